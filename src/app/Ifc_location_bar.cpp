@@ -1,5 +1,7 @@
 #include "app/Ifc_location_bar.h"
 
+#include <QtCore/QFileInfo>
+
 #include "controls/Dx_util.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_tree_node.h"
@@ -89,11 +91,14 @@ QString Ifc_Location_Bar::button_caption(const Smp_Node& node) {
     QString caption = shorten(caption_text_of(node), caption_length);
     if (caption.isEmpty()) caption = type_caption_of(node);
     if (type_code_of(node) == type_project) {
+        // The project's file: its shown name, else the name of its path; no brackets without one.
         QString file_name;
         if (const Ifc_Tree_Node* m = as_model_node(node))
-            if (const Ifc_Project* project = m->find_project(); project && project->file)
+            if (const Ifc_Project* project = m->find_project(); project && project->file) {
                 file_name = QString::fromStdU16String(project->file->display_name);
-        caption += QStringLiteral(" (") + file_name + QStringLiteral(")");
+                if (file_name.isEmpty()) file_name = QFileInfo(QString::fromStdU16String(project->file->path)).fileName();
+            }
+        if (!file_name.isEmpty()) caption += QStringLiteral(" (") + file_name + QStringLiteral(")");
     }
     return caption;
 }

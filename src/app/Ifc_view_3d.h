@@ -116,6 +116,11 @@ public:
     // product list. Open, close and the deletion of files and revisions call it; whatever comes
     // to hold nodes is released here as well.
     void release_model_holders(bool whole_model);
+    // Lets go of the auxiliary trees' nodes before those trees are built again (a rebuilt
+    // classification, added revisions, files shown or hidden): the location bar when its path runs
+    // through them and the structure grid's rows of them. Returns the model node the location bar
+    // stood for when it let go, else null. Every rebuild of the auxiliary trees calls it first.
+    Ifc_Tree_Node* release_layer_holders();
     // True when the current model must stay: a plug-in refuses to let it go, or the user keeps
     // it at the plug-ins' questions about their unsaved data (numbered messages 59 and 57).
     bool close_blocked_by_plugins();

@@ -303,6 +303,7 @@ bool Tfrm_ifc_view::load_revisions_into_model(Ifc_File_Tree& files, Ifc_File_Nod
     if (result == model_load_ok) {
         model_->rebuild_node_table();
         model_->make_current();
+        release_layer_holders();
         build_group_trees(model_.get(), layer_trees_.get(), false, false, services.group_tree_hooks());
         add_change_property_sets(*model_);
         clear_current_entity_table();
@@ -381,6 +382,7 @@ void Tfrm_ifc_view::apply_file_visibility() {
     model_->rebuild_node_table();
     set_current_node_table(*model_);
     Window_Load_Services services(*this);
+    release_layer_holders();
     build_group_trees(model_.get(), layer_trees_.get(), false, false, services.group_tree_hooks());
     fill_structure_grid();
     renderer().selection.clear_selection();

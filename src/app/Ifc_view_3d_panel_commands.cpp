@@ -2,6 +2,7 @@
 // and docking it back with the mouse), the 3D view's context menu and double click, and the
 // classification modes.
 #include "app/Ifc_view_3d.h"
+#include "app/Ifc_location_bar.h"
 #include "app/plugin_link.h"
 
 #include <QtWidgets/QMenu> // before the controls: their QPointer<QMenu> members need the class
@@ -174,6 +175,7 @@ void Tfrm_ifc_view::btn_classif_user_def_on_click() {
 
 void Tfrm_ifc_view::rebuild_derived_trees() {
     if (!model_) return;
+    Ifc_Tree_Node* shown = release_layer_holders();
     model_->make_current();
     model_->rebuild_node_table();
     Group_Tree_Hooks hooks;
@@ -182,6 +184,11 @@ void Tfrm_ifc_view::rebuild_derived_trees() {
     check_unreferenced_items(*model_, false);
     clear_current_entity_table();
     fill_structure_grid();
+    // The location bar walks the new tree's nodes to the object it showed.
+    if (shown != nullptr && location_bar) {
+        Lay_Tree_Node* again = main_config->tree == CTT_STOREY ? find_layer_node_of_kind(shown) : nullptr;
+        location_bar->set_node(again != nullptr ? static_cast<Smp_Node*>(again) : shown);
+    }
 }
 
 void Tfrm_ifc_view::bind_panel_commands() {

@@ -5,10 +5,13 @@
 #include "app/plugin_link.h"
 #include "app/relation_panels.h"
 #include "controls/Kv_tree_grid.h"
+#include "core/ifc_config.h"
 #include "core/kv_undo_redo.h"
+#include "model/product/ifc_tree_node.h"
 #include "render/ifc_renderer.h"
 #include "render/measure_modes.h"
 #include "trees/ifc_undo_redo.h"
+#include "trees/lay_tree.h"
 
 void Tfrm_ifc_view::release_model_holders(bool whole_model) {
     IfcRenderer& r = renderer();
@@ -48,4 +51,31 @@ void Tfrm_ifc_view::release_model_holders(bool whole_model) {
     plugin_container().notify_measure_change();
     plugin_container().release_model_handles();
     if (whole_model) r.set_tree(nullptr);
+}
+
+Ifc_Tree_Node* Tfrm_ifc_view::release_layer_holders() {
+    Ifc_Tree_Node* shown = nullptr;
+    if (location_bar) {
+        bool through_layers = false;
+        for (Smp_Node* n : location_bar->path())
+            if (dynamic_cast<Lay_Tree_Node*>(n) != nullptr) through_layers = true;
+        if (Smp_Node* current = location_bar->current_node()) {
+            if (auto* layer = dynamic_cast<Lay_Tree_Node*>(current)) {
+                through_layers = true;
+                shown = layer->tree_node;
+            } else {
+                shown = dynamic_cast<Ifc_Tree_Node*>(current);
+            }
+        }
+        if (through_layers)
+            location_bar->forget_nodes();
+        else
+            shown = nullptr;
+    }
+    // The builder lets window messages through: the grid must not draw the old rows meanwhile.
+    if (grid != nullptr && main_config->tree != CTT_STRUCTURE) {
+        grid->ClearChecks();
+        grid->setRoot(nullptr);
+    }
+    return shown;
 }

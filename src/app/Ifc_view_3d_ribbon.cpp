@@ -593,6 +593,8 @@ void Tfrm_ifc_view::update_controls() {
     const bool has_model = model() != nullptr;
     for (const char* name : model_commands)
         item(name).setEnabled(has_model);
+    // A comparison shows the versions of the selected object: nothing to show without one.
+    item("btn_compare").setEnabled(has_model && !renderer().selected_nodes.empty());
     update_view_items();
     update_section_items();
     update_measure_items();

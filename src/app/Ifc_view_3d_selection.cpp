@@ -324,6 +324,8 @@ void Tfrm_ifc_view::update_selection_buttons() {
           "btn_clear_offsets", "btn_merge_selected", "btn_clear_all_selections"})
         if (Bar_Item* b = find_item(QString::fromLatin1(name))) b->setEnabled(selected);
     if (Bar_Item* b = find_item(QStringLiteral("btn_compare_selected"))) b->setEnabled(n == 2);
+    // A comparison shows the versions of the selected object: nothing to show without one.
+    if (Bar_Item* b = find_item(QStringLiteral("btn_compare"))) b->setEnabled(selected && model() != nullptr);
     if (Bar_Item* b = find_item(QStringLiteral("btn_split_selected")))
         b->setEnabled(selected && !renderer().view_options.cutting_planes.empty());
     if (Bar_Item* clear = find_item(QStringLiteral("btn_clear_all_selections"))) {

@@ -5,6 +5,7 @@
 #include "app/open_link.h"
 #include "app/plugin_link.h"
 #include "app/program_main.h"
+#include "app/dlg_storage.h"
 #include "app/round_picker.h"
 #include "app/view_link.h"
 #include "controls/Kv_tree_grid.h"
@@ -202,11 +203,12 @@ private:
         if (compare_) return compare_.data();
         Tfrm_ifc_view* view = main_window();
         if (view == nullptr) return nullptr;
-        compare_ = new Tfrm_ifc_compare(view);
+        compare_ = new Tfrm_ifc_compare(
+            view, [](const char* icon, int size) { return image_store().glyph(icon, size); });
         compare_->restore_main_colours = [view] { view->renderer().apply_view_options(); };
-        compare_->select_in_main_tree = [view](Ifc_Tree_Node* node) {
-            view->select_node_in_tree(node, false, true);
-        };
+        // The stepped-to object becomes the window's selection, so that the tree, the location bar,
+        // the panels and the plug-ins all show the same object.
+        compare_->select_in_main_tree = [view](Ifc_Tree_Node* node) { view->select_object(node, false); };
         return compare_.data();
     }
     QPointer<Tfrm_ifc_compare> compare_;

@@ -47,8 +47,9 @@ void Window_Load_Services::log_user_action(const char* prefix, const UnicodeStri
 }
 
 void Window_Load_Services::build_group_trees(Ifc_Tree& model) {
-    if (window_.layer_trees() != nullptr)
-        ::build_group_trees(&model, window_.layer_trees(), false, false, group_tree_hooks());
+    if (window_.layer_trees() == nullptr) return;
+    window_.release_layer_holders();
+    ::build_group_trees(&model, window_.layer_trees(), false, false, group_tree_hooks());
 }
 
 Ifc_Tree_Node* Window_Load_Services::compare_revision(Ifc_Tree& model, Ifc_File_Node& base,

@@ -43,9 +43,18 @@ void KV_standard_grid::paintBlock(QPainter& p, int first_col, int first_row, int
                 if ((options_ & goRowSelect) && r == row_ && c >= fixedCols_ && !(state & gdsFixed))
                     state |= gdsSelected | (hasFocus() ? gdsFocused : 0);
                 drawCell(p, c, r, state, cell);
-                // A caption spans the row: the rest of it is drawn already.
-                if (cellData.rect.width() > w && cellData.rect.left() <= x)
-                    x = std::max(x, cellData.rect.left() + cellData.rect.width() - w - GridLineWidth());
+                // A cell that spans its neighbours (a row's caption, merged header cells): the
+                // columns it covers are drawn already.
+                if (cellData.rect.width() > w && cellData.rect.left() <= x) {
+                    const int span_end = cellData.rect.left() + cellData.rect.width();
+                    int next = x + w + GridLineWidth();
+                    while (c + 1 < ColCount() && next < span_end) {
+                        ++c;
+                        if (ColWidths(c) >= 0) next += ColWidths(c) + GridLineWidth();
+                    }
+                    x = next;
+                    continue;
+                }
             }
             x += w + GridLineWidth();
         }

@@ -14,6 +14,7 @@
 #include "step/ifc_type_captions.h"
 
 #include <map>
+#include <filesystem>
 #include <set>
 #include <tuple>
 
@@ -31,10 +32,17 @@ class Builder {
 public:
     explicit Builder(Lay_Tree_Node& root) : root_(root) {}
 
-    void add_classification(Ifc_Classification* c) {
+    // project: the project whose list holds the classification; its file is the node's
+    // description, so that the same classification of two revisions is told apart.
+    void add_classification(Ifc_Classification* c, const Ifc_Project* project = nullptr) {
         if (c == nullptr || nodes_.count({c, Key_Kind::none, {}}) != 0) return;
         auto* node = new Lay_Tree_Node(classification_kind);
         node->text = UnicodeString(c->caption != nullptr ? c->caption : u"");
+        if (project != nullptr && project->file != nullptr) {
+            std::u16string file = project->file->display_name;
+            if (file.empty()) file = std::filesystem::path(project->file->path).filename().u16string();
+            node->description = UnicodeString(file.c_str());
+        }
         node->object = c;
         root_.add_child(node);
         nodes_[{c, Key_Kind::none, {}}] = node;
@@ -198,7 +206,7 @@ void build_classification_tree(Ifc_Tree& model, Lay_Tree& tree) {
         auto* project = dynamic_cast<Ifc_Project*>(static_cast<Ifc_Tree_Node*>(top)->entity);
         if (project == nullptr) continue;
         for (Ifc_Classification* c : project->classifications)
-            builder.add_classification(c);
+            builder.add_classification(c, project);
         // The index is unordered: its references are placed in id order, so the tree is the
         // same from one build to the next.
         std::set<uint32_t> references;

@@ -3,10 +3,12 @@
 #include <QtWidgets/QMenu>
 
 #include "app/Ifc_location_bar.h"
+#include "model/product/ifc_project.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon_widgets.h"
+#include "step/generated/ifc_entity_types.h"
 #include "trees/lay_tree.h"
 
 #include <boost/test/unit_test.hpp>
@@ -145,10 +147,39 @@ BOOST_AUTO_TEST_CASE(tips_carry_the_type_the_name_and_the_description) {
     BOOST_TEST(!tip.header.isEmpty());
 }
 
-BOOST_AUTO_TEST_CASE(a_project_button_names_its_file_and_an_empty_name_without_one) {
-    Ifc_Tree_Node project(1, 420);
-    QString caption = Ifc_Location_Bar::button_caption(project);
-    BOOST_TEST(caption.endsWith(QStringLiteral(" ()")));
+// A project's button names its file: by the file's shown name, else by its path's name; a
+// project without a file shows no empty brackets.
+BOOST_AUTO_TEST_CASE(a_project_button_names_its_file_and_no_brackets_without_one) {
+    struct Case {
+        bool has_file;
+        std::u16string display_name, path;
+        const char* ends_with;
+    };
+    const Case cases[] = {
+        {false, u"", u"", nullptr},
+        {true, u"", u"", nullptr},
+        {true, u"house.ifc", u"/models/other.ifc", " (house.ifc)"},
+        {true, u"", u"/models/rev_2.ifc", " (rev_2.ifc)"},
+    };
+    for (const Case& c : cases) {
+        Project_File_Header header;
+        header.display_name = c.display_name;
+        header.path = c.path;
+        Ifc_Project entity;
+        entity.type_code = IfcProject;
+        if (c.has_file) entity.file = &header;
+        Ifc_Tree_Node project(1, 420);
+        project.entity = &entity;
+        const QString caption = Ifc_Location_Bar::button_caption(project);
+        BOOST_TEST_CONTEXT(QString::fromStdU16String(c.display_name + u"|" + c.path).toStdString()) {
+            BOOST_TEST(!caption.contains(QStringLiteral("()")), caption.toStdString());
+            if (c.ends_with != nullptr)
+                BOOST_TEST(caption.endsWith(QString::fromUtf8(c.ends_with)), caption.toStdString());
+            else
+                BOOST_TEST(!caption.contains(QLatin1Char('(')), caption.toStdString());
+        }
+        project.entity = nullptr;
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -12,6 +12,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QHeaderView>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
@@ -172,6 +173,61 @@ BOOST_AUTO_TEST_CASE(a_standard_file_of_the_classification_is_loaded_and_copied)
     BOOST_TEST(d.btn_rebuild->isEnabled());
     // The type reaches the classification only with Rebuild.
     BOOST_TEST(m.classification()->level_definition.type == 0);
+}
+
+// In the designed 660 pixels every column shows whole beside the name, which takes the rest; the
+// project's row names its file.
+BOOST_AUTO_TEST_CASE(the_columns_fit_a_660_pixel_window_and_the_project_row_names_its_file) {
+    Classified m;
+    BOOST_TEST_REQUIRE(m.loaded);
+    Tfrm_Classif_Tree_Def d(m.model, nullptr);
+    d.resize(660, 300);
+    d.show();
+    settle();
+    QTreeWidget& grid = *d.grid;
+    QHeaderView& header = *grid.header();
+    BOOST_TEST(header.length() <= grid.viewport()->width());
+    const QFontMetrics metrics(header.font());
+    for (int c = 0; c < Tfrm_Classif_Tree_Def::column_count; ++c) {
+        const int caption = metrics.horizontalAdvance(grid.headerItem()->text(c));
+        BOOST_TEST(header.sectionSize(c) >= caption, "column " << c);
+        BOOST_TEST(header.sectionViewportPosition(c) + header.sectionSize(c) <= grid.viewport()->width(),
+                   "column " << c);
+    }
+    BOOST_TEST(header.sectionSize(Tfrm_Classif_Tree_Def::COL_NAME) >= 100);
+    QTreeWidgetItem* project = grid.topLevelItem(0);
+    BOOST_TEST_REQUIRE(project != nullptr);
+    BOOST_TEST(project->text(Tfrm_Classif_Tree_Def::COL_NAME).toStdString() == "P (c.ifc)");
+    d.grab().save(QStringLiteral("classif_dialog_660.png"));
+}
+
+// A standard file in an encoding that cannot be read is refused with a box that names it; nothing
+// is loaded or copied.
+BOOST_AUTO_TEST_CASE(a_standard_file_of_an_unreadable_encoding_is_refused_in_a_box) {
+    Classified m;
+    BOOST_TEST_REQUIRE(m.loaded);
+    Tfrm_Classif_Tree_Def d(m.model, nullptr);
+    d.show();
+    settle();
+    std::string koi8 = standard_file;
+    koi8.insert(0, "<?xml version=\"1.0\" encoding=\"KOI8-R\"?>");
+    const std::string chosen = m.folder.write("koi8.xml", koi8);
+    d.choose_standard_file = [&] { return chosen; };
+    d.select_row(0);
+    QTest::mouseClick(d.btn_classif_load, Qt::LeftButton);
+    settle();
+    bool refused = false;
+    for (const Ui_Call& call : m.ui.calls())
+        if (call.kind == "error_box") {
+            std::string shown = call.text.to_utf8();
+            for (const UnicodeString& a : call.args)
+                shown += a.to_utf8();
+            if (shown.find("KOI8-R") != std::string::npos) refused = true;
+        }
+    BOOST_TEST(refused);
+    BOOST_TEST(m.classification()->definition_items.empty());
+    BOOST_TEST(!std::filesystem::exists(m.cls_file(".cls_xml")));
+    BOOST_TEST(d.btn_rebuild->isEnabled());
 }
 
 BOOST_AUTO_TEST_SUITE_END()

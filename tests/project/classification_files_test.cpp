@@ -229,6 +229,101 @@ BOOST_AUTO_TEST_CASE(a_standard_file_with_a_bad_date_or_bad_xml_gives_no_items) 
     }
 }
 
+// A standard file in each encoding it may come in: the declaration's (ISO 8859, Windows code
+// pages, the one-byte characters of Shift_JIS), UTF-8 and UTF-16 with and without a byte-order
+// mark; any other encoding, and bytes that have no character in theirs, are refused by name.
+struct Encoding_Row {
+    const char* label;
+    std::string bytes;         // the whole file
+    std::u16string item_name;  // the Name of the item "X"; empty when the file is refused
+    const char* refused_name;  // the encoding the refusal names
+};
+std::ostream& operator<<(std::ostream& out, const Encoding_Row& row) {
+    return out << row.label;
+}
+
+// A standard file whose one item "X" is named name (bytes as the encoding writes them).
+std::string encoded_file(const std::string& declaration, const std::string& name) {
+    return declaration +
+           "<BuildingInformation><Classification><System><Name>U</Name><EditionVersion>1</EditionVersion>"
+           "<EditionDate><Day>1</Day><Month>2</Month><Year>2021</Year></EditionDate><Items><Item><ID>X</ID>"
+           "<Name>" + name + "</Name></Item></Items></System></Classification></BuildingInformation>";
+}
+
+std::string declared(const char* encoding) {
+    return std::string("<?xml version=\"1.0\" encoding=\"") + encoding + "\"?>";
+}
+
+// UTF-16 bytes of 8-bit ASCII text with a non-ASCII name spliced in; with or without the mark.
+std::string utf16_file(const std::u16string& name, bool little, bool mark) {
+    std::u16string text;
+    for (char c : encoded_file("<?xml version=\"1.0\" encoding=\"UTF-16\"?>", "@"))
+        if (c == '@')
+            text += name;
+        else
+            text.push_back(static_cast<char16_t>(c));
+    std::string out;
+    if (mark) out = little ? std::string("\xFF\xFE") : std::string("\xFE\xFF");
+    for (char16_t c : text) {
+        const char lo = static_cast<char>(c & 0xFF), hi = static_cast<char>(c >> 8);
+        out += little ? std::string{lo, hi} : std::string{hi, lo};
+    }
+    return out;
+}
+
+const Encoding_Row encoding_rows[] = {
+    {"UTF-8 without a declaration", encoded_file("", "\xC5\x9A" "ciany"), u"Ściany", nullptr},
+    {"UTF-8 declared", encoded_file(declared("utf-8"), "\xC5\x9A" "ciany"), u"Ściany", nullptr},
+    {"UTF-16LE with a mark", utf16_file(u"Стены", true, true), u"Стены", nullptr},
+    {"UTF-16BE with a mark", utf16_file(u"Стены", false, true), u"Стены", nullptr},
+    {"UTF-16LE without a mark", utf16_file(u"Τοίχος", true, false), u"Τοίχος", nullptr},
+    {"UTF-16BE without a mark", utf16_file(u"Τοίχος", false, false), u"Τοίχος", nullptr},
+    {"Windows-1250", encoded_file(declared("windows-1250"), "\x8C" "ciany"), u"Ściany", nullptr},
+    {"ISO-8859-2", encoded_file(declared("ISO-8859-2"), "\xA6" "ciany"), u"Ściany", nullptr},
+    {"Windows-1251 as cp1251", encoded_file(declared("cp1251"), "\xD1\xF2\xE5\xED\xFB"), u"Стены", nullptr},
+    {"ISO-8859-5", encoded_file(declared("iso-8859-5"), "\xC1\xE2\xD5\xDD\xEB"), u"Стены", nullptr},
+    {"ISO-8859-7 in single quotes", encoded_file("<?xml version='1.0' encoding='ISO_8859-7'?>", "\xD4\xEF\xDF\xF7\xEF\xF2"),
+     u"Τοίχος", nullptr},
+    {"ISO-8859-15", encoded_file(declared("ISO-8859-15"), "\xA4uro"), u"€uro", nullptr},
+    {"Latin1", encoded_file(declared("latin1"), "Fa\xE7" "ade"), u"Façade", nullptr},
+    {"Windows-1252", encoded_file(declared("Windows-1252"), "Fa\xE7" "ade"), u"Façade", nullptr},
+    {"Shift_JIS of one-byte characters", encoded_file(declared("Shift_JIS"), "\xB6\xCD\xDE"), u"ｶﾍﾞ", nullptr},
+    {"Shift_JIS of two-byte characters", encoded_file(declared("Shift_JIS"), "\x95\xC7"), u"", "Shift_JIS"},
+    {"a byte Windows-1252 has no character for", encoded_file(declared("windows-1252"), "\x81"), u"",
+     "windows-1252"},
+    {"KOI8-R", encoded_file(declared("KOI8-R"), "\xF3\xD4\xC5\xCE\xD9"), u"", "KOI8-R"},
+    {"EUC-KR", encoded_file(declared("EUC-KR"), "\xBA\xAE"), u"", "EUC-KR"},
+    {"ISO-8859-12, which never was", encoded_file(declared("ISO-8859-12"), "x"), u"", "ISO-8859-12"},
+    {"UTF-16 declared in 8-bit characters", encoded_file(declared("UTF-16"), "x"), u"", "UTF-16"},
+};
+
+BOOST_DATA_TEST_CASE(standard_files_are_read_in_their_encodings_and_others_refused_by_name,
+                     bdata::make(encoding_rows), row) {
+    Folder_Settings settings;
+    settings.write("U - 1 - 2021-02-01.cls_xml", row.bytes);
+    const std::string path = (settings.folder / "U - 1 - 2021-02-01.cls_xml").string();
+    Classification_Items items;
+    const bool read = read_cls_xml(path, items);
+    if (row.refused_name == nullptr) {
+        BOOST_TEST(read);
+        BOOST_TEST_REQUIRE(items.count(u"X") == 1u);
+        BOOST_TEST((items.at(u"X").name == row.item_name));
+        return;
+    }
+    BOOST_TEST(!read);
+    BOOST_TEST(items.empty());
+    std::string refused;
+    try {
+        detail::parse_xml(row.bytes);
+    } catch (const detail::Xml_Encoding_Error& e) {
+        refused = e.encoding;
+        BOOST_TEST(std::string(e.what()).find(row.refused_name) != std::string::npos, e.what());
+    } catch (const detail::Small_Xml_Error& e) {
+        BOOST_TEST(false, "refused as malformed, not by its encoding: " << e.what());
+    }
+    BOOST_TEST(refused == row.refused_name);
+}
+
 struct Xml_Row {
     const char* label;
     std::string bytes;

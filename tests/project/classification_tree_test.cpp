@@ -188,4 +188,29 @@ BOOST_AUTO_TEST_CASE(rebuilding_replaces_the_branch) {
     BOOST_TEST(second.find(" Ss.20.10\n  W1\n  W3\n") != std::string::npos);
 }
 
+// The same classification read from two files (a model and its revision, say) gives two nodes
+// of one caption: each names its file, shown or by its path.
+BOOST_AUTO_TEST_CASE(the_same_classification_of_two_files_names_each_file) {
+    Scratch_Folder folder("classification_two_files");
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    Ifc_Tree model;
+    Ifc_File_Tree pending;
+    queue_file(pending, folder.write("first.ifc", classified_model()), "First model");
+    queue_file(pending, folder.write("second.ifc", classified_model()));
+    BOOST_TEST_REQUIRE(load_files(model, pending, {}).loaded == 2u);
+    Lay_Tree lay;
+    Group_Tree_Hooks hooks;
+    hooks.build_classification_tree = build_classification_tree;
+    build_group_trees(&model, &lay, false, false, hooks);
+    std::vector<std::string> described;
+    for (Smp_Node* n = lay.classifications_root->first_child(); n != nullptr; n = n->next_sibling())
+        if (auto* node = static_cast<Lay_Tree_Node*>(n); dynamic_cast<Ifc_Classification*>(node->object) != nullptr)
+            described.push_back(node->get_name().to_utf8() + " | " + node->get_description().to_utf8());
+    std::sort(described.begin(), described.end());
+    BOOST_TEST_REQUIRE(described.size() == 2u);
+    BOOST_TEST(described[0] == "Uniclass - 2.0 - 2020-01-01 | First model");
+    BOOST_TEST(described[1] == "Uniclass - 2.0 - 2020-01-01 | second.ifc");
+}
+
 BOOST_AUTO_TEST_SUITE_END()

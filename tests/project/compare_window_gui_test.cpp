@@ -1,22 +1,28 @@
 // The comparison window under Xvfb on the shared sample's two revisions: the resized wall's old
 // version drawn red and the new one blue, pulled apart by the offset slider, the grid's rows with
 // the changed height marked, the view buttons, the export button, and the main view's offsets
-// untouched after the paint.
+// untouched after the paint; its ribbon, the revision combos over a chain of three versions, the
+// sides' labels and the view's legend, the Close button and Escape, as a user clicks them.
 #include "project/compare_rows.h"
 #include "project/ui/Ifc_compare_form.h"
 
 #include "../trees/revision_fixture.h"
 #include "revision_pair.h"
 
+#include "controls/Kv_tree_grid.h"
 #include "model/product/ifc_product.h"
+#include "platform/forms/ribbon/bar_item.h"
+#include "platform/forms/ribbon/ribbon.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
+#include "trees/ifc_file_tree.h"
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QToolButton>
-#include <QtWidgets/QTreeWidget>
 
 #include <boost/test/unit_test.hpp>
 
@@ -58,11 +64,56 @@ Counts colour_counts(const QImage& picture) {
     return c;
 }
 
-int visible_rows(const QTreeWidget& grid) {
+// Rows the grid shows below its two header rows.
+int visible_rows(KV_tree_grid& grid) {
+    grid.ForceRedraw(true);
     int n = 0;
-    for (QTreeWidgetItemIterator it(const_cast<QTreeWidget*>(&grid)); *it; ++it)
-        if (!(*it)->isHidden()) ++n;
+    for (int r = grid.FixedRows(); r < grid.RowCount(); ++r)
+        if (grid.getNode(r) != nullptr) ++n;
     return n;
+}
+
+// The first comparison row whose side A (or B) node is named name.
+const Prop_Tree_Node* row_named(const Prop_Tree_Node* root, const char16_t* name) {
+    for (const Smp_Node* n = root; n != nullptr; n = n->next()) {
+        const auto* row = static_cast<const Prop_Tree_Node*>(n);
+        for (const Ifc_Tree_Node* side : {row->node_a, row->node_b})
+            if (side != nullptr && side->get_name() != nullptr && std::u16string_view(side->get_name()) == name)
+                return row;
+    }
+    return nullptr;
+}
+
+// Clicks the ribbon button of an item as a user does.
+void click(Tfrm_ifc_compare& w, Bar_Item* item) {
+    QApplication::processEvents();
+    QToolButton* b = w.button_of(item);
+    BOOST_TEST_REQUIRE(b != nullptr, item->objectName().toStdString());
+    BOOST_TEST_REQUIRE(b->isVisible(), item->objectName().toStdString() << " shows on the ribbon");
+    QTest::mouseClick(b, Qt::LeftButton, {}, QPoint(b->width() / 2, b->height() / 2));
+    QApplication::processEvents();
+}
+
+// Shows the window and waits for its view.
+void show_window(Tfrm_ifc_compare& w) {
+    w.resize(1040, 640);
+    w.show();
+    for (int i = 0; i < 200 && w.renderer().render() == nullptr; ++i)
+        QApplication::processEvents();
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+}
+
+// Chooses an entry of a combo as a user does: opens its list and clicks the entry.
+void choose(QComboBox& combo, int index) {
+    QTest::mouseClick(&combo, Qt::LeftButton);
+    QApplication::processEvents();
+    QTest::keyClick(&combo, Qt::Key_Home);
+    for (int i = 0; i < index; ++i)
+        QTest::keyClick(&combo, Qt::Key_Down);
+    QTest::keyClick(&combo, Qt::Key_Return);
+    QApplication::processEvents();
+    BOOST_TEST(combo.currentIndex() == index);
 }
 
 } // namespace
@@ -74,15 +125,10 @@ BOOST_AUTO_TEST_CASE(the_resized_wall_shows_red_and_blue_apart_with_its_differen
     BOOST_TEST_REQUIRE(m.wall != nullptr);
     const OpenGL::Vector3d main_offset = m.wall->offset;
     Tfrm_ifc_compare w(nullptr);
-    w.resize(900, 600);
-    w.show();
-    for (int i = 0; i < 200 && w.renderer().render() == nullptr; ++i)
-        QApplication::processEvents();
-    for (int i = 0; i < 20; ++i)
-        QApplication::processEvents();
+    show_window(w);
     w.set_revision_mode(0x1FE);
     w.show_object(m.wall->tree_node);
-    QTest::mouseClick(w.btn_reset_zoom, Qt::LeftButton);
+    click(w, w.btn_reset_zoom);
     BOOST_TEST(w.object_a() == m.wall->previous_revision->tree_node);
     BOOST_TEST(w.object_b() == m.wall->tree_node);
 
@@ -103,31 +149,60 @@ BOOST_AUTO_TEST_CASE(the_resized_wall_shows_red_and_blue_apart_with_its_differen
     BOOST_TEST(m.wall->offset.x == main_offset.x);
     BOOST_TEST(m.wall->previous_revision->offset.x == 0.0);
 
-    // The grid: only rows with differences show; the height row is marked.
-    QTreeWidget& grid = *w.grid;
+    // The grid: only rows with differences show; the height row is marked in red on both sides.
+    KV_tree_grid& grid = *w.grid;
+    // The program's grid with its layout of its own and its menu; the column chooser is left out.
+    BOOST_TEST(grid.Id.to_utf8() == "Ifc compare");
+    BOOST_TEST(grid.ShowButtonAndMenu());
+    BOOST_TEST(grid.grid_menu() != nullptr);
+    BOOST_TEST(!grid.getMenuColsVisible());
+    BOOST_TEST(grid.FixedRows() == 2);
     const int only_differences = visible_rows(grid);
     BOOST_TEST(only_differences > 2);
-    QList<QTreeWidgetItem*> height =
-        grid.findItems(QStringLiteral("Height"), Qt::MatchExactly | Qt::MatchRecursive, 1);
-    BOOST_TEST_REQUIRE(!height.isEmpty());
-    BOOST_TEST((height.front()->foreground(6).color() == QColor(255, 0, 0)));
-    BOOST_TEST((height.front()->text(3) != height.front()->text(6)));
+    const Prop_Tree_Node* height = row_named(w.comparison_tree(), u"Height");
+    BOOST_TEST_REQUIRE(height != nullptr);
+    const int height_row = grid.getRowFromNodesMap(height);
+    BOOST_TEST_REQUIRE(height_row >= grid.FixedRows());
+    BOOST_TEST(grid.GetCellText(grid.get_col_nr(1), height_row).toStdString() == "Height");
+    BOOST_TEST(grid.GetCellText(grid.get_col_nr(3), height_row) != grid.GetCellText(grid.get_col_nr(6), height_row));
+    grid.setTopRow(std::max(grid.FixedRows(), height_row - 1));
+    QApplication::processEvents();
+    const QRect value_b = grid.CellRect(grid.get_col_nr(6), grid.getRowFromNodesMap(height));
+    const QImage grid_picture = grid.viewport()->grab().toImage();
+    bool red_text = false;
+    for (int y = value_b.top(); y < value_b.bottom(); ++y)
+        for (int x = value_b.left(); x < value_b.right(); ++x)
+            if (const QColor c = grid_picture.pixelColor(x, y); c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                red_text = true;
+    BOOST_TEST(red_text);
     w.grab().save(QStringLiteral("compare_window.png"));
-    QTest::mouseClick(w.btn_show_differences, Qt::LeftButton);
+    click(w, w.btn_show_differences);
+    BOOST_TEST(!w.show_only_differences());
     BOOST_TEST(visible_rows(grid) > only_differences);
 
     // The top view looks down: the camera's elevation follows.
-    QTest::mouseClick(w.view_buttons[3], Qt::LeftButton);
+    click(w, w.view_buttons[3]);
     const QImage top = draw(w);
     top.save(QStringLiteral("compare_window_top.png"));
     BOOST_TEST(colour_counts(top).red + colour_counts(top).blue > 100);
-    QTest::mouseClick(w.btn_ortho, Qt::LeftButton);
+    click(w, w.btn_ortho);
     BOOST_TEST(w.renderer().camera.field_of_view == 0);
+    BOOST_TEST(w.btn_ortho->isChecked());
+    BOOST_TEST(!w.btn_perspective->isChecked());
 
-    // Export through the button: the workbook is written where the dialog said.
+    // Export through the button: the dialog proposes the model's folder and a name of the model
+    // and the revisions; the workbook is written where the dialog said.
     const std::string xlsx = m.folder.file("comparison.xlsx");
-    w.choose_export_path = [&] { return xlsx; };
-    QTest::mouseClick(w.btn_export, Qt::LeftButton);
+    std::string proposed;
+    w.choose_export_path = [&](const std::string& offered) {
+        proposed = offered;
+        return xlsx;
+    };
+    click(w, w.btn_export);
+    const std::filesystem::path samples_folder =
+        std::filesystem::path(TESSALINE_SAMPLES_DIR) / "opensourceBIM-TestFiles";
+    BOOST_TEST(std::filesystem::equivalent(std::filesystem::path(proposed).parent_path(), samples_folder));
+    BOOST_TEST(std::filesystem::path(proposed).filename().string() == "compare_by_name_rev_1 - rev 0 - rev 1.xlsx");
     BOOST_TEST(std::filesystem::exists(xlsx));
     BOOST_TEST(std::filesystem::file_size(xlsx) > 1000u);
 
@@ -135,17 +210,15 @@ BOOST_AUTO_TEST_CASE(the_resized_wall_shows_red_and_blue_apart_with_its_differen
     w.show_object(nullptr);
     BOOST_TEST(w.object_a() == nullptr);
     BOOST_TEST(w.renderer().drawable_products().empty());
-    BOOST_TEST(grid.topLevelItemCount() == 1);
+    BOOST_TEST(w.comparison_tree() == nullptr);
+    BOOST_TEST(visible_rows(grid) == 0);
 }
 
 BOOST_AUTO_TEST_CASE(the_rotate_buttons_follow_the_trackbar_and_a_pair_swaps) {
     project_test::Revision_Pair m("compare_window_pair");
     BOOST_TEST_REQUIRE(m.wall != nullptr);
     Tfrm_ifc_compare w(nullptr);
-    w.resize(900, 600);
-    w.show();
-    for (int i = 0; i < 200 && w.renderer().render() == nullptr; ++i)
-        QApplication::processEvents();
+    show_window(w);
     Ifc_Tree_Node* older = m.wall->previous_revision->tree_node;
     w.show_object_pair(older, m.wall->tree_node);
     BOOST_TEST(w.btn_swap_objects->isVisible());
@@ -154,7 +227,7 @@ BOOST_AUTO_TEST_CASE(the_rotate_buttons_follow_the_trackbar_and_a_pair_swaps) {
     BOOST_TEST(w.rotate_buttons[3]->isChecked());
     for (std::size_t i : {0u, 1u, 2u, 4u})
         BOOST_TEST(!w.rotate_buttons[i]->isChecked());
-    QTest::mouseClick(w.rotate_buttons[0], Qt::LeftButton);
+    click(w, w.rotate_buttons[0]);
     BOOST_TEST(w.tb_rotate->value() == -90);
     BOOST_TEST(w.rotate_buttons[0]->isChecked());
     BOOST_TEST(!w.rotate_buttons[3]->isChecked());
@@ -163,7 +236,7 @@ BOOST_AUTO_TEST_CASE(the_rotate_buttons_follow_the_trackbar_and_a_pair_swaps) {
     pair.save(QStringLiteral("compare_window_pair.png"));
     const Counts c = colour_counts(pair);
     BOOST_TEST(c.both > 100);
-    QTest::mouseClick(w.btn_swap_objects, Qt::LeftButton);
+    click(w, w.btn_swap_objects);
     BOOST_TEST(w.object_a() == m.wall->tree_node);
     BOOST_TEST(w.object_b() == older);
     BOOST_TEST(m.wall->offset_angle == 0.0);
@@ -175,10 +248,7 @@ BOOST_AUTO_TEST_CASE(closing_the_comparison_after_the_model_went_touches_no_prod
     auto m = std::make_unique<project_test::Revision_Pair>("compare_window_closed");
     BOOST_TEST_REQUIRE(m->wall != nullptr);
     Tfrm_ifc_compare w(nullptr);
-    w.resize(900, 600);
-    w.show();
-    for (int i = 0; i < 200 && w.renderer().render() == nullptr; ++i)
-        QApplication::processEvents();
+    show_window(w);
     w.show_object(m->wall->tree_node);
     w.tb_offset[1]->setValue(50);
     draw(w);
@@ -217,25 +287,225 @@ BOOST_AUTO_TEST_CASE(next_and_previous_step_to_the_changed_objects) {
     BOOST_TEST_REQUIRE(material != nullptr);
 
     Tfrm_ifc_compare w(nullptr);
-    w.resize(900, 600);
+    show_window(w);
     std::vector<Ifc_Tree_Node*> selected;
     w.select_in_main_tree = [&](Ifc_Tree_Node* n) { selected.push_back(n); };
     w.set_revision_mode(0x1FE);
     w.show_object(moved);
     BOOST_TEST(w.object_a() == moved);
     BOOST_TEST(w.btn_next_object->isEnabled());
-    QTest::mouseClick(w.btn_next_object, Qt::LeftButton);
+    click(w, w.btn_next_object);
     BOOST_TEST(w.object_a() == material);
     BOOST_TEST(w.object_b() == material->get_product()->next_revision->tree_node);
     BOOST_TEST_REQUIRE(selected.size() == 1u);
     BOOST_TEST(selected.back() == material);
-    QTest::mouseClick(w.btn_prev_object, Qt::LeftButton);
+    click(w, w.btn_prev_object);
     BOOST_TEST(w.object_a() == moved);
     // Only material changes: the next one after the moved wall is the wall of the new material.
     w.set_revision_mode(revision_material_old | revision_material_new);
     w.show_object(base_node(u"WallSame"));
-    QTest::mouseClick(w.btn_prev_object, Qt::LeftButton);
+    click(w, w.btn_prev_object);
     BOOST_TEST(w.object_a() == material);
+}
+
+namespace {
+
+// A base model and two revisions of it written by the test: the moved wall moves again in the
+// second revision, the wall of the load changes only in the second, the same wall never.
+struct Three_Versions {
+    explicit Three_Versions(const char* name) : folder(name), scope(ui) {
+        using namespace revision_fixture;
+        Ifc_File_Tree pending;
+        trees_test::queue_file(pending, folder.write("base.ifc", model_text(base_elements)), "base.ifc");
+        if (load_files(model, pending, {}).loaded != 1u) return;
+        std::vector<Element> first = base_elements;
+        first[0].x = 500;
+        std::vector<Element> second = first;
+        second[0].x = 900;
+        second[2].load = 12;
+        for (const auto& [file, elements] : {std::pair{"rev1.ifc", first}, std::pair{"rev2.ifc", second}}) {
+            Ifc_File_Tree queue;
+            trees_test::queue_file(queue, folder.write(file, model_text(elements)), file);
+            if (load_revisions(model, queue, model.files.first_file(), {}) != model_load_ok) return;
+        }
+        loaded = true;
+    }
+    // The node of the base file's version of the element named name.
+    Ifc_Tree_Node* base_node(const char16_t* name) {
+        for (Smp_Node* n = model.files.first_file()->root; n != nullptr; n = n->next())
+            if (auto* node = static_cast<Ifc_Tree_Node*>(n); node->get_product() != nullptr &&
+                                                             node->get_product()->tree_node == node &&
+                                                             node->get_name() != nullptr &&
+                                                             std::u16string_view(node->get_name()) == name)
+                return node;
+        return nullptr;
+    }
+    trees_test::Scratch_Folder folder;
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope;
+    trees_test::Comparing_Services comparing;
+    Ifc_Tree model;
+    bool loaded = false;
+};
+
+QStringList entries(const QComboBox& combo) {
+    QStringList out;
+    for (int i = 0; i < combo.count(); ++i)
+        out << combo.itemText(i);
+    return out;
+}
+
+} // namespace
+
+// The combos list every version slot of the object's chain; any two of them are compared.
+BOOST_AUTO_TEST_CASE(the_revision_combos_compare_any_two_versions_of_a_chain) {
+    Three_Versions m("compare_window_three");
+    BOOST_TEST_REQUIRE(m.loaded);
+    Ifc_Tree_Node* moved = m.base_node(u"WallMoved");
+    Ifc_Tree_Node* load = m.base_node(u"WallLoad");
+    BOOST_TEST_REQUIRE(moved != nullptr);
+    BOOST_TEST_REQUIRE(load != nullptr);
+    Ifc_Product* v0 = moved->get_product();
+    BOOST_TEST_REQUIRE(v0->next_revision != nullptr);
+    Ifc_Product* v1 = v0->next_revision;
+    BOOST_TEST_REQUIRE(v1->next_revision != nullptr);
+    Ifc_Product* v2 = v1->next_revision;
+
+    Tfrm_ifc_compare w(nullptr);
+    show_window(w);
+    w.set_revision_mode(0x1FE);
+    w.show_object(moved);
+    // One entry per version slot; the two newest are compared at first.
+    BOOST_TEST(entries(*w.combo_revision_first) == (QStringList{"Rev. 0", "Rev. 1", "Rev. 2"}));
+    BOOST_TEST(entries(*w.combo_revision_second) == entries(*w.combo_revision_first));
+    BOOST_TEST(w.combo_revision_first->isVisible());
+    BOOST_TEST(w.btn_last_two_revisions->isChecked());
+    BOOST_TEST(w.object_a() == v1->tree_node);
+    BOOST_TEST(w.object_b() == v2->tree_node);
+    BOOST_TEST(w.combo_revision_first->currentIndex() == 1);
+    BOOST_TEST(w.combo_revision_second->currentIndex() == 2);
+    // The base file's version against the second revision's.
+    choose(*w.combo_revision_first, 0);
+    BOOST_TEST(w.object_a() == v0->tree_node);
+    BOOST_TEST(w.object_b() == v2->tree_node);
+    BOOST_TEST(w.btn_selected_revisions->isChecked());
+    BOOST_TEST(!w.btn_last_two_revisions->isChecked());
+    BOOST_TEST(w.side_caption(0).toStdString() == "Object A: Rev. 0 \u2013 base.ifc");
+    BOOST_TEST(w.side_caption(1).toStdString() == "Object B: Rev. 2 \u2013 rev2.ifc");
+    choose(*w.combo_revision_second, 1);
+    BOOST_TEST(w.object_b() == v1->tree_node);
+    draw(w);
+    w.grab().save(QStringLiteral("compare_window_revisions.png"));
+    // The choice stays for the next object; "Last two revisions" brings the newest two back.
+    click(w, w.btn_last_two_revisions);
+    BOOST_TEST(w.object_a() == v1->tree_node);
+    BOOST_TEST(w.object_b() == v2->tree_node);
+
+    // The wall of the load has no version of the first revision: its slot says so.
+    w.show_object(load);
+    BOOST_TEST(entries(*w.combo_revision_first) == (QStringList{"Rev. 0", "Rev. 1 (brak)", "Rev. 2"}));
+    BOOST_TEST(w.object_a() == load);
+    BOOST_TEST(w.object_b() == load->get_product()->next_revision->tree_node);
+    // A side set to the empty slot has nothing: its rows are one-sided.
+    choose(*w.combo_revision_first, 1);
+    BOOST_TEST(w.object_a() == nullptr);
+    BOOST_TEST(w.side_caption(0).toStdString() == "Object A: Rev. 1 (brak)");
+    BOOST_TEST(w.comparison_tree() != nullptr);
+    BOOST_TEST(w.comparison_tree()->one_side_missing());
+
+    // Two objects picked by the user have no revisions to choose.
+    w.show_object_pair(moved, load);
+    BOOST_TEST(!w.combo_revision_first->isVisible());
+}
+
+// The sides are labelled with what they show (above the grid and in the view's legend), the
+// filter's caption fits its button, an object without differences says so, and the Close button
+// and Escape close the window, which then holds nothing.
+BOOST_AUTO_TEST_CASE(the_window_labels_its_sides_says_when_nothing_differs_and_closes_by_button_and_escape) {
+    project_test::Revision_Pair m("compare_window_labels");
+    BOOST_TEST_REQUIRE(m.wall != nullptr);
+    Tfrm_ifc_compare w(nullptr);
+    show_window(w);
+    w.set_revision_mode(0x1FE);
+    w.show_object(m.wall->tree_node);
+    BOOST_TEST(w.side_caption(0).toStdString() == "Object A: Rev. 0 \u2013 compare_by_name_rev_1.ifc");
+    BOOST_TEST(w.side_caption(1).toStdString() == "Object B: Rev. 1 \u2013 rev 2");
+    // The legend above each side of the grid: red over A, blue over B, in the header's first row.
+    KV_tree_grid& grid = *w.grid;
+    const QImage header = grid.viewport()->grab().toImage();
+    auto colour_in = [&](int first_col, bool red) {
+        const QRect a = grid.CellRect(grid.get_col_nr(first_col), 0);
+        const QRect c = grid.CellRect(grid.get_col_nr(first_col + 2), 0);
+        for (int y = a.top(); y <= a.bottom(); ++y)
+            for (int x = a.left(); x <= c.right(); ++x) {
+                const QColor p = header.pixelColor(x, y);
+                if (red ? (p.red() > 200 && p.green() < 60 && p.blue() < 60)
+                        : (p.blue() > 200 && p.green() < 60 && p.red() < 60))
+                    return true;
+            }
+        return false;
+    };
+    BOOST_TEST(colour_in(1, true));
+    BOOST_TEST(colour_in(4, false));
+    BOOST_TEST(!colour_in(1, false));
+    // The view's legend names the colours while they are drawn.
+    draw(w);
+    BOOST_TEST_REQUIRE(w.view_legend() != nullptr);
+    BOOST_TEST(w.view_legend()->isVisible());
+    const QImage legend = w.view_legend()->grab().toImage();
+    int red = 0, blue = 0;
+    for (int y = 0; y < legend.height(); ++y)
+        for (int x = 0; x < legend.width(); ++x) {
+            const QColor p = legend.pixelColor(x, y);
+            red += p.red() > 200 && p.green() < 60 && p.blue() < 60;
+            blue += p.blue() > 200 && p.green() < 60 && p.red() < 60;
+        }
+    BOOST_TEST(red > 10);
+    BOOST_TEST(blue > 10);
+    w.grab().save(QStringLiteral("compare_window_legend.png"));
+
+    // Every group of the ribbon shows its buttons.
+    for (Ribbon_Group* g : w.ribbon->tab_at(0).page->groups())
+        BOOST_TEST(!g->collapsed(), g->objectName().toStdString());
+    // "Only differences" is not clipped: its button has the room it asks for, which holds the
+    // caption's longer line.
+    QToolButton* filter = w.button_of(w.btn_show_differences);
+    BOOST_TEST_REQUIRE(filter != nullptr);
+    BOOST_TEST(filter->width() >= filter->sizeHint().width());
+    BOOST_TEST(filter->width() >= filter->fontMetrics().horizontalAdvance(QStringLiteral("differences")));
+
+    // An object of one version has nothing that differs: with the filter the grid says so.
+    Ifc_Tree_Node* same = nullptr;
+    for (Smp_Node* n = m.model.first(); n != nullptr && same == nullptr; n = n->next())
+        if (const Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+            p != nullptr && p->tree_node == n && p->revision_state == revision_unchanged)
+            same = static_cast<Ifc_Tree_Node*>(n);
+    BOOST_TEST_REQUIRE(same != nullptr);
+    w.show_object(same);
+    BOOST_TEST(w.object_a() == same);
+    BOOST_TEST(w.object_b() == same);
+    BOOST_TEST(w.show_only_differences());
+    BOOST_TEST(visible_rows(grid) == 0);
+    BOOST_TEST(grid.RowCount() == grid.FixedRows() + 1);
+    const QString word = grid.GetCellText(grid.get_col_nr(1), grid.FixedRows());
+    BOOST_TEST(word.startsWith(QStringLiteral("No differences")), word.toStdString());
+    w.grab().save(QStringLiteral("compare_window_no_differences.png"));
+
+    // Close, and Escape.
+    BOOST_TEST(w.btn_close->isVisible());
+    QTest::mouseClick(w.btn_close, Qt::LeftButton);
+    BOOST_TEST(!w.isVisible());
+    BOOST_TEST(w.object_a() == nullptr);
+    BOOST_TEST(w.renderer().drawable_products().empty());
+    w.show_object(m.wall->tree_node);
+    show_window(w);
+    w.activateWindow();
+    BOOST_TEST(QTest::qWaitForWindowActive(&w));
+    BOOST_TEST(w.object_b() == m.wall->tree_node);
+    QTest::keyClick(&w, Qt::Key_Escape);
+    QApplication::processEvents();
+    BOOST_TEST(!w.isVisible());
+    BOOST_TEST(w.object_b() == nullptr);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -1,7 +1,10 @@
 #include "project/detail/small_xml.h"
 
 #include "platform/unicode_string.h"
+#include "step/code_page_text.h"
 
+#include <algorithm>
+#include <cctype>
 #include <fstream>
 #include <iterator>
 
@@ -9,20 +12,58 @@ namespace detail {
 
 namespace {
 
-// Input as UTF-16 units: a byte-order mark picks UTF-16 and its order, anything else is UTF-8.
+std::u16string utf16_units(std::string_view bytes, bool little) {
+    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
+    std::u16string out;
+    out.reserve(bytes.size() / 2);
+    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
+        out.push_back(static_cast<char16_t>(little ? byte(i) | (byte(i + 1) << 8) : (byte(i) << 8) | byte(i + 1)));
+    return out;
+}
+
+// The encoding named by the declaration at the start of 8-bit input ("<?xml ... encoding='x'?>"),
+// or empty.
+std::string declared_encoding(std::string_view bytes) {
+    if (bytes.substr(0, 5) != "<?xml") return {};
+    const std::size_t end = bytes.find("?>");
+    if (end == std::string_view::npos || end > 1024) return {};
+    const std::string_view declaration = bytes.substr(0, end);
+    std::size_t at = declaration.find("encoding");
+    if (at == std::string_view::npos) return {};
+    at = declaration.find_first_of("\"'", at);
+    if (at == std::string_view::npos) return {};
+    const std::size_t close = declaration.find(declaration[at], at + 1);
+    if (close == std::string_view::npos) return {};
+    return std::string(declaration.substr(at + 1, close - at - 1));
+}
+
+// Input as UTF-16 units: a byte-order mark picks UTF-16 and its order (or UTF-8), so does a first
+// "<" of two bytes; else the declaration's encoding, UTF-8 without one.
 std::u16string decode(std::string_view bytes) {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    if (bytes.size() >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF))) {
-        const bool little = byte(0) == 0xFF;
-        std::u16string out;
-        out.reserve(bytes.size() / 2);
-        for (std::size_t i = 2; i + 1 < bytes.size(); i += 2)
-            out.push_back(
-                static_cast<char16_t>(little ? byte(i) | (byte(i + 1) << 8) : (byte(i) << 8) | byte(i + 1)));
-        return out;
-    }
-    if (bytes.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF) bytes.remove_prefix(3);
-    return utf8_to_utf16(bytes);
+    if (bytes.size() >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF)))
+        return utf16_units(bytes.substr(2), byte(0) == 0xFF);
+    if (bytes.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF)
+        return utf8_to_utf16(bytes.substr(3));
+    if (bytes.size() >= 2 && byte(0) == '<' && byte(1) == 0) return utf16_units(bytes, true);
+    if (bytes.size() >= 2 && byte(0) == 0 && byte(1) == '<') return utf16_units(bytes, false);
+    const std::string name = declared_encoding(bytes);
+    if (name.empty()) return utf8_to_utf16(bytes);
+    const int code_page = xml_encoding_code_page(name);
+    if (code_page == 65001) return utf8_to_utf16(bytes);
+    if (code_page == 1200 || code_page == 1201)
+        throw Xml_Encoding_Error("the file declares " + name + " but is written in 8-bit characters", name);
+    if (code_page == 0)
+        throw Xml_Encoding_Error("the encoding " + name +
+                                     " cannot be read (UTF-8, UTF-16, ISO-8859 and Windows-125x can)",
+                                 name);
+    std::u16string out;
+    std::size_t bad = 0;
+    if (!code_page_to_utf16(bytes, code_page, out, bad))
+        throw Xml_Encoding_Error("byte " + std::to_string(static_cast<unsigned>(byte(bad))) + " at " +
+                                     std::to_string(bad) + " has no character in " + name,
+                                 name);
+    return out;
 }
 
 bool is_space(char16_t c) {
@@ -268,6 +309,45 @@ const Xml_Element* Xml_Element::child(std::u16string_view key) const {
 std::u16string Xml_Element::child_text(std::u16string_view key) const {
     const Xml_Element* c = child(key);
     return c != nullptr ? c->text : std::u16string();
+}
+
+int xml_encoding_code_page(std::string_view name) {
+    std::string n(name);
+    std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::replace(n.begin(), n.end(), '_', '-');
+    if (n == "UTF-8" || n == "UTF8") return 65001;
+    if (n == "UTF-16" || n == "UTF-16LE" || n == "UCS-2" || n == "ISO-10646-UCS-2") return 1200;
+    if (n == "UTF-16BE") return 1201;
+    if (n == "US-ASCII" || n == "ASCII") return 28591;
+    // ISO-8859-n, ISO8859-n; LATIN1 to LATIN4 are ISO-8859-1 to -4.
+    int number = 0;
+    auto tail_number = [&n](std::size_t from) {
+        if (from >= n.size() || n.size() - from > 2) return 0;
+        int v = 0;
+        for (std::size_t i = from; i < n.size(); ++i) {
+            if (!std::isdigit(static_cast<unsigned char>(n[i]))) return 0;
+            v = v * 10 + (n[i] - '0');
+        }
+        return v;
+    };
+    if (n.rfind("ISO-8859-", 0) == 0)
+        number = tail_number(9);
+    else if (n.rfind("ISO8859-", 0) == 0)
+        number = tail_number(8);
+    else if (n.rfind("LATIN", 0) == 0 && tail_number(5) >= 1 && tail_number(5) <= 4)
+        number = tail_number(5);
+    if (number > 0) return code_page_has_table(28590 + number) ? 28590 + number : 0;
+    // WINDOWS-1250, CP1250 and the other code pages by number.
+    int windows = 0;
+    for (const char* prefix : {"WINDOWS-", "CP", "X-CP"})
+        if (const std::size_t k = std::string_view(prefix).size(); n.rfind(prefix, 0) == 0 && n.size() > k) {
+            int v = 0;
+            for (std::size_t i = k; i < n.size() && v >= 0; ++i)
+                v = std::isdigit(static_cast<unsigned char>(n[i])) ? v * 10 + (n[i] - '0') : -1;
+            if (v > 0) windows = v;
+        }
+    if (n == "SHIFT-JIS" || n == "SJIS" || n == "WINDOWS-31J" || n == "MS-KANJI") windows = 932;
+    return windows > 0 && code_page_has_table(windows) ? windows : 0;
 }
 
 std::unique_ptr<Xml_Element> parse_xml(std::string_view bytes) {

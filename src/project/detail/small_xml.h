@@ -1,6 +1,9 @@
 // A small XML reader and writer for the classification files: elements, attributes and texts
-// kept as UTF-16, read from UTF-8 or UTF-16 (either byte order, by its byte-order mark) and
-// written as UTF-16LE with a byte-order mark. Malformed input throws Small_Xml_Error.
+// kept as UTF-16; read from UTF-16 (either byte order, by its byte-order mark or its first
+// character), UTF-8, or the 8-bit code page its declaration names when the program has a table
+// for it (ISO-8859-1 to -16, Windows-1250 to -1258, the one-byte characters of Shift_JIS);
+// written as UTF-16LE with a byte-order mark. Malformed input throws Small_Xml_Error, an encoding
+// that cannot be read Xml_Encoding_Error.
 #pragma once
 
 #include <cstddef>
@@ -17,6 +20,19 @@ class Small_Xml_Error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
 };
+
+// The document's encoding is none this reader knows, or a byte has no character in it.
+class Xml_Encoding_Error : public Small_Xml_Error {
+public:
+    Xml_Encoding_Error(const std::string& what, std::string encoding_name)
+        : Small_Xml_Error(what), encoding(std::move(encoding_name)) {}
+    std::string encoding;
+};
+
+// The Windows code page number of an encoding name of an XML declaration (case does not matter):
+// 65001 for UTF-8, 1200 for UTF-16, 1201 for UTF-16BE, the 8-bit code pages with tables; 0 for
+// any other name.
+int xml_encoding_code_page(std::string_view name);
 
 struct Xml_Element {
     std::u16string name;

@@ -13,6 +13,7 @@
 #include "trees/ifc_tree.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QFontMetrics>
 #include <QtWidgets/QComboBox>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHBoxLayout>
@@ -60,9 +61,19 @@ Tfrm_Classif_Tree_Def::Tfrm_Classif_Tree_Def(Ifc_Tree& model, Lay_Tree* /*tree*/
     grid->setHeaderLabels({QString(), text_or("col.Type", "Type"), text_or("col.Name", "Name"),
                            text_or("col.Classif", "Classification"), text_or("col.Delimiter", "Delimiter"),
                            text_or("col.Start", "Start"), text_or("col.Length", "Length")});
-    const int widths[column_count] = {30, 100, 230, 130, 70, 60, 60};
-    for (int c = 0; c < column_count; ++c)
-        grid->setColumnWidth(c, widths[c]);
+    // The name takes what the others leave, so that every column shows in the designed 660 pixels;
+    // the others are as wide as their editors or their captions.
+    const int widths[column_count] = {24, 100, 0, 130, 64, 52, 52};
+    const QFontMetrics metrics(grid->header()->font());
+    for (int c = 0; c < column_count; ++c) {
+        if (c == COL_NAME) continue;
+        const int caption = metrics.horizontalAdvance(grid->headerItem()->text(c)) + 18;
+        grid->setColumnWidth(c, std::max(widths[c], caption));
+        grid->header()->setSectionResizeMode(c, QHeaderView::Interactive);
+    }
+    grid->header()->setStretchLastSection(false);
+    grid->header()->setSectionResizeMode(COL_NAME, QHeaderView::Stretch);
+    grid->header()->setMinimumSectionSize(24);
     layout->addWidget(grid, 1);
     auto* bottom = new QHBoxLayout();
     layout->addLayout(bottom);
@@ -78,7 +89,14 @@ Tfrm_Classif_Tree_Def::Tfrm_Classif_Tree_Def(Ifc_Tree& model, Lay_Tree* /*tree*/
         auto* project = dynamic_cast<Ifc_Project*>(static_cast<Ifc_Tree_Node*>(top)->entity);
         if (project == nullptr) continue;
         first_of_project_.push_back(static_cast<int>(rows_.size()));
-        projects_.push_back(project->get_name() != nullptr ? project->get_name() : u"");
+        // The project's name and its file: two revisions of one model are told apart by the file.
+        std::u16string caption = project->get_name() != nullptr ? std::u16string(project->get_name()) : u"";
+        if (project->file != nullptr) {
+            std::u16string file = project->file->display_name;
+            if (file.empty()) file = std::filesystem::path(project->file->path).filename().u16string();
+            if (!file.empty()) caption += (caption.empty() ? u"" : u" ") + (u"(" + file + u")");
+        }
+        projects_.push_back(std::move(caption));
         for (Ifc_Classification* c : project->classifications)
             if (c != nullptr) rows_.push_back({c, c->level_definition});
     }
@@ -279,6 +297,12 @@ void Tfrm_Classif_Tree_Def::btn_classif_load_on_click() {
                 show_warning(message_other_system);
             }
         }
+    } catch (const detail::Xml_Encoding_Error& e) {
+        // A file in an encoding that cannot be read is refused in so many words.
+        ui_services().show_error_box(
+            to_unicode(text_or("txt_classif_encoding_refused", "The classification file cannot be read") +
+                       QStringLiteral(": ") + QString::fromUtf8(e.what())),
+            to_unicode(text_or("txt_classification", "Classification")));
     } catch (const detail::Small_Xml_Error&) {
         // A file that is no readable classification loads nothing.
     }

@@ -271,10 +271,12 @@ Ribbon_Group* Ribbon::find_group(const QString& name) const {
 }
 
 QRect Ribbon::application_button_rect() const {
+    if (!app_parts_) return {};
     return QRect(2, qat_height + 1, app_button_width, tab_row_height - 1);
 }
 
 QRect Ribbon::help_button_rect() const {
+    if (!app_parts_) return {};
     return QRect(width() - help_button_width - 4, qat_height + 1, help_button_width, tab_row_height - 2);
 }
 
@@ -301,18 +303,18 @@ void Ribbon::set_color_scheme(const QString& name, Ribbon_Style style, Ribbon_Ac
 void Ribbon::layout_tabs() {
     tab_rects_.assign(tabs_.size(), QRect());
     QFontMetrics fm(font());
-    int x = app_button_width + 8;
+    int x = app_parts_ ? app_button_width + 8 : 4;
     for (std::size_t i = 0; i < tabs_.size(); ++i) {
         if (!tabs_[i].visible) continue;
         int w = fm.horizontalAdvance(tabs_[i].caption) + 20;
-        tab_rects_[i] = QRect(x, qat_height + 1, w, tab_row_height - 1);
+        tab_rects_[i] = QRect(x, tab_row_top() + 1, w, tab_row_height - 1);
         x += w + 2;
     }
     update();
 }
 
 void Ribbon::resizeEvent(QResizeEvent*) {
-    pages_->setGeometry(0, qat_height + tab_row_height, width(), page_height);
+    pages_->setGeometry(0, tab_row_top() + tab_row_height, width(), page_height);
     int w = qat_->sizeHint().width();
     qat_->setGeometry(28, 0, std::max(w, 24), qat_height);
     layout_tabs();
@@ -322,11 +324,13 @@ void Ribbon::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Ribbon_Color_Scheme& s = *scheme_;
     p.fillRect(rect(), s.tab_row);
-    if (!app_glyph_.isNull()) app_glyph_.paint(&p, QRect(4, 3, 20, 20));
-    QRect app = application_button_rect();
-    p.fillRect(app, s.app_button);
-    p.setPen(s.app_button_text);
-    p.drawText(app, Qt::AlignCenter, app_caption_);
+    if (app_parts_) {
+        if (!app_glyph_.isNull()) app_glyph_.paint(&p, QRect(4, 3, 20, 20));
+        QRect app = application_button_rect();
+        p.fillRect(app, s.app_button);
+        p.setPen(s.app_button_text);
+        p.drawText(app, Qt::AlignCenter, app_caption_);
+    }
     for (std::size_t i = 0; i < tabs_.size(); ++i) {
         const QRect& r = tab_rects_[i];
         if (r.isEmpty()) continue;
@@ -341,10 +345,20 @@ void Ribbon::paintEvent(QPaintEvent*) {
         p.setPen(active ? s.active_tab_text : s.tab_text);
         p.drawText(r, Qt::AlignCenter, tabs_[i].caption);
     }
+    if (!app_parts_) return;
     QRect help = help_button_rect();
     p.setPen(s.tab_text);
     p.drawEllipse(help.adjusted(4, 2, -4, -2));
     p.drawText(help, Qt::AlignCenter, QStringLiteral("?"));
+}
+
+void Ribbon::set_application_parts_visible(bool visible) {
+    if (visible == app_parts_) return;
+    app_parts_ = visible;
+    qat_->setVisible(visible);
+    setFixedHeight(tab_row_top() + tab_row_height + page_height);
+    resizeEvent(nullptr);
+    update();
 }
 
 void Ribbon::mousePressEvent(QMouseEvent* event) {

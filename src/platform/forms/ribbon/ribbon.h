@@ -96,6 +96,11 @@ public:
     // The help button at the right end of the tab row.
     QRect help_button_rect() const;
 
+    // Off for the ribbon of a window of its own: no application button, quick-access bar or help
+    // button, and the tab row at the top.
+    void set_application_parts_visible(bool visible);
+    bool application_parts_visible() const { return app_parts_; }
+
     void set_color_scheme(const QString& name, Ribbon_Style style, Ribbon_Accent accent);
     const Ribbon_Color_Scheme& color_scheme() const { return *scheme_; }
     Ribbon_Style style() const { return style_; }
@@ -115,6 +120,8 @@ protected:
 private:
     void layout_tabs();
     int index_of(const QString& name) const;
+    // Where the tab row starts: below the quick-access bar while the application parts show.
+    int tab_row_top() const { return app_parts_ ? qat_height : 0; }
 
     std::vector<Tab> tabs_;
     std::vector<QRect> tab_rects_;
@@ -127,4 +134,5 @@ private:
     const Ribbon_Color_Scheme* scheme_;
     Ribbon_Style style_ = Ribbon_Style::rs2013;
     Ribbon_Accent accent_ = Ribbon_Accent::rcsaBlue;
+    bool app_parts_ = true;
 };
