@@ -73,10 +73,11 @@ Group_Tree_Hooks Window_Load_Services::group_tree_hooks() const {
 
 namespace {
 
-// The reader's and the loader's messages of a file that cannot be read (it cannot be opened, its
-// schema is not read, it is invalid): OK only, so holding one back answers nothing early.
+// The reader's and the loader's messages of a file that cannot be read (it cannot be opened, is
+// missing or empty, its schema is not read, it is invalid): OK only, so holding one back answers
+// nothing early.
 bool is_failure_message(int number) {
-    return number == 1 || number == 11 || number == 17;
+    return number == 1 || number == 2 || number == 11 || number == 17 || number == 66;
 }
 
 } // namespace

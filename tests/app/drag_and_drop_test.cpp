@@ -178,8 +178,8 @@ BOOST_AUTO_TEST_CASE(a_file_dropped_on_the_main_window_reaches_open_file) {
     Scoped_Arguments arguments({"-lang", "English"});
     Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
     BOOST_TEST_REQUIRE(run.start_up());
-    // The named file does not exist: its open fails with the loader's one message (17, saying
-    // the file is not found), answered here.
+    // The named file does not exist: its open fails with the loader's one message (2, saying
+    // the file is missing), answered here.
     auto quiet = std::make_unique<Recording_Ui_Services>();
     auto quiet_scope = std::make_unique<Scoped_Ui_Services>(*quiet);
     QMimeData data;
@@ -189,7 +189,7 @@ BOOST_AUTO_TEST_CASE(a_file_dropped_on_the_main_window_reaches_open_file) {
     BOOST_TEST_REQUIRE(frm_ifc_view->opened_paths().size() == 1u);
     BOOST_TEST(QString::fromStdWString(frm_ifc_view->opened_paths()[0]).toStdString() ==
                "/models/dropped.ifc");
-    BOOST_TEST(quiet->calls().back().number == 17);
+    BOOST_TEST(quiet->calls().back().number == 2);
     quiet_scope.reset();
     frm_ifc_view->close();
     BOOST_TEST(run.shut_down() == exit_code_ok);

@@ -243,7 +243,7 @@ std::ostream& operator<<(std::ostream& os, const Broken_Row& r) {
     return os << r.name;
 }
 const Broken_Row broken_rows[] = {
-    {"empty.ifc", "", "cannot be opened"},
+    {"empty.ifc", "", "is empty"},
     {"truncated.ifc", nullptr, "is invalid"},
     {"not a zip.ifczip", "ISO-10303-21;\nHEADER;\n", "is invalid"},
 };

@@ -184,7 +184,8 @@ BOOST_AUTO_TEST_CASE(a_second_start_hands_its_file_to_the_running_program_and_en
     BOOST_TEST_REQUIRE(frm_ifc_view->opened_paths().size() == 1u);
     BOOST_TEST(QString::fromStdWString(frm_ifc_view->opened_paths()[0]).toStdString() ==
                "/models/second start.ifc");
-    BOOST_TEST(quiet->calls().back().number == 17);
+    // The file is not there: the one message says it is missing.
+    BOOST_TEST(quiet->calls().back().number == 2);
     quiet_scope.reset();
     // The second copy never wrote settings of its own.
     BOOST_TEST(!std::filesystem::exists(dir.file("config/Tessaline/main.cfg")));
