@@ -1,5 +1,6 @@
-// Text of the 8-bit code pages the program has tables for (ISO 8859 and Windows code pages, by
-// their Windows numbers), for readers of other formats than STEP. Any thread.
+// Text of the code pages the program has tables for (ISO 8859 and Windows code pages, by their
+// Windows numbers; 932 with its two-byte characters), for readers of other formats than STEP.
+// Any thread.
 #pragma once
 
 #include <cstddef>

@@ -230,7 +230,7 @@ BOOST_AUTO_TEST_CASE(a_standard_file_with_a_bad_date_or_bad_xml_gives_no_items) 
 }
 
 // A standard file in each encoding it may come in: the declaration's (ISO 8859, Windows code
-// pages, the one-byte characters of Shift_JIS), UTF-8 and UTF-16 with and without a byte-order
+// pages, Shift_JIS), UTF-8 and UTF-16 with and without a byte-order
 // mark; any other encoding, and bytes that have no character in theirs, are refused by name.
 struct Encoding_Row {
     const char* label;
@@ -288,7 +288,8 @@ const Encoding_Row encoding_rows[] = {
     {"Latin1", encoded_file(declared("latin1"), "Fa\xE7" "ade"), u"Façade", nullptr},
     {"Windows-1252", encoded_file(declared("Windows-1252"), "Fa\xE7" "ade"), u"Façade", nullptr},
     {"Shift_JIS of one-byte characters", encoded_file(declared("Shift_JIS"), "\xB6\xCD\xDE"), u"ｶﾍﾞ", nullptr},
-    {"Shift_JIS of two-byte characters", encoded_file(declared("Shift_JIS"), "\x95\xC7"), u"", "Shift_JIS"},
+    {"Shift_JIS of two-byte characters", encoded_file(declared("Shift_JIS"), "\x95\xC7"), u"\u58C1", nullptr},
+    {"Shift_JIS of a lead byte without its trail", encoded_file(declared("Shift_JIS"), "\x95"), u"", "Shift_JIS"},
     {"a byte Windows-1252 has no character for", encoded_file(declared("windows-1252"), "\x81"), u"",
      "windows-1252"},
     {"KOI8-R", encoded_file(declared("KOI8-R"), "\xF3\xD4\xC5\xCE\xD9"), u"", "KOI8-R"},

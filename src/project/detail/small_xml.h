@@ -1,7 +1,7 @@
 // A small XML reader and writer for the classification files: elements, attributes and texts
 // kept as UTF-16; read from UTF-16 (either byte order, by its byte-order mark or its first
 // character), UTF-8, or the 8-bit code page its declaration names when the program has a table
-// for it (ISO-8859-1 to -16, Windows-1250 to -1258, the one-byte characters of Shift_JIS);
+// for it (ISO-8859-1 to -16, Windows-1250 to -1258, Shift_JIS);
 // written as UTF-16LE with a byte-order mark. Malformed input throws Small_Xml_Error, an encoding
 // that cannot be read Xml_Encoding_Error.
 #pragma once
