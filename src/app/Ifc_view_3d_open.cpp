@@ -19,6 +19,7 @@
 #include "platform/replaced_files.h"
 #include "project/project_files.h"
 #include "project/project_reader.h"
+#include "project/relations_folders.h"
 #include "render/ifc_renderer.h"
 #include "step/ifc_progress_bar.h"
 #include "trees/ifc_tree.h"
@@ -90,17 +91,14 @@ bool has_ifc_extension(const std::wstring& path) {
 }
 
 // The folder of the relations dumps the loader writes, one per process so that two running
-// programs never take each other's dumps; the dumps of an earlier model go.
+// programs never take each other's dumps; the dumps of an earlier model go, and so do the
+// folders that programs no longer running left (a program killed never removed its own).
 UnicodeString relations_dump_folder() {
-    const UnicodeString folder = app_data_folder(
-        folder_roaming_app_data, {UnicodeString(u"Tessaline"), UnicodeString(u"Plugins"), UnicodeString(u"relations"),
-                                  UnicodeString(u"process-") + UnicodeString::from_int(current_process_id())});
-    if (folder.is_empty()) return folder;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.to_utf8(), ec))
-        if (entry.is_regular_file(ec) && entry.path().extension() == ".rel")
-            std::filesystem::remove(entry.path(), ec);
-    return folder;
+    const UnicodeString parent = app_data_folder(
+        folder_roaming_app_data, {UnicodeString(u"Tessaline"), UnicodeString(u"Plugins"), UnicodeString(u"relations")});
+    if (parent.is_empty()) return parent;
+    remove_ended_process_folders(parent, process_is_running);
+    return process_relations_folder(parent, current_process_id());
 }
 
 // What the loader needs of a model's first file that the merge of an added file does itself.

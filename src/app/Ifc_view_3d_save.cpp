@@ -359,8 +359,8 @@ int Tfrm_ifc_view::expand_open_request(const UnicodeString& path, Ifc_File_Tree&
     Project_Open_Options options;
     options.use_geometry_cache = main_config->use_geometry_cache;
     options.always_use_newer = main_config->always_use_newer_in_tsf;
-    options.ask_use_newer = [](const UnicodeString&) {
-        return show_warning(message_newer_in_container) == message_result_ok;
+    options.ask_use_newer = [](const UnicodeString& paths) {
+        return show_warning(message_newer_in_container, paths) == message_result_ok;
     };
     options.relations_folder = relations_folder_;
     const int state = open_model_path(path, pending, opened, options);
@@ -369,6 +369,9 @@ int Tfrm_ifc_view::expand_open_request(const UnicodeString& path, Ifc_File_Tree&
                                      program_texts.get("txt_ifc"));
         return model_path_refused;
     }
+    if (!opened.cache_refusal.is_empty())
+        ui_services().show_error_box(filled("txt_cache_not_used", {path, opened.cache_refusal}),
+                                     program_texts.get("txt_ifc"));
     return state;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/replaced_files.h"
 
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
 #include <fcntl.h>
 #include <string>
@@ -62,6 +64,16 @@ bool rename_over(const UnicodeString& from, const UnicodeString& to) {
     return true;
 }
 
+bool regular_file_readable(const UnicodeString& path, std::int64_t* seconds) {
+    const int fd = ::open(path.to_utf8().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (regular && seconds != nullptr) *seconds = static_cast<std::int64_t>(st.st_mtime);
+    return regular;
+}
+
 bool remove_file(const UnicodeString& path) {
     return ::unlink(path.to_utf8().c_str()) == 0;
 }
@@ -79,6 +91,11 @@ bool set_file_modification_time(const UnicodeString& path, std::int64_t seconds)
     times[0].tv_nsec = 0;
     times[1] = times[0];
     return ::utimensat(AT_FDCWD, path.to_utf8().c_str(), times, 0) == 0;
+}
+
+bool process_is_running(std::uint32_t pid) {
+    if (pid == 0 || pid > static_cast<std::uint32_t>(INT32_MAX)) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 std::uint32_t current_process_id() {

@@ -16,6 +16,10 @@ bool sync_file(const UnicodeString& path);
 // Renames from over to (atomically on one file system) and flushes the folder entry; false
 // when the rename fails (both files are then as they were).
 bool rename_over(const UnicodeString& from, const UnicodeString& to);
+// Whether path names a regular file (links followed) that can be opened for reading; it is
+// opened without waiting (a FIFO or device there answers false at once), and seconds gets its
+// modification time. Never blocks.
+bool regular_file_readable(const UnicodeString& path, std::int64_t* seconds = nullptr);
 // Deletes a plain file; false when it cannot be deleted (also when it does not exist).
 bool remove_file(const UnicodeString& path);
 // The file's modification time in seconds since the epoch; false when it cannot be read.
@@ -24,3 +28,5 @@ bool file_modification_time(const UnicodeString& path, std::int64_t& seconds);
 bool set_file_modification_time(const UnicodeString& path, std::int64_t seconds);
 // The identity of the running process, for names of per-process folders.
 std::uint32_t current_process_id();
+// Whether a process of that identity runs (one of another user's counts too).
+bool process_is_running(std::uint32_t pid);

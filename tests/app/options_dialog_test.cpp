@@ -239,7 +239,8 @@ BOOST_AUTO_TEST_CASE(restore_defaults_fills_the_controls_with_the_defaults_and_k
     BOOST_TEST(dialog.combo_codepage->currentData().toInt() == 0);
     BOOST_TEST(!dialog.silent_mode->isChecked());
     BOOST_TEST(dialog.use_cache->isChecked());
-    BOOST_TEST(dialog.chb_always_use_newer_in_tsf->isChecked());
+    // Outside files named by a received project are used only when the user says so.
+    BOOST_TEST(!dialog.chb_always_use_newer_in_tsf->isChecked());
     BOOST_TEST(!dialog.use_remesh->isChecked());
     BOOST_TEST(dialog.check_cut_openings_with_children->isChecked());
     BOOST_TEST(!dialog.check_use_advaced_edge_detection->isChecked());
