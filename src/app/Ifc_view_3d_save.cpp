@@ -133,6 +133,17 @@ bool Tfrm_ifc_view::save_tsf_as() {
 
 bool Tfrm_ifc_view::save_tsf(const std::wstring& path, Progress_Bar* bar, bool adopt) {
     if (!model_) return false;
+    bool saved = false;
+    {
+        const Model_Save_Hold hold;
+        saved = save_held_model(path, bar, adopt);
+    }
+    // A model replaced while the save held it goes only now.
+    if (!model_save_held()) held_models_.clear();
+    return saved;
+}
+
+bool Tfrm_ifc_view::save_held_model(const std::wstring& path, Progress_Bar* bar, bool adopt) {
     const Wait_Cursor cursor;
     const UnicodeString target = with_extension(unicode(path), u".TSF");
     const bool replaces_open =
@@ -196,11 +207,15 @@ void Tfrm_ifc_view::note_container_time() {
 
 void Tfrm_ifc_view::btn_save_tss_click() {
     if (!model_ || current_file_name.empty()) return;
-    save_tss(with_extension(unicode(current_file_name), u".tss"), false);
+    const UnicodeString target = with_extension(unicode(current_file_name), u".tss");
+    if (!save_tss(target, false))
+        show_warning(message_save_error_text, UnicodeString(u"Cannot write file \"") + target +
+                                                  UnicodeString(u"\" whole; the file there is kept."));
 }
 
 bool Tfrm_ifc_view::save_tss(const UnicodeString& target, bool with_view_settings, Progress_Bar* bar) {
     if (!model_ || target.is_empty()) return false;
+    const Model_Save_Hold hold;
     const UnicodeString temp = make_temp_file_beside(target);
     const int handle = create_model_cache_file(temp);
     if (handle < 0) {
@@ -217,8 +232,9 @@ bool Tfrm_ifc_view::save_tss(const UnicodeString& target, bool with_view_setting
         written = false;
     }
     model_->changed = changed;
-    kvfh_close(handle);
-    if (!written || !sync_file(temp) || !rename_over(temp, target)) {
+    // The writes stick at their first failure; the close tells of it (and of its own).
+    const bool closed = kvfh_close(handle) == 1;
+    if (!written || !closed || !sync_file(temp) || !rename_over(temp, target)) {
         remove_file(temp);
         return false;
     }

@@ -6,6 +6,7 @@
 #include "app/main_drop_target.h"
 #include "app/plugin_link.h"
 #include "app/program_design.h"
+#include "app/window_load_services.h"
 #include "controls/Drag_and_drop.h"
 #include "controls/Kv_column_grid.h"
 #include "controls/grids_config.h"
@@ -103,10 +104,14 @@ void stop_watching_session_end() {
 void open_command(UnicodeString& command) {
     if (frm_ifc_view == nullptr) return;
     const QString text = to_qstring(command);
-    if (text.startsWith(QStringLiteral("tessaline:")))
-        frm_ifc_view->open_url(text.toStdWString());
-    else
-        frm_ifc_view->open_file(text.toStdWString());
+    // It may arrive while a save's or a question's window pumps messages: it waits for them.
+    run_handed_over([text] {
+        if (frm_ifc_view == nullptr) return;
+        if (text.startsWith(QStringLiteral("tessaline:")))
+            frm_ifc_view->open_url(text.toStdWString());
+        else
+            frm_ifc_view->open_file(text.toStdWString());
+    });
 }
 
 } // namespace
