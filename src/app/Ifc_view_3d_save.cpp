@@ -18,6 +18,7 @@
 #include "platform/replaced_files.h"
 #include "project/Storage_bim.h"
 #include "project/file_watch.h"
+#include "project/plugin_entries.h"
 #include "project/project_container.h"
 #include "project/project_files.h"
 #include "project/project_reader.h"
@@ -184,6 +185,19 @@ void Tfrm_ifc_view::write_container(const std::wstring& path, Progress_Bar* bar)
     write_project_container_file(request, unicode(path));
     model_->changed = 0;
     model_->project_changed = 0;
+    // Damaged plug-in entries of the container open before are not carried into the new one.
+    if (request.plugins != nullptr) {
+        const std::vector<UnicodeString> left_out = request.plugins->take_left_out_entries();
+        if (!left_out.empty()) {
+            std::u16string names;
+            for (const UnicodeString& name : left_out)
+                names += u"\n" + name.str();
+            ui_services().show_error_box(UnicodeString(u"The project was saved without these damaged entries of "
+                                                       u"plug-in data from \"") +
+                                             request.open_container + UnicodeString(u"\":") + UnicodeString(names),
+                                         program_texts.get("txt_ifc"));
+        }
+    }
 }
 
 void Tfrm_ifc_view::adopt_container_path(const std::wstring& path, bool delete_hidden) {

@@ -336,6 +336,24 @@ bool Zip_File::close_entry() {
     return true;
 }
 
+bool Zip_File::verify_entry() {
+    if (!open_entry()) return false;
+    std::vector<unsigned char> buffer(extract_piece_size);
+    std::uint64_t got = 0;
+    for (std::size_t n; (n = read(buffer.data(), buffer.size())) != 0;)
+        got += n;
+    if (read_failed()) {
+        close_entry();
+        return false;
+    }
+    if (!close_entry()) return false;
+    if (got != entry_size_) {
+        error_text_ = "the entry gives another size than it claims";
+        return false;
+    }
+    return true;
+}
+
 bool Zip_File::extract(const UnicodeString& path) {
     return extract_with_password(path, impl_->password_or_null());
 }

@@ -88,6 +88,9 @@ public:
     // Closes the entry. After a read to its end the library checks the checksum then: false
     // (read_failed() and error_text() say so) when it does not match.
     bool close_entry();
+    // Reads the current entry through to its end and compares its checksum: false (error_text()
+    // saying why) when it is damaged, encrypted or gives another size than it claims.
+    bool verify_entry();
 
     // Writes the current entry to the file at path, whatever the entry's name.
     // False when the entry or the file cannot be opened, on a read or write error, a

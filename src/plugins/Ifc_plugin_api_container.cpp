@@ -17,6 +17,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plugin {
@@ -133,6 +134,7 @@ public:
     void save_plugin_entries(Zip_Write_File& zip, const UnicodeString& open_container) override {
         c_.on_model_save_v2(&zip, open_container);
     }
+    std::vector<UnicodeString> take_left_out_entries() override { return std::exchange(c_.left_out_entries, {}); }
 
 private:
     PluginContainer& c_;
