@@ -23,6 +23,7 @@
 #include "platform/forms/qt_strings.h"
 #include "platform/local_channel.h"
 #include "platform/processes.h"
+#include "platform/replaced_files.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -279,6 +280,9 @@ bool Program_Run::start_up() {
     if (!hand_over_tried_ && hand_file_to_running_program()) return false;
     create_dde_window(program_name, channel_topic);
     create_instance_mutex(); // not tested: a second copy may run beside this one
+    // Saves that a killed or crashed run left unfinished: their temporary files go (only those
+    // such runs listed, only of the temporary files' own names; the files they replace stay).
+    remove_temp_files_of_ended_saves();
     QCoreApplication::setApplicationName(QString::fromUtf16(program_name));
     load_settings();
     choose_language(lang_folder_);

@@ -462,7 +462,15 @@ bool is_relations_entry_name(std::string_view name) {
 bool extract_container_entry_to_file(const char* entry_name, const UnicodeString& container,
                                      const UnicodeString& target) {
     Zip_File zip(container);
-    return zip.is_open() && zip.find_entry(entry_name) && zip.extract(target);
+    if (!zip.is_open() || !zip.find_entry(entry_name)) return false;
+    // Whole or not at all: the file there stays until the copy is complete.
+    const UnicodeString temp = make_temp_file_beside(target);
+    if (temp.is_empty()) return false;
+    if (!zip.extract(temp) || !sync_file(temp) || !rename_over(temp, target)) {
+        remove_file(temp);
+        return false;
+    }
+    return true;
 }
 
 int open_model_path(const UnicodeString& path, Ifc_File_Tree& pending, Project_Open_Result& result,

@@ -3,6 +3,8 @@
 // changed on disk, which the watch offers to read again.
 #include "app_test_support.h"
 
+#include "../full_disk.h"
+
 #include "app/Ifc_view_3d.h"
 #include "app/plugin_link.h"
 #include "app/program_main.h"
@@ -37,11 +39,8 @@
 #include <algorithm>
 #include <filesystem>
 #include <fstream>
-#include <csignal>
 #include <map>
 #include <set>
-
-#include <sys/resource.h>
 
 namespace {
 
@@ -122,29 +121,6 @@ private:
 std::unique_ptr<Wait_Bar> Answering_Ui::create_wait_bar() {
     return std::make_unique<Pumping_Wait_Bar>(*this);
 }
-
-// While it lives the process writes no file past `bytes`, as on a full disk: the writes beyond
-// fail (EFBIG) instead of raising SIGXFSZ.
-class File_Size_Limit {
-public:
-    explicit File_Size_Limit(rlim_t bytes) {
-        getrlimit(RLIMIT_FSIZE, &kept_);
-        previous_ = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit limit = kept_;
-        limit.rlim_cur = bytes;
-        setrlimit(RLIMIT_FSIZE, &limit);
-    }
-    ~File_Size_Limit() {
-        setrlimit(RLIMIT_FSIZE, &kept_);
-        std::signal(SIGXFSZ, previous_);
-    }
-    File_Size_Limit(const File_Size_Limit&) = delete;
-    File_Size_Limit& operator=(const File_Size_Limit&) = delete;
-
-private:
-    rlimit kept_{};
-    void (*previous_)(int) = SIG_DFL;
-};
 
 std::string read_file_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
