@@ -178,8 +178,8 @@ void read_split_product(const Xml_Tree_Node* element, Splitted_Product& product,
 }
 
 // What a model cache may claim of memory when it has to be inflated: a cache holds the entities
-// of its models' text and their meshes, some times the text's bytes (about 4 for the samples,
-// whose meshes are large), never this many.
+// of its models' text and their meshes, some times the text's bytes (1.7 to 2.3 for the shared
+// samples), never this many.
 constexpr std::uint64_t cache_bytes_per_model_byte = 64;
 constexpr std::uint64_t cache_spare_bytes = 16u << 20;
 

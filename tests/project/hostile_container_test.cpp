@@ -7,6 +7,7 @@
 #include "../crafted_zip.h"
 #include "core/kv_file.h"
 #include "platform/replaced_files.h"
+#include "project/relations_folders.h"
 #include "step/ifc_buffered_file.h"
 #include "step/ifc_file.h"
 #include "step/step_reader_state.h"
@@ -313,6 +314,34 @@ BOOST_DATA_TEST_CASE(the_outside_path_a_container_names_is_a_hint_used_only_when
     if (!asked.empty()) BOOST_TEST(asked.front() == outside);
     BOOST_TEST(record.file.path.to_utf8() == (row.used ? outside : path));
     BOOST_TEST(record.file.container_entry.to_utf8() == (row.used ? "" : "m.ifc"));
+}
+
+BOOST_AUTO_TEST_CASE(the_dump_folders_of_programs_that_ended_go_and_nothing_else) {
+    Scratch_Folder folder("dump_folders");
+    const UnicodeString parent = u(folder.path().string());
+    const UnicodeString own = process_relations_folder(parent, 100);
+    BOOST_TEST_REQUIRE(!own.is_empty());
+    const auto make = [&](const std::string& name, const std::vector<std::string>& files) {
+        std::filesystem::create_directories(folder.path() / name);
+        for (const std::string& f : files)
+            folder.write(name + "/" + f, "Rel;1;2\n");
+    };
+    make("process-100", {"m.rel"});
+    make("process-200", {"m.rel", "n.rel"});
+    make("process-300", {"m.rel", "notes.txt"});
+    make("process-x", {"m.rel"});
+    make("other", {"m.rel"});
+    remove_ended_process_folders(parent, [](std::uint32_t pid) { return pid == 100; });
+    BOOST_TEST(std::filesystem::exists(folder.path() / "process-100" / "m.rel"));
+    BOOST_TEST(!std::filesystem::exists(folder.path() / "process-200"));
+    // Only dumps are removed: a folder holding anything else stays with it.
+    BOOST_TEST(!std::filesystem::exists(folder.path() / "process-300" / "m.rel"));
+    BOOST_TEST(std::filesystem::exists(folder.path() / "process-300" / "notes.txt"));
+    BOOST_TEST(std::filesystem::exists(folder.path() / "process-x" / "m.rel"));
+    BOOST_TEST(std::filesystem::exists(folder.path() / "other" / "m.rel"));
+    // A program's own folder goes at its end.
+    remove_relations_folder(own);
+    BOOST_TEST(!std::filesystem::exists(folder.path() / "process-100"));
 }
 
 BOOST_AUTO_TEST_SUITE_END()
