@@ -17,7 +17,7 @@ struct Entry {
     std::string name;
     // The bytes as the archive keeps them (deflated ones raw, without a zlib header).
     std::string data;
-    std::uint16_t method = 0; // 0 stored, 8 deflated
+    std::uint16_t method = 0;     // 0 stored, 8 deflated
     std::uint16_t flags = 0x0800; // UTF-8 name; bit 0 marks an encrypted entry
     std::uint32_t crc = 0;
     std::uint64_t size = 0; // uncompressed, as claimed
@@ -44,7 +44,8 @@ inline std::uint32_t crc_of(const std::string& bytes) {
 // it and can be repeated, Z_FINISH ends the stream.
 inline std::string deflate_raw(const std::string& bytes, int flush) {
     z_stream z{};
-    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK) throw std::runtime_error("deflate");
+    if (deflateInit2(&z, 9, Z_DEFLATED, -15, 9, Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("deflate");
     std::string out(deflateBound(&z, static_cast<uLong>(bytes.size())) + 64, '\0');
     z.next_in = reinterpret_cast<Bytef*>(const_cast<char*>(bytes.data()));
     z.avail_in = static_cast<uInt>(bytes.size());
@@ -71,7 +72,8 @@ inline Entry zero_bomb(const std::string& name, const std::string& head, std::ui
     std::string data = deflate_raw(head, Z_FULL_FLUSH);
     std::uint64_t left = size - head.size();
     const std::string zeros_piece = deflate_raw(std::string(piece, '\0'), Z_FULL_FLUSH);
-    const uLong zeros_crc = ::crc32(0, reinterpret_cast<const Bytef*>(std::string(piece, '\0').data()), piece);
+    const uLong zeros_crc =
+        ::crc32(0, reinterpret_cast<const Bytef*>(std::string(piece, '\0').data()), piece);
     uLong crc = crc_of(head);
     for (; left >= piece; left -= piece) {
         data += zeros_piece;
@@ -79,8 +81,9 @@ inline Entry zero_bomb(const std::string& name, const std::string& head, std::ui
     }
     const std::string tail(static_cast<std::size_t>(left), '\0');
     data += deflate_raw(tail, Z_FINISH);
-    crc = ::crc32_combine(crc, ::crc32(0, reinterpret_cast<const Bytef*>(tail.data()), static_cast<uInt>(tail.size())),
-                          static_cast<z_off_t>(tail.size()));
+    crc = ::crc32_combine(
+        crc, ::crc32(0, reinterpret_cast<const Bytef*>(tail.data()), static_cast<uInt>(tail.size())),
+        static_cast<z_off_t>(tail.size()));
     return Entry{name, data, 8, 0x0800, static_cast<std::uint32_t>(crc), size, -1};
 }
 
@@ -110,7 +113,8 @@ inline std::string archive(const std::vector<Entry>& entries) {
     }
     const auto directory_at = static_cast<std::uint32_t>(out.size());
     for (std::size_t i = 0; i < entries.size(); ++i) {
-        const Entry& e = entries[i].local_of >= 0 ? entries[static_cast<std::size_t>(entries[i].local_of)] : entries[i];
+        const Entry& e =
+            entries[i].local_of >= 0 ? entries[static_cast<std::size_t>(entries[i].local_of)] : entries[i];
         const std::string& name = entries[i].name;
         put32(out, 0x02014b50);
         put16(out, 20);

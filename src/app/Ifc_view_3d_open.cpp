@@ -115,8 +115,9 @@ bool has_ifc_extension(const std::wstring& path) {
 // programs never take each other's dumps; the dumps of an earlier model go, and so do the
 // folders that programs no longer running left (a program killed never removed its own).
 UnicodeString relations_dump_folder() {
-    const UnicodeString parent = app_data_folder(
-        folder_roaming_app_data, {UnicodeString(u"Tessaline"), UnicodeString(u"Plugins"), UnicodeString(u"relations")});
+    const UnicodeString parent =
+        app_data_folder(folder_roaming_app_data, {UnicodeString(u"Tessaline"), UnicodeString(u"Plugins"),
+                                                  UnicodeString(u"relations")});
     if (parent.is_empty()) return parent;
     remove_ended_process_folders(parent, process_is_running);
     return process_relations_folder(parent, current_process_id());

@@ -192,10 +192,11 @@ void Tfrm_ifc_view::write_container(const std::wstring& path, Progress_Bar* bar)
             std::u16string names;
             for (const UnicodeString& name : left_out)
                 names += u"\n" + name.str();
-            ui_services().show_error_box(UnicodeString(u"The project was saved without these damaged entries of "
-                                                       u"plug-in data from \"") +
-                                             request.open_container + UnicodeString(u"\":") + UnicodeString(names),
-                                         program_texts.get("txt_ifc"));
+            ui_services().show_error_box(
+                UnicodeString(u"The project was saved without these damaged entries of "
+                              u"plug-in data from \"") +
+                    request.open_container + UnicodeString(u"\":") + UnicodeString(names),
+                program_texts.get("txt_ifc"));
         }
     }
 }

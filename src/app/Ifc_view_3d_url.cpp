@@ -13,8 +13,8 @@
 #include "trees/lay_tree.h"
 
 #include <QtCore/QDir>
-#include <QtCore/QPointer>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtCore/QUrl>
 
 namespace {

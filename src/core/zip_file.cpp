@@ -238,7 +238,8 @@ bool Zip_File::check_entries() {
         }
         if (!entry_size_possible())
             return refuse("the entry \"" + name + "\" claims " + std::to_string(entry_size_) +
-                          " bytes, more than its " + std::to_string(compressed_size_) + " stored bytes can give");
+                          " bytes, more than its " + std::to_string(compressed_size_) +
+                          " stored bytes can give");
         // Raw: the library reads the local record and stops where the data begins.
         int method = -1;
         int level = 0;

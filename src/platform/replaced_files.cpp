@@ -4,11 +4,11 @@
 
 #include <cctype>
 #include <cerrno>
-#include <cstdlib>
-#include <cstring>
 #include <climits>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
@@ -94,19 +94,22 @@ std::size_t remove_temp_files_of_ended_saves(const UnicodeString& list_folder,
         if (!ends_with(entry, ".save")) continue;
         char* end = nullptr;
         const unsigned long pid = std::strtoul(entry.c_str(), &end, 10);
-        if (end == entry.c_str() || *end != '-' || pid > UINT32_MAX || running(static_cast<std::uint32_t>(pid)))
+        if (end == entry.c_str() || *end != '-' || pid > UINT32_MAX ||
+            running(static_cast<std::uint32_t>(pid)))
             continue;
         const std::string entry_path = folder + "/" + entry;
         std::string temp;
-        if (const int fd = ::open(entry_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK); fd >= 0) {
+        if (const int fd = ::open(entry_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            fd >= 0) {
             char buffer[4096];
             const ssize_t n = ::read(fd, buffer, sizeof buffer);
             if (n > 0) temp.assign(buffer, static_cast<std::size_t>(n));
             ::close(fd);
         }
         struct stat st {};
-        if (!temp.empty() && temp.front() == '/' && is_temp_file_name(temp) && ::lstat(temp.c_str(), &st) == 0 &&
-            S_ISREG(st.st_mode) && st.st_uid == ::geteuid() && ::unlink(temp.c_str()) == 0)
+        if (!temp.empty() && temp.front() == '/' && is_temp_file_name(temp) &&
+            ::lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::unlink(temp.c_str()) == 0)
             ++removed;
         ::unlink(entry_path.c_str());
     }

@@ -145,7 +145,9 @@ public:
     void save_plugin_entries(Zip_Write_File& zip, const UnicodeString& open_container) override {
         c_.on_model_save_v2(&zip, open_container);
     }
-    std::vector<UnicodeString> take_left_out_entries() override { return std::exchange(c_.left_out_entries, {}); }
+    std::vector<UnicodeString> take_left_out_entries() override {
+        return std::exchange(c_.left_out_entries, {});
+    }
 
 private:
     PluginContainer& c_;

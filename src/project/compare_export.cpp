@@ -205,7 +205,8 @@ void Exporter::write(const std::string& path) {
     // is whole: a failure keeps the workbook that was there.
     const UnicodeString target = UnicodeString::from_utf8(path);
     const UnicodeString temp = make_temp_file_beside(target);
-    if (temp.is_empty()) throw Exception("cannot create a file beside " + path + ": " + last_error_text(false).to_utf8());
+    if (temp.is_empty())
+        throw Exception("cannot create a file beside " + path + ": " + last_error_text(false).to_utf8());
     try {
         write_workbook(temp.to_utf8());
     } catch (...) {

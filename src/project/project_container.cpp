@@ -317,8 +317,8 @@ void write_project_container_file(const Project_Save_Request& request, const Uni
         remove_file(temp);
         if (const auto* own = dynamic_cast<const Exception*>(&e)) throw Exception(own->message());
         throw Exception(UnicodeString(u"Cannot write file \"") + target + UnicodeString(u"\": ") +
-                        system_error_text(error, false) + UnicodeString(u" (") + UnicodeString::from_utf8(e.what()) +
-                        UnicodeString(u"); the file there is kept."));
+                        system_error_text(error, false) + UnicodeString(u" (") +
+                        UnicodeString::from_utf8(e.what()) + UnicodeString(u"); the file there is kept."));
     }
     if (!sync_file(temp)) {
         const int error = errno;

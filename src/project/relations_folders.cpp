@@ -49,7 +49,8 @@ void remove_ended_process_folders(const UnicodeString& parent,
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(disk_path(parent), ec)) {
         const std::string name = entry.path().filename().string();
-        if (name.size() <= process_prefix.size() || name.compare(0, process_prefix.size(), process_prefix) != 0)
+        if (name.size() <= process_prefix.size() ||
+            name.compare(0, process_prefix.size(), process_prefix) != 0)
             continue;
         std::uint32_t pid = 0;
         const char* digits = name.data() + process_prefix.size();

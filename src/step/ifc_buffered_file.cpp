@@ -292,7 +292,8 @@ bool Ifc_Buffered_File::open_container(const Ifc_File& file) {
     // An archive is made of compressed data, which a second deflate hardly shrinks: an entry
     // claiming many times its stored bytes is a bomb, refused before anything is inflated.
     if (!outer.entry_size_possible() ||
-        outer.entry_size() > outer.entry_compressed_size() * inner_archive_largest_ratio + inner_archive_spare_bytes) {
+        outer.entry_size() >
+            outer.entry_compressed_size() * inner_archive_largest_ratio + inner_archive_spare_bytes) {
         set_step_error_text_if_empty(
             detail::format_text(detail::reader_text(detail::Reader_Text::inner_archive_too_large),
                                 {UnicodeString::from_utf8(entry)}));
@@ -350,8 +351,9 @@ bool Ifc_Buffered_File::refill() {
         if (n == 0 && !z.read_failed()) z.close_entry();
         if (z.read_failed()) {
             n = 0;
-            set_step_error_text_if_empty(detail::reader_text(z.entry_encrypted() ? detail::Reader_Text::entry_encrypted
-                                                                                 : detail::Reader_Text::entry_damaged));
+            set_step_error_text_if_empty(detail::reader_text(z.entry_encrypted()
+                                                                 ? detail::Reader_Text::entry_encrypted
+                                                                 : detail::Reader_Text::entry_damaged));
         }
     } else if (descriptor_ >= 0) {
         int got = kvfl_read(descriptor_, piece_buffer_, static_cast<int>(piece_size_));

@@ -1212,7 +1212,8 @@ int read_opened_file(Ifc_Buffered_File& input, Ifc_File& file) {
         return step_error_code == step_read_cancelled ? step_read_cancelled : step_read_failed;
     const int result = read_data_section(input);
     // A damaged zipped model may still parse: its checksum tells.
-    if (result != step_read_cancelled && result != step_read_failed && !input.check_rest()) return step_read_failed;
+    if (result != step_read_cancelled && result != step_read_failed && !input.check_rest())
+        return step_read_failed;
     return result;
 }
 

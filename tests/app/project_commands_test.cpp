@@ -21,8 +21,8 @@
 #include "platform/replaced_files.h"
 #include "program_support.h"
 #include "project/Storage_bim.h"
-#include "project/project_reader.h"
 #include "project/project_files.h"
+#include "project/project_reader.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
 #include "screenshot_support.h"
@@ -556,7 +556,8 @@ BOOST_AUTO_TEST_CASE(a_file_handed_over_in_the_middle_of_a_save_opens_after_it) 
     // The saved project is the house, whole: its file and a cache of its model.
     Ifc_File_Tree pending;
     Project_Open_Result opened;
-    const int state = open_model_path(UnicodeString::from_utf8(saved), pending, opened, Project_Open_Options{});
+    const int state =
+        open_model_path(UnicodeString::from_utf8(saved), pending, opened, Project_Open_Options{});
     BOOST_TEST_REQUIRE(state >= 0);
     Ifc_Tree cached;
     const Cache_Read_Result read = read_model_cache(state, cached);

@@ -96,8 +96,8 @@ BOOST_AUTO_TEST_CASE(a_list_naming_other_files_than_temporary_ones_touches_none_
         std::ofstream(list + "/99999-" + std::to_string(++n) + ".save") << path;
     const std::string ours = folder.write("report.xlsx.Ab12Cd.tmp", "x");
     std::ofstream(list + "/99999-9.save") << ours;
-    BOOST_TEST(remove_temp_files_of_ended_saves(UnicodeString::from_utf8(list), [](std::uint32_t) { return false; }) ==
-               1u);
+    BOOST_TEST(remove_temp_files_of_ended_saves(UnicodeString::from_utf8(list),
+                                                [](std::uint32_t) { return false; }) == 1u);
     for (const std::string& path : kept)
         BOOST_TEST(fs::exists(path), path);
     BOOST_TEST(!fs::exists(ours));

@@ -122,12 +122,12 @@ BOOST_AUTO_TEST_CASE(damaged_entries_and_folders_no_plugin_owns_are_not_carried_
     PluginContainer c(nullptr, folder.options());
     crafted::Entry damaged = crafted::stored("p/a.dat", "the package's first file");
     damaged.crc ^= 1;
-    const std::vector<crafted::Entry> entries{crafted::stored("ts_tree.xml", "<root/>"), damaged,
-                                              crafted::stored("p/b.dat", "whole"),
-                                              crafted::stored("../evil/x.dat", "outside"),
-                                              crafted::stored("p/../../y.dat", "outside too")};
+    const std::vector<crafted::Entry> entries{
+        crafted::stored("ts_tree.xml", "<root/>"), damaged, crafted::stored("p/b.dat", "whole"),
+        crafted::stored("../evil/x.dat", "outside"), crafted::stored("p/../../y.dat", "outside too")};
     const std::string bytes = crafted::archive(entries);
-    std::ofstream(folder.path / "first.tsf", std::ios::binary).write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    std::ofstream(folder.path / "first.tsf", std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
     save(c, folder.path / "first.tsf", folder.path / "second.tsf");
     BOOST_TEST(entries_of(folder.path / "second.tsf") == (std::set<std::string>{"ts_tree.xml", "p/b.dat"}),
                boost::test_tools::per_element());

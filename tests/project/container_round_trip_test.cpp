@@ -263,15 +263,16 @@ BOOST_DATA_TEST_CASE(a_project_with_a_revision_reopens_with_both_files_under_the
     std::vector<std::string> entries;
     for (const Ifc_File_Node* f : records_in_order(model.files))
         entries.push_back(f->file.container_entry.to_utf8());
-    BOOST_TEST(entries == (std::vector<std::string>{"compare_by_name_rev_1.ifc", "compare_by_name_rev_2.ifc"}),
+    BOOST_TEST(entries ==
+                   (std::vector<std::string>{"compare_by_name_rev_1.ifc", "compare_by_name_rev_2.ifc"}),
                boost::test_tools::per_element());
     const auto reopened = reopen(path, from_cache);
     BOOST_TEST_REQUIRE(reopened->result.error.to_utf8() == "");
     std::vector<std::string> names;
     for (const Ifc_File_Node* f : records_in_order(reopened->model.files))
         names.push_back(f->display_name.to_utf8() + (f->parent() != nullptr ? " (revision)" : ""));
-    BOOST_TEST(names ==
-                   (std::vector<std::string>{"compare_by_name_rev_1.ifc", "compare_by_name_rev_2.ifc (revision)"}),
+    BOOST_TEST(names == (std::vector<std::string>{"compare_by_name_rev_1.ifc",
+                                                  "compare_by_name_rev_2.ifc (revision)"}),
                boost::test_tools::per_element());
     // The merged model as it was saved: no second project root, the same tree.
     BOOST_TEST(top_level_count(reopened->model) == roots);

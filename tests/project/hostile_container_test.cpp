@@ -47,9 +47,10 @@ std::string utf16_with_mark(const std::string& utf8) {
 // A description naming one model, m.ifc, with an outside path.
 std::string description(const std::string& model = "m.ifc", const std::string& outside = "",
                         long long file_time = 0) {
-    return utf16_with_mark("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<root><files><file filename=\"" + model +
-                           "\" revision=\"-1\" org_filename=\"" + outside + "\" file_time=\"" +
-                           std::to_string(file_time) + "\" visible=\"1\"><files/><rotations/></file></files></root>");
+    return utf16_with_mark("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<root><files><file filename=\"" +
+                           model + "\" revision=\"-1\" org_filename=\"" + outside + "\" file_time=\"" +
+                           std::to_string(file_time) +
+                           "\" visible=\"1\"><files/><rotations/></file></files></root>");
 }
 
 std::vector<crafted::Entry> container_with(std::vector<crafted::Entry> more) {
@@ -94,7 +95,8 @@ std::uint64_t peak_growth_kib(const std::function<void()>& action) {
     }
     ::close(pipe_ends[1]);
     std::uint64_t growth = UINT64_MAX;
-    if (::read(pipe_ends[0], &growth, sizeof growth) != static_cast<ssize_t>(sizeof growth)) growth = UINT64_MAX;
+    if (::read(pipe_ends[0], &growth, sizeof growth) != static_cast<ssize_t>(sizeof growth))
+        growth = UINT64_MAX;
     ::close(pipe_ends[0]);
     int status = 0;
     ::waitpid(child, &status, 0);
@@ -155,8 +157,8 @@ const Refused_Row refused_rows[] = {
 
 BOOST_AUTO_TEST_SUITE(hostile_containers)
 
-BOOST_DATA_TEST_CASE(a_container_no_honest_writer_makes_is_refused_naming_what_is_wrong, bdata::make(refused_rows),
-                     row) {
+BOOST_DATA_TEST_CASE(a_container_no_honest_writer_makes_is_refused_naming_what_is_wrong,
+                     bdata::make(refused_rows), row) {
     Scratch_Folder folder("refused");
     const std::string path = folder.write("p.TSF", crafted::archive(container_with(row.extra())));
     const std::filesystem::path dumps = folder.path() / "relations";
@@ -186,11 +188,11 @@ const Dump_Row dump_rows[] = {
     {"a dump of its model claiming 1 GiB", "m.rel", gib, false},
 };
 
-BOOST_DATA_TEST_CASE(only_the_dumps_of_its_own_models_within_their_size_reach_the_disk, bdata::make(dump_rows),
-                     row) {
+BOOST_DATA_TEST_CASE(only_the_dumps_of_its_own_models_within_their_size_reach_the_disk,
+                     bdata::make(dump_rows), row) {
     Scratch_Folder folder("dumps");
-    const std::string path =
-        folder.write("p.TSF", crafted::archive(container_with({crafted::zero_bomb(row.entry, "Rel;1;2\n", row.size)})));
+    const std::string path = folder.write(
+        "p.TSF", crafted::archive(container_with({crafted::zero_bomb(row.entry, "Rel;1;2\n", row.size)})));
     const std::filesystem::path dumps = folder.path() / "relations";
     std::filesystem::create_directories(dumps);
     Project_Open_Options options;
@@ -210,8 +212,8 @@ BOOST_AUTO_TEST_CASE(a_cache_inflating_to_2_gib_is_refused_naming_its_entry_with
     kv_header_init(header);
     header.set_kind(kv_kind_model_cache);
     const std::string head(reinterpret_cast<const char*>(header.bytes), kv_header_size);
-    const std::string path =
-        folder.write("p.TSF", crafted::archive(container_with({crafted::zero_bomb("ts_cache.bin", head, 2 * gib)})));
+    const std::string path = folder.write(
+        "p.TSF", crafted::archive(container_with({crafted::zero_bomb("ts_cache.bin", head, 2 * gib)})));
     BOOST_TEST_REQUIRE(std::filesystem::file_size(path) < 4 * mib);
     UnicodeString refusal;
     const std::uint64_t growth = peak_growth_kib([&] {
@@ -232,7 +234,8 @@ BOOST_AUTO_TEST_CASE(a_cache_inflating_to_2_gib_is_refused_naming_its_entry_with
 BOOST_AUTO_TEST_CASE(a_cache_entry_that_is_no_model_cache_is_not_inflated_past_its_header) {
     Scratch_Folder folder("cache_no_header");
     const std::string path = folder.write(
-        "p.TSF", crafted::archive(container_with({crafted::deflated("ts_cache.bin", std::string(200000, 'x'))})));
+        "p.TSF",
+        crafted::archive(container_with({crafted::deflated("ts_cache.bin", std::string(200000, 'x'))})));
     Opened opened;
     open_container(path, opened, Project_Open_Options{});
     BOOST_TEST(opened.state == project_cache_none);
@@ -294,8 +297,9 @@ BOOST_DATA_TEST_CASE(the_outside_path_a_container_names_is_a_hint_used_only_when
     else
         folder.write(row.outside_name, small_model);
     // The copy in the container is from 2001, the file outside from now.
-    std::vector<crafted::Entry> entries{crafted::deflated("ts_tree.xml", description("m.ifc", outside, 0x2A210000)),
-                                        crafted::deflated("m.ifc", small_model)};
+    std::vector<crafted::Entry> entries{
+        crafted::deflated("ts_tree.xml", description("m.ifc", outside, 0x2A210000)),
+        crafted::deflated("m.ifc", small_model)};
     const std::string path = folder.write("p.TSF", crafted::archive(entries));
     std::vector<std::string> asked;
     Project_Open_Options options;
