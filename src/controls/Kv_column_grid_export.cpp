@@ -196,10 +196,13 @@ bool KV_column_grid::ExportToXls(const QString& file_name) {
     }
     if (ok) ok = sync_file(to_unicode(temp)) && rename_over(to_unicode(temp), to_unicode(file_name));
     if (!ok) {
+        // The system's reason (a full disk, a folder without write access) is said too.
+        const UnicodeString why = last_error_text(false);
         if (!temp.isEmpty()) remove_file(to_unicode(temp));
         show_message_dialog(
             kv_translate("grid.cant_write_file",
-                         u"Nie można zapisać pliku. Plik może być używany przez inny program."),
+                         u"Nie można zapisać pliku. Plik może być używany przez inny program.") +
+                (why.is_empty() ? UnicodeString() : UnicodeString(u"\n\n") + why),
             kv_translate("warning.error", u"Błąd"), 0x2010, UnicodeString(), UnicodeString(), nullptr,
             nullptr);
     }
