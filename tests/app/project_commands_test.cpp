@@ -8,6 +8,7 @@
 #include "app/Ifc_view_3d.h"
 #include "app/plugin_link.h"
 #include "app/program_main.h"
+#include "app/window_load_services.h"
 #include "controls/Kv_tree_grid.h"
 #include "core/ifc_config.h"
 #include "core/kv_file.h"
@@ -33,6 +34,7 @@
 #include <QtCore/QDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 
 #include <boost/test/unit_test.hpp>
 
@@ -571,6 +573,26 @@ BOOST_AUTO_TEST_CASE(a_file_handed_over_in_the_middle_of_a_save_opens_after_it) 
     if (w.window->model() != nullptr) w.window->model()->make_current();
     // Then the file handed over opens.
     for (int i = 0; i < 100 && file_list(*w.window->model()) != "compare_by_name_rev_1.ifc"; ++i)
+        QTest::qWait(10);
+    BOOST_TEST(file_list(*w.window->model()) == "compare_by_name_rev_1.ifc");
+}
+
+// A second start hands a file over while the user answers a modal window: the file opens once
+// the window is closed, not under it.
+BOOST_AUTO_TEST_CASE(a_file_handed_over_while_a_modal_window_is_open_waits_for_it) {
+    Project_Window w;
+    const std::string copy = w.folder.file("house.ifc");
+    std::filesystem::copy_file(small_building, copy);
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(copy)));
+    QDialog question(w.window.get());
+    question.setModal(true);
+    question.show();
+    BOOST_TEST_REQUIRE(QApplication::activeModalWidget() == &question);
+    run_handed_over([&w] { w.window->open_file(wide(rev_1)); });
+    QTest::qWait(500);
+    BOOST_TEST(file_list(*w.window->model()) == "house.ifc");
+    question.close();
+    for (int i = 0; i < 200 && file_list(*w.window->model()) != "compare_by_name_rev_1.ifc"; ++i)
         QTest::qWait(10);
     BOOST_TEST(file_list(*w.window->model()) == "compare_by_name_rev_1.ifc");
 }
