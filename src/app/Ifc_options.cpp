@@ -471,7 +471,7 @@ void Tfrm_options::btn_restore_defaultsClick() {
     combo_codepage->setCurrentIndex(combo_codepage->findData(static_cast<int>(kv::Codepage::iso_8859_1)));
     silent_mode->setChecked(false);
     use_cache->setChecked(true);
-    chb_always_use_newer_in_tsf->setChecked(true);
+    chb_always_use_newer_in_tsf->setChecked(false);
     use_remesh->setChecked(false);
     check_cut_openings_with_children->setChecked(true);
     check_use_advaced_edge_detection->setChecked(false);

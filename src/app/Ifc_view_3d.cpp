@@ -31,6 +31,7 @@
 #include "platform/forms/ribbon/ribbon.h"
 #include "platform/forms/ribbon/ribbon_widgets.h"
 #include "platform/version_info.h"
+#include "project/relations_folders.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
 #include "render/render_context.h"
@@ -234,6 +235,8 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
 
 Tfrm_ifc_view::~Tfrm_ifc_view() {
     plugins_->unload_all();
+    // The dumps are the open model's only: nobody reads them after the program.
+    remove_relations_folder(relations_folder_);
     qApp->removeEventFilter(this);
     if (stored_active_selection_ >= 0 && main_config != nullptr)
         main_config->active_selection = stored_active_selection_ == 1;

@@ -504,6 +504,8 @@ private:
     std::unique_ptr<Smp_Node> grid_root_;
     // The renderer holds raw pointers to both: they go after it is told (close_model).
     std::unique_ptr<Ifc_Tree> model_;
+    // Models replaced while a save held them (set_model_tree), freed when the save is over.
+    std::vector<std::unique_ptr<Ifc_Tree>> held_models_;
     std::unique_ptr<Lay_Tree> layer_trees_;
     std::vector<std::wstring> opened_paths_;
     QString picked_language_;
@@ -873,6 +875,8 @@ public:
     // Writes the container at path (extension ".TSF"); reports a failure (messages 35, 34) and
     // returns false, leaving the window and the file at path as they were.
     bool save_tsf(const std::wstring& path, Progress_Bar* bar, bool adopt);
+    // save_tsf's work, while a Model_Save_Hold keeps the model.
+    bool save_held_model(const std::wstring& path, Progress_Bar* bar, bool adopt);
     // One container write; throws Exception naming what failed.
     void write_container(const std::wstring& path, Progress_Bar* bar);
     void adopt_container_path(const std::wstring& path, bool delete_hidden);

@@ -275,7 +275,7 @@ bool Tfrm_ifc_view::add_revisions_now(const std::vector<std::wstring>& paths, If
     }
     Ifc_File_Tree pending;
     for (const std::wstring& path : paths)
-        pending.insert(new Ifc_File_Node(to_unicode(QString::fromStdWString(path))));
+        pending.insert(new_file_record(to_unicode(QString::fromStdWString(path))));
     const bool added = load_revisions_into_model(pending, base, false);
     remember_revisions();
     take_file_watch_baseline();

@@ -19,6 +19,7 @@
 #include "platform/replaced_files.h"
 #include "project/project_files.h"
 #include "project/project_reader.h"
+#include "project/relations_folders.h"
 #include "render/ifc_renderer.h"
 #include "step/ifc_progress_bar.h"
 #include "trees/ifc_tree.h"
@@ -31,6 +32,7 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFileInfo>
 #include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
 
 #include <chrono>
 #include <deque>
@@ -52,6 +54,16 @@ constexpr std::uintmax_t largest_32bit_ifc_bytes = 0x19000000;
 // window pumps messages): they run one after the other once it is over.
 bool opening = false;
 std::deque<std::function<void()>> waiting_opens;
+// Saves under way (a save's wait window may let a command start another one).
+int saving = 0;
+// Hand-overs from outside that wait for the opens, the saves and the modal windows to end.
+std::deque<std::function<void()>> waiting_hand_overs;
+// How often waiting hand-overs look again whether the modal window has gone.
+constexpr int hand_over_retry_ms = 200;
+
+bool model_busy() {
+    return opening || saving > 0;
+}
 
 class Open_Scope {
 public:
@@ -73,9 +85,19 @@ private:
 };
 
 void run_waiting_opens() {
-    while (!opening && !waiting_opens.empty()) {
+    while (!model_busy() && !waiting_opens.empty()) {
         std::function<void()> next = std::move(waiting_opens.front());
         waiting_opens.pop_front();
+        next();
+    }
+    if (waiting_hand_overs.empty() || model_busy()) return;
+    if (QApplication::activeModalWidget() != nullptr) {
+        QTimer::singleShot(hand_over_retry_ms, qApp, [] { run_waiting_opens(); });
+        return;
+    }
+    while (!model_busy() && QApplication::activeModalWidget() == nullptr && !waiting_hand_overs.empty()) {
+        std::function<void()> next = std::move(waiting_hand_overs.front());
+        waiting_hand_overs.pop_front();
         next();
     }
 }
@@ -90,17 +112,15 @@ bool has_ifc_extension(const std::wstring& path) {
 }
 
 // The folder of the relations dumps the loader writes, one per process so that two running
-// programs never take each other's dumps; the dumps of an earlier model go.
+// programs never take each other's dumps; the dumps of an earlier model go, and so do the
+// folders that programs no longer running left (a program killed never removed its own).
 UnicodeString relations_dump_folder() {
-    const UnicodeString folder = app_data_folder(
-        folder_roaming_app_data, {UnicodeString(u"Tessaline"), UnicodeString(u"Plugins"), UnicodeString(u"relations"),
-                                  UnicodeString(u"process-") + UnicodeString::from_int(current_process_id())});
-    if (folder.is_empty()) return folder;
-    std::error_code ec;
-    for (const auto& entry : std::filesystem::directory_iterator(folder.to_utf8(), ec))
-        if (entry.is_regular_file(ec) && entry.path().extension() == ".rel")
-            std::filesystem::remove(entry.path(), ec);
-    return folder;
+    const UnicodeString parent =
+        app_data_folder(folder_roaming_app_data, {UnicodeString(u"Tessaline"), UnicodeString(u"Plugins"),
+                                                  UnicodeString(u"relations")});
+    if (parent.is_empty()) return parent;
+    remove_ended_process_folders(parent, process_is_running);
+    return process_relations_folder(parent, current_process_id());
 }
 
 // What the loader needs of a model's first file that the merge of an added file does itself.
@@ -123,12 +143,37 @@ int finish_first_file(Ifc_Tree& model, Ifc_File_Node* file, const Model_Load_Opt
 } // namespace
 
 bool run_or_wait_for_open(std::function<void()> command) {
-    if (!opening) {
+    if (!model_busy()) {
         command();
         return true;
     }
     waiting_opens.push_back(std::move(command));
     return false;
+}
+
+void run_handed_over(std::function<void()> command) {
+    if (!model_busy() && QApplication::activeModalWidget() == nullptr && waiting_hand_overs.empty()) {
+        command();
+        return;
+    }
+    const bool first = waiting_hand_overs.empty();
+    waiting_hand_overs.push_back(std::move(command));
+    // Without an open or a save to end and run them, a modal window is what they wait for.
+    if (first && !model_busy()) QTimer::singleShot(hand_over_retry_ms, qApp, [] { run_waiting_opens(); });
+}
+
+Model_Save_Hold::Model_Save_Hold() {
+    ++saving;
+}
+
+Model_Save_Hold::~Model_Save_Hold() {
+    // What waited runs from the event loop: the save's caller still works on the model it saved.
+    if (--saving == 0 && (!waiting_opens.empty() || !waiting_hand_overs.empty()))
+        QTimer::singleShot(0, qApp, [] { run_waiting_opens(); });
+}
+
+bool model_save_held() {
+    return saving > 0;
 }
 
 long long steady_now_ns() {
@@ -184,7 +229,7 @@ bool Tfrm_ifc_view::open_file(const std::wstring& path) {
 bool Tfrm_ifc_view::open_file(const std::wstring& path, bool* openings_limit_hit, bool show_new_caption,
                               const char* buffer, int buffer_size) {
     opened_paths_.push_back(path);
-    if (opening) {
+    if (model_busy()) {
         const std::string copy =
             buffer != nullptr ? std::string(buffer, static_cast<std::size_t>(buffer_size)) : "";
         const bool with_buffer = buffer != nullptr;

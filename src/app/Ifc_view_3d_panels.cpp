@@ -1,5 +1,6 @@
 // The structure grid and the panels below it, and the installing of a model as the current one.
 #include "app/Ifc_view_3d.h"
+#include "app/window_load_services.h"
 
 #include <QtWidgets/QMenu> // before the controls: their QPointer<QMenu> members need the class
 
@@ -147,6 +148,9 @@ void Tfrm_ifc_view::set_model_tree(std::unique_ptr<Ifc_Tree> model, std::unique_
     undo_->clear();
     // The layer trees point into the model: they go first.
     layer_trees_ = std::move(layer_trees);
+    // A save writes through its pointer to the model it began with: that model stays alive
+    // until the save is over.
+    if (model_save_held() && model_) held_models_.push_back(std::move(model_));
     model_ = std::move(model);
     if (model_) {
         QApplication::setOverrideCursor(Qt::WaitCursor);

@@ -18,6 +18,7 @@
 #include "platform/replaced_files.h"
 #include "project/Storage_bim.h"
 #include "project/file_watch.h"
+#include "project/plugin_entries.h"
 #include "project/project_container.h"
 #include "project/project_files.h"
 #include "project/project_reader.h"
@@ -135,6 +136,17 @@ bool Tfrm_ifc_view::save_tsf_as() {
 
 bool Tfrm_ifc_view::save_tsf(const std::wstring& path, Progress_Bar* bar, bool adopt) {
     if (!model_) return false;
+    bool saved = false;
+    {
+        const Model_Save_Hold hold;
+        saved = save_held_model(path, bar, adopt);
+    }
+    // A model replaced while the save held it goes only now.
+    if (!model_save_held()) held_models_.clear();
+    return saved;
+}
+
+bool Tfrm_ifc_view::save_held_model(const std::wstring& path, Progress_Bar* bar, bool adopt) {
     const Wait_Cursor cursor;
     const UnicodeString target = with_extension(unicode(path), u".TSF");
     const bool replaces_open =
@@ -175,6 +187,20 @@ void Tfrm_ifc_view::write_container(const std::wstring& path, Progress_Bar* bar)
     write_project_container_file(request, unicode(path));
     model_->changed = 0;
     model_->project_changed = 0;
+    // Damaged plug-in entries of the container open before are not carried into the new one.
+    if (request.plugins != nullptr) {
+        const std::vector<UnicodeString> left_out = request.plugins->take_left_out_entries();
+        if (!left_out.empty()) {
+            std::u16string names;
+            for (const UnicodeString& name : left_out)
+                names += u"\n" + name.str();
+            ui_services().show_error_box(
+                UnicodeString(u"The project was saved without these damaged entries of "
+                              u"plug-in data from \"") +
+                    request.open_container + UnicodeString(u"\":") + UnicodeString(names),
+                program_texts.get("txt_ifc"));
+        }
+    }
 }
 
 void Tfrm_ifc_view::adopt_container_path(const std::wstring& path, bool delete_hidden) {
@@ -198,11 +224,15 @@ void Tfrm_ifc_view::note_container_time() {
 
 void Tfrm_ifc_view::btn_save_tss_click() {
     if (!model_ || current_file_name.empty()) return;
-    save_tss(with_extension(unicode(current_file_name), u".tss"), false);
+    const UnicodeString target = with_extension(unicode(current_file_name), u".tss");
+    if (!save_tss(target, false))
+        show_warning(message_save_error_text, UnicodeString(u"Cannot write file \"") + target +
+                                                  UnicodeString(u"\" whole; the file there is kept."));
 }
 
 bool Tfrm_ifc_view::save_tss(const UnicodeString& target, bool with_view_settings, Progress_Bar* bar) {
     if (!model_ || target.is_empty()) return false;
+    const Model_Save_Hold hold;
     const UnicodeString temp = make_temp_file_beside(target);
     const int handle = create_model_cache_file(temp);
     if (handle < 0) {
@@ -219,8 +249,9 @@ bool Tfrm_ifc_view::save_tss(const UnicodeString& target, bool with_view_setting
         written = false;
     }
     model_->changed = changed;
-    kvfh_close(handle);
-    if (!written || !sync_file(temp) || !rename_over(temp, target)) {
+    // The writes stick at their first failure; the close tells of it (and of its own).
+    const bool closed = kvfh_close(handle) == 1;
+    if (!written || !closed || !sync_file(temp) || !rename_over(temp, target)) {
         remove_file(temp);
         return false;
     }
@@ -393,8 +424,8 @@ int Tfrm_ifc_view::expand_open_request(const UnicodeString& path, Ifc_File_Tree&
     Project_Open_Options options;
     options.use_geometry_cache = main_config->use_geometry_cache;
     options.always_use_newer = main_config->always_use_newer_in_tsf;
-    options.ask_use_newer = [](const UnicodeString&) {
-        return show_warning(message_newer_in_container) == message_result_ok;
+    options.ask_use_newer = [](const UnicodeString& paths) {
+        return show_warning(message_newer_in_container, paths) == message_result_ok;
     };
     options.relations_folder = relations_folder_;
     const int state = open_model_path(path, pending, opened, options);
@@ -403,6 +434,9 @@ int Tfrm_ifc_view::expand_open_request(const UnicodeString& path, Ifc_File_Tree&
                                      program_texts.get("txt_ifc"));
         return model_path_refused;
     }
+    if (!opened.cache_refusal.is_empty())
+        ui_services().show_error_box(filled("txt_cache_not_used", {path, opened.cache_refusal}),
+                                     program_texts.get("txt_ifc"));
     return state;
 }
 

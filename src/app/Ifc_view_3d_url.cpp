@@ -14,6 +14,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QPointer>
 #include <QtCore/QUrl>
 
 namespace {
@@ -74,6 +75,13 @@ Ifc_Tree_Node* find_product_by_guid(Ifc_Tree& model, const UnicodeString& guid) 
 } // namespace
 
 void Tfrm_ifc_view::open_url(const std::wstring& text) {
+    // Its question would come up in the middle of an open or a save: the link waits for them.
+    if (model_save_held()) {
+        run_or_wait_for_open([window = QPointer<Tfrm_ifc_view>(this), text] {
+            if (window) window->open_url(text);
+        });
+        return;
+    }
     const Link_Parts parts = split_link(QString::fromStdWString(text));
     const std::wstring object = parts.object.toStdWString();
     if (!current_file_name.empty() && file_name_of(current_file_name) == QFileInfo(parts.path).fileName()) {

@@ -1,7 +1,10 @@
 #include "app/main_drop_target.h"
 
 #include "app/Ifc_view_3d.h"
+#include "app/window_load_services.h"
 #include "platform/forms/qt_strings.h"
+
+#include <QtCore/QPointer>
 
 Main_Drop_Target::Main_Drop_Target(Tfrm_ifc_view& window) : window_(window) {
     registration_ = register_drop_targets(window, *this);
@@ -28,5 +31,8 @@ int Main_Drop_Target::drop(const std::string&, int, int, int) {
 }
 
 void Main_Drop_Target::open_dropped_file(const UnicodeString& path) {
-    window_.open_file(to_qstring(path).toStdWString());
+    // A drop during a save or a modal window is opened once they are over.
+    run_handed_over([window = QPointer<Tfrm_ifc_view>(&window_), file = to_qstring(path).toStdWString()] {
+        if (window) window->open_file(file);
+    });
 }

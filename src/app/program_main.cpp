@@ -8,6 +8,7 @@
 #include "app/main_drop_target.h"
 #include "app/plugin_link.h"
 #include "app/program_design.h"
+#include "app/window_load_services.h"
 #include "controls/Drag_and_drop.h"
 #include "controls/Kv_column_grid.h"
 #include "controls/grids_config.h"
@@ -24,6 +25,7 @@
 #include "platform/forms/qt_strings.h"
 #include "platform/local_channel.h"
 #include "platform/processes.h"
+#include "platform/replaced_files.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -156,10 +158,14 @@ void stop_watching_session_end() {
 void open_command(UnicodeString& command) {
     if (frm_ifc_view == nullptr) return;
     const QString text = to_qstring(command);
-    if (text.startsWith(QStringLiteral("tessaline:")))
-        frm_ifc_view->open_url(text.toStdWString());
-    else
-        frm_ifc_view->open_file(text.toStdWString());
+    // It may arrive while a save's or a question's window pumps messages: it waits for them.
+    run_handed_over([text] {
+        if (frm_ifc_view == nullptr) return;
+        if (text.startsWith(QStringLiteral("tessaline:")))
+            frm_ifc_view->open_url(text.toStdWString());
+        else
+            frm_ifc_view->open_file(text.toStdWString());
+    });
 }
 
 } // namespace
@@ -368,6 +374,9 @@ bool Program_Run::start_up() {
     if (!hand_over_tried_ && hand_file_to_running_program()) return false;
     create_dde_window(program_name, channel_topic);
     create_instance_mutex(); // not tested: a second copy may run beside this one
+    // Saves that a killed or crashed run left unfinished: their temporary files go (only those
+    // such runs listed, only of the temporary files' own names; the files they replace stay).
+    remove_temp_files_of_ended_saves();
     QCoreApplication::setApplicationName(QString::fromUtf16(program_name));
     load_settings();
     choose_language(lang_folder_);

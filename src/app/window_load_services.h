@@ -15,9 +15,27 @@
 class QWidget;
 class Tfrm_ifc_view;
 
-// A command that changes the model waits while a model is being opened (the wait window pumps
-// messages): it runs at once when no open runs, else after it. True when it ran at once.
+// A command that changes the model waits while a model is being opened or saved (the wait window
+// pumps messages): it runs at once when neither runs, else after it. True when it ran at once.
 bool run_or_wait_for_open(std::function<void()> command);
+
+// What comes from outside while the user works (a second start's file, a "tessaline:" link, a
+// drop): it runs at once unless an open, a save or a modal window is on; then it waits until
+// they are over, in the order it came.
+void run_handed_over(std::function<void()> command);
+
+// Held for the whole of a save: the model being written stays the window's and alive while the
+// save's wait window pumps messages. Opens and model changes that arrive meanwhile wait; they
+// run once the save has returned (from the event loop, never inside the save).
+class Model_Save_Hold {
+public:
+    Model_Save_Hold();
+    ~Model_Save_Hold();
+    Model_Save_Hold(const Model_Save_Hold&) = delete;
+    Model_Save_Hold& operator=(const Model_Save_Hold&) = delete;
+};
+// Whether a save holds the model now.
+bool model_save_held();
 
 // The steady clock in nanoseconds, for the load times.
 long long steady_now_ns();

@@ -8,6 +8,7 @@
 #include "platform/exception.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/processes.h"
+#include "platform/replaced_files.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
@@ -109,9 +110,10 @@ lxw_color_t to_lxw_color(TColor c) {
 bool KV_column_grid::ExportToXls(const QString& file_name) {
     checkAllRowsHeight();
     // libxlsxwriter writes the file only when the workbook is closed; it goes to
-    // a temporary name beside the target first, so a failure keeps the old file.
-    const QString temp = file_name + QStringLiteral(".part");
-    lxw_workbook* wb = workbook_new(temp.toUtf8().constData());
+    // a temporary file beside the target first, renamed over it only when whole, so a
+    // failure keeps the old file.
+    const QString temp = to_qstring(make_temp_file_beside(to_unicode(file_name)));
+    lxw_workbook* wb = temp.isEmpty() ? nullptr : workbook_new(temp.toUtf8().constData());
     bool ok = wb != nullptr;
     if (ok) {
         lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
@@ -192,15 +194,15 @@ bool KV_column_grid::ExportToXls(const QString& file_name) {
         }
         ok = workbook_close(wb) == LXW_NO_ERROR;
     }
-    if (ok) {
-        QFile::remove(file_name);
-        ok = QFile::rename(temp, file_name);
-    }
+    if (ok) ok = sync_file(to_unicode(temp)) && rename_over(to_unicode(temp), to_unicode(file_name));
     if (!ok) {
-        QFile::remove(temp);
+        // The system's reason (a full disk, a folder without write access) is said too.
+        const UnicodeString why = last_error_text(false);
+        if (!temp.isEmpty()) remove_file(to_unicode(temp));
         show_message_dialog(
             kv_translate("grid.cant_write_file",
-                         u"Nie można zapisać pliku. Plik może być używany przez inny program."),
+                         u"Nie można zapisać pliku. Plik może być używany przez inny program.") +
+                (why.is_empty() ? UnicodeString() : UnicodeString(u"\n\n") + why),
             kv_translate("warning.error", u"Błąd"), 0x2010, UnicodeString(), UnicodeString(), nullptr,
             nullptr);
     }

@@ -29,6 +29,9 @@ struct KVFL_DSC {
     std::FILE* file;
     std::uint8_t last_op; // 0 none or seek, 1 read, 2 write
     bool delete_on_close;
+    // Set by the first write, flush or truncation that fails, and kept: a file written with
+    // a hole in it must never pass for whole, whatever the writes after it did.
+    bool failed = false;
 };
 
 struct KV_FH_str {
@@ -173,7 +176,7 @@ int store_descriptor(const UnicodeString& path, std::FILE* file, bool delete_on_
     while (slot < table.count() && table[slot].path != nullptr)
         ++slot;
     if (slot >= static_cast<std::uint32_t>(std::numeric_limits<int>::max())) fatal_out_of_memory();
-    table.set_at(slot, KVFL_DSC{copy, file, 0, delete_on_close});
+    table.set_at(slot, KVFL_DSC{copy, file, 0, delete_on_close, false});
     // A handle whose descriptor was closed directly must not live on in the slot.
     Dptr_vct<KV_FH_str>& fh_table = handles();
     if (slot < fh_table.count()) release_image(fh_table[slot]);
@@ -252,11 +255,18 @@ int kvfl_last_error() {
 int kvfl_close(int d) {
     KVFL_DSC* dsc = descriptor(d);
     if (dsc == nullptr) return 0;
-    std::fclose(dsc->file);
+    // The library's buffer reaches the file only here: a full disk may show first now.
+    const bool closed = std::fclose(dsc->file) == 0;
+    const bool whole = closed && !dsc->failed;
     if (dsc->delete_on_close) std::remove(utf8_path(dsc->path).c_str());
     std::free(dsc->path);
-    *dsc = KVFL_DSC{nullptr, nullptr, 0, false};
-    return 1;
+    *dsc = KVFL_DSC{nullptr, nullptr, 0, false, false};
+    return whole ? 1 : -1;
+}
+
+bool kvfl_failed(int d) {
+    const KVFL_DSC* dsc = descriptor(d);
+    return dsc != nullptr && dsc->failed;
 }
 
 std::uint32_t kvfl_size(int d) {
@@ -304,22 +314,29 @@ int kvfl_write(int d, const void* bytes, int n) {
     const std::size_t put = std::fwrite(bytes, 1, static_cast<std::size_t>(n), dsc->file);
     if (put < static_cast<std::size_t>(n)) {
         std::clearerr(dsc->file);
+        dsc->failed = true;
         return -1;
     }
     return static_cast<int>(put);
 }
 
-void kvfl_flush(int d) {
-    if (KVFL_DSC* dsc = descriptor(d)) std::fflush(dsc->file);
+bool kvfl_flush(int d) {
+    KVFL_DSC* dsc = descriptor(d);
+    if (dsc == nullptr) return false;
+    if (std::fflush(dsc->file) != 0) dsc->failed = true;
+    return !dsc->failed;
 }
 
 int kvfl_truncate(int d, std::int64_t offset) {
     KVFL_DSC* dsc = descriptor(d);
     if (dsc == nullptr || offset < 0) return -1;
-    std::fflush(dsc->file);
+    if (std::fflush(dsc->file) != 0) dsc->failed = true;
     std::error_code ec;
     std::filesystem::resize_file(utf8_path(dsc->path), static_cast<std::uintmax_t>(offset), ec);
-    if (ec) return -1;
+    if (ec) {
+        dsc->failed = true;
+        return -1;
+    }
     return kvfl_seek(d, offset, 0) < 0 ? -1 : 0;
 }
 

@@ -35,14 +35,19 @@ constexpr int kvfl_error_access_denied = 5;
 int kvfl_open(const UnicodeString& path, std::uint32_t flags);        // descriptor or -1
 int kvfl_open_shared(const UnicodeString& path, std::uint32_t flags); // descriptor or -1
 int kvfl_last_error();                                                // of the calling thread
-int kvfl_close(int d);                                                // 1, or 0 for a bad descriptor
+// 1; 0 for a bad descriptor; -1 when the file is not whole: a write, flush or truncation failed
+// while it was open, or the close itself (its last buffered bytes) did.
+int kvfl_close(int d);
 std::uint32_t kvfl_size(int d);                                       // low 32 bits; 0 for a bad one
 // origin 0 begin, 1 current, 2 end; the new position (low 32 bits) or -1.
 std::int64_t kvfl_seek(int d, std::int64_t offset, int origin);
 int kvfl_read(int d, void* buffer, int n); // bytes read, -1 on error, 0 for a bad descriptor
 int kvfl_read_at(int d, std::int64_t offset, void* buffer, int n);
 int kvfl_write(int d, const void* bytes, int n); // bytes written, -1 on error, 0 for a bad descriptor
-void kvfl_flush(int d);
+// False when the flush failed (a full disk) or an earlier write did; the failure sticks.
+bool kvfl_flush(int d);
+// Whether a write, flush or truncation of the descriptor failed since it was opened.
+bool kvfl_failed(int d);
 int kvfl_truncate(int d, std::int64_t offset); // 0, or -1 on failure
 
 // Handle modes.

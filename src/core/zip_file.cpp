@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <map>
 #include <optional>
 #include <vector>
 
@@ -204,7 +205,58 @@ bool Zip_File::read_entry_info() {
     internal_attributes_ = static_cast<std::uint32_t>(info.internal_fa);
     external_attributes_ = static_cast<std::uint32_t>(info.external_fa);
     compression_method_ = static_cast<std::uint32_t>(info.compression_method);
+    entry_flags_ = static_cast<std::uint32_t>(info.flag);
     compressed_size_ = info.compressed_size;
+    return true;
+}
+
+bool Zip_File::check_entries() {
+    close_entry();
+    if (!impl_->handle) return false;
+    struct Data_Range {
+        std::uint64_t begin;
+        std::uint64_t end;
+        std::string name;
+    };
+    std::vector<Data_Range> ranges;
+    // Names as find_entry compares them (ASCII letters without case), with the name first seen.
+    std::map<std::string, std::string> names;
+    const auto refuse = [this](const std::string& why) {
+        error_text_ = why;
+        return false;
+    };
+    std::uint32_t walked = 0;
+    for (bool more = first_entry(); more; more = next_entry()) {
+        ++walked;
+        const std::string name = entry_name_;
+        std::string folded = name;
+        for (char& c : folded)
+            if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (const auto [at, added] = names.emplace(folded, name); !added) {
+            close_entry();
+            return refuse("the archive holds two entries named \"" + at->second + "\"");
+        }
+        if (!entry_size_possible())
+            return refuse("the entry \"" + name + "\" claims " + std::to_string(entry_size_) +
+                          " bytes, more than its " + std::to_string(compressed_size_) +
+                          " stored bytes can give");
+        // Raw: the library reads the local record and stops where the data begins.
+        int method = -1;
+        int level = 0;
+        if (unzOpenCurrentFile2(impl_->handle, &method, &level, 1) != UNZ_OK) continue;
+        const std::uint64_t begin = unzGetCurrentFileZStreamPos64(impl_->handle);
+        unzCloseCurrentFile(impl_->handle);
+        ranges.push_back({begin, begin + compressed_size_, name});
+    }
+    close_entry();
+    // An entry the directory walk could not pass (4 GiB or more, a broken record) ends it early.
+    if (walked != entry_count_) return false;
+    std::sort(ranges.begin(), ranges.end(),
+              [](const Data_Range& a, const Data_Range& b) { return a.begin < b.begin; });
+    for (std::size_t i = 1; i < ranges.size(); ++i)
+        if (ranges[i].begin < ranges[i - 1].end || ranges[i].begin == ranges[i - 1].begin)
+            return refuse("the entries \"" + ranges[i - 1].name + "\" and \"" + ranges[i].name +
+                          "\" share their data");
     return true;
 }
 
@@ -263,7 +315,7 @@ std::size_t Zip_File::read(void* buffer, std::size_t n) {
         const int got = unzReadCurrentFile(impl_->handle, out + done, piece);
         if (got < 0) {
             read_failed_ = true;
-            error_text_ = "the entry's data is damaged";
+            error_text_ = entry_encrypted() ? "the entry is encrypted" : "the entry's data is damaged";
             return 0;
         }
         if (got == 0) break;
@@ -272,29 +324,63 @@ std::size_t Zip_File::read(void* buffer, std::size_t n) {
     return done;
 }
 
-void Zip_File::close_entry() {
-    if (!entry_open_) return;
-    unzCloseCurrentFile(impl_->handle);
+bool Zip_File::close_entry() {
+    if (!entry_open_) return true;
+    // The library checks the checksum only when the entry is closed after its end.
+    const int closed = unzCloseCurrentFile(impl_->handle);
     entry_open_ = false;
+    if (closed == UNZ_CRCERROR) {
+        read_failed_ = true;
+        error_text_ = "the entry's checksum does not match";
+        return false;
+    }
+    return true;
+}
+
+bool Zip_File::verify_entry() {
+    if (!open_entry()) return false;
+    std::vector<unsigned char> buffer(extract_piece_size);
+    std::uint64_t got = 0;
+    for (std::size_t n; (n = read(buffer.data(), buffer.size())) != 0;)
+        got += n;
+    if (read_failed()) {
+        close_entry();
+        return false;
+    }
+    if (!close_entry()) return false;
+    if (got != entry_size_) {
+        error_text_ = "the entry gives another size than it claims";
+        return false;
+    }
+    return true;
 }
 
 bool Zip_File::extract(const UnicodeString& path) {
     return extract_with_password(path, impl_->password_or_null());
 }
 
-bool Zip_File::extract_with_password(const UnicodeString& path, const char* password) {
-    if (!open_entry_with_password(password)) return false;
-    return copy_to_file(path);
+bool Zip_File::extract(const UnicodeString& path, std::uint64_t limit) {
+    if (!open_entry()) return false;
+    return copy_to_file(path, limit);
 }
 
-bool Zip_File::copy_to_file(const UnicodeString& path) {
+bool Zip_File::extract_with_password(const UnicodeString& path, const char* password) {
+    if (!open_entry_with_password(password)) return false;
+    return copy_to_file(path, UINT64_MAX);
+}
+
+bool Zip_File::copy_to_file(const UnicodeString& path, std::uint64_t limit) {
     std::FILE* file = std::fopen(path.to_utf8().c_str(), "wb");
     if (!file) {
         error_text_ = "cannot create " + path.to_utf8();
         close_entry();
         return false;
     }
+    // The entry's size is the archive's word: no more than it (and the caller's limit) is
+    // written, whatever the data inflates to.
+    const std::uint64_t most = std::min<std::uint64_t>(limit, entry_size_);
     std::vector<unsigned char> buffer(extract_piece_size);
+    std::uint64_t written = 0;
     bool ok = true;
     for (;;) {
         ++library_reads_;
@@ -302,26 +388,32 @@ bool Zip_File::copy_to_file(const UnicodeString& path) {
             unzReadCurrentFile(impl_->handle, buffer.data(), static_cast<unsigned>(buffer.size()));
         if (got < 0) {
             ok = false;
-            error_text_ = "the entry's data is damaged";
+            error_text_ = entry_encrypted() ? "the entry is encrypted" : "the entry's data is damaged";
             break;
         }
         if (got == 0) break;
+        if (static_cast<std::uint64_t>(got) > most - written) {
+            ok = false;
+            error_text_ = written + static_cast<std::uint64_t>(got) > entry_size_
+                              ? "the entry gives more than its size"
+                              : "the entry is larger than " + std::to_string(limit) + " bytes";
+            break;
+        }
         if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(got), file) !=
             static_cast<std::size_t>(got)) {
             ok = false;
             error_text_ = "cannot write " + path.to_utf8();
             break;
         }
+        written += static_cast<std::uint64_t>(got);
     }
-    if (std::fclose(file) != 0) ok = false;
-    // The library checks the checksum only when the entry is closed after its end.
-    const int closed = unzCloseCurrentFile(impl_->handle);
-    entry_open_ = false;
-    if (ok && closed == UNZ_CRCERROR) {
+    if (std::fclose(file) != 0 && ok) {
         ok = false;
-        error_text_ = "the entry's checksum does not match";
+        error_text_ = "cannot write " + path.to_utf8();
     }
-    return ok;
+    const bool whole = ok ? close_entry() : (close_entry(), false);
+    if (!whole) std::remove(path.to_utf8().c_str());
+    return whole;
 }
 
 bool Zip_File::extract_to_folder(const UnicodeString& folder, UnicodeString* written_path) {

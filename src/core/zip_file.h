@@ -59,10 +59,20 @@ public:
     // Whether the library can inflate the current entry: stored or deflated only.
     bool entry_compression_supported() const { return compression_method_ == 0 || compression_method_ == 8; }
     bool is_entry_open() const { return entry_open_; }
+    // Whether the current entry is encrypted (flag bit 0): without its password its data reads
+    // as damaged.
+    bool entry_encrypted() const { return (entry_flags_ & 1) != 0; }
+    // The current entry's size as the archive keeps it (compressed).
+    std::uint64_t entry_compressed_size() const { return compressed_size_; }
     // Whether the current entry's size can be true: its stored bytes fit in the archive, and
     // inflating them gives at most what deflate can give (1032 bytes a byte). A reader sizing a
     // buffer for the whole entry at once checks this first: the size is the archive's word.
     bool entry_size_possible() const;
+    // Walks the whole directory and refuses (false, error_text() naming the entry) an archive an
+    // honest writer does not make: two entries of one name (find_entry could take either), two
+    // central records whose data overlap (one local record counted twice, as inflation bombs
+    // do), or an entry whose size its bytes cannot give. Leaves no entry chosen.
+    bool check_entries();
 
     bool open_entry();
     // Where the current entry's bytes lie in the archive file when it keeps them as they are
@@ -75,12 +85,19 @@ public:
     // (read_failed() then tells an error from the end).
     std::size_t read(void* buffer, std::size_t n);
     bool read_failed() const { return read_failed_; }
-    void close_entry();
+    // Closes the entry. After a read to its end the library checks the checksum then: false
+    // (read_failed() and error_text() say so) when it does not match.
+    bool close_entry();
+    // Reads the current entry through to its end and compares its checksum: false (error_text()
+    // saying why) when it is damaged, encrypted or gives another size than it claims.
+    bool verify_entry();
 
     // Writes the current entry to the file at path, whatever the entry's name.
-    // False when the entry or the file cannot be opened, or on a read error or a
-    // checksum mismatch (the partly written file is kept).
+    // False when the entry or the file cannot be opened, on a read or write error, a
+    // checksum mismatch, or when the entry gives more than its size or than limit bytes; the
+    // partly written file is then removed.
     bool extract(const UnicodeString& path);
+    bool extract(const UnicodeString& path, std::uint64_t limit);
     bool extract_with_password(const UnicodeString& path, const char* password);
     // Writes the current entry under folder at the relative path its name gives,
     // creating sub-folders; a name that is absolute, holds a drive or a ".."
@@ -102,7 +119,7 @@ public:
 private:
     struct Impl;
     void read_directory();
-    bool copy_to_file(const UnicodeString& path);
+    bool copy_to_file(const UnicodeString& path, std::uint64_t limit);
 
     std::unique_ptr<Impl> impl_;
     std::uint32_t entry_count_ = 0;
@@ -113,6 +130,7 @@ private:
     std::uint32_t internal_attributes_ = 0;
     std::uint32_t external_attributes_ = 0;
     std::uint32_t compression_method_ = 0;
+    std::uint32_t entry_flags_ = 0;
     std::uint64_t compressed_size_ = 0;
     // The archive file's size when it was opened (0 when unknown).
     std::uint64_t archive_bytes_ = 0;

@@ -1,7 +1,15 @@
 #include "platform/replaced_files.h"
 
+#include "platform/folders.h"
+
+#include <cctype>
 #include <cerrno>
+#include <climits>
+#include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <dirent.h>
 #include <fcntl.h>
 #include <string>
 #include <sys/stat.h>
@@ -15,7 +23,103 @@ std::string folder_of(const std::string& path) {
     return slash == 0 ? std::string("/") : path.substr(0, slash);
 }
 
+bool ends_with(const std::string& text, const char* end) {
+    const std::size_t n = std::strlen(end);
+    return text.size() >= n && text.compare(text.size() - n, n, end) == 0;
+}
+
+// The list entry of a temporary file: its process and a hash of its path.
+std::string list_entry_name(const std::string& temp, std::uint32_t pid) {
+    std::uint64_t hash = 1469598103934665603ull;
+    for (unsigned char c : temp)
+        hash = (hash ^ c) * 1099511628211ull;
+    char name[64];
+    std::snprintf(name, sizeof name, "%u-%016llx.save", static_cast<unsigned>(pid),
+                  static_cast<unsigned long long>(hash));
+    return name;
+}
+
+void list_temp_file(const std::string& temp) {
+    const UnicodeString folder = saves_under_way_folder();
+    if (folder.is_empty()) return;
+    const std::string entry = folder.to_utf8() + "/" + list_entry_name(temp, current_process_id());
+    const int fd = ::open(entry.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (fd < 0) return;
+    (void)!::write(fd, temp.data(), temp.size());
+    ::close(fd);
+}
+
+// A name make_temp_file_beside gives: "<name>.XXXXXX.tmp" with six letters or digits.
+bool is_temp_file_name(const std::string& path) {
+    const std::string name = path.substr(path.find_last_of('/') + 1);
+    if (!ends_with(name, ".tmp") || name.size() < 12) return false;
+    const std::size_t dot = name.size() - 11;
+    if (name[dot] != '.') return false;
+    for (std::size_t i = dot + 1; i < dot + 7; ++i)
+        if (!std::isalnum(static_cast<unsigned char>(name[i]))) return false;
+    return true;
+}
+
 } // namespace
+
+UnicodeString saves_under_way_folder() {
+    const UnicodeString base = special_folder(folder_roaming_app_data);
+    if (base.is_empty()) return base;
+    std::string folder = base.to_utf8();
+    // Every missing level is made, the last ones for the user alone.
+    for (std::size_t at = folder.find('/', 1); at != std::string::npos; at = folder.find('/', at + 1))
+        ::mkdir(folder.substr(0, at).c_str(), 0700);
+    for (const char* level : {"", "/Tessaline", "/saves-under-way"}) {
+        folder += level;
+        if (::mkdir(folder.c_str(), 0700) != 0 && errno != EEXIST) return UnicodeString();
+    }
+    return UnicodeString::from_utf8(folder);
+}
+
+void forget_temp_file(const UnicodeString& temp) {
+    const UnicodeString folder = saves_under_way_folder();
+    if (folder.is_empty()) return;
+    ::unlink((folder.to_utf8() + "/" + list_entry_name(temp.to_utf8(), current_process_id())).c_str());
+}
+
+std::size_t remove_temp_files_of_ended_saves(const UnicodeString& list_folder,
+                                             const std::function<bool(std::uint32_t pid)>& running) {
+    if (list_folder.is_empty()) return 0;
+    const std::string folder = list_folder.to_utf8();
+    DIR* dir = ::opendir(folder.c_str());
+    if (dir == nullptr) return 0;
+    std::size_t removed = 0;
+    while (const dirent* e = ::readdir(dir)) {
+        const std::string entry = e->d_name;
+        if (!ends_with(entry, ".save")) continue;
+        char* end = nullptr;
+        const unsigned long pid = std::strtoul(entry.c_str(), &end, 10);
+        if (end == entry.c_str() || *end != '-' || pid > UINT32_MAX ||
+            running(static_cast<std::uint32_t>(pid)))
+            continue;
+        const std::string entry_path = folder + "/" + entry;
+        std::string temp;
+        if (const int fd = ::open(entry_path.c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK);
+            fd >= 0) {
+            char buffer[4096];
+            const ssize_t n = ::read(fd, buffer, sizeof buffer);
+            if (n > 0) temp.assign(buffer, static_cast<std::size_t>(n));
+            ::close(fd);
+        }
+        struct stat st {};
+        if (!temp.empty() && temp.front() == '/' && is_temp_file_name(temp) &&
+            ::lstat(temp.c_str(), &st) == 0 && S_ISREG(st.st_mode) && st.st_uid == ::geteuid() &&
+            ::unlink(temp.c_str()) == 0)
+            ++removed;
+        ::unlink(entry_path.c_str());
+    }
+    ::closedir(dir);
+    return removed;
+}
+
+std::size_t remove_temp_files_of_ended_saves() {
+    return remove_temp_files_of_ended_saves(saves_under_way_folder(), process_is_running);
+}
 
 UnicodeString make_temp_file_beside(const UnicodeString& target) {
     std::string pattern = target.to_utf8() + ".XXXXXX";
@@ -39,6 +143,7 @@ UnicodeString make_temp_file_beside(const UnicodeString& target) {
     const std::string named = pattern + ".tmp";
     if (::link(pattern.c_str(), named.c_str()) != 0) return UnicodeString::from_utf8(pattern);
     ::unlink(pattern.c_str());
+    list_temp_file(named);
     return UnicodeString::from_utf8(named);
 }
 
@@ -53,6 +158,7 @@ bool sync_file(const UnicodeString& path) {
 bool rename_over(const UnicodeString& from, const UnicodeString& to) {
     const std::string target = to.to_utf8();
     if (std::rename(from.to_utf8().c_str(), target.c_str()) != 0) return false;
+    if (ends_with(from.to_utf8(), ".tmp")) forget_temp_file(from);
     // The new name itself must reach the disk too, or a crash could bring back the old one.
     const int dir = ::open(folder_of(target).c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
     if (dir >= 0) {
@@ -62,8 +168,21 @@ bool rename_over(const UnicodeString& from, const UnicodeString& to) {
     return true;
 }
 
+bool regular_file_readable(const UnicodeString& path, std::int64_t* seconds) {
+    const int fd = ::open(path.to_utf8().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    const bool regular = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode);
+    ::close(fd);
+    if (regular && seconds != nullptr) *seconds = static_cast<std::int64_t>(st.st_mtime);
+    return regular;
+}
+
 bool remove_file(const UnicodeString& path) {
-    return ::unlink(path.to_utf8().c_str()) == 0;
+    const std::string file = path.to_utf8();
+    const bool removed = ::unlink(file.c_str()) == 0;
+    if ((removed || errno == ENOENT) && ends_with(file, ".tmp")) forget_temp_file(path);
+    return removed;
 }
 
 bool file_modification_time(const UnicodeString& path, std::int64_t& seconds) {
@@ -79,6 +198,11 @@ bool set_file_modification_time(const UnicodeString& path, std::int64_t seconds)
     times[0].tv_nsec = 0;
     times[1] = times[0];
     return ::utimensat(AT_FDCWD, path.to_utf8().c_str(), times, 0) == 0;
+}
+
+bool process_is_running(std::uint32_t pid) {
+    if (pid == 0 || pid > static_cast<std::uint32_t>(INT32_MAX)) return false;
+    return ::kill(static_cast<pid_t>(pid), 0) == 0 || errno == EPERM;
 }
 
 std::uint32_t current_process_id() {

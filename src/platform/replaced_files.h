@@ -5,17 +5,37 @@
 
 #include "platform/unicode_string.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <functional>
 
 // A new empty file in the folder of target, named after it with a random suffix and ".tmp",
 // with the target's mode (a new file's mode when there is no target); its path, or empty when
-// none can be made.
+// none can be made. It is listed among the saves under way (a small file naming it in the
+// user's data folder) until rename_over or remove_file takes it away, or forget_temp_file,
+// so that the next start removes it when the process died first.
 UnicodeString make_temp_file_beside(const UnicodeString& target);
+// The temporary file leaves the list of saves under way; the file itself stays (a finished
+// save whose rename failed, kept for the user).
+void forget_temp_file(const UnicodeString& temp);
+// Removes the temporary files that saves of processes no longer running left, as their lists
+// name them, and only files of make_temp_file_beside's names ("<name>.XXXXXX.tmp", regular,
+// the user's own); every other path listed is left alone. Answers how many were removed.
+std::size_t remove_temp_files_of_ended_saves();
+// The same with the list's folder and the test whether a process runs given (tests).
+std::size_t remove_temp_files_of_ended_saves(const UnicodeString& list_folder,
+                                             const std::function<bool(std::uint32_t pid)>& running);
+// The folder of the list of saves under way; empty when there is no data folder.
+UnicodeString saves_under_way_folder();
 // Flushes the file's data to the disk (fsync); false when it cannot be opened or flushed.
 bool sync_file(const UnicodeString& path);
 // Renames from over to (atomically on one file system) and flushes the folder entry; false
 // when the rename fails (both files are then as they were).
 bool rename_over(const UnicodeString& from, const UnicodeString& to);
+// Whether path names a regular file (links followed) that can be opened for reading; it is
+// opened without waiting (a FIFO or device there answers false at once), and seconds gets its
+// modification time. Never blocks.
+bool regular_file_readable(const UnicodeString& path, std::int64_t* seconds = nullptr);
 // Deletes a plain file; false when it cannot be deleted (also when it does not exist).
 bool remove_file(const UnicodeString& path);
 // The file's modification time in seconds since the epoch; false when it cannot be read.
@@ -24,3 +44,5 @@ bool file_modification_time(const UnicodeString& path, std::int64_t& seconds);
 bool set_file_modification_time(const UnicodeString& path, std::int64_t seconds);
 // The identity of the running process, for names of per-process folders.
 std::uint32_t current_process_id();
+// Whether a process of that identity runs (one of another user's counts too).
+bool process_is_running(std::uint32_t pid);

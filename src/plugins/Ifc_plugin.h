@@ -439,6 +439,8 @@ public:
     // is the path of the container the model was opened from or saved to last
     // (empty when none). See plugin_packages.h.
     int on_model_save_v2(Zip_Write_File* archive, const UnicodeString& previous) override;
+    // The entries of the previous container's packages the last save left out as damaged.
+    std::vector<UnicodeString> left_out_entries;
     Zip_File* reading_container = nullptr;
     Zip_Write_File* writing_container = nullptr;
     // Plug-ins' files in the container (Ifc_plugin_api_container.cpp): the plug-in

@@ -8,6 +8,7 @@
 
 #include "core/zip_file.h"
 #include "core/zip_write_file.h"
+#include "platform/replaced_files.h"
 #include "plugins/detail/api_calls.h"
 #include "plugins/plugin_container_files.h"
 #include "project/plugin_entries.h"
@@ -17,6 +18,7 @@
 #include <limits>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace plugin {
@@ -117,13 +119,23 @@ std::uint8_t save_entry_to_file(Plugin& p, const char16_t* target) {
     const std::filesystem::path file = disk_path(target);
     std::error_code ignored;
     if (file.has_parent_path()) std::filesystem::create_directories(file.parent_path(), ignored);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    if (!out) return 0;
-    std::vector<char> piece(Zip_File::extract_piece_size);
-    for (std::size_t n; (n = zip->read(piece.data(), piece.size())) != 0;)
-        out.write(piece.data(), static_cast<std::streamsize>(n));
-    out.close();
-    return !zip->read_failed() && out ? 1 : 0;
+    // Whole or not at all: the file there stays until the new one is complete.
+    const UnicodeString temp = make_temp_file_beside(UnicodeString(target));
+    if (temp.is_empty()) return 0;
+    bool whole = false;
+    {
+        std::ofstream out(disk_path(temp.c_str()), std::ios::binary | std::ios::trunc);
+        std::vector<char> piece(Zip_File::extract_piece_size);
+        for (std::size_t n; out && (n = zip->read(piece.data(), piece.size())) != 0;)
+            out.write(piece.data(), static_cast<std::streamsize>(n));
+        out.close();
+        whole = out && !zip->read_failed() && zip->close_entry();
+    }
+    if (!whole || !sync_file(temp) || !rename_over(temp, UnicodeString(target))) {
+        remove_file(temp);
+        return 0;
+    }
+    return 1;
 }
 
 // The project-container writer's side of the plug-ins: their packages.
@@ -132,6 +144,9 @@ public:
     explicit Container_Plugin_Entries(PluginContainer& c) : c_(c) {}
     void save_plugin_entries(Zip_Write_File& zip, const UnicodeString& open_container) override {
         c_.on_model_save_v2(&zip, open_container);
+    }
+    std::vector<UnicodeString> take_left_out_entries() override {
+        return std::exchange(c_.left_out_entries, {});
     }
 
 private:

@@ -5,17 +5,34 @@
 #include "plugins/Ifc_plugin.h"
 
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace plugin {
+
+bool is_plugin_package_folder(const UnicodeString& folder) {
+    const std::u16string& f = folder.str();
+    if (f.empty() || f.front() == u'/' || f.front() == u'\\') return false;
+    std::size_t start = 0;
+    while (start <= f.size()) {
+        std::size_t end = f.find_first_of(u"/\\", start);
+        if (end == std::u16string::npos) end = f.size();
+        const std::u16string_view part(f.data() + start, end - start);
+        if (part.empty() || part == u"." || part == u"..") return false;
+        start = end + 1;
+    }
+    for (char16_t c : f)
+        if (c < 32 || c == u':') return false;
+    return true;
+}
 
 std::set<UnicodeString> get_tsf_directories(Zip_File* archive) {
     std::set<UnicodeString> folders;
     if (archive == nullptr || !archive->is_open()) return folders;
     for (bool more = archive->first_entry(); more; more = archive->next_entry()) {
         UnicodeString folder = folder_part(UnicodeString::from_utf8(archive->entry_name()));
-        if (!folder.is_empty()) folders.insert(std::move(folder));
+        if (is_plugin_package_folder(folder)) folders.insert(std::move(folder));
     }
     return folders;
 }
@@ -25,7 +42,7 @@ void delete_tsf_directories(std::set<UnicodeString>& folders, const UnicodeStrin
 }
 
 void copy_files_in_tsf_directories(const std::set<UnicodeString>& folders, Zip_File* previous,
-                                   Zip_Write_File* out) {
+                                   Zip_Write_File* out, std::vector<UnicodeString>* left_out) {
     if (previous == nullptr || out == nullptr || !previous->is_open()) return;
     for (const UnicodeString& folder : folders) {
         // Names first: copying moves the archive's current entry.
@@ -33,13 +50,21 @@ void copy_files_in_tsf_directories(const std::set<UnicodeString>& folders, Zip_F
         for (bool more = previous->first_entry(); more; more = previous->next_entry())
             if (folder_part(UnicodeString::from_utf8(previous->entry_name())) == folder)
                 names.emplace_back(previous->entry_name());
-        for (const std::string& n : names)
-            out->copy_entry(*previous, n.c_str());
+        for (const std::string& n : names) {
+            // Checked whole first: once begun in the new archive an entry cannot be taken back.
+            if (!previous->find_entry(n.c_str()) || !previous->verify_entry()) {
+                if (left_out != nullptr) left_out->push_back(UnicodeString::from_utf8(n));
+                continue;
+            }
+            if (!out->copy_entry(*previous, n.c_str()))
+                throw std::runtime_error("cannot copy the entry \"" + n + "\": " + previous->error_text());
+        }
     }
 }
 
 int PluginContainer::on_model_save_v2(Zip_Write_File* archive, const UnicodeString& previous) {
     writing_container = archive;
+    left_out_entries.clear();
     if (archive == nullptr) return 0;
     std::unique_ptr<Zip_File> old;
     if (!previous.is_empty()) old = std::make_unique<Zip_File>(previous);
@@ -60,7 +85,7 @@ int PluginContainer::on_model_save_v2(Zip_Write_File* archive, const UnicodeStri
         p.event_on_save_tsf();
     });
     try {
-        copy_files_in_tsf_directories(folders, old.get(), archive);
+        copy_files_in_tsf_directories(folders, old.get(), archive, &left_out_entries);
     } catch (...) {
         writing_container = nullptr;
         throw;

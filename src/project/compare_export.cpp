@@ -3,6 +3,8 @@
 #include "project/compare_rows.h"
 
 #include "platform/exception.h"
+#include "platform/processes.h"
+#include "platform/replaced_files.h"
 #include "project/detail/texts.h"
 
 #include <xlsxwriter.h>
@@ -199,6 +201,26 @@ std::map<int, Column> Exporter::default_columns() {
 }
 
 void Exporter::write(const std::string& path) {
+    // The workbook goes to a temporary file beside the chosen one, renamed over it only once it
+    // is whole: a failure keeps the workbook that was there.
+    const UnicodeString target = UnicodeString::from_utf8(path);
+    const UnicodeString temp = make_temp_file_beside(target);
+    if (temp.is_empty())
+        throw Exception("cannot create a file beside " + path + ": " + last_error_text(false).to_utf8());
+    try {
+        write_workbook(temp.to_utf8());
+    } catch (...) {
+        remove_file(temp);
+        throw;
+    }
+    if (!sync_file(temp) || !rename_over(temp, target)) {
+        const std::string why = last_error_text(false).to_utf8();
+        remove_file(temp);
+        throw Exception("cannot write " + path + ": " + why + "; the file there is kept");
+    }
+}
+
+void Exporter::write_workbook(const std::string& path) {
     lxw_workbook_options options{};
     options.constant_memory = LXW_FALSE;
     std::unique_ptr<lxw_workbook, Workbook_Closer> book(workbook_new_opt(path.c_str(), &options));

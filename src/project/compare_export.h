@@ -27,7 +27,8 @@ public:
     // The window's columns 0 to 6 as its grid shows them.
     static std::map<int, Column> default_columns();
 
-    // Creates, fills and writes the workbook; throws Exception when it cannot be written.
+    // Creates, fills and writes the workbook (into a temporary file beside path, renamed over
+    // it when whole); throws Exception saying why when it cannot be written, path then as it was.
     void write(const std::string& path);
 
     bool show_only_differences = true;
@@ -37,6 +38,9 @@ public:
     // Not owned.
     const Prop_Tree_Node* root = nullptr;
     std::map<int, Column> columns;
+
+private:
+    void write_workbook(const std::string& path);
 };
 
 } // namespace compare

@@ -4,6 +4,8 @@
 
 #include "platform/unicode_string.h"
 
+#include <vector>
+
 class Zip_Write_File;
 
 class Project_Plugin_Entries {
@@ -17,6 +19,9 @@ public:
         (void)zip;
         (void)open_container;
     }
+    // The entries of open_container's packages the last save left out because they were
+    // damaged (the save went on without them); emptied by the call.
+    virtual std::vector<UnicodeString> take_left_out_entries() { return {}; }
 };
 
 // The plug-in entries writer that writes nothing.

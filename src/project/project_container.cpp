@@ -7,6 +7,7 @@
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/exception.h"
+#include "platform/processes.h"
 #include "platform/replaced_files.h"
 #include "platform/version_info.h"
 #include "project/detail/small_xml.h"
@@ -16,6 +17,7 @@
 #include "trees/ifc_tree.h"
 #include "trees/spatial_tree_build.h"
 
+#include <cerrno>
 #include <charconv>
 #include <cwctype>
 #include <memory>
@@ -310,17 +312,26 @@ void write_project_container_file(const Project_Save_Request& request, const Uni
         save_project_container(request, zip);
         zip.close();
     } catch (const std::exception& e) {
+        // The zip writer names only its step: the system's reason (a full disk) is said too.
+        const int error = errno;
         remove_file(temp);
         if (const auto* own = dynamic_cast<const Exception*>(&e)) throw Exception(own->message());
-        throw Exception(e.what());
+        throw Exception(UnicodeString(u"Cannot write file \"") + target + UnicodeString(u"\": ") +
+                        system_error_text(error, false) + UnicodeString(u" (") +
+                        UnicodeString::from_utf8(e.what()) + UnicodeString(u"); the file there is kept."));
     }
     if (!sync_file(temp)) {
+        const int error = errno;
         remove_file(temp);
-        throw Exception(UnicodeString(u"Cannot write file \"") + target + UnicodeString(u"\""));
+        throw Exception(UnicodeString(u"Cannot write file \"") + target + UnicodeString(u"\": ") +
+                        system_error_text(error, false) + UnicodeString(u"; the file there is kept."));
     }
-    if (!rename_over(temp, target))
+    if (!rename_over(temp, target)) {
+        // Kept for the user, whom the message tells where it is: no later start removes it.
+        forget_temp_file(temp);
         throw Exception(UnicodeString(u"Cannot rename file\nfrom \"") + temp + UnicodeString(u"\"\nto \"") +
                         target + UnicodeString(u"\"\nThe saved project is kept in the first file."));
+    }
     for (Ifc_File_Node* file : records_in_order(request.model->files))
         file->file.container_entry = file->display_name;
 }

@@ -54,7 +54,11 @@ void make_unique_entry_names(Ifc_File_Tree& files) {
     std::set<std::u16string> used;
     for (Smp_Node* n = files.first(); n != nullptr; n = n->next()) {
         Ifc_File_Node* file = record_of(n);
-        const std::u16string kept = base_name(file->display_name);
+        // A record made of its path alone (a revision the window added) is named after its file;
+        // a name of nothing would give the entry ".ifc", which no reader takes for the model.
+        std::u16string kept = base_name(file->display_name);
+        if (kept.empty()) kept = base_name(display_name_of_path(file->file.path));
+        if (kept.empty()) kept = u"model";
         const std::u16string base = lower_case(kept);
         std::u16string candidate = base;
         std::u16string shown = kept;

@@ -24,7 +24,8 @@ UnicodeString display_name_of_path(const UnicodeString& path);
 Ifc_File_Node* new_file_record(const UnicodeString& path);
 
 // Gives every record, in pre-order, a display name unique in the tree without regard to case:
-// its base name (no folder, no extension), then " 1", " 2" ... on a clash, always ending ".ifc".
+// its base name (no folder, no extension; a record without a display name takes its path's),
+// then " 1", " 2" ... on a clash, always ending ".ifc".
 void make_unique_entry_names(Ifc_File_Tree& files);
 void set_path_of_visible_files(Ifc_File_Tree& files, const UnicodeString& path);
 // Deletes the hidden top-level records with their revisions and numbers the rest again.

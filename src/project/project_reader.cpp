@@ -5,10 +5,12 @@
 #include "core/zip_file.h"
 #include "platform/exception.h"
 #include "platform/folders.h"
+#include "platform/replaced_files.h"
 #include "project/Storage_bim.h"
 #include "project/project_container.h"
 #include "project/project_files.h"
 #include "trees/ifc_file_tree.h"
+#include "trees/spatial_tree_build.h"
 
 #include <charconv>
 #include <cstring>
@@ -175,9 +177,22 @@ void read_split_product(const Xml_Tree_Node* element, Splitted_Product& product,
         }
 }
 
-bool open_cache_entry(Zip_File& zip, int& state) {
+// What a model cache may claim of memory when it has to be inflated: a cache holds the entities
+// of its models' text and their meshes, some times the text's bytes (1.7 to 2.3 for the shared
+// samples), never this many.
+constexpr std::uint64_t cache_bytes_per_model_byte = 64;
+constexpr std::uint64_t cache_spare_bytes = 16u << 20;
+
+UnicodeString cache_refusal(const std::string& why) {
+    return UnicodeString::from_utf8("the entry \"ts_cache.bin\" " + why);
+}
+
+// The cache entry into a file of the file layer: where it lies when it is stored as it is (as
+// this program writes it), else inflated into memory, but only once its header is a model
+// cache's and its size one its models can give. False (refusal saying why when there is a
+// reason to tell) when it cannot be used.
+bool open_cache_entry(Zip_File& zip, int& state, std::uint64_t model_bytes, UnicodeString& refusal) {
     const uint32_t size = zip.entry_size();
-    // A cache stored as it is (as this program writes it) is read where it lies in the container.
     if (std::uint64_t offset = 0; size >= kv_header_size && zip.stored_entry_offset(offset)) {
         const int mapped = kvfh_open_mapped(zip.path(), offset, size);
         if (mapped >= 0) {
@@ -185,36 +200,104 @@ bool open_cache_entry(Zip_File& zip, int& state) {
             return true;
         }
     }
+    if (size < kv_header_size || !zip.entry_size_possible()) {
+        refusal = cache_refusal("cannot be read");
+        return false;
+    }
+    if (size > model_bytes * cache_bytes_per_model_byte + cache_spare_bytes) {
+        refusal = cache_refusal("claims " + std::to_string(size) + " bytes, more than its models of " +
+                                std::to_string(model_bytes) + " bytes can give");
+        return false;
+    }
+    // The header first: nothing more is inflated for an entry that is no model cache.
+    Kv_File_Header header;
+    if (zip.read(header.bytes, kv_header_size) != kv_header_size || header.bytes[0] != 'K' ||
+        header.bytes[1] != 'V' || header.kind() != kv_kind_model_cache) {
+        refusal = cache_refusal("is no model cache");
+        return false;
+    }
     const int handle = create_cache_entry_file();
     if (handle < 0) return false;
     try {
-        // The whole entry's room is taken at once: only for a size its bytes can give.
-        if (size < kv_header_size || !zip.entry_size_possible() || kvfh_set_size(handle, size) < 0)
-            throw Exception("cache");
-        uint8_t* image = kvfh_data_at(handle, 0);
-        std::size_t done = 0;
-        while (image != nullptr && done < size) {
+        uint8_t* image = kvfh_set_size(handle, size) < 0 ? nullptr : kvfh_data_at(handle, 0);
+        if (image == nullptr) throw Exception("cache");
+        std::memcpy(image, header.bytes, kv_header_size);
+        std::size_t done = kv_header_size;
+        while (done < size) {
             const std::size_t n = zip.read(image + done, size - done);
             if (n == 0) break;
             done += n;
         }
-        if (image == nullptr || done != size) throw Exception("cache");
+        char extra = 0;
+        if (done != size || zip.read(&extra, 1) != 0 || !zip.close_entry()) throw Exception("cache");
     } catch (const std::exception&) {
         kvfh_close(handle);
+        refusal = cache_refusal("cannot be read: " + zip.error_text());
         return false;
     }
     state = handle;
     return true;
 }
 
-void extract_relations_dumps(Zip_File& zip, const UnicodeString& folder) {
+// The bytes of the container's model entries (the records that name one).
+std::uint64_t model_entry_bytes(Zip_File& zip, const Ifc_File_Tree& pending) {
+    std::uint64_t bytes = 0;
+    for (const Ifc_File_Node* file : records_in_order(pending))
+        if (!file->file.container_entry.is_empty() && zip.find_entry(file->file.container_entry))
+            bytes += zip.entry_size();
+    return bytes;
+}
+
+// A relations dump lists, a line a relation, its name and a hash of up to 20 digits for the
+// relating object and each related one: at most some 21 bytes for each reference of at least
+// two ("#1,") in the model's text. What a model's text cannot give is no dump of it.
+constexpr std::uint64_t relations_dump_bytes_per_model_byte = 16;
+constexpr std::uint64_t relations_dump_spare_bytes = 64 * 1024;
+
+// The dumps of the container's own models only, each no larger than its model can give; a name
+// the container has no model of is not written to the disk.
+void extract_relations_dumps(Zip_File& zip, const UnicodeString& folder, const Ifc_File_Tree& pending) {
     if (folder.is_empty()) return;
-    for (bool more = zip.first_entry(); more; more = zip.next_entry()) {
-        const std::string name = zip.entry_name();
-        if (!is_relations_entry_name(name)) continue;
-        // A dump that cannot be written is left out: the model opens without it.
-        zip.extract(join_file_name(folder, UnicodeString::from_utf8(name), UnicodeString()));
+    for (const Ifc_File_Node* file : records_in_order(pending)) {
+        const UnicodeString& entry = file->file.container_entry;
+        if (entry.is_empty() || !zip.find_entry(entry)) continue;
+        const std::uint64_t model_bytes = zip.entry_size();
+        const UnicodeString dump = relations_dump_path(folder, entry);
+        if (dump.is_empty()) continue;
+        const std::string name = display_name_of_path(dump).to_utf8();
+        if (!is_relations_entry_name(name) || !zip.find_entry(name.c_str())) continue;
+        // A dump that cannot be written whole is left out (and removed): the model opens without it.
+        zip.extract(dump, model_bytes * relations_dump_bytes_per_model_byte + relations_dump_spare_bytes);
     }
+}
+
+// A model's recorded outside path is the sender's, a hint only: a file there replaces the
+// container's copy when it is an IFC file (a regular one, looked at without waiting on it) newer
+// than the copy, and the user says so (or chose that it always does). Only then do the records
+// read it, and the cache is out of date; otherwise nothing changes.
+void use_newer_outside_files(Ifc_File_Tree& pending, const Project_Open_Options& options, bool& stale) {
+    std::vector<Ifc_File_Node*> newer;
+    std::u16string paths;
+    for (Ifc_File_Node* file : records_in_order(pending)) {
+        if (file->original_path.is_empty()) continue;
+        const UnicodeString ext = upper_extension(file->original_path);
+        if (ext != UnicodeString(u".IFC") && ext != UnicodeString(u".IFCZIP")) continue;
+        int64_t seconds = 0;
+        if (!regular_file_readable(file->original_path, &seconds)) continue;
+        const uint32_t outside = dos_time_of_seconds(seconds);
+        if (outside == 0 || outside <= dos_time_of_seconds(file->file_time)) continue;
+        newer.push_back(file);
+        if (!paths.empty()) paths += u'\n';
+        paths += file->original_path.str();
+    }
+    if (newer.empty()) return;
+    if (!options.always_use_newer && !(options.ask_use_newer && options.ask_use_newer(UnicodeString(paths))))
+        return;
+    for (Ifc_File_Node* file : newer) {
+        file->file.path = file->original_path;
+        file->file.container_entry = UnicodeString();
+    }
+    stale = true;
 }
 
 void read_project_container(const UnicodeString& path, Ifc_File_Tree& pending, Project_Open_Result& result,
@@ -222,26 +305,15 @@ void read_project_container(const UnicodeString& path, Ifc_File_Tree& pending, P
     Zip_File zip(path);
     if (!zip.is_open())
         throw Exception(UnicodeString(u"Cannot open the project \"") + path + UnicodeString(u"\""));
+    // One name, one entry, one local record each: anything else is no container of ours.
+    if (!zip.check_entries()) throw Exception(UnicodeString::from_utf8(zip.error_text()));
     bool stale = false;
     UnicodeString text;
     if (zip.find_entry("ts_tree.xml")) {
         if (zip.entry_size() > max_description_bytes || !zip.read_text("ts_tree.xml", text))
             throw Exception("Invalid file \"ts_tree.xml\": the entry cannot be read");
         read_project_tree_xml(text.str(), path, pending, result);
-        // Every model kept older than its file outside is read from that file.
-        bool newer = false;
-        UnicodeString first_newer;
-        for (Ifc_File_Node* file : records_in_order(pending)) {
-            if (file->original_path.is_empty()) continue;
-            const uint32_t outside = dos_time_of_file(file->original_path);
-            if (outside == 0 || outside <= dos_time_of_seconds(file->file_time)) continue;
-            file->file.path = file->original_path;
-            file->file.container_entry = UnicodeString();
-            if (!newer) first_newer = file->original_path;
-            newer = true;
-        }
-        if (newer)
-            stale = options.always_use_newer || (options.ask_use_newer && options.ask_use_newer(first_newer));
+        use_newer_outside_files(pending, options, stale);
     } else if (zip.find_entry("ts_files.txt") && zip.read_text("ts_files.txt", text)) {
         read_project_file_list(text.str(), path, pending, false);
     } else if (zip.find_entry("ts_revisions.txt") && zip.read_text("ts_revisions.txt", text)) {
@@ -249,10 +321,13 @@ void read_project_container(const UnicodeString& path, Ifc_File_Tree& pending, P
     }
     if (stale)
         result.cache_state = project_cache_stale;
-    else if (options.use_geometry_cache && zip.find_entry("ts_cache.bin") &&
-             !open_cache_entry(zip, result.cache_state))
-        result.cache_state = project_cache_none;
-    extract_relations_dumps(zip, options.relations_folder);
+    else if (options.use_geometry_cache) {
+        const std::uint64_t model_bytes = model_entry_bytes(zip, pending);
+        if (zip.find_entry("ts_cache.bin") &&
+            !open_cache_entry(zip, result.cache_state, model_bytes, result.cache_refusal))
+            result.cache_state = project_cache_none;
+    }
+    extract_relations_dumps(zip, options.relations_folder, pending);
 }
 
 } // namespace
@@ -387,7 +462,15 @@ bool is_relations_entry_name(std::string_view name) {
 bool extract_container_entry_to_file(const char* entry_name, const UnicodeString& container,
                                      const UnicodeString& target) {
     Zip_File zip(container);
-    return zip.is_open() && zip.find_entry(entry_name) && zip.extract(target);
+    if (!zip.is_open() || !zip.find_entry(entry_name)) return false;
+    // Whole or not at all: the file there stays until the copy is complete.
+    const UnicodeString temp = make_temp_file_beside(target);
+    if (temp.is_empty()) return false;
+    if (!zip.extract(temp) || !sync_file(temp) || !rename_over(temp, target)) {
+        remove_file(temp);
+        return false;
+    }
+    return true;
 }
 
 int open_model_path(const UnicodeString& path, Ifc_File_Tree& pending, Project_Open_Result& result,

@@ -31,9 +31,10 @@ int project_file_kind(const UnicodeString& path);
 struct Project_Open_Options {
     bool use_geometry_cache = true;
     bool always_use_newer = false;
-    // Question 39: a model kept in the container is older than its file outside; true (Yes)
-    // loads the newer files without the cache. Not asked with always_use_newer.
-    std::function<bool(const UnicodeString& newer_path)> ask_use_newer;
+    // Question 39: models kept in the container are older than their files outside (their full
+    // paths, one a line); true (Yes) loads those files without the cache, anything else keeps
+    // the container's copies and its cache. Not asked with always_use_newer.
+    std::function<bool(const UnicodeString& newer_paths)> ask_use_newer;
     // Where the containers' relations dumps go; empty extracts none.
     UnicodeString relations_folder;
 };
@@ -49,6 +50,8 @@ struct Project_Open_Result {
     // Set when the path could not be opened: the one message to show. The pending files are
     // then as they were.
     UnicodeString error;
+    // Why the container's model cache is not used (its models are read from their entries).
+    UnicodeString cache_refusal;
 };
 
 // Expands path into pending records (appended at the top level, revisions below their files).

@@ -3,6 +3,7 @@
 #include "core/kv_file.h"
 #include "core/ui_services.h"
 #include "core/zip_file.h"
+#include "platform/replaced_files.h"
 #include "step/detail/reader_texts.h"
 #include "step/detail/string_plain_chars.h"
 #include "step/ifc_file.h"
@@ -31,6 +32,10 @@ namespace {
 
 // Makes the archive's first entry whose name ends in ".ifc" (in any case) the current one, else its
 // first entry; false for an archive without entries.
+// The inflated size an inner archive may claim: its stored bytes this many times, and some.
+constexpr uint64_t inner_archive_largest_ratio = 16;
+constexpr uint64_t inner_archive_spare_bytes = 1 << 20;
+
 bool first_model_entry(Zip_File& z) {
     if (!z.first_entry()) return false;
     do {
@@ -141,6 +146,8 @@ bool open_zip_entry(Zip_File& z, const UnicodeString& path, bool entry_chosen) {
         return fail_open(detail::Reader_Text::not_zip_archive);
     }
     if (!entry_chosen) return fail_open(detail::Reader_Text::no_ifc_entry);
+    // Without its password an encrypted entry only reads as damaged data.
+    if (z.entry_encrypted()) return fail_open(detail::Reader_Text::entry_encrypted);
     if (!z.entry_compression_supported()) return fail_open(detail::Reader_Text::unsupported_compression);
     if (!z.open_entry()) return fail_open(detail::Reader_Text::entry_cannot_be_read);
     return true;
@@ -156,11 +163,15 @@ UnicodeString upper_extension(const UnicodeString& path) {
 } // namespace
 
 // The archive being read; for a zipped model inside a container also the
-// container and the inner archive's bytes, read whole into memory.
+// container and the temporary file the inner archive was copied to.
 struct Ifc_Buffered_File::Zip_Input {
     std::unique_ptr<Zip_File> container;
-    std::vector<uint8_t> inner_bytes;
+    std::string inner_path;
     std::unique_ptr<Zip_File> zip;
+    ~Zip_Input() {
+        zip.reset();
+        if (!inner_path.empty()) ::unlink(inner_path.c_str());
+    }
 };
 
 Ifc_Buffered_File::Ifc_Buffered_File()
@@ -243,6 +254,8 @@ bool Ifc_Buffered_File::open_plain(const UnicodeString& path) {
     // Opening a folder read-only succeeds on this system; reading it then fails.
     if (std::filesystem::is_directory(std::filesystem::u8path(path.to_utf8()), ec))
         return fail_open_path(path);
+    // A FIFO or device there would hold the open (and the window) until someone writes to it.
+    if (!regular_file_readable(path)) return fail_open_path(path);
     descriptor_ = kvfl_open_shared(path, kvfl_read_only | kvfl_binary | (4u << 4));
     if (descriptor_ < 0) return fail_open_path(path);
     auto size = std::filesystem::file_size(std::filesystem::u8path(path.to_utf8()), ec);
@@ -266,8 +279,8 @@ bool Ifc_Buffered_File::open_zipped(const UnicodeString& path, const UnicodeStri
     return true;
 }
 
-// A model inside a project container; a zipped model there is read through a
-// copy of its bytes in memory, so no temporary file is left behind.
+// A model inside a project container; a zipped model there is copied to a temporary file and
+// read from it, so that no more of it than a piece is ever held in memory.
 bool Ifc_Buffered_File::open_container(const Ifc_File& file) {
     std::string entry = file.container_entry.to_utf8();
     if (entry.find(".IFCZIP") == std::string::npos)
@@ -276,15 +289,28 @@ bool Ifc_Buffered_File::open_container(const Ifc_File& file) {
     zip_->container = std::make_unique<Zip_File>(file.path);
     Zip_File& outer = *zip_->container;
     if (!open_zip_entry(outer, file.path, outer.is_open() && outer.find_entry(entry.c_str()))) return false;
-    // The inner archive is held whole: only for a size the entry's bytes can give.
-    if (!outer.entry_size_possible()) return fail_open(detail::Reader_Text::entry_cannot_be_read);
-    zip_->inner_bytes.resize(outer.entry_size());
-    if (outer.read(zip_->inner_bytes.data(), zip_->inner_bytes.size()) != zip_->inner_bytes.size())
-        return fail_open(detail::Reader_Text::entry_cannot_be_read);
-    outer.close_entry();
-    zip_->zip = std::make_unique<Zip_File>(zip_->inner_bytes.data(), zip_->inner_bytes.size());
+    // An archive is made of compressed data, which a second deflate hardly shrinks: an entry
+    // claiming many times its stored bytes is a bomb, refused before anything is inflated.
+    if (!outer.entry_size_possible() ||
+        outer.entry_size() >
+            outer.entry_compressed_size() * inner_archive_largest_ratio + inner_archive_spare_bytes) {
+        set_step_error_text_if_empty(
+            detail::format_text(detail::reader_text(detail::Reader_Text::inner_archive_too_large),
+                                {UnicodeString::from_utf8(entry)}));
+        return false;
+    }
+    std::string temp = (std::filesystem::temp_directory_path() / "tessaline-inner-XXXXXX").string();
+    const int fd = ::mkstemp(temp.data());
+    if (fd < 0) return fail_open(detail::Reader_Text::entry_cannot_be_read);
+    ::close(fd);
+    zip_->inner_path = temp;
+    if (!outer.extract(UnicodeString::from_utf8(temp), outer.entry_size())) {
+        return fail_open(outer.entry_encrypted() ? detail::Reader_Text::entry_encrypted
+                                                 : detail::Reader_Text::entry_damaged);
+    }
+    zip_->zip = std::make_unique<Zip_File>(UnicodeString::from_utf8(temp));
     Zip_File& z = *zip_->zip;
-    if (!open_zip_entry(z, UnicodeString(), z.is_open() && z.first_entry())) return false;
+    if (!open_zip_entry(z, UnicodeString(), z.is_open() && first_model_entry(z))) return false;
     total_size_ = z.entry_size();
     own_buffer_.reset(new uint8_t[piece_size_]);
     buffer_ = piece_buffer_ = own_buffer_.get();
@@ -304,14 +330,31 @@ void Ifc_Buffered_File::close() {
     end_ = true;
 }
 
+bool Ifc_Buffered_File::check_rest() {
+    if (!zip_ || !zip_->zip) return true;
+    while (!end_ && refill()) {
+    }
+    end_ = true;
+    return !zip_->zip->read_failed();
+}
+
 bool Ifc_Buffered_File::refill() {
     if (caller_block_ || !piece_buffer_) return false;
     before_buffer_ += in_buffer_;
     position_ = in_buffer_ = 0;
     std::size_t n = 0;
     if (zip_ && zip_->zip) {
-        n = zip_->zip->read(piece_buffer_, piece_size_);
-        if (zip_->zip->read_failed()) n = 0;
+        Zip_File& z = *zip_->zip;
+        // A closed entry was read to its end: a read would open it again from its start.
+        n = z.is_entry_open() ? z.read(piece_buffer_, piece_size_) : 0;
+        // At the entry's end the library compares the checksum.
+        if (n == 0 && !z.read_failed()) z.close_entry();
+        if (z.read_failed()) {
+            n = 0;
+            set_step_error_text_if_empty(detail::reader_text(z.entry_encrypted()
+                                                                 ? detail::Reader_Text::entry_encrypted
+                                                                 : detail::Reader_Text::entry_damaged));
+        }
     } else if (descriptor_ >= 0) {
         int got = kvfl_read(descriptor_, piece_buffer_, static_cast<int>(piece_size_));
         n = got > 0 ? static_cast<std::size_t>(got) : 0;

@@ -102,6 +102,11 @@ public:
     // Records read between progress reports (and checks for stop).
     static constexpr uint32_t progress_interval = 3000;
 
+    // For a zipped model: reads what is left of the entry and compares its checksum, which
+    // the archive's library checks only at the entry's end; false (the error text set) when
+    // the data is damaged. True for every other input. Call once the records are read.
+    bool check_rest();
+
 private:
     struct Zip_Input;
     bool open_plain(const UnicodeString& path);

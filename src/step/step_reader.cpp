@@ -1164,7 +1164,9 @@ constexpr std::size_t chunked_file_most = std::size_t{1} << 31;
 // other file, with the same messages.
 int open_for_chunks(const UnicodeString& path, std::size_t& size) {
     if (split_thread_count() < 2 || !Ifc_Buffered_File::is_plain_file_path(path)) return -1;
-    const int fd = ::open(path.to_utf8().c_str(), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a FIFO there would hold the open until someone wrote to it (a regular
+    // file reads the same either way).
+    const int fd = ::open(path.to_utf8().c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (fd < 0) return -1;
     struct stat st {};
     const std::size_t least = split_chunk_bytes.load(std::memory_order_relaxed) != 0 ? 1 : chunked_file_least;
@@ -1211,7 +1213,11 @@ int read_opened_file(Ifc_Buffered_File& input, Ifc_File& file) {
     current_schema = read_step_header(input, file);
     if (current_schema == 0)
         return step_error_code == step_read_cancelled ? step_read_cancelled : step_read_failed;
-    return read_data_section(input);
+    const int result = read_data_section(input);
+    // A damaged zipped model may still parse: its checksum tells.
+    if (result != step_read_cancelled && result != step_read_failed && !input.check_rest())
+        return step_read_failed;
+    return result;
 }
 
 } // namespace

@@ -11,6 +11,7 @@
 #include "model/product/ifc_tree_node.h"
 #include "model/registry/held_rows.h"
 #include "model/registry/waiting_properties.h"
+#include "platform/replaced_files.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_type_captions.h"
 
@@ -53,28 +54,23 @@ std::string parent_line(const char* label, const Ifc_Tree_Node* node, bool objec
 // and renamed over it, so that a failed write leaves an older log whole. False when the file
 // cannot be written (nothing is reported: the log is an offer).
 bool write_log_file(const UnicodeString& path, const std::string& text) {
-    const std::filesystem::path target(path.to_utf8());
-    std::filesystem::path temporary = target;
-    temporary += ".tmp";
+    const UnicodeString temporary = make_temp_file_beside(path);
+    if (temporary.is_empty()) return false;
+    bool written = false;
     {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out) return false;
+        std::ofstream out(std::filesystem::path(temporary.to_utf8()), std::ios::binary | std::ios::trunc);
         for (char c : text) {
             if (c == '\n') out.put('\r');
             out.put(c);
         }
-        out.flush();
-        if (!out) {
-            out.close();
-            std::error_code ignored;
-            std::filesystem::remove(temporary, ignored);
-            return false;
-        }
+        out.close();
+        written = static_cast<bool>(out);
     }
-    std::error_code error;
-    std::filesystem::rename(temporary, target, error);
-    if (error) std::filesystem::remove(temporary, error);
-    return !error;
+    if (!written || !rename_over(temporary, path)) {
+        remove_file(temporary);
+        return false;
+    }
+    return true;
 }
 
 // Message number with the count and the extra button "save log as"; that button opens the save

@@ -91,7 +91,8 @@ void check_read_back(const Settings_File& file) {
     BOOST_TEST(read.default_codepage == kv::Codepage::iso_8859_2);
     BOOST_TEST(read.silent_mode);
     BOOST_TEST(!read.use_geometry_cache);
-    BOOST_TEST(!read.always_use_newer_in_tsf);
+    // Off by default: the click turned it on.
+    BOOST_TEST(read.always_use_newer_in_tsf);
     BOOST_TEST(read.file_refresh_time == 45);
     BOOST_TEST(read.classif_dir.to_utf8() == "/data/classifications");
     BOOST_TEST(read.geometry_distribution_element.trim_segments == 24);
@@ -203,7 +204,7 @@ BOOST_AUTO_TEST_CASE(restore_defaults_fills_the_controls_with_the_defaults_and_k
     Ifc_Config config{UnicodeString()};
     config.silent_mode = true;
     config.use_geometry_cache = false;
-    config.always_use_newer_in_tsf = false;
+    config.always_use_newer_in_tsf = true;
     config.use_remesh = true;
     config.cut_openings_with_children = false;
     config.use_fast_edge_detection = false;
@@ -240,7 +241,8 @@ BOOST_AUTO_TEST_CASE(restore_defaults_fills_the_controls_with_the_defaults_and_k
     BOOST_TEST(dialog.combo_codepage->currentData().toInt() == 0);
     BOOST_TEST(!dialog.silent_mode->isChecked());
     BOOST_TEST(dialog.use_cache->isChecked());
-    BOOST_TEST(dialog.chb_always_use_newer_in_tsf->isChecked());
+    // Outside files named by a received project are used only when the user says so.
+    BOOST_TEST(!dialog.chb_always_use_newer_in_tsf->isChecked());
     BOOST_TEST(!dialog.use_remesh->isChecked());
     BOOST_TEST(dialog.check_cut_openings_with_children->isChecked());
     BOOST_TEST(!dialog.check_use_advaced_edge_detection->isChecked());

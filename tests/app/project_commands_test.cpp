@@ -3,11 +3,15 @@
 // changed on disk, which the watch offers to read again.
 #include "app_test_support.h"
 
+#include "../full_disk.h"
+
 #include "app/Ifc_view_3d.h"
 #include "app/plugin_link.h"
 #include "app/program_main.h"
+#include "app/window_load_services.h"
 #include "controls/Kv_tree_grid.h"
 #include "core/ifc_config.h"
+#include "core/kv_file.h"
 #include "core/ui_services.h"
 #include "core/zip_file.h"
 #include "core/zip_write_file.h"
@@ -19,6 +23,7 @@
 #include "program_support.h"
 #include "project/Storage_bim.h"
 #include "project/project_files.h"
+#include "project/project_reader.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
 #include "screenshot_support.h"
@@ -29,6 +34,7 @@
 #include <QtCore/QDir>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QDialog>
 
 #include <boost/test/unit_test.hpp>
 
@@ -36,6 +42,7 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <set>
 
 namespace {
 
@@ -91,7 +98,44 @@ struct Answering_Ui : Recording_Ui_Services {
         Recording_Ui_Services::choose_save_path(name, extension);
         return UnicodeString::from_utf8(save_path);
     }
+    // Called with each text a wait window shows, as the window pumps messages then: what a test
+    // lets arrive in the middle of a save or an open.
+    std::function<void(const std::string& text)> while_waiting;
+    std::unique_ptr<Wait_Bar> create_wait_bar() override;
 };
+
+// The silent wait window, which hands each text it shows to its services' while_waiting.
+class Pumping_Wait_Bar final : public Wait_Bar {
+public:
+    explicit Pumping_Wait_Bar(Answering_Ui& ui) : ui_(ui) {}
+    void start(int, bool, int, const Message_Args&) override {}
+    bool set_position(int, bool) override { return true; }
+    bool set_position2(int, bool) override { return true; }
+    void set_line_text(int, const UnicodeString& text) override {
+        if (ui_.while_waiting) ui_.while_waiting(text.to_utf8());
+    }
+    void finish() override {}
+
+private:
+    Answering_Ui& ui_;
+};
+
+std::unique_ptr<Wait_Bar> Answering_Ui::create_wait_bar() {
+    return std::make_unique<Pumping_Wait_Bar>(*this);
+}
+
+std::string read_file_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
+}
+
+// The names of the files in folder.
+std::set<std::string> files_in(const std::string& folder) {
+    std::set<std::string> names;
+    for (const auto& e : std::filesystem::directory_iterator(folder))
+        names.insert(e.path().filename().string());
+    return names;
+}
 
 // Plug-ins that hold unsaved data and want the project saved.
 struct Plugins_With_Data : Ifc_Plugin_Link {
@@ -493,6 +537,93 @@ BOOST_AUTO_TEST_CASE(the_stand_alone_cache_is_written_beside_the_file_and_is_no_
     // Only a container save clears the unsaved changes: the project is still to be saved.
     BOOST_TEST(w.window->model()->changed);
     BOOST_TEST(w.window->opened_file_kind == model_kind_ifc);
+}
+
+BOOST_AUTO_TEST_CASE(a_stand_alone_cache_that_cannot_be_written_whole_keeps_the_old_one_and_says_so) {
+    Project_Window w;
+    const std::string copy = w.folder.file("house.ifc");
+    std::filesystem::copy_file(rev_1, copy);
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(copy)));
+    w.window->btn_save_tss_click();
+    const std::string cache = w.folder.file("house.tss");
+    BOOST_TEST_REQUIRE(std::filesystem::exists(cache));
+    const std::string before = read_file_bytes(cache);
+    // Larger than the C library's buffer: the write fails on the way, not only at the close.
+    BOOST_TEST_REQUIRE(before.size() > 16384u);
+    BOOST_TEST_REQUIRE(w.window->add_model_files({wide(small_building)}));
+    w.ui.shown.clear();
+    {
+        // The disk fills up half-way through the new cache.
+        const File_Size_Limit full(before.size() / 2);
+        w.window->btn_save_tss_click();
+    }
+    BOOST_TEST(read_file_bytes(cache) == before);
+    BOOST_TEST(files_in(w.folder.path.string()) == (std::set<std::string>{"house.ifc", "house.tss"}),
+               boost::test_tools::per_element());
+    BOOST_TEST((std::count(w.ui.shown.begin(), w.ui.shown.end(), 35) == 1));
+}
+
+// A second start hands a file over (or a link, or a drop arrives) while Save as writes the
+// project and its wait window pumps messages: the file opens after the save, which keeps the
+// model it began with.
+BOOST_AUTO_TEST_CASE(a_file_handed_over_in_the_middle_of_a_save_opens_after_it) {
+    Project_Window w;
+    const std::string copy = w.folder.file("house.ifc");
+    std::filesystem::copy_file(small_building, copy);
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(copy)));
+    bool handed_over = false;
+    w.ui.while_waiting = [&](const std::string& text) {
+        // The cache is written next: the model must still be the one the save began with.
+        if (handed_over || text.find("31") == std::string::npos) return;
+        handed_over = true;
+        w.window->open_file(wide(rev_1));
+    };
+    w.ui.save_path = w.folder.file("site.TSF");
+    w.click("btn_save_project_as");
+    w.ui.while_waiting = nullptr;
+    BOOST_TEST_REQUIRE(handed_over);
+    const std::string saved = w.folder.file("site.TSF");
+    BOOST_TEST_REQUIRE(std::filesystem::exists(saved));
+    // The saved project is the house, whole: its file and a cache of its model.
+    Ifc_File_Tree pending;
+    Project_Open_Result opened;
+    const int state =
+        open_model_path(UnicodeString::from_utf8(saved), pending, opened, Project_Open_Options{});
+    BOOST_TEST_REQUIRE(state >= 0);
+    Ifc_Tree cached;
+    const Cache_Read_Result read = read_model_cache(state, cached);
+    kvfh_close(state);
+    BOOST_TEST(read.ok, read.error.to_utf8());
+    std::vector<std::string> names;
+    for (const Ifc_File_Node* f : records_in_order(cached.files))
+        names.push_back(f->display_name.to_utf8());
+    BOOST_TEST(names == std::vector<std::string>{"house.ifc"}, boost::test_tools::per_element());
+    BOOST_TEST(cached.first() != nullptr);
+    if (w.window->model() != nullptr) w.window->model()->make_current();
+    // Then the file handed over opens.
+    for (int i = 0; i < 100 && file_list(*w.window->model()) != "compare_by_name_rev_1.ifc"; ++i)
+        QTest::qWait(10);
+    BOOST_TEST(file_list(*w.window->model()) == "compare_by_name_rev_1.ifc");
+}
+
+// A second start hands a file over while the user answers a modal window: the file opens once
+// the window is closed, not under it.
+BOOST_AUTO_TEST_CASE(a_file_handed_over_while_a_modal_window_is_open_waits_for_it) {
+    Project_Window w;
+    const std::string copy = w.folder.file("house.ifc");
+    std::filesystem::copy_file(small_building, copy);
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(copy)));
+    QDialog question(w.window.get());
+    question.setModal(true);
+    question.show();
+    BOOST_TEST_REQUIRE(QApplication::activeModalWidget() == &question);
+    run_handed_over([&w] { w.window->open_file(wide(rev_1)); });
+    QTest::qWait(500);
+    BOOST_TEST(file_list(*w.window->model()) == "house.ifc");
+    question.close();
+    for (int i = 0; i < 200 && file_list(*w.window->model()) != "compare_by_name_rev_1.ifc"; ++i)
+        QTest::qWait(10);
+    BOOST_TEST(file_list(*w.window->model()) == "compare_by_name_rev_1.ifc");
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -73,7 +73,47 @@ const Check_Row check_rows[] = {
 
 } // namespace
 
+// Writes to a full disk: /dev/full takes the open and refuses every byte that reaches it, so the
+// C library's buffer fails at a large write, a flush or only at the close.
+struct Full_Disk_Row {
+    const char* name;
+    std::size_t first_write;
+    bool flush;
+    std::size_t second_write;
+};
+std::ostream& operator<<(std::ostream& os, const Full_Disk_Row& row) {
+    return os << row.name;
+}
+const Full_Disk_Row full_disk_rows[] = {
+    {"a small write, failing only at the close", 100, false, 0},
+    {"a write larger than the buffer", 1 << 20, false, 0},
+    {"a failed flush before a write that fits the buffer", 100, true, 10},
+    {"a failed large write before a small one", 1 << 20, false, 10},
+};
+
 BOOST_AUTO_TEST_SUITE(kv_file)
+
+BOOST_DATA_TEST_CASE(a_write_that_fails_once_makes_the_close_fail, bdata::make(full_disk_rows), row) {
+    if (!fs::exists("/dev/full")) return;
+    const int d = kvfl_open(UnicodeString(u"/dev/full"), kvfl_write_only | kvfl_binary);
+    BOOST_TEST_REQUIRE(d >= 0);
+    const std::vector<char> bytes(std::max(row.first_write, row.second_write), 'x');
+    kvfl_write(d, bytes.data(), static_cast<int>(row.first_write));
+    if (row.flush) BOOST_TEST(!kvfl_flush(d));
+    if (row.second_write > 0) kvfl_write(d, bytes.data(), static_cast<int>(row.second_write));
+    BOOST_TEST(kvfl_close(d) == -1);
+    BOOST_TEST(kvfl_close(d) == 0);
+}
+
+BOOST_AUTO_TEST_CASE(a_whole_file_closes_with_one) {
+    Temp_Folder folder;
+    const int h = kvfh_open(folder.file("whole.bin"), kvfh_mode_direct, kvfl_create | kvfl_read_write);
+    BOOST_TEST_REQUIRE(h >= 0);
+    BOOST_TEST(kvfh_write(h, "abc", 3) == 3);
+    BOOST_TEST(kvfl_flush(h));
+    BOOST_TEST(!kvfl_failed(h));
+    BOOST_TEST(kvfh_close(h) == 1);
+}
 
 BOOST_AUTO_TEST_CASE(header_defaults_have_their_bytes) {
     Kv_File_Header header;

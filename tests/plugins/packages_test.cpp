@@ -4,6 +4,8 @@
 // model sees the sub-folders of its own package.
 #include "plugins_test_support.h"
 
+#include "../crafted_zip.h"
+
 #include "core/zip_file.h"
 #include "core/zip_write_file.h"
 #include "plugins/plugin_api.h"
@@ -12,6 +14,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <fstream>
 #include <ostream>
 #include <set>
 #include <string>
@@ -110,6 +113,30 @@ BOOST_AUTO_TEST_CASE(packages_survive_saving_twice_without_their_plugins) {
     save(c, folder.path / "model.ifc", folder.path / "fourth.tsf");
     BOOST_TEST(entries_of(folder.path / "fourth.tsf") == std::set<std::string>{"ts_tree.xml"},
                boost::test_tools::per_element());
+}
+
+// A container from elsewhere: a package entry whose checksum fails, one whose data is whole,
+// and folders no plug-in can be named after.
+BOOST_AUTO_TEST_CASE(damaged_entries_and_folders_no_plugin_owns_are_not_carried_over) {
+    Program_Folder folder;
+    PluginContainer c(nullptr, folder.options());
+    crafted::Entry damaged = crafted::stored("p/a.dat", "the package's first file");
+    damaged.crc ^= 1;
+    const std::vector<crafted::Entry> entries{
+        crafted::stored("ts_tree.xml", "<root/>"), damaged, crafted::stored("p/b.dat", "whole"),
+        crafted::stored("../evil/x.dat", "outside"), crafted::stored("p/../../y.dat", "outside too")};
+    const std::string bytes = crafted::archive(entries);
+    std::ofstream(folder.path / "first.tsf", std::ios::binary)
+        .write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+    save(c, folder.path / "first.tsf", folder.path / "second.tsf");
+    BOOST_TEST(entries_of(folder.path / "second.tsf") == (std::set<std::string>{"ts_tree.xml", "p/b.dat"}),
+               boost::test_tools::per_element());
+    BOOST_TEST_REQUIRE(c.left_out_entries.size() == 1u);
+    BOOST_TEST(c.left_out_entries.front().to_utf8() == "p/a.dat");
+    // What is carried over reads back whole.
+    Zip_File saved(UnicodeString::from_utf8((folder.path / "second.tsf").string()));
+    BOOST_TEST_REQUIRE(saved.find_entry("p/b.dat"));
+    BOOST_TEST(saved.verify_entry());
 }
 
 BOOST_AUTO_TEST_CASE(a_plugin_claims_its_own_folder_and_those_below_it_only) {

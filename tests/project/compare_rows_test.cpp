@@ -1,6 +1,8 @@
 // The comparison rows of two versions of the shared sample's wall, what their cells show, and
 // the workbook they are exported to, read back from its zip entries and by openpyxl.
 #include "project/compare_export.h"
+
+#include "../full_disk.h"
 #include "project/compare_rows.h"
 
 #include "revision_pair.h"
@@ -189,6 +191,35 @@ BOOST_AUTO_TEST_CASE(a_one_sided_comparison_hatches_the_missing_side_grey) {
     // Without a picture the header is the first row.
     BOOST_TEST(entry_text(path, "xl/worksheets/sheet1.xml").find("<mergeCell ref=\"B1:D1\"/>") !=
                std::string::npos);
+}
+
+BOOST_AUTO_TEST_CASE(an_export_onto_a_full_disk_keeps_the_old_workbook_and_says_why) {
+    Wall_Pair pair;
+    BOOST_TEST_REQUIRE(pair.a != nullptr);
+    const auto root = build_comparison_tree(pair.a, pair.b);
+    compare::Exporter e;
+    e.show_only_differences = false;
+    e.root = root.get();
+    e.columns = compare::Exporter::default_columns();
+    const std::string path = pair.folder.file("kept.xlsx");
+    e.write(path);
+    const std::string before = read_text(path);
+    BOOST_TEST_REQUIRE(before.size() > 4096u);
+    std::string reason;
+    {
+        const File_Size_Limit full(before.size() / 4);
+        try {
+            e.write(path);
+        } catch (const Exception& failure) {
+            reason = failure.message().to_utf8();
+        }
+    }
+    BOOST_TEST(!reason.empty());
+    BOOST_TEST(read_text(path) == before);
+    std::size_t files = 0;
+    for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
+        files += entry.path().extension() == ".tmp" ? 1 : 0;
+    BOOST_TEST(files == 0u);
 }
 
 BOOST_AUTO_TEST_CASE(a_workbook_that_cannot_be_written_throws) {

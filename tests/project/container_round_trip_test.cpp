@@ -234,6 +234,52 @@ BOOST_DATA_TEST_CASE(a_saved_project_reopens_equal_from_its_model_entries, bdata
     check_same(saved.digest, digest_of(reopened->model));
 }
 
+// A revision added as the window adds one: a record of its path alone, its name still to come.
+BOOST_DATA_TEST_CASE(a_project_with_a_revision_reopens_with_both_files_under_their_names_and_merged,
+                     bdata::make({false, true}), from_cache) {
+    Scratch_Folder folder("revision_names");
+    const OpenGL::Vector3d saved_offset = global_model_offset;
+    const std::string base = sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc");
+    const std::string revision = sample("opensourceBIM-TestFiles/compare_by_name_rev_2.ifc");
+    Ifc_Tree model;
+    {
+        Ifc_File_Tree pending;
+        Ifc_File_Node* first = new_file_record(u(base));
+        pending.insert(first);
+        pending.insert(new Ifc_File_Node(u(revision)), first);
+        BOOST_TEST_REQUIRE(load_files(model, pending, Model_Load_Options{}).failed == 0u);
+    }
+    const auto top_level_count = [](const Ifc_Tree& m) {
+        std::size_t n = 0;
+        for (const Smp_Node* t = m.first(); t != nullptr; t = t->next_sibling())
+            ++n;
+        return n;
+    };
+    const std::size_t roots = top_level_count(model);
+    const std::string path = folder.file("project.TSF");
+    Project_Save_Request request;
+    request.model = &model;
+    write_project_container_file(request, u(path));
+    std::vector<std::string> entries;
+    for (const Ifc_File_Node* f : records_in_order(model.files))
+        entries.push_back(f->file.container_entry.to_utf8());
+    BOOST_TEST(entries ==
+                   (std::vector<std::string>{"compare_by_name_rev_1.ifc", "compare_by_name_rev_2.ifc"}),
+               boost::test_tools::per_element());
+    const auto reopened = reopen(path, from_cache);
+    BOOST_TEST_REQUIRE(reopened->result.error.to_utf8() == "");
+    std::vector<std::string> names;
+    for (const Ifc_File_Node* f : records_in_order(reopened->model.files))
+        names.push_back(f->display_name.to_utf8() + (f->parent() != nullptr ? " (revision)" : ""));
+    BOOST_TEST(names == (std::vector<std::string>{"compare_by_name_rev_1.ifc",
+                                                  "compare_by_name_rev_2.ifc (revision)"}),
+               boost::test_tools::per_element());
+    // The merged model as it was saved: no second project root, the same tree.
+    BOOST_TEST(top_level_count(reopened->model) == roots);
+    check_same(digest_of(model), digest_of(reopened->model));
+    global_model_offset = saved_offset;
+}
+
 BOOST_AUTO_TEST_CASE(a_hidden_model_is_kept_and_leaves_the_tree_again_after_the_save) {
     Saved_Project saved(project_rows[2]);
     const Ifc_File_Node* hidden = records_in_order(saved.model.files).back();

@@ -16,6 +16,8 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <sys/stat.h>
+
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -186,6 +188,34 @@ std::string bzip2_zip(const Scratch_Folder& folder, const char* name) {
     std::ofstream(path, std::ios::binary) << bytes;
     return path;
 }
+// A zip of the sample whose local and central records get one byte flipped by mask: at local_at
+// and central_at from their signatures.
+std::string zip_with_edit(const Scratch_Folder& folder, const char* name, std::size_t local_at,
+                          std::size_t central_at, char mask) {
+    const std::string path =
+        folder.write_zip(name, "model.ifc", read_text(repository_file("samples/small_building.ifc")));
+    std::string bytes = read_text(path);
+    for (const std::string& signature : {std::string("PK\x03\x04", 4), std::string("PK\x01\x02", 4)}) {
+        const std::size_t at = bytes.find(signature);
+        BOOST_REQUIRE(at != std::string::npos);
+        bytes[at + (signature[2] == '\x03' ? local_at : central_at)] ^= mask;
+    }
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+// Flag bit 0 (clear in what the writer makes): encrypted.
+std::string encrypted_zip(const Scratch_Folder& folder, const char* name) {
+    return zip_with_edit(folder, name, 6, 8, '\x01');
+}
+// The checksum's first byte changed, the data left whole.
+std::string checksum_damaged_zip(const Scratch_Folder& folder, const char* name) {
+    return zip_with_edit(folder, name, 14, 16, '\x5A');
+}
+// A FIFO that nobody writes to: opening it to read would wait for a writer for ever.
+std::string fifo(const Scratch_Folder& folder, const char* name) {
+    BOOST_REQUIRE(::mkfifo(folder.file(name).c_str(), 0600) == 0);
+    return folder.file(name);
+}
 std::string bad_schema(const Scratch_Folder& folder, const char* name) {
     std::string text = read_text(repository_file("samples/small_building.ifc"));
     const std::size_t at = text.find("'IFC4'");
@@ -201,10 +231,14 @@ const Unreadable_Row unreadable_rows[] = {
     {"missing file", "missing.ifc", missing, message_file_not_found, nullptr},
     {"empty file", "empty.ifc", empty_file, message_file_empty, nullptr},
     {"folder", "folder.ifc", folder_named, message_invalid_file, "is a folder"},
+    {"FIFO", "pipe.ifc", fifo, message_invalid_file, "cannot be opened for reading"},
     {"zipped model that is no zip", "letter.ifczip", plain_text, message_invalid_file, "not a zip archive"},
     {"missing zipped model", "missing.ifczip", missing, message_file_not_found, nullptr},
     {"empty zip", "empty.ifczip", empty_zip, message_invalid_file, "no IFC entry"},
     {"zip entry in bzip2", "bzip2.ifczip", bzip2_zip, message_invalid_file, "unsupported compression"},
+    {"encrypted zip entry", "locked.ifczip", encrypted_zip, message_invalid_file, "the entry is encrypted"},
+    {"zip entry whose checksum fails", "crc.ifczip", checksum_damaged_zip, message_invalid_file,
+     "the entry's data is damaged"},
     {"header that never reaches DATA", "header.ifc", header_only, message_invalid_file,
      "the file ends before its DATA section"},
     {"no STEP file", "letter.ifc", plain_text, message_unable_open, nullptr},

@@ -44,7 +44,7 @@ const Kv_Message_Row kv_message_rows[kv_message_count] = {
     {nullptr, -1, nullptr},
     {"message.WRONG_IFC_OPEN_OTHER", 9, u"Czy chcesz zamkn\u0105\u0107 \"%s\" i otworzy\u0107 plik \"%s\"?"},
     {"message.UNKNOWN_FORMAT_4X4", 1, u"Format IFC4X4 nie jest obs\u0142ugiwany w tej wersji programu!"},
-    {"message.NEWER_IFC_IN_TSF", 9, u"Znaleziono nowszy plik IFC ni\u017C u\u017Cyty w pliku TSF.\n\nCzy chcesz go u\u017Cy\u0107?"},
+    {"message.NEWER_IFC_IN_TSF", 9, u"Znaleziono nowszy plik IFC ni\u017C u\u017Cyty w pliku TSF:\n%s\n\nCzy chcesz go u\u017Cy\u0107? Zapis projektu zachowa go wtedy w miejsce kopii z pliku TSF."},
     {nullptr, -1, nullptr},
     {"message.NOT_THE_SAME_CLASSIFICATION", 3, u"Klasyfikacje nie s\u0105 zgodne!"},
     {"message.NO_CORRECT_CLASSIFICATION_DEFINITION_IN_XML_FILE", 3, u"W pliku XML nie ma poprawnej definicji klasyfikacji!"},

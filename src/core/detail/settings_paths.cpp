@@ -1,10 +1,10 @@
 #include "core/detail/settings_paths.h"
 
 #include "platform/folders.h"
+#include "platform/replaced_files.h"
 
 #include <cstdio>
 #include <filesystem>
-#include <random>
 #include <system_error>
 
 namespace fs = std::filesystem;
@@ -13,20 +13,6 @@ namespace {
 
 fs::path to_path(const UnicodeString& s) {
     return fs::path(s.to_utf8());
-}
-
-// A name that no other save uses at the same time; "x" makes fopen fail rather
-// than reuse a file that exists already, so a clash only costs another try.
-std::FILE* open_new_temporary(const fs::path& target, fs::path& temp) {
-    std::random_device rd;
-    for (int attempt = 0; attempt < 16; ++attempt) {
-        char suffix[32];
-        std::snprintf(suffix, sizeof suffix, ".%08x.tmp", static_cast<unsigned>(rd()));
-        temp = target;
-        temp += suffix;
-        if (std::FILE* f = std::fopen(temp.c_str(), "wbx")) return f;
-    }
-    return nullptr;
 }
 
 } // namespace
@@ -48,17 +34,19 @@ bool replace_file_contents(const UnicodeString& path, std::string_view bytes) {
     const fs::path target = to_path(path);
     std::error_code ec;
     if (target.has_parent_path()) fs::create_directories(target.parent_path(), ec);
-    fs::path temp;
-    std::FILE* f = open_new_temporary(target, temp);
-    if (f == nullptr) return false;
-    bool ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
-    ok = std::fflush(f) == 0 && ok;
-    ok = std::fclose(f) == 0 && ok;
+    // A temporary file of the saves' kind: a run killed in the middle leaves nothing the next
+    // start does not remove.
+    const UnicodeString temp = make_temp_file_beside(path);
+    if (temp.is_empty()) return false;
+    std::FILE* f = std::fopen(temp.to_utf8().c_str(), "wb");
+    bool ok = f != nullptr;
     if (ok) {
-        fs::rename(temp, target, ec);
-        ok = !ec;
+        ok = bytes.empty() || std::fwrite(bytes.data(), 1, bytes.size(), f) == bytes.size();
+        ok = std::fflush(f) == 0 && ok;
+        ok = std::fclose(f) == 0 && ok;
     }
-    if (!ok) fs::remove(temp, ec);
+    ok = ok && rename_over(temp, path);
+    if (!ok) remove_file(temp);
     return ok;
 }
 

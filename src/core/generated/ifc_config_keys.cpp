@@ -103,7 +103,7 @@ void Ifc_Config::publish(Property_Visitor& v) {
     v.property("calc_loc_properties", calc_loc_properties, false);
     v.property("correct_invalid_locations", correct_invalid_locations, false);
     v.property("use_fast_edge_detection", use_fast_edge_detection, true);
-    v.property("always_use_newer_in_tsf", always_use_newer_in_tsf, true);
+    v.property("always_use_newer_in_tsf", always_use_newer_in_tsf, false);
     v.property("show_grids", show_grids, true);
     v.property("show_spaces", show_spaces, true);
     v.property("show_mech_fasteners", show_mech_fasteners, true);

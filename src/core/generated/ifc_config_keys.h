@@ -86,7 +86,7 @@ bool silent_mode; // silent mode of the model checks that offer the multiple-pro
 bool calc_loc_properties; // compute the location properties
 bool correct_invalid_locations; // correct invalid placements
 bool use_fast_edge_detection; // fast feature-edge detection
-bool always_use_newer_in_tsf; // when a project container holds an older copy of a model file than the one on disk, use the newer
+bool always_use_newer_in_tsf; // when a project container holds an older copy of a model file than the one on disk, use the newer without asking
 bool show_grids; // show IFC grid objects
 bool show_spaces; // show spaces
 bool show_mech_fasteners; // show mechanical fasteners

@@ -1,0 +1,351 @@
+// Project containers from strangers, written byte by byte: relations dumps that would fill the
+// disk, a cache and a zipped model that would fill the memory, names given twice, central
+// records that share their data, and the outside files a container names. Each must be refused
+// (or left out) before it costs more than a few MB, with a message that names the entry.
+#include "project_test_support.h"
+
+#include "../crafted_zip.h"
+#include "core/kv_file.h"
+#include "platform/replaced_files.h"
+#include "project/relations_folders.h"
+#include "step/ifc_buffered_file.h"
+#include "step/ifc_file.h"
+#include "step/step_reader_state.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <cstring>
+#include <functional>
+#include <ostream>
+
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace project_test;
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+constexpr std::uint64_t gib = 1ull << 30;
+constexpr std::uint64_t mib = 1ull << 20;
+
+const std::string small_model = read_bytes(repository_file("samples/small_building.ifc"));
+
+std::string utf16_with_mark(const std::string& utf8) {
+    const std::u16string text = UnicodeString::from_utf8(utf8).str();
+    std::string bytes = "\xFF\xFE";
+    for (char16_t c : text) {
+        bytes += static_cast<char>(c & 0xFF);
+        bytes += static_cast<char>(c >> 8);
+    }
+    return bytes;
+}
+
+// A description naming one model, m.ifc, with an outside path.
+std::string description(const std::string& model = "m.ifc", const std::string& outside = "",
+                        long long file_time = 0) {
+    return utf16_with_mark("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<root><files><file filename=\"" +
+                           model + "\" revision=\"-1\" org_filename=\"" + outside + "\" file_time=\"" +
+                           std::to_string(file_time) +
+                           "\" visible=\"1\"><files/><rotations/></file></files></root>");
+}
+
+std::vector<crafted::Entry> container_with(std::vector<crafted::Entry> more) {
+    std::vector<crafted::Entry> entries{crafted::deflated("ts_tree.xml", description()),
+                                        crafted::deflated("m.ifc", small_model)};
+    const int first = static_cast<int>(entries.size());
+    for (crafted::Entry& e : more) {
+        if (e.local_of >= 0) e.local_of += first;
+        entries.push_back(std::move(e));
+    }
+    return entries;
+}
+
+std::uint64_t folder_bytes(const std::filesystem::path& folder) {
+    std::uint64_t bytes = 0;
+    for (const auto& e : std::filesystem::recursive_directory_iterator(folder))
+        if (e.is_regular_file()) bytes += e.file_size();
+    return bytes;
+}
+
+std::uint64_t peak_rss_kib() {
+    rusage usage{};
+    getrusage(RUSAGE_SELF, &usage);
+    return static_cast<std::uint64_t>(usage.ru_maxrss);
+}
+
+// How far action raises the peak resident memory, in KiB, measured in a child process: its peak
+// starts at what the parent holds now, not at the parent's own peak. The child writes nothing
+// back but the number; a child that dies answers the largest value.
+std::uint64_t peak_growth_kib(const std::function<void()>& action) {
+    int pipe_ends[2];
+    BOOST_REQUIRE(::pipe(pipe_ends) == 0);
+    const pid_t child = ::fork();
+    BOOST_REQUIRE(child >= 0);
+    if (child == 0) {
+        ::close(pipe_ends[0]);
+        const std::uint64_t before = peak_rss_kib();
+        action();
+        const std::uint64_t growth = peak_rss_kib() - before;
+        (void)!::write(pipe_ends[1], &growth, sizeof growth);
+        ::_exit(0);
+    }
+    ::close(pipe_ends[1]);
+    std::uint64_t growth = UINT64_MAX;
+    if (::read(pipe_ends[0], &growth, sizeof growth) != static_cast<ssize_t>(sizeof growth))
+        growth = UINT64_MAX;
+    ::close(pipe_ends[0]);
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return growth;
+}
+
+struct Opened {
+    Ifc_File_Tree pending;
+    Project_Open_Result result;
+    int state = project_cache_none;
+    ~Opened() {
+        if (state >= 0) kvfh_close(state);
+    }
+};
+
+void open_container(const std::string& path, Opened& opened, const Project_Open_Options& options) {
+    opened.state = open_model_path(u(path), opened.pending, opened.result, options);
+}
+
+bool holds(const UnicodeString& text, const std::string& part) {
+    return text.to_utf8().find(part) != std::string::npos;
+}
+
+// Entries a..h of one local record: eight dumps claiming what one gives.
+std::vector<crafted::Entry> records_sharing_one_local_record() {
+    std::vector<crafted::Entry> entries{crafted::zero_bomb("a.rel", "", 64 * mib)};
+    for (char c = 'b'; c <= 'h'; ++c) {
+        crafted::Entry e = entries.front();
+        e.name = std::string(1, c) + ".rel";
+        e.local_of = 0;
+        entries.push_back(e);
+    }
+    return entries;
+}
+
+struct Refused_Row {
+    const char* name;
+    std::vector<crafted::Entry> (*extra)();
+    const char* message_part;
+};
+std::ostream& operator<<(std::ostream& os, const Refused_Row& row) {
+    return os << row.name;
+}
+const Refused_Row refused_rows[] = {
+    {"central records sharing one local record", records_sharing_one_local_record, "share their data"},
+    {"two entries of one name",
+     [] { return std::vector<crafted::Entry>{crafted::stored("M.IFC", "ISO-10303-21;")}; }, "\"m.ifc\""},
+    {"an entry claiming more than its bytes give",
+     [] {
+         crafted::Entry e = crafted::stored("n.ifc", "ISO-10303-21;");
+         e.size = gib;
+         return std::vector<crafted::Entry>{e};
+     },
+     "\"n.ifc\" claims"},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(hostile_containers)
+
+BOOST_DATA_TEST_CASE(a_container_no_honest_writer_makes_is_refused_naming_what_is_wrong,
+                     bdata::make(refused_rows), row) {
+    Scratch_Folder folder("refused");
+    const std::string path = folder.write("p.TSF", crafted::archive(container_with(row.extra())));
+    const std::filesystem::path dumps = folder.path() / "relations";
+    std::filesystem::create_directories(dumps);
+    Project_Open_Options options;
+    options.relations_folder = u(dumps.string());
+    Opened opened;
+    open_container(path, opened, options);
+    BOOST_TEST(opened.state == project_cache_none);
+    BOOST_TEST(holds(opened.result.error, row.message_part), opened.result.error.to_utf8());
+    BOOST_TEST(records_in_order(opened.pending).empty());
+    BOOST_TEST(folder_bytes(dumps) == 0u);
+}
+
+struct Dump_Row {
+    const char* name;
+    const char* entry;
+    std::uint64_t size;
+    bool written;
+};
+std::ostream& operator<<(std::ostream& os, const Dump_Row& row) {
+    return os << row.name;
+}
+const Dump_Row dump_rows[] = {
+    {"the dump of the container's model", "m.rel", 4096, true},
+    {"a dump of a model the container does not hold", "other.rel", 4096, false},
+    {"a dump of its model claiming 1 GiB", "m.rel", gib, false},
+};
+
+BOOST_DATA_TEST_CASE(only_the_dumps_of_its_own_models_within_their_size_reach_the_disk,
+                     bdata::make(dump_rows), row) {
+    Scratch_Folder folder("dumps");
+    const std::string path = folder.write(
+        "p.TSF", crafted::archive(container_with({crafted::zero_bomb(row.entry, "Rel;1;2\n", row.size)})));
+    const std::filesystem::path dumps = folder.path() / "relations";
+    std::filesystem::create_directories(dumps);
+    Project_Open_Options options;
+    options.relations_folder = u(dumps.string());
+    Opened opened;
+    open_container(path, opened, options);
+    BOOST_TEST(opened.result.error.is_empty(), opened.result.error.to_utf8());
+    BOOST_TEST(records_in_order(opened.pending).size() == 1u);
+    BOOST_TEST(std::filesystem::exists(dumps / row.entry) == row.written);
+    // A dump refused on the way leaves nothing of itself.
+    BOOST_TEST(folder_bytes(dumps) <= (row.written ? row.size : 0));
+}
+
+BOOST_AUTO_TEST_CASE(a_cache_inflating_to_2_gib_is_refused_naming_its_entry_within_a_few_mb) {
+    Scratch_Folder folder("cache_bomb");
+    Kv_File_Header header;
+    kv_header_init(header);
+    header.set_kind(kv_kind_model_cache);
+    const std::string head(reinterpret_cast<const char*>(header.bytes), kv_header_size);
+    const std::string path = folder.write(
+        "p.TSF", crafted::archive(container_with({crafted::zero_bomb("ts_cache.bin", head, 2 * gib)})));
+    BOOST_TEST_REQUIRE(std::filesystem::file_size(path) < 4 * mib);
+    UnicodeString refusal;
+    const std::uint64_t growth = peak_growth_kib([&] {
+        Opened opened;
+        open_container(path, opened, Project_Open_Options{});
+        // The child's answer is only its memory: what it met is checked again below.
+        (void)opened;
+    });
+    BOOST_TEST(growth < 16 * 1024u, "peak grew by " << growth << " KiB");
+    Opened opened;
+    open_container(path, opened, Project_Open_Options{});
+    BOOST_TEST(opened.state == project_cache_none);
+    BOOST_TEST(holds(opened.result.cache_refusal, "\"ts_cache.bin\""), opened.result.cache_refusal.to_utf8());
+    // The models are read from their entries instead.
+    BOOST_TEST(records_in_order(opened.pending).size() == 1u);
+}
+
+BOOST_AUTO_TEST_CASE(a_cache_entry_that_is_no_model_cache_is_not_inflated_past_its_header) {
+    Scratch_Folder folder("cache_no_header");
+    const std::string path = folder.write(
+        "p.TSF",
+        crafted::archive(container_with({crafted::deflated("ts_cache.bin", std::string(200000, 'x'))})));
+    Opened opened;
+    open_container(path, opened, Project_Open_Options{});
+    BOOST_TEST(opened.state == project_cache_none);
+    BOOST_TEST(holds(opened.result.cache_refusal, "\"ts_cache.bin\" is no model cache"),
+               opened.result.cache_refusal.to_utf8());
+}
+
+BOOST_AUTO_TEST_CASE(a_zipped_model_inflating_to_2_gib_is_refused_naming_its_entry_within_a_few_mb) {
+    Scratch_Folder folder("inner_bomb");
+    const std::string path = folder.write(
+        "p.TSF", crafted::archive({crafted::zero_bomb("m.IFCZIP", std::string("PK\x03\x04", 4), 2 * gib)}));
+    const auto temporary_files = [] {
+        std::size_t n = 0;
+        for (const auto& e : std::filesystem::directory_iterator(std::filesystem::temp_directory_path()))
+            n += e.path().filename().string().rfind("tessaline-inner-", 0) == 0 ? 1 : 0;
+        return n;
+    };
+    const std::size_t temporary_before = temporary_files();
+    Ifc_File file;
+    file.path = u(path);
+    file.container_entry = u("m.IFCZIP");
+    const std::uint64_t growth = peak_growth_kib([&] {
+        Ifc_Buffered_File input;
+        (void)input.open(file);
+    });
+    BOOST_TEST(growth < 16 * 1024u, "peak grew by " << growth << " KiB");
+    clear_step_error_text();
+    Ifc_Buffered_File input;
+    BOOST_TEST(!input.open(file));
+    BOOST_TEST(holds(step_error_text(), "\"m.IFCZIP\""), step_error_text().to_utf8());
+    BOOST_TEST(temporary_files() == temporary_before);
+}
+
+struct Outside_Row {
+    const char* name;
+    const char* outside_name;
+    bool fifo;
+    int answer; // 1 yes, 0 no, 2 the setting to always use the newer
+    bool asked;
+    bool used;
+};
+std::ostream& operator<<(std::ostream& os, const Outside_Row& row) {
+    return os << row.name;
+}
+const Outside_Row outside_rows[] = {
+    {"a newer model, the user says yes", "newer.ifc", false, 1, true, true},
+    {"a newer model, the user says no", "newer.ifc", false, 0, true, false},
+    {"a newer model, always used by the setting", "newer.ifc", false, 2, false, true},
+    {"a file that is no IFC file", "secret.txt", false, 1, false, false},
+    {"a FIFO named like a model", "pipe.ifc", true, 1, false, false},
+};
+
+BOOST_DATA_TEST_CASE(the_outside_path_a_container_names_is_a_hint_used_only_when_the_user_says_so,
+                     bdata::make(outside_rows), row) {
+    Scratch_Folder folder("outside");
+    const std::string outside = folder.file(row.outside_name);
+    if (row.fifo)
+        BOOST_TEST_REQUIRE(::mkfifo(outside.c_str(), 0600) == 0);
+    else
+        folder.write(row.outside_name, small_model);
+    // The copy in the container is from 2001, the file outside from now.
+    std::vector<crafted::Entry> entries{
+        crafted::deflated("ts_tree.xml", description("m.ifc", outside, 0x2A210000)),
+        crafted::deflated("m.ifc", small_model)};
+    const std::string path = folder.write("p.TSF", crafted::archive(entries));
+    std::vector<std::string> asked;
+    Project_Open_Options options;
+    options.always_use_newer = row.answer == 2;
+    options.ask_use_newer = [&](const UnicodeString& paths) {
+        asked.push_back(paths.to_utf8());
+        return row.answer == 1;
+    };
+    Opened opened;
+    open_container(path, opened, options);
+    BOOST_TEST(opened.result.error.is_empty(), opened.result.error.to_utf8());
+    BOOST_TEST_REQUIRE(records_in_order(opened.pending).size() == 1u);
+    const Ifc_File_Node& record = *records_in_order(opened.pending).front();
+    BOOST_TEST(asked.size() == (row.asked ? 1u : 0u));
+    // The question shows the whole path.
+    if (!asked.empty()) BOOST_TEST(asked.front() == outside);
+    BOOST_TEST(record.file.path.to_utf8() == (row.used ? outside : path));
+    BOOST_TEST(record.file.container_entry.to_utf8() == (row.used ? "" : "m.ifc"));
+}
+
+BOOST_AUTO_TEST_CASE(the_dump_folders_of_programs_that_ended_go_and_nothing_else) {
+    Scratch_Folder folder("dump_folders");
+    const UnicodeString parent = u(folder.path().string());
+    const UnicodeString own = process_relations_folder(parent, 100);
+    BOOST_TEST_REQUIRE(!own.is_empty());
+    const auto make = [&](const std::string& name, const std::vector<std::string>& files) {
+        std::filesystem::create_directories(folder.path() / name);
+        for (const std::string& f : files)
+            folder.write(name + "/" + f, "Rel;1;2\n");
+    };
+    make("process-100", {"m.rel"});
+    make("process-200", {"m.rel", "n.rel"});
+    make("process-300", {"m.rel", "notes.txt"});
+    make("process-x", {"m.rel"});
+    make("other", {"m.rel"});
+    remove_ended_process_folders(parent, [](std::uint32_t pid) { return pid == 100; });
+    BOOST_TEST(std::filesystem::exists(folder.path() / "process-100" / "m.rel"));
+    BOOST_TEST(!std::filesystem::exists(folder.path() / "process-200"));
+    // Only dumps are removed: a folder holding anything else stays with it.
+    BOOST_TEST(!std::filesystem::exists(folder.path() / "process-300" / "m.rel"));
+    BOOST_TEST(std::filesystem::exists(folder.path() / "process-300" / "notes.txt"));
+    BOOST_TEST(std::filesystem::exists(folder.path() / "process-x" / "m.rel"));
+    BOOST_TEST(std::filesystem::exists(folder.path() / "other" / "m.rel"));
+    // A program's own folder goes at its end.
+    remove_relations_folder(own);
+    BOOST_TEST(!std::filesystem::exists(folder.path() / "process-100"));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
