@@ -56,14 +56,19 @@ public:
     std::uint32_t entry_dos_date() const { return entry_dos_date_; }
     std::uint32_t internal_attributes() const { return internal_attributes_; }
     std::uint32_t external_attributes() const { return external_attributes_; }
-    // Whether the library can inflate the current entry: stored or deflated only.
-    bool entry_compression_supported() const { return compression_method_ == 0 || compression_method_ == 8; }
+    // Whether the current entry's data can be inflated: stored or deflated, also inside
+    // WinZip AES encryption.
+    bool entry_compression_supported() const { return data_method_ == 0 || data_method_ == 8; }
     bool is_entry_open() const { return entry_open_; }
     // Whether the current entry's size can be true: its stored bytes fit in the archive, and
     // inflating them gives at most what deflate can give (1032 bytes a byte). A reader sizing a
     // buffer for the whole entry at once checks this first: the size is the archive's word.
     bool entry_size_possible() const;
 
+    // Opens the current entry. Entries encrypted with WinZip AES (AES-128 to -256, vendor
+    // versions 1 and 2) are read with the password of an archive opened with one; their
+    // authentication code is checked over the whole entry first, so a wrong password or damaged
+    // data fails here (error_text() says which), and the CRC when the entry ends.
     bool open_entry();
     // Where the current entry's bytes lie in the archive file when it keeps them as they are
     // (stored, not encrypted, of an archive opened from a path): they can then be read in place.
@@ -101,8 +106,12 @@ public:
 
 private:
     struct Impl;
+    static constexpr std::uint32_t unknown_method = 0xFFFF;
     void read_directory();
     bool copy_to_file(const UnicodeString& path);
+    bool open_aes_entry(const char* password, std::uint64_t extra_bytes);
+    int read_piece(unsigned char* out, unsigned n);
+    int close_current();
 
     std::unique_ptr<Impl> impl_;
     std::uint32_t entry_count_ = 0;
@@ -113,6 +122,8 @@ private:
     std::uint32_t internal_attributes_ = 0;
     std::uint32_t external_attributes_ = 0;
     std::uint32_t compression_method_ = 0;
+    // The compression of the data itself: the method of an AES entry's extra field.
+    std::uint32_t data_method_ = 0;
     std::uint64_t compressed_size_ = 0;
     // The archive file's size when it was opened (0 when unknown).
     std::uint64_t archive_bytes_ = 0;
