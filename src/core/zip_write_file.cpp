@@ -116,10 +116,9 @@ std::vector<unsigned char> aes_extra_field() {
     return field;
 }
 
-// The library knows no method 99 and writes 8; the headers of the encrypted entries get
-// 99 and the version that reads them afterwards: the local header while the entry is
-// written (the library later writes only its sizes and CRC there), the central directory
-// once it is written (from central_start on). True when every encrypted entry was found.
+// The library knows no method 99 and writes 8, so the encrypted entries' headers get 99 and
+// the version needed afterwards: the local header (at header) just after the library wrote it
+// (later it writes only the CRC and sizes there), the file's place kept.
 bool mark_local_header(std::FILE* file, std::uint64_t header) {
     const auto back = ftello(file);
     if (back < 0) return false;
@@ -134,6 +133,8 @@ bool mark_local_header(std::FILE* file, std::uint64_t header) {
     return fseeko(file, back, SEEK_SET) == 0 && ok;
 }
 
+// The same in the central directory, which the library has written from central_start on, for
+// the entries whose local headers begin at the places given. True when each one was found.
 bool mark_central_directory(const std::string& path, std::uint64_t central_start,
                             const std::vector<std::uint64_t>& headers) {
     std::FILE* file = std::fopen(path.c_str(), "r+b");
