@@ -1,6 +1,9 @@
 #include "core/zip_file.h"
 
+#include "core/detail/zip_aes.h"
+
 #include <unzip.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -43,24 +46,28 @@ ZPOS64_T ZCALLBACK memory_tell(voidpf, voidpf stream) {
     return static_cast<Memory_Source*>(stream)->position;
 }
 
+// Offsets are signed as for fseeko: the library moves back over an extra field it has read by a
+// negative offset from the current place (given as a huge unsigned number).
 long ZCALLBACK memory_seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     auto* source = static_cast<Memory_Source*>(stream);
-    ZPOS64_T base = 0;
+    std::int64_t base = 0;
     switch (origin) {
     case ZLIB_FILEFUNC_SEEK_SET:
         base = 0;
         break;
     case ZLIB_FILEFUNC_SEEK_CUR:
-        base = source->position;
+        base = static_cast<std::int64_t>(source->position);
         break;
     case ZLIB_FILEFUNC_SEEK_END:
-        base = source->size;
+        base = static_cast<std::int64_t>(source->size);
         break;
     default:
         return -1;
     }
-    if (offset > source->size || base > source->size - offset) return -1;
-    source->position = static_cast<std::size_t>(base + offset);
+    const auto delta = static_cast<std::int64_t>(offset);
+    const auto size = static_cast<std::int64_t>(source->size);
+    if (delta < -base || delta > size - base) return -1;
+    source->position = static_cast<std::size_t>(base + delta);
     return 0;
 }
 
@@ -101,10 +108,128 @@ std::optional<std::filesystem::path> safe_relative_path(const char* name) {
 
 } // namespace
 
+namespace {
+
+// A WinZip AES entry being read. The library knows no method 99, so its bytes are read here
+// from the archive, authenticated whole before anything is handed out, then decrypted and
+// inflated piece by piece.
+struct Aes_Reading {
+    std::FILE* file = nullptr;
+    const unsigned char* memory = nullptr;
+    std::uint64_t archive_bytes = 0;
+    detail::Zip_Aes_Cipher cipher;
+    // The encrypted data not read yet.
+    std::uint64_t position = 0;
+    std::uint64_t remaining = 0;
+    unsigned method = 0;
+    z_stream inflater{};
+    bool inflater_ready = false;
+    std::vector<unsigned char> input;
+    uLong crc = crc32(0, nullptr, 0);
+    std::uint64_t produced = 0;
+    bool check_crc = true;
+    std::uint32_t expected_crc = 0;
+    std::uint64_t expected_size = 0;
+    bool ended = false;
+
+    Aes_Reading() = default;
+    Aes_Reading(const Aes_Reading&) = delete;
+    Aes_Reading& operator=(const Aes_Reading&) = delete;
+    ~Aes_Reading() {
+        if (inflater_ready) inflateEnd(&inflater);
+        if (file) std::fclose(file);
+    }
+
+    bool read_at(std::uint64_t offset, unsigned char* out, std::size_t n) {
+        if (offset > archive_bytes || n > archive_bytes - offset) return false;
+        if (memory) {
+            std::memcpy(out, memory + offset, n);
+            return true;
+        }
+        return file && fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 &&
+               std::fread(out, 1, n, file) == n;
+    }
+
+    // The next n bytes of encrypted data, decrypted into out.
+    bool decrypt_next(unsigned char* out, std::size_t n) {
+        if (n > remaining || !read_at(position, out, n) || !cipher.apply(out, n)) return false;
+        position += n;
+        remaining -= n;
+        return true;
+    }
+
+    // Bytes of the entry into out; below 0 with the reason on damage.
+    int read(unsigned char* out, unsigned n, std::string& error);
+    bool finished(std::string& error);
+};
+
+int Aes_Reading::read(unsigned char* out, unsigned n, std::string& error) {
+    static const std::string damaged = "the entry's data is damaged";
+    if (ended || n == 0) return 0;
+    std::size_t got = 0;
+    if (method == 0) {
+        got = static_cast<std::size_t>(std::min<std::uint64_t>(n, remaining));
+        if (!decrypt_next(out, got)) {
+            error = damaged;
+            return -1;
+        }
+        ended = remaining == 0;
+    } else {
+        inflater.next_out = out;
+        inflater.avail_out = n;
+        while (inflater.avail_out > 0) {
+            if (inflater.avail_in == 0 && remaining > 0) {
+                const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(input.size(), remaining));
+                if (!decrypt_next(input.data(), piece)) {
+                    error = damaged;
+                    return -1;
+                }
+                inflater.next_in = input.data();
+                inflater.avail_in = static_cast<uInt>(piece);
+            }
+            const int result = inflate(&inflater, Z_NO_FLUSH);
+            if (result == Z_STREAM_END) {
+                ended = true;
+                break;
+            }
+            // Also a stream cut short: no input is left and inflate can make no progress.
+            if (result != Z_OK) {
+                error = damaged;
+                return -1;
+            }
+        }
+        got = n - inflater.avail_out;
+    }
+    produced += got;
+    // More bytes than the archive gave as the size: a damaged entry or a bomb.
+    if (produced > expected_size) {
+        error = damaged;
+        return -1;
+    }
+    crc = crc32_z(crc, out, got);
+    if (ended && !finished(error)) return -1;
+    return static_cast<int>(got);
+}
+
+bool Aes_Reading::finished(std::string& error) {
+    if (produced != expected_size) {
+        error = "the entry's data is damaged";
+        return false;
+    }
+    if (check_crc && crc != expected_crc) {
+        error = "the entry's checksum does not match";
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 struct Zip_File::Impl {
     unzFile handle = nullptr;
     std::optional<std::string> password;
     Memory_Source memory;
+    std::unique_ptr<Aes_Reading> aes;
 
     const char* password_or_null() const { return password ? password->c_str() : nullptr; }
 };
@@ -207,6 +332,16 @@ bool Zip_File::read_entry_info() {
     compression_method_ = static_cast<std::uint32_t>(info.compression_method);
     entry_flags_ = static_cast<std::uint32_t>(info.flag);
     compressed_size_ = info.compressed_size;
+    data_method_ = compression_method_;
+    if (compression_method_ == detail::zip_aes_method) {
+        std::vector<unsigned char> extra(info.size_file_extra);
+        const detail::Zip_Aes_Field field =
+            unzGetCurrentFileInfo64(impl_->handle, nullptr, nullptr, 0, extra.data(),
+                                    static_cast<uLong>(extra.size()), nullptr, 0) == UNZ_OK
+                ? detail::find_zip_aes_field(extra.data(), extra.size())
+                : detail::Zip_Aes_Field{};
+        data_method_ = field.found ? field.method : unknown_method;
+    }
     return true;
 }
 
@@ -263,7 +398,7 @@ bool Zip_File::check_entries() {
 bool Zip_File::entry_size_possible() const {
     constexpr std::uint64_t deflate_largest_ratio = 1032;
     if (archive_bytes_ != 0 && compressed_size_ > archive_bytes_) return false;
-    if (compression_method_ == 0) return entry_size_ <= compressed_size_;
+    if (data_method_ == 0) return entry_size_ <= compressed_size_;
     return entry_size_ <= compressed_size_ * deflate_largest_ratio + 1024;
 }
 
@@ -279,12 +414,138 @@ bool Zip_File::open_entry_with_password(const char* password) {
     if (unzGetCurrentFileInfo64(impl_->handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
         info.uncompressed_size > largest_entry_size)
         return false;
-    const int result = impl_->password ? unzOpenCurrentFilePassword(impl_->handle, password)
-                                       : unzOpenCurrentFile(impl_->handle);
-    entry_open_ = result == UNZ_OK;
     read_failed_ = false;
+    if (info.compression_method == detail::zip_aes_method) {
+        entry_open_ = open_aes_entry(impl_->password ? password : nullptr, info.size_file_extra);
+        return entry_open_;
+    }
+    // The library takes a password given for an entry that is not encrypted as the key of
+    // an encryption header the entry does not have, and fails.
+    const bool encrypted = (info.flag & 1) != 0;
+    const int result = impl_->password && encrypted ? unzOpenCurrentFilePassword(impl_->handle, password)
+                                                    : unzOpenCurrentFile(impl_->handle);
+    entry_open_ = result == UNZ_OK;
     if (!entry_open_) error_text_ = "cannot open the entry";
     return entry_open_;
+}
+
+namespace {
+
+// Reads the fixed part of the current entry's central header (the library gives its position
+// but not the local header's) and of its local header; the data begins at data_start.
+bool locate_aes_data(Aes_Reading& reading, std::uint64_t central, const std::vector<unsigned char>& extra,
+                     std::uint64_t stored_bytes, std::uint64_t& data_start) {
+    unsigned char header[46];
+    if (!reading.read_at(central, header, sizeof header) || detail::zip_get_le(header, 4) != 0x02014b50u ||
+        detail::zip_get_le(header + 10, 2) != detail::zip_aes_method)
+        return false;
+    const std::uint64_t local = detail::zip_central_local_offset(header, extra.data(), extra.size());
+    unsigned char local_header[30];
+    if (!reading.read_at(local, local_header, sizeof local_header) ||
+        detail::zip_get_le(local_header, 4) != 0x04034b50u ||
+        detail::zip_get_le(local_header + 8, 2) != detail::zip_aes_method)
+        return false;
+    data_start = local + sizeof local_header + detail::zip_get_le(local_header + 26, 2) +
+                 detail::zip_get_le(local_header + 28, 2);
+    return data_start <= reading.archive_bytes && stored_bytes <= reading.archive_bytes - data_start;
+}
+
+// Checks the authentication code over the whole encrypted data before any of it is used.
+bool aes_code_matches(Aes_Reading& reading, const detail::Zip_Aes_Keys& keys, std::uint64_t start,
+                      std::uint64_t bytes) {
+    detail::Zip_Aes_Mac mac;
+    if (!mac.start(keys.mac_key)) return false;
+    std::vector<unsigned char> piece(static_cast<std::size_t>(std::min<std::uint64_t>(bytes, 1 << 20)));
+    for (std::uint64_t done = 0; done < bytes;) {
+        const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(piece.size(), bytes - done));
+        if (!reading.read_at(start + done, piece.data(), n) || !mac.update(piece.data(), n)) return false;
+        done += n;
+    }
+    unsigned char computed[detail::zip_aes_mac_bytes];
+    unsigned char stored[detail::zip_aes_mac_bytes];
+    return mac.finish(computed) && reading.read_at(start + bytes, stored, sizeof stored) &&
+           detail::zip_aes_codes_equal(computed, stored, sizeof stored);
+}
+
+} // namespace
+
+bool Zip_File::open_aes_entry(const char* password, std::uint64_t extra_bytes) {
+    error_text_ = "cannot open the entry";
+    unz_file_info64 info{};
+    std::vector<unsigned char> extra(static_cast<std::size_t>(extra_bytes));
+    if (unzGetCurrentFileInfo64(impl_->handle, &info, nullptr, 0, extra.data(),
+                                static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK)
+        return false;
+    const detail::Zip_Aes_Field field = detail::find_zip_aes_field(extra.data(), extra.size());
+    const std::size_t salt_bytes = detail::zip_aes_salt_bytes(field.strength);
+    if (!field.found || salt_bytes == 0 || (field.vendor_version != 1 && field.vendor_version != 2) ||
+        (field.method != 0 && field.method != Z_DEFLATED)) {
+        error_text_ = "the entry's encryption or compression is not supported";
+        return false;
+    }
+    auto reading = std::make_unique<Aes_Reading>();
+    reading->archive_bytes = archive_bytes_;
+    if (path_.is_empty())
+        reading->memory = impl_->memory.data;
+    else
+        reading->file = std::fopen(path_.to_utf8().c_str(), "rb");
+    if (!reading->memory && !reading->file) return false;
+    std::uint64_t data_start = 0;
+    const std::uint64_t overhead = salt_bytes + detail::zip_aes_verifier_bytes + detail::zip_aes_mac_bytes;
+    if (!locate_aes_data(*reading, unzGetOffset64(impl_->handle), extra, info.compressed_size, data_start) ||
+        info.compressed_size < overhead) {
+        error_text_ = "the entry's data is damaged";
+        return false;
+    }
+    if (!password || !*password) {
+        error_text_ = "the entry is encrypted and no password was given";
+        return false;
+    }
+    unsigned char salt[16 + detail::zip_aes_verifier_bytes];
+    detail::Zip_Aes_Keys keys;
+    if (!reading->read_at(data_start, salt, salt_bytes + detail::zip_aes_verifier_bytes) ||
+        !detail::derive_zip_aes_keys(password, salt, field.strength, keys))
+        return false;
+    if (!detail::zip_aes_codes_equal(keys.verifier, salt + salt_bytes, detail::zip_aes_verifier_bytes)) {
+        error_text_ = "the entry is encrypted and the password does not fit";
+        return false;
+    }
+    const std::uint64_t encrypted_start = data_start + salt_bytes + detail::zip_aes_verifier_bytes;
+    const std::uint64_t encrypted_bytes = info.compressed_size - overhead;
+    if ((field.method == 0 && encrypted_bytes != info.uncompressed_size) ||
+        !aes_code_matches(*reading, keys, encrypted_start, encrypted_bytes)) {
+        error_text_ = "the entry's data is damaged";
+        return false;
+    }
+    if (!reading->cipher.start(keys.cipher_key)) return false;
+    reading->position = encrypted_start;
+    reading->remaining = encrypted_bytes;
+    reading->method = field.method;
+    reading->check_crc = field.vendor_version == 1;
+    reading->expected_crc = static_cast<std::uint32_t>(info.crc);
+    reading->expected_size = info.uncompressed_size;
+    if (field.method == Z_DEFLATED) {
+        if (inflateInit2(&reading->inflater, -MAX_WBITS) != Z_OK) return false;
+        reading->inflater_ready = true;
+        reading->input.resize(64 * 1024);
+    }
+    impl_->aes = std::move(reading);
+    error_text_.clear();
+    return true;
+}
+
+int Zip_File::read_piece(unsigned char* out, unsigned n) {
+    ++library_reads_;
+    const int got =
+        impl_->aes ? impl_->aes->read(out, n, error_text_) : unzReadCurrentFile(impl_->handle, out, n);
+    if (got < 0 && !impl_->aes) error_text_ = "the entry's data is damaged";
+    return got;
+}
+
+int Zip_File::close_current() {
+    if (!impl_->aes) return unzCloseCurrentFile(impl_->handle);
+    impl_->aes.reset();
+    return UNZ_OK;
 }
 
 bool Zip_File::stored_entry_offset(std::uint64_t& offset) {
@@ -305,17 +566,21 @@ bool Zip_File::stored_entry_offset(std::uint64_t& offset) {
 }
 
 std::size_t Zip_File::read(void* buffer, std::size_t n) {
-    if (!entry_open_ && !open_entry()) return 0;
+    // An entry that cannot be opened is a failure, not an end: a copy of it is no success.
+    if (!entry_open_ && !open_entry()) {
+        read_failed_ = true;
+        return 0;
+    }
     if (!buffer || n == 0) return 0;
     auto* out = static_cast<unsigned char*>(buffer);
     std::size_t done = 0;
     while (done < n) {
         const auto piece = static_cast<unsigned>(std::min(n - done, piece_size));
-        ++library_reads_;
-        const int got = unzReadCurrentFile(impl_->handle, out + done, piece);
+        const int got = read_piece(out + done, piece);
         if (got < 0) {
             read_failed_ = true;
-            error_text_ = entry_encrypted() ? "the entry is encrypted" : "the entry's data is damaged";
+            if (compression_method_ != detail::zip_aes_method)
+                error_text_ = entry_encrypted() ? "the entry is encrypted" : "the entry's data is damaged";
             return 0;
         }
         if (got == 0) break;
@@ -327,7 +592,7 @@ std::size_t Zip_File::read(void* buffer, std::size_t n) {
 bool Zip_File::close_entry() {
     if (!entry_open_) return true;
     // The library checks the checksum only when the entry is closed after its end.
-    const int closed = unzCloseCurrentFile(impl_->handle);
+    const int closed = close_current();
     entry_open_ = false;
     if (closed == UNZ_CRCERROR) {
         read_failed_ = true;
@@ -383,12 +648,11 @@ bool Zip_File::copy_to_file(const UnicodeString& path, std::uint64_t limit) {
     std::uint64_t written = 0;
     bool ok = true;
     for (;;) {
-        ++library_reads_;
-        const int got =
-            unzReadCurrentFile(impl_->handle, buffer.data(), static_cast<unsigned>(buffer.size()));
+        const int got = read_piece(buffer.data(), static_cast<unsigned>(buffer.size()));
         if (got < 0) {
             ok = false;
-            error_text_ = entry_encrypted() ? "the entry is encrypted" : "the entry's data is damaged";
+            if (compression_method_ != detail::zip_aes_method)
+                error_text_ = entry_encrypted() ? "the entry is encrypted" : "the entry's data is damaged";
             break;
         }
         if (got == 0) break;

@@ -56,8 +56,9 @@ public:
     std::uint32_t entry_dos_date() const { return entry_dos_date_; }
     std::uint32_t internal_attributes() const { return internal_attributes_; }
     std::uint32_t external_attributes() const { return external_attributes_; }
-    // Whether the library can inflate the current entry: stored or deflated only.
-    bool entry_compression_supported() const { return compression_method_ == 0 || compression_method_ == 8; }
+    // Whether the current entry's data can be inflated: stored or deflated, also inside
+    // WinZip AES encryption.
+    bool entry_compression_supported() const { return data_method_ == 0 || data_method_ == 8; }
     bool is_entry_open() const { return entry_open_; }
     // Whether the current entry is encrypted (flag bit 0): without its password its data reads
     // as damaged.
@@ -74,6 +75,10 @@ public:
     // do), or an entry whose size its bytes cannot give. Leaves no entry chosen.
     bool check_entries();
 
+    // Opens the current entry. Entries encrypted with WinZip AES (AES-128 to -256, vendor
+    // versions 1 and 2) are read with the password of an archive opened with one; their
+    // authentication code is checked over the whole entry first, so a wrong password or damaged
+    // data fails here (error_text() says which), and the CRC when the entry ends.
     bool open_entry();
     // Where the current entry's bytes lie in the archive file when it keeps them as they are
     // (stored, not encrypted, of an archive opened from a path): they can then be read in place.
@@ -118,8 +123,12 @@ public:
 
 private:
     struct Impl;
+    static constexpr std::uint32_t unknown_method = 0xFFFF;
     void read_directory();
     bool copy_to_file(const UnicodeString& path, std::uint64_t limit);
+    bool open_aes_entry(const char* password, std::uint64_t extra_bytes);
+    int read_piece(unsigned char* out, unsigned n);
+    int close_current();
 
     std::unique_ptr<Impl> impl_;
     std::uint32_t entry_count_ = 0;
@@ -131,6 +140,8 @@ private:
     std::uint32_t external_attributes_ = 0;
     std::uint32_t compression_method_ = 0;
     std::uint32_t entry_flags_ = 0;
+    // The compression of the data itself: the method of an AES entry's extra field.
+    std::uint32_t data_method_ = 0;
     std::uint64_t compressed_size_ = 0;
     // The archive file's size when it was opened (0 when unknown).
     std::uint64_t archive_bytes_ = 0;

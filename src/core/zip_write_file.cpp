@@ -1,5 +1,6 @@
 #include "core/zip_write_file.h"
 
+#include "core/detail/zip_aes.h"
 #include "core/progress_bar.h"
 #include "core/zip_file.h"
 
@@ -9,11 +10,13 @@
 #include <algorithm>
 #include <ctime>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -35,50 +38,230 @@ std::unique_ptr<unsigned char[]> piece_buffer(std::size_t size) {
 // writes against 64 KiB ones, 62 MB: 0.04 ms against 4 ms here).
 constexpr std::size_t write_buffer_bytes = std::size_t{4} << 20;
 
+// An entry being written with WinZip AES: the library takes its bytes as they are (raw), so
+// the deflating, the encryption and the authentication code are done here.
+struct Aes_Entry {
+    z_stream deflater{};
+    bool deflater_ready = false;
+    detail::Zip_Aes_Cipher cipher;
+    detail::Zip_Aes_Mac mac;
+    uLong crc = crc32(0, nullptr, 0);
+    std::uint64_t plain_bytes = 0;
+    // Bytes handed to the library: salt, verifier, data and code.
+    std::uint64_t stored_bytes = 0;
+    std::vector<unsigned char> out = std::vector<unsigned char>(256 * 1024);
+
+    Aes_Entry() = default;
+    Aes_Entry(const Aes_Entry&) = delete;
+    Aes_Entry& operator=(const Aes_Entry&) = delete;
+    ~Aes_Entry() {
+        if (deflater_ready) deflateEnd(&deflater);
+    }
+};
+
+struct Stream_Slot {
+    // The stream's buffer (kept until the archive is closed); none when it could not be had.
+    std::unique_ptr<char[]> write_buffer{new (std::nothrow) char[write_buffer_bytes]};
+    // The archive's file as the library writes it.
+    std::FILE* stream = nullptr;
+};
+
 } // namespace
 
 struct Zip_Write_File::Impl {
     zipFile handle = nullptr;
     std::optional<std::string> password;
-    // The stream's buffer (kept until the archive is closed); none when it could not be had.
-    std::unique_ptr<char[]> write_buffer{new (std::nothrow) char[write_buffer_bytes]};
+    std::string path;
+    Stream_Slot file;
+    std::unique_ptr<Aes_Entry> aes;
+    // Where the local headers of the encrypted entries written here begin.
+    std::vector<std::uint64_t> aes_headers;
+
+    void write_aes(const unsigned char* data, std::size_t n, int flush);
+    void pass_on(unsigned char* data, std::size_t n);
+    void finish_aes_entry();
+    int close_archive();
 };
 
 namespace {
 
 // Opens the archive's file as the library does, with the large buffer given (write_buffer_bytes,
-// or none).
-voidpf ZCALLBACK open_with_large_buffer(voidpf buffer, const void* filename, int mode) {
+// or none), and keeps the file for the changes of the encrypted entries' headers.
+voidpf ZCALLBACK open_with_large_buffer(voidpf opaque, const void* filename, int mode) {
+    auto* impl = static_cast<Stream_Slot*>(opaque);
     zlib_filefunc64_def defaults;
     fill_fopen64_filefunc(&defaults);
     voidpf file = defaults.zopen64_file(defaults.opaque, filename, mode);
-    if (file != nullptr && buffer != nullptr)
-        std::setvbuf(static_cast<std::FILE*>(file), static_cast<char*>(buffer), _IOFBF, write_buffer_bytes);
+    if (file != nullptr && impl->write_buffer)
+        std::setvbuf(static_cast<std::FILE*>(file), impl->write_buffer.get(), _IOFBF, write_buffer_bytes);
+    impl->stream = static_cast<std::FILE*>(file);
     return file;
+}
+
+using detail::zip_get_le;
+using detail::zip_put_le;
+
+// Encrypted entries need version 5.1 of the format to be read.
+constexpr unsigned aes_version_needed = 51;
+
+// The extra field of an AES entry: vendor version 1 (the CRC is kept), "AE", AES-256, deflate.
+std::vector<unsigned char> aes_extra_field() {
+    std::vector<unsigned char> field(4 + detail::zip_aes_extra_data_bytes);
+    zip_put_le(field.data(), detail::zip_aes_extra_id, 2);
+    zip_put_le(field.data() + 2, detail::zip_aes_extra_data_bytes, 2);
+    zip_put_le(field.data() + 4, 1, 2);
+    field[6] = 'A';
+    field[7] = 'E';
+    field[8] = detail::zip_aes_strongest;
+    zip_put_le(field.data() + 9, Z_DEFLATED, 2);
+    return field;
+}
+
+// The library knows no method 99 and writes 8, so the encrypted entries' headers get 99 and
+// the version needed afterwards: the local header (at header) just after the library wrote it
+// (later it writes only the CRC and sizes there), the file's place kept.
+bool mark_local_header(std::FILE* file, std::uint64_t header) {
+    const auto back = ftello(file);
+    if (back < 0) return false;
+    unsigned char version[2];
+    unsigned char method[2];
+    zip_put_le(version, aes_version_needed, 2);
+    zip_put_le(method, detail::zip_aes_method, 2);
+    bool ok = fseeko(file, static_cast<off_t>(header + 4), SEEK_SET) == 0 &&
+              std::fwrite(version, 1, 2, file) == 2 &&
+              fseeko(file, static_cast<off_t>(header + 8), SEEK_SET) == 0 &&
+              std::fwrite(method, 1, 2, file) == 2;
+    return fseeko(file, back, SEEK_SET) == 0 && ok;
+}
+
+// The same in the central directory, which the library has written from central_start on, for
+// the entries whose local headers begin at the places given. True when each one was found.
+bool mark_central_directory(const std::string& path, std::uint64_t central_start,
+                            const std::vector<std::uint64_t>& headers) {
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    if (!file) return false;
+    std::size_t marked = 0;
+    bool ok = fseeko(file, static_cast<off_t>(central_start), SEEK_SET) == 0;
+    for (std::uint64_t at = central_start; ok;) {
+        unsigned char header[46];
+        if (std::fread(header, 1, sizeof header, file) != sizeof header ||
+            zip_get_le(header, 4) != 0x02014b50u)
+            break;
+        const auto name_bytes = zip_get_le(header + 28, 2);
+        std::vector<unsigned char> extra(static_cast<std::size_t>(zip_get_le(header + 30, 2)));
+        const auto comment_bytes = zip_get_le(header + 32, 2);
+        ok = fseeko(file, static_cast<off_t>(name_bytes), SEEK_CUR) == 0 &&
+             std::fread(extra.data(), 1, extra.size(), file) == extra.size();
+        const std::uint64_t local = detail::zip_central_local_offset(header, extra.data(), extra.size());
+        if (ok && zip_get_le(header + 10, 2) == Z_DEFLATED &&
+            std::find(headers.begin(), headers.end(), local) != headers.end()) {
+            zip_put_le(header + 6, aes_version_needed, 2);
+            zip_put_le(header + 10, detail::zip_aes_method, 2);
+            ok = fseeko(file, static_cast<off_t>(at), SEEK_SET) == 0 &&
+                 std::fwrite(header, 1, sizeof header, file) == sizeof header;
+            ++marked;
+        }
+        at += sizeof header + name_bytes + extra.size() + comment_bytes;
+        ok = ok && fseeko(file, static_cast<off_t>(at), SEEK_SET) == 0;
+    }
+    ok = std::fclose(file) == 0 && ok;
+    return ok && marked == headers.size();
 }
 
 } // namespace
 
+void Zip_Write_File::Impl::pass_on(unsigned char* data, std::size_t n) {
+    if (n == 0) return;
+    if (n > largest_entry_size - aes->stored_bytes || !aes->cipher.apply(data, n) ||
+        !aes->mac.update(data, n) || zipWriteInFileInZip(handle, data, static_cast<unsigned>(n)) != ZIP_OK)
+        throw std::runtime_error("write_file");
+    aes->stored_bytes += n;
+}
+
+void Zip_Write_File::Impl::write_aes(const unsigned char* data, std::size_t n, int flush) {
+    z_stream& z = aes->deflater;
+    z.next_in = const_cast<unsigned char*>(data);
+    z.avail_in = static_cast<uInt>(n);
+    for (;;) {
+        z.next_out = aes->out.data();
+        z.avail_out = static_cast<uInt>(aes->out.size());
+        const int result = deflate(&z, flush);
+        if (result == Z_STREAM_ERROR) throw std::runtime_error("write_file");
+        pass_on(aes->out.data(), aes->out.size() - z.avail_out);
+        if (flush == Z_FINISH ? result == Z_STREAM_END : z.avail_in == 0 && z.avail_out != 0) break;
+    }
+    if (flush != Z_FINISH) {
+        aes->crc = crc32_z(aes->crc, data, n);
+        aes->plain_bytes += n;
+    }
+}
+
+// The deflated stream's end, the authentication code, then the library's own end of the entry
+// with the size and CRC of the data given.
+void Zip_Write_File::Impl::finish_aes_entry() {
+    if (!aes) return;
+    // Done or failed, the entry is over: a failure is not tried again when the archive closes.
+    struct Forget {
+        std::unique_ptr<Aes_Entry>& entry;
+        ~Forget() { entry.reset(); }
+    } forget{aes};
+    write_aes(nullptr, 0, Z_FINISH);
+    unsigned char code[detail::zip_aes_mac_bytes];
+    if (!aes->mac.finish(code) || detail::zip_aes_mac_bytes > largest_entry_size - aes->stored_bytes ||
+        zipWriteInFileInZip(handle, code, sizeof code) != ZIP_OK ||
+        zipCloseFileInZipRaw64(handle, aes->plain_bytes, aes->crc) != ZIP_OK)
+        throw std::runtime_error("write_file");
+}
+
+int Zip_Write_File::Impl::close_archive() {
+    aes.reset();
+    if (aes_headers.empty()) return zipClose(handle, nullptr);
+    // An entry left open is closed first, so that the central directory starts where the
+    // file now ends.
+    zipCloseFileInZip(handle);
+    const auto central_start = file.stream ? ftello(file.stream) : -1;
+    int result = zipClose(handle, nullptr);
+    if (result == ZIP_OK &&
+        (central_start < 0 ||
+         !mark_central_directory(path, static_cast<std::uint64_t>(central_start), aes_headers)))
+        result = ZIP_ERRNO;
+    return result;
+}
+
 Zip_Write_File::Zip_Write_File(const UnicodeString& path, bool create, const char* password)
     : impl_(std::make_unique<Impl>()) {
     if (password) impl_->password = std::string(password);
+    impl_->path = path.to_utf8();
     zlib_filefunc64_def functions;
     fill_fopen64_filefunc(&functions);
     functions.zopen64_file = open_with_large_buffer;
-    functions.opaque = impl_->write_buffer.get();
-    impl_->handle = zipOpen2_64(path.to_utf8().c_str(),
-                                create ? APPEND_STATUS_CREATE : APPEND_STATUS_ADDINZIP, nullptr, &functions);
+    functions.opaque = &impl_->file;
+    impl_->handle = zipOpen2_64(impl_->path.c_str(), create ? APPEND_STATUS_CREATE : APPEND_STATUS_ADDINZIP,
+                                nullptr, &functions);
     if (!impl_->handle) throw std::runtime_error("zipOpen");
 }
 
 Zip_Write_File::~Zip_Write_File() {
-    if (impl_->handle) zipClose(impl_->handle, nullptr);
+    if (!impl_->handle) return;
+    try {
+        impl_->finish_aes_entry();
+    } catch (const std::runtime_error&) {
+        // Errors are lost here, as the header says; the archive is still closed.
+    }
+    impl_->close_archive();
 }
 
 void Zip_Write_File::close() {
     if (!impl_->handle) return;
-    const int result = zipClose(impl_->handle, nullptr);
+    std::optional<std::runtime_error> failed;
+    try {
+        impl_->finish_aes_entry();
+    } catch (const std::runtime_error& e) {
+        failed = e;
+    }
+    const int result = impl_->close_archive();
     impl_->handle = nullptr;
+    if (failed) throw *failed;
     if (result != ZIP_OK) throw std::runtime_error("zipClose");
 }
 
@@ -112,10 +295,13 @@ void Zip_Write_File::begin_entry(const char* name, const Zip_Entry_Info* info) {
 
 void Zip_Write_File::begin_entry_with_password(const char* name, const char* password,
                                                const Zip_Entry_Info* info) {
-    // The zip library here has no WinZip AES; writing such an entry unencrypted
-    // instead would leak what the caller meant to protect.
-    if (!impl_->handle || (password && *password)) throw std::runtime_error("begin_write_file");
+    if (!impl_->handle) throw std::runtime_error("begin_write_file");
+    impl_->finish_aes_entry();
     const zip_fileinfo file_info = entry_file_info(info);
+    if (password && *password) {
+        begin_aes_entry(name ? name : "", password, &file_info);
+        return;
+    }
     const int result = zipOpenNewFileInZip4_64(impl_->handle, name ? name : "", &file_info,
                                                nullptr, 0, nullptr, 0, nullptr, Z_DEFLATED, compression_level,
                                                0, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0,
@@ -124,9 +310,50 @@ void Zip_Write_File::begin_entry_with_password(const char* name, const char* pas
     entry_bytes_ = 0;
 }
 
+// The entry starts with the salt and the password verifier; where the keys, the deflater or
+// the salt cannot be had the entry is refused, never written in the clear.
+void Zip_Write_File::begin_aes_entry(const char* name, const char* password, const void* file_info) {
+    auto entry = std::make_unique<Aes_Entry>();
+    constexpr int strength = detail::zip_aes_strongest;
+    unsigned char salt[32];
+    const std::size_t salt_bytes = detail::zip_aes_salt_bytes(strength);
+    detail::Zip_Aes_Keys keys;
+    if (!impl_->file.stream || !detail::zip_aes_random_salt(salt, salt_bytes) ||
+        !detail::derive_zip_aes_keys(password, salt, strength, keys) ||
+        !entry->cipher.start(keys.cipher_key) || !entry->mac.start(keys.mac_key) ||
+        deflateInit2(&entry->deflater, compression_level, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL,
+                     Z_DEFAULT_STRATEGY) != Z_OK)
+        throw std::runtime_error("begin_write_file");
+    entry->deflater_ready = true;
+    const std::vector<unsigned char> extra = aes_extra_field();
+    // Bit 0 marks the entry encrypted; the library's own (traditional) encryption stays off.
+    const int result = zipOpenNewFileInZip4_64(
+        impl_->handle, name, static_cast<const zip_fileinfo*>(file_info), extra.data(),
+        static_cast<uInt>(extra.size()), extra.data(), static_cast<uInt>(extra.size()), nullptr, Z_DEFLATED,
+        compression_level, 1, -MAX_WBITS, DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, version_made_by,
+        utf8_name_flag | 1, 0);
+    if (result != ZIP_OK) throw std::runtime_error("begin_write_file");
+    // The library has just written the local header; it ends where the file now ends.
+    const auto end = ftello(impl_->file.stream);
+    const std::uint64_t header_bytes = 30 + std::strlen(name) + extra.size();
+    if (end < 0 || static_cast<std::uint64_t>(end) < header_bytes ||
+        !mark_local_header(impl_->file.stream, static_cast<std::uint64_t>(end) - header_bytes)) {
+        zipCloseFileInZipRaw64(impl_->handle, 0, 0);
+        throw std::runtime_error("begin_write_file");
+    }
+    impl_->aes_headers.push_back(static_cast<std::uint64_t>(end) - header_bytes);
+    impl_->aes = std::move(entry);
+    // Salt and verifier go as they are, outside the cipher and the code.
+    if (zipWriteInFileInZip(impl_->handle, salt, static_cast<unsigned>(salt_bytes)) != ZIP_OK ||
+        zipWriteInFileInZip(impl_->handle, keys.verifier, sizeof keys.verifier) != ZIP_OK)
+        throw std::runtime_error("begin_write_file");
+    impl_->aes->stored_bytes = salt_bytes + sizeof keys.verifier;
+    entry_bytes_ = 0;
+}
+
 void Zip_Write_File::begin_stored_entry(const char* name) {
     if (!impl_->handle) throw std::runtime_error("begin_write_file");
-    const zip_fileinfo file_info = entry_file_info(nullptr);
+    impl_->finish_aes_entry();
     const int result = zipOpenNewFileInZip4_64(
         impl_->handle, name ? name : "", &file_info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0, -MAX_WBITS,
         DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, version_made_by, utf8_name_flag, 0);
@@ -142,7 +369,9 @@ void Zip_Write_File::write(const void* data, std::size_t n) {
     for (std::size_t done = 0; done < n;) {
         const std::size_t piece = std::min(n - done, piece_size);
         ++library_writes_;
-        if (zipWriteInFileInZip(impl_->handle, bytes + done, static_cast<unsigned>(piece)) != ZIP_OK)
+        if (impl_->aes)
+            impl_->write_aes(bytes + done, piece, Z_NO_FLUSH);
+        else if (zipWriteInFileInZip(impl_->handle, bytes + done, static_cast<unsigned>(piece)) != ZIP_OK)
             throw std::runtime_error("write_file");
         done += piece;
     }

@@ -36,8 +36,8 @@ public:
     static constexpr unsigned long utf8_name_flag = 0x0800;
 
     // create: a new archive (an existing file is replaced); otherwise entries are
-    // added to the existing archive at path. The password is kept, but encrypted
-    // entries cannot be written here (begin_entry refuses them). Throws "zipOpen".
+    // added to the existing archive at path. With a password, begin_entry writes
+    // entries encrypted with WinZip AES (AES-256, vendor version 1). Throws "zipOpen".
     Zip_Write_File(const UnicodeString& path, bool create, const char* password = nullptr);
     // Closes the archive when close() was not called; errors are then lost.
     ~Zip_Write_File();
@@ -47,8 +47,10 @@ public:
     // Finishes the archive (central directory); throws "zipClose" when it cannot be written.
     void close();
 
-    // Starts a new entry (the previous one is closed by the library). name is UTF-8,
-    // empty when null. Throws "begin_write_file", also when a password is given.
+    // Starts a new entry (the previous one is closed). name is UTF-8, empty when null.
+    // A non-empty password encrypts the entry with WinZip AES; where that cannot be
+    // done the entry is refused, never written in the clear. Throws "begin_write_file",
+    // or "write_file" when the previous encrypted entry cannot be finished.
     void begin_entry(const char* name, const Zip_Entry_Info* info = nullptr);
     void begin_entry_with_password(const char* name, const char* password,
                                    const Zip_Entry_Info* info = nullptr);
@@ -74,6 +76,7 @@ public:
 
 private:
     struct Impl;
+    void begin_aes_entry(const char* name, const char* password, const void* file_info);
     std::unique_ptr<Impl> impl_;
     std::uint64_t entry_bytes_ = 0;
     std::size_t library_writes_ = 0;

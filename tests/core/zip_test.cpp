@@ -6,8 +6,12 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
-#include <ctime>
+#include <openssl/evp.h>
+#include <openssl/hmac.h>
+#include <zlib.h>
 
+#include <algorithm>
+#include <ctime>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -320,11 +324,6 @@ BOOST_FIXTURE_TEST_CASE(writer_failures_name_their_step, Temp_Folder) {
     BOOST_TEST(runtime_error_text([&] { Zip_Write_File(file("no/such/folder.zip"), true); }) == "zipOpen");
     Zip_Write_File zip(file("w.zip"), true);
     BOOST_TEST(runtime_error_text([&] { zip.write("x", 1); }) == "write_file");
-    // No WinZip AES here: an entry meant to be encrypted is refused, never written in the clear.
-    BOOST_TEST(runtime_error_text([&] { zip.begin_entry_with_password("secret.txt", "pw"); }) ==
-               "begin_write_file");
-    Zip_Write_File with_password(file("p.zip"), true, "pw");
-    BOOST_TEST(runtime_error_text([&] { with_password.begin_entry("secret.txt"); }) == "begin_write_file");
 }
 
 BOOST_FIXTURE_TEST_CASE(a_missing_or_corrupt_archive_answers_false_or_zero, Temp_Folder) {
@@ -534,6 +533,400 @@ BOOST_FIXTURE_TEST_CASE(an_entry_size_its_bytes_cannot_give_is_not_possible, Sam
         BOOST_TEST(zip.entry_size() == 1u << 30);
         BOOST_TEST(!zip.entry_size_possible(), c.entry);
     }
+}
+
+// WinZip AES entries. The checks of the format itself read the bytes as the format describes
+// them, not through the reader.
+
+std::size_t find_bytes(const std::vector<unsigned char>& hay, const std::vector<unsigned char>& needle,
+                       std::size_t from = 0) {
+    if (needle.empty() || hay.size() < needle.size()) return std::string::npos;
+    const auto at =
+        std::search(hay.begin() + static_cast<std::ptrdiff_t>(from), hay.end(), needle.begin(), needle.end());
+    return at == hay.end() ? std::string::npos : static_cast<std::size_t>(at - hay.begin());
+}
+
+std::uint32_t le32(const std::vector<unsigned char>& b, std::size_t at) {
+    return le16(b, at) | (le16(b, at + 2) << 16);
+}
+
+// The central directory entry of the archive's first entry, from the end record (an archive
+// without comment): a search for its signature could stop in the encrypted data.
+std::size_t first_central_entry(const std::vector<unsigned char>& b) {
+    if (b.size() < 22 || le32(b, b.size() - 22) != 0x06054b50u) return std::string::npos;
+    const std::size_t at = le32(b, b.size() - 22 + 16);
+    return at + 46 <= b.size() && le32(b, at) == 0x02014b50u ? at : std::string::npos;
+}
+
+struct Aes_Payload_Row {
+    const char* name;
+    std::size_t size;
+    bool random;
+};
+
+std::ostream& operator<<(std::ostream& out, const Aes_Payload_Row& row) {
+    return out << row.name;
+}
+
+const Aes_Payload_Row aes_payload_rows[] = {
+    {"empty", 0, false},
+    {"small", 37, false},
+    {"5 MB of text", 5 * 1000 * 1000, false},
+    {"incompressible", 300 * 1000, true},
+};
+
+std::vector<unsigned char> payload_of(const Aes_Payload_Row& row) {
+    std::vector<unsigned char> data(row.size);
+    std::mt19937 random(12345);
+    const std::string words = "IFCWALL IFCSLAB IFCBEAM #12=(1.,2.,3.); ";
+    for (std::size_t i = 0; i < data.size(); ++i)
+        data[i] =
+            row.random ? static_cast<unsigned char>(random()) : static_cast<unsigned char>(words[i % 41]);
+    return data;
+}
+
+// The extra field of an AES-256 entry of vendor version 1 whose data is deflated.
+const std::vector<unsigned char> aes_256_deflate_field = {0x01, 0x99, 7, 0, 1, 0, 'A', 'E', 3, 8, 0};
+
+BOOST_DATA_TEST_CASE(encrypted_entries_are_written_in_the_winzip_aes_form_and_read_back,
+                     bdata::make(aes_payload_rows), row) {
+    Temp_Folder folder;
+    const std::vector<unsigned char> data = payload_of(row);
+    {
+        Zip_Write_File zip(folder.file("aes.zip"), true, "Has\xC5\x82o 1");
+        zip.begin_entry("secret.bin");
+        zip.write(data.data(), data.size());
+        zip.close();
+    }
+    const auto bytes = file_bytes(folder.path / "aes.zip");
+    const std::size_t central = first_central_entry(bytes);
+    BOOST_TEST_REQUIRE(central != std::string::npos);
+    for (const std::size_t header : {std::size_t{0}, central + 2}) {
+        BOOST_TEST(le16(bytes, header + 4) == 51u);                 // version needed
+        BOOST_TEST((le16(bytes, header + 6) & 0x0801u) == 0x0801u); // encrypted, UTF-8 name
+        BOOST_TEST(le16(bytes, header + 8) == 99u);                 // method
+    }
+    const std::size_t field = find_bytes(bytes, aes_256_deflate_field);
+    BOOST_TEST(field != std::string::npos);
+    BOOST_TEST(find_bytes(bytes, aes_256_deflate_field, field + 1) != std::string::npos);
+    // Salt, verifier and code around the data; the CRC is kept (vendor version 1).
+    BOOST_TEST(le32(bytes, central + 20) >= 16u + 2u + 10u);
+    BOOST_TEST(le32(bytes, central + 16) == crc32(0, data.data(), static_cast<uInt>(data.size())));
+    BOOST_TEST(le32(bytes, central + 24) == data.size());
+    if (row.random) {
+        const std::vector<unsigned char> start(data.begin(), data.begin() + 64);
+        BOOST_TEST(find_bytes(bytes, start) == std::string::npos);
+    }
+
+    Zip_File zip(folder.file("aes.zip"), "Has\xC5\x82o 1");
+    BOOST_TEST_REQUIRE(zip.find_entry("secret.bin"));
+    BOOST_TEST(zip.entry_size() == data.size());
+    BOOST_TEST(zip.entry_compression_supported());
+    BOOST_TEST(zip.entry_size_possible());
+    std::vector<unsigned char> back(data.size() + 1);
+    BOOST_TEST(zip.read(back.data(), back.size()) == data.size());
+    BOOST_TEST(!zip.read_failed());
+    back.resize(data.size());
+    BOOST_TEST((back == data));
+    BOOST_TEST(zip.read(back.data(), 1) == 0u);
+    BOOST_TEST(!zip.read_failed());
+    BOOST_TEST(zip.extract(folder.file("out.bin")), zip.error_text());
+    BOOST_TEST((file_bytes(folder.path / "out.bin") == data));
+}
+
+BOOST_FIXTURE_TEST_CASE(plain_and_encrypted_entries_mix_in_one_archive_and_when_adding, Temp_Folder) {
+    {
+        Zip_Write_File zip(file("mixed.zip"), true, "pw");
+        zip.begin_entry_with_password("plain1.txt", nullptr);
+        zip.write("first plain", 11);
+        zip.begin_entry("secret.txt");
+        zip.write("the secret", 10);
+        zip.write_text_entry("plain2.txt", UnicodeString(u"x"), false); // with the archive's password
+        zip.begin_stored_entry("stored.bin");
+        zip.write("kept", 4);
+    }
+    {
+        Zip_Write_File zip(file("mixed.zip"), false);
+        zip.begin_entry_with_password("added.txt", "other");
+        zip.write("added later", 11);
+    }
+    struct Expected {
+        const char* name;
+        const char* password;
+        std::string content;
+    };
+    const Expected entries[] = {{"plain1.txt", nullptr, "first plain"},
+                                {"secret.txt", "pw", "the secret"},
+                                {"plain2.txt", "pw", std::string("x\0", 2)},
+                                {"stored.bin", nullptr, "kept"},
+                                {"added.txt", "other", "added later"}};
+    for (const Expected& e : entries) {
+        Zip_File zip(file("mixed.zip"), e.password ? e.password : "unused");
+        BOOST_TEST_REQUIRE(zip.find_entry(e.name));
+        std::string back(e.content.size() + 4, '?');
+        const std::size_t got = zip.read(back.data(), back.size());
+        BOOST_TEST(got == e.content.size(), e.name << ": " << zip.error_text());
+        back.resize(std::min(got, back.size()));
+        BOOST_TEST(back == e.content, e.name);
+    }
+}
+
+BOOST_FIXTURE_TEST_CASE(a_wrong_or_missing_password_is_refused, Temp_Folder) {
+    {
+        Zip_Write_File zip(file("aes.zip"), true, "right");
+        zip.write_text_entry("secret.txt", UnicodeString(u"secret text"), false);
+    }
+    struct Attempt {
+        const char* archive_password;
+        const char* reason;
+    };
+    for (const Attempt a : {Attempt{"wrong", "password does not fit"}, Attempt{"", "no password"},
+                            Attempt{nullptr, "no password"}}) {
+        Zip_File zip(file("aes.zip"), a.archive_password);
+        BOOST_TEST_REQUIRE(zip.find_entry("secret.txt"));
+        BOOST_TEST(!zip.open_entry());
+        BOOST_TEST(zip.error_text().find("encrypted") != std::string::npos, zip.error_text());
+        BOOST_TEST(zip.error_text().find(a.reason) != std::string::npos, zip.error_text());
+        char buffer[16];
+        BOOST_TEST(zip.read(buffer, sizeof buffer) == 0u);
+        BOOST_TEST(zip.read_failed()); // an error, not an empty entry
+        BOOST_TEST(!zip.extract(file("out.txt")));
+        UnicodeString text;
+        BOOST_TEST(!zip.read_text("secret.txt", text));
+        Zip_Write_File copy(file("copy.zip"), true);
+        BOOST_TEST(!copy.copy_entry(zip, "secret.txt"));
+    }
+    BOOST_TEST(!fs::exists(path / "out.txt"));
+    Zip_File zip(file("aes.zip"), "right");
+    UnicodeString text;
+    BOOST_TEST(zip.read_text("secret.txt", text));
+    BOOST_TEST(text == UnicodeString(u"secret text"));
+}
+
+// Where a changed byte lies in the archive's first entry (data: from the salt on).
+enum class Aes_Spot { encrypted_data, code, verifier, size_past_the_end, local_header_past_the_end };
+
+struct Aes_Damage_Row {
+    const char* name;
+    Aes_Spot spot;
+    const char* reason;
+};
+
+std::ostream& operator<<(std::ostream& out, const Aes_Damage_Row& row) {
+    return out << row.name;
+}
+
+const Aes_Damage_Row aes_damage_rows[] = {
+    {"a byte of the encrypted data", Aes_Spot::encrypted_data, "damaged"},
+    {"a byte of the authentication code", Aes_Spot::code, "damaged"},
+    {"a byte of the password verifier", Aes_Spot::verifier, "password does not fit"},
+    {"a stored size past the archive's end", Aes_Spot::size_past_the_end, "damaged"},
+    {"a local header past the archive's end", Aes_Spot::local_header_past_the_end, "damaged"},
+};
+
+BOOST_DATA_TEST_CASE(damaged_encrypted_entries_are_refused_before_any_data, bdata::make(aes_damage_rows),
+                     row) {
+    Temp_Folder folder;
+    std::string text;
+    for (int i = 0; i < 3000; ++i)
+        text += "row " + std::to_string(i * 7919 % 1000) + "\n";
+    {
+        Zip_Write_File zip(folder.file("aes.zip"), true, "pw");
+        zip.begin_entry("d.txt");
+        zip.write(text.data(), text.size());
+    }
+    auto bytes = file_bytes(folder.path / "aes.zip");
+    const std::size_t central = first_central_entry(bytes);
+    BOOST_TEST_REQUIRE(central != std::string::npos);
+    const std::size_t data = 30 + le16(bytes, 26) + le16(bytes, 28);
+    const std::size_t stored = le32(bytes, central + 20);
+    switch (row.spot) {
+    case Aes_Spot::encrypted_data:
+        bytes[data + 18 + stored / 2] ^= 0x01;
+        break;
+    case Aes_Spot::code:
+        bytes[data + stored - 1] ^= 0x80;
+        break;
+    case Aes_Spot::verifier:
+        bytes[data + 16] ^= 0x01;
+        break;
+    case Aes_Spot::size_past_the_end:
+        bytes[central + 22] = 0x7F; // compressed size raised by about 8 MB
+        break;
+    case Aes_Spot::local_header_past_the_end:
+        bytes[central + 44] = 0x7F; // local header offset
+        break;
+    }
+    Zip_File zip(bytes.data(), bytes.size(), "pw");
+    BOOST_TEST_REQUIRE(zip.find_entry("d.txt"));
+    BOOST_TEST(!zip.open_entry());
+    BOOST_TEST(zip.error_text().find(row.reason) != std::string::npos, zip.error_text());
+    std::vector<char> back(text.size());
+    BOOST_TEST(zip.read(back.data(), back.size()) == 0u);
+    BOOST_TEST(zip.read_failed());
+    BOOST_TEST(!zip.extract(folder.file("d.out")));
+    BOOST_TEST(!fs::exists(folder.path / "d.out"));
+}
+
+// An archive made here byte by byte from the format's description: PBKDF2-HMAC-SHA1 (1000
+// rounds) gives the two keys and the verifier, AES counter mode with a 128-bit little-endian
+// counter from 1 encrypts, HMAC-SHA1 over the encrypted bytes gives the 10-byte code.
+struct Handmade_Row {
+    const char* name;
+    int strength;
+    unsigned vendor_version;
+    unsigned method;
+    bool wrong_crc;
+    const char* reason; // of the failure, null when the entry reads whole
+};
+
+std::ostream& operator<<(std::ostream& out, const Handmade_Row& row) {
+    return out << row.name;
+}
+
+const Handmade_Row handmade_rows[] = {
+    {"AES-256, vendor version 1, deflated", 3, 1, 8, false, nullptr},
+    {"AES-128, vendor version 2, stored", 1, 2, 0, false, nullptr},
+    {"AES-192, vendor version 1, stored", 2, 1, 0, false, nullptr},
+    {"AES-256, vendor version 2 with no CRC, deflated", 3, 2, 8, true, nullptr},
+    {"AES-256, vendor version 1 with a wrong CRC", 3, 1, 8, true, "checksum"},
+};
+
+std::vector<unsigned char> raw_deflate(const std::vector<unsigned char>& data) {
+    z_stream z{};
+    BOOST_TEST_REQUIRE(deflateInit2(&z, 6, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK);
+    std::vector<unsigned char> out(deflateBound(&z, static_cast<uLong>(data.size())));
+    z.next_in = const_cast<unsigned char*>(data.data());
+    z.avail_in = static_cast<uInt>(data.size());
+    z.next_out = out.data();
+    z.avail_out = static_cast<uInt>(out.size());
+    BOOST_TEST_REQUIRE(deflate(&z, Z_FINISH) == Z_STREAM_END);
+    out.resize(z.total_out);
+    deflateEnd(&z);
+    return out;
+}
+
+void winzip_ctr(std::vector<unsigned char>& data, const std::vector<unsigned char>& key) {
+    const EVP_CIPHER* cipher = key.size() == 16   ? EVP_aes_128_ecb()
+                               : key.size() == 24 ? EVP_aes_192_ecb()
+                                                  : EVP_aes_256_ecb();
+    EVP_CIPHER_CTX* context = EVP_CIPHER_CTX_new();
+    BOOST_TEST_REQUIRE(EVP_EncryptInit_ex(context, cipher, nullptr, key.data(), nullptr) == 1);
+    EVP_CIPHER_CTX_set_padding(context, 0);
+    for (std::size_t block = 0; block * 16 < data.size(); ++block) {
+        unsigned char counter[16] = {};
+        const std::uint64_t number = block + 1;
+        for (int i = 0; i < 8; ++i)
+            counter[i] = static_cast<unsigned char>(number >> (8 * i));
+        unsigned char stream[16];
+        int out = 0;
+        EVP_EncryptUpdate(context, stream, &out, counter, 16);
+        for (std::size_t i = block * 16; i < std::min(data.size(), block * 16 + 16); ++i)
+            data[i] ^= stream[i - block * 16];
+    }
+    EVP_CIPHER_CTX_free(context);
+}
+
+std::vector<unsigned char> handmade_aes_archive(const Handmade_Row& row, const std::string& name,
+                                                const std::vector<unsigned char>& plain,
+                                                const char* password) {
+    const std::size_t key_bytes = 8 + 8 * static_cast<std::size_t>(row.strength);
+    std::vector<unsigned char> salt(key_bytes / 2);
+    for (std::size_t i = 0; i < salt.size(); ++i)
+        salt[i] = static_cast<unsigned char>(0xA0 + i);
+    std::vector<unsigned char> derived(2 * key_bytes + 2);
+    BOOST_TEST_REQUIRE(PKCS5_PBKDF2_HMAC_SHA1(password, static_cast<int>(std::strlen(password)), salt.data(),
+                                              static_cast<int>(salt.size()), 1000,
+                                              static_cast<int>(derived.size()), derived.data()) == 1);
+    const std::vector<unsigned char> cipher_key(derived.begin(), derived.begin() + key_bytes);
+    const std::vector<unsigned char> mac_key(derived.begin() + key_bytes, derived.begin() + 2 * key_bytes);
+    std::vector<unsigned char> encrypted = row.method == 8 ? raw_deflate(plain) : plain;
+    winzip_ctr(encrypted, cipher_key);
+    unsigned char code[EVP_MAX_MD_SIZE];
+    unsigned code_bytes = 0;
+    HMAC(EVP_sha1(), mac_key.data(), static_cast<int>(mac_key.size()), encrypted.data(), encrypted.size(),
+         code, &code_bytes);
+
+    std::vector<unsigned char> entry_data = salt;
+    entry_data.insert(entry_data.end(), derived.end() - 2, derived.end());
+    entry_data.insert(entry_data.end(), encrypted.begin(), encrypted.end());
+    entry_data.insert(entry_data.end(), code, code + 10);
+    std::uint32_t crc = row.vendor_version == 1 ? crc32(0, plain.data(), static_cast<uInt>(plain.size())) : 0;
+    if (row.wrong_crc) crc ^= 0x1234;
+    const std::vector<unsigned char> extra = {0x01,
+                                              0x99,
+                                              7,
+                                              0,
+                                              static_cast<unsigned char>(row.vendor_version),
+                                              0,
+                                              'A',
+                                              'E',
+                                              static_cast<unsigned char>(row.strength),
+                                              static_cast<unsigned char>(row.method),
+                                              0};
+    const auto sizes = [&](std::vector<unsigned char>& b) {
+        put32(b, crc);
+        put32(b, static_cast<std::uint32_t>(entry_data.size()));
+        put32(b, static_cast<std::uint32_t>(plain.size()));
+        put16(b, static_cast<std::uint32_t>(name.size()));
+        put16(b, static_cast<std::uint32_t>(extra.size()));
+    };
+    std::vector<unsigned char> b;
+    put32(b, 0x04034b50);
+    for (std::uint32_t v : {51u, 1u, 99u, 0u, 0x21u})
+        put16(b, v);
+    sizes(b);
+    b.insert(b.end(), name.begin(), name.end());
+    b.insert(b.end(), extra.begin(), extra.end());
+    b.insert(b.end(), entry_data.begin(), entry_data.end());
+    const auto directory = static_cast<std::uint32_t>(b.size());
+    put32(b, 0x02014b50);
+    for (std::uint32_t v : {0x033Fu, 51u, 1u, 99u, 0u, 0x21u})
+        put16(b, v);
+    sizes(b);
+    for (std::uint32_t v : {0u, 0u, 0u})
+        put16(b, v);
+    put32(b, 0);
+    put32(b, 0);
+    b.insert(b.end(), name.begin(), name.end());
+    b.insert(b.end(), extra.begin(), extra.end());
+    const auto directory_size = static_cast<std::uint32_t>(b.size()) - directory;
+    put32(b, 0x06054b50);
+    for (std::uint32_t v : {0u, 0u, 1u, 1u})
+        put16(b, v);
+    put32(b, directory_size);
+    put32(b, directory);
+    put16(b, 0);
+    return b;
+}
+
+BOOST_DATA_TEST_CASE(an_aes_entry_made_from_the_format_description_is_read, bdata::make(handmade_rows), row) {
+    Temp_Folder folder;
+    std::vector<unsigned char> plain;
+    for (int i = 0; i < 20000; ++i)
+        plain.push_back(static_cast<unsigned char>("0123456789abcdef IFCPROPERTYSET"[i % 31] ^ (i / 997)));
+    const auto archive = handmade_aes_archive(row, "model.ifc", plain, "geheim");
+    write_bytes(folder.path / "hand.zip", archive);
+    Zip_File from_memory(archive.data(), archive.size(), "geheim");
+    Zip_File from_file(folder.file("hand.zip"), "geheim");
+    for (Zip_File* zip : {&from_memory, &from_file}) {
+        BOOST_TEST_REQUIRE(zip->find_entry("model.ifc"));
+        BOOST_TEST(zip->entry_compression_supported());
+        std::vector<unsigned char> back(plain.size() + 10);
+        const std::size_t got = zip->read(back.data(), back.size());
+        if (row.reason) {
+            BOOST_TEST(got == 0u);
+            BOOST_TEST(zip->read_failed());
+            BOOST_TEST(zip->error_text().find(row.reason) != std::string::npos, zip->error_text());
+            continue;
+        }
+        BOOST_TEST(got == plain.size(), zip->error_text());
+        back.resize(plain.size());
+        BOOST_TEST((back == plain));
+    }
+    Zip_File wrong(archive.data(), archive.size(), "Geheim");
+    BOOST_TEST_REQUIRE(wrong.find_entry("model.ifc"));
+    BOOST_TEST(!wrong.open_entry());
 }
 
 BOOST_AUTO_TEST_SUITE_END()
