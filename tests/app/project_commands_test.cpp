@@ -111,7 +111,8 @@ public:
     void start(int, bool, int, const Message_Args&) override {}
     bool set_position(int, bool) override { return true; }
     bool set_position2(int, bool) override { return true; }
-    void set_line_text(int, const UnicodeString& text) override {
+    void set_line_text(int line, const UnicodeString& text) override {
+        ui_.record({"wait_line_text", line, {}, text, false});
         if (ui_.while_waiting) ui_.while_waiting(text.to_utf8());
     }
     void finish() override {}
