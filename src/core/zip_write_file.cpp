@@ -354,6 +354,7 @@ void Zip_Write_File::begin_aes_entry(const char* name, const char* password, con
 void Zip_Write_File::begin_stored_entry(const char* name) {
     if (!impl_->handle) throw std::runtime_error("begin_write_file");
     impl_->finish_aes_entry();
+    const zip_fileinfo file_info = entry_file_info(nullptr);
     const int result = zipOpenNewFileInZip4_64(
         impl_->handle, name ? name : "", &file_info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0, -MAX_WBITS,
         DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, version_made_by, utf8_name_flag, 0);
