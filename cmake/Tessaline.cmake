@@ -98,6 +98,20 @@ function(_tessaline_test_options target)
     target_compile_options(${target} PRIVATE -fPIC)
 endfunction()
 
+# tessaline_boost_precondition_sources(<target> <source>...)
+# g++ 12 at -O2 reports a false -Wmaybe-uninitialized or -Wuninitialized inside boost::function
+# (function_template.hpp) where a suite's `*boost::unit_test::precondition(...)` decorator copies
+# its predicate: the copy takes the whole small-object buffer, of which the empty predicate object
+# sets nothing. Exactly these two warnings are left out, for exactly the sources named (those that
+# g++ warns of). The unity build, a debug one where g++ does not look that deep, keeps them in its
+# batches (a source with options of its own is compiled alone).
+function(tessaline_boost_precondition_sources target)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13 AND NOT TESSALINE_UNITY)
+        set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES
+            COMPILE_OPTIONS "-Wno-maybe-uninitialized;-Wno-uninitialized")
+    endif()
+endfunction()
+
 function(tessaline_test subsystem)
     cmake_parse_arguments(ARG "" "PARTS" "SOURCES;LIBS;LABELS" ${ARGN})
     set(target test_${subsystem})
