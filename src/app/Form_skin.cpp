@@ -21,8 +21,6 @@
 namespace {
 
 constexpr int Blue = TFormSkin::Blue;
-constexpr int Silver = TFormSkin::Silver;
-constexpr int White2013 = TFormSkin::White2013;
 constexpr int Black2010 = TFormSkin::Black2010;
 
 int skin_type_now = Blue;
