@@ -29,8 +29,17 @@ if(TESSALINE_SANITIZE)
     endforeach()
 endif()
 
+# Warnings every C++ target of the repository gets beside -Wall -Wextra: an overriding member
+# without `override` (a signature that drifts from its base's then hides it instead of failing
+# to compile). Qt's Q_OBJECT turns them off for what it declares.
+set(TESSALINE_CXX_WARNINGS -Wsuggest-override)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    list(APPEND TESSALINE_CXX_WARNINGS -Winconsistent-missing-override)
+endif()
+
 function(tessaline_target_options target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -ffp-contract=off)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -ffp-contract=off
+        $<$<COMPILE_LANGUAGE:CXX>:${TESSALINE_CXX_WARNINGS}>)
     if(TESSALINE_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         # In a batch every source but the first looks like a header to g++, which then warns of
         # classes that hold a type of the file's anonymous namespace; the other builds keep it.
