@@ -29,8 +29,17 @@ if(TESSALINE_SANITIZE)
     endforeach()
 endif()
 
+# Warnings every C++ target of the repository gets beside -Wall -Wextra: an overriding member
+# without `override` (a signature that drifts from its base's then hides it instead of failing
+# to compile). Qt's Q_OBJECT turns them off for what it declares.
+set(TESSALINE_CXX_WARNINGS -Wsuggest-override)
+if(CMAKE_CXX_COMPILER_ID MATCHES "Clang")
+    list(APPEND TESSALINE_CXX_WARNINGS -Winconsistent-missing-override)
+endif()
+
 function(tessaline_target_options target)
-    target_compile_options(${target} PRIVATE -Wall -Wextra -ffp-contract=off)
+    target_compile_options(${target} PRIVATE -Wall -Wextra -ffp-contract=off
+        $<$<COMPILE_LANGUAGE:CXX>:${TESSALINE_CXX_WARNINGS}>)
     if(TESSALINE_UNITY AND CMAKE_CXX_COMPILER_ID STREQUAL "GNU")
         # In a batch every source but the first looks like a header to g++, which then warns of
         # classes that hold a type of the file's anonymous namespace; the other builds keep it.
@@ -96,6 +105,20 @@ function(_tessaline_test_options target)
     # The shared precompiled header must be made and used with one code model; the Qt programs
     # get -fPIC from Qt, so all get it.
     target_compile_options(${target} PRIVATE -fPIC)
+endfunction()
+
+# tessaline_boost_precondition_sources(<target> <source>...)
+# g++ 12 at -O2 reports a false -Wmaybe-uninitialized or -Wuninitialized inside boost::function
+# (function_template.hpp) where a suite's `*boost::unit_test::precondition(...)` decorator copies
+# its predicate: the copy takes the whole small-object buffer, of which the empty predicate object
+# sets nothing. Exactly these two warnings are left out, for exactly the sources named (those that
+# g++ warns of). The unity build, a debug one where g++ does not look that deep, keeps them in its
+# batches (a source with options of its own is compiled alone).
+function(tessaline_boost_precondition_sources target)
+    if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13 AND NOT TESSALINE_UNITY)
+        set_source_files_properties(${ARGN} TARGET_DIRECTORY ${target} PROPERTIES
+            COMPILE_OPTIONS "-Wno-maybe-uninitialized;-Wno-uninitialized")
+    endif()
 endfunction()
 
 function(tessaline_test subsystem)
@@ -180,7 +203,8 @@ function(tessaline_fuzzer name)
     add_executable(fuzz_${name} ${ARG_SOURCE} "${TESSALINE_ROOT}/tests/fuzz_driver.cpp")
     tessaline_target_options(fuzz_${name})
     target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
-    add_test(NAME fuzz_${name} COMMAND fuzz_${name} ${ARG_CORPUS})
+    add_test(NAME fuzz_${name} COMMAND sh "${TESSALINE_ROOT}/cmake/run_test_part.sh" 1 1 $<TARGET_FILE:fuzz_${name}>
+        ${ARG_CORPUS})
     set_tests_properties(fuzz_${name} PROPERTIES LABELS "fuzz;${ARG_LABEL}" TIMEOUT 300)
     if(TESSALINE_FUZZ AND CMAKE_CXX_COMPILER_ID MATCHES "Clang")
         add_executable(libfuzzer_${name} ${ARG_SOURCE})

@@ -1,5 +1,6 @@
 #!/bin/sh
 # Runs one part of a Boost.Test program: run_test_part.sh PART PARTS program [args...]
+# (PARTS 1 runs the program whole: also any other program that should leave nothing behind.)
 # The program's top-level suites and cases that run by default are dealt out in the order the
 # program lists them, the first to part 1, the second to part 2 and so on round the PARTS parts;
 # the parts together run every one of them once. Part PART runs its own with the other arguments.
@@ -12,12 +13,20 @@ parts=$2
 program=$3
 shift 3
 
-if [ "$parts" -le 1 ]; then
-    exec "$program" "$@"
-fi
-
 work=$(mktemp -d "${TMPDIR:-/tmp}/test_part.XXXXXX")
 trap 'rm -rf "$work"' EXIT
+# A runtime folder of its own (Qt's, the single-instance channel's), removed with the rest: without
+# one they were made in the shared temp folder and left there; a desktop's would be shared with
+# the user's running programs.
+mkdir -m 700 "$work/runtime"
+XDG_RUNTIME_DIR="$work/runtime"
+export XDG_RUNTIME_DIR
+
+if [ "$parts" -le 1 ]; then
+    set +e
+    "$program" "$@"
+    exit $?
+fi
 # The listing goes to the error stream; top-level units start at the line's start and end in '*'
 # when they run by default.
 if ! "$program" --list_content >/dev/null 2>"$work/list"; then

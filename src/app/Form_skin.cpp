@@ -22,8 +22,6 @@
 namespace {
 
 constexpr int Blue = TFormSkin::Blue;
-constexpr int Silver = TFormSkin::Silver;
-constexpr int White2013 = TFormSkin::White2013;
 constexpr int Black2010 = TFormSkin::Black2010;
 
 int skin_type_now = Blue;
@@ -277,7 +275,7 @@ void TFormSkin::draw_down(KV_custom_button& b, QPainter& p) {
 QRect TFormSkin::arrow_rect(const KV_custom_button& b) {
     QRect r = b.rect();
     int left, top;
-    // QRect's right() and bottom() are inclusive; the design's edges are one beyond.
+    // QRect's right() and bottom() are inclusive; the skin's drawing counts edges one beyond.
     int right = r.right() + 1, bottom = r.bottom() + 1;
     if (b.Vertical) {
         top = ((bottom - b.DropDownWidth - 1) + bottom - 3) / 2;

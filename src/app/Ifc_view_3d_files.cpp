@@ -39,7 +39,7 @@ namespace {
 
 constexpr int message_file_not_found = 2;
 constexpr int message_disable_cut_limit = 55;
-constexpr int8_t max_cut_ask = 0;
+// The remembered answer on large cuts (0: ask each time).
 constexpr int8_t max_cut_always = 6;
 constexpr int8_t max_cut_never = 7;
 constexpr uint32_t default_cut_face_limit = 32000;

@@ -31,8 +31,6 @@
 
 namespace {
 
-constexpr int col_name = 4;
-constexpr int col_description = 5;
 constexpr int expand_level_max = 98;
 
 // The floating panel docks again when its left edge is dropped this close to the window's left

@@ -170,10 +170,6 @@ const Choice_Row skin_items[] = {{"btn_modern_white", static_cast<int>(SkinType:
                                  {"btn_graphite", static_cast<int>(SkinType::Black2010)}};
 const Choice_Row grid_items[] = {
     {"btn_grid_none", 0}, {"btn_grid_min", 1}, {"btn_grid_zero", 2}, {"btn_grid_max", 3}};
-const char* const tree_items[] = {"btn_structure",        "btn_types",      "btn_groups",
-                                  "btn_systems",          "btn_zones",      "btn_layers",
-                                  "btn_classifications",  "btn_all_groups", "btn_associations",
-                                  "btn_all_associations", "btn_documents",  "btn_approvals"};
 
 // Two-state buttons that show their state by a check-box picture (picture 0 off, 1 on), so
 // that a button outside a button group can look pressed.

@@ -78,7 +78,7 @@ public:
     Wait_Cursor& operator=(const Wait_Cursor&) = delete;
 };
 
-// The program's file watch: kept for the whole run, as the design keeps it.
+// The program's file watch: one for the whole run, kept from model to model.
 File_Watch_State& watch_state() {
     static File_Watch_State state;
     return state;

@@ -57,7 +57,7 @@ QColor palette_color(int index) {
     }
 }
 
-// Rounds half to even, as the design's rounding does.
+// Rounds half to even, as the Windows program's drawing did: the shapes land on the same pixels.
 int round_even(double v) {
     return static_cast<int>(std::nearbyint(v));
 }

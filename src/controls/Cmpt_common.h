@@ -13,7 +13,7 @@
 class QPainter;
 class Smp_Node;
 
-// A colour as the design stores it: 0x00BBGGRR (blue in the high byte), or a
+// A colour as settings, grids and plug-ins store it: 0x00BBGGRR (blue in the high byte), or a
 // system colour 0xFF0000nn resolved through the application palette at use.
 using TColor = std::uint32_t;
 
@@ -36,7 +36,7 @@ constexpr TColor cl3DDkShadow = 0xFF000015;
 // No colour: a cell record's colour fields keep the grid's own, a summary bar shows only its hatch.
 constexpr TColor clNone = 0x1FFFFFFF;
 
-// Text format flags of the text painters (the design's DrawText values, which the
+// Text format flags of the text painters (the Windows DrawText values, which the
 // grids store in their column settings).
 namespace KV {
 constexpr unsigned DT_LEFT = 0x0;

@@ -93,7 +93,7 @@ constexpr std::array<Tag, 13> tags = {{{"b", tag_bold, false, false},
 
 enum Style : int { style_bold = 1, style_italic = 2, style_underline = 4, style_sup = 8, style_sub = 16 };
 
-// The colour stack is shared by every call, as the design keeps it; each call starts it empty.
+// The colour stack is shared by every call (GUI thread only); each call starts it empty.
 constexpr int colour_stack_size = 12;
 QColor colour_stack[colour_stack_size];
 int colour_depth = 0;

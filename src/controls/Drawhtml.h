@@ -15,7 +15,7 @@ class QRect;
 // offset of the last line. GUI thread only: the colour stack is shared.
 int DrawHTML(QPainter& p, const QString& text, QRect* r, unsigned format);
 
-// The system text drawing behind the painters: draws text in r with the design's
+// The system text drawing behind the painters: draws text in r with the Windows
 // DT_* format flags, or with DT_CALCRECT sets r to the size the text needs. Without
 // DT_NOPREFIX an ampersand marks the next character. Returns the text height.
 int draw_text(QPainter& p, QRect& r, unsigned format, const QString& text);

@@ -8,7 +8,8 @@
 
 namespace {
 
-// The top index and the in-progress flag are shared by every list box, as the design keeps them.
+// The top index last reported and the in-progress flag are shared by every list box, as in the
+// Windows program: the old index a change reports may be another list box's.
 int last_top_index = 0;
 bool top_index_event_running = false;
 

@@ -36,7 +36,7 @@ constexpr int text_numeral = 83; // "I"; "IV" is 86
 
 QString with_number(int entry, int n) { return text_of(entry).replace(QStringLiteral("%d"), QString::number(n)); }
 
-// The date-time of day zero: days since 30 December 1899, as the design stores dates.
+// The date-time of day zero: days since 30 December 1899, as plans store their dates.
 const QDate date_zero(1899, 12, 30);
 
 } // namespace

@@ -414,7 +414,7 @@ protected:
     // The user has finished sizing a column.
     virtual void ColWidthsChanged();
 
-    // Input as the design's handlers see it.
+    // Input as the grid's handlers see it: Windows buttons, shift state and client coordinates.
     virtual void MouseDown(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     virtual void MouseUp(Qt::MouseButton button, Qt::KeyboardModifiers shift, int x, int y);
     virtual void DblClick(int x, int y);

@@ -1,4 +1,4 @@
-// A list of equally sized pictures that controls draw by index (the design's image
+// A list of equally sized pictures that controls draw by index (the Windows image
 // lists). Controls keep it through a QPointer, so a destroyed list clears itself
 // from every control that used it.
 #pragma once

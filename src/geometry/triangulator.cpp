@@ -50,7 +50,7 @@ void circumcircle_2d(const Vector3d& p0, const Vector3d& p1, const Vector3d& p2,
 }
 
 Triangulator::Triangulator(double centre_x, double centre_y, double centre_z, double half_size)
-    : centre_(centre_x, centre_y, centre_z), half_size_(half_size) {
+    : centre_(centre_x, centre_y, centre_z) {
     const double s = half_size;
     points_ = {centre_ + Vector3d(-s, -s, 0), centre_ + Vector3d(s, -s, 0), centre_ + Vector3d(s, s, 0),
                centre_ + Vector3d(-s, s, 0)};

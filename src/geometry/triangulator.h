@@ -44,7 +44,6 @@ private:
     std::vector<IndexBoundary> walk_boundary(const std::vector<char>& bad, std::int32_t first_bad) const;
 
     Vector3d centre_;
-    double half_size_;
     std::vector<Vector3d> points_;
     std::vector<IndexTriangle> triangles_;
 };

@@ -106,7 +106,7 @@ public:
     void cleanup();
 
     // The events; each one held back while the plug-in is inside an API call of
-    // its own (in_call_count not 0), as the design marks. Nothing a plug-in throws
+    // its own (in_call_count not 0), which the plug-ins rely on. Nothing a plug-in throws
     // gets past them.
     // The model-load export and callback, not held back; from_container when the
     // model came from the project container open for reading (reading).

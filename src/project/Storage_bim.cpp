@@ -27,6 +27,7 @@
 #include <exception>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -477,8 +478,15 @@ Cache_Read_Result Cache_Reader::run() {
             stage += std::chrono::duration<double>(now - mark).count();
             mark = now;
         };
-        // The helpers start while the tables are prepared and the items walked.
-        Cache_Read_Workers workers(stream_.data(), stream_.size());
+        // The helpers start while the tables are prepared and the items walked; when no thread
+        // is to be had, the records are read on this thread alone.
+        std::optional<Cache_Read_Workers> started;
+        try {
+            started.emplace(stream_.data(), stream_.size());
+        } catch (const std::system_error&) {
+            started.emplace(stream_.data(), 0);
+        }
+        Cache_Read_Workers& workers = *started;
         prepare_tables();
         lap(stages_.walk);
         workers.begin();

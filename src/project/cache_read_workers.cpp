@@ -16,12 +16,14 @@
 #include "model/registry/generated/ifc_built_element_classes.h"
 #include "model/registry/ifc_entity_registry.h"
 #include "platform/large_blocks.h"
+#include "platform/processes.h"
 #include "platform/thread_heap.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/spare_blocks.h"
 
 #include <algorithm>
 #include <array>
+#include <climits>
 #include <cstring>
 #include <exception>
 #include <functional>
@@ -41,6 +43,8 @@ constexpr std::size_t smallest_shared_cache = 256 * 1024;
 // same as six under a load of 7 to 20; twelve gained nothing more.
 constexpr unsigned default_most_workers = 10;
 std::atomic<unsigned> most_workers{default_most_workers};
+std::atomic<bool> workers_beyond_processors{false};
+std::atomic<unsigned> helper_starts_before_failure{UINT_MAX};
 std::atomic<bool> properties_wait{true};
 // A batch is handed over at this many bytes or records: the lock is taken rarely, and the
 // workers start soon after the first records.
@@ -207,6 +211,18 @@ unsigned most_cache_read_helpers() noexcept {
     return most_workers.load(std::memory_order_relaxed);
 }
 
+void set_cache_read_helpers_beyond_processors(bool beyond) noexcept {
+    workers_beyond_processors.store(beyond, std::memory_order_relaxed);
+}
+
+bool cache_read_helpers_beyond_processors() noexcept {
+    return workers_beyond_processors.load(std::memory_order_relaxed);
+}
+
+void fail_cache_read_helper_starts_after(unsigned started) noexcept {
+    helper_starts_before_failure.store(started, std::memory_order_relaxed);
+}
+
 void set_cache_properties_wait(bool wait) noexcept {
     properties_wait.store(wait, std::memory_order_relaxed);
 }
@@ -354,20 +370,34 @@ struct Cache_Read_Workers::Block_Filler {
 
 Cache_Read_Workers::Cache_Read_Workers(const std::uint8_t* data, std::size_t size) : base_(data) {
     if (size < smallest_shared_cache) return;
-    const unsigned cores = std::thread::hardware_concurrency();
-    const unsigned count = std::min(most_workers.load(std::memory_order_relaxed), cores > 1 ? cores - 1 : 0u);
+    const unsigned most = most_workers.load(std::memory_order_relaxed);
+    const unsigned cores = usable_processor_count();
+    const unsigned count =
+        workers_beyond_processors.load(std::memory_order_relaxed) ? most : std::min(most, cores - 1);
     if (count == 0) return;
     // Each helper takes it at its start.
     heap_room_ =
         std::min(most_heap_room, size / (count + 1) * heap_room_per_share_num / heap_room_per_share_den);
     try {
+        worker_states_.reserve(count);
+        helpers_.reserve(count);
         for (unsigned i = 0; i < count; ++i) {
             worker_states_.push_back(std::make_unique<Thread_State>());
+            if (i >= helper_starts_before_failure.load(std::memory_order_relaxed))
+                throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again),
+                                        "a cache read helper");
             helpers_.emplace_back([this, state = worker_states_.back().get()] { work(*state); });
             ++helpers_reading_;
         }
-    } catch (const std::system_error&) {
-        // The threads that started are enough; with none, everything is read here.
+    } catch (...) {
+        // The helpers that started wait for their records: they are let go and joined, as the
+        // destructor does (a joinable thread left in helpers_ would end the program).
+        {
+            std::lock_guard<std::mutex> hold(lock_);
+            cancelled_ = true;
+        }
+        stop();
+        throw;
     }
     size_ = size;
     side_by_side_ = !helpers_.empty();

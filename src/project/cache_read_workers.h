@@ -45,10 +45,18 @@ bool reads_cache_alone(const Ifc_Node& entity);
 // The same for the entities a type code makes.
 bool reads_cache_alone(int type_code);
 
-// The most helper threads a large cache's read starts (fewer on a machine of fewer cores); 0 reads
-// every cache on the reading thread alone. For tests that compare the two ways; GUI thread.
+// The most helper threads a large cache's read starts (fewer when the process may use fewer
+// processors, as `taskset` leaves them); 0 reads every cache on the reading thread alone. For tests
+// that compare the two ways; GUI thread.
 void set_most_cache_read_helpers(unsigned count) noexcept;
 unsigned most_cache_read_helpers() noexcept;
+// Whether the read starts as many helpers as set above whatever the processors (off by default):
+// for tests that read side by side on a machine of one or two processors as on a large one.
+void set_cache_read_helpers_beyond_processors(bool beyond) noexcept;
+bool cache_read_helpers_beyond_processors() noexcept;
+// For tests: the helper start after `started` helpers fails as when the system has no thread
+// left; UINT_MAX (the default) lets every start go on.
+void fail_cache_read_helper_starts_after(unsigned started) noexcept;
 // Whether a read side by side leaves the property sets, values and objects' property subtrees
 // waiting until they are first needed (model/registry/waiting_properties.h; the default) or makes
 // them all at once. For tests and measurements that compare the two; GUI thread.
@@ -83,7 +91,9 @@ class Cache_Read_Workers final : public Mesh_Record_Sink {
 public:
     // Threads for a cache of size bytes starting at data (offsets in failures count from it);
     // none for a small one, whose records are then read where they are met. From begin on, while
-    // it lives, the reading thread's meshes come here (set_mesh_record_sink).
+    // it lives, the reading thread's meshes come here (set_mesh_record_sink). When a helper cannot
+    // be started (std::system_error when the system has no thread left, std::bad_alloc), those
+    // started are joined and the failure is thrown.
     Cache_Read_Workers(const std::uint8_t* data, std::size_t size);
     ~Cache_Read_Workers();
     Cache_Read_Workers(const Cache_Read_Workers&) = delete;

@@ -47,7 +47,7 @@ class IfcRenderer : public Frame_Passes, public View_Selection_Host {
 public:
     // owner: the widget the view's control is placed in (may be null); samples: multisampling.
     IfcRenderer(QWidget* owner, int samples);
-    virtual ~IfcRenderer();
+    ~IfcRenderer() override;
     IfcRenderer(const IfcRenderer&) = delete;
     IfcRenderer& operator=(const IfcRenderer&) = delete;
 

@@ -5,6 +5,8 @@
 
 #include "render/render_context.h"
 
+#include "platform/processes.h"
+
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -365,7 +367,7 @@ bool Label_Batch::draw_overlay(const std::vector<Shown>& quads) {
                    e[2] * q.origin.z + e[3];
         }
     }
-    const unsigned cores = std::max(1u, std::min(most_threads, std::thread::hardware_concurrency()));
+    const unsigned cores = std::max(1u, std::min(most_threads, usable_processor_count()));
     const int threads =
         static_cast<int>(std::clamp<std::size_t>(2 * quad_pixels / quad_pixels_per_thread, 1, cores));
     try {

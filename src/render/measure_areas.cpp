@@ -66,7 +66,7 @@ void flood_by_normals(OpenGL::Plane_Map<std::unique_ptr<SelectedArea>>& map, con
 // a face containing the point along its normal has the point inside that box.
 class Face_Index {
 public:
-    explicit Face_Index(const SelectedArea& area) : area_(area) {
+    explicit Face_Index(const SelectedArea& area) {
         if (area.faces.empty()) return;
         Vector3d n(area.faces.front()->normal.x, area.faces.front()->normal.y, area.faces.front()->normal.z);
         const Vector3d helper = std::fabs(n.x) < 0.6 ? Vector3d(1, 0, 0) : Vector3d(0, 1, 0);
@@ -121,7 +121,6 @@ private:
         return std::clamp(c, 0, side_ - 1);
     }
 
-    const SelectedArea& area_;
     Vector3d u_{1, 0, 0}, v_{0, 1, 0};
     double u0_ = DBL_MAX, u1_ = -DBL_MAX, v0_ = DBL_MAX, v1_ = -DBL_MAX;
     int side_ = 1;

@@ -43,7 +43,7 @@ public:
     std::function<void(unsigned shift, int x, int y)> OnMouseMove;
     std::function<void()> OnMouseLeave;
     std::function<void()> OnDblClick;
-    // delta in the design's wheel units (120 per notch); sets handled to stop further handling.
+    // delta in Windows wheel units (120 per notch); sets handled to stop further handling.
     std::function<void(unsigned shift, int delta, int x, int y, bool& handled)> OnMouseWheel;
     std::function<void(int key, unsigned shift)> OnKeyDown;
     std::function<void(int key, unsigned shift)> OnKeyUp;

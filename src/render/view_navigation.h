@@ -136,7 +136,6 @@ private:
     Interaction_State& state_;
     View_Host& host_;
     bool double_click_ = false;
-    bool undo_pending_ = false;
     int64_t last_undo_ms_ = -undo_grouping_ms - 1;
     Ifc_Undo_Cam* pending_undo_ = nullptr;
 };

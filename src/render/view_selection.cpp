@@ -368,7 +368,7 @@ void View_Selection::split_selected(const std::vector<OpenGL::Plane>& planes) {
 
 void View_Selection::merge_selected() {
     std::unordered_set<Ifc_Tree_Node*> pending(selected_.begin(), selected_.end());
-    // The set's own order, as the design does; the result does not depend on it.
+    // In the set's own order: the result does not depend on it.
     while (!pending.empty()) {
         Ifc_Tree_Node* node = *pending.begin();
         pending.erase(pending.begin());

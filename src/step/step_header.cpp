@@ -16,7 +16,6 @@
 namespace {
 
 constexpr int message_bad_schema = 11;
-constexpr int message_invalid_file = 17;
 
 // Header keywords by index; a record of another keyword is handled like the last one matched.
 enum Header_Keyword { kw_iso, kw_header, kw_description, kw_name, kw_schema, kw_endsec, kw_data, kw_end };

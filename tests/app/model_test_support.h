@@ -13,9 +13,16 @@
 #include "trees/model_file_loading.h"
 
 #include <string>
+#include <string_view>
 
+// The path is made in one string of the right size: a temporary string of the folder grown by
+// the rest, inlined at -O2, had g++ 12 warn of a copy past the temporary's end.
 inline std::string sample_path(const char* relative) {
-    return std::string(TESSALINE_SAMPLES_DIR) + "/" + relative;
+    const std::string_view folder = TESSALINE_SAMPLES_DIR;
+    std::string path;
+    path.reserve(folder.size() + 1 + std::char_traits<char>::length(relative));
+    path.append(folder).append(1, '/').append(relative);
+    return path;
 }
 
 struct Loaded_Model {

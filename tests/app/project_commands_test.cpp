@@ -22,6 +22,7 @@
 #include "platform/replaced_files.h"
 #include "program_support.h"
 #include "project/Storage_bim.h"
+#include "project/cache_read_workers.h"
 #include "project/project_files.h"
 #include "project/project_reader.h"
 #include "render/ifc_renderer.h"
@@ -265,6 +266,17 @@ BOOST_AUTO_TEST_CASE(save_as_writes_a_container_that_reopens_from_the_recent_fil
 // A large project opened from its cache makes an object's property sets when they are first
 // shown: the panel must show what it showed before the save.
 BOOST_AUTO_TEST_CASE(a_wall_of_a_project_opened_from_its_cache_shows_the_properties_it_showed_before) {
+    // The cache is read side by side (which leaves the property sets waiting) on a machine of one
+    // processor too.
+    struct Helpers_Beyond_Processors {
+        Helpers_Beyond_Processors() : saved(cache_read_helpers_beyond_processors()) {
+            set_cache_read_helpers_beyond_processors(true);
+        }
+        ~Helpers_Beyond_Processors() { set_cache_read_helpers_beyond_processors(saved); }
+        Helpers_Beyond_Processors(const Helpers_Beyond_Processors&) = delete;
+        Helpers_Beyond_Processors& operator=(const Helpers_Beyond_Processors&) = delete;
+        bool saved;
+    } helpers;
     Project_Window w;
     BOOST_TEST_REQUIRE(
         w.window->open_file(wide(sample("opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc"))));

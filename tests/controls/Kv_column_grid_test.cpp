@@ -3,7 +3,6 @@
 #include "pixel_probe.h"
 #include "platform/forms/qt_strings.h"
 
-#include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
 #include <QtTest/QTest>
@@ -359,7 +358,6 @@ BOOST_AUTO_TEST_CASE(a_silver_line_shows_where_the_row_will_land) {
     QTest::mouseMove(f.view(), f.centre(2, 3));
     const QRect target = f.grid->CellRect(2, 3);
     const QImage shown = f.view()->grab().toImage();
-    shown.save(QDir::temp().filePath(QStringLiteral("tessaline_row_drag.png")));
     // Moving down, the row goes below the target: the line is on its lower edge.
     const int y = target.top() + target.height();
     const QColor silver(0xC0, 0xC0, 0xC0);

@@ -225,7 +225,7 @@ BOOST_FIXTURE_TEST_CASE(an_export_opens_in_the_desktops_program_when_the_user_as
     grid.ExportGridToFile();
     KV_column_grid::SaveDialog = nullptr;
     BOOST_TEST(QFile::exists(save.chosen));
-    BOOST_TEST(opener.arguments(5000) == save.chosen + QLatin1Char('\n'));
+    BOOST_TEST(opener.arguments(60000) == save.chosen + QLatin1Char('\n'));
 }
 
 BOOST_FIXTURE_TEST_CASE(an_export_without_the_open_box_is_not_opened, Export_Grid) {

@@ -37,6 +37,21 @@ int depth_of(const std::string& text) {
     return deepest;
 }
 
+// Ours on the text: whether it read, and what.
+std::unique_ptr<json::jelement> read_ours(const std::string& text) {
+    const UnicodeString wide = UnicodeString::from_utf8(text);
+    json::jelement* raw = nullptr;
+    const bool ok = json::parse(wide, raw);
+    std::unique_ptr<json::jelement> read(raw);
+    if (!ok) return nullptr;
+    (void)read->to_string();
+    json::jobject o;
+    json::parse(wide, o);
+    return read;
+}
+
+constexpr char utf8_byte_order_mark[] = "\xEF\xBB\xBF";
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
@@ -44,18 +59,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     // The reference stops reading at a zero byte, as if the text ended there; no
     // JSON text holds one raw, so both read what comes before it.
     text = text.substr(0, text.find('\0'));
-    const UnicodeString wide = UnicodeString::from_utf8(text);
-    json::jelement* raw = nullptr;
-    const bool ours_ok = json::parse(wide, raw);
-    const std::unique_ptr<json::jelement> ours(raw);
-    if (ours_ok) {
-        (void)ours->to_string();
-        json::jobject o;
-        json::parse(wide, o);
+    std::unique_ptr<json::jelement> ours = read_ours(text);
+    // The reference skips a byte order mark at the start, which ours reads as the start of a
+    // word (as its scanner's rules say): the text after the mark is what both are to read alike.
+    if (text.starts_with(utf8_byte_order_mark)) {
+        text.erase(0, sizeof utf8_byte_order_mark - 1);
+        ours = read_ours(text);
     }
     const nlohmann::json reference = nlohmann::json::parse(text, nullptr, false);
     if (reference.is_discarded() || depth_of(text) > json::max_nesting_depth) return 0;
-    if (!ours_ok) std::abort();
+    if (ours == nullptr) std::abort();
     if (reference_tree(*ours) != reference) std::abort();
     const nlohmann::json again = nlohmann::json::parse(ours->to_string().to_utf8(), nullptr, false);
     if (again != reference) std::abort();

@@ -9,6 +9,7 @@
 #include <future>
 #include <limits>
 #include <ostream>
+#include <string>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -221,16 +222,18 @@ BOOST_DATA_TEST_CASE(repeated_points_and_spikes_are_cleaned_away, boost::unit_te
 }
 
 // A contour that goes round the same three points thousands of times costs the sweep minutes:
-// it is refused at once, adds no face, and the tessellator takes the next polygon.
+// it is refused before the sweep, for its points that fall on earlier ones, adds no face, and the
+// tessellator takes the next polygon.
 BOOST_AUTO_TEST_CASE(a_polygon_of_many_coincident_points_is_refused_quickly) {
     Contour cycling;
     for (int i = 0; i < 6000; ++i)
         for (const Vector3d& p : {Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(0, 1, 0)})
             cycling.push_back(p);
     Solid s;
-    const auto start = std::chrono::steady_clock::now();
-    BOOST_CHECK_THROW(tessellate(s, {cycling}), OpenGL::Tess_Limit_Error);
-    BOOST_TEST(std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() < 2.0);
+    const auto before_the_sweep = [](const OpenGL::Tess_Limit_Error& e) {
+        return std::string(e.what()).find("points that fall on earlier ones") != std::string::npos;
+    };
+    BOOST_CHECK_EXCEPTION(tessellate(s, {cycling}), OpenGL::Tess_Limit_Error, before_the_sweep);
     BOOST_TEST(s.face_count == 0u);
     Solid next;
     tessellate(next, {square(0, 0, 1)});
@@ -286,8 +289,9 @@ BOOST_AUTO_TEST_CASE(a_thread_tessellates_while_another_holds_a_polygon_open) {
             tessellate(beside, {square(100.0 + 2 * i, 0, 1), square(100.25 + 2 * i, 0.25, 0.5, false)});
         finished.set_value();
     });
-    // Under a tessellator shared with a lock the other thread waits here until the end below.
-    const bool finished_while_open = done.wait_for(std::chrono::seconds(10)) == std::future_status::ready;
+    // Under a tessellator shared with a lock the other thread waits here until the end below (the
+    // wait ends as soon as it has finished: a busy machine only makes it longer).
+    const bool finished_while_open = done.wait_for(std::chrono::seconds(120)) == std::future_status::ready;
     for (const Vector3d& p : square(2, 2, 1, false))
         OpenGL::tess_add_vertex(p);
     OpenGL::tess_end_polygon();

@@ -3,6 +3,7 @@
 
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_trimmed_curve.h"
+#include "model/geometry/ifc_representations.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -158,6 +159,21 @@ BOOST_AUTO_TEST_CASE(sampling_steps_of_a_half_circle) {
     BOOST_TEST(near(arc->next_step_length(0), 10 * pi / 16));
     BOOST_TEST(near(arc->next_step_length(length), 0));
     BOOST_TEST(arc->next_step_length(length + 0.001) == DBL_MAX);
+}
+
+// The length asked through the entity's base, as a representation asks its first item: a
+// length that only hid the base's (a method not const) gave 0 there.
+BOOST_AUTO_TEST_CASE(a_length_asked_through_the_base_and_a_representation_is_the_curve_s) {
+    Angle_Unit_Scope degrees(degrees_to_radians);
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(trimmed_circle(2, "IFCPARAMETERVALUE(0.)", "IFCPARAMETERVALUE(90.)", ".T.") +
+                             "#3=IFCSHAPEREPRESENTATION($,'Axis','Curve2D',(#2));\n") == 0);
+    const Ifc_Node* entity = model.get<Ifc_Trimmed_Curve>(2);
+    BOOST_REQUIRE(entity != nullptr);
+    BOOST_TEST(near(entity->get_length(), pi));
+    const auto* axis = model.get<Ifc_Representation>(3);
+    BOOST_REQUIRE(axis != nullptr);
+    BOOST_TEST(near(axis->get_length(), pi));
 }
 
 BOOST_AUTO_TEST_CASE(unsupported_basis_or_missing_trims_draw_nothing_and_never_fail) {

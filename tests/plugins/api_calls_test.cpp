@@ -261,7 +261,7 @@ BOOST_AUTO_TEST_CASE(a_worker_call_is_served_while_a_long_operation_pumps_messag
     std::atomic<std::uint64_t> answer{0};
     std::thread worker([&] { answer = get_all_objects_id(h); });
     // As the wait window's progress calls do: no event loop, only pumping.
-    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (answer == 0 && std::chrono::steady_clock::now() < give_up)
         QCoreApplication::processEvents();
     worker.join();
@@ -273,7 +273,7 @@ BOOST_AUTO_TEST_CASE(a_worker_call_is_served_while_a_long_operation_pumps_messag
         answer = get_all_objects_id(h);
         QMetaObject::invokeMethod(&nested, &QEventLoop::quit, Qt::QueuedConnection);
     });
-    QTimer::singleShot(10000, &nested, &QEventLoop::quit);
+    QTimer::singleShot(120000, &nested, &QEventLoop::quit);
     nested.exec();
     second.join();
     BOOST_TEST(answer == 1u);

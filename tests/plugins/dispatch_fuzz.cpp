@@ -2,9 +2,10 @@
 // arguments from the input: every operation number (those without an export
 // too), the handles of two plug-ins, a null, a foreign and a stale one, ids of
 // the model, the pseudo-ids, ids of no object and of a model that went. Counts
-// stay within the buffers the arguments point at and callbacks are real
-// functions, as the interface leaves both to the caller; everything else is
-// the input's. Nothing may crash, hang or leak.
+// stay within the buffers the arguments point at, callbacks are real functions,
+// and the records a call reads hold null or texts that end (their other members
+// from the input), as the interface leaves all three to the caller; everything
+// else is the input's. Nothing may crash, hang or leak.
 #include "product_nodes.h"
 
 #include "core/ifc_config.h"
@@ -149,6 +150,27 @@ struct World {
             scratch[1024 + i] = in.byte();
     }
 
+    // A text of the input for a record's text member, or null: at most 63 characters, ending in
+    // a slot that lives until the next input.
+    const char16_t* wide_text(Input& in) {
+        if (in.byte() % 4 == 0) return nullptr;
+        std::array<char16_t, 64>& text = wide_texts[next_wide++ % wide_texts.size()];
+        std::size_t length = in.byte() % text.size();
+        for (std::size_t i = 0; i < length; ++i)
+            text[i] = static_cast<char16_t>(in.bits(2));
+        text[length] = 0;
+        return text.data();
+    }
+    const char* narrow_text(Input& in) {
+        if (in.byte() % 4 == 0) return nullptr;
+        std::array<char, 64>& text = narrow_texts[next_narrow++ % narrow_texts.size()];
+        std::size_t length = in.byte() % text.size();
+        for (std::size_t i = 0; i < length; ++i)
+            text[i] = static_cast<char>(in.byte());
+        text[length] = 0;
+        return text.data();
+    }
+
     std::unique_ptr<Ifc_Config> settings;
     // A project node holds an Ifc_Project, as in every model: the exports cast by the type code.
     Ifc_Project project;
@@ -159,7 +181,52 @@ struct World {
     std::vector<std::uint64_t> ids;
     PluginHolder* stale = nullptr;
     alignas(16) std::array<std::uint8_t, scratch_bytes> scratch{};
+    // More than any call's records take.
+    std::array<std::array<char16_t, 64>, 16> wide_texts{};
+    std::array<std::array<char, 64>, 16> narrow_texts{};
+    std::size_t next_wide = 0;
+    std::size_t next_narrow = 0;
 };
+
+template <typename T> T argument(Input& in, World& w);
+
+// The records with text members that calls read: the texts are real (or null), the rest is
+// the input's. A handle member is any value: the host looks it up before use.
+void fill(plugin::Property_Address& a, Input& in, World& w) {
+    a.id = w.id(in);
+    a.set_name = w.wide_text(in);
+    a.property_name = w.wide_text(in);
+}
+void fill(plugin::Property_Value_Input& v, Input& in, World& w) {
+    v.name = w.wide_text(in);
+    v.description = w.wide_text(in);
+    v.value_type = argument<std::int32_t>(in, w);
+    v.text = w.wide_text(in);
+    v.number = argument<double>(in, w);
+    v.unit = w.narrow_text(in);
+}
+void fill(plugin::Property_Edit& e, Input& in, World& w) {
+    e.global_id = w.wide_text(in);
+    e.is_set = in.byte();
+    e.unused1 = nullptr;
+    e.action = argument<std::int32_t>(in, w);
+    e.unused2 = in.bits(8);
+    e.id = w.id(in);
+    e.node = in.byte() % 2 == 0 ? nullptr : reinterpret_cast<void*>(in.bits(8));
+    e.second_node = in.byte() % 2 == 0 ? nullptr : reinterpret_cast<void*>(in.bits(8));
+}
+
+template <typename R>
+concept Record_With_Texts = requires(R& record, Input& in, World& w) { fill(record, in, w); };
+
+// A fresh record of its kind, alive until the next call's records (a call takes two at most).
+template <typename R> R* fresh_record() {
+    static std::array<R, 4> kept{};
+    static std::size_t next = 0;
+    R* record = &kept[next++ % kept.size()];
+    *record = R{};
+    return record;
+}
 
 // A callback of any type that does nothing and answers 0.
 template <typename Fn> struct Stub;
@@ -168,6 +235,7 @@ template <typename R, typename... A> struct Stub<R (*)(A...)> {
 };
 
 template <typename T> T argument(Input& in, World& w) {
+    using Pointed = std::remove_cv_t<std::remove_pointer_t<T>>;
     if constexpr (std::is_same_v<T, bool>) {
         return (in.byte() & 1) != 0;
     } else if constexpr (std::is_same_v<T, std::uint64_t>) {
@@ -179,6 +247,11 @@ template <typename T> T argument(Input& in, World& w) {
         return static_cast<T>(static_cast<std::int16_t>(in.bits(2))) * 0.25;
     } else if constexpr (std::is_pointer_v<T> && std::is_function_v<std::remove_pointer_t<T>>) {
         return (in.byte() & 1) != 0 ? &Stub<T>::call : nullptr;
+    } else if constexpr (std::is_pointer_v<T> && Record_With_Texts<Pointed>) {
+        if ((in.byte() % 4) == 0) return nullptr;
+        Pointed* record = fresh_record<Pointed>();
+        fill(*record, in, w);
+        return record;
     } else if constexpr (std::is_pointer_v<T>) {
         if ((in.byte() % 4) == 0) return nullptr;
         return reinterpret_cast<T>(w.scratch.data() + (in.byte() % 8) * 8);

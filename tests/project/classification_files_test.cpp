@@ -25,17 +25,13 @@ struct Folder_Settings {
     Folder_Settings()
         : folder(std::filesystem::temp_directory_path() /
                  ("tessaline_classif_" + std::to_string(std::random_device{}()))),
-          config(UnicodeString::from_utf8((folder / "main.cfg").string())) {
+          removal{folder}, config(UnicodeString::from_utf8((folder / "main.cfg").string())) {
         std::filesystem::create_directories(folder);
         config.classif_dir = UnicodeString::from_utf8(folder.string());
         saved = main_config;
         main_config = &config;
     }
-    ~Folder_Settings() {
-        main_config = saved;
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
+    ~Folder_Settings() { main_config = saved; }
     void write(const std::string& name, const std::string& bytes) const {
         std::ofstream(folder / name, std::ios::binary) << bytes;
     }
@@ -44,6 +40,14 @@ struct Folder_Settings {
         return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
     }
     std::filesystem::path folder;
+    // The settings save their file into the folder as they go: it is removed after them.
+    struct Removal {
+        const std::filesystem::path& folder;
+        ~Removal() {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } removal;
     Ifc_Config config;
     Ifc_Config* saved = nullptr;
 };

@@ -8,21 +8,58 @@
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 
+#include <cerrno>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <string>
 
+#include <signal.h>
+#include <unistd.h>
+
 namespace {
 
+constexpr char folder_prefix[] = "tessaline_fuzz_container_";
+
+// The process's own folder ("tessaline_fuzz_container_<pid>_XXXXXX" in the temp folder), removed
+// when the process ends. A run that crashed left its folder: the next run removes the folders of
+// processes that are gone.
+class Work_Folder {
+public:
+    Work_Folder() {
+        remove_left_folders();
+        path_ = make_temp_folder(UnicodeString::from_utf8(folder_prefix + std::to_string(::getpid()) + "_"))
+                    .to_utf8();
+        std::filesystem::create_directories(path_ + "relations");
+    }
+    ~Work_Folder() {
+        std::error_code ignored;
+        if (!path_.empty()) std::filesystem::remove_all(path_, ignored);
+    }
+    Work_Folder(const Work_Folder&) = delete;
+    Work_Folder& operator=(const Work_Folder&) = delete;
+    const std::string& path() const { return path_; }
+
+private:
+    static void remove_left_folders() {
+        std::error_code ignored;
+        const std::string prefix = folder_prefix;
+        for (const auto& e : std::filesystem::directory_iterator(temp_folder().to_utf8(), ignored)) {
+            const std::string name = e.path().filename().string();
+            if (name.compare(0, prefix.size(), prefix) != 0 || !e.is_directory(ignored)) continue;
+            const long pid = std::strtol(name.c_str() + prefix.size(), nullptr, 10);
+            if (pid > 0 && ::kill(static_cast<pid_t>(pid), 0) != 0 && errno == ESRCH)
+                std::filesystem::remove_all(e.path(), ignored);
+        }
+    }
+    std::string path_;
+};
+
 const std::string& work_folder() {
-    static const std::string folder = [] {
-        std::string made = make_temp_folder(UnicodeString(u"tessaline_fuzz_container")).to_utf8();
-        std::filesystem::create_directories(made + "relations");
-        return made;
-    }();
-    return folder;
+    static const Work_Folder folder;
+    return folder.path();
 }
 
 } // namespace
@@ -47,7 +84,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         kvfh_close(state);
     }
     std::error_code ignored;
+    std::filesystem::remove(path, ignored);
     for (const auto& e : std::filesystem::directory_iterator(work_folder() + "relations", ignored))
-        std::filesystem::remove(e.path(), ignored);
+        std::filesystem::remove_all(e.path(), ignored);
     return 0;
 }

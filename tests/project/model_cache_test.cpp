@@ -23,11 +23,13 @@
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 #include <memory>
 #include <ostream>
 #include <set>
 #include <string>
+#include <system_error>
 #include <utility>
 #include <vector>
 
@@ -815,14 +817,21 @@ BOOST_DATA_TEST_CASE(meshes_read_beside_the_other_records_come_back_whole_or_fai
 }
 
 // The most helpers of the cache reads in one scope; 0 reads every cache on the reading thread.
+// As many helpers as asked, on a machine of one or two processors too.
 struct Helpers {
-    explicit Helpers(unsigned count) : saved(most_cache_read_helpers()) {
+    explicit Helpers(unsigned count)
+        : saved(most_cache_read_helpers()), saved_beyond(cache_read_helpers_beyond_processors()) {
         set_most_cache_read_helpers(count);
+        set_cache_read_helpers_beyond_processors(true);
     }
-    ~Helpers() { set_most_cache_read_helpers(saved); }
+    ~Helpers() {
+        set_most_cache_read_helpers(saved);
+        set_cache_read_helpers_beyond_processors(saved_beyond);
+    }
     Helpers(const Helpers&) = delete;
     Helpers& operator=(const Helpers&) = delete;
     unsigned saved;
+    bool saved_beyond;
 };
 
 const unsigned helper_counts[] = {1, 3, 6};
@@ -874,11 +883,11 @@ BOOST_AUTO_TEST_CASE(the_kept_threads_of_a_read_side_by_side_make_and_find_as_an
     }
     kvfh_close(handle);
     const Wall_Model tables;
-    // Jobs given together run on threads of their own: every idle kept thread takes one.
+    // Jobs given together run on threads of their own: every idle kept thread takes one, and
+    // threads are started for the others (the pool keeps as many as the machine's loads used).
+    constexpr std::size_t least_jobs = 6;
     constexpr std::size_t most_jobs = 48;
-    const std::size_t jobs =
-        std::min<std::size_t>(std::max<std::size_t>(pooled_threads_idle(), 1), most_jobs);
-    BOOST_TEST(jobs >= 6u);
+    const std::size_t jobs = std::clamp<std::size_t>(pooled_threads_idle(), least_jobs, most_jobs);
     std::vector<std::unique_ptr<Ifc_Tree_Node>> nodes(jobs);
     std::vector<char> found_wall(jobs, 0);
     {
@@ -894,6 +903,40 @@ BOOST_AUTO_TEST_CASE(the_kept_threads_of_a_read_side_by_side_make_and_find_as_an
         BOOST_TEST(node_table_lookup(static_cast<uint32_t>(10 + job)) == nodes[job].get());
     }
     nodes.clear();
+}
+
+// The system has no thread left for the third helper: the two started are joined and the
+// failure is thrown (a joinable thread left behind ended the program), and the read goes on on
+// the reading thread alone, to the model a reading with helpers gives.
+BOOST_AUTO_TEST_CASE(a_helper_that_cannot_be_started_leaves_no_thread_behind_and_the_read_goes_on_alone) {
+    Ifc_Tree saved;
+    BOOST_TEST_REQUIRE(load_into(saved, {sample("xBimTeam-XbimEssentials/SampleHouse4.ifc")}).failed == 0u);
+    const int handle = create_cache_entry_file();
+    BOOST_TEST_REQUIRE(handle >= 0);
+    write_model_cache(handle, saved);
+    const uint8_t* bytes = kvfh_data_at(handle, 0);
+    const uint32_t size = kvfh_size(handle);
+    const auto read = [&] {
+        auto model = std::make_unique<Ifc_Tree>();
+        BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *model).ok);
+        return digest_of(*model);
+    };
+    const Helpers scope(6);
+    const Model_Digest side_by_side = read();
+    struct Failing_Start {
+        explicit Failing_Start(unsigned started) { fail_cache_read_helper_starts_after(started); }
+        ~Failing_Start() { fail_cache_read_helper_starts_after(UINT_MAX); }
+        Failing_Start(const Failing_Start&) = delete;
+        Failing_Start& operator=(const Failing_Start&) = delete;
+    } failing(2);
+    BOOST_CHECK_THROW(Cache_Read_Workers(bytes, size), std::system_error);
+    const Model_Digest alone = read();
+    kvfh_close(handle);
+    BOOST_TEST(alone.files == side_by_side.files, boost::test_tools::per_element());
+    BOOST_TEST(alone.tree == side_by_side.tree, boost::test_tools::per_element());
+    BOOST_TEST(alone.product_count == side_by_side.product_count);
+    BOOST_TEST(alone.triangle_count == side_by_side.triangle_count);
+    BOOST_TEST((alone.products == side_by_side.products));
 }
 
 // A representation and a representation map (read by the helpers and by the reading thread) that

@@ -55,17 +55,23 @@ const std::vector<uint8_t>& house_cache() {
 
 // Reads side by side (three helpers), the properties left waiting or made at once.
 struct Read_Scope {
-    explicit Read_Scope(bool wait) : helpers(most_cache_read_helpers()), waited(cache_properties_wait()) {
+    explicit Read_Scope(bool wait)
+        : helpers(most_cache_read_helpers()), beyond(cache_read_helpers_beyond_processors()),
+          waited(cache_properties_wait()) {
         set_most_cache_read_helpers(3);
+        // On a machine of one or two processors too.
+        set_cache_read_helpers_beyond_processors(true);
         set_cache_properties_wait(wait);
     }
     ~Read_Scope() {
         set_most_cache_read_helpers(helpers);
+        set_cache_read_helpers_beyond_processors(beyond);
         set_cache_properties_wait(waited);
     }
     Read_Scope(const Read_Scope&) = delete;
     Read_Scope& operator=(const Read_Scope&) = delete;
     unsigned helpers;
+    bool beyond;
     bool waited;
 };
 

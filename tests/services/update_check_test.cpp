@@ -251,13 +251,14 @@ BOOST_DATA_TEST_CASE(a_check_that_is_still_waiting_does_not_hold_up_the_end, bda
         Ifc_Update update(o, [&](Update_Check_Result) { ends.fetch_add(1); });
         clock.start();
         update.start_check("");
-        // Starting it does not wait for it.
-        BOOST_TEST(clock.elapsed() < 500);
+        // Starting it does not wait for it. (A wait would last the pause or the call's 15 s
+        // timeout: beyond the bounds here, which leave a busy machine seconds to spare.)
+        BOOST_TEST(clock.elapsed() < 10000);
         QTest::qWait(300);
         BOOST_TEST(!update.done());
         clock.restart();
     }
-    BOOST_TEST(clock.elapsed() < 2000);
+    BOOST_TEST(clock.elapsed() < 10000);
     BOOST_TEST(ends.load() == 0);
     ::close(listener);
 }

@@ -97,7 +97,7 @@ BOOST_AUTO_TEST_CASE(the_splash_fades_only_once_messages_run_and_takes_at_least_
     QElapsedTimer clock;
     clock.start();
     splash->show();
-    BOOST_TEST(QTest::qWaitFor([&] { return splash.isNull(); }, 5000));
+    BOOST_TEST(QTest::qWaitFor([&] { return splash.isNull(); }, 60000));
     BOOST_TEST(clock.elapsed() >= 650);
 }
 

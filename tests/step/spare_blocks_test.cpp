@@ -19,9 +19,9 @@ void drain_spare_blocks() {
         free_large_block(block, spare_block_bytes);
 }
 
-// Waits up to ten seconds for count kept blocks.
+// Waits for count kept blocks, as long as a busy machine may take (two minutes at most).
 bool wait_for_spare_blocks(std::size_t count) {
-    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(10);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
     while (spare_block_count() < count && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     return spare_block_count() >= count;

@@ -13,8 +13,6 @@
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
-
 // A number that is present ("$" and "*" are absent), as its absolute value.
 Optional_Number optional_abs(const Step_Entity& record, uint32_t i) {
     Optional_Number number;

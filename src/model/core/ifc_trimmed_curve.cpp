@@ -78,7 +78,6 @@ Ifc_Trimmed_Curve::Ifc_Trimmed_Curve(const Step_Entity& record) : Ifc_Bounded_Cu
         first2->value += two_pi / plane_angle_factor;
     resolve_trim(0, t1, P1);
     resolve_trim(1, t2, P2);
-    length = -1;
 }
 
 // A trim list without items counts as the parameter 0.
@@ -158,16 +157,16 @@ double Ifc_Trimmed_Curve::trim_angle_of_point(const OpenGL::Vector3d& p) {
 
 // ---------------------------------------------------------------- length and distances
 
-double Ifc_Trimmed_Curve::get_length() {
-    if (length >= 0) return length;
+// Not cached: the builder threads that share a curve ask it side by side, and it costs a few
+// operations (sixteen for an ellipse).
+double Ifc_Trimmed_Curve::get_length() const {
     if (auto* circle = dynamic_cast<Ifc_Circle*>(BasisCurve)) {
         const double d = t2 - t1;
         const double r = circle->Radius;
-        if (d >= 0)
-            length = SenseAgreement ? d * r : (two_pi - d) * r;
-        else
-            length = SenseAgreement ? (d + two_pi) * r : -d * r;
-    } else if (auto* ellipse = dynamic_cast<Ifc_Ellipse*>(BasisCurve)) {
+        if (d >= 0) return SenseAgreement ? d * r : (two_pi - d) * r;
+        return SenseAgreement ? (d + two_pi) * r : -d * r;
+    }
+    if (auto* ellipse = dynamic_cast<Ifc_Ellipse*>(BasisCurve)) {
         const double lo = std::min(t1, t2);
         const double hi = std::max(t1, t2);
         double sum = 0;
@@ -179,13 +178,10 @@ double Ifc_Trimmed_Curve::get_length() {
             sum += OpenGL::distance(next, previous);
             previous = next;
         }
-        length = sum;
-    } else if (auto* line = dynamic_cast<Ifc_Line*>(BasisCurve)) {
-        length = std::fabs(t2 - t1) * line->direction().length();
-    } else {
-        return 0;
+        return sum;
     }
-    return length;
+    if (auto* line = dynamic_cast<Ifc_Line*>(BasisCurve)) return std::fabs(t2 - t1) * line->direction().length();
+    return 0;
 }
 
 bool Ifc_Trimmed_Curve::point_at_length(double a, const bool* from_start, OpenGL::Vector3d& out) {

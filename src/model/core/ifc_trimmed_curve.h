@@ -55,8 +55,8 @@ public:
     double parameter_step() override;
     bool is_closed() override;
 
-    // Cached once computed; 0 (not cached) for an unsupported basis.
-    double get_length();
+    // The length along the basis between the trims; 0 for an unsupported basis.
+    double get_length() const override;
     // from_start null counts as true; false when nothing was written.
     bool point_at_length(double distance, const bool* from_start, OpenGL::Vector3d& out);
     // k 0 is Trim1, 1 Trim2.
@@ -76,7 +76,6 @@ public:
     double t2 = 0;
     OpenGL::Vector3d P1{0, 0, 0};
     OpenGL::Vector3d P2{0, 0, 0};
-    double length = -1;
 
 private:
     std::atomic<bool> points_built_{false};

@@ -97,8 +97,7 @@ bool Ifc_Composite_Curve_Segment::point_at_distance(double distance, OpenGL::Vec
 
 double Ifc_Composite_Curve_Segment::parent_length() {
     if (auto* polyline = dynamic_cast<Ifc_Polyline*>(ParentCurve)) return polyline_length(*polyline);
-    if (auto* trimmed = dynamic_cast<Ifc_Trimmed_Curve*>(ParentCurve)) return trimmed->get_length();
-    return 0;
+    return ParentCurve != nullptr ? ParentCurve->get_length() : 0;
 }
 
 Ifc_Curve_Segment::Ifc_Curve_Segment(const Step_Entity& record) : Ifc_Segment(record) {

@@ -22,7 +22,7 @@
 namespace {
 
 constexpr uint8_t kind_integer = 1;
-constexpr uint8_t kind_real = 2;
+[[maybe_unused]] constexpr uint8_t kind_real = 2; // no row of this file is a real
 constexpr uint8_t kind_text = 3;
 constexpr uint8_t kind_boolean = 4;
 constexpr uint8_t kind_length = 9;
@@ -90,9 +90,9 @@ Entity* new_registered_entity(int16_t type, const char* what, const char* class_
     std::unique_ptr<Ifc_Node> entity(new_empty_entity(type));
     // The creator of a type nearly always makes the class asked for: its exact class is checked
     // first, as a look along the class tree cost as much as the rest of a computed row.
-    Entity* typed = entity != nullptr && typeid(*entity) == typeid(Entity)
-                        ? static_cast<Entity*>(entity.get())
-                        : dynamic_cast<Entity*>(entity.get());
+    Ifc_Node* const made = entity.get();
+    Entity* typed = made != nullptr && typeid(*made) == typeid(Entity) ? static_cast<Entity*>(made)
+                                                                        : dynamic_cast<Entity*>(made);
     if (typed == nullptr) throw Exception(std::string(what) + "s need the " + class_name + " class");
     typed->id = static_cast<int32_t>(new_step_id());
     if (!register_entity(typed)) throw Exception(std::string("the entity table refused an ") + what);
@@ -169,9 +169,10 @@ Ifc_Property_Single_Value* new_attribute_row(Taken_Ids& ids, const Row_Tables& t
                                              Pooled_Caption caption, Ifc_Tree_Node** node_out) {
     const int32_t id = take_from(ids, tables, "attribute row");
     std::unique_ptr<Ifc_Node> entity(new_empty_entity(attribute_row_type));
-    Ifc_Property_Single_Value* row = entity != nullptr && typeid(*entity) == typeid(Ifc_Property_Single_Value)
-                                         ? static_cast<Ifc_Property_Single_Value*>(entity.get())
-                                         : dynamic_cast<Ifc_Property_Single_Value*>(entity.get());
+    Ifc_Node* const made = entity.get();
+    Ifc_Property_Single_Value* row = made != nullptr && typeid(*made) == typeid(Ifc_Property_Single_Value)
+                                         ? static_cast<Ifc_Property_Single_Value*>(made)
+                                         : dynamic_cast<Ifc_Property_Single_Value*>(made);
     if (row == nullptr) throw Exception("attribute rows need the property value class");
     row->id = id;
     tables.entities->put_made(id, row);

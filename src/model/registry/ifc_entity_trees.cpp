@@ -17,7 +17,6 @@
 
 namespace {
 
-constexpr uint32_t node_fields_length = 18;
 constexpr uint8_t unset_flags = node_visible | node_active;
 
 // The generic tree flags of a node, set bit by bit (the node keeps them private).

@@ -104,9 +104,10 @@ bool waits_in_cache(int type_code) {
         std::vector<bool> codes(ifc_type_count);
         for (int code = 0; code < ifc_type_count; ++code) {
             const std::unique_ptr<Ifc_Node> entity(new_empty_entity(code));
+            if (entity == nullptr) continue;
+            const Ifc_Node& made = *entity;
             codes[static_cast<std::size_t>(code)] =
-                entity != nullptr &&
-                std::find(classes.begin(), classes.end(), std::type_index(typeid(*entity))) != classes.end();
+                std::find(classes.begin(), classes.end(), std::type_index(typeid(made))) != classes.end();
         }
         return codes;
     }();

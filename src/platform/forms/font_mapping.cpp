@@ -16,7 +16,7 @@ struct Face_Row {
     const char* family;
 };
 
-// Faces the design names, with the family installed by fonts-dejavu-core that
+// The Windows faces that settings and forms name, with the family installed by fonts-dejavu-core that
 // comes closest in width; an unknown face falls back to the sans family.
 constexpr std::array<Face_Row, 8> face_rows{{
     {"Tahoma", "DejaVu Sans"},

@@ -1,4 +1,4 @@
-// Fonts named by their Windows face names in the design, resolved to families
+// Fonts named by their Windows face names (as settings, grids and plug-ins name them), resolved to families
 // that the Debian font packages install. Tests pin one family so that text
 // metrics do not depend on what else a machine has installed.
 #pragma once

@@ -1,6 +1,7 @@
 // Private window messages by number, as the program's windows exchange them:
 // posted to a window's queue, or sent and answered, also from another thread.
-// The numbers are the design's (WM_USER + n); Qt carries them in one event type.
+// The numbers are those of the Windows program (WM_USER + n), which plug-ins post; Qt carries them
+// in one event type.
 #pragma once
 
 #include <QtCore/QEvent>

@@ -19,8 +19,7 @@ constexpr int page_height = 3 + Ribbon_Group::large_height + 2 + Ribbon_Group::c
 // A column of wide small buttons for the links of a bar-less holder.
 class Menu_Column : public Tool_Bar {
 public:
-    Menu_Column(QWidget* links_owner, QWidget* parent)
-        : Tool_Bar(QString(), false, parent), owner_(links_owner) {}
+    explicit Menu_Column(QWidget* parent) : Tool_Bar(QString(), false, parent) {}
 
 protected:
     void arrange() override {
@@ -37,16 +36,13 @@ protected:
         setMinimumHeight(y + 2);
     }
     void paintEvent(QPaintEvent*) override {}
-
-private:
-    QWidget* owner_;
 };
 
 } // namespace
 
 Application_Menu::Application_Menu(QWidget* parent)
-    : QWidget(parent, Qt::Popup), commands_(new Menu_Column(this, this)),
-      pane_links_(new Menu_Column(nullptr, this)), header_(new QLabel(this)), pane_list_(nullptr) {
+    : QWidget(parent, Qt::Popup), commands_(new Menu_Column(this)),
+      pane_links_(new Menu_Column(this)), header_(new QLabel(this)), pane_list_(nullptr) {
     setObjectName(QStringLiteral("application_menu"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 4, 4, 4);
