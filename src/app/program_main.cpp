@@ -374,6 +374,9 @@ bool Program_Run::start_up() {
     if (!hand_over_tried_ && hand_file_to_running_program()) return false;
     create_dde_window(program_name, channel_topic);
     create_instance_mutex(); // not tested: a second copy may run beside this one
+    // From here on a SIGTERM (a logout) ends the run in order: one that comes while the program
+    // still starts waits in the pipe until the event loop runs.
+    watch_session_end();
     // Saves that a killed or crashed run left unfinished: their temporary files go (only those
     // such runs listed, only of the temporary files' own names; the files they replace stay).
     remove_temp_files_of_ended_saves();
@@ -394,7 +397,6 @@ bool Program_Run::start_up() {
     auto* window = new Tfrm_ifc_view;
     main_drop_target = std::make_unique<Main_Drop_Target>(*window);
     dde_execute_handler = open_command;
-    watch_session_end();
     window->show();
     return true;
 }
