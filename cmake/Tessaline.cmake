@@ -82,6 +82,9 @@ set(TESSALINE_TEST_PARTS_model 3)
 # One Boost.Test executable per subsystem, labelled with the subsystem's name.
 find_package(Boost 1.74 REQUIRED COMPONENTS unit_test_framework)
 # The compiler settings of the test programs.
+# The shared sample models; a working tree that does not sit beside them names them here.
+set(TESSALINE_SAMPLES_DIR "${TESSALINE_ROOT}/../shared/ifc-samples" CACHE PATH "The shared sample models")
+
 function(_tessaline_test_options target)
     tessaline_target_options(${target})
     target_link_libraries(${target} PRIVATE Boost::unit_test_framework)
@@ -92,7 +95,7 @@ function(_tessaline_test_options target)
     endif()
     target_compile_definitions(${target} PRIVATE BOOST_TEST_DYN_LINK
         TESSALINE_SOURCE_DIR="${TESSALINE_ROOT}"
-        TESSALINE_SAMPLES_DIR="${TESSALINE_ROOT}/../shared/ifc-samples")
+        TESSALINE_SAMPLES_DIR="${TESSALINE_SAMPLES_DIR}")
     # The shared precompiled header must be made and used with one code model; the Qt programs
     # get -fPIC from Qt, so all get it.
     target_compile_options(${target} PRIVATE -fPIC)
@@ -209,9 +212,12 @@ endfunction()
 # symbol of the program is exported), which the plug-in framework binds with dlsym.
 function(tessaline_plugin_host target)
     set(map "${TESSALINE_ROOT}/src/plugins/generated/plugin_api.map")
+    # Names every export undefined before the libraries are read, so that an export
+    # no other code calls is still linked from its library.
+    set(undefined "${TESSALINE_ROOT}/src/plugins/generated/plugin_api_undefined.ld")
     set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${map}")
-    target_link_options(${target} PRIVATE "LINKER:--version-script=${map}")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${map}" "${undefined}")
+    target_link_options(${target} PRIVATE "LINKER:--version-script=${map}" "${undefined}")
 endfunction()
 
 # tessaline_crash_program(<target>)

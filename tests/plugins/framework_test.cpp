@@ -209,7 +209,7 @@ BOOST_AUTO_TEST_CASE(every_function_of_the_interface_is_bound_and_found_exactly_
     for (const auto& [number, name] : table_rows("plugin_operations.txt"))
         numbered.insert(name);
     const auto interface = table_rows("plugin_interface.txt");
-    BOOST_TEST_REQUIRE(interface.size() == 300u);
+    BOOST_TEST_REQUIRE(interface.size() == 312u);
     Sample s;
     using Binds_Fn = bool (*)(const char*);
     auto binds = reinterpret_cast<Binds_Fn>(s.symbol<void>("selection_watch_binds"));
