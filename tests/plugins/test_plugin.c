@@ -7,6 +7,7 @@
    NULL_INFO             its get_plugin_info leaves every text null. */
 #define _GNU_SOURCE /* RTLD_DEFAULT */
 #include "tessaline/host_api.h"
+#include "tessaline/plugin_entry.h"
 
 #include <dlfcn.h>
 #include <sys/select.h>
@@ -63,7 +64,16 @@ void get_plugin_info(plugin_info_record* info) {
 #endif
 }
 
-void on_plugin_load(void* handle, _Bool reserved, void* main_window) {
+/* The plug-in's own version, as the manager lists it. */
+void get_plugin_version(tessaline_plugin_version* version) {
+    version->major = 2;
+    version->minor = 3;
+    version->release = 4;
+    version->build = 5;
+    version->prerelease = 0;
+}
+
+void on_plugin_load(tessaline_handle handle, bool reserved, void* main_window) {
     (void)reserved;
     (void)main_window;
     test_handle = handle;
