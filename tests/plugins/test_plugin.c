@@ -168,6 +168,8 @@ static void read_first_listed(const tessaline_char* name) {
 char test_save_text[64];
 char test_bad_name[64];
 int test_save_answers[3] = {-1, -1, -1};
+/* Not 0: the length the write passes instead of the text's own. */
+uint64_t test_save_length = 0;
 
 void on_model_save_v2(void) {
     static const tessaline_char a_dat[] = {'a', '.', 'd', 'a', 't', 0};
@@ -184,7 +186,8 @@ void on_model_save_v2(void) {
     while (test_save_text[n] != 0)
         ++n;
     test_save_answers[0] = begin((tessaline_handle)test_handle, a_dat);
-    test_save_answers[1] = write((tessaline_handle)test_handle, test_save_text, n, 0);
+    test_save_answers[1] =
+        write((tessaline_handle)test_handle, test_save_text, test_save_length != 0 ? test_save_length : n, 0);
 }
 
 uint8_t on_model_load_v2(uint8_t from_container) {
