@@ -373,6 +373,17 @@ bool PluginContainer::register_click(Plugin& plugin, const UnicodeString& item_n
     return true;
 }
 
+void PluginContainer::drop_registrations(const Plugin& plugin) {
+    std::erase_if(timers_, [&plugin](const std::unique_ptr<Plugin_Timer>& t) {
+        return library_holds_address(plugin.module, reinterpret_cast<const void*>(t->callback));
+    });
+    for (auto& [name, hooks] : *click_hooks_)
+        std::erase_if(hooks, [&plugin](const Click_Hook& h) {
+            return h.plugin == &plugin ||
+                   library_holds_address(plugin.module, reinterpret_cast<const void*>(h.callback));
+        });
+}
+
 void PluginContainer::clear_transparency_maps() {
     if (options_.clear_product_alpha_map) options_.clear_product_alpha_map();
     for (Plugin* p : plugins)

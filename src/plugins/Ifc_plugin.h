@@ -434,6 +434,10 @@ public:
     void reset_plg_timer(Plugin_Timer* timer, bool enable, std::uint32_t interval_ms);
     // Hooks callback, for plugin, before the host item's own click; false without such an item.
     bool register_click(Plugin& plugin, const UnicodeString& item_name, Plain_Fn callback);
+    // Before a plug-in's module closes outside unload_all (a load that failed at
+    // any step): its click hooks, and every timer whose function lies in its
+    // module, go, so that no tick or click reaches unmapped code.
+    void drop_registrations(const Plugin& plugin);
 
     // Plug-in packages of a project container being written to archive; previous
     // is the path of the container the model was opened from or saved to last

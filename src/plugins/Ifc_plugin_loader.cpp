@@ -163,11 +163,16 @@ bool api_version_fits(const ApiVersion& version) {
     return version.major == host_api_major && version.minor <= host_api_minor;
 }
 
-// A plug-in that did not make it: its module goes, its object with it.
+// A plug-in that did not make it: what it registered goes, then its module, its
+// object with it.
 void reject(std::unique_ptr<Plugin>& plugin, PluginInfo& info, std::int32_t state) {
-    free_library(plugin->module);
+    plugin->container->drop_registrations(*plugin);
+    // The object before the module, as at unload: what it keeps of the plug-in's
+    // code (its ribbon pictures among them) must not outlive the module.
+    void* module = plugin->module;
     plugin->module = nullptr;
     plugin.reset();
+    free_library(module);
     info.state = state;
 }
 
