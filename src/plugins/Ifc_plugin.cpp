@@ -149,6 +149,11 @@ void call_if_free(const Plugin& p, Plain_Fn callback) {
 
 void Plugin::event_on_model_clear() {
     // The user objects belong to the model going away, also when the callback is held back.
+    if (in_call_count != 0) {
+        model_clear_held = true;
+        // A load held before belongs to the model now going.
+        model_load_held = false;
+    }
     call_if_free(*this, callbacks.on_model_clear);
     user_object_ids.clear();
     reset_geometry();

@@ -158,6 +158,10 @@ public:
     std::int32_t clicked_control = 0;
     // 1 while the plug-in's model-load handlers run.
     std::uint32_t in_model_load = 0;
+    // A model that went, and one that came, while the plug-in was inside a call of
+    // its own (its load_ifc among them): told once that call returns, in this order.
+    bool model_clear_held = false;
+    bool model_load_held = false;
     // What the plug-in changed that its next invalidate applies: the view's colours
     // (and the visibility that follows the activity), and the node the structure
     // tree shows, by its id (0: the last selected one), so that a model dropped in
@@ -423,6 +427,12 @@ public:
 
     // Object ids and the pseudo-ids of the loaded model.
     void notify_model_load() override;
+    // The model events held back while p was inside its own call (DisableEvents),
+    // told to p alone as its call returns.
+    void deliver_held_events(Plugin& p);
+    // The container of the model's file, when it is one (opened into archive); true
+    // when the model comes from it rather than from a file added to it.
+    bool open_loaded_container(std::unique_ptr<Zip_File>& archive) const;
     void rebuild_index(bool notify);
     // The node of an id; null for an id the index does not hold.
     Ifc_Tree_Node* find_object(std::uint64_t id) const;

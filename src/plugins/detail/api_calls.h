@@ -82,7 +82,11 @@ public:
     explicit DisableEvents(Plugin& plugin) : plugin_(plugin), name_(plugin.file_name) {
         ++plugin_.in_call_count;
     }
-    ~DisableEvents() { --plugin_.in_call_count; }
+    // The last guard of the plug-in's calls tells it what was held back meanwhile.
+    ~DisableEvents() {
+        if (--plugin_.in_call_count == 0 && (plugin_.model_clear_held || plugin_.model_load_held))
+            plugin_.container->deliver_held_events(plugin_);
+    }
     DisableEvents(const DisableEvents&) = delete;
     DisableEvents& operator=(const DisableEvents&) = delete;
 
