@@ -233,6 +233,10 @@ PluginContainer::PluginContainer(Tfrm_ifc_view* main_window, Host_Options option
 
 PluginContainer::~PluginContainer() {
     set_api_host(nullptr, this);
+    // A plug-in thread that found this container before it stopped serving is
+    // answered at once by the closed channel; the container goes once none is left.
+    channel_->close();
+    wait_for_calls_in_flight();
 }
 
 void PluginContainer::unload_all() {
@@ -243,9 +247,11 @@ void PluginContainer::unload_all() {
         p->in_call_count = 1;
     // Calls of the plug-ins' threads are answered with 0 from here on, so that a
     // plug-in that waits for its threads while it unloads is not stuck with one
-    // waiting for us. Timers and click hooks go before any module does, so that
-    // no tick or click reaches code that is gone.
-    channel_.reset();
+    // waiting for us; a call being carried is answered before close returns. The
+    // channel itself lives on until the container goes, so that a thread calling
+    // now still finds it. Timers and click hooks go before any module does, so
+    // that no tick or click reaches code that is gone.
+    channel_->close();
     // The view stops telling us first: its notices would reach plug-ins being taken down.
     if (view_link_ != nullptr && options_.attach_view) options_.attach_view(nullptr);
     view_link_.reset();

@@ -417,7 +417,8 @@ public:
     void dispatch_api_message(std::intptr_t record) override {
         dispatch_api_call(reinterpret_cast<ApiCallRecord*>(record));
     }
-    // Calls of other threads wait here for the GUI thread; null after unload_all.
+    // Calls of other threads wait here for the GUI thread; closed by unload_all
+    // (sends then answer at once), freed with the container.
     Gui_Call_Channel* call_channel() const { return channel_.get(); }
 
     // Before the model's nodes go (the window's release of its model holders):

@@ -4,7 +4,10 @@
    API_MAJOR, API_MINOR  the version pair it reports;
    API_ONLY              it exports get_api_verion and nothing else;
    NO_UNLOAD             it lacks on_plugin_unload;
-   NULL_INFO             its get_plugin_info leaves every text null. */
+   NULL_INFO             its get_plugin_info leaves every text null;
+   CALLING_THREAD        a thread of its own asks get_unit_factor over and over from
+                         the load to the unload, which lets the thread see its calls
+                         answered after the viewer stopped serving and then joins it. */
 #define _GNU_SOURCE /* RTLD_DEFAULT */
 #include "tessaline/host_api.h"
 #include "tessaline/plugin_entry.h"
@@ -14,6 +17,11 @@
 
 #include <stdint.h>
 #include <stdlib.h>
+#ifdef CALLING_THREAD
+#include <pthread.h>
+#include <sched.h>
+#include <stdatomic.h>
+#endif
 
 typedef tessaline_api_version api_version;
 typedef tessaline_plugin_info plugin_info_record;
@@ -73,16 +81,58 @@ void get_plugin_version(tessaline_plugin_version* version) {
     version->prerelease = 0;
 }
 
+#ifdef CALLING_THREAD
+/* The thread's calls, the calls it made once the unload had begun, and how many
+   of those were answered with anything but 0. */
+atomic_int test_thread_calls = 0;
+atomic_int test_calls_after_end = 0;
+atomic_int test_answers_after_end = 0;
+static atomic_int thread_stop = 0;
+static atomic_int unloading = 0;
+static pthread_t caller;
+static int caller_running = 0;
+
+static void* call_in_a_loop(void* unused) {
+    typedef double (*unit_factor_fn)(tessaline_handle);
+    unit_factor_fn unit_factor = (unit_factor_fn)dlsym(RTLD_DEFAULT, "get_unit_factor");
+    (void)unused;
+    while (unit_factor != 0 && !atomic_load(&thread_stop)) {
+        const int late = atomic_load(&unloading);
+        const double answer = unit_factor((tessaline_handle)test_handle);
+        atomic_fetch_add(&test_thread_calls, 1);
+        if (late) {
+            atomic_fetch_add(&test_calls_after_end, 1);
+            if (answer != 0.0) atomic_fetch_add(&test_answers_after_end, 1);
+        }
+    }
+    return 0;
+}
+#endif
+
 void on_plugin_load(tessaline_handle handle, bool reserved, void* main_window) {
     (void)reserved;
     (void)main_window;
     test_handle = handle;
     ++test_load_count;
+#ifdef CALLING_THREAD
+    caller_running = pthread_create(&caller, 0, call_in_a_loop, 0) == 0;
+#endif
 }
 
 #ifndef NO_UNLOAD
 void on_plugin_unload(void) {
     ++test_unload_count;
+#ifdef CALLING_THREAD
+    /* The viewer serves no more calls: a few more are made before the thread stops. */
+    if (caller_running) {
+        atomic_store(&unloading, 1);
+        for (long i = 0; i < 100000000L && atomic_load(&test_calls_after_end) < 3; ++i)
+            sched_yield();
+        atomic_store(&thread_stop, 1);
+        pthread_join(caller, 0);
+        caller_running = 0;
+    }
+#endif
 }
 #endif
 

@@ -74,6 +74,8 @@ template <typename T> T from_slot(std::uint64_t slot) {
 // Never allocates.
 std::uint64_t marshal_plugin_call(PluginHolder* handle, std::uint8_t operation,
                                   const std::uint64_t (&args)[5]);
+// Until no thread is inside marshal_plugin_call (a container that goes).
+void wait_for_calls_in_flight();
 
 // What every API method opens: the plug-in's own events are held back and
 // current_plugin_name names it until the call ends.
