@@ -258,6 +258,7 @@ void connect_plugin_data(Tfrm_ifc_view& window, plugin::Host_Options& options) {
     };
     options.renderer_after_mouse = [&window] { window.renderer_after_mouse(); };
     options.update_controls = [&window] { window.update_controls(); };
+    options.set_camera_projection = [&window](int projection) { window.set_camera_projection(projection); };
     options.show_measure_tab = [&window] {
         if (window.ribbon != nullptr) window.ribbon->set_active_tab(QStringLiteral("tab_measure"));
     };

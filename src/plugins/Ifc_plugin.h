@@ -309,6 +309,9 @@ struct Host_Options {
     // file; true when written) and saving the current project.
     std::function<void(bool removed)> after_objects_changed;
     std::function<void()> update_controls;
+    // The main window's projection for set_camera_pos's code (the plan mode among
+    // them, Tfrm_ifc_view::set_camera_projection); empty: the camera's own field of view.
+    std::function<void(int projection)> set_camera_projection;
     std::function<bool(const UnicodeString& path, int mode)> save_model_as;
     std::function<bool()> save_current;
 

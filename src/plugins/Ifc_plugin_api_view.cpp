@@ -621,16 +621,23 @@ void set_camera_pos(PluginHolder* h, const Camera_Pos* in) {
             IfcRenderer* view = view_of(p);
             if (view == nullptr || record == nullptr) return;
             CentralCam& cam = view->camera;
-            cam.oblique = 0;
-            switch (record->projection) {
-            case 0: cam.field_of_view = 65; break;
-            case 1: break; // the plan mode stays the main window's
-            case 2: cam.field_of_view = 0; break;
-            case 3:
-                cam.field_of_view = 0;
-                cam.oblique = 1;
-                break;
-            default: cam.field_of_view = record->projection; break;
+            const Host_Options& o = p.container->options();
+            if (o.set_camera_projection) {
+                // The window switches the mode as its ribbon does (the plan mode with its
+                // own camera and colours).
+                o.set_camera_projection(record->projection);
+            } else {
+                cam.oblique = 0;
+                switch (record->projection) {
+                case 0: cam.field_of_view = 65; break;
+                case 1: break; // without a window there is no plan mode
+                case 2: cam.field_of_view = 0; break;
+                case 3:
+                    cam.field_of_view = 0;
+                    cam.oblique = 1;
+                    break;
+                default: cam.field_of_view = record->projection; break;
+                }
             }
             const OpenGL::Vector3d offset = coordinate_offset;
             cam.position = OpenGL::Vector3d{record->eye[0], record->eye[1], record->eye[2]} - offset;
@@ -639,6 +646,7 @@ void set_camera_pos(PluginHolder* h, const Camera_Pos* in) {
             cam.scale = std::fabs(record->scale);
             view->update_scene_extent();
             view->camera_changed();
+            if (o.update_controls) o.update_controls();
         },
         in);
 }
