@@ -259,6 +259,13 @@ void connect_plugin_data(Tfrm_ifc_view& window, plugin::Host_Options& options) {
     options.renderer_after_mouse = [&window] { window.renderer_after_mouse(); };
     options.update_controls = [&window] { window.update_controls(); };
     options.set_camera_projection = [&window](int projection) { window.set_camera_projection(projection); };
+    options.pick_at = [&window](std::int32_t x, std::int32_t y, Ifc_Node*& object, std::array<double, 3>& point) {
+        IfcRenderer& r = window.renderer();
+        // As a hover picks: the orbit centre and the clicked product stay as they were.
+        object = r.pick_at_pixel(x, y, Mouse_Button::left, 0, true);
+        const OpenGL::Vector3d& at = r.picked_point();
+        point = object != nullptr ? std::array<double, 3>{at.x, at.y, at.z} : std::array<double, 3>{};
+    };
     options.show_measure_tab = [&window] {
         if (window.ribbon != nullptr) window.ribbon->set_active_tab(QStringLiteral("tab_measure"));
     };

@@ -400,11 +400,11 @@ public:
     void notify_context_menu(void* links) override;
     void on_model_clear() override;
     void on_main_form_close() override;
-    std::int32_t notify_drag_enter(const char* text, std::int32_t a, std::int32_t b);
-    std::int32_t notify_drag_over(std::int32_t a, std::int32_t b, std::int32_t c);
+    std::int32_t notify_drag_enter(const char* text, std::int32_t a, std::int32_t b) override;
+    std::int32_t notify_drag_over(std::int32_t a, std::int32_t b, std::int32_t c) override;
     // Keeps the product and point under (x, y) for get_dropped_pos, then asks the
     // plug-ins whose on_drag_enter answered; the OR of their answers.
-    std::int32_t notify_drop(const char* text, std::int32_t x, std::int32_t y, std::int32_t c);
+    std::int32_t notify_drop(const char* text, std::int32_t x, std::int32_t y, std::int32_t c) override;
     // While the user edits a property: both records go to every plug-in's entry.
     void notify_changing_property_or_set(const void* change, const void* value) override;
     bool handles_property_edits() const override { return property_hook_present; }

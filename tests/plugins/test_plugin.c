@@ -10,6 +10,7 @@
                          answered after the viewer stopped serving and then joins it. */
 #define _GNU_SOURCE /* RTLD_DEFAULT */
 #include "tessaline/host_api.h"
+#include "tessaline/host_api_geometry.h"
 #include "tessaline/plugin_entry.h"
 
 #include <dlfcn.h>
@@ -142,14 +143,46 @@ int32_t test_drag_answer = 1;
 int test_drops = 0;
 int test_property_changes = 0;
 
+/* What the drag brought: the entered text, the drag-overs, the drop's position and,
+   when the test sets test_read_drop_position, the object id and point get_dropped_pos
+   told during the drop. */
+int test_read_drop_position = 0;
+char test_drag_text[256];
+int test_drag_overs = 0;
+int32_t test_drop_x = -1, test_drop_y = -1;
+uint64_t test_drop_object = 0;
+double test_drop_point[3];
+
 int32_t on_drag_enter(const char* text, int32_t a, int32_t b) {
-    (void)text, (void)a, (void)b;
+    size_t i = 0;
+    (void)a, (void)b;
+    for (; text != 0 && text[i] != 0 && i + 1 < sizeof test_drag_text; ++i)
+        test_drag_text[i] = text[i];
+    test_drag_text[i] = 0;
     return test_drag_answer;
 }
 
+int32_t on_drag_over(int32_t a, int32_t b, int32_t c) {
+    (void)a, (void)b;
+    ++test_drag_overs;
+    return c;
+}
+
 int32_t on_drop(const char* text, int32_t x, int32_t y, int32_t c) {
-    (void)text, (void)x, (void)y, (void)c;
+    typedef void (*dropped_fn)(tessaline_handle, tessaline_picked_point*);
+    dropped_fn dropped = (dropped_fn)dlsym(RTLD_DEFAULT, "get_dropped_pos");
+    (void)text, (void)c;
     ++test_drops;
+    test_drop_x = x;
+    test_drop_y = y;
+    if (dropped != 0 && test_read_drop_position) {
+        tessaline_picked_point picked;
+        dropped((tessaline_handle)test_handle, &picked);
+        test_drop_object = picked.id;
+        test_drop_point[0] = picked.point[0];
+        test_drop_point[1] = picked.point[1];
+        test_drop_point[2] = picked.point[2];
+    }
     return 4;
 }
 

@@ -66,10 +66,13 @@ TESSALINE_PLUGIN_EXPORT void on_plugin_load(tessaline_handle handle, bool reserv
 TESSALINE_PLUGIN_EXPORT void on_plugin_unload(void);
 /* The skin's colours changed. */
 TESSALINE_PLUGIN_EXPORT void on_gui_colors_change(void);
-/* Something is dragged into the 3D view (text: the dragged files, one a line,
-   8-bit) and over it (a, b: the pointer in view pixels); not 0 accepts the drop.
-   on_drop gets the dropped text and the pointer; during it get_dropped_pos tells
-   the object and the model point under the drop. */
+/* Something is dragged into the main window (text: what is dragged, a file's path
+   or the text, UTF-8) and over it: on_drag_enter (text, x, y), on_drag_over (x, y,
+   effect) and on_drop (text, x, y, effect), with (x, y) the pointer in the 3D view's
+   pixels and effect the one the keys propose (1 move, 2 copy). The answer is the
+   effect the plug-in takes (0 none); a plug-in whose on_drag_enter answered 0 hears
+   nothing more of that drag. During on_drop, get_dropped_pos tells the object and
+   the model point under the drop. */
 TESSALINE_PLUGIN_EXPORT int32_t on_drag_enter(const char* text, int32_t a, int32_t b);
 TESSALINE_PLUGIN_EXPORT int32_t on_drag_over(int32_t a, int32_t b, int32_t c);
 TESSALINE_PLUGIN_EXPORT int32_t on_drop(const char* text, int32_t x, int32_t y, int32_t c);
