@@ -92,6 +92,11 @@ function(_tessaline_test_options target)
     # concatenation (the tests build paths with it); the library code stays checked.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
         target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+        # Under ThreadSanitizer it also takes Boost.Test's copy of a test unit's precondition
+        # (boost::function) for a read of uninitialised bytes.
+        if(TESSALINE_TSAN)
+            target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+        endif()
     endif()
     target_compile_definitions(${target} PRIVATE BOOST_TEST_DYN_LINK
         TESSALINE_SOURCE_DIR="${TESSALINE_ROOT}"
