@@ -331,7 +331,7 @@ BOOST_AUTO_TEST_CASE(codes_without_a_mode_set_no_mode) {
 // container goes with the thread's calls. Run it under ThreadSanitizer too (the
 // tsan preset): the channel's end and a call in flight must not race.
 BOOST_AUTO_TEST_CASE(a_plugin_thread_calling_in_a_loop_while_the_program_ends_gets_0_and_nothing_races) {
-    for (int round = 0; round < 3; ++round) {
+    for (int round = 0; round < 20; ++round) {
         Program_Folder folder;
         Scoped_Settings settings;
         install(folder, "calling_thread_plugin", "caller.so");
