@@ -6,14 +6,17 @@ Usage: exported_names.py INTERFACE_LIST PROGRAM...
 Reads the exported symbols of each program's dynamic symbol table (readelf) and fails
 when a function of the interface list is missing from it or when the program
 exports a name the list does not hold. Data a program copies from a shared library
-(copy relocations, versioned with that library's version) and the version's own
-name are not exports of the program.
+(copy relocations, versioned with that library's version), the sanitizer runtimes'
+data of an instrumented build and the version's own name are not exports of the
+program.
 """
 
 import subprocess
 import sys
 
 VERSION = "TESSALINE_PLUGIN_API"
+# The sanitizer runtimes' own data, which instrumented programs hold for them.
+SANITIZER_PREFIXES = ("__asan_", "__ubsan_", "__tsan_", "__lsan_", "__sanitizer_")
 
 
 def interface_names(path):
@@ -44,6 +47,8 @@ def exported_names(program):
         if name == VERSION:
             continue
         if version and version != VERSION:
+            continue
+        if name.startswith(SANITIZER_PREFIXES):
             continue
         names.add(name)
     return names
