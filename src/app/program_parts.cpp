@@ -16,6 +16,7 @@
 #include "core/progress_bar.h"
 #include "crash64/kv_crash_reporter.h"
 #include "crash64/kv_error_context.h"
+#include "crash64/kv_stack_walk.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/folders.h"
 #include "platform/forms/qt_strings.h"
@@ -92,6 +93,8 @@ void install_crash_hook() {
                        {"", plugin::write_plugin_list}};
     if (reporter_enabled) config.reporter_program = running_program();
     kv_error_context::initialize(config, u"tessaline_x64.map");
+    // A fault in a plug-in's code (its timer, its own thread) is named after its module.
+    plugin::plugin_modules_loaded = [] { kv_error_context::note_loaded_modules(); };
 }
 
 // The window's checker: each check ends in one of the window's messages, posted from the

@@ -567,6 +567,8 @@ void PluginContainer::prepare_crash_texts() const {
     crash_plugin_list.set(text.data(), text.size());
 }
 
+void (*plugin_modules_loaded)() = nullptr;
+
 void write_current_plugin_lines(int fd) {
     const char16_t* name = current_plugin_name.load(std::memory_order_acquire);
     if (name == nullptr) return;

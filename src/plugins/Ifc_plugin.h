@@ -570,6 +570,11 @@ void lowest_free_pseudo_ids(const std::unordered_map<std::uint64_t, Ifc_Tree_Nod
 // The "Plugins" section of an error report: one line per plug-in file found.
 UnicodeString plugin_list_report_text(const std::vector<PluginInfo>& infos);
 
+// Called at the end of every load_plugins, once the plug-ins' modules are mapped (the
+// crash hook's snapshot of the loaded objects, so that a fault in a plug-in's code is
+// named after its module); null: nothing.
+extern void (*plugin_modules_loaded)();
+
 // For the crash hook, async-signal-safe from any thread: the lines naming the
 // plug-in whose code was running ("error tag" and "plugin dll"; nothing when
 // none), and the plug-in list as the last load_plugins left it.

@@ -278,6 +278,7 @@ void PluginContainer::load_plugins() {
     }
     add_plugin_help_items(*this);
     prepare_crash_texts();
+    if (plugin_modules_loaded != nullptr) plugin_modules_loaded();
 }
 
 void PluginContainer::load_plugin(PluginInfo& info) {

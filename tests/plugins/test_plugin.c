@@ -5,6 +5,7 @@
    API_ONLY              it exports get_api_verion and nothing else;
    NO_UNLOAD             it lacks on_plugin_unload;
    NULL_INFO             its get_plugin_info leaves every text null;
+   FAULT_ON_THREAD       test_fault_on_own_thread faults on a thread of the plug-in's own;
    CALLING_THREAD        a thread of its own asks get_unit_factor over and over from
                          the load to the unload, which lets the thread see its calls
                          answered after the viewer stopped serving and then joins it. */
@@ -18,7 +19,7 @@
 
 #include <stdint.h>
 #include <stdlib.h>
-#ifdef CALLING_THREAD
+#if defined(CALLING_THREAD) || defined(FAULT_ON_THREAD)
 #include <pthread.h>
 #include <sched.h>
 #include <stdatomic.h>
@@ -107,6 +108,21 @@ static void* call_in_a_loop(void* unused) {
         }
     }
     return 0;
+}
+#endif
+
+#ifdef FAULT_ON_THREAD
+/* Kept a function of its own, exported, so that the crash report can name it. */
+__attribute__((noinline, visibility("default"))) void* test_fault_here(void* unused) {
+    volatile int* volatile nowhere = (int*)16;
+    (void)unused;
+    *nowhere = 1;
+    return 0;
+}
+
+void test_fault_on_own_thread(void) {
+    pthread_t thread;
+    if (pthread_create(&thread, 0, test_fault_here, 0) == 0) pthread_join(thread, 0);
 }
 #endif
 
