@@ -17,14 +17,14 @@ Main_Drop_Target::~Main_Drop_Target() {
 namespace {
 
 // The plug-ins' OR of effects as one effect: copy when any takes a copy, else move.
-int one_effect(std::int32_t effects) {
+int plugins_drop_effect(std::int32_t effects) {
     return (effects & drop_copy) != 0 ? drop_copy : (effects & drop_move) != 0 ? drop_move : drop_none;
 }
 
 // What the window answers: the plug-ins' effect, else a copy of a text or file (the
 // model file stays where it was), else none.
-int answer(std::int32_t plugin_effects, bool something) {
-    const int effect = one_effect(plugin_effects);
+int drop_answer(std::int32_t plugin_effects, bool something) {
+    const int effect = plugins_drop_effect(plugin_effects);
     return effect != drop_none ? effect : something ? drop_copy : drop_none;
 }
 
@@ -38,19 +38,21 @@ QPoint Main_Drop_Target::view_point(int x, int y) const {
 int Main_Drop_Target::drag_enter(const std::string& text, int x, int y) {
     const QPoint at = view_point(x, y);
     dragged_something_ = !text.empty();
-    return answer(window_.plugin_container().notify_drag_enter(text.c_str(), at.x(), at.y()), dragged_something_);
+    const std::int32_t taken = window_.plugin_container().notify_drag_enter(text.c_str(), at.x(), at.y());
+    return drop_answer(taken, dragged_something_);
 }
 
 int Main_Drop_Target::drag_over(int x, int y, int effect) {
     const QPoint at = view_point(x, y);
-    return answer(window_.plugin_container().notify_drag_over(at.x(), at.y(), effect), dragged_something_);
+    return drop_answer(window_.plugin_container().notify_drag_over(at.x(), at.y(), effect), dragged_something_);
 }
 
 void Main_Drop_Target::drag_leave() {}
 
 int Main_Drop_Target::drop(const std::string& text, int x, int y, int effect) {
     const QPoint at = view_point(x, y);
-    return answer(window_.plugin_container().notify_drop(text.c_str(), at.x(), at.y(), effect), !text.empty());
+    const std::int32_t taken = window_.plugin_container().notify_drop(text.c_str(), at.x(), at.y(), effect);
+    return drop_answer(taken, !text.empty());
 }
 
 void Main_Drop_Target::open_dropped_file(const UnicodeString& path) {
