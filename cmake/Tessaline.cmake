@@ -91,6 +91,9 @@ set(TESSALINE_TEST_PARTS_model 3)
 # One Boost.Test executable per subsystem, labelled with the subsystem's name.
 find_package(Boost 1.74 REQUIRED COMPONENTS unit_test_framework)
 # The compiler settings of the test programs.
+# The shared sample models; a working tree that does not sit beside them names them here.
+set(TESSALINE_SAMPLES_DIR "${TESSALINE_ROOT}/../shared/ifc-samples" CACHE PATH "The shared sample models")
+
 function(_tessaline_test_options target)
     tessaline_target_options(${target})
     target_link_libraries(${target} PRIVATE Boost::unit_test_framework)
@@ -98,10 +101,15 @@ function(_tessaline_test_options target)
     # concatenation (the tests build paths with it); the library code stays checked.
     if(CMAKE_CXX_COMPILER_ID STREQUAL "GNU" AND CMAKE_CXX_COMPILER_VERSION VERSION_LESS 13)
         target_compile_options(${target} PRIVATE -Wno-array-bounds -Wno-stringop-overflow -Wno-stringop-overread)
+        # Under ThreadSanitizer it also takes Boost.Test's copy of a test unit's precondition
+        # (boost::function) for a read of uninitialised bytes.
+        if(TESSALINE_TSAN)
+            target_compile_options(${target} PRIVATE -Wno-maybe-uninitialized)
+        endif()
     endif()
     target_compile_definitions(${target} PRIVATE BOOST_TEST_DYN_LINK
         TESSALINE_SOURCE_DIR="${TESSALINE_ROOT}"
-        TESSALINE_SAMPLES_DIR="${TESSALINE_ROOT}/../shared/ifc-samples")
+        TESSALINE_SAMPLES_DIR="${TESSALINE_SAMPLES_DIR}")
     # The shared precompiled header must be made and used with one code model; the Qt programs
     # get -fPIC from Qt, so all get it.
     target_compile_options(${target} PRIVATE -fPIC)
@@ -233,9 +241,12 @@ endfunction()
 # symbol of the program is exported), which the plug-in framework binds with dlsym.
 function(tessaline_plugin_host target)
     set(map "${TESSALINE_ROOT}/src/plugins/generated/plugin_api.map")
+    # Names every export undefined before the libraries are read, so that an export
+    # no other code calls is still linked from its library.
+    set(undefined "${TESSALINE_ROOT}/src/plugins/generated/plugin_api_undefined.ld")
     set_target_properties(${target} PROPERTIES ENABLE_EXPORTS ON)
-    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${map}")
-    target_link_options(${target} PRIVATE "LINKER:--version-script=${map}")
+    set_property(TARGET ${target} APPEND PROPERTY LINK_DEPENDS "${map}" "${undefined}")
+    target_link_options(${target} PRIVATE "LINKER:--version-script=${map}" "${undefined}")
 endfunction()
 
 # tessaline_crash_program(<target>)

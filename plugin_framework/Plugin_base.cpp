@@ -18,9 +18,10 @@ PluginBase* plugin_instance = nullptr;
 
 namespace {
 
-constexpr char16_t vendor_text[] = u"Korvanet";
-constexpr char16_t web_text[] = u"www.korvanet.example/tessaline/plugins";
-constexpr char16_t email_text[] = u"plugins@korvanet.example";
+// A member's text for the viewer; null when empty.
+const tessaline_char* text_or_null(const Text& text) {
+    return text.empty() ? nullptr : reinterpret_cast<const tessaline_char*>(text.c_str());
+}
 
 // Runs one call into the plug-in's object; what it throws ends there.
 template <typename F> void guarded(F&& call) {
@@ -237,9 +238,9 @@ PluginBase::~PluginBase() = default;
 
 void PluginBase::get_plugin_info(tessaline_plugin_info& info) {
     info.display_name = reinterpret_cast<const tessaline_char*>(name.c_str());
-    info.vendor = reinterpret_cast<const tessaline_char*>(vendor_text);
-    info.web_address = reinterpret_cast<const tessaline_char*>(web_text);
-    info.email_address = reinterpret_cast<const tessaline_char*>(email_text);
+    info.vendor = text_or_null(vendor);
+    info.web_address = text_or_null(web_address);
+    info.email_address = text_or_null(email_address);
     info.description = nullptr;
     info.data_folder = reinterpret_cast<const tessaline_char*>(data_folder.c_str());
 }
@@ -312,6 +313,12 @@ TESSALINE_ENTRY void get_api_verion(const tessaline_api_version* host, tessaline
 TESSALINE_ENTRY void get_plugin_info(tessaline_plugin_info* info) {
     guarded([info](PluginBase& p) {
         if (info != nullptr) p.get_plugin_info(*info);
+    });
+}
+
+TESSALINE_ENTRY void get_plugin_version(tessaline_plugin_version* version) {
+    guarded([version](PluginBase& p) {
+        if (version != nullptr) p.get_plugin_version(*version);
     });
 }
 

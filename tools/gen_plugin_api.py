@@ -13,6 +13,8 @@ Outputs:
   src/plugins/generated/api_operations.h     the operation numbers as constants;
   src/plugins/generated/api_dispatch_rows.h  the exported functions behind the numbers;
   src/plugins/generated/plugin_api.map       the linker's version script of the program;
+  src/plugins/generated/plugin_api_undefined.ld  a linker input naming every export undefined,
+                                             so that the archive member defining it is linked;
   plugin_framework/generated/host_api_names.h and .cpp  the framework's binding list.
 
 Usage: gen_plugin_api.py [--out-root DIR]   (default: the repository root)
@@ -131,6 +133,15 @@ def version_script(exports):
     return "\n".join(lines)
 
 
+def undefined_script(exports):
+    # A version script only hides or shows what is linked; a function whose object
+    # file nothing else refers to stays in its archive. EXTERN() asks for each.
+    lines = ["/* " + header("tools/data/plugin_exports.txt").lstrip("/ ").rstrip() + " */",
+             "/* Every export named undefined, so that its object is linked from its archive. */"]
+    lines += ["EXTERN(%s)" % name for name in sorted(name for name, _, _ in exports)]
+    return "\n".join(lines) + "\n"
+
+
 def bindings_header(main, late):
     lines = [header("tools/data/plugin_host_bindings.txt"),
              "// The host functions the framework binds by name: their places in the binding",
@@ -164,6 +175,7 @@ def main():
     write_text(args.out_root, "src/plugins/generated/api_operations.h", operations_header(operations))
     write_text(args.out_root, "src/plugins/generated/api_dispatch_rows.h", dispatch_rows(operations, exports))
     write_text(args.out_root, "src/plugins/generated/plugin_api.map", version_script(exports))
+    write_text(args.out_root, "src/plugins/generated/plugin_api_undefined.ld", undefined_script(exports))
     write_text(args.out_root, "plugin_framework/generated/host_api_names.h", bindings_header(main_list, late))
     write_text(args.out_root, "plugin_framework/generated/host_api_names.cpp", bindings_source(main_list, late))
 

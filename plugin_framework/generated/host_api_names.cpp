@@ -308,6 +308,16 @@ const char* const names[count] = {
     "rendering_window_set_size",
     "set_new_timer",
     "reset_timer",
+    "http_create_request",
+    "http_start_request",
+    "http_get_status_code",
+    "http_ok",
+    "http_get_error_size",
+    "http_get_error",
+    "http_set_header",
+    "http_get_response_size",
+    "http_get_response",
+    "http_end_request",
 };
 
 } // namespace cpp::host_fn

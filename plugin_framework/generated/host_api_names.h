@@ -309,9 +309,19 @@ inline constexpr unsigned set_rendering_window = 299;
 inline constexpr unsigned rendering_window_set_size = 300;
 inline constexpr unsigned set_new_timer = 301;
 inline constexpr unsigned reset_timer = 302;
+inline constexpr unsigned http_create_request = 303;
+inline constexpr unsigned http_start_request = 304;
+inline constexpr unsigned http_get_status_code = 305;
+inline constexpr unsigned http_ok = 306;
+inline constexpr unsigned http_get_error_size = 307;
+inline constexpr unsigned http_get_error = 308;
+inline constexpr unsigned http_set_header = 309;
+inline constexpr unsigned http_get_response_size = 310;
+inline constexpr unsigned http_get_response = 311;
+inline constexpr unsigned http_end_request = 312;
 
 inline constexpr unsigned main_count = 290;
-inline constexpr unsigned count = 303;
+inline constexpr unsigned count = 313;
 
 // Indexed by the constants above.
 extern const char* const names[count];

@@ -174,6 +174,11 @@ public:
     static bool view_angle_matches(double angle, int preset);
     void store_camera();
     void set_field_of_view(int degrees);
+    // A projection as plug-ins give it (set_camera_pos): 0 a 65-degree perspective,
+    // 1 the plan mode as the ribbon's 2D button enters it, 2 orthographic, 3 oblique,
+    // any other value a perspective of that many degrees. The camera's points stay the
+    // caller's to set; the view options follow the mode.
+    void set_camera_projection(int projection);
     void show_plans();
     void reset_view();
     void arrange_tree_panel();

@@ -126,7 +126,7 @@ const char* const translated_bars[] = {
     "bar_mode",   "bar_measure", "bar_camera",     "bar_cutting",  "bar_cutting_planes",
     "bar_storey", "bar_objects", "bar_unselected", "bar_offsets",  "bar_grid",
     "bar_value",  "bar_options", "bar_programs",   "bar_center",   "bar_auto",
-    "bar_view",   "bar_file",    "bar_show",       "bar_selected",
+    "bar_view",   "bar_file",    "bar_show",       "bar_selected", "bar_plugins",
 };
 
 // Two-state buttons and the settings they show.

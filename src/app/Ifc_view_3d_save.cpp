@@ -40,6 +40,7 @@
 #include <array>
 #include <iterator>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -88,6 +89,41 @@ int64_t modification_time(const UnicodeString& path) {
     int64_t seconds = 0;
     return file_modification_time(path, seconds) ? seconds : 0;
 }
+
+// What a save changes in the window's model, put back when the save wrote a copy:
+// the unsaved-change flags and each record's shown name and container entry.
+class Kept_Window_State {
+public:
+    Kept_Window_State(Ifc_Tree& model, bool saves_own_file) : model_(saves_own_file ? nullptr : &model) {
+        if (model_ == nullptr) return;
+        changed_ = model.changed;
+        project_changed_ = model.project_changed;
+        for (Ifc_File_Node* file : records_in_order(model.files))
+            records_.push_back({file, file->display_name, file->file.container_entry});
+    }
+    ~Kept_Window_State() {
+        if (model_ == nullptr) return;
+        model_->changed = changed_;
+        model_->project_changed = project_changed_;
+        for (const Record& r : records_) {
+            r.file->display_name = r.display_name;
+            r.file->file.container_entry = r.container_entry;
+        }
+    }
+    Kept_Window_State(const Kept_Window_State&) = delete;
+    Kept_Window_State& operator=(const Kept_Window_State&) = delete;
+
+private:
+    struct Record {
+        Ifc_File_Node* file;
+        UnicodeString display_name;
+        UnicodeString container_entry;
+    };
+    Ifc_Tree* model_;
+    std::uint8_t changed_ = 0;
+    std::uint8_t project_changed_ = 0;
+    std::vector<Record> records_;
+};
 
 } // namespace
 
@@ -148,10 +184,15 @@ bool Tfrm_ifc_view::save_tsf(const std::wstring& path, Progress_Bar* bar, bool a
 
 bool Tfrm_ifc_view::save_held_model(const std::wstring& path, Progress_Bar* bar, bool adopt) {
     const Wait_Cursor cursor;
-    const UnicodeString target = with_extension(unicode(path), u".TSF");
-    const bool replaces_open =
-        QString::fromStdWString(current_file_name).compare(to_qstring(target), Qt::CaseInsensitive) == 0 &&
-        opened_file_kind == model_kind_tsf;
+    // The extension as the user typed it ("x.tsf" stays so); another one, or none, becomes ".TSF".
+    const UnicodeString typed = unicode(path);
+    const UnicodeString target =
+        upper_extension(typed) == UnicodeString(u".TSF") ? typed : with_extension(typed, u".TSF");
+    // File names differ by case here: "x.tsf" beside "x.TSF" is another file.
+    const bool replaces_open = unicode(current_file_name) == target && opened_file_kind == model_kind_tsf;
+    // A copy elsewhere leaves the window as it was: its file, its unsaved changes
+    // and the records' names and entries in the open container.
+    const Kept_Window_State kept(*model_, adopt || replaces_open);
     try {
         write_container(wide(target), bar);
     } catch (const Exception& e) {
@@ -168,6 +209,8 @@ bool Tfrm_ifc_view::save_held_model(const std::wstring& path, Progress_Bar* bar,
     if (adopt || replaces_open) {
         adopt_container_path(wide(target), replaces_open);
         opened_file_kind = model_kind_tsf;
+        // Every plug-in had its turn to store its files in the project just written.
+        plugin_container().clear_tsf_save_flags();
     }
     note_container_time();
     return true;

@@ -88,6 +88,23 @@ void Tfrm_ifc_view::set_field_of_view(int degrees) {
     r.view_options.flattened_views = 0;
 }
 
+void Tfrm_ifc_view::set_camera_projection(int projection) {
+    IfcRenderer& r = renderer();
+    r.camera.oblique = 0;
+    if (projection == 1) {
+        if (main_config->view_mode != 1) store_camera();
+        main_config->view_mode = 1;
+    } else {
+        const int degrees = projection == 0 ? 65 : projection == 2 || projection == 3 ? 0 : projection;
+        set_field_of_view(degrees);
+        if (degrees != 0) main_config->perspective_fov = degrees;
+        if (projection == 3) r.camera.oblique = 1;
+        main_config->three_mode = projection == 3 ? TMT_OBLIQUE : degrees == 0 ? TMT_ORTHOGONAL : TMT_PERSPECTIVE;
+        main_config->view_mode = 0;
+    }
+    apply_view_settings();
+}
+
 void Tfrm_ifc_view::show_plans() {
     renderer().view_options.flattened_views = 1;
     renderer().update_scene_extent();

@@ -4,6 +4,8 @@
 
 #include "controls/Drag_and_drop.h"
 
+#include <QtCore/QPoint>
+
 #include <memory>
 
 class Tfrm_ifc_view;
@@ -21,6 +23,10 @@ public:
     void open_dropped_file(const UnicodeString& path) override;
 
 private:
+    // A screen point in the 3D view's pixels, where the plug-ins' drag positions are.
+    QPoint view_point(int x, int y) const;
+
     Tfrm_ifc_view& window_;
+    bool dragged_something_ = false;
     std::unique_ptr<Drop_Registration> registration_;
 };

@@ -74,6 +74,21 @@ public:
     virtual void notify_measure_change() {}
     virtual void notify_tab_change() {}
     virtual void notify_gui_colors_change() {}
+    // A drag over the 3D view and its drop, at view pixel (x, y), offered to every
+    // plug-in: the OR of the effects they accept (1 move, 2 copy; 0 none). The drop
+    // first records the object and model point under (x, y) for get_dropped_pos.
+    virtual std::int32_t notify_drag_enter(const char* text, std::int32_t x, std::int32_t y) {
+        (void)text, (void)x, (void)y;
+        return 0;
+    }
+    virtual std::int32_t notify_drag_over(std::int32_t x, std::int32_t y, std::int32_t effect) {
+        (void)x, (void)y, (void)effect;
+        return 0;
+    }
+    virtual std::int32_t notify_drop(const char* text, std::int32_t x, std::int32_t y, std::int32_t effect) {
+        (void)text, (void)x, (void)y, (void)effect;
+        return 0;
+    }
     // The 3D view's context menu (a QWidget) opens: the plug-ins may add their entries.
     virtual void notify_context_menu(void* links) { (void)links; }
     // Property edits asked for in the property grid: whether a loaded plug-in answers them,

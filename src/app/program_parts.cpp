@@ -17,6 +17,7 @@
 #include "core/progress_bar.h"
 #include "crash64/kv_crash_reporter.h"
 #include "crash64/kv_error_context.h"
+#include "crash64/kv_stack_walk.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/folders.h"
 #include "platform/forms/qt_strings.h"
@@ -110,6 +111,8 @@ void install_crash_hook() {
             return;
         kv_error_context::offer_kept_reports(folder, main_config->error_report_url, frm_ifc_view);
     });
+    // A fault in a plug-in's code (its timer, its own thread) is named after its module.
+    plugin::plugin_modules_loaded = [] { kv_error_context::note_loaded_modules(); };
 }
 
 // The window's checker: each check ends in one of the window's messages, posted from the
@@ -285,6 +288,14 @@ void connect_plugin_data(Tfrm_ifc_view& window, plugin::Host_Options& options) {
     };
     options.renderer_after_mouse = [&window] { window.renderer_after_mouse(); };
     options.update_controls = [&window] { window.update_controls(); };
+    options.set_camera_projection = [&window](int projection) { window.set_camera_projection(projection); };
+    options.pick_at = [&window](std::int32_t x, std::int32_t y, Ifc_Node*& object, std::array<double, 3>& point) {
+        IfcRenderer& r = window.renderer();
+        // As a hover picks: the orbit centre and the clicked product stay as they were.
+        object = r.pick_at_pixel(x, y, Mouse_Button::left, 0, true);
+        const OpenGL::Vector3d& at = r.picked_point();
+        point = object != nullptr ? std::array<double, 3>{at.x, at.y, at.z} : std::array<double, 3>{};
+    };
     options.show_measure_tab = [&window] {
         if (window.ribbon != nullptr) window.ribbon->set_active_tab(QStringLiteral("tab_measure"));
     };

@@ -125,6 +125,15 @@ void write_report(const char* what, int signal_number, const Fatal_Signal_Origin
     signal_safe_write_number(fd, static_cast<unsigned long long>(signal_safe_process_id()));
     signal_safe_write(fd, "\n");
     prepared.header.write_to(fd);
+    // The frames first: the object that holds the faulting code (a plug-in's module, when
+    // its timer or its own thread faults) is named before the sections.
+    Stack_Frame frames[max_stack_frames];
+    // Without a signal: the frames of this function and of handle_error are left out.
+    const int count = collect_stack(frames, max_stack_frames, signal_number != 0, 3);
+    if (count > 0) {
+        const char* module = frame_module_name(frames[0].address);
+        if (module[0] != '\0') write_line(fd, "fault module         : ", module);
+    }
     for (std::size_t i = 0; i < prepared.section_count; ++i) {
         const Report_Section& section = prepared.sections[i];
         if (section.title != nullptr && section.title[0] != 0) {
@@ -134,9 +143,6 @@ void write_report(const char* what, int signal_number, const Fatal_Signal_Origin
         if (section.write != nullptr) section.write(fd);
     }
     signal_safe_write(fd, "\nStack trace:\n\n");
-    Stack_Frame frames[max_stack_frames];
-    // Without a signal: the frames of this function and of handle_error are left out.
-    const int count = collect_stack(frames, max_stack_frames, signal_number != 0, 3);
     write_stack(fd, frames, count);
     signal_safe_write(fd, "Exceptions of the thread (last first):\n\n");
     write_exception_log(fd);

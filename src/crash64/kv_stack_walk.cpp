@@ -177,6 +177,12 @@ int collect_stack(Stack_Frame* frames, int capacity, bool from_signal, int skip)
     return w.count;
 }
 
+const char* frame_module_name(std::uintptr_t address) {
+    if (in_program(address)) return "";
+    const Module* m = module_of(address);
+    return m ? base_name(m->path) : "";
+}
+
 const char* frame_function_name(std::uintptr_t function_start, std::uintptr_t address) {
     if (function_start != 0 && in_program(function_start))
         return get_function_name(function_start - program_base());

@@ -32,6 +32,11 @@ int collect_stack(Stack_Frame* frames, int capacity, bool from_signal, int skip)
 // or "%02d: ?leaf\n\tnext rip <16 hex>\n\n" for a frame without unwind data.
 void write_stack(int fd, const Stack_Frame* frames, int count);
 
+// The file name of the loaded object outside the program that holds address (a
+// plug-in's module, a library), as the last note_loaded_modules saw them; "" for
+// the program's own code and for an address of no object. Async-signal-safe.
+const char* frame_module_name(std::uintptr_t address);
+
 // The name of the function holding address ("" when unknown) and its unit.
 const char* frame_function_name(std::uintptr_t function_start, std::uintptr_t address);
 const char* frame_unit_name(std::uintptr_t function_start, std::uintptr_t address);

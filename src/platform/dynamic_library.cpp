@@ -26,6 +26,16 @@ void free_library(void* module) {
     if (module != nullptr) ::dlclose(module);
 }
 
+bool library_holds_address(void* module, const void* address) {
+    if (module == nullptr || address == nullptr) return false;
+    link_map* map = nullptr;
+    if (::dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return false;
+    Dl_info info{};
+    link_map* owner = nullptr;
+    if (::dladdr1(address, &info, reinterpret_cast<void**>(&owner), RTLD_DL_LINKMAP) == 0) return false;
+    return owner == map;
+}
+
 void keep_gl_driver_loaded() {
     static const char* const parts[] = {"libGLX_mesa", "libEGL_mesa", "/dri/", "libgallium", "libglapi"};
     std::vector<std::string> paths;

@@ -12,6 +12,8 @@ void* load_library(const UnicodeString& path, UnicodeString* error = nullptr);
 void* library_symbol(void* module, const char* name);
 // Unloads a module load_library gave; null is ignored.
 void free_library(void* module);
+// Whether code or data at address belongs to module (a handle of load_library).
+bool library_holds_address(void* module, const void* address);
 
 // Keeps the OpenGL driver this process has loaded so far (the vendor GLX and EGL libraries, Mesa's
 // DRI drivers and Gallium) loaded until the process ends: Mesa unloads its driver when the display

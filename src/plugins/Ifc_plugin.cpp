@@ -151,6 +151,11 @@ void call_if_free(const Plugin& p, Plain_Fn callback) {
 
 void Plugin::event_on_model_clear() {
     // The user objects belong to the model going away, also when the callback is held back.
+    if (in_call_count != 0) {
+        model_clear_held = true;
+        // A load held before belongs to the model now going.
+        model_load_held = false;
+    }
     call_if_free(*this, callbacks.on_model_clear);
     user_object_ids.clear();
     reset_geometry();
@@ -230,6 +235,10 @@ PluginContainer::PluginContainer(Tfrm_ifc_view* main_window, Host_Options option
 
 PluginContainer::~PluginContainer() {
     set_api_host(nullptr, this);
+    // A plug-in thread that found this container before it stopped serving is
+    // answered at once by the closed channel; the container goes once none is left.
+    channel_->close();
+    wait_for_calls_in_flight();
 }
 
 void PluginContainer::unload_all() {
@@ -240,9 +249,11 @@ void PluginContainer::unload_all() {
         p->in_call_count = 1;
     // Calls of the plug-ins' threads are answered with 0 from here on, so that a
     // plug-in that waits for its threads while it unloads is not stuck with one
-    // waiting for us. Timers and click hooks go before any module does, so that
-    // no tick or click reaches code that is gone.
-    channel_.reset();
+    // waiting for us; a call being carried is answered before close returns. The
+    // channel itself lives on until the container goes, so that a thread calling
+    // now still finds it. Timers and click hooks go before any module does, so
+    // that no tick or click reaches code that is gone.
+    channel_->close();
     // The view stops telling us first: its notices would reach plug-ins being taken down.
     if (view_link_ != nullptr && options_.attach_view) options_.attach_view(nullptr);
     view_link_.reset();
@@ -373,6 +384,17 @@ bool PluginContainer::register_click(Plugin& plugin, const UnicodeString& item_n
     }
     known->second.push_back({&plugin, callback});
     return true;
+}
+
+void PluginContainer::drop_registrations(const Plugin& plugin) {
+    std::erase_if(timers_, [&plugin](const std::unique_ptr<Plugin_Timer>& t) {
+        return library_holds_address(plugin.module, reinterpret_cast<const void*>(t->callback));
+    });
+    for (auto& [name, hooks] : *click_hooks_)
+        std::erase_if(hooks, [&plugin](const Click_Hook& h) {
+            return h.plugin == &plugin ||
+                   library_holds_address(plugin.module, reinterpret_cast<const void*>(h.callback));
+        });
 }
 
 void PluginContainer::clear_transparency_maps() {
@@ -546,6 +568,8 @@ void PluginContainer::prepare_crash_texts() const {
     const std::string text = plugin_list_report_text(plugin_infos).to_utf8();
     crash_plugin_list.set(text.data(), text.size());
 }
+
+void (*plugin_modules_loaded)() = nullptr;
 
 void write_current_plugin_lines(int fd) {
     const char16_t* name = current_plugin_name.load(std::memory_order_acquire);

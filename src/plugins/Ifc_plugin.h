@@ -158,6 +158,10 @@ public:
     std::int32_t clicked_control = 0;
     // 1 while the plug-in's model-load handlers run.
     std::uint32_t in_model_load = 0;
+    // A model that went, and one that came, while the plug-in was inside a call of
+    // its own (its load_ifc among them): told once that call returns, in this order.
+    bool model_clear_held = false;
+    bool model_load_held = false;
     // What the plug-in changed that its next invalidate applies: the view's colours
     // (and the visibility that follows the activity), and the node the structure
     // tree shows, by its id (0: the last selected one), so that a model dropped in
@@ -305,6 +309,9 @@ struct Host_Options {
     // file; true when written) and saving the current project.
     std::function<void(bool removed)> after_objects_changed;
     std::function<void()> update_controls;
+    // The main window's projection for set_camera_pos's code (the plan mode among
+    // them, Tfrm_ifc_view::set_camera_projection); empty: the camera's own field of view.
+    std::function<void(int projection)> set_camera_projection;
     std::function<bool(const UnicodeString& path, int mode)> save_model_as;
     std::function<bool()> save_current;
 
@@ -393,11 +400,11 @@ public:
     void notify_context_menu(void* links) override;
     void on_model_clear() override;
     void on_main_form_close() override;
-    std::int32_t notify_drag_enter(const char* text, std::int32_t a, std::int32_t b);
-    std::int32_t notify_drag_over(std::int32_t a, std::int32_t b, std::int32_t c);
+    std::int32_t notify_drag_enter(const char* text, std::int32_t a, std::int32_t b) override;
+    std::int32_t notify_drag_over(std::int32_t a, std::int32_t b, std::int32_t c) override;
     // Keeps the product and point under (x, y) for get_dropped_pos, then asks the
     // plug-ins whose on_drag_enter answered; the OR of their answers.
-    std::int32_t notify_drop(const char* text, std::int32_t x, std::int32_t y, std::int32_t c);
+    std::int32_t notify_drop(const char* text, std::int32_t x, std::int32_t y, std::int32_t c) override;
     // While the user edits a property: both records go to every plug-in's entry.
     void notify_changing_property_or_set(const void* change, const void* value) override;
     bool handles_property_edits() const override { return property_hook_present; }
@@ -413,7 +420,8 @@ public:
     void dispatch_api_message(std::intptr_t record) override {
         dispatch_api_call(reinterpret_cast<ApiCallRecord*>(record));
     }
-    // Calls of other threads wait here for the GUI thread; null after unload_all.
+    // Calls of other threads wait here for the GUI thread; closed by unload_all
+    // (sends then answer at once), freed with the container.
     Gui_Call_Channel* call_channel() const { return channel_.get(); }
 
     // Before the model's nodes go (the window's release of its model holders):
@@ -423,6 +431,12 @@ public:
 
     // Object ids and the pseudo-ids of the loaded model.
     void notify_model_load() override;
+    // The model events held back while p was inside its own call (DisableEvents),
+    // told to p alone as its call returns.
+    void deliver_held_events(Plugin& p);
+    // The container of the model's file, when it is one (opened into archive); true
+    // when the model comes from it rather than from a file added to it.
+    bool open_loaded_container(std::unique_ptr<Zip_File>& archive) const;
     void rebuild_index(bool notify);
     // The node of an id; null for an id the index does not hold.
     Ifc_Tree_Node* find_object(std::uint64_t id) const;
@@ -434,6 +448,10 @@ public:
     void reset_plg_timer(Plugin_Timer* timer, bool enable, std::uint32_t interval_ms);
     // Hooks callback, for plugin, before the host item's own click; false without such an item.
     bool register_click(Plugin& plugin, const UnicodeString& item_name, Plain_Fn callback);
+    // Before a plug-in's module closes outside unload_all (a load that failed at
+    // any step): its click hooks, and every timer whose function lies in its
+    // module, go, so that no tick or click reaches unmapped code.
+    void drop_registrations(const Plugin& plugin);
 
     // Plug-in packages of a project container being written to archive; previous
     // is the path of the container the model was opened from or saved to last
@@ -553,6 +571,11 @@ void lowest_free_pseudo_ids(const std::unordered_map<std::uint64_t, Ifc_Tree_Nod
 
 // The "Plugins" section of an error report: one line per plug-in file found.
 UnicodeString plugin_list_report_text(const std::vector<PluginInfo>& infos);
+
+// Called at the end of every load_plugins, once the plug-ins' modules are mapped (the
+// crash hook's snapshot of the loaded objects, so that a fault in a plug-in's code is
+// named after its module); null: nothing.
+extern void (*plugin_modules_loaded)();
 
 // For the crash hook, async-signal-safe from any thread: the lines naming the
 // plug-in whose code was running ("error tag" and "plugin dll"; nothing when

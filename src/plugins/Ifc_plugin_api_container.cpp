@@ -10,6 +10,7 @@
 #include "core/zip_write_file.h"
 #include "platform/replaced_files.h"
 #include "plugins/detail/api_calls.h"
+#include "plugins/detail/counted_input.h"
 #include "plugins/plugin_container_files.h"
 #include "project/plugin_entries.h"
 
@@ -103,6 +104,13 @@ std::uint8_t begin_write_entry(Plugin& p, const char16_t* name) {
 std::uint8_t write_entry(Plugin& p, const void* buffer, std::uint64_t size, bool allow_zero) {
     Zip_Write_File* zip = write_entry_of(p);
     if (zip == nullptr || buffer == nullptr || (size == 0 && !allow_zero)) return 0;
+    // A length that is negative as the plug-in's signed type, or that runs past
+    // the program's memory, is refused before a byte is read.
+    if (size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max())) {
+        log_refused_count(p, "write_tsf_v2", static_cast<std::int64_t>(size), "negative");
+        return 0;
+    }
+    if (!counted_records(p, "write_tsf_v2", buffer, static_cast<std::int64_t>(size), 1)) return 0;
     zip->write(buffer, static_cast<std::size_t>(size));
     return 1;
 }

@@ -6,6 +6,7 @@
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/detail/api_calls.h"
+#include "plugins/detail/counted_input.h"
 #include "plugins/generated/api_operations.h"
 #include "project/project_reader.h"
 
@@ -111,6 +112,7 @@ std::uint8_t load_ifc_from_buffer(PluginHolder* h, const char16_t* name, const c
         [](Plugin& p, const char16_t* n, const char* text, std::int32_t bytes) -> std::uint8_t {
             const Host_Options& o = p.container->options();
             if (n == nullptr || text == nullptr || bytes <= 0 || !o.open_file) return 0;
+            if (!counted_records(p, "load_ifc_from_buffer", text, bytes, 1)) return 0;
             return o.open_file(UnicodeString(n), text, bytes) ? 1 : 0;
         },
         name, buffer, size);

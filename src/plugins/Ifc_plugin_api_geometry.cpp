@@ -14,6 +14,7 @@
 #include "model/product/ifc_solid_iterator.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/detail/api_calls.h"
+#include "plugins/detail/counted_input.h"
 #include "plugins/detail/geometry_walk.h"
 #include "plugins/generated/api_operations.h"
 #include "render/ifc_renderer.h"
@@ -272,7 +273,8 @@ std::uint32_t read_planes(Plugin& p, Cutting_Plane_Record* out, std::uint32_t ma
 
 void write_planes(Plugin& p, const Cutting_Plane_Record* planes, std::uint32_t count) {
     IfcRenderer* view = view_of(p);
-    if (view == nullptr) return;
+    // The planes are named A to Z: a longer list is refused whole.
+    if (view == nullptr || !counted_records(p, "set_cutting_planes", planes, count, sizeof *planes, 26)) return;
     view->clear_cutting_planes();
     view->view_options.cutting = planes != nullptr && count != 0 ? 1 : 0;
     for (std::uint32_t i = 0; planes != nullptr && i < count; ++i) {

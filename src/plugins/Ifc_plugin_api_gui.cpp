@@ -15,6 +15,7 @@
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
 #include "plugins/detail/api_calls.h"
+#include "plugins/detail/counted_input.h"
 #include "plugins/detail/unguarded_calls.h"
 #include "plugins/generated/api_operations.h"
 #include "plugins/plugin_ui.h"
@@ -486,6 +487,9 @@ void get_2d_bounds(PluginHolder* h, const std::uint64_t* ids, Bounds_2D* out, st
         [](Plugin& p, const std::uint64_t* list, Bounds_2D* records, std::uint32_t n, std::int32_t m) {
             IfcRenderer* view = view_of(p);
             if (list == nullptr || records == nullptr || n == 0) return;
+            if (!counted_records(p, "get_2d_bounds", list, n, sizeof *list) ||
+                !counted_records(p, "get_2d_bounds", records, n, sizeof *records))
+                return;
             std::memset(records, 0, sizeof(Bounds_2D) * n);
             if (view == nullptr || view->render() == nullptr || view->control() == nullptr) return;
             Projection_Frame frame(p, *view, m);
@@ -554,6 +558,9 @@ void project_to_2d(PluginHolder* h, const Projection_Point* points, Screen_Point
         [](Plugin& p, const Projection_Point* list, Screen_Point* records, std::uint32_t n, std::int32_t m) {
             IfcRenderer* view = view_of(p);
             if (list == nullptr || records == nullptr || n == 0) return;
+            if (!counted_records(p, "project_to_2d", list, n, sizeof *list) ||
+                !counted_records(p, "project_to_2d", records, n, sizeof *records))
+                return;
             std::memset(records, 0, sizeof(Screen_Point) * n);
             if (view == nullptr || view->render() == nullptr || view->control() == nullptr) return;
             Projection_Frame frame(p, *view, m);

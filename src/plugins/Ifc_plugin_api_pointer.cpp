@@ -6,6 +6,7 @@
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/detail/api_calls.h"
+#include "plugins/detail/counted_input.h"
 #include "plugins/detail/geometry_walk.h"
 #include "plugins/generated/api_operations.h"
 #include "render/ifc_renderer.h"
@@ -118,6 +119,7 @@ void set_hover_objects(PluginHolder* h, const std::uint64_t* ids, std::int32_t c
             IfcRenderer* view = view_of(p);
             Ifc_Node* hovered = p.container->hover_object;
             if (view == nullptr || hovered == nullptr) return;
+            if (list != nullptr && n > 0 && !counted_records(p, "set_hover_objects", list, n, sizeof *list)) return;
             // The hovered product stays first: the navigation tells a new hover by it. Its list
             // is the one the view takes over after the mouse event.
             std::vector<Ifc_Product*> shown;

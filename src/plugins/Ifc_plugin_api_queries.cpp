@@ -7,6 +7,7 @@
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/detail/api_calls.h"
+#include "plugins/detail/counted_input.h"
 #include "step/ifc_type_registry.h"
 #include "plugins/generated/api_operations.h"
 #include "render/ifc_renderer.h"
@@ -142,9 +143,18 @@ Object_Info2_Record object_info2(const Plugin& p, std::uint64_t id) {
     return r;
 }
 
+// Both arrays of a list query must hold count records.
+bool id_and_record_arrays(const Plugin& p, const char* function, const std::uint64_t* ids, const void* out,
+                          std::int32_t count, std::size_t record_size) {
+    return counted_records(p, function, ids, count, sizeof *ids) &&
+           counted_records(p, function, out, count, record_size);
+}
+
 template <typename Record, typename Fill>
-void fill_records(const Plugin& p, const std::uint64_t* ids, Record* out, std::int32_t count, Fill fill) {
-    if (ids == nullptr || out == nullptr) return;
+void fill_records(const Plugin& p, const char* function, const std::uint64_t* ids, Record* out,
+                  std::int32_t count, Fill fill) {
+    if (ids == nullptr || out == nullptr || !id_and_record_arrays(p, function, ids, out, count, sizeof *out))
+        return;
     for (std::int32_t i = 0; i < count; ++i)
         out[i] = fill(p, ids[i]);
 }
@@ -227,7 +237,9 @@ void get_object_state(PluginHolder* h, const std::uint64_t* ids, Object_State_Re
     marshalled<void>(
         api_op::get_object_state, h,
         [](Plugin& p, const std::uint64_t* list, Object_State_Record* out, std::int32_t n) {
-            if (list == nullptr || out == nullptr) return;
+            if (list == nullptr || out == nullptr ||
+                !id_and_record_arrays(p, "get_object_state", list, out, n, sizeof *out))
+                return;
             for (std::int32_t i = 0; i < n; ++i) {
                 Object_State_Record r{};
                 if (const Ifc_Tree_Node* node = p.container->find_object(list[i])) {
@@ -371,7 +383,7 @@ void get_object_info(PluginHolder* h, const std::uint64_t* ids, Object_Info_Reco
     marshalled<void>(
         api_op::get_object_info, h,
         [](Plugin& p, const std::uint64_t* list, Object_Info_Record* out, std::int32_t n) {
-            fill_records(p, list, out, n, object_info);
+            fill_records(p, "get_object_info", list, out, n, object_info);
         },
         ids, info, count);
 }
@@ -380,7 +392,7 @@ void get_object_info2(PluginHolder* h, const std::uint64_t* ids, Object_Info2_Re
     marshalled<void>(
         api_op::get_object_info2, h,
         [](Plugin& p, const std::uint64_t* list, Object_Info2_Record* out, std::int32_t n) {
-            fill_records(p, list, out, n, object_info2);
+            fill_records(p, "get_object_info2", list, out, n, object_info2);
         },
         ids, info, count);
 }

@@ -11,6 +11,7 @@
 #include "model/product/ifc_tree_node.h"
 #include "model/registry/ifc_entity_registry.h"
 #include "plugins/detail/api_calls.h"
+#include "plugins/detail/counted_input.h"
 #include "plugins/detail/geometry_walk.h"
 #include "plugins/generated/api_operations.h"
 #include "render/ifc_renderer.h"
@@ -18,6 +19,7 @@
 
 #include "step/generated/ifc_entity_types.h"
 
+#include <limits>
 #include <memory>
 
 namespace plugin {
@@ -115,6 +117,10 @@ std::uint8_t add_triangles(Plugin& p, std::uint64_t id, const Triangle_Record* t
                            const Colour_Record* colour) {
     Ifc_Product* product = own_user_object(p, id);
     if (product == nullptr || triangles == nullptr || count <= 0) return 0;
+    // Three corners a triangle: their count must fit the view's 32-bit counts.
+    if (!counted_records(p, "add_geometry_user_object", triangles, count, sizeof *triangles,
+                         std::numeric_limits<std::int32_t>::max() / 3))
+        return 0;
     auto solid = std::make_unique<OpenGL::Solid>();
     for (std::int32_t i = 0; i < count; ++i) {
         const Triangle_Record& t = triangles[i];
@@ -158,6 +164,9 @@ std::uint8_t remove_triangles(Plugin& p, std::uint64_t id) {
 std::uint8_t add_edges(Plugin& p, std::uint64_t id, const Edge_Segment_Record* segments, std::int32_t count) {
     Ifc_Product* product = own_user_object(p, id);
     if (product == nullptr) return 0;
+    if (segments != nullptr && !counted_records(p, "set_geometry_edges_user_object", segments, count,
+                                                sizeof *segments, std::numeric_limits<std::int32_t>::max() / 2))
+        return 0;
     if (product->solids.empty()) product->solids.push_back(std::make_unique<OpenGL::Solid>());
     OpenGL::Solid& last = *product->solids.back();
     for (std::int32_t i = 0; segments != nullptr && i < count; ++i) {

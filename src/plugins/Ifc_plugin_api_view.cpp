@@ -8,6 +8,7 @@
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "plugins/detail/api_calls.h"
+#include "plugins/detail/counted_input.h"
 #include "plugins/detail/geometry_walk.h"
 #include "plugins/generated/api_operations.h"
 #include "plugins/plugin_ui.h"
@@ -137,9 +138,11 @@ void select_subtree(Plugin& p, View_Selection& s, Ifc_Tree_Node* node, bool sele
     if (selected && node->is_project()) p.chosen_id = node->get_object_id();
 }
 
-// The ids of an array the plug-in passes; none for a null array or a count below 1.
-std::vector<std::uint64_t> id_list(const std::uint64_t* ids, std::int32_t count) {
-    if (ids == nullptr || count <= 0) return {};
+// The ids of an array the plug-in passes; none for a null array, a count below 1
+// and a count that runs past the program's memory (the refusal logged).
+std::vector<std::uint64_t> id_list(const Plugin& p, const char* function, const std::uint64_t* ids,
+                                   std::int32_t count) {
+    if (ids == nullptr || count <= 0 || !counted_records(p, function, ids, count, sizeof *ids)) return {};
     return std::vector<std::uint64_t>(ids, ids + count);
 }
 
@@ -482,7 +485,7 @@ void set_visible_many(PluginHolder* h, const std::uint64_t* ids, std::int32_t co
         [](Plugin& p, const std::uint64_t* list, std::int32_t n, std::int32_t m) {
             IfcRenderer* view = view_of(p);
             if (view == nullptr || list == nullptr) return;
-            for (std::uint64_t object : id_list(list, n))
+            for (std::uint64_t object : id_list(p, "set_visible_many", list, n))
                 if (Ifc_Tree_Node* node = p.container->find_object(object))
                     show_by_mode(view->selection, node, m, true);
             p.pending_view_options = true;
@@ -496,7 +499,7 @@ void set_visible_many_objects(PluginHolder* h, const std::uint64_t* ids, std::in
         [](Plugin& p, const std::uint64_t* list, std::int32_t n, std::int32_t m) {
             IfcRenderer* view = view_of(p);
             if (view == nullptr) return;
-            for (std::uint64_t object : id_list(list, n))
+            for (std::uint64_t object : id_list(p, "set_visible_many_objects", list, n))
                 if (Ifc_Tree_Node* node = p.container->find_object(object)) {
                     show_by_mode(view->selection, node, m, false);
                     if (Ifc_Product* product = node->get_product()) recolour(p, *product);
@@ -556,7 +559,7 @@ void select_many(PluginHolder* h, const std::uint64_t* ids, std::int32_t count, 
         api_op::select_many, h,
         [](Plugin& p, const std::uint64_t* list, std::int32_t n, std::int32_t m) {
             IfcRenderer* view = view_of(p);
-            const std::vector<std::uint64_t> objects = id_list(list, n);
+            const std::vector<std::uint64_t> objects = id_list(p, "select_many", list, n);
             if (view == nullptr || objects.empty()) return;
             // Mode 1 takes the openings below; 2 and more only when the view counts
             // them as objects, which select_node asks of the view itself.
@@ -618,16 +621,23 @@ void set_camera_pos(PluginHolder* h, const Camera_Pos* in) {
             IfcRenderer* view = view_of(p);
             if (view == nullptr || record == nullptr) return;
             CentralCam& cam = view->camera;
-            cam.oblique = 0;
-            switch (record->projection) {
-            case 0: cam.field_of_view = 65; break;
-            case 1: break; // the plan mode stays the main window's
-            case 2: cam.field_of_view = 0; break;
-            case 3:
-                cam.field_of_view = 0;
-                cam.oblique = 1;
-                break;
-            default: cam.field_of_view = record->projection; break;
+            const Host_Options& o = p.container->options();
+            if (o.set_camera_projection) {
+                // The window switches the mode as its ribbon does (the plan mode with its
+                // own camera and colours).
+                o.set_camera_projection(record->projection);
+            } else {
+                cam.oblique = 0;
+                switch (record->projection) {
+                case 0: cam.field_of_view = 65; break;
+                case 1: break; // without a window there is no plan mode
+                case 2: cam.field_of_view = 0; break;
+                case 3:
+                    cam.field_of_view = 0;
+                    cam.oblique = 1;
+                    break;
+                default: cam.field_of_view = record->projection; break;
+                }
             }
             const OpenGL::Vector3d offset = coordinate_offset;
             cam.position = OpenGL::Vector3d{record->eye[0], record->eye[1], record->eye[2]} - offset;
@@ -636,6 +646,7 @@ void set_camera_pos(PluginHolder* h, const Camera_Pos* in) {
             cam.scale = std::fabs(record->scale);
             view->update_scene_extent();
             view->camera_changed();
+            if (o.update_controls) o.update_controls();
         },
         in);
 }
@@ -719,7 +730,7 @@ void zoom_to_solids(PluginHolder* h, const std::uint64_t* ids, std::int32_t coun
         api_op::zoom_to_solids, h,
         [](Plugin& p, const std::uint64_t* list, std::int32_t n) {
             IfcRenderer* view = view_of(p);
-            const std::vector<std::uint64_t> solids = id_list(list, n);
+            const std::vector<std::uint64_t> solids = id_list(p, "zoom_to_solids", list, n);
             if (view == nullptr || solids.empty()) return;
             OpenGL::Vector3d lo{DBL_MAX, DBL_MAX, DBL_MAX}, hi{-DBL_MAX, -DBL_MAX, -DBL_MAX};
             for (std::uint64_t solid_id : solids)
@@ -746,7 +757,7 @@ void zoom_to_objects(PluginHolder* h, const std::uint64_t* ids, std::int32_t cou
             if (view == nullptr) return;
             OpenGL::Vector3d lo{DBL_MAX, DBL_MAX, DBL_MAX}, hi{-DBL_MAX, -DBL_MAX, -DBL_MAX};
             bool found = false;
-            for (std::uint64_t object : id_list(list, n))
+            for (std::uint64_t object : id_list(p, "zoom_to_objects", list, n))
                 if (Ifc_Tree_Node* node = p.container->find_object(object)) {
                     node->extend_bounds(lo, hi, false);
                     found = true;

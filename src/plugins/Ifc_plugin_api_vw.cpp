@@ -11,6 +11,7 @@
 
 #include <array>
 #include <atomic>
+#include <thread>
 #include <utility>
 
 namespace plugin {
@@ -18,6 +19,16 @@ namespace plugin {
 namespace {
 
 std::atomic<PluginContainer*> the_host{nullptr};
+// Threads inside marshal_plugin_call: a container that stops serving waits for
+// none to be left before it goes (their channel answers them at once by then).
+std::atomic<int> calls_in_flight{0};
+
+struct Call_In_Flight {
+    Call_In_Flight() { calls_in_flight.fetch_add(1, std::memory_order_acq_rel); }
+    ~Call_In_Flight() { calls_in_flight.fetch_sub(1, std::memory_order_acq_rel); }
+    Call_In_Flight(const Call_In_Flight&) = delete;
+    Call_In_Flight& operator=(const Call_In_Flight&) = delete;
+};
 
 // One record's call as the channel runs it.
 struct Carried_Call {
@@ -87,8 +98,14 @@ bool is_plugin_main_thread() {
     return host != nullptr && host->gui_thread_id == this_thread;
 }
 
+void wait_for_calls_in_flight() {
+    while (calls_in_flight.load(std::memory_order_acquire) != 0)
+        std::this_thread::yield();
+}
+
 std::uint64_t marshal_plugin_call(PluginHolder* handle, std::uint8_t operation,
                                   const std::uint64_t (&args)[5]) {
+    const Call_In_Flight counted;
     PluginContainer* host = api_host();
     Gui_Call_Channel* channel = host != nullptr ? host->call_channel() : nullptr;
     if (channel == nullptr) return 0;
@@ -96,7 +113,8 @@ std::uint64_t marshal_plugin_call(PluginHolder* handle, std::uint8_t operation,
     carried.call.context = &carried;
     for (int i = 0; i < 5; ++i)
         carried.record.args[i] = args[i];
-    channel->send(carried.call);
+    // A closed channel runs nothing: the answer is 0, as in a program without the API.
+    if (!channel->send(carried.call)) return 0;
     return carried.record.result;
 }
 

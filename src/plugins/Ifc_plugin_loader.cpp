@@ -99,6 +99,25 @@ void read_description_file(PluginInfo& info) {
     if (!value.is_empty() && value != UnicodeString::from_latin1(key)) info.description = value;
 }
 
+template <typename F> void bind(void* module, const char* name, F& into) {
+    into = reinterpret_cast<F>(library_symbol(module, name));
+}
+
+// The version the plug-in states of itself, when it exports get_plugin_version;
+// a negative number counts as 0.
+void read_plugin_version(Plugin& plugin, PluginInfo& info) {
+    bind(plugin.module, "get_plugin_version", plugin.entry.get_plugin_version);
+    if (plugin.entry.get_plugin_version == nullptr) return;
+    PluginVersionRecord record{};
+    plugin.entry.get_plugin_version(&record);
+    const auto number = [](std::int32_t n) { return static_cast<std::uint32_t>(n > 0 ? n : 0); };
+    info.major = number(record.major);
+    info.minor = number(record.minor);
+    info.release = number(record.release);
+    info.build = number(record.build);
+    info.prerelease = record.prerelease != 0;
+}
+
 void read_information(Plugin& plugin, PluginInfo& info) {
     if (plugin.entry.get_plugin_info == nullptr) return;
     PluginInfoRecord record{};
@@ -118,9 +137,6 @@ void read_information(Plugin& plugin, PluginInfo& info) {
     read_description_file(info);
 }
 
-template <typename F> void bind(void* module, const char* name, F& into) {
-    into = reinterpret_cast<F>(library_symbol(module, name));
-}
 
 void bind_optional_entry_points(Plugin& p) {
     bind(p.module, "on_plugin_load", p.entry.on_plugin_load);
@@ -164,11 +180,16 @@ UnicodeString unsafe_place_text(Owned_Path_Check check, const UnicodeString& off
     return program_texts.get(key).replace_all(u"%s", shown);
 }
 
-// A plug-in that did not make it: its module goes, its object with it.
+// A plug-in that did not make it: what it registered goes, then its module, its
+// object with it.
 void reject(std::unique_ptr<Plugin>& plugin, PluginInfo& info, std::int32_t state) {
-    free_library(plugin->module);
+    plugin->container->drop_registrations(*plugin);
+    // The object before the module, as at unload: what it keeps of the plug-in's
+    // code (its ribbon pictures among them) must not outlive the module.
+    void* module = plugin->module;
     plugin->module = nullptr;
     plugin.reset();
+    free_library(module);
     info.state = state;
 }
 
@@ -274,6 +295,7 @@ void PluginContainer::load_plugins() {
     }
     add_plugin_help_items(*this);
     prepare_crash_texts();
+    if (plugin_modules_loaded != nullptr) plugin_modules_loaded();
 }
 
 void PluginContainer::load_plugin(PluginInfo& info) {
@@ -310,6 +332,7 @@ void PluginContainer::load_plugin(PluginInfo& info) {
         plugin->entry.get_api_verion(&host, &version);
         bind(plugin->module, "get_plugin_info", plugin->entry.get_plugin_info);
         read_information(*plugin, info);
+        read_plugin_version(*plugin, info);
         info.api_major = version.major;
         info.api_minor = version.minor;
         bind_optional_entry_points(*plugin);

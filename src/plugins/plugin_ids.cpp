@@ -77,19 +77,48 @@ void PluginContainer::notify_model_load() {
     handles.clear();
     clear_transparency_maps();
     rebuild_index(false);
-    const UnicodeString path = options_.current_file_path ? options_.current_file_path() : UnicodeString();
     std::unique_ptr<Zip_File> archive;
-    bool from_container = false;
-    if (has_extension_tsf(path)) {
-        archive = std::make_unique<Zip_File>(path);
-        const UnicodeString added =
-            options_.last_added_file_path ? options_.last_added_file_path() : UnicodeString();
-        from_container = added.is_empty() || has_extension_tsf(added);
-    }
+    const bool from_container = open_loaded_container(archive);
     reading_container = archive.get();
-    broadcast([&](Plugin& p, std::size_t) { p.event_on_model_load(from_container, reading_container); });
+    broadcast([&](Plugin& p, std::size_t) {
+        // A plug-in inside a call of its own (its load_ifc) hears of the model once the call returns.
+        if (p.in_call_count != 0) {
+            p.model_load_held = true;
+            return;
+        }
+        p.event_on_model_load(from_container, reading_container);
+    });
     reading_container = nullptr;
     keep_node_maps = false;
+}
+
+bool PluginContainer::open_loaded_container(std::unique_ptr<Zip_File>& archive) const {
+    const UnicodeString path = options_.current_file_path ? options_.current_file_path() : UnicodeString();
+    if (!has_extension_tsf(path)) return false;
+    archive = std::make_unique<Zip_File>(path);
+    const UnicodeString added = options_.last_added_file_path ? options_.last_added_file_path() : UnicodeString();
+    return added.is_empty() || has_extension_tsf(added);
+}
+
+void PluginContainer::deliver_held_events(Plugin& p) {
+    const Current_Plugin_Scope scope(p.file_name);
+    try {
+        if (p.model_clear_held) {
+            p.model_clear_held = false;
+            if (p.callbacks.on_model_clear != nullptr) p.callbacks.on_model_clear();
+        }
+        if (p.model_load_held && p.in_call_count == 0) {
+            p.model_load_held = false;
+            std::unique_ptr<Zip_File> archive;
+            const bool from_container = open_loaded_container(archive);
+            reading_container = archive.get();
+            p.event_on_model_load(from_container, reading_container);
+            reading_container = nullptr;
+        }
+    } catch (...) {
+        reading_container = nullptr;
+        // What the plug-in throws stops at its own event.
+    }
 }
 
 } // namespace plugin

@@ -31,7 +31,17 @@ struct PluginInfoRecord {
     const char16_t* update_address;
 };
 
+// Filled by the plug-in's optional get_plugin_version: its own version.
+struct PluginVersionRecord {
+    std::int32_t major;
+    std::int32_t minor;
+    std::int32_t release;
+    std::int32_t build;
+    std::int32_t prerelease;
+};
+
 extern "C" {
+using Get_Plugin_Version_Fn = void (*)(PluginVersionRecord* version);
 using Get_Api_Version_Fn = void (*)(const ApiVersion* host, ApiVersion* plugin);
 using Get_Plugin_Info_Fn = void (*)(PluginInfoRecord* info);
 using On_Plugin_Load_Fn = void (*)(PluginHolder* handle, bool reserved, void* main_window);
@@ -311,6 +321,8 @@ struct Entry_Points {
     Plain_Fn on_model_save_v2 = nullptr;
     On_Changing_Property_Fn on_changing_property_or_set = nullptr;
     On_Undo_Redo_Fn on_undo_redo_action = nullptr;
+    // Optional, beside the table: the plug-in's own version for the manager.
+    Get_Plugin_Version_Fn get_plugin_version = nullptr;
 };
 
 } // namespace plugin

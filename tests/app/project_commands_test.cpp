@@ -234,13 +234,14 @@ BOOST_AUTO_TEST_CASE(save_as_writes_a_container_that_reopens_from_the_recent_fil
     BOOST_TEST_REQUIRE(w.window->add_model_files({wide(rev_1)}));
     const std::size_t drawn = w.drawn();
     BOOST_TEST_REQUIRE(drawn > 0u);
-    // The user types a name in lower case: the container is written as ".TSF".
+    // The user types a name in lower case: the container keeps it as typed.
     w.ui.save_path = w.folder.file("site.tsf");
     w.click("btn_save_project_as");
-    const std::string saved = w.folder.file("site.TSF");
+    const std::string saved = w.folder.file("site.tsf");
     BOOST_TEST_REQUIRE(std::filesystem::exists(saved));
+    BOOST_TEST(!std::filesystem::exists(w.folder.file("site.TSF")));
     BOOST_TEST(QDir::cleanPath(QString::fromStdWString(w.window->current_file_name)).toStdString() == saved);
-    BOOST_TEST(w.window->windowTitle().contains(QStringLiteral("site.TSF")));
+    BOOST_TEST(w.window->windowTitle().contains(QStringLiteral("site.tsf")));
     BOOST_TEST(!w.window->model()->changed);
     BOOST_TEST(!w.window->model()->project_changed);
     BOOST_TEST(main_config->ostatnio_otwarte.items().at(0).to_utf8() == small_building);

@@ -3,6 +3,7 @@
 // every entry point answers without reaching for a function that is not there.
 #include "../../plugin_framework/examples/selection_watch/selection_watch_state.h"
 #include "tessaline/host_api.h"
+#include "tessaline/plugin_entry.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -51,7 +52,11 @@ BOOST_AUTO_TEST_CASE(a_program_without_the_api_still_gets_the_plugins_answers) {
     tessaline_plugin_info info{};
     sample.entry<void (*)(tessaline_plugin_info*)>("get_plugin_info")(&info);
     BOOST_TEST(utf8(info.display_name) == "Selection watch");
-    BOOST_TEST(utf8(info.vendor) == "Korvanet");
+    BOOST_TEST(utf8(info.vendor) == "Selection watch authors");
+    // The version the sample sets, through the entry point of the framework.
+    tessaline_plugin_version version{};
+    sample.entry<void (*)(tessaline_plugin_version*)>("get_plugin_version")(&version);
+    BOOST_TEST((version.major == 1 && version.minor == 4 && version.release == 2 && version.build == 0));
     BOOST_TEST(info.description == nullptr);
     BOOST_TEST(utf8(info.data_folder) ==
                std::filesystem::path(SAMPLE_PLUGIN).parent_path().string() + "/selection_watch_data/");

@@ -325,4 +325,32 @@ BOOST_AUTO_TEST_CASE(codes_without_a_mode_set_no_mode) {
     BOOST_TEST(plugin::measure_mode_of_code(-1) == 0);
 }
 
+// A plug-in thread that calls over and over while the program ends: the calls made
+// once the container stopped serving answer 0 at once (the unload joins the thread
+// without waiting for an answer), nothing reads the channel as it ends, and the
+// container goes with the thread's calls. Run it under ThreadSanitizer too (the
+// tsan preset): the channel's end and a call in flight must not race.
+BOOST_AUTO_TEST_CASE(a_plugin_thread_calling_in_a_loop_while_the_program_ends_gets_0_and_nothing_races) {
+    for (int round = 0; round < 20; ++round) {
+        Program_Folder folder;
+        Scoped_Settings settings;
+        install(folder, "calling_thread_plugin", "caller.so");
+        auto c = std::make_unique<PluginContainer>(nullptr, folder.options());
+        c->load_plugins();
+        BOOST_TEST_REQUIRE(c->loaded().size() == 1u);
+        // Its counters outlive the unload through a reference of the test's own.
+        void* module = load_library(folder.text() + u"/plugins/caller.so");
+        BOOST_TEST_REQUIRE(module != nullptr);
+        const auto counter = [module](const char* name) {
+            return static_cast<std::atomic<int>*>(library_symbol(module, name))->load();
+        };
+        BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return counter("test_thread_calls") >= 5; }, 10000));
+        c->unload_all();
+        c.reset();
+        BOOST_TEST(counter("test_calls_after_end") >= 3);
+        BOOST_TEST(counter("test_answers_after_end") == 0);
+        free_library(module);
+    }
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -13,6 +13,8 @@
 
 #include "../../plugin_framework/examples/selection_watch/selection_watch_state.h"
 
+#include "services/Error_report.h"
+
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
@@ -154,6 +156,24 @@ BOOST_AUTO_TEST_CASE(files_written_at_a_save_come_back_at_the_load_and_other_pac
     BOOST_TEST(std::string(w.p_symbol<char>("test_first_listed")) == "a.dat");
     BOOST_TEST(*w.p_symbol<std::int64_t>("test_first_size") == 6);
     BOOST_TEST(std::string(w.p_symbol<char>("test_first_content")) == "second");
+}
+
+// A length negative as the plug-in's signed type, or past the plug-in's memory: the
+// write answers 0, nothing is read, and the action log names the plug-in.
+BOOST_DATA_TEST_CASE(a_write_of_a_wrong_length_is_refused_and_logged,
+                     bdata::make({~std::uint64_t{0}, std::uint64_t{1} << 40}), length) {
+    Saving_World w;
+    UnicodeString ignored;
+    append_user_actions(ignored);
+    *w.p_symbol<std::uint64_t>("test_save_length") = length;
+    const std::string target = w.scratch.file("refused.tsf");
+    w.save(target, "bytes");
+    BOOST_TEST(w.p_symbol<int>("test_save_answers")[1] == 0);
+    const std::map<std::string, std::string> saved = entries_of(target);
+    BOOST_TEST((saved.count("p/a.dat") == 0u || saved.at("p/a.dat").empty()));
+    UnicodeString log;
+    append_user_actions(log);
+    BOOST_TEST(log.to_utf8().find("p.so: write_tsf_v2 count") != std::string::npos, log.to_utf8());
 }
 
 BOOST_AUTO_TEST_CASE(the_sample_plugin_keeps_its_note_in_the_container_through_the_framework) {

@@ -80,9 +80,30 @@ BOOST_AUTO_TEST_CASE(the_sample_loads_with_its_version_names_and_folders) {
     BOOST_TEST(s.info->api_major == 5);
     BOOST_TEST(s.info->api_minor == 49);
     BOOST_TEST(s.info->display_name.to_utf8() == "Selection watch");
-    BOOST_TEST(s.info->vendor.to_utf8() == "Korvanet");
+    // The maker and the version the plug-in states of itself.
+    BOOST_TEST(s.info->vendor.to_utf8() == "Selection watch authors");
+    BOOST_TEST(s.info->web_address.to_utf8() == "https://selection-watch.example/");
+    BOOST_TEST(s.info->email_address.to_utf8() == "authors@selection-watch.example");
+    BOOST_TEST((s.info->major == 1u && s.info->minor == 4u && s.info->release == 2u && s.info->build == 0u));
+    BOOST_TEST(!s.info->prerelease);
     BOOST_TEST(s.info->data_folder.to_utf8() == (s.folder.plugins() / "selection_watch_data").string() + "/");
     BOOST_TEST(s.state().loads == 1);
+}
+
+BOOST_AUTO_TEST_CASE(a_framework_plugin_that_states_no_maker_or_version_lists_none) {
+    Program_Folder folder;
+    Scoped_Settings settings;
+    std::filesystem::copy_file(SITE_NOTES_PLUGIN, folder.plugins() / "site_notes.so");
+    PluginContainer c(nullptr, folder.options());
+    c.load_plugins();
+    const plugin::PluginInfo* info = find_info(c, "site_notes.so");
+    BOOST_TEST_REQUIRE(info != nullptr);
+    BOOST_TEST(info->state == plugin::state_loaded);
+    BOOST_TEST(info->vendor.is_empty());
+    BOOST_TEST(info->web_address.is_empty());
+    BOOST_TEST(info->email_address.is_empty());
+    BOOST_TEST((info->major == 0u && info->minor == 0u && info->release == 0u && info->build == 0u));
+    c.unload_all();
 }
 
 BOOST_AUTO_TEST_CASE(the_framework_registers_every_callback_but_can_clear_model) {
@@ -209,7 +230,7 @@ BOOST_AUTO_TEST_CASE(every_function_of_the_interface_is_bound_and_found_exactly_
     for (const auto& [number, name] : table_rows("plugin_operations.txt"))
         numbered.insert(name);
     const auto interface = table_rows("plugin_interface.txt");
-    BOOST_TEST_REQUIRE(interface.size() == 300u);
+    BOOST_TEST_REQUIRE(interface.size() == 312u);
     Sample s;
     using Binds_Fn = bool (*)(const char*);
     auto binds = reinterpret_cast<Binds_Fn>(s.symbol<void>("selection_watch_binds"));

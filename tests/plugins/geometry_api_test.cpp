@@ -480,12 +480,14 @@ BOOST_AUTO_TEST_CASE(the_cutting_planes_set_are_those_the_view_clips_with) {
     std::vector<plugin::Cutting_Plane_Record> planes(27);
     for (std::size_t i = 0; i < planes.size(); ++i)
         planes[i] = {{0, 0, 1}, {10, 20, 30 + 0.1 * static_cast<double>(i)}};
+    // One plane a letter, A to Z: a 27th is more than the view names, and the list is refused whole.
     set_cutting_planes(h, planes.data(), 27);
     const std::vector<CuttingPlane>& held = w.view.view_options.cutting_planes;
-    BOOST_TEST_REQUIRE(held.size() == 27u);
+    BOOST_TEST(held.empty());
+    set_cutting_planes(h, planes.data(), 26);
+    BOOST_TEST_REQUIRE(held.size() == 26u);
     BOOST_TEST(held[0].name.to_utf8() == "A");
     BOOST_TEST(held[25].name.to_utf8() == "Z");
-    BOOST_TEST(held[26].name.to_utf8() == "A");
     BOOST_TEST(std::fabs(held[3].point.z - 0.3) < 1e-12);
     BOOST_TEST(w.ribbon_updates == 1);
     // The view clips with the first of them at z = 0 (view coordinates).

@@ -218,4 +218,50 @@ BOOST_AUTO_TEST_CASE(a_tab_sheet_event_hands_its_record_to_the_plugin_unless_it_
     p.in_call_count = 0;
 }
 
+// What the plug-ins heard while a plug-in's own load_ifc replaced the model, in
+// order, with "(inside)" for what reached them while the window was still opening.
+std::vector<std::string> heard;
+bool inside_own_call = false;
+void heard_clear() {
+    heard.push_back(inside_own_call ? "clear (inside)" : "clear");
+}
+void heard_load() {
+    heard.push_back(inside_own_call ? "load (inside)" : "load");
+}
+
+BOOST_AUTO_TEST_CASE(a_plugins_own_load_ifc_tells_it_of_the_model_that_went_and_came_once_it_returns) {
+    Program_Folder folder;
+    plugin::Host_Options o = folder.options();
+    PluginContainer* host = nullptr;
+    // The window's open: the old model goes, the new one is announced, all before it returns.
+    o.open_file = [&host](const UnicodeString&, const char*, int) {
+        inside_own_call = true;
+        host->on_model_clear();
+        host->notify_model_load();
+        inside_own_call = false;
+        return true;
+    };
+    PluginContainer c(nullptr, std::move(o));
+    host = &c;
+    Hand_Made made(c);
+    Plugin& caller = made.add(u"caller", u"caller.so");
+    Plugin& other = made.add(u"other", u"other.so");
+    for (Plugin* p : {&caller, &other}) {
+        p->callbacks.on_model_clear = heard_clear;
+        p->callbacks.on_model_load = heard_load;
+    }
+    // The other plug-in hears of both at once, the caller once the open is done, as its call returns.
+    heard.clear();
+    BOOST_TEST(load_ifc(c.holders[0], u"/models/b.ifc") == 1);
+    BOOST_TEST(heard == (std::vector<std::string>{"clear (inside)", "load (inside)", "clear", "load"}),
+               boost::test_tools::per_element());
+    BOOST_TEST(!caller.model_clear_held);
+    BOOST_TEST(!caller.model_load_held);
+    // Nothing is held over for a later call.
+    heard.clear();
+    get_selected_id(c.holders[0]);
+    BOOST_TEST(heard.empty());
+    (void)other;
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -67,6 +67,8 @@ BOOST_AUTO_TEST_CASE(a_fitting_plugin_is_loaded_given_its_own_handle_and_unloade
     BOOST_TEST(info.api_major == 5);
     BOOST_TEST(info.api_minor == 52);
     BOOST_TEST(info.vendor.to_utf8() == "Korvanet");
+    // The version of its get_plugin_version.
+    BOOST_TEST((info.major == 2u && info.minor == 3u && info.release == 4u && info.build == 5u));
     BOOST_TEST(c.loaded()[0]->name.to_utf8() == "good");
     // The loader's steps are in the action log of the error report.
     UnicodeString actions;

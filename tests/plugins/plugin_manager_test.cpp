@@ -116,6 +116,9 @@ BOOST_FIXTURE_TEST_CASE(every_plugin_file_shows_with_its_state_and_version, Mana
     BOOST_TEST(cell(0, 2) == "3.");
     BOOST_TEST(cell(2, sample) == "selection_watch.so");
     BOOST_TEST(cell(5, sample) == "loaded");
+    // The version the sample states of itself, and 2.3.4 of the C plug-in's entry point.
+    BOOST_TEST(cell(4, sample) == "1.4.2");
+    BOOST_TEST(cell(4, index_of("good.so")) == "2.3.4");
     // A file switched off is not loaded at all: its interface version stays unknown.
     BOOST_TEST(cell(5, future) == "was not loaded (switched off, or on the ignore list)");
     BOOST_TEST(cell(5, text) == "not a plug-in library");
@@ -128,6 +131,10 @@ BOOST_FIXTURE_TEST_CASE(every_plugin_file_shows_with_its_state_and_version, Mana
                       w.grid->CellRect(w.grid->get_col_nr(3), good + 2).center());
     BOOST_TEST(w.grid->getRow() == good + 2);
     BOOST_TEST(w.lbl_producer_txt->text().toStdString() == "Korvanet");
+    // The sample's own maker.
+    QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {},
+                      w.grid->CellRect(w.grid->get_col_nr(3), sample + 2).center());
+    BOOST_TEST(w.lbl_producer_txt->text().toStdString() == "Selection watch authors");
     save_picture(w, "plugin_manager.png");
     click_check(1);
     for (int i = 0; i < 4; ++i)

@@ -26,13 +26,21 @@
 #include <memory>
 #include <string>
 
-// The window with its settings in memory and the GPU warning off; the sample plug-in loaded.
+// A test plug-in installed beside the sample: its variant and the file name it gets.
+struct Extra_Plugin {
+    const char* variant = nullptr;
+    const char* name = nullptr;
+};
+
+// The window with its settings in memory and the GPU warning off; the sample plug-in loaded
+// (and the extra one, when given).
 struct Plugin_Window {
-    Plugin_Window() {
+    explicit Plugin_Window(Extra_Plugin extra = {}) {
         plugins = std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "plugins";
         std::filesystem::remove_all(plugins);
         std::filesystem::create_directories(plugins);
         install(plugins, "selection_watch", "selection_watch.so");
+        if (extra.variant != nullptr) install(plugins, extra.variant, extra.name);
         install_program_parts(false);
         main_config = &settings;
         window = std::make_unique<Tfrm_ifc_view>();
@@ -42,7 +50,7 @@ struct Plugin_Window {
         for (int i = 0; i < 300 && r().render() == nullptr; ++i)
             QTest::qWait(10);
         window->plugin_container().load_plugins();
-        BOOST_TEST_REQUIRE(container().loaded().size() == 1u);
+        BOOST_TEST_REQUIRE(container().loaded().size() == (extra.variant != nullptr ? 2u : 1u));
     }
     ~Plugin_Window() {
         window.reset();
@@ -57,7 +65,13 @@ struct Plugin_Window {
         BOOST_TEST_REQUIRE(c != nullptr);
         return *c;
     }
-    plugin::PluginHolder* handle() { return container().holders.front(); }
+    // The sample's handle.
+    plugin::PluginHolder* handle() {
+        for (std::size_t i = 0; i < container().loaded().size(); ++i)
+            if (container().loaded()[i]->file_name == UnicodeString(u"selection_watch.so"))
+                return container().holders[i];
+        return container().holders.front();
+    }
     void open(const std::string& path) {
         BOOST_TEST_REQUIRE(window->open_file(std::wstring(path.begin(), path.end())));
         // The plug-ins hear of the model, and get its ids, at the next paint.

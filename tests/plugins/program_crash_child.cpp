@@ -6,6 +6,9 @@
 #include "plugins/Ifc_plugin.h"
 #include "services/Error_report.h"
 
+#include "platform/dynamic_library.h"
+
+#include <string>
 #include <thread>
 
 namespace {
@@ -21,6 +24,13 @@ int main(int argc, char** argv) {
     plugin::PluginContainer container(nullptr, options);
     container.load_plugins();
     log_user_action(u"open file: ", u"/models/house.ifc");
+    // "plugin_thread": a plug-in's own thread faults, no call of the program's running.
+    if (argc > 2 && std::string(argv[2]) == "plugin_thread") {
+        for (plugin::Plugin* p : container.loaded())
+            if (auto fault = reinterpret_cast<void (*)()>(library_symbol(p->module, "test_fault_on_own_thread")))
+                fault();
+        return 3;
+    }
     const UnicodeString culprit(u"culprit.so");
     const plugin::Current_Plugin_Scope scope(culprit);
     // Kept a function of its own in the optimised build too, so the report can name it.

@@ -8,20 +8,24 @@
 #include <boost/test/unit_test.hpp>
 
 #include <csignal>
+#include <filesystem>
+#include <fstream>
 #include <sstream>
+#include <string>
+#include <vector>
 
-BOOST_AUTO_TEST_SUITE(program_crash)
+namespace {
 
-BOOST_AUTO_TEST_CASE(a_fault_on_a_worker_thread_reports_the_running_plugin_the_actions_and_the_plugin_list) {
-    Program_Folder program;
-    program.write("plugins/readme.so", "not a library");
+// The one report the crashing child wrote, run with the program folder and the mode.
+std::string crash_report_of(const Program_Folder& program, const char* mode) {
     Test_Folder user;
     Scoped_Environment config("XDG_CONFIG_HOME", user.file("config"));
     // The child's own sanitizers would take the fault first.
     Scoped_Environment asan("ASAN_OPTIONS", "handle_segv=0:allow_user_segv_handler=1:detect_leaks=0");
     int code = -1;
-    BOOST_TEST_REQUIRE(
-        run_process({UnicodeString::from_utf8(PROGRAM_CRASH_CHILD), program.text()}, &code, true));
+    std::vector<UnicodeString> arguments{UnicodeString::from_utf8(PROGRAM_CRASH_CHILD), program.text()};
+    if (mode != nullptr) arguments.push_back(UnicodeString::from_utf8(mode));
+    BOOST_TEST_REQUIRE(run_process(arguments, &code, true));
     BOOST_TEST(code == 1);
     std::vector<std::string> reports;
     for (const auto& entry :
@@ -32,7 +36,28 @@ BOOST_AUTO_TEST_CASE(a_fault_on_a_worker_thread_reports_the_running_plugin_the_a
         reports.push_back(s.str());
     }
     BOOST_TEST_REQUIRE(reports.size() == 1u);
-    const std::string& report = reports[0];
+    return reports[0];
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(program_crash)
+
+BOOST_AUTO_TEST_CASE(a_fault_on_a_plugins_own_thread_names_the_plugins_module_and_its_function) {
+    Program_Folder program;
+    std::filesystem::copy_file(FAULTING_PLUGIN, program.plugins() / "crasher.so");
+    const std::string report = crash_report_of(program, "plugin_thread");
+    const auto has = [&](const char* part) { return report.find(part) != std::string::npos; };
+    BOOST_TEST(has("thread               : OTHER_THREAD\n"), report);
+    // No call of the program ran: the module holding the faulting code names the plug-in.
+    BOOST_TEST(has("fault module         : crasher.so\n"), report);
+    BOOST_TEST(has("Stack trace:\n\n00: test_fault_here\n"), report);
+}
+
+BOOST_AUTO_TEST_CASE(a_fault_on_a_worker_thread_reports_the_running_plugin_the_actions_and_the_plugin_list) {
+    Program_Folder program;
+    program.write("plugins/readme.so", "not a library");
+    const std::string report = crash_report_of(program, nullptr);
     const auto has = [&](const char* part) { return report.find(part) != std::string::npos; };
     BOOST_TEST(has("Application          : Tessaline\n"));
     BOOST_TEST(has("thread               : OTHER_THREAD\n"));

@@ -4,15 +4,26 @@
    API_MAJOR, API_MINOR  the version pair it reports;
    API_ONLY              it exports get_api_verion and nothing else;
    NO_UNLOAD             it lacks on_plugin_unload;
-   NULL_INFO             its get_plugin_info leaves every text null. */
+   NULL_INFO             its get_plugin_info leaves every text null;
+   FAULT_ON_THREAD       test_fault_on_own_thread faults on a thread of the plug-in's own;
+   CALLING_THREAD        a thread of its own asks get_unit_factor over and over from
+                         the load to the unload, which lets the thread see its calls
+                         answered after the viewer stopped serving and then joins it. */
 #define _GNU_SOURCE /* RTLD_DEFAULT */
 #include "tessaline/host_api.h"
+#include "tessaline/host_api_geometry.h"
+#include "tessaline/plugin_entry.h"
 
 #include <dlfcn.h>
 #include <sys/select.h>
 
 #include <stdint.h>
 #include <stdlib.h>
+#if defined(CALLING_THREAD) || defined(FAULT_ON_THREAD)
+#include <pthread.h>
+#include <sched.h>
+#include <stdatomic.h>
+#endif
 
 typedef tessaline_api_version api_version;
 typedef tessaline_plugin_info plugin_info_record;
@@ -63,16 +74,82 @@ void get_plugin_info(plugin_info_record* info) {
 #endif
 }
 
-void on_plugin_load(void* handle, _Bool reserved, void* main_window) {
+/* The plug-in's own version, as the manager lists it. */
+void get_plugin_version(tessaline_plugin_version* version) {
+    version->major = 2;
+    version->minor = 3;
+    version->release = 4;
+    version->build = 5;
+    version->prerelease = 0;
+}
+
+#ifdef CALLING_THREAD
+/* The thread's calls, the calls it made once the unload had begun, and how many
+   of those were answered with anything but 0. */
+atomic_int test_thread_calls = 0;
+atomic_int test_calls_after_end = 0;
+atomic_int test_answers_after_end = 0;
+static atomic_int thread_stop = 0;
+static atomic_int unloading = 0;
+static pthread_t caller;
+static int caller_running = 0;
+
+static void* call_in_a_loop(void* unused) {
+    typedef double (*unit_factor_fn)(tessaline_handle);
+    unit_factor_fn unit_factor = (unit_factor_fn)dlsym(RTLD_DEFAULT, "get_unit_factor");
+    (void)unused;
+    while (unit_factor != 0 && !atomic_load(&thread_stop)) {
+        const int late = atomic_load(&unloading);
+        const double answer = unit_factor((tessaline_handle)test_handle);
+        atomic_fetch_add(&test_thread_calls, 1);
+        if (late) {
+            atomic_fetch_add(&test_calls_after_end, 1);
+            if (answer != 0.0) atomic_fetch_add(&test_answers_after_end, 1);
+        }
+    }
+    return 0;
+}
+#endif
+
+#ifdef FAULT_ON_THREAD
+/* Kept a function of its own, exported, so that the crash report can name it. */
+__attribute__((noinline, visibility("default"))) void* test_fault_here(void* unused) {
+    volatile int* volatile nowhere = (int*)16;
+    (void)unused;
+    *nowhere = 1;
+    return 0;
+}
+
+void test_fault_on_own_thread(void) {
+    pthread_t thread;
+    if (pthread_create(&thread, 0, test_fault_here, 0) == 0) pthread_join(thread, 0);
+}
+#endif
+
+void on_plugin_load(tessaline_handle handle, bool reserved, void* main_window) {
     (void)reserved;
     (void)main_window;
     test_handle = handle;
     ++test_load_count;
+#ifdef CALLING_THREAD
+    caller_running = pthread_create(&caller, 0, call_in_a_loop, 0) == 0;
+#endif
 }
 
 #ifndef NO_UNLOAD
 void on_plugin_unload(void) {
     ++test_unload_count;
+#ifdef CALLING_THREAD
+    /* The viewer serves no more calls: a few more are made before the thread stops. */
+    if (caller_running) {
+        atomic_store(&unloading, 1);
+        for (long i = 0; i < 100000000L && atomic_load(&test_calls_after_end) < 3; ++i)
+            sched_yield();
+        atomic_store(&thread_stop, 1);
+        pthread_join(caller, 0);
+        caller_running = 0;
+    }
+#endif
 }
 #endif
 
@@ -82,14 +159,46 @@ int32_t test_drag_answer = 1;
 int test_drops = 0;
 int test_property_changes = 0;
 
+/* What the drag brought: the entered text, the drag-overs, the drop's position and,
+   when the test sets test_read_drop_position, the object id and point get_dropped_pos
+   told during the drop. */
+int test_read_drop_position = 0;
+char test_drag_text[256];
+int test_drag_overs = 0;
+int32_t test_drop_x = -1, test_drop_y = -1;
+uint64_t test_drop_object = 0;
+double test_drop_point[3];
+
 int32_t on_drag_enter(const char* text, int32_t a, int32_t b) {
-    (void)text, (void)a, (void)b;
+    size_t i = 0;
+    (void)a, (void)b;
+    for (; text != 0 && text[i] != 0 && i + 1 < sizeof test_drag_text; ++i)
+        test_drag_text[i] = text[i];
+    test_drag_text[i] = 0;
     return test_drag_answer;
 }
 
+int32_t on_drag_over(int32_t a, int32_t b, int32_t c) {
+    (void)a, (void)b;
+    ++test_drag_overs;
+    return c;
+}
+
 int32_t on_drop(const char* text, int32_t x, int32_t y, int32_t c) {
-    (void)text, (void)x, (void)y, (void)c;
+    typedef void (*dropped_fn)(tessaline_handle, tessaline_picked_point*);
+    dropped_fn dropped = (dropped_fn)dlsym(RTLD_DEFAULT, "get_dropped_pos");
+    (void)text, (void)c;
     ++test_drops;
+    test_drop_x = x;
+    test_drop_y = y;
+    if (dropped != 0 && test_read_drop_position) {
+        tessaline_picked_point picked;
+        dropped((tessaline_handle)test_handle, &picked);
+        test_drop_object = picked.id;
+        test_drop_point[0] = picked.point[0];
+        test_drop_point[1] = picked.point[1];
+        test_drop_point[2] = picked.point[2];
+    }
     return 4;
 }
 
@@ -158,6 +267,8 @@ static void read_first_listed(const tessaline_char* name) {
 char test_save_text[64];
 char test_bad_name[64];
 int test_save_answers[3] = {-1, -1, -1};
+/* Not 0: the length the write passes instead of the text's own. */
+uint64_t test_save_length = 0;
 
 void on_model_save_v2(void) {
     static const tessaline_char a_dat[] = {'a', '.', 'd', 'a', 't', 0};
@@ -174,7 +285,8 @@ void on_model_save_v2(void) {
     while (test_save_text[n] != 0)
         ++n;
     test_save_answers[0] = begin((tessaline_handle)test_handle, a_dat);
-    test_save_answers[1] = write((tessaline_handle)test_handle, test_save_text, n, 0);
+    test_save_answers[1] =
+        write((tessaline_handle)test_handle, test_save_text, test_save_length != 0 ? test_save_length : n, 0);
 }
 
 uint8_t on_model_load_v2(uint8_t from_container) {

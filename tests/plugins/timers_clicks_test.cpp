@@ -133,4 +133,30 @@ BOOST_AUTO_TEST_CASE(hooked_callbacks_run_in_order_before_the_items_own_command)
     BOOST_TEST(clicks == std::vector<std::string>{"own command"}, boost::test_tools::per_element());
 }
 
+BOOST_AUTO_TEST_CASE(a_plugin_whose_start_fails_leaves_no_timer_or_hook_into_its_module) {
+    Fake_Items items;
+    Program_Folder folder;
+    Scoped_Settings settings;
+    install(folder, "failing_plugin", "failing.so");
+    PluginContainer c(nullptr, items.options(folder));
+    // A timer of the program's own, which the failed start must leave running.
+    ticks.clear();
+    void* own = set_new_timer(10, &tick, 3);
+    BOOST_TEST_REQUIRE(own != nullptr);
+    c.load_plugins();
+    const plugin::PluginInfo* info = find_info(c, "failing.so");
+    BOOST_TEST_REQUIRE(info != nullptr);
+    BOOST_TEST(info->state == plugin::state_not_plugin);
+    BOOST_TEST(c.loaded().empty());
+    // The module is gone: a tick or a click of what it registered would run unmapped code.
+    ticks.clear();
+    BOOST_TEST(QTest::qWaitFor([] { return ticks.size() >= 3; }, 2000));
+    for (std::int32_t value : ticks)
+        BOOST_TEST(value == 3);
+    clicks.clear();
+    items.click(u"btn_open");
+    BOOST_TEST(clicks == std::vector<std::string>{"own command"}, boost::test_tools::per_element());
+    c.unload_all();
+}
+
 BOOST_AUTO_TEST_SUITE_END()

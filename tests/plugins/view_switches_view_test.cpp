@@ -305,4 +305,45 @@ BOOST_AUTO_TEST_CASE(apply_select_rules_centres_on_the_selection_and_shows_the_r
     BOOST_TEST(w.window->undo_history().count() >= entries);
 }
 
+BOOST_AUTO_TEST_CASE(set_camera_pos_with_projection_1_enters_the_plan_mode_as_the_ribbon_does) {
+    House_Window w;
+    plugin::PluginHolder* h = w.handle();
+    Bar_Item* plan = w.window->find_item(QStringLiteral("btn_mode_2d"));
+    BOOST_TEST_REQUIRE(plan != nullptr);
+    BOOST_TEST_REQUIRE(main_config->view_mode == 0);
+    const std::uint8_t alpha_3d = w.r().view_options.colours.transparent_alpha;
+    plugin::Camera_Pos camera{};
+    get_camera_pos(h, &camera);
+    camera.projection = 1;
+    set_camera_pos(h, &camera);
+    w.frame();
+    // What the ribbon's 2D button gives: the mode, its button down, the plan camera kept, the
+    // plan's see-through selection.
+    BOOST_TEST(main_config->view_mode == 1);
+    BOOST_TEST(plan->Down());
+    BOOST_TEST(w.window->stored_2d_camera().scale != 0);
+    BOOST_TEST(w.r().view_options.colours.transparent_alpha != alpha_3d);
+    BOOST_TEST(w.r().camera.field_of_view == 0);
+    // Orthographic leaves the plans again, and the perspective of a number takes its degrees.
+    camera.projection = 2;
+    set_camera_pos(h, &camera);
+    BOOST_TEST(main_config->view_mode == 0);
+    BOOST_TEST(!plan->Down());
+    BOOST_TEST(w.r().view_options.colours.transparent_alpha == alpha_3d);
+    BOOST_TEST(w.r().camera.field_of_view == 0);
+    camera.projection = 50;
+    set_camera_pos(h, &camera);
+    BOOST_TEST(w.r().camera.field_of_view == 50);
+    BOOST_TEST(main_config->perspective_fov == 50);
+    // And the ribbon's own 2D button agrees with the plug-in's plan mode.
+    camera.projection = 1;
+    set_camera_pos(h, &camera);
+    const std::uint8_t plugin_plan_alpha = w.r().view_options.colours.transparent_alpha;
+    camera.projection = 2;
+    set_camera_pos(h, &camera);
+    plan->trigger();
+    BOOST_TEST(main_config->view_mode == 1);
+    BOOST_TEST(w.r().view_options.colours.transparent_alpha == plugin_plan_alpha);
+}
+
 BOOST_AUTO_TEST_SUITE_END()

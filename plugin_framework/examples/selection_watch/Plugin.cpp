@@ -27,7 +27,13 @@ template <std::size_t N> void keep(const char16_t* text, char16_t (&into)[N]) {
 
 class Plugin : public cpp::PluginBase {
 public:
-    explicit Plugin(void* module) : PluginBase(module, u"Selection watch") {}
+    explicit Plugin(void* module) : PluginBase(module, u"Selection watch") {
+        // What the plug-in manager lists as the maker and the version.
+        vendor = u"Selection watch authors";
+        web_address = u"https://selection-watch.example/";
+        email_address = u"authors@selection-watch.example";
+        version = {1, 4, 2, 0, 0};
+    }
     ~Plugin() override { join_worker(); }
 
     void on_plugin_load(cpp::Host_Handle handle, bool flag, void* window) override {

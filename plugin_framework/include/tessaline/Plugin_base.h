@@ -12,6 +12,7 @@
 
 #include "tessaline/Plugin_ui.h"
 #include "tessaline/host_api.h"
+#include "tessaline/plugin_entry.h"
 #include "tessaline/Plugin_geometry.h"
 
 #include <cstdint>
@@ -34,8 +35,11 @@ public:
     virtual std::int32_t get_api_major() { return 5; }
     virtual std::int32_t get_api_minor() { return 49; }
     virtual void check_host_version(const tessaline_api_version& host) { (void)host; }
-    // Fills name, the maker's vendor, web and e-mail texts and the data folder.
+    // Fills name, vendor, web_address, email_address (an empty member gives no
+    // text) and the data folder.
     virtual void get_plugin_info(tessaline_plugin_info& info);
+    // Fills version.
+    virtual void get_plugin_version(tessaline_plugin_version& out) { out = version; }
     virtual std::int32_t on_drag_enter(const char* text, std::int32_t a, std::int32_t b);
     virtual std::int32_t on_drag_over(std::int32_t a, std::int32_t b, std::int32_t c);
     virtual std::int32_t on_drop(const char* text, std::int32_t x, std::int32_t y, std::int32_t c);
@@ -91,6 +95,10 @@ public:
     Text data_folder, user_folder, common_folder;
     std::uint64_t all_objects_id = 0, selected_id = 0;
     Text name;
+    // What the plug-in manager lists as the plug-in's maker and version: set them
+    // in the constructor. Empty (0.0.0.0) unless set.
+    Text vendor, web_address, email_address;
+    tessaline_plugin_version version{};
     void* main_window = nullptr;
 };
 

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <stdexcept>
@@ -23,6 +24,9 @@ struct Gui_Call_Channel::Impl {
     Call* first = nullptr;
     Call* last = nullptr;
     bool closed = false;
+    // Threads inside send; close waits for none.
+    int senders = 0;
+    std::condition_variable senders_gone;
     int fd = -1;
     std::unique_ptr<QSocketNotifier> notifier;
 
@@ -51,21 +55,30 @@ Gui_Call_Channel::Gui_Call_Channel() : impl_(std::make_unique<Impl>()) {
 }
 
 Gui_Call_Channel::~Gui_Call_Channel() {
-    {
-        const std::lock_guard guard(impl_->lock);
-        impl_->closed = true;
-    }
-    while (Call* call = impl_->take())
-        call->done.release();
+    close();
     impl_->notifier.reset();
     ::close(impl_->fd);
 }
 
+void Gui_Call_Channel::close() {
+    std::unique_lock guard(impl_->lock);
+    impl_->closed = true;
+    // What waits is answered unrun; its sender then leaves send.
+    while (Call* call = impl_->first) {
+        impl_->first = call->next;
+        call->done.release();
+    }
+    impl_->last = nullptr;
+    impl_->senders_gone.wait(guard, [this] { return impl_->senders == 0; });
+}
+
 bool Gui_Call_Channel::send(Call& call) {
     call.next = nullptr;
+    call.ran = false;
     {
         const std::lock_guard guard(impl_->lock);
         if (impl_->closed) return false;
+        ++impl_->senders;
         if (impl_->last != nullptr)
             impl_->last->next = &call;
         else
@@ -78,16 +91,20 @@ bool Gui_Call_Channel::send(Call& call) {
     // A cheap call is back within a few microseconds once the GUI thread wakes:
     // waiting that long awake saves the caller's own wake-up, which on a busy
     // machine costs far more. Then it sleeps.
+    bool answered = false;
     const auto spin_until = std::chrono::steady_clock::now() + spin_before_sleep;
-    while (std::chrono::steady_clock::now() < spin_until)
-        if (call.done.try_acquire()) return true;
-    call.done.acquire();
-    return true;
+    while (!answered && std::chrono::steady_clock::now() < spin_until)
+        answered = call.done.try_acquire();
+    if (!answered) call.done.acquire();
+    const std::lock_guard guard(impl_->lock);
+    if (--impl_->senders == 0 && impl_->closed) impl_->senders_gone.notify_all();
+    return call.ran;
 }
 
 void Gui_Call_Channel::run_pending() {
     while (Call* call = impl_->take()) {
         call->run(call->context);
+        call->ran = true;
         call->done.release();
     }
 }

@@ -15,11 +15,14 @@ public:
         void* context = nullptr;
         Call* next = nullptr;
         std::binary_semaphore done{0};
+        // Set by the GUI thread once run has returned; false for a call the
+        // channel's end answered unrun.
+        bool ran = false;
     };
 
     // Built on the GUI thread, whose event loop then serves it.
     Gui_Call_Channel();
-    // Closes the channel: calls still queued are answered without being run.
+    // Closes the channel (close) and frees it.
     ~Gui_Call_Channel();
     Gui_Call_Channel(const Gui_Call_Channel&) = delete;
     Gui_Call_Channel& operator=(const Gui_Call_Channel&) = delete;
@@ -28,6 +31,10 @@ public:
     // thread and blocks until call.run(call.context) has returned there. False,
     // without running it, when the channel is closed. call.run must not throw.
     bool send(Call& call);
+    // The channel's end, on the GUI thread: later sends answer false at once, calls
+    // still queued are answered without being run, and close returns once no
+    // thread is inside send any more. A second call changes nothing.
+    void close();
     // Runs the queued calls one by one on the calling (GUI) thread; a call may run
     // an event loop of its own, which goes on with the later ones.
     void run_pending();

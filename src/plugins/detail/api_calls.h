@@ -74,6 +74,8 @@ template <typename T> T from_slot(std::uint64_t slot) {
 // Never allocates.
 std::uint64_t marshal_plugin_call(PluginHolder* handle, std::uint8_t operation,
                                   const std::uint64_t (&args)[5]);
+// Until no thread is inside marshal_plugin_call (a container that goes).
+void wait_for_calls_in_flight();
 
 // What every API method opens: the plug-in's own events are held back and
 // current_plugin_name names it until the call ends.
@@ -82,7 +84,11 @@ public:
     explicit DisableEvents(Plugin& plugin) : plugin_(plugin), name_(plugin.file_name) {
         ++plugin_.in_call_count;
     }
-    ~DisableEvents() { --plugin_.in_call_count; }
+    // The last guard of the plug-in's calls tells it what was held back meanwhile.
+    ~DisableEvents() {
+        if (--plugin_.in_call_count == 0 && (plugin_.model_clear_held || plugin_.model_load_held))
+            plugin_.container->deliver_held_events(plugin_);
+    }
     DisableEvents(const DisableEvents&) = delete;
     DisableEvents& operator=(const DisableEvents&) = delete;
 

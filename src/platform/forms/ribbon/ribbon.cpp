@@ -176,6 +176,8 @@ Ribbon::Ribbon(QWidget* parent)
 
 Ribbon_Tab_Page* Ribbon::add_tab(const QString& name, const QString& caption) {
     auto* page = new Ribbon_Tab_Page(name, pages_);
+    // The caption is painted in the tab row; the page carries it for accessibility.
+    page->setAccessibleName(caption);
     pages_->addWidget(page);
     tabs_.push_back({name, caption, true, page});
     if (active_ < 0) {
@@ -221,6 +223,7 @@ Ribbon_Tab_Page* Ribbon::tab(const QString& name) const {
 void Ribbon::set_tab_caption(const QString& name, const QString& caption) {
     if (int i = index_of(name); i >= 0) {
         tabs_[static_cast<std::size_t>(i)].caption = caption;
+        tabs_[static_cast<std::size_t>(i)].page->setAccessibleName(caption);
         layout_tabs();
     }
 }

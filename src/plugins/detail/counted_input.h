@@ -1,0 +1,33 @@
+// The counts plug-ins pass with their arrays, checked before the host reads or
+// writes a single record: a count the host can tell is wrong (negative, above
+// what the host allows, or reaching past the memory the process has) is refused
+// with the function's error answer and a line in the action log that names the
+// plug-in. A pointer that lies within readable memory cannot be told from a
+// true one; a count that runs past it can.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <limits>
+
+namespace plugin {
+
+class Plugin;
+
+// Whether every byte of [data, data + bytes) lies in memory this process may
+// read (no bytes: always). Asks the kernel, so that an unmapped page is an
+// answer, not a fault. Any thread.
+bool readable_memory(const void* data, std::uint64_t bytes);
+
+// Logs "plugin call refused" with the plug-in's file name, the function, the
+// count and why. GUI thread.
+void log_refused_count(const Plugin& p, const char* function, std::int64_t count, const char* why);
+
+// True when count records of record_size bytes at data may be read: count is
+// 0 (data may then be null) or from 1 to limit with data readable throughout.
+// Otherwise logs the refusal and answers false.
+bool counted_records(const Plugin& p, const char* function, const void* data, std::int64_t count,
+                     std::size_t record_size,
+                     std::int64_t limit = std::numeric_limits<std::int64_t>::max());
+
+} // namespace plugin

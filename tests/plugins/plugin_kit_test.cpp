@@ -1,0 +1,115 @@
+// The sample plug-in as an author outside this tree builds it: against the kit
+// that `cmake --install` puts under a prefix, with the examples' own CMakeLists.txt
+// (the test plugin_kit_build makes it; TESSALINE_KIT_PLUGIN names the module).
+// The program's main window loads it from its plug-ins folder, and the plug-in
+// manager lists the maker and the version the plug-in states of itself.
+#include "plugin_window.h"
+
+#include "app/program_main.h"
+#include "controls/Kv_tree_grid.h"
+#include "core/Kv_localization.h"
+#include "core/Localization.h"
+#include "plugins/Ifc_plugin_manager.h"
+
+#include "../../plugin_framework/examples/selection_watch/selection_watch_state.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <QtCore/QDir>
+#include <QtCore/QTimer>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLabel>
+
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Kit_Plugin_Built {
+    boost::test_tools::assertion_result operator()(boost::unit_test::test_unit_id) const {
+        const char* path = std::getenv("TESSALINE_KIT_PLUGIN");
+        boost::test_tools::assertion_result ok(path != nullptr && fs::exists(path));
+        if (!ok) ok.message() << "TESSALINE_KIT_PLUGIN names no built module (the test plugin_kit_build makes it)";
+        return ok;
+    }
+};
+
+// What the manager's grid shows in a column of the plug-in's row.
+std::string cell(Tfrm_plugin_manager& manager, int column, int index) {
+    KV_tree_grid& grid = *manager.grid;
+    grid.GetCellState(grid.get_col_nr(column), index + 2);
+    return grid.cell_data().text.toStdString();
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(plugin_kit, *boost::unit_test::precondition(On_X_Server()) *
+                                       boost::unit_test::precondition(Kit_Plugin_Built()))
+
+BOOST_AUTO_TEST_CASE(the_plugin_built_against_the_installed_kit_loads_and_the_manager_lists_its_maker_and_version) {
+    BOOST_TEST_REQUIRE(program_texts.load_file(UnicodeString::from_utf8(TESSALINE_LANG_DIR "/English.lang")));
+    KV_column_grid::EnableColumnLocalization = true;
+    set_kv_text_callback(translate_kv_text);
+    const fs::path plugins = fs::path(QCoreApplication::applicationDirPath().toStdString()) / "plugins";
+    fs::remove_all(plugins);
+    fs::create_directories(plugins);
+    fs::copy_file(std::getenv("TESSALINE_KIT_PLUGIN"), plugins / "selection_watch.so");
+    {
+        install_program_parts(false);
+        Scoped_Arguments arguments{{"-ignore_GPU"}};
+        Ifc_Config settings{UnicodeString()};
+        main_config = &settings;
+        auto window = std::make_unique<Tfrm_ifc_view>();
+        window->resize(1000, 700);
+        window->show();
+        BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(window.get()));
+        window->plugin_container().load_plugins();
+        auto* c = dynamic_cast<plugin::PluginContainer*>(&window->plugin_container());
+        BOOST_TEST_REQUIRE(c != nullptr);
+        BOOST_TEST_REQUIRE(c->loaded().size() == 1u);
+        // It runs: its load counted, and the framework found the program's functions.
+        auto* state_fn = reinterpret_cast<Selection_Watch_State_Fn>(
+            library_symbol(c->loaded().front()->module, "selection_watch_state"));
+        BOOST_TEST_REQUIRE(state_fn != nullptr);
+        BOOST_TEST(state_fn()->loads == 1);
+        BOOST_TEST(state_fn()->binds_set_color);
+
+        // The manager, as the ribbon opens it; looked at while its modal loop runs.
+        std::string version, vendor, state;
+        QTimer::singleShot(100, [&] {
+            auto* manager = dynamic_cast<Tfrm_plugin_manager*>(QApplication::activeModalWidget());
+            if (manager != nullptr) {
+                for (std::size_t i = 0; i < manager->list().size(); ++i)
+                    if (manager->list()[i].file_name.to_utf8() == "selection_watch.so") {
+                        const int row = static_cast<int>(i);
+                        version = cell(*manager, 4, row);
+                        state = cell(*manager, 5, row);
+                        QTest::mouseClick(manager->grid->viewport(), Qt::LeftButton, {},
+                                          manager->grid->CellRect(manager->grid->get_col_nr(3), row + 2).center());
+                        QTest::qWait(50);
+                        vendor = manager->lbl_producer_txt->text().toStdString();
+                    }
+                QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+                manager->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/plugin_kit_manager.png"));
+                manager->reject();
+            }
+        });
+        BOOST_TEST_REQUIRE(c->show_plugin_manager(*window));
+        BOOST_TEST(version == "1.4.2");
+        BOOST_TEST(vendor == "Selection watch authors");
+        BOOST_TEST(state == "loaded");
+        window.reset();
+        main_config = nullptr;
+        program_parts() = Program_Parts{};
+        install_open_link(nullptr);
+    }
+    fs::remove_all(plugins);
+    KV_column_grid::EnableColumnLocalization = false;
+    set_kv_text_callback(nullptr);
+    program_texts.clear();
+}
+
+BOOST_AUTO_TEST_SUITE_END()

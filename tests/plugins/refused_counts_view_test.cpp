@@ -1,0 +1,156 @@
+// Counts the host can tell are wrong, passed by a plug-in with real arrays: each
+// call answers its error value, changes nothing, and leaves a line in the action
+// log naming the plug-in and the function. The arrays end at a page the process
+// cannot read, so that a count one past them is as wrong as INT_MAX.
+#include "plugin_window.h"
+
+#include "plugins/plugin_api.h"
+#include "plugins/plugin_api_geometry.h"
+#include "services/Error_report.h"
+#include "step/generated/ifc_entity_types.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <climits>
+#include <cstring>
+#include <functional>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Room for bytes at the very end of a readable page, followed by a page nobody may read.
+struct Page_End {
+    explicit Page_End(std::size_t bytes) {
+        page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        base = static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        BOOST_TEST_REQUIRE(base != MAP_FAILED);
+        BOOST_TEST_REQUIRE(mprotect(base + page, page, PROT_NONE) == 0);
+        data = base + page - bytes;
+        std::memset(data, 0, bytes);
+    }
+    ~Page_End() { munmap(base, 2 * page); }
+    template <typename T> T* as() const { return reinterpret_cast<T*>(data); }
+    std::size_t page;
+    char* base;
+    char* data;
+};
+
+std::string action_log() {
+    UnicodeString text;
+    append_user_actions(text);
+    return text.to_utf8();
+}
+
+struct Count_Case {
+    const char* function;
+    // Makes the call with the wrong count; true when its answer is the error answer.
+    std::function<bool(plugin::PluginHolder*, std::uint64_t id, const Page_End&)> call;
+    std::size_t array_bytes;
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(refused_counts_view, *boost::unit_test::precondition(On_X_Server()))
+
+BOOST_AUTO_TEST_CASE(wrong_counts_answer_the_error_answer_and_are_logged_with_the_plugin) {
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    plugin::PluginHolder* h = w.handle();
+    Ifc_Tree_Node* wall = w.first_of(IfcWall);
+    const std::uint64_t wall_id = wall->get_object_id();
+    const std::uint64_t own = create_user_object(h, wall_id, nullptr, u"plug-in box", nullptr);
+    BOOST_TEST_REQUIRE(own != 0u);
+    invalidate(h);
+    const bool was_visible = wall->is_visible();
+
+    const Count_Case cases[] = {
+        {"set_cutting_planes",
+         [](plugin::PluginHolder* p, std::uint64_t, const Page_End& a) {
+             set_cutting_planes(p, a.as<plugin::Cutting_Plane_Record>(), 1000000);
+             return true;
+         },
+         sizeof(plugin::Cutting_Plane_Record)},
+        {"select_many",
+         [](plugin::PluginHolder* p, std::uint64_t id, const Page_End& a) {
+             a.as<std::uint64_t>()[0] = id;
+             select_many(p, a.as<std::uint64_t>(), INT_MAX, 1);
+             return true;
+         },
+         8},
+        {"set_visible_many",
+         [](plugin::PluginHolder* p, std::uint64_t id, const Page_End& a) {
+             a.as<std::uint64_t>()[0] = id;
+             set_visible_many(p, a.as<std::uint64_t>(), 2, 0);
+             return true;
+         },
+         8},
+        {"zoom_to_objects",
+         [](plugin::PluginHolder* p, std::uint64_t id, const Page_End& a) {
+             a.as<std::uint64_t>()[0] = id;
+             zoom_to_objects(p, a.as<std::uint64_t>(), INT_MAX);
+             return true;
+         },
+         8},
+        {"get_object_state",
+         [](plugin::PluginHolder* p, std::uint64_t id, const Page_End& a) {
+             a.as<std::uint64_t>()[0] = id;
+             plugin::Object_State_Record states[1]{};
+             get_object_state(p, a.as<std::uint64_t>(), states, INT_MAX);
+             return true;
+         },
+         8},
+        {"load_ifc_from_buffer",
+         [](plugin::PluginHolder* p, std::uint64_t, const Page_End& a) {
+             std::memcpy(a.data, "ISO-10303-21;\n", 14);
+             return load_ifc_from_buffer(p, u"buffer.ifc", a.data, 1 << 20) == 0;
+         },
+         14},
+        {"add_geometry_user_object",
+         [own](plugin::PluginHolder* p, std::uint64_t, const Page_End& a) {
+             return add_geometry_user_object(p, own, a.as<plugin::Triangle_Record>(), INT_MAX, nullptr) == 0;
+         },
+         sizeof(plugin::Triangle_Record)},
+        {"add_geometry_user_object",
+         [own](plugin::PluginHolder* p, std::uint64_t, const Page_End& a) {
+             return add_geometry_user_object(p, own, a.as<plugin::Triangle_Record>(), 2, nullptr) == 0;
+         },
+         sizeof(plugin::Triangle_Record)},
+    };
+    action_log();
+    for (const Count_Case& c : cases) {
+        BOOST_TEST_CONTEXT(c.function) {
+            const Page_End array(c.array_bytes);
+            BOOST_TEST(c.call(h, wall_id, array));
+            const std::string log = action_log();
+            BOOST_TEST(log.find("plugin call refused") != std::string::npos, log);
+            BOOST_TEST(log.find("selection_watch.so") != std::string::npos, log);
+            BOOST_TEST(log.find(c.function) != std::string::npos, log);
+        }
+    }
+    invalidate(h);
+    // Nothing of the refused calls reached the view or the model.
+    BOOST_TEST(w.r().view_options.cutting_planes.empty());
+    BOOST_TEST(!wall->is_selected());
+    BOOST_TEST(wall->is_visible() == was_visible);
+    BOOST_TEST(w.container().find_object(own)->get_product()->solids.empty());
+    BOOST_TEST(w.window->model() != nullptr);
+
+    // The same calls with counts that fit are carried out.
+    std::vector<plugin::Cutting_Plane_Record> planes(26, plugin::Cutting_Plane_Record{{0, 0, 1}, {0, 0, 0}});
+    set_cutting_planes(h, planes.data(), 26);
+    BOOST_TEST(w.r().view_options.cutting_planes.size() == 26u);
+    set_cutting_planes(h, nullptr, 0);
+    // One more than the 26 names A to Z: refused whole.
+    planes.push_back(planes.front());
+    set_cutting_planes(h, planes.data(), 27);
+    BOOST_TEST(w.r().view_options.cutting_planes.empty());
+    BOOST_TEST(action_log().find("at most 26") != std::string::npos);
+    select_many(h, &wall_id, 1, 1);
+    BOOST_TEST(wall->is_selected());
+}
+
+BOOST_AUTO_TEST_SUITE_END()
