@@ -3,6 +3,7 @@
 #include "trees/ifc_tree.h"
 #include "trees/infrastructure_appliers.h"
 
+#include "core/ifc_config.h"
 #include "core/progress_bar.h"
 #include "core/ui_services.h"
 #include "geometry/face.h"
@@ -32,6 +33,7 @@
 #include "platform/processes.h"
 #include "platform/worker_threads.h"
 #include "step/ifc_progress_bar.h"
+#include "step/ifc_type_captions.h"
 #include "step/step_reader_state.h"
 
 #include <algorithm>
@@ -56,6 +58,11 @@ namespace {
 constexpr int builder_threads = max_geometry_workers;
 static_assert(builder_threads < OpenGL::worker_count, "a scratch buffer for every worker index");
 constexpr int message_geometry_failed = 48;
+// Products left out of the view for what their shapes would place, or whose shape passed a
+// bound of the builders ("message.IFC_FILE_PARTS_LEFT_OUT": their count, then a line each).
+constexpr int message_geometry_left_out = 64;
+// Lines of the message; the rest are counted only.
+constexpr std::size_t left_out_lines_shown = 8;
 // Texts of the wait window while the geometry is built.
 constexpr int message_create_geometry = 6; // "message.CREATE_GEOMETRY"
 constexpr int message_cut_openings = 7;    // "message.CUT_OPENINGS"
@@ -383,6 +390,43 @@ bool place_item_copies(Ifc_Product& product, Box& box, const OpenGL::Mesh_Corner
         if (representation != nullptr)
             reached |= add_item_copies(product, *representation, matrix, 0, box, corners);
     return reached;
+}
+
+// Past this distance from the origin, in file units (1e13 mm is a thousand times the earth's
+// circumference), a placement is no real place: a file that writes 1e308 for every point, or
+// whose placements add up to infinity, has nothing the view could show.
+constexpr double far_coordinate_limit = 1e13;
+
+// The placement's origin when it is out of range (not finite, or beyond far_coordinate_limit).
+bool placed_out_of_range(Ifc_Product& product, OpenGL::Vector3d& origin) {
+    if (product.ObjectPlacement == nullptr) return false;
+    OpenGL::Matrix matrix;
+    product.ObjectPlacement->get_matrix(matrix);
+    origin = OpenGL::Vector3d(matrix.m[12], matrix.m[13], matrix.m[14]);
+    for (double v : matrix.m)
+        if (!(std::fabs(v) <= far_coordinate_limit)) return true;
+    return false;
+}
+
+// Products with a shape of which nothing is drawn because they are placed out of range: each is
+// named in the report's left_out (and so in the message of the products left out), which would
+// otherwise show an empty view without a word.
+void note_products_out_of_range(const std::vector<Ifc_Product*>& built, const std::vector<uint8_t>& reached,
+                                Geometry_Build_Report& report) {
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        Ifc_Product& product = *built[i];
+        OpenGL::Vector3d origin;
+        if (reached[i] != 0 || product.Representation == nullptr || product.Representation->shapes.empty() ||
+            !placed_out_of_range(product, origin))
+            continue;
+        const Pooled_Text name = product.get_name();
+        char where[96];
+        std::snprintf(where, sizeof where, "(%g, %g, %g)", origin.x, origin.y, origin.z);
+        report.left_out.push_back("#" + std::to_string(product.file_number) + " " +
+                                  ifc_type_caption(product.type_code).to_utf8() + " '" +
+                                  (name == nullptr ? std::string() : UnicodeString(name).to_utf8()) +
+                                  "' is placed at coordinates out of range " + where + ".");
+    }
 }
 
 bool boxes_overlap(const OpenGL::Vector3d& a0, const OpenGL::Vector3d& a1, const OpenGL::Vector3d& b0,
@@ -1263,6 +1307,7 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
         report.with_geometry += reached[i];
         report.failed += copy_failed[i];
     }
+    note_products_out_of_range(built, reached, report);
     for (const Box& b : boxes)
         box.include(b.min, b.max);
     return done;
@@ -1355,6 +1400,17 @@ void place_by_files(const std::vector<Ifc_Product*>& products, const Geometry_Bu
         0, moves_per_worker);
 }
 
+// One message for the products left out, their count and the first lines; none in silent mode.
+void show_left_out(const Geometry_Build_Report& report) {
+    if (report.left_out.empty() || (main_config != nullptr && main_config->silent_mode)) return;
+    std::string lines;
+    for (std::size_t i = 0; i < report.left_out.size() && i < left_out_lines_shown; ++i)
+        lines += report.left_out[i] + "\n";
+    if (report.left_out.size() > left_out_lines_shown) lines += "...\n";
+    show_warning(message_geometry_left_out, static_cast<uint32_t>(report.left_out.size()),
+                 UnicodeString::from_utf8(lines));
+}
+
 } // namespace
 
 int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& options,
@@ -1392,6 +1448,7 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
         return geometry_build_cancelled;
     compute_mesh_boxes(products, corners, options);
     progress.show_done(message_create_gfx);
+    show_left_out(out);
     if (project != nullptr) project->model_centre = global_model_offset;
     tree.geometry_built = 1;
     guard.keep = true;

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 #include <functional>
+#include <string>
+#include <vector>
 
 class Ifc_Tree;
 
@@ -42,6 +44,11 @@ struct Geometry_Build_Report {
     // Products whose item meshes could not be built (reported and skipped).
     uint32_t failed = 0;
     bool skipped_cut = false;
+    // Products left out of the view (counted in failed too), a line each naming the product
+    // ("#number Type 'Name'") and why: the items or triangles its mapped items place beyond
+    // max_placed_items or max_placed_triangles, or a bound of the builders one of its items
+    // passed. The build shows them in one message (64) unless in silent mode.
+    std::vector<std::string> left_out;
 };
 
 // Builds the tree's geometry once (a tree whose geometry_built is set returns 0 at once): item
