@@ -420,8 +420,10 @@ void note_products_out_of_range(const std::vector<Ifc_Product*>& built, const st
             !placed_out_of_range(product, origin))
             continue;
         const Pooled_Text name = product.get_name();
-        char where[96];
-        std::snprintf(where, sizeof where, "(%g, %g, %g)", origin.x, origin.y, origin.z);
+        // Placements that add up past the largest double give infinities, or NaNs where they cancel.
+        char where[96] = "(not finite)";
+        if (std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z))
+            std::snprintf(where, sizeof where, "(%g, %g, %g)", origin.x, origin.y, origin.z);
         report.left_out.push_back("#" + std::to_string(product.file_number) + " " +
                                   ifc_type_caption(product.type_code).to_utf8() + " '" +
                                   (name == nullptr ? std::string() : UnicodeString(name).to_utf8()) +
