@@ -356,10 +356,11 @@ void View_Navigation::wheel_zoom(int steps, int x, int y, bool half, bool repick
             frame_.reset();
             // Nothing under the cursor (beside a thin track, say) leaves the pivot where it was, and
             // the zoom would head for it; one away from the cursor goes under it, at the depth it had.
+            // A pinch's first call (no step) only looks for the pivot: a tap leaves the camera alone.
             const bool unchanged = camera_.centre.x == old_pivot.x && camera_.centre.y == old_pivot.y &&
                                    camera_.centre.z == old_pivot.z;
             OpenGL::Vector3d shown;
-            if (unchanged && !fly_mode && project_centre(shown) &&
+            if (unchanged && steps != 0 && !fly_mode && project_centre(shown) &&
                 std::hypot(shown.x - (x + 0.5), shown.y - (y + 0.5)) > click_slop_px)
                 centre_on_cursor_ray(x, y);
         }
