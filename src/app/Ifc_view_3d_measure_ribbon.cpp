@@ -186,6 +186,7 @@ void Tfrm_ifc_view::lay_out_measure_group() {
                                                                         : item_text(name, design_caption);
         Bar_Item* b = manager->add(QString::fromLatin1(name), caption, large);
         b->set_icons(image_store().glyph(icon, 16), image_store().glyph(icon, 32));
+        b->setToolTip(item_text((std::string(name) + ".hint").c_str(), caption));
         return b;
     };
     auto new_menu = [this](Bar_Item& holder) {
@@ -273,6 +274,7 @@ void Tfrm_ifc_view::lay_out_takeoff_menus() {
                                                                         : item_text(name, design_caption);
         Bar_Item* b = manager->add(QString::fromLatin1(name), caption, false);
         b->set_icons(image_store().glyph(icon, 16), image_store().glyph(icon, 32));
+        b->setToolTip(item_text((std::string(name) + ".hint").c_str(), caption));
         return b;
     };
     // The unit buttons leave the value group for the menus of their measurements.

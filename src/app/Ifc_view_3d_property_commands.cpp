@@ -169,7 +169,8 @@ void Tfrm_ifc_view::btn_add_edit_del_property_on_click(int action) {
 void Tfrm_ifc_view::bind_colour_source_commands(QMenu& menu) {
     auto add = [this](const char* name, const char16_t* caption, const char16_t* hint, int picture) {
         Bar_Item* b = manager->add(QString::fromLatin1(name), item_text(name, QString::fromUtf16(caption)));
-        if (hint != nullptr) b->setToolTip(QString::fromUtf16(hint));
+        b->setToolTip(item_text((std::string(name) + ".hint").c_str(),
+                                hint != nullptr ? QString::fromUtf16(hint) : QString()));
         b->ImageIndex = picture & 2;
         set_check_button(*b, (picture & 1) != 0);
         connect(b, &QAction::triggered, this, [this, b] { btn_choose_color_type_on_click(*b); });
@@ -178,6 +179,7 @@ void Tfrm_ifc_view::bind_colour_source_commands(QMenu& menu) {
     menu.addAction(add("btn_multi_color_use_standard", u"Use standard colors", nullptr, 3));
     Bar_Item* sub_item = manager->add(QStringLiteral("btn_multi_color_choose_subitem"),
                                       item_text("btn_multi_color_choose_subitem", QStringLiteral("Choose color type")));
+    sub_item->setToolTip(item_text("btn_multi_color_choose_subitem.hint", QString()));
     sub_item->ImageIndex = 2;
     set_check_button(*sub_item, false);
     auto* sub = new QMenu(this);

@@ -198,6 +198,12 @@ const char* const model_commands[] = {
     "btn_save_project_as", "btn_copy",          "btn_select_group",   "btn_offset_project",
     "btn_rotate_project",  "btn_expand_storey", "btn_activate_all"};
 
+// What a command does, from the key "<item>.hint": its tooltip. Empty where the texts hold none.
+QString hint_of(const QString& item) {
+    const std::string key = item.toStdString() + ".hint";
+    return program_texts.contains(key.c_str()) ? text_of(key.c_str()) : QString();
+}
+
 } // namespace
 
 QString Tfrm_ifc_view::item_text(const char* name, const QString& design_caption) const {
@@ -272,6 +278,8 @@ void Tfrm_ifc_view::localize() {
         Bar_Item* item_ptr = const_cast<Bar_Item*>(it);
         std::string name = item_ptr->objectName().toStdString();
         if (program_texts.contains(name.c_str())) item_ptr->setText(text_of(name.c_str()));
+        // A tooltip says what the command does; one that only repeated the caption says nothing.
+        if (const QString hint = hint_of(item_ptr->objectName()); !hint.isEmpty()) item_ptr->setToolTip(hint);
     }
     for (const Text_Row& row : item_texts) {
         Bar_Item& target = item(row.item);
@@ -809,14 +817,12 @@ void Tfrm_ifc_view::update_undo_buttons() {
     // The view history's undo and redo items, in the ribbon and in the quick-access bar.
     if (Bar_Item* b = find_item(QStringLiteral("btn_ifc_undo"))) {
         b->setEnabled(undo_->can_undo());
-        b->setToolTip(undo_->can_undo() ? to_qstring(undo_->undo_caption())
-                                        : item_text("btn_ifc_undo", b->text()));
+        b->setToolTip(undo_->can_undo() ? to_qstring(undo_->undo_caption()) : hint_of(b->objectName()));
         b->setShortcut(undo_->can_undo() ? QKeySequence(Qt::CTRL | Qt::Key_Z) : QKeySequence());
     }
     if (Bar_Item* b = find_item(QStringLiteral("btn_ifc_redo"))) {
         b->setEnabled(undo_->can_redo());
-        b->setToolTip(undo_->can_redo() ? to_qstring(undo_->redo_caption())
-                                        : item_text("btn_ifc_redo", b->text()));
+        b->setToolTip(undo_->can_redo() ? to_qstring(undo_->redo_caption()) : hint_of(b->objectName()));
         b->setShortcut(undo_->can_redo() ? QKeySequence(Qt::CTRL | Qt::Key_Y) : QKeySequence());
     }
     if (Bar_Item* b = find_item(QStringLiteral("btn_undo"))) b->setEnabled(undo_->can_undo());
@@ -838,7 +844,8 @@ void Tfrm_ifc_view::update_unit_captions() {
     auto caption = [this](const char* name, const QString& text) {
         Bar_Item& b = item(name);
         b.setText(text);
-        b.setToolTip(text);
+        const QString hint = hint_of(b.objectName());
+        b.setToolTip(hint.isEmpty() ? text : hint);
     };
     caption("btn_unit_system", QStringLiteral("[%1]").arg(unit_in(main_config->inter_unit)));
     const QString metric = text_of("txt_metric_system");

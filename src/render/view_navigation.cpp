@@ -270,6 +270,19 @@ bool View_Navigation::project_centre(OpenGL::Vector3d& client) {
     return true;
 }
 
+bool View_Navigation::centre_on_cursor_ray(int x, int y) {
+    OpenGL::Vector3d client;
+    if (!project_centre(client)) return false;
+    const Fit_View_Context c = host_.view_context();
+    double projection[16];
+    camera_.projection_matrix(c.aspect(), projection);
+    OpenGL::Vector3d point;
+    const OpenGL::Vector3d window(x + 0.5, c.viewport.height - y - 0.5, client.z);
+    if (!OpenGL::unproject_point(window, camera_.modelview, projection, c.viewport, point)) return false;
+    camera_.centre = point;
+    return true;
+}
+
 OpenGL::Vector3d View_Navigation::pan_offset(int dx, int dy) {
     const CentralCam start = camera_;
     OpenGL::Vector3d p0, p1;
@@ -319,8 +332,11 @@ void View_Navigation::perspective_step(int steps, bool half) {
 
 void View_Navigation::wheel_zoom(int steps, int x, int y, bool half, bool repick_pivot) {
     if (repick_pivot) {
-        bool again = frame_.is_complete() ||
-                     (std::abs(x - press_x) > click_slop_px && std::abs(y - press_y) > click_slop_px);
+        // The pivot is picked again on a complete picture, or where the cursor has left the last
+        // pivot's pixel in either direction: along a track drawn across the view it moves along
+        // one axis only, and the wheel then zoomed towards the point it had left.
+        bool again = frame_.is_complete() || std::abs(x - press_x) > click_slop_px ||
+                     std::abs(y - press_y) > click_slop_px;
         if (!again && camera_.is_perspective()) {
             const OpenGL::Vector3d axis = camera_.screen_axis();
             const double d =
@@ -331,12 +347,22 @@ void View_Navigation::wheel_zoom(int steps, int x, int y, bool half, bool repick
             // A wheel step is no drag: the restart flag of the simulated press is given back, or
             // every later frame would restart and never draw its identification image.
             const uint8_t restart = frame_.restart;
+            const OpenGL::Vector3d old_pivot = camera_.centre;
             repick = true;
             mouse_down(Mouse_Button::left, 0, x, y);
             repick = false;
             frame_.restart = restart;
             hover_flag = true;
             frame_.reset();
+            // Nothing under the cursor (beside a thin track, say) leaves the pivot where it was, and
+            // the zoom would head for it; one away from the cursor goes under it, at the depth it had.
+            // A pinch's first call (no step) only looks for the pivot: a tap leaves the camera alone.
+            const bool unchanged = camera_.centre.x == old_pivot.x && camera_.centre.y == old_pivot.y &&
+                                   camera_.centre.z == old_pivot.z;
+            OpenGL::Vector3d shown;
+            if (unchanged && steps != 0 && !fly_mode && project_centre(shown) &&
+                std::hypot(shown.x - (x + 0.5), shown.y - (y + 0.5)) > click_slop_px)
+                centre_on_cursor_ray(x, y);
         }
     }
     if (steps == 0) return;

@@ -93,6 +93,9 @@ public:
     void centre_view();
     // The orbit centre in client pixels (y from the top) and window depth.
     bool project_centre(OpenGL::Vector3d& client);
+    // Moves the pivot onto the ray through the client pixel (x, y), at the depth it has on the
+    // screen; false when it cannot be projected.
+    bool centre_on_cursor_ray(int x, int y);
 
     // Draw orders: back to front, and near or large products first while the view moves.
     void sort_by_depth(std::vector<Ifc_Product*>& draw_order);

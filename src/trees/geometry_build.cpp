@@ -393,6 +393,45 @@ bool place_item_copies(Ifc_Product& product, Box& box, const OpenGL::Mesh_Corner
     return reached;
 }
 
+// Past this distance from the origin, in file units (1e13 mm is a thousand times the earth's
+// circumference), a placement is no real place: a file that writes 1e308 for every point, or
+// whose placements add up to infinity, has nothing the view could show.
+constexpr double far_coordinate_limit = 1e13;
+
+// The placement's origin when it is out of range (not finite, or beyond far_coordinate_limit).
+bool placed_out_of_range(Ifc_Product& product, OpenGL::Vector3d& origin) {
+    if (product.ObjectPlacement == nullptr) return false;
+    OpenGL::Matrix matrix;
+    product.ObjectPlacement->get_matrix(matrix);
+    origin = OpenGL::Vector3d(matrix.m[12], matrix.m[13], matrix.m[14]);
+    for (double v : matrix.m)
+        if (!(std::fabs(v) <= far_coordinate_limit)) return true;
+    return false;
+}
+
+// Products with a shape of which nothing is drawn because they are placed out of range: each is
+// named in the report's left_out (and so in the message of the products left out), which would
+// otherwise show an empty view without a word.
+void note_products_out_of_range(const std::vector<Ifc_Product*>& built, const std::vector<uint8_t>& reached,
+                                Geometry_Build_Report& report) {
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        Ifc_Product& product = *built[i];
+        OpenGL::Vector3d origin;
+        if (reached[i] != 0 || product.Representation == nullptr || product.Representation->shapes.empty() ||
+            !placed_out_of_range(product, origin))
+            continue;
+        const Pooled_Text name = product.get_name();
+        // Placements that add up past the largest double give infinities, or NaNs where they cancel.
+        char where[96] = "(not finite)";
+        if (std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z))
+            std::snprintf(where, sizeof where, "(%g, %g, %g)", origin.x, origin.y, origin.z);
+        report.left_out.push_back("#" + std::to_string(product.file_number) + " " +
+                                  ifc_type_caption(product.type_code).to_utf8() + " '" +
+                                  (name == nullptr ? std::string() : UnicodeString(name).to_utf8()) +
+                                  "' is placed at coordinates out of range " + where + ".");
+    }
+}
+
 bool boxes_overlap(const OpenGL::Vector3d& a0, const OpenGL::Vector3d& a1, const OpenGL::Vector3d& b0,
                    const OpenGL::Vector3d& b1) {
     return a0.x < b1.x && b0.x < a1.x && a0.y < b1.y && b0.y < a1.y && a0.z < b1.z && b0.z < a1.z;
@@ -1433,6 +1472,7 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
         report.with_geometry += reached[i];
         report.failed += copy_failed[i];
     }
+    note_products_out_of_range(built, reached, report);
     for (const Box& b : boxes)
         box.include(b.min, b.max);
     return done;

@@ -48,6 +48,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <functional>
@@ -208,7 +209,9 @@ struct Seen_Boxes {
     std::vector<QString> texts;
     int with_wait_window = 0;
 };
-Seen_Boxes boxes_during(const std::function<void()>& command, const QString& shot = {}) {
+// shot pictures the screen while box number shot_box (from 1) shows.
+Seen_Boxes boxes_during(const std::function<void()>& command, const QString& shot = {},
+                        std::size_t shot_box = 1) {
     Seen_Boxes seen;
     QTimer poll;
     poll.setInterval(50);
@@ -222,9 +225,12 @@ Seen_Boxes boxes_during(const std::function<void()>& command, const QString& sho
         for (QWidget* top : QApplication::topLevelWidgets())
             if (top->objectName() == QLatin1String("dlg_wait_bar") && top->isVisible())
                 ++seen.with_wait_window;
-        if (!shot.isEmpty() && seen.texts.size() == 1) {
+        if (!shot.isEmpty() && seen.texts.size() == shot_box) {
             QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
             BOOST_TEST(box->screen()->grabWindow(0).save(shot));
+            // The screen of a virtual display may not show the box yet: the box alone beside it.
+            BOOST_TEST(box->grab().save(
+                QString(shot).replace(QStringLiteral(".png"), QStringLiteral("_alone.png"))));
         }
         box->accept();
     });
@@ -397,6 +403,43 @@ BOOST_DATA_TEST_CASE(a_broken_file_gives_one_box_that_says_why_after_the_wait_wi
     BOOST_TEST(seen.texts[0].contains(QString::fromLatin1(row.reason)), seen.texts[0]);
     BOOST_TEST(seen.texts[0].contains(QString::fromLatin1(row.name)), seen.texts[0]);
     BOOST_TEST(seen.with_wait_window == 0);
+}
+
+// A file whose every point lies at 1e308 opens, and one box says how many of its products were left
+// out and why, instead of an empty view without a word.
+BOOST_AUTO_TEST_CASE(a_file_placed_out_of_range_says_which_products_were_left_out) {
+    English_Texts texts;
+    QTemporaryDir folder;
+    BOOST_TEST_REQUIRE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("far.ifc"));
+    {
+        std::ifstream in(std::string(TESSALINE_SOURCE_DIR) + "/samples/small_building.ifc", std::ios::binary);
+        std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        const std::string point = "IFCCARTESIANPOINT((";
+        for (std::size_t at = text.find(point); at != std::string::npos; at = text.find(point, at + 1)) {
+            const std::size_t open = at + point.size(), close = text.find(')', open);
+            const bool flat = std::count(text.begin() + static_cast<std::ptrdiff_t>(open),
+                                         text.begin() + static_cast<std::ptrdiff_t>(close), ',') == 1;
+            text.replace(open, close - open, flat ? "1.E308,1.E308" : "1.E308,1.E308,1.E308");
+        }
+        std::ofstream out(path.toStdString(), std::ios::binary);
+        out << text;
+    }
+    Shown_Window s;
+    Scoped_Ui_Services real_boxes(kv_ui_services());
+    bool opened = false;
+    const Seen_Boxes seen = boxes_during([&] { opened = s.w().open_file(path.toStdWString()); },
+                                         QStringLiteral(TESSALINE_SCREENSHOT_DIR "/far_file_box.png"), 2);
+    BOOST_TEST(opened);
+    for (const QString& t : seen.texts)
+        BOOST_TEST_MESSAGE("box: " << t);
+    // The question whether to move the far model comes first, then the products left out.
+    BOOST_TEST_REQUIRE(seen.texts.size() == 2u);
+    BOOST_TEST(seen.texts[0].contains(QStringLiteral("large coordinates")), seen.texts[0]);
+    BOOST_TEST(seen.texts[1].contains(QStringLiteral("Parts of the file are left out (2)")), seen.texts[1]);
+    BOOST_TEST(seen.texts[1].contains(QStringLiteral("'Wall A' is placed at coordinates out of range")),
+               seen.texts[1]);
+    BOOST_TEST(!seen.texts[1].contains(QStringLiteral("nan")), seen.texts[1]);
 }
 
 BOOST_AUTO_TEST_CASE(the_types_tree_fills_the_grid_alone_with_the_panel_named_for_it) {

@@ -29,6 +29,20 @@ std::set<std::string> message_keys() {
     return keys;
 }
 
+// The keys of the ribbon commands' descriptions ("<item>.hint") in a language's ribbon file.
+std::set<std::string> hint_keys(const std::string& language) {
+    std::ifstream file(TESSALINE_SOURCE_DIR "/src/app/lang/" + language + ".ribbon.txt");
+    std::set<std::string> keys;
+    std::string line;
+    while (std::getline(file, line)) {
+        const std::size_t equals = line.find('=');
+        if (line.rfind("//", 0) == 0 || equals == std::string::npos) continue;
+        const std::string key = line.substr(0, equals);
+        if (key.size() > 5 && key.compare(key.size() - 5, 5, ".hint") == 0) keys.insert(key);
+    }
+    return keys;
+}
+
 struct Loaded {
     explicit Loaded(const std::string& language) {
         texts.confine_includes(true);
@@ -75,6 +89,23 @@ BOOST_AUTO_TEST_CASE(both_languages_hold_the_same_keys_and_say_which_they_are) {
     // Placeholders reach the file as written.
     BOOST_TEST(english.texts.get("message.UNABLE_OPEN_FILE").to_utf8() ==
                "The file \"%s\"\ncannot be opened.");
+}
+
+BOOST_AUTO_TEST_CASE(both_languages_describe_the_same_ribbon_commands) {
+    const std::set<std::string> english = hint_keys("English");
+    const std::set<std::string> polski = hint_keys("Polski");
+    BOOST_TEST(english.size() > 200u);
+    for (const std::string& key : english)
+        BOOST_TEST(polski.count(key) == 1u, key << " is described in English only");
+    for (const std::string& key : polski)
+        BOOST_TEST(english.count(key) == 1u, key << " is described in Polish only");
+    // Each description reaches the loaded texts, different in the two languages.
+    Loaded en("English");
+    Loaded pl("Polski");
+    for (const std::string& key : english) {
+        BOOST_TEST(en.texts.contains(key.c_str()), key);
+        BOOST_TEST(en.texts.get(key).to_utf8() != pl.texts.get(key).to_utf8(), key);
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -38,6 +38,9 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QSpinBox>
+#include <QtWidgets/QToolTip>
+#include <QtGui/QHelpEvent>
+#include <QtGui/QPainter>
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -501,6 +504,94 @@ BOOST_AUTO_TEST_CASE(every_tab_shows_its_commands_with_pictures_and_translated_c
                 BOOST_TEST(window.menuWidget()->grab().toImage().save(file));
             }
             BOOST_TEST(shown > 40);
+        }
+    }
+    program_texts.clear();
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(ribbon_hints)
+
+// A command's tooltip says what it does: in both languages every command a user can reach on the
+// ribbon with a model open, on its button or in the menu the button opens, has a tooltip other
+// than its caption; the mouse resting on Keep shows that line, pictured for looking at.
+BOOST_AUTO_TEST_CASE(every_ribbon_command_has_a_tooltip_that_says_more_than_its_caption) {
+    QDir().mkpath(QStringLiteral("screenshots"));
+    for (const char* language : {"English", "Polski"}) {
+        BOOST_TEST_CONTEXT(language) {
+            BOOST_TEST_REQUIRE(
+                load_screenshot_texts(QStringLiteral(TESSALINE_LANG_DIR), QString::fromLatin1(language)));
+            Settings_Fixture settings;
+            Sample_Model sample;
+            Tfrm_ifc_view window;
+            window.resize(1600, 900);
+            window.show();
+            BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
+            sample.install(window, "xBimTeam-XbimEssentials/SampleHouse4.ifc");
+            int checked = 0;
+            auto check = [&checked](const QAction& command) {
+                if (!command.isVisible() || command.isSeparator() || command.text().isEmpty()) return;
+                // Widget entries (edits in a menu) are no commands of their own.
+                if (dynamic_cast<const Bar_Item*>(&command) == nullptr) return;
+                const QString tip = command.toolTip().trimmed();
+                const std::string what =
+                    command.objectName().toStdString() + " \"" + command.text().toStdString() + "\"";
+                BOOST_TEST(!tip.isEmpty(), what);
+                BOOST_TEST(tip.compare(command.text().trimmed(), Qt::CaseInsensitive) != 0, what);
+                ++checked;
+            };
+            for (const ribbon_items::Tab_Row& tab : ribbon_items::tabs()) {
+                const QString name = QString::fromLatin1(tab.name);
+                if (!window.ribbon->tab_visible(name)) continue;
+                window.ribbon->set_active_tab(name);
+                for (int i = 0; i < 3; ++i)
+                    QApplication::processEvents();
+                for (const ribbon_items::Bar_Row& bar : ribbon_items::bars()) {
+                    Ribbon_Group* group = name == QLatin1String(bar.tab)
+                                              ? window.ribbon->find_group(QString::fromLatin1(bar.name))
+                                              : nullptr;
+                    if (group == nullptr || !group->isVisible()) continue;
+                    // A group folded for want of room offers the same commands in its menu.
+                    for (QAction* command : group->actions()) {
+                        check(*command);
+                        if (QMenu* menu = command->menu())
+                            for (const QAction* entry : menu->actions())
+                                check(*entry);
+                        if (auto* item = dynamic_cast<Bar_Item*>(command); item && item->DropDownMenu())
+                            for (const QAction* entry : item->DropDownMenu()->actions())
+                                check(*entry);
+                    }
+                }
+            }
+            BOOST_TEST(checked > 100);
+            // The mouse resting on Keep shows what it does.
+            window.ribbon->set_active_tab(QStringLiteral("tab_view"));
+            QApplication::processEvents();
+            Ribbon_Button* keep = nullptr;
+            for (Ribbon_Button* b : window.ribbon->find_group(QStringLiteral("bar_camera"))->buttons())
+                if (b->defaultAction() == &window.item("btn_keep")) keep = b;
+            BOOST_TEST_REQUIRE((keep != nullptr && keep->isVisible()));
+            QTest::mouseMove(keep, keep->rect().center());
+            QHelpEvent help(QEvent::ToolTip, keep->rect().center(), keep->mapToGlobal(keep->rect().center()));
+            QApplication::sendEvent(keep, &help);
+            QWidget* tip_label = nullptr;
+            for (int i = 0; i < 100 && tip_label == nullptr; ++i) {
+                QTest::qWait(20);
+                for (QWidget* w : QApplication::topLevelWidgets())
+                    if (w->inherits("QTipLabel") && w->isVisible()) tip_label = w;
+            }
+            BOOST_TEST_REQUIRE(tip_label != nullptr);
+            BOOST_TEST(QToolTip::text() == to_qstring(program_texts.get("btn_keep.hint")));
+            BOOST_TEST(QToolTip::text() != window.item("btn_keep").text());
+            QImage shot = window.grab().toImage();
+            {
+                QPainter painter(&shot);
+                painter.drawPixmap(window.mapFromGlobal(tip_label->pos()), tip_label->grab());
+            }
+            BOOST_TEST(shot.copy(0, 0, 1600, 260)
+                           .save(QStringLiteral("screenshots/ribbon_tooltip_%1.png").arg(QLatin1String(language))));
+            QToolTip::hideText();
         }
     }
     program_texts.clear();

@@ -298,6 +298,41 @@ BOOST_AUTO_TEST_CASE(wheel_repick_leaves_no_restarting_frame_behind) {
     BOOST_TEST(r.frame.interaction == 1);
 }
 
+// While the picture is still being drawn the pivot is picked again only where the cursor has
+// moved, in either direction: sliding along a track drawn across the view moves it along one axis.
+BOOST_AUTO_TEST_CASE(wheel_picks_again_where_the_cursor_moved_along_either_axis) {
+    Rig r;
+    r.nav.wheel_zoom(-1, 600, 150, false, true);
+    BOOST_TEST(r.view.picks == 1);
+    BOOST_TEST(!r.frame.is_complete());
+    r.nav.wheel_zoom(-1, 600, 150, false, true);
+    BOOST_TEST(r.view.picks == 1); // the cursor stayed: the pivot under it stays
+    r.nav.wheel_zoom(-1, 680, 150, false, true);
+    BOOST_TEST(r.view.picks == 2);
+    r.nav.wheel_zoom(-1, 680, 60, false, true);
+    BOOST_TEST(r.view.picks == 3);
+}
+
+// Nothing under the cursor (beside a thin track): the wheel zooms towards the cursor all the same,
+// the pivot moved onto the cursor's ray at the depth it had, and stays under the cursor.
+BOOST_AUTO_TEST_CASE(wheel_beside_everything_zooms_towards_the_cursor) {
+    Rig r;
+    r.frame.pass = Frame_State::last_pass;
+    const double depth = r.centre_on_screen().z;
+    r.nav.wheel_zoom(-1, 600, 150, false, true);
+    BOOST_TEST(r.view.picks == 1);
+    Vector3d at = r.centre_on_screen();
+    BOOST_TEST(std::fabs(at.x - 600.5) <= 1.0);
+    BOOST_TEST(std::fabs(at.y - 150.5) <= 1.0);
+    for (int i = 0; i < 3; ++i)
+        r.nav.wheel_zoom(-1, 600, 150, false, true);
+    // Each pan is whole pixels: a third of a pixel a notch at most.
+    at = r.centre_on_screen();
+    BOOST_TEST(std::fabs(at.x - 600.5) <= 2.0);
+    BOOST_TEST(std::fabs(at.y - 150.5) <= 2.0);
+    BOOST_TEST(at.z < depth); // closer
+}
+
 BOOST_AUTO_TEST_CASE(drag_out_starts_only_past_four_pixels) {
     Rig r;
     r.options.drag_mode = 1;

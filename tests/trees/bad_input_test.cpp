@@ -18,6 +18,7 @@
 
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -372,6 +373,58 @@ BOOST_AUTO_TEST_CASE(an_open_model_keeps_its_files_through_broken_ones) {
     BOOST_TEST(load_files(model, pending, {}).loaded == 1u);
     BOOST_TEST(top_level_count(model) == 2);
     BOOST_TEST(nodes_of_type(model, IfcWall).size() == 2u);
+}
+
+namespace {
+
+constexpr int message_parts_left_out = 64;
+
+// The small building with every point of the file at 1e308 (a coordinate each).
+std::string small_building_far_away() {
+    std::string text = read_text(repository_file("samples/small_building.ifc"));
+    const std::string point = "IFCCARTESIANPOINT((";
+    int points = 0;
+    for (std::size_t at = text.find(point); at != std::string::npos; at = text.find(point, at + 1)) {
+        const std::size_t open = at + point.size(), close = text.find(')', open);
+        const auto coordinates = std::count(text.begin() + static_cast<std::ptrdiff_t>(open),
+                                            text.begin() + static_cast<std::ptrdiff_t>(close), ',') +
+                                 1;
+        std::string far;
+        for (int i = 0; i < coordinates; ++i)
+            far += i == 0 ? "1.E308" : ",1.E308";
+        text.replace(open, close - open, far);
+        ++points;
+    }
+    BOOST_TEST(points == 5);
+    return text;
+}
+
+} // namespace
+
+// A file whose every coordinate is out of range has nothing to draw: the load says how many of
+// its products were left out, naming each and why, instead of showing an empty view silently.
+BOOST_AUTO_TEST_CASE(a_file_placed_out_of_range_says_how_many_products_were_left_out_and_why) {
+    Loaded loaded;
+    BOOST_REQUIRE(loaded.load_text(small_building_far_away(), "far.ifc") == model_load_ok);
+    int boxes = 0;
+    for (const Ui_Call& call : loaded.ui.calls()) {
+        if (call.kind != "show_warning") continue;
+        ++boxes;
+        BOOST_TEST(call.number == message_parts_left_out);
+        BOOST_REQUIRE(call.args.size() == 2u);
+        BOOST_TEST(call.args[0].to_utf8() == "2"); // the wall and the slab
+        const std::string lines = call.args[1].to_utf8();
+        BOOST_TEST(lines.find("#70 IfcWall 'Wall A'") != std::string::npos, lines);
+        BOOST_TEST(lines.find("#89 IfcSlab 'Floor slab'") != std::string::npos, lines);
+        BOOST_TEST(lines.find("out of range") != std::string::npos, lines);
+    }
+    BOOST_TEST(boxes == 1);
+    // The same file in its place shows no such message.
+    Loaded near;
+    BOOST_REQUIRE(near.load_text(read_text(repository_file("samples/small_building.ifc")), "near.ifc") ==
+                  model_load_ok);
+    for (const Ui_Call& call : near.ui.calls())
+        BOOST_TEST(call.kind != "show_warning");
 }
 
 BOOST_AUTO_TEST_SUITE_END()
