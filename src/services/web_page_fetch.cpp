@@ -1,32 +1,12 @@
 #include "services/web_page_fetch.h"
 
+#include "services/detail/capped_receiver.h"
+
 #include <curl/curl.h>
 
 #include <memory>
 
 namespace {
-
-struct Page_Receiver {
-    std::string* body;
-    std::size_t max_bytes;
-    bool too_long = false;
-};
-
-std::size_t receive_page(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& r = *static_cast<Page_Receiver*>(user);
-    const std::size_t n = size * count;
-    if (r.body->size() + n > r.max_bytes) {
-        r.too_long = true;
-        return 0; // ends the transfer
-    }
-    r.body->append(data, n);
-    return n;
-}
-
-int page_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto* cancel = static_cast<const std::atomic<bool>*>(user);
-    return cancel != nullptr && cancel->load() ? 1 : 0;
-}
 
 bool is_https_page_address(const std::string& url) {
     const std::unique_ptr<CURLU, void (*)(CURLU*)> parsed(curl_url(), curl_url_cleanup);
@@ -58,7 +38,7 @@ Web_Page_Answer fetch_web_page(const std::string& url, std::size_t max_bytes, lo
         answer.error = "the HTTP client could not be started";
         return answer;
     }
-    Page_Receiver receiver{&answer.body, max_bytes};
+    detail::Capped_Receiver receiver{&answer.body, max_bytes};
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "https");
@@ -70,10 +50,10 @@ Web_Page_Answer fetch_web_page(const std::string& url, std::size_t max_bytes, lo
     curl_easy_setopt(c, CURLOPT_USERAGENT, "Tessaline");
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeout_ms);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, receive_page);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, detail::receive_capped);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &receiver);
     if (cancel != nullptr) {
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, page_progress);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, detail::stop_when_cancelled);
         curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
         curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     }

@@ -1,38 +1,13 @@
 #include "services/detail/http_post.h"
 
 #include "platform/web_address.h"
+#include "services/detail/capped_receiver.h"
 
 #include <curl/curl.h>
 
 #include <memory>
 
 namespace detail {
-
-namespace {
-
-struct Receiver {
-    std::string* body;
-    std::size_t max_bytes;
-    bool too_long = false;
-};
-
-std::size_t receive(char* data, std::size_t size, std::size_t count, void* user) {
-    auto& r = *static_cast<Receiver*>(user);
-    const std::size_t n = size * count;
-    if (r.body->size() + n > r.max_bytes) {
-        r.too_long = true;
-        return 0; // ends the transfer
-    }
-    r.body->append(data, n);
-    return n;
-}
-
-int progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
-    const auto* cancel = static_cast<const std::atomic<bool>*>(user);
-    return cancel != nullptr && cancel->load() ? 1 : 0;
-}
-
-} // namespace
 
 Http_Answer http_post(const std::string& url, const std::string& body, const std::string& content_type,
                       const std::string& action, long timeout_ms, std::size_t max_bytes,
@@ -53,7 +28,7 @@ Http_Answer http_post(const std::string& url, const std::string& body, const std
     headers = curl_slist_append(headers, ("Content-Type: " + content_type).c_str());
     if (!action.empty()) headers = curl_slist_append(headers, ("SOAPAction: \"" + action + "\"").c_str());
     const std::unique_ptr<curl_slist, void (*)(curl_slist*)> header_list(headers, curl_slist_free_all);
-    Receiver receiver{&answer.body, max_bytes};
+    Capped_Receiver receiver{&answer.body, max_bytes};
     CURL* c = curl.get();
     curl_easy_setopt(c, CURLOPT_URL, url.c_str());
     curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
@@ -65,10 +40,10 @@ Http_Answer http_post(const std::string& url, const std::string& body, const std
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list.get());
     curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeout_ms);
     curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, receive);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, receive_capped);
     curl_easy_setopt(c, CURLOPT_WRITEDATA, &receiver);
     if (cancel != nullptr) {
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, progress);
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, stop_when_cancelled);
         curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
         curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     }

@@ -1,0 +1,37 @@
+// What the program's own libcurl transfers receive into: a text that stops the transfer once it
+// would pass its cap, and a progress hook that stops it when asked to.
+#pragma once
+
+#include <curl/curl.h>
+
+#include <atomic>
+#include <cstddef>
+#include <string>
+
+namespace detail {
+
+struct Capped_Receiver {
+    std::string* body;
+    std::size_t max_bytes;
+    bool too_long = false;
+};
+
+// CURLOPT_WRITEFUNCTION with a Capped_Receiver as CURLOPT_WRITEDATA.
+inline std::size_t receive_capped(char* data, std::size_t size, std::size_t count, void* user) {
+    auto& r = *static_cast<Capped_Receiver*>(user);
+    const std::size_t n = size * count;
+    if (r.body->size() + n > r.max_bytes) {
+        r.too_long = true;
+        return 0; // ends the transfer
+    }
+    r.body->append(data, n);
+    return n;
+}
+
+// CURLOPT_XFERINFOFUNCTION with a const std::atomic<bool>* (or null) as CURLOPT_XFERINFODATA.
+inline int stop_when_cancelled(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
+    const auto* cancel = static_cast<const std::atomic<bool>*>(user);
+    return cancel != nullptr && cancel->load() ? 1 : 0;
+}
+
+} // namespace detail
