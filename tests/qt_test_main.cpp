@@ -8,6 +8,8 @@
 
 #include "platform/forms/font_mapping.h"
 
+#include <QtCore/QSettings>
+#include <QtCore/QTemporaryDir>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QStyleFactory>
 
@@ -19,6 +21,11 @@ namespace {
 // are pinned so that palettes, sizes and text metrics are the same on every machine.
 struct Application_Fixture {
     Application_Fixture() {
+        // Qt's own state (the file dialogs' history) goes into a folder of this run, removed at its
+        // end: Qt keeps the settings folder it first saw, which could be a test's folder that is
+        // gone (and made again) by the time a dialog closes.
+        for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+            QSettings::setPath(format, QSettings::UserScope, qt_settings.path());
         QApplication::setStyle(QStyleFactory::create(QStringLiteral("Fusion")));
         pin_font_family(QStringLiteral("DejaVu Sans"));
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
@@ -27,6 +34,7 @@ struct Application_Fixture {
     char name[32] = "test_" TESSALINE_STRINGIFY(TESSALINE_TEST_MODULE);
     char* argv[2] = {name, nullptr};
     QApplication app{argc, argv};
+    QTemporaryDir qt_settings;
 };
 } // namespace
 
