@@ -8,6 +8,8 @@
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
 
+#include "../scoped_environment.h"
+
 #include <QtGui/QOpenGLContext>
 #include <QtWidgets/QApplication>
 
@@ -35,26 +37,6 @@ struct Test_Folder {
     UnicodeString text() const { return UnicodeString::from_utf8(path.string()); }
     std::string file(const char* name) const { return (path / name).string(); }
     std::filesystem::path path;
-};
-
-// Sets an environment variable for the test's lifetime.
-struct Scoped_Environment {
-    Scoped_Environment(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) {
-            had_ = true;
-            old_ = old;
-        }
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~Scoped_Environment() {
-        if (had_)
-            ::setenv(name_, old_.c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
 };
 
 // The program's arguments for one test; the test program's own afterwards.

@@ -10,6 +10,7 @@
 #include "services/ui/web_link.h"
 
 #include "../loopback_http_server.h"
+#include "../scoped_environment.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -73,23 +74,6 @@ struct Own_Folder {
         fs::remove_all(path, ec);
     }
     fs::path path;
-};
-
-// Sets an environment variable while it lives.
-struct Scoped_Variable {
-    Scoped_Variable(const char* name, const std::string& value) : name_(name) {
-        if (const char* old = std::getenv(name)) had_ = true, old_ = old;
-        ::setenv(name, value.c_str(), 1);
-    }
-    ~Scoped_Variable() {
-        if (had_)
-            ::setenv(name_, old_.c_str(), 1);
-        else
-            ::unsetenv(name_);
-    }
-    const char* name_;
-    bool had_ = false;
-    std::string old_;
 };
 
 std::string file_text(const fs::path& path) {
@@ -222,7 +206,7 @@ BOOST_AUTO_TEST_CASE(the_preview_goes_to_a_private_folder_of_its_own_and_never_t
     Own_Folder runtime;
     Own_Folder victim;
     std::ofstream(victim.path / "kept.txt") << "mine";
-    Scoped_Variable runtime_variable("XDG_RUNTIME_DIR", runtime.path.string());
+    Scoped_Environment runtime_variable("XDG_RUNTIME_DIR", runtime.path.string());
     // The name the preview folder once had in the shared temporary folder, made first by another user.
     const fs::path planted = fs::temp_directory_path() / ("tessaline-report-" + std::to_string(::getpid()));
     std::error_code ec;

@@ -5,6 +5,8 @@
 #include "property_test_support.h"
 #include "trees_test_support.h"
 
+#include "../small_building_colours.h"
+
 #include "trees/model_file_loading.h"
 
 #include "model/product/ifc_product.h"
@@ -29,24 +31,9 @@ std::ostream& operator<<(std::ostream& out, const Colour_Conflicts& c) {
 
 namespace {
 
-// The concrete of the wall and the slab is green.
-const std::string green_material = "#170=IFCCOLOURRGB($,0.,1.,0.);\n"
-                                   "#171=IFCSURFACESTYLESHADING(#170,$);\n"
-                                   "#172=IFCSURFACESTYLE($,.BOTH.,(#171));\n"
-                                   "#173=IFCSTYLEDITEM($,(#172),$);\n"
-                                   "#174=IFCSTYLEDREPRESENTATION(#24,$,$,(#173));\n"
-                                   "#175=IFCMATERIALDEFINITIONREPRESENTATION($,$,(#174),#110);\n";
-// The wall's body is in a blue layer.
-const std::string blue_layer =
-    "#180=IFCCOLOURRGB($,0.,0.,1.);\n"
-    "#181=IFCSURFACESTYLESHADING(#180,$);\n"
-    "#182=IFCSURFACESTYLE('Blue',.BOTH.,(#181));\n"
-    "#183=IFCPRESENTATIONLAYERWITHSTYLE('Blue layer',$,(#64),$,.T.,.F.,.F.,(#182));\n";
-// The wall's body has a red styled item.
-const std::string red_item = "#190=IFCCOLOURRGB($,1.,0.,0.);\n"
-                             "#191=IFCSURFACESTYLESHADING(#190,$);\n"
-                             "#192=IFCSURFACESTYLE($,.BOTH.,(#191));\n"
-                             "#193=IFCSTYLEDITEM(#64,(#192),$);\n";
+using small_building_colours::blue_layer;
+using small_building_colours::green_material;
+using small_building_colours::red_item;
 
 struct Colour_Row {
     const char* sources;
