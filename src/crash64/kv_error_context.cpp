@@ -3,6 +3,7 @@
 #include "crash64/kv_exception_log.h"
 #include "crash64/kv_stack_walk.h"
 #include "crash64/kv_system_info.h"
+#include "crash64/kv_thread_stacks.h"
 #include "platform/fatal_signals.h"
 #include "platform/folders.h"
 
@@ -134,6 +135,8 @@ void write_report(const char* what, int signal_number, const Fatal_Signal_Origin
         const char* module = frame_module_name(frames[0].address);
         if (module[0] != '\0') write_line(fd, "fault module         : ", module);
     }
+    // What the thread last asked of the program, and of which plug-in's code it was asked.
+    write_plugin_call_line(fd, last_plugin_call);
     for (std::size_t i = 0; i < prepared.section_count; ++i) {
         const Report_Section& section = prepared.sections[i];
         if (section.title != nullptr && section.title[0] != 0) {
@@ -146,6 +149,7 @@ void write_report(const char* what, int signal_number, const Fatal_Signal_Origin
     write_stack(fd, frames, count);
     signal_safe_write(fd, "Exceptions of the thread (last first):\n\n");
     write_exception_log(fd);
+    write_other_thread_stacks(fd);
     signal_safe_close(fd);
 }
 
@@ -223,6 +227,7 @@ void initialize(const RaportConfig& new_config, const char16_t* map_file_name) {
         if (prepared.section_count < max_sections) prepared.sections[prepared.section_count++] = section;
     prepare_report_texts();
     note_loaded_modules();
+    install_thread_stacks();
     previous_terminate = std::set_terminate(on_terminate);
     reporting.store(false);
     armed.store(install_fatal_signal_handler(on_fault), std::memory_order_release);

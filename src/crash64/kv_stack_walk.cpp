@@ -177,6 +177,10 @@ int collect_stack(Stack_Frame* frames, int capacity, bool from_signal, int skip)
     return w.count;
 }
 
+bool is_program_address(std::uintptr_t address) {
+    return in_program(address);
+}
+
 const char* frame_module_name(std::uintptr_t address) {
     if (in_program(address)) return "";
     const Module* m = module_of(address);

@@ -36,6 +36,8 @@ void write_stack(int fd, const Stack_Frame* frames, int count);
 // plug-in's module, a library), as the last note_loaded_modules saw them; "" for
 // the program's own code and for an address of no object. Async-signal-safe.
 const char* frame_module_name(std::uintptr_t address);
+// Whether address lies in the program's own code. Async-signal-safe.
+bool is_program_address(std::uintptr_t address);
 
 // The name of the function holding address ("" when unknown) and its unit.
 const char* frame_function_name(std::uintptr_t function_start, std::uintptr_t address);

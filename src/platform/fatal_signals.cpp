@@ -2,12 +2,15 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstdint>
 #include <cstring>
 #include <ctime>
 #include <execinfo.h>
 #include <fcntl.h>
 #include <sys/syscall.h>
 #include <unistd.h>
+
+constinit thread_local Plugin_Call_Mark last_plugin_call;
 
 namespace {
 
@@ -42,6 +45,49 @@ void on_fatal_signal(int signal_number, siginfo_t* info, void*) {
     ::sigaction(signal_number, &plain, nullptr);
     errno = saved_errno;
     ::raise(signal_number);
+}
+
+std::atomic<Thread_Request_Handler> request_handler{nullptr};
+std::atomic<int> request_signal{0};
+
+void on_thread_request(int, siginfo_t* info, void*) {
+    const int saved_errno = errno;
+    // A request comes by tgkill from this process; the same signal from anyone else is ignored.
+    if (info != nullptr && info->si_code == SI_TKILL && info->si_pid == ::getpid())
+        if (const Thread_Request_Handler handler = request_handler.load(std::memory_order_acquire)) handler();
+    errno = saved_errno;
+}
+
+// "/proc/self/task/<id>/<leaf>" into out (zero-terminated); false when it does not fit.
+bool task_file_path(char* out, std::size_t capacity, long thread_id, const char* leaf) {
+    static constexpr char folder[] = "/proc/self/task/";
+    char number[24];
+    const std::size_t digits =
+        signal_safe_format_number(number, sizeof number, static_cast<unsigned long long>(thread_id));
+    const std::size_t leaf_length = std::strlen(leaf);
+    const std::size_t total = sizeof folder - 1 + digits + 1 + leaf_length;
+    if (thread_id <= 0 || total + 1 > capacity) return false;
+    std::memcpy(out, folder, sizeof folder - 1);
+    std::memcpy(out + sizeof folder - 1, number, digits);
+    out[sizeof folder - 1 + digits] = '/';
+    std::memcpy(out + sizeof folder + digits, leaf, leaf_length);
+    out[total] = 0;
+    return true;
+}
+
+// At most capacity bytes of the file; the count (0 when it cannot be read).
+std::size_t read_small_file(const char* path, char* buffer, std::size_t capacity) {
+    const int fd = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    std::size_t used = 0;
+    while (used < capacity) {
+        const ssize_t n = ::read(fd, buffer + used, capacity - used);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) break;
+        used += static_cast<std::size_t>(n);
+    }
+    ::close(fd);
+    return used;
 }
 
 } // namespace
@@ -226,4 +272,105 @@ long long signal_safe_unix_time() {
 
 void signal_safe_exit(int code) {
     ::_exit(code);
+}
+
+void signal_safe_sleep(long nanoseconds) {
+    struct timespec pause {};
+    pause.tv_sec = nanoseconds / 1000000000L;
+    pause.tv_nsec = nanoseconds % 1000000000L;
+    ::nanosleep(&pause, nullptr);
+}
+
+int signal_safe_list_threads(long* ids, int capacity) {
+    const int fd = ::open("/proc/self/task", O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    // The records of getdents64: inode (8 bytes), offset (8), record length (2), type (1), name.
+    constexpr std::size_t name_at = 19;
+    alignas(8) char buffer[4096];
+    int count = 0;
+    for (;;) {
+        const long n = ::syscall(SYS_getdents64, fd, buffer, sizeof buffer);
+        if (n <= 0) break;
+        for (long at = 0; at + static_cast<long>(name_at) < n;) {
+            unsigned short length = 0;
+            std::memcpy(&length, buffer + at + 16, sizeof length);
+            if (length <= name_at || at + length > n) break;
+            const char* name = buffer + at + name_at;
+            const std::size_t name_room = length - name_at;
+            long id = 0;
+            std::size_t i = 0;
+            for (; i < name_room && name[i] >= '0' && name[i] <= '9' && id < 100000000000L; ++i)
+                id = id * 10 + (name[i] - '0');
+            if (i > 0 && i < name_room && name[i] == 0) {
+                if (count < capacity) ids[count] = id;
+                ++count;
+            }
+            at += length;
+        }
+    }
+    ::close(fd);
+    return count;
+}
+
+std::size_t signal_safe_thread_name(long thread_id, char* buffer, std::size_t capacity) {
+    if (capacity == 0) return 0;
+    buffer[0] = 0;
+    char path[64];
+    if (!task_file_path(path, sizeof path, thread_id, "comm")) return 0;
+    std::size_t n = read_small_file(path, buffer, capacity - 1);
+    while (n > 0 && (buffer[n - 1] == '\n' || buffer[n - 1] == 0))
+        --n;
+    buffer[n] = 0;
+    return n;
+}
+
+bool install_thread_request_handler(Thread_Request_Handler handler) {
+    request_handler.store(handler, std::memory_order_release);
+    if (request_signal.load() != 0) return true;
+    // From the top of the real-time range down: the C library and the thread library keep the
+    // lowest ones, and a signal somebody already handles is left to them.
+    for (int s = SIGRTMAX - 1; s > SIGRTMIN + 1; --s) {
+        struct sigaction current {};
+        if (::sigaction(s, nullptr, &current) != 0) continue;
+        if ((current.sa_flags & SA_SIGINFO) != 0 || current.sa_handler != SIG_DFL) continue;
+        struct sigaction action {};
+        action.sa_sigaction = on_thread_request;
+        action.sa_flags = SA_SIGINFO | SA_ONSTACK | SA_RESTART;
+        sigemptyset(&action.sa_mask);
+        if (::sigaction(s, &action, nullptr) == 0) {
+            request_signal.store(s);
+            return true;
+        }
+    }
+    request_handler.store(nullptr, std::memory_order_release);
+    return false;
+}
+
+bool signal_safe_request_thread(long thread_id) {
+    const int s = request_signal.load();
+    if (s == 0 || thread_id <= 0) return false;
+    return ::syscall(SYS_tgkill, static_cast<long>(::getpid()), thread_id, s) == 0;
+}
+
+bool signal_safe_thread_blocks_requests(long thread_id) {
+    const int s = request_signal.load();
+    char path[64];
+    if (s == 0 || !task_file_path(path, sizeof path, thread_id, "status")) return false;
+    char text[4096];
+    const std::size_t n = read_small_file(path, text, sizeof text - 1);
+    text[n] = 0;
+    static constexpr char key[] = "\nSigBlk:";
+    const char* at = std::strstr(text, key);
+    if (at == nullptr) return false;
+    at += sizeof key - 1;
+    while (*at == ' ' || *at == '\t')
+        ++at;
+    std::uint64_t mask = 0;
+    for (int i = 0; i < 16; ++i, ++at) {
+        const char c = *at;
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : -1;
+        if (digit < 0) break;
+        mask = mask << 4 | static_cast<std::uint64_t>(digit);
+    }
+    return s <= 64 && ((mask >> (s - 1)) & 1u) != 0;
 }

@@ -60,6 +60,79 @@ long signal_safe_thread_id();
 long long signal_safe_unix_time();
 // Ends the process at once with code, without running destructors or handlers.
 [[noreturn]] void signal_safe_exit(int code);
+void signal_safe_sleep(long nanoseconds);
+
+// The threads of the process, for a report of every thread's stack. The ids of
+// the process's threads (from /proc/self/task), at most capacity of them; the
+// number the folder listed, which may be more. Async-signal-safe.
+int signal_safe_list_threads(long* ids, int capacity);
+// The thread's name as the system keeps it (zero-terminated, without the line
+// end); its length, 0 when unknown. Async-signal-safe.
+std::size_t signal_safe_thread_name(long thread_id, char* buffer, std::size_t capacity);
+
+// Runs in signal context on the thread that was asked.
+using Thread_Request_Handler = void (*)();
+// Takes a spare real-time signal by which one thread asks another to run
+// handler (on its signal stack where it has one). Only requests of this process
+// run it. False when no signal was free. Once, at start-up; the handler stays.
+bool install_thread_request_handler(Thread_Request_Handler handler);
+// Asks thread_id of this process to run the handler: false when the thread is
+// gone or no handler was installed. Async-signal-safe.
+bool signal_safe_request_thread(long thread_id);
+// Whether thread_id blocks the request signal, so that it would never answer.
+// Async-signal-safe.
+bool signal_safe_thread_blocks_requests(long thread_id);
+
+// The last call a thread made into the functions the program exports to its
+// plug-ins: the export's name and the address it returns to in the caller's code
+// (a plug-in's module then names the plug-in). Written by the thread itself with
+// plain stores and read by a signal handler on the same thread.
+struct Plugin_Call_Mark {
+    const char* function = nullptr;
+    const void* caller = nullptr;
+    // The thread's calls that have not returned yet.
+    int running = 0;
+};
+extern constinit thread_local Plugin_Call_Mark last_plugin_call;
+
+// Marks the call of the function holding it for its lifetime: the defaults take
+// the function's name and its return address where the object is made. A call
+// made inside another call (a callback of the plug-in calling again) gives the
+// mark back to the outer one when it returns.
+class Plugin_Call_Scope {
+public:
+    explicit Plugin_Call_Scope(const char* function = __builtin_FUNCTION(),
+                               const void* caller = __builtin_return_address(0)) noexcept
+        : outer_(last_plugin_call) {
+        Plugin_Call_Mark& mark = last_plugin_call;
+        // A handler between the stores sees no name rather than a name with another caller.
+        mark.function = nullptr;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        mark.caller = caller;
+        mark.running = outer_.running + 1;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        mark.function = function;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    ~Plugin_Call_Scope() {
+        Plugin_Call_Mark& mark = last_plugin_call;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+        if (outer_.running > 0) {
+            mark.function = nullptr;
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            mark.caller = outer_.caller;
+            std::atomic_signal_fence(std::memory_order_seq_cst);
+            mark.function = outer_.function;
+        }
+        mark.running = outer_.running;
+        std::atomic_signal_fence(std::memory_order_seq_cst);
+    }
+    Plugin_Call_Scope(const Plugin_Call_Scope&) = delete;
+    Plugin_Call_Scope& operator=(const Plugin_Call_Scope&) = delete;
+
+private:
+    const Plugin_Call_Mark outer_;
+};
 
 // A text prepared ahead of time on one thread and read by a fault handler on any
 // thread: fixed storage, no allocation and no lock on either side. A reader in

@@ -275,6 +275,7 @@ std::uint8_t write_file_to_tsf_v2(PluginHolder* h, const char16_t* path) {
 // the archive and closes it again.
 
 void ts_zip_add(const char16_t* archive, const char16_t* file) {
+    const Plugin_Call_Scope call;
     try {
         if (archive == nullptr || file == nullptr) return;
         const std::u16string name = zip_entry_file_name(file);
@@ -291,6 +292,7 @@ void ts_zip_add(const char16_t* archive, const char16_t* file) {
 }
 
 std::uint8_t ts_zip_get(const char16_t* archive, const char16_t* entry, const char16_t* folder) {
+    const Plugin_Call_Scope call;
     try {
         if (archive == nullptr || entry == nullptr || folder == nullptr) return 0;
         const std::u16string name = zip_entry_file_name(entry);
@@ -309,6 +311,7 @@ std::uint8_t ts_zip_get(const char16_t* archive, const char16_t* entry, const ch
 }
 
 std::uint64_t ts_zip_get_file_length(const char16_t* archive, const char16_t* entry) {
+    const Plugin_Call_Scope call;
     try {
         if (archive == nullptr || entry == nullptr) return 0;
         Zip_File zip{UnicodeString(archive)};
@@ -320,6 +323,7 @@ std::uint64_t ts_zip_get_file_length(const char16_t* archive, const char16_t* en
 
 std::uint64_t ts_zip_read_buffer(const char16_t* archive, const char16_t* entry, void* buffer,
                                  std::uint64_t size) {
+    const Plugin_Call_Scope call;
     try {
         if (archive == nullptr || entry == nullptr || buffer == nullptr || size == 0) return 0;
         Zip_File zip{UnicodeString(archive)};
@@ -339,6 +343,7 @@ std::uint64_t ts_zip_read_buffer(const char16_t* archive, const char16_t* entry,
 
 std::uint8_t ts_zip_write_buffer(const char16_t* archive, const char16_t* entry, const void* buffer,
                                  std::uint64_t size) {
+    const Plugin_Call_Scope call;
     try {
         if (archive == nullptr || entry == nullptr || (buffer == nullptr && size != 0)) return 0;
         std::error_code ignored;

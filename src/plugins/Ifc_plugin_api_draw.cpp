@@ -271,7 +271,7 @@ std::u32string utf32(const char16_t* text) {
 // The four image exports: the checks in their order (record, size, file, object),
 // then the picture at its centre.
 template <bool Anchored, bool From_File, typename Record>
-std::int32_t image_export(PluginHolder* h, const Record* record) {
+std::int32_t image_export(Api_Handle h, const Record* record) {
     return gui_only<std::int32_t>(
         h,
         [](Plugin& p, const Record* r) -> std::int32_t {
@@ -427,6 +427,7 @@ void draw_pyramid(PluginHolder* h, const Draw_Pyramid_Record* record) {
 }
 
 void load_icon_image(PluginHolder* h, const char16_t* path) {
+    const Plugin_Call_Scope call;
     // No guard: nothing of the plug-in runs meanwhile.
     try {
         if (!is_plugin_main_thread()) {
@@ -491,6 +492,7 @@ void draw_icon(PluginHolder* h, const Draw_Icon_Record* record) {
 }
 
 void draw_label(PluginHolder* h, const Draw_Label_Record* record) {
+    const Plugin_Call_Scope call;
     try {
         if (!is_plugin_main_thread() || record == nullptr) return;
         PluginContainer* host = api_host();
@@ -561,6 +563,7 @@ std::uint64_t get_object_below_mouse(PluginHolder* h, std::int32_t x, std::int32
 // ---- solids ----
 
 std::uint64_t create_intersection_solid(PluginHolder* h, std::uint64_t first, std::uint64_t second) {
+    const Plugin_Call_Scope call;
     // No thread test: the plug-in calls it on the GUI thread, as it does its drawing.
     try {
         PluginContainer* host = api_host();
@@ -631,6 +634,7 @@ void get_solid_center_point(PluginHolder* h, std::uint64_t id, double* point) {
 }
 
 void draw_solid(PluginHolder* h, std::uint64_t id, const std::uint8_t* rgba) {
+    const Plugin_Call_Scope call;
     // No guard: nothing of the plug-in runs while the solid is drawn.
     try {
         if (!is_plugin_main_thread() || rgba == nullptr) return;

@@ -64,6 +64,7 @@ void Plugin::event_on_tab_sheet_placement(std::int32_t number, void* window, std
 using namespace plugin;
 
 std::int32_t register_undo_action(PluginHolder* h, const char16_t* caption) {
+    const Plugin_Call_Scope call;
     try {
         // The history belongs to the GUI thread; a call from elsewhere would race it.
         PluginContainer* host = api_host();
@@ -82,6 +83,7 @@ std::int32_t register_undo_action(PluginHolder* h, const char16_t* caption) {
 }
 
 void* debug_test(PluginHolder* h, std::int32_t selector) {
+    const Plugin_Call_Scope call;
     (void)h;
     try {
         PluginContainer* host = api_host();
@@ -93,10 +95,12 @@ void* debug_test(PluginHolder* h, std::int32_t selector) {
 }
 
 void set_rendering_window(PluginHolder* h, std::uint64_t value) {
+    const Plugin_Call_Scope call;
     (void)h, (void)value;
 }
 
 void rendering_window_set_size(PluginHolder* h, std::int32_t width, std::int32_t height) {
+    const Plugin_Call_Scope call;
     (void)h, (void)width, (void)height;
 }
 

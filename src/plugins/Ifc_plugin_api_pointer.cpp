@@ -51,7 +51,7 @@ void write_picked(const Ifc_Node* object, const std::array<double, 3>& point, Pi
 
 // The object and point the container keeps for an event, while it keeps one.
 template <Ifc_Node* PluginContainer::*Object, std::array<double, 3> PluginContainer::*Point>
-void write_recorded(PluginHolder* h, Picked_Point_Record* picked) {
+void write_recorded(Api_Handle h, Picked_Point_Record* picked) {
     gui_only<void>(
         h,
         [](Plugin& p, Picked_Point_Record* out) {

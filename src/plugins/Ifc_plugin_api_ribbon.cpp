@@ -33,7 +33,7 @@ QPixmap picture_of(const char16_t* path) {
 
 // A button-like control of the plug-in, made and placed.
 template <Plugin_Ui::Kind Kind, bool Large>
-std::int32_t make_control(std::uint8_t operation, PluginHolder* h, std::int32_t group, Plain_Fn callback) {
+std::int32_t make_control(std::uint8_t operation, Api_Handle h, std::int32_t group, Plain_Fn callback) {
     return marshalled<std::int32_t>(
         operation, h,
         [](Plugin& p, std::int32_t g, Plain_Fn fn) { return p.ui().create_control(Kind, Large, g, fn); },
@@ -42,7 +42,7 @@ std::int32_t make_control(std::uint8_t operation, PluginHolder* h, std::int32_t 
 
 // A small button whose picture shows its state: image 0 (check box) or 2 (radio button).
 template <int Image>
-std::int32_t make_two_state_button(std::uint8_t operation, PluginHolder* h, std::int32_t group,
+std::int32_t make_two_state_button(std::uint8_t operation, Api_Handle h, std::int32_t group,
                                    Plain_Fn callback) {
     return marshalled<std::int32_t>(
         operation, h,
@@ -56,7 +56,7 @@ std::int32_t make_two_state_button(std::uint8_t operation, PluginHolder* h, std:
 
 // Runs change on the plug-in's bar item of that number; nothing when there is none.
 template <typename Change, typename... A>
-void on_bar_item(std::uint8_t operation, PluginHolder* h, std::int32_t number, Change change, A... args) {
+void on_bar_item(std::uint8_t operation, Api_Handle h, std::int32_t number, Change change, A... args) {
     marshalled<void>(
         operation, h,
         [change](Plugin& p, std::int32_t n, A... a) {

@@ -529,8 +529,9 @@ void set_object_active(PluginHolder* h, std::uint64_t id, std::uint8_t active, s
 }
 
 void select_object(PluginHolder* h, std::uint64_t id, std::uint8_t selected) {
+    // Exported as "select", the name a crash report gives it.
     marshalled<void>(
-        api_op::select, h,
+        api_op::select, Api_Handle(h, "select"),
         [](Plugin& p, std::uint64_t object, std::uint8_t on) {
             IfcRenderer* view = view_of(p);
             if (view == nullptr) return;

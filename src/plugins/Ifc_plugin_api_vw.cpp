@@ -71,7 +71,7 @@ constexpr std::array<Dispatch_Row, api_op::count> dispatch_table = make_dispatch
 
 // The registration exports: the callback goes into the plug-in's field of that event.
 template <auto Field, typename Fn>
-void register_callback(std::uint8_t operation, PluginHolder* h, Fn callback) {
+void register_callback(std::uint8_t operation, Api_Handle h, Fn callback) {
     marshalled<void>(
         operation, h, [](Plugin& p, Fn f) { p.callbacks.*Field = f; }, callback);
 }
@@ -246,6 +246,7 @@ std::uint8_t register_on_button_click(PluginHolder* h, const char16_t* item_name
 }
 
 void need_save_changes(PluginHolder* h, std::uint8_t flag) {
+    const Plugin_Call_Scope call;
     try {
         PluginContainer* host = api_host();
         if (Plugin* p = host != nullptr ? host->get_plugin(h) : nullptr) p->changes_to_save = flag != 0;
@@ -254,6 +255,7 @@ void need_save_changes(PluginHolder* h, std::uint8_t flag) {
 }
 
 void need_save_tsf(PluginHolder* h, std::uint8_t flag) {
+    const Plugin_Call_Scope call;
     try {
         PluginContainer* host = api_host();
         if (Plugin* p = host != nullptr ? host->get_plugin(h) : nullptr) p->tsf_data_to_save = flag != 0;
@@ -262,6 +264,7 @@ void need_save_tsf(PluginHolder* h, std::uint8_t flag) {
 }
 
 void* set_new_timer(std::uint32_t interval_ms, Timer_Fn callback, std::int32_t user) {
+    const Plugin_Call_Scope call;
     try {
         // A timer ticks in the event loop of the thread that made it, and only the
         // GUI thread runs one here: other threads get none.
@@ -274,6 +277,7 @@ void* set_new_timer(std::uint32_t interval_ms, Timer_Fn callback, std::int32_t u
 }
 
 void reset_timer(void* timer, std::uint8_t enable, std::uint32_t interval_ms) {
+    const Plugin_Call_Scope call;
     try {
         PluginContainer* host = api_host();
         if (host == nullptr || !is_plugin_main_thread()) return;

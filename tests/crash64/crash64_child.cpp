@@ -7,8 +7,11 @@
 #include "platform/fatal_signals.h"
 
 #include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
@@ -62,6 +65,58 @@ int (*volatile next_level)(int) = deep;
     block[0] = static_cast<char>(depth);
     if (stop_recursion) return 0;
     return recurse(depth + 1) + block[0];
+}
+
+// A function of the program that plug-ins call: it marks the call as the
+// program's exported functions do, and faults inside the call when asked.
+[[gnu::noinline]] void host_service(int fault_inside) {
+    const Plugin_Call_Scope call;
+    if (fault_inside != 0) segfault();
+}
+
+void* load_plugin() {
+    void* plugin = ::dlopen(FAULTING_PLUGIN, RTLD_NOW);
+    // A plug-in loaded after set-up joins the objects its frames are named from.
+    if (plugin != nullptr) kv_error_context::note_loaded_modules();
+    return plugin;
+}
+
+std::atomic<int> parked_count{0};
+
+// Where the other threads of the report's tests wait; never returns.
+[[noreturn, gnu::noinline]] void parked_thread(int number) {
+    parked_count.fetch_add(number > 0 ? 1 : 0);
+    for (;;)
+        ::pause();
+    std::abort();
+}
+
+// Two threads parked in parked_thread (the first after a call from the plug-in into
+// the program), a third that blocks every signal; then the main thread faults.
+[[noreturn]] void fault_beside_parked_threads() {
+    void* plugin = load_plugin();
+    const auto call =
+        plugin ? reinterpret_cast<void (*)(void (*)(int), int)>(::dlsym(plugin, "plugin_call")) : nullptr;
+    if (!call) std::exit(4);
+    std::thread first([call] {
+        ::pthread_setname_np(::pthread_self(), "parked one");
+        call(host_service, 0);
+        parked_thread(1);
+    });
+    std::thread second([] {
+        ::pthread_setname_np(::pthread_self(), "parked two");
+        parked_thread(2);
+    });
+    std::thread deaf([] {
+        ::pthread_setname_np(::pthread_self(), "deaf");
+        sigset_t all;
+        sigfillset(&all);
+        ::pthread_sigmask(SIG_BLOCK, &all, nullptr);
+        parked_thread(3);
+    });
+    while (parked_count.load() < 3)
+        ::usleep(1000);
+    segfault();
 }
 
 } // namespace
@@ -140,14 +195,24 @@ int main(int argc, char** argv) {
     if (std::strcmp(kind, "stack") == 0) return recurse(0);
     if (std::strcmp(kind, "deep") == 0) return deep(100);
     if (std::strcmp(kind, "plugin") == 0) {
-        void* plugin = ::dlopen(FAULTING_PLUGIN, RTLD_NOW);
+        void* plugin = load_plugin();
         if (!plugin) return 3;
-        // A plug-in loaded after set-up joins the objects its frames are named from.
-        kv_error_context::note_loaded_modules();
         const auto fault = reinterpret_cast<void (*)()>(::dlsym(plugin, "plugin_fault"));
         if (!fault) return 4;
         fault();
     }
+    // A thread of the plug-in's calls the program and faults after the call or inside it.
+    if (std::strcmp(kind, "plugin_call") == 0 || std::strcmp(kind, "plugin_call_inside") == 0) {
+        void* plugin = load_plugin();
+        const auto call =
+            plugin ? reinterpret_cast<void (*)(void (*)(int), int)>(::dlsym(plugin, "plugin_call_then_fault"))
+                   : nullptr;
+        if (!call) return 4;
+        const int inside = std::strcmp(kind, "plugin_call_inside") == 0 ? 1 : 0;
+        std::thread worker([call, inside] { call(host_service, inside); });
+        worker.join();
+    }
+    if (std::strcmp(kind, "parked_threads") == 0) fault_beside_parked_threads();
     if (std::strcmp(kind, "worker_stack") == 0) {
         std::thread worker([] { recurse(0); });
         worker.join();

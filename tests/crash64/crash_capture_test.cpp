@@ -224,4 +224,124 @@ BOOST_AUTO_TEST_CASE(a_fault_late_in_the_shut_down_is_still_reported) {
     BOOST_TEST(folder.reports().size() == 1u);
 }
 
+struct Plugin_Call_Row {
+    const char* kind;
+    // The last call's line and what the faulting frame names.
+    const char* call_line;
+    const char* fault_module_line;
+    const char* function;
+};
+std::ostream& operator<<(std::ostream& os, const Plugin_Call_Row& r) {
+    return os << r.kind;
+}
+const Plugin_Call_Row plugin_call_rows[] = {
+    // The plug-in's thread faults in its own code after the program answered.
+    {"plugin_call", "last plug-in call    : host_service (faulting_plugin.so), returned\n",
+     "fault module         : faulting_plugin.so\n", "plugin_call_then_fault"},
+    // It faults inside the program, during the call.
+    {"plugin_call_inside", "last plug-in call    : host_service (faulting_plugin.so), running\n", nullptr,
+     "segfault()"},
+};
+
+BOOST_DATA_TEST_CASE(a_fault_on_a_plugins_thread_names_the_last_call_the_thread_made_into_the_program,
+                     bdata::make(plugin_call_rows), row) {
+    Errors_Folder folder;
+    BOOST_TEST(run_child(folder, row.kind) == 1);
+    const auto reports = folder.reports();
+    BOOST_TEST_REQUIRE(reports.size() == 1u);
+    const std::string& report = reports[0];
+    BOOST_TEST(has(report, "thread               : OTHER_THREAD\n"));
+    BOOST_TEST(has(report, row.call_line), report);
+    if (row.fault_module_line != nullptr)
+        BOOST_TEST(has(report, row.fault_module_line), report);
+    else
+        BOOST_TEST(!has(report, "fault module"), report);
+    const std::vector<std::string> names = frame_names(report);
+    BOOST_TEST_REQUIRE(!names.empty());
+    BOOST_TEST(names[0].find(row.function) != std::string::npos, names[0]);
+}
+
+BOOST_AUTO_TEST_CASE(a_fault_of_the_main_thread_names_no_plugin_call) {
+    Errors_Folder folder;
+    BOOST_TEST(run_child(folder, "segv") == 1);
+    const auto reports = folder.reports();
+    BOOST_TEST_REQUIRE(reports.size() == 1u);
+    BOOST_TEST(!has(reports[0], "last plug-in call"), reports[0]);
+}
+
+// The other threads of a report, by the name each thread has: its first line (with
+// the name), and its frames' names, in order.
+struct Listed_Thread {
+    std::string first_line;
+    std::vector<std::string> text;
+    std::vector<std::string> frames;
+};
+
+std::vector<Listed_Thread> other_threads(const std::string& report) {
+    std::vector<Listed_Thread> threads;
+    const auto begin = report.find("\nOther threads: ");
+    if (begin == std::string::npos) return threads;
+    std::istringstream in(report.substr(begin + 1));
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) {
+        if (line.rfind("thread ", 0) == 0) {
+            threads.push_back({line, {}, {}});
+        } else if (!threads.empty()) {
+            threads.back().text.push_back(line);
+            if (line.size() > 4 && std::isdigit(static_cast<unsigned char>(line[0])) && line[2] == ':')
+                threads.back().frames.push_back(line.substr(4));
+        }
+    }
+    return threads;
+}
+
+const Listed_Thread* thread_named(const std::vector<Listed_Thread>& threads, const std::string& name) {
+    for (const Listed_Thread& t : threads) {
+        const auto space = t.first_line.find(' ', 7);
+        if (space != std::string::npos && t.first_line.compare(space + 1, name.size(), name) == 0 &&
+            (t.first_line.size() == space + 1 + name.size() || t.first_line[space + 1 + name.size()] == ':'))
+            return &t;
+    }
+    return nullptr;
+}
+
+BOOST_AUTO_TEST_CASE(the_report_lists_every_other_thread_with_its_name_and_stack) {
+    Errors_Folder folder;
+    BOOST_TEST(run_child(folder, "parked_threads") == 1);
+    const auto reports = folder.reports();
+    BOOST_TEST_REQUIRE(reports.size() == 1u);
+    const std::string& report = reports[0];
+    BOOST_TEST(has(report, "thread               : MAIN_THREAD\n"));
+    // The faulting thread's own stack comes first and stays its own.
+    const std::vector<std::string> names = frame_names(report);
+    BOOST_TEST_REQUIRE(!names.empty());
+    BOOST_TEST(names[0].find("segfault()") != std::string::npos, names[0]);
+    const std::vector<Listed_Thread> threads = other_threads(report);
+    BOOST_TEST_REQUIRE(threads.size() >= 3u, report);
+    for (const char* name : {"parked one", "parked two"}) {
+        const Listed_Thread* t = thread_named(threads, name);
+        BOOST_TEST_REQUIRE(t != nullptr, name << "\n" << report);
+        BOOST_TEST(t->first_line.find(": not answering") == std::string::npos, t->first_line);
+        bool parked = false;
+        for (const std::string& frame : t->frames)
+            parked = parked || frame.find("parked_thread(int)") != std::string::npos;
+        BOOST_TEST(parked, name << "\n" << report);
+        BOOST_TEST(t->frames.size() <= 64u);
+    }
+    // The thread that called the program from the plug-in says so in its own part.
+    const auto call_of = [&](const char* name) {
+        for (const std::string& line : thread_named(threads, name)->text)
+            if (line.rfind("last plug-in call", 0) == 0) return line;
+        return std::string();
+    };
+    BOOST_TEST(call_of("parked one") == "last plug-in call    : host_service (faulting_plugin.so), returned");
+    BOOST_TEST(call_of("parked two").empty());
+    // A thread that blocks every signal cannot be asked: it is listed, not waited for.
+    const Listed_Thread* deaf = thread_named(threads, "deaf");
+    BOOST_TEST_REQUIRE(deaf != nullptr, report);
+    BOOST_TEST(deaf->first_line.find(": not answering") != std::string::npos, deaf->first_line);
+    BOOST_TEST(deaf->frames.empty());
+}
+
 BOOST_AUTO_TEST_SUITE_END()

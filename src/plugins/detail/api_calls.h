@@ -4,6 +4,7 @@
 // the GUI thread, and the catch that keeps every exception on this side.
 #pragma once
 
+#include "platform/fatal_signals.h"
 #include "plugins/Ifc_plugin.h"
 
 #include <bit>
@@ -29,6 +30,20 @@ PluginContainer* api_host();
 void set_api_host(PluginContainer* host, PluginContainer* expected);
 // Whether the calling thread is the GUI thread of api_host(); false without one.
 bool is_plugin_main_thread();
+
+// The handle an export passes on, with the export's name and the address it
+// returns to in its caller (the plug-in's code), both taken where an export
+// passes its PluginHolder*: a crash report names a thread's last call by them.
+// A helper between the export and the wrappers takes this type in place of
+// PluginHolder*, so that the name stays the export's.
+struct Api_Handle {
+    Api_Handle(PluginHolder* holder, const char* function = __builtin_FUNCTION(),
+               const void* caller = __builtin_return_address(0)) noexcept
+        : holder(holder), function(function), caller(caller) {}
+    PluginHolder* holder;
+    const char* function;
+    const void* caller;
+};
 
 // A parameter in its 64-bit slot: a 64-bit integer whole, signed integers
 // sign-extended, unsigned ones, pointers and 4-byte records zero-extended, a
@@ -111,12 +126,13 @@ R run_on_plugin(PluginHolder* handle, Work& work, A... args) {
 // An export that runs on any thread: at once on the GUI thread, carried there
 // under operation from any other. Nothing thrown leaves it: the answer is then 0.
 template <typename R, typename Work, typename... A>
-R marshalled(std::uint8_t operation, PluginHolder* handle, Work work, A... args) noexcept {
+R marshalled(std::uint8_t operation, Api_Handle handle, Work work, A... args) noexcept {
     static_assert(sizeof...(A) <= 5, "a record has five argument slots");
+    const Plugin_Call_Scope call(handle.function, handle.caller);
     try {
-        if (is_plugin_main_thread()) return run_on_plugin<R>(handle, work, args...);
+        if (is_plugin_main_thread()) return run_on_plugin<R>(handle.holder, work, args...);
         const std::uint64_t packed[5] = {to_slot(args)...};
-        const std::uint64_t result = marshal_plugin_call(handle, operation, packed);
+        const std::uint64_t result = marshal_plugin_call(handle.holder, operation, packed);
         if constexpr (std::is_void_v<R>)
             return;
         else
@@ -128,10 +144,11 @@ R marshalled(std::uint8_t operation, PluginHolder* handle, Work work, A... args)
 
 // An export that serves only the GUI thread: 0 (false, null) anywhere else.
 template <typename R, typename Work, typename... A>
-R gui_only(PluginHolder* handle, Work work, A... args) noexcept {
+R gui_only(Api_Handle handle, Work work, A... args) noexcept {
+    const Plugin_Call_Scope call(handle.function, handle.caller);
     try {
         if (!is_plugin_main_thread()) return R();
-        return run_on_plugin<R>(handle, work, args...);
+        return run_on_plugin<R>(handle.holder, work, args...);
     } catch (...) {
         return R();
     }

@@ -8,15 +8,16 @@ namespace plugin {
 
 // As marshalled, without the guard: the plug-in's callbacks that the work causes reach it.
 template <typename R, typename Work, typename... A>
-R marshalled_unguarded(std::uint8_t operation, PluginHolder* handle, Work work, A... args) noexcept {
+R marshalled_unguarded(std::uint8_t operation, Api_Handle handle, Work work, A... args) noexcept {
+    const Plugin_Call_Scope call(handle.function, handle.caller);
     try {
         if (is_plugin_main_thread()) {
             PluginContainer* host = api_host();
-            Plugin* p = host != nullptr ? host->get_plugin(handle) : nullptr;
+            Plugin* p = host != nullptr ? host->get_plugin(handle.holder) : nullptr;
             return p == nullptr ? R() : work(*p, args...);
         }
         const std::uint64_t packed[5] = {to_slot(args)...};
-        const std::uint64_t result = marshal_plugin_call(handle, operation, packed);
+        const std::uint64_t result = marshal_plugin_call(handle.holder, operation, packed);
         if constexpr (std::is_void_v<R>)
             return (void)result;
         else
