@@ -24,11 +24,14 @@ int main(int argc, char** argv) {
     plugin::PluginContainer container(nullptr, options);
     container.load_plugins();
     log_user_action(u"open file: ", u"/models/house.ifc");
-    // "plugin_thread": a plug-in's own thread faults, no call of the program's running.
-    if (argc > 2 && std::string(argv[2]) == "plugin_thread") {
+    // "plugin_thread": a plug-in's own thread faults, no call of the program's running;
+    // "plugin_call": it faults after a call of the program's.
+    const std::string mode = argc > 2 ? argv[2] : "";
+    if (mode == "plugin_thread" || mode == "plugin_call") {
+        const char* entry =
+            mode == "plugin_call" ? "test_call_then_fault_on_own_thread" : "test_fault_on_own_thread";
         for (plugin::Plugin* p : container.loaded())
-            if (auto fault = reinterpret_cast<void (*)()>(library_symbol(p->module, "test_fault_on_own_thread")))
-                fault();
+            if (auto fault = reinterpret_cast<void (*)()>(library_symbol(p->module, entry))) fault();
         return 3;
     }
     const UnicodeString culprit(u"culprit.so");

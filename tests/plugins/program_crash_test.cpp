@@ -54,6 +54,25 @@ BOOST_AUTO_TEST_CASE(a_fault_on_a_plugins_own_thread_names_the_plugins_module_an
     BOOST_TEST(has("Stack trace:\n\n00: test_fault_here\n"), report);
 }
 
+BOOST_AUTO_TEST_CASE(
+    a_fault_on_a_plugins_thread_after_a_call_names_the_call_and_lists_the_waiting_main_thread) {
+    Program_Folder program;
+    std::filesystem::copy_file(FAULTING_PLUGIN, program.plugins() / "crasher.so");
+    const std::string report = crash_report_of(program, "plugin_call");
+    const auto has = [&](const char* part) { return report.find(part) != std::string::npos; };
+    BOOST_TEST(has("thread               : OTHER_THREAD\n"), report);
+    BOOST_TEST(has("fault module         : crasher.so\n"), report);
+    // The thread's question went through the export's wrapper, which marked it with the
+    // export's name; the address it returned to lies in the plug-in.
+    BOOST_TEST(has("last plug-in call    : get_tsf_size (crasher.so), returned\n"), report);
+    BOOST_TEST(has("Stack trace:\n\n00: test_call_then_fault\n"), report);
+    // The main thread, waiting for the plug-in's thread, is listed with its stack.
+    const auto others = report.find("\nOther threads: ");
+    BOOST_TEST_REQUIRE(others != std::string::npos, report);
+    BOOST_TEST(report.find(": test_call_then_fault_on_own_thread\n", others) != std::string::npos, report);
+    BOOST_TEST(report.find(": main\n", others) != std::string::npos, report);
+}
+
 BOOST_AUTO_TEST_CASE(a_fault_on_a_worker_thread_reports_the_running_plugin_the_actions_and_the_plugin_list) {
     Program_Folder program;
     program.write("plugins/readme.so", "not a library");

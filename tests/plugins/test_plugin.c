@@ -5,7 +5,8 @@
    API_ONLY              it exports get_api_verion and nothing else;
    NO_UNLOAD             it lacks on_plugin_unload;
    NULL_INFO             its get_plugin_info leaves every text null;
-   FAULT_ON_THREAD       test_fault_on_own_thread faults on a thread of the plug-in's own;
+   FAULT_ON_THREAD       test_fault_on_own_thread faults on a thread of the plug-in's own,
+                         test_call_then_fault_on_own_thread does after a call of the viewer's;
    CALLING_THREAD        a thread of its own asks get_unit_factor over and over from
                          the load to the unload, which lets the thread see its calls
                          answered after the viewer stopped serving and then joins it. */
@@ -123,6 +124,23 @@ __attribute__((noinline, visibility("default"))) void* test_fault_here(void* unu
 void test_fault_on_own_thread(void) {
     pthread_t thread;
     if (pthread_create(&thread, 0, test_fault_here, 0) == 0) pthread_join(thread, 0);
+}
+
+/* Asks the viewer a question from its own thread (which answers 0 off the GUI
+   thread), then faults in its own code. */
+__attribute__((noinline, visibility("default"))) void* test_call_then_fault(void* unused) {
+    typedef int32_t (*tsf_size_fn)(tessaline_handle);
+    tsf_size_fn tsf_size = (tsf_size_fn)dlsym(RTLD_DEFAULT, "get_tsf_size");
+    volatile int* volatile nowhere = (int*)16;
+    (void)unused;
+    if (tsf_size != 0) *nowhere = tsf_size((tessaline_handle)test_handle);
+    *nowhere = 1;
+    return 0;
+}
+
+void test_call_then_fault_on_own_thread(void) {
+    pthread_t thread;
+    if (pthread_create(&thread, 0, test_call_then_fault, 0) == 0) pthread_join(thread, 0);
 }
 #endif
 
