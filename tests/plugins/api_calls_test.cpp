@@ -353,4 +353,38 @@ BOOST_AUTO_TEST_CASE(a_plugin_thread_calling_in_a_loop_while_the_program_ends_ge
     }
 }
 
+struct Marked_Call {
+    const char* name;
+    void (*call)();
+};
+std::ostream& operator<<(std::ostream& os, const Marked_Call& c) {
+    return os << c.name;
+}
+// One export of each way into the wrappers: straight, through a helper that passes
+// the handle on, under another name, and without a wrapper.
+const Marked_Call marked_calls[] = {
+    {"get_unit_factor", [] { (void)get_unit_factor(nullptr); }},
+    {"get_tsf_size", [] { (void)get_tsf_size(nullptr); }},
+    {"get_gui_theme", [] { (void)get_gui_theme(nullptr); }},
+    {"create_button", [] { (void)create_button(nullptr, 0, nullptr); }},
+    {"create_checkbox", [] { (void)create_checkbox(nullptr, 0, nullptr); }},
+    {"set_button_text", [] { set_button_text(nullptr, 0, nullptr, nullptr); }},
+    {"get_hovered_pos", [] { get_hovered_pos(nullptr, nullptr); }},
+    {"draw_image", [] { (void)draw_image(nullptr, nullptr); }},
+    {"on_hover", [] { on_hover(nullptr, nullptr); }},
+    {"select", [] { select_object(nullptr, 0, 0); }},
+    {"need_save_tsf", [] { need_save_tsf(nullptr, 0); }},
+};
+
+// What a crash report names as a thread's last call into the program.
+BOOST_DATA_TEST_CASE(each_export_marks_the_calling_threads_last_call_with_its_own_name, bdata::make(marked_calls),
+                     row) {
+    last_plugin_call = Plugin_Call_Mark{};
+    row.call();
+    BOOST_TEST_REQUIRE(last_plugin_call.function != nullptr);
+    BOOST_TEST(std::string(last_plugin_call.function) == row.name);
+    BOOST_TEST(last_plugin_call.caller != nullptr);
+    BOOST_TEST(last_plugin_call.running == 0);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
