@@ -278,7 +278,9 @@ void signal_safe_sleep(long nanoseconds) {
     struct timespec pause {};
     pause.tv_sec = nanoseconds / 1000000000L;
     pause.tv_nsec = nanoseconds % 1000000000L;
-    ::nanosleep(&pause, nullptr);
+    // A signal that comes meanwhile shortens nothing: the rest is slept on.
+    while (::nanosleep(&pause, &pause) != 0 && errno == EINTR) {
+    }
 }
 
 int signal_safe_list_threads(long* ids, int capacity) {

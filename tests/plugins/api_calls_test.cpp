@@ -377,8 +377,8 @@ const Marked_Call marked_calls[] = {
 };
 
 // What a crash report names as a thread's last call into the program.
-BOOST_DATA_TEST_CASE(each_export_marks_the_calling_threads_last_call_with_its_own_name, bdata::make(marked_calls),
-                     row) {
+BOOST_DATA_TEST_CASE(each_export_marks_the_calling_threads_last_call_with_its_own_name,
+                     bdata::make(marked_calls), row) {
     last_plugin_call = Plugin_Call_Mark{};
     row.call();
     BOOST_TEST_REQUIRE(last_plugin_call.function != nullptr);
