@@ -9,9 +9,11 @@
 namespace kv_error_context {
 namespace {
 
-// How long the report waits for the threads' answers, in steps.
+// How long the report waits for the threads' answers, in steps: a second after
+// the last answer came, three at most (a loaded machine runs the asked threads late).
 constexpr long answer_step_ns = 2 * 1000 * 1000;
-constexpr int answer_steps = 500;
+constexpr int quiet_steps = 500;
+constexpr int answer_steps = 1500;
 
 enum Slot_State : int { slot_asked, slot_answering, slot_answered, slot_gone, slot_blocked };
 
@@ -120,8 +122,13 @@ void write_other_thread_stacks(int fd) {
         else
             slots[i].state.store(slot_gone, std::memory_order_relaxed);
     }
-    for (int step = 0; step < answer_steps && answered_count.load(std::memory_order_acquire) < sent; ++step)
+    int answered = 0;
+    for (int step = 0, quiet = 0; step < answer_steps && quiet < quiet_steps && answered < sent; ++step) {
         signal_safe_sleep(answer_step_ns);
+        const int now = answered_count.load(std::memory_order_acquire);
+        quiet = now == answered ? quiet + 1 : 0;
+        answered = now;
+    }
     collecting.store(false, std::memory_order_seq_cst);
 
     signal_safe_write(fd, "Other threads: ");

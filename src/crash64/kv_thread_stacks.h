@@ -18,8 +18,9 @@ bool install_thread_stacks();
 // Asks every thread but the calling one for its stack and writes what came back:
 //   "thread <id> <name>\n", the last plug-in call line, then the frames as
 //   write_stack writes them; or "thread <id> <name>: not answering...\n".
-// Once per process (the report's thread); async-signal-safe, never waits past
-// about a second, and a thread that faults while it answers is left unanswered.
+// Once per process (the report's thread); async-signal-safe, waits a second past
+// the last answer and three at most, and a thread that faults while it answers
+// is listed as not answering.
 void write_other_thread_stacks(int fd);
 
 // "last plug-in call    : <function> (<module>), returned|running\n" when the

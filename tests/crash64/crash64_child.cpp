@@ -119,6 +119,17 @@ std::atomic<int> parked_count{0};
     segfault();
 }
 
+std::atomic<bool> spinning{false};
+
+// A thread whose stack cannot be walked: its stack pointer points at the first
+// page, so the unwinder faults on its first frame when the thread is asked.
+[[noreturn, gnu::noinline]] void spin_without_a_stack() {
+    ::pthread_setname_np(::pthread_self(), "unwalkable");
+    spinning.store(true);
+    asm volatile("xor %%ebp, %%ebp\n\tmov $16, %%rsp\n1:\tjmp 1b" ::: "memory");
+    __builtin_unreachable();
+}
+
 } // namespace
 
 // The reporter the child starts after its fault: it answers the question as the
@@ -213,6 +224,13 @@ int main(int argc, char** argv) {
         worker.join();
     }
     if (std::strcmp(kind, "parked_threads") == 0) fault_beside_parked_threads();
+    if (std::strcmp(kind, "unwalkable_thread") == 0) {
+        std::thread spinner(spin_without_a_stack);
+        spinner.detach();
+        while (!spinning.load())
+            ::usleep(1000);
+        segfault();
+    }
     if (std::strcmp(kind, "worker_stack") == 0) {
         std::thread worker([] { recurse(0); });
         worker.join();

@@ -344,4 +344,18 @@ BOOST_AUTO_TEST_CASE(the_report_lists_every_other_thread_with_its_name_and_stack
     BOOST_TEST(deaf->frames.empty());
 }
 
+// The asked thread faults in its answer: the second fault neither ends the report
+// early nor starts a second one.
+BOOST_AUTO_TEST_CASE(a_thread_that_faults_while_it_answers_is_listed_as_not_answering) {
+    Errors_Folder folder;
+    BOOST_TEST(run_child(folder, "unwalkable_thread") == 1);
+    const auto reports = folder.reports();
+    BOOST_TEST_REQUIRE(reports.size() == 1u);
+    const std::vector<Listed_Thread> threads = other_threads(reports[0]);
+    const Listed_Thread* t = thread_named(threads, "unwalkable");
+    BOOST_TEST_REQUIRE(t != nullptr, reports[0]);
+    BOOST_TEST(t->first_line.find(": not answering") != std::string::npos, t->first_line);
+    BOOST_TEST(t->frames.empty());
+}
+
 BOOST_AUTO_TEST_SUITE_END()
