@@ -37,9 +37,9 @@ bool is_plugin_main_thread();
 // A helper between the export and the wrappers takes this type in place of
 // PluginHolder*, so that the name stays the export's.
 struct Api_Handle {
-    Api_Handle(PluginHolder* holder, const char* function = __builtin_FUNCTION(),
-               const void* caller = __builtin_return_address(0)) noexcept
-        : holder(holder), function(function), caller(caller) {}
+    Api_Handle(PluginHolder* handle, const char* export_name = __builtin_FUNCTION(),
+               const void* return_address = __builtin_return_address(0)) noexcept
+        : holder(handle), function(export_name), caller(return_address) {}
     PluginHolder* holder;
     const char* function;
     const void* caller;
