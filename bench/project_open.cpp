@@ -6,7 +6,10 @@
 // cache in memory), cache_read_ms, cache_write_ms (the cache alone, in memory) and cache_mb.
 // --open CONTAINER [TIMES] only opens a saved container from its cache (the best of TIMES).
 // CACHE_HELPERS=N sets the most helper threads of the cache read.
+// --write-furniture PATH writes the generated furniture model of 3,000 products and about 4.1
+// million triangles (furniture_model.h) to PATH, to be opened as FILE.
 #include "bench_support.h"
+#include "furniture_model.h"
 
 #include "core/kv_file.h"
 #include "model/product/ifc_product.h"
@@ -64,9 +67,12 @@ int open_only(const char* container, int times) {
 int main(int argc, char** argv) {
     if (const char* helpers = std::getenv("CACHE_HELPERS")) set_most_cache_read_helpers(std::atoi(helpers));
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FILE [--parts] | %s --open CONTAINER [TIMES]\n", argv[0], argv[0]);
+        std::fprintf(stderr, "usage: %s FILE [--parts] | %s --open CONTAINER [TIMES] | %s --write-furniture PATH\n",
+                     argv[0], argv[0], argv[0]);
         return 2;
     }
+    if (std::string(argv[1]) == "--write-furniture" && argc > 2)
+        return furniture_model::write(argv[2], 3000, 4113000) ? 0 : 1;
     if (std::string(argv[1]) == "--open" && argc > 2)
         return open_only(argv[2], argc > 3 ? std::atoi(argv[3]) : 3);
     const UnicodeString path = UnicodeString::from_utf8(argv[1]);
