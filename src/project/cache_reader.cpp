@@ -48,6 +48,8 @@ public:
     Cache_Read_Result run();
 
 private:
+    bool read_header(Cache_Read_Result& result);
+    void read_items();
     void prepare_tables();
     void scan_object_tree(KvBuff& in, uint32_t& highest, int depth);
     void read_entity();
@@ -91,24 +93,30 @@ void Cache_Reader::fail(const char* what) const {
     throw Cache_Error(std::string(what) + " at offset " + std::to_string(offset));
 }
 
-Cache_Read_Result Cache_Reader::run() {
-    Cache_Read_Result result;
+// The header's kind and version; false with the error set when the cache cannot be read.
+bool Cache_Reader::read_header(Cache_Read_Result& result) {
     if (stream_.remaining() < kv_header_size) {
         result.error = UnicodeString(u"the cache is shorter than its header");
-        return result;
+        return false;
     }
     Kv_File_Header header;
     stream_.read_bytes(header.bytes, kv_header_size);
     if (header.bytes[0] != 'K' || header.bytes[1] != 'V' || header.kind() != kv_kind_model_cache) {
         result.error = UnicodeString(u"the cache has no model-cache header");
-        return result;
+        return false;
     }
     sub_version_ = header.sub_version();
     result.sub_version = sub_version_;
     if (header.version() > model_cache_version || sub_version_ > model_cache_sub_version) {
         result.error = UnicodeString(u"the cache was written by a newer program");
-        return result;
+        return false;
     }
+    return true;
+}
+
+Cache_Read_Result Cache_Reader::run() {
+    Cache_Read_Result result;
+    if (!read_header(result)) return result;
     cache_sub_version = sub_version_;
     model_.begin_update();
     struct End_Update {
@@ -120,116 +128,7 @@ Cache_Read_Result Cache_Reader::run() {
         }
     } end_update{model_};
     try {
-        using Clock = std::chrono::steady_clock;
-        Clock::time_point mark = Clock::now();
-        const auto lap = [&mark](double& stage) {
-            const Clock::time_point now = Clock::now();
-            stage += std::chrono::duration<double>(now - mark).count();
-            mark = now;
-        };
-        // The helpers start while the tables are prepared and the items walked; when no thread
-        // is to be had, the records are read on this thread alone.
-        std::optional<Cache_Read_Workers> started;
-        try {
-            started.emplace(stream_.data(), stream_.size());
-        } catch (const std::system_error&) {
-            started.emplace(stream_.data(), 0);
-        }
-        Cache_Read_Workers& workers = *started;
-        prepare_tables();
-        lap(stages_.walk);
-        workers.begin();
-        workers_ = &workers;
-        struct Forget {
-            Cache_Read_Workers*& workers;
-            ~Forget() { workers = nullptr; }
-        } forget{workers_};
-        if (workers.side_by_side() && !runs_.empty()) {
-            const std::string failure = workers.make_entities(runs_, model_.entities);
-            if (!failure.empty()) throw Cache_Error(failure);
-            runs_made_ = true;
-        }
-        lap(stages_.make);
-        // Once every entity is made, the object trees need nothing of the records until their
-        // nodes are handed over: they are read beside them when no entity item is read alone.
-        std::unique_ptr<Side_Trees> side;
-        side_trees_ = &side;
-        struct Forget_Side {
-            std::unique_ptr<Side_Trees>*& side;
-            ~Forget_Side() { side = nullptr; }
-        } forget_side{side_trees_};
-        if (runs_made_ && first_tree_item_ != nullptr && !entities_outside_runs_) {
-            try {
-                side = std::make_unique<Side_Trees>(stream_, first_tree_item_, model_, sub_version_);
-            } catch (const std::system_error&) {
-                // No thread to be had: the trees are read when they come.
-            }
-        }
-        Object_Tree_Reader trees(stream_, model_, sub_version_, links_, false);
-        bool finished = false;
-        while (!finished) {
-            if (side != nullptr && stream_.position() == first_tree_item_) {
-                if (workers_ != nullptr && workers_->side_by_side()) {
-                    lap(stages_.records);
-                    finish_workers();
-                    lap(stages_.nodes);
-                }
-                take_side_trees();
-                continue;
-            }
-            uint8_t tag = 0;
-            if (stream_.remaining() == 0) fail("the cache ends before the model's end");
-            tag = stream_.read_byte();
-            // What follows the entities sees them whole.
-            // (The entity index before the first entity item is no such item.)
-            if (tag != cache_tag_entity && tag != cache_tag_files &&
-                !(tag == cache_tag_reserved && runs_made_ && next_run_ == 0) && workers_ != nullptr &&
-                workers_->side_by_side()) {
-                lap(stages_.records);
-                finish_workers();
-                lap(stages_.nodes);
-            }
-            switch (tag) {
-            case cache_tag_entity:
-                if (runs_made_ && next_run_ < runs_.size() &&
-                    stream_.position() - 1 == runs_[next_run_].begin)
-                    read_run(next_run_++, stream_.position() - 1);
-                else
-                    read_entity();
-                break;
-            case cache_tag_trees:
-            case 13:
-            case 15:
-            case 17:
-                break;
-            case cache_tag_model_end:
-                lap(stages_.trees);
-                drop_foreign_tree_links(false);
-                finish_model();
-                lap(stages_.finish);
-                finished = true;
-                break;
-            case cache_tag_end:
-                finished = true;
-                break;
-            case cache_tag_tree:
-                // Items the first walk did not see as this reading does: the trees are read here.
-                side.reset();
-                trees.read_item();
-                break;
-            case cache_tag_files:
-                read_file_list_block();
-                break;
-            default:
-                if (!stream_.read_buffer(block_)) fail("an unknown item without its block");
-                break;
-            }
-        }
-        // The runs made beforehand are the items this reading met: a cache whose items the first
-        // walk took apart otherwise is refused.
-        if (runs_made_ && next_run_ != runs_.size()) fail("entity items out of step with the first walk");
-        if (model_.entities.waiting && !model_.entities.waiting->end_read())
-            fail("a property record that a record refers to is damaged");
+        read_items();
     } catch (const Cache_Error& e) {
         drop_foreign_tree_links(true);
         result.error = e.message();
@@ -250,6 +149,121 @@ Cache_Read_Result Cache_Reader::run() {
     result.stages = stages_;
     result.view = view_;
     return result;
+}
+
+// The items up to the model's end, the records on the helpers where there are any; throws what
+// stops the reading.
+void Cache_Reader::read_items() {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point mark = Clock::now();
+    const auto lap = [&mark](double& stage) {
+        const Clock::time_point now = Clock::now();
+        stage += std::chrono::duration<double>(now - mark).count();
+        mark = now;
+    };
+    // The helpers start while the tables are prepared and the items walked; when no thread
+    // is to be had, the records are read on this thread alone.
+    std::optional<Cache_Read_Workers> started;
+    try {
+        started.emplace(stream_.data(), stream_.size());
+    } catch (const std::system_error&) {
+        started.emplace(stream_.data(), 0);
+    }
+    Cache_Read_Workers& workers = *started;
+    prepare_tables();
+    lap(stages_.walk);
+    workers.begin();
+    workers_ = &workers;
+    struct Forget {
+        Cache_Read_Workers*& workers;
+        ~Forget() { workers = nullptr; }
+    } forget{workers_};
+    if (workers.side_by_side() && !runs_.empty()) {
+        const std::string failure = workers.make_entities(runs_, model_.entities);
+        if (!failure.empty()) throw Cache_Error(failure);
+        runs_made_ = true;
+    }
+    lap(stages_.make);
+    // Once every entity is made, the object trees need nothing of the records until their
+    // nodes are handed over: they are read beside them when no entity item is read alone.
+    std::unique_ptr<Side_Trees> side;
+    side_trees_ = &side;
+    struct Forget_Side {
+        std::unique_ptr<Side_Trees>*& side;
+        ~Forget_Side() { side = nullptr; }
+    } forget_side{side_trees_};
+    if (runs_made_ && first_tree_item_ != nullptr && !entities_outside_runs_) {
+        try {
+            side = std::make_unique<Side_Trees>(stream_, first_tree_item_, model_, sub_version_);
+        } catch (const std::system_error&) {
+            // No thread to be had: the trees are read when they come.
+        }
+    }
+    Object_Tree_Reader trees(stream_, model_, sub_version_, links_, false);
+    bool finished = false;
+    while (!finished) {
+        if (side != nullptr && stream_.position() == first_tree_item_) {
+            if (workers_ != nullptr && workers_->side_by_side()) {
+                lap(stages_.records);
+                finish_workers();
+                lap(stages_.nodes);
+            }
+            take_side_trees();
+            continue;
+        }
+        uint8_t tag = 0;
+        if (stream_.remaining() == 0) fail("the cache ends before the model's end");
+        tag = stream_.read_byte();
+        // What follows the entities sees them whole.
+        // (The entity index before the first entity item is no such item.)
+        if (tag != cache_tag_entity && tag != cache_tag_files &&
+            !(tag == cache_tag_reserved && runs_made_ && next_run_ == 0) && workers_ != nullptr &&
+            workers_->side_by_side()) {
+            lap(stages_.records);
+            finish_workers();
+            lap(stages_.nodes);
+        }
+        switch (tag) {
+        case cache_tag_entity:
+            if (runs_made_ && next_run_ < runs_.size() &&
+                stream_.position() - 1 == runs_[next_run_].begin)
+                read_run(next_run_++, stream_.position() - 1);
+            else
+                read_entity();
+            break;
+        case cache_tag_trees:
+        case 13:
+        case 15:
+        case 17:
+            break;
+        case cache_tag_model_end:
+            lap(stages_.trees);
+            drop_foreign_tree_links(false);
+            finish_model();
+            lap(stages_.finish);
+            finished = true;
+            break;
+        case cache_tag_end:
+            finished = true;
+            break;
+        case cache_tag_tree:
+            // Items the first walk did not see as this reading does: the trees are read here.
+            side.reset();
+            trees.read_item();
+            break;
+        case cache_tag_files:
+            read_file_list_block();
+            break;
+        default:
+            if (!stream_.read_buffer(block_)) fail("an unknown item without its block");
+            break;
+        }
+    }
+    // The runs made beforehand are the items this reading met: a cache whose items the first
+    // walk took apart otherwise is refused.
+    if (runs_made_ && next_run_ != runs_.size()) fail("entity items out of step with the first walk");
+    if (model_.entities.waiting && !model_.entities.waiting->end_read())
+        fail("a property record that a record refers to is damaged");
 }
 
 // The tables are sized before anything is read: a node or reference id past them is refused
