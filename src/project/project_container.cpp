@@ -18,11 +18,14 @@
 #include "trees/spatial_tree_build.h"
 
 #include <cerrno>
+#include <exception>
 #include <charconv>
 #include <cwctype>
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -176,12 +179,12 @@ void copy_zip_entry(Zip_Write_File& zip, const UnicodeString& source, const Ifc_
                         UnicodeString(u"\""));
 }
 
-void add_model_entries(const Project_Save_Request& request, Zip_Write_File& zip) {
-    for (Ifc_File_Node* file : records_in_order(request.model->files)) {
+void add_model_entries(const std::vector<Ifc_File_Node*>& files, Progress_Bar* bar, Zip_Write_File& zip) {
+    for (Ifc_File_Node* file : files) {
         const UnicodeString ext = upper_extension(file->file.path);
         if (ext == UnicodeString(u".IFC")) {
             zip.begin_entry(file->display_name.to_utf8().c_str());
-            zip.write_file(file->file.path, request.bar, 1);
+            zip.write_file(file->file.path, bar, 1);
         } else if (ext == UnicodeString(u".IFCZIP") || ext == UnicodeString(u".TSF") ||
                    ext == UnicodeString(u".TBP")) {
             copy_zip_entry(zip, file->file.path, *file);
@@ -190,10 +193,11 @@ void add_model_entries(const Project_Save_Request& request, Zip_Write_File& zip)
 }
 
 // Only the dumps of this model's files: the folder may hold those of other models.
-void add_relations_dumps(const Project_Save_Request& request, Zip_Write_File& zip) {
+void add_relations_dumps(const Project_Save_Request& request, const std::vector<Ifc_File_Node*>& files,
+                         Zip_Write_File& zip) {
     if (request.relations_folder.is_empty()) return;
     std::set<std::u16string> done;
-    for (Ifc_File_Node* file : records_in_order(request.model->files))
+    for (Ifc_File_Node* file : files)
         for (const UnicodeString* name : {&file->file.path, &file->display_name}) {
             const UnicodeString dump = relations_dump_path(request.relations_folder, *name);
             if (dump.is_empty() || !done.insert(dump.str()).second) continue;
@@ -204,24 +208,64 @@ void add_relations_dumps(const Project_Save_Request& request, Zip_Write_File& zi
         }
 }
 
-void write_cache_entry(const Project_Save_Request& request, Zip_Write_File& zip) {
-    if (!request.use_geometry_cache) return;
-    const int handle = create_cache_entry_file();
-    if (handle < 0) throw Exception("cannot make the temporary file of the model cache");
-    struct Close {
-        int handle;
-        ~Close() { kvfh_close(handle); }
-    } close{handle};
-    write_model_cache(handle, *request.model, request.bar);
-    if (request.view_settings) write_view_settings(handle, *request.view_settings);
-    if (request.bar != nullptr) {
-        request.bar->set_text(message_tsf_write_file);
-        request.bar->set_percent(100, true);
+// The model cache made in memory on a thread of its own while the model files are compressed into
+// the archive, then stored as an entry. Meanwhile the saving thread reads nothing of the model but
+// the paths and names of its files (which the cache's writer leaves as they are): the list of the
+// files is taken before the thread starts, and the handle's table is not grown while it runs.
+class Cache_Entry_Maker {
+public:
+    explicit Cache_Entry_Maker(const Project_Save_Request& request) : request_(request) {
+        if (!request.use_geometry_cache) return;
+        handle_ = create_cache_entry_file();
+        if (handle_ < 0) throw Exception("cannot make the temporary file of the model cache");
+        try {
+            thread_ = std::jthread([this] {
+                try {
+                    write();
+                } catch (...) {
+                    failure_ = std::current_exception();
+                }
+            });
+        } catch (const std::system_error&) {
+            // No thread to be had: the cache is made when it is stored.
+            alone_ = true;
+        }
     }
-    // Kept uncompressed: inflating the cache took longer than reading the model from it.
-    zip.begin_stored_entry("ts_cache.bin");
-    zip.write(kvfh_data_at(handle, 0), kvfh_size(handle));
-}
+    ~Cache_Entry_Maker() {
+        if (thread_.joinable()) thread_.join();
+        if (handle_ >= 0) kvfh_close(handle_);
+    }
+    Cache_Entry_Maker(const Cache_Entry_Maker&) = delete;
+    Cache_Entry_Maker& operator=(const Cache_Entry_Maker&) = delete;
+
+    void store(Zip_Write_File& zip) {
+        if (handle_ < 0) return;
+        if (alone_) write();
+        if (thread_.joinable()) thread_.join();
+        if (failure_) std::rethrow_exception(failure_);
+        // The progress bar's texts in the order of a cache made here.
+        if (request_.bar != nullptr) {
+            request_.bar->set_text(32);
+            request_.bar->set_text(message_tsf_write_file);
+            request_.bar->set_percent(100, true);
+        }
+        // Kept uncompressed: inflating the cache took longer than reading the model from it.
+        zip.begin_stored_entry("ts_cache.bin");
+        zip.write(kvfh_data_at(handle_, 0), kvfh_size(handle_));
+    }
+
+private:
+    void write() {
+        write_model_cache(handle_, *request_.model, nullptr);
+        if (request_.view_settings) write_view_settings(handle_, *request_.view_settings);
+    }
+
+    const Project_Save_Request& request_;
+    int handle_ = -1;
+    bool alone_ = false;
+    std::exception_ptr failure_;
+    std::jthread thread_;
+};
 
 } // namespace
 
@@ -293,10 +337,12 @@ void save_project_container(const Project_Save_Request& request, Zip_Write_File&
         zip.write_text_entry("ts_revisions.txt", UnicodeString(list), false);
     }
     if (request.bar != nullptr) request.bar->set_text(message_tsf_add_files);
-    add_model_entries(request, zip);
-    add_relations_dumps(request, zip);
+    const std::vector<Ifc_File_Node*> in_order = records_in_order(files);
+    Cache_Entry_Maker cache(request);
+    add_model_entries(in_order, request.bar, zip);
+    add_relations_dumps(request, in_order, zip);
     if (request.bar != nullptr) request.bar->set_text(message_tsf_write_cache);
-    write_cache_entry(request, zip);
+    cache.store(zip);
     Project_Plugin_Entries& plugins = request.plugins != nullptr ? *request.plugins : silent_plugin_entries();
     plugins.save_plugin_entries(zip, request.open_container);
 }
