@@ -145,7 +145,8 @@ int main(int argc, char** argv) {
     kvfh_close(scratch);
 
     const OpenGL::Vector3d offset = global_model_offset;
-    const Model_Counts loaded_counts = count_model(model);
+    const bool parts = argc > 2 && std::string(argv[2]) == "--parts";
+    const Model_Counts loaded_counts = parts ? count_model(model) : Model_Counts{};
     start = std::chrono::steady_clock::now();
     Ifc_File_Tree again;
     Project_Open_Result opened;
@@ -169,7 +170,7 @@ int main(int argc, char** argv) {
         }
         // As for the load, the model's freeing is not part of its opening.
         cache_open = seconds_since(start);
-        if (ok) reopened_counts = count_model(reopened);
+        if (ok && parts) reopened_counts = count_model(reopened);
     }
     global_model_offset = offset;
     std::error_code ignored;
@@ -180,7 +181,7 @@ int main(int argc, char** argv) {
     }
     std::printf("parse_build_ms=%.0f cache_open_ms=%.0f save_ms=%.0f container_mb=%.1f\n", parse_build * 1000,
                 cache_open * 1000, save * 1000, megabytes);
-    if (argc > 2 && std::string(argv[2]) == "--parts") {
+    if (parts) {
         std::printf("unpack_ms=%.0f cache_read_ms=%.0f cache_write_ms=%.0f cache_mb=%.1f\n", unpacked * 1000,
                     cache_read * 1000, cache_write * 1000, cache_mb);
         std::printf("walk_ms=%.1f make_ms=%.1f records_ms=%.1f nodes_ms=%.1f trees_ms=%.1f finish_ms=%.1f\n",
