@@ -19,6 +19,8 @@
 
 #include <cerrno>
 #include <exception>
+#include <filesystem>
+#include <functional>
 #include <charconv>
 #include <cwctype>
 #include <memory>
@@ -208,62 +210,94 @@ void add_relations_dumps(const Project_Save_Request& request, const std::vector<
         }
 }
 
-// The model cache made in memory on a thread of its own while the model files are compressed into
-// the archive, then stored as an entry. Meanwhile the saving thread reads nothing of the model but
-// the paths and names of its files (which the cache's writer leaves as they are): the list of the
-// files is taken before the thread starts, and the handle's table is not grown while it runs.
-class Cache_Entry_Maker {
-public:
-    explicit Cache_Entry_Maker(const Project_Save_Request& request) : request_(request) {
-        if (!request.use_geometry_cache) return;
-        handle_ = create_cache_entry_file();
-        if (handle_ < 0) throw Exception("cannot make the temporary file of the model cache");
-        try {
-            thread_ = std::jthread([this] {
-                try {
-                    write();
-                } catch (...) {
-                    failure_ = std::current_exception();
-                }
-            });
-        } catch (const std::system_error&) {
-            // No thread to be had: the cache is made when it is stored.
-            alone_ = true;
-        }
+// before_storing: what must be in the archive before the cache's entry.
+void write_cache_entry(const Project_Save_Request& request, Zip_Write_File& zip,
+                       const std::function<void()>& before_storing) {
+    if (!request.use_geometry_cache) {
+        before_storing();
+        return;
     }
-    ~Cache_Entry_Maker() {
-        if (thread_.joinable()) thread_.join();
-        if (handle_ >= 0) kvfh_close(handle_);
+    const int handle = create_cache_entry_file();
+    if (handle < 0) throw Exception("cannot make the temporary file of the model cache");
+    struct Close {
+        int handle;
+        ~Close() { kvfh_close(handle); }
+    } close{handle};
+    write_model_cache(handle, *request.model, request.bar);
+    if (request.view_settings) write_view_settings(handle, *request.view_settings);
+    before_storing();
+    if (request.bar != nullptr) {
+        request.bar->set_text(message_tsf_write_file);
+        request.bar->set_percent(100, true);
     }
-    Cache_Entry_Maker(const Cache_Entry_Maker&) = delete;
-    Cache_Entry_Maker& operator=(const Cache_Entry_Maker&) = delete;
+    // Kept uncompressed: inflating the cache took longer than reading the model from it.
+    zip.begin_stored_entry("ts_cache.bin");
+    zip.write(kvfh_data_at(handle, 0), kvfh_size(handle));
+}
 
-    void store(Zip_Write_File& zip) {
-        if (handle_ < 0) return;
-        if (alone_) write();
-        if (thread_.joinable()) thread_.join();
-        if (failure_) std::rethrow_exception(failure_);
-        // The progress bar's texts in the order of a cache made here.
-        if (request_.bar != nullptr) {
-            request_.bar->set_text(32);
-            request_.bar->set_text(message_tsf_write_file);
-            request_.bar->set_percent(100, true);
+// The model files and the relations' dumps compressed into the archive on a thread of their own
+// while the saving thread makes the model cache, which then follows them in the archive. The
+// thread touches only the archive, the files on disk and the paths and names of the files listed
+// (which the cache's writer leaves as they are); the progress bar and the model stay the saving
+// thread's, whose progress calls may process window events. Without a thread to be had, or without
+// a cache to make beside them, they are written at once.
+class Model_Files_Writer {
+public:
+    Model_Files_Writer(const Project_Save_Request& request, const std::vector<Ifc_File_Node*>& files,
+                       Zip_Write_File& zip)
+        : request_(request), files_(files), zip_(zip) {
+        if (request.use_geometry_cache) {
+            try {
+                thread_ = std::jthread([this] {
+                    try {
+                        write(nullptr);
+                    } catch (...) {
+                        failure_ = std::current_exception();
+                        // The saving thread's message names the system's reason.
+                        failure_errno_ = errno;
+                    }
+                });
+                return;
+            } catch (const std::system_error&) {
+            }
         }
-        // Kept uncompressed: inflating the cache took longer than reading the model from it.
-        zip.begin_stored_entry("ts_cache.bin");
-        zip.write(kvfh_data_at(handle_, 0), kvfh_size(handle_));
+        write(request.bar);
+    }
+    ~Model_Files_Writer() {
+        if (thread_.joinable()) thread_.join();
+    }
+    Model_Files_Writer(const Model_Files_Writer&) = delete;
+    Model_Files_Writer& operator=(const Model_Files_Writer&) = delete;
+
+    // Waits for the thread; throws what stopped it. The bar then advances as far as the files'
+    // pieces would have taken it.
+    void finish() {
+        if (!thread_.joinable()) return;
+        thread_.join();
+        if (failure_) {
+            errno = failure_errno_;
+            std::rethrow_exception(failure_);
+        }
+        if (request_.bar == nullptr) return;
+        for (const Ifc_File_Node* file : files_) {
+            if (upper_extension(file->file.path) != UnicodeString(u".IFC")) continue;
+            std::error_code failed;
+            const std::uintmax_t size = std::filesystem::file_size(file->file.path.to_utf8(), failed);
+            if (!failed) request_.bar->advance(static_cast<int>(size / Zip_Write_File::piece_size + 1));
+        }
     }
 
 private:
-    void write() {
-        write_model_cache(handle_, *request_.model, nullptr);
-        if (request_.view_settings) write_view_settings(handle_, *request_.view_settings);
+    void write(Progress_Bar* bar) {
+        add_model_entries(files_, bar, zip_);
+        add_relations_dumps(request_, files_, zip_);
     }
 
     const Project_Save_Request& request_;
-    int handle_ = -1;
-    bool alone_ = false;
+    const std::vector<Ifc_File_Node*>& files_;
+    Zip_Write_File& zip_;
     std::exception_ptr failure_;
+    int failure_errno_ = 0;
     std::jthread thread_;
 };
 
@@ -338,11 +372,11 @@ void save_project_container(const Project_Save_Request& request, Zip_Write_File&
     }
     if (request.bar != nullptr) request.bar->set_text(message_tsf_add_files);
     const std::vector<Ifc_File_Node*> in_order = records_in_order(files);
-    Cache_Entry_Maker cache(request);
-    add_model_entries(in_order, request.bar, zip);
-    add_relations_dumps(request, in_order, zip);
-    if (request.bar != nullptr) request.bar->set_text(message_tsf_write_cache);
-    cache.store(zip);
+    {
+        Model_Files_Writer model_files(request, in_order, zip);
+        if (request.bar != nullptr) request.bar->set_text(message_tsf_write_cache);
+        write_cache_entry(request, zip, [&model_files] { model_files.finish(); });
+    }
     Project_Plugin_Entries& plugins = request.plugins != nullptr ? *request.plugins : silent_plugin_entries();
     plugins.save_plugin_entries(zip, request.open_container);
 }
