@@ -8,10 +8,10 @@
 // window as it then stands.
 #include "bench_support.h"
 
+#include "controls/Kv_tree_grid.h"
 #include "core/ui_services.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
-#include "controls/Kv_tree_grid.h"
 #include "platform/unicode_string.h"
 #include "project/ui/Ifc_compare_form.h"
 #include "trees/ifc_file_tree.h"
@@ -186,8 +186,9 @@ int main(int argc, char** argv) {
         Ifc_Tree_Node* moved = nullptr;
         for (Smp_Node* n = model.first(); n != nullptr && moved == nullptr; n = n->next())
             if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
-                p != nullptr && (p->revision_state & revision_geometry_new) && p->previous_revision != nullptr &&
-                p->previous_revision->tree_node != nullptr && p->tree_node == n)
+                p != nullptr && (p->revision_state & revision_geometry_new) &&
+                p->previous_revision != nullptr && p->previous_revision->tree_node != nullptr &&
+                p->tree_node == n)
                 moved = p->tree_node;
         int qt_argc = 1;
         QApplication app(qt_argc, argv);

@@ -103,7 +103,8 @@ int open_only(const char* container, int times) {
 int main(int argc, char** argv) {
     if (const char* helpers = std::getenv("CACHE_HELPERS")) set_most_cache_read_helpers(std::atoi(helpers));
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FILE [--parts] | %s --open CONTAINER [TIMES] | %s --write-furniture PATH\n",
+        std::fprintf(stderr,
+                     "usage: %s FILE [--parts] | %s --open CONTAINER [TIMES] | %s --write-furniture PATH\n",
                      argv[0], argv[0], argv[0]);
         return 2;
     }

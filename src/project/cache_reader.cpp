@@ -225,8 +225,7 @@ void Cache_Reader::read_items() {
         }
         switch (tag) {
         case cache_tag_entity:
-            if (runs_made_ && next_run_ < runs_.size() &&
-                stream_.position() - 1 == runs_[next_run_].begin)
+            if (runs_made_ && next_run_ < runs_.size() && stream_.position() - 1 == runs_[next_run_].begin)
                 read_run(next_run_++, stream_.position() - 1);
             else
                 read_entity();

@@ -18,11 +18,11 @@
 #include "trees/spatial_tree_build.h"
 
 #include <cerrno>
+#include <charconv>
+#include <cwctype>
 #include <exception>
 #include <filesystem>
 #include <functional>
-#include <charconv>
-#include <cwctype>
 #include <memory>
 #include <set>
 #include <stdexcept>

@@ -164,7 +164,8 @@ BOOST_AUTO_TEST_CASE(a_model_file_gone_fails_the_save_naming_the_system_reason) 
             message = e.message().to_utf8();
         }
         BOOST_TEST_CONTEXT("cache " << cache) {
-            BOOST_TEST(message.find(system_error_text(ENOENT, false).to_utf8()) != std::string::npos, message);
+            BOOST_TEST(message.find(system_error_text(ENOENT, false).to_utf8()) != std::string::npos,
+                       message);
             BOOST_TEST(s.folder.file_count() == 0u);
         }
     }

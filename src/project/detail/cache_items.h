@@ -3,8 +3,8 @@
 #pragma once
 
 #include "core/kv_buff.h"
-#include "model/registry/ifc_entity_trees.h"
 #include "geometry/math_types.h"
+#include "model/registry/ifc_entity_trees.h"
 #include "platform/exception.h"
 
 #include <cstddef>
