@@ -2,18 +2,30 @@
 // revision moves one product in a hundred, changes a property value of another in a hundred,
 // deletes 100 and adds 100. Prints one line: products=N marked=M ms=T, T the comparison alone
 // (matching, marking, pruning and merging), without the loading of the two files.
+// With --window the comparison window is then opened on the first moved product (under a display,
+// Xvfb will do) and a second line follows: grid_shown_seconds=S grid_rows=R, S from the window's
+// making to the first paint of its grid with the two versions' rows; --picture PATH saves the
+// window as it then stands.
 #include "bench_support.h"
 
+#include "controls/Kv_tree_grid.h"
 #include "core/ui_services.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/unicode_string.h"
+#include "project/ui/Ifc_compare_form.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
 #include "trees/model_load_services.h"
 #include "trees/revision_compare.h"
 #include "trees/revisions.h"
+
+#include <QtCore/QCoreApplication>
+#include <QtCore/QEvent>
+#include <QtCore/QObject>
+#include <QtGui/QPixmap>
+#include <QtWidgets/QApplication>
 
 #include <chrono>
 #include <cstdio>
@@ -103,12 +115,45 @@ private:
     Model_Load_Services* previous_;
 };
 
+// Notes the first paint of a widget.
+class First_Paint final : public QObject {
+public:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint) painted = true;
+        return QObject::eventFilter(watched, event);
+    }
+    bool painted = false;
+};
+
+// Opens the comparison window on node's versions; the seconds until its grid has painted them.
+double grid_shown_seconds(Ifc_Tree_Node* node, int& rows, const char* picture) {
+    const auto start = std::chrono::steady_clock::now();
+    Tfrm_ifc_compare w(nullptr);
+    First_Paint paint;
+    w.grid->installEventFilter(&paint);
+    w.resize(1040, 640);
+    w.set_revision_mode(0x1FE);
+    w.show();
+    w.show_object(node);
+    for (int i = 0; i < 100000 && !paint.painted; ++i)
+        QApplication::processEvents();
+    const double took = seconds_since(start);
+    rows = w.grid->RowCount();
+    if (picture != nullptr) w.grab().save(QString::fromUtf8(picture));
+    return paint.painted ? took : -1;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     int products = 100000;
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "--products") == 0) products = std::atoi(argv[i + 1]);
+    bool window = false;
+    const char* picture = nullptr;
+    for (int i = 1; i < argc; ++i) {
+        if (i + 1 < argc && std::strcmp(argv[i], "--products") == 0) products = std::atoi(argv[i + 1]);
+        if (std::strcmp(argv[i], "--window") == 0) window = true;
+        if (i + 1 < argc && std::strcmp(argv[i], "--picture") == 0) picture = argv[i + 1];
+    }
     const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tessaline_compare_bench";
     std::filesystem::create_directories(folder);
     const std::string base = (folder / "base.ifc").string(), revised = (folder / "rev.ifc").string();
@@ -137,6 +182,20 @@ int main(int argc, char** argv) {
             p != nullptr && p->revision_state != revision_unchanged)
             ++marked;
     std::printf("products=%d marked=%d ms=%.1f\n", products, marked, timed.seconds * 1000.0);
+    if (window) {
+        Ifc_Tree_Node* moved = nullptr;
+        for (Smp_Node* n = model.first(); n != nullptr && moved == nullptr; n = n->next())
+            if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+                p != nullptr && (p->revision_state & revision_geometry_new) &&
+                p->previous_revision != nullptr && p->previous_revision->tree_node != nullptr &&
+                p->tree_node == n)
+                moved = p->tree_node;
+        int qt_argc = 1;
+        QApplication app(qt_argc, argv);
+        int rows = 0;
+        const double shown = moved != nullptr ? grid_shown_seconds(moved, rows, picture) : -1;
+        std::printf("grid_shown_seconds=%.3f grid_rows=%d\n", shown, rows);
+    }
     std::error_code ignored;
     std::filesystem::remove_all(folder, ignored);
     return 0;

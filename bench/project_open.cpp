@@ -3,13 +3,21 @@
 // (parse_build: loading the file itself; save: the container with its cache; cache_open: the
 // container's description and cache read into a new model, without parsing or building).
 // With --parts after FILE a second line splits them: unpack_ms (the archive read up to the
-// cache in memory), cache_read_ms, cache_write_ms (the cache alone, in memory) and cache_mb.
+// cache in memory), cache_read_ms, cache_write_ms (the cache alone, in memory) and cache_mb; a
+// third the stages of the cache read, and a fourth what the loaded and the reopened model hold:
+// ifc_products, ifc_tree_nodes, ifc_triangles, ifc_boxes and ifc_box_sum (the sum of every
+// product's mesh bounds' corners) and the same as cache_*.
 // --open CONTAINER [TIMES] only opens a saved container from its cache (the best of TIMES).
 // CACHE_HELPERS=N sets the most helper threads of the cache read.
+// --write-furniture PATH writes the generated furniture model of 3,000 products and about 4.1
+// million triangles (furniture_model.h) to PATH, to be opened as FILE.
 #include "bench_support.h"
+#include "furniture_model.h"
 
 #include "core/kv_file.h"
+#include "geometry/solid.h"
 #include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
 #include "platform/replaced_files.h"
 #include "platform/unicode_string.h"
 #include "project/Storage_bim.h"
@@ -29,6 +37,37 @@
 #include <string>
 
 namespace {
+
+// What a model shows, to be the same loaded from the file and opened from the cache.
+struct Model_Counts {
+    unsigned long long products = 0, tree_nodes = 0, triangles = 0, boxes = 0;
+    double box_sum = 0;
+};
+
+Model_Counts count_model(Ifc_Tree& model) {
+    Model_Counts c;
+    for (Smp_Node* n = model.first(); n != nullptr; n = n->next()) {
+        ++c.tree_nodes;
+        Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+        if (p == nullptr || p->tree_node != n) continue;
+        ++c.products;
+        for (auto& solid : p->solids)
+            c.triangles += solid->face_count;
+        for (const Mapped_Mesh& m : p->mapped_meshes)
+            c.triangles += m.mesh == nullptr ? 0 : m.mesh->face_count;
+        OpenGL::Vector3d lo, hi;
+        if (p->get_mesh_bounds(lo, hi)) {
+            ++c.boxes;
+            c.box_sum += lo.x + lo.y + lo.z + hi.x + hi.y + hi.z;
+        }
+    }
+    return c;
+}
+
+void print_counts(const char* prefix, const Model_Counts& c) {
+    std::printf("%s_products=%llu %s_tree_nodes=%llu %s_triangles=%llu %s_boxes=%llu %s_box_sum=%.9g", prefix,
+                c.products, prefix, c.tree_nodes, prefix, c.triangles, prefix, c.boxes, prefix, c.box_sum);
+}
 
 // Opens a saved container from its cache, times over: the best open in milliseconds, and the
 // stages of that open.
@@ -64,9 +103,13 @@ int open_only(const char* container, int times) {
 int main(int argc, char** argv) {
     if (const char* helpers = std::getenv("CACHE_HELPERS")) set_most_cache_read_helpers(std::atoi(helpers));
     if (argc < 2) {
-        std::fprintf(stderr, "usage: %s FILE [--parts] | %s --open CONTAINER [TIMES]\n", argv[0], argv[0]);
+        std::fprintf(stderr,
+                     "usage: %s FILE [--parts] | %s --open CONTAINER [TIMES] | %s --write-furniture PATH\n",
+                     argv[0], argv[0], argv[0]);
         return 2;
     }
+    if (std::string(argv[1]) == "--write-furniture" && argc > 2)
+        return furniture_model::write(argv[2], 3000, 4113000) ? 0 : 1;
     if (std::string(argv[1]) == "--open" && argc > 2)
         return open_only(argv[2], argc > 3 ? std::atoi(argv[3]) : 3);
     const UnicodeString path = UnicodeString::from_utf8(argv[1]);
@@ -103,6 +146,8 @@ int main(int argc, char** argv) {
     kvfh_close(scratch);
 
     const OpenGL::Vector3d offset = global_model_offset;
+    const bool parts = argc > 2 && std::string(argv[2]) == "--parts";
+    const Model_Counts loaded_counts = parts ? count_model(model) : Model_Counts{};
     start = std::chrono::steady_clock::now();
     Ifc_File_Tree again;
     Project_Open_Result opened;
@@ -112,6 +157,7 @@ int main(int argc, char** argv) {
     double cache_read = 0;
     Cache_Read_Stages stages;
     double cache_open = 0;
+    Model_Counts reopened_counts;
     {
         Ifc_Tree reopened;
         if (handle >= 0) {
@@ -125,6 +171,7 @@ int main(int argc, char** argv) {
         }
         // As for the load, the model's freeing is not part of its opening.
         cache_open = seconds_since(start);
+        if (ok && parts) reopened_counts = count_model(reopened);
     }
     global_model_offset = offset;
     std::error_code ignored;
@@ -135,12 +182,16 @@ int main(int argc, char** argv) {
     }
     std::printf("parse_build_ms=%.0f cache_open_ms=%.0f save_ms=%.0f container_mb=%.1f\n", parse_build * 1000,
                 cache_open * 1000, save * 1000, megabytes);
-    if (argc > 2 && std::string(argv[2]) == "--parts") {
+    if (parts) {
         std::printf("unpack_ms=%.0f cache_read_ms=%.0f cache_write_ms=%.0f cache_mb=%.1f\n", unpacked * 1000,
                     cache_read * 1000, cache_write * 1000, cache_mb);
         std::printf("walk_ms=%.1f make_ms=%.1f records_ms=%.1f nodes_ms=%.1f trees_ms=%.1f finish_ms=%.1f\n",
                     stages.walk * 1000, stages.make * 1000, stages.records * 1000, stages.nodes * 1000,
                     stages.trees * 1000, stages.finish * 1000);
+        print_counts("ifc", loaded_counts);
+        std::printf(" ");
+        print_counts("cache", reopened_counts);
+        std::printf("\n");
     }
     return 0;
 }

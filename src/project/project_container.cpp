@@ -20,9 +20,14 @@
 #include <cerrno>
 #include <charconv>
 #include <cwctype>
+#include <exception>
+#include <filesystem>
+#include <functional>
 #include <memory>
 #include <set>
 #include <stdexcept>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -176,12 +181,12 @@ void copy_zip_entry(Zip_Write_File& zip, const UnicodeString& source, const Ifc_
                         UnicodeString(u"\""));
 }
 
-void add_model_entries(const Project_Save_Request& request, Zip_Write_File& zip) {
-    for (Ifc_File_Node* file : records_in_order(request.model->files)) {
+void add_model_entries(const std::vector<Ifc_File_Node*>& files, Progress_Bar* bar, Zip_Write_File& zip) {
+    for (Ifc_File_Node* file : files) {
         const UnicodeString ext = upper_extension(file->file.path);
         if (ext == UnicodeString(u".IFC")) {
             zip.begin_entry(file->display_name.to_utf8().c_str());
-            zip.write_file(file->file.path, request.bar, 1);
+            zip.write_file(file->file.path, bar, 1);
         } else if (ext == UnicodeString(u".IFCZIP") || ext == UnicodeString(u".TSF") ||
                    ext == UnicodeString(u".TBP")) {
             copy_zip_entry(zip, file->file.path, *file);
@@ -190,10 +195,11 @@ void add_model_entries(const Project_Save_Request& request, Zip_Write_File& zip)
 }
 
 // Only the dumps of this model's files: the folder may hold those of other models.
-void add_relations_dumps(const Project_Save_Request& request, Zip_Write_File& zip) {
+void add_relations_dumps(const Project_Save_Request& request, const std::vector<Ifc_File_Node*>& files,
+                         Zip_Write_File& zip) {
     if (request.relations_folder.is_empty()) return;
     std::set<std::u16string> done;
-    for (Ifc_File_Node* file : records_in_order(request.model->files))
+    for (Ifc_File_Node* file : files)
         for (const UnicodeString* name : {&file->file.path, &file->display_name}) {
             const UnicodeString dump = relations_dump_path(request.relations_folder, *name);
             if (dump.is_empty() || !done.insert(dump.str()).second) continue;
@@ -204,8 +210,13 @@ void add_relations_dumps(const Project_Save_Request& request, Zip_Write_File& zi
         }
 }
 
-void write_cache_entry(const Project_Save_Request& request, Zip_Write_File& zip) {
-    if (!request.use_geometry_cache) return;
+// before_storing: what must be in the archive before the cache's entry.
+void write_cache_entry(const Project_Save_Request& request, Zip_Write_File& zip,
+                       const std::function<void()>& before_storing) {
+    if (!request.use_geometry_cache) {
+        before_storing();
+        return;
+    }
     const int handle = create_cache_entry_file();
     if (handle < 0) throw Exception("cannot make the temporary file of the model cache");
     struct Close {
@@ -214,6 +225,7 @@ void write_cache_entry(const Project_Save_Request& request, Zip_Write_File& zip)
     } close{handle};
     write_model_cache(handle, *request.model, request.bar);
     if (request.view_settings) write_view_settings(handle, *request.view_settings);
+    before_storing();
     if (request.bar != nullptr) {
         request.bar->set_text(message_tsf_write_file);
         request.bar->set_percent(100, true);
@@ -222,6 +234,72 @@ void write_cache_entry(const Project_Save_Request& request, Zip_Write_File& zip)
     zip.begin_stored_entry("ts_cache.bin");
     zip.write(kvfh_data_at(handle, 0), kvfh_size(handle));
 }
+
+// The model files and the relations' dumps compressed into the archive on a thread of their own
+// while the saving thread makes the model cache, which then follows them in the archive. The
+// thread touches only the archive, the files on disk and the paths and names of the files listed
+// (which the cache's writer leaves as they are); the progress bar and the model stay the saving
+// thread's, whose progress calls may process window events. Without a thread to be had, or without
+// a cache to make beside them, they are written at once.
+class Model_Files_Writer {
+public:
+    Model_Files_Writer(const Project_Save_Request& request, const std::vector<Ifc_File_Node*>& files,
+                       Zip_Write_File& zip)
+        : request_(request), files_(files), zip_(zip) {
+        if (request.use_geometry_cache) {
+            try {
+                thread_ = std::jthread([this] {
+                    try {
+                        write(nullptr);
+                    } catch (...) {
+                        failure_ = std::current_exception();
+                        // The saving thread's message names the system's reason.
+                        failure_errno_ = errno;
+                    }
+                });
+                return;
+            } catch (const std::system_error&) {
+            }
+        }
+        write(request.bar);
+    }
+    ~Model_Files_Writer() {
+        if (thread_.joinable()) thread_.join();
+    }
+    Model_Files_Writer(const Model_Files_Writer&) = delete;
+    Model_Files_Writer& operator=(const Model_Files_Writer&) = delete;
+
+    // Waits for the thread; throws what stopped it. The bar then advances as far as the files'
+    // pieces would have taken it.
+    void finish() {
+        if (!thread_.joinable()) return;
+        thread_.join();
+        if (failure_) {
+            errno = failure_errno_;
+            std::rethrow_exception(failure_);
+        }
+        if (request_.bar == nullptr) return;
+        for (const Ifc_File_Node* file : files_) {
+            if (upper_extension(file->file.path) != UnicodeString(u".IFC")) continue;
+            std::error_code failed;
+            const std::uintmax_t size = std::filesystem::file_size(file->file.path.to_utf8(), failed);
+            if (!failed) request_.bar->advance(static_cast<int>(size / Zip_Write_File::piece_size + 1));
+        }
+    }
+
+private:
+    void write(Progress_Bar* bar) {
+        add_model_entries(files_, bar, zip_);
+        add_relations_dumps(request_, files_, zip_);
+    }
+
+    const Project_Save_Request& request_;
+    const std::vector<Ifc_File_Node*>& files_;
+    Zip_Write_File& zip_;
+    std::exception_ptr failure_;
+    int failure_errno_ = 0;
+    std::jthread thread_;
+};
 
 } // namespace
 
@@ -293,10 +371,12 @@ void save_project_container(const Project_Save_Request& request, Zip_Write_File&
         zip.write_text_entry("ts_revisions.txt", UnicodeString(list), false);
     }
     if (request.bar != nullptr) request.bar->set_text(message_tsf_add_files);
-    add_model_entries(request, zip);
-    add_relations_dumps(request, zip);
-    if (request.bar != nullptr) request.bar->set_text(message_tsf_write_cache);
-    write_cache_entry(request, zip);
+    const std::vector<Ifc_File_Node*> in_order = records_in_order(files);
+    {
+        Model_Files_Writer model_files(request, in_order, zip);
+        if (request.bar != nullptr) request.bar->set_text(message_tsf_write_cache);
+        write_cache_entry(request, zip, [&model_files] { model_files.finish(); });
+    }
     Project_Plugin_Entries& plugins = request.plugins != nullptr ? *request.plugins : silent_plugin_entries();
     plugins.save_plugin_entries(zip, request.open_container);
 }

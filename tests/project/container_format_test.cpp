@@ -6,12 +6,14 @@
 #include "core/zip_file.h"
 #include "core/zip_write_file.h"
 #include "platform/exception.h"
+#include "platform/processes.h"
 #include "platform/version_info.h"
 #include "render/file_moves.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cerrno>
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
@@ -146,6 +148,27 @@ BOOST_AUTO_TEST_CASE(a_failed_save_keeps_the_old_file_and_leaves_no_temporary_fi
     BOOST_TEST(read_bytes(s.path) == old_bytes);
     BOOST_TEST(s.folder.file_count() == 1u);
     BOOST_TEST(file->file.container_entry.to_utf8() == "kept.ifc");
+}
+
+// The model files are compressed on a thread of their own beside the cache: the message of a file
+// that cannot be read still names the system's reason, with the cache made or not.
+BOOST_AUTO_TEST_CASE(a_model_file_gone_fails_the_save_naming_the_system_reason) {
+    for (const bool cache : {true, false}) {
+        Saved s(cache ? "gone_cached" : "gone_plain");
+        s.request.use_geometry_cache = cache;
+        s.model.files.first_file()->file.path = u(s.folder.file("gone.ifc"));
+        std::string message;
+        try {
+            s.save();
+        } catch (const Exception& e) {
+            message = e.message().to_utf8();
+        }
+        BOOST_TEST_CONTEXT("cache " << cache) {
+            BOOST_TEST(message.find(system_error_text(ENOENT, false).to_utf8()) != std::string::npos,
+                       message);
+            BOOST_TEST(s.folder.file_count() == 0u);
+        }
+    }
 }
 
 BOOST_AUTO_TEST_CASE(a_model_entry_read_short_fails_the_save) {

@@ -13,8 +13,10 @@
 #include "platform/folders.h"
 #include "platform/replaced_files.h"
 #include "project/cache_index.h"
+#include "project/cache_object_trees.h"
 #include "project/cache_read_workers.h"
 #include "project/cacheable_types.h"
+#include "project/detail/cache_items.h"
 #include "project/project_files.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_id_map.h"
@@ -34,360 +36,7 @@
 
 namespace {
 
-constexpr uint8_t node_start = 9;
-constexpr uint8_t children_start = 8;
-constexpr uint8_t children_end = 10;
-// Object trees nested deeper are refused: a crafted cache could nest them until the stack ends.
-constexpr int max_object_tree_depth = 2000;
-// Room in the tables beyond the highest id the top-level items name, for nodes of the entities'
-// own trees made at fresh ids; a share of the data's size keeps a lying cache from making
-// tables much larger than itself.
-constexpr uint32_t table_room_beyond_ids = 4096;
-constexpr uint32_t data_bytes_per_extra_slot = 64;
-constexpr uint64_t smallest_id_limit = 1u << 16;
-// The entity items are made and read side by side in runs of this many items or bytes at most:
-// a few hundred runs for a large model, so that the threads share them evenly.
-constexpr uint32_t run_items = 1024;
-constexpr std::size_t run_bytes = 256 * 1024;
-
-void write_vector(KvBuff& out, const OpenGL::Vector3d& v) {
-    out.write_double(v.x);
-    out.write_double(v.y);
-    out.write_double(v.z);
-}
-
-OpenGL::Vector3d read_vector(KvBuff& in) {
-    OpenGL::Vector3d v;
-    v.x = in.read_double();
-    v.y = in.read_double();
-    v.z = in.read_double();
-    return v;
-}
-
-void write_file_record(KvBuff& out, const Ifc_File_Node& file) {
-    out.write_unicodestring(file.file.path);
-    out.write_double(file.record_time);
-    out.write_unicodestring(file.notes);
-    out.write_double(file.net_value);
-    out.write_double(file.gross_value);
-    out.write_unicodestring(file.display_name);
-    for (const OpenGL::Vector3d& axis : file.axes)
-        write_vector(out, axis);
-    write_vector(out, file.position_mm);
-    out.write_unicodestring(file.user_name);
-    out.write_unicodestring(file.file.container_entry);
-    out.write_unicodestring(file.original_path);
-    out.write_int(static_cast<int32_t>(dos_time_of_seconds(file.file_time)));
-    out.write_bool(file.visible != 0);
-    out.write_int(static_cast<int32_t>(file.turns.size()));
-    for (const File_Turn& turn : file.turns) {
-        write_vector(out, {turn.x, turn.y, 0});
-        out.write_double(turn.degrees);
-    }
-}
-
-void write_file_node(KvBuff& out, const Ifc_File_Node& file) {
-    out.write_byte(node_start);
-    KvBuff record;
-    write_file_record(record, file);
-    out.write_buffer(record);
-    if (file.first_child() == nullptr) return;
-    out.write_byte(children_start);
-    for (const Smp_Node* r = file.first_child(); r != nullptr; r = r->next_sibling())
-        write_file_node(out, *static_cast<const Ifc_File_Node*>(r));
-    out.write_byte(children_end);
-}
-
-// The type codes whose entities and nodes a cache of the model holds: the cacheable ones, and
-// every class of product the model has. The table leaves out some product classes (IFC2x3's
-// electrical and equipment elements, the structural analysis items, the cant of an alignment):
-// left out, such a product and everything under it would be missing from the model read back,
-// and the reader makes an entity of every code it knows.
-class Kept_Types {
-public:
-    explicit Kept_Types(const Ifc_Tree& model) {
-        std::array<bool, cacheable_type_table_size> asked{};
-        const uint32_t count = model.entities.count();
-        for (uint32_t id = 1; id < count; ++id) {
-            const Ifc_Node* e = model.entities.at(static_cast<int32_t>(id));
-            if (e == nullptr || e->type_code < 0 || e->type_code >= cacheable_type_table_size) continue;
-            const auto code = static_cast<std::size_t>(e->type_code);
-            if (asked[code]) continue;
-            asked[code] = true;
-            kept_[code] = is_cacheable_type(e->type_code) || dynamic_cast<const Ifc_Product*>(e) != nullptr;
-        }
-    }
-    bool operator()(int type_code) const {
-        if (type_code < 0 || type_code >= cacheable_type_table_size) return false;
-        return kept_[static_cast<std::size_t>(type_code)] || is_cacheable_type(type_code);
-    }
-
-private:
-    std::array<bool, cacheable_type_table_size> kept_{};
-};
-
-void write_object_tree(int handle, KvBuff& scratch, const Kept_Types& kept, Ifc_Tree_Node* node) {
-    // A node of a type the cache does not keep goes with its whole subtree.
-    if (!kept(node->type_code)) return;
-    kvfh_write_byte(handle, node_start);
-    scratch.attach(nullptr, 0);
-    KvBuff fields;
-    write_tree_node_fields(node, fields);
-    fields.save(handle);
-    if (node->first_child() == nullptr) return;
-    kvfh_write_byte(handle, children_start);
-    for (Smp_Node* child = node->first_child(); child != nullptr; child = child->next_sibling())
-        write_object_tree(handle, scratch, kept, static_cast<Ifc_Tree_Node*>(child));
-    kvfh_write_byte(handle, children_end);
-}
-
-// Links the hidden files' models into the tree while the cache is written, and unlinks them
-// again on every way out: a failed write must not leave them showing.
-class Hidden_Models_Linked {
-public:
-    explicit Hidden_Models_Linked(Ifc_Tree& model) {
-        for (Ifc_File_Node* file : records_in_order(model.files)) {
-            if (file->visible || file->root == nullptr || is_in_model(*file)) continue;
-            if (Ifc_Tree_Node* after = model_root_of_visible_parent(*file); after != nullptr && after->tree())
-                after->insert_after(file->root);
-            else
-                model.add_first(file->root);
-            linked_.push_back(file->root);
-        }
-    }
-    ~Hidden_Models_Linked() {
-        for (Ifc_Tree_Node* root : linked_)
-            root->unlink();
-    }
-    Hidden_Models_Linked(const Hidden_Models_Linked&) = delete;
-    Hidden_Models_Linked& operator=(const Hidden_Models_Linked&) = delete;
-
-private:
-    std::vector<Ifc_Tree_Node*> linked_;
-};
-
-// A node read and then dropped (a branch without an entity to take it, a record that failed).
-using Read_Node = std::unique_ptr<Ifc_Tree_Node, Read_Node_Deleter>;
-
-class Cache_Error : public Exception {
-public:
-    using Exception::Exception;
-};
-
-bool names_other_than_its_product(const Ifc_Tree_Node& node) {
-    const Ifc_Node* at_id = entity_by_id(static_cast<int32_t>(node.step_id));
-    return at_id != nullptr && at_id != node.entity && at_id->is_product();
-}
-
-// A node made for a product's id became that product's tree node; when it names another entity
-// it does not show that product, whose link would outlive it.
-void release_foreign_product_link(Ifc_Tree_Node& node) {
-    if (Ifc_Node* at_id = entity_by_id(static_cast<int32_t>(node.step_id));
-        at_id != nullptr && at_id != node.entity && at_id->is_product() &&
-        static_cast<Ifc_Product*>(at_id)->tree_node == &node)
-        static_cast<Ifc_Product*>(at_id)->tree_node = nullptr;
-}
-
-// Reads the object trees' items (the model tree's top nodes with their subtrees) from a cache.
-// Read at once, each node enters the node table and becomes its product's tree node as it is
-// made, property branches go to their nodes' entities, and each top node joins the model. Read
-// beside the records (set aside: a thread of its own, with this reader's list of deferred nodes
-// set on it), the reader touches nothing the records' reading touches: the nodes are listed, and
-// hand_over does the rest on the reading thread in the order of the reading, once the records
-// and their nodes are in.
-class Object_Tree_Reader {
-public:
-    Object_Tree_Reader(KvBuff& stream, Ifc_Tree& model, int sub_version, Cache_Read_Links& links,
-                       bool set_aside)
-        : stream_(stream), model_(model), sub_version_(sub_version), links_(links), set_aside_(set_aside) {}
-
-    // The item whose tag was just read.
-    void read_item();
-    // The items from the stream's position with the markers between them, up to the first item
-    // of another kind, where the stream stays.
-    void read_items();
-    Deferred_Tree_Nodes& deferred_nodes() { return nodes_; }
-    // Reading thread; after the records' nodes are entered.
-    void hand_over();
-
-private:
-    enum class Step_Kind : uint8_t { top, branch, dropped };
-    struct Step {
-        Step_Kind kind;
-        Ifc_Node* entity; // the branch's
-        Read_Node node;
-    };
-    Read_Node read_node(int depth, bool parent_in_model);
-    void read_children(Ifc_Tree_Node& parent, int depth, bool in_model);
-    void note_model_node(Ifc_Tree_Node& node, int depth);
-    [[noreturn]] void fail(const char* what) const;
-
-    KvBuff& stream_;
-    KvBuff block_;
-    Ifc_Tree& model_;
-    int sub_version_;
-    // Filled in the model tree's order: the products and projects of its nodes.
-    Cache_Read_Links& links_;
-    bool set_aside_;
-    // Whether the model tree's top node being read is a property branch.
-    bool in_top_branch_ = false;
-    // Set aside: the nodes made, and what becomes of the top nodes and branches, in read order.
-    Deferred_Tree_Nodes nodes_;
-    std::vector<Step> steps_;
-    // The nodes made for a product's id that name another entity, in read order.
-    std::vector<Ifc_Tree_Node*> foreign_;
-};
-
-void Object_Tree_Reader::fail(const char* what) const {
-    const uint32_t offset = static_cast<uint32_t>(stream_.position() - stream_.data());
-    throw Cache_Error(std::string(what) + " at offset " + std::to_string(offset));
-}
-
-void Object_Tree_Reader::read_item() {
-    if (stream_.remaining() == 0 || stream_.read_byte() != node_start) fail("a tree item without its node");
-    Read_Node node = read_node(0, true);
-    if (set_aside_) {
-        node->update_has_geometry();
-        steps_.push_back({Step_Kind::top, nullptr, std::move(node)});
-    } else {
-        Ifc_Tree_Node* top = node.release();
-        model_.add(top);
-        top->update_has_geometry();
-    }
-    if (stream_.remaining() > 0) stream_.read_byte();
-}
-
-void Object_Tree_Reader::read_items() {
-    while (stream_.remaining() > 0) {
-        const uint8_t tag = *stream_.position();
-        if (tag != cache_tag_tree && tag != cache_tag_trees && tag != 13 && tag != 15 && tag != 17) return;
-        stream_.skip(1);
-        if (tag == cache_tag_tree) read_item();
-    }
-}
-
-// The nodes that hang in the model tree once read (parent_in_model, and not a property branch
-// below the top, which goes to its parent's entity) are noted in the model tree's order, their
-// products and projects, so that the finish walks no tree.
-Read_Node Object_Tree_Reader::read_node(int depth, bool parent_in_model) {
-    if (depth > max_object_tree_depth) fail("object trees nested too deep");
-    if (!stream_.read_buffer(block_)) fail("a tree node without its record");
-    // A node's fields are an id, a type code and a word, then what may be left out. Set aside, a
-    // node must not be freed while it is listed: a record too short for them fails before one is
-    // made, as reading the fields would fail.
-    if (set_aside_ && block_.remaining() < 12) throw KvReadException();
-    Read_Node node(read_tree_node_fields(block_));
-    if (!set_aside_)
-        release_foreign_product_link(*node);
-    else if (names_other_than_its_product(*node))
-        foreign_.push_back(node.get());
-    const bool in_model = parent_in_model && (depth == 0 || node->type_code != KV_PropertyBranch);
-    if (in_model) note_model_node(*node, depth);
-    try {
-        while (stream_.remaining() > 0) {
-            const uint8_t b = *stream_.position();
-            if (b == children_start) {
-                stream_.skip(1);
-                read_children(*node, depth, in_model);
-            } else if (b == cache_tag_model_end || b == node_start || b == children_end ||
-                       b == cache_tag_tree_end || b == 14 || b == 16 || b == 18) {
-                break; // the byte belongs to the caller
-            } else {
-                stream_.skip(1);
-            }
-        }
-    } catch (...) {
-        // Set aside, a node read when the reading fails is freed by hand_over, as the reading
-        // at once frees it, once it is entered.
-        if (set_aside_) steps_.push_back({Step_Kind::dropped, nullptr, std::move(node)});
-        throw;
-    }
-    return node;
-}
-
-void Object_Tree_Reader::note_model_node(Ifc_Tree_Node& node, int depth) {
-    if (depth == 0) in_top_branch_ = node.type_code == KV_PropertyBranch;
-    if (node.entity == nullptr) return;
-    if (node.entity->is_product()) links_.tree_products.push_back(static_cast<Ifc_Product*>(node.entity));
-    // Old caches kept no project below a property branch.
-    if (node.type_code == IfcProject && node.entity->type_code == IfcProject &&
-        !(in_top_branch_ && sub_version_ <= 3))
-        links_.project_nodes.push_back(&node);
-}
-
-void Object_Tree_Reader::read_children(Ifc_Tree_Node& parent, int depth, bool in_model) {
-    while (stream_.remaining() > 0) {
-        const uint8_t b = stream_.read_byte();
-        if (b == children_end) return;
-        if (b != node_start) continue;
-        Read_Node child = read_node(depth + 1, in_model);
-        if (child->type_code == KV_PropertyBranch) {
-            // A property branch is the entity's own tree, not a child of the node.
-            if (set_aside_)
-                steps_.push_back({parent.entity != nullptr ? Step_Kind::branch : Step_Kind::dropped,
-                                  parent.entity, std::move(child)});
-            else if (parent.entity != nullptr)
-                parent.entity->set_tree_node(child.release());
-        } else {
-            parent.Smp_Node::add_child(child.release());
-            parent.set_children_hidden(false);
-        }
-    }
-}
-
-// Entering the nodes in the order they were made and then releasing the links of those that name
-// another entity leaves every slot and product link as the reading at once leaves it: each is the
-// last node entered for it, or none when that one names another entity; the branches' former nodes
-// and the dropped branches free only what still points to them. Also after a failed reading.
-void Object_Tree_Reader::hand_over() {
-    register_deferred_tree_nodes({&nodes_});
-    for (Ifc_Tree_Node* node : foreign_)
-        release_foreign_product_link(*node);
-    foreign_.clear();
-    for (Step& step : steps_) {
-        switch (step.kind) {
-        case Step_Kind::top:
-            model_.add(step.node.release());
-            break;
-        case Step_Kind::branch:
-            step.entity->set_tree_node(step.node.release());
-            break;
-        case Step_Kind::dropped:
-            step.node.reset();
-            break;
-        }
-    }
-    steps_.clear();
-}
-
-// The object trees read on a thread of their own from the first tree item on, while the records
-// are read; the thread is joined before the rest goes.
-struct Side_Trees {
-    Side_Trees(const KvBuff& whole, const uint8_t* first_item, Ifc_Tree& model, int sub_version)
-        : reader(stream, model, sub_version, links, true) {
-        stream.attach(whole.data(), whole.size());
-        stream.skip(static_cast<uint32_t>(first_item - whole.data()));
-        thread = std::jthread([this] {
-            // The nodes come from runs of the pool's blocks, not under its lock each.
-            const Model_Object_Thread_Cache objects;
-            set_deferred_tree_nodes(&reader.deferred_nodes());
-            try {
-                reader.read_items();
-            } catch (...) {
-                failure = std::current_exception();
-            }
-            set_deferred_tree_nodes(nullptr);
-        });
-    }
-    Side_Trees(const Side_Trees&) = delete;
-    Side_Trees& operator=(const Side_Trees&) = delete;
-
-    KvBuff stream;
-    Cache_Read_Links links;
-    Object_Tree_Reader reader;
-    std::exception_ptr failure; // what ended the reading, where the stream stands
-    std::jthread thread;
-};
+using namespace cache_detail;
 
 // The reader of one cache held in memory.
 class Cache_Reader {
@@ -399,6 +48,8 @@ public:
     Cache_Read_Result run();
 
 private:
+    bool read_header(Cache_Read_Result& result);
+    void read_items();
     void prepare_tables();
     void scan_object_tree(KvBuff& in, uint32_t& highest, int depth);
     void read_entity();
@@ -442,24 +93,30 @@ void Cache_Reader::fail(const char* what) const {
     throw Cache_Error(std::string(what) + " at offset " + std::to_string(offset));
 }
 
-Cache_Read_Result Cache_Reader::run() {
-    Cache_Read_Result result;
+// The header's kind and version; false with the error set when the cache cannot be read.
+bool Cache_Reader::read_header(Cache_Read_Result& result) {
     if (stream_.remaining() < kv_header_size) {
         result.error = UnicodeString(u"the cache is shorter than its header");
-        return result;
+        return false;
     }
     Kv_File_Header header;
     stream_.read_bytes(header.bytes, kv_header_size);
     if (header.bytes[0] != 'K' || header.bytes[1] != 'V' || header.kind() != kv_kind_model_cache) {
         result.error = UnicodeString(u"the cache has no model-cache header");
-        return result;
+        return false;
     }
     sub_version_ = header.sub_version();
     result.sub_version = sub_version_;
     if (header.version() > model_cache_version || sub_version_ > model_cache_sub_version) {
         result.error = UnicodeString(u"the cache was written by a newer program");
-        return result;
+        return false;
     }
+    return true;
+}
+
+Cache_Read_Result Cache_Reader::run() {
+    Cache_Read_Result result;
+    if (!read_header(result)) return result;
     cache_sub_version = sub_version_;
     model_.begin_update();
     struct End_Update {
@@ -471,116 +128,7 @@ Cache_Read_Result Cache_Reader::run() {
         }
     } end_update{model_};
     try {
-        using Clock = std::chrono::steady_clock;
-        Clock::time_point mark = Clock::now();
-        const auto lap = [&mark](double& stage) {
-            const Clock::time_point now = Clock::now();
-            stage += std::chrono::duration<double>(now - mark).count();
-            mark = now;
-        };
-        // The helpers start while the tables are prepared and the items walked; when no thread
-        // is to be had, the records are read on this thread alone.
-        std::optional<Cache_Read_Workers> started;
-        try {
-            started.emplace(stream_.data(), stream_.size());
-        } catch (const std::system_error&) {
-            started.emplace(stream_.data(), 0);
-        }
-        Cache_Read_Workers& workers = *started;
-        prepare_tables();
-        lap(stages_.walk);
-        workers.begin();
-        workers_ = &workers;
-        struct Forget {
-            Cache_Read_Workers*& workers;
-            ~Forget() { workers = nullptr; }
-        } forget{workers_};
-        if (workers.side_by_side() && !runs_.empty()) {
-            const std::string failure = workers.make_entities(runs_, model_.entities);
-            if (!failure.empty()) throw Cache_Error(failure);
-            runs_made_ = true;
-        }
-        lap(stages_.make);
-        // Once every entity is made, the object trees need nothing of the records until their
-        // nodes are handed over: they are read beside them when no entity item is read alone.
-        std::unique_ptr<Side_Trees> side;
-        side_trees_ = &side;
-        struct Forget_Side {
-            std::unique_ptr<Side_Trees>*& side;
-            ~Forget_Side() { side = nullptr; }
-        } forget_side{side_trees_};
-        if (runs_made_ && first_tree_item_ != nullptr && !entities_outside_runs_) {
-            try {
-                side = std::make_unique<Side_Trees>(stream_, first_tree_item_, model_, sub_version_);
-            } catch (const std::system_error&) {
-                // No thread to be had: the trees are read when they come.
-            }
-        }
-        Object_Tree_Reader trees(stream_, model_, sub_version_, links_, false);
-        bool finished = false;
-        while (!finished) {
-            if (side != nullptr && stream_.position() == first_tree_item_) {
-                if (workers_ != nullptr && workers_->side_by_side()) {
-                    lap(stages_.records);
-                    finish_workers();
-                    lap(stages_.nodes);
-                }
-                take_side_trees();
-                continue;
-            }
-            uint8_t tag = 0;
-            if (stream_.remaining() == 0) fail("the cache ends before the model's end");
-            tag = stream_.read_byte();
-            // What follows the entities sees them whole.
-            // (The entity index before the first entity item is no such item.)
-            if (tag != cache_tag_entity && tag != cache_tag_files &&
-                !(tag == cache_tag_reserved && runs_made_ && next_run_ == 0) && workers_ != nullptr &&
-                workers_->side_by_side()) {
-                lap(stages_.records);
-                finish_workers();
-                lap(stages_.nodes);
-            }
-            switch (tag) {
-            case cache_tag_entity:
-                if (runs_made_ && next_run_ < runs_.size() &&
-                    stream_.position() - 1 == runs_[next_run_].begin)
-                    read_run(next_run_++, stream_.position() - 1);
-                else
-                    read_entity();
-                break;
-            case cache_tag_trees:
-            case 13:
-            case 15:
-            case 17:
-                break;
-            case cache_tag_model_end:
-                lap(stages_.trees);
-                drop_foreign_tree_links(false);
-                finish_model();
-                lap(stages_.finish);
-                finished = true;
-                break;
-            case cache_tag_end:
-                finished = true;
-                break;
-            case cache_tag_tree:
-                // Items the first walk did not see as this reading does: the trees are read here.
-                side.reset();
-                trees.read_item();
-                break;
-            case cache_tag_files:
-                read_file_list_block();
-                break;
-            default:
-                if (!stream_.read_buffer(block_)) fail("an unknown item without its block");
-                break;
-            }
-        }
-        // The runs made beforehand are the items this reading met: a cache whose items the first
-        // walk took apart otherwise is refused.
-        if (runs_made_ && next_run_ != runs_.size()) fail("entity items out of step with the first walk");
-        if (model_.entities.waiting && !model_.entities.waiting->end_read())
-            fail("a property record that a record refers to is damaged");
+        read_items();
     } catch (const Cache_Error& e) {
         drop_foreign_tree_links(true);
         result.error = e.message();
@@ -601,6 +149,120 @@ Cache_Read_Result Cache_Reader::run() {
     result.stages = stages_;
     result.view = view_;
     return result;
+}
+
+// The items up to the model's end, the records on the helpers where there are any; throws what
+// stops the reading.
+void Cache_Reader::read_items() {
+    using Clock = std::chrono::steady_clock;
+    Clock::time_point mark = Clock::now();
+    const auto lap = [&mark](double& stage) {
+        const Clock::time_point now = Clock::now();
+        stage += std::chrono::duration<double>(now - mark).count();
+        mark = now;
+    };
+    // The helpers start while the tables are prepared and the items walked; when no thread
+    // is to be had, the records are read on this thread alone.
+    std::optional<Cache_Read_Workers> started;
+    try {
+        started.emplace(stream_.data(), stream_.size());
+    } catch (const std::system_error&) {
+        started.emplace(stream_.data(), 0);
+    }
+    Cache_Read_Workers& workers = *started;
+    prepare_tables();
+    lap(stages_.walk);
+    workers.begin();
+    workers_ = &workers;
+    struct Forget {
+        Cache_Read_Workers*& workers;
+        ~Forget() { workers = nullptr; }
+    } forget{workers_};
+    if (workers.side_by_side() && !runs_.empty()) {
+        const std::string failure = workers.make_entities(runs_, model_.entities);
+        if (!failure.empty()) throw Cache_Error(failure);
+        runs_made_ = true;
+    }
+    lap(stages_.make);
+    // Once every entity is made, the object trees need nothing of the records until their
+    // nodes are handed over: they are read beside them when no entity item is read alone.
+    std::unique_ptr<Side_Trees> side;
+    side_trees_ = &side;
+    struct Forget_Side {
+        std::unique_ptr<Side_Trees>*& side;
+        ~Forget_Side() { side = nullptr; }
+    } forget_side{side_trees_};
+    if (runs_made_ && first_tree_item_ != nullptr && !entities_outside_runs_) {
+        try {
+            side = std::make_unique<Side_Trees>(stream_, first_tree_item_, model_, sub_version_);
+        } catch (const std::system_error&) {
+            // No thread to be had: the trees are read when they come.
+        }
+    }
+    Object_Tree_Reader trees(stream_, model_, sub_version_, links_, false);
+    bool finished = false;
+    while (!finished) {
+        if (side != nullptr && stream_.position() == first_tree_item_) {
+            if (workers_ != nullptr && workers_->side_by_side()) {
+                lap(stages_.records);
+                finish_workers();
+                lap(stages_.nodes);
+            }
+            take_side_trees();
+            continue;
+        }
+        uint8_t tag = 0;
+        if (stream_.remaining() == 0) fail("the cache ends before the model's end");
+        tag = stream_.read_byte();
+        // What follows the entities sees them whole.
+        // (The entity index before the first entity item is no such item.)
+        if (tag != cache_tag_entity && tag != cache_tag_files &&
+            !(tag == cache_tag_reserved && runs_made_ && next_run_ == 0) && workers_ != nullptr &&
+            workers_->side_by_side()) {
+            lap(stages_.records);
+            finish_workers();
+            lap(stages_.nodes);
+        }
+        switch (tag) {
+        case cache_tag_entity:
+            if (runs_made_ && next_run_ < runs_.size() && stream_.position() - 1 == runs_[next_run_].begin)
+                read_run(next_run_++, stream_.position() - 1);
+            else
+                read_entity();
+            break;
+        case cache_tag_trees:
+        case 13:
+        case 15:
+        case 17:
+            break;
+        case cache_tag_model_end:
+            lap(stages_.trees);
+            drop_foreign_tree_links(false);
+            finish_model();
+            lap(stages_.finish);
+            finished = true;
+            break;
+        case cache_tag_end:
+            finished = true;
+            break;
+        case cache_tag_tree:
+            // Items the first walk did not see as this reading does: the trees are read here.
+            side.reset();
+            trees.read_item();
+            break;
+        case cache_tag_files:
+            read_file_list_block();
+            break;
+        default:
+            if (!stream_.read_buffer(block_)) fail("an unknown item without its block");
+            break;
+        }
+    }
+    // The runs made beforehand are the items this reading met: a cache whose items the first
+    // walk took apart otherwise is refused.
+    if (runs_made_ && next_run_ != runs_.size()) fail("entity items out of step with the first walk");
+    if (model_.entities.waiting && !model_.entities.waiting->end_read())
+        fail("a property record that a record refers to is damaged");
 }
 
 // The tables are sized before anything is read: a node or reference id past them is refused
@@ -1016,84 +678,6 @@ std::optional<Cache_View_Settings> Cache_Reader::read_view_settings() {
 
 } // namespace
 
-int create_model_cache_file(const UnicodeString& path) {
-    if (path.is_empty()) return -1;
-    Kv_File_Header header;
-    kv_header_init(header);
-    header.set_sub_version(model_cache_sub_version);
-    return kv_file_create(path, kvfh_mode_direct, header, kv_kind_model_cache, model_cache_version);
-}
-
-int create_cache_entry_file() {
-    UnicodeString path;
-    if (!make_temp_file(UnicodeString(u"tscache"), path)) return -1;
-    Kv_File_Header header;
-    kv_header_init(header);
-    header.set_sub_version(model_cache_sub_version);
-    const int handle =
-        kv_file_create(path, kvfh_mode_image, header, kv_kind_model_cache, model_cache_version);
-    if (handle < 0) remove_file(path);
-    return handle;
-}
-
-bool write_model_cache(int handle, Ifc_Tree& model, Progress_Bar* bar) {
-    if (handle < 0) return false;
-    const Hidden_Models_Linked hidden(model);
-    model.files.renumber();
-    for (Ifc_File_Node* file : records_in_order(model.files))
-        if (Ifc_Project* project = file->find_project()) project->file_sequence = file->index;
-    kvfh_write_byte(handle, cache_tag_files);
-    KvBuff block;
-    block.write_int64(0);
-    KvBuff list;
-    for (const Smp_Node* f = model.files.first(); f != nullptr; f = f->next_sibling()) {
-        list.write_byte(cache_tag_tree);
-        write_file_node(list, *static_cast<const Ifc_File_Node*>(f));
-        list.write_byte(cache_tag_tree_end);
-    }
-    block.write_buffer(list);
-    block.write_int(model.cache_counter);
-    block.save(handle);
-    if (bar != nullptr) bar->set_text(32);
-    const uint32_t index_at = write_cache_index_room(handle, model.entities.count(), model.highest_id());
-    KvBuff scratch;
-    // Rows held as records are made first (by the entity writer): none of them is a product.
-    const Kept_Types kept(model);
-    write_cache_entities(model, handle, scratch, std::cref(kept), nullptr, {});
-    fill_cache_index(handle, index_at);
-    kvfh_write_byte(handle, cache_tag_trees);
-    for (Smp_Node* top = model.first(); top != nullptr; top = top->next_sibling()) {
-        kvfh_write_byte(handle, cache_tag_tree);
-        write_object_tree(handle, scratch, kept, static_cast<Ifc_Tree_Node*>(top));
-        kvfh_write_byte(handle, cache_tag_tree_end);
-    }
-    kvfh_write_byte(handle, cache_tag_model_end);
-    model.changed = 0;
-    return true;
-}
-
-void write_view_settings(int handle, const Cache_View_Settings& v) {
-    kvfh_write_byte(handle, cache_tag_view);
-    KvBuff first;
-    write_vector(first, v.coordinate_centre);
-    first.save(handle);
-    KvBuff second;
-    for (int32_t spread : v.storey_spread)
-        second.write_int(spread);
-    second.write_byte(v.transparency_unselected);
-    second.write_byte(v.transparency_selected);
-    second.write_byte(v.classification_mode);
-    second.write_byte(v.view_mode);
-    second.write_bool(v.oblique);
-    second.write_short(static_cast<int16_t>(v.field_of_view));
-    second.write_byte(v.tree);
-    second.write_byte(v.storey_merge);
-    for (bool flag : {v.material_colours, v.layer_colours, v.styled_colours, v.force_styled, v.force_material,
-                      v.force_layer, v.prevent_mapped})
-        second.write_bool(flag);
-    second.save(handle);
-}
-
 Cache_Read_Result read_model_cache_bytes(const uint8_t* data, std::size_t size, Ifc_Tree& model) {
     if (size > UINT32_MAX) {
         Cache_Read_Result result;
@@ -1116,9 +700,4 @@ Cache_Read_Result read_model_cache(int handle, Ifc_Tree& model) {
         return result;
     }
     return read_model_cache_bytes(bytes.data(), bytes.size(), model);
-}
-
-void unlink_hidden_models(Ifc_Tree& model) {
-    for (Ifc_File_Node* file : records_in_order(model.files))
-        if (!file->visible && is_in_model(*file)) file->root->unlink();
 }
