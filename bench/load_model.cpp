@@ -16,6 +16,9 @@
 // the number of nodes of the tree and of the objects' property subtrees.
 // With --cancel-ms N the load's cancel answers true from N milliseconds after its start, and the
 // line is result=R cancel_seconds=S: how long after that moment the load returned.
+// rss_start_mb is the resident size before the file is touched, and peak_over_file the peak above
+// it over the file's size. With --rss-trace 1 a last line gives the resident size through the
+// loads, sampled every millisecond: rss_trace= ms:MiB pairs, one where it moved by a MiB or more.
 #include "bench_support.h"
 
 #include "core/ui_services.h"
@@ -31,14 +34,62 @@
 #include "trees/model_file_loading.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+// The resident size sampled every millisecond on a thread of its own, kept where it moved by a MiB.
+class Rss_Trace {
+public:
+    void start() {
+        thread_ = std::thread([this] {
+            const auto begin = std::chrono::steady_clock::now();
+            const long page = sysconf(_SC_PAGESIZE);
+            double last = -1;
+            while (!stop_.load(std::memory_order_relaxed)) {
+                long size = 0, resident = 0;
+                if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+                    if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = 0;
+                    std::fclose(f);
+                }
+                const double mb = static_cast<double>(resident) * static_cast<double>(page) / (1024.0 * 1024.0);
+                if (last < 0 || mb >= last + 1 || mb <= last - 1) {
+                    last = mb;
+                    char pair[48];
+                    std::snprintf(pair, sizeof pair, " %.0f:%.0f", seconds_since(begin) * 1000, mb);
+                    text_ += pair;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    std::string finish() {
+        if (thread_.joinable()) {
+            stop_ = true;
+            thread_.join();
+        }
+        return text_;
+    }
+
+private:
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::string text_;
+};
+
+double file_mb(const char* path) {
+    struct stat st {};
+    return stat(path, &st) == 0 ? static_cast<double>(st.st_size) / (1024.0 * 1024.0) : 0.0;
+}
 
 struct Load_Result {
     int result = 0;
@@ -155,12 +206,14 @@ void print_stages(const Load_Result& r) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const double rss_start = rss_mb();
     int cycles = 0;
     // Below 0: the load's own default.
     int entity_threads = -1;
     bool stages = false;
     bool beside = true;
     bool per_product = false;
+    bool trace = false;
     int cancel_ms = -1;
     const char* then = nullptr;
     bool usable = argc >= 2 && argc % 2 == 0;
@@ -183,17 +236,21 @@ int main(int argc, char** argv) {
             per_product = value == 1;
         else if (flag == "--beside" && (value == 0 || value == 1))
             beside = value == 1;
+        else if (flag == "--rss-trace" && (value == 0 || value == 1))
+            trace = value == 1;
         else
             usable = false;
     }
     if (!usable) {
         std::fprintf(stderr,
-                     "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] [--products 1] [--cancel-ms N] [--then FILE2]\n");
+                     "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] [--products 1] [--cancel-ms N] [--then FILE2] [--rss-trace 1]\n");
         return 2;
     }
     Recording_Ui_Services ui;
     Scoped_Ui_Services scope(ui);
     const int loads = cycles > 0 ? cycles : 1;
+    Rss_Trace rss_trace;
+    if (trace) rss_trace.start();
     for (int cycle = 1; cycle <= loads; ++cycle) {
         const Load_Result r = load_once(argv[1], entity_threads, beside, per_product, cancel_ms);
         if (cancel_ms >= 0) {
@@ -209,9 +266,9 @@ int main(int argc, char** argv) {
                         cycle, r.seconds, r.cpu_seconds, rss_mb(), peak_rss_mb());
         else
             std::printf("products=%u with_geometry=%u triangles=%llu seconds=%.3f cpu_seconds=%.3f "
-                        "peak_rss_mb=%.0f rss_open_mb=%.0f\n",
+                        "peak_rss_mb=%.0f rss_open_mb=%.0f rss_start_mb=%.1f peak_over_file=%.2f\n",
                         r.products, r.with_geometry, r.triangles, r.seconds, r.cpu_seconds, peak_rss_mb(),
-                        r.rss_open_mb);
+                        r.rss_open_mb, rss_start, (peak_rss_mb() - rss_start) / std::max(file_mb(argv[1]), 1e-6));
         if (stages) print_stages(r);
         for (const std::string& line : r.product_lines)
             std::printf("%s\n", line.c_str());
@@ -225,5 +282,6 @@ int main(int argc, char** argv) {
         std::printf("products=%u triangles=%llu seconds=%.3f rss_after_replace_mb=%.0f peak_rss_mb=%.0f\n",
                     r.products, r.triangles, r.seconds, r.rss_open_mb, peak_rss_mb());
     }
+    if (trace) std::printf("rss_trace=%s\n", rss_trace.finish().c_str());
     return 0;
 }
