@@ -69,16 +69,20 @@ Ifc_Tree::~Ifc_Tree() {
         if (Ifc_Tree_Node* root = static_cast<Ifc_File_Node*>(n)->root;
             root != nullptr && root->tree() == nullptr && root->parent() == nullptr)
             add(root);
-    clear();
-    if (current_entity_table == &entities) current_entity_table = nullptr;
-    if (current_node_table == &nodes) current_node_table = nullptr;
-    if (current_strings_pool == &strings) {
-        current_strings_pool = nullptr;
-        strings.clear();
+    // Every node and entity of the model goes: their frees join the pool's lists at once.
+    {
+        const Model_Object_Free_Batch frees;
+        clear();
+        if (current_entity_table == &entities) current_entity_table = nullptr;
+        if (current_node_table == &nodes) current_node_table = nullptr;
+        if (current_strings_pool == &strings) {
+            current_strings_pool = nullptr;
+            strings.clear();
+        }
+        // Owners of property nodes let the nodes go of the entities they show, which the table may
+        // have freed already, before deleting them (see the owners' destructors).
+        entities.delete_all();
     }
-    // Owners of property nodes let the nodes go of the entities they show, which the table may
-    // have freed already, before deleting them (see the owners' destructors).
-    entities.delete_all();
     // A closed model's blocks serve the next model whatever the sizes of its objects; beyond
     // the few its first objects take, they and the heap's free memory go back to the system.
     release_free_model_blocks();

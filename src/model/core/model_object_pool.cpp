@@ -199,6 +199,14 @@ struct Thread_Run {
 };
 thread_local Thread_Run thread_run;
 
+// The frees of a thread under a Model_Object_Free_Batch: a list per size class, with its last
+// object, so that each joins the pool's list in one step.
+struct Free_Batch {
+    std::array<Free_Object*, class_count> head{};
+    std::array<Free_Object*, class_count> tail{};
+};
+thread_local Free_Batch* free_batch = nullptr;
+
 // Leaves the run: its unused charges go back, and its tail is never used again.
 void leave_run(Thread_Run& run) {
     if (run.header != nullptr && run.unused > 0) run.header->live.fetch_sub(run.unused, std::memory_order_relaxed);
@@ -263,10 +271,17 @@ void free_model_object(void* block, std::size_t bytes) noexcept {
         return;
     }
     const std::size_t c = size_class(bytes);
+    auto* f = static_cast<Free_Object*>(block);
+    if (Free_Batch* batch = free_batch) {
+        header_of(block).live.fetch_sub(1, std::memory_order_relaxed);
+        f->next = batch->head[c];
+        if (batch->head[c] == nullptr) batch->tail[c] = f;
+        batch->head[c] = f;
+        return;
+    }
     Object_Pool& p = pool();
     std::lock_guard<std::mutex> hold(p.lock);
     header_of(block).live.fetch_sub(1, std::memory_order_relaxed);
-    auto* f = static_cast<Free_Object*>(block);
     f->next = p.free[c];
     p.free[c] = f;
 }
@@ -350,4 +365,26 @@ Model_Object_Thread_Cache::Model_Object_Thread_Cache() noexcept {
 Model_Object_Thread_Cache::~Model_Object_Thread_Cache() {
     leave_run(thread_run);
     thread_run = Thread_Run{};
+}
+
+Model_Object_Free_Batch::Model_Object_Free_Batch() noexcept {
+    if (use_heap || free_batch != nullptr) return;
+    free_batch = new (std::nothrow) Free_Batch;
+    active_ = free_batch != nullptr;
+}
+
+Model_Object_Free_Batch::~Model_Object_Free_Batch() {
+    if (!active_) return;
+    Free_Batch* batch = free_batch;
+    free_batch = nullptr;
+    {
+        Object_Pool& p = pool();
+        std::lock_guard<std::mutex> hold(p.lock);
+        for (std::size_t c = 0; c < class_count; ++c)
+            if (batch->head[c] != nullptr) {
+                batch->tail[c]->next = p.free[c];
+                p.free[c] = batch->head[c];
+            }
+    }
+    delete batch;
 }
