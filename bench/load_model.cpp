@@ -11,6 +11,7 @@
 // replaces one model by another, and a second line gives the resident memory with FILE2 open:
 // rss_after_replace_mb=R; beside rss_open_mb of FILE2 loaded alone it shows what the first model
 // left behind.
+// close_seconds is the time the model's close took after the load (its tree destroyed).
 // With --products 1 a line per product follows: its GlobalId, its triangles (own and placed) and
 // its mesh box, the form in which two builds' loads of a model are compared, after a line with
 // the number of nodes of the tree and of the objects' property subtrees.
@@ -39,6 +40,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -96,6 +98,7 @@ struct Load_Result {
     unsigned products = 0, with_geometry = 0;
     unsigned long long triangles = 0;
     double seconds = 0, cpu_seconds = 0;
+    double close_seconds = 0; // the tree's destruction after the load, as the viewer closes a model
     double rss_open_mb = 0; // resident with the model open
     Model_Load_Stage_Times stages;
     Parallel_Creation_Report entities;
@@ -109,11 +112,10 @@ std::string utf8_of(const char16_t* text) {
     return out;
 }
 
-// One load into a tree of its own, freed before the return as the viewer closes a model.
-Load_Result load_once(const char* path, int entity_threads, bool beside, bool per_product = false,
-                      int cancel_ms = -1) {
+// One load into tree.
+Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool beside, bool per_product,
+                      int cancel_ms) {
     Load_Result out;
-    Ifc_Tree tree;
     Ifc_File file;
     file.path = UnicodeString::from_utf8(path);
     Model_Load_Report report;
@@ -180,6 +182,18 @@ Load_Result load_once(const char* path, int entity_threads, bool beside, bool pe
                               utf8_of(p->get_global_id()).c_str(), own, shared.size());
             out.product_lines.emplace_back(line);
         }
+    return out;
+}
+
+// One load into a tree of its own, freed before the return as the viewer closes a model; the
+// close is timed.
+Load_Result load_once(const char* path, int entity_threads, bool beside, bool per_product = false,
+                      int cancel_ms = -1) {
+    auto tree = std::make_unique<Ifc_Tree>();
+    Load_Result out = load_into(*tree, path, entity_threads, beside, per_product, cancel_ms);
+    const auto start = std::chrono::steady_clock::now();
+    tree.reset();
+    out.close_seconds = seconds_since(start);
     return out;
 }
 
@@ -262,13 +276,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (cycles > 0)
-            std::printf("cycle=%d seconds=%.3f cpu_seconds=%.3f rss_after_close_mb=%.0f peak_rss_mb=%.0f\n",
-                        cycle, r.seconds, r.cpu_seconds, rss_mb(), peak_rss_mb());
+            std::printf("cycle=%d seconds=%.3f cpu_seconds=%.3f close_seconds=%.3f rss_after_close_mb=%.0f "
+                        "peak_rss_mb=%.0f\n",
+                        cycle, r.seconds, r.cpu_seconds, r.close_seconds, rss_mb(), peak_rss_mb());
         else
             std::printf("products=%u with_geometry=%u triangles=%llu seconds=%.3f cpu_seconds=%.3f "
-                        "peak_rss_mb=%.0f rss_open_mb=%.0f rss_start_mb=%.1f peak_over_file=%.2f\n",
+                        "peak_rss_mb=%.0f rss_open_mb=%.0f rss_start_mb=%.1f peak_over_file=%.2f close_seconds=%.3f\n",
                         r.products, r.with_geometry, r.triangles, r.seconds, r.cpu_seconds, peak_rss_mb(),
-                        r.rss_open_mb, rss_start, (peak_rss_mb() - rss_start) / std::max(file_mb(argv[1]), 1e-6));
+                        r.rss_open_mb, rss_start, (peak_rss_mb() - rss_start) / std::max(file_mb(argv[1]), 1e-6), r.close_seconds);
         if (stages) print_stages(r);
         for (const std::string& line : r.product_lines)
             std::printf("%s\n", line.c_str());
