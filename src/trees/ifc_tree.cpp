@@ -24,9 +24,6 @@
 
 Dptr_vct<TNODE_pair> second_parent_pairs;
 
-// Kept blocks left for the next model (its reader's first blocks) when a model is loaded or
-// closed; the rest goes back to the system.
-constexpr std::size_t spare_blocks_between_models = 4;
 
 namespace {
 
@@ -59,7 +56,9 @@ Ifc_Tree::Ifc_Tree() {
 
 void give_back_free_memory() noexcept {
     OpenGL::face_pool().release_if_all_free();
-    trim_spare_blocks(spare_blocks_between_models);
+    // Every kept block goes: the next model's reader and objects have touchers of their own, and
+    // four blocks kept for them were 8 MiB held beside an open model and after a closed one.
+    trim_spare_blocks(0);
     malloc_trim(0);
 }
 
