@@ -4,6 +4,8 @@
 #include "platform/worker_threads.h"
 #include "step/spare_blocks.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -73,6 +75,25 @@ constexpr std::size_t run_bytes = 0x10000;
 constexpr std::size_t most_blocks_ahead = 4;
 std::size_t blocks_ahead(std::size_t carved) {
     return std::clamp<std::size_t>(carved / 4, 1, most_blocks_ahead);
+}
+
+// A block touched whole and kept spare, asked of the system as one large page: the toucher gives
+// every page of it its first touch anyway, so a large page costs no memory more, and its first
+// touch took a tenth of the time of 512 small pages' faults on this kind of virtual machine. False
+// when the system gives no memory.
+bool add_touched_large_page() noexcept {
+    void* block = nullptr;
+    try {
+        block = allocate_large_block(block_bytes);
+    } catch (...) {
+        return false;
+    }
+    madvise(block, block_bytes, MADV_HUGEPAGE);
+    auto* bytes = static_cast<volatile unsigned char*>(block);
+    for (std::size_t k = 0; k < block_bytes; k += 4096)
+        bytes[k] = 0;
+    keep_spare_blocks(block, block_bytes);
+    return true;
 }
 
 // One lock for all sizes: entities and nodes are made almost only by the loading thread, so it
@@ -152,7 +173,7 @@ struct Object_Pool {
         touching.store(true, std::memory_order_relaxed);
         try {
             toucher = Pooled_Thread([this, count = ahead - spare] {
-                for (std::size_t i = 0; i < count && add_touched_spare_block(); ++i) {
+                for (std::size_t i = 0; i < count && add_touched_large_page(); ++i) {
                 }
                 touching.store(false, std::memory_order_release);
             });
