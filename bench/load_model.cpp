@@ -11,11 +11,15 @@
 // replaces one model by another, and a second line gives the resident memory with FILE2 open:
 // rss_after_replace_mb=R; beside rss_open_mb of FILE2 loaded alone it shows what the first model
 // left behind.
+// close_seconds is the time the model's close took after the load (its tree destroyed).
 // With --products 1 a line per product follows: its GlobalId, its triangles (own and placed) and
 // its mesh box, the form in which two builds' loads of a model are compared, after a line with
 // the number of nodes of the tree and of the objects' property subtrees.
 // With --cancel-ms N the load's cancel answers true from N milliseconds after its start, and the
 // line is result=R cancel_seconds=S: how long after that moment the load returned.
+// rss_start_mb is the resident size before the file is touched, and peak_over_file the peak above
+// it over the file's size. With --rss-trace 1 a last line gives the resident size through the
+// loads, sampled every millisecond: rss_trace= ms:MiB pairs, one where it moved by a MiB or more.
 #include "bench_support.h"
 
 #include "core/ui_services.h"
@@ -31,20 +35,70 @@
 #include "trees/model_file_loading.h"
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 #include <string>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
 #include <vector>
 
 namespace {
+
+// The resident size sampled every millisecond on a thread of its own, kept where it moved by a MiB.
+class Rss_Trace {
+public:
+    void start() {
+        thread_ = std::thread([this] {
+            const auto begin = std::chrono::steady_clock::now();
+            const long page = sysconf(_SC_PAGESIZE);
+            double last = -1;
+            while (!stop_.load(std::memory_order_relaxed)) {
+                long size = 0, resident = 0;
+                if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+                    if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = 0;
+                    std::fclose(f);
+                }
+                const double mb = static_cast<double>(resident) * static_cast<double>(page) / (1024.0 * 1024.0);
+                if (last < 0 || mb >= last + 1 || mb <= last - 1) {
+                    last = mb;
+                    char pair[48];
+                    std::snprintf(pair, sizeof pair, " %.0f:%.0f", seconds_since(begin) * 1000, mb);
+                    text_ += pair;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            }
+        });
+    }
+    std::string finish() {
+        if (thread_.joinable()) {
+            stop_ = true;
+            thread_.join();
+        }
+        return text_;
+    }
+
+private:
+    std::thread thread_;
+    std::atomic<bool> stop_{false};
+    std::string text_;
+};
+
+double file_mb(const char* path) {
+    struct stat st {};
+    return stat(path, &st) == 0 ? static_cast<double>(st.st_size) / (1024.0 * 1024.0) : 0.0;
+}
 
 struct Load_Result {
     int result = 0;
     unsigned products = 0, with_geometry = 0;
     unsigned long long triangles = 0;
     double seconds = 0, cpu_seconds = 0;
+    double close_seconds = 0; // the tree's destruction after the load, as the viewer closes a model
     double rss_open_mb = 0; // resident with the model open
     Model_Load_Stage_Times stages;
     Parallel_Creation_Report entities;
@@ -58,11 +112,10 @@ std::string utf8_of(const char16_t* text) {
     return out;
 }
 
-// One load into a tree of its own, freed before the return as the viewer closes a model.
-Load_Result load_once(const char* path, int entity_threads, bool beside, bool per_product = false,
-                      int cancel_ms = -1) {
+// One load into tree.
+Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool beside, bool per_product,
+                      int cancel_ms) {
     Load_Result out;
-    Ifc_Tree tree;
     Ifc_File file;
     file.path = UnicodeString::from_utf8(path);
     Model_Load_Report report;
@@ -132,6 +185,18 @@ Load_Result load_once(const char* path, int entity_threads, bool beside, bool pe
     return out;
 }
 
+// One load into a tree of its own, freed before the return as the viewer closes a model; the
+// close is timed.
+Load_Result load_once(const char* path, int entity_threads, bool beside, bool per_product = false,
+                      int cancel_ms = -1) {
+    auto tree = std::make_unique<Ifc_Tree>();
+    Load_Result out = load_into(*tree, path, entity_threads, beside, per_product, cancel_ms);
+    const auto start = std::chrono::steady_clock::now();
+    tree.reset();
+    out.close_seconds = seconds_since(start);
+    return out;
+}
+
 void print_stage(const char* name, const Model_Load_Stage& stage) {
     std::printf(" %s=%.3f/%.3f", name, stage.seconds, stage.thread_cpu_seconds);
 }
@@ -155,12 +220,14 @@ void print_stages(const Load_Result& r) {
 } // namespace
 
 int main(int argc, char** argv) {
+    const double rss_start = rss_mb();
     int cycles = 0;
     // Below 0: the load's own default.
     int entity_threads = -1;
     bool stages = false;
     bool beside = true;
     bool per_product = false;
+    bool trace = false;
     int cancel_ms = -1;
     const char* then = nullptr;
     bool usable = argc >= 2 && argc % 2 == 0;
@@ -183,17 +250,21 @@ int main(int argc, char** argv) {
             per_product = value == 1;
         else if (flag == "--beside" && (value == 0 || value == 1))
             beside = value == 1;
+        else if (flag == "--rss-trace" && (value == 0 || value == 1))
+            trace = value == 1;
         else
             usable = false;
     }
     if (!usable) {
         std::fprintf(stderr,
-                     "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] [--products 1] [--cancel-ms N] [--then FILE2]\n");
+                     "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] [--products 1] [--cancel-ms N] [--then FILE2] [--rss-trace 1]\n");
         return 2;
     }
     Recording_Ui_Services ui;
     Scoped_Ui_Services scope(ui);
     const int loads = cycles > 0 ? cycles : 1;
+    Rss_Trace rss_trace;
+    if (trace) rss_trace.start();
     for (int cycle = 1; cycle <= loads; ++cycle) {
         const Load_Result r = load_once(argv[1], entity_threads, beside, per_product, cancel_ms);
         if (cancel_ms >= 0) {
@@ -205,13 +276,14 @@ int main(int argc, char** argv) {
             return 1;
         }
         if (cycles > 0)
-            std::printf("cycle=%d seconds=%.3f cpu_seconds=%.3f rss_after_close_mb=%.0f peak_rss_mb=%.0f\n",
-                        cycle, r.seconds, r.cpu_seconds, rss_mb(), peak_rss_mb());
+            std::printf("cycle=%d seconds=%.3f cpu_seconds=%.3f close_seconds=%.3f rss_after_close_mb=%.0f "
+                        "peak_rss_mb=%.0f\n",
+                        cycle, r.seconds, r.cpu_seconds, r.close_seconds, rss_mb(), peak_rss_mb());
         else
             std::printf("products=%u with_geometry=%u triangles=%llu seconds=%.3f cpu_seconds=%.3f "
-                        "peak_rss_mb=%.0f rss_open_mb=%.0f\n",
+                        "peak_rss_mb=%.0f rss_open_mb=%.0f rss_start_mb=%.1f peak_over_file=%.2f close_seconds=%.3f\n",
                         r.products, r.with_geometry, r.triangles, r.seconds, r.cpu_seconds, peak_rss_mb(),
-                        r.rss_open_mb);
+                        r.rss_open_mb, rss_start, (peak_rss_mb() - rss_start) / std::max(file_mb(argv[1]), 1e-6), r.close_seconds);
         if (stages) print_stages(r);
         for (const std::string& line : r.product_lines)
             std::printf("%s\n", line.c_str());
@@ -225,5 +297,6 @@ int main(int argc, char** argv) {
         std::printf("products=%u triangles=%llu seconds=%.3f rss_after_replace_mb=%.0f peak_rss_mb=%.0f\n",
                     r.products, r.triangles, r.seconds, r.rss_open_mb, peak_rss_mb());
     }
+    if (trace) std::printf("rss_trace=%s\n", rss_trace.finish().c_str());
     return 0;
 }

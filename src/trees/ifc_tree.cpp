@@ -24,9 +24,6 @@
 
 Dptr_vct<TNODE_pair> second_parent_pairs;
 
-// Kept blocks left for the next model (its reader's first blocks) when a model is loaded or
-// closed; the rest goes back to the system.
-constexpr std::size_t spare_blocks_between_models = 4;
 
 namespace {
 
@@ -59,7 +56,9 @@ Ifc_Tree::Ifc_Tree() {
 
 void give_back_free_memory() noexcept {
     OpenGL::face_pool().release_if_all_free();
-    trim_spare_blocks(spare_blocks_between_models);
+    // Every kept block goes: the next model's reader and objects have touchers of their own, and
+    // four blocks kept for them were 8 MiB held beside an open model and after a closed one.
+    trim_spare_blocks(0);
     malloc_trim(0);
 }
 
@@ -69,16 +68,20 @@ Ifc_Tree::~Ifc_Tree() {
         if (Ifc_Tree_Node* root = static_cast<Ifc_File_Node*>(n)->root;
             root != nullptr && root->tree() == nullptr && root->parent() == nullptr)
             add(root);
-    clear();
-    if (current_entity_table == &entities) current_entity_table = nullptr;
-    if (current_node_table == &nodes) current_node_table = nullptr;
-    if (current_strings_pool == &strings) {
-        current_strings_pool = nullptr;
-        strings.clear();
+    // Every node and entity of the model goes: their frees join the pool's lists at once.
+    {
+        const Model_Object_Free_Batch frees;
+        clear();
+        if (current_entity_table == &entities) current_entity_table = nullptr;
+        if (current_node_table == &nodes) current_node_table = nullptr;
+        if (current_strings_pool == &strings) {
+            current_strings_pool = nullptr;
+            strings.clear();
+        }
+        // Owners of property nodes let the nodes go of the entities they show, which the table may
+        // have freed already, before deleting them (see the owners' destructors).
+        entities.delete_all();
     }
-    // Owners of property nodes let the nodes go of the entities they show, which the table may
-    // have freed already, before deleting them (see the owners' destructors).
-    entities.delete_all();
     // A closed model's blocks serve the next model whatever the sizes of its objects; beyond
     // the few its first objects take, they and the heap's free memory go back to the system.
     release_free_model_blocks();

@@ -38,8 +38,8 @@ struct Colour_Conflicts {
     bool operator==(const Colour_Conflicts&) const = default;
 };
 
-// Gives the memory that no model uses back to the system: the kept blocks beyond the few the
-// next model's first objects take, the faces when no mesh holds one, the heap's free pages.
+// Gives the memory that no model uses back to the system: every kept block, the faces when no
+// mesh holds one, the heap's free pages.
 // After a model is loaded or closed; any thread.
 void give_back_free_memory() noexcept;
 

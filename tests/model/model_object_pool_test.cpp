@@ -231,4 +231,52 @@ BOOST_AUTO_TEST_CASE(threads_with_caches_make_objects_apart_and_free_them_with_t
     if (held != 0) BOOST_TEST(model_object_block_count() <= held + 1);
 }
 
+// Frees under a batch skip the pool's lock: the objects a batch freed are handed out again once
+// it ends, last freed first as single frees give them; one made meanwhile is none of them; a
+// block they emptied goes back with a closed model's; an inner batch changes nothing.
+BOOST_AUTO_TEST_CASE(objects_freed_in_a_batch_serve_again_once_it_ends) {
+    release_free_model_blocks();
+    const std::size_t held = model_object_block_count();
+    void* probe = allocate_model_object(72);
+    const bool pooled = model_object_block_count() > 0;
+    {
+        const Model_Object_Free_Batch batch;
+        free_model_object(probe, 72);
+    }
+    if (!pooled) {
+        BOOST_TEST_MESSAGE("the heap serves model objects in this build");
+        return;
+    }
+    std::vector<void*> objects = fill_blocks(72, 2);
+    void* made_inside = nullptr;
+    {
+        const Model_Object_Free_Batch batch;
+        {
+            const Model_Object_Free_Batch inner;
+            for (void* object : objects)
+                free_model_object(object, 72);
+        }
+        // The inner batch's end gave nothing to the pool yet.
+        made_inside = allocate_model_object(72);
+        BOOST_TEST((std::find(objects.begin(), objects.end(), made_inside) == objects.end()));
+    }
+    free_model_object(made_inside, 72);
+    auto* first = allocate_model_object(72);
+    BOOST_TEST(first == made_inside);
+    std::vector<void*> again;
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        again.push_back(allocate_model_object(72));
+    std::size_t in_order = 0;
+    for (std::size_t i = 0; i < objects.size(); ++i)
+        in_order += again[i] == objects[objects.size() - 1 - i] ? 1 : 0;
+    BOOST_TEST(in_order == objects.size());
+    free_model_object(first, 72);
+    {
+        const Model_Object_Free_Batch batch;
+        free_all(again, 72);
+    }
+    release_free_model_blocks();
+    BOOST_TEST(model_object_block_count() <= held + 1);
+}
+
 BOOST_AUTO_TEST_SUITE_END()

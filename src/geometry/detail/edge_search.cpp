@@ -36,6 +36,15 @@ std::uint64_t mix(std::uint64_t x) {
     return x ^ (x >> 31);
 }
 
+// The cell of a coordinate measured from the grid's origin, in cells: the coordinates of the
+// indexed records are never below the origin (the least of their boxes' corners) and stay under
+// max_cell_index cells on every level they are looked up on, so cutting off the fraction is the
+// floor. std::floor was a call into the maths library for each of the millions of cells a large
+// smooth mesh looks up.
+std::int64_t cell_index(double cells) {
+    return static_cast<std::int64_t>(cells);
+}
+
 bool finite(const Vector3d& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
@@ -196,7 +205,7 @@ std::uint64_t Crease_Index::cell_key(int level, std::int64_t x, std::int64_t y, 
 void Crease_Index::cells_of(const Box& box, int level, std::vector<std::uint64_t>& keys) const {
     const double size = level_sizes_[static_cast<std::size_t>(level)];
     const auto cell = [&](double v, double o) {
-        return static_cast<std::int64_t>(std::floor((v - o) / size));
+        return cell_index((v - o) / size);
     };
     const std::int64_t x0 = cell(box.min.x, origin_.x), x1 = cell(box.max.x, origin_.x);
     const std::int64_t y0 = cell(box.min.y, origin_.y), y1 = cell(box.max.y, origin_.y);
@@ -238,7 +247,7 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
             if (level < levels_[i]) continue;
             const double size = level_sizes_[static_cast<std::size_t>(level)];
             const auto cell = [&](double v, double o) {
-                return static_cast<std::int64_t>(std::floor((v - o) / size));
+                return cell_index((v - o) / size);
             };
             const std::int64_t x0 = cell(a.min.x, origin_.x), x1 = cell(a.max.x, origin_.x);
             const std::int64_t y0 = cell(a.min.y, origin_.y), y1 = cell(a.max.y, origin_.y);

@@ -4,6 +4,8 @@
 #include "platform/worker_threads.h"
 #include "step/spare_blocks.h"
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <array>
 #include <atomic>
@@ -73,6 +75,25 @@ constexpr std::size_t run_bytes = 0x10000;
 constexpr std::size_t most_blocks_ahead = 4;
 std::size_t blocks_ahead(std::size_t carved) {
     return std::clamp<std::size_t>(carved / 4, 1, most_blocks_ahead);
+}
+
+// A block touched whole and kept spare, asked of the system as one large page: the toucher gives
+// every page of it its first touch anyway, so a large page costs no memory more, and its first
+// touch took a tenth of the time of 512 small pages' faults on this kind of virtual machine. False
+// when the system gives no memory.
+bool add_touched_large_page() noexcept {
+    void* block = nullptr;
+    try {
+        block = allocate_large_block(block_bytes);
+    } catch (...) {
+        return false;
+    }
+    madvise(block, block_bytes, MADV_HUGEPAGE);
+    auto* bytes = static_cast<volatile unsigned char*>(block);
+    for (std::size_t k = 0; k < block_bytes; k += 4096)
+        bytes[k] = 0;
+    keep_spare_blocks(block, block_bytes);
+    return true;
 }
 
 // One lock for all sizes: entities and nodes are made almost only by the loading thread, so it
@@ -152,7 +173,7 @@ struct Object_Pool {
         touching.store(true, std::memory_order_relaxed);
         try {
             toucher = Pooled_Thread([this, count = ahead - spare] {
-                for (std::size_t i = 0; i < count && add_touched_spare_block(); ++i) {
+                for (std::size_t i = 0; i < count && add_touched_large_page(); ++i) {
                 }
                 touching.store(false, std::memory_order_release);
             });
@@ -198,6 +219,14 @@ struct Thread_Run {
     std::size_t unused = 0; // charges of the run not yet taken by an object
 };
 thread_local Thread_Run thread_run;
+
+// The frees of a thread under a Model_Object_Free_Batch: a list per size class, with its last
+// object, so that each joins the pool's list in one step.
+struct Free_Batch {
+    std::array<Free_Object*, class_count> head{};
+    std::array<Free_Object*, class_count> tail{};
+};
+thread_local Free_Batch* free_batch = nullptr;
 
 // Leaves the run: its unused charges go back, and its tail is never used again.
 void leave_run(Thread_Run& run) {
@@ -263,10 +292,17 @@ void free_model_object(void* block, std::size_t bytes) noexcept {
         return;
     }
     const std::size_t c = size_class(bytes);
+    auto* f = static_cast<Free_Object*>(block);
+    if (Free_Batch* batch = free_batch) {
+        header_of(block).live.fetch_sub(1, std::memory_order_relaxed);
+        f->next = batch->head[c];
+        if (batch->head[c] == nullptr) batch->tail[c] = f;
+        batch->head[c] = f;
+        return;
+    }
     Object_Pool& p = pool();
     std::lock_guard<std::mutex> hold(p.lock);
     header_of(block).live.fetch_sub(1, std::memory_order_relaxed);
-    auto* f = static_cast<Free_Object*>(block);
     f->next = p.free[c];
     p.free[c] = f;
 }
@@ -350,4 +386,26 @@ Model_Object_Thread_Cache::Model_Object_Thread_Cache() noexcept {
 Model_Object_Thread_Cache::~Model_Object_Thread_Cache() {
     leave_run(thread_run);
     thread_run = Thread_Run{};
+}
+
+Model_Object_Free_Batch::Model_Object_Free_Batch() noexcept {
+    if (use_heap || free_batch != nullptr) return;
+    free_batch = new (std::nothrow) Free_Batch;
+    active_ = free_batch != nullptr;
+}
+
+Model_Object_Free_Batch::~Model_Object_Free_Batch() {
+    if (!active_) return;
+    Free_Batch* batch = free_batch;
+    free_batch = nullptr;
+    {
+        Object_Pool& p = pool();
+        std::lock_guard<std::mutex> hold(p.lock);
+        for (std::size_t c = 0; c < class_count; ++c)
+            if (batch->head[c] != nullptr) {
+                batch->tail[c]->next = p.free[c];
+                p.free[c] = batch->head[c];
+            }
+    }
+    delete batch;
 }

@@ -50,6 +50,22 @@ public:
     Model_Object_Thread_Cache& operator=(const Model_Object_Thread_Cache&) = delete;
 };
 
+// While one lives on a thread, that thread's frees of model objects go to lists of its own
+// without the pool's lock, and join the pool's free lists under one taking of it when it ends:
+// closing a model frees its hundreds of thousands of objects one by one, and the lock taken for
+// each was a fifth of the close. Objects made meanwhile come from the pool as always (not from
+// those lists). Not nested: an inner one does nothing.
+class Model_Object_Free_Batch {
+public:
+    Model_Object_Free_Batch() noexcept;
+    ~Model_Object_Free_Batch();
+    Model_Object_Free_Batch(const Model_Object_Free_Batch&) = delete;
+    Model_Object_Free_Batch& operator=(const Model_Object_Free_Batch&) = delete;
+
+private:
+    bool active_ = false;
+};
+
 // Base of the classes whose objects (and those of every class derived from them) come from the
 // pool. The sized delete gets the size of the object's own class through its virtual destructor.
 // Under the address sanitizer the pool hands out heap blocks, so that it still sees every

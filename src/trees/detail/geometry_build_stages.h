@@ -1,0 +1,341 @@
+// The geometry build's stages share these: the limits of its stages, its wait window and stop, the
+// runs of items on the worker threads, and the stages' entry points, one file each (the item jobs,
+// the placements, the placed copies, the cuts and edges).
+#pragma once
+
+#include "trees/geometry_build.h"
+
+#include "core/progress_bar.h"
+#include "core/ui_services.h"
+#include "geometry/face_pool.h"
+#include "geometry/math_types.h"
+#include "geometry/mesh_corners.h"
+#include "model/core/ifc_placements.h"
+#include "platform/worker_threads.h"
+#include "step/ifc_progress_bar.h"
+
+#include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+#include <system_error>
+#include <typeinfo>
+#include <vector>
+
+class Ifc_Alignment;
+class Ifc_Clothoid;
+class Ifc_Geometric_Representation_Item;
+class Ifc_Mapped_Item;
+class Ifc_Product;
+class Ifc_Representation_Item;
+class Ifc_Tree;
+
+namespace OpenGL {
+class Solid;
+}
+
+namespace geometry_build_detail {
+
+constexpr int builder_threads = max_geometry_workers;
+static_assert(builder_threads < OpenGL::worker_count, "a scratch buffer for every worker index");
+constexpr int message_geometry_failed = 48;
+// Products left out of the view for what their shapes would place, or whose shape passed a
+// bound of the builders ("message.IFC_FILE_PARTS_LEFT_OUT": their count, then a line each).
+constexpr int message_geometry_left_out = 64;
+// Lines of the message; the rest are counted only.
+constexpr std::size_t left_out_lines_shown = 8;
+// Texts of the wait window while the geometry is built.
+constexpr int message_create_geometry = 6; // "message.CREATE_GEOMETRY"
+constexpr int message_cut_openings = 7;    // "message.CUT_OPENINGS"
+constexpr int message_create_gfx = 8;      // "message.CREATE_GFX"
+constexpr int message_calc_edges = 9;      // "message.CALC_EDGES"
+// A shared mesh placed this often keeps only the corners of its hull for its boxes: finding them
+// costs about as much as a few dozen boxes over all its corners.
+constexpr uint32_t hull_placements = 8;
+// A model with fewer placements along curves, or a level of placement chains with fewer of them,
+// is computed on the loading thread (as is any, with one worker): starting the workers would cost
+// more.
+constexpr std::size_t few_placements = 256;
+constexpr std::size_t placement_runs_per_worker = 4;
+// Products per run of the walks of their placement chains and representations on the workers: a
+// walk reads scattered records of thousands of products, and on the loading thread alone each
+// was a step of its own.
+constexpr std::size_t walk_run_products = 512;
+// Runs of items handed to each worker of a stage of many small items: enough for the runs to
+// even out, few enough for the stack's lock not to matter.
+constexpr std::size_t runs_per_worker = 32;
+// The edge stage wakes a worker for every this many meshes, or for every this many faces of
+// them: a roof of thousands of twelve-triangle members spent more on waking workers than on the
+// meshes' edges.
+constexpr std::size_t feed_batch = 16;
+constexpr std::size_t feed_batch_faces = 4096;
+// Products a worker beside the calling thread is woken for, at least, in the stages of small
+// items: each product's placed copies take some 10 to 25 microseconds, its box and its move into
+// model space under 10, and a wake-up on a busy machine up to milliseconds.
+constexpr std::size_t copies_per_worker = 48;
+constexpr std::size_t boxes_per_worker = 96;
+constexpr std::size_t moves_per_worker = 96;
+
+// The workers a stage of jobs starts: no more than it has jobs (a thread started for nothing
+// costs its start and its face list), at least one.
+inline int workers_for(int workers, std::size_t jobs) {
+    return static_cast<int>(std::clamp<std::size_t>(jobs, 1, static_cast<std::size_t>(std::max(workers, 1))));
+}
+
+// The workers of one stage beside the calling thread (see Helper_Threads: a stage's end waits only
+// for the workers that began). Each worker takes and frees its faces through a list of its own.
+class Stage {
+public:
+    template <typename F> int start(int workers, F work) {
+        return helpers_.start(workers, [work](int index) {
+            const OpenGL::Face_Cache_Scope faces;
+            work(index);
+        });
+    }
+    void close() noexcept { helpers_.close(); }
+
+private:
+    Helper_Threads helpers_;
+};
+
+// The build's part of the load's wait window: the text of each stage, its bar, and the stop of
+// the window or of the caller. Calling (GUI) thread only: the bar pumps window messages.
+class Build_Progress {
+public:
+    // Without shown, a stage can neither show progress nor be stopped.
+    Build_Progress(const Geometry_Build_Options& options, bool shown) : options_(options), shown_(shown) {}
+
+    // A stage with its text; its work fills the bar from first to last percent. False once
+    // stopped: a stop pressed here counts too, as a stage without work asks nothing more.
+    bool begin(int message, int first = 0, int last = 100) {
+        first_ = first;
+        last_ = last;
+        if (!shown_) return true;
+        if (load_progress_bar != nullptr) {
+            if (message != 0) load_progress_bar->set_text(message);
+            if (!load_progress_bar->set_position(first, true)) stopped_ = true;
+        }
+        if (options_.cancelled && options_.cancelled()) stopped_ = true;
+        return !stopped_;
+    }
+    // Shows done of total about a hundred times a stage and asks for a stop there; true once
+    // stopped, and from then on.
+    bool stopped(std::size_t done, std::size_t total) {
+        if (!shown_) return false;
+        if (stopped_) return true;
+        const std::size_t step = std::max<std::size_t>(1, total / 100);
+        if (done % step != 0) return false;
+        const std::size_t percent = total == 0 ? 0 : done * static_cast<std::size_t>(last_ - first_) / total;
+        if (!report_load_progress(first_ + static_cast<int>(percent))) stopped_ = true;
+        if (options_.cancelled && options_.cancelled()) stopped_ = true;
+        return stopped_;
+    }
+    const Geometry_Build_Options& options() const { return options_; }
+    // The worker threads of every stage of this build.
+    int workers() const { return std::clamp(options_.workers, 1, builder_threads); }
+    // The same workers for a stage that shows nothing and cannot be stopped (one fed beside another).
+    Build_Progress quiet() const { return Build_Progress(options_, false); }
+    void show_done(int message) {
+        if (load_progress_bar == nullptr) return;
+        load_progress_bar->set_position(100, true);
+        if (message != 0) load_progress_bar->set_text(message);
+    }
+
+private:
+    const Geometry_Build_Options& options_;
+    bool shown_;
+    int first_ = 0;
+    int last_ = 100;
+    bool stopped_ = false;
+};
+
+// Runs work(item, worker index) for the items [0, count) in runs of chunk items (0: about
+// runs_per_worker runs for each worker), the runs claimed in their order by the calling thread
+// (worker index 0) and by workers beside it, as many as there are runs and at most one for every
+// least_items items (the calling thread counting as one): waking eight workers for a stage of
+// a few milliseconds cost more than its work, and on a busy machine the stage then waited for
+// workers the system had not run yet. A stop is asked for every item in order before any run is
+// taken, as a feeder handing on the runs asked it; false when stopped (the runs before the item
+// stopped at are done, after on_stop). work must not throw. The stages of some ten thousand small
+// items went through a stack one item at a time, and spent more time passing them than the
+// workers spent on them.
+template <typename Work, typename On_Stop = void (*)()>
+bool run_on_workers(
+    std::size_t count, Build_Progress& progress, Work work, std::size_t chunk = 0,
+    std::size_t least_items = 1, On_Stop on_stop = [] {}) {
+    if (count == 0) return true;
+    const int workers = progress.workers();
+    if (chunk == 0)
+        chunk = std::max<std::size_t>(1, count / (static_cast<std::size_t>(workers) * runs_per_worker));
+    std::size_t runs = (count + chunk - 1) / chunk;
+    bool stopped = false;
+    for (std::size_t i = 0; i < count; ++i)
+        if (progress.stopped(i, count)) {
+            stopped = true;
+            on_stop();
+            runs = i / chunk;
+            break;
+        }
+    const std::size_t by_items = std::max<std::size_t>(1, count / std::max<std::size_t>(1, least_items));
+    const int helpers = workers_for(workers, std::min(runs, by_items)) - 1;
+    std::atomic<std::size_t> next{0};
+    const auto take_runs = [&](int index) {
+        for (;;) {
+            const std::size_t r = next.fetch_add(1, std::memory_order_relaxed);
+            if (r >= runs) break;
+            for (std::size_t i = r * chunk; i < std::min(count, (r + 1) * chunk); ++i)
+                work(i, index);
+        }
+    };
+    {
+        Stage stage;
+        stage.start(helpers, [&take_runs](int index) { take_runs(index); });
+        const OpenGL::Face_Cache_Scope faces;
+        take_runs(0);
+    }
+    return !stopped;
+}
+
+// Runs work(item, worker index) for the items [0, count) on the workers of one stage, each item
+// claimed by the next free worker in the items' order; false when stopped. The calling thread
+// only watches: it asks for a stop after every item done, as a feeder would between items, and
+// once stopped the workers claim nothing more. It is woken once for every hundredth of the items
+// (as often as the progress shows) and for the last: a wake-up for every item done cost a
+// stage of thousands of small items more than a tenth of its time. A stage of few long items fed through a short
+// stack lost its workers whenever the feeder, on a core of its own no more, waited for a turn to
+// refill it. work must not throw.
+template <typename Work> bool claim_on_workers(std::size_t count, Build_Progress& progress, Work work) {
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> finished{0};
+    std::atomic<bool> stopping{false};
+    bool stopped = false;
+    if (count == 0) return true;
+    const std::size_t wake_step = std::max<std::size_t>(1, count / 100);
+    {
+        Stage stage;
+        const int started = stage.start(workers_for(progress.workers(), count), [&](int index) {
+            while (!stopping.load(std::memory_order_relaxed)) {
+                const std::size_t i = next.fetch_add(1, std::memory_order_relaxed);
+                if (i >= count) break;
+                work(i, index);
+                const std::size_t done = finished.fetch_add(1, std::memory_order_release) + 1;
+                if (done % wake_step == 0 || done == count) finished.notify_one();
+            }
+        });
+        if (started == 0)
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
+        std::size_t asked = 0;
+        while (asked < count && !stopped) {
+            const std::size_t done = finished.load(std::memory_order_acquire);
+            for (; asked < done && !stopped; ++asked)
+                if (progress.stopped(asked, count)) stopped = true;
+            if (stopped || asked == count) break;
+            finished.wait(done, std::memory_order_acquire);
+        }
+        if (stopped) stopping = true;
+        stage.close();
+    }
+    return !stopped;
+}
+
+struct Box {
+    OpenGL::Vector3d min{DBL_MAX, DBL_MAX, DBL_MAX}, max{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    void include(const OpenGL::Vector3d& a, const OpenGL::Vector3d& b) {
+        min = {std::min(min.x, a.x), std::min(min.y, a.y), std::min(min.z, a.z)};
+        max = {std::max(max.x, b.x), std::max(max.y, b.y), std::max(max.z, b.z)};
+    }
+};
+
+// Whether an object has exactly the class T. The type records are compared by address, which is
+// exact where every class has one record (a program linked as one); where a class had two, an
+// answer of false only leaves the work to the loading thread.
+template <typename T, typename U> bool is_exactly(const U& object) {
+    return &typeid(object) == &typeid(T);
+}
+
+// The item as a mapped item, else null (geometry_copies.cpp).
+Ifc_Mapped_Item* mapped_item(Ifc_Representation_Item* item);
+
+// geometry_placements.cpp
+// An alignment's lines from its IFC4X3 layouts are made on the workers beside the item meshes:
+// the layouts' walk reads their segments' parameters and the alignment's placement, and writes
+// the alignment's pending lines alone. They are handed to the layouts on the loading thread
+// where the lines of the other alignments are made (attach_alignment_lines).
+struct Alignment_Lines {
+    std::vector<Ifc_Alignment*> alignments; // every alignment among the products, in their order
+    std::vector<Ifc_Alignment*> made_early; // those whose lines the workers make
+    std::vector<uint8_t> made;              // by made_early: its lines are pending
+};
+
+void compute_placements(const std::vector<Ifc_Product*>& products, const Geometry_Build_Options& options);
+Alignment_Lines plan_alignment_lines(const std::vector<Ifc_Product*>& products);
+void attach_alignment_lines(Alignment_Lines& lines);
+void make_alignment_lines(Alignment_Lines& lines, std::size_t i);
+
+// geometry_item_jobs.cpp
+// The item pass cut into jobs that share nothing they change: the items one product's
+// representations build (the tops), each once, grouped so that tops reaching a common operand,
+// and a top that is another's operand, fall into one job. A boolean changes its operands' meshes
+// as it builds (it builds them, turns them outward, shapes a bounded half space to its own
+// size), so two jobs must never reach one operand; a top alone is guarded by its build lock. A
+// job builds its tops in the order the products meet them, as one thread building all of them
+// would.
+struct Item_Jobs {
+    std::vector<Ifc_Geometric_Representation_Item*> tops;
+    std::vector<std::vector<uint32_t>> jobs;            // indexes into tops
+    // By product: its reaches of tops, reaches[reach_start[i]] to reaches[reach_start[i + 1]], each
+    // a top's index times two, plus one where a mapped item reached it (the product places a
+    // shared mesh there), each once with the times the product places it there (reached).
+    std::vector<uint32_t> reaches;
+    std::vector<uint32_t> reached;
+    std::vector<uint32_t> reach_start;
+    std::size_t long_jobs = 0;                          // the first jobs, of alignment curves
+    // The spirals the curves of those jobs are made of, each sampled point by point by an
+    // integral: a job of its own each, begun before the curves that join them.
+    std::vector<Ifc_Clothoid*> spirals;
+    std::vector<uint32_t> spiral_tops; // by spiral: the top that reached it first
+    // Products left out for the items their mapped items place: index, items placed.
+    std::vector<std::pair<std::size_t, uint64_t>> left_out;
+};
+
+Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress progress);
+bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs& plan, Build_Progress& progress,
+                     std::vector<uint8_t>& failed, std::vector<std::string>& top_limits, Alignment_Lines& lines);
+std::vector<OpenGL::Solid*> item_meshes(const Item_Jobs& plan, const std::vector<uint32_t>& built);
+bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& built, Build_Progress& progress,
+                           OpenGL::Mesh_Corners& corners);
+
+// geometry_copies.cpp
+bool place_item_copies(Ifc_Product& product, Box& box, const OpenGL::Mesh_Corners& corners);
+void note_products_out_of_range(const std::vector<Ifc_Product*>& built, const std::vector<uint8_t>& reached,
+                                Geometry_Build_Report& report);
+void compute_mesh_boxes(const std::vector<Ifc_Product*>& products, const OpenGL::Mesh_Corners& corners,
+                        const Geometry_Build_Options& options);
+void move_into_model_space(const std::vector<Ifc_Product*>& products, const Box& box, double scale,
+                           bool is_model, const Geometry_Build_Options& options);
+void place_by_files(const std::vector<Ifc_Product*>& products, const Geometry_Build_Options& options);
+
+// geometry_cuts_and_edges.cpp
+// The edge buffers of every worker index, prepared once for the whole build: both edge stages
+// and the cuts in between (a cut of a large mesh computes edges too) use them, and filling five
+// buffers of 15000 records per stage costs more than the edges of a small model. Each builder
+// thread's buffer is filled on a thread of its own: the buffers are fresh memory, and its page
+// faults took some 30 ms of the loading thread on a railway model.
+class Edge_Buffers_Scope {
+public:
+    explicit Edge_Buffers_Scope(int workers);
+    ~Edge_Buffers_Scope();
+    Edge_Buffers_Scope(const Edge_Buffers_Scope&) = delete;
+    Edge_Buffers_Scope& operator=(const Edge_Buffers_Scope&) = delete;
+
+private:
+    static void release_all();
+};
+bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, Build_Progress& progress,
+               bool& skipped_cut);
+bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& progress);
+std::vector<OpenGL::Solid*> product_meshes(const std::vector<Ifc_Product*>& products);
+
+} // namespace geometry_build_detail

@@ -1,0 +1,258 @@
+#include "trees/detail/geometry_build_stages.h"
+
+#include "trees/ifc_tree.h"
+#include "trees/infrastructure_appliers.h"
+
+#include "core/ifc_config.h"
+#include "core/progress_bar.h"
+#include "core/ui_services.h"
+#include "geometry/face.h"
+#include "geometry/face_pool.h"
+#include "geometry/feature_edges.h"
+#include "geometry/mesh_corners.h"
+#include "geometry/solid.h"
+#include "geometry/solid_building.h"
+#include "geometry/tessellation.h"
+#include "model/core/ifc_booleans.h"
+#include "model/core/ifc_csg.h"
+#include "model/core/ifc_entity_cast.h"
+#include "model/core/ifc_placements.h"
+#include "model/core/ifc_representation_item.h"
+#include "model/geometry/ifc_alignment_layouts.h"
+#include "model/geometry/ifc_alignments.h"
+#include "model/geometry/ifc_composite_curves.h"
+#include "model/geometry/ifc_face_sets.h"
+#include "model/geometry/ifc_gradient_curve.h"
+#include "model/geometry/ifc_linear_placement.h"
+#include "model/geometry/ifc_representations.h"
+#include "model/geometry/ifc_spirals.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_product_representation.h"
+#include "model/product/ifc_project.h"
+#include "model/product/ifc_solid_iterator.h"
+#include "model/product/ifc_tree_node.h"
+#include "platform/processes.h"
+#include "platform/worker_threads.h"
+#include "step/ifc_progress_bar.h"
+#include "step/ifc_type_captions.h"
+#include "step/step_reader_state.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <typeinfo>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace geometry_build_detail {
+
+namespace {
+
+double determinant3(const OpenGL::Matrix& m) {
+    const double* a = m.m;
+    return a[0] * (a[5] * a[10] - a[9] * a[6]) - a[4] * (a[1] * a[10] - a[9] * a[2]) +
+           a[8] * (a[1] * a[6] - a[5] * a[2]);
+}
+
+// Items of the product's own representations get placed copies; items reached through
+// mapped items stay shared (the product reaches them through its model matrix) and only
+// widen the box.
+bool add_item_copies(Ifc_Product& product, const Ifc_Representation& representation,
+                     const OpenGL::Matrix& matrix, int depth, Box& box, const OpenGL::Mesh_Corners& corners) {
+    if (depth > max_mapping_depth || OpenGL::walk_stopped()) return false;
+    bool reached = false;
+    for (Ifc_Representation_Item* item : representation.Items) {
+        if (item == nullptr) continue;
+        if (auto* mapped = mapped_item(item)) {
+            const Ifc_Representation* source = mapped->mapped_representation();
+            if (source == nullptr || source == &representation) continue;
+            OpenGL::Matrix inner = matrix;
+            mapped->apply_mapping(inner);
+            reached |= add_item_copies(product, *source, inner, depth + 1, box, corners);
+            continue;
+        }
+        Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item();
+        if (geometric == nullptr || geometric->mesh.face_count == 0) continue;
+        if (depth > 0) {
+            OpenGL::Vector3d a, b;
+            if (corners.transformed_bounds(geometric->mesh, matrix, a, b)) box.include(a, b);
+            reached = true;
+            continue;
+        }
+        auto copy = std::make_unique<OpenGL::Solid>();
+        copy->append_copy(geometric->mesh);
+        copy->append_edges(geometric->mesh);
+        copy->colour_set = geometric->explicit_colour.set ? 1 : 0;
+        copy->colour = geometric->explicit_colour.colour;
+        const OpenGL::Color& c = copy->colour;
+        copy->second_colour = {static_cast<uint8_t>(c.red / 2), static_cast<uint8_t>(c.green / 2),
+                               static_cast<uint8_t>(c.blue / 2), c.alpha};
+        copy->transform(matrix);
+        if (determinant3(matrix) < 0) copy->flip_faces();
+        OpenGL::Vector3d a, b;
+        copy->reset_bounds();
+        if (copy->get_bounds(a, b)) box.include(a, b);
+        product.solids.push_back(std::move(copy));
+        reached = true;
+    }
+    return reached;
+}
+
+// Past this distance from the origin, in file units (1e13 mm is a thousand times the earth's
+// circumference), a placement is no real place: a file that writes 1e308 for every point, or
+// whose placements add up to infinity, has nothing the view could show.
+constexpr double far_coordinate_limit = 1e13;
+
+// The placement's origin when it is out of range (not finite, or beyond far_coordinate_limit).
+bool placed_out_of_range(Ifc_Product& product, OpenGL::Vector3d& origin) {
+    if (product.ObjectPlacement == nullptr) return false;
+    OpenGL::Matrix matrix;
+    product.ObjectPlacement->get_matrix(matrix);
+    origin = OpenGL::Vector3d(matrix.m[12], matrix.m[13], matrix.m[14]);
+    for (double v : matrix.m)
+        if (!(std::fabs(v) <= far_coordinate_limit)) return true;
+    return false;
+}
+} // namespace
+
+// The item as a mapped item, else null. A geometric item never is one, and a mapped item is
+// mostly of that class exactly: both are told without a cast down the class tree, which the
+// build's planning asked of every item of ten thousand elements, several times over.
+Ifc_Mapped_Item* mapped_item(Ifc_Representation_Item* item) {
+    if (item->as_geometric_item() != nullptr) return nullptr;
+    if (&typeid(*item) == &typeid(Ifc_Mapped_Item)) return static_cast<Ifc_Mapped_Item*>(item);
+    return entity_cast<Ifc_Mapped_Item>(item);
+}
+
+bool place_item_copies(Ifc_Product& product, Box& box, const OpenGL::Mesh_Corners& corners) {
+    if (product.Representation == nullptr || !product.solids.empty()) return !product.solids.empty();
+    OpenGL::Matrix matrix;
+    if (product.ObjectPlacement != nullptr) product.ObjectPlacement->get_matrix(matrix);
+    bool reached = false;
+    for (Ifc_Representation* representation : product.Representation->shapes)
+        if (representation != nullptr)
+            reached |= add_item_copies(product, *representation, matrix, 0, box, corners);
+    return reached;
+}
+
+// Products with a shape of which nothing is drawn because they are placed out of range: each is
+// named in the report's left_out (and so in the message of the products left out), which would
+// otherwise show an empty view without a word.
+void note_products_out_of_range(const std::vector<Ifc_Product*>& built, const std::vector<uint8_t>& reached,
+                                Geometry_Build_Report& report) {
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        Ifc_Product& product = *built[i];
+        OpenGL::Vector3d origin;
+        if (reached[i] != 0 || product.Representation == nullptr || product.Representation->shapes.empty() ||
+            !placed_out_of_range(product, origin))
+            continue;
+        const Pooled_Text name = product.get_name();
+        // Placements that add up past the largest double give infinities, or NaNs where they cancel.
+        char where[96] = "(not finite)";
+        if (std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z))
+            std::snprintf(where, sizeof where, "(%g, %g, %g)", origin.x, origin.y, origin.z);
+        report.left_out.push_back("#" + std::to_string(product.file_number) + " " +
+                                  ifc_type_caption(product.type_code).to_utf8() + " '" +
+                                  (name == nullptr ? std::string() : UnicodeString(name).to_utf8()) +
+                                  "' is placed at coordinates out of range " + where + ".");
+    }
+}
+
+// Every product's mesh box, on the workers: the computed location rows, the model box and the
+// views ask for them, and a model placing shared meshes thousands of times would spend a long
+// step on one thread computing them on demand.
+void compute_mesh_boxes(const std::vector<Ifc_Product*>& products, const OpenGL::Mesh_Corners& corners,
+                        const Geometry_Build_Options& options) {
+    Build_Progress quiet(options, false);
+    run_on_workers(
+        products.size(), quiet,
+        [&](std::size_t i, int) {
+            try {
+                products[i]->compute_mesh_bounds(&corners);
+            } catch (const std::exception&) {
+                // Left unset: the box is computed again when it is asked for.
+                OpenGL::init_min_max(products[i]->mesh_min, products[i]->mesh_max);
+            }
+        },
+        0, boxes_per_worker);
+}
+
+// Own copies move to model space; shared meshes stay in file units under the product's
+// model matrix, which uses the same offset and scale. Each product's own copies are its alone,
+// so the products are moved on the workers.
+void move_into_model_space(const std::vector<Ifc_Product*>& products, const Box& box, double scale,
+                           bool is_model, const Geometry_Build_Options& options) {
+    if (is_model)
+        global_model_offset = box.min.x > box.max.x ? OpenGL::Vector3d{0, 0, 0}
+                                                    : OpenGL::Vector3d{scale * (box.min.x + box.max.x) / 2,
+                                                                       scale * (box.min.y + box.max.y) / 2,
+                                                                       scale * (box.min.z + box.max.z) / 2};
+    OpenGL::Matrix matrix;
+    matrix.translate(-global_model_offset.x, -global_model_offset.y, -global_model_offset.z);
+    matrix.scale(scale, scale, scale);
+    Build_Progress quiet(options, false);
+    run_on_workers(
+        products.size(), quiet,
+        [&](std::size_t i, int) {
+            for (auto& solid : products[i]->solids) {
+                solid->transform(matrix);
+                solid->reset_bounds();
+            }
+        },
+        0, moves_per_worker);
+}
+
+// A file that a project placed (moved, turned or given axes) takes its own copies along, as the
+// model matrix of its shared meshes does. After the openings are cut, so that the cuts are made
+// where the file was read, as they were before the user moved it.
+void place_by_files(const std::vector<Ifc_Product*>& products, const Geometry_Build_Options& options) {
+    const auto placed = [](const Ifc_File_Frame& file) {
+        const OpenGL::Matrix identity;
+        for (int k = 0; k < 16; ++k)
+            if (file.placement.m[k] != identity.m[k]) return true;
+        const OpenGL::Vector3d& p = file.position_mm;
+        const OpenGL::Vector3d* a = file.axes;
+        return p.x != 0 || p.y != 0 || p.z != 0 || a[0].x != 1 || a[0].y != 0 ||
+               a[0].z != 0 || a[1].x != 0 || a[1].y != 1 || a[1].z != 0 || a[2].x != 0 || a[2].y != 0 || a[2].z != 1;
+    };
+    // Mostly no file is placed: the files are few, and the products of one file neighbours.
+    bool any = false;
+    const Ifc_File_Frame* last = nullptr;
+    for (const Ifc_Product* product : products)
+        if (const Ifc_File_Frame* file = product->owning_file; file != nullptr && file != last) {
+            last = file;
+            if (placed(*file)) {
+                any = true;
+                break;
+            }
+        }
+    if (!any) return;
+    Build_Progress quiet(options, false);
+    run_on_workers(
+        products.size(), quiet,
+        [&](std::size_t i, int) {
+            const Ifc_File_Frame* file = products[i]->owning_file;
+            if (file == nullptr || !placed(*file)) return;
+            OpenGL::Matrix m;
+            m.multiply(file->placement);
+            m.translate(file->position_mm.x / 1000, file->position_mm.y / 1000, file->position_mm.z / 1000);
+            m.multiply_axes(file->axes[0], file->axes[1], file->axes[2]);
+            for (auto& solid : products[i]->solids) {
+                solid->transform(m);
+                solid->reset_bounds();
+            }
+        },
+        0, moves_per_worker);
+}
+
+} // namespace geometry_build_detail

@@ -1,0 +1,342 @@
+#include "trees/detail/geometry_build_stages.h"
+
+#include "trees/ifc_tree.h"
+#include "trees/infrastructure_appliers.h"
+
+#include "core/ifc_config.h"
+#include "core/progress_bar.h"
+#include "core/ui_services.h"
+#include "geometry/face.h"
+#include "geometry/face_pool.h"
+#include "geometry/feature_edges.h"
+#include "geometry/mesh_corners.h"
+#include "geometry/solid.h"
+#include "geometry/solid_building.h"
+#include "geometry/tessellation.h"
+#include "model/core/ifc_booleans.h"
+#include "model/core/ifc_csg.h"
+#include "model/core/ifc_entity_cast.h"
+#include "model/core/ifc_placements.h"
+#include "model/core/ifc_representation_item.h"
+#include "model/geometry/ifc_alignment_layouts.h"
+#include "model/geometry/ifc_alignments.h"
+#include "model/geometry/ifc_composite_curves.h"
+#include "model/geometry/ifc_face_sets.h"
+#include "model/geometry/ifc_gradient_curve.h"
+#include "model/geometry/ifc_linear_placement.h"
+#include "model/geometry/ifc_representations.h"
+#include "model/geometry/ifc_spirals.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_product_representation.h"
+#include "model/product/ifc_project.h"
+#include "model/product/ifc_solid_iterator.h"
+#include "model/product/ifc_tree_node.h"
+#include "platform/processes.h"
+#include "platform/worker_threads.h"
+#include "step/ifc_progress_bar.h"
+#include "step/ifc_type_captions.h"
+#include "step/step_reader_state.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <typeinfo>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace geometry_build_detail {
+
+namespace {
+
+bool boxes_overlap(const OpenGL::Vector3d& a0, const OpenGL::Vector3d& a1, const OpenGL::Vector3d& b0,
+                   const OpenGL::Vector3d& b1) {
+    return a0.x < b1.x && b0.x < a1.x && a0.y < b1.y && b0.y < a1.y && a0.z < b1.z && b0.z < a1.z;
+}
+
+// One product's cut: every opening solid that reaches it, each once, in the order a walk of the
+// tree meets them. A product is cut by one worker in one job, so no two workers touch its meshes
+// and the result does not depend on which worker runs first (cutting by the same openings in
+// another order gives other triangles).
+struct Cut_Job {
+    Ifc_Product* target = nullptr;
+    std::vector<OpenGL::Solid*> cutters;
+};
+
+struct Cut_Context {
+    const Geometry_Build_Options& options;
+    std::atomic<bool>& skipped;
+};
+
+// Meshes the product reaches through mapped items are cut as copies, which then replace
+// the shared meshes for this product alone.
+void cut_product(const Cut_Job& job, int index, Cut_Context& context) {
+    Ifc_Product& target = *job.target;
+    Ifc_Solid_Iterator meshes;
+    meshes.copy_edges = 1;
+    meshes.set_product(&target);
+    std::vector<std::unique_ptr<OpenGL::Solid>> replacements;
+    bool any_copy = false;
+    for (OpenGL::Solid* solid = meshes.first(); solid != nullptr; solid = meshes.next()) {
+        const bool copy_of_shared = meshes.current_is_copy();
+        any_copy |= copy_of_shared;
+        if (context.options.cut_face_limit == 0 || solid->face_count <= context.options.cut_face_limit) {
+            solid->orient_outward();
+            for (OpenGL::Solid* cutter : job.cutters) {
+                OpenGL::Vector3d a0, a1, b0, b1;
+                solid->reset_bounds();
+                if (!solid->get_bounds(a0, a1) || !cutter->get_bounds(b0, b1) ||
+                    !boxes_overlap(a0, a1, b0, b1))
+                    continue;
+                OpenGL::Solid copy;
+                copy.append_copy(*cutter);
+                // A large mesh keeps its edges away from the cutter and gets new ones near it; a small
+                // one loses them and the edge stage computes them. Clearing them here would make the
+                // next cut of a large mesh compute the edges of the whole mesh again.
+                solid->subtract(copy, index);
+            }
+        } else {
+            context.skipped = true;
+        }
+        if (copy_of_shared) {
+            auto own = std::make_unique<OpenGL::Solid>();
+            own->take_faces(*solid);
+            own->take_edges(*solid);
+            replacements.push_back(std::move(own));
+        }
+    }
+    if (any_copy) {
+        target.own_geometry = 1;
+        for (auto& own : replacements)
+            target.solids.push_back(std::move(own));
+    }
+}
+
+// The cut jobs of the tree, on the calling thread. Every parent of an opening is walked, in
+// tree order, as far as its non-opening descendants: the element of a walked node and, with the
+// option on, the elements of its non-opening children are cut by the openings among its
+// children. An element can be reached from two parents (its own openings and those of the
+// assembly above it) and a subtree walked twice (an assembly whose opening follows its parts);
+// its job then holds each opening once. An opening's own product is never a target: other jobs
+// read its meshes while they run.
+class Cut_Jobs {
+public:
+    explicit Cut_Jobs(const Geometry_Build_Options& options) : options_(options) {}
+
+    void walk_parent(Ifc_Tree_Node* start) {
+        std::vector<Ifc_Tree_Node*> pending{start};
+        std::vector<Ifc_Product*> targets;
+        std::vector<OpenGL::Solid*> cutters;
+        while (!pending.empty()) {
+            Ifc_Tree_Node* node = pending.back();
+            pending.pop_back();
+            targets.clear();
+            cutters.clear();
+            if (Ifc_Product* p = node->get_product(); p != nullptr && !node->is_opening())
+                targets.push_back(p);
+            for (Smp_Node* c = node->first_child(); c != nullptr; c = c->next_sibling()) {
+                auto* child = static_cast<Ifc_Tree_Node*>(c);
+                Ifc_Product* product = child->get_product();
+                if (child->is_opening()) {
+                    if (product != nullptr)
+                        for (auto& solid : product->solids) {
+                            cutters.push_back(solid.get());
+                            opening_products_.insert(product);
+                        }
+                    continue;
+                }
+                pending.push_back(child);
+                if (product != nullptr && options_.cut_openings_with_children) targets.push_back(product);
+            }
+            if (cutters.empty()) continue;
+            for (Ifc_Product* target : targets) {
+                Cut_Job& job = job_of(target);
+                for (OpenGL::Solid* cutter : cutters)
+                    if (given_.insert({target, cutter}).second) job.cutters.push_back(cutter);
+            }
+        }
+    }
+
+    // The jobs in the order their products were first reached.
+    std::vector<Cut_Job> take() {
+        std::erase_if(jobs_, [&](const Cut_Job& job) { return opening_products_.count(job.target) != 0; });
+        return std::move(jobs_);
+    }
+
+private:
+    struct Pair_Hash {
+        std::size_t operator()(const std::pair<Ifc_Product*, OpenGL::Solid*>& p) const {
+            return std::hash<const void*>()(p.first) * 31 + std::hash<const void*>()(p.second);
+        }
+    };
+    Cut_Job& job_of(Ifc_Product* target) {
+        auto [at, added] = index_.try_emplace(target, jobs_.size());
+        if (added) jobs_.push_back(Cut_Job{target, {}});
+        return jobs_[at->second];
+    }
+
+    const Geometry_Build_Options& options_;
+    std::vector<Cut_Job> jobs_;
+    std::unordered_map<Ifc_Product*, std::size_t> index_;
+    std::unordered_set<std::pair<Ifc_Product*, OpenGL::Solid*>, Pair_Hash> given_;
+    std::unordered_set<Ifc_Product*> opening_products_;
+};
+
+std::vector<Cut_Job> collect_cut_jobs(Ifc_Tree& tree, const Geometry_Build_Options& options) {
+    Cut_Jobs jobs(options);
+    for (Smp_Node* n = tree.first(); n != nullptr;) {
+        auto* node = static_cast<Ifc_Tree_Node*>(n);
+        if (node->is_opening() && node->parent() != nullptr) {
+            jobs.walk_parent(static_cast<Ifc_Tree_Node*>(node->parent()));
+            n = node->parent()->next_skip_children();
+        } else {
+            n = n->next();
+        }
+    }
+    return jobs.take();
+}
+
+// One job of the edge stage: a whole mesh, or one part of a large mesh's search.
+struct Edge_Job {
+    OpenGL::Solid* solid = nullptr;
+    OpenGL::Edge_Search_Parts* parts = nullptr;
+    int part = 0;
+};
+
+} // namespace
+
+bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, Build_Progress& progress,
+               bool& skipped_cut) {
+    std::atomic<bool> skipped{false};
+    std::atomic<uint32_t> failures{0};
+    Cut_Context context{options, skipped};
+    const std::vector<Cut_Job> jobs = collect_cut_jobs(tree, options);
+    // One product's openings a job, claimed in the products' order (which worker cuts a product
+    // changes nothing of its meshes).
+    const bool done = run_on_workers(
+        jobs.size(), progress,
+        [&](std::size_t i, int index) {
+            try {
+                cut_product(jobs[i], index, context);
+            } catch (const std::exception&) {
+                ++failures;
+            }
+        },
+        1);
+    const bool cancelled = !done;
+    if (failures > 0) show_warning(message_geometry_failed, UnicodeString(u"openings"));
+    skipped_cut = skipped;
+    return !cancelled;
+}
+
+Edge_Buffers_Scope::Edge_Buffers_Scope(int workers) {
+    std::vector<std::exception_ptr> failed(OpenGL::worker_count);
+    {
+        std::vector<Pooled_Thread> threads;
+        for (int index = 1; index <= workers && index < OpenGL::worker_count; ++index)
+            threads.emplace_back([index, &failed] {
+                try {
+                    OpenGL::edge_buffer(index).prepare();
+                } catch (...) {
+                    failed[static_cast<std::size_t>(index)] = std::current_exception();
+                }
+            });
+        OpenGL::edge_buffer(0).prepare();
+    }
+    for (const std::exception_ptr& e : failed)
+        if (e) {
+            release_all();
+            std::rethrow_exception(e);
+        }
+}
+
+Edge_Buffers_Scope::~Edge_Buffers_Scope() { release_all(); }
+
+void Edge_Buffers_Scope::release_all() {
+    for (int index = 0; index < OpenGL::worker_count; ++index)
+        OpenGL::edge_buffer(index).release();
+}
+
+// Meshes already holding edges return at once, so a list may name a mesh twice. A large
+// mesh goes out as one job per worker, so that it does not keep one worker busy long
+// after the others have run out of work; its edges are put together after the join.
+bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& progress) {
+    const int workers = progress.workers();
+    std::vector<std::unique_ptr<OpenGL::Edge_Search_Parts>> split;
+    std::unordered_set<OpenGL::Solid*> listed;
+    // Placed copies of item meshes bring their edges along: only the others are work, and they
+    // are known before any worker runs.
+    std::vector<OpenGL::Solid*> meshes;
+    std::size_t faces = 0;
+    for (OpenGL::Solid* mesh : all_meshes)
+        if (mesh->edges.empty()) {
+            meshes.push_back(mesh);
+            faces += mesh->face_count;
+        }
+    if (meshes.empty()) return true;
+    // A large mesh is split into one part per worker as it comes, each part a job of its own.
+    // A mesh named twice is one job: two workers must not compute its edges at once.
+    std::vector<Edge_Job> jobs;
+    jobs.reserve(meshes.size());
+    bool cancelled = false;
+    for (std::size_t i = 0; i < meshes.size(); ++i) {
+        if (progress.stopped(i, meshes.size())) {
+            cancelled = true;
+            break;
+        }
+        OpenGL::Solid* mesh = meshes[i];
+        if (!listed.insert(mesh).second) continue;
+        if (workers > 1 && OpenGL::Edge_Search_Parts::worth_splitting(*mesh)) {
+            split.push_back(std::make_unique<OpenGL::Edge_Search_Parts>(*mesh, workers));
+            for (int part = 0; part < workers; ++part)
+                jobs.push_back(Edge_Job{nullptr, split.back().get(), part});
+        } else {
+            jobs.push_back(Edge_Job{mesh, nullptr, 0});
+        }
+    }
+    const std::size_t wanted =
+        std::max(faces / feed_batch_faces, std::min<std::size_t>(meshes.size(), feed_batch));
+    const std::size_t least = std::max<std::size_t>(1, jobs.size() / std::max<std::size_t>(1, wanted));
+    Build_Progress quiet = progress.quiet(); // asked above, mesh by mesh
+    run_on_workers(
+        jobs.size(), quiet,
+        [&](std::size_t i, int index) {
+            const Edge_Job& job = jobs[i];
+            try {
+                if (job.parts != nullptr)
+                    job.parts->run_part(job.part);
+                else
+                    job.solid->compute_edges(index);
+            } catch (const std::exception&) {
+                // A mesh without edges still draws; nothing to hand on.
+            }
+        },
+        1, least);
+    for (const auto& parts : split) {
+        try {
+            parts->finish();
+        } catch (const std::exception&) {
+            // As above: the mesh draws without edges.
+        }
+    }
+    return !cancelled;
+}
+
+std::vector<OpenGL::Solid*> product_meshes(const std::vector<Ifc_Product*>& products) {
+    std::vector<OpenGL::Solid*> out;
+    for (Ifc_Product* product : products)
+        for (auto& solid : product->solids)
+            out.push_back(solid.get());
+    return out;
+}
+
+} // namespace geometry_build_detail

@@ -1,0 +1,476 @@
+#include "trees/detail/geometry_build_stages.h"
+
+#include "trees/ifc_tree.h"
+#include "trees/infrastructure_appliers.h"
+
+#include "core/ifc_config.h"
+#include "core/progress_bar.h"
+#include "core/ui_services.h"
+#include "geometry/face.h"
+#include "geometry/face_pool.h"
+#include "geometry/feature_edges.h"
+#include "geometry/mesh_corners.h"
+#include "geometry/solid.h"
+#include "geometry/solid_building.h"
+#include "geometry/tessellation.h"
+#include "model/core/ifc_booleans.h"
+#include "model/core/ifc_csg.h"
+#include "model/core/ifc_entity_cast.h"
+#include "model/core/ifc_placements.h"
+#include "model/core/ifc_representation_item.h"
+#include "model/geometry/ifc_alignment_layouts.h"
+#include "model/geometry/ifc_alignments.h"
+#include "model/geometry/ifc_composite_curves.h"
+#include "model/geometry/ifc_face_sets.h"
+#include "model/geometry/ifc_gradient_curve.h"
+#include "model/geometry/ifc_linear_placement.h"
+#include "model/geometry/ifc_representations.h"
+#include "model/geometry/ifc_spirals.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_product_representation.h"
+#include "model/product/ifc_project.h"
+#include "model/product/ifc_solid_iterator.h"
+#include "model/product/ifc_tree_node.h"
+#include "platform/processes.h"
+#include "platform/worker_threads.h"
+#include "step/ifc_progress_bar.h"
+#include "step/ifc_type_captions.h"
+#include "step/step_reader_state.h"
+
+#include <algorithm>
+#include <array>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <cstring>
+#include <exception>
+#include <memory>
+#include <mutex>
+#include <system_error>
+#include <thread>
+#include <typeinfo>
+#include <unordered_map>
+#include <unordered_set>
+#include <utility>
+#include <vector>
+
+namespace geometry_build_detail {
+
+namespace {
+
+// The items a boolean result or a CSG solid builds below itself. Taken before any item is
+// built: the first build of a difference flattens its chain of nested differences, and the
+// operands it then holds are among those reached here.
+void add_operands(Ifc_Geometric_Representation_Item& item,
+                  std::vector<Ifc_Geometric_Representation_Item*>& out) {
+    if (auto* boolean = entity_cast<Ifc_Boolean_Result>(&item)) {
+        out.push_back(boolean->FirstOperand);
+        for (Ifc_Geometric_Representation_Item* operand : boolean->second_operands)
+            out.push_back(operand);
+    } else if (auto* csg = entity_cast<Ifc_Csg_Solid>(&item)) {
+        out.push_back(csg->TreeRootExpression);
+    }
+}
+
+// One item a product's representations build, whether a mapped item reached it, and how many
+// times a walk placing every mapped item where it is placed reaches it there.
+struct Built_Item {
+    Ifc_Geometric_Representation_Item* item;
+    bool mapped;
+    uint32_t reached;
+};
+
+// The items a product's representations build, each once with whether it was reached through a
+// mapped item (an item reached both ways twice), in the order Ifc_Representation::build_geometry
+// first builds them (mapped representations in place of their mapped items), with the times it is
+// reached counted by multiplying: each representation is walked once, and its times are handed to
+// the maps it places in the order of the walk's finish reversed (every representation after all
+// that place it). A representation mapping itself adds nothing it has not added. The product's
+// placements are counted first (Ifc_Product::placed_count), so that the maps are no deeper than
+// the walks follow, hold no cycle and reach at most max_placed_items items.
+class Built_Items {
+public:
+    void walk(const Ifc_Product_Representation& shapes, std::vector<Built_Item>& out) {
+        out.clear();
+        nodes_.clear();
+        node_index_.clear();
+        finished_.clear();
+        item_index_.clear();
+        for (Ifc_Representation* representation : shapes.shapes)
+            if (representation != nullptr) visit(*representation, 0, out);
+        for (Ifc_Representation* representation : shapes.shapes)
+            if (representation != nullptr) ++nodes_[node_index_.at(key(*representation, false))].times;
+        for (auto n = finished_.rbegin(); n != finished_.rend(); ++n) {
+            const Node& node = nodes_[*n];
+            for (uint32_t child : node.children)
+                nodes_[child].times = add_times(nodes_[child].times, node.times);
+            for (uint32_t at : node.items)
+                out[at].reached = add_times(out[at].reached, node.times);
+        }
+    }
+
+private:
+    struct Node {
+        std::vector<uint32_t> children; // one per mapped item, repeated as often as it is listed
+        std::vector<uint32_t> items;    // indexes into out, one per geometric item listed
+        uint32_t times = 0;
+    };
+    static uint32_t add_times(uint32_t a, uint32_t b) {
+        return b > UINT32_MAX - a ? UINT32_MAX : a + b;
+    }
+    static std::pair<const Ifc_Representation*, bool> key(const Ifc_Representation& r, bool mapped) {
+        return {&r, mapped};
+    }
+    struct Key_Hash {
+        std::size_t operator()(const std::pair<const void*, bool>& k) const {
+            return std::hash<const void*>()(k.first) * 2 + (k.second ? 1 : 0);
+        }
+    };
+
+    uint32_t visit(Ifc_Representation& representation, int depth, std::vector<Built_Item>& out) {
+        const bool mapped = depth > 0;
+        const auto [at, added] = node_index_.try_emplace(key(representation, mapped), static_cast<uint32_t>(nodes_.size()));
+        const uint32_t index = at->second;
+        if (!added) return index;
+        nodes_.emplace_back();
+        if (OpenGL::walk_stopped()) return index;
+        for (Ifc_Representation_Item* item : representation.Items) {
+            if (item == nullptr) continue;
+            if (auto* mapped_item_of = mapped_item(item)) {
+                if (depth < max_mapping_depth)
+                    if (Ifc_Representation* inner = mapped_item_of->mapped_representation();
+                        inner != nullptr && inner != &representation) {
+                        const uint32_t child = visit(*inner, depth + 1, out);
+                        nodes_[index].children.push_back(child);
+                    }
+            } else if (Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item()) {
+                const auto [found, first] =
+                    item_index_.try_emplace(key_of(geometric, mapped), static_cast<uint32_t>(out.size()));
+                if (first) out.push_back(Built_Item{geometric, mapped, 0});
+                nodes_[index].items.push_back(found->second);
+            }
+        }
+        finished_.push_back(index);
+        return index;
+    }
+    static std::pair<const void*, bool> key_of(const Ifc_Geometric_Representation_Item* item, bool mapped) {
+        return {item, mapped};
+    }
+
+    std::vector<Node> nodes_;
+    std::unordered_map<std::pair<const Ifc_Representation*, bool>, uint32_t, Key_Hash> node_index_;
+    std::vector<uint32_t> finished_;
+    std::unordered_map<std::pair<const void*, bool>, uint32_t, Key_Hash> item_index_;
+};
+
+// Union-find over items, by index.
+class Item_Sets {
+public:
+    uint32_t id(const Ifc_Geometric_Representation_Item* item) {
+        const auto [at, added] = ids_.try_emplace(item, static_cast<uint32_t>(parent_.size()));
+        if (added) parent_.push_back(at->second);
+        return at->second;
+    }
+    uint32_t root(uint32_t i) {
+        while (parent_[i] != i)
+            i = parent_[i] = parent_[parent_[i]];
+        return i;
+    }
+    void join(uint32_t a, uint32_t b) {
+        a = root(a);
+        b = root(b);
+        if (a != b) parent_[std::max(a, b)] = std::min(a, b);
+    }
+
+private:
+    std::unordered_map<const Ifc_Geometric_Representation_Item*, uint32_t> ids_;
+    std::vector<uint32_t> parent_;
+};
+
+// The clothoids among the segments of a composite curve, and of the base curve of a gradient
+// curve, each once.
+void add_segment_spirals(Ifc_Curve* curve, std::unordered_set<const Ifc_Curve*>& seen,
+                         std::vector<Ifc_Clothoid*>& out, int depth = 0) {
+    if (curve == nullptr || depth > 4 || !seen.insert(curve).second) return;
+    if (auto* clothoid = entity_cast<Ifc_Clothoid>(curve)) {
+        out.push_back(clothoid);
+        return;
+    }
+    auto* composite = entity_cast<Ifc_Composite_Curve>(curve);
+    if (composite == nullptr) return;
+    for (Ifc_Segment* segment : composite->Segments)
+        if (segment != nullptr) add_segment_spirals(segment->ParentCurve, seen, out, depth + 1);
+    if (auto* gradient = entity_cast<Ifc_Gradient_Curve>(curve)) add_segment_spirals(gradient->BaseCurve, seen, out, depth + 1);
+}
+
+// The reaches of a run of products, as Item_Jobs keeps them but with indexes into the run's own
+// items, which are distinct and in the order the run first reaches them.
+struct Item_Reaches {
+    std::vector<Ifc_Geometric_Representation_Item*> items;
+    std::vector<uint32_t> reaches;
+    std::vector<uint32_t> reached; // by reach: the times a placing walk reaches it
+    std::vector<uint32_t> counts; // by product of the run
+    // Products left out for the items their mapped items place (index into the products, count).
+    std::vector<std::pair<std::size_t, uint64_t>> left_out;
+};
+
+void walk_item_reaches(const std::vector<Ifc_Product*>& products, std::size_t first, std::size_t last,
+                       Item_Reaches& out) {
+    std::unordered_map<const Ifc_Geometric_Representation_Item*, uint32_t> index;
+    std::vector<Built_Item> items;
+    Built_Items walk;
+    out.counts.reserve(last - first);
+    // Counted by multiplying before anything is walked: a product whose maps place the map below
+    // twice, thirty levels deep, would be walked a billion times over.
+    Placed_Counter counter;
+    for (std::size_t i = first; i < last; ++i) {
+        Ifc_Product* product = products[i];
+        items.clear();
+        const Placed_Count placed = product->placed_count(counter);
+        const bool left_out = placed.items > max_placed_items;
+        product->set_placements_left_out(left_out);
+        if (left_out) {
+            out.left_out.emplace_back(i, placed.items);
+            out.counts.push_back(0);
+            continue;
+        }
+        if (product->Representation != nullptr) walk.walk(*product->Representation, items);
+        for (const Built_Item& built : items) {
+            const auto [at, added] = index.try_emplace(built.item, static_cast<uint32_t>(out.items.size()));
+            if (added) out.items.push_back(built.item);
+            out.reaches.push_back(at->second * 2 + (built.mapped ? 1 : 0));
+            out.reached.push_back(built.reached);
+        }
+        out.counts.push_back(static_cast<uint32_t>(items.size()));
+    }
+}
+
+
+// The faces a tessellated item lists, before it is built; 0 for other items.
+std::size_t face_set_faces(Ifc_Geometric_Representation_Item* item) {
+    if (auto* polygonal = entity_cast<Ifc_Polygonal_Face_Set>(item)) return polygonal->Faces.count();
+    if (auto* triangulated = entity_cast<Ifc_Triangulated_Face_Set>(item)) return triangulated->CoordIndex.size();
+    return 0;
+}
+
+// A job of this many listed faces or more is begun before the other short jobs.
+constexpr std::size_t large_face_set = 1000;
+
+} // namespace
+
+Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress progress) {
+    Item_Jobs out;
+    Item_Sets sets;
+    // The runs in the products' order, each walked by one thread; taking the runs' items in their
+    // order, each where first met, gives them in the order a walk of all products meets them.
+    const std::size_t run_count =
+        progress.workers() > 1 ? (products.size() + walk_run_products - 1) / walk_run_products : 1;
+    std::vector<Item_Reaches> runs(std::max<std::size_t>(run_count, 1));
+    const auto walk_run = [&](std::size_t r, int) {
+        walk_item_reaches(products, products.size() * r / runs.size(), products.size() * (r + 1) / runs.size(),
+                          runs[r]);
+    };
+    if (runs.size() == 1) {
+        walk_run(0, 0);
+    } else {
+        // A run that fails on a worker (out of memory) is walked again here, where it throws to
+        // the caller as the walk did on this thread alone.
+        std::vector<uint8_t> walked(runs.size(), 0);
+        run_on_workers(
+            runs.size(), progress,
+            [&](std::size_t r, int index) {
+                try {
+                    walk_run(r, index);
+                    walked[r] = 1;
+                } catch (const std::exception&) {
+                    runs[r] = Item_Reaches{};
+                }
+            },
+            1);
+        for (std::size_t r = 0; r < runs.size(); ++r)
+            if (walked[r] == 0) walk_run(r, 0);
+    }
+    std::unordered_map<const Ifc_Geometric_Representation_Item*, uint32_t> top_index;
+    std::vector<uint32_t> top_of;
+    out.reach_start.reserve(products.size() + 1);
+    for (const Item_Reaches& run : runs) {
+        out.left_out.insert(out.left_out.end(), run.left_out.begin(), run.left_out.end());
+        top_of.clear();
+        for (Ifc_Geometric_Representation_Item* item : run.items) {
+            const auto [at, added] = top_index.try_emplace(item, static_cast<uint32_t>(out.tops.size()));
+            if (added) out.tops.push_back(item);
+            top_of.push_back(at->second);
+        }
+        std::size_t r = 0;
+        for (uint32_t count : run.counts) {
+            out.reach_start.push_back(static_cast<uint32_t>(out.reaches.size()));
+            for (uint32_t k = 0; k < count; ++k, ++r) {
+                out.reaches.push_back(top_of[run.reaches[r] / 2] * 2 + run.reaches[r] % 2);
+                out.reached.push_back(run.reached[r]);
+            }
+        }
+    }
+    out.reach_start.push_back(static_cast<uint32_t>(out.reaches.size()));
+    std::vector<Ifc_Geometric_Representation_Item*> pending;
+    std::unordered_set<const Ifc_Geometric_Representation_Item*> seen;
+    for (Ifc_Geometric_Representation_Item* top : out.tops) {
+        const uint32_t top_id = sets.id(top);
+        pending.clear();
+        seen.clear();
+        seen.insert(top);
+        add_operands(*top, pending);
+        while (!pending.empty()) {
+            Ifc_Geometric_Representation_Item* operand = pending.back();
+            pending.pop_back();
+            if (operand == nullptr || !seen.insert(operand).second) continue;
+            sets.join(top_id, sets.id(operand));
+            add_operands(*operand, pending);
+        }
+    }
+    std::unordered_map<uint32_t, std::size_t> job_of_root;
+    for (uint32_t i = 0; i < out.tops.size(); ++i) {
+        const uint32_t root = sets.root(sets.id(out.tops[i]));
+        const auto [at, added] = job_of_root.try_emplace(root, out.jobs.size());
+        if (added) out.jobs.emplace_back();
+        out.jobs[at->second].push_back(i);
+    }
+    // The composite curves of alignments are sampled along their whole length, kilometres of
+    // clothoids, each one item that takes longer than hundreds of others together; begun last,
+    // as the products' order puts them, one of them kept the stage going alone at its end.
+    const auto short_jobs =
+        std::stable_partition(out.jobs.begin(), out.jobs.end(), [&](const std::vector<uint32_t>& job) {
+            return std::any_of(job.begin(), job.end(), [&](uint32_t top) {
+                return entity_cast<Ifc_Composite_Curve>(out.tops[top]) != nullptr;
+            });
+        });
+    out.long_jobs = static_cast<std::size_t>(short_jobs - out.jobs.begin());
+    // The other jobs holding large face sets go first among them, the largest first: one of a few
+    // thousand faces takes as long as dozens of other items, and claimed last in the products'
+    // order it kept the stage going on one worker.
+    std::vector<std::pair<std::size_t, std::size_t>> by_faces; // faces, job
+    for (std::size_t j = out.long_jobs; j < out.jobs.size(); ++j) {
+        std::size_t faces = 0;
+        for (uint32_t top : out.jobs[j])
+            faces += face_set_faces(out.tops[top]);
+        if (faces >= large_face_set) by_faces.emplace_back(faces, j);
+    }
+    if (!by_faces.empty()) {
+        std::stable_sort(by_faces.begin(), by_faces.end(),
+                         [](const auto& a, const auto& b) { return a.first > b.first; });
+        std::vector<uint8_t> lifted(out.jobs.size(), 0);
+        std::vector<std::vector<uint32_t>> jobs;
+        jobs.reserve(out.jobs.size());
+        for (std::size_t j = 0; j < out.long_jobs; ++j)
+            jobs.push_back(std::move(out.jobs[j]));
+        for (const auto& [faces, j] : by_faces) {
+            jobs.push_back(std::move(out.jobs[j]));
+            lifted[j] = 1;
+        }
+        for (std::size_t j = out.long_jobs; j < out.jobs.size(); ++j)
+            if (lifted[j] == 0) jobs.push_back(std::move(out.jobs[j]));
+        out.jobs = std::move(jobs);
+    }
+    std::unordered_set<const Ifc_Curve*> curves_seen;
+    for (std::size_t j = 0; j < out.long_jobs; ++j)
+        for (uint32_t top : out.jobs[j])
+            if (auto* curve = entity_cast<Ifc_Curve>(out.tops[top])) {
+                add_segment_spirals(curve, curves_seen, out.spirals);
+                out.spiral_tops.resize(out.spirals.size(), top);
+            }
+    return out;
+}
+
+// The item meshes of every product on the workers, each item once, the jobs claimed in their
+// order while the loading thread asks for a stop between jobs as it did between products. The
+// long jobs go first: the alignments' lines (each one long walk), the spirals of alignment curves,
+// then the items of those curves.
+bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs& plan, Build_Progress& progress,
+                     std::vector<uint8_t>& failed, std::vector<std::string>& top_limits, Alignment_Lines& lines) {
+    std::vector<uint8_t> top_failed(plan.tops.size(), 0);
+    top_limits.assign(plan.tops.size(), std::string());
+    const std::size_t line_jobs = lines.made_early.size();
+    const std::size_t spiral_jobs = plan.spirals.size();
+    const auto build_job = [&](std::size_t job, int index) {
+        if (job < line_jobs) {
+            make_alignment_lines(lines, job);
+            return;
+        }
+        job -= line_jobs;
+        if (job < spiral_jobs) {
+            try {
+                plan.spirals[job]->build_mesh();
+            } catch (const std::exception&) {
+                // Its points may be partly made: the curve reaching it fails, as it would have
+                // failed building it.
+                top_failed[plan.spiral_tops[job]] = 1;
+            }
+            return;
+        }
+        job -= spiral_jobs;
+        const OpenGL::Worker_Index_Scope worker(index);
+        for (uint32_t top : plan.jobs[job]) {
+            try {
+                plan.tops[top]->build_geometry();
+            } catch (const OpenGL::Tess_Limit_Error& e) {
+                // A bound of the builders: the product is named with it.
+                top_failed[top] = 1;
+                try {
+                    top_limits[top] = e.what();
+                } catch (const std::exception&) {
+                    // Failed without its text.
+                }
+            } catch (const std::exception&) {
+                top_failed[top] = 1;
+            }
+        }
+    };
+    const bool done = claim_on_workers(line_jobs + spiral_jobs + plan.jobs.size(), progress, build_job);
+    for (std::size_t i = 0; i < products.size(); ++i)
+        for (uint32_t r = plan.reach_start[i]; r < plan.reach_start[i + 1]; ++r)
+            if (top_failed[plan.reaches[r] / 2] != 0) failed[i] = 1;
+    return done;
+}
+
+// Every item mesh the built products reach, once, in the order they reach them: its edges are
+// computed once and copied with its faces. Taken from the plan, which walked the products'
+// representations already.
+std::vector<OpenGL::Solid*> item_meshes(const Item_Jobs& plan, const std::vector<uint32_t>& built) {
+    std::vector<uint8_t> seen(plan.tops.size(), 0);
+    std::vector<OpenGL::Solid*> out;
+    for (uint32_t i : built)
+        for (uint32_t r = plan.reach_start[i]; r < plan.reach_start[i + 1]; ++r) {
+            const uint32_t top = plan.reaches[r] / 2;
+            OpenGL::Solid& mesh = plan.tops[top]->mesh;
+            if (seen[top] == 0 && mesh.face_count > 0) {
+                seen[top] = 1;
+                out.push_back(&mesh);
+            }
+        }
+    return out;
+}
+
+// The box corners of every mesh the built products reach through mapped items, each gathered once
+// on the workers: a mesh placed often keeps its hull's corners, the others all their corners.
+// Reads the item meshes' faces and changes nothing but corners.
+bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& built, Build_Progress& progress,
+                           OpenGL::Mesh_Corners& corners) {
+    std::vector<uint32_t> counts(plan.tops.size(), 0);
+    for (uint32_t i : built)
+        for (uint32_t r = plan.reach_start[i]; r < plan.reach_start[i + 1]; ++r)
+            if (plan.reaches[r] % 2 != 0) {
+                uint32_t& count = counts[plan.reaches[r] / 2];
+                count = plan.reached[r] > UINT32_MAX - count ? UINT32_MAX : count + plan.reached[r];
+            }
+    std::vector<std::pair<const OpenGL::Solid*, uint32_t>> meshes;
+    for (std::size_t top = 0; top < counts.size(); ++top)
+        if (counts[top] > 0 && plan.tops[top]->mesh.face_count > 0) meshes.emplace_back(&plan.tops[top]->mesh, counts[top]);
+    std::vector<std::vector<OpenGL::Vector3d>> gathered(meshes.size());
+    const bool done = run_on_workers(meshes.size(), progress, [&](std::size_t i, int) {
+        gathered[i] = OpenGL::Mesh_Corners::candidates(*meshes[i].first, meshes[i].second >= hull_placements);
+    });
+    for (std::size_t i = 0; i < meshes.size(); ++i)
+        corners.add(*meshes[i].first, std::move(gathered[i]));
+    return done;
+}
+
+} // namespace geometry_build_detail
