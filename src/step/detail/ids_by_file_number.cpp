@@ -44,16 +44,18 @@ New_Ids::~New_Ids() {
 }
 
 bool New_Ids::rank(const Step_Id_Map& map, unsigned threads) {
-    last_ = map.last_id();
+    const uint32_t given = map.last_id();
     // A block kept touched holds the ranks of a large model: fresh memory costs this thread a
     // page fault for every thousand ids.
-    const std::size_t n = std::size_t{last_} + 1;
+    const std::size_t n = std::size_t{given} + 1;
     if (n * sizeof(uint32_t) <= spare_block_bytes) kept_ = take_spare_block();
     // Not cleared here: the ranks are written whole, by the threads that walk the map, which
     // then take the page faults of fresh memory between them.
     if (!kept_) own_.reset(new uint32_t[n]);
     ids_ = {kept_ ? static_cast<uint32_t*>(kept_) : own_.get(), n};
-    return map.ranks_by_file_number(ids_, threads) == last_;
+    last_ = map.ranks_by_file_number(ids_, threads);
+    // The ids of runs that no number took have no row: the new ids leave them out.
+    return last_ + map.unused_run_ids() == given;
 }
 
 void number_ids_by_file_number(Step_Record_Table& table, uint32_t threads) {

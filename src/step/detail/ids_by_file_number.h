@@ -29,10 +29,11 @@ public:
     New_Ids& operator=(const New_Ids&) = delete;
     ~New_Ids();
 
-    // False when an id was given without a row (the ids then stay as they were given). Threads: as
-    // Step_Id_Map::ranks_by_file_number.
+    // False when an id was given without a row, other than the unused ids of runs (the ids then stay
+    // as they were given). Threads: as Step_Id_Map::ranks_by_file_number.
     bool rank(const Step_Id_Map& map, unsigned threads = 1);
     std::span<const uint32_t> ids() const { return ids_; }
+    // The last new id (the rows placed), once rank has succeeded.
     uint32_t last() const { return last_; }
 
 private:

@@ -136,6 +136,8 @@ struct Chunk_Reader {
 
     Block_Parser parser;
     Record_Block* block = acquire_block();
+    // Its new ids: runs of them, not one fetch from the shared counter each.
+    Step_Id_Run ids{current_step_id_map()};
 
 private:
     std::unique_ptr<uint8_t[]> piece_;
@@ -229,6 +231,10 @@ bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers) {
     New_Ids ranks;
     Step_Id_Map& map = current_step_id_map();
     const bool renumber = ranks.rank(map, workers);
+    // Ids taken in runs are unique, not dense: a read whose ids cannot be given again is read in order.
+    if (!renumber && map.unused_run_ids() != 0) return false;
+    // The counter goes on from the new ids, as after a read whose ids were dense from the start.
+    if (renumber && map.unused_run_ids() != 0) map.set_next_id(ranks.last() + 1);
     const std::span<const uint32_t> new_ids = ranks.ids();
     uint32_t most = 0;
     std::size_t records = 0;
