@@ -4,6 +4,7 @@
 #include "core/ifc_config.h"
 #include "core/progress_bar.h"
 #include "core/ui_services.h"
+#include "platform/processes.h"
 #include "step/detail/ids_by_file_number.h"
 #include "step/detail/read_in_chunks.h"
 #include "step/detail/read_in_order.h"
@@ -43,6 +44,9 @@ constexpr std::size_t read_piece_size = std::size_t{1} << 20;
 constexpr std::size_t header_piece_size = std::size_t{1} << 16;
 // Blocks of memory kept touched ahead of the record pool and the parameter arena.
 constexpr std::size_t touched_blocks_ahead = 4;
+// Processors a read in order needs before memory is touched ahead of it: its three threads, and
+// one or two for the touching.
+constexpr unsigned least_processors_to_touch = 5;
 
 // Frees the blocks and the renumbering buckets on every way out of the data section.
 struct Data_Section_Cleanup {
@@ -61,17 +65,21 @@ int read_data_section(Ifc_Buffered_File& input) {
     detail::reset_read_in_order();
     Data_Section_Cleanup cleanup;
     bool in_order = false;
-    {
+    if (!detail::read_in_chunks(input)) {
+        in_order = true;
         // The records, their parameters and texts take about a block of memory for every
         // megabyte of the file; touched ahead, so that the parsers do not wait for their page
         // faults, which cost this process about as much time as the parsing. A file under a
-        // megabyte is not worth a thread; a large one keeps two busy.
+        // megabyte is not worth a thread; a large one keeps two busy. Only where processors are
+        // free beside the read's three threads: on the same processors the touching costs the
+        // parsers as much as their own page faults would, and blocks touched but never used
+        // raise the peak. (A read in chunks keeps every processor parsing: its threads touch
+        // their own memory.)
         const auto blocks = static_cast<std::size_t>(input.total_size() >> 20);
-        Spare_Block_Toucher toucher(std::min(blocks, touched_blocks_ahead), blocks, blocks >= 16 ? 2 : 1);
-        if (!detail::read_in_chunks(input)) {
-            in_order = true;
-            detail::read_in_order(input);
-        }
+        const std::size_t ahead =
+            usable_processor_count() >= least_processors_to_touch ? std::min(blocks, touched_blocks_ahead) : 0;
+        Spare_Block_Toucher toucher(ahead, blocks, blocks >= 16 ? 2 : 1);
+        detail::read_in_order(input);
     }
     // The reading thread and the two parsing threads.
     if (in_order && step_error_code == 0) detail::number_ids_by_file_number(*step_record_table, 3);
