@@ -44,7 +44,7 @@ std::string_view token_text(const Step_Tokenizer& t) {
     return {t.text(), t.text_length()};
 }
 
-void append_binary(std::vector<Step_Param>& params, const std::vector<uint8_t>& bytes,
+void append_binary(Step_Param_Scratch& params, const std::vector<uint8_t>& bytes,
                    Step_Param_Slab& slab) {
     Step_Param p;
     p.set_tag(param_binary);
@@ -126,6 +126,14 @@ void report_failure(Reader_Text reason, std::string_view text, bool entity, uint
 
 } // namespace
 
+void Step_Param_Scratch::grow() {
+    const std::size_t capacity = capacity_ < 64 ? 128 : capacity_ * 2;
+    auto items = std::make_unique<Step_Param[]>(capacity);
+    if (size_ != 0) std::memcpy(static_cast<void*>(items.get()), items_.get(), size_ * sizeof(Step_Param));
+    items_ = std::move(items);
+    capacity_ = capacity;
+}
+
 Step_Parser::Step_Parser(std::size_t list_limit, std::size_t record_values_limit)
     : scratch_(step_max_list_depth + 2), list_limit_(list_limit), values_limit_(record_values_limit) {}
 
@@ -139,7 +147,7 @@ UnicodeString step_record_text_for_message(std::string_view text, bool entity) {
 }
 
 // NAMEENUM(.LITERAL.): the enumeration of an unnamed select type.
-bool Step_Parser::parse_enum_value(std::vector<Step_Param>& params) {
+bool Step_Parser::parse_enum_value(Step_Param_Scratch& params) {
     Step_Tokenizer& t = tokenizer;
     if (!expect(t, step_token::open_paren)) return false;
     t.next_token();
@@ -150,7 +158,7 @@ bool Step_Parser::parse_enum_value(std::vector<Step_Param>& params) {
 }
 
 // Appends the value of a typed token (NAME(value)); false on a syntax error.
-bool Step_Parser::parse_typed_value(std::vector<Step_Param>& params, int depth) {
+bool Step_Parser::parse_typed_value(Step_Param_Scratch& params, int depth) {
     Step_Tokenizer& t = tokenizer;
     std::string_view name = token_text(t);
     int kind = param_type_by_name(name);
@@ -209,7 +217,7 @@ bool Step_Parser::parse_typed_value(std::vector<Step_Param>& params, int depth) 
     return expect(t, step_token::close_paren);
 }
 
-bool Step_Parser::append_reference(std::vector<Step_Param>& params) {
+bool Step_Parser::append_reference(Step_Param_Scratch& params) {
     Step_Tokenizer& t = tokenizer;
     if (t.next_token() != step_token::integer) return false;
     int64_t n = t.integer_value();
@@ -220,7 +228,7 @@ bool Step_Parser::append_reference(std::vector<Step_Param>& params) {
     return true;
 }
 
-bool Step_Parser::parse_param(std::vector<Step_Param>& params, int depth) {
+bool Step_Parser::parse_param(Step_Param_Scratch& params, int depth) {
     Step_Tokenizer& t = tokenizer;
     for (;;) {
         // Checked before each value, so that a list that would pass a bound fails before
@@ -284,9 +292,8 @@ bool Step_Parser::parse_param(std::vector<Step_Param>& params, int depth) {
 bool Step_Parser::parse_param_list(Step_Param_List& out, int depth) {
     out = {nullptr, 0};
     if (depth > step_max_list_depth) return false;
-    std::vector<Step_Param>& params = scratch_[static_cast<std::size_t>(depth)];
+    Step_Param_Scratch& params = scratch_[static_cast<std::size_t>(depth)];
     params.clear();
-    params.reserve(100);
     if (!parse_param(params, depth)) return false;
     while (tokenizer.next_token() == step_token::comma)
         if (!parse_param(params, depth)) return false;

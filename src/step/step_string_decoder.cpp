@@ -140,7 +140,14 @@ private:
 template <class Source> bool String_Decoder<Source>::decode() {
     for (;;) {
         std::string_view run = source_.take_run();
-        if (out_) out_->append(run.begin(), run.end());
+        if (out_ && !run.empty()) {
+            // Widened in place: appending the bytes as a range made a temporary text of each run.
+            const std::size_t at = out_->size();
+            out_->resize(at + run.size());
+            char16_t* to = out_->data() + at;
+            for (const char c : run)
+                *to++ = static_cast<unsigned char>(c);
+        }
         int c = next();
         if (c < 0) return true; // the end of input ends the string too
         if (c == '\'') {
