@@ -126,6 +126,19 @@ void report_failure(Reader_Text reason, std::string_view text, bool entity, uint
 
 } // namespace
 
+int Step_Type_Memo::find(std::string_view name) {
+    if (name.empty() || name.size() > longest) return find_ifc_type(name);
+    const std::size_t n = name.size();
+    Slot& slot = slots_[(n * 7 + static_cast<unsigned char>(name[n - 1]) * 3 +
+                         static_cast<unsigned char>(name[n / 2])) & 63];
+    if (slot.length == n && std::memcmp(slot.name, name.data(), n) == 0) return slot.code;
+    const int code = find_ifc_type(name);
+    slot.length = static_cast<std::uint8_t>(n);
+    std::memcpy(slot.name, name.data(), n);
+    slot.code = static_cast<std::int16_t>(code);
+    return code;
+}
+
 void Step_Param_Scratch::grow() {
     const std::size_t capacity = capacity_ < 64 ? 128 : capacity_ * 2;
     auto items = std::make_unique<Step_Param[]>(capacity);
@@ -332,7 +345,7 @@ Step_Entity* Step_Parser::parse_record(std::string_view text, Step_Entity* recor
         return fail_record(Reader_Text::expected_entity_name);
     record->number = number;
     record->id = renumber_step_id(number);
-    IFC_ENTITY_NAME_type code = find_ifc_type(token_text(t));
+    const auto code = static_cast<IFC_ENTITY_NAME_type>(types_.find(token_text(t)));
     if (code == ifc_unknown_type) return fail_record(Reader_Text::unknown_entity);
     record->type_code = static_cast<int16_t>(code);
     if (t.next_token() != step_token::open_paren || !parse_param_list(record->params, 0) ||

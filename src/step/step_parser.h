@@ -51,6 +51,23 @@ private:
     std::size_t capacity_ = 0;
 };
 
+// The entity types of the names met last: nearly every record's name is one met shortly before,
+// and a look in a few hot slots costs less than hashing it and probing the vocabulary's table.
+class Step_Type_Memo {
+public:
+    // find_ifc_type(name).
+    int find(std::string_view name);
+
+private:
+    static constexpr std::size_t longest = 46;
+    struct Slot {
+        std::uint8_t length = 0; // 0: empty
+        char name[longest];
+        std::int16_t code = 0;
+    };
+    Slot slots_[64];
+};
+
 // The parser state of one parsing thread: its tokenizer and one parameter vector
 // per nesting depth, reused from record to record. (Kept per thread rather than
 // per holder: ten thousand holders wait in the ring.)
@@ -94,6 +111,7 @@ private:
     bool append_reference(Step_Param_Scratch& params);
 
     std::vector<Step_Param_Scratch> scratch_;
+    Step_Type_Memo types_;
     Reader_String_Cache strings_;
     Step_Param_Slab slab_;
     detail::Reader_Text failure_ = detail::Reader_Text::cannot_read_param_list;

@@ -122,20 +122,25 @@ struct Data_Chunk {
 // What a thread keeps from chunk to chunk: its block, and its parser with a string pool of its own.
 struct Chunk_Reader {
     explicit Chunk_Reader(unsigned thread) : parser(1 + static_cast<int>(thread % reader_parsing_pool_count)) {}
-    ~Chunk_Reader() { release_block(block); }
     Chunk_Reader(const Chunk_Reader&) = delete;
     Chunk_Reader& operator=(const Chunk_Reader&) = delete;
 
     // Where a chunk of a file is read to, a piece at a time: small enough to stay in the cache
-    // between its read and its split.
-    static constexpr std::size_t piece_bytes = std::size_t{1} << 18;
+    // between its read and its split (and every thread has one: 64 KiB rather than 256 KiB took
+    // a small model's read 1.5 MB less memory on eight threads).
+    static constexpr std::size_t piece_bytes = std::size_t{1} << 16;
+    // A block is parsed as soon as it is split, by the same thread: a quarter of the blocks that
+    // wait in the read in order's ring.
+    static constexpr std::size_t block_records = Record_Block::record_limit / 4;
+    static constexpr std::size_t block_text_bytes = Record_Block::text_limit / 4;
     uint8_t* piece() {
         if (!piece_) piece_ = std::make_unique<uint8_t[]>(piece_bytes);
         return piece_.get();
     }
 
     Block_Parser parser;
-    Record_Block* block = acquire_block();
+    std::unique_ptr<Record_Block> own_block = std::make_unique<Record_Block>(block_records, block_text_bytes);
+    Record_Block* block = own_block.get();
     // Its new ids: runs of them, not one fetch from the shared counter each.
     Step_Id_Run ids{current_step_id_map()};
 

@@ -59,11 +59,14 @@ struct Record_Block {
     std::vector<Parsed_Record> parsed;
     Held_Step_Failure failure;
 
-    Record_Block() {
-        text.reserve(text_limit + 4096);
-        spans.reserve(record_limit);
+    // A block handed on at fewer records or bytes (a thread that parses its own blocks at once
+    // keeps them small, in its cache).
+    explicit Record_Block(std::size_t records = record_limit, std::size_t text_bytes = text_limit)
+        : records_(records), text_bytes_(text_bytes) {
+        text.reserve(text_bytes_ + 4096);
+        spans.reserve(records_);
     }
-    bool full() const { return spans.size() >= record_limit || text.size() >= text_limit; }
+    bool full() const { return spans.size() >= records_ || text.size() >= text_bytes_; }
     std::string_view record_text(const Span& span) const { return {text.data() + span.offset, span.length}; }
     void clear() {
         text.clear();
@@ -75,9 +78,13 @@ struct Record_Block {
         failure.clear();
         if (text.capacity() > kept_capacity) {
             text.shrink_to_fit();
-            text.reserve(text_limit + 4096);
+            text.reserve(text_bytes_ + 4096);
         }
     }
+
+private:
+    std::size_t records_;
+    std::size_t text_bytes_;
 };
 
 // A recycled block, or a new one. Any thread.
