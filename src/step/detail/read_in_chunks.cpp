@@ -16,8 +16,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <functional>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <span>
 #include <string>
@@ -369,13 +372,32 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
         }
     };
     const std::function<void()> quiet = [] {};
+    // Once no chunk is left for it, the calling thread goes on reporting while the others end
+    // theirs: a stop pressed meanwhile is seen (a thread that the system ran late, or whose chunks
+    // ended first, would otherwise report no more).
+    std::atomic<std::size_t> ended{0};
+    std::mutex tail_lock;
+    std::condition_variable last_ended;
     run_on_threads(workers, [&](unsigned t) {
         try {
             Chunk_Reader reader(t);
-            for (std::size_t k; step_error_code == 0 && (k = next.fetch_add(1)) < chunks.size();)
+            for (std::size_t k; step_error_code == 0 && (k = next.fetch_add(1)) < chunks.size();) {
                 read_chunk(data, chunks[k], reader, done_bytes, t == 0 ? report : quiet);
+                if (ended.fetch_add(1) + 1 == chunks.size()) {
+                    std::lock_guard<std::mutex> guard(tail_lock);
+                    last_ended.notify_all();
+                }
+            }
         } catch (...) { // no memory for the thread's own storage
             fail_read();
+        }
+        if (t != 0) return;
+        std::unique_lock<std::mutex> guard(tail_lock);
+        while (step_error_code == 0 && ended.load() < chunks.size()) {
+            last_ended.wait_for(guard, std::chrono::milliseconds(2));
+            guard.unlock();
+            report();
+            guard.lock();
         }
     });
     if (step_error_code == step_read_cancelled) {
