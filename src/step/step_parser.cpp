@@ -235,9 +235,8 @@ bool Step_Parser::append_reference(Step_Param_Scratch& params) {
     if (t.next_token() != step_token::integer) return false;
     int64_t n = t.integer_value();
     if (n < 0 || n > std::numeric_limits<uint32_t>::max()) return false;
-    Step_Param p;
-    p.set_int(param_reference, static_cast<int32_t>(renumber_step_id(static_cast<uint32_t>(n))));
-    params.push_back(p);
+    const auto id = static_cast<int32_t>(renumber_step_id(static_cast<uint32_t>(n)));
+    params.push().set_int(param_reference, id);
     return true;
 }
 
@@ -248,39 +247,37 @@ bool Step_Parser::parse_param(Step_Param_Scratch& params, int depth) {
         // it takes the memory.
         if (params.size() >= list_limit_) return fail(Reader_Text::list_too_long);
         if (values_ >= values_limit_) return fail(Reader_Text::record_too_long);
-        Step_Param p;
+        // Each value is written in its place in the list (push): one built aside and copied in
+        // was read back whole before its parts were stored, a stall at every value.
         switch (t.next_token()) {
         case step_token::comma:
         case step_token::close_paren:
             t.push_back();
             return true;
         case step_token::dollar:
-            params.push_back(p);
+            params.push();
             break;
         case step_token::star:
-            p.set_tag(param_derived);
-            params.push_back(p);
+            params.push().set_tag(param_derived);
             break;
         case step_token::hash:
             if (!append_reference(params)) return false;
             break;
         case step_token::integer:
             if (!fits_int32(t.integer_value())) return fail(Reader_Text::bad_number);
-            p.set_int(param_integer, static_cast<int32_t>(t.integer_value()));
-            params.push_back(p);
+            params.push().set_int(param_integer, static_cast<int32_t>(t.integer_value()));
             break;
         case step_token::real:
             if (!std::isfinite(t.real_value())) return fail(Reader_Text::bad_number);
-            p.set_real(param_real, t.real_value());
-            params.push_back(p);
+            params.push().set_real(param_real, t.real_value());
             break;
-        case step_token::enumeration:
-            p.set_enum_index(find_ifc_enum(token_text(t)));
-            params.push_back(p);
+        case step_token::enumeration: {
+            const auto index = find_ifc_enum(token_text(t));
+            params.push().set_enum_index(index);
             break;
+        }
         case step_token::string:
-            p.set_string(t.string_value());
-            params.push_back(p);
+            params.push().set_string(t.string_value());
             break;
         case step_token::binary:
             append_binary(params, t.binary_value(), slab_);
@@ -288,8 +285,7 @@ bool Step_Parser::parse_param(Step_Param_Scratch& params, int depth) {
         case step_token::open_paren: {
             Step_Param_List list{nullptr, 0};
             if (!parse_param_list(list, depth + 1) || !expect(t, step_token::close_paren)) return false;
-            p.set_list(param_list, list.items, list.count);
-            params.push_back(p);
+            params.push().set_list(param_list, list.items, list.count);
             break;
         }
         case step_token::keyword:

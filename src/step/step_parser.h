@@ -10,6 +10,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -41,6 +42,13 @@ public:
     void push_back(const Step_Param& p) {
         if (size_ == capacity_) grow();
         items_[size_++] = p;
+    }
+    // A new value at the end, as Step_Param() leaves it (all zero), to be set in place.
+    Step_Param& push() {
+        if (size_ == capacity_) grow();
+        Step_Param& p = items_[size_++];
+        std::memset(static_cast<void*>(&p), 0, sizeof p);
+        return p;
     }
 
 private:
