@@ -1,5 +1,8 @@
 // Reads one IFC file with the STEP reader and prints one line:
-//   records=N bytes=N seconds=S mb_per_s=X peak_rss_mb=Y reading_cpu_s=R cpu_s=C
+//   records=N bytes=N seconds=S mb_per_s=X peak_rss_mb=Y reading_cpu_s=R cpu_s=C rss_start_mb=Z peak_per_file=F
+// rss_start_mb is the resident size before the read, peak_per_file the peak above it over the file's size.
+// --sizes adds a line of what the records hold: params=N param_mb=M record_mb=M lists=N strings=N
+// string_units=N (the texts' UTF-16 units for each use, pooled or not).
 // --threads N reads a file in memory in chunks with up to N threads (1: in order as it comes; the
 // default, one for each processor the process may use).
 // With --digest it adds digest=H: a hash over every record's id, number, type and parameters
@@ -78,6 +81,24 @@ struct Digest {
     }
 };
 
+// What the stored records hold: parameters (lists' items included), lists, and texts with the
+// UTF-16 code units of their characters and end (counted for each use, pooled or not).
+struct Sizes {
+    std::size_t params = 0, lists = 0, strings = 0, string_units = 0;
+    void add(const Step_Param_List& list) {
+        params += list.count;
+        ++lists;
+        for (uint32_t i = 0; i < list.count; ++i) {
+            const Step_Param& p = list.items[i];
+            if (payload_form(p.tag) == Payload_Form::list) add(p.payload.list);
+            if (payload_form(p.tag) == Payload_Form::string && p.payload.string) {
+                ++strings;
+                string_units += std::char_traits<char16_t>::length(p.payload.string) + 1;
+            }
+        }
+    }
+};
+
 double cpu_seconds(clockid_t clock) {
     timespec t{};
     clock_gettime(clock, &t);
@@ -88,11 +109,14 @@ double cpu_seconds(clockid_t clock) {
 
 int main(int argc, char** argv) {
     bool digest = false;
+    bool sizes_wanted = false;
     bool usage = argc < 2;
     for (int i = 2; i < argc && !usage; ++i) {
         const std::string arg = argv[i];
         if (arg == "--digest") {
             digest = true;
+        } else if (arg == "--sizes") {
+            sizes_wanted = true;
         } else if (arg == "--threads" && i + 1 < argc) {
             // 1: the calling thread splits the input as it comes, two threads parse it.
             set_step_read_split(0, static_cast<unsigned>(std::stoul(argv[++i])));
@@ -101,7 +125,7 @@ int main(int argc, char** argv) {
         }
     }
     if (usage) {
-        std::fprintf(stderr, "usage: %s <file.ifc|file.ifczip> [--digest] [--threads N]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <file.ifc|file.ifczip> [--digest] [--sizes] [--threads N]\n", argv[0]);
         return 2;
     }
     Ifc_File file;
@@ -110,6 +134,7 @@ int main(int argc, char** argv) {
     auto bytes = std::filesystem::file_size(argv[1], ec);
     Bench_Record_Table table;
     step_record_table = &table;
+    const double rss_start = rss_mb();
     auto start = std::chrono::steady_clock::now();
     double thread_start = cpu_seconds(CLOCK_THREAD_CPUTIME_ID);
     double process_start = cpu_seconds(CLOCK_PROCESS_CPUTIME_ID);
@@ -123,9 +148,11 @@ int main(int argc, char** argv) {
     }
     std::size_t records = 0;
     Digest hash;
+    Sizes sizes;
     for (uint32_t id = 1; id < table.count(); ++id)
         if (const Step_Entity* r = table.at(id)) {
             ++records;
+            if (sizes_wanted) sizes.add(r->params);
             if (!digest) continue;
             hash.add(id);
             hash.add(r->id);
@@ -138,9 +165,16 @@ int main(int argc, char** argv) {
     table.release();
     release_step_storage();
     std::printf(
-        "records=%zu bytes=%llu seconds=%.3f mb_per_s=%.1f peak_rss_mb=%.1f reading_cpu_s=%.3f cpu_s=%.3f\n",
+        "records=%zu bytes=%llu seconds=%.3f mb_per_s=%.1f peak_rss_mb=%.1f reading_cpu_s=%.3f cpu_s=%.3f "
+        "rss_start_mb=%.1f peak_per_file=%.2f\n",
         records, static_cast<unsigned long long>(ec ? 0 : bytes), seconds,
-        seconds > 0 ? double(bytes) / 1e6 / seconds : 0.0, rss, reading_cpu, cpu);
+        seconds > 0 ? double(bytes) / 1e6 / seconds : 0.0, rss, reading_cpu, cpu, rss_start,
+        bytes > 0 && !ec ? (rss - rss_start) * 1048576.0 / double(bytes) : 0.0);
+    if (sizes_wanted)
+        std::printf("params=%zu param_mb=%.1f record_mb=%.1f lists=%zu strings=%zu string_units=%zu\n", sizes.params,
+                    double(sizes.params * sizeof(Step_Param)) / 1048576.0,
+                    double(records * sizeof(Step_Entity)) / 1048576.0, sizes.lists, sizes.strings,
+                    sizes.string_units);
     if (digest) std::printf("digest=%016llx\n", static_cast<unsigned long long>(hash.h));
     return 0;
 }

@@ -19,6 +19,9 @@ int compare_file_numbers(const std::uint32_t& key, const RENUMBER& row) {
     return key < row.file_number ? -1 : (key > row.file_number ? 1 : 0);
 }
 
+// The run of ids of this thread, if it has one.
+thread_local Step_Id_Run* thread_id_run = nullptr;
+
 } // namespace
 
 Step_Id_Map::Step_Id_Map(std::size_t free_pages)
@@ -40,6 +43,11 @@ Step_Id_Map::Page* Step_Id_Map::find_page(std::uint32_t file_number) const noexc
 }
 
 std::uint32_t Step_Id_Map::take_id() {
+    if (Step_Id_Run* run = thread_id_run; run != nullptr && &run->map_ == this) return run->take();
+    return take_one_id();
+}
+
+std::uint32_t Step_Id_Map::take_one_id() {
     // One read-modify-write: a load and a compare-and-swap that the other threads make fail cost
     // the parsing threads two or more trips of the counter's cache line for every new number.
     const std::uint64_t last = counter_.fetch_add(1, std::memory_order_relaxed);
@@ -48,6 +56,35 @@ std::uint32_t Step_Id_Map::take_id() {
         throw Exception("STEP ids exhausted");
     }
     return static_cast<std::uint32_t>(last + 1);
+}
+
+Step_Id_Run::Step_Id_Run(Step_Id_Map& map) noexcept : map_(map), outer_(thread_id_run) {
+    thread_id_run = this;
+}
+
+Step_Id_Run::~Step_Id_Run() {
+    thread_id_run = outer_;
+    if (end_ > next_) {
+        map_.loose_.fetch_add(static_cast<std::int64_t>(end_ - next_), std::memory_order_relaxed);
+        map_.unused_run_ids_.fetch_add(end_ - next_, std::memory_order_relaxed);
+    }
+}
+
+std::uint32_t Step_Id_Run::take() {
+    if (next_ < end_) return static_cast<std::uint32_t>(next_++);
+    // A whole run while it stays under the last id; near that one id at a time, as without a run.
+    std::uint64_t last = map_.counter_.load(std::memory_order_relaxed);
+    while (last + run_ids < Step_Id_Map::reserved_id - 1)
+        if (map_.counter_.compare_exchange_weak(last, last + run_ids, std::memory_order_relaxed)) {
+            next_ = last + 1;
+            end_ = last + 1 + run_ids;
+            return static_cast<std::uint32_t>(next_++);
+        }
+    return map_.take_one_id();
+}
+
+std::uint32_t Step_Id_Map::unused_run_ids() const noexcept {
+    return static_cast<std::uint32_t>(unused_run_ids_.load(std::memory_order_relaxed));
 }
 
 std::uint32_t Step_Id_Map::last_id() const noexcept {
@@ -150,6 +187,7 @@ void Step_Id_Map::set_next_id(std::uint32_t id) noexcept {
     const std::uint32_t last = id == 0 ? 0 : id - 1;
     counter_.store(last, std::memory_order_relaxed);
     loose_.store(static_cast<std::int64_t>(last) - rows, std::memory_order_relaxed);
+    unused_run_ids_.store(0, std::memory_order_relaxed);
 }
 
 std::uint32_t Step_Id_Map::new_id() {
@@ -288,6 +326,7 @@ void Step_Id_Map::reset() {
         buckets_[k].clear();
     counter_.store(0, std::memory_order_relaxed);
     loose_.store(0, std::memory_order_relaxed);
+    unused_run_ids_.store(0, std::memory_order_relaxed);
 }
 
 void Step_Id_Map::free_storage() {

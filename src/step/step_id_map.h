@@ -56,6 +56,9 @@ public:
     // renumbers. With threads above 1 a large map is walked by that many threads (fewer when not
     // all of them can be started), with the same ranks.
     std::uint32_t ranks_by_file_number(std::span<std::uint32_t> ranks, unsigned threads = 1) const;
+    // Ids taken in runs (Step_Id_Run) that no number took; they count as ids without a row, and
+    // ranks_by_file_number leaves them out. Not while another thread renumbers.
+    std::uint32_t unused_run_ids() const noexcept;
     // Rows in the table, and pages taken by the dense part.
     std::size_t size() const;
     std::size_t page_count() const;
@@ -67,6 +70,7 @@ public:
     void free_storage();
 
 private:
+    friend class Step_Id_Run;
     static constexpr unsigned page_bits = 12;
     static constexpr unsigned mid_bits = 10;
     static constexpr std::uint32_t page_size = 1u << page_bits;
@@ -87,6 +91,7 @@ private:
     std::uint32_t renumber_locked(std::uint32_t file_number);
     Page* add_page_locked(std::uint32_t file_number);
     std::uint32_t take_id();
+    std::uint32_t take_one_id();
     void free_pages_locked();
 
     mutable std::mutex renumber_lock_;
@@ -101,6 +106,34 @@ private:
     // shift of set_next_id, which loose_ keeps (below zero when the counter was set back).
     std::atomic<std::uint64_t> counter_{0};
     std::atomic<std::int64_t> loose_{0};
+    std::atomic<std::uint64_t> unused_run_ids_{0};
+};
+
+// While it lives, the new ids its thread takes from the map come from runs of ids taken from the
+// counter at once: eight threads that each took every id from the shared counter spent a tenth of
+// their time waiting for its cache line. The ids are then unique but not dense, nor in order of
+// first sight; the ids of a run that no number took are given back as ids without a row when it
+// ends (unused_run_ids), so the caller gives the ids again once all runs have ended (by file
+// number). One per thread at a time, on the thread that made it.
+class Step_Id_Run {
+public:
+    static constexpr std::uint32_t run_ids = 512;
+
+    explicit Step_Id_Run(Step_Id_Map& map) noexcept;
+    ~Step_Id_Run();
+    Step_Id_Run(const Step_Id_Run&) = delete;
+    Step_Id_Run& operator=(const Step_Id_Run&) = delete;
+
+private:
+    friend class Step_Id_Map;
+    // The next id of the run, taking a new run when this one is used up. Throws Exception when
+    // the ids run out (near the last id they are taken one at a time).
+    std::uint32_t take();
+
+    Step_Id_Map& map_;
+    Step_Id_Run* outer_;
+    std::uint64_t next_ = 0;
+    std::uint64_t end_ = 0;
 };
 
 // The map of the file being read. renumber_step_id may be called from both

@@ -44,7 +44,7 @@ std::string_view token_text(const Step_Tokenizer& t) {
     return {t.text(), t.text_length()};
 }
 
-void append_binary(std::vector<Step_Param>& params, const std::vector<uint8_t>& bytes,
+void append_binary(Step_Param_Scratch& params, const std::vector<uint8_t>& bytes,
                    Step_Param_Slab& slab) {
     Step_Param p;
     p.set_tag(param_binary);
@@ -126,6 +126,27 @@ void report_failure(Reader_Text reason, std::string_view text, bool entity, uint
 
 } // namespace
 
+int Step_Type_Memo::find(std::string_view name) {
+    if (name.empty() || name.size() > longest) return find_ifc_type(name);
+    const std::size_t n = name.size();
+    Slot& slot = slots_[(n * 7 + static_cast<unsigned char>(name[n - 1]) * 3 +
+                         static_cast<unsigned char>(name[n / 2])) & 63];
+    if (slot.length == n && std::memcmp(slot.name, name.data(), n) == 0) return slot.code;
+    const int code = find_ifc_type(name);
+    slot.length = static_cast<std::uint8_t>(n);
+    std::memcpy(slot.name, name.data(), n);
+    slot.code = static_cast<std::int16_t>(code);
+    return code;
+}
+
+void Step_Param_Scratch::grow() {
+    const std::size_t capacity = capacity_ < 64 ? 128 : capacity_ * 2;
+    auto items = std::make_unique<Step_Param[]>(capacity);
+    if (size_ != 0) std::memcpy(static_cast<void*>(items.get()), items_.get(), size_ * sizeof(Step_Param));
+    items_ = std::move(items);
+    capacity_ = capacity;
+}
+
 Step_Parser::Step_Parser(std::size_t list_limit, std::size_t record_values_limit)
     : scratch_(step_max_list_depth + 2), list_limit_(list_limit), values_limit_(record_values_limit) {}
 
@@ -139,7 +160,7 @@ UnicodeString step_record_text_for_message(std::string_view text, bool entity) {
 }
 
 // NAMEENUM(.LITERAL.): the enumeration of an unnamed select type.
-bool Step_Parser::parse_enum_value(std::vector<Step_Param>& params) {
+bool Step_Parser::parse_enum_value(Step_Param_Scratch& params) {
     Step_Tokenizer& t = tokenizer;
     if (!expect(t, step_token::open_paren)) return false;
     t.next_token();
@@ -150,7 +171,7 @@ bool Step_Parser::parse_enum_value(std::vector<Step_Param>& params) {
 }
 
 // Appends the value of a typed token (NAME(value)); false on a syntax error.
-bool Step_Parser::parse_typed_value(std::vector<Step_Param>& params, int depth) {
+bool Step_Parser::parse_typed_value(Step_Param_Scratch& params, int depth) {
     Step_Tokenizer& t = tokenizer;
     std::string_view name = token_text(t);
     int kind = param_type_by_name(name);
@@ -209,57 +230,54 @@ bool Step_Parser::parse_typed_value(std::vector<Step_Param>& params, int depth) 
     return expect(t, step_token::close_paren);
 }
 
-bool Step_Parser::append_reference(std::vector<Step_Param>& params) {
+bool Step_Parser::append_reference(Step_Param_Scratch& params) {
     Step_Tokenizer& t = tokenizer;
     if (t.next_token() != step_token::integer) return false;
     int64_t n = t.integer_value();
     if (n < 0 || n > std::numeric_limits<uint32_t>::max()) return false;
-    Step_Param p;
-    p.set_int(param_reference, static_cast<int32_t>(renumber_step_id(static_cast<uint32_t>(n))));
-    params.push_back(p);
+    const auto id = static_cast<int32_t>(renumber_step_id(static_cast<uint32_t>(n)));
+    params.push().set_int(param_reference, id);
     return true;
 }
 
-bool Step_Parser::parse_param(std::vector<Step_Param>& params, int depth) {
+bool Step_Parser::parse_param(Step_Param_Scratch& params, int depth) {
     Step_Tokenizer& t = tokenizer;
     for (;;) {
         // Checked before each value, so that a list that would pass a bound fails before
         // it takes the memory.
         if (params.size() >= list_limit_) return fail(Reader_Text::list_too_long);
         if (values_ >= values_limit_) return fail(Reader_Text::record_too_long);
-        Step_Param p;
+        // Each value is written in its place in the list (push): one built aside and copied in
+        // was read back whole before its parts were stored, a stall at every value.
         switch (t.next_token()) {
         case step_token::comma:
         case step_token::close_paren:
             t.push_back();
             return true;
         case step_token::dollar:
-            params.push_back(p);
+            params.push();
             break;
         case step_token::star:
-            p.set_tag(param_derived);
-            params.push_back(p);
+            params.push().set_tag(param_derived);
             break;
         case step_token::hash:
             if (!append_reference(params)) return false;
             break;
         case step_token::integer:
             if (!fits_int32(t.integer_value())) return fail(Reader_Text::bad_number);
-            p.set_int(param_integer, static_cast<int32_t>(t.integer_value()));
-            params.push_back(p);
+            params.push().set_int(param_integer, static_cast<int32_t>(t.integer_value()));
             break;
         case step_token::real:
             if (!std::isfinite(t.real_value())) return fail(Reader_Text::bad_number);
-            p.set_real(param_real, t.real_value());
-            params.push_back(p);
+            params.push().set_real(param_real, t.real_value());
             break;
-        case step_token::enumeration:
-            p.set_enum_index(find_ifc_enum(token_text(t)));
-            params.push_back(p);
+        case step_token::enumeration: {
+            const auto index = find_ifc_enum(token_text(t));
+            params.push().set_enum_index(index);
             break;
+        }
         case step_token::string:
-            p.set_string(t.string_value());
-            params.push_back(p);
+            params.push().set_string(t.string_value());
             break;
         case step_token::binary:
             append_binary(params, t.binary_value(), slab_);
@@ -267,8 +285,7 @@ bool Step_Parser::parse_param(std::vector<Step_Param>& params, int depth) {
         case step_token::open_paren: {
             Step_Param_List list{nullptr, 0};
             if (!parse_param_list(list, depth + 1) || !expect(t, step_token::close_paren)) return false;
-            p.set_list(param_list, list.items, list.count);
-            params.push_back(p);
+            params.push().set_list(param_list, list.items, list.count);
             break;
         }
         case step_token::keyword:
@@ -284,9 +301,8 @@ bool Step_Parser::parse_param(std::vector<Step_Param>& params, int depth) {
 bool Step_Parser::parse_param_list(Step_Param_List& out, int depth) {
     out = {nullptr, 0};
     if (depth > step_max_list_depth) return false;
-    std::vector<Step_Param>& params = scratch_[static_cast<std::size_t>(depth)];
+    Step_Param_Scratch& params = scratch_[static_cast<std::size_t>(depth)];
     params.clear();
-    params.reserve(100);
     if (!parse_param(params, depth)) return false;
     while (tokenizer.next_token() == step_token::comma)
         if (!parse_param(params, depth)) return false;
@@ -325,7 +341,7 @@ Step_Entity* Step_Parser::parse_record(std::string_view text, Step_Entity* recor
         return fail_record(Reader_Text::expected_entity_name);
     record->number = number;
     record->id = renumber_step_id(number);
-    IFC_ENTITY_NAME_type code = find_ifc_type(token_text(t));
+    const auto code = static_cast<IFC_ENTITY_NAME_type>(types_.find(token_text(t)));
     if (code == ifc_unknown_type) return fail_record(Reader_Text::unknown_entity);
     record->type_code = static_cast<int16_t>(code);
     if (t.next_token() != step_token::open_paren || !parse_param_list(record->params, 0) ||

@@ -8,7 +8,10 @@
 #include "step/step_records.h"
 #include "step/step_tokenizer.h"
 
+#include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -26,6 +29,51 @@ struct Make_Entity {
     Step_Entity* record = nullptr; // from the record pool; none for a record without "#"
     uint32_t record_number = 0;    // records read before this one (line number of messages)
     std::string text;              // the record as read (see Ifc_Buffered_File::read_record)
+};
+
+// The parameters of one list while it is parsed: a vector's growth without its call per value
+// (the values of a record are most of the parser's appends).
+class Step_Param_Scratch {
+public:
+    void clear() { size_ = 0; }
+    bool empty() const { return size_ == 0; }
+    std::size_t size() const { return size_; }
+    const Step_Param* data() const { return items_.get(); }
+    void push_back(const Step_Param& p) {
+        if (size_ == capacity_) grow();
+        items_[size_++] = p;
+    }
+    // A new value at the end, as Step_Param() leaves it (all zero), to be set in place.
+    Step_Param& push() {
+        if (size_ == capacity_) grow();
+        Step_Param& p = items_[size_++];
+        std::memset(static_cast<void*>(&p), 0, sizeof p);
+        return p;
+    }
+
+private:
+    void grow();
+
+    std::unique_ptr<Step_Param[]> items_;
+    std::size_t size_ = 0;
+    std::size_t capacity_ = 0;
+};
+
+// The entity types of the names met last: nearly every record's name is one met shortly before,
+// and a look in a few hot slots costs less than hashing it and probing the vocabulary's table.
+class Step_Type_Memo {
+public:
+    // find_ifc_type(name).
+    int find(std::string_view name);
+
+private:
+    static constexpr std::size_t longest = 46;
+    struct Slot {
+        std::uint8_t length = 0; // 0: empty
+        char name[longest];
+        std::int16_t code = 0;
+    };
+    Slot slots_[64];
 };
 
 // The parser state of one parsing thread: its tokenizer and one parameter vector
@@ -53,7 +101,7 @@ public:
     // to the parameter arena. False on a syntax error or a bound passed (failure()).
     bool parse_param_list(Step_Param_List& out, int depth);
     // Appends the parameters up to the next "," or ")"; false as parse_param_list.
-    bool parse_param(std::vector<Step_Param>& params, int depth);
+    bool parse_param(Step_Param_Scratch& params, int depth);
     // The reader's string pool this parser's thread adds to (step_records.h); 0 unless set.
     void set_string_pool(int pool) { strings_ = Reader_String_Cache(pool); }
     // Why the last parse failed.
@@ -66,11 +114,12 @@ private:
         failure_ = why;
         return false;
     }
-    bool parse_typed_value(std::vector<Step_Param>& params, int depth);
-    bool parse_enum_value(std::vector<Step_Param>& params);
-    bool append_reference(std::vector<Step_Param>& params);
+    bool parse_typed_value(Step_Param_Scratch& params, int depth);
+    bool parse_enum_value(Step_Param_Scratch& params);
+    bool append_reference(Step_Param_Scratch& params);
 
-    std::vector<std::vector<Step_Param>> scratch_;
+    std::vector<Step_Param_Scratch> scratch_;
+    Step_Type_Memo types_;
     Reader_String_Cache strings_;
     Step_Param_Slab slab_;
     detail::Reader_Text failure_ = detail::Reader_Text::cannot_read_param_list;

@@ -1,6 +1,5 @@
 #include "step/step_record_text.h"
 
-#include "core/hashes.h"
 #include "core/strings_pool.h"
 #include "step/step_reader_state.h"
 #include "step/step_records.h"
@@ -27,6 +26,23 @@ bool is_kept_string(char c) {
     return c == step_raw_string_marker || c == step_broken_string_marker;
 }
 
+// The cache's hash of a text: four characters at a time (a character at a time cost the parsers
+// a twentieth of their time). Only the cache's slots depend on it.
+std::uint64_t text_hash(const char16_t* text, std::size_t length) {
+    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = length * multiplier;
+    std::size_t i = 0;
+    for (; i + 4 <= length; i += 4) {
+        std::uint64_t word;
+        std::memcpy(&word, text + i, sizeof word);
+        h = (h ^ word) * multiplier;
+        h ^= h >> 29;
+    }
+    for (; i < length; ++i)
+        h = (h ^ text[i]) * multiplier;
+    return h ^ (h >> 32);
+}
+
 } // namespace
 
 Reader_String_Cache::Reader_String_Cache(int pool) : generation_(reader_storage_generation()), pool_(pool) {}
@@ -38,7 +54,7 @@ const char16_t* Reader_String_Cache::intern(const char16_t* text, std::size_t le
         slots_.fill({});
         generation_ = now;
     }
-    std::uint64_t hash = hash64_wstr_from(fnv_offset_basis_32, text, length);
+    std::uint64_t hash = text_hash(text, length);
     Slot& slot = slots_[hash & (size - 1)];
     if (slot.text && slot.hash == hash && slot.length == length &&
         std::memcmp(slot.text, text, length * sizeof(char16_t)) == 0)

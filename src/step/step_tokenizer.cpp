@@ -81,20 +81,34 @@ int64_t saturated_integer(const char* text, std::size_t length) {
     bool negative = false;
     if (i < length && (text[i] == '-' || text[i] == '+')) negative = text[i++] == '-';
     int64_t value = 0;
+    // value * 10 + digit passes the largest value exactly when value passes a tenth of it, or
+    // equals that tenth and the digit passes its last digit (no division for each digit).
+    constexpr int64_t tenth = std::numeric_limits<int64_t>::max() / 10;
+    constexpr int last_digit = static_cast<int>(std::numeric_limits<int64_t>::max() % 10);
     for (; i < length && is_digit(text[i]); ++i) {
         int digit = text[i] - '0';
-        if (value > (std::numeric_limits<int64_t>::max() - digit) / 10)
+        if (value > tenth || (value == tenth && digit > last_digit))
             return negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
         value = value * 10 + digit;
     }
     return negative ? -value : value;
 }
 
+// 10^0 to 10^21 in extended precision: each is exact (5^21 fits its 64-bit mantissa), so each is
+// the product of that many tens.
+struct Small_Powers_Of_Ten {
+    long double value[22] = {};
+    constexpr Small_Powers_Of_Ten() {
+        long double scale = 1.0L;
+        for (int k = 0; k < 22; ++k, scale *= 10.0L)
+            value[k] = scale;
+    }
+};
+constexpr Small_Powers_Of_Ten small_powers_of_ten;
+
 // 10^n in extended precision, n below 308.
 long double power_of_ten(int n) {
-    long double scale = 1.0L;
-    for (int k = 0; k < n % 22; ++k)
-        scale *= 10.0L;
+    long double scale = small_powers_of_ten.value[n % 22];
     for (int k = 0; k < n / 22; ++k)
         scale *= 1e22L;
     return scale;
@@ -332,21 +346,47 @@ int Step_Tokenizer::next_token() {
         }
         char c = data_[cursor_++];
         start_text(c);
-        int next = peek();
-        if (c == ' ' || c == '\n' || c == '\r' || c == '\t') continue;
-        if (c == '+' || c == '-') {
+        // One jump on the byte: most tokens are a sign of one byte, a number or a reference.
+        switch (static_cast<unsigned char>(c)) {
+        case ' ':
+        case '\n':
+        case '\r':
+        case '\t':
+            continue;
+        case ',':
+            return kind_ = step_token::comma;
+        case '(':
+            return kind_ = step_token::open_paren;
+        case ')':
+            return kind_ = step_token::close_paren;
+        case '#':
+            return kind_ = step_token::hash;
+        case '$':
+            return kind_ = step_token::dollar;
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9':
+            --cursor_;
+            read_number(false);
+            return kind_;
+        case '+':
+        case '-': {
+            const int next = peek();
             if (is_digit(next) || next == '.') {
                 read_number(c == '-');
                 return kind_;
             }
             return kind_ = c == '+' ? step_token::plus : step_token::minus;
         }
-        if (is_digit(c)) {
-            --cursor_;
-            read_number(false);
-            return kind_;
-        }
-        if (c == '.') {
+        case '.': {
+            const int next = peek();
             if (is_digit(next)) {
                 --cursor_;
                 read_number(false);
@@ -357,30 +397,29 @@ int Step_Tokenizer::next_token() {
             read_enumeration();
             return kind_;
         }
-        if (c == '/') {
-            if (next == '*') {
+        case '/':
+            if (peek() == '*') {
                 ++cursor_;
                 if (!skip_comment()) return kind_ = step_token::end;
                 continue;
             }
             return kind_ = step_token::slash;
-        }
-        if (c == '"') {
+        case '"':
             read_binary();
             return kind_;
-        }
-        if (c == step_string_marker) {
+        case static_cast<unsigned char>(step_string_marker):
             read_string_marker();
             return kind_;
-        }
-        if (c == step_raw_string_marker || c == step_broken_string_marker) {
+        case static_cast<unsigned char>(step_raw_string_marker):
+        case static_cast<unsigned char>(step_broken_string_marker):
             read_raw_string(c == step_broken_string_marker);
             return kind_;
+        default:
+            if (is_keyword_start(static_cast<unsigned char>(c))) {
+                read_keyword();
+                return kind_;
+            }
+            return kind_ = single_char_kind(static_cast<unsigned char>(c));
         }
-        if (is_keyword_start(static_cast<unsigned char>(c))) {
-            read_keyword();
-            return kind_;
-        }
-        return kind_ = single_char_kind(static_cast<unsigned char>(c));
     }
 }

@@ -211,6 +211,66 @@ BOOST_AUTO_TEST_CASE(eight_threads_give_dense_ids_and_count_the_rows) {
     BOOST_TEST(map.ranks_by_file_number(ranks) == all.size());
 }
 
+// Threads that take their ids in runs: every number still has one id however many threads meet it,
+// the ids no number took count as ids without a row, the ranks place exactly the rows, and after the
+// counter is set to the rows the map counts as if its ids had been dense. Near the last id the runs
+// give way to single ids. A thread without a run, or with a run of another map, takes single ids.
+BOOST_AUTO_TEST_CASE(threads_with_runs_of_ids_give_each_number_one_id) {
+    Step_Id_Map map(8);
+    constexpr std::uint32_t numbers = 50000;
+    constexpr unsigned threads = 6;
+    std::vector<std::vector<std::uint32_t>> ids(threads, std::vector<std::uint32_t>(numbers + 1));
+    {
+        std::vector<std::jthread> pool;
+        for (unsigned t = 0; t < threads; ++t)
+            pool.emplace_back([&, t] {
+                Step_Id_Run run(map);
+                // Every thread meets every number, each from another start, a fifth of them sparse.
+                for (std::uint32_t i = 0; i < numbers; ++i) {
+                    const std::uint32_t n = (i + t * 7919u) % numbers + 1;
+                    ids[t][n] = map.renumber(n % 5 == 0 ? n * 65537u : n);
+                }
+            });
+    }
+    for (unsigned t = 1; t < threads; ++t)
+        BOOST_TEST(ids[t] == ids[0], "thread " << t);
+    std::vector<std::uint32_t> distinct(ids[0].begin() + 1, ids[0].end());
+    std::sort(distinct.begin(), distinct.end());
+    BOOST_TEST((std::adjacent_find(distinct.begin(), distinct.end()) == distinct.end()));
+    BOOST_TEST(distinct.back() <= map.last_id());
+    BOOST_TEST(map.size() == numbers);
+    BOOST_TEST(map.unused_run_ids() + numbers == map.last_id());
+    BOOST_TEST(map.unused_run_ids() < threads * Step_Id_Run::run_ids);
+    std::vector<std::uint32_t> ranks(map.last_id() + 1, 0);
+    BOOST_TEST(map.ranks_by_file_number(ranks, 4) == numbers);
+    map.set_next_id(numbers + 1);
+    BOOST_TEST(map.unused_run_ids() == 0u);
+    BOOST_TEST(map.size() == numbers);
+    BOOST_TEST(map.new_id() == numbers + 1);
+
+    Step_Id_Map other;
+    {
+        Step_Id_Run run(other);
+        BOOST_TEST(map.new_id() == numbers + 2); // not from other's run
+        BOOST_TEST(other.renumber(7) == 1u);
+        BOOST_TEST(other.last_id() == Step_Id_Run::run_ids);
+    }
+    BOOST_TEST(other.unused_run_ids() == Step_Id_Run::run_ids - 1);
+    BOOST_TEST(other.size() == 1u);
+
+    Step_Id_Map high;
+    const std::uint32_t top = 0xFFFFFFFEu; // the last id the counter gives
+    high.set_next_id(top - 3);
+    {
+        Step_Id_Run run(high);
+        for (std::uint32_t k = 0; k < 4; ++k)
+            BOOST_TEST(high.renumber(k + 1) == top - 3 + k);
+        BOOST_CHECK_THROW(high.renumber(99), Exception);
+    }
+    BOOST_TEST(high.unused_run_ids() == 0u);
+    BOOST_TEST(high.last_id() == top);
+}
+
 // The ranks walked by several threads are those of one thread, and those the rows give: a map of
 // many pages, its numbers met out of order, with ids without a row among them, and a rank span too
 // short for the last ids (those are not placed).

@@ -48,6 +48,22 @@ struct Parse_Fixture : Step_Read_Fixture {
 
 BOOST_FIXTURE_TEST_SUITE(step_parser, Parse_Fixture)
 
+// The memo of type names gives what the vocabulary gives, also for names that share a slot (same
+// length, last and middle letter) met in turns, names it does not keep (too long, empty), unknown
+// names and names in small letters.
+BOOST_AUTO_TEST_CASE(type_memo_gives_the_vocabulary_type) {
+    const std::string long_name = "IFC" + std::string(60, 'X');
+    const std::string names[] = {"IFCWALL", "IFCWOLL", "IFCWALL",   "ifcwall", "IFCCARTESIANPOINT",
+                                 "IFCSLAB", "IFCCARTESIANPOINT", "", long_name, "IFCWALL",
+                                 "IFCWOLL", "IFCDOOR", "IFCDOOR",   "IFCPROJECT"};
+    Step_Type_Memo memo;
+    for (int round = 0; round < 3; ++round)
+        for (const std::string& name : names)
+            BOOST_TEST(memo.find(name) == static_cast<int>(find_ifc_type(name)), name << " round " << round);
+    BOOST_TEST(memo.find("IFCWALL") != static_cast<int>(ifc_unknown_type));
+    BOOST_TEST(memo.find("IFCWOLL") == static_cast<int>(ifc_unknown_type));
+}
+
 BOOST_AUTO_TEST_CASE(every_kind_of_parameter_gets_its_tag) {
     const Step_Entity* r = parse("#12=IFCWALL('a',$,*,#7,.T.,1.5E-3,-2,(1,2),\"0A1\");");
     BOOST_TEST_REQUIRE(r);

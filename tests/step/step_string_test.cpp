@@ -2,6 +2,7 @@
 
 #include "step/ifc_buffered_file.h"
 #include "step/step_reader_state.h"
+#include "step/step_record_text.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -145,6 +146,38 @@ BOOST_AUTO_TEST_CASE(equal_strings_share_one_pooled_text) {
     const char16_t* a = decode_step_string(input, raw);
     const char16_t* b = decode_step_string(input, raw);
     BOOST_TEST((a == b));
+}
+
+// Plain runs of every length up to three blocks of sixteen, with a byte that is not plain at every
+// place in them: the run's end is found and its bytes widened alike wherever the block ends.
+BOOST_AUTO_TEST_CASE(plain_runs_end_at_the_first_byte_that_is_not_plain) {
+    const struct {
+        const char* bytes;
+        std::u16string text;
+    } specials[] = {{"''", u"'"}, {"\xC3\xA9", u"\u00E9"}, {"\x7F", u"\u007F"}, {"\\S\\D", u"\u00C4"},
+                    {"\x1F", u"\u001F"}};
+    for (const auto& special : specials)
+        for (std::size_t length = 0; length <= 48; ++length)
+            for (std::size_t at = 0; at <= length; ++at) {
+                std::string body;
+                std::u16string expected;
+                for (std::size_t k = 0; k < length; ++k) {
+                    if (k == at) {
+                        body += special.bytes;
+                        expected += special.text;
+                    }
+                    const char c = k % 3 == 0 ? ' ' : (k % 3 == 1 ? '~' : static_cast<char>('A' + k % 26));
+                    body += c;
+                    expected += static_cast<char16_t>(c);
+                }
+                if (at == length) {
+                    body += special.bytes;
+                    expected += special.text;
+                }
+                std::u16string out;
+                BOOST_TEST(decode_step_string_body(body, 1252, out));
+                BOOST_TEST((out == expected), "length " << length << " at " << at << " " << special.bytes);
+            }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -161,6 +161,40 @@ BOOST_AUTO_TEST_CASE(long_numbers_stop_at_the_token_limit) {
     BOOST_TEST(t.text_length() == 10u);
 }
 
+// Integers saturate at the ends of the 64-bit range: the last value that fits, the first that does
+// not (by its last digit and by its length), on both sides.
+BOOST_AUTO_TEST_CASE(integers_saturate_just_past_the_range) {
+    constexpr int64_t most = std::numeric_limits<int64_t>::max();
+    constexpr int64_t least = std::numeric_limits<int64_t>::min();
+    const struct {
+        const char* text;
+        int64_t value;
+    } rows[] = {
+        {"9223372036854775806", most - 1}, {"9223372036854775807", most},  {"9223372036854775808", most},
+        {"9223372036854775809", most},     {"9223372036854775810", most},  {"92233720368547758070", most},
+        {"922337203685477580", most / 10}, {"-9223372036854775807", -most}, {"-9223372036854775808", least},
+        {"-9223372036854775809", least},   {"0", 0},                        {"-0", 0},
+    };
+    for (const auto& row : rows) {
+        Step_Tokenizer t;
+        t.set_text(row.text, std::char_traits<char>::length(row.text));
+        BOOST_TEST(t.next_token() == step_token::integer, row.text);
+        BOOST_TEST(t.integer_value() == row.value, row.text);
+    }
+}
+
+// Reals scaled down by 10^0 to 10^21: each scale is the product of that many tens in extended
+// precision (exact), so the value is the mantissa over it, rounded once.
+BOOST_AUTO_TEST_CASE(small_scales_are_products_of_tens) {
+    long double scale = 1.0L;
+    for (int exponent = 0; exponent < 22; ++exponent, scale *= 10.0L) {
+        const std::string text = "7003E-" + std::to_string(exponent);
+        double value = 0.0;
+        BOOST_TEST(parse_real(text.c_str(), text.size(), value), text);
+        BOOST_TEST(value == static_cast<double>(7003.0L / scale), text);
+    }
+}
+
 BOOST_AUTO_TEST_SUITE_END()
 
 } // namespace

@@ -1,0 +1,447 @@
+#include "step/detail/read_in_chunks.h"
+
+#include "core/progress_bar.h"
+#include "platform/processes.h"
+#include "step/detail/ids_by_file_number.h"
+#include "step/detail/read_in_order.h"
+#include "step/detail/record_blocks.h"
+#include "step/ifc_buffered_file.h"
+#include "step/ifc_file.h"
+#include "step/ifc_progress_bar.h"
+#include "step/step_id_map.h"
+#include "step/step_reader.h"
+#include "step/step_reader_state.h"
+#include "step/step_record_table.h"
+#include "step/step_records.h"
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <new>
+#include <span>
+#include <string>
+#include <string_view>
+#include <thread>
+#include <vector>
+
+#include <unistd.h>
+
+namespace detail {
+
+namespace {
+
+// How the data section of an input in memory is shared out (set_step_read_split); 0: the defaults.
+std::atomic<std::size_t> split_chunk_bytes{0};
+std::atomic<unsigned> split_threads{0};
+// Chunks of the last read's data section; 0 when it was read in order.
+std::atomic<std::size_t> chunks_of_last_read{0};
+
+// A chunk of an input under this is not worth its thread's start.
+constexpr std::size_t least_chunk_bytes = std::size_t{1} << 18;
+// The chunks at the end of a read are this small at least: a chunk's start and end cost little.
+constexpr std::size_t least_tail_chunk_bytes = std::size_t{1} << 16;
+// Chunks for each thread: a thread that the system runs less than the others (on a busy machine)
+// then leaves some of its share to them.
+constexpr std::size_t chunks_per_thread = 4;
+// Chunks and threads of a read in chunks at most.
+constexpr std::size_t most_chunks = 4096;
+constexpr unsigned most_split_threads = reader_parsing_pool_count;
+
+bool is_space(char c) {
+    return c == ' ' || c == '\t' || c == '\r' || c == '\n';
+}
+
+// The first offset from `from` on that seems to start a record: just after a ";" that blanks,
+// "#", digits, blanks and "=" follow. It may lie inside a string or a comment; the split of the chunk
+// before it tells (read_in_chunks). data.size() when there is none.
+std::size_t guess_record_start(std::string_view data, std::size_t from) {
+    for (std::size_t p = data.find(';', from); p != std::string_view::npos; p = data.find(';', p + 1)) {
+        std::size_t q = p + 1;
+        while (q < data.size() && is_space(data[q]))
+            ++q;
+        if (q >= data.size() || data[q] != '#') continue;
+        const std::size_t digits = ++q;
+        while (q < data.size() && data[q] >= '0' && data[q] <= '9')
+            ++q;
+        if (q == digits) continue;
+        while (q < data.size() && is_space(data[q]))
+            ++q;
+        if (q < data.size() && data[q] == '=') return p + 1;
+    }
+    return data.size();
+}
+
+// The data section of an input read in chunks: in memory (the caller's block), or a range of a plain
+// file that each chunk reads for itself, a piece at a time into its thread's buffer, so that the
+// file's bytes never take fresh memory of their own.
+struct Data_Source {
+    std::string_view memory; // the data section, when it is in memory
+    int descriptor = -1;     // else the file that holds it, from offset on
+    uint64_t offset = 0;
+    std::size_t size = 0;
+
+    // guess_record_start over the data section. From a file it reads a window from `from` on, twice
+    // as large while the window holds no guess: a guess found in a window is the one the whole data
+    // section gives (the look behind a ";" stops at the next ";"). size when there is none.
+    std::size_t guess(std::size_t from) const {
+        if (descriptor < 0) return guess_record_start(memory, from);
+        std::string window;
+        for (std::size_t want = 4096; from < size; want *= 2) {
+            want = std::min(want, size - from);
+            window.resize(want);
+            std::size_t got = 0;
+            while (got < want) {
+                const ssize_t n = ::pread(descriptor, window.data() + got, want - got,
+                                          static_cast<off_t>(offset + from + got));
+                if (n < 0 && errno == EINTR) continue;
+                if (n <= 0) return size; // cut meanwhile: no guess, one chunk less
+                got += static_cast<std::size_t>(n);
+            }
+            const std::size_t g = guess_record_start(window, 0);
+            if (g < window.size()) return from + g;
+            if (want == size - from) break;
+        }
+        return size;
+    }
+};
+
+// One chunk of the data section, from a guessed record start to the next chunk's, and what its
+// split met.
+struct Data_Chunk {
+    std::size_t begin = 0; // offsets in the data section
+    std::size_t end = 0;
+    std::size_t ended = 0; // just after its last record ended by ";" (begin when none)
+    uint32_t records = 0;  // records split and parsed
+    bool endsec = false;   // it met "ENDSEC;"
+    std::vector<Step_Entity*> parsed; // its entity records in the file's order, not yet in the table
+    std::vector<uint32_t> ids;        // their ids by file number, once given
+    uint32_t first_most = 0;          // the highest id the parse gave one of them
+};
+
+// What a thread keeps from chunk to chunk: its block, and its parser with a string pool of its own.
+struct Chunk_Reader {
+    explicit Chunk_Reader(unsigned thread) : parser(1 + static_cast<int>(thread % reader_parsing_pool_count)) {}
+    Chunk_Reader(const Chunk_Reader&) = delete;
+    Chunk_Reader& operator=(const Chunk_Reader&) = delete;
+
+    // Where a chunk of a file is read to, a piece at a time: small enough to stay in the cache
+    // between its read and its split (and every thread has one: 64 KiB rather than 256 KiB took
+    // a small model's read 1.5 MB less memory on eight threads).
+    static constexpr std::size_t piece_bytes = std::size_t{1} << 16;
+    // A block is parsed as soon as it is split, by the same thread: a quarter of the blocks that
+    // wait in the read in order's ring.
+    static constexpr std::size_t block_records = Record_Block::record_limit / 4;
+    static constexpr std::size_t block_text_bytes = Record_Block::text_limit / 4;
+    uint8_t* piece() {
+        if (!piece_) piece_ = std::make_unique<uint8_t[]>(piece_bytes);
+        return piece_.get();
+    }
+
+    Block_Parser parser;
+    std::unique_ptr<Record_Block> own_block = std::make_unique<Record_Block>(block_records, block_text_bytes);
+    Record_Block* block = own_block.get();
+    // Its new ids: runs of them, not one fetch from the shared counter each.
+    Step_Id_Run ids{current_step_id_map()};
+
+private:
+    std::unique_ptr<uint8_t[]> piece_;
+};
+
+// Splits data[chunk.begin, chunk.end) into records as the reading thread's split does and parses them
+// a block at a time. The same bytes give the same records: every look ahead of the split stays
+// inside a record up to its ";". It stops after the last record that ends with ";" (a record cut by
+// the chunk's end is left), at "ENDSEC;", at a record past its bounds (which fails the read) or once
+// the read has failed or stopped. done_bytes counts the bytes of the data section split so far.
+void read_chunk(const Data_Source& data, Data_Chunk& chunk, Chunk_Reader& reader,
+                std::atomic<std::size_t>& done_bytes, const std::function<void()>& after_block) {
+    Ifc_Buffered_File input;
+    if (data.descriptor < 0)
+        input.open(Ifc_File(), data.memory.data() + chunk.begin, chunk.end - chunk.begin);
+    else
+        input.open_range(UnicodeString(), data.descriptor, data.offset + chunk.begin, chunk.end - chunk.begin,
+                         reader.piece(), Chunk_Reader::piece_bytes);
+    input.set_progress_reports(false);
+    chunk.ended = chunk.begin;
+    // About one record for every 64 bytes of a model's data section.
+    chunk.parsed.reserve((chunk.end - chunk.begin) / 64 + 16);
+    reader.parser.keep_records_in(&chunk.parsed);
+    Record_Block& block = *reader.block;
+    std::size_t counted = chunk.begin;
+    const auto parse_block = [&] {
+        if (block.spans.empty()) return step_error_code == 0;
+        const bool ok = reader.parser.parse(block);
+        block.clear();
+        done_bytes.fetch_add(chunk.ended - counted, std::memory_order_relaxed);
+        counted = chunk.ended;
+        after_block();
+        return ok;
+    };
+    for (;;) {
+        if (block.full() && !parse_block()) return;
+        const std::size_t start = block.text.size();
+        const uint32_t before = input.record_count();
+        const int r = input.append_record(block.text);
+        if (r != step_record_entity && r != step_record_other) {
+            block.text.resize(start);
+            if (r != step_record_end) fail_read(); // the read in order names the record
+            break;
+        }
+        if (input.record_count() == before) { // cut by the chunk's end
+            block.text.resize(start);
+            break;
+        }
+        const std::string_view text(block.text.data() + start, block.text.size() - start);
+        chunk.ended = chunk.begin + static_cast<std::size_t>(input.consumed());
+        if (r == step_record_other && text == "ENDSEC;") {
+            block.text.resize(start);
+            chunk.endsec = true;
+            break;
+        }
+        // The record's number is for messages only, and a failed read in chunks is read again in
+        // order, which numbers its records from the file's start.
+        block.spans.push_back({start, text.size(), input.record_count(), r == step_record_entity});
+        block.entities += r == step_record_entity;
+        ++chunk.records;
+    }
+    parse_block();
+    // The records are still in this thread's cache.
+    for (const Step_Entity* r : chunk.parsed) {
+        const uint32_t id = r->id; // a packed member, by value
+        chunk.first_most = std::max(chunk.first_most, id);
+    }
+}
+
+// Empties what a read in chunks stored, so that the read in order starts again from the start of
+// the data section: its records and messages are the ones the file gives read in order.
+void undo_read_in_chunks(const UnicodeString& error_before) {
+    step_record_table->release();
+    reset_step_id_map();
+    clear_step_error_text();
+    if (!error_before.is_empty()) set_step_error_text_if_empty(error_before);
+    first_project_pending = true;
+    step_error_code = 0;
+    reopen_read_in_order(); // a failed record has marked its ring done
+}
+
+// Gives the records of a read in chunks their ids by rising file number (as number_ids_by_file_number
+// does after a read in order) and stores each one in the slot of its new id. The threads take the
+// chunks in turn and give their records and references the new ids, noting each record's id beside
+// it; the calling thread stores the records in the file's order from those notes alone (reading the
+// records themselves, which other threads wrote last, costs a cache miss each), a chunk as soon as it
+// is noted, and takes chunks itself while it waits. The table's count is the number of ids and one, as
+// after a read in order. False when two records have one number or memory runs out: the read in order
+// then gives the message.
+bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers) {
+    New_Ids ranks;
+    Step_Id_Map& map = current_step_id_map();
+    const bool renumber = ranks.rank(map, workers);
+    // Ids taken in runs are unique, not dense: a read whose ids cannot be given again is read in order.
+    if (!renumber && map.unused_run_ids() != 0) return false;
+    // The counter goes on from the new ids, as after a read whose ids were dense from the start.
+    if (renumber && map.unused_run_ids() != 0) map.set_next_id(ranks.last() + 1);
+    const std::span<const uint32_t> new_ids = ranks.ids();
+    uint32_t most = 0;
+    std::size_t records = 0;
+    for (const Data_Chunk& c : chunks) {
+        most = std::max(most, c.first_most);
+        records += c.parsed.size();
+    }
+    // A slot for every id, as the read in order leaves the table.
+    if (renumber) most = ranks.last();
+    const std::unique_ptr<std::atomic<bool>[]> noted(new std::atomic<bool>[chunks.size()]);
+    for (std::size_t k = 0; k < chunks.size(); ++k)
+        noted[k].store(false, std::memory_order_relaxed);
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    // Gives the next chunk nobody took its ids; false when none is left.
+    const auto note_next = [&] {
+        const std::size_t k = next.fetch_add(1);
+        if (k >= chunks.size()) return false;
+        Data_Chunk& c = chunks[k];
+        try {
+            c.ids.resize(c.parsed.size());
+            for (std::size_t i = 0; i < c.parsed.size(); ++i) {
+                Step_Entity& r = *c.parsed[i];
+                uint32_t id = r.id; // a packed member: read and written by value
+                if (renumber) {
+                    if (id < new_ids.size()) r.id = id = new_ids[id];
+                    renumber_references(r.params, new_ids);
+                }
+                c.ids[i] = id;
+            }
+        } catch (const std::bad_alloc&) {
+            failed = true;
+        }
+        noted[k].store(true, std::memory_order_release);
+        return true;
+    };
+    Step_Record_Table& table = *step_record_table;
+    bool stored = true;
+    run_on_threads(workers, [&](unsigned t) {
+        if (t != 0) {
+            while (note_next()) {
+            }
+            return;
+        }
+        try {
+            // The table grows once, to its whole count, before the records come.
+            if (records != 0 && most >= table.count()) table.store(most, nullptr);
+            for (std::size_t k = 0; k < chunks.size() && stored; ++k) {
+                while (!noted[k].load(std::memory_order_acquire))
+                    if (!note_next()) std::this_thread::yield();
+                if (failed) break;
+                const Data_Chunk& c = chunks[k];
+                for (std::size_t i = 0; i < c.parsed.size() && stored; ++i)
+                    stored = !table.store(c.ids[i], c.parsed[i]);
+            }
+        } catch (const std::bad_alloc&) {
+            stored = false;
+        }
+    });
+    return stored && !failed;
+}
+
+} // namespace
+
+// Reads the data section of an input in memory, or of a range of a file (open_range), in chunks: the
+// chunks' starts are guessed where records seem to start, and each chunk is split and parsed by one of
+// the threads, the calling thread among them; then the records are stored with their ids by file
+// number (store_chunk_records). A guess is right when the split of the chunk before it ends just
+// before it; a wrong one (a start inside a string or a comment, which real files hardly ever give) has
+// parsed records that the file does not hold, so the read is undone and read in order. True when the
+// read is done (also when stopped by the user, with nothing stored); false when it must be read in
+// order as it comes, from the start of the data section, where the input still stands: after a wrong
+// guess, a failed record or a number used twice (the read in order gives its message, and the same
+// one whichever thread met it first), or no ENDSEC;.
+bool read_in_chunks(Ifc_Buffered_File& input) {
+    Data_Source data;
+    data.memory = input.rest_in_memory();
+    data.size = data.memory.size();
+    if (data.memory.empty() && (data.descriptor = input.range_descriptor()) >= 0) {
+        data.offset = input.range_position();
+        data.size = static_cast<std::size_t>(input.range_end() - data.offset);
+    }
+    const unsigned threads = split_thread_count();
+    if (data.size == 0 || threads < 2) return false;
+    const std::size_t set_chunk = split_chunk_bytes.load(std::memory_order_relaxed);
+    // As many threads as chunks of least_chunk_bytes (a smaller share is not worth a thread's start).
+    const std::size_t thread_chunk =
+        set_chunk != 0 ? set_chunk : std::max(least_chunk_bytes, data.size / (threads * chunks_per_thread));
+    const std::size_t wanted = std::min(most_chunks, set_chunk != 0 ? (data.size + thread_chunk - 1) / thread_chunk
+                                                                   : data.size / thread_chunk);
+    if (wanted < 2) return false;
+    const auto spread = static_cast<unsigned>(std::min<std::size_t>(threads, wanted));
+    // Set chunks are all of one size. Otherwise each chunk is a share of what is left, so that they
+    // grow smaller towards the end: the threads then end within a small chunk's time of each other
+    // (with chunks of one size the last one taken set the read's end, a chunk's time after the others).
+    const auto next_cut = [&](std::size_t k, std::size_t begin) {
+        if (set_chunk != 0) return k * set_chunk;
+        return begin + std::max(least_tail_chunk_bytes, (data.size - begin) / (2 * std::size_t{spread}));
+    };
+    std::vector<Data_Chunk> chunks(1);
+    for (std::size_t k = 1; chunks.size() < most_chunks; ++k) {
+        const std::size_t cut = next_cut(k, chunks.back().begin);
+        if (cut >= data.size) break;
+        const std::size_t g = data.guess(std::max(cut, chunks.back().begin + 1));
+        if (g >= data.size) break;
+        chunks.back().end = g;
+        chunks.emplace_back().begin = g;
+    }
+    chunks.back().end = data.size;
+    if (chunks.size() < 2) return false;
+    const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(spread, chunks.size()));
+    const UnicodeString error_before = step_error_text();
+    const auto data_offset = static_cast<std::size_t>(input.consumed());
+    const uint64_t total = input.total_size();
+    std::atomic<std::size_t> next{0};
+    std::atomic<std::size_t> done_bytes{0};
+    int shown = -1;
+    // The progress bar is the calling thread's: it reports after each of its blocks.
+    const std::function<void()> report = [&] {
+        const int percent =
+            static_cast<int>((data_offset + done_bytes.load(std::memory_order_relaxed)) * 100 / (total + 1));
+        if (percent == shown) return;
+        shown = percent;
+        if (!report_load_progress(percent)) {
+            int expected = 0;
+            step_error_code.compare_exchange_strong(expected, step_read_cancelled);
+        }
+    };
+    const std::function<void()> quiet = [] {};
+    // Once no chunk is left for it, the calling thread goes on reporting while the others end
+    // theirs: a stop pressed meanwhile is seen (a thread that the system ran late, or whose chunks
+    // ended first, would otherwise report no more).
+    std::atomic<std::size_t> ended{0};
+    std::mutex tail_lock;
+    std::condition_variable last_ended;
+    run_on_threads(workers, [&](unsigned t) {
+        try {
+            Chunk_Reader reader(t);
+            for (std::size_t k; step_error_code == 0 && (k = next.fetch_add(1)) < chunks.size();) {
+                read_chunk(data, chunks[k], reader, done_bytes, t == 0 ? report : quiet);
+                if (ended.fetch_add(1) + 1 == chunks.size()) {
+                    std::lock_guard<std::mutex> guard(tail_lock);
+                    last_ended.notify_all();
+                }
+            }
+        } catch (...) { // no memory for the thread's own storage
+            fail_read();
+        }
+        if (t != 0) return;
+        std::unique_lock<std::mutex> guard(tail_lock);
+        while (step_error_code == 0 && ended.load() < chunks.size()) {
+            last_ended.wait_for(guard, std::chrono::milliseconds(2));
+            guard.unlock();
+            report();
+            guard.lock();
+        }
+    });
+    if (step_error_code == step_read_cancelled) {
+        chunks_of_last_read = chunks.size();
+        return true;
+    }
+    bool right = step_error_code == 0;
+    // Every guessed start must be where the split before it ended, up to the chunk with ENDSEC;
+    // nothing may have been read after that chunk.
+    std::size_t k = 0;
+    while (right && !chunks[k].endsec) {
+        right = chunks[k].ended == chunks[k].end && k + 1 < chunks.size();
+        ++k;
+    }
+    for (++k; right && k < chunks.size(); ++k)
+        right = chunks[k].records == 0;
+    if (right && store_chunk_records(chunks, workers)) {
+        chunks_of_last_read = chunks.size();
+        return true;
+    }
+    undo_read_in_chunks(error_before);
+    return false;
+}
+
+unsigned split_thread_count() {
+    const unsigned set = split_threads.load(std::memory_order_relaxed);
+    return std::min(set != 0 ? set : usable_processor_count(), most_split_threads);
+}
+
+std::size_t set_chunk_bytes() {
+    return split_chunk_bytes.load(std::memory_order_relaxed);
+}
+
+void forget_read_chunks() {
+    chunks_of_last_read = 0;
+}
+
+} // namespace detail
+
+void set_step_read_split(std::size_t chunk_bytes, unsigned threads) {
+    detail::split_chunk_bytes.store(chunk_bytes, std::memory_order_relaxed);
+    detail::split_threads.store(threads, std::memory_order_relaxed);
+}
+
+std::size_t step_read_chunks() {
+    return detail::chunks_of_last_read.load(std::memory_order_relaxed);
+}

@@ -1,0 +1,24 @@
+// The read in chunks of a data section that is wholly at hand (the caller's block, or a range of a
+// plain file): its chunks start at guessed record starts, and each is split and parsed by one of
+// several threads; the records then take their ids by file number, as after a read in order.
+#pragma once
+
+#include <cstddef>
+
+class Ifc_Buffered_File;
+
+namespace detail {
+
+// Reads the data section of an input in memory, or of a range of a file (open_range), in chunks.
+// True when the read is done (also when stopped by the user, with nothing stored); false when it
+// must be read in order as it comes, from the start of the data section, where the input still
+// stands: after a wrong guess, a failed record or a number used twice, or no ENDSEC;.
+bool read_in_chunks(Ifc_Buffered_File& input);
+// The threads a read in chunks may use (set_step_read_split, else the processors), at most 16.
+unsigned split_thread_count();
+// The chunk size set by set_step_read_split; 0: the chunks of the defaults.
+std::size_t set_chunk_bytes();
+// The start of a read: no chunks until the data section is read in them.
+void forget_read_chunks();
+
+} // namespace detail
