@@ -133,6 +133,23 @@ const Ribbon_Color_Scheme& scheme_of(Ribbon* ribbon) {
                   : find_color_scheme(QString::fromLatin1(ribbon_rules[skin_type_now].scheme));
 }
 
+// A split button's two parts: its main part and its drop-down arrow's, stacked on a
+// vertical (large) button and side by side on a small one.
+void draw_split_parts(QPainter& p, const Ribbon_Color_Scheme& s, const KV_custom_button& b, int main_state,
+                      int arrow_state) {
+    const QRect r = b.rect();
+    if (b.Vertical) {
+        const int split = r.bottom() + 1 - b.DropDownWidth;
+        draw_large_button_drop_main_part(p, s, QRect(QPoint(r.left(), r.top()), QPoint(r.right(), split)),
+                                         main_state);
+        draw_large_button_drop_arrow_part(p, s, QRect(QPoint(r.left(), split), r.bottomRight()), arrow_state);
+    } else {
+        const int split = r.right() + 1 - b.DropDownWidth;
+        draw_small_button_drop_main_part(p, s, QRect(r.topLeft(), QPoint(split, r.bottom())), main_state);
+        draw_small_button_drop_arrow_part(p, s, QRect(QPoint(split, r.top()), r.bottomRight()), arrow_state);
+    }
+}
+
 } // namespace
 
 TFormSkin& form_skin() {
@@ -234,16 +251,9 @@ void TFormSkin::draw_hover(KV_custom_button& b, QPainter& p) {
     int arrow_state = b.DropDownHot() ? ribbon_state::hot : ribbon_state::active;
     if (b.WholeBtnDropDown) {
         draw_small_button(p, s, r, hot);
-    } else if (b.Vertical) {
-        int split = r.bottom() + 1 - b.DropDownWidth;
-        draw_large_button_drop_main_part(p, s, QRect(QPoint(r.left(), r.top()), QPoint(r.right(), split)),
-                                         main_state);
-        draw_large_button_drop_arrow_part(p, s, QRect(QPoint(r.left(), split), r.bottomRight()), arrow_state);
     } else {
-        int split = r.right() + 1 - b.DropDownWidth;
-        draw_small_button(p, s, r, hot);
-        draw_small_button_drop_main_part(p, s, QRect(r.topLeft(), QPoint(split, r.bottom())), main_state);
-        draw_small_button_drop_arrow_part(p, s, QRect(QPoint(split, r.top()), r.bottomRight()), arrow_state);
+        if (!b.Vertical) draw_small_button(p, s, r, hot);
+        draw_split_parts(p, s, b, main_state, arrow_state);
     }
     draw_arrow(b, p);
 }
@@ -259,15 +269,8 @@ void TFormSkin::draw_down(KV_custom_button& b, QPainter& p) {
     int arrow_state = b.DropDownHot() ? ribbon_state::pressed : ribbon_state::active;
     if (b.WholeBtnDropDown) {
         draw_small_button(p, s, r, ribbon_state::pressed);
-    } else if (b.Vertical) {
-        int split = r.bottom() + 1 - b.DropDownWidth;
-        draw_large_button_drop_main_part(p, s, QRect(QPoint(r.left(), r.top()), QPoint(r.right(), split)),
-                                         main_state);
-        draw_large_button_drop_arrow_part(p, s, QRect(QPoint(r.left(), split), r.bottomRight()), arrow_state);
     } else {
-        int split = r.right() + 1 - b.DropDownWidth;
-        draw_small_button_drop_main_part(p, s, QRect(r.topLeft(), QPoint(split, r.bottom())), main_state);
-        draw_small_button_drop_arrow_part(p, s, QRect(QPoint(split, r.top()), r.bottomRight()), arrow_state);
+        draw_split_parts(p, s, b, main_state, arrow_state);
     }
     draw_arrow(b, p);
 }

@@ -11,7 +11,6 @@
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/forms/ribbon/bar_item.h"
-#include "plugins/plugin_interface.h"
 #include "render/ifc_renderer.h"
 #include "step/ifc_type_registry.h"
 #include "trees/ifc_tree.h"
@@ -131,39 +130,42 @@ void Tfrm_ifc_view::btn_add_edit_del_property_on_click(int action) {
     auto* row = dynamic_cast<Ifc_Tree_Node*>(grid_prop->get_current_node());
     if (row == nullptr || row->entity == nullptr) return;
     const Ifc_Node& entity = *row->entity;
-    // The records hold pointers only: what they point at lives until the plug-ins have answered.
+    // The request holds pointers only: what they point at lives until the plug-ins have answered.
     const std::string entity_name(ifc_type_name(entity.type_code));
-    plugin::Property_Edit edit{};
-    plugin::Property_Value_Input value{};
+    Property_Edit_Request edit;
     edit.action = action;
-    edit.node = row;
-    edit.unused2 = reinterpret_cast<std::uintptr_t>(entity_name.c_str());
-    value.description = entity.get_description();
+    edit.row = row;
+    edit.entity_type = entity_name.c_str();
+    edit.description = entity.get_description();
     if (entity.is_property_set_definition()) {
-        edit.global_id = entity.get_global_id();
-        edit.is_set = 1;
-        edit.unused1 = entity.get_name();
-        value.name = entity.get_name();
+        edit.set_global_id = entity.get_global_id();
+        edit.is_set = true;
+        edit.set_name = entity.get_name();
+        edit.name = entity.get_name();
     } else {
-        value.unit = row->get_unit_text(current_project_);
-        if (plugin_container().form_property_value(&entity, value.value_type, value.text, value.number)) {
-            value.name = entity.get_name();
+        edit.unit = row->get_unit_text(current_project_);
+        if (plugin_container().form_property_value(&entity, edit.value_type, edit.text, edit.number)) {
+            edit.name = entity.get_name();
             // The text means something for a text value only, the number for the others.
-            if (value.value_type != 0) value.text = nullptr;
-            else value.number = 0;
+            if (edit.value_type != 0)
+                edit.text = nullptr;
+            else
+                edit.number = 0;
         } else {
-            value.value_type = 0, value.text = nullptr, value.number = 0;
+            edit.value_type = 0, edit.text = nullptr, edit.number = 0;
         }
         for (Smp_Node* up = row->parent(); up != nullptr; up = up->parent())
             if (const auto* set = dynamic_cast<const Ifc_Tree_Node*>(up); is_set_definition(set)) {
-                edit.global_id = set->entity->get_global_id();
-                edit.unused1 = set->entity->get_name();
+                edit.set_global_id = set->entity->get_global_id();
+                edit.set_name = set->entity->get_name();
                 break;
             }
     }
-    if (property_entity_ != nullptr) edit.id = property_entity_->get_object_id();
-    else if (current_project_ != nullptr) edit.id = current_project_->get_object_id();
-    plugin_container().notify_changing_property_or_set(&edit, &value);
+    if (property_entity_ != nullptr)
+        edit.object_id = property_entity_->get_object_id();
+    else if (current_project_ != nullptr)
+        edit.object_id = current_project_->get_object_id();
+    plugin_container().property_edit_asked(edit);
 }
 
 void Tfrm_ifc_view::bind_colour_source_commands(QMenu& menu) {

@@ -10,6 +10,8 @@
 // The measure type code of the plug-in interface for an interaction mode byte (0 for modes
 // without a code, the same code as the volume).
 int measure_type_code(int mode);
+// The interaction mode byte of a measure type code; 0 (no mode) for a code outside 0 to 20.
+std::uint8_t measure_mode_of_code(std::int32_t code);
 
 struct MeasureRecord {
     std::int32_t type = 0;

@@ -6,6 +6,7 @@
 #pragma once
 
 #include "app/news_fetch.h"
+#include "app/property_edit_link.h"
 #include "platform/unicode_string.h"
 
 #include <cstdint>
@@ -47,8 +48,9 @@ public:
     }
 };
 
-// The main window's plug-in container, as the window calls it (GUI thread).
-class Ifc_Plugin_Link {
+// The main window's plug-in container, as the window calls it (GUI thread); property edits
+// asked for in the property grid go through its Property_Edit_Link side.
+class Ifc_Plugin_Link : public Property_Edit_Link {
 public:
     virtual ~Ifc_Plugin_Link() = default;
     // Finds and loads the plug-ins; once, after the ribbon exists.
@@ -91,18 +93,6 @@ public:
     }
     // The 3D view's context menu (a QWidget) opens: the plug-ins may add their entries.
     virtual void notify_context_menu(void* links) { (void)links; }
-    // Property edits asked for in the property grid: whether a loaded plug-in answers them,
-    // the value the plug-in interface forms from a property row's entity (false: none), and
-    // the two records (plug-in interface layout) to every plug-in that answers them.
-    virtual bool handles_property_edits() const { return false; }
-    virtual bool form_property_value(const Ifc_Node* entity, std::int32_t& type, const char16_t*& text,
-                                     double& number) const {
-        (void)entity, (void)type, (void)text, (void)number;
-        return false;
-    }
-    virtual void notify_changing_property_or_set(const void* change, const void* value) {
-        (void)change, (void)value;
-    }
     // The largest answer of the plug-ins' error entry points; 0 when none answers.
     virtual int on_error() { return 0; }
     // After a model was opened or files were added to it: the object ids are made

@@ -1,11 +1,11 @@
 #include "app/program_parts.h"
 
 #include "app/Ifc_view_3d.h"
+#include "app/dlg_storage.h"
 #include "app/measure_record.h"
 #include "app/open_link.h"
 #include "app/plugin_link.h"
 #include "app/program_main.h"
-#include "app/dlg_storage.h"
 #include "app/round_picker.h"
 #include "app/view_link.h"
 #include "controls/Kv_tree_grid.h"
@@ -32,6 +32,7 @@
 #include "project/ui/classif_tree_def_dialog.h"
 #include "render/fit_view.h"
 #include "render/ifc_renderer.h"
+#include "render/texture_image_decoder.h"
 #include "render/view_plugins.h"
 #include "services/Error_report.h"
 #include "services/ifc_update.h"
@@ -338,6 +339,8 @@ void install_program_parts(bool x64) {
     // picks the plug-in folders, and both programs are 64-bit builds on a 64-bit system.
     constexpr bool built_64 = sizeof(void*) == 8;
     Program_Parts& parts = program_parts();
+    // The models' image and blob textures are read through Qt's image readers.
+    install_texture_image_decoder();
     static Program_Open_Link open_services;
     install_open_link(&open_services);
     parts.install_crash_hook = install_crash_hook;

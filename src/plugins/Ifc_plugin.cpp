@@ -524,6 +524,27 @@ std::int32_t PluginContainer::notify_drop(const char* text, std::int32_t x, std:
     return effect;
 }
 
+void PluginContainer::property_edit_asked(const Property_Edit_Request& request) {
+    // In these requests the interface's spare fields carry the set's Name (unused1) and the
+    // address of the row entity's IFC type name (unused2).
+    Property_Edit edit{};
+    edit.action = request.action;
+    edit.node = request.row;
+    edit.unused2 = reinterpret_cast<std::uintptr_t>(request.entity_type);
+    edit.global_id = request.set_global_id;
+    edit.is_set = request.is_set ? 1 : 0;
+    edit.unused1 = request.set_name;
+    edit.id = request.object_id;
+    Property_Value_Input value{};
+    value.name = request.name;
+    value.description = request.description;
+    value.value_type = request.value_type;
+    value.text = request.text;
+    value.number = request.number;
+    value.unit = request.unit;
+    notify_changing_property_or_set(&edit, &value);
+}
+
 void PluginContainer::notify_changing_property_or_set(const void* change, const void* value) {
     broadcast([&](Plugin& p, std::size_t) {
         if (p.entry.on_changing_property_or_set != nullptr)

@@ -405,8 +405,10 @@ public:
     // Keeps the product and point under (x, y) for get_dropped_pos, then asks the
     // plug-ins whose on_drag_enter answered; the OR of their answers.
     std::int32_t notify_drop(const char* text, std::int32_t x, std::int32_t y, std::int32_t c) override;
-    // While the user edits a property: both records go to every plug-in's entry.
-    void notify_changing_property_or_set(const void* change, const void* value) override;
+    // While the user edits a property: the request goes to every plug-in's entry as the
+    // interface's two records (Property_Edit, Property_Value_Input).
+    void property_edit_asked(const Property_Edit_Request& request) override;
+    void notify_changing_property_or_set(const void* change, const void* value);
     bool handles_property_edits() const override { return property_hook_present; }
     bool form_property_value(const Ifc_Node* entity, std::int32_t& type, const char16_t*& text,
                              double& number) const override;

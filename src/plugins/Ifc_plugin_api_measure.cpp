@@ -29,8 +29,6 @@ namespace plugin {
 
 namespace {
 
-constexpr int no_code = 21;
-
 const Plugin_Measure_State* record_of(const Plugin& p) {
     const Host_Options& o = p.container->options();
     return o.measure_record ? o.measure_record() : nullptr;
@@ -46,7 +44,7 @@ void run_hook(const std::function<void()>& hook) {
     if (hook) hook();
 }
 
-// The code of the view's measurement kind; no_code without a view.
+// The code of the view's measurement kind.
 int kind_code(const IfcRenderer& view) {
     return measure_type_code(const_cast<IfcRenderer&>(view).measurement().kind);
 }
@@ -111,7 +109,7 @@ std::int32_t hand_out(const std::vector<std::uint8_t>& state, void* buffer, std:
 }
 
 void restore_header(Plugin& p, IfcRenderer& view, const Measure_State_Header& h, int mode_code) {
-    const std::uint8_t mode = measure_type_mode(mode_code);
+    const std::uint8_t mode = measure_mode_of_code(mode_code);
     view.measurement().kind = mode;
     view.navigation().state.mode = mode;
     const Host_Options& o = p.container->options();
@@ -233,12 +231,6 @@ void Measure_Settings_Keeper::give_back() {
     if (main_config->density == set_.density) main_config->density = user_.density;
     if (static_cast<std::uint32_t>(main_config->measure_round) == set_.round)
         main_config->measure_round = static_cast<std::int32_t>(user_.round);
-}
-
-std::uint8_t measure_type_mode(int code) {
-    for (int m = 6; m <= 28; ++m)
-        if (measure_type_code(m) == code && (code != 0 || m == 6)) return static_cast<std::uint8_t>(m);
-    return 0;
 }
 
 std::size_t restore_measure_state(Plugin& p, std::int32_t refresh, const std::uint8_t* state,
@@ -369,7 +361,7 @@ void set_measure_type(PluginHolder* h, std::int32_t code, std::uint8_t keep_tab)
             const Host_Options& o = p.container->options();
             if (keep == 0) run_hook(o.show_measure_tab);
             clear_measurement_of(p, *view);
-            const std::uint8_t mode = measure_type_mode(c >= 0 && c <= 20 ? c : no_code);
+            const std::uint8_t mode = measure_mode_of_code(c);
             view->measurement().kind = mode;
             view->navigation().state.mode = mode;
             if (o.set_measure_mode) o.set_measure_mode(mode);

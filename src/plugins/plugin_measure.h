@@ -54,10 +54,6 @@ private:
     Values set_;
 };
 
-// The renderer interaction mode of a plug-in measure type code; 0 for a code
-// outside 0 to 20.
-std::uint8_t measure_type_mode(int code);
-
 // The view's measurement as a full state; empty without a view.
 std::vector<std::uint8_t> current_measure_state(Plugin& p);
 // Reads a full state at state (size bytes, more may follow) into the view: the

@@ -2,6 +2,8 @@
 // codes plug-ins use for the renderer's measurement modes.
 #pragma once
 
+#include "app/measure_record.h"
+
 #include <cstdint>
 
 namespace plugin {
@@ -23,9 +25,9 @@ void fill_plugin_status(const PluginInfo* info, void* out);
 // pre-release byte.
 void fill_plugin_status2(const PluginInfo* info, void* out);
 
-// The plug-in code of a renderer mode; 0 for a mode without one.
-std::int32_t measure_type_code(std::uint8_t renderer_mode);
-// The renderer mode of a plug-in code; 0 (no mode) for a code without one.
-std::uint8_t measure_mode_of_code(std::int32_t code);
+// The plug-in code of a renderer mode (0 for a mode without one) and the renderer mode of a
+// plug-in code (0, no mode, for a code without one): the shell's table (app/measure_record.h).
+using ::measure_mode_of_code;
+using ::measure_type_code;
 
 } // namespace plugin

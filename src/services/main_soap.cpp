@@ -1,6 +1,7 @@
 #include "services/main_soap.h"
 
 #include "platform/exception.h"
+#include "services/detail/base64_text.h"
 #include "services/detail/http_post.h"
 #include "services/detail/small_xml_reader.h"
 
@@ -44,31 +45,8 @@ UnicodeString text_of(const Element* e) {
 std::vector<std::uint8_t> base64_of(const Element* e) {
     std::vector<std::uint8_t> bytes;
     if (e == nullptr || e->nil) return bytes;
-    unsigned buffer = 0;
-    int bits = 0;
-    for (const char c : e->text) {
-        int v;
-        if (c >= 'A' && c <= 'Z')
-            v = c - 'A';
-        else if (c >= 'a' && c <= 'z')
-            v = c - 'a' + 26;
-        else if (c >= '0' && c <= '9')
-            v = c - '0' + 52;
-        else if (c == '+')
-            v = 62;
-        else if (c == '/')
-            v = 63;
-        else if (c == '=' || c == ' ' || c == '\r' || c == '\n' || c == '\t')
-            continue;
-        else
-            throw Exception("The version service's answer holds bad base64 text");
-        buffer = (buffer << 6) | static_cast<unsigned>(v);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            bytes.push_back(static_cast<std::uint8_t>((buffer >> bits) & 0xFF));
-        }
-    }
+    if (!detail::decode_base64(e->text, bytes))
+        throw Exception("The version service's answer holds bad base64 text");
     return bytes;
 }
 

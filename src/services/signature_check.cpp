@@ -1,5 +1,7 @@
 #include "services/signature_check.h"
 
+#include "services/detail/base64_text.h"
+
 #include <openssl/evp.h>
 
 #include <algorithm>
@@ -22,42 +24,6 @@ constexpr std::size_t ed25519_key_bytes = 32;
 constexpr std::size_t ed25519_signature_bytes = 64;
 // Signature files are a few hundred bytes; a trusted comment has no business being longer.
 constexpr std::size_t max_signature_text = 64 * 1024;
-
-bool base64_decode(const std::string& text, std::vector<unsigned char>& out) {
-    out.clear();
-    unsigned value = 0;
-    int bits = 0;
-    std::size_t padding = 0;
-    for (const char c : text) {
-        int d;
-        if (c >= 'A' && c <= 'Z')
-            d = c - 'A';
-        else if (c >= 'a' && c <= 'z')
-            d = c - 'a' + 26;
-        else if (c >= '0' && c <= '9')
-            d = c - '0' + 52;
-        else if (c == '+')
-            d = 62;
-        else if (c == '/')
-            d = 63;
-        else if (c == '=') {
-            ++padding;
-            continue;
-        } else if (c == '\r' || c == ' ' || c == '\t') {
-            continue;
-        } else {
-            return false;
-        }
-        if (padding) return false;
-        value = value << 6 | static_cast<unsigned>(d);
-        bits += 6;
-        if (bits >= 8) {
-            bits -= 8;
-            out.push_back(static_cast<unsigned char>((value >> bits) & 0xff));
-        }
-    }
-    return padding <= 2;
-}
 
 std::vector<std::string> lines_of(const std::string& text) {
     std::vector<std::string> lines;
@@ -84,7 +50,8 @@ bool read_public_key(const std::string& text, Public_Key& key) {
             break;
         }
     std::vector<unsigned char> bytes;
-    if (!base64_decode(line, bytes) || bytes.size() != 2 + key_id_bytes + ed25519_key_bytes) return false;
+    if (!detail::decode_base64(line, bytes) || bytes.size() != 2 + key_id_bytes + ed25519_key_bytes)
+        return false;
     if (bytes[0] != 'E' || bytes[1] != 'd') return false;
     std::memcpy(key.id, bytes.data() + 2, key_id_bytes);
     std::memcpy(key.key, bytes.data() + 2 + key_id_bytes, ed25519_key_bytes);
@@ -132,8 +99,8 @@ Check_Result read_signature(const std::string& signature_text, const std::string
         return Check_Result::bad_signature;
     std::vector<unsigned char> sig;
     std::vector<unsigned char> global;
-    if (!base64_decode(lines[1], sig) || sig.size() != 2 + key_id_bytes + ed25519_signature_bytes ||
-        !base64_decode(lines[3], global) || global.size() != ed25519_signature_bytes)
+    if (!detail::decode_base64(lines[1], sig) || sig.size() != 2 + key_id_bytes + ed25519_signature_bytes ||
+        !detail::decode_base64(lines[3], global) || global.size() != ed25519_signature_bytes)
         return Check_Result::bad_signature;
     // Only the prehashed form: the legacy one signs the whole file and is refused.
     if (sig[0] != 'E' || sig[1] != 'D') return Check_Result::bad_signature;

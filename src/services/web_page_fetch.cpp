@@ -48,15 +48,7 @@ Web_Page_Answer fetch_web_page(const std::string& url, std::size_t max_bytes, lo
     curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
     curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
     curl_easy_setopt(c, CURLOPT_USERAGENT, "Tessaline");
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeout_ms);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, detail::receive_capped);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &receiver);
-    if (cancel != nullptr) {
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, detail::stop_when_cancelled);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    }
+    detail::receive_capped_into(c, receiver, timeout_ms, cancel);
     const CURLcode result = curl_easy_perform(c);
     long status = 0;
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &status);

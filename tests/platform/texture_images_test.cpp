@@ -1,7 +1,5 @@
 #include "platform/forms/texture_images.h"
 
-#include "model/geometry/ifc_surface_textures.h"
-
 #include <boost/test/unit_test.hpp>
 
 #include <QBuffer>
@@ -34,16 +32,13 @@ std::vector<uint8_t> encoded(const QImage& image, const char* format, int qualit
     return std::vector<uint8_t>(bytes.begin(), bytes.end());
 }
 
+// The cap on a side these cases decode under.
+constexpr int32_t side_cap = 8192;
+
 bool near_pixel(const std::vector<uint8_t>& rgb, std::size_t pixel, int r, int g, int b, int tolerance) {
     return std::abs(rgb[pixel * 3] - r) <= tolerance && std::abs(rgb[pixel * 3 + 1] - g) <= tolerance &&
            std::abs(rgb[pixel * 3 + 2] - b) <= tolerance;
 }
-
-// Exposes the texture's decoding step, which runs the installed hook.
-class Probe_Texture : public Ifc_Surface_Texture {
-public:
-    using Ifc_Surface_Texture::decode;
-};
 
 } // namespace
 
@@ -54,7 +49,7 @@ BOOST_AUTO_TEST_CASE(png_decodes_to_rgb_rows_bottom_first) {
     BOOST_REQUIRE(!png.empty());
     std::vector<uint8_t> rgb;
     int32_t width = 0, height = 0;
-    BOOST_REQUIRE(decode_texture_image(png.data(), png.size(), rgb, width, height));
+    BOOST_REQUIRE(decode_texture_image(png.data(), png.size(), side_cap, rgb, width, height));
     BOOST_TEST(width == 3);
     BOOST_TEST(height == 2);
     BOOST_REQUIRE(rgb.size() == 18u);
@@ -71,7 +66,7 @@ BOOST_AUTO_TEST_CASE(jpeg_decodes_within_its_loss) {
     BOOST_REQUIRE(!jpeg.empty());
     std::vector<uint8_t> rgb;
     int32_t width = 0, height = 0;
-    BOOST_REQUIRE(decode_texture_image(jpeg.data(), jpeg.size(), rgb, width, height));
+    BOOST_REQUIRE(decode_texture_image(jpeg.data(), jpeg.size(), side_cap, rgb, width, height));
     BOOST_TEST((width == 8 && height == 8));
     BOOST_TEST(near_pixel(rgb, 27, 200, 100, 50, 8));
 }
@@ -80,30 +75,14 @@ BOOST_AUTO_TEST_CASE(bytes_that_are_no_image_or_too_wide_are_refused) {
     std::vector<uint8_t> rgb{1, 2, 3};
     int32_t width = 7, height = 7;
     const std::vector<uint8_t> junk{0x89, 'P', 'N', 'G', 0, 1, 2, 3, 4, 5};
-    BOOST_TEST(!decode_texture_image(junk.data(), junk.size(), rgb, width, height));
-    BOOST_TEST(!decode_texture_image(nullptr, 0, rgb, width, height));
+    BOOST_TEST(!decode_texture_image(junk.data(), junk.size(), side_cap, rgb, width, height));
+    BOOST_TEST(!decode_texture_image(nullptr, 0, side_cap, rgb, width, height));
     // One pixel taller than the cap: refused from the header, before decoding.
-    const std::vector<uint8_t> tall = encoded(QImage(1, max_texture_side + 1, QImage::Format_Mono), "PNG");
+    const std::vector<uint8_t> tall = encoded(QImage(1, side_cap + 1, QImage::Format_Mono), "PNG");
     BOOST_REQUIRE(!tall.empty());
-    BOOST_TEST(!decode_texture_image(tall.data(), tall.size(), rgb, width, height));
+    BOOST_TEST(!decode_texture_image(tall.data(), tall.size(), side_cap, rgb, width, height));
     BOOST_TEST(rgb.size() == 3u);
     BOOST_TEST((width == 7 && height == 7));
-}
-
-BOOST_AUTO_TEST_CASE(installed_decoder_fills_texture_pixels) {
-    const std::vector<uint8_t> png = encoded(three_by_two(), "PNG");
-    Probe_Texture before;
-    set_texture_image_decoder(nullptr);
-    before.decode(png);
-    BOOST_TEST(before.pixels.empty());
-    install_texture_image_decoder();
-    Probe_Texture texture;
-    texture.decode(png);
-    set_texture_image_decoder(nullptr);
-    BOOST_TEST(texture.width == 3);
-    BOOST_TEST(texture.height == 2);
-    BOOST_TEST(texture.components == 3);
-    BOOST_TEST(texture.pixels.size() == 18u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

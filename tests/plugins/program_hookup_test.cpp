@@ -12,6 +12,7 @@
 #include "app/program_parts.h"
 #include "controls/Kv_tree_grid.h"
 #include "core/Localization.h"
+#include "model/geometry/ifc_surface_textures.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
@@ -30,20 +31,22 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QImage>
 #include <QtGui/QScreen>
 #include <QtOpenGLWidgets/QOpenGLWidget>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMessageBox>
 #include <QtWidgets/QPushButton>
-#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QToolButton>
 
@@ -57,6 +60,12 @@
 
 namespace {
 
+// Exposes the texture's decoding step, which runs the installed hook.
+class Probe_Texture : public Ifc_Surface_Texture {
+public:
+    using Ifc_Surface_Texture::decode;
+};
+
 int main_form_closes = 0;
 void count_main_form_close() {
     ++main_form_closes;
@@ -65,6 +74,25 @@ void count_main_form_close() {
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(program_hookup)
+
+BOOST_AUTO_TEST_CASE(the_program_decodes_the_image_textures_of_its_models) {
+    set_texture_image_decoder(nullptr);
+    QImage image(3, 2, QImage::Format_RGB32);
+    image.fill(QColor(10, 20, 30));
+    QByteArray bytes;
+    QBuffer buffer(&bytes);
+    buffer.open(QIODevice::WriteOnly);
+    BOOST_TEST_REQUIRE(image.save(&buffer, "PNG"));
+    const std::vector<uint8_t> png(bytes.begin(), bytes.end());
+    Probe_Texture texture;
+    {
+        Program_Start start;
+        texture.decode(png);
+    }
+    set_texture_image_decoder(nullptr);
+    BOOST_TEST((texture.width == 3 && texture.height == 2));
+    BOOST_TEST(texture.pixels.size() == 18u);
+}
 
 BOOST_AUTO_TEST_CASE(the_program_shows_the_splash_lists_the_plugins_folder_and_exits_0) {
     Program_Start start;

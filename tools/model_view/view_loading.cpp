@@ -1,7 +1,7 @@
 #include "view_loading.h"
 
-#include "platform/forms/texture_images.h"
 #include "platform/unicode_string.h"
+#include "render/texture_image_decoder.h"
 #include "step/ifc_file.h"
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"

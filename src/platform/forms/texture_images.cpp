@@ -1,7 +1,5 @@
 #include "platform/forms/texture_images.h"
 
-#include "model/geometry/ifc_surface_textures.h"
-
 #include <QBuffer>
 #include <QByteArray>
 #include <QImage>
@@ -10,8 +8,8 @@
 #include <cstring>
 #include <limits>
 
-bool decode_texture_image(const uint8_t* bytes, std::size_t size, std::vector<uint8_t>& rgb, int32_t& width,
-                          int32_t& height) {
+bool decode_texture_image(const uint8_t* bytes, std::size_t size, int32_t max_side, std::vector<uint8_t>& rgb,
+                          int32_t& width, int32_t& height) {
     if (bytes == nullptr || size == 0 || size > static_cast<std::size_t>(std::numeric_limits<int>::max()))
         return false;
     // The bytes are only read; fromRawData does not copy them.
@@ -24,12 +22,10 @@ bool decode_texture_image(const uint8_t* bytes, std::size_t size, std::vector<ui
     // The header's size decides before a pixel is allocated; formats that cannot
     // tell their size without decoding are refused above Qt's own allocation limit.
     const QSize header = reader.size();
-    if (header.isValid() && (header.width() > max_texture_side || header.height() > max_texture_side))
-        return false;
+    if (header.isValid() && (header.width() > max_side || header.height() > max_side)) return false;
     QImage image;
     if (!reader.read(&image) || image.isNull()) return false;
-    if (image.width() <= 0 || image.height() <= 0 || image.width() > max_texture_side ||
-        image.height() > max_texture_side)
+    if (image.width() <= 0 || image.height() <= 0 || image.width() > max_side || image.height() > max_side)
         return false;
     const QImage converted = image.convertToFormat(QImage::Format_RGB888);
     if (converted.isNull()) return false;
@@ -42,8 +38,4 @@ bool decode_texture_image(const uint8_t* bytes, std::size_t size, std::vector<ui
     width = static_cast<int32_t>(w);
     height = static_cast<int32_t>(h);
     return true;
-}
-
-void install_texture_image_decoder() {
-    set_texture_image_decoder(&decode_texture_image);
 }

@@ -1,5 +1,5 @@
-// Image decoding for surface textures through Qt: PNG, JPEG and the other
-// formats Qt reads, from bytes in memory, without a window or a display.
+// Image decoding through Qt: PNG, JPEG and the other formats Qt reads, from bytes
+// in memory, without a window or a display.
 #pragma once
 
 #include <cstddef>
@@ -11,9 +11,5 @@
 // the bytes are no image Qt can read or the image is wider or taller than
 // max_side; the size is read from the header before any pixel memory is taken.
 // Any thread may call it.
-bool decode_texture_image(const uint8_t* bytes, std::size_t size, std::vector<uint8_t>& rgb, int32_t& width,
-                          int32_t& height);
-
-// Makes decode_texture_image the entity model's decoder of blob and image
-// textures. Call it once at start-up, before models are loaded.
-void install_texture_image_decoder();
+bool decode_texture_image(const uint8_t* bytes, std::size_t size, int32_t max_side, std::vector<uint8_t>& rgb,
+                          int32_t& width, int32_t& height);

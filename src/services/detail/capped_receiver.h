@@ -34,4 +34,19 @@ inline int stop_when_cancelled(void* user, curl_off_t, curl_off_t, curl_off_t, c
     return cancel != nullptr && cancel->load() ? 1 : 0;
 }
 
+// Sets a transfer up to receive into receiver, to give up after timeout_ms (connecting and in
+// all), and to stop as soon as *cancel (when given) turns true.
+inline void receive_capped_into(CURL* c, Capped_Receiver& receiver, long timeout_ms,
+                                const std::atomic<bool>* cancel) {
+    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeout_ms);
+    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
+    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, receive_capped);
+    curl_easy_setopt(c, CURLOPT_WRITEDATA, &receiver);
+    if (cancel != nullptr) {
+        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, stop_when_cancelled);
+        curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
+        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+    }
+}
+
 } // namespace detail

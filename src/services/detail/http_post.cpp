@@ -38,15 +38,7 @@ Http_Answer http_post(const std::string& url, const std::string& body, const std
     curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
     curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
     curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list.get());
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeout_ms);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, receive_capped);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &receiver);
-    if (cancel != nullptr) {
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, stop_when_cancelled);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
-    }
+    receive_capped_into(c, receiver, timeout_ms, cancel);
     const CURLcode result = curl_easy_perform(c);
     curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
     if (receiver.too_long)
