@@ -33,6 +33,7 @@
 
 #include <QtCore/QBuffer>
 #include <QtCore/QCoreApplication>
+#include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QPointer>
 #include <QtCore/QTimer>
@@ -54,6 +55,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -69,6 +71,29 @@ public:
 int main_form_closes = 0;
 void count_main_form_close() {
     ++main_form_closes;
+}
+
+// Runs `act` on the modal window of type T as soon as it is up (a loaded machine may take a
+// while to show it); a window that never comes within a minute fails the test.
+template <typename T, typename Act>
+void when_modal_shown(Act act) {
+    auto* poll = new QTimer(qApp);
+    auto deadline = std::make_shared<QDeadlineTimer>(60000);
+    QObject::connect(poll, &QTimer::timeout, [poll, deadline, act]() mutable {
+        if (auto* window = dynamic_cast<T*>(QApplication::activeModalWidget())) {
+            poll->stop();
+            poll->deleteLater();
+            act(window);
+        } else if (deadline->hasExpired()) {
+            poll->stop();
+            poll->deleteLater();
+            BOOST_ERROR("the modal window did not show");
+            if (QWidget* other = QApplication::activeModalWidget())
+                other->close();
+            frm_ifc_view->close();
+        }
+    });
+    poll->start(20);
 }
 
 } // namespace
@@ -239,9 +264,7 @@ BOOST_AUTO_TEST_CASE(the_about_box_names_the_build_and_what_the_view_runs_on) {
         // The view makes its context once the window is on the screen.
         if (QGuiApplication::platformName() == QLatin1String("xcb"))
             BOOST_TEST(QTest::qWaitFor([] { return frm_ifc_view->renderer().render() != nullptr; }, 10000));
-        QTimer::singleShot(300, [&] {
-            auto* about = dynamic_cast<Tdlg_ifc_winieta*>(QApplication::activeModalWidget());
-            BOOST_TEST_REQUIRE(about != nullptr);
+        when_modal_shown<Tdlg_ifc_winieta>([&](Tdlg_ifc_winieta* about) {
             BOOST_TEST(about->about_mode());
             version = about->lbl_vebro_ver->text();
             runs_on = about->lbl_opengl->text();
@@ -631,9 +654,7 @@ BOOST_AUTO_TEST_CASE(the_plugins_command_opens_the_manager_and_a_plugin_switched
         BOOST_TEST(find_info(start.container(), "good.so")->state == plugin::state_loaded);
         bool shown = false;
         QTimer::singleShot(0, [&] {
-            QTimer::singleShot(300, [&] {
-                auto* manager = dynamic_cast<Tfrm_plugin_manager*>(QApplication::activeModalWidget());
-                BOOST_TEST_REQUIRE(manager != nullptr);
+            when_modal_shown<Tfrm_plugin_manager>([&](Tfrm_plugin_manager* manager) {
                 shown = true;
                 BOOST_TEST(manager->list().size() == 5u);
                 for (std::size_t i = 0; i < manager->list().size(); ++i)
@@ -668,14 +689,12 @@ BOOST_AUTO_TEST_CASE(the_plugins_tab_shows_the_store_popup_while_no_other_plugin
     BOOST_TEST_REQUIRE(run.start_up());
     bool shown = false;
     QTimer::singleShot(0, [&] {
-        QTimer::singleShot(300, [&] {
-            auto* popup = dynamic_cast<Tfrm_plugin_popup*>(QApplication::activeModalWidget());
-            BOOST_TEST_REQUIRE(popup != nullptr);
+        when_modal_shown<Tfrm_plugin_popup>([&](Tfrm_plugin_popup* popup) {
             shown = true;
             popup->reject();
+            QTimer::singleShot(0, [] { frm_ifc_view->close(); });
         });
         frm_ifc_view->ribbon->set_active_tab(QStringLiteral("tab_plugins"));
-        QTimer::singleShot(600, [] { frm_ifc_view->close(); });
     });
     run.run();
     BOOST_TEST(shown);

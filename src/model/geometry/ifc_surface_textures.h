@@ -1,7 +1,7 @@
 // Surface textures: an image embedded in the model (blob), named by the model
 // (image file) or given as pixels, decoded into RGB rows (bottom row first) and
 // uploaded as a 2-D texture. Decoding of image files and the GL upload are hooks
-// that the platform and the renderer install, so the entity model stays free of
+// that the renderer installs, so the entity model stays free of
 // image libraries and needs no GL context in tests and fuzzers.
 #pragma once
 
