@@ -125,7 +125,8 @@ Lists made_child_lists(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
 Lists held_properties(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
     const Ifc_Tree_Node* hx = held_property_node(a);
     const Ifc_Tree_Node* hy = held_property_node(b);
-    if (hx == nullptr || hy == nullptr || ((hx->view_flags | hy->view_flags) & node_properties_waiting) != 0 ||
+    if (hx == nullptr || hy == nullptr ||
+        ((hx->view_flags | hy->view_flags) & node_properties_waiting) != 0 ||
         (hx->view_flags & hy->view_flags & node_rows_held) == 0)
         return Lists::unknown;
     const Lists made = made_child_lists(*hx, *hy);

@@ -73,7 +73,8 @@ std::vector<Element> generated_revision(const std::vector<Element>& base, int ro
         r.push_back(e);
     }
     for (int i = 0; i < 5; ++i)
-        r.push_back({"New" + std::to_string(round) + "_" + std::to_string(i), "IFCDOOR", 400000.0 + 1000 * i});
+        r.push_back(
+            {"New" + std::to_string(round) + "_" + std::to_string(i), "IFCDOOR", 400000.0 + 1000 * i});
     return r;
 }
 
@@ -102,10 +103,11 @@ std::string describe_file(const Ifc_File_Node& file) {
     for (const Smp_Node* n = file.root;; n = n->next()) {
         const auto* node = static_cast<const Ifc_Tree_Node*>(n);
         out += std::to_string(node->type_code) + " " +
-               (node->get_name() != nullptr ? UnicodeString(node->get_name()).to_utf8() : std::string()) + " " +
-               std::to_string(node->entity != nullptr ? node->entity->id : 0);
+               (node->get_name() != nullptr ? UnicodeString(node->get_name()).to_utf8() : std::string()) +
+               " " + std::to_string(node->entity != nullptr ? node->entity->id : 0);
         if (const Ifc_Product* p = node->get_product()) {
-            out += " state=" + std::to_string(p->revision_state) + " added=" + std::to_string(p->added_in_revision) +
+            out += " state=" + std::to_string(p->revision_state) +
+                   " added=" + std::to_string(p->added_in_revision) +
                    " deleted=" + std::to_string(p->deleted_in_revision) +
                    " previous=" + std::to_string(p->previous_revision != nullptr) +
                    " next=" + std::to_string(p->next_revision != nullptr);
@@ -153,7 +155,8 @@ template <typename Services> Outcome compare_generated(const char* name) {
         BOOST_TEST_REQUIRE(load_revisions(model, queue, model.files.first_file(), {}) == model_load_ok);
     }
     Outcome outcome;
-    if (model.entities.held_rows != nullptr) outcome.base_rows_still_held = model.entities.held_rows->held_count();
+    if (model.entities.held_rows != nullptr)
+        outcome.base_rows_still_held = model.entities.held_rows->held_count();
     Ifc_File_Node& first = *model.files.first_file();
     outcome.files.push_back(describe_file(first));
     for (Smp_Node* r = first.first_child(); r != nullptr; r = r->next_sibling())

@@ -1,6 +1,8 @@
 // Construction, revision links, renumbering, quantities and the model-cache record of products.
 #include "model/product/ifc_product.h"
 
+#include "geometry/face.h"
+#include "geometry/solid.h"
 #include "model/core/ifc_geometry_quantities.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_placements.h"
@@ -8,8 +10,6 @@
 #include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_solid_iterator.h"
 #include "model/product/ifc_tree_node.h"
-#include "geometry/face.h"
-#include "geometry/solid.h"
 #include "model/registry/ifc_entity_registry.h"
 
 #include "core/kv_buff.h"
@@ -201,7 +201,8 @@ bool same_faces(const OpenGL::Solid& a, const OpenGL::Solid& b) {
     const OpenGL::Face* x = a.first_face;
     const OpenGL::Face* y = b.first_face;
     for (; x != nullptr && y != nullptr; x = x->next, y = y->next)
-        if (std::memcmp(&x->p0, &y->p0, sizeof x->p0) != 0 || std::memcmp(&x->p1, &y->p1, sizeof x->p1) != 0 ||
+        if (std::memcmp(&x->p0, &y->p0, sizeof x->p0) != 0 ||
+            std::memcmp(&x->p1, &y->p1, sizeof x->p1) != 0 ||
             std::memcmp(&x->p2, &y->p2, sizeof x->p2) != 0 ||
             std::memcmp(&x->normal, &y->normal, sizeof x->normal) != 0)
             return false;

@@ -9,9 +9,9 @@
 #include <algorithm>
 #include <cstring>
 #include <functional>
-#include <string_view>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 namespace {
