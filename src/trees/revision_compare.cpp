@@ -17,6 +17,7 @@
 #include "model/product/ifc_properties.h"
 #include "model/product/ifc_property_sets.h"
 #include "model/product/ifc_tree_node.h"
+#include "model/registry/held_rows.h"
 #include "model/registry/ifc_entity_trees.h"
 #include "platform/unicode_string.h"
 #include "step/generated/ifc_entity_types.h"
@@ -97,7 +98,45 @@ bool child_lists_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
     return x == nullptr && y == nullptr;
 }
 
+// The property node an object holds, as it stands: its held rows and waiting sets not made.
+const Ifc_Tree_Node* held_property_node(const Ifc_Tree_Node& node) {
+    const auto* object = entity_cast<Ifc_Object>(node.entity);
+    return object != nullptr ? object->property_node : nullptr;
+}
+
+enum class Lists { equal, differ, unknown };
+
+// The children made so far of two property nodes, as child_lists_equal compares them; unknown
+// when one list ends before the other (what follows may be held rows).
+Lists made_child_lists(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
+    const Smp_Node* x = skip_computed_sets(a.first_child());
+    const Smp_Node* y = skip_computed_sets(b.first_child());
+    for (; x != nullptr && y != nullptr;
+         x = skip_computed_sets(x->next_sibling()), y = skip_computed_sets(y->next_sibling()))
+        if (!names_equal(*node_of(x), *node_of(y)) || !child_list_prefix_equal(*node_of(x), *node_of(y)))
+            return Lists::differ;
+    return x == nullptr && y == nullptr ? Lists::equal : Lists::unknown;
+}
+
+// The properties of two entities told from what their property nodes hold now. Most objects of
+// two revisions are alike: their computed rows, still held, are compared as records; unknown when
+// those differ or cannot be told alike, and the nodes must be read whole (which makes the rows on
+// both sides, as every reader of the node does).
+Lists held_properties(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
+    const Ifc_Tree_Node* hx = held_property_node(a);
+    const Ifc_Tree_Node* hy = held_property_node(b);
+    if (hx == nullptr || hy == nullptr ||
+        ((hx->view_flags | hy->view_flags) & node_properties_waiting) != 0 ||
+        (hx->view_flags & hy->view_flags & node_rows_held) == 0)
+        return Lists::unknown;
+    const Lists made = made_child_lists(*hx, *hy);
+    if (made == Lists::differ) return Lists::differ;
+    return made == Lists::equal && held_rows_alike(hx, hy) ? Lists::equal : Lists::unknown;
+}
+
 bool entity_children_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
+    const Lists held = held_properties(a, b);
+    if (held != Lists::unknown) return held == Lists::equal;
     const Ifc_Tree_Node* x = a.property_node();
     const Ifc_Tree_Node* y = b.property_node();
     if (x == nullptr && y == nullptr) return true;
@@ -114,6 +153,15 @@ const Smp_Node* skip_openings(const Smp_Node* n) {
 bool unmarked_product(const Smp_Node* n) {
     const Ifc_Product* p = node_of(n)->get_product();
     return p != nullptr && p->revision_state == revision_unchanged;
+}
+
+// Child objects with a property node each compare by them; one without stands for no change.
+bool component_nodes_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
+    const Lists held = held_properties(a, b);
+    if (held != Lists::unknown) return held == Lists::equal;
+    const Ifc_Tree_Node* px = a.property_node();
+    const Ifc_Tree_Node* py = b.property_node();
+    return px == nullptr || py == nullptr || child_lists_equal(*px, *py);
 }
 
 // The properties of the child objects of two products, pairwise.
@@ -140,9 +188,7 @@ bool component_properties_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b, 
             continue;
         }
         if (x == nullptr || y == nullptr) break;
-        const Ifc_Tree_Node* px = node_of(x)->property_node();
-        const Ifc_Tree_Node* py = node_of(y)->property_node();
-        if (px != nullptr && py != nullptr && !child_lists_equal(*px, *py)) return false;
+        if (!component_nodes_equal(*node_of(x), *node_of(y))) return false;
         x = x->next_sibling();
         y = y->next_sibling();
     }

@@ -1,6 +1,8 @@
 // Construction, revision links, renumbering, quantities and the model-cache record of products.
 #include "model/product/ifc_product.h"
 
+#include "geometry/face.h"
+#include "geometry/solid.h"
 #include "model/core/ifc_geometry_quantities.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_placements.h"
@@ -17,6 +19,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 
 OpenGL::Vector3d global_model_offset{0, 0, 0};
 Ifc_File_Frame* current_loading_file = nullptr;
@@ -194,6 +197,29 @@ void shape_measures(Ifc_Product& product, double& area, double sums[6]) {
     }
 }
 
+bool same_faces(const OpenGL::Solid& a, const OpenGL::Solid& b) {
+    const OpenGL::Face* x = a.first_face;
+    const OpenGL::Face* y = b.first_face;
+    for (; x != nullptr && y != nullptr; x = x->next, y = y->next)
+        if (std::memcmp(&x->p0, &y->p0, sizeof x->p0) != 0 ||
+            std::memcmp(&x->p1, &y->p1, sizeof x->p1) != 0 ||
+            std::memcmp(&x->p2, &y->p2, sizeof x->p2) != 0 ||
+            std::memcmp(&x->normal, &y->normal, sizeof x->normal) != 0)
+            return false;
+    return x == nullptr && y == nullptr;
+}
+
+// Whether shape_measures reads the very same numbers from both products' own meshes, face for
+// face: their measures then come out alike without being taken. False leaves it to the measures.
+bool same_own_shapes(const Ifc_Product& a, const Ifc_Product& b) {
+    if (a.split || b.split) return a.split && b.split;
+    if (a.solids.empty() || a.solids.size() != b.solids.size()) return false;
+    for (std::size_t i = 0; i < a.solids.size(); ++i)
+        if (a.solids[i] == nullptr || b.solids[i] == nullptr || !same_faces(*a.solids[i], *b.solids[i]))
+            return false;
+    return true;
+}
+
 } // namespace
 
 bool Ifc_Product::geometry_differs(Ifc_Product* other) {
@@ -205,6 +231,7 @@ bool Ifc_Product::geometry_differs(Ifc_Product* other) {
     if (!theirs) return true;
     if (OpenGL::distance(a0, b0) >= 0.01 || OpenGL::distance(a1, b1) >= 0.01) return true;
     // Same box: the area, then the areas facing each way, tell a turned or reshaped element apart.
+    if (same_own_shapes(*this, *other)) return false;
     double area_a = 0, area_b = 0, sums_a[6], sums_b[6];
     shape_measures(*this, area_a, sums_a);
     shape_measures(*other, area_b, sums_b);

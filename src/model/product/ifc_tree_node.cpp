@@ -10,6 +10,7 @@
 #include "model/registry/ifc_entity_trees.h"
 #include "model/registry/waiting_properties.h"
 
+#include "model/core/ifc_entity_cast.h"
 #include "model/core/ifc_type_objects.h"
 
 #include "core/ifc_config.h"
@@ -327,7 +328,7 @@ bool Ifc_Tree_Node::subtree_has_product_geometry(bool include_self) const {
 
 uint8_t Ifc_Tree_Node::property_set_kind() const {
     const auto* set = entity != nullptr && entity->type_code == IfcPropertySet
-                          ? dynamic_cast<const Ifc_Property_Set*>(entity)
+                          ? entity_cast<Ifc_Property_Set>(entity)
                           : nullptr;
     return set != nullptr ? set->kind : uint8_t{0};
 }

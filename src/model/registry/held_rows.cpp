@@ -7,9 +7,11 @@
 #include "step/step_id_map.h"
 
 #include <algorithm>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string_view>
 #include <utility>
 
 namespace {
@@ -25,6 +27,12 @@ std::vector<Held_Rows*>& held_models() {
 
 bool holder_less(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b) {
     return std::less<const Ifc_Tree_Node*>()(a, b);
+}
+
+bool same_text(const char16_t* a, const char16_t* b) {
+    if (a == b) return true;
+    if (a == nullptr || b == nullptr) return false;
+    return std::u16string_view(a) == std::u16string_view(b);
 }
 
 } // namespace
@@ -217,6 +225,80 @@ void make_held_rows(Ifc_Tree_Node* holder) {
     holder->view_flags = static_cast<uint8_t>(holder->view_flags & ~node_rows_held);
     for (Held_Rows* model : held_models())
         if (model->make_runs_of(holder)) return;
+}
+
+bool held_rows_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b) {
+    if (a == nullptr || b == nullptr || (a->view_flags & node_rows_held) == 0 ||
+        (b->view_flags & node_rows_held) == 0)
+        return false;
+    // The waiting runs of one holder, in the model make_held_rows would make them from.
+    struct Runs {
+        Held_Rows* model = nullptr;
+        const Held_Rows::Run* first = nullptr;
+        const Held_Rows::Run* last = nullptr;
+    };
+    const auto runs_of = [](const Ifc_Tree_Node* holder) {
+        Runs found;
+        for (Held_Rows* model : held_models()) {
+            auto [from, to] = model->runs_of(holder);
+            for (auto it = from; it != to; ++it)
+                if (it->ids != 0) {
+                    if (found.model == nullptr) found.first = &*it;
+                    found.model = model;
+                    found.last = &*it;
+                }
+            if (found.model != nullptr) return found;
+        }
+        return found;
+    };
+    const std::lock_guard lock(held_lock);
+    const Runs x = runs_of(a);
+    const Runs y = runs_of(b);
+    if (x.model == nullptr || y.model == nullptr) return false;
+    const Held_Row_Texts& tx = x.model->texts_;
+    const Held_Row_Texts& ty = y.model->texts_;
+    if (tx.set_kind != ty.set_kind) return false;
+    // The records of each side in the order make_runs_of makes them, one run after the other.
+    const Held_Rows::Run* rx = x.first;
+    const Held_Rows::Run* ry = y.first;
+    uint32_t kx = 0, ky = 0;
+    const auto advance = [](const Held_Rows::Run*& run, uint32_t& k, const Held_Rows::Run* last) {
+        while (run != last && k == run->ids) {
+            ++run;
+            k = 0;
+        }
+    };
+    for (;;) {
+        advance(rx, kx, x.last);
+        advance(ry, ky, y.last);
+        const bool x_done = rx == x.last && kx == rx->ids;
+        const bool y_done = ry == y.last && ky == ry->ids;
+        if (x_done || y_done) return x_done && y_done;
+        if (rx->ids == 0 || ry->ids == 0) return false;
+        const Held_Row& p = x.model->rows_[rx->record + kx++];
+        const Held_Row& q = y.model->rows_[ry->record + ky++];
+        if (p.op != q.op || p.set != q.set || p.set >= held_set_count || p.caption >= held_caption_count ||
+            q.caption >= held_caption_count)
+            return false;
+        if (p.op == Held_Row::set_start) {
+            if (!same_text(tx.sets[p.set].text, ty.sets[q.set].text)) return false;
+            continue;
+        }
+        if (!same_text(tx.captions[p.caption].text, ty.captions[q.caption].text)) return false;
+        switch (p.op) {
+        case Held_Row::text_row:
+            if (!same_text(p.text, q.text)) return false;
+            break;
+        case Held_Row::measure_row:
+            if (p.kind != q.kind || std::memcmp(&p.number, &q.number, sizeof p.number) != 0) return false;
+            break;
+        case Held_Row::bool_row:
+            if (p.flag != q.flag) return false;
+            break;
+        default:
+            return false;
+        }
+    }
 }
 
 void forget_held_rows(const Ifc_Tree_Node* holder) noexcept {

@@ -88,6 +88,7 @@ private:
         uint32_t record; // index of its first record
     };
     friend void make_held_rows(Ifc_Tree_Node* holder);
+    friend bool held_rows_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b);
     friend void forget_held_rows(const Ifc_Tree_Node* holder) noexcept;
     friend void move_held_rows(Ifc_Tree_Node& holder, Ifc_Entity_Table& target, Ifc_Entity_Table& source);
     std::pair<std::vector<Run>::iterator, std::vector<Run>::iterator> runs_of(const Ifc_Tree_Node* holder);
@@ -113,6 +114,11 @@ private:
 // Makes the held rows of a marked property node (node_rows_held) and clears the mark; a marked
 // node that no model holds rows for only loses its mark. Throws Exception as make_rows_now.
 void make_held_rows(Ifc_Tree_Node* holder);
+// Whether the rows two marked property nodes hold would come out alike when made, without making
+// them: the same sets in the same order and the same rows in each, record for record, with equal
+// captions, set names and values (numbers bit for bit). False when either holds none, or when they
+// cannot be told alike without making them (rows of other values may still show alike).
+bool held_rows_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b);
 // A marked property node going away: its rows are never made.
 void forget_held_rows(const Ifc_Tree_Node* holder) noexcept;
 // While a merge renumbers the entities of the source table into the target, at the point where

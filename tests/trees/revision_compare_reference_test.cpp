@@ -1,0 +1,193 @@
+// A larger comparison against a plain reference: a generated base of a few hundred elements and a
+// revision of it (moves large and tiny, heights, materials, values, texts, properties added, elements
+// dropped and added) compared as the program compares them, and again with every computed row of
+// both models made before the comparison, as a reader of each property node would have made them.
+// Both give the same states, links, kept nodes and rows, in the same order, after one revision and
+// after a second.
+#include "comparing_services.h"
+#include "revision_fixture.h"
+#include "trees_test_support.h"
+
+#include "trees/ifc_file_tree.h"
+#include "trees/ifc_tree.h"
+#include "trees/model_file_loading.h"
+#include "trees/revision_compare.h"
+#include "trees/revisions.h"
+
+#include "core/ifc_config.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
+#include "model/registry/held_rows.h"
+#include "model/registry/ifc_entity_table.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <string>
+#include <vector>
+
+using namespace trees_test;
+using namespace revision_fixture;
+
+namespace {
+
+// The compared revision's and its base's computed rows made first, then compared.
+class Rows_Made_First final : public Model_Load_Services {
+public:
+    Rows_Made_First() : previous_(install_model_load_services(this)) {}
+    ~Rows_Made_First() override { install_model_load_services(previous_); }
+    Rows_Made_First(const Rows_Made_First&) = delete;
+    Rows_Made_First& operator=(const Rows_Made_First&) = delete;
+    Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& revision,
+                                    int number) override {
+        for (Ifc_Tree* tree : {&model, &revision})
+            if (tree->entities.held_rows != nullptr) tree->entities.held_rows->make_all();
+        return ::compare_revision(model, base, revision, number);
+    }
+
+private:
+    Model_Load_Services* previous_;
+};
+
+std::vector<Element> generated_base() {
+    std::vector<Element> elements;
+    const char* kinds[] = {"IFCWALL", "IFCSLAB", "IFCDOOR"};
+    for (int i = 0; i < 300; ++i)
+        elements.push_back({"E" + std::to_string(i), kinds[i % 3], 1000.0 * i});
+    return elements;
+}
+
+std::vector<Element> generated_revision(const std::vector<Element>& base, int round) {
+    std::vector<Element> r;
+    for (std::size_t k = 0; k < base.size(); ++k) {
+        Element e = base[k];
+        const int i = static_cast<int>(k) + round;
+        if (i % 13 == 0) continue;
+        if (i % 7 == 1) e.x += 500;
+        if (i % 7 == 2) e.x += 0.001;
+        if (i % 11 == 3) e.height += 1;
+        if (i % 17 == 4) e.material = "Brick";
+        if (i % 19 == 5) e.load *= 1.0005;
+        if (i % 23 == 6) e.load += 3;
+        if (i % 29 == 7) e.label = "changed";
+        if (i % 31 == 8) e.extra_property = true;
+        r.push_back(e);
+    }
+    for (int i = 0; i < 5; ++i)
+        r.push_back(
+            {"New" + std::to_string(round) + "_" + std::to_string(i), "IFCDOOR", 400000.0 + 1000 * i});
+    return r;
+}
+
+void describe_rows(const Ifc_Tree_Node* holder, std::string& out) {
+    for (const Smp_Node* s = holder->first_child(); s != nullptr; s = s->next_sibling()) {
+        const auto* set = static_cast<const Ifc_Tree_Node*>(s);
+        out += " [" + UnicodeString(set->get_name()).to_utf8() + " " +
+               std::to_string(set->entity != nullptr ? set->entity->id : 0);
+        for (const Smp_Node* r = set->first_child(); r != nullptr; r = r->next_sibling()) {
+            const auto* row = static_cast<const Ifc_Tree_Node*>(r);
+            UnicodeString value;
+            row->get_display_text(value);
+            out += " " + UnicodeString(row->get_name()).to_utf8() + "=" + value.to_utf8() + "#" +
+                   std::to_string(row->entity != nullptr ? row->entity->id : 0);
+        }
+        out += "]";
+    }
+}
+
+// Every node of a file's tree in order: its type, name and entity, and for a product its state,
+// the revisions it came and went in, its links to other versions and its property rows.
+std::string describe_file(const Ifc_File_Node& file) {
+    std::string out;
+    if (file.root == nullptr) return out;
+    const Smp_Node* end = file.root->last_descendant();
+    for (const Smp_Node* n = file.root;; n = n->next()) {
+        const auto* node = static_cast<const Ifc_Tree_Node*>(n);
+        out += std::to_string(node->type_code) + " " +
+               (node->get_name() != nullptr ? UnicodeString(node->get_name()).to_utf8() : std::string()) +
+               " " + std::to_string(node->entity != nullptr ? node->entity->id : 0);
+        if (const Ifc_Product* p = node->get_product()) {
+            out += " state=" + std::to_string(p->revision_state) +
+                   " added=" + std::to_string(p->added_in_revision) +
+                   " deleted=" + std::to_string(p->deleted_in_revision) +
+                   " previous=" + std::to_string(p->previous_revision != nullptr) +
+                   " next=" + std::to_string(p->next_revision != nullptr);
+            if (const Ifc_Tree_Node* holder = node->property_node()) describe_rows(holder, out);
+        }
+        out += "\n";
+        if (n == end) break;
+    }
+    return out;
+}
+
+void cut_revision_links(const Ifc_File_Node& file) {
+    if (file.root == nullptr) return;
+    const Smp_Node* end = file.root->last_descendant();
+    for (const Smp_Node* n = file.root;; n = n->next()) {
+        if (Ifc_Product* p = static_cast<const Ifc_Tree_Node*>(n)->get_product())
+            p->previous_revision = p->next_revision = nullptr;
+        if (n == end) break;
+    }
+}
+
+struct Outcome {
+    std::vector<std::string> files; // the base, then each revision
+    std::size_t base_rows_still_held = 0;
+};
+
+// The base and two revisions compared, one after the other; the base's held rows counted before
+// anything reads the nodes.
+template <typename Services> Outcome compare_generated(const char* name) {
+    Scratch_Folder folder(name);
+    Scoped_Settings settings(folder);
+    settings.config.create_stuct_groups = false;
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    Services services;
+    Ifc_Tree model;
+    const std::vector<Element> base = generated_base();
+    Ifc_File_Tree pending;
+    queue_file(pending, folder.write("base.ifc", model_text(base)));
+    BOOST_TEST_REQUIRE(load_files(model, pending, {}).loaded == 1u);
+    for (int round = 1; round <= 2; ++round) {
+        const std::string file = "rev" + std::to_string(round) + ".ifc";
+        Ifc_File_Tree queue;
+        queue_file(queue, folder.write(file, model_text(generated_revision(base, round))), file.c_str());
+        BOOST_TEST_REQUIRE(load_revisions(model, queue, model.files.first_file(), {}) == model_load_ok);
+    }
+    Outcome outcome;
+    if (model.entities.held_rows != nullptr)
+        outcome.base_rows_still_held = model.entities.held_rows->held_count();
+    Ifc_File_Node& first = *model.files.first_file();
+    outcome.files.push_back(describe_file(first));
+    for (Smp_Node* r = first.first_child(); r != nullptr; r = r->next_sibling())
+        outcome.files.push_back(describe_file(*static_cast<Ifc_File_Node*>(r)));
+    // Known fault, left to its own mend: closing such a model frees base products before revision
+    // products whose links still point at them. The links are cut first, so that this test checks
+    // the comparison alone.
+    cut_revision_links(first);
+    for (Smp_Node* r = first.first_child(); r != nullptr; r = r->next_sibling())
+        cut_revision_links(*static_cast<Ifc_File_Node*>(r));
+    return outcome;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(revision_compare_reference)
+
+BOOST_AUTO_TEST_CASE(comparing_with_rows_held_gives_what_comparing_with_rows_made_gives) {
+    const Outcome compared = compare_generated<Comparing_Services>("revision_reference_held");
+    const Outcome reference = compare_generated<Rows_Made_First>("revision_reference_made");
+    // The unchanged products' rows were compared held (else the two runs were one way).
+    BOOST_TEST(compared.base_rows_still_held > 100u);
+    BOOST_TEST(reference.base_rows_still_held == 0u);
+    BOOST_TEST_REQUIRE(compared.files.size() == 3u);
+    BOOST_TEST_REQUIRE(reference.files.size() == 3u);
+    for (std::size_t i = 0; i < compared.files.size(); ++i) {
+        BOOST_TEST_CONTEXT("file " << i) {
+            BOOST_TEST(compared.files[i].size() > 50u);
+            BOOST_TEST(compared.files[i] == reference.files[i]);
+        }
+    }
+}
+
+BOOST_AUTO_TEST_SUITE_END()
