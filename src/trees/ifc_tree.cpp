@@ -68,6 +68,14 @@ Ifc_Tree::~Ifc_Tree() {
         if (Ifc_Tree_Node* root = static_cast<Ifc_File_Node*>(n)->root;
             root != nullptr && root->tree() == nullptr && root->parent() == nullptr)
             add(root);
+    // Revision links run between this model's own products, and an unchanged product's goes one
+    // way (it names its earlier counterpart, which does not name it back): with every product
+    // going, they are cut first, so that no destructor follows one to a product freed before it.
+    for (uint32_t i = 1; i < entities.count(); ++i)
+        if (Ifc_Node* e = entities.at(static_cast<int32_t>(i)); e != nullptr && e->is_product()) {
+            auto* product = static_cast<Ifc_Product*>(e);
+            product->previous_revision = product->next_revision = nullptr;
+        }
     // Every node and entity of the model goes: their frees join the pool's lists at once.
     {
         const Model_Object_Free_Batch frees;

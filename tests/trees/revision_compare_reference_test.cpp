@@ -119,16 +119,6 @@ std::string describe_file(const Ifc_File_Node& file) {
     return out;
 }
 
-void cut_revision_links(const Ifc_File_Node& file) {
-    if (file.root == nullptr) return;
-    const Smp_Node* end = file.root->last_descendant();
-    for (const Smp_Node* n = file.root;; n = n->next()) {
-        if (Ifc_Product* p = static_cast<const Ifc_Tree_Node*>(n)->get_product())
-            p->previous_revision = p->next_revision = nullptr;
-        if (n == end) break;
-    }
-}
-
 struct Outcome {
     std::vector<std::string> files; // the base, then each revision
     std::size_t base_rows_still_held = 0;
@@ -161,12 +151,6 @@ template <typename Services> Outcome compare_generated(const char* name) {
     outcome.files.push_back(describe_file(first));
     for (Smp_Node* r = first.first_child(); r != nullptr; r = r->next_sibling())
         outcome.files.push_back(describe_file(*static_cast<Ifc_File_Node*>(r)));
-    // Known fault, left to its own mend: closing such a model frees base products before revision
-    // products whose links still point at them. The links are cut first, so that this test checks
-    // the comparison alone.
-    cut_revision_links(first);
-    for (Smp_Node* r = first.first_child(); r != nullptr; r = r->next_sibling())
-        cut_revision_links(*static_cast<Ifc_File_Node*>(r));
     return outcome;
 }
 
