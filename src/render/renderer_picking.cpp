@@ -74,6 +74,7 @@ void IfcRenderer::draw_identification_products(bool flattening) {
         Ifc_Product& p = *drawable_[i];
         uint8_t rgb[3];
         if (!is_pickable(p) || !encode_pick_index(static_cast<uint32_t>(i), rgb)) continue;
+        if (!flattening && !region_may_hold(i)) continue;
         const OpenGL::Screen_Extent extent = screen_extent(p, test);
         if (extent == OpenGL::Screen_Extent::outside) continue;
         prepare_product(p);
@@ -112,7 +113,7 @@ void IfcRenderer::draw_identification_products(bool flattening) {
 }
 
 void IfcRenderer::draw_identification_pass(bool off_screen, int x, int y) {
-    ++identification_draws;
+    if (identification_region_ == nullptr) ++identification_draws;
     glDisable(GL_MULTISAMPLE);
     glDisable(GL_BLEND);
     render_->use_lean_program(false);
@@ -217,8 +218,9 @@ uint64_t IfcRenderer::products_identification_signature() const {
 
 // Pass 16: the identification image of the complete frame, so that hovering reads one pixel. A
 // frame drawn from what the image in the framebuffer was drawn from finds it there already. On
-// screen a new image is drawn once the frame has gone to the window, when the event loop is idle
-// (or at once by the first pick that comes before): the picture is not held back by it.
+// screen a new image is drawn once the frame has gone to the window, when the event loop is idle,
+// a few tiles per event (a pick that comes before draws the pixels around its point at once): the
+// picture is not held back by it, nor a click by the whole image.
 void IfcRenderer::identification_image() {
     const uint64_t signature = identification_signature();
     if (signature != 0 && signature == identification_signature_) {
@@ -245,7 +247,17 @@ void IfcRenderer::post_idle_identification() {
     QTimer::singleShot(0, control_, [this] {
         identification_posted_ = false;
         // A frame restarted since (the camera moved, say) posts again when it completes.
-        if (frame.is_complete() && !frame.restart) refresh_identification();
+        if (!frame.is_complete() || frame.restart || identification_done_ || !render_ ||
+            !uses_offscreen_framebuffers())
+            return;
+        control_->make_current();
+        if (!start_identification_tiles()) {
+            refresh_identification();
+            return;
+        }
+        // About a frame of an animation per event: the events that wait (a click) come between.
+        constexpr double idle_budget_s = 0.012;
+        if (!identification_done_ && !draw_identification_tiles(idle_budget_s)) post_idle_identification();
     });
 }
 
@@ -286,15 +298,15 @@ void IfcRenderer::unproject_pixel(int x, int y, bool hover) {
     if (!hover) camera.centre = point;
 }
 
-// With off-screen framebuffers the image of the last complete frame is read (drawn again when
-// the frame in progress has not reached it); without them it is drawn into the window buffer
-// for the 3 x 3 pixels around the point.
+// With off-screen framebuffers the image of the last complete frame is read (the pixels around
+// the point drawn first when the image is not whole yet); without them it is drawn into the
+// window buffer for the 3 x 3 pixels around the point.
 Ifc_Product* IfcRenderer::pick_at_pixel(int x, int y, Mouse_Button, unsigned, bool hover) {
     if (!render_) return nullptr;
     control_->make_current();
     const int gl_y = render_->viewport_height() - y - 1;
     if (uses_offscreen_framebuffers()) {
-        if (!identification_done_) refresh_identification();
+        if (!identification_done_) draw_identification_around(x, gl_y);
         render_->bind_identification_framebuffer();
     } else {
         render_->bind_window_buffer();
