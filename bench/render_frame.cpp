@@ -12,6 +12,9 @@
 // settled frame: the milliseconds until it has read its pixel (the idle time's event that came
 // before it included), what a click right after a frame waits for.
 // With --size WxH the view has that size instead of 1280x1024.
+// A model with track elements (a railway's sleepers) has them all selected after the settled frame,
+// and a third line gives the first complete frame after that and one more:
+// selected=N selected_first_ms=T selected_frame_ms=T
 // With --raw a second line gives the yardstick: the model's triangle count drawn as one list of
 // small flat triangles called over and over, filling the view about as the fitted model does:
 // raw_triangles=N raw_ms=T
@@ -29,6 +32,7 @@
 #include "render/gl_display_lists.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
+#include "step/generated/ifc_entity_types.h"
 #include "step/ifc_file.h"
 #include "trees/ifc_tree.h"
 
@@ -245,6 +249,19 @@ int main(int argc, char** argv) {
                 full_ms, orbit_ms, orbit_max_ms, settled_ms);
     std::printf("first_pick_ms=%.1f settled_pick_ms=%.1f first_click_ms=%.1f settled_click_ms=%.1f\n",
                 first_pick_ms, settled_pick_ms, first_click_ms, settled_click_ms);
+    std::size_t selected = 0;
+    for (Ifc_Product* p : renderer.drawable_products())
+        if (p->type_code == IfcTrackElement && p->tree_node != nullptr) {
+            renderer.selection.select_node(p->tree_node, true, false, false);
+            ++selected;
+        }
+    if (selected > 0) {
+        renderer.timed = false;
+        const double selected_first_ms = complete_frame_ms(renderer);
+        const double selected_frame_ms = complete_frame_ms(renderer);
+        std::printf("selected=%zu selected_first_ms=%.1f selected_frame_ms=%.1f\n", selected, selected_first_ms,
+                    selected_frame_ms);
+    }
     if (generated) std::printf("triangles=%zu\n", model_triangles(renderer));
     if (raw) {
         const std::size_t triangles = model_triangles(renderer);
