@@ -20,8 +20,8 @@ namespace {
 
 constexpr int16_t ifc_grid = 298;
 // Tiles of the idle time, and the square a pick draws around its point.
-constexpr int tile_px = 128;
-constexpr int pick_region_half_px = 16;
+constexpr int tile_px = 64;
+constexpr int pick_region_half_px = 6;
 // The pixels a product's picture may reach past its box's: line items are drawn 5 pixels wide.
 constexpr float box_margin_px = 4;
 
