@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -48,6 +49,7 @@ bool IfcRenderer::start_identification_tiles() {
     pick_region_ = Pixel_Region{};
     const OpenGL::Screen_Extent_Test test = extent_test();
     product_pixel_boxes_.resize(drawable_.size());
+    tile_products_.assign(tiles_drawn_.size(), {});
     for (std::size_t i = 0; i < drawable_.size(); ++i) {
         Ifc_Product& p = *drawable_[i];
         Pixel_Box& box = product_pixel_boxes_[i];
@@ -63,6 +65,22 @@ bool IfcRenderer::start_identification_tiles() {
                                 static_cast<float>(bounds[2]) - box_margin_px,
                                 static_cast<float>(bounds[3]) + box_margin_px};
         }
+        // The tiles the box may reach (a pixel more on each side); an unknown box, every tile.
+        int column_lo = 0, column_hi = tile_columns_ - 1, row_lo = 0, row_hi = rows - 1;
+        if (box.x0 <= box.x1) {
+            if (box.x1 < -1 || box.y1 < -1 || box.x0 > static_cast<float>(width + 1) ||
+                box.y0 > static_cast<float>(height + 1))
+                continue;
+            const auto tile_of = [](float v) { return static_cast<int>(std::floor(v / tile_px)); };
+            column_lo = std::max(column_lo, tile_of(box.x0 - 1));
+            column_hi = std::min(column_hi, tile_of(box.x1 + 1));
+            row_lo = std::max(row_lo, tile_of(box.y0 - 1));
+            row_hi = std::min(row_hi, tile_of(box.y1 + 1));
+        }
+        for (int row = row_lo; row <= row_hi; ++row)
+            for (int column = column_lo; column <= column_hi; ++column)
+                tile_products_[static_cast<std::size_t>(row * tile_columns_ + column)].push_back(
+                    static_cast<uint32_t>(i));
     }
     return true;
 }
@@ -103,8 +121,11 @@ bool IfcRenderer::draw_identification_tiles(double budget_s) {
         tile.y0 = row * tile_px;
         tile.x1 = std::min(width, tile.x0 + tile_px);
         tile.y1 = std::min(height, tile.y0 + tile_px);
+        region_products_ = &tile_products_[t];
         draw_identification_region(tile);
+        region_products_ = nullptr;
         tiles_drawn_[t] = 1;
+        std::vector<uint32_t>().swap(tile_products_[t]);
         --tiles_left_;
         if (tiles_left_ > 0 &&
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= budget_s)

@@ -460,6 +460,9 @@ private:
         float x0, x1, y0, y1; // x0 above x1: the box is not known, it may reach every pixel
     };
     const Pixel_Region* identification_region_ = nullptr;
+    // The products whose boxes reach each tile, in the image's order, and those of the tile drawn.
+    std::vector<std::vector<uint32_t>> tile_products_;
+    const std::vector<uint32_t>* region_products_ = nullptr;
     uint64_t tiles_signature_ = 0;
     std::vector<uint8_t> tiles_drawn_;
     std::size_t tiles_left_ = 0;

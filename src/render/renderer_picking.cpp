@@ -70,7 +70,11 @@ void IfcRenderer::draw_identification_products(bool flattening) {
         faces.set(may_cull && r.closed != 0 && r.fourth_list == 0, mirrored);
         glCallList(unlit_face_list(r));
     };
-    for (std::size_t i = 0; i < drawable_.size(); ++i) {
+    // A tile of the image walks the products listed for it, in the same order.
+    const std::vector<uint32_t>* listed = flattening ? nullptr : region_products_;
+    const std::size_t count = listed != nullptr ? listed->size() : drawable_.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t i = listed != nullptr ? (*listed)[k] : k;
         Ifc_Product& p = *drawable_[i];
         uint8_t rgb[3];
         if (!is_pickable(p) || !encode_pick_index(static_cast<uint32_t>(i), rgb)) continue;
