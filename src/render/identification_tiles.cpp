@@ -29,16 +29,30 @@ constexpr float box_margin_px = 4;
 } // namespace
 
 // A new image under a signature not seen before: the tiles start over, and the framebuffer no
-// longer holds the whole image of any signature. False when the image cannot go by tiles (no
-// signature: plug-ins draw items of their own into it).
+// longer holds the whole image of any signature. False when the image goes the whole way at once:
+// while plug-ins are attached, when the products' part kept aside holds (a copy and the plug-ins'
+// items are quicker than tiles) or flattened views draw after the plug-ins.
 bool IfcRenderer::start_identification_tiles() {
-    const uint64_t signature = identification_signature();
-    if (signature == 0) return false;
-    if (signature == identification_signature_) {
-        identification_done_ = true;
-        return true;
+    const bool plugged = plugins != &no_view_plugins();
+    uint64_t signature = 0;
+    if (plugged) {
+        for (int kind = 0; kind < 3; ++kind)
+            if (!flattening_cameras(kind).empty()) return false;
+        if (!render_->framebuffers_enabled()) return false;
+        signature = products_identification_signature();
+        if (signature == kept_products_signature_) return false;
+        // The plug-ins' items are drawn anew for every image: the tiles of the products may stay.
+        signature ^= 0x5bd1e995ull;
+    } else {
+        signature = identification_signature();
+        if (signature == 0) return false;
+        if (signature == identification_signature_) {
+            identification_done_ = true;
+            return true;
+        }
     }
-    if (signature == tiles_signature_) return true;
+    if (signature == tiles_signature_ && plugged == plugged_tiles_ && (tiles_left_ > 0 || !plugged)) return true;
+    plugged_tiles_ = plugged;
     tiles_signature_ = signature;
     identification_signature_ = 0;
     const int width = render_->viewport_width(), height = render_->viewport_height();
@@ -122,7 +136,9 @@ bool IfcRenderer::draw_identification_tiles(double budget_s) {
         tile.x1 = std::min(width, tile.x0 + tile_px);
         tile.y1 = std::min(height, tile.y0 + tile_px);
         region_products_ = &tile_products_[t];
+        identification_part_ = Identification_Part::tile_products;
         draw_identification_region(tile);
+        identification_part_ = Identification_Part::whole;
         region_products_ = nullptr;
         tiles_drawn_[t] = 1;
         std::vector<uint32_t>().swap(tile_products_[t]);
@@ -131,8 +147,21 @@ bool IfcRenderer::draw_identification_tiles(double budget_s) {
             std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= budget_s)
             return false;
     }
+    if (plugged_tiles_) {
+        // The products' part aside for the frames that find it unchanged, then the plug-ins' items.
+        kept_products_signature_ = render_->keep_identification_image() ? products_identification_signature() : 0;
+        control_->make_current();
+        render_->bind_identification_framebuffer();
+        glViewport(0, 0, width, height);
+        camera.apply();
+        identification_part_ = Identification_Part::plugins_only;
+        draw_identification_pass(true, 0, 0);
+        identification_part_ = Identification_Part::whole;
+        render_->bind_window_buffer();
+    } else {
+        identification_signature_ = tiles_signature_;
+    }
     identification_done_ = true;
-    identification_signature_ = tiles_signature_;
     ++identification_draws;
     return true;
 }

@@ -460,6 +460,11 @@ private:
         float x0, x1, y0, y1; // x0 above x1: the box is not known, it may reach every pixel
     };
     const Pixel_Region* identification_region_ = nullptr;
+    // While plug-ins are attached the tiles draw the products only, and the image's last step the
+    // plug-ins' items over the whole view (after the products' part is kept aside).
+    enum class Identification_Part : uint8_t { whole, tile_products, plugins_only };
+    Identification_Part identification_part_ = Identification_Part::whole;
+    bool plugged_tiles_ = false;
     // The products whose boxes reach each tile, in the image's order, and those of the tile drawn.
     std::vector<std::vector<uint32_t>> tile_products_;
     const std::vector<uint32_t>* region_products_ = nullptr;

@@ -117,7 +117,7 @@ void IfcRenderer::draw_identification_products(bool flattening) {
 }
 
 void IfcRenderer::draw_identification_pass(bool off_screen, int x, int y) {
-    if (identification_region_ == nullptr) ++identification_draws;
+    if (identification_region_ == nullptr && identification_part_ == Identification_Part::whole) ++identification_draws;
     glDisable(GL_MULTISAMPLE);
     glDisable(GL_BLEND);
     render_->use_lean_program(false);
@@ -126,7 +126,8 @@ void IfcRenderer::draw_identification_pass(bool off_screen, int x, int y) {
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glClearColor(1, 1, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The plug-ins' step of an image put together from tiles draws on what the tiles drew.
+    if (identification_part_ != Identification_Part::plugins_only) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -139,14 +140,19 @@ void IfcRenderer::draw_identification_pass(bool off_screen, int x, int y) {
     glMatrixMode(GL_MODELVIEW);
     // What the cutting planes take away cannot be picked.
     set_clip_planes(clipping_on() && !view_options.slice_mode());
-    if (off_screen)
-        draw_kept_identification_products();
-    else
+    if (identification_part_ == Identification_Part::plugins_only) {
+    } else if (identification_region_ != nullptr || !off_screen) {
         draw_identification_products();
-    // Plug-ins draw with the program every other pass gives them.
-    render_->use_program(false);
-    plugins->draw_identification(static_cast<uint32_t>(drawable_.size()));
-    render_->use_lean_program(false);
+    } else {
+        draw_kept_identification_products();
+    }
+    // Plug-ins draw with the program every other pass gives them; the tiles leave them to the
+    // image's last step.
+    if (identification_part_ != Identification_Part::tile_products) {
+        render_->use_program(false);
+        plugins->draw_identification(static_cast<uint32_t>(drawable_.size()));
+        render_->use_lean_program(false);
+    }
     for (int kind = 0; kind < 3; ++kind) {
         for (const CentralCam& flat : flattening_cameras(kind)) {
             CentralCam saved = camera;

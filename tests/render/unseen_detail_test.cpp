@@ -3,7 +3,9 @@
 // would come out as the one already drawn.
 #include "view_fixture.h"
 
+#include "render/pick_ids.h"
 #include "render/screen_extent.h"
+#include "render/view_plugins.h"
 #include "render/view_selection.h"
 
 #include <GL/gl.h>
@@ -262,6 +264,83 @@ BOOST_AUTO_TEST_CASE(picks_before_the_whole_image_read_what_the_whole_image_show
             BOOST_TEST(hits >= 5);
         }
     }
+}
+
+namespace {
+
+// A plug-in that draws one item, a square over the view's lower left quarter at the far plane's
+// middle depth, in its identification colour, and hears of the clicks on it.
+struct Square_Plugin : View_Plugins {
+    void draw_identification(uint32_t product_count) override {
+        ++draws;
+        uint8_t rgb[3];
+        if (!encode_pick_index(product_count + 1, rgb)) return;
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glColor3ub(rgb[0], rgb[1], rgb[2]);
+        glBegin(GL_QUADS);
+        glVertex3d(-1, -1, 0.999), glVertex3d(-0.5, -1, 0.999), glVertex3d(-0.5, -0.5, 0.999),
+            glVertex3d(-1, -0.5, 0.999);
+        glEnd();
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+    }
+    void notify_draw_object_click(uint32_t number, int) override { clicked.push_back(number); }
+    int draws = 0;
+    std::vector<uint32_t> clicked;
+};
+
+} // namespace
+
+// With a plug-in attached the tiles draw the products, and the image's last step the plug-in's
+// items: a pick before the image is whole reads what the whole image shows, products and items,
+// and the whole image is the one drawn at once; a frame whose products' part holds is drawn from
+// the part kept aside, without tiles.
+BOOST_AUTO_TEST_CASE(with_a_plugin_attached_the_tiles_leave_its_items_to_the_last_step) {
+    View_Fixture view(sample_path(house_file));
+    BOOST_REQUIRE(view.loaded);
+    Square_Plugin plugin;
+    view.renderer->plugins = &plugin;
+    view.renderer->zoom_to_products();
+    int hits = 0, items = 0;
+    double step = 0.5;
+    for (int y = 7; y < 300; y += 29)
+        for (int x = 5; x < 400; x += 37) {
+            view.renderer->camera.rotate_about(view.renderer->camera.centre, 0, step);
+            step = -step;
+            view.draw_frame();
+            BOOST_REQUIRE(!view.renderer->identification_ready());
+            const std::size_t clicks = plugin.clicked.size();
+            Ifc_Product* early = view.pick(x, y);
+            const bool early_item = plugin.clicked.size() > clicks;
+            view.idle();
+            BOOST_REQUIRE(view.renderer->identification_ready());
+            const std::size_t clicks_whole = plugin.clicked.size();
+            BOOST_TEST(view.pick(x, y) == early);
+            BOOST_TEST((plugin.clicked.size() > clicks_whole) == early_item);
+            hits += early != nullptr;
+            items += early_item;
+        }
+    BOOST_TEST(hits >= 5);
+    BOOST_TEST(items >= 3); // the square over the lower left quarter
+    const Identification_Pixels whole = identification_pixels(view);
+    const int draws = plugin.draws;
+    const Identification_Pixels at_once = identification_pixels_at_once(view);
+    BOOST_TEST((whole.rgba == at_once.rgba));
+    BOOST_TEST((whole.depth == at_once.depth));
+    BOOST_TEST(plugin.draws == draws + 1);
+    // The same view again: the products' part kept aside serves, the plug-in draws once.
+    view.draw_frame();
+    view.idle();
+    BOOST_TEST(plugin.draws == draws + 2);
+    BOOST_TEST((identification_pixels(view).rgba == at_once.rgba));
+    view.renderer->plugins = &no_view_plugins();
 }
 
 BOOST_AUTO_TEST_CASE(leaving_out_the_products_outside_the_view_changes_no_pixel) {
