@@ -2,16 +2,24 @@
 // one line, load_ms=T first_frame_ms=T rss_mb=M: from the open command to the model installed
 // with its trees filled, then to the first complete frame of the view, and the peak resident
 // size. Run it with a display (under Xvfb: see bench/README.md); the settings stay in memory.
+// The first line ends with click_ms=T: a pick at the view's centre posted right after that frame,
+// until it has read its pixel (what a click or hover right after the picture waits for).
+// A model with track elements (a railway's sleepers) then has them all selected as the tree's
+// checked rows select them, and a second line gives the milliseconds of that selection and from
+// it to the first complete frame: selected=N select_ms=T selected_frame_ms=T
 #include "bench_support.h"
 
 #include "app/Ifc_view_3d.h"
 #include "core/command_line.h"
 #include "core/ifc_config.h"
 #include "render/ifc_renderer.h"
+#include "model/product/ifc_product.h"
 #include "render/opengl_control.h"
+#include "step/generated/ifc_entity_types.h"
 #include "trees/ifc_tree.h"
 
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
@@ -47,7 +55,39 @@ int main(int argc, char** argv) {
             for (int i = 0; i < 100000 && !renderer.frame.is_complete(); ++i)
                 renderer.control()->grabFramebuffer();
             const double frame_ms = static_cast<double>(clock.nsecsElapsed()) / 1e6;
-            std::printf("load_ms=%.0f first_frame_ms=%.0f rss_mb=%.0f\n", load_ms, frame_ms, peak_rss_mb());
+            QElapsedTimer click;
+            click.start();
+            double click_ms = -1;
+            const int x = renderer.control()->width() / 2, y = renderer.control()->height() / 2;
+            QTimer::singleShot(0, renderer.control(), [&] {
+                renderer.pick_at_pixel(x, y, Mouse_Button::left, 0, true);
+                click_ms = static_cast<double>(click.nsecsElapsed()) / 1e6;
+            });
+            for (int i = 0; i < 100000 && click_ms < 0; ++i)
+                QApplication::processEvents();
+            std::printf("load_ms=%.0f first_frame_ms=%.0f rss_mb=%.0f click_ms=%.1f\n", load_ms, frame_ms,
+                        peak_rss_mb(), click_ms);
+            // Let the frame's idle work run, as a user looks before selecting.
+            for (int i = 0; i < 200; ++i)
+                QApplication::processEvents();
+            QElapsedTimer selecting;
+            selecting.start();
+            std::size_t selected = 0;
+            for (Ifc_Product* p : renderer.drawable_products())
+                if (p->type_code == IfcTrackElement && p->tree_node != nullptr) {
+                    renderer.selection.select_node(p->tree_node, true, true, false);
+                    ++selected;
+                }
+            if (selected > 0) {
+                Tfrm_ifc_view::on_selection_changed(true);
+                const double select_ms = static_cast<double>(selecting.nsecsElapsed()) / 1e6;
+                renderer.control()->grabFramebuffer();
+                for (int i = 0; i < 100000 && !renderer.frame.is_complete(); ++i)
+                    renderer.control()->grabFramebuffer();
+                const double selected_frame_ms = static_cast<double>(selecting.nsecsElapsed()) / 1e6 - select_ms;
+                std::printf("selected=%zu select_ms=%.0f selected_frame_ms=%.0f\n", selected, select_ms,
+                            selected_frame_ms);
+            }
         }
     }
     main_config = nullptr;

@@ -7,7 +7,14 @@
 // (for picking and hovering) to the idle time after it: a second line gives the milliseconds to
 // that image drawn as well, for the first and the settled frame (the picture and the image of a
 // pick that comes at once):
-// first_pick_ms=T settled_pick_ms=T
+// first_pick_ms=T settled_pick_ms=T first_click_ms=T settled_click_ms=T
+// where the click figures are a pick at the view's centre posted right after the first and the
+// settled frame: the milliseconds until it has read its pixel (the idle time's event that came
+// before it included), what a click right after a frame waits for.
+// With --size WxH the view has that size instead of 1280x1024.
+// A model with track elements (a railway's sleepers) has them all selected after the settled frame,
+// and a third line gives the first complete frame after that and one more:
+// selected=N selected_first_ms=T selected_frame_ms=T
 // With --raw a second line gives the yardstick: the model's triangle count drawn as one list of
 // small flat triangles called over and over, filling the view about as the fitted model does:
 // raw_triangles=N raw_ms=T
@@ -25,9 +32,11 @@
 #include "render/gl_display_lists.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
+#include "step/generated/ifc_entity_types.h"
 #include "step/ifc_file.h"
 #include "trees/ifc_tree.h"
 
+#include <QtCore/QTimer>
 #include <QtWidgets/QApplication>
 
 #include <GL/gl.h>
@@ -101,6 +110,21 @@ double idle_identification_ms(IfcRenderer& renderer) {
     return ms_since(start);
 }
 
+// A pick at the view's centre posted now, behind what the frame posted; the milliseconds until it
+// has read its pixel.
+double click_ms(IfcRenderer& renderer) {
+    const auto start = std::chrono::steady_clock::now();
+    double answered = -1;
+    const int x = renderer.control()->width() / 2, y = renderer.control()->height() / 2;
+    QTimer::singleShot(0, renderer.control(), [&] {
+        renderer.pick_at_pixel(x, y, Mouse_Button::left, 0, true);
+        answered = ms_since(start);
+    });
+    for (int i = 0; i < 100000 && answered < 0; ++i)
+        QApplication::processEvents();
+    return answered;
+}
+
 // The renderer with its product passes timed, each between two glFinish calls.
 class Timed_Renderer : public IfcRenderer {
 public:
@@ -147,7 +171,7 @@ private:
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: render_frame FILE|--furniture [--raw] [--passes]\n");
+        std::fprintf(stderr, "usage: render_frame FILE|--furniture [--raw] [--passes] [--size WxH]\n");
         return 2;
     }
     std::string path = argv[1];
@@ -171,17 +195,25 @@ int main(int argc, char** argv) {
         return 1;
     }
     bool raw = false;
+    int width = 1280, height = 1024;
     Timed_Renderer renderer;
     for (int i = 2; i < argc; ++i) {
         raw |= std::strcmp(argv[i], "--raw") == 0;
         renderer.timed |= std::strcmp(argv[i], "--passes") == 0;
+        if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc &&
+            (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 16 || height < 16 ||
+             width > 8192 || height > 8192)) {
+            std::fprintf(stderr, "render_frame: --size WxH, 16 to 8192 each\n");
+            return 2;
+        }
     }
     const auto loaded = std::chrono::steady_clock::now();
-    if (!show_fitted_view(renderer, tree, "render_frame")) return 1;
+    if (!show_fitted_view(renderer, tree, "render_frame", width, height)) return 1;
     complete_frame_ms(renderer);
     const double first_ms = ms_since(loaded);
     if (renderer.timed) renderer.print("first", first_ms);
-    const double first_pick_ms = first_ms + idle_identification_ms(renderer);
+    const double first_click_ms = click_ms(renderer);
+    const double first_pick_ms = first_ms + first_click_ms + idle_identification_ms(renderer);
 
     renderer.clear();
     const double full_ms = complete_frame_ms(renderer);
@@ -208,13 +240,28 @@ int main(int argc, char** argv) {
     renderer.clear();
     const double settled_ms = complete_frame_ms(renderer);
     if (renderer.timed) renderer.print("settled", settled_ms);
-    const double settled_pick_ms = settled_ms + idle_identification_ms(renderer);
+    const double settled_click_ms = click_ms(renderer);
+    const double settled_pick_ms = settled_ms + settled_click_ms + idle_identification_ms(renderer);
 
     std::printf("products=%zu lists=%zu first_frame_ms=%.1f full_frame_ms=%.1f orbit_frame_ms=%.1f "
                 "orbit_max_ms=%.1f settled_frame_ms=%.1f\n",
                 renderer.drawable_products().size(), OpenGL::gl_display_lists().compiled_lists(), first_ms,
                 full_ms, orbit_ms, orbit_max_ms, settled_ms);
-    std::printf("first_pick_ms=%.1f settled_pick_ms=%.1f\n", first_pick_ms, settled_pick_ms);
+    std::printf("first_pick_ms=%.1f settled_pick_ms=%.1f first_click_ms=%.1f settled_click_ms=%.1f\n",
+                first_pick_ms, settled_pick_ms, first_click_ms, settled_click_ms);
+    std::size_t selected = 0;
+    for (Ifc_Product* p : renderer.drawable_products())
+        if (p->type_code == IfcTrackElement && p->tree_node != nullptr) {
+            renderer.selection.select_node(p->tree_node, true, false, false);
+            ++selected;
+        }
+    if (selected > 0) {
+        renderer.timed = false;
+        const double selected_first_ms = complete_frame_ms(renderer);
+        const double selected_frame_ms = complete_frame_ms(renderer);
+        std::printf("selected=%zu selected_first_ms=%.1f selected_frame_ms=%.1f\n", selected, selected_first_ms,
+                    selected_frame_ms);
+    }
     if (generated) std::printf("triangles=%zu\n", model_triangles(renderer));
     if (raw) {
         const std::size_t triangles = model_triangles(renderer);

@@ -2,9 +2,14 @@
 // window is first painted. Prints one line, window_shown_ms=T. Run it with a
 // display (under Xvfb: see bench/README.md). The settings go to a folder of
 // their own, so a run changes nothing of the user's.
+// start_time FILE: the program opens FILE from its command line, as a user starts it with
+// a file, and the run goes on until the view shows the whole model (its first complete frame
+// painted); a second line gives full_picture_ms=T from the process start and the frames'
+// paints on the way, view_paints=N.
 #include "app/Ifc_view_3d.h"
 #include "app/program_main.h"
 #include "core/command_line.h"
+#include "render/ifc_renderer.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -58,19 +63,35 @@ public:
                     end_when_done();
                 });
             }
-        } else if (event->type() == QEvent::Paint && view_ms < 0 && watched->objectName() == QStringLiteral("view_3d") &&
+        } else if (event->type() == QEvent::Paint && watched->objectName() == QStringLiteral("view_3d") &&
                    watched->parent() != nullptr && shown_ms >= 0) {
-            // Runs once the view's first frame is painted.
-            QTimer::singleShot(0, [this] {
-                view_ms = ms_since_process_start();
-                end_when_done();
-            });
+            if (view_ms < 0) {
+                // Runs once the view's first frame is painted.
+                QTimer::singleShot(0, [this] {
+                    view_ms = ms_since_process_start();
+                    end_when_done();
+                });
+            } else if (wait_for_model && full_picture_ms < 0) {
+                // After each paint of the view: is the model's whole picture on the screen?
+                ++view_paints;
+                QTimer::singleShot(0, [this] {
+                    if (full_picture_ms >= 0 || frm_ifc_view == nullptr || frm_ifc_view->model() == nullptr)
+                        return;
+                    const IfcRenderer& renderer = frm_ifc_view->renderer();
+                    if (!renderer.frame.is_complete() || renderer.drawable_products().empty()) return;
+                    full_picture_ms = ms_since_process_start();
+                    end_when_done();
+                });
+            }
         }
         return false;
     }
     void end_when_done() {
-        if (painted_ms >= 0 && view_ms >= 0) request_program_exit(0);
+        if (painted_ms >= 0 && view_ms >= 0 && (!wait_for_model || full_picture_ms >= 0)) request_program_exit(0);
     }
+    bool wait_for_model = false;
+    double full_picture_ms = -1;
+    int view_paints = 0;
     double built_ms = -1;
     double shown_ms = -1;
     double painted_ms = -1;
@@ -98,6 +119,7 @@ int main(int argc, char** argv) {
     Program_Run run(UnicodeString::from_utf8(lang.toStdString()));
     // On the application, so that the window's show event during start_up is seen too.
     First_Paint first_paint;
+    first_paint.wait_for_model = argc > 1;
     application.installEventFilter(&first_paint);
     if (!run.start_up()) return 1;
     const double at_window = ms_since_process_start();
@@ -114,5 +136,7 @@ int main(int argc, char** argv) {
                 "painted_ms=%.0f view_painted_ms=%.0f\n",
                 first_paint.shown_ms, at_main, at_application, first_paint.built_ms, at_window,
                 first_paint.painted_ms, first_paint.view_ms);
+    if (first_paint.wait_for_model)
+        std::printf("full_picture_ms=%.0f view_paints=%d\n", first_paint.full_picture_ms, first_paint.view_paints);
     return 0;
 }

@@ -30,8 +30,9 @@ inline double complete_frame_ms(IfcRenderer& renderer) {
 
 // Shows the view, waits for its OpenGL context and fits the tree's products into it; false (with a
 // message naming the program) when no context comes.
-inline bool show_fitted_view(IfcRenderer& renderer, Ifc_Tree& tree, const char* program) {
-    renderer.control()->resize(1280, 1024);
+inline bool show_fitted_view(IfcRenderer& renderer, Ifc_Tree& tree, const char* program, int width = 1280,
+                             int height = 1024) {
+    renderer.control()->resize(width, height);
     renderer.control()->show();
     for (int i = 0; i < 500 && renderer.render() == nullptr; ++i)
         QApplication::processEvents();

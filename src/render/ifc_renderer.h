@@ -137,8 +137,9 @@ public:
     Ifc_Product* pick_at_pixel(int x, int y, Mouse_Button button, unsigned shift, bool hover);
     // Renders the identification image when the frame in progress has not drawn it yet.
     void refresh_identification();
-    // Whether the identification image of the frame on screen is drawn (a complete frame leaves it
-    // to the idle time after it, a pick draws it at once).
+    // Whether the identification image of the frame on screen is drawn whole (a complete frame
+    // leaves it to the idle time after it, which draws it tile by tile; a pick before draws the
+    // pixels around its point at once).
     bool identification_ready() const { return identification_done_; }
     // Whether the product takes part in the identification image.
     bool is_pickable(const Ifc_Product& product) const;
@@ -217,8 +218,10 @@ public:
     // Off: the identification image and the transparent faces are drawn from the face lists, as
     // the corner lists draw them (for comparing the two).
     bool use_corner_lists = true;
-    // Identification images drawn, for tests and benchmarks.
+    // Identification images drawn whole (the tiles of one image count once), and the pixels around
+    // a pick point drawn before the image was whole, for tests and benchmarks.
     uint32_t identification_draws = 0;
+    uint32_t identification_region_draws = 0;
     // The plug-in container; the silent default until the main window attaches one.
     View_Plugins* plugins = &no_view_plugins();
     // The popup menu shown by a right click on a product (not by a right drag); not owned.
@@ -445,6 +448,37 @@ private:
     uint64_t products_identification_signature() const;
     void draw_kept_identification_products();
     uint64_t kept_products_signature_ = 0;
+    // The identification image drawn in tiles (identification_tiles.cpp): the idle time draws a
+    // few tiles per event, so that a click waits for those at most, and a pick on a pixel that no
+    // tile has drawn yet draws the pixels around it. A region only draws the products whose
+    // boxes' pictures reach it, under a scissor: its pixels are those of the whole image.
+    struct Pixel_Region {
+        int x0 = 0, y0 = 0, x1 = 0, y1 = 0; // GL window pixels, x1 and y1 past the last
+        bool holds(int x, int y) const { return x >= x0 && x < x1 && y >= y0 && y < y1; }
+    };
+    struct Pixel_Box {
+        float x0, x1, y0, y1; // x0 above x1: the box is not known, it may reach every pixel
+    };
+    const Pixel_Region* identification_region_ = nullptr;
+    // While plug-ins are attached the tiles draw the products only, and the image's last step the
+    // plug-ins' items over the whole view (after the products' part is kept aside).
+    enum class Identification_Part : uint8_t { whole, tile_products, plugins_only };
+    Identification_Part identification_part_ = Identification_Part::whole;
+    bool plugged_tiles_ = false;
+    // The products whose boxes reach each tile, in the image's order, and those of the tile drawn.
+    std::vector<std::vector<uint32_t>> tile_products_;
+    const std::vector<uint32_t>* region_products_ = nullptr;
+    uint64_t tiles_signature_ = 0;
+    std::vector<uint8_t> tiles_drawn_;
+    std::size_t tiles_left_ = 0;
+    int tile_columns_ = 0;
+    Pixel_Region pick_region_;
+    std::vector<Pixel_Box> product_pixel_boxes_;
+    bool start_identification_tiles();
+    void draw_identification_region(const Pixel_Region& region);
+    bool draw_identification_tiles(double budget_s);
+    void draw_identification_around(int x, int y);
+    bool region_may_hold(std::size_t index) const;
     // The model's box, for the ground grid.
     OpenGL::Vector3d scene_min_{DBL_MAX, DBL_MAX, DBL_MAX}, scene_max_{-DBL_MAX, -DBL_MAX, -DBL_MAX};
     std::vector<double> grid_x_, grid_y_;

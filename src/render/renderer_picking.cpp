@@ -70,10 +70,15 @@ void IfcRenderer::draw_identification_products(bool flattening) {
         faces.set(may_cull && r.closed != 0 && r.fourth_list == 0, mirrored);
         glCallList(unlit_face_list(r));
     };
-    for (std::size_t i = 0; i < drawable_.size(); ++i) {
+    // A tile of the image walks the products listed for it, in the same order.
+    const std::vector<uint32_t>* listed = flattening ? nullptr : region_products_;
+    const std::size_t count = listed != nullptr ? listed->size() : drawable_.size();
+    for (std::size_t k = 0; k < count; ++k) {
+        const std::size_t i = listed != nullptr ? (*listed)[k] : k;
         Ifc_Product& p = *drawable_[i];
         uint8_t rgb[3];
         if (!is_pickable(p) || !encode_pick_index(static_cast<uint32_t>(i), rgb)) continue;
+        if (!flattening && !region_may_hold(i)) continue;
         const OpenGL::Screen_Extent extent = screen_extent(p, test);
         if (extent == OpenGL::Screen_Extent::outside) continue;
         prepare_product(p);
@@ -112,7 +117,7 @@ void IfcRenderer::draw_identification_products(bool flattening) {
 }
 
 void IfcRenderer::draw_identification_pass(bool off_screen, int x, int y) {
-    ++identification_draws;
+    if (identification_region_ == nullptr && identification_part_ == Identification_Part::whole) ++identification_draws;
     glDisable(GL_MULTISAMPLE);
     glDisable(GL_BLEND);
     render_->use_lean_program(false);
@@ -121,7 +126,8 @@ void IfcRenderer::draw_identification_pass(bool off_screen, int x, int y) {
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     glClearColor(1, 1, 1, 1);
-    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    // The plug-ins' step of an image put together from tiles draws on what the tiles drew.
+    if (identification_part_ != Identification_Part::plugins_only) glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     glMatrixMode(GL_PROJECTION);
     glPushMatrix();
     glLoadIdentity();
@@ -134,14 +140,19 @@ void IfcRenderer::draw_identification_pass(bool off_screen, int x, int y) {
     glMatrixMode(GL_MODELVIEW);
     // What the cutting planes take away cannot be picked.
     set_clip_planes(clipping_on() && !view_options.slice_mode());
-    if (off_screen)
-        draw_kept_identification_products();
-    else
+    if (identification_part_ == Identification_Part::plugins_only) {
+    } else if (identification_region_ != nullptr || !off_screen) {
         draw_identification_products();
-    // Plug-ins draw with the program every other pass gives them.
-    render_->use_program(false);
-    plugins->draw_identification(static_cast<uint32_t>(drawable_.size()));
-    render_->use_lean_program(false);
+    } else {
+        draw_kept_identification_products();
+    }
+    // Plug-ins draw with the program every other pass gives them; the tiles leave them to the
+    // image's last step.
+    if (identification_part_ != Identification_Part::tile_products) {
+        render_->use_program(false);
+        plugins->draw_identification(static_cast<uint32_t>(drawable_.size()));
+        render_->use_lean_program(false);
+    }
     for (int kind = 0; kind < 3; ++kind) {
         for (const CentralCam& flat : flattening_cameras(kind)) {
             CentralCam saved = camera;
@@ -217,8 +228,9 @@ uint64_t IfcRenderer::products_identification_signature() const {
 
 // Pass 16: the identification image of the complete frame, so that hovering reads one pixel. A
 // frame drawn from what the image in the framebuffer was drawn from finds it there already. On
-// screen a new image is drawn once the frame has gone to the window, when the event loop is idle
-// (or at once by the first pick that comes before): the picture is not held back by it.
+// screen a new image is drawn once the frame has gone to the window, when the event loop is idle,
+// a few tiles per event (a pick that comes before draws the pixels around its point at once): the
+// picture is not held back by it, nor a click by the whole image.
 void IfcRenderer::identification_image() {
     const uint64_t signature = identification_signature();
     if (signature != 0 && signature == identification_signature_) {
@@ -245,7 +257,17 @@ void IfcRenderer::post_idle_identification() {
     QTimer::singleShot(0, control_, [this] {
         identification_posted_ = false;
         // A frame restarted since (the camera moved, say) posts again when it completes.
-        if (frame.is_complete() && !frame.restart) refresh_identification();
+        if (!frame.is_complete() || frame.restart || identification_done_ || !render_ ||
+            !uses_offscreen_framebuffers())
+            return;
+        control_->make_current();
+        if (!start_identification_tiles()) {
+            refresh_identification();
+            return;
+        }
+        // About a frame of an animation per event: the events that wait (a click) come between.
+        constexpr double idle_budget_s = 0.012;
+        if (!identification_done_ && !draw_identification_tiles(idle_budget_s)) post_idle_identification();
     });
 }
 
@@ -286,15 +308,15 @@ void IfcRenderer::unproject_pixel(int x, int y, bool hover) {
     if (!hover) camera.centre = point;
 }
 
-// With off-screen framebuffers the image of the last complete frame is read (drawn again when
-// the frame in progress has not reached it); without them it is drawn into the window buffer
-// for the 3 x 3 pixels around the point.
+// With off-screen framebuffers the image of the last complete frame is read (the pixels around
+// the point drawn first when the image is not whole yet); without them it is drawn into the
+// window buffer for the 3 x 3 pixels around the point.
 Ifc_Product* IfcRenderer::pick_at_pixel(int x, int y, Mouse_Button, unsigned, bool hover) {
     if (!render_) return nullptr;
     control_->make_current();
     const int gl_y = render_->viewport_height() - y - 1;
     if (uses_offscreen_framebuffers()) {
-        if (!identification_done_) refresh_identification();
+        if (!identification_done_) draw_identification_around(x, gl_y);
         render_->bind_identification_framebuffer();
     } else {
         render_->bind_window_buffer();

@@ -77,4 +77,24 @@ bool Screen_Extent_Test::beyond_near_plane(const Vector3d& min, const Vector3d& 
     return true;
 }
 
+bool Screen_Extent_Test::pixel_bounds(const Vector3d& min, const Vector3d& max, const Matrix& placement,
+                                      double bounds[4]) const {
+    if (!(min.x <= max.x && min.y <= max.y && min.z <= max.z)) return false;
+    double m[16];
+    multiply(m_, placement.m, m);
+    bounds[0] = bounds[2] = DBL_MAX;
+    bounds[1] = bounds[3] = -DBL_MAX;
+    for (int i = 0; i < 8; ++i) {
+        const double p[3] = {(i & 1) ? max.x : min.x, (i & 2) ? max.y : min.y, (i & 4) ? max.z : min.z};
+        double c[4];
+        for (int row = 0; row < 4; ++row)
+            c[row] = m[row] * p[0] + m[4 + row] * p[1] + m[8 + row] * p[2] + m[12 + row];
+        if (!(c[3] > 0)) return false;
+        const double x = (c[0] / c[3] + 1) * half_width_, y = (c[1] / c[3] + 1) * half_height_;
+        bounds[0] = std::min(bounds[0], x), bounds[1] = std::max(bounds[1], x);
+        bounds[2] = std::min(bounds[2], y), bounds[3] = std::max(bounds[3], y);
+    }
+    return true;
+}
+
 } // namespace OpenGL

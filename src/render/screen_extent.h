@@ -23,6 +23,10 @@ public:
     // Whether the placed box lies wholly beyond the near plane (the eye outside it, nothing of it
     // cut away by the near plane). False for an empty box.
     bool beyond_near_plane(const Vector3d& min, const Vector3d& max, const Matrix& placement) const;
+    // The placed box's picture in window pixels (x from the left, y from the bottom, as GL's
+    // viewport counts them): lo and hi of x, then of y. False when nothing can be said: an empty
+    // box, or a corner at or behind the eye's plane.
+    bool pixel_bounds(const Vector3d& min, const Vector3d& max, const Matrix& placement, double bounds[4]) const;
 
 private:
     double m_[16]; // projection x modelview

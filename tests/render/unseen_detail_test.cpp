@@ -3,7 +3,9 @@
 // would come out as the one already drawn.
 #include "view_fixture.h"
 
+#include "render/pick_ids.h"
 #include "render/screen_extent.h"
+#include "render/view_plugins.h"
 #include "render/view_selection.h"
 
 #include <GL/gl.h>
@@ -118,6 +120,34 @@ std::vector<Ifc_Product*> products_drawn_at_once(View_Fixture& view) {
     return products_under_pixels(view);
 }
 
+// Every pixel of the identification image as it stands: the index and the depth of each.
+struct Identification_Pixels {
+    std::vector<uint8_t> rgba;
+    std::vector<float> depth;
+};
+
+Identification_Pixels identification_pixels(View_Fixture& view) {
+    IfcRenderer& r = *view.renderer;
+    const int w = r.render()->viewport_width(), h = r.render()->viewport_height();
+    Identification_Pixels pixels;
+    pixels.rgba.resize(static_cast<std::size_t>(w * h * 4));
+    pixels.depth.resize(static_cast<std::size_t>(w * h));
+    r.control()->make_current();
+    r.render()->bind_identification_framebuffer();
+    glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels.rgba.data());
+    glReadPixels(0, 0, w, h, GL_DEPTH_COMPONENT, GL_FLOAT, pixels.depth.data());
+    r.render()->bind_window_buffer();
+    return pixels;
+}
+
+// The whole image drawn at once, every pixel.
+Identification_Pixels identification_pixels_at_once(View_Fixture& view) {
+    products_drawn_at_once(view);
+    return identification_pixels(view);
+}
+
+
 } // namespace
 
 // The picture goes to the window without waiting for the identification image; the idle time after
@@ -137,17 +167,27 @@ BOOST_AUTO_TEST_CASE(a_complete_frame_leaves_its_identification_image_to_the_idl
     BOOST_TEST(idle_image.size() - std::count(idle_image.begin(), idle_image.end(), nullptr) > 500u);
     BOOST_TEST(products_drawn_at_once(view) == idle_image, boost::test_tools::per_element());
 
-    // After a turn, the pick that comes before the idle time draws the image at once, and the idle
-    // time then draws nothing more.
+    // After a turn, the pick that comes before the idle time draws only the pixels around its
+    // point at once; the idle time then draws the whole image once, which shows the picked
+    // product there.
     view.renderer->camera.rotate_about(view.renderer->camera.centre, 0, 10);
     view.draw_frame();
     BOOST_TEST(!view.renderer->identification_ready());
     const uint32_t picked_before = view.renderer->identification_draws;
+    const uint32_t regions_before = view.renderer->identification_region_draws;
     Ifc_Product* picked = view.pick(220, 170);
     BOOST_TEST(picked != nullptr);
+    BOOST_TEST(view.renderer->identification_draws == picked_before);
+    BOOST_TEST(view.renderer->identification_region_draws == regions_before + 1);
+    BOOST_TEST(!view.renderer->identification_ready());
+    // A second pick within those pixels reads them as they are.
+    Ifc_Product* near_pick = view.pick(224, 168);
+    BOOST_TEST(view.renderer->identification_region_draws == regions_before + 1);
+    view.idle();
     BOOST_TEST(view.renderer->identification_draws == picked_before + 1);
     const std::vector<Ifc_Product*> picked_image = products_under_pixels(view);
     BOOST_TEST(picked_image[(170 / 4) * 100 + 220 / 4] == picked);
+    BOOST_TEST(picked_image[(168 / 4) * 100 + 224 / 4] == near_pick);
     for (int i = 0; i < 20; ++i)
         QApplication::processEvents();
     BOOST_TEST(view.renderer->identification_draws == picked_before + 1);
@@ -165,6 +205,142 @@ BOOST_AUTO_TEST_CASE(a_complete_frame_leaves_its_identification_image_to_the_idl
         QApplication::processEvents();
     BOOST_TEST(view.renderer->identification_draws == turned);
     view.renderer->frame.restart = 0;
+}
+
+// A pick before the image is whole draws the pixels around its point only, and they are those of
+// the whole image: the same product and the same picked point at pixels over the whole view, in
+// turned, mirrored-side, near and cut views; and the image the idle time puts together from its
+// tiles is the image drawn at once, to the pixel and the depth.
+BOOST_AUTO_TEST_CASE(picks_before_the_whole_image_read_what_the_whole_image_shows) {
+    View_Fixture view(sample_path(house_file));
+    BOOST_REQUIRE(view.loaded);
+    struct Case {
+        const char* name;
+        double turn, tilt;
+        int zoom_steps;
+        bool cut;
+    };
+    const Case cases[] = {
+        {"fitted", 0, 0, 0, false},
+        {"turned half round", 180, 20, 0, false},
+        {"near", 30, 10, -5, false},
+        {"cut in half", 60, 15, 0, true}, // last: the cut stays
+    };
+    for (const Case& c : cases) {
+        BOOST_TEST_CONTEXT(c.name) {
+            view.renderer->camera.rotate_about(view.renderer->camera.centre, c.tilt, c.turn);
+            view.renderer->zoom_to_products();
+            for (int i = 0; i < -c.zoom_steps; ++i)
+                view.renderer->wheel_zoom(-1, 200, 150, false, false);
+            if (c.cut) BOOST_REQUIRE(view.fit_turned_and_cut(false, true));
+            view.draw_frame();
+            view.idle();
+            const Identification_Pixels whole = identification_pixels(view);
+            BOOST_TEST((whole.rgba == identification_pixels_at_once(view).rgba));
+            BOOST_TEST((whole.depth == identification_pixels_at_once(view).depth));
+            int hits = 0;
+            double step = 0.5;
+            for (int y = 7; y < 300; y += 29)
+                for (int x = 5; x < 400; x += 37) {
+                    // A frame of a view turned a little to and fro, so that the image in the
+                    // framebuffer is not the frame's.
+                    view.renderer->camera.rotate_about(view.renderer->camera.centre, 0, step);
+                    step = -step;
+                    view.draw_frame();
+                    BOOST_REQUIRE(!view.renderer->identification_ready());
+                    Ifc_Product* early = view.pick(x, y);
+                    const OpenGL::Vector3d early_point = view.renderer->picked_point();
+                    view.idle();
+                    BOOST_REQUIRE(view.renderer->identification_ready());
+                    BOOST_TEST(view.pick(x, y) == early);
+                    if (early != nullptr) {
+                        ++hits;
+                        const OpenGL::Vector3d point = view.renderer->picked_point();
+                        BOOST_TEST(point.x == early_point.x);
+                        BOOST_TEST(point.y == early_point.y);
+                        BOOST_TEST(point.z == early_point.z);
+                    }
+                }
+            BOOST_TEST(hits >= 5);
+        }
+    }
+}
+
+namespace {
+
+// A plug-in that draws one item, a square over the view's lower left quarter at the far plane's
+// middle depth, in its identification colour, and hears of the clicks on it.
+struct Square_Plugin : View_Plugins {
+    void draw_identification(uint32_t product_count) override {
+        ++draws;
+        uint8_t rgb[3];
+        if (!encode_pick_index(product_count + 1, rgb)) return;
+        glMatrixMode(GL_PROJECTION);
+        glPushMatrix();
+        glLoadIdentity();
+        glMatrixMode(GL_MODELVIEW);
+        glPushMatrix();
+        glLoadIdentity();
+        glColor3ub(rgb[0], rgb[1], rgb[2]);
+        glBegin(GL_QUADS);
+        glVertex3d(-1, -1, 0.999), glVertex3d(-0.5, -1, 0.999), glVertex3d(-0.5, -0.5, 0.999),
+            glVertex3d(-1, -0.5, 0.999);
+        glEnd();
+        glPopMatrix();
+        glMatrixMode(GL_PROJECTION);
+        glPopMatrix();
+        glMatrixMode(GL_MODELVIEW);
+    }
+    void notify_draw_object_click(uint32_t number, int) override { clicked.push_back(number); }
+    int draws = 0;
+    std::vector<uint32_t> clicked;
+};
+
+} // namespace
+
+// With a plug-in attached the tiles draw the products, and the image's last step the plug-in's
+// items: a pick before the image is whole reads what the whole image shows, products and items,
+// and the whole image is the one drawn at once; a frame whose products' part holds is drawn from
+// the part kept aside, without tiles.
+BOOST_AUTO_TEST_CASE(with_a_plugin_attached_the_tiles_leave_its_items_to_the_last_step) {
+    View_Fixture view(sample_path(house_file));
+    BOOST_REQUIRE(view.loaded);
+    Square_Plugin plugin;
+    view.renderer->plugins = &plugin;
+    view.renderer->zoom_to_products();
+    int hits = 0, items = 0;
+    double step = 0.5;
+    for (int y = 7; y < 300; y += 29)
+        for (int x = 5; x < 400; x += 37) {
+            view.renderer->camera.rotate_about(view.renderer->camera.centre, 0, step);
+            step = -step;
+            view.draw_frame();
+            BOOST_REQUIRE(!view.renderer->identification_ready());
+            const std::size_t clicks = plugin.clicked.size();
+            Ifc_Product* early = view.pick(x, y);
+            const bool early_item = plugin.clicked.size() > clicks;
+            view.idle();
+            BOOST_REQUIRE(view.renderer->identification_ready());
+            const std::size_t clicks_whole = plugin.clicked.size();
+            BOOST_TEST(view.pick(x, y) == early);
+            BOOST_TEST((plugin.clicked.size() > clicks_whole) == early_item);
+            hits += early != nullptr;
+            items += early_item;
+        }
+    BOOST_TEST(hits >= 5);
+    BOOST_TEST(items >= 3); // the square over the lower left quarter
+    const Identification_Pixels whole = identification_pixels(view);
+    const int draws = plugin.draws;
+    const Identification_Pixels at_once = identification_pixels_at_once(view);
+    BOOST_TEST((whole.rgba == at_once.rgba));
+    BOOST_TEST((whole.depth == at_once.depth));
+    BOOST_TEST(plugin.draws == draws + 1);
+    // The same view again: the products' part kept aside serves, the plug-in draws once.
+    view.draw_frame();
+    view.idle();
+    BOOST_TEST(plugin.draws == draws + 2);
+    BOOST_TEST((identification_pixels(view).rgba == at_once.rgba));
+    view.renderer->plugins = &no_view_plugins();
 }
 
 BOOST_AUTO_TEST_CASE(leaving_out_the_products_outside_the_view_changes_no_pixel) {

@@ -1,0 +1,209 @@
+// The render context's off-screen framebuffers: the picture, the identification image, the copies.
+#include "render/render_context.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+
+namespace OpenGL {
+
+namespace {
+
+// One renderbuffer of the format, multisampled when samples is not 0.
+unsigned make_renderbuffer(GLenum format, int samples, int width, int height) {
+    GLuint buffer = 0;
+    glGenRenderbuffers(1, &buffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, buffer);
+    if (samples > 0)
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, format, width, height);
+    else
+        glRenderbufferStorage(GL_RENDERBUFFER, format, width, height);
+    return buffer;
+}
+
+bool make_framebuffer(unsigned& fbo, unsigned& colour, unsigned& depth, GLenum depth_format, int samples,
+                      int width, int height) {
+    glGenFramebuffers(1, &fbo);
+    glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+    colour = make_renderbuffer(GL_RGBA8, samples, width, height);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+    depth = make_renderbuffer(depth_format, samples, width, height);
+    if (depth_format == GL_DEPTH24_STENCIL8)
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, depth);
+    else
+        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_RENDERBUFFER, depth);
+    return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+}
+
+void delete_framebuffer(unsigned& fbo, unsigned& colour, unsigned& depth) {
+    if (fbo) glDeleteFramebuffers(1, &fbo);
+    if (colour) glDeleteRenderbuffers(1, &colour);
+    if (depth) glDeleteRenderbuffers(1, &depth);
+    fbo = colour = depth = 0;
+}
+
+} // namespace
+
+bool Render::create_framebuffers(int width, int height) {
+    framebuffers_pending_ = false;
+    ++framebuffer_generation_;
+    if (!have_framebuffer_entry_points_) return false;
+    framebuffers_enabled_ =
+        make_framebuffer(main_fbo_, main_colour_, main_depth_, GL_DEPTH24_STENCIL8, samples_, width, height);
+    if (framebuffers_enabled_)
+        framebuffers_enabled_ =
+            make_framebuffer(pick_fbo_, pick_colour_, pick_depth_, GL_DEPTH_COMPONENT24, 0, width, height);
+    if (framebuffers_enabled_ && samples_ != 0)
+        framebuffers_enabled_ = make_framebuffer(resolve_fbo_, resolve_colour_, resolve_depth_,
+                                                 GL_DEPTH24_STENCIL8, 0, width, height);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glBindFramebuffer(GL_FRAMEBUFFER, window_fbo_);
+    framebuffers_available_ = framebuffers_enabled_;
+    fbo_width_ = width;
+    fbo_height_ = height;
+    return framebuffers_enabled_;
+}
+
+void Render::delete_framebuffers() {
+    framebuffers_pending_ = false;
+    framebuffers_enabled_ = framebuffers_available_ = false;
+    if (!have_framebuffer_entry_points_) return;
+    glBindFramebuffer(GL_FRAMEBUFFER, window_fbo_);
+    delete_framebuffer(main_fbo_, main_colour_, main_depth_);
+    delete_framebuffer(pick_fbo_, pick_colour_, pick_depth_);
+    delete_framebuffer(resolve_fbo_, resolve_colour_, resolve_depth_);
+    delete_framebuffer(kept_pick_fbo_, kept_pick_colour_, kept_pick_depth_);
+}
+
+namespace {
+
+void copy_framebuffer(unsigned from, unsigned to, int width, int height) {
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glBlitFramebuffer(0, 0, width, height, 0, 0, width, height, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT,
+                      GL_NEAREST);
+}
+
+} // namespace
+
+bool Render::keep_identification_image() {
+    if (!framebuffers_enabled_ || pick_fbo_ == 0) return false;
+    if (kept_pick_fbo_ == 0 || kept_pick_generation_ != framebuffer_generation_) {
+        delete_framebuffer(kept_pick_fbo_, kept_pick_colour_, kept_pick_depth_);
+        if (!make_framebuffer(kept_pick_fbo_, kept_pick_colour_, kept_pick_depth_, GL_DEPTH_COMPONENT24, 0,
+                              fbo_width_, fbo_height_)) {
+            delete_framebuffer(kept_pick_fbo_, kept_pick_colour_, kept_pick_depth_);
+            bind_identification_framebuffer();
+            return false;
+        }
+        kept_pick_generation_ = framebuffer_generation_;
+    }
+    copy_framebuffer(pick_fbo_, kept_pick_fbo_, fbo_width_, fbo_height_);
+    bind_identification_framebuffer();
+    return true;
+}
+
+bool Render::restore_identification_image() {
+    if (!framebuffers_enabled_ || kept_pick_fbo_ == 0 || kept_pick_generation_ != framebuffer_generation_)
+        return false;
+    copy_framebuffer(kept_pick_fbo_, pick_fbo_, fbo_width_, fbo_height_);
+    bind_identification_framebuffer();
+    return true;
+}
+
+bool Render::recreate_framebuffers(int width, int height) {
+    delete_framebuffers();
+    if (width > 0 && height > 0) return create_framebuffers(width, height);
+    return false;
+}
+
+void Render::set_samples(int samples) {
+    if (samples == samples_) return;
+    samples_ = samples;
+    // Framebuffers not made yet are made with the new count at the view's first size.
+    if (framebuffers_pending_ || !have_framebuffer_entry_points_ || fbo_width_ <= 0 || fbo_height_ <= 0)
+        return;
+    // Stale framebuffers (the active selection off) stay stale: they are only made anew.
+    const bool enabled = framebuffers_enabled_;
+    recreate_framebuffers(fbo_width_, fbo_height_);
+    framebuffers_enabled_ = enabled && framebuffers_available_;
+}
+
+void Render::ensure_framebuffers() {
+    if (framebuffers_available_ && !framebuffers_enabled_) {
+        framebuffers_enabled_ = true;
+        recreate_framebuffers(viewport_width_, viewport_height_);
+    }
+}
+
+// Framebuffers asked for before the view had a size are made at the viewport's size then.
+void Render::make_pending_framebuffers() {
+    if (framebuffers_pending_)
+        create_framebuffers(std::max(viewport_width_, 1), std::max(viewport_height_, 1));
+}
+
+void Render::bind_main_framebuffer() {
+    make_pending_framebuffers();
+    glBindFramebuffer(GL_FRAMEBUFFER, main_fbo_);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+}
+
+void Render::bind_identification_framebuffer() {
+    make_pending_framebuffers();
+    glBindFramebuffer(GL_FRAMEBUFFER, pick_fbo_);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+}
+
+// The window buffer is the widget's framebuffer object (0 only when Qt draws straight to it).
+void Render::bind_window_buffer() {
+    glBindFramebuffer(GL_FRAMEBUFFER, window_fbo_);
+    glDrawBuffer(window_fbo_ ? GL_COLOR_ATTACHMENT0 : GL_BACK);
+}
+
+void Render::resolve_to_window() {
+    make_pending_framebuffers();
+    glDisable(GL_MULTISAMPLE);
+    const int w = viewport_width_, h = viewport_height_;
+    GLenum window_draw = window_fbo_ ? GL_COLOR_ATTACHMENT0 : GL_BACK;
+    if (samples_ != 0) {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, main_fbo_);
+        glReadBuffer(GL_COLOR_ATTACHMENT0);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_fbo_);
+        glDrawBuffer(GL_COLOR_ATTACHMENT0);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, resolve_fbo_);
+    } else {
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, main_fbo_);
+    }
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, window_fbo_);
+    glDrawBuffer(window_draw);
+    // The window's multisampled buffer takes colour and depth of the same size; a buffer whose
+    // depth format differs would refuse the depth copy, so colour is copied alone there.
+    glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_FRAMEBUFFER, window_fbo_);
+    glEnable(GL_MULTISAMPLE);
+}
+
+void Render::resolve_main() {
+    make_pending_framebuffers();
+    if (samples_ == 0 || !framebuffers_enabled_) return;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, main_fbo_);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, resolve_fbo_);
+    glDrawBuffer(GL_COLOR_ATTACHMENT0);
+    glBlitFramebuffer(0, 0, fbo_width_, fbo_height_, 0, 0, fbo_width_, fbo_height_,
+                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+}
+
+void Render::bind_read_framebuffer() {
+    make_pending_framebuffers();
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, samples_ != 0 ? resolve_fbo_ : main_fbo_);
+    glReadBuffer(GL_COLOR_ATTACHMENT0);
+}
+
+} // namespace OpenGL

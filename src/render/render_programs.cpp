@@ -1,0 +1,381 @@
+// The render context's shader programs: their sources, their building and their choice per pass.
+#include "render/render_context.h"
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+#include <cmath>
+#include <initializer_list>
+#include <vector>
+
+namespace OpenGL {
+
+namespace {
+
+// The programs: every vertex shader keeps gl_ClipVertex so that user clip planes cut.
+const char* const plain_fragment = R"(#version 110
+uniform sampler2D texture_sampler;
+uniform int use_texture;
+void main() {
+    vec4 colour = gl_Color;
+    if (use_texture == 1) {
+        colour = gl_Color * texture2D(texture_sampler, gl_TexCoord[0].st);
+        colour.a = 1.0;
+    }
+    gl_FragColor = colour;
+})";
+
+const char* const plain_vertex = R"(#version 110
+uniform int use_texture;
+void main() {
+    gl_FrontColor = use_texture == 1 ? vec4(1.0, 1.0, 1.0, 1.0) : gl_Color;
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+    gl_Position = ftransform();
+    gl_ClipVertex = gl_ModelViewMatrix * gl_Vertex;
+})";
+
+const char* const colour_vertex = R"(#version 110
+void main() {
+    vec4 colour = gl_Color;
+    if (0.299 * colour.r + 0.587 * colour.g + 0.114 * colour.b > 0.9) colour.rgb *= 0.5;
+    gl_FrontColor = colour;
+    gl_Position = ftransform();
+    gl_ClipVertex = gl_ModelViewMatrix * gl_Vertex;
+})";
+
+// The standard light of a face, which the lit program and its lean form share (the programs are
+// made of the version line, this and their own main). The light direction is divided by 1.0725
+// rather than by its length, so that a face turned to the light is a little brighter than its
+// stored colour.
+const char* const version_line = "#version 110\n";
+const char* const face_light = R"(
+float face_light() {
+    vec3 light_direction = vec3(0.1, 0.25, 1.0) / 1.0725;
+    vec3 normal = normalize(gl_NormalMatrix * gl_Normal);
+    return abs(dot(normal, light_direction)) * 0.8 + 0.4;
+}
+)";
+
+const char* const lit_vertex = R"(
+uniform int use_texture;
+void main() {
+    float light = face_light();
+    vec4 colour = gl_Color;
+    colour.rgb *= light;
+    gl_FrontColor = use_texture == 1 ? vec4(light, light, light, 1.0) : colour;
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+    gl_Position = ftransform();
+    gl_ClipVertex = gl_ModelViewMatrix * gl_Vertex;
+})";
+
+// The lean forms of the plain and the lit program, for untextured faces and lines while no user
+// clip plane is on: the same colours without texture coordinates or a clip vertex, so that the
+// software renderer sets up fewer values per vertex and per triangle.
+const char* const lean_fragment = R"(#version 110
+void main() {
+    gl_FragColor = gl_Color;
+})";
+
+const char* const lean_plain_vertex = R"(#version 110
+void main() {
+    gl_FrontColor = gl_Color;
+    gl_Position = ftransform();
+})";
+
+const char* const lean_lit_vertex = R"(
+void main() {
+    vec4 colour = gl_Color;
+    colour.rgb *= face_light();
+    gl_FrontColor = colour;
+    gl_Position = ftransform();
+})";
+
+// The product lines: one colour per list, given as a uniform, so that the software renderer sets
+// up no colour per vertex and per segment (it costs more for lines than for triangles there).
+const char* const lean_line_vertex = R"(#version 110
+void main() {
+    gl_Position = ftransform();
+})";
+
+const char* const lean_line_fragment = R"(#version 110
+uniform vec4 line_colour;
+void main() {
+    gl_FragColor = line_colour;
+})";
+
+const char* const debug_vertex = R"(#version 110
+void main() {
+    vec3 light_direction = vec3(0.1, 0.25, 1.0) / 1.0725;
+    vec3 normal = normalize(gl_NormalMatrix * gl_Normal);
+    float light = abs(dot(normal, light_direction)) * 0.8 + 0.4;
+    mat3 m = mat3(gl_ModelViewMatrix[0].xyz, gl_ModelViewMatrix[1].xyz, gl_ModelViewMatrix[2].xyz);
+    float det = dot(m[0], cross(m[1], m[2]));
+    if (det < 0.0) {
+        gl_FrontColor = vec4(light, 0.0, 0.0, 1.0);
+        gl_BackColor = vec4(light, light, light, 1.0);
+    } else {
+        gl_FrontColor = vec4(light, light, light, 1.0);
+        gl_BackColor = vec4(light, 0.0, 0.0, 1.0);
+    }
+    gl_Position = ftransform();
+    gl_ClipVertex = gl_ModelViewMatrix * gl_Vertex;
+})";
+
+const char* const metallic_fragment = R"(#version 110
+uniform sampler2D tex;
+uniform sampler2D texture_sampler;
+uniform int use_texture;
+void main() {
+    vec4 reflection = texture2D(tex, gl_TexCoord[1].st);
+    vec4 colour = gl_Color * 0.9 + reflection;
+    if (use_texture == 1) {
+        colour = texture2D(texture_sampler, gl_TexCoord[0].st) + reflection * 0.9;
+        colour.a = 1.0;
+    }
+    gl_FragColor = colour;
+})";
+
+const char* const sphere_map_vertex = R"(#version 110
+void main() {
+    vec3 u = normalize(vec3(gl_ModelViewMatrix * gl_Vertex));
+    vec3 n = normalize(gl_NormalMatrix * gl_Normal);
+    vec3 r = reflect(u, n);
+    float m = 2.0 * sqrt(r.x * r.x + r.y * r.y + (r.z + 1.0) * (r.z + 1.0));
+    gl_TexCoord[1] = vec4(r.x / m + 0.5, r.y / m + 0.5, 0.0, 1.0);
+    gl_TexCoord[0] = gl_MultiTexCoord0;
+    gl_FrontColor = gl_Color;
+    gl_Position = ftransform();
+    gl_ClipVertex = gl_ModelViewMatrix * gl_Vertex;
+})";
+
+// A shader of the pieces, joined in their order.
+unsigned compile(GLenum kind, std::initializer_list<const char*> pieces) {
+    GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, static_cast<GLsizei>(pieces.size()), pieces.begin(), nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+unsigned compile(GLenum kind, const char* source) {
+    return compile(kind, {source});
+}
+
+unsigned link(unsigned vertex, unsigned fragment) {
+    GLuint program = glCreateProgram();
+    glAttachShader(program, vertex);
+    glAttachShader(program, fragment);
+    glLinkProgram(program);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+} // namespace
+
+// The plain and the lit program, which every frame uses; a failure leaves the fixed-function
+// pipeline in use.
+void Render::build_programs() {
+    unsigned p = compile(GL_FRAGMENT_SHADER, plain_fragment);
+    unsigned a = p ? compile(GL_VERTEX_SHADER, plain_vertex) : 0;
+    if (!a || !(plain_program_ = link(a, p))) return;
+    unsigned l = compile(GL_VERTEX_SHADER, {version_line, face_light, lit_vertex});
+    if (!l || !(lit_program_ = link(l, p))) return;
+    for (unsigned shader : {a, l})
+        glDeleteShader(shader);
+    plain_fragment_shader_ = p;
+    shaders_available_ = true;
+    build_lean_programs();
+}
+
+// Without them the full programs draw everything, as before.
+void Render::build_lean_programs() {
+    const unsigned f = compile(GL_FRAGMENT_SHADER, lean_fragment);
+    const unsigned a = f ? compile(GL_VERTEX_SHADER, lean_plain_vertex) : 0;
+    const unsigned l = a ? compile(GL_VERTEX_SHADER, {version_line, face_light, lean_lit_vertex}) : 0;
+    if (l) {
+        lean_plain_program_ = link(a, f);
+        lean_lit_program_ = lean_plain_program_ ? link(l, f) : 0;
+        if (lean_lit_program_ == 0 && lean_plain_program_ != 0) {
+            glDeleteProgram(lean_plain_program_);
+            lean_plain_program_ = 0;
+        }
+    }
+    for (unsigned shader : {f, a, l})
+        if (shader) glDeleteShader(shader);
+    if (lean_plain_program_ != 0) build_line_program();
+}
+
+// Without it the lines are drawn by the lean plain program.
+void Render::build_line_program() {
+    const unsigned f = compile(GL_FRAGMENT_SHADER, lean_line_fragment);
+    const unsigned v = f ? compile(GL_VERTEX_SHADER, lean_line_vertex) : 0;
+    if (v) lean_line_program_ = link(v, f);
+    if (lean_line_program_ != 0) {
+        line_colour_location_ = glGetUniformLocation(lean_line_program_, "line_colour");
+        if (line_colour_location_ < 0) {
+            glDeleteProgram(lean_line_program_);
+            lean_line_program_ = 0;
+        }
+    }
+    for (unsigned shader : {f, v})
+        if (shader) glDeleteShader(shader);
+}
+
+// The colour, back-face and metallic programs, made the first time they are chosen; one that
+// fails leaves the fixed-function pipeline in use from then on, as a failure at the start would.
+unsigned Render::late_program(unsigned& program, const char* vertex_source, const char* fragment_source) {
+    if (program != 0 || !shaders_available_) return program;
+    unsigned fragment =
+        fragment_source ? compile(GL_FRAGMENT_SHADER, fragment_source) : plain_fragment_shader_;
+    unsigned vertex = fragment ? compile(GL_VERTEX_SHADER, vertex_source) : 0;
+    if (vertex) program = link(vertex, fragment);
+    if (vertex) glDeleteShader(vertex);
+    if (fragment_source && fragment) glDeleteShader(fragment);
+    if (program == 0) {
+        glUseProgram(0);
+        current_program_ = 0;
+        shaders_available_ = false;
+    }
+    return program;
+}
+
+// The environment the metallic shading reflects, as a sphere map: a light sky over a horizon
+// glow and a darker ground, with a soft highlight up and to the left.
+void Render::make_environment_texture() {
+    constexpr int size = 128;
+    std::vector<GLubyte> pixels(size * size * 4);
+    for (int j = 0; j < size; ++j) {
+        for (int i = 0; i < size; ++i) {
+            double x = (i + 0.5) / size * 2 - 1, y = (j + 0.5) / size * 2 - 1;
+            double r2 = std::min(1.0, x * x + y * y);
+            // The reflected direction's height over the horizon, from the sphere-map coordinates.
+            double z = 1 - 2 * r2;
+            double up = y * 2 * std::sqrt(std::max(0.0, 1 - r2));
+            double sky = up > 0 ? 0.55 + 0.25 * up : 0.25 + 0.1 * (1 + up);
+            double glow = std::exp(-up * up * 40) * 0.2;
+            double spot = std::exp(-((x + 0.4) * (x + 0.4) + (y - 0.45) * (y - 0.45)) * 30) * 0.5;
+            double v = std::clamp(sky + glow + spot + 0.05 * z, 0.0, 1.0) * 0.5;
+            GLubyte* px = &pixels[(j * size + i) * 4];
+            px[0] = GLubyte(v * 235);
+            px[1] = GLubyte(v * 240);
+            px[2] = GLubyte(v * 255);
+            px[3] = 255;
+        }
+    }
+    // Made in the middle of a frame: the texture bound there stays bound.
+    environment_texture_ = make_rgba_texture(size, size, pixels.data(), false);
+}
+
+void Render::select(unsigned program) {
+    glUseProgram(program);
+    current_program_ = program;
+}
+
+void Render::use_program(bool lit) {
+    if (!lit) {
+        if (shaders_available_) {
+            glDisable(GL_VERTEX_PROGRAM_TWO_SIDE);
+            select(plain_program_);
+        } else {
+            glDisable(GL_LIGHTING);
+            glDisable(GL_TEXTURE_GEN_S);
+            glDisable(GL_TEXTURE_GEN_T);
+            glBindTexture(GL_TEXTURE_2D, 0);
+            glDisable(GL_TEXTURE_2D);
+        }
+        return;
+    }
+    switch (lighting_mode) {
+    case 0:
+        if (shaders_available_) {
+            glDisable(GL_VERTEX_PROGRAM_TWO_SIDE);
+            select(lit_program_);
+        } else {
+            glEnable(GL_LIGHTING);
+        }
+        break;
+    case 1:
+        if (environment_texture_ == 0) make_environment_texture();
+        late_program(metallic_program_, sphere_map_vertex, metallic_fragment);
+        glEnable(GL_TEXTURE_2D);
+        if (shaders_available_) {
+            glActiveTexture(GL_TEXTURE1);
+            glBindTexture(GL_TEXTURE_2D, environment_texture_);
+            glActiveTexture(GL_TEXTURE0);
+            glDisable(GL_VERTEX_PROGRAM_TWO_SIDE);
+            select(metallic_program_);
+            glUniform1i(glGetUniformLocation(metallic_program_, "tex"), 1);
+        } else {
+            glBindTexture(GL_TEXTURE_2D, environment_texture_);
+            glTexGeni(GL_S, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+            glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_SPHERE_MAP);
+            glEnable(GL_TEXTURE_GEN_S);
+            glEnable(GL_TEXTURE_GEN_T);
+            glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_ADD);
+        }
+        break;
+    case 3:
+        if (debug_programs) late_program(debug_program_, debug_vertex, nullptr);
+        if (shaders_available_ && debug_program_) {
+            glEnable(GL_VERTEX_PROGRAM_TWO_SIDE);
+            select(debug_program_);
+        }
+        break;
+    default: // 2: the program in use stays
+        break;
+    }
+}
+
+void Render::use_lean_program(bool lit) {
+    if (!lean_programs || !shaders_available_ || lean_plain_program_ == 0 || user_clipping_ ||
+        (lit && lighting_mode != 0)) {
+        use_program(lit);
+        return;
+    }
+    glDisable(GL_VERTEX_PROGRAM_TWO_SIDE);
+    select(lit ? lean_lit_program_ : lean_plain_program_);
+}
+
+bool Render::lean_program_in_use() const {
+    return current_program_ != 0 &&
+           (current_program_ == lean_plain_program_ || current_program_ == lean_lit_program_ ||
+            current_program_ == lean_line_program_);
+}
+
+void Render::use_line_program() {
+    use_lean_program(false);
+    if (current_program_ == lean_plain_program_ && lean_line_program_ != 0) select(lean_line_program_);
+}
+
+// The current colour is set too: a program that takes over in the middle of a list (a clip plane
+// switched on) draws from it.
+void Render::set_line_colour(const Color& c) {
+    glColor4ub(c.red, c.green, c.blue, c.alpha);
+    if (current_program_ != 0 && current_program_ == lean_line_program_)
+        glUniform4f(line_colour_location_, c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f,
+                    c.alpha / 255.0f);
+}
+
+void Render::set_user_clipping(bool on) {
+    user_clipping_ = on;
+    if (!on || !lean_program_in_use()) return;
+    select(current_program_ == lean_lit_program_ ? lit_program_ : plain_program_);
+}
+
+void Render::use_colour_program() {
+    late_program(colour_program_, colour_vertex, nullptr);
+    if (shaders_available_) select(colour_program_);
+}
+
+} // namespace OpenGL
