@@ -195,11 +195,29 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
     for (int level = 0; level <= max_level; ++level)
         if (level_used[static_cast<std::size_t>(level)]) used_levels_.push_back(level);
     // Sorted by key, then record: the entries were made in record order, so their places break
-    // ties as the records would. Keys and places are sorted, and the entries moved once.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> order(entries_.size());
-    for (std::size_t e = 0; e < entries_.size(); ++e)
-        order[e] = {entries_[e].key, static_cast<std::uint32_t>(e)};
-    std::sort(order.begin(), order.end());
+    // ties as the records would. Keys and places are sorted, and the entries moved once. They are
+    // first dealt by the top bits of their keys into runs of about eight, each run then sorted on
+    // its own: one sort of them all was a sixth of a smooth mesh's search.
+    const std::size_t count = entries_.size();
+    int bits = 0;
+    while (bits < 16 && (std::size_t{8} << bits) < count)
+        ++bits;
+    const auto run_of = [bits](std::uint64_t key) -> std::size_t {
+        return bits == 0 ? 0 : static_cast<std::size_t>(key >> (64 - bits));
+    };
+    std::vector<std::uint32_t> run_start((std::size_t{1} << bits) + 1, 0);
+    for (const Cell_Entry& entry : entries_)
+        ++run_start[run_of(entry.key) + 1];
+    for (std::size_t r = 1; r < run_start.size(); ++r)
+        run_start[r] += run_start[r - 1];
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> order(count);
+    {
+        std::vector<std::uint32_t> next(run_start.begin(), run_start.end() - 1);
+        for (std::size_t e = 0; e < count; ++e)
+            order[next[run_of(entries_[e].key)]++] = {entries_[e].key, static_cast<std::uint32_t>(e)};
+    }
+    for (std::size_t r = 0; r + 1 < run_start.size(); ++r)
+        std::sort(order.begin() + run_start[r], order.begin() + run_start[r + 1]);
     std::vector<Cell_Entry> sorted(entries_.size());
     for (std::size_t e = 0; e < order.size(); ++e)
         sorted[e] = entries_[order[e].second];
