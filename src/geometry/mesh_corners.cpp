@@ -23,7 +23,7 @@ Corner_Bits bits_of(const Vector3d& v) {
     return b;
 }
 
-std::uint64_t mix(std::uint64_t x) {
+std::uint64_t mix_corner_bits(std::uint64_t x) {
     x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
     x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
     return x ^ (x >> 31);
@@ -42,7 +42,9 @@ std::vector<Vector3d> Mesh_Corners::candidates(const Solid& mesh, bool hull) {
     std::vector<std::uint32_t> table(slots, empty);
     std::vector<Corner_Bits> distinct;
     std::size_t mask = slots - 1;
-    const auto hash = [](const Corner_Bits& b) { return mix(b[0] ^ mix(b[1] ^ mix(b[2]))); };
+    const auto hash = [](const Corner_Bits& b) {
+        return mix_corner_bits(b[0] ^ mix_corner_bits(b[1] ^ mix_corner_bits(b[2])));
+    };
     const auto add = [&](const Vector3d& p) {
         const Corner_Bits b = bits_of(p);
         std::size_t slot = hash(b) & mask;
