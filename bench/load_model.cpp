@@ -14,7 +14,9 @@
 // close_seconds is the time the model's close took after the load (its tree destroyed).
 // With --products 1 a line per product follows: its GlobalId, its triangles (own and placed) and
 // its mesh box, the form in which two builds' loads of a model are compared, after a line with
-// the number of nodes of the tree and of the objects' property subtrees.
+// the number of nodes of the tree and of the objects' property subtrees. --products 2 adds to each
+// product line its feature edges' points (own meshes and placed copies) and a hash of them in
+// order: edges=N edge_hash=H.
 // With --cancel-ms N the load's cancel answers true from N milliseconds after its start, and the
 // line is result=R cancel_seconds=S: how long after that moment the load returned.
 // rss_start_mb is the resident size before the file is touched, and peak_over_file the peak above
@@ -63,7 +65,8 @@ public:
                     if (std::fscanf(f, "%ld %ld", &size, &resident) != 2) resident = 0;
                     std::fclose(f);
                 }
-                const double mb = static_cast<double>(resident) * static_cast<double>(page) / (1024.0 * 1024.0);
+                const double mb =
+                    static_cast<double>(resident) * static_cast<double>(page) / (1024.0 * 1024.0);
                 if (last < 0 || mb >= last + 1 || mb <= last - 1) {
                     last = mb;
                     char pair[48];
@@ -99,7 +102,7 @@ struct Load_Result {
     unsigned long long triangles = 0;
     double seconds = 0, cpu_seconds = 0;
     double close_seconds = 0; // the tree's destruction after the load, as the viewer closes a model
-    double rss_open_mb = 0; // resident with the model open
+    double rss_open_mb = 0;   // resident with the model open
     Model_Load_Stage_Times stages;
     Parallel_Creation_Report entities;
     std::vector<std::string> product_lines;
@@ -113,7 +116,7 @@ std::string utf8_of(const char16_t* text) {
 }
 
 // One load into tree.
-Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool beside, bool per_product,
+Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool beside, int per_product,
                       int cancel_ms) {
     Load_Result out;
     Ifc_File file;
@@ -174,20 +177,45 @@ Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool
             OpenGL::Vector3d lo, hi;
             char line[512];
             if (p->get_mesh_bounds(lo, hi))
-                std::snprintf(line, sizeof line, "product %s triangles=%llu placed=%zu box=%.9g,%.9g,%.9g/%.9g,%.9g,%.9g",
-                              utf8_of(p->get_global_id()).c_str(), own, shared.size(), lo.x, lo.y, lo.z, hi.x, hi.y,
-                              hi.z);
+                std::snprintf(line, sizeof line,
+                              "product %s triangles=%llu placed=%zu box=%.9g,%.9g,%.9g/%.9g,%.9g,%.9g",
+                              utf8_of(p->get_global_id()).c_str(), own, shared.size(), lo.x, lo.y, lo.z, hi.x,
+                              hi.y, hi.z);
             else
                 std::snprintf(line, sizeof line, "product %s triangles=%llu placed=%zu box=none",
                               utf8_of(p->get_global_id()).c_str(), own, shared.size());
-            out.product_lines.emplace_back(line);
+            std::string text = line;
+            if (per_product == 2) {
+                // FNV-1a over the points' bytes, mesh by mesh in the product's order.
+                std::uint64_t hash = 1469598103934665603ull;
+                std::size_t points = 0;
+                const auto add = [&](const OpenGL::Solid* mesh) {
+                    if (mesh == nullptr) return;
+                    for (const OpenGL::Vector3d& v : mesh->edges) {
+                        const double c[3] = {v.x, v.y, v.z};
+                        const auto* bytes = reinterpret_cast<const unsigned char*>(c);
+                        for (std::size_t b = 0; b < sizeof c; ++b)
+                            hash = (hash ^ bytes[b]) * 1099511628211ull;
+                    }
+                    points += mesh->edges.size();
+                };
+                for (auto& solid : p->solids)
+                    add(solid.get());
+                for (const Mapped_Mesh& m : shared)
+                    add(m.mesh);
+                char edges[96];
+                std::snprintf(edges, sizeof edges, " edges=%zu edge_hash=%016llx", points,
+                              static_cast<unsigned long long>(hash));
+                text += edges;
+            }
+            out.product_lines.push_back(std::move(text));
         }
     return out;
 }
 
 // One load into a tree of its own, freed before the return as the viewer closes a model; the
 // close is timed.
-Load_Result load_once(const char* path, int entity_threads, bool beside, bool per_product = false,
+Load_Result load_once(const char* path, int entity_threads, bool beside, int per_product = 0,
                       int cancel_ms = -1) {
     auto tree = std::make_unique<Ifc_Tree>();
     Load_Result out = load_into(*tree, path, entity_threads, beside, per_product, cancel_ms);
@@ -226,7 +254,7 @@ int main(int argc, char** argv) {
     int entity_threads = -1;
     bool stages = false;
     bool beside = true;
-    bool per_product = false;
+    int per_product = 0;
     bool trace = false;
     int cancel_ms = -1;
     const char* then = nullptr;
@@ -240,14 +268,15 @@ int main(int argc, char** argv) {
         const int value = std::atoi(argv[i + 1]);
         if (flag == "--cycles" && value > 0)
             cycles = value;
-        else if (flag == "--entity-threads" && value >= 0 && std::string(argv[i + 1]) == std::to_string(value))
+        else if (flag == "--entity-threads" && value >= 0 &&
+                 std::string(argv[i + 1]) == std::to_string(value))
             entity_threads = value;
         else if (flag == "--stages" && (value == 0 || value == 1))
             stages = value == 1;
         else if (flag == "--cancel-ms" && value >= 0 && std::string(argv[i + 1]) == std::to_string(value))
             cancel_ms = value;
-        else if (flag == "--products" && (value == 0 || value == 1))
-            per_product = value == 1;
+        else if (flag == "--products" && value >= 0 && value <= 2)
+            per_product = value;
         else if (flag == "--beside" && (value == 0 || value == 1))
             beside = value == 1;
         else if (flag == "--rss-trace" && (value == 0 || value == 1))
@@ -257,7 +286,8 @@ int main(int argc, char** argv) {
     }
     if (!usable) {
         std::fprintf(stderr,
-                     "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] [--products 1] [--cancel-ms N] [--then FILE2] [--rss-trace 1]\n");
+                     "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] "
+                     "[--products 1|2] [--cancel-ms N] [--then FILE2] [--rss-trace 1]\n");
         return 2;
     }
     Recording_Ui_Services ui;
@@ -268,7 +298,8 @@ int main(int argc, char** argv) {
     for (int cycle = 1; cycle <= loads; ++cycle) {
         const Load_Result r = load_once(argv[1], entity_threads, beside, per_product, cancel_ms);
         if (cancel_ms >= 0) {
-            std::printf("result=%d cancel_seconds=%.3f\n", r.result, std::max(0.0, r.seconds - cancel_ms / 1000.0));
+            std::printf("result=%d cancel_seconds=%.3f\n", r.result,
+                        std::max(0.0, r.seconds - cancel_ms / 1000.0));
             continue;
         }
         if (r.result != model_load_ok) {
@@ -281,9 +312,11 @@ int main(int argc, char** argv) {
                         cycle, r.seconds, r.cpu_seconds, r.close_seconds, rss_mb(), peak_rss_mb());
         else
             std::printf("products=%u with_geometry=%u triangles=%llu seconds=%.3f cpu_seconds=%.3f "
-                        "peak_rss_mb=%.0f rss_open_mb=%.0f rss_start_mb=%.1f peak_over_file=%.2f close_seconds=%.3f\n",
+                        "peak_rss_mb=%.0f rss_open_mb=%.0f rss_start_mb=%.1f peak_over_file=%.2f "
+                        "close_seconds=%.3f\n",
                         r.products, r.with_geometry, r.triangles, r.seconds, r.cpu_seconds, peak_rss_mb(),
-                        r.rss_open_mb, rss_start, (peak_rss_mb() - rss_start) / std::max(file_mb(argv[1]), 1e-6), r.close_seconds);
+                        r.rss_open_mb, rss_start,
+                        (peak_rss_mb() - rss_start) / std::max(file_mb(argv[1]), 1e-6), r.close_seconds);
         if (stages) print_stages(r);
         for (const std::string& line : r.product_lines)
             std::printf("%s\n", line.c_str());

@@ -14,6 +14,6 @@ shift 2
 mkdir -p "$out"
 for file in "$@"; do
     name=$(basename "$file" | tr ' ' '_')
-    "$load_model" "$file" --products 1 2>&1 |
+    "$load_model" "$file" --products "${PRODUCTS:-1}" 2>&1 |
         sed -E 's/ (seconds|cpu_seconds|close_seconds|peak_rss_mb|rss_open_mb|rss_start_mb|peak_over_file)=[0-9.]+//g' >"$out/$name.txt" || true
 done

@@ -11,27 +11,77 @@
 
 namespace OpenGL {
 
+namespace {
+
+using Corner_Bits = std::array<std::uint64_t, 3>;
+
+Corner_Bits bits_of(const Vector3d& v) {
+    Corner_Bits b;
+    std::memcpy(b.data(), &v.x, sizeof(double));
+    std::memcpy(b.data() + 1, &v.y, sizeof(double));
+    std::memcpy(b.data() + 2, &v.z, sizeof(double));
+    return b;
+}
+
+std::uint64_t mix_corner_bits(std::uint64_t x) {
+    x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
+    x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
+    return x ^ (x >> 31);
+}
+
+} // namespace
+
 std::vector<Vector3d> Mesh_Corners::candidates(const Solid& mesh, bool hull) {
-    std::vector<Vector3d> points;
-    points.reserve(3 * static_cast<std::size_t>(mesh.face_count));
-    for (const Face* f = mesh.first_face; f != nullptr; f = f->next) {
-        points.push_back(f->p0);
-        points.push_back(f->p1);
-        points.push_back(f->p2);
-    }
-    // Bitwise order and equality: every distinct value stays, whatever it is.
-    const auto bits = [](const Vector3d& v) {
-        std::array<uint64_t, 3> b;
-        std::memcpy(b.data(), &v.x, sizeof(double));
-        std::memcpy(b.data() + 1, &v.y, sizeof(double));
-        std::memcpy(b.data() + 2, &v.z, sizeof(double));
-        return b;
+    // The distinct corners by their bits (every distinct value stays, whatever it is), found by
+    // open addressing and then sorted in bitwise order: a mesh's faces share each corner about six
+    // times, and the sort of every face's corners before dropping the repeats was most of the time.
+    std::size_t slots = 16;
+    while (slots < 6 * static_cast<std::size_t>(mesh.face_count))
+        slots *= 2;
+    constexpr std::uint32_t empty = 0xFFFFFFFFu;
+    std::vector<std::uint32_t> table(slots, empty);
+    std::vector<Corner_Bits> distinct;
+    std::size_t mask = slots - 1;
+    const auto hash = [](const Corner_Bits& b) {
+        return mix_corner_bits(b[0] ^ mix_corner_bits(b[1] ^ mix_corner_bits(b[2])));
     };
-    std::sort(points.begin(), points.end(),
-              [&](const Vector3d& a, const Vector3d& b) { return bits(a) < bits(b); });
-    points.erase(std::unique(points.begin(), points.end(),
-                             [&](const Vector3d& a, const Vector3d& b) { return bits(a) == bits(b); }),
-                 points.end());
+    const auto add = [&](const Vector3d& p) {
+        const Corner_Bits b = bits_of(p);
+        std::size_t slot = hash(b) & mask;
+        for (;; slot = (slot + 1) & mask) {
+            const std::uint32_t at = table[slot];
+            if (at == empty) break;
+            if (distinct[at] == b) return;
+        }
+        if (2 * (distinct.size() + 1) > table.size()) {
+            // More faces than the mesh counts: the table grows to stay at most half full.
+            table.assign(2 * table.size(), empty);
+            mask = table.size() - 1;
+            for (std::size_t k = 0; k < distinct.size(); ++k) {
+                std::size_t s = hash(distinct[k]) & mask;
+                while (table[s] != empty)
+                    s = (s + 1) & mask;
+                table[s] = static_cast<std::uint32_t>(k);
+            }
+            slot = hash(b) & mask;
+            while (table[slot] != empty)
+                slot = (slot + 1) & mask;
+        }
+        table[slot] = static_cast<std::uint32_t>(distinct.size());
+        distinct.push_back(b);
+    };
+    for (const Face* f = mesh.first_face; f != nullptr; f = f->next) {
+        add(f->p0);
+        add(f->p1);
+        add(f->p2);
+    }
+    std::sort(distinct.begin(), distinct.end());
+    std::vector<Vector3d> points(distinct.size());
+    for (std::size_t k = 0; k < distinct.size(); ++k) {
+        std::memcpy(&points[k].x, &distinct[k][0], sizeof(double));
+        std::memcpy(&points[k].y, &distinct[k][1], sizeof(double));
+        std::memcpy(&points[k].z, &distinct[k][2], sizeof(double));
+    }
     return hull ? hull_candidates(points) : points;
 }
 

@@ -2,12 +2,19 @@
 // a point that could bound the set in some direction left out.
 #include "geometry/convex_hull.h"
 #include "geometry/math_types.h"
+#include "geometry/mesh_corners.h"
+#include "geometry/solid.h"
+#include "mesh_fixtures.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstring>
+#include <limits>
 #include <ostream>
 #include <random>
 #include <vector>
@@ -163,6 +170,45 @@ const Whole_Set whole_sets[] = {
 
 BOOST_DATA_TEST_CASE(sets_without_volume_come_back_whole, bdata::make(whole_sets), set) {
     BOOST_TEST(OpenGL::hull_candidates(set.points).size() == set.points.size());
+}
+
+// A mesh's corners without the hull: every distinct value once, by its bits (0 and -0 apart, a
+// corner that is not a number kept), in bitwise order, also when the mesh counts fewer faces than
+// it holds.
+BOOST_AUTO_TEST_CASE(mesh_corners_are_the_distinct_corners_in_bitwise_order) {
+    for (const bool undercounted : {false, true}) {
+        OpenGL::Solid mesh;
+        std::mt19937 random(7);
+        std::uniform_int_distribution<int> pick(0, 5);
+        const double nan = std::numeric_limits<double>::quiet_NaN();
+        const auto corner = [&] {
+            const double values[6] = {0.0, -0.0, 1.5, -2.25, 1e300, nan};
+            return Vector3d(values[pick(random)], values[pick(random)], values[pick(random)]);
+        };
+        for (int f = 0; f < 300; ++f)
+            fixtures::add_tri(mesh, corner(), corner(), corner());
+        if (undercounted) mesh.face_count = 2;
+        using Bits = std::array<std::uint64_t, 3>;
+        const auto bits = [](const Vector3d& v) {
+            Bits b;
+            std::memcpy(&b[0], &v.x, 8);
+            std::memcpy(&b[1], &v.y, 8);
+            std::memcpy(&b[2], &v.z, 8);
+            return b;
+        };
+        std::vector<Bits> expected;
+        for (const OpenGL::Face* f = mesh.first_face; f != nullptr; f = f->next)
+            for (const Vector3d* p : {&f->p0, &f->p1, &f->p2})
+                expected.push_back(bits(*p));
+        std::sort(expected.begin(), expected.end());
+        expected.erase(std::unique(expected.begin(), expected.end()), expected.end());
+        std::vector<Bits> got;
+        for (const Vector3d& p : OpenGL::Mesh_Corners::candidates(mesh, false))
+            got.push_back(bits(p));
+        BOOST_TEST(expected.size() > 100u);
+        BOOST_TEST((got == expected), (undercounted ? "undercounted" : "counted"));
+        mesh.face_count = 300;
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

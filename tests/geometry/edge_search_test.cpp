@@ -178,6 +178,45 @@ void add_extrusion_along(Solid& s, const Vector3d& length) {
     add_tri(s, bottom(0), top(teeth) + length, bottom(teeth));
 }
 
+// Pairs of faces meeting along an edge drawn twice, the second time turned by 6e-4 rad (parallel
+// by the crease test, whose limit is about 1e-3 rad), for directions all over the sphere: spread
+// by the golden angle, along the diagonals where two or three components are equal, and with
+// components a hair beside multiples of 1/16.
+void add_turned_edge_pairs(Solid& s) {
+    std::vector<Vector3d> directions;
+    const int spread = 400;
+    for (int i = 0; i < spread; ++i) {
+        const double z = 1 - 2 * (i + 0.5) / spread, phi = i * 2.399963229728653;
+        const double r = std::sqrt(1 - z * z);
+        directions.emplace_back(r * std::cos(phi), r * std::sin(phi), z);
+    }
+    for (const Vector3d& d : {Vector3d(1, 1, 0), Vector3d(1, -1, 0), Vector3d(0, -1, 1), Vector3d(1, 1, 1),
+                              Vector3d(-1, 1, -1), Vector3d(1, 1.001, 0), Vector3d(-1, 0.998, 0.02)})
+        directions.push_back(d);
+    for (int k = 1; k < 16; ++k)
+        for (const double hair : {-3e-4, 3e-4}) {
+            const double c = k / 16.0 + hair;
+            directions.emplace_back(c, std::sqrt(1 - c * c), 0);
+            directions.emplace_back(0.1, -c, std::sqrt(1 - c * c - 0.01));
+        }
+    double at = 0;
+    for (Vector3d d : directions) {
+        d.normalize();
+        Vector3d w1 = std::fabs(d.x) < 0.9 ? Vector3d(1, 0, 0) : Vector3d(0, 1, 0);
+        w1 = w1 - Vector3d::scaled(d, w1.dot(d));
+        w1.normalize();
+        const Vector3d w2(d.y * w1.z - d.z * w1.y, d.z * w1.x - d.x * w1.z, d.x * w1.y - d.y * w1.x);
+        for (const double turn : {6e-4, -6e-4}) {
+            Vector3d e = d + Vector3d::scaled(w1 + w2, turn / std::sqrt(2.0));
+            e.normalize();
+            const Vector3d p(at, 0, 0);
+            at += 3;
+            add_tri(s, p, p + d, p + Vector3d::scaled(w1, 0.3));
+            add_tri(s, p + Vector3d::scaled(e, 0.6), p, p + Vector3d::scaled(w2, 0.3));
+        }
+    }
+}
+
 struct Mesh_Row {
     const char* name;
     std::function<void(Solid&)> build;
@@ -198,8 +237,10 @@ const Mesh_Row mesh_rows[] = {
      }},
     {"mixed lengths", add_mixed},
     {"extruded fine profile", add_extruded_profile},
-    {"fine profile extruded across the axes", [](Solid& s) { add_extrusion_along(s, Vector3d(0.04, 0.03, 0.05)); }},
+    {"fine profile extruded across the axes",
+     [](Solid& s) { add_extrusion_along(s, Vector3d(0.04, 0.03, 0.05)); }},
     {"fine profile extruded far along x", [](Solid& s) { add_extrusion_along(s, Vector3d(0.3, 0, 0.01)); }},
+    {"edges drawn twice, turned slightly, in every direction", add_turned_edge_pairs},
 };
 
 } // namespace

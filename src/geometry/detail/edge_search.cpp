@@ -45,6 +45,56 @@ std::int64_t cell_index(double cells) {
     return static_cast<std::int64_t>(cells);
 }
 
+// Directions parallel by the crease test (unit length, |u.v| at least parallel_dot), once turned
+// alike, differ by at most sqrt(2 (1 - parallel_dot)), about 1.0e-3, in every component; a
+// direction cell is looked up beside its neighbour within twice and a half that of a border.
+constexpr double direction_cell = 1.0 / 16;
+constexpr double direction_margin = 2.5e-3;
+// A direction whose two largest components are this close may be turned the other way for a
+// parallel one.
+constexpr double turn_margin = 2 * direction_margin;
+constexpr std::uint32_t no_direction = 0xFFFFFFFFu;
+constexpr std::uint32_t any_direction = 0xFFFFFFFEu;
+
+std::uint64_t direction_key(std::uint64_t cell, std::uint32_t direction) {
+    return mix(cell ^ direction);
+}
+
+// The direction turned so that its largest component (the first of equals) is positive, and
+// whether the second largest comes within turn_margin of it.
+Vector3d turned(const Vector3d& d, bool& both) {
+    const double m[3] = {std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)};
+    int largest = 0;
+    for (int axis = 1; axis < 3; ++axis)
+        if (m[axis] > m[largest]) largest = axis;
+    double second = 0;
+    for (int axis = 0; axis < 3; ++axis)
+        if (axis != largest) second = std::max(second, m[axis]);
+    both = m[largest] - second <= turn_margin;
+    const double sign = (largest == 0 ? d.x : largest == 1 ? d.y : d.z) < 0 ? -1.0 : 1.0;
+    return Vector3d(sign * d.x, sign * d.y, sign * d.z);
+}
+
+// The direction cells of a turned direction's component: its own first, then the neighbour it
+// lies close to. Cells count from 2 at -1 - direction_cell up to 35, six bits.
+int component_cells(double c, std::uint32_t* out) {
+    const double t = (c + 1) / direction_cell;
+    const double k = std::floor(t);
+    const double offset = t - k;
+    const auto own = static_cast<std::uint32_t>(static_cast<std::int64_t>(k) + 2);
+    out[0] = own;
+    constexpr double margin = direction_margin / direction_cell;
+    if (offset < margin) {
+        out[1] = own - 1;
+        return 2;
+    }
+    if (offset > 1 - margin) {
+        out[1] = own + 1;
+        return 2;
+    }
+    return 1;
+}
+
 bool finite(const Vector3d& p) {
     return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
 }
@@ -95,6 +145,25 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
     std::vector<char> level_used(max_level + 1, 0);
     std::vector<std::uint64_t> keys;
     entries_.reserve(static_cast<std::size_t>(used) * 4);
+    direction_cells_.assign(used, no_direction);
+    for (std::uint32_t i = 0; i < used; ++i) {
+        const Vector3d& d = records[i].dir;
+        // A zero direction's product with any other is zero or not a number, as is every
+        // product with a direction that is not a number: neither is ever parallel.
+        if (std::isnan(d.x) || std::isnan(d.y) || std::isnan(d.z) || (d.x == 0 && d.y == 0 && d.z == 0))
+            continue;
+        if (!(std::fabs(d.dot(d) - 1) <= 1e-9)) {
+            direction_cells_[i] = any_direction;
+            continue;
+        }
+        std::uint32_t cells[3][2];
+        bool both = false;
+        const Vector3d t = turned(d, both);
+        component_cells(t.x, cells[0]);
+        component_cells(t.y, cells[1]);
+        component_cells(t.z, cells[2]);
+        direction_cells_[i] = cells[0][0] | cells[1][0] << 6 | cells[2][0] << 12;
+    }
     for (std::uint32_t i = 0; i < used; ++i) {
         const Edge_x& r = records[i];
         if (!finite(r.a) || !finite(r.b)) {
@@ -113,20 +182,42 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
             continue;
         }
         levels_[i] = static_cast<std::int8_t>(level);
+        const std::uint32_t direction = direction_cells_[i];
+        // Records of no direction pair with none, and those of any direction look for their
+        // partners themselves.
+        if (direction == no_direction || direction == any_direction) continue;
         level_used[static_cast<std::size_t>(level)] = 1;
         keys.clear();
         cells_of(box, level, keys);
         for (std::uint64_t key : keys)
-            entries_.push_back(Cell_Entry{key, i, level, box});
+            entries_.push_back(Cell_Entry{direction_key(key, direction), i, level, box});
     }
     for (int level = 0; level <= max_level; ++level)
         if (level_used[static_cast<std::size_t>(level)]) used_levels_.push_back(level);
     // Sorted by key, then record: the entries were made in record order, so their places break
-    // ties as the records would. Keys and places are sorted, and the entries moved once.
-    std::vector<std::pair<std::uint64_t, std::uint32_t>> order(entries_.size());
-    for (std::size_t e = 0; e < entries_.size(); ++e)
-        order[e] = {entries_[e].key, static_cast<std::uint32_t>(e)};
-    std::sort(order.begin(), order.end());
+    // ties as the records would. Keys and places are sorted, and the entries moved once. They are
+    // first dealt by the top bits of their keys into runs of about eight, each run then sorted on
+    // its own: one sort of them all was a sixth of a smooth mesh's search.
+    const std::size_t count = entries_.size();
+    int bits = 0;
+    while (bits < 16 && (std::size_t{8} << bits) < count)
+        ++bits;
+    const auto run_of = [bits](std::uint64_t key) -> std::size_t {
+        return bits == 0 ? 0 : static_cast<std::size_t>(key >> (64 - bits));
+    };
+    std::vector<std::uint32_t> run_start((std::size_t{1} << bits) + 1, 0);
+    for (const Cell_Entry& entry : entries_)
+        ++run_start[run_of(entry.key) + 1];
+    for (std::size_t r = 1; r < run_start.size(); ++r)
+        run_start[r] += run_start[r - 1];
+    std::vector<std::pair<std::uint64_t, std::uint32_t>> order(count);
+    {
+        std::vector<std::uint32_t> next(run_start.begin(), run_start.end() - 1);
+        for (std::size_t e = 0; e < count; ++e)
+            order[next[run_of(entries_[e].key)]++] = {entries_[e].key, static_cast<std::uint32_t>(e)};
+    }
+    for (std::size_t r = 0; r + 1 < run_start.size(); ++r)
+        std::sort(order.begin() + run_start[r], order.begin() + run_start[r + 1]);
     std::vector<Cell_Entry> sorted(entries_.size());
     for (std::size_t e = 0; e < order.size(); ++e)
         sorted[e] = entries_[order[e].second];
@@ -179,7 +270,8 @@ void Crease_Index::sort_crowded_cell(std::size_t first, std::size_t last) {
     }
     cell_width_[first] = best_width;
     std::sort(entries_.begin() + static_cast<std::ptrdiff_t>(first),
-              entries_.begin() + static_cast<std::ptrdiff_t>(last), [best](const Cell_Entry& l, const Cell_Entry& r) {
+              entries_.begin() + static_cast<std::ptrdiff_t>(last),
+              [best](const Cell_Entry& l, const Cell_Entry& r) {
                   const double a = coordinate(l.box.min, best), b = coordinate(r.box.min, best);
                   return a != b ? a < b : l.record < r.record;
               });
@@ -202,11 +294,27 @@ std::uint64_t Crease_Index::cell_key(int level, std::int64_t x, std::int64_t y, 
     return mix(h ^ static_cast<std::uint64_t>(z));
 }
 
+int Crease_Index::direction_probes(std::uint32_t i, std::uint32_t* cells) const {
+    bool both = false;
+    const Vector3d t = turned(records_[i].dir, both);
+    int count = 0;
+    for (int turn = 0; turn < (both ? 2 : 1); ++turn) {
+        const double sign = turn == 0 ? 1.0 : -1.0;
+        std::uint32_t options[3][2];
+        const int nx = component_cells(sign * t.x, options[0]);
+        const int ny = component_cells(sign * t.y, options[1]);
+        const int nz = component_cells(sign * t.z, options[2]);
+        for (int x = 0; x < nx; ++x)
+            for (int y = 0; y < ny; ++y)
+                for (int z = 0; z < nz; ++z)
+                    cells[count++] = options[0][x] | options[1][y] << 6 | options[2][z] << 12;
+    }
+    return count;
+}
+
 void Crease_Index::cells_of(const Box& box, int level, std::vector<std::uint64_t>& keys) const {
     const double size = level_sizes_[static_cast<std::size_t>(level)];
-    const auto cell = [&](double v, double o) {
-        return cell_index((v - o) / size);
-    };
+    const auto cell = [&](double v, double o) { return cell_index((v - o) / size); };
     const std::int64_t x0 = cell(box.min.x, origin_.x), x1 = cell(box.max.x, origin_.x);
     const std::int64_t y0 = cell(box.min.y, origin_.y), y1 = cell(box.max.y, origin_.y);
     const std::int64_t z0 = cell(box.min.z, origin_.z), z1 = cell(box.max.z, origin_.z);
@@ -235,53 +343,58 @@ bool Crease_Index::candidate(std::uint32_t i, std::uint32_t k) const {
 // boxes sharing several cells only in the cell of the corner where their overlap
 // begins, so that each pair is tested once and not up to sixteen times.
 void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vector<Edge_Pair>& out) const {
+    std::uint32_t probes[16];
     for (std::uint32_t i = first; i < last && i < used_; ++i) {
+        const std::uint32_t direction = direction_cells_[i];
+        if (direction == no_direction) continue;
         // Records compared with all find their pairs themselves.
-        if (levels_[i] < 0) {
+        if (levels_[i] < 0 || direction == any_direction) {
             for (std::uint32_t k = 0; k < used_; ++k)
                 if (k != i && candidate(i, k)) out.emplace_back(std::min(i, k), std::max(i, k));
             continue;
         }
+        const int probe_count = direction_probes(i, probes);
         const Box& a = boxes_[i];
         for (int level : used_levels_) {
             if (level < levels_[i]) continue;
             const double size = level_sizes_[static_cast<std::size_t>(level)];
-            const auto cell = [&](double v, double o) {
-                return cell_index((v - o) / size);
-            };
+            const auto cell = [&](double v, double o) { return cell_index((v - o) / size); };
             const std::int64_t x0 = cell(a.min.x, origin_.x), x1 = cell(a.max.x, origin_.x);
             const std::int64_t y0 = cell(a.min.y, origin_.y), y1 = cell(a.max.y, origin_.y);
             const std::int64_t z0 = cell(a.min.z, origin_.z), z1 = cell(a.max.z, origin_.z);
             for (std::int64_t x = x0; x <= x1; ++x)
                 for (std::int64_t y = y0; y <= y1; ++y)
                     for (std::int64_t z = z0; z <= z1; ++z) {
-                        const std::uint64_t key = cell_key(level, x, y, z);
-                        auto it = first_of(key);
-                        const std::size_t at = static_cast<std::size_t>(it - entries_.begin());
-                        const int axis = it == entries_.end() ? -1 : cell_axis_[at];
-                        const double reach = axis < 0 ? 0.0 : coordinate(a.max, axis);
-                        if (axis >= 0) {
-                            // No box starting before this one's low end less the widest reaches it.
-                            const double from = coordinate(a.min, axis) - cell_width_[at];
-                            const auto end = entries_.begin() + cell_end_[at];
-                            it = std::partition_point(it, end, [&](const Cell_Entry& e) {
-                                return coordinate(e.box.min, axis) < from;
-                            });
-                        }
-                        for (; it != entries_.end() && it->key == key; ++it) {
-                            if (axis >= 0 && coordinate(it->box.min, axis) > reach) break;
-                            const std::uint32_t k = it->record;
-                            // Another level's record here shares the key by chance only.
-                            if (k == i || it->level != level || (level == levels_[i] && k < i)) continue;
-                            const Box& b = it->box;
-                            if (!(a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y &&
-                                  b.min.y <= a.max.y && a.min.z <= b.max.z && b.min.z <= a.max.z))
-                                continue;
-                            if (cell(std::max(a.min.x, b.min.x), origin_.x) != x ||
-                                cell(std::max(a.min.y, b.min.y), origin_.y) != y ||
-                                cell(std::max(a.min.z, b.min.z), origin_.z) != z)
-                                continue;
-                            if (candidate(i, k)) out.emplace_back(std::min(i, k), std::max(i, k));
+                        const std::uint64_t spatial = cell_key(level, x, y, z);
+                        for (int probe = 0; probe < probe_count; ++probe) {
+                            const std::uint64_t key = direction_key(spatial, probes[probe]);
+                            auto it = first_of(key);
+                            const std::size_t at = static_cast<std::size_t>(it - entries_.begin());
+                            const int axis = it == entries_.end() ? -1 : cell_axis_[at];
+                            const double reach = axis < 0 ? 0.0 : coordinate(a.max, axis);
+                            if (axis >= 0) {
+                                // No box starting before this one's low end less the widest reaches it.
+                                const double from = coordinate(a.min, axis) - cell_width_[at];
+                                const auto end = entries_.begin() + cell_end_[at];
+                                it = std::partition_point(it, end, [&](const Cell_Entry& e) {
+                                    return coordinate(e.box.min, axis) < from;
+                                });
+                            }
+                            for (; it != entries_.end() && it->key == key; ++it) {
+                                if (axis >= 0 && coordinate(it->box.min, axis) > reach) break;
+                                const std::uint32_t k = it->record;
+                                // Another level's record here shares the key by chance only.
+                                if (k == i || it->level != level || (level == levels_[i] && k < i)) continue;
+                                const Box& b = it->box;
+                                if (!(a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y &&
+                                      b.min.y <= a.max.y && a.min.z <= b.max.z && b.min.z <= a.max.z))
+                                    continue;
+                                if (cell(std::max(a.min.x, b.min.x), origin_.x) != x ||
+                                    cell(std::max(a.min.y, b.min.y), origin_.y) != y ||
+                                    cell(std::max(a.min.z, b.min.z), origin_.z) != z)
+                                    continue;
+                                if (candidate(i, k)) out.emplace_back(std::min(i, k), std::max(i, k));
+                            }
                         }
                     }
         }

@@ -23,6 +23,13 @@ using Edge_Pair = std::pair<std::uint32_t, std::uint32_t>;
 // touches. Two records whose boxes overlap then share a cell on the level of the
 // larger one, so looking up the cells of a record's box on its own level and every
 // coarser one finds every such partner.
+//
+// A cell's key also names a cell of the records' directions: a crease needs parallel
+// directions, and in a smooth mesh a cell held dozens of edges of as many directions, of
+// which only the other face's copy of the same edge could pair. A record sits in the
+// direction cell of its direction turned to the half space where its largest component is
+// positive, and looks up its own and the neighbours it lies closer to than a parallel
+// direction may differ (and the opposite turn's where two components are nearly as large).
 class Crease_Index {
 public:
     // Indexes records [0, used). The records must stay unchanged while the index is used.
@@ -50,6 +57,8 @@ private:
     };
 
     std::uint64_t cell_key(int level, std::int64_t x, std::int64_t y, std::int64_t z) const;
+    // The direction cells record i looks up into cells (at most sixteen), returning how many.
+    int direction_probes(std::uint32_t i, std::uint32_t* cells) const;
     void cells_of(const Box& box, int level, std::vector<std::uint64_t>& keys) const;
     bool candidate(std::uint32_t i, std::uint32_t k) const;
 
@@ -58,7 +67,10 @@ private:
     std::vector<Box> boxes_;
     std::vector<std::int8_t> levels_; // -1: a record with coordinates that are not finite
     std::vector<std::uint32_t> wild_; // those records, compared with every other record
-    std::vector<int> used_levels_;    // levels holding at least one record, ascending
+    // By record: its direction cell, or no_direction (a zero or not-a-number direction, parallel
+    // to none) or any_direction (one not of unit length: compared with every other record).
+    std::vector<std::uint32_t> direction_cells_;
+    std::vector<int> used_levels_; // levels holding at least one record, ascending
     void sort_crowded_cell(std::size_t first, std::size_t last);
     // The first entry of the cell with key, or entries_.end().
     std::vector<Cell_Entry>::const_iterator first_of(std::uint64_t key) const;
@@ -76,9 +88,9 @@ private:
     // order). The long thin faces of a rail crowd by the thousand into a few cells, where every
     // lookup walked them all.
     std::vector<std::int8_t> cell_axis_;
-    std::vector<double> cell_width_; // by the same entry: the largest extent of its boxes on the axis
+    std::vector<double> cell_width_;      // by the same entry: the largest extent of its boxes on the axis
     std::vector<std::uint32_t> cell_end_; // by the same entry: the end of the cell's entries
-    std::vector<double> level_sizes_; // cell size of every level
+    std::vector<double> level_sizes_;     // cell size of every level
     Vector3d origin_{0, 0, 0};
     double base_size_ = 1;
 };
