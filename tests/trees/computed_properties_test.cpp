@@ -1,5 +1,6 @@
 // The computed " Location", " Geometry" and " Dimensions" sets: closed-form boxes, storey
 // elevations, the thickness rule and a shared sample wall.
+#include "trees_test_support.h"
 #include "property_test_support.h"
 
 #include "trees/computed_properties.h"
@@ -16,6 +17,8 @@
 #include <ostream>
 #include <vector>
 
+using trees_test::sample;
+
 namespace bdata = boost::unit_test::data;
 
 namespace {
@@ -24,10 +27,6 @@ double number_of(const Ifc_Tree_Node* node, const char16_t* set, const char16_t*
     const Ifc_Property_Single_Value* value = row_of(node, set, row);
     BOOST_TEST_REQUIRE(value != nullptr, utf8(set) + "/" + utf8(row));
     return value->NominalValue.number;
-}
-
-std::string sample(const char* relative) {
-    return std::string(TESSALINE_SAMPLES_DIR) + "/" + relative;
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 // Loading infrastructure models end to end: alignments nested with their layouts and
 // referents, objects placed along them, alignment lines, documents and approvals tied
 // to objects, material property sets and the map offset.
+#include "trees_test_support.h"
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
 
@@ -30,6 +31,8 @@
 #include <string>
 #include <vector>
 
+using trees_test::sample;
+
 namespace {
 
 struct Loaded_Model {
@@ -53,10 +56,6 @@ struct Loaded_Model {
     Ifc_Tree tree;
     Ifc_File file;
 };
-
-std::string sample(const char* relative) {
-    return std::string(TESSALINE_SAMPLES_DIR) + "/" + relative;
-}
 
 std::string read_text(const std::string& path) {
     std::ifstream in(path, std::ios::binary);

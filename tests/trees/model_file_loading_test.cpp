@@ -1,5 +1,6 @@
 // Loading model files end to end: spatial tree, property sets, meshes and edges, failures
 // and cancels that leave no model behind, and the relations dump's name.
+#include "trees_test_support.h"
 #include "trees/geometry_build.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
@@ -35,6 +36,8 @@
 #include <string>
 #include <vector>
 
+using trees_test::sample;
+
 namespace bdata = boost::unit_test::data;
 
 namespace {
@@ -55,10 +58,6 @@ struct Loaded_Model {
 std::string repository_file(const char* relative) {
     return std::string(TESSALINE_SOURCE_DIR) + "/" + relative;
 }
-std::string sample(const char* relative) {
-    return std::string(TESSALINE_SAMPLES_DIR) + "/" + relative;
-}
-
 std::string name_of(const Ifc_Tree_Node* node) {
     const char16_t* name = node == nullptr ? nullptr : node->get_name();
     return name == nullptr ? "" : UnicodeString(name).to_utf8();

@@ -1,3 +1,4 @@
+#include "trees_test_support.h"
 #include "core/ui_services.h"
 #include "step/ifc_file.h"
 #include "step/step_entity.h"
@@ -9,6 +10,8 @@
 #include <boost/test/unit_test.hpp>
 
 #include <string>
+
+using trees_test::sample;
 
 namespace {
 
@@ -24,10 +27,6 @@ struct Load_Fixture {
     Scoped_Ui_Services scope;
     Step_Record_Store table;
 };
-
-std::string sample(const char* relative) {
-    return std::string(TESSALINE_SAMPLES_DIR) + "/" + relative;
-}
 
 BOOST_FIXTURE_TEST_SUITE(model_loading, Load_Fixture)
 

@@ -1,3 +1,4 @@
+#include "trees_test_support.h"
 #include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_placements.h"
 #include "model/product/ifc_product.h"
@@ -24,11 +25,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+using trees_test::sample;
 
-std::string sample(const char* relative) {
-    return std::string(TESSALINE_SAMPLES_DIR) + "/" + relative;
-}
+namespace {
 
 // What a loaded file gives: its products with tree nodes, hung under the project's node.
 struct Built_File {

@@ -1,6 +1,7 @@
 // The colours that the meshes of shared samples carry after the whole load: the colours of
 // materials reaching the items of a mapped representation, indexed colour maps of face sets,
 // and no colour where the file gives none. The expected colours are the file's own records.
+#include "trees_test_support.h"
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
 
@@ -19,11 +20,9 @@
 #include <string>
 #include <vector>
 
-namespace {
+using trees_test::sample;
 
-std::string sample(const char* relative) {
-    return std::string(TESSALINE_SAMPLES_DIR) + "/" + relative;
-}
+namespace {
 
 struct Loaded_Sample {
     Loaded_Sample() : scope(ui) {}

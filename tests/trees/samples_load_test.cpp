@@ -2,6 +2,7 @@
 // products of each type against a plain count of the file's records, property and quantity
 // rows of named elements, and a mesh for every product whose body the builder makes. The
 // malformed samples fail with the reader's message and leave nothing of a model behind.
+#include "trees_test_support.h"
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
 
@@ -42,6 +43,8 @@
 #include <sstream>
 #include <string>
 #include <vector>
+
+using trees_test::sample;
 
 namespace bdata = boost::unit_test::data;
 
@@ -266,10 +269,6 @@ const Malformed_Row malformed_rows[] = {
     {"IfcOpenShell-step-file-parser/fail_duplicate_id.ifc",
      "The instance number #19 is used more than once."},
 };
-
-std::string sample(const char* relative) {
-    return std::string(TESSALINE_SAMPLES_DIR) + "/" + relative;
-}
 
 std::string utf8(const char16_t* text) {
     return text == nullptr ? std::string() : UnicodeString(text).to_utf8();
