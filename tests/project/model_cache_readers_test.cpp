@@ -1,0 +1,954 @@
+// The model cache's readers: property and subtree nodes made on helper threads and entered in
+// the order of their records, waiting subtrees, property blocks cut or changed anywhere, and
+// meshes read beside the records.
+#include "model_cache_bytes.h"
+#include "project_test_support.h"
+
+#include "core/kv_buff.h"
+#include "core/kv_file.h"
+#include "model/core/ifc_node.h"
+#include "model/core/ifc_representation_item.h"
+#include "model/geometry/ifc_representations.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
+#include "model/registry/ifc_entity_registry.h"
+#include "model/registry/ifc_entity_table.h"
+#include "model/registry/ifc_entity_trees.h"
+#include "model/registry/waiting_properties.h"
+#include "platform/worker_threads.h"
+#include "project/cache_index.h"
+#include "project/cache_read_workers.h"
+#include "step/generated/ifc_entity_types.h"
+#include "trees/ifc_tree.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <algorithm>
+#include <climits>
+#include <cstring>
+#include <memory>
+#include <ostream>
+#include <set>
+#include <string>
+#include <system_error>
+#include <utility>
+#include <vector>
+
+using namespace project_test;
+using namespace model_cache_test;
+namespace bdata = boost::unit_test::data;
+
+BOOST_AUTO_TEST_SUITE(model_cache)
+
+// A model whose tables are current, with a wall at id 7.
+struct Wall_Model {
+    Wall_Model() {
+        model.prepare_tables(64);
+        wall->id = 7;
+        model.entities.set_at(7, wall);
+    }
+    ~Wall_Model() {
+        clear_current_node_table();
+        clear_current_entity_table();
+    }
+    Ifc_Tree model;
+    Ifc_Product* wall = static_cast<Ifc_Product*>(new_empty_entity(IfcWall));
+};
+
+// Helper threads make an element's property nodes side by side; the nodes are entered (in the
+// node table and as the product's tree node) only afterwards, in the order of the records that
+// made them, so the last record's node wins as on one thread.
+BOOST_FIXTURE_TEST_CASE(tree_nodes_made_side_by_side_are_entered_in_the_order_of_their_records, Wall_Model) {
+    Deferred_Tree_Nodes reader, helper;
+    set_deferred_tree_nodes(&helper);
+    helper.sequence = 3;
+    std::unique_ptr<Ifc_Tree_Node> last(ifc_tree_node_new(7));
+    set_deferred_tree_nodes(&reader);
+    reader.sequence = 2;
+    std::unique_ptr<Ifc_Tree_Node> middle(ifc_tree_node_new(7));
+    reader.sequence = 4;
+    std::unique_ptr<Ifc_Tree_Node> other(ifc_tree_node_new(9));
+    set_deferred_tree_nodes(nullptr);
+    BOOST_TEST(last->entity == wall);
+    BOOST_TEST(wall->tree_node == nullptr);
+    BOOST_TEST(node_table_lookup(7) == nullptr);
+    register_deferred_tree_nodes({&helper, &reader});
+    BOOST_TEST(wall->tree_node == last.get());
+    BOOST_TEST(node_table_lookup(7) == last.get());
+    BOOST_TEST(node_table_lookup(9) == other.get());
+    BOOST_TEST(reader.nodes.empty());
+    BOOST_TEST(helper.nodes.empty());
+    // Without a list a node is entered at once.
+    std::unique_ptr<Ifc_Tree_Node> now(ifc_tree_node_new(7));
+    BOOST_TEST(wall->tree_node == now.get());
+    now.reset();
+    last.reset();
+    middle.reset();
+    other.reset();
+}
+
+// A deferred node keeps only whether it was made for the product at its id, and finds the product
+// there again when it is entered: a node made while a later record's wall was hidden from its
+// record stays without a product, and a node whose entity was set to another one afterwards (a
+// cached entity id) still becomes the wall's tree node.
+BOOST_FIXTURE_TEST_CASE(deferred_nodes_find_their_product_again_at_their_id_only_when_it_was_visible,
+                        Wall_Model) {
+    std::vector<std::uint32_t> record_of_id(64, 0);
+    record_of_id[7] = 5; // the wall is the fifth record's
+    Entity_Record_Window window{record_of_id.data(), 64, 3};
+    Deferred_Tree_Nodes list;
+    set_deferred_tree_nodes(&list);
+    set_entity_record_window(&window);
+    list.sequence = 3;
+    std::unique_ptr<Ifc_Tree_Node> hidden(ifc_tree_node_new(7));
+    window.last_record = 6;
+    list.sequence = 6;
+    std::unique_ptr<Ifc_Tree_Node> seen(ifc_tree_node_new(7));
+    set_entity_record_window(nullptr);
+    set_deferred_tree_nodes(nullptr);
+    BOOST_TEST(hidden->entity == nullptr);
+    BOOST_TEST(seen->entity == wall);
+    seen->entity = nullptr;
+    register_deferred_tree_nodes({&list});
+    BOOST_TEST(wall->tree_node == seen.get());
+    BOOST_TEST(node_table_lookup(7) == seen.get());
+    // Entered alone, the hidden one leaves the wall as it was.
+    wall->tree_node = nullptr;
+    Deferred_Tree_Nodes alone;
+    set_deferred_tree_nodes(&alone);
+    set_entity_record_window(&window);
+    window.last_record = 3;
+    std::unique_ptr<Ifc_Tree_Node> hidden_again(ifc_tree_node_new(7));
+    set_entity_record_window(nullptr);
+    set_deferred_tree_nodes(nullptr);
+    register_deferred_tree_nodes({&alone});
+    BOOST_TEST(wall->tree_node == nullptr);
+    BOOST_TEST(node_table_lookup(7) == hidden_again.get());
+    hidden_again.reset();
+    seen.reset();
+    hidden.reset();
+}
+
+// Among nodes of one record the list given first is entered first, and a list made out of order
+// (a record's meshes read elsewhere carry no sequence) is put in order before the lists are joined:
+// the node entered last at an id is the one found there.
+BOOST_FIXTURE_TEST_CASE(tree_nodes_of_equal_records_keep_their_lists_order_and_a_list_out_of_order_is_sorted,
+                        Wall_Model) {
+    Deferred_Tree_Nodes first, second, third;
+    const auto make = [](Deferred_Tree_Nodes& list, std::uint64_t sequence, uint32_t id) {
+        set_deferred_tree_nodes(&list);
+        list.sequence = sequence;
+        std::unique_ptr<Ifc_Tree_Node> node(ifc_tree_node_new(id));
+        set_deferred_tree_nodes(nullptr);
+        return node;
+    };
+    auto a = make(first, 5, 7);
+    auto b = make(second, 5, 7);
+    auto c = make(second, 1, 9);
+    auto d = make(third, 3, 9);
+    register_deferred_tree_nodes({&first, &second, &third});
+    BOOST_TEST(node_table_lookup(7) == b.get());
+    BOOST_TEST(wall->tree_node == b.get());
+    BOOST_TEST(node_table_lookup(9) == d.get());
+    BOOST_TEST(second.nodes.empty());
+    a.reset();
+    b.reset();
+    c.reset();
+    d.reset();
+}
+
+// A list in several stretches of records (the reading thread's share of the runs, then its own
+// earlier records) is put in order as a sort keeping equal records' order would: the node entered
+// last at an id is the last one made for the latest record, with 2 stretches and with 12 (more
+// than are merged one by one).
+BOOST_DATA_TEST_CASE_F(Wall_Model, a_list_of_several_stretches_is_entered_in_the_order_of_its_records,
+                       boost::unit_test::data::make({2, 12}), stretches) {
+    Deferred_Tree_Nodes list;
+    std::vector<std::unique_ptr<Ifc_Tree_Node>> made;
+    set_deferred_tree_nodes(&list);
+    // Stretch k holds records 30 - k and 60 - k at ids 7 and 9: the first stretch's records are
+    // the latest; each record makes two nodes at its id, the second of which is to win.
+    std::vector<const Ifc_Tree_Node*> winner(2, nullptr);
+    for (int k = 0; k < stretches; ++k)
+        for (const int record : {30 - k, 60 - k}) {
+            list.sequence = static_cast<std::uint32_t>(record);
+            const uint32_t id = record >= 40 ? 9 : 7;
+            for (int twice = 0; twice < 2; ++twice) {
+                made.emplace_back(ifc_tree_node_new(id));
+                if (k == 0 && twice == 1) winner[id == 9 ? 1 : 0] = made.back().get();
+            }
+        }
+    set_deferred_tree_nodes(nullptr);
+    register_deferred_tree_nodes({&list});
+    BOOST_TEST(node_table_lookup(7) == winner[0]);
+    BOOST_TEST(node_table_lookup(9) == winner[1]);
+    BOOST_TEST(wall->tree_node == winner[0]);
+    BOOST_TEST(list.nodes.empty());
+}
+
+// A waiting subtree's node ids go into a list as runs of consecutive ids (one entry a run, its
+// mark with it), and the runs are entered as its ids one by one were: the slots of every id end
+// as they did, whichever node, mark or later subtree comes last at an id, however the id ranges
+// of the entering threads cut through the runs, and for ids past the table's count.
+struct Run_Cut_Row {
+    const char* name;
+    std::vector<uint32_t> cuts; // the ranges' inner bounds, below the table's count
+};
+std::ostream& operator<<(std::ostream& os, const Run_Cut_Row& row) {
+    return os << row.name;
+}
+const Run_Cut_Row run_cut_rows[] = {{"one range", {}},
+                                    {"a cut inside a run", {11}},
+                                    {"a cut at a run's first id", {12}},
+                                    {"a cut at a run's last id", {14}},
+                                    {"cuts in runs that overlap", {31, 32}},
+                                    {"many cuts", {5, 10, 13, 31, 42, 63}}};
+
+BOOST_DATA_TEST_CASE_F(Wall_Model, waiting_subtree_runs_are_entered_as_their_ids_one_by_one,
+                       boost::unit_test::data::make(run_cut_rows), row) {
+    // Marks are never followed while the nodes are entered; the slots are read as they stand.
+    const auto mark = [](std::uintptr_t n) { return reinterpret_cast<Ifc_Tree_Node*>(n << 4 | 1); };
+    Deferred_Tree_Nodes runs_x, runs_y, ids_x, ids_y;
+    std::vector<std::unique_ptr<Ifc_Tree_Node>> made;
+    const auto node = [&](Deferred_Tree_Nodes& runs, Deferred_Tree_Nodes& ids, std::uint32_t sequence,
+                          uint32_t id) {
+        runs.sequence = sequence;
+        set_deferred_tree_nodes(&runs);
+        made.emplace_back(ifc_tree_node_new(id));
+        set_deferred_tree_nodes(nullptr);
+        ids.nodes.push_back(runs.nodes.back());
+    };
+    const auto subtree = [&](Deferred_Tree_Nodes& runs, Deferred_Tree_Nodes& ids, std::uint32_t sequence,
+                             std::vector<uint32_t> subtree_ids, Ifc_Tree_Node* subtree_mark) {
+        for (const uint32_t id : subtree_ids)
+            ids.nodes.push_back({sequence, id, subtree_mark});
+        runs.sequence = sequence;
+        defer_waiting_subtree_ids(runs, subtree_ids, subtree_mark);
+    };
+    const uint32_t count = model.nodes.count();
+    BOOST_TEST_REQUIRE(count == 64u);
+    node(runs_x, ids_x, 2, 13); // before the first subtree: its mark wins at 13
+    // Pre-order ids with a gap, a repeat, and ids past the table's count.
+    subtree(runs_y, ids_y, 3, {12, 13, 14, 9, 10, 30, 31, 12, 62, 63, 64, 65, 70}, mark(1));
+    node(runs_x, ids_x, 4, 30); // after it: the node wins at 30
+    node(runs_x, ids_x, 4, 7);  // the wall's
+    subtree(runs_y, ids_y, 5, {31, 32, 33, 10}, mark(2));
+    subtree(runs_x, ids_x, 6, {45, 44, 43, 42, 41, 40, 33, 34}, mark(3));
+    BOOST_TEST(runs_y.nodes.size() == 7u); // 9-10, 12-14, 30-31, 62-65, 70; 10, 31-33
+    BOOST_TEST(runs_x.nodes.size() == 5u); // three nodes; 33-34, 40-45
+
+    const auto slots = [this] {
+        std::vector<const Ifc_Tree_Node*> out;
+        for (uint32_t id = 0; id < 80; ++id)
+            out.push_back(id < model.nodes.count() ? model.nodes[id] : nullptr);
+        return out;
+    };
+    const auto clear = [this] {
+        for (uint32_t id = 0; id < model.nodes.count(); ++id)
+            model.nodes[id] = nullptr;
+        wall->tree_node = nullptr;
+    };
+    register_deferred_tree_nodes({&ids_x, &ids_y});
+    const std::vector<const Ifc_Tree_Node*> one_by_one = slots();
+    const Ifc_Tree_Node* wall_node = wall->tree_node;
+    clear();
+
+    std::vector<Deferred_Tree_Nodes*> lists{&runs_x, &runs_y};
+    order_deferred_tree_nodes(lists);
+    std::vector<uint32_t> bounds{0};
+    bounds.insert(bounds.end(), row.cuts.begin(), row.cuts.end());
+    bounds.push_back(count);
+    for (std::size_t part = 0; part + 1 < bounds.size(); ++part)
+        enter_deferred_tree_nodes(lists, bounds[part], bounds[part + 1]);
+    enter_deferred_tree_nodes(lists, count, UINT32_MAX);
+    const std::vector<const Ifc_Tree_Node*> by_runs = slots();
+    BOOST_TEST(by_runs == one_by_one);
+    BOOST_TEST(wall->tree_node == wall_node);
+    BOOST_TEST(wall_node == made[2].get());
+    // What each id ends with, the eager read's rule: the last entry of an id wins.
+    BOOST_TEST(one_by_one[13] == mark(1));
+    BOOST_TEST(one_by_one[30] == made[1].get());
+    BOOST_TEST(one_by_one[31] == mark(2));
+    BOOST_TEST(one_by_one[10] == mark(2));
+    BOOST_TEST(one_by_one[33] == mark(3));
+    BOOST_TEST(one_by_one[70] == mark(1));
+    BOOST_TEST(one_by_one[11] == nullptr);
+    BOOST_TEST(one_by_one[66] == nullptr);
+    clear();
+}
+
+namespace {
+
+// A property node's block as the cache holds it: the root (id 20) with two sets (30, 33), the
+// first with two values (31, 32) and the second with one (34); the fields of the short-th node
+// (in pre-order) cut to their first `kept` bytes.
+std::vector<uint8_t> property_block(int short_node = -1, uint32_t kept = 0) {
+    KvBuff out;
+    int index = 0;
+    const auto node = [&](uint32_t id) {
+        out.write_byte(tree_node_marker);
+        KvBuff fields;
+        fields.write_uint(id);
+        fields.write_int(7);
+        fields.write_uint(0);
+        fields.write_byte(3);
+        fields.write_byte(0);
+        fields.write_uint(0);
+        if (index++ == short_node) {
+            KvBuff cut;
+            cut.write_bytes(fields.data(), static_cast<int>(std::min(kept, fields.size())));
+            out.write_buffer(cut);
+        } else {
+            out.write_buffer(fields);
+        }
+    };
+    node(20);
+    out.write_byte(tree_children_start);
+    node(30);
+    out.write_byte(tree_children_start);
+    node(31);
+    node(32);
+    out.write_byte(tree_children_end);
+    node(33);
+    out.write_byte(tree_children_start);
+    node(34);
+    out.write_byte(tree_children_end);
+    out.write_byte(tree_children_end);
+    return {out.data(), out.data() + out.size()};
+}
+
+// What reading a property block gives: whether it threw, and the ids below the root (made, or
+// listed for the node table when the subtree waits).
+struct Block_Reading {
+    bool threw = false;
+    bool waits = false;
+    std::set<uint32_t> ids;
+};
+
+Block_Reading read_property_block(const std::vector<uint8_t>& block, bool wait) {
+    KvBuff inner;
+    if (!block.empty()) inner.write_bytes(block.data(), static_cast<int>(block.size()));
+    KvBuff record;
+    record.write_buffer(inner);
+    KvBuff in;
+    in.attach(record.data(), record.size());
+    Waiting_Subtree_Sink sink;
+    sink.taking = true;
+    Deferred_Tree_Nodes deferred;
+    set_deferred_tree_nodes(&deferred);
+    set_waiting_subtree_sink(wait ? &sink : nullptr);
+    std::unique_ptr<Ifc_Object> object(static_cast<Ifc_Object*>(new_empty_entity(IfcWall)));
+    Block_Reading out;
+    try {
+        read_property_tree_ref(object.get(), in);
+    } catch (const KvReadException&) {
+        out.threw = true;
+    }
+    set_waiting_subtree_sink(nullptr);
+    set_deferred_tree_nodes(nullptr);
+    const Ifc_Tree_Node* root = object->property_node;
+    out.waits = root != nullptr && (root->view_flags & node_properties_waiting) != 0;
+    if (out.waits) {
+        for (const Deferred_Tree_Nodes::Node& n : deferred.nodes)
+            if (n.entered() != root)
+                for (uint32_t k = 0; k < n.id_count(); ++k)
+                    out.ids.insert(n.step_id + k);
+    } else if (root != nullptr && root->first_child() != nullptr) {
+        for (const Smp_Node* n = root->first_child(); n != nullptr; n = n->next())
+            if (static_cast<const Ifc_Tree_Node*>(n)->step_id != 0)
+                out.ids.insert(static_cast<const Ifc_Tree_Node*>(n)->step_id);
+    }
+    // The nodes stay out of the tables; the held subtree goes with its object.
+    forget_waiting_subtree(root);
+    return out;
+}
+
+} // namespace
+
+// A property node's block, cut anywhere, with a node's fields cut short or with any byte changed, fails a
+// read that leaves its subtree waiting exactly when it fails the read that makes the subtree at once, and
+// otherwise lists the ids that read makes: the walk that checks a waiting subtree reads the bytes as the node
+// records are read.
+BOOST_FIXTURE_TEST_CASE(a_damaged_property_block_fails_the_waiting_read_as_the_read_at_once, Wall_Model) {
+    const std::vector<uint8_t> sound = property_block();
+    std::vector<std::vector<uint8_t>> blocks{sound};
+    for (std::size_t cut = 0; cut < sound.size(); ++cut)
+        blocks.emplace_back(sound.begin(), sound.begin() + static_cast<std::ptrdiff_t>(cut));
+    for (int short_node = 0; short_node < 6; ++short_node)
+        for (uint32_t kept = 0; kept < 18; ++kept)
+            blocks.push_back(property_block(short_node, kept));
+    for (std::size_t at = 0; at < sound.size(); ++at)
+        for (const uint8_t value : {0x00, 0x01, 0x08, 0x09, 0x0A, 0x40, 0xFF}) {
+            std::vector<uint8_t> changed = sound;
+            if (changed[at] == value) continue;
+            changed[at] = value;
+            blocks.push_back(std::move(changed));
+        }
+    int waited = 0;
+    int failed = 0;
+    for (std::size_t k = 0; k < blocks.size(); ++k) {
+        const Block_Reading at_once = read_property_block(blocks[k], false);
+        const Block_Reading waiting = read_property_block(blocks[k], true);
+        BOOST_TEST_CONTEXT("block " << k << " of " << blocks[k].size() << " bytes") {
+            BOOST_TEST(waiting.threw == at_once.threw);
+            if (!at_once.threw && !waiting.threw) BOOST_TEST((waiting.ids == at_once.ids));
+        }
+        waited += waiting.waits ? 1 : 0;
+        failed += at_once.threw ? 1 : 0;
+    }
+    const Block_Reading whole = read_property_block(sound, true);
+    BOOST_TEST(whole.waits);
+    BOOST_TEST((whole.ids == std::set<uint32_t>{30, 31, 32, 33, 34}));
+    BOOST_TEST(waited > 1);
+    BOOST_TEST(failed > 1);
+}
+
+// Items with one face each: a cache of many is large enough for the helper threads to read its
+// meshes and records, a few are read on the reading thread. A lying face count fails the read
+// wherever its mesh was read.
+struct Mesh_Row {
+    const char* name;
+    int items;
+    int lying; // the item whose face count is past its record, -1 for none
+};
+std::ostream& operator<<(std::ostream& os, const Mesh_Row& row) {
+    return os << row.name;
+}
+const Mesh_Row mesh_rows[] = {
+    {"many meshes", 4000, -1},
+    {"a lying mesh among many", 4000, 2345},
+    {"a few meshes", 3, -1},
+    {"a lying mesh among a few", 3, 1},
+};
+
+std::string item_record(uint32_t id, int faces) {
+    KvBuff root;
+    root.write_uint(id);
+    KvBuff kind;
+    kind.write_short(0);
+    KvBuff geometry;
+    for (int colour = 0; colour < 4; ++colour)
+        geometry.write_byte(0);
+    geometry.write_uint(static_cast<uint32_t>(faces));
+    for (int corner = 0; corner < 3; ++corner)
+        write_vector(geometry, id, corner, 0.5);
+    for (float n : {0.0f, 0.0f, 1.0f})
+        geometry.write_bytes(&n, 4);
+    geometry.write_uint(0); // no edges
+    geometry.write_byte(0);
+    geometry.write_byte(0);
+    geometry.write_byte(0);
+    KvBuff record;
+    record.write_buffer(root);
+    record.write_buffer(kind);
+    record.write_buffer(geometry);
+    return bytes_of(record);
+}
+
+BOOST_DATA_TEST_CASE(meshes_read_beside_the_other_records_come_back_whole_or_fail_the_read,
+                     bdata::make(mesh_rows), row) {
+    Cache_Bytes cache;
+    for (int i = 0; i < row.items; ++i)
+        cache.byte(cache_tag_entity)
+            .int32(IfcGeometricRepresentationItem)
+            .block(item_record(static_cast<uint32_t>(10 + i), i == row.lying ? 1000 : 1));
+    cache.byte(cache_tag_model_end);
+    Ifc_Tree model;
+    const Cache_Read_Result result = cache.read(model);
+    BOOST_TEST(result.ok == (row.lying < 0));
+    if (row.lying >= 0) {
+        BOOST_TEST(!result.error.is_empty());
+        return;
+    }
+    for (int i = 0; i < row.items; ++i) {
+        auto* item = dynamic_cast<Ifc_Geometric_Representation_Item*>(model.entities.at(10 + i));
+        BOOST_TEST_REQUIRE(item != nullptr);
+        BOOST_TEST_REQUIRE(item->mesh.face_count == 1u);
+        BOOST_TEST(item->mesh.first_face->p0.x == 10 + i);
+        BOOST_TEST(item->mesh.first_face->p2.y == 2);
+    }
+}
+
+// The most helpers of the cache reads in one scope; 0 reads every cache on the reading thread.
+// As many helpers as asked, on a machine of one or two processors too.
+struct Helpers {
+    explicit Helpers(unsigned count)
+        : saved(most_cache_read_helpers()), saved_beyond(cache_read_helpers_beyond_processors()) {
+        set_most_cache_read_helpers(count);
+        set_cache_read_helpers_beyond_processors(true);
+    }
+    ~Helpers() {
+        set_most_cache_read_helpers(saved);
+        set_cache_read_helpers_beyond_processors(saved_beyond);
+    }
+    Helpers(const Helpers&) = delete;
+    Helpers& operator=(const Helpers&) = delete;
+    unsigned saved;
+    bool saved_beyond;
+};
+
+const unsigned helper_counts[] = {1, 3, 6};
+
+// A large cache is made and read on several threads: the model is the one a reading on one thread
+// gives. With one helper the reading thread reads many of the runs itself, meshes with them.
+BOOST_DATA_TEST_CASE(a_large_cache_reads_the_same_model_on_one_thread_and_side_by_side,
+                     bdata::make(helper_counts), helpers) {
+    Ifc_Tree saved;
+    BOOST_TEST_REQUIRE(load_into(saved, {sample("xBimTeam-XbimEssentials/SampleHouse4.ifc")}).failed == 0u);
+    const int handle = create_cache_entry_file();
+    BOOST_TEST_REQUIRE(handle >= 0);
+    write_model_cache(handle, saved);
+    const uint8_t* bytes = kvfh_data_at(handle, 0);
+    const uint32_t size = kvfh_size(handle);
+    BOOST_TEST_REQUIRE(size > 1024u * 1024u);
+    const auto read = [&](unsigned count) {
+        const Helpers scope(count);
+        auto model = std::make_unique<Ifc_Tree>();
+        BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *model).ok);
+        return digest_of(*model);
+    };
+    const Model_Digest alone = read(0);
+    const Model_Digest side_by_side = read(helpers);
+    kvfh_close(handle);
+    BOOST_TEST(side_by_side.files == alone.files, boost::test_tools::per_element());
+    BOOST_TEST(side_by_side.tree == alone.tree, boost::test_tools::per_element());
+    BOOST_TEST(side_by_side.product_count == alone.product_count);
+    BOOST_TEST(side_by_side.triangle_count == alone.triangle_count);
+    BOOST_TEST((side_by_side.products == alone.products));
+    BOOST_TEST(alone.triangle_count == digest_of(saved).triangle_count);
+}
+
+// The program's kept threads take the next load's jobs after a read side by side: nothing a
+// reading thread set for the read (its list of tree nodes to enter later, its window on the
+// entity table) may be left on one. A kept thread that still had them would list its nodes in a
+// freed list instead of entering them, and find no entity past a freed window (as it did when
+// the helpers ran on kept threads without putting them back).
+BOOST_AUTO_TEST_CASE(the_kept_threads_of_a_read_side_by_side_make_and_find_as_any_thread_does) {
+    Ifc_Tree saved;
+    BOOST_TEST_REQUIRE(load_into(saved, {sample("xBimTeam-XbimEssentials/SampleHouse4.ifc")}).failed == 0u);
+    const int handle = create_cache_entry_file();
+    BOOST_TEST_REQUIRE(handle >= 0);
+    write_model_cache(handle, saved);
+    {
+        const Helpers scope(6);
+        Ifc_Tree read;
+        BOOST_TEST_REQUIRE(read_model_cache_bytes(kvfh_data_at(handle, 0), kvfh_size(handle), read).ok);
+    }
+    kvfh_close(handle);
+    const Wall_Model tables;
+    // Jobs given together run on threads of their own: every idle kept thread takes one, and
+    // threads are started for the others (the pool keeps as many as the machine's loads used).
+    constexpr std::size_t least_jobs = 6;
+    constexpr std::size_t most_jobs = 48;
+    const std::size_t jobs = std::clamp<std::size_t>(pooled_threads_idle(), least_jobs, most_jobs);
+    std::vector<std::unique_ptr<Ifc_Tree_Node>> nodes(jobs);
+    std::vector<char> found_wall(jobs, 0);
+    {
+        std::vector<Pooled_Thread> threads;
+        for (std::size_t job = 0; job < jobs; ++job)
+            threads.emplace_back([&nodes, &found_wall, &tables, job] {
+                found_wall[job] = entity_by_id(7) == tables.wall ? 1 : 0;
+                nodes[job].reset(ifc_tree_node_new(static_cast<uint32_t>(10 + job)));
+            });
+    }
+    for (std::size_t job = 0; job < jobs; ++job) {
+        BOOST_TEST(found_wall[job] == 1);
+        BOOST_TEST(node_table_lookup(static_cast<uint32_t>(10 + job)) == nodes[job].get());
+    }
+    nodes.clear();
+}
+
+// The system has no thread left for the third helper: the two started are joined and the
+// failure is thrown (a joinable thread left behind ended the program), and the read goes on on
+// the reading thread alone, to the model a reading with helpers gives.
+BOOST_AUTO_TEST_CASE(a_helper_that_cannot_be_started_leaves_no_thread_behind_and_the_read_goes_on_alone) {
+    Ifc_Tree saved;
+    BOOST_TEST_REQUIRE(load_into(saved, {sample("xBimTeam-XbimEssentials/SampleHouse4.ifc")}).failed == 0u);
+    const int handle = create_cache_entry_file();
+    BOOST_TEST_REQUIRE(handle >= 0);
+    write_model_cache(handle, saved);
+    const uint8_t* bytes = kvfh_data_at(handle, 0);
+    const uint32_t size = kvfh_size(handle);
+    const auto read = [&] {
+        auto model = std::make_unique<Ifc_Tree>();
+        BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *model).ok);
+        return digest_of(*model);
+    };
+    const Helpers scope(6);
+    const Model_Digest side_by_side = read();
+    struct Failing_Start {
+        explicit Failing_Start(unsigned started) { fail_cache_read_helper_starts_after(started); }
+        ~Failing_Start() { fail_cache_read_helper_starts_after(UINT_MAX); }
+        Failing_Start(const Failing_Start&) = delete;
+        Failing_Start& operator=(const Failing_Start&) = delete;
+    } failing(2);
+    BOOST_CHECK_THROW(Cache_Read_Workers(bytes, size), std::system_error);
+    const Model_Digest alone = read();
+    kvfh_close(handle);
+    BOOST_TEST(alone.files == side_by_side.files, boost::test_tools::per_element());
+    BOOST_TEST(alone.tree == side_by_side.tree, boost::test_tools::per_element());
+    BOOST_TEST(alone.product_count == side_by_side.product_count);
+    BOOST_TEST(alone.triangle_count == side_by_side.triangle_count);
+    BOOST_TEST((alone.products == side_by_side.products));
+}
+
+// A representation and a representation map (read by the helpers and by the reading thread) that
+// list items before and after their own records, among enough mesh items for the helpers.
+std::string representation_record(uint32_t id, std::initializer_list<uint32_t> items) {
+    KvBuff root;
+    root.write_uint(id);
+    KvBuff list;
+    list.write_int(static_cast<int32_t>(items.size()));
+    for (uint32_t item : items)
+        list.write_uint(item);
+    KvBuff record;
+    record.write_buffer(root);
+    record.write_buffer(list);
+    return bytes_of(record);
+}
+
+std::string map_record(uint32_t id, uint32_t representation) {
+    KvBuff root;
+    root.write_uint(id);
+    KvBuff fields;
+    fields.write_uint(0);
+    fields.write_uint(representation);
+    KvBuff record;
+    record.write_buffer(root);
+    record.write_buffer(fields);
+    return bytes_of(record);
+}
+
+constexpr int many_items = 3000;
+
+// The entity items: type code and record.
+using Cache_Items = std::vector<std::pair<int32_t, std::string>>;
+
+Cache_Items items_with_references() {
+    Cache_Items items;
+    items.emplace_back(IfcRepresentation, representation_record(5, {100, 101}));
+    items.emplace_back(IfcRepresentationMap, map_record(6, 8));
+    for (int i = 0; i < many_items; ++i)
+        items.emplace_back(IfcGeometricRepresentationItem, item_record(static_cast<uint32_t>(100 + i), 1));
+    items.emplace_back(IfcRepresentation, representation_record(8, {100, 101, 102}));
+    items.emplace_back(IfcRepresentationMap, map_record(9, 8));
+    return items;
+}
+
+void fill_items_with_references(Cache_Bytes& cache) {
+    for (const auto& [code, record] : items_with_references())
+        cache.byte(cache_tag_entity).int32(code).block(record);
+    cache.byte(cache_tag_model_end);
+}
+
+// The items as the cache writer writes them: after the index of the entity items (for a table
+// of `table_count` ids), whose place in the bytes goes to index_at when asked.
+std::vector<uint8_t> indexed_cache_of(const Cache_Items& items, uint32_t table_count, uint32_t highest_id,
+                                      uint32_t* index_at_out = nullptr) {
+    const int handle = create_cache_entry_file();
+    const uint32_t index_at = write_cache_index_room(handle, table_count, highest_id);
+    if (index_at_out != nullptr) *index_at_out = index_at;
+    for (const auto& [code, record] : items) {
+        kvfh_write_byte(handle, cache_tag_entity);
+        kvfh_write_int(handle, code);
+        kvfh_write_int(handle, static_cast<int32_t>(record.size()));
+        kvfh_write(handle, record.data(), static_cast<int>(record.size()));
+    }
+    kvfh_write_byte(handle, cache_tag_model_end);
+    fill_cache_index(handle, index_at);
+    std::vector<uint8_t> bytes(kvfh_data_at(handle, 0), kvfh_data_at(handle, 0) + kvfh_size(handle));
+    kvfh_close(handle);
+    return bytes;
+}
+
+struct Reference_Row {
+    unsigned helpers;
+    bool indexed; // written with the index of its entity items, as the cache writer writes it
+};
+std::ostream& operator<<(std::ostream& os, const Reference_Row& row) {
+    return os << row.helpers << " helpers" << (row.indexed ? ", indexed" : "");
+}
+const Reference_Row reference_rows[] = {{1, false}, {3, false}, {6, false}, {1, true}, {3, true}, {6, true}};
+
+// A record finds the entities of the records before it, not those of later ones, however the
+// records are shared out: the reading thread's own records (the maps) are read beside the
+// helpers' runs, not after them, in an indexed cache too.
+BOOST_DATA_TEST_CASE(a_record_finds_only_the_entities_of_earlier_records_side_by_side_too,
+                     bdata::make(reference_rows), row) {
+    Cache_Bytes plain;
+    fill_items_with_references(plain);
+    const std::vector<uint8_t> indexed =
+        indexed_cache_of(items_with_references(), 101 + many_items, 100 + many_items);
+    for (unsigned count : {0u, row.helpers}) {
+        BOOST_TEST_CONTEXT("helpers " << count) {
+            const Helpers scope(count);
+            Ifc_Tree model;
+            BOOST_TEST_REQUIRE((row.indexed ? read_model_cache_bytes(indexed.data(), indexed.size(), model)
+                                            : plain.read(model))
+                                   .ok);
+            auto* early = dynamic_cast<Ifc_Representation*>(model.entities.at(5));
+            auto* late = dynamic_cast<Ifc_Representation*>(model.entities.at(8));
+            auto* early_map = dynamic_cast<Ifc_Representation_Map*>(model.entities.at(6));
+            auto* late_map = dynamic_cast<Ifc_Representation_Map*>(model.entities.at(9));
+            BOOST_TEST_REQUIRE((early && late && early_map && late_map));
+            BOOST_TEST(early->Items.count() == 0u);
+            BOOST_TEST(late->Items.count() == 3u);
+            BOOST_TEST(early_map->MappedRepresentation == nullptr);
+            BOOST_TEST(late_map->MappedRepresentation == late);
+            auto* last =
+                dynamic_cast<Ifc_Geometric_Representation_Item*>(model.entities.at(100 + many_items - 1));
+            BOOST_TEST_REQUIRE(last != nullptr);
+            BOOST_TEST(last->mesh.face_count == 1u);
+        }
+    }
+}
+
+// Lies that only a cache large enough for the helpers can hold far apart: the read fails on
+// several threads as it does on one.
+struct Large_Lie_Row {
+    const char* name;
+    int at;      // the item given the lie
+    uint32_t id; // the id it is given
+    bool no_id;  // its record without the block of its id
+};
+std::ostream& operator<<(std::ostream& os, const Large_Lie_Row& row) {
+    return os << row.name;
+}
+const Large_Lie_Row large_lie_rows[] = {
+    {"two records of one id far apart", 2900, 110, false},
+    {"two records of one id in one run", 12, 105, false},
+    {"an id past the tables", 1500, 90000000, false},
+    {"an id of 0", 2000, 0, false},
+    {"a record without its id", 2500, 0, true},
+};
+
+BOOST_DATA_TEST_CASE(a_large_lying_cache_fails_side_by_side_as_on_one_thread, bdata::make(large_lie_rows),
+                     row) {
+    for (unsigned count : {0u, 1u, 6u}) {
+        BOOST_TEST_CONTEXT("helpers " << count) {
+            const Helpers scope(count);
+            Cache_Bytes cache;
+            for (int i = 0; i < many_items; ++i) {
+                const uint32_t id = i == row.at ? row.id : static_cast<uint32_t>(100 + i);
+                std::string record = item_record(id, 1);
+                if (i == row.at && row.no_id) record = record.substr(8);
+                cache.byte(cache_tag_entity).int32(IfcGeometricRepresentationItem).block(record);
+            }
+            cache.byte(cache_tag_model_end);
+            Ifc_Tree model;
+            const Cache_Read_Result result = cache.read(model);
+            BOOST_TEST(!result.ok);
+            BOOST_TEST(!result.error.is_empty());
+        }
+    }
+}
+
+// A cache with an index of its mesh items, written as the cache writer writes it, its bytes
+// then changed in one 32-bit word of the index block (none for a word of -1).
+struct Index_Row {
+    const char* name;
+    int word; // of the index block: 0 magic, 1 highest id, 2 items, 3 step, 4 slots, 5... offsets
+    int32_t change;
+    bool read_side_by_side;
+};
+std::ostream& operator<<(std::ostream& os, const Index_Row& row) {
+    return os << row.name;
+}
+const Index_Row index_rows[] = {
+    {"as written", -1, 0, true},
+    {"a run's first offset one byte late", 9, 1, false},
+    {"an offset inside a run one byte late (not used)", 6, 1, true},
+    {"one item more than written", 2, 1, false},
+    {"a first offset not right after it (passed by)", 5, 9, true},
+    {"an offset past the data (passed by)", 7, 1 << 28, true},
+    {"another magic (passed by)", 0, 1, true},
+};
+
+std::vector<uint8_t> indexed_cache(const Index_Row& row) {
+    Cache_Items items;
+    for (int i = 0; i < many_items; ++i)
+        items.emplace_back(IfcGeometricRepresentationItem, item_record(static_cast<uint32_t>(100 + i), 1));
+    uint32_t index_at = 0;
+    std::vector<uint8_t> bytes = indexed_cache_of(items, many_items + 200, many_items + 200, &index_at);
+    if (row.word >= 0) {
+        uint8_t* word = bytes.data() + index_at + 5 + 4 * row.word;
+        int32_t value;
+        std::memcpy(&value, word, 4);
+        value += row.change;
+        std::memcpy(word, &value, 4);
+    }
+    return bytes;
+}
+
+// The index cuts the items into runs for the threads; one that does not fit the items fails the
+// read side by side (the threads check every item), one that does not fit the data is passed by.
+// On one thread the items are read one after the other whatever it says.
+BOOST_DATA_TEST_CASE(an_entity_index_that_does_not_fit_fails_the_read_side_by_side_or_is_passed_by,
+                     bdata::make(index_rows), row) {
+    const std::vector<uint8_t> bytes = indexed_cache(row);
+    uint32_t items = 0;
+    std::memcpy(&items, bytes.data() + kv_header_size + 5 + 8, 4);
+    if (row.word != 2) BOOST_TEST(items == uint32_t(many_items));
+    for (unsigned count : {0u, 3u}) {
+        BOOST_TEST_CONTEXT("helpers " << count) {
+            const Helpers scope(count);
+            Ifc_Tree model;
+            const Cache_Read_Result result = read_model_cache_bytes(bytes.data(), bytes.size(), model);
+            BOOST_TEST(result.ok == (count == 0 || row.read_side_by_side));
+            if (!result.ok) continue;
+            auto* last =
+                dynamic_cast<Ifc_Geometric_Representation_Item*>(model.entities.at(100 + many_items - 1));
+            BOOST_TEST_REQUIRE(last != nullptr);
+            BOOST_TEST(last->mesh.face_count == 1u);
+        }
+    }
+}
+
+// Object trees after enough entity items for the helpers, read beside the records or at once: two
+// placements of a wall, a node of a wall's id that names another entity, a property branch that
+// its node's wall takes and one that no entity takes, each holding nodes of walls' ids.
+struct Tree_Row {
+    const char* name;
+    void (*trees)(Cache_Bytes& cache);
+    bool entity_after_trees; // an entity item after the trees: they are read at once then
+};
+std::ostream& operator<<(std::ostream& os, const Tree_Row& row) {
+    return os << row.name;
+}
+
+Cache_Bytes& tree_node(Cache_Bytes& cache, uint32_t step_id, int16_t type_code, uint32_t entity_id) {
+    KvBuff fields;
+    fields.write_uint(step_id);
+    fields.write_int(type_code);
+    fields.write_uint(0);
+    fields.write_byte(node_visible | node_active);
+    fields.write_byte(0);
+    fields.write_uint(entity_id);
+    return cache.byte(9).block(fields);
+}
+
+void placements_and_branches(Cache_Bytes& c) {
+    c.byte(cache_tag_tree);
+    tree_node(c, 0, IfcBuilding, 0).byte(8);
+    tree_node(c, 10, IfcWall, 10);
+    tree_node(c, 10, IfcWall, 10);
+    tree_node(c, 11, IfcWall, 100);
+    tree_node(c, 12, IfcWall, 12).byte(8);
+    tree_node(c, 0, KV_PropertyBranch, 0).byte(8);
+    tree_node(c, 13, IfcPropertySet, 0).byte(10);
+    c.byte(10);
+    tree_node(c, 0, IfcBuildingStorey, 0).byte(8);
+    tree_node(c, 0, KV_PropertyBranch, 0).byte(8);
+    tree_node(c, 14, IfcPropertySet, 0).byte(10);
+    c.byte(10);
+    tree_node(c, 13, IfcWall, 13);
+    c.byte(10).byte(cache_tag_tree_end);
+    c.byte(cache_tag_tree);
+    tree_node(c, 14, IfcWall, 14);
+    c.byte(cache_tag_tree_end);
+}
+
+const Tree_Row tree_rows[] = {
+    {"placements and branches", placements_and_branches, false},
+    {"placements and branches, an entity item after them", placements_and_branches, true},
+    {"a node too short for its fields",
+     [](Cache_Bytes& c) {
+         c.byte(cache_tag_tree);
+         tree_node(c, 0, IfcBuilding, 0).byte(8);
+         tree_node(c, 10, IfcWall, 10);
+         c.byte(9).int32(6).int32(12).byte(0).byte(0).byte(10).byte(cache_tag_tree_end);
+     },
+     false},
+    {"a node past the tables",
+     [](Cache_Bytes& c) {
+         c.byte(cache_tag_tree);
+         tree_node(c, 10, IfcWall, 10).byte(8);
+         tree_node(c, 90000000, IfcWall, 0).byte(10).byte(cache_tag_tree_end);
+     },
+     false},
+    {"a tree item without its node",
+     [](Cache_Bytes& c) {
+         c.byte(cache_tag_tree);
+         tree_node(c, 10, IfcWall, 10).byte(cache_tag_tree_end);
+         c.byte(cache_tag_tree).byte(3);
+     },
+     false},
+    {"trees nested without end",
+     [](Cache_Bytes& c) {
+         c.byte(cache_tag_tree);
+         for (int i = 0; i < 3000; ++i)
+             tree_node(c, 0, IfcBuilding, 0).byte(8);
+     },
+     false},
+};
+
+// What a read left of the trees: the model tree's nodes in pre-order, the walls' tree nodes and
+// the node table at the walls' ids (by their place in the model tree, or as a node outside it).
+std::vector<std::string> trees_read(const Cache_Read_Result& result, Ifc_Tree& model) {
+    std::vector<std::string> out{result.ok ? "read" : "failed: " + result.error.to_utf8()};
+    std::vector<const Smp_Node*> order;
+    for (const Smp_Node* n = model.first(); n != nullptr; n = n->next()) {
+        const auto* node = static_cast<const Ifc_Tree_Node*>(n);
+        order.push_back(n);
+        out.push_back(std::to_string(node->depth()) + " " + std::to_string(node->type_code) + " " +
+                      std::to_string(node->step_id) + " " +
+                      std::to_string(node->entity != nullptr ? node->entity->id : -1));
+    }
+    const auto place = [&order](const Ifc_Tree_Node* node) -> std::string {
+        if (node == nullptr) return "none";
+        const auto at = std::find(order.begin(), order.end(), node);
+        if (at != order.end()) return "tree node " + std::to_string(at - order.begin());
+        return "outside " + std::to_string(node->type_code) + " " + std::to_string(node->step_id);
+    };
+    for (int32_t id = 10; id <= 14; ++id) {
+        const auto* wall = dynamic_cast<const Ifc_Product*>(model.entities.at(id));
+        out.push_back("wall " + std::to_string(id) + ": " +
+                      (wall == nullptr ? "missing" : place(wall->tree_node)) + ", table " +
+                      place(static_cast<uint32_t>(id) < model.nodes.count()
+                                ? model.nodes[static_cast<uint32_t>(id)]
+                                : nullptr) +
+                      ", own " + (wall == nullptr ? "none" : place(wall->get_tree_node())));
+    }
+    return out;
+}
+
+// The cache record of a bare wall, as the writer writes it.
+std::string wall_record(int32_t id) {
+    std::unique_ptr<Ifc_Node> wall(new_empty_entity(IfcWall));
+    wall->id = id;
+    KvBuff record, scratch;
+    wall->write_cache(record, scratch, -1);
+    return bytes_of(record);
+}
+
+BOOST_DATA_TEST_CASE(object_trees_read_beside_the_records_end_as_read_at_once, bdata::make(tree_rows), row) {
+    Cache_Bytes cache;
+    for (int32_t id = 10; id <= 14; ++id)
+        cache.byte(cache_tag_entity).int32(IfcWall).block(wall_record(id));
+    for (int i = 0; i < many_items; ++i)
+        cache.byte(cache_tag_entity)
+            .int32(IfcGeometricRepresentationItem)
+            .block(item_record(static_cast<uint32_t>(100 + i), 1));
+    cache.byte(cache_tag_trees);
+    row.trees(cache);
+    if (row.entity_after_trees) cache.byte(cache_tag_entity).int32(IfcWall).block(wall_record(20));
+    cache.byte(cache_tag_model_end);
+    std::vector<std::string> alone;
+    for (unsigned count : {0u, 1u, 3u}) {
+        BOOST_TEST_CONTEXT("helpers " << count) {
+            const Helpers scope(count);
+            Ifc_Tree model;
+            const Cache_Read_Result result = cache.read(model);
+            const std::vector<std::string> read = trees_read(result, model);
+            if (count == 0) {
+                alone = read;
+                BOOST_TEST(read.size() > (result.ok ? 6u : 5u));
+            } else {
+                BOOST_TEST(read == alone, boost::test_tools::per_element());
+            }
+        }
+    }
+}
+
+BOOST_AUTO_TEST_SUITE_END()
