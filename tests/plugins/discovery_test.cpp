@@ -64,15 +64,15 @@ BOOST_AUTO_TEST_CASE(dont_load_plugins_and_a_disabled_plugin_leave_the_file_unlo
     {
         PluginContainer c(nullptr, folder.options());
         c.load_plugins();
-        BOOST_TEST(find_info(c, "a.so")->state == plugin::state_not_loaded);
-        BOOST_TEST(!find_info(c, "a.so")->enabled);
-        BOOST_TEST(find_info(c, "b.so")->state == plugin::state_not_dll);
+        BOOST_TEST(listed_info(c, "a.so")->state == plugin::state_not_loaded);
+        BOOST_TEST(!listed_info(c, "a.so")->enabled);
+        BOOST_TEST(listed_info(c, "b.so")->state == plugin::state_not_dll);
     }
     Scoped_Arguments arguments({"-dont_load_plugins"});
     PluginContainer c(nullptr, folder.options());
     c.load_plugins();
-    BOOST_TEST(find_info(c, "b.so")->state == plugin::state_not_loaded);
-    BOOST_TEST(find_info(c, "b.so")->enabled);
+    BOOST_TEST(listed_info(c, "b.so")->state == plugin::state_not_loaded);
+    BOOST_TEST(listed_info(c, "b.so")->enabled);
 }
 
 struct Ignore_Row {

@@ -82,7 +82,7 @@ BOOST_AUTO_TEST_CASE(a_fitting_plugin_is_loaded_given_its_own_handle_and_unloade
     free_library(module);
     BOOST_TEST(c.loaded().empty());
     BOOST_TEST(c.holders.empty());
-    BOOST_TEST(find_info(c, "good.so")->state == plugin::state_loaded);
+    BOOST_TEST(listed_info(c, "good.so")->state == plugin::state_loaded);
 }
 
 struct Version_Row {

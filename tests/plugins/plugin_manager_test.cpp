@@ -194,14 +194,14 @@ BOOST_FIXTURE_TEST_CASE(closing_writes_the_flags_and_drops_entries_of_plugins_go
     BOOST_TEST(!saved.is_active(u"good.so"));
     BOOST_TEST(!saved.is_active(u"future.so"));
     BOOST_TEST(saved.is_active(u"selection_watch.so"));
-    BOOST_TEST(!find_info(*container, "good.so")->enabled);
+    BOOST_TEST(!listed_info(*container, "good.so")->enabled);
     // The next start loads what the user left switched on, and not the one switched off.
     container->unload_all();
     window.reset();
     container = std::make_unique<plugin::PluginContainer>(nullptr, folder.options());
     container->load_plugins();
-    BOOST_TEST(find_info(*container, "good.so")->state == plugin::state_not_loaded);
-    BOOST_TEST(find_info(*container, "selection_watch.so")->state == plugin::state_loaded);
+    BOOST_TEST(listed_info(*container, "good.so")->state == plugin::state_not_loaded);
+    BOOST_TEST(listed_info(*container, "selection_watch.so")->state == plugin::state_loaded);
 }
 
 BOOST_FIXTURE_TEST_CASE(the_details_links_and_restart_do_what_they_say, Manager_Fixture) {

@@ -60,6 +60,13 @@ inline void install(const Program_Folder& folder, const char* variant, const cha
 inline const plugin::PluginInfo* find_info(const plugin::PluginContainer& c, const char* file_name) {
     return c.find_plugin_info(UnicodeString::from_utf8(file_name));
 }
+// The record of a plug-in the container must list: one it does not list fails the test
+// instead of being read through a null pointer.
+inline const plugin::PluginInfo* listed_info(const plugin::PluginContainer& c, const char* file_name) {
+    const plugin::PluginInfo* info = find_info(c, file_name);
+    BOOST_TEST_REQUIRE(info != nullptr, file_name << " is listed");
+    return info;
+}
 
 // One plug-in installed as name and the container that loads it; the container
 // unloads it again at the end.

@@ -651,7 +651,7 @@ BOOST_AUTO_TEST_CASE(the_plugins_command_opens_the_manager_and_a_plugin_switched
     {
         Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
         BOOST_TEST_REQUIRE(run.start_up());
-        BOOST_TEST(find_info(start.container(), "good.so")->state == plugin::state_loaded);
+        BOOST_TEST(listed_info(start.container(), "good.so")->state == plugin::state_loaded);
         bool shown = false;
         QTimer::singleShot(0, [&] {
             when_modal_shown<Tfrm_plugin_manager>([&](Tfrm_plugin_manager* manager) {
@@ -674,8 +674,8 @@ BOOST_AUTO_TEST_CASE(the_plugins_command_opens_the_manager_and_a_plugin_switched
     }
     Program_Run again(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
     BOOST_TEST_REQUIRE(again.start_up());
-    BOOST_TEST(find_info(start.container(), "good.so")->state == plugin::state_not_loaded);
-    BOOST_TEST(find_info(start.container(), "selection_watch.so")->state == plugin::state_loaded);
+    BOOST_TEST(listed_info(start.container(), "good.so")->state == plugin::state_not_loaded);
+    BOOST_TEST(listed_info(start.container(), "selection_watch.so")->state == plugin::state_loaded);
     QTimer::singleShot(0, [] { frm_ifc_view->close(); });
     again.run();
     BOOST_TEST(again.shut_down() == exit_code_ok);
