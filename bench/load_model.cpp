@@ -31,6 +31,7 @@
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_tree_node.h"
+#include "platform/thread_heap.h"
 #include "platform/unicode_string.h"
 #include "step/ifc_file.h"
 #include "trees/ifc_tree.h"
@@ -248,6 +249,7 @@ void print_stages(const Load_Result& r) {
 } // namespace
 
 int main(int argc, char** argv) {
+    limit_heap_arenas();
     const double rss_start = rss_mb();
     int cycles = 0;
     // Below 0: the load's own default.

@@ -19,6 +19,7 @@
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/replaced_files.h"
+#include "platform/thread_heap.h"
 #include "platform/unicode_string.h"
 #include "project/Storage_bim.h"
 #include "project/cache_read_workers.h"
@@ -101,6 +102,7 @@ int open_only(const char* container, int times) {
 } // namespace
 
 int main(int argc, char** argv) {
+    limit_heap_arenas();
     if (const char* helpers = std::getenv("CACHE_HELPERS")) set_most_cache_read_helpers(std::atoi(helpers));
     if (argc < 2) {
         std::fprintf(stderr,

@@ -2,10 +2,12 @@
 #include "app/program_main.h"
 #include "app/program_parts.h"
 #include "crash64/kv_crash_reporter.h"
+#include "platform/thread_heap.h"
 
 #include <cstring>
 
 int main(int argc, char** argv) {
+    limit_heap_arenas();
 #ifdef TESSALINE_X64
     constexpr bool x64 = true;
 #else

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdlib>
+#include <malloc.h>
 
 namespace {
 
@@ -13,6 +14,10 @@ namespace {
 constexpr std::size_t lift_bytes = std::size_t{1} << 20;
 constexpr std::size_t piece_bytes = lift_bytes - (std::size_t{64} << 10);
 constexpr std::size_t most_pieces = 32;
+
+// Measured on loads of 3 to 19 MB with eight to fifteen threads: four heaps cost a tenth to a half more
+// CPU on the largest load and slowed the cache read; eight cost little and kept most of the gain.
+constexpr int most_heaps = 8;
 
 } // namespace
 
@@ -34,4 +39,10 @@ void reserve_thread_heap(std::size_t bytes) noexcept {
         pieces[k] = std::malloc(piece_bytes);
     for (std::size_t k = count; k-- > 0;)
         std::free(pieces[k]);
+}
+
+void limit_heap_arenas() noexcept {
+#ifdef M_ARENA_MAX
+    mallopt(M_ARENA_MAX, most_heaps);
+#endif
 }

@@ -1,5 +1,5 @@
-// Room taken ahead in the C library's heap of a thread that is about to allocate a great deal in
-// small pieces (the helpers of a model cache read).
+// The C library's heaps: how many the process's threads share, and room taken ahead in the heap of
+// a thread that is about to allocate a great deal in small pieces (the helpers of a model cache read).
 #pragma once
 
 #include <cstddef>
@@ -14,3 +14,11 @@
 // good, as any freed block of that size does. Only a hint: nothing happens where the environment
 // fixes a lower threshold or the heap cannot grow. Any thread.
 void reserve_thread_heap(std::size_t bytes) noexcept;
+
+// The most heaps (arenas, in the GNU C library) the process's threads allocate from, set once at the
+// start of main before any thread is made. Left alone the C library makes up to eight for each core,
+// one for each thread that finds the others busy; every heap keeps its own free room and its own top,
+// which a closed model leaves behind in each (a load's workers each took one). Eight heaps are shared
+// by the loads' and the cache read's threads with little waiting, and keep a load's peak and what
+// stays resident after a model is closed lower. Overrides GLIBC_TUNABLES's glibc.malloc.arena_max.
+void limit_heap_arenas() noexcept;
