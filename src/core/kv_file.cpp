@@ -71,8 +71,8 @@ void release_image(KV_FH_str& fh) {
 }
 
 constexpr std::uint32_t image_granule_bytes = 8192;
-// Writes past the end grow an image by at least this much, so a stream of
-// small writes reallocates about once per mebibyte.
+// Writes past the end grow an image by at least this much (and by half its size once it is
+// larger), so a stream of small writes reallocates a few times.
 constexpr std::uint32_t image_min_growth_bytes = 1048576;
 constexpr char kv_header_text[] = "KV_FILE";
 constexpr const char* kv_header_notice_owner = "Copyright (C) Korvanet";
