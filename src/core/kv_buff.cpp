@@ -14,6 +14,9 @@
 namespace {
 
 constexpr std::uint32_t max_counted_bytes = 0xFFFF;
+// An empty buffer's first room: most records are a few dozen bytes, and growing from nothing
+// by doubling would move them five or six times.
+constexpr std::uint64_t first_room_bytes = 128;
 
 // Length in units of a zero-terminated UTF-16 text read through memcpy, since
 // the text may sit at any byte offset.
@@ -42,7 +45,8 @@ void KvBuff::ensure_room(std::uint32_t count) {
     check_writable();
     if (std::uint64_t{size_} + count < capacity_) return;
     const std::uint64_t needed = std::uint64_t{size_} + count + 1;
-    const std::uint64_t grown = std::max<std::uint64_t>(needed, 2 * std::uint64_t{capacity_} + 2);
+    const std::uint64_t grown =
+        std::max({needed, 2 * std::uint64_t{capacity_} + 2, capacity_ == 0 ? first_room_bytes : 0});
     const std::uint64_t limit = std::numeric_limits<std::uint32_t>::max();
     if (needed > limit) throw std::bad_alloc();
     const auto new_capacity = static_cast<std::uint32_t>(std::min(grown, limit));
@@ -64,7 +68,7 @@ std::uint8_t* KvBuff::append(std::uint32_t count, const void* bytes) {
         check_writable();
         return data_ == nullptr ? nullptr : data_ + size_;
     }
-    ensure_room(count);
+    if (!owns_ || std::uint64_t{size_} + count >= capacity_) ensure_room(count);
     std::uint8_t* at = data_ + size_;
     if (bytes != nullptr) std::memcpy(at, bytes, count);
     size_ += count;
@@ -98,7 +102,8 @@ void KvBuff::put_byte(std::uint8_t b) {
         } else {
             const std::size_t read_offset =
                 position_ == nullptr ? 0 : static_cast<std::size_t>(position_ - data_);
-            const std::uint32_t new_capacity = 2 * capacity_ + 2;
+            const std::uint32_t new_capacity =
+                capacity_ == 0 ? static_cast<std::uint32_t>(first_room_bytes) : 2 * capacity_ + 2;
             void* block = std::realloc(data_, new_capacity);
             if (block == nullptr) throw std::bad_alloc();
             data_ = static_cast<std::uint8_t*>(block);
@@ -107,6 +112,16 @@ void KvBuff::put_byte(std::uint8_t b) {
         }
     }
     data_[size_++] = b;
+}
+
+// count UTF-16 units, little-endian, in one append.
+void KvBuff::put_units(const char16_t* text, std::size_t count) {
+    std::uint8_t* at = append(static_cast<std::uint32_t>(2 * count), nullptr);
+    for (std::size_t i = 0; i < count; ++i) {
+        const auto unit = static_cast<std::uint16_t>(text[i]);
+        at[2 * i] = static_cast<std::uint8_t>(unit);
+        at[2 * i + 1] = static_cast<std::uint8_t>(unit >> 8);
+    }
 }
 
 template <typename U> void KvBuff::put_le(U value) {
@@ -165,8 +180,7 @@ void KvBuff::write_cstr(const char* text) {
 void KvBuff::write_wstr(const char16_t* text) {
     const std::size_t n = text == nullptr ? 0 : wide_length(text);
     if (n >= std::numeric_limits<std::uint32_t>::max() / 2) throw std::bad_alloc();
-    for (std::size_t i = 0; i < n; ++i)
-        put_le(static_cast<std::uint16_t>(text[i]));
+    if (n != 0) put_units(text, n);
     put_le(std::uint16_t{0});
 }
 
@@ -205,8 +219,7 @@ void KvBuff::write_counted_wstr(const char16_t* text) {
     if (2 * n + 2 > max_counted_bytes)
         throw Exception("text too long for a counted text of the binary buffer");
     put_le(static_cast<std::uint16_t>(2 * n + 2));
-    for (std::size_t i = 0; i <= n; ++i)
-        put_le(static_cast<std::uint16_t>(text[i]));
+    put_units(text, n + 1);
 }
 
 void KvBuff::write_buffer(const KvBuff& other) {

@@ -43,6 +43,8 @@ public:
     void attach(const void* data, std::uint32_t size);
     // Room for count more bytes; returns the data pointer. Throws on a view.
     std::uint8_t* reserve(std::uint32_t count);
+    // Empties an owning buffer and keeps its room for the next writes. Throws on a view.
+    void clear();
     // Appends count bytes (room only when bytes is null) and returns their
     // address in the buffer, null when the buffer has no storage.
     std::uint8_t* append(std::uint32_t count, const void* bytes);
@@ -136,6 +138,7 @@ private:
     void check_writable() const;
     void ensure_room(std::uint32_t count);
     void put_byte(std::uint8_t b);
+    void put_units(const char16_t* text, std::size_t count);
     template <typename U> void put_le(U value);
     template <typename U> U get_le();
     template <typename U> bool try_get_le(U& value);
@@ -156,6 +159,12 @@ inline void KvBuff::release() {
     position_ = nullptr;
     size_ = 0;
     capacity_ = 0;
+}
+
+inline void KvBuff::clear() {
+    check_writable();
+    size_ = 0;
+    position_ = data_;
 }
 
 inline void KvBuff::attach(const void* data, std::uint32_t size) {

@@ -71,8 +71,8 @@ void release_image(KV_FH_str& fh) {
 }
 
 constexpr std::uint32_t image_granule_bytes = 8192;
-// Writes past the end grow an image by at least this much, so a stream of
-// small writes reallocates about once per mebibyte.
+// Writes past the end grow an image by at least this much (and by half its size once it is
+// larger), so a stream of small writes reallocates a few times.
 constexpr std::uint32_t image_min_growth_bytes = 1048576;
 constexpr char kv_header_text[] = "KV_FILE";
 constexpr const char* kv_header_notice_owner = "Copyright (C) Korvanet";
@@ -214,14 +214,14 @@ std::uint32_t rounded_capacity(std::uint64_t bytes) {
     return static_cast<std::uint32_t>(rounded);
 }
 
-// Grows the image to capacity bytes (never shrinks); new bytes are zero so that
-// gaps left by writes past the end hold no stale memory.
+// Grows the image to capacity bytes (never shrinks). The new bytes are not cleared: nothing
+// reads past data_size, and whatever makes data_size larger (a write past the end, a larger
+// size set) clears the gap it leaves.
 void grow_image(KV_FH_str& fh, std::uint32_t capacity) {
     if (capacity <= fh.capacity) return;
     void* block = std::realloc(fh.image, capacity);
     if (block == nullptr) throw std::bad_alloc();
     fh.image = static_cast<std::uint8_t*>(block);
-    std::memset(fh.image + fh.capacity, 0, capacity - fh.capacity);
     fh.capacity = capacity;
 }
 
@@ -476,15 +476,22 @@ int kvfh_write(int h, const void* bytes, int n) {
     const std::uint64_t end = std::uint64_t{fh->position} + static_cast<std::uint64_t>(n);
     if (end > std::numeric_limits<std::uint32_t>::max()) return -1;
     if (end > fh->data_size && end > fh->capacity) {
+        // By half the image at least: an image written piece by piece (a model cache of 60 MB)
+        // is then moved a few times, not once a mebibyte.
+        const std::uint64_t step = std::max<std::uint64_t>(image_min_growth_bytes, fh->capacity / 2);
         const std::uint64_t wanted =
-            std::uint64_t{fh->position} +
-            std::max<std::uint64_t>(static_cast<std::uint64_t>(n), image_min_growth_bytes);
+            std::uint64_t{fh->position} + std::max<std::uint64_t>(static_cast<std::uint64_t>(n), step);
         const std::uint64_t limit =
             std::numeric_limits<std::uint32_t>::max() / image_granule_bytes * image_granule_bytes;
         grow_image(*fh, rounded_capacity(std::min(wanted, std::max(end, limit))));
     }
     if (fh->position > fh->data_size) std::memset(fh->image + fh->data_size, 0, fh->position - fh->data_size);
-    if (bytes != nullptr) std::memcpy(fh->image + fh->position, bytes, static_cast<std::size_t>(n));
+    if (bytes != nullptr) {
+        std::memcpy(fh->image + fh->position, bytes, static_cast<std::size_t>(n));
+    } else if (end > fh->data_size) {
+        const std::uint32_t from = std::max(fh->position, fh->data_size);
+        std::memset(fh->image + from, 0, static_cast<std::size_t>(end - from));
+    }
     fh->position = static_cast<std::uint32_t>(end);
     fh->data_size = std::max(fh->data_size, fh->position);
     return n;

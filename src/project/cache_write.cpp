@@ -88,18 +88,20 @@ private:
     std::array<bool, cacheable_type_table_size> kept_{};
 };
 
-void write_object_tree(int handle, KvBuff& scratch, const Kept_Types& kept, Ifc_Tree_Node* node) {
+// fields: the nodes' record buffer, emptied for each node (its room kept).
+void write_object_tree(int handle, KvBuff& scratch, KvBuff& fields, const Kept_Types& kept,
+                       Ifc_Tree_Node* node) {
     // A node of a type the cache does not keep goes with its whole subtree.
     if (!kept(node->type_code)) return;
     kvfh_write_byte(handle, node_start);
     scratch.attach(nullptr, 0);
-    KvBuff fields;
+    fields.clear();
     write_tree_node_fields(node, fields);
     fields.save(handle);
     if (node->first_child() == nullptr) return;
     kvfh_write_byte(handle, children_start);
     for (Smp_Node* child = node->first_child(); child != nullptr; child = child->next_sibling())
-        write_object_tree(handle, scratch, kept, static_cast<Ifc_Tree_Node*>(child));
+        write_object_tree(handle, scratch, fields, kept, static_cast<Ifc_Tree_Node*>(child));
     kvfh_write_byte(handle, children_end);
 }
 
@@ -176,9 +178,10 @@ bool write_model_cache(int handle, Ifc_Tree& model, Progress_Bar* bar) {
     write_cache_entities(model, handle, scratch, std::cref(kept), nullptr, {});
     fill_cache_index(handle, index_at);
     kvfh_write_byte(handle, cache_tag_trees);
+    KvBuff fields;
     for (Smp_Node* top = model.first(); top != nullptr; top = top->next_sibling()) {
         kvfh_write_byte(handle, cache_tag_tree);
-        write_object_tree(handle, scratch, kept, static_cast<Ifc_Tree_Node*>(top));
+        write_object_tree(handle, scratch, fields, kept, static_cast<Ifc_Tree_Node*>(top));
         kvfh_write_byte(handle, cache_tag_tree_end);
     }
     kvfh_write_byte(handle, cache_tag_model_end);

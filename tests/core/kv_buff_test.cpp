@@ -187,6 +187,36 @@ BOOST_AUTO_TEST_CASE(writing_to_a_view_throws_and_changes_nothing) {
     BOOST_TEST(outside[0] == 1);
 }
 
+BOOST_AUTO_TEST_CASE(texts_are_written_as_little_endian_units) {
+    KvBuff b;
+    b.write_wstr(u"\u017C\u4E2Da");
+    b.write_counted_wstr(u"\u00F3");
+    b.write_wstr(nullptr);
+    const std::uint8_t expected[] = {0x7C, 0x01, 0x2D, 0x4E, 'a', 0, 0, 0, 4, 0, 0xF3, 0, 0, 0, 0, 0};
+    BOOST_TEST_REQUIRE(b.size() == sizeof expected);
+    BOOST_TEST(std::memcmp(b.data(), expected, sizeof expected) == 0);
+}
+
+BOOST_AUTO_TEST_CASE(clear_keeps_the_room_and_starts_again) {
+    KvBuff b;
+    for (int i = 0; i < 100; ++i)
+        b.write_double(i);
+    const std::uint32_t room = b.capacity();
+    BOOST_TEST(b.read_double() == 0.0);
+    b.clear();
+    BOOST_TEST(b.size() == 0u);
+    BOOST_TEST(b.capacity() == room);
+    BOOST_CHECK_THROW(b.read_byte(), KvReadException);
+    b.write_int(7);
+    BOOST_TEST(b.size() == 4u);
+    BOOST_TEST(b.read_int() == 7);
+    const std::uint8_t outside[] = {1, 2};
+    KvBuff view;
+    view.attach(outside, 2);
+    BOOST_CHECK_THROW(view.clear(), KvReadException);
+    BOOST_TEST(view.size() == 2u);
+}
+
 BOOST_AUTO_TEST_CASE(growth_keeps_content_and_read_position) {
     KvBuff b;
     b.write_int(5);

@@ -2,6 +2,7 @@
 
 #include "model/registry/ifc_entity_table.h"
 
+#include "core/Std_rdwr.h"
 #include "core/kv_buff.h"
 #include "core/kv_file.h"
 #include "platform/unicode_string.h"
@@ -39,9 +40,17 @@ void Ifc_Node::read_cache(KvBuff& record, KvBuff& scratch) {
 
 void Ifc_Node::write_cache_record(int file, KvBuff& record) {
     if (visited || file < 0 || record.size() == 0) return;
-    kvfh_write_byte(file, cache_entity_tag);
-    kvfh_write_int(file, type_code);
-    record.save(file);
+    // The tag, the type code and the record's size (little-endian) in one write, then the record.
+    std::uint8_t head[9];
+    head[0] = static_cast<std::uint8_t>(cache_entity_tag);
+    const auto code = static_cast<std::uint32_t>(type_code);
+    const std::uint32_t size = record.size();
+    for (int i = 0; i < 4; ++i) {
+        head[1 + i] = static_cast<std::uint8_t>(code >> (8 * i));
+        head[5 + i] = static_cast<std::uint8_t>(size >> (8 * i));
+    }
+    kvfh_write(file, head, sizeof head);
+    std_write_bytes(file, record.data(), size);
     visited = true;
 }
 

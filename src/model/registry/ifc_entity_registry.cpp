@@ -102,6 +102,15 @@ std::vector<const Ifc_Node*>& entities_being_written() {
     return entities;
 }
 
+// The record buffers of the entities being written, one a depth, kept from one record to the
+// next so that a record's fields go into room already there. A buffer grown past a mebibyte (a
+// large mesh) is given back after its record.
+std::vector<std::unique_ptr<KvBuff>>& record_buffers() {
+    static std::vector<std::unique_ptr<KvBuff>> buffers;
+    return buffers;
+}
+constexpr std::uint32_t kept_record_room = 1u << 20;
+
 } // namespace
 
 void write_referenced_entity(Ifc_Node* entity, KvBuff& scratch, int file) {
@@ -113,9 +122,15 @@ void write_referenced_entity(Ifc_Node* entity, KvBuff& scratch, int file) {
         std::vector<const Ifc_Node*>& list;
         ~Pop() { list.pop_back(); }
     } pop{writing};
-    KvBuff record;
+    std::vector<std::unique_ptr<KvBuff>>& buffers = record_buffers();
+    const std::size_t depth = writing.size() - 1;
+    while (buffers.size() <= depth)
+        buffers.push_back(std::make_unique<KvBuff>());
+    KvBuff& record = *buffers[depth];
+    record.clear();
     entity->write_cache(record, scratch, file);
     entity->write_cache_record(file, record);
+    if (record.capacity() > kept_record_room) buffers[depth] = std::make_unique<KvBuff>();
 }
 
 Ifc_Node* entity_by_cached_id(uint32_t id) {
