@@ -297,7 +297,7 @@ bool IfcRenderer::product_lines() {
     const OpenGL::Screen_Extent_Test test = extent_test();
     Box_Edge_Batch batch;
     batch.render = render_;
-    const bool batching = render_->box_edge_batch_ready();
+    const bool batching = batch_box_edges && render_->box_edge_batch_ready();
     if (batching) {
         glGetFloatv(GL_PROJECTION_MATRIX, batch.projection);
         camera.load();
