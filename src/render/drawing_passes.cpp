@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -158,16 +159,69 @@ void box_faces(const OpenGL::Vector3d& a, const OpenGL::Vector3d& b) {
 
 constexpr uint32_t stand_in_weight = 12;
 
-} // namespace
-
-uint32_t IfcRenderer::draw_stand_in(Ifc_Product& p, bool faces, bool edges, bool own_colours) {
-    OpenGL::Vector3d lo, hi;
-    if (!p.get_mesh_bounds(lo, hi)) return 0;
+Stand_In_Colours stand_in_colours(const Ifc_Product& p) {
     Stand_In_Colours colours;
     for (const Render_Record& r : p.solid_records)
         colours.take(r, r.face_colour, r.edge_colour);
     for (const Item_Record& item : p.item_records)
         if (item.item_record != nullptr) colours.take(*item.item_record, item.face_colour, item.edge_colour);
+    return colours;
+}
+
+// c = a x b, column-major, in floats and in the order of the sums by which the driver joins its
+// matrices (row by row, the four products added from the first), so that a box drawn with the
+// result lands on the pixels it lands on under the driver's own matrices.
+void multiply_as_driver(const float a[16], const float b[16], float c[16]) {
+    float out[16];
+    for (int i = 0; i < 4; ++i) {
+        const float a0 = a[i], a1 = a[4 + i], a2 = a[8 + i], a3 = a[12 + i];
+        for (int j = 0; j < 4; ++j)
+            out[j * 4 + i] = a0 * b[j * 4] + a1 * b[j * 4 + 1] + a2 * b[j * 4 + 2] + a3 * b[j * 4 + 3];
+    }
+    std::copy(out, out + 16, c);
+}
+
+// The boxes of the products below a pixel whose edges the line pass draws, gathered while they
+// come one after another in the pass's order and of one colour, and drawn in one call: one draw
+// per product (a matrix each) costs the software driver more than the box's twelve lines.
+struct Box_Edge_Batch {
+    OpenGL::Render* render = nullptr;
+    float projection[16], camera[16];
+    std::vector<float> boxes;
+    OpenGL::Color colour{0, 0, 0, 0};
+
+    void add(const OpenGL::Vector3d& lo, const OpenGL::Vector3d& hi, const OpenGL::Matrix& placement,
+             const OpenGL::Color& c) {
+        if (!boxes.empty() && (c.red != colour.red || c.green != colour.green || c.blue != colour.blue ||
+                               c.alpha != colour.alpha))
+            flush();
+        colour = c;
+        float place[16], modelview[16];
+        for (int k = 0; k < 16; ++k)
+            place[k] = static_cast<float>(placement.m[k]);
+        multiply_as_driver(camera, place, modelview);
+        const std::size_t at = boxes.size();
+        boxes.resize(at + 22);
+        float* out = boxes.data() + at;
+        const double corners[6] = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+        for (int k = 0; k < 6; ++k)
+            out[k] = static_cast<float>(corners[k]);
+        multiply_as_driver(projection, modelview, out + 6);
+    }
+    void flush() {
+        if (boxes.empty()) return;
+        render->set_line_colour(colour);
+        render->draw_box_edge_batch(boxes, colour);
+        boxes.clear();
+    }
+};
+
+} // namespace
+
+uint32_t IfcRenderer::draw_stand_in(Ifc_Product& p, bool faces, bool edges, bool own_colours) {
+    OpenGL::Vector3d lo, hi;
+    if (!p.get_mesh_bounds(lo, hi)) return 0;
+    const Stand_In_Colours colours = stand_in_colours(p);
     load_product_matrix(p);
     if (faces && (colours.faces || !own_colours)) {
         if (own_colours) set_rgb(colours.face);
@@ -241,12 +295,28 @@ bool IfcRenderer::product_lines() {
     const float width = frame.offscreen && (frame.offscreen_options & offscreen_wide_lines) ? 2.0f : 1.0f;
     glLineWidth(width);
     const OpenGL::Screen_Extent_Test test = extent_test();
+    Box_Edge_Batch batch;
+    batch.render = render_;
+    const bool batching = batch_box_edges && render_->box_edge_batch_ready();
+    if (batching) {
+        glGetFloatv(GL_PROJECTION_MATRIX, batch.projection);
+        camera.load();
+        glGetFloatv(GL_MODELVIEW_MATRIX, batch.camera);
+    }
     const bool done = frame.walk(drawable_.size(), [&](std::size_t i) -> uint32_t {
         Ifc_Product& p = *drawable_[i];
         if (!shown(p)) return 0;
         const OpenGL::Screen_Extent extent = screen_extent(p, test);
         if (extent == OpenGL::Screen_Extent::outside) return 0;
-        if (extent == OpenGL::Screen_Extent::below_a_pixel) return draw_stand_in(p, false, true, true);
+        if (extent == OpenGL::Screen_Extent::below_a_pixel) {
+            if (!batching) return draw_stand_in(p, false, true, true);
+            OpenGL::Vector3d lo, hi;
+            if (!p.get_mesh_bounds(lo, hi)) return 0;
+            const Stand_In_Colours colours = stand_in_colours(p);
+            if (colours.edges) batch.add(lo, hi, p.offset_matrix, colours.edge);
+            return stand_in_weight;
+        }
+        batch.flush();
         load_product_matrix(p);
         const bool grid = p.type_code == ifc_grid;
         if (grid) {
@@ -279,6 +349,7 @@ bool IfcRenderer::product_lines() {
         if (grid) glDisable(GL_LINE_STIPPLE);
         return weight;
     });
+    batch.flush();
     glDepthFunc(GL_LESS);
     glLineWidth(1);
     if (done) render_->use_program(false);

@@ -211,6 +211,9 @@ public:
     // Off: every product is drawn from its lists, also outside the view and below a pixel (for
     // comparing pictures and timings).
     bool skip_unseen_detail = true;
+    // Off: the line pass draws the boxes of products below a pixel one at a time, each under its
+    // own matrix, instead of in batches (for comparing pictures and timings).
+    bool batch_box_edges = true;
     // Off: the opaque pass and the identification image draw the back faces of closed meshes too
     // (for comparing pictures and timings); on, they cull them where the product is seen from
     // outside and nothing cuts it.

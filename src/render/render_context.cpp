@@ -56,8 +56,9 @@ Render::~Render() {
     delete_framebuffers();
     for (unsigned* program :
          {&plain_program_, &colour_program_, &lit_program_, &debug_program_, &metallic_program_,
-          &lean_plain_program_, &lean_lit_program_, &lean_line_program_})
+          &lean_plain_program_, &lean_lit_program_, &lean_line_program_, &box_edge_program_})
         if (*program) glDeleteProgram(*program);
+    if (box_edge_corners_) glDeleteBuffers(1, &box_edge_corners_);
     if (plain_fragment_shader_) glDeleteShader(plain_fragment_shader_);
     if (environment_texture_) glDeleteTextures(1, &environment_texture_);
 }

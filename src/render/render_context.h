@@ -117,6 +117,14 @@ public:
     void draw_axes(double length);
     // The twelve edges of a box.
     void draw_box_edges(const Vector3d& min, const Vector3d& max);
+    // The edges of many boxes of one colour in one draw, each box as draw_box_edges gives them
+    // under its own matrix: per box 22 floats, the box's corners (the low corner's x, y, z, then
+    // the high corner's) and the product of the projection and the box's modelview matrix as
+    // the driver forms it (column-major). Only while the line program is in use (then the line
+    // program is in use again after it); false when it cannot (no instanced drawing, or another
+    // program in use) and nothing was drawn. box_edge_batch_ready tells beforehand.
+    bool box_edge_batch_ready();
+    bool draw_box_edge_batch(const std::vector<float>& boxes, const Color& colour);
 
     // Text in the scene, in font units (one em is 1), drawn with the bold font unless said.
     // draw_text faces the viewer with billboard_text and takes the size with scale_text.
@@ -180,6 +188,14 @@ private:
              metallic_program_ = 0;
     unsigned lean_plain_program_ = 0, lean_lit_program_ = 0, lean_line_program_ = 0;
     int line_colour_location_ = -1;
+    // The line program keeps its colour between uses: the value last given, so that the same
+    // colour is not sent again (each new value costs the driver a new set of constants).
+    uint32_t line_colour_sent_ = 0;
+    unsigned box_edge_program_ = 0, box_edge_corners_ = 0;
+    int box_edge_colour_location_ = -1, box_edge_attributes_[7] = {-1, -1, -1, -1, -1, -1, -1};
+    bool box_edge_batch_tried_ = false;
+    void build_box_edge_program();
+    bool line_colour_known_ = false;
     bool user_clipping_ = false;
 
     bool framebuffers_available_ = false, framebuffers_enabled_ = false;

@@ -1,6 +1,8 @@
 // The render context's shader programs: their sources, their building and their choice per pass.
 #include "render/render_context.h"
 
+#include <QtGui/QOpenGLContext>
+
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -102,6 +104,24 @@ const char* const lean_line_fragment = R"(#version 110
 uniform vec4 line_colour;
 void main() {
     gl_FragColor = line_colour;
+})";
+
+// The line program's sums for boxes drawn many at a time: the corner chosen by the vertex's
+// selector (not computed from the two corners, which would round), and the matrix of the box
+// in place of the driver's own, applied as ftransform applies that one.
+const char* const box_edge_vertex = R"(#version 110
+attribute vec4 selector;
+attribute vec3 low_corner;
+attribute vec3 high_corner;
+attribute vec4 column0;
+attribute vec4 column1;
+attribute vec4 column2;
+attribute vec4 column3;
+void main() {
+    vec4 corner = vec4(selector.x > 0.5 ? high_corner.x : low_corner.x,
+                       selector.y > 0.5 ? high_corner.y : low_corner.y,
+                       selector.z > 0.5 ? high_corner.z : low_corner.z, selector.w);
+    gl_Position = mat4(column0, column1, column2, column3) * corner;
 })";
 
 const char* const debug_vertex = R"(#version 110
@@ -223,6 +243,7 @@ void Render::build_line_program() {
     if (v) lean_line_program_ = link(v, f);
     if (lean_line_program_ != 0) {
         line_colour_location_ = glGetUniformLocation(lean_line_program_, "line_colour");
+        line_colour_known_ = false;
         if (line_colour_location_ < 0) {
             glDeleteProgram(lean_line_program_);
             lean_line_program_ = 0;
@@ -230,6 +251,96 @@ void Render::build_line_program() {
     }
     for (unsigned shader : {f, v})
         if (shader) glDeleteShader(shader);
+}
+
+bool Render::box_edge_batch_ready() {
+    if (!box_edge_batch_tried_) build_box_edge_program();
+    return box_edge_program_ != 0 && current_program_ != 0 && current_program_ == lean_line_program_;
+}
+
+// Made the first time boxes are drawn in a batch; without instanced drawing the boxes are drawn
+// one at a time.
+void Render::build_box_edge_program() {
+    box_edge_batch_tried_ = true;
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (context == nullptr || !context->hasExtension(QByteArrayLiteral("GL_ARB_instanced_arrays")) ||
+        !context->hasExtension(QByteArrayLiteral("GL_ARB_draw_instanced")))
+        return;
+    const unsigned f = compile(GL_FRAGMENT_SHADER, lean_line_fragment);
+    const unsigned v = f ? compile(GL_VERTEX_SHADER, box_edge_vertex) : 0;
+    if (v) {
+        // The selector is attribute 0: the one whose array gives the vertices.
+        GLuint program = glCreateProgram();
+        glAttachShader(program, v);
+        glAttachShader(program, f);
+        glBindAttribLocation(program, 0, "selector");
+        glLinkProgram(program);
+        GLint ok = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (ok)
+            box_edge_program_ = program;
+        else
+            glDeleteProgram(program);
+    }
+    for (unsigned shader : {f, v})
+        if (shader) glDeleteShader(shader);
+    if (box_edge_program_ == 0) return;
+    static const char* const names[7] = {"selector", "low_corner", "high_corner", "column0",
+                                         "column1",  "column2",    "column3"};
+    bool found = true;
+    for (int i = 0; i < 7; ++i) {
+        box_edge_attributes_[i] = glGetAttribLocation(box_edge_program_, names[i]);
+        found = found && box_edge_attributes_[i] >= 0;
+    }
+    box_edge_colour_location_ = glGetUniformLocation(box_edge_program_, "line_colour");
+    if (!found || box_edge_colour_location_ < 0) {
+        glDeleteProgram(box_edge_program_);
+        box_edge_program_ = 0;
+        return;
+    }
+    // The corners in draw_box_edges' order: x edges, y edges, z edges for each (a, b).
+    std::vector<float> selectors;
+    for (int a = 0; a < 2; ++a)
+        for (int b = 0; b < 2; ++b) {
+            const float ends[6][3] = {{0, float(a), float(b)}, {1, float(a), float(b)},
+                                      {float(a), 0, float(b)}, {float(a), 1, float(b)},
+                                      {float(a), float(b), 0}, {float(a), float(b), 1}};
+            for (const auto& e : ends)
+                selectors.insert(selectors.end(), {e[0], e[1], e[2], 1.0f});
+        }
+    glGenBuffers(1, &box_edge_corners_);
+    glBindBuffer(GL_ARRAY_BUFFER, box_edge_corners_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(selectors.size() * sizeof(float)), selectors.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+bool Render::draw_box_edge_batch(const std::vector<float>& boxes, const Color& c) {
+    if (boxes.empty()) return true;
+    if (!box_edge_batch_ready()) return false;
+    glUseProgram(box_edge_program_);
+    glUniform4f(box_edge_colour_location_, c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f, c.alpha / 255.0f);
+    glBindBuffer(GL_ARRAY_BUFFER, box_edge_corners_);
+    glEnableVertexAttribArray(static_cast<GLuint>(box_edge_attributes_[0]));
+    glVertexAttribPointer(static_cast<GLuint>(box_edge_attributes_[0]), 4, GL_FLOAT, GL_FALSE, 0, nullptr);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    constexpr GLsizei stride = 22 * sizeof(float);
+    static const int offsets[6] = {0, 3, 6, 10, 14, 18};
+    static const int sizes[6] = {3, 3, 4, 4, 4, 4};
+    for (int i = 0; i < 6; ++i) {
+        const GLuint a = static_cast<GLuint>(box_edge_attributes_[i + 1]);
+        glEnableVertexAttribArray(a);
+        glVertexAttribPointer(a, sizes[i], GL_FLOAT, GL_FALSE, stride, boxes.data() + offsets[i]);
+        glVertexAttribDivisor(a, 1);
+    }
+    glDrawArraysInstanced(GL_LINES, 0, 24, static_cast<GLsizei>(boxes.size() / 22));
+    for (int i = 0; i < 7; ++i) {
+        const GLuint a = static_cast<GLuint>(box_edge_attributes_[i]);
+        if (i > 0) glVertexAttribDivisor(a, 0);
+        glDisableVertexAttribArray(a);
+    }
+    glUseProgram(current_program_);
+    return true;
 }
 
 // The colour, back-face and metallic programs, made the first time they are chosen; one that
@@ -362,9 +473,12 @@ void Render::use_line_program() {
 // switched on) draws from it.
 void Render::set_line_colour(const Color& c) {
     glColor4ub(c.red, c.green, c.blue, c.alpha);
-    if (current_program_ != 0 && current_program_ == lean_line_program_)
-        glUniform4f(line_colour_location_, c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f,
-                    c.alpha / 255.0f);
+    if (current_program_ == 0 || current_program_ != lean_line_program_) return;
+    const uint32_t packed = uint32_t(c.red) << 24 | uint32_t(c.green) << 16 | uint32_t(c.blue) << 8 | c.alpha;
+    if (line_colour_known_ && packed == line_colour_sent_) return;
+    glUniform4f(line_colour_location_, c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f, c.alpha / 255.0f);
+    line_colour_sent_ = packed;
+    line_colour_known_ = true;
 }
 
 void Render::set_user_clipping(bool on) {

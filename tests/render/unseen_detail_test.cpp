@@ -18,6 +18,7 @@ namespace {
 
 const char* const house_file = "xBimTeam-XbimEssentials/SampleHouse4.ifc";
 const char* const institute_file = "opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc";
+const char* const railway_file = "buildingSMART-IFC4.x-IF/01-ACCA-RFI-Track-Cancello-San-Felice-a-Cancello.ifc";
 
 // How many drawable products the view's camera puts in the class.
 int count_of(View_Fixture& view, OpenGL::Screen_Extent extent) {
@@ -66,6 +67,42 @@ Picture_Difference compare_pictures(View_Fixture& view, const char* name) {
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(unseen_detail, *boost::unit_test::label("gui"))
+
+// The boxes of products below a pixel drawn in batches (their matrices joined beside the driver's)
+// give every pixel the boxes drawn one at a time give: the railway's sleepers fitted, turned and
+// tilted, and far off.
+BOOST_AUTO_TEST_CASE(boxes_drawn_in_batches_give_the_pixels_of_boxes_drawn_one_at_a_time) {
+    struct Case {
+        const char* file;
+        double turn, tilt, zoom_out;
+    };
+    const Case cases[] = {{railway_file, 0, 0, 1}, {railway_file, 37, -20, 1}, {railway_file, 140, 25, 3}};
+    for (const Case& c : cases) {
+        BOOST_TEST_CONTEXT(c.file << " turned " << c.turn << " tilted " << c.tilt) {
+            View_Fixture view(sample_path(c.file));
+            BOOST_REQUIRE(view.loaded);
+            IfcRenderer& r = *view.renderer;
+            r.zoom_to_products();
+            r.camera.rotate_about(r.camera.centre, c.tilt, c.turn);
+            if (c.zoom_out > 1) CameraZoom(r.camera).zoom_out(c.zoom_out);
+            r.batch_box_edges = false;
+            const QImage single = r.render_offscreen(400, 300);
+            r.batch_box_edges = true;
+            const QImage batched = r.render_offscreen(400, 300);
+            BOOST_REQUIRE(!single.isNull());
+            BOOST_REQUIRE(single.size() == batched.size());
+            BOOST_TEST(count_of(view, OpenGL::Screen_Extent::below_a_pixel) > 20);
+            int differing = 0, model_pixels = 0;
+            for (int y = 0; y < single.height(); ++y)
+                for (int x = 0; x < single.width(); ++x) {
+                    if (single.pixel(x, y) != single.pixel(0, y)) ++model_pixels;
+                    if (single.pixel(x, y) != batched.pixel(x, y)) ++differing;
+                }
+            BOOST_TEST(model_pixels > 100);
+            BOOST_TEST(differing == 0);
+        }
+    }
+}
 
 BOOST_AUTO_TEST_CASE(a_frame_of_the_same_view_keeps_its_identification_image) {
     View_Fixture view(sample_path(house_file));
