@@ -5,6 +5,11 @@
 // string_units=N (the texts' UTF-16 units for each use, pooled or not).
 // --threads N reads a file in memory in chunks with up to N threads (1: in order as it comes; the
 // default, one for each processor the process may use).
+// --stages adds a line of when the read's stages ended, in milliseconds from its start (0: a stage the
+// read did not go through): header_ms (open and header), cut_ms (the chunks' starts guessed),
+// first_begun_ms (the first chunk begun), first_done_ms (the first thread left without a chunk),
+// parsed_ms (the last chunk parsed), ranked_ms (ids by file number), stored_ms (records renumbered and
+// stored), data_ms (the data section's end, its memory given back) and done_ms.
 // With --digest it adds digest=H: a hash over every record's id, number, type and parameters
 // (texts by their characters), equal for two readers that read the file alike.
 // bytes is the size of the file on disk; seconds covers read_step_file alone;
@@ -110,11 +115,14 @@ double cpu_seconds(clockid_t clock) {
 int main(int argc, char** argv) {
     bool digest = false;
     bool sizes_wanted = false;
+    bool stages_wanted = false;
     bool usage = argc < 2;
     for (int i = 2; i < argc && !usage; ++i) {
         const std::string arg = argv[i];
         if (arg == "--digest") {
             digest = true;
+        } else if (arg == "--stages") {
+            stages_wanted = true;
         } else if (arg == "--sizes") {
             sizes_wanted = true;
         } else if (arg == "--threads" && i + 1 < argc) {
@@ -125,7 +133,7 @@ int main(int argc, char** argv) {
         }
     }
     if (usage) {
-        std::fprintf(stderr, "usage: %s <file.ifc|file.ifczip> [--digest] [--sizes] [--threads N]\n", argv[0]);
+        std::fprintf(stderr, "usage: %s <file.ifc|file.ifczip> [--digest] [--sizes] [--stages] [--threads N]\n", argv[0]);
         return 2;
     }
     Ifc_File file;
@@ -175,6 +183,14 @@ int main(int argc, char** argv) {
                     double(sizes.params * sizeof(Step_Param)) / 1048576.0,
                     double(records * sizeof(Step_Entity)) / 1048576.0, sizes.lists, sizes.strings,
                     sizes.string_units);
+    if (stages_wanted) {
+        const Step_Read_Stages st = step_read_stages();
+        std::printf("header_ms=%.2f cut_ms=%.2f first_begun_ms=%.2f first_done_ms=%.2f parsed_ms=%.2f ranked_ms=%.2f "
+                    "stored_ms=%.2f data_ms=%.2f done_ms=%.2f\n",
+                    st.header * 1e3, st.chunks_cut * 1e3, st.first_chunk_begun * 1e3, st.first_thread_done * 1e3,
+                    st.chunks_parsed * 1e3, st.ranked * 1e3, st.stored * 1e3, st.data_section_done * 1e3,
+                    st.done * 1e3);
+    }
     if (digest) std::printf("digest=%016llx\n", static_cast<unsigned long long>(hash.h));
     return 0;
 }

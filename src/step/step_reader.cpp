@@ -151,7 +151,9 @@ int read_opened_file(Ifc_Buffered_File& input, Ifc_File& file) {
     current_schema = read_step_header(input, file);
     if (current_schema == 0)
         return step_error_code == step_read_cancelled ? step_read_cancelled : step_read_failed;
+    detail::read_stages().header = detail::read_seconds();
     const int result = read_data_section(input);
+    detail::read_stages().data_section_done = detail::read_seconds();
     // A damaged zipped model may still parse: its checksum tells.
     if (result != step_read_cancelled && result != step_read_failed && !input.check_rest())
         return step_read_failed;
@@ -197,6 +199,7 @@ int read_step_file(Ifc_File& file, const void* block, std::size_t size) {
         // depend on how the threads took their turns.
         step_record_table->release();
     }
+    detail::read_stages().done = detail::read_seconds();
     return result;
 }
 

@@ -56,6 +56,24 @@ void set_step_read_split(std::size_t chunk_bytes, unsigned threads);
 // read in chunks that had to be read again in order).
 std::size_t step_read_chunks();
 
+// Where the last read's time went, in seconds from the read's start (steady clock), for benchmarks;
+// 0 for what the read did not go through. A read in chunks: the chunks' starts guessed, the first
+// chunk begun by any thread, the first thread left without a chunk, the last chunk parsed, the ids
+// ranked by file number, the records renumbered and stored. Either way: the header read, the data
+// section's end (its memory given back) and the read's end.
+struct Step_Read_Stages {
+    double header = 0;
+    double chunks_cut = 0;
+    double first_chunk_begun = 0;
+    double first_thread_done = 0;
+    double chunks_parsed = 0;
+    double ranked = 0;
+    double stored = 0;
+    double data_section_done = 0;
+    double done = 0;
+};
+Step_Read_Stages step_read_stages();
+
 // Stores the record at id under the record table's lock; true when the slot was
 // already taken.
 bool store_step_record(Step_Record_Table& table, uint32_t id, Step_Entity* record);

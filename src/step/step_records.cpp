@@ -151,23 +151,26 @@ private:
 // and the index cost more than it saved: a tenth of the parsing threads' time, most of it the
 // page faults of its growing tables. Nothing compares reader texts by pointer (entities keep
 // them pooled again in the model's own pool).
-struct Reader_Pools {
-    Reader_Pools() = default;
-    Reader_Pools(const Reader_Pools&) = delete;
-    Reader_Pools& operator=(const Reader_Pools&) = delete;
-
-    KV::Strings_Pool pooled;
-    // Arena 0 stays empty: pool 0 is pooled.
-    std::array<Text_Arena, reader_string_pool_count> arenas;
+//
+// Each thread's arena and lock lie on cache lines of their own: side by side, every text one
+// thread kept made the next thread's arena and lock miss (on eight threads the load of whatever
+// shared their line cost as much as decoding the strings).
+struct alignas(64) Reader_Arena {
     // Each pool has one writer during a read; the lock keeps a second one (a test, a
     // caller that reads with its own parser) safe.
-    std::array<std::mutex, reader_string_pool_count> locks;
+    std::mutex lock;
+    Text_Arena texts;
 };
 
-Reader_Pools& reader_pools() {
-    static Reader_Pools p;
-    return p;
+// The header's pooled texts (pool 0; its arena stays empty).
+KV::Strings_Pool& pooled_reader_strings() {
+    static KV::Strings_Pool pooled;
+    return pooled;
 }
+
+// Made before any code runs, so that finding them checks no guard of a first use (whose cache line
+// other threads' stores may share).
+constinit std::array<Reader_Arena, reader_string_pool_count> reader_arenas;
 
 // Read by the parsing threads at every parameter allocation: on a cache line of its own, so that
 // the reading thread's writes to its neighbours (the record pool's cursor) do not make those reads
@@ -188,26 +191,31 @@ const char16_t* keep_reader_string(const char16_t* text, std::size_t length, int
     // A text with an embedded zero is kept up to the zero, as the model's pool keeps it.
     const char16_t* zero = std::char_traits<char16_t>::find(text, length, u'\0');
     const std::size_t n = zero == nullptr ? length : static_cast<std::size_t>(zero - text);
-    Reader_Pools& p = reader_pools();
-    const auto k = static_cast<std::size_t>(pool) < p.arenas.size() ? static_cast<std::size_t>(pool) : 0;
-    std::lock_guard<std::mutex> guard(p.locks[k]);
-    if (k == 0) return p.pooled.add(text, static_cast<int>(n));
-    return p.arenas[k].copy(text, n);
+    const auto k = static_cast<std::size_t>(pool) < reader_arenas.size() ? static_cast<std::size_t>(pool) : 0;
+    std::lock_guard<std::mutex> guard(reader_arenas[k].lock);
+    if (k == 0) return pooled_reader_strings().add(text, static_cast<int>(n));
+    return reader_arenas[k].texts.copy(text, n);
 }
 
 const char16_t* intern_reader_string(const char16_t* text, std::size_t length) {
     return keep_reader_string(text, length, 0);
 }
 
-Step_Record_Pool& step_record_pool() {
-    static Step_Record_Pool pool;
-    return pool;
-}
-
 namespace {
-// The parsing threads take a block's records at once; the pool itself is for one thread.
-std::mutex record_pool_lock;
+// The parsing threads take a block's records at once; the pool itself is for one thread. The pool's
+// cursor and its lock are written by every thread that takes records: on a cache line of their own,
+// so that what the linker puts beside them (the code page every string reads) does not miss.
+struct alignas(64) Record_Pool_Store {
+    std::mutex lock;
+    Step_Record_Pool pool;
+};
+constinit Record_Pool_Store record_pool_store;
+std::mutex& record_pool_lock = record_pool_store.lock;
 } // namespace
+
+Step_Record_Pool& step_record_pool() {
+    return record_pool_store.pool;
+}
 
 Step_Entity* new_step_record() {
     std::lock_guard<std::mutex> guard(record_pool_lock);
@@ -264,11 +272,10 @@ void release_step_storage() {
     // The texts' blocks are kept first and the records' last: kept blocks are taken again (and
     // left when they are trimmed) last first, and the records' and parameters' blocks were
     // written whole, where a text arena's last block is often only begun.
-    Reader_Pools& pools = reader_pools();
-    for (std::size_t k = 0; k < pools.arenas.size(); ++k) {
-        std::lock_guard<std::mutex> guard(pools.locks[k]);
-        if (k == 0) pools.pooled.clear();
-        pools.arenas[k].release();
+    for (std::size_t k = 0; k < reader_arenas.size(); ++k) {
+        std::lock_guard<std::mutex> guard(reader_arenas[k].lock);
+        if (k == 0) pooled_reader_strings().clear();
+        reader_arenas[k].texts.release();
     }
     Param_Arena& a = param_arena();
     {

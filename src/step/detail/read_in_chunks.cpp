@@ -40,6 +40,10 @@ std::atomic<unsigned> split_threads{0};
 // Chunks of the last read's data section; 0 when it was read in order.
 std::atomic<std::size_t> chunks_of_last_read{0};
 
+// The last read's stages, and when it began.
+Step_Read_Stages last_stages;
+std::chrono::steady_clock::time_point read_start = std::chrono::steady_clock::now();
+
 // A chunk of an input under this is not worth its thread's start.
 constexpr std::size_t least_chunk_bytes = std::size_t{1} << 18;
 // The chunks at the end of a read are this small at least: a chunk's start and end cost little.
@@ -243,6 +247,7 @@ bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers) {
     if (!renumber && map.unused_run_ids() != 0) return false;
     // The counter goes on from the new ids, as after a read whose ids were dense from the start.
     if (renumber && map.unused_run_ids() != 0) map.set_next_id(ranks.last() + 1);
+    read_stages().ranked = read_seconds();
     const std::span<const uint32_t> new_ids = ranks.ids();
     uint32_t most = 0;
     std::size_t records = 0;
@@ -302,6 +307,7 @@ bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers) {
             stored = false;
         }
     });
+    read_stages().stored = read_seconds();
     return stored && !failed;
 }
 
@@ -354,6 +360,9 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
     chunks.back().end = data.size;
     if (chunks.size() < 2) return false;
     const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(spread, chunks.size()));
+    read_stages().chunks_cut = read_seconds();
+    // When each thread began its first chunk and found none left.
+    std::vector<double> begun(workers, 0.0), done(workers, 0.0);
     const UnicodeString error_before = step_error_text();
     const auto data_offset = static_cast<std::size_t>(input.consumed());
     const uint64_t total = input.total_size();
@@ -381,6 +390,7 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
     run_on_threads(workers, [&](unsigned t) {
         try {
             Chunk_Reader reader(t);
+            begun[t] = read_seconds();
             for (std::size_t k; step_error_code == 0 && (k = next.fetch_add(1)) < chunks.size();) {
                 read_chunk(data, chunks[k], reader, done_bytes, t == 0 ? report : quiet);
                 if (ended.fetch_add(1) + 1 == chunks.size()) {
@@ -391,6 +401,7 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
         } catch (...) { // no memory for the thread's own storage
             fail_read();
         }
+        done[t] = read_seconds();
         if (t != 0) return;
         std::unique_lock<std::mutex> guard(tail_lock);
         while (step_error_code == 0 && ended.load() < chunks.size()) {
@@ -400,6 +411,14 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
             guard.lock();
         }
     });
+    read_stages().chunks_parsed = read_seconds();
+    for (unsigned t = 0; t < workers; ++t) {
+        if (begun[t] == 0) continue; // a thread that could not start
+        double& first_begun = read_stages().first_chunk_begun;
+        double& first_done = read_stages().first_thread_done;
+        first_begun = first_begun == 0 ? begun[t] : std::min(first_begun, begun[t]);
+        first_done = first_done == 0 ? done[t] : std::min(first_done, done[t]);
+    }
     if (step_error_code == step_read_cancelled) {
         chunks_of_last_read = chunks.size();
         return true;
@@ -433,6 +452,16 @@ std::size_t set_chunk_bytes() {
 
 void forget_read_chunks() {
     chunks_of_last_read = 0;
+    last_stages = {};
+    read_start = std::chrono::steady_clock::now();
+}
+
+Step_Read_Stages& read_stages() {
+    return last_stages;
+}
+
+double read_seconds() {
+    return std::chrono::duration<double>(std::chrono::steady_clock::now() - read_start).count();
 }
 
 } // namespace detail
@@ -440,6 +469,10 @@ void forget_read_chunks() {
 void set_step_read_split(std::size_t chunk_bytes, unsigned threads) {
     detail::split_chunk_bytes.store(chunk_bytes, std::memory_order_relaxed);
     detail::split_threads.store(threads, std::memory_order_relaxed);
+}
+
+Step_Read_Stages step_read_stages() {
+    return detail::last_stages;
 }
 
 std::size_t step_read_chunks() {

@@ -6,6 +6,7 @@
 #include <cstddef>
 
 class Ifc_Buffered_File;
+struct Step_Read_Stages;
 
 namespace detail {
 
@@ -18,7 +19,12 @@ bool read_in_chunks(Ifc_Buffered_File& input);
 unsigned split_thread_count();
 // The chunk size set by set_step_read_split; 0: the chunks of the defaults.
 std::size_t set_chunk_bytes();
-// The start of a read: no chunks until the data section is read in them.
+// The start of a read: no chunks until the data section is read in them, the stages' times cleared
+// and their clock started.
 void forget_read_chunks();
+// The last read's stages so far, as seconds since forget_read_chunks (step_read_stages).
+Step_Read_Stages& read_stages();
+// Seconds since the read's start.
+double read_seconds();
 
 } // namespace detail
