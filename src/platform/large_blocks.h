@@ -15,5 +15,11 @@ void* allocate_large_block(std::size_t bytes);
 // system cannot). May run on another thread than the one that uses the block, while it is
 // used, but not after it is freed.
 void populate_large_block(void* block, std::size_t bytes) noexcept;
+// Asks the system to back a block of allocate_large_block with large pages now, whatever the size
+// of the blocks mapped together: for a block its caller fills whole at once, where a large page
+// costs no memory beyond what is used and one fault instead of 512 (whose page allocations, on
+// several threads at once, wait for each other in the kernel). Only a hint. Any thread, before the
+// block's first touch.
+void advise_large_pages(void* block, std::size_t bytes) noexcept;
 // Gives back a block of allocate_large_block with the same size; null does nothing.
 void free_large_block(void* block, std::size_t bytes) noexcept;

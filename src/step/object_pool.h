@@ -25,7 +25,11 @@ public:
             // Chunks are large and filled from start to end: large pages save a fault per 4 KiB,
             // and a kept block (touched already) saves them all.
             void* block = sizeof(Chunk) <= spare_block_bytes ? take_spare_block() : nullptr;
-            if (block == nullptr) block = allocate_large_block(sizeof(Chunk));
+            if (block == nullptr) {
+                block = allocate_large_block(sizeof(Chunk));
+                // A pool past its first chunk is filled whole: one fault for the chunk.
+                if (tail_) advise_large_pages(block, sizeof(Chunk));
+            }
             Chunk* c = new (block) Chunk;
             if (tail_)
                 tail_->next = c;

@@ -103,7 +103,7 @@ public:
     // Appends the parameters up to the next "," or ")"; false as parse_param_list.
     bool parse_param(Step_Param_Scratch& params, int depth);
     // The reader's string pool this parser's thread adds to (step_records.h); 0 unless set.
-    void set_string_pool(int pool) { strings_ = Reader_String_Cache(pool); }
+    void set_string_pool(int pool) { strings_.set_pool(pool); }
     // Why the last parse failed.
     detail::Reader_Text failure() const { return failure_; }
 

@@ -51,7 +51,8 @@ const char16_t* Reader_String_Cache::intern(const char16_t* text, std::size_t le
     if (!text || length == 0) return KV::Strings_Pool::empty_text();
     unsigned now = reader_storage_generation();
     if (now != generation_) {
-        slots_.fill({});
+        if (!empty_) slots_.fill({});
+        empty_ = true;
         generation_ = now;
     }
     std::uint64_t hash = text_hash(text, length);
@@ -62,7 +63,15 @@ const char16_t* Reader_String_Cache::intern(const char16_t* text, std::size_t le
     const char16_t* pooled = keep_reader_string(text, length, pool_);
     // A text with an embedded zero is pooled shorter; its slot then never matches it.
     slot = {hash, pooled, std::char_traits<char16_t>::length(pooled)};
+    empty_ = false;
     return pooled;
+}
+
+void Reader_String_Cache::set_pool(int pool) {
+    if (!empty_) slots_.fill({});
+    empty_ = true;
+    generation_ = reader_storage_generation();
+    pool_ = pool;
 }
 
 Step_Prepare prepare_step_record(std::string_view raw, std::string& prepared, Reader_String_Cache& cache) {

@@ -54,6 +54,9 @@ public:
     explicit Reader_String_Cache(int pool = 0);
     // The text pooled in the cache's reader pool.
     const char16_t* intern(const char16_t* text, std::size_t length);
+    // From now on texts go to that pool; the cache is emptied (without touching it when it is
+    // empty: a parser's cache is set just after it is made).
+    void set_pool(int pool);
 
 private:
     struct Slot {
@@ -65,6 +68,7 @@ private:
     std::array<Slot, size> slots_{};
     unsigned generation_;
     int pool_;
+    bool empty_ = true;
 };
 
 enum class Step_Prepare { ok, broken_string };

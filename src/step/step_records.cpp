@@ -55,6 +55,9 @@ public:
     std::mutex lock; // step_param_arena_lock
 
 private:
+    // The chunks of a small file's parameters, in small pages: a large page whose end stays unused
+    // weighs more on a small model.
+    static constexpr std::size_t small_arena_chunks = 3;
     struct Chunk {
         void* bytes;
         std::size_t size;
@@ -64,7 +67,11 @@ private:
         // A block an earlier model left is touched already (the parameters are written whole,
         // so what it held does not matter); a fresh one is page faults on this thread.
         void* bytes = size == spare_block_bytes ? take_spare_block() : nullptr;
-        if (bytes == nullptr) bytes = allocate_large_block(size);
+        if (bytes == nullptr) {
+            bytes = allocate_large_block(size);
+            // Filled whole, by several threads at once: a large file's parameters take large pages.
+            if (chunks_.size() >= small_arena_chunks) advise_large_pages(bytes, size);
+        }
         chunks_.push_back({bytes, size});
         return bytes;
     }
