@@ -348,17 +348,31 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
         if (set_chunk != 0) return k * set_chunk;
         return begin + std::max(least_tail_chunk_bytes, (data.size - begin) / (2 * std::size_t{spread}));
     };
-    std::vector<Data_Chunk> chunks(1);
-    for (std::size_t k = 1; chunks.size() < most_chunks; ++k) {
-        const std::size_t cut = next_cut(k, chunks.back().begin);
+    // The cuts lie where the sizes put them, whatever the data; each is moved on to the record start
+    // guessed after it by the first thread that needs it (the chunk's own or the one before), so that
+    // the calling thread does not guess them all, a read of the file each, before any thread begins.
+    // Guesses are monotonic: a chunk whose cut and the next one's find the same start is empty.
+    std::vector<std::size_t> cuts{0};
+    for (std::size_t k = 1; cuts.size() < most_chunks; ++k) {
+        const std::size_t cut = next_cut(k, cuts.back());
         if (cut >= data.size) break;
-        const std::size_t g = data.guess(std::max(cut, chunks.back().begin + 1));
-        if (g >= data.size) break;
-        chunks.back().end = g;
-        chunks.emplace_back().begin = g;
+        cuts.push_back(cut);
     }
-    chunks.back().end = data.size;
-    if (chunks.size() < 2) return false;
+    if (cuts.size() < 2) return false;
+    constexpr std::size_t unguessed = ~std::size_t{0};
+    const std::unique_ptr<std::atomic<std::size_t>[]> starts(new std::atomic<std::size_t>[cuts.size() + 1]);
+    for (std::size_t k = 0; k <= cuts.size(); ++k)
+        starts[k].store(k == 0 ? 0 : k == cuts.size() ? data.size : unguessed, std::memory_order_relaxed);
+    // The start of chunk k; two threads that guess one at once find the same.
+    const auto chunk_start = [&](std::size_t k) {
+        std::size_t start = starts[k].load(std::memory_order_relaxed);
+        if (start == unguessed) {
+            start = data.guess(cuts[k]);
+            starts[k].store(start, std::memory_order_relaxed);
+        }
+        return start;
+    };
+    std::vector<Data_Chunk> chunks(cuts.size());
     const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(spread, chunks.size()));
     read_stages().chunks_cut = read_seconds();
     // When each thread began its first chunk and found none left.
@@ -392,7 +406,13 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
             Chunk_Reader reader(t);
             begun[t] = read_seconds();
             for (std::size_t k; step_error_code == 0 && (k = next.fetch_add(1)) < chunks.size();) {
-                read_chunk(data, chunks[k], reader, done_bytes, t == 0 ? report : quiet);
+                Data_Chunk& chunk = chunks[k];
+                chunk.begin = chunk_start(k);
+                chunk.end = chunk_start(k + 1);
+                if (chunk.begin < chunk.end)
+                    read_chunk(data, chunk, reader, done_bytes, t == 0 ? report : quiet);
+                else
+                    chunk.ended = chunk.end = chunk.begin;
                 if (ended.fetch_add(1) + 1 == chunks.size()) {
                     std::lock_guard<std::mutex> guard(tail_lock);
                     last_ended.notify_all();
