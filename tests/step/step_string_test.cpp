@@ -3,6 +3,7 @@
 #include "step/ifc_buffered_file.h"
 #include "step/step_reader_state.h"
 #include "step/step_record_text.h"
+#include "step/step_records.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -72,6 +73,31 @@ BOOST_DATA_TEST_CASE(escapes_decode_as_iso_10303_21_says, bdata::make(string_row
     for (uint8_t c = input.get_char(); !input.at_end(); c = input.get_char())
         rest += static_cast<char>(c);
     BOOST_TEST(rest == row.rest);
+}
+
+// A parser's cache of recent texts is set to its thread's pool once made; set again, it must forget
+// the texts of the pool before (and it must forget them all once the reader's storage is released).
+BOOST_AUTO_TEST_CASE(a_text_cache_set_to_another_pool_forgets_the_texts_it_held) {
+    const std::u16string wall = u"IfcWall", slab = u"IfcSlab";
+    // Pointers compared as addresses: equal when the cache found the text it held.
+    const auto at = [](const char16_t* text) { return static_cast<const void*>(text); };
+    Reader_String_Cache cache;
+    cache.set_pool(1);
+    const char16_t* first = cache.intern(wall.data(), wall.size());
+    BOOST_TEST(at(cache.intern(wall.data(), wall.size())) == at(first));
+    cache.set_pool(2);
+    const char16_t* second = cache.intern(wall.data(), wall.size());
+    BOOST_TEST(at(second) != at(first));
+    BOOST_TEST(UnicodeString(second) == UnicodeString(wall));
+    BOOST_TEST(at(cache.intern(wall.data(), wall.size())) == at(second));
+    // Set to the pool it has, it forgets them too, as a cache made anew would.
+    const char16_t* kept = cache.intern(slab.data(), slab.size());
+    cache.set_pool(2);
+    BOOST_TEST(at(cache.intern(slab.data(), slab.size())) != at(kept));
+    release_step_storage();
+    const char16_t* after = cache.intern(wall.data(), wall.size());
+    BOOST_TEST(UnicodeString(after) == UnicodeString(wall));
+    BOOST_TEST(at(cache.intern(wall.data(), wall.size())) == at(after));
 }
 
 BOOST_AUTO_TEST_CASE(broken_two_byte_sequences_cannot_be_decoded) {
