@@ -220,8 +220,11 @@ void Step_Tokenizer::read_number(bool negative) {
     // The number ends after step_token_max characters; the rest starts the next token.
     const std::size_t limit = std::min(size_, cursor_ + (step_token_max - text_length_));
     const std::size_t start = cursor_;
+    // The integer of the leading digits, taken as they are passed (saturated_integer is for a long one).
+    uint64_t leading = 0;
     while (cursor_ < limit && is_digit(data_[cursor_]))
-        ++cursor_;
+        leading = leading * 10 + static_cast<unsigned>(data_[cursor_++] - '0');
+    const std::size_t leading_digits = cursor_ - start;
     if (cursor_ < limit && data_[cursor_] == '.') {
         kind_ = step_token::real;
         ++cursor_;
@@ -238,8 +241,12 @@ void Step_Tokenizer::read_number(bool negative) {
     std::memcpy(text_ + text_length_, data_ + start, cursor_ - start);
     text_length_ += cursor_ - start;
     text_[text_length_] = 0;
+    // Up to 18 digits stay below 10^18, which no 64-bit integer passes.
+    constexpr std::size_t exact_digits = 18;
     if (kind_ == step_token::real)
         parse_real(text_, text_length_, real_);
+    else if (leading_digits <= exact_digits)
+        integer_ = negative ? -static_cast<int64_t>(leading) : static_cast<int64_t>(leading);
     else
         integer_ = saturated_integer(text_, text_length_);
 }
