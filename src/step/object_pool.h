@@ -28,7 +28,7 @@ public:
             if (block == nullptr) {
                 block = allocate_large_block(sizeof(Chunk));
                 // A pool past its first chunk is filled whole: one fault for the chunk.
-                if (tail_) advise_large_pages(block, sizeof(Chunk));
+                if (tail_ || large_pages_first_) advise_large_pages(block, sizeof(Chunk));
             }
             Chunk* c = new (block) Chunk;
             if (tail_)
@@ -40,6 +40,9 @@ public:
         }
         return current_++;
     }
+
+    // Whether its first chunk takes large pages too (a pool known to grow large).
+    void set_large_pages_first(bool large) { large_pages_first_ = large; }
 
     // Runs the destructor of every object handed out and frees every chunk.
     void reset() {
@@ -75,6 +78,7 @@ private:
     Chunk* head_ = nullptr;
     Chunk* tail_ = nullptr;
     T* current_ = nullptr;
+    bool large_pages_first_ = false;
 };
 
 } // namespace KV

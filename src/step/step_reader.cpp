@@ -17,6 +17,7 @@
 #include "step/step_id_map.h"
 #include "step/step_reader_state.h"
 #include "step/step_record_table.h"
+#include "step/step_records.h"
 
 #include <algorithm>
 #include <new>
@@ -54,6 +55,7 @@ struct Data_Section_Cleanup {
     Data_Section_Cleanup(const Data_Section_Cleanup&) = delete;
     Data_Section_Cleanup& operator=(const Data_Section_Cleanup&) = delete;
     ~Data_Section_Cleanup() {
+        set_large_step_read(false);
         detail::release_blocks_in_order();
         detail::free_make_entities();
         free_step_id_map();
@@ -64,6 +66,7 @@ int read_data_section(Ifc_Buffered_File& input) {
     reset_step_id_map();
     detail::reset_read_in_order();
     Data_Section_Cleanup cleanup;
+    set_large_step_read(input.total_size() >= large_step_read_bytes);
     bool in_order = false;
     if (!detail::read_in_chunks(input)) {
         in_order = true;

@@ -70,7 +70,7 @@ private:
         if (bytes == nullptr) {
             bytes = allocate_large_block(size);
             // Filled whole, by several threads at once: a large file's parameters take large pages.
-            if (chunks_.size() >= small_arena_chunks) advise_large_pages(bytes, size);
+            if (chunks_.size() >= small_arena_chunks || large_step_read()) advise_large_pages(bytes, size);
         }
         chunks_.push_back({bytes, size});
         return bytes;
@@ -79,6 +79,8 @@ private:
     unsigned char* current_ = nullptr;
     unsigned char* end_ = nullptr;
 };
+
+std::atomic<bool> large_read{false};
 
 Param_Arena& param_arena() {
     static Param_Arena a;
@@ -189,6 +191,10 @@ Storage_Generation storage_generation;
 
 } // namespace
 
+bool large_step_read() noexcept {
+    return large_read.load(std::memory_order_relaxed);
+}
+
 unsigned reader_storage_generation() {
     return storage_generation.value.load(std::memory_order_acquire);
 }
@@ -222,6 +228,12 @@ std::mutex& record_pool_lock = record_pool_store.lock;
 
 Step_Record_Pool& step_record_pool() {
     return record_pool_store.pool;
+}
+
+void set_large_step_read(bool large) noexcept {
+    large_read.store(large, std::memory_order_relaxed);
+    std::lock_guard<std::mutex> guard(record_pool_lock);
+    record_pool_store.pool.set_large_pages_first(large);
 }
 
 Step_Entity* new_step_record() {

@@ -58,6 +58,14 @@ private:
     unsigned generation_ = 0;
 };
 
+// Whether the read under way is of a large file (its data section of large_step_read_bytes or
+// more): its record pool and parameter arena then take large pages from their first chunk on,
+// where a smaller file's first chunks stay in small pages (a large page only begun weighs more
+// on a small model). Set by the reader before its threads start.
+constexpr std::size_t large_step_read_bytes = std::size_t{8} << 20;
+void set_large_step_read(bool large) noexcept;
+bool large_step_read() noexcept;
+
 // Ends every record, frees the parameter arena and clears the reader's string
 // pool. No record, parameter or reader text pointer may be used afterwards.
 // Call only while no read runs.
