@@ -54,6 +54,13 @@ void advise_large_pages(void* block, std::size_t bytes) noexcept {
     if (block) madvise(block, rounded(bytes == 0 ? 1 : bytes), MADV_HUGEPAGE);
 }
 
+void discard_block_pages(void* from, std::size_t bytes) noexcept {
+    constexpr std::uintptr_t page = 4096;
+    const auto start = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(from) + bytes) & ~(page - 1);
+    if (from != nullptr && end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+}
+
 void free_large_block(void* block, std::size_t bytes) noexcept {
     if (block == nullptr) return;
     const std::size_t size = rounded(bytes == 0 ? 1 : bytes);

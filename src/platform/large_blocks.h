@@ -21,5 +21,10 @@ void populate_large_block(void* block, std::size_t bytes) noexcept;
 // several threads at once, wait for each other in the kernel). Only a hint. Any thread, before the
 // block's first touch.
 void advise_large_pages(void* block, std::size_t bytes) noexcept;
+// Gives back the memory of the small pages wholly inside [from, from + bytes), part of a block of
+// allocate_large_block whose contents there are no longer wanted: they read as zeros when next
+// touched. For the unused end of a block in large pages, which would otherwise stay resident
+// whole. Any thread, while nothing else uses that range.
+void discard_block_pages(void* from, std::size_t bytes) noexcept;
 // Gives back a block of allocate_large_block with the same size; null does nothing.
 void free_large_block(void* block, std::size_t bytes) noexcept;

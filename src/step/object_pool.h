@@ -28,7 +28,10 @@ public:
             if (block == nullptr) {
                 block = allocate_large_block(sizeof(Chunk));
                 // A pool past its first chunk is filled whole: one fault for the chunk.
-                if (tail_ || large_pages_first_) advise_large_pages(block, sizeof(Chunk));
+                large_tail_ = tail_ || large_pages_first_;
+                if (large_tail_) advise_large_pages(block, sizeof(Chunk));
+            } else {
+                large_tail_ = false;
             }
             Chunk* c = new (block) Chunk;
             if (tail_)
@@ -44,6 +47,15 @@ public:
     // Whether its first chunk takes large pages too (a pool known to grow large).
     void set_large_pages_first(bool large) { large_pages_first_ = large; }
 
+    // Gives back the memory of the last chunk's objects not handed out yet when that chunk is in
+    // large pages (they are made in place when handed out). Not while another thread allocates.
+    void discard_unused_end() noexcept {
+        if (!tail_ || !large_tail_) return;
+        auto* from = reinterpret_cast<unsigned char*>(current_);
+        auto* end = reinterpret_cast<unsigned char*>(tail_->objects() + N);
+        discard_block_pages(from, static_cast<std::size_t>(end - from));
+    }
+
     // Runs the destructor of every object handed out and frees every chunk.
     void reset() {
         while (head_) {
@@ -57,6 +69,7 @@ public:
         }
         tail_ = nullptr;
         current_ = nullptr;
+        large_tail_ = false;
     }
 
     // Objects handed out since the last reset.
@@ -79,6 +92,7 @@ private:
     Chunk* tail_ = nullptr;
     T* current_ = nullptr;
     bool large_pages_first_ = false;
+    bool large_tail_ = false; // the last chunk was asked for large pages
 };
 
 } // namespace KV

@@ -56,6 +56,7 @@ struct Data_Section_Cleanup {
     Data_Section_Cleanup& operator=(const Data_Section_Cleanup&) = delete;
     ~Data_Section_Cleanup() {
         set_large_step_read(false);
+        discard_unused_step_storage();
         detail::release_blocks_in_order();
         detail::free_make_entities();
         free_step_id_map();

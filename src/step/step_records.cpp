@@ -50,6 +50,11 @@ public:
         chunks_.clear();
         chunks_.shrink_to_fit();
         current_ = end_ = nullptr;
+        current_large_ = false;
+    }
+    // Gives back the unused end of the current chunk when it is in large pages; callers hold lock.
+    void discard_unused_end() noexcept {
+        if (current_large_ && current_) discard_block_pages(current_, static_cast<std::size_t>(end_ - current_));
     }
 
     std::mutex lock; // step_param_arena_lock
@@ -67,17 +72,22 @@ private:
         // A block an earlier model left is touched already (the parameters are written whole,
         // so what it held does not matter); a fresh one is page faults on this thread.
         void* bytes = size == spare_block_bytes ? take_spare_block() : nullptr;
+        bool large = false;
         if (bytes == nullptr) {
             bytes = allocate_large_block(size);
             // Filled whole, by several threads at once: a large file's parameters take large pages.
-            if (chunks_.size() >= small_arena_chunks || large_step_read()) advise_large_pages(bytes, size);
+            large = chunks_.size() >= small_arena_chunks || large_step_read();
+            if (large) advise_large_pages(bytes, size);
         }
         chunks_.push_back({bytes, size});
+        // A chunk of its own is filled whole at once; the current one is the one whose end may stay unused.
+        if (size == chunk_size) current_large_ = large;
         return bytes;
     }
     std::vector<Chunk> chunks_;
     unsigned char* current_ = nullptr;
     unsigned char* end_ = nullptr;
+    bool current_large_ = false; // the current chunk was asked for large pages
 };
 
 std::atomic<bool> large_read{false};
@@ -228,6 +238,16 @@ std::mutex& record_pool_lock = record_pool_store.lock;
 
 Step_Record_Pool& step_record_pool() {
     return record_pool_store.pool;
+}
+
+void discard_unused_step_storage() noexcept {
+    {
+        Param_Arena& a = param_arena();
+        std::lock_guard<std::mutex> guard(a.lock);
+        a.discard_unused_end();
+    }
+    std::lock_guard<std::mutex> guard(record_pool_lock);
+    record_pool_store.pool.discard_unused_end();
 }
 
 void set_large_step_read(bool large) noexcept {

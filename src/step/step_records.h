@@ -66,6 +66,11 @@ constexpr std::size_t large_step_read_bytes = std::size_t{8} << 20;
 void set_large_step_read(bool large) noexcept;
 bool large_step_read() noexcept;
 
+// Gives back the unused ends of the record pool's and the parameter arena's last chunks where they
+// are in large pages: a large page only begun would stay resident whole while the model is built.
+// Once a read is over (its threads ended); what is made later takes fresh memory there.
+void discard_unused_step_storage() noexcept;
+
 // Ends every record, frees the parameter arena and clears the reader's string
 // pool. No record, parameter or reader text pointer may be used afterwards.
 // Call only while no read runs.

@@ -1,6 +1,8 @@
 #include "step/spare_blocks.h"
 
 #include "platform/large_blocks.h"
+#include "step/step_entity.h"
+#include "step/step_param.h"
 #include "step/step_records.h"
 
 #include <boost/test/unit_test.hpp>
@@ -149,6 +151,48 @@ BOOST_AUTO_TEST_CASE(the_record_pool_takes_a_kept_block_and_keeps_it_again) {
         pool.reset();
         BOOST_TEST(spare_block_count() == 2u);
     }
+    drain_spare_blocks();
+}
+
+// A large read's pools take large pages; once the read is over the unused ends of their last chunks
+// are given back. What was handed out must keep its contents (the page a used part shares with the
+// unused end stays), and what is handed out afterwards is made anew.
+BOOST_AUTO_TEST_CASE(the_unused_ends_given_back_after_a_large_read_leave_what_was_made) {
+    release_step_storage();
+    drain_spare_blocks();
+    set_large_step_read(true);
+    // Records and parameters to past a chunk's start, so that the last chunk is begun, not full.
+    std::vector<Step_Entity*> records(step_records_per_chunk + 1001);
+    new_step_records(records.data(), records.size());
+    for (std::size_t k = 0; k < records.size(); ++k)
+        records[k]->number = static_cast<uint32_t>(k + 1);
+    std::vector<Step_Param*> lists;
+    for (int k = 0; k < 3000; ++k) {
+        Step_Param* list = alloc_step_params(40);
+        for (int i = 0; i < 40; ++i)
+            list[i].set_int(param_integer, k * 40 + i);
+        lists.push_back(list);
+    }
+    discard_unused_step_storage();
+    set_large_step_read(false);
+    bool kept = true;
+    for (std::size_t k = 0; k < records.size(); ++k)
+        kept = kept && records[k]->number == k + 1;
+    for (int k = 0; k < 3000; ++k)
+        for (int i = 0; i < 40; ++i)
+            kept = kept && lists[static_cast<std::size_t>(k)][i].payload.integer == k * 40 + i;
+    BOOST_TEST(kept);
+    // Made where the pages were given back: as new as any.
+    Step_Entity* later = new_step_record();
+    BOOST_TEST(later->number == 0u);
+    later->number = 7;
+    Step_Param* more = alloc_step_params(4);
+    BOOST_TEST(more[3].tag == 0);
+    more[3].set_int(param_integer, 11);
+    BOOST_TEST(later->number == 7u);
+    BOOST_TEST(more[3].payload.integer == 11);
+    BOOST_TEST(records.back()->number == records.size());
+    release_step_storage();
     drain_spare_blocks();
 }
 
