@@ -183,15 +183,21 @@ BOOST_AUTO_TEST_CASE(the_unused_ends_given_back_after_a_large_read_leave_what_wa
             kept = kept && lists[static_cast<std::size_t>(k)][i].payload.integer == k * 40 + i;
     BOOST_TEST(kept);
     // Made where the pages were given back: as new as any.
+    // (Records and parameters are packed: their members are read by value.)
     Step_Entity* later = new_step_record();
-    BOOST_TEST(later->number == 0u);
+    const uint32_t made = later->number;
+    BOOST_TEST(made == 0u);
     later->number = 7;
     Step_Param* more = alloc_step_params(4);
-    BOOST_TEST(more[3].tag == 0);
+    const int tag = more[3].tag;
+    BOOST_TEST(tag == 0);
     more[3].set_int(param_integer, 11);
-    BOOST_TEST(later->number == 7u);
-    BOOST_TEST(more[3].payload.integer == 11);
-    BOOST_TEST(records.back()->number == records.size());
+    const uint32_t written = later->number;
+    const int32_t value = more[3].payload.integer;
+    const uint32_t last = records.back()->number;
+    BOOST_TEST(written == 7u);
+    BOOST_TEST(value == 11);
+    BOOST_TEST(last == records.size());
     release_step_storage();
     drain_spare_blocks();
 }
