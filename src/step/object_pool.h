@@ -28,8 +28,7 @@ public:
             if (block == nullptr) {
                 block = allocate_large_block(sizeof(Chunk));
                 // A pool past its first chunk is filled whole: one fault for the chunk.
-                large_tail_ = tail_ || large_pages_first_;
-                if (large_tail_) advise_large_pages(block, sizeof(Chunk));
+                large_tail_ = (tail_ || large_pages_first_) && take_large_pages(block, sizeof(Chunk));
             } else {
                 large_tail_ = false;
             }

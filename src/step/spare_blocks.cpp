@@ -4,6 +4,8 @@
 #include "platform/worker_threads.h"
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -108,6 +110,28 @@ bool add_touched_spare_block() noexcept {
         bytes[k] = 0;
     keep_spare_blocks(block, spare_block_bytes);
     return true;
+}
+
+namespace {
+std::atomic<bool> large_pages_on{true};
+} // namespace
+
+bool take_large_pages(void* block, std::size_t bytes) noexcept {
+    if (block == nullptr || !large_pages_on.load(std::memory_order_relaxed)) return false;
+    advise_large_pages(block, bytes);
+    const auto start = std::chrono::steady_clock::now();
+    *static_cast<volatile unsigned char*>(block) = 0; // the block is zero-filled: its contents stay
+    const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    if (took > large_page_touch_bound) large_pages_on.store(false, std::memory_order_relaxed);
+    return true;
+}
+
+void allow_large_pages(bool allowed) noexcept {
+    large_pages_on.store(allowed, std::memory_order_relaxed);
+}
+
+bool large_pages_allowed() noexcept {
+    return large_pages_on.load(std::memory_order_relaxed);
 }
 
 struct Spare_Block_Toucher::State {

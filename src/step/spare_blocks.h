@@ -27,6 +27,19 @@ void trim_spare_blocks(std::size_t keep) noexcept;
 // model objects make their blocks so.
 bool add_touched_spare_block() noexcept;
 
+// Asks for large pages for a fresh block of allocate_large_block that its store fills whole from its
+// start on (the reader's record pool and parameter arena), and gives it its first touch, timed. Where
+// the system has no free large page at hand it may first compact memory, which takes far longer
+// than the small pages' faults it saves: a touch slower than large_page_touch_bound turns the
+// hint off until allow_large_pages(true). False when the hint is off (the block is left alone).
+// Any thread.
+bool take_large_pages(void* block, std::size_t bytes) noexcept;
+// Turns the hint on again (off: off until turned on). The reader turns it on at each read's start.
+void allow_large_pages(bool allowed) noexcept;
+bool large_pages_allowed() noexcept;
+// Seconds a large page's first touch may take (zeroing 2 MiB; a compaction takes milliseconds).
+constexpr double large_page_touch_bound = 0.002;
+
 // While it lives, threads of its own keep `ahead` blocks touched and kept (fewer when
 // blocks kept already fill the bound): a store that takes kept blocks first (the reader's
 // record pool, parameter arena and texts) then finds its memory touched, and the first-touch

@@ -68,6 +68,9 @@ int read_data_section(Ifc_Buffered_File& input) {
     detail::reset_read_in_order();
     Data_Section_Cleanup cleanup;
     set_large_step_read(input.total_size() >= large_step_read_bytes);
+    // A read asks for large pages again: memory the system could not give at once last time may
+    // be at hand now.
+    allow_large_pages(true);
     bool in_order = false;
     if (!detail::read_in_chunks(input)) {
         in_order = true;

@@ -76,8 +76,7 @@ private:
         if (bytes == nullptr) {
             bytes = allocate_large_block(size);
             // Filled whole, by several threads at once: a large file's parameters take large pages.
-            large = chunks_.size() >= small_arena_chunks || large_step_read();
-            if (large) advise_large_pages(bytes, size);
+            large = (chunks_.size() >= small_arena_chunks || large_step_read()) && take_large_pages(bytes, size);
         }
         chunks_.push_back({bytes, size});
         // A chunk of its own is filled whole at once; the current one is the one whose end may stay unused.
