@@ -202,6 +202,26 @@ BOOST_AUTO_TEST_CASE(the_unused_ends_given_back_after_a_large_read_leave_what_wa
     drain_spare_blocks();
 }
 
+// Turned off (after a slow first touch), the hint leaves fresh blocks alone until a read turns it on.
+BOOST_AUTO_TEST_CASE(large_pages_are_asked_for_only_while_allowed) {
+    void* block = allocate_large_block(spare_block_bytes);
+    allow_large_pages(false);
+    BOOST_TEST(!take_large_pages(block, spare_block_bytes));
+    BOOST_TEST(!large_pages_allowed());
+    allow_large_pages(true);
+    // Allowed, the block is asked for and touched; a machine that must compact memory for it may
+    // turn the hint off again, so only what does not depend on the machine is checked.
+    BOOST_TEST(take_large_pages(block, spare_block_bytes));
+    BOOST_TEST(!take_large_pages(nullptr, spare_block_bytes));
+    const auto* bytes = static_cast<const unsigned char*>(block);
+    bool zero = true;
+    for (std::size_t k = 0; k < spare_block_bytes; k += 4096)
+        zero = zero && bytes[k] == 0;
+    BOOST_TEST(zero);
+    allow_large_pages(true);
+    free_large_block(block, spare_block_bytes);
+}
+
 BOOST_AUTO_TEST_CASE(null_is_ignored) {
     drain_spare_blocks();
     keep_spare_blocks(nullptr, spare_block_bytes);
