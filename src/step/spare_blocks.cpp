@@ -134,6 +134,29 @@ bool large_pages_allowed() noexcept {
     return large_pages_on.load(std::memory_order_relaxed);
 }
 
+void probe_large_pages() noexcept {
+    allow_large_pages(false);
+    try {
+        // Released: a probe that waits for a compaction holds up no read.
+        Pooled_Thread([] {
+            void* block = nullptr;
+            try {
+                block = allocate_large_block(spare_block_bytes);
+            } catch (...) {
+                return;
+            }
+            advise_large_pages(block, spare_block_bytes);
+            const auto start = std::chrono::steady_clock::now();
+            *static_cast<volatile unsigned char*>(block) = 0;
+            const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+            keep_spare_blocks(block, spare_block_bytes);
+            if (took <= large_page_touch_bound) allow_large_pages(true);
+        }).release();
+    } catch (...) {
+        // No thread: small pages.
+    }
+}
+
 struct Spare_Block_Toucher::State {
     State(std::size_t a, std::size_t l) : ahead(a), limit(l) {}
     std::size_t ahead;

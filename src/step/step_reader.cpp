@@ -49,6 +49,10 @@ constexpr std::size_t touched_blocks_ahead = 4;
 // one or two for the touching.
 constexpr unsigned least_processors_to_touch = 5;
 
+// A file this large may fill blocks of the reader's stores in large pages (their first chunks stay in
+// small pages): the system is asked whether it has them at hand.
+constexpr uint64_t large_pages_probe_bytes = std::uint64_t{2} << 20;
+
 // Frees the blocks and the renumbering buckets on every way out of the data section.
 struct Data_Section_Cleanup {
     Data_Section_Cleanup() = default;
@@ -68,9 +72,12 @@ int read_data_section(Ifc_Buffered_File& input) {
     detail::reset_read_in_order();
     Data_Section_Cleanup cleanup;
     set_large_step_read(input.total_size() >= large_step_read_bytes);
-    // A read asks for large pages again: memory the system could not give at once last time may
-    // be at hand now.
-    allow_large_pages(true);
+    // Large pages only where the system has them at hand (else a first touch may wait for memory to
+    // be compacted, which costs far more than the small pages' faults): found out beside the read.
+    if (input.total_size() >= large_pages_probe_bytes)
+        probe_large_pages();
+    else
+        allow_large_pages(false);
     bool in_order = false;
     if (!detail::read_in_chunks(input)) {
         in_order = true;

@@ -161,6 +161,7 @@ BOOST_AUTO_TEST_CASE(the_unused_ends_given_back_after_a_large_read_leave_what_wa
     release_step_storage();
     drain_spare_blocks();
     set_large_step_read(true);
+    allow_large_pages(true); // a slow machine may turn it off: nothing below depends on it
     // Records and parameters to past a chunk's start, so that the last chunk is begun, not full.
     std::vector<Step_Entity*> records(step_records_per_chunk + 1001);
     new_step_records(records.data(), records.size());
