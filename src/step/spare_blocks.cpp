@@ -149,7 +149,9 @@ void probe_large_pages() noexcept {
             const auto start = std::chrono::steady_clock::now();
             *static_cast<volatile unsigned char*>(block) = 0;
             const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-            keep_spare_blocks(block, spare_block_bytes);
+            // Given back, not kept: a block that comes to the kept ones at any time, after the read
+            // perhaps, would make their count depend on the probe's timing.
+            free_large_block(block, spare_block_bytes);
             if (took <= large_page_touch_bound) allow_large_pages(true);
         }).release();
     } catch (...) {

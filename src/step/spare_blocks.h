@@ -38,9 +38,9 @@ bool take_large_pages(void* block, std::size_t bytes) noexcept;
 void allow_large_pages(bool allowed) noexcept;
 bool large_pages_allowed() noexcept;
 // Turns the hint off, and on again from a thread of its own once a fresh block asked for large pages
-// took its first touch within the bound (the block is then kept, keep_spare_blocks, for the stores
-// that take kept blocks first; a slow one is kept too). The reader calls it at a large read's start:
-// the blocks it needs before the answer take small pages, and none waits for a compaction.
+// took its first touch within the bound (the block is given back either way). The reader calls it at
+// a large read's start: the blocks it needs before the answer take small pages, and none waits for a
+// compaction.
 void probe_large_pages() noexcept;
 // Seconds a large page's first touch may take (zeroing 2 MiB; a compaction takes milliseconds).
 constexpr double large_page_touch_bound = 0.002;
