@@ -50,6 +50,10 @@ void populate_large_block(void* block, std::size_t bytes) noexcept {
 #endif
 }
 
+void advise_large_pages(void* block, std::size_t bytes) noexcept {
+    if (block) madvise(block, rounded(bytes == 0 ? 1 : bytes), MADV_HUGEPAGE);
+}
+
 void free_large_block(void* block, std::size_t bytes) noexcept {
     if (block == nullptr) return;
     const std::size_t size = rounded(bytes == 0 ? 1 : bytes);

@@ -15,5 +15,8 @@ void* allocate_large_block(std::size_t bytes);
 // system cannot). May run on another thread than the one that uses the block, while it is
 // used, but not after it is freed.
 void populate_large_block(void* block, std::size_t bytes) noexcept;
+// Asks the system to back a block of allocate_large_block with large pages whatever the blocks
+// mapped so far: for a block whose every page is to be touched anyway. Only a hint.
+void advise_large_pages(void* block, std::size_t bytes) noexcept;
 // Gives back a block of allocate_large_block with the same size; null does nothing.
 void free_large_block(void* block, std::size_t bytes) noexcept;

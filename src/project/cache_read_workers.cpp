@@ -328,6 +328,10 @@ struct Cache_Read_Workers::Block_Filler {
         if (wanted <= have) return;
         const std::size_t count = std::min(wanted - have, most_blocks_mapped_ahead);
         auto* start = static_cast<unsigned char*>(allocate_large_block(count * spare_block_bytes));
+        // Every page of them is touched (by the threads below or the stores), so large pages cost
+        // no memory more: a fault each instead of 512, and none of the page tables' locks that
+        // the readers' own faults wait for.
+        advise_large_pages(start, count * spare_block_bytes);
         const std::size_t first = std::min(count, blocks_kept_untouched);
         keep_spare_blocks(start, first * spare_block_bytes);
         next.store(first, std::memory_order_relaxed);
@@ -413,13 +417,16 @@ void Cache_Read_Workers::begin() {
         stop();
         return;
     }
-    // The model objects and faces take about a block of memory for every two megabytes of a
-    // cache; first touched on threads of their own, the page faults are not paid by the readers.
-    // Property sets, values and their nodes left waiting are most of the objects: about half as
-    // many are made (the blocks touched for nothing were unmapped again at the helpers' stop,
-    // 3 to 6 ms of the railway's nodes stage).
+    // The model objects and faces take a block of memory for every 2 to 3.3 megabytes of a cache
+    // with its property sets, values and their nodes left waiting (the roof grid of
+    // bench/make_roof.py 14 blocks for 30.5 MB, the railway sample 19 for 62, the generated
+    // furniture 15 for 40), about twice as many when those are made too; first touched on
+    // threads of their own, the page faults are not paid by the readers. A block for every two
+    // megabytes: when the blocks ran out, the readers' faults in fresh small pages queued for
+    // the page tables' locks (the roof's records stage 9.5 against 6.4 ms); what no store took
+    // is given back at the helpers' stop, whole large pages.
     OpenGL::face_pool().set_block_store(take_spare_block, keep_spare_blocks);
-    const std::size_t blocks = size / spare_block_bytes / (cache_properties_wait() ? 2 : 1);
+    const std::size_t blocks = size / spare_block_bytes * (cache_properties_wait() ? 1 : 2);
     try {
         filler_ = std::make_unique<Block_Filler>(blocks);
     } catch (const std::exception&) {
