@@ -46,6 +46,16 @@ std::atomic<unsigned> most_workers{default_most_workers};
 std::atomic<bool> workers_beyond_processors{false};
 std::atomic<unsigned> helper_starts_before_failure{UINT_MAX};
 std::atomic<bool> properties_wait{true};
+// A helper for every so many bytes of a cache, and at least so many: each one started costs
+// the reading thread its start and a heap of its own before the first record (10 helpers: a
+// 1.6 ms walk stage for SampleHouse4's 3.8 MB cache, 4 helpers 0.5 ms, and its open 0.73 of
+// the time; AC11's 8 MB 0.83 with 4).
+constexpr std::size_t cache_bytes_a_helper = std::size_t{3} << 20;
+constexpr unsigned fewest_sized_helpers = 4;
+unsigned helpers_for_cache_bytes(std::size_t size) {
+    return static_cast<unsigned>(std::max<std::size_t>(
+        fewest_sized_helpers, std::min<std::size_t>(size / cache_bytes_a_helper, UINT_MAX)));
+}
 // A batch is handed over at this many bytes or records: the lock is taken rarely, and the
 // workers start soon after the first records.
 constexpr std::size_t batch_bytes = 256 * 1024;
@@ -376,8 +386,9 @@ Cache_Read_Workers::Cache_Read_Workers(const std::uint8_t* data, std::size_t siz
     if (size < smallest_shared_cache) return;
     const unsigned most = most_workers.load(std::memory_order_relaxed);
     const unsigned cores = usable_processor_count();
-    const unsigned count =
-        workers_beyond_processors.load(std::memory_order_relaxed) ? most : std::min(most, cores - 1);
+    const unsigned count = workers_beyond_processors.load(std::memory_order_relaxed)
+                               ? most
+                               : std::min({most, cores - 1, helpers_for_cache_bytes(size)});
     if (count == 0) return;
     // Each helper takes it at its start.
     heap_room_ =
