@@ -556,20 +556,12 @@ std::string Cache_Read_Workers::make_entities(std::vector<Cache_Entity_Run> runs
         table.waiting =
             std::make_unique<Waiting_Properties>(table, runs.size(), current_strings_pool, cache_sub_version);
         waiting_ = table.waiting.get();
-        std::size_t run_bytes_together = 0;
-        for (const Cache_Entity_Run& run : runs)
-            run_bytes_together += static_cast<std::size_t>(run.end - run.begin);
-        waiting_->reserve_copy_room(run_bytes_together);
         waiting_->watch_records(record_of_id_.get(), ids_);
         // Seen by the helpers once they take their first run (under lock_).
         reader_state_.subtrees.taking = true;
         reader_runs_state_.subtrees.taking = true;
-        reader_state_.subtrees.room = waiting_;
-        reader_runs_state_.subtrees.room = waiting_;
-        for (const auto& state : worker_states_) {
+        for (const auto& state : worker_states_)
             state->subtrees.taking = true;
-            state->subtrees.room = waiting_;
-        }
         set_waiting_subtree_sink(&reader_state_.subtrees);
     }
     reader_state_.window = Entity_Record_Window{record_of_id_.get(), ids_, 0};
@@ -618,11 +610,6 @@ void Cache_Read_Workers::make_run(std::size_t index) {
     const std::uint8_t* at = run.begin;
     Waiting_Properties::Entity_Run* const waiting = waiting_ != nullptr ? &waiting_->run(index) : nullptr;
     std::vector<const std::uint8_t*> waiting_data;
-    if (waiting != nullptr) {
-        // Grown as they came, the lists' copies were a fifth of the making's samples.
-        waiting->records.reserve(run.items);
-        waiting_data.reserve(run.items);
-    }
     const auto refuse = [this](const Run_Item& item, std::uint32_t id) {
         const char* what = !has_record_id(item)    ? "an entity record without its id"
                            : id == 0 || id >= ids_ ? "an entity id outside the cache's tables"
@@ -658,25 +645,17 @@ void Cache_Read_Workers::make_run(std::size_t index) {
     if (at != run.end)
         throw Exception("entity items that do not follow the cache's index at offset " +
                         std::to_string(at - base_));
-    if (waiting == nullptr) return;
-    // The list stays with the model: room for every item of a run of meshes is not kept.
-    if (waiting->records.capacity() > 2 * waiting->records.size()) waiting->records.shrink_to_fit();
-    if (waiting->records.empty()) return;
+    if (waiting == nullptr || waiting->records.empty()) return;
     // The waiting records' copies: the container's mapping is not kept past the read (a file cut
     // short meanwhile would make a later touch of it a crash).
     std::size_t bytes = 0;
     for (const Waiting_Properties::Entity_Record& record : waiting->records)
         bytes += record.size;
-    std::uint8_t* room = waiting_->copy_room(bytes);
-    if (room == nullptr) {
-        waiting->owned = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
-        room = waiting->owned.get();
-    }
-    waiting->bytes = room;
+    waiting->bytes = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
     std::size_t offset = 0;
     for (std::size_t k = 0; k < waiting->records.size(); ++k) {
         Waiting_Properties::Entity_Record& record = waiting->records[k];
-        std::memcpy(room + offset, waiting_data[k], record.size);
+        std::memcpy(waiting->bytes.get() + offset, waiting_data[k], record.size);
         record.offset = static_cast<std::uint32_t>(offset);
         offset += record.size;
     }

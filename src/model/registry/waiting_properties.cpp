@@ -10,7 +10,6 @@
 #include "model/registry/ifc_entity_table.h"
 #include "model/registry/ifc_entity_trees.h"
 #include "platform/exception.h"
-#include "platform/large_blocks.h"
 #include "step/generated/ifc_entity_types.h"
 
 #include <algorithm>
@@ -19,7 +18,6 @@
 #include <cstring>
 #include <functional>
 #include <mutex>
-#include <new>
 #include <typeindex>
 #include <typeinfo>
 
@@ -117,16 +115,12 @@ bool waits_in_cache(int type_code) {
 }
 
 const std::uint8_t* Waiting_Subtree_Sink::copy(const std::uint8_t* data, std::uint32_t size) {
-    if (chunk == nullptr || chunk_size - chunk_used < size) {
+    if (chunks.empty() || chunk_size - chunk_used < size) {
         chunk_size = std::max<std::size_t>(sink_chunk_bytes, size);
-        chunk = room != nullptr ? room->copy_room(chunk_size) : nullptr;
-        if (chunk == nullptr) {
-            chunks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(chunk_size));
-            chunk = chunks.back().get();
-        }
+        chunks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(chunk_size));
         chunk_used = 0;
     }
-    std::uint8_t* at = chunk + chunk_used;
+    std::uint8_t* at = chunks.back().get() + chunk_used;
     std::memcpy(at, data, size);
     chunk_used += size;
     return at;
@@ -146,28 +140,6 @@ Waiting_Properties::Waiting_Properties(Ifc_Entity_Table& table, std::size_t runs
 
 Waiting_Properties::~Waiting_Properties() {
     retire();
-    free_large_block(copies_, copies_size_);
-}
-
-void Waiting_Properties::reserve_copy_room(std::size_t bytes) noexcept {
-    if (copies_ != nullptr || bytes == 0) return;
-    try {
-        copies_ = allocate_large_block(bytes);
-    } catch (const std::bad_alloc&) {
-        return;
-    }
-    copies_size_ = bytes;
-    // Every page of it up to the last run's end is written: large pages cost at most one more.
-    advise_large_pages(copies_, bytes);
-}
-
-std::uint8_t* Waiting_Properties::copy_room(std::size_t bytes) noexcept {
-    if (copies_ == nullptr || bytes > copies_size_) return nullptr;
-    std::size_t used = copies_used_.load(std::memory_order_relaxed);
-    do {
-        if (copies_size_ - used < bytes) return nullptr;
-    } while (!copies_used_.compare_exchange_weak(used, used + bytes, std::memory_order_relaxed));
-    return static_cast<std::uint8_t*>(copies_) + used;
 }
 
 Ifc_Node* Waiting_Properties::entity_mark(std::size_t run, std::size_t item) {
@@ -182,7 +154,6 @@ void Waiting_Properties::adopt(Waiting_Subtree_Sink& sink) {
     chunks_.push_back(std::move(sink.chunks));
     sink.subtrees.clear();
     sink.chunks.clear();
-    sink.chunk = nullptr;
     sink.chunk_used = sink.chunk_size = 0;
 }
 
@@ -230,7 +201,7 @@ Ifc_Node* Waiting_Properties::make_entity(Ifc_Node*& slot) {
             std::unique_ptr<Ifc_Node> entity(new_empty_entity(record.type_code));
             if (entity == nullptr) throw Exception("a waiting record of no class");
             KvBuff bytes;
-            bytes.attach(run.bytes + record.offset, record.size);
+            bytes.attach(run.bytes.get() + record.offset, record.size);
             KvBuff scratch;
             entity->read_cache(bytes, scratch);
             made = entity.release();
@@ -329,7 +300,7 @@ void Waiting_Properties::make_all() {
         for (const Entity_Record& record : run.records) {
             // The record's first block holds its id (checked when the run was made).
             std::uint32_t id = 0;
-            std::memcpy(&id, run.bytes + record.offset + 4, 4);
+            std::memcpy(&id, run.bytes.get() + record.offset + 4, 4);
             table_.at(static_cast<std::int32_t>(id));
         }
     }
@@ -342,7 +313,7 @@ std::size_t Waiting_Properties::waiting_count() const {
         if (!run.bytes) continue;
         for (const Entity_Record& record : run.records) {
             std::uint32_t id = 0;
-            std::memcpy(&id, run.bytes + record.offset + 4, 4);
+            std::memcpy(&id, run.bytes.get() + record.offset + 4, 4);
             if (table_.waits_at(static_cast<std::int32_t>(id))) ++count;
         }
     }

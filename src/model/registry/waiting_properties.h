@@ -64,11 +64,7 @@ struct Waiting_Subtree_Sink {
     // Whether the read leaves subtrees waiting at all (its table keeps them).
     bool taking = false;
     std::deque<Waiting_Subtree> subtrees;
-    // Where the chunks come from first: the copy room of the table's waiting records (null: the
-    // heap alone). The chunks of the heap are kept here.
-    Waiting_Properties* room = nullptr;
     std::vector<std::unique_ptr<std::uint8_t[]>> chunks;
-    std::uint8_t* chunk = nullptr;
     std::size_t chunk_used = 0;
     std::size_t chunk_size = 0;
     // A copy of the bytes that lives as long as the sink's chunks.
@@ -99,19 +95,10 @@ public:
         std::int32_t type_code;
     };
     struct Entity_Run {
-        // In the room of copy_room, or in owned when that had none left.
-        const std::uint8_t* bytes = nullptr;
-        std::unique_ptr<std::uint8_t[]> owned;
+        std::unique_ptr<std::uint8_t[]> bytes;
         std::vector<Entity_Record> records;
     };
     Entity_Run& run(std::size_t index) { return runs_[index]; }
-    // Room for the runs' copies, at most `bytes` together, taken side by side by the threads that
-    // make the runs: one large block asked for as large pages (copied into small pages of the heap,
-    // the roof grid's 9 MB of property records were 30 % of the making's samples, three quarters
-    // of them page faults). Once, before the runs are made; nothing when the system has no block.
-    void reserve_copy_room(std::size_t bytes) noexcept;
-    // `bytes` bytes of that room for one run, or null when it has not as many left.
-    std::uint8_t* copy_room(std::size_t bytes) noexcept;
     // The mark of the run's item-th waiting record, for its entity table slot.
     static Ifc_Node* entity_mark(std::size_t run, std::size_t item);
 
@@ -151,9 +138,6 @@ private:
 
     Ifc_Entity_Table& table_;
     std::vector<Entity_Run> runs_;
-    void* copies_ = nullptr;
-    std::size_t copies_size_ = 0;
-    std::atomic<std::size_t> copies_used_{0};
     KV::Strings_Pool* pool_;
     int sub_version_;
     std::unique_ptr<std::uint32_t[], decltype(&std::free)> owned_records_{nullptr, &std::free};
