@@ -338,11 +338,14 @@ struct Cache_Read_Workers::Block_Filler {
         if (wanted <= have) return;
         const std::size_t count = std::min(wanted - have, most_blocks_mapped_ahead);
         auto* start = static_cast<unsigned char*>(allocate_large_block(count * spare_block_bytes));
-        // Every page of them is touched (by the threads below or the stores), so large pages cost
-        // no memory more: a fault each instead of 512, and none of the page tables' locks that
-        // the readers' own faults wait for.
-        advise_large_pages(start, count * spare_block_bytes);
         const std::size_t first = std::min(count, blocks_kept_untouched);
+        // The threads below touch every page of theirs, so large pages cost no memory more: a
+        // fault each instead of 512, and none of the page tables' locks that the readers' own
+        // faults wait for. Not the blocks the readers touch themselves: where the system's
+        // memory is fragmented, a large page's fault waits for its compaction (tens of
+        // milliseconds seen), which a touching thread may wait for but a reader should not.
+        if (count > first)
+            advise_large_pages(start + first * spare_block_bytes, (count - first) * spare_block_bytes);
         keep_spare_blocks(start, first * spare_block_bytes);
         next.store(first, std::memory_order_relaxed);
         const auto fill = [this, start, count] {
