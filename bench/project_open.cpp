@@ -185,7 +185,7 @@ int main(int argc, char** argv) {
     std::printf("parse_build_ms=%.1f cache_open_ms=%.1f save_ms=%.0f container_mb=%.1f\n", parse_build * 1000,
                 cache_open * 1000, save * 1000, megabytes);
     if (parts) {
-        std::printf("unpack_ms=%.0f cache_read_ms=%.0f cache_write_ms=%.0f cache_mb=%.1f\n", unpacked * 1000,
+        std::printf("unpack_ms=%.1f cache_read_ms=%.1f cache_write_ms=%.0f cache_mb=%.1f\n", unpacked * 1000,
                     cache_read * 1000, cache_write * 1000, cache_mb);
         std::printf("walk_ms=%.1f make_ms=%.1f records_ms=%.1f nodes_ms=%.1f trees_ms=%.1f finish_ms=%.1f\n",
                     stages.walk * 1000, stages.make * 1000, stages.records * 1000, stages.nodes * 1000,
