@@ -92,7 +92,7 @@ int open_only(const char* container, int times) {
             best_stages = read.stages;
         }
     }
-    std::printf("cache_open_ms=%.0f walk_ms=%.1f make_ms=%.1f records_ms=%.1f nodes_ms=%.1f trees_ms=%.1f "
+    std::printf("cache_open_ms=%.1f walk_ms=%.1f make_ms=%.1f records_ms=%.1f nodes_ms=%.1f trees_ms=%.1f "
                 "finish_ms=%.1f\n",
                 best * 1000, best_stages.walk * 1000, best_stages.make * 1000, best_stages.records * 1000,
                 best_stages.nodes * 1000, best_stages.trees * 1000, best_stages.finish * 1000);
@@ -182,10 +182,10 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "the cache could not be read back\n");
         return 1;
     }
-    std::printf("parse_build_ms=%.0f cache_open_ms=%.0f save_ms=%.0f container_mb=%.1f\n", parse_build * 1000,
+    std::printf("parse_build_ms=%.1f cache_open_ms=%.1f save_ms=%.0f container_mb=%.1f\n", parse_build * 1000,
                 cache_open * 1000, save * 1000, megabytes);
     if (parts) {
-        std::printf("unpack_ms=%.0f cache_read_ms=%.0f cache_write_ms=%.0f cache_mb=%.1f\n", unpacked * 1000,
+        std::printf("unpack_ms=%.1f cache_read_ms=%.1f cache_write_ms=%.0f cache_mb=%.1f\n", unpacked * 1000,
                     cache_read * 1000, cache_write * 1000, cache_mb);
         std::printf("walk_ms=%.1f make_ms=%.1f records_ms=%.1f nodes_ms=%.1f trees_ms=%.1f finish_ms=%.1f\n",
                     stages.walk * 1000, stages.make * 1000, stages.records * 1000, stages.nodes * 1000,

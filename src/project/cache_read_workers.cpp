@@ -46,6 +46,16 @@ std::atomic<unsigned> most_workers{default_most_workers};
 std::atomic<bool> workers_beyond_processors{false};
 std::atomic<unsigned> helper_starts_before_failure{UINT_MAX};
 std::atomic<bool> properties_wait{true};
+// A helper for every so many bytes of a cache, and at least so many: each one started costs
+// the reading thread its start and a heap of its own before the first record (10 helpers: a
+// 1.6 ms walk stage for SampleHouse4's 3.8 MB cache, 4 helpers 0.5 ms, and its open 0.73 of
+// the time; AC11's 8 MB 0.83 with 4).
+constexpr std::size_t cache_bytes_a_helper = std::size_t{3} << 20;
+constexpr unsigned fewest_sized_helpers = 4;
+unsigned helpers_for_cache_bytes(std::size_t size) {
+    return static_cast<unsigned>(std::max<std::size_t>(
+        fewest_sized_helpers, std::min<std::size_t>(size / cache_bytes_a_helper, UINT_MAX)));
+}
 // A batch is handed over at this many bytes or records: the lock is taken rarely, and the
 // workers start soon after the first records.
 constexpr std::size_t batch_bytes = 256 * 1024;
@@ -329,6 +339,13 @@ struct Cache_Read_Workers::Block_Filler {
         const std::size_t count = std::min(wanted - have, most_blocks_mapped_ahead);
         auto* start = static_cast<unsigned char*>(allocate_large_block(count * spare_block_bytes));
         const std::size_t first = std::min(count, blocks_kept_untouched);
+        // The threads below touch every page of theirs, so large pages cost no memory more: a
+        // fault each instead of 512, and none of the page tables' locks that the readers' own
+        // faults wait for. Not the blocks the readers touch themselves: where the system's
+        // memory is fragmented, a large page's fault waits for its compaction (tens of
+        // milliseconds seen), which a touching thread may wait for but a reader should not.
+        if (count > first)
+            advise_large_pages(start + first * spare_block_bytes, (count - first) * spare_block_bytes);
         keep_spare_blocks(start, first * spare_block_bytes);
         next.store(first, std::memory_order_relaxed);
         const auto fill = [this, start, count] {
@@ -372,8 +389,9 @@ Cache_Read_Workers::Cache_Read_Workers(const std::uint8_t* data, std::size_t siz
     if (size < smallest_shared_cache) return;
     const unsigned most = most_workers.load(std::memory_order_relaxed);
     const unsigned cores = usable_processor_count();
-    const unsigned count =
-        workers_beyond_processors.load(std::memory_order_relaxed) ? most : std::min(most, cores - 1);
+    const unsigned count = workers_beyond_processors.load(std::memory_order_relaxed)
+                               ? most
+                               : std::min({most, cores - 1, helpers_for_cache_bytes(size)});
     if (count == 0) return;
     // Each helper takes it at its start.
     heap_room_ =
@@ -413,13 +431,16 @@ void Cache_Read_Workers::begin() {
         stop();
         return;
     }
-    // The model objects and faces take about a block of memory for every two megabytes of a
-    // cache; first touched on threads of their own, the page faults are not paid by the readers.
-    // Property sets, values and their nodes left waiting are most of the objects: about half as
-    // many are made (the blocks touched for nothing were unmapped again at the helpers' stop,
-    // 3 to 6 ms of the railway's nodes stage).
+    // The model objects and faces take a block of memory for every 2 to 3.3 megabytes of a cache
+    // with its property sets, values and their nodes left waiting (the roof grid of
+    // bench/make_roof.py 14 blocks for 30.5 MB, the railway sample 19 for 62, the generated
+    // furniture 15 for 40), about twice as many when those are made too; first touched on
+    // threads of their own, the page faults are not paid by the readers. A block for every two
+    // megabytes: when the blocks ran out, the readers' faults in fresh small pages queued for
+    // the page tables' locks (the roof's records stage 9.5 against 6.4 ms); what no store took
+    // is given back at the helpers' stop, whole large pages.
     OpenGL::face_pool().set_block_store(take_spare_block, keep_spare_blocks);
-    const std::size_t blocks = size / spare_block_bytes / (cache_properties_wait() ? 2 : 1);
+    const std::size_t blocks = size / spare_block_bytes * (cache_properties_wait() ? 1 : 2);
     try {
         filler_ = std::make_unique<Block_Filler>(blocks);
     } catch (const std::exception&) {

@@ -46,12 +46,13 @@ bool reads_cache_alone(const Ifc_Node& entity);
 bool reads_cache_alone(int type_code);
 
 // The most helper threads a large cache's read starts (fewer when the process may use fewer
-// processors, as `taskset` leaves them); 0 reads every cache on the reading thread alone. For tests
-// that compare the two ways; GUI thread.
+// processors, as `taskset` leaves them, and for a cache of a few megabytes); 0 reads every cache
+// on the reading thread alone. For tests that compare the two ways; GUI thread.
 void set_most_cache_read_helpers(unsigned count) noexcept;
 unsigned most_cache_read_helpers() noexcept;
-// Whether the read starts as many helpers as set above whatever the processors (off by default):
-// for tests that read side by side on a machine of one or two processors as on a large one.
+// Whether the read starts as many helpers as set above whatever the processors and the cache's
+// size (off by default): for tests that read side by side on a machine of one or two processors
+// as on a large one, and small caches as large ones.
 void set_cache_read_helpers_beyond_processors(bool beyond) noexcept;
 bool cache_read_helpers_beyond_processors() noexcept;
 // For tests: the helper start after `started` helpers fails as when the system has no thread

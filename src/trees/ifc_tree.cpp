@@ -19,11 +19,10 @@
 
 #include "geometry/face_pool.h"
 #include "step/spare_blocks.h"
-#include <malloc.h>
 #include <algorithm>
+#include <malloc.h>
 
 Dptr_vct<TNODE_pair> second_parent_pairs;
-
 
 namespace {
 
@@ -71,8 +70,10 @@ Ifc_Tree::~Ifc_Tree() {
     // Revision links run between this model's own products, and an unchanged product's goes one
     // way (it names its earlier counterpart, which does not name it back): with every product
     // going, they are cut first, so that no destructor follows one to a product freed before it.
+    // A record still waiting is no product's: it is not made only to be freed (a model opened
+    // from its cache made every property set and value here).
     for (uint32_t i = 1; i < entities.count(); ++i)
-        if (Ifc_Node* e = entities.at(static_cast<int32_t>(i)); e != nullptr && e->is_product()) {
+        if (Ifc_Node* e = entities.made_at(static_cast<int32_t>(i)); e != nullptr && e->is_product()) {
             auto* product = static_cast<Ifc_Product*>(e);
             product->previous_revision = product->next_revision = nullptr;
         }
