@@ -214,6 +214,8 @@ public:
     // Off: the line pass draws the boxes of products below a pixel one at a time, each under its
     // own matrix, instead of in batches (for comparing pictures and timings).
     bool batch_box_edges = true;
+    // Off: the opaque pass draws the boxes of products below a pixel one at a time too.
+    bool batch_box_faces = true;
     // Off: the opaque pass and the identification image draw the back faces of closed meshes too
     // (for comparing pictures and timings); on, they cull them where the product is seen from
     // outside and nothing cuts it.
