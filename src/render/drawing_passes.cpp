@@ -13,6 +13,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
 #include <vector>
 
@@ -332,6 +333,36 @@ struct Box_Face_Batch {
     float projection[16], camera[16];
     std::vector<float> boxes;
     OpenGL::Color colour{0, 0, 0, 0};
+    // With one sample per pixel, boxes that cover no pixel's centre are left out (see lights_a_pixel).
+    bool single_sample = false;
+    double viewport[4] = {0, 0, 0, 0};
+    uint64_t left_out = 0;
+
+    // A face lights only the pixels whose centres it covers while there is one sample per pixel,
+    // so a box lights none when its picture holds no pixel centre. The picture is taken from the
+    // corners under the joined matrix the driver uses (so its rounding of large coordinates is in
+    // it), widened by a thirty-second of a pixel for the driver's own rounding and its snapping of
+    // corners to its grid of 1/256 pixel. A corner at or behind the eye's plane keeps the box.
+    bool lights_a_pixel(const float corners[6], const float mvp[16]) const {
+        if (!single_sample) return true;
+        constexpr double margin = 1.0 / 32;
+        double x_lo = DBL_MAX, x_hi = -DBL_MAX, y_lo = DBL_MAX, y_hi = -DBL_MAX;
+        for (int i = 0; i < 8; ++i) {
+            const double p[3] = {corners[(i & 1) ? 3 : 0], corners[(i & 2) ? 4 : 1], corners[(i & 4) ? 5 : 2]};
+            double c[4];
+            for (int row = 0; row < 4; ++row)
+                c[row] = double(mvp[row]) * p[0] + double(mvp[4 + row]) * p[1] + double(mvp[8 + row]) * p[2] +
+                         double(mvp[12 + row]);
+            if (!(c[3] > 0)) return true;
+            const double x = viewport[0] + (c[0] / c[3] + 1) * viewport[2] / 2;
+            const double y = viewport[1] + (c[1] / c[3] + 1) * viewport[3] / 2;
+            x_lo = std::min(x_lo, x), x_hi = std::max(x_hi, x);
+            y_lo = std::min(y_lo, y), y_hi = std::max(y_hi, y);
+        }
+        if (!(x_hi - x_lo < 4 && y_hi - y_lo < 4)) return true; // not finite, or not small after all
+        return std::floor(x_hi + margin - 0.5) >= std::ceil(x_lo - margin - 0.5) &&
+               std::floor(y_hi + margin - 0.5) >= std::ceil(y_lo - margin - 0.5);
+    }
 
     // False (and nothing gathered) for a box the batch cannot draw as the driver would.
     bool add(const OpenGL::Vector3d& lo, const OpenGL::Vector3d& hi, const OpenGL::Matrix& placement,
@@ -341,17 +372,20 @@ struct Box_Face_Batch {
             place[k] = static_cast<float>(placement.m[k]);
         multiply_as_driver(camera, place, modelview);
         if (!driver_normal_matrix(modelview, normal)) return false;
+        float box[31];
+        const double corners[6] = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+        for (int k = 0; k < 6; ++k)
+            box[k] = static_cast<float>(corners[k]);
+        multiply_as_driver(projection, modelview, box + 6);
+        if (!lights_a_pixel(box, box + 6)) {
+            ++left_out;
+            return true;
+        }
+        std::copy(normal, normal + 9, box + 22);
         if (!boxes.empty() && (c.red != colour.red || c.green != colour.green || c.blue != colour.blue))
             flush();
         colour = c;
-        const std::size_t at = boxes.size();
-        boxes.resize(at + 31);
-        float* out = boxes.data() + at;
-        const double corners[6] = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
-        for (int k = 0; k < 6; ++k)
-            out[k] = static_cast<float>(corners[k]);
-        multiply_as_driver(projection, modelview, out + 6);
-        std::copy(normal, normal + 9, out + 22);
+        boxes.insert(boxes.end(), box, box + 31);
         return true;
     }
     void flush() {
@@ -402,6 +436,11 @@ bool IfcRenderer::opaque_products() {
         glGetFloatv(GL_PROJECTION_MATRIX, batch.projection);
         camera.load();
         glGetFloatv(GL_MODELVIEW_MATRIX, batch.camera);
+        GLint sample_buffers = 1, viewport[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_SAMPLE_BUFFERS, &sample_buffers);
+        glGetIntegerv(GL_VIEWPORT, viewport);
+        batch.single_sample = sample_buffers == 0 && leave_out_unlit_boxes;
+        std::copy(viewport, viewport + 4, batch.viewport);
     }
     const bool done = frame.walk(drawable_.size(), [&](std::size_t i) -> uint32_t {
         Ifc_Product& p = *drawable_[i];
@@ -444,6 +483,7 @@ bool IfcRenderer::opaque_products() {
         return weight;
     });
     batch.flush();
+    unlit_boxes_left_out += batch.left_out;
     drawer.culling.end();
     // What draws after the pass (the plug-ins' phase) finds the full program, as before.
     if (done) render_->use_program(drawer.lit);

@@ -108,7 +108,8 @@ BOOST_AUTO_TEST_CASE(boxes_drawn_in_batches_give_the_pixels_of_boxes_drawn_one_a
 // give every pixel of the boxes drawn one at a time: fitted, turned and tilted, far off, and with
 // every placement mirrored, scaled alike in all three axes, scaled unevenly and sheared (the kinds
 // of matrices the driver inverts in different ways; a shear turns the faces' normals). The edges
-// are left out, as they would cover the faces' pixels.
+// are left out, as they would cover the faces' pixels. Most of those boxes cover no pixel's centre
+// and are left out of the batches; the pictures stay the same.
 BOOST_AUTO_TEST_CASE(box_faces_drawn_in_batches_give_the_pixels_of_box_faces_drawn_one_at_a_time) {
     struct Case {
         double turn, tilt, zoom_out;
@@ -154,10 +155,13 @@ BOOST_AUTO_TEST_CASE(box_faces_drawn_in_batches_give_the_pixels_of_box_faces_dra
             r.batch_box_faces = false;
             const QImage single = r.render_offscreen(400, 300);
             r.batch_box_faces = true;
+            const uint64_t left_out = r.unlit_boxes_left_out;
             const QImage batched = r.render_offscreen(400, 300);
             BOOST_REQUIRE(!single.isNull());
             BOOST_REQUIRE(single.size() == batched.size());
-            BOOST_TEST(count_of(view, OpenGL::Screen_Extent::below_a_pixel) > 20);
+            const int below_a_pixel = count_of(view, OpenGL::Screen_Extent::below_a_pixel);
+            BOOST_TEST(below_a_pixel > 20);
+            BOOST_TEST(r.unlit_boxes_left_out - left_out > uint64_t(below_a_pixel / 2));
             int differing = 0, model_pixels = 0;
             for (int y = 0; y < single.height(); ++y)
                 for (int x = 0; x < single.width(); ++x) {
