@@ -15,6 +15,7 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -333,18 +334,43 @@ struct Box_Face_Batch {
     float projection[16], camera[16];
     std::vector<float> boxes;
     OpenGL::Color colour{0, 0, 0, 0};
-    // With one sample per pixel, boxes that cover no pixel's centre are left out (see lights_a_pixel).
-    bool single_sample = false;
+    // Where a face is sampled within each pixel (its centre, or the multisampled framebuffer's
+    // sample positions): boxes that cover none of them are left out (see lights_a_pixel). Empty
+    // keeps every box.
+    std::vector<std::pair<double, double>> sample_positions;
     double viewport[4] = {0, 0, 0, 0};
     uint64_t left_out = 0;
 
-    // A face lights only the pixels whose centres it covers while there is one sample per pixel,
-    // so a box lights none when its picture holds no pixel centre. The picture is taken from the
-    // corners under the joined matrix the driver uses (so its rounding of large coordinates is in
-    // it), widened by a thirty-second of a pixel for the driver's own rounding and its snapping of
-    // corners to its grid of 1/256 pixel. A corner at or behind the eye's plane keeps the box.
+    // The sampling of the framebuffer bound for drawing, and its viewport.
+    void take_sampling() {
+        GLint sample_buffers = 1, samples = 0, viewport_box[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_SAMPLE_BUFFERS, &sample_buffers);
+        glGetIntegerv(GL_SAMPLES, &samples);
+        glGetIntegerv(GL_VIEWPORT, viewport_box);
+        std::copy(viewport_box, viewport_box + 4, viewport);
+        sample_positions.clear();
+        if (sample_buffers == 0) {
+            sample_positions.emplace_back(0.5, 0.5);
+        } else if (glIsEnabled(GL_MULTISAMPLE) && samples > 0 && samples <= 64) {
+            for (GLint i = 0; i < samples; ++i) {
+                GLfloat at[2] = {-1, -1};
+                glGetMultisamplefv(GL_SAMPLE_POSITION, static_cast<GLuint>(i), at);
+                if (!(at[0] >= 0 && at[0] <= 1 && at[1] >= 0 && at[1] <= 1)) {
+                    sample_positions.clear();
+                    return;
+                }
+                sample_positions.emplace_back(at[0], at[1]);
+            }
+        }
+    }
+
+    // A face lights only the samples it covers, so a box lights none when its picture holds no
+    // sample position of any pixel. The picture is taken from the corners under the joined matrix
+    // the driver uses (so its rounding of large coordinates is in it), widened by a thirty-second
+    // of a pixel for the driver's own rounding and its snapping of corners to its grid of 1/256
+    // pixel. A corner at or behind the eye's plane keeps the box.
     bool lights_a_pixel(const float corners[6], const float mvp[16]) const {
-        if (!single_sample) return true;
+        if (sample_positions.empty()) return true;
         constexpr double margin = 1.0 / 32;
         double x_lo = DBL_MAX, x_hi = -DBL_MAX, y_lo = DBL_MAX, y_hi = -DBL_MAX;
         for (int i = 0; i < 8; ++i) {
@@ -360,8 +386,11 @@ struct Box_Face_Batch {
             y_lo = std::min(y_lo, y), y_hi = std::max(y_hi, y);
         }
         if (!(x_hi - x_lo < 4 && y_hi - y_lo < 4)) return true; // not finite, or not small after all
-        return std::floor(x_hi + margin - 0.5) >= std::ceil(x_lo - margin - 0.5) &&
-               std::floor(y_hi + margin - 0.5) >= std::ceil(y_lo - margin - 0.5);
+        for (const auto& [sx, sy] : sample_positions)
+            if (std::floor(x_hi + margin - sx) >= std::ceil(x_lo - margin - sx) &&
+                std::floor(y_hi + margin - sy) >= std::ceil(y_lo - margin - sy))
+                return true;
+        return false;
     }
 
     // False (and nothing gathered) for a box the batch cannot draw as the driver would.
@@ -436,11 +465,7 @@ bool IfcRenderer::opaque_products() {
         glGetFloatv(GL_PROJECTION_MATRIX, batch.projection);
         camera.load();
         glGetFloatv(GL_MODELVIEW_MATRIX, batch.camera);
-        GLint sample_buffers = 1, viewport[4] = {0, 0, 0, 0};
-        glGetIntegerv(GL_SAMPLE_BUFFERS, &sample_buffers);
-        glGetIntegerv(GL_VIEWPORT, viewport);
-        batch.single_sample = sample_buffers == 0 && leave_out_unlit_boxes;
-        std::copy(viewport, viewport + 4, batch.viewport);
+        if (leave_out_unlit_boxes) batch.take_sampling();
     }
     const bool done = frame.walk(drawable_.size(), [&](std::size_t i) -> uint32_t {
         Ifc_Product& p = *drawable_[i];
