@@ -239,7 +239,8 @@ bool driver_normal_matrix(const float m[16], float normal[9]) {
                 general_scale = true;
             }
             if (sq(d1) < eps) {
-                float cp[3] = {m[1] * m[6] - m[2] * m[5], m[2] * m[4] - m[0] * m[6], m[0] * m[5] - m[1] * m[4]};
+                float cp[3] = {m[1] * m[6] - m[2] * m[5], m[2] * m[4] - m[0] * m[6],
+                               m[0] * m[5] - m[1] * m[4]};
                 cp[0] = cp[0] - m[8];
                 cp[1] = cp[1] - m[9];
                 cp[2] = cp[2] - m[10];
@@ -374,7 +375,8 @@ struct Box_Face_Batch {
         constexpr double margin = 1.0 / 32;
         double x_lo = DBL_MAX, x_hi = -DBL_MAX, y_lo = DBL_MAX, y_hi = -DBL_MAX;
         for (int i = 0; i < 8; ++i) {
-            const double p[3] = {corners[(i & 1) ? 3 : 0], corners[(i & 2) ? 4 : 1], corners[(i & 4) ? 5 : 2]};
+            const double p[3] = {corners[(i & 1) ? 3 : 0], corners[(i & 2) ? 4 : 1],
+                                 corners[(i & 4) ? 5 : 2]};
             double c[4];
             for (int row = 0; row < 4; ++row)
                 c[row] = double(mvp[row]) * p[0] + double(mvp[4 + row]) * p[1] + double(mvp[8 + row]) * p[2] +
@@ -479,7 +481,8 @@ bool IfcRenderer::opaque_products() {
                 OpenGL::Vector3d lo, hi;
                 if (!p.get_mesh_bounds(lo, hi)) return 0;
                 const Stand_In_Colours colours = stand_in_colours(p);
-                if (!colours.faces || batch.add(lo, hi, p.offset_matrix, colours.face)) return stand_in_weight;
+                if (!colours.faces || batch.add(lo, hi, p.offset_matrix, colours.face))
+                    return stand_in_weight;
             }
             batch.flush();
             return draw_stand_in(p, true, false, true);

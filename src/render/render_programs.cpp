@@ -403,8 +403,8 @@ void Render::build_box_face_program() {
     for (unsigned shader : {f, v})
         if (shader) glDeleteShader(shader);
     if (box_face_program_ == 0) return;
-    static const char* const names[11] = {"selector",       "face_normal",    "low_corner", "high_corner",
-                                          "column0",        "column1",        "column2",    "column3",
+    static const char* const names[11] = {"selector",       "face_normal",    "low_corner",    "high_corner",
+                                          "column0",        "column1",        "column2",       "column3",
                                           "normal_column0", "normal_column1", "normal_column2"};
     bool found = true;
     for (int i = 0; i < 11; ++i) {
@@ -418,12 +418,14 @@ void Render::build_box_face_program() {
     }
     // The corners and normals of the six faces in the order a box alone is drawn: per face its
     // four corners (low or high in each axis), each with the face's normal.
-    static const int faces[6][4][3] = {{{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}},
-                                       {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
-                                       {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}},
-                                       {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}},
-                                       {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}},
-                                       {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}};
+    static const int faces[6][4][3] = {
+        {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}},
+        {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
+        {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}},
+        {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}},
+        {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}},
+        {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}},
+    };
     static const float normals[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
     std::vector<float> corners;
     for (int face = 0; face < 6; ++face)
