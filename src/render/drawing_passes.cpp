@@ -13,7 +13,9 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <cfloat>
 #include <cmath>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -181,6 +183,116 @@ void multiply_as_driver(const float a[16], const float b[16], float c[16]) {
     std::copy(out, out + 16, c);
 }
 
+// The normal matrix the driver gives a program for the modelview m (column-major floats): the
+// transpose of the upper 3 x 3 of its inverse, as the driver inverts it. It first sorts the matrix
+// by its zeros and ones and, for a 3-D matrix, by its columns' lengths and angles, then inverts by
+// that kind: a rotation by its transpose, a uniform scale by the transpose over the first row's
+// squared length, a diagonal by reciprocals, any other 3-D matrix by cofactors over the
+// determinant; a singular matrix gets the identity. False for the kinds whose inverse is not
+// formed this way (projective matrices): their boxes are drawn alone.
+bool driver_normal_matrix(const float m[16], float normal[9]) {
+    auto at = [&](int row, int column) { return m[column * 4 + row]; };
+    auto sq = [](float x) { return x * x; };
+    const float eps = sq(1e-6f);
+    for (int k : {3, 7, 11})
+        if (m[k] != 0.0f) return false;
+    if (m[15] != 1.0f) return false;
+    float inv[9]; // row-major 3 x 3
+    auto identity = [&] {
+        for (int k = 0; k < 9; ++k)
+            inv[k] = k % 4 == 0 ? 1.0f : 0.0f;
+    };
+    auto transpose_scaled = [&](float scale, bool scaled) {
+        for (int r = 0; r < 3; ++r)
+            for (int c = 0; c < 3; ++c)
+                inv[r * 3 + c] = scaled ? scale * at(c, r) : at(c, r);
+    };
+    const bool zero_4 = m[4] == 0.0f, zero_8 = m[8] == 0.0f, zero_1 = m[1] == 0.0f, zero_9 = m[9] == 0.0f,
+               zero_2 = m[2] == 0.0f, zero_6 = m[6] == 0.0f;
+    const bool no_rotation = zero_4 && zero_8 && zero_1 && zero_9 && zero_2 && zero_6;
+    const bool flat = zero_8 && zero_9 && zero_2 && zero_6 && m[10] == 1.0f && m[14] == 0.0f;
+    if (no_rotation) {
+        // Identity, 2-D or 3-D diagonal: reciprocals of the diagonal (a zero makes it singular).
+        const bool two_d = m[10] == 1.0f && m[14] == 0.0f;
+        identity();
+        if (m[0] != 0.0f && m[5] != 0.0f && (two_d || m[10] != 0.0f)) {
+            inv[0] = 1.0f / m[0];
+            inv[4] = 1.0f / m[5];
+            if (!two_d) inv[8] = 1.0f / m[10];
+        }
+    } else {
+        // A 2-D or 3-D matrix with rotation or shear.
+        bool general_scale = false, uniform_scale = false, rotation = false;
+        if (flat) {
+            const float mm = m[0] * m[0] + m[1] * m[1], m4m4 = m[4] * m[4] + m[5] * m[5],
+                        mm4 = m[0] * m[4] + m[1] * m[5];
+            general_scale = sq(mm - 1) > eps || sq(m4m4 - 1) > eps;
+            rotation = !(sq(mm4) > eps);
+        } else {
+            const float c1 = m[0] * m[0] + m[1] * m[1] + m[2] * m[2];
+            const float c2 = m[4] * m[4] + m[5] * m[5] + m[6] * m[6];
+            const float c3 = m[8] * m[8] + m[9] * m[9] + m[10] * m[10];
+            const float d1 = m[0] * m[4] + m[1] * m[5] + m[2] * m[6];
+            if (sq(c1 - c2) < eps && sq(c1 - c3) < eps) {
+                uniform_scale = sq(c1 - 1.0f) > eps;
+            } else {
+                general_scale = true;
+            }
+            if (sq(d1) < eps) {
+                float cp[3] = {m[1] * m[6] - m[2] * m[5], m[2] * m[4] - m[0] * m[6],
+                               m[0] * m[5] - m[1] * m[4]};
+                cp[0] = cp[0] - m[8];
+                cp[1] = cp[1] - m[9];
+                cp[2] = cp[2] - m[10];
+                rotation = cp[0] * cp[0] + cp[1] * cp[1] + cp[2] * cp[2] < eps;
+            }
+        }
+        if (general_scale || !rotation) {
+            // Cofactors over the determinant, its six products summed positive and negative apart.
+            float pos = 0.0f, neg = 0.0f;
+            const float terms[6] = {at(0, 0) * at(1, 1) * at(2, 2),  at(1, 0) * at(2, 1) * at(0, 2),
+                                    at(2, 0) * at(0, 1) * at(1, 2),  -at(2, 0) * at(1, 1) * at(0, 2),
+                                    -at(1, 0) * at(0, 1) * at(2, 2), -at(0, 0) * at(2, 1) * at(1, 2)};
+            for (float t : terms) {
+                if (t >= 0.0f)
+                    pos += t;
+                else
+                    neg += t;
+            }
+            float det = pos + neg;
+            if (std::fabs(det) < 1e-25f) {
+                identity();
+            } else {
+                det = 1.0f / det;
+                inv[0] = (at(1, 1) * at(2, 2) - at(2, 1) * at(1, 2)) * det;
+                inv[1] = -(at(0, 1) * at(2, 2) - at(2, 1) * at(0, 2)) * det;
+                inv[2] = (at(0, 1) * at(1, 2) - at(1, 1) * at(0, 2)) * det;
+                inv[3] = -(at(1, 0) * at(2, 2) - at(2, 0) * at(1, 2)) * det;
+                inv[4] = (at(0, 0) * at(2, 2) - at(2, 0) * at(0, 2)) * det;
+                inv[5] = -(at(0, 0) * at(1, 2) - at(1, 0) * at(0, 2)) * det;
+                inv[6] = (at(1, 0) * at(2, 1) - at(2, 0) * at(1, 1)) * det;
+                inv[7] = -(at(0, 0) * at(2, 1) - at(2, 0) * at(0, 1)) * det;
+                inv[8] = (at(0, 0) * at(1, 1) - at(1, 0) * at(0, 1)) * det;
+            }
+        } else if (uniform_scale) {
+            float scale = at(0, 0) * at(0, 0) + at(0, 1) * at(0, 1) + at(0, 2) * at(0, 2);
+            if (scale == 0.0f) {
+                identity();
+            } else {
+                scale = 1.0f / scale;
+                transpose_scaled(scale, true);
+            }
+        } else {
+            transpose_scaled(1.0f, false);
+        }
+    }
+    // The normal matrix's column k is the inverse's row k.
+    for (int k = 0; k < 3; ++k)
+        for (int i = 0; i < 3; ++i)
+            normal[k * 3 + i] = inv[k * 3 + i];
+    return true;
+}
+
 // The boxes of the products below a pixel whose edges the line pass draws, gathered while they
 // come one after another in the pass's order and of one colour, and drawn in one call: one draw
 // per product (a matrix each) costs the software driver more than the box's twelve lines.
@@ -212,6 +324,105 @@ struct Box_Edge_Batch {
         if (boxes.empty()) return;
         render->set_line_colour(colour);
         render->draw_box_edge_batch(boxes, colour);
+        boxes.clear();
+    }
+};
+
+// The boxes of the products below a pixel whose faces the opaque pass draws, gathered as the
+// line pass gathers their edges, each with the normal matrix the driver would light it by.
+struct Box_Face_Batch {
+    OpenGL::Render* render = nullptr;
+    float projection[16], camera[16];
+    std::vector<float> boxes;
+    OpenGL::Color colour{0, 0, 0, 0};
+    // Where a face is sampled within each pixel (its centre, or the multisampled framebuffer's
+    // sample positions): boxes that cover none of them are left out (see lights_a_pixel). Empty
+    // keeps every box.
+    std::vector<std::pair<double, double>> sample_positions;
+    double viewport[4] = {0, 0, 0, 0};
+    uint64_t left_out = 0;
+
+    // The sampling of the framebuffer bound for drawing, and its viewport.
+    void take_sampling() {
+        GLint sample_buffers = 1, samples = 0, viewport_box[4] = {0, 0, 0, 0};
+        glGetIntegerv(GL_SAMPLE_BUFFERS, &sample_buffers);
+        glGetIntegerv(GL_SAMPLES, &samples);
+        glGetIntegerv(GL_VIEWPORT, viewport_box);
+        std::copy(viewport_box, viewport_box + 4, viewport);
+        sample_positions.clear();
+        if (sample_buffers == 0) {
+            sample_positions.emplace_back(0.5, 0.5);
+        } else if (glIsEnabled(GL_MULTISAMPLE) && samples > 0 && samples <= 64) {
+            for (GLint i = 0; i < samples; ++i) {
+                GLfloat at[2] = {-1, -1};
+                glGetMultisamplefv(GL_SAMPLE_POSITION, static_cast<GLuint>(i), at);
+                if (!(at[0] >= 0 && at[0] <= 1 && at[1] >= 0 && at[1] <= 1)) {
+                    sample_positions.clear();
+                    return;
+                }
+                sample_positions.emplace_back(at[0], at[1]);
+            }
+        }
+    }
+
+    // A face lights only the samples it covers, so a box lights none when its picture holds no
+    // sample position of any pixel. The picture is taken from the corners under the joined matrix
+    // the driver uses (so its rounding of large coordinates is in it), widened by a thirty-second
+    // of a pixel for the driver's own rounding and its snapping of corners to its grid of 1/256
+    // pixel. A corner at or behind the eye's plane keeps the box.
+    bool lights_a_pixel(const float corners[6], const float mvp[16]) const {
+        if (sample_positions.empty()) return true;
+        constexpr double margin = 1.0 / 32;
+        double x_lo = DBL_MAX, x_hi = -DBL_MAX, y_lo = DBL_MAX, y_hi = -DBL_MAX;
+        for (int i = 0; i < 8; ++i) {
+            const double p[3] = {corners[(i & 1) ? 3 : 0], corners[(i & 2) ? 4 : 1],
+                                 corners[(i & 4) ? 5 : 2]};
+            double c[4];
+            for (int row = 0; row < 4; ++row)
+                c[row] = double(mvp[row]) * p[0] + double(mvp[4 + row]) * p[1] + double(mvp[8 + row]) * p[2] +
+                         double(mvp[12 + row]);
+            if (!(c[3] > 0)) return true;
+            const double x = viewport[0] + (c[0] / c[3] + 1) * viewport[2] / 2;
+            const double y = viewport[1] + (c[1] / c[3] + 1) * viewport[3] / 2;
+            x_lo = std::min(x_lo, x), x_hi = std::max(x_hi, x);
+            y_lo = std::min(y_lo, y), y_hi = std::max(y_hi, y);
+        }
+        if (!(x_hi - x_lo < 4 && y_hi - y_lo < 4)) return true; // not finite, or not small after all
+        for (const auto& [sx, sy] : sample_positions)
+            if (std::floor(x_hi + margin - sx) >= std::ceil(x_lo - margin - sx) &&
+                std::floor(y_hi + margin - sy) >= std::ceil(y_lo - margin - sy))
+                return true;
+        return false;
+    }
+
+    // False (and nothing gathered) for a box the batch cannot draw as the driver would.
+    bool add(const OpenGL::Vector3d& lo, const OpenGL::Vector3d& hi, const OpenGL::Matrix& placement,
+             const OpenGL::Color& c) {
+        float place[16], modelview[16], normal[9];
+        for (int k = 0; k < 16; ++k)
+            place[k] = static_cast<float>(placement.m[k]);
+        multiply_as_driver(camera, place, modelview);
+        if (!driver_normal_matrix(modelview, normal)) return false;
+        float box[31];
+        const double corners[6] = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
+        for (int k = 0; k < 6; ++k)
+            box[k] = static_cast<float>(corners[k]);
+        multiply_as_driver(projection, modelview, box + 6);
+        if (!lights_a_pixel(box, box + 6)) {
+            ++left_out;
+            return true;
+        }
+        std::copy(normal, normal + 9, box + 22);
+        if (!boxes.empty() && (c.red != colour.red || c.green != colour.green || c.blue != colour.blue))
+            flush();
+        colour = c;
+        boxes.insert(boxes.end(), box, box + 31);
+        return true;
+    }
+    void flush() {
+        if (boxes.empty()) return;
+        set_rgb(colour);
+        render->draw_box_face_batch(boxes);
         boxes.clear();
     }
 };
@@ -249,6 +460,15 @@ bool IfcRenderer::opaque_products() {
     const OpenGL::Screen_Extent_Test test = extent_test();
     const bool culling = back_faces_may_go();
     const bool camera_mirrors = OpenGL::mirrors(camera.modelview);
+    Box_Face_Batch batch;
+    batch.render = render_;
+    const bool batching = batch_box_faces && render_->box_face_batch_ready();
+    if (batching) {
+        glGetFloatv(GL_PROJECTION_MATRIX, batch.projection);
+        camera.load();
+        glGetFloatv(GL_MODELVIEW_MATRIX, batch.camera);
+        if (leave_out_unlit_boxes) batch.take_sampling();
+    }
     const bool done = frame.walk(drawable_.size(), [&](std::size_t i) -> uint32_t {
         Ifc_Product& p = *drawable_[i];
         if (!shown(p) && !p.measured) return 0;
@@ -257,8 +477,17 @@ bool IfcRenderer::opaque_products() {
         prepare_product(p);
         if (extent == OpenGL::Screen_Extent::below_a_pixel) {
             drawer.culling.set(false, false);
+            if (batching) {
+                OpenGL::Vector3d lo, hi;
+                if (!p.get_mesh_bounds(lo, hi)) return 0;
+                const Stand_In_Colours colours = stand_in_colours(p);
+                if (!colours.faces || batch.add(lo, hi, p.offset_matrix, colours.face))
+                    return stand_in_weight;
+            }
+            batch.flush();
             return draw_stand_in(p, true, false, true);
         }
+        batch.flush();
         drawer.colours_applied = p.colours_applied != 0;
         OpenGL::Vector3d lo, hi;
         const bool may_cull =
@@ -281,6 +510,8 @@ bool IfcRenderer::opaque_products() {
         }
         return weight;
     });
+    batch.flush();
+    unlit_boxes_left_out += batch.left_out;
     drawer.culling.end();
     // What draws after the pass (the plug-ins' phase) finds the full program, as before.
     if (done) render_->use_program(drawer.lit);

@@ -214,6 +214,10 @@ public:
     // Off: the line pass draws the boxes of products below a pixel one at a time, each under its
     // own matrix, instead of in batches (for comparing pictures and timings).
     bool batch_box_edges = true;
+    // Off: the opaque pass draws the boxes of products below a pixel one at a time too.
+    bool batch_box_faces = true;
+    // Off: the batches of box faces keep the boxes that cover no pixel's centre too.
+    bool leave_out_unlit_boxes = true;
     // Off: the opaque pass and the identification image draw the back faces of closed meshes too
     // (for comparing pictures and timings); on, they cull them where the product is seen from
     // outside and nothing cuts it.
@@ -225,6 +229,8 @@ public:
     // a pick point drawn before the image was whole, for tests and benchmarks.
     uint32_t identification_draws = 0;
     uint32_t identification_region_draws = 0;
+    // Boxes of products below a pixel the opaque pass left out for covering no pixel's centre.
+    uint64_t unlit_boxes_left_out = 0;
     // The plug-in container; the silent default until the main window attaches one.
     View_Plugins* plugins = &no_view_plugins();
     // The popup menu shown by a right click on a product (not by a right drag); not owned.

@@ -125,6 +125,13 @@ public:
     // program in use) and nothing was drawn. box_edge_batch_ready tells beforehand.
     bool box_edge_batch_ready();
     bool draw_box_edge_batch(const std::vector<float>& boxes, const Color& colour);
+    // The lit faces of many boxes of the current colour in one draw, each box as the opaque pass
+    // draws a box alone under its own matrix: per box 31 floats, the two corners and the
+    // projection-modelview product as for the edges, then the box's normal matrix as the driver
+    // forms it (its three columns). Only while the lean lit program is in use (then in use again
+    // after it); false when it cannot and nothing was drawn. box_face_batch_ready tells beforehand.
+    bool box_face_batch_ready();
+    bool draw_box_face_batch(const std::vector<float>& boxes);
 
     // Text in the scene, in font units (one em is 1), drawn with the bold font unless said.
     // draw_text faces the viewer with billboard_text and takes the size with scale_text.
@@ -195,6 +202,10 @@ private:
     int box_edge_colour_location_ = -1, box_edge_attributes_[7] = {-1, -1, -1, -1, -1, -1, -1};
     bool box_edge_batch_tried_ = false;
     void build_box_edge_program();
+    unsigned box_face_program_ = 0, box_face_corners_ = 0;
+    int box_face_attributes_[11] = {-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    bool box_face_batch_tried_ = false;
+    void build_box_face_program();
     bool line_colour_known_ = false;
     bool user_clipping_ = false;
 

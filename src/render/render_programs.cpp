@@ -124,6 +124,35 @@ void main() {
     gl_Position = mat4(column0, column1, column2, column3) * corner;
 })";
 
+// The lean lit program's sums for box faces drawn many at a time: the corner chosen as for the
+// edges, the face's normal under the box's normal matrix lit as face_light lights it.
+const char* const box_face_vertex = R"(#version 110
+attribute vec4 selector;
+attribute vec3 face_normal;
+attribute vec3 low_corner;
+attribute vec3 high_corner;
+attribute vec4 column0;
+attribute vec4 column1;
+attribute vec4 column2;
+attribute vec4 column3;
+attribute vec3 normal_column0;
+attribute vec3 normal_column1;
+attribute vec3 normal_column2;
+float box_face_light(mat3 normal_matrix) {
+    vec3 light_direction = vec3(0.1, 0.25, 1.0) / 1.0725;
+    vec3 normal = normalize(normal_matrix * face_normal);
+    return abs(dot(normal, light_direction)) * 0.8 + 0.4;
+}
+void main() {
+    vec4 colour = gl_Color;
+    colour.rgb *= box_face_light(mat3(normal_column0, normal_column1, normal_column2));
+    gl_FrontColor = colour;
+    vec4 corner = vec4(selector.x > 0.5 ? high_corner.x : low_corner.x,
+                       selector.y > 0.5 ? high_corner.y : low_corner.y,
+                       selector.z > 0.5 ? high_corner.z : low_corner.z, selector.w);
+    gl_Position = mat4(column0, column1, column2, column3) * corner;
+})";
+
 const char* const debug_vertex = R"(#version 110
 void main() {
     vec3 light_direction = vec3(0.1, 0.25, 1.0) / 1.0725;
@@ -337,6 +366,105 @@ bool Render::draw_box_edge_batch(const std::vector<float>& boxes, const Color& c
     for (int i = 0; i < 7; ++i) {
         const GLuint a = static_cast<GLuint>(box_edge_attributes_[i]);
         if (i > 0) glVertexAttribDivisor(a, 0);
+        glDisableVertexAttribArray(a);
+    }
+    glUseProgram(current_program_);
+    return true;
+}
+
+bool Render::box_face_batch_ready() {
+    if (!box_face_batch_tried_) build_box_face_program();
+    return box_face_program_ != 0 && current_program_ != 0 && current_program_ == lean_lit_program_;
+}
+
+// Made the first time box faces are drawn in a batch; without instanced drawing they are drawn
+// one box at a time.
+void Render::build_box_face_program() {
+    box_face_batch_tried_ = true;
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (context == nullptr || !context->hasExtension(QByteArrayLiteral("GL_ARB_instanced_arrays")) ||
+        !context->hasExtension(QByteArrayLiteral("GL_ARB_draw_instanced")))
+        return;
+    const unsigned f = compile(GL_FRAGMENT_SHADER, lean_fragment);
+    const unsigned v = f ? compile(GL_VERTEX_SHADER, box_face_vertex) : 0;
+    if (v) {
+        GLuint program = glCreateProgram();
+        glAttachShader(program, v);
+        glAttachShader(program, f);
+        glBindAttribLocation(program, 0, "selector");
+        glLinkProgram(program);
+        GLint ok = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (ok)
+            box_face_program_ = program;
+        else
+            glDeleteProgram(program);
+    }
+    for (unsigned shader : {f, v})
+        if (shader) glDeleteShader(shader);
+    if (box_face_program_ == 0) return;
+    static const char* const names[11] = {"selector",       "face_normal",    "low_corner",    "high_corner",
+                                          "column0",        "column1",        "column2",       "column3",
+                                          "normal_column0", "normal_column1", "normal_column2"};
+    bool found = true;
+    for (int i = 0; i < 11; ++i) {
+        box_face_attributes_[i] = glGetAttribLocation(box_face_program_, names[i]);
+        found = found && box_face_attributes_[i] >= 0;
+    }
+    if (!found) {
+        glDeleteProgram(box_face_program_);
+        box_face_program_ = 0;
+        return;
+    }
+    // The corners and normals of the six faces in the order a box alone is drawn: per face its
+    // four corners (low or high in each axis), each with the face's normal.
+    static const int faces[6][4][3] = {
+        {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}},
+        {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}},
+        {{0, 0, 0}, {1, 0, 0}, {1, 0, 1}, {0, 0, 1}},
+        {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}},
+        {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}},
+        {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}},
+    };
+    static const float normals[6][3] = {{0, 0, -1}, {0, 0, 1}, {0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}};
+    std::vector<float> corners;
+    for (int face = 0; face < 6; ++face)
+        for (const auto& c : faces[face])
+            corners.insert(corners.end(), {float(c[0]), float(c[1]), float(c[2]), 1.0f, normals[face][0],
+                                           normals[face][1], normals[face][2]});
+    glGenBuffers(1, &box_face_corners_);
+    glBindBuffer(GL_ARRAY_BUFFER, box_face_corners_);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners.size() * sizeof(float)), corners.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+}
+
+bool Render::draw_box_face_batch(const std::vector<float>& boxes) {
+    if (boxes.empty()) return true;
+    if (!box_face_batch_ready()) return false;
+    glUseProgram(box_face_program_);
+    glBindBuffer(GL_ARRAY_BUFFER, box_face_corners_);
+    const GLuint selector = static_cast<GLuint>(box_face_attributes_[0]);
+    const GLuint normal = static_cast<GLuint>(box_face_attributes_[1]);
+    glEnableVertexAttribArray(selector);
+    glVertexAttribPointer(selector, 4, GL_FLOAT, GL_FALSE, 7 * sizeof(float), nullptr);
+    glEnableVertexAttribArray(normal);
+    glVertexAttribPointer(normal, 3, GL_FLOAT, GL_FALSE, 7 * sizeof(float),
+                          reinterpret_cast<const void*>(4 * sizeof(float)));
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    constexpr GLsizei stride = 31 * sizeof(float);
+    static const int offsets[9] = {0, 3, 6, 10, 14, 18, 22, 25, 28};
+    static const int sizes[9] = {3, 3, 4, 4, 4, 4, 3, 3, 3};
+    for (int i = 0; i < 9; ++i) {
+        const GLuint a = static_cast<GLuint>(box_face_attributes_[i + 2]);
+        glEnableVertexAttribArray(a);
+        glVertexAttribPointer(a, sizes[i], GL_FLOAT, GL_FALSE, stride, boxes.data() + offsets[i]);
+        glVertexAttribDivisor(a, 1);
+    }
+    glDrawArraysInstanced(GL_QUADS, 0, 24, static_cast<GLsizei>(boxes.size() / 31));
+    for (int i = 0; i < 11; ++i) {
+        const GLuint a = static_cast<GLuint>(box_face_attributes_[i]);
+        if (i > 1) glVertexAttribDivisor(a, 0);
         glDisableVertexAttribArray(a);
     }
     glUseProgram(current_program_);

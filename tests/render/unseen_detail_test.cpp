@@ -104,6 +104,78 @@ BOOST_AUTO_TEST_CASE(boxes_drawn_in_batches_give_the_pixels_of_boxes_drawn_one_a
     }
 }
 
+// The lit faces of those boxes drawn in batches (the normal matrices formed beside the driver's)
+// give every pixel of the boxes drawn one at a time: fitted, turned and tilted, far off, and with
+// every placement mirrored, scaled alike in all three axes, scaled unevenly and sheared (the kinds
+// of matrices the driver inverts in different ways; a shear turns the faces' normals). The edges
+// are left out, as they would cover the faces' pixels. Most of those boxes cover no pixel's centre
+// (no sample position, multisampled) and are left out of the batches; the pictures stay the same.
+BOOST_AUTO_TEST_CASE(box_faces_drawn_in_batches_give_the_pixels_of_box_faces_drawn_one_at_a_time) {
+    struct Case {
+        double turn, tilt, zoom_out;
+        double linear[9]; // applied to each placement's axes, row by row
+    };
+    const Case cases[] = {
+        {0, 0, 1, {1, 0, 0, 0, 1, 0, 0, 0, 1}},         {37, -20, 1, {1, 0, 0, 0, 1, 0, 0, 0, 1}},
+        {140, 25, 3, {1, 0, 0, 0, 1, 0, 0, 0, 1}},      {37, -20, 1, {-1, 0, 0, 0, 1, 0, 0, 0, 1}},
+        {60, 30, 1, {1.5, 0, 0, 0, 1.5, 0, 0, 0, 1.5}}, {200, -35, 2, {1, 0, 0, 0, 2.5, 0, 0, 0, 0.75}},
+        {37, -20, 1, {1, 0.8, 0, 0, 1, 0.3, 0.5, 0, 1}}};
+    for (const int samples : {0, 4}) {
+        View_Fixture view(sample_path(railway_file), 400, 300, samples);
+        BOOST_REQUIRE(view.loaded);
+        IfcRenderer& r = *view.renderer;
+        BOOST_TEST(r.render()->samples() == samples);
+        // The products' lists made and coloured once; then no edges, which would hide the faces.
+        BOOST_REQUIRE(!r.render_offscreen(40, 30).isNull());
+        std::vector<OpenGL::Matrix> placements;
+        for (Ifc_Product* p : r.drawable_products()) {
+            placements.push_back(p->offset_matrix);
+            for (Render_Record& record : p->solid_records)
+                record.edge_colour.alpha = 0;
+            for (Item_Record& item : p->item_records)
+                item.edge_colour.alpha = 0;
+        }
+        for (const Case& c : cases) {
+            BOOST_TEST_CONTEXT("samples " << samples << " turned " << c.turn << " tilted " << c.tilt
+                                          << " linear " << c.linear[0] << " " << c.linear[1] << " "
+                                          << c.linear[4] << " " << c.linear[8]) {
+                std::size_t k = 0;
+                for (Ifc_Product* p : r.drawable_products()) {
+                    const OpenGL::Matrix& m = placements[k++];
+                    for (int column = 0; column < 3; ++column)
+                        for (int row = 0; row < 3; ++row) {
+                            double sum = 0;
+                            for (int i = 0; i < 3; ++i)
+                                sum += m.m[i * 4 + row] * c.linear[i * 3 + column];
+                            p->offset_matrix.m[column * 4 + row] = sum;
+                        }
+                }
+                r.zoom_to_products();
+                r.camera.rotate_about(r.camera.centre, c.tilt, c.turn);
+                if (c.zoom_out > 1) CameraZoom(r.camera).zoom_out(c.zoom_out);
+                r.batch_box_faces = false;
+                const QImage single = r.render_offscreen(400, 300);
+                r.batch_box_faces = true;
+                const uint64_t left_out = r.unlit_boxes_left_out;
+                const QImage batched = r.render_offscreen(400, 300);
+                BOOST_REQUIRE(!single.isNull());
+                BOOST_REQUIRE(single.size() == batched.size());
+                const int below_a_pixel = count_of(view, OpenGL::Screen_Extent::below_a_pixel);
+                BOOST_TEST(below_a_pixel > 20);
+                BOOST_TEST(r.unlit_boxes_left_out - left_out > uint64_t(below_a_pixel / 2));
+                int differing = 0, model_pixels = 0;
+                for (int y = 0; y < single.height(); ++y)
+                    for (int x = 0; x < single.width(); ++x) {
+                        if (single.pixel(x, y) != single.pixel(0, y)) ++model_pixels;
+                        if (single.pixel(x, y) != batched.pixel(x, y)) ++differing;
+                    }
+                BOOST_TEST(model_pixels > 5); // boxes below a pixel cover few pixels' centres
+                BOOST_TEST(differing == 0);
+            }
+        }
+    }
+}
+
 BOOST_AUTO_TEST_CASE(a_frame_of_the_same_view_keeps_its_identification_image) {
     View_Fixture view(sample_path(house_file));
     BOOST_REQUIRE(view.loaded);
@@ -183,7 +255,6 @@ Identification_Pixels identification_pixels_at_once(View_Fixture& view) {
     products_drawn_at_once(view);
     return identification_pixels(view);
 }
-
 
 } // namespace
 
