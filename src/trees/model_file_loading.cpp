@@ -233,8 +233,10 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     if (!keep_records) {
         free_step_records();
         // Beyond what the meshes and nodes of a model of this size take, they are memory held
-        // for nothing until the load ends.
-        trim_spare_blocks(4 + model_object_block_count() / 2);
+        // for nothing until the load ends: a small model's faces and rows fill one or two
+        // blocks, and four kept beside them were its highest point (SampleHouse4 29 MiB against
+        // 24). A block more that the faces need is touched fresh, as the object pool's are.
+        trim_spare_blocks(model_object_block_count() / 2);
         malloc_trim(0);
     }
     if (!options.build_meshes) {
