@@ -255,6 +255,11 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     }
     OpenGL::Tess_Stop_Scope stop(geometry.cancelled);
     clock.mark(stages.geometry);
+    // The objects still to come (the property nodes and rows, beside and after the meshes) are
+    // few beside the entities', and the load's highest point comes at its end: blocks the
+    // object pool touched ahead for them were counted in it unused (two to four on the roof and
+    // the railway sample). Their blocks are touched as they are taken.
+    const Model_Object_Forecast no_blocks_ahead(0);
     if (properties_beside_geometry(options, geometry)) {
         // The property stages tidy and sort their trees on half as many threads as the build has
         // workers: a small model's build ends long before them (houten kozijnen: the build 15 ms, the
