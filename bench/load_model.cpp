@@ -29,7 +29,8 @@
 // of mapped files (program and libraries), of the C library's main heap, of its thread heaps, of
 // 2 MiB blocks (the object, face and reader pools), of thread stacks and of other unnamed memory,
 // told apart by the mappings' sizes and alignments; then the heap's bytes in use and free, the
-// faces made and free and the object pool's blocks.
+// faces made and free and the object pool's blocks. With --cycles, a line memory_after_close
+// follows each cycle's.
 #include "bench_support.h"
 
 #include "core/ui_services.h"
@@ -406,6 +407,7 @@ int main(int argc, char** argv) {
                         (peak_rss_mb() - rss_start) / std::max(file_mb(argv[1]), 1e-6), r.close_seconds);
         if (stages) print_stages(r);
         if (!r.memory_open.empty()) std::printf("memory_open %s\n", r.memory_open.c_str());
+        if (memory && cycles > 0) std::printf("memory_after_close %s\n", memory_report().c_str());
         for (const std::string& line : r.product_lines)
             std::printf("%s\n", line.c_str());
     }

@@ -8,6 +8,7 @@
 #include "core/progress_bar.h"
 #include "core/strings_pool.h"
 #include "platform/processes.h"
+#include "platform/thread_heap.h"
 
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_entity.h"
@@ -76,7 +77,9 @@ Ifc_Tree::~Ifc_Tree() {
             auto* product = static_cast<Ifc_Product*>(e);
             product->previous_revision = product->next_revision = nullptr;
         }
-    // Every node and entity of the model goes: their frees join the pool's lists at once.
+    // Every node and entity of the model goes: their frees join the pool's lists at once, and
+    // the heaps' tops they free go back to the system.
+    give_back_heap_tops(true);
     {
         const Model_Object_Free_Batch frees;
         clear();
