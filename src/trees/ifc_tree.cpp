@@ -78,7 +78,9 @@ Ifc_Tree::~Ifc_Tree() {
             product->previous_revision = product->next_revision = nullptr;
         }
     // Every node and entity of the model goes: their frees join the pool's lists at once, and
-    // the heaps' tops they free go back to the system.
+    // the heaps' tops they free go back to the system (for the close only: what runs next, a
+    // cache read, allocates and frees in large blocks, and a top given back at each of its frees
+    // made it a third slower).
     give_back_heap_tops(true);
     {
         const Model_Object_Free_Batch frees;
@@ -97,6 +99,7 @@ Ifc_Tree::~Ifc_Tree() {
     // the few its first objects take, they and the heap's free memory go back to the system.
     release_free_model_blocks();
     give_back_free_memory();
+    give_back_heap_tops(false);
 }
 
 void Ifc_Tree::clear() {
