@@ -19,13 +19,14 @@ constexpr std::size_t most_pieces = 32;
 // CPU on the largest load and slowed the cache read; eight cost little and kept most of the gain.
 constexpr int most_heaps = 8;
 
-// Blocks below this come from the heaps. Left to the C library, the mapping threshold and the trim
-// threshold (above which a heap's free top goes back to the system when a block at it is freed)
-// follow the largest block mapped apart and freed so far, up to 32 MiB and twice that: after a
-// load's large blocks the threads' heaps kept their tops, 11 to 14 MiB resident after a model was
-// closed, and the next load's peak grew by as much. Fixed, they stay at those highest values while
-// a model is built (a top given back at every free cost the furniture model's load 3 % more CPU
-// in page faults) and the trim threshold is lowered for a close.
+// A model's close gives back the threads' heaps' free tops. Left to the C library, its mapping and
+// trim thresholds (blocks below the first come from the heaps; a heap's free top above the second
+// goes back to the system when a block at it is freed) follow the largest block mapped apart and
+// freed so far, up to 32 MiB and twice that: after a load's large blocks the threads' heaps kept
+// their tops for good, 11 to 14 MiB resident after a model was closed, beside the next load. The
+// close lowers the trim threshold for its own frees, then fixes both at those highest values
+// (fixing them for the whole process made the first load's peak 2 MiB higher on the railway
+// sample, and giving the tops back at every free cost the furniture model's load 3 % more CPU).
 constexpr int heap_block_limit = 32 << 20;
 constexpr int heap_top_kept = 64 << 20;
 constexpr int heap_top_given_back = 2 << 20;
@@ -56,15 +57,16 @@ void limit_heap_arenas() noexcept {
 #ifdef M_ARENA_MAX
     mallopt(M_ARENA_MAX, most_heaps);
 #endif
-#if defined(M_MMAP_THRESHOLD) && defined(M_TRIM_THRESHOLD)
-    mallopt(M_MMAP_THRESHOLD, heap_block_limit);
-    mallopt(M_TRIM_THRESHOLD, heap_top_kept);
-#endif
 }
 
 void give_back_heap_tops(bool at_once) noexcept {
-#ifdef M_TRIM_THRESHOLD
-    mallopt(M_TRIM_THRESHOLD, at_once ? heap_top_given_back : heap_top_kept);
+#if defined(M_MMAP_THRESHOLD) && defined(M_TRIM_THRESHOLD)
+    if (at_once) {
+        mallopt(M_TRIM_THRESHOLD, heap_top_given_back);
+    } else {
+        mallopt(M_MMAP_THRESHOLD, heap_block_limit);
+        mallopt(M_TRIM_THRESHOLD, heap_top_kept);
+    }
 #else
     (void)at_once;
 #endif

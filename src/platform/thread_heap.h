@@ -20,14 +20,12 @@ void reserve_thread_heap(std::size_t bytes) noexcept;
 // one for each thread that finds the others busy; every heap keeps its own free room and its own top,
 // which a closed model leaves behind in each (a load's workers each took one). Eight heaps are shared
 // by the loads' and the cache read's threads with little waiting, and keep a load's peak and what
-// stays resident after a model is closed lower. Also fixes the mapping threshold at 32 MiB and the
-// trim threshold at 64 MiB (the highest the C library would move them to), which
-// give_back_heap_tops lowers for a model's close. Overrides GLIBC_TUNABLES's
-// glibc.malloc.arena_max, mmap_threshold and trim_threshold.
+// stays resident after a model is closed lower. Overrides GLIBC_TUNABLES's glibc.malloc.arena_max.
 void limit_heap_arenas() noexcept;
 
-// With at_once, a heap's free top above 2 MiB goes back to the system when a block at it is freed,
-// as a closed model's blocks are: the threads' heaps otherwise keep their tops for good. Without,
-// the tops are kept up to 64 MiB for the blocks still to come, as while a model is built (giving
-// them back at every free costs page faults). Any thread.
+// With at_once, a heap's free top above 2 MiB goes back to the system when a block at it is freed:
+// for a model's close, whose frees would otherwise leave the threads' heaps' tops resident for
+// good. Without, the C library's mapping threshold is fixed at 32 MiB and the tops are kept up to
+// 64 MiB (the highest values it would move them to after a large load's blocks), as after a close.
+// Any thread.
 void give_back_heap_tops(bool at_once) noexcept;

@@ -19,7 +19,6 @@
 #include "geometry/tessellation.h"
 #include "model/product/ifc_tree_node.h"
 #include "model/core/model_object_pool.h"
-#include "platform/thread_heap.h"
 #include "model/registry/ifc_entity_table.h"
 #include "platform/processes.h"
 #include "platform/worker_threads.h"
@@ -302,8 +301,6 @@ void release_unplaced_nodes(Ifc_Tree& tree) {
 int build_file(Ifc_Tree& tree, Ifc_File& file, const Model_Load_Options& options, Model_Load_Report* report,
                const std::function<int(Ifc_Tree&)>& after_build, const void* block, std::size_t size) {
     Model_Build_Scope building(tree.build_state);
-    // The heaps keep their free tops for the blocks of the build (a model's close gives them back).
-    give_back_heap_tops(false);
     // The meshes' faces take the blocks the reader leaves once the entities and the tree are made.
     OpenGL::face_pool().set_block_store(take_spare_block, keep_spare_blocks);
     Model_Load_Report local;
