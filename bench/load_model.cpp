@@ -51,13 +51,12 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cinttypes>
-#include <fstream>
-#include <malloc.h>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -105,12 +104,13 @@ std::string memory_report() {
     }
     const struct mallinfo2 m = mallinfo2();
     char out[512];
-    std::snprintf(out, sizeof out,
-                  "files=%.1f heap=%.1f thread_heaps=%.1f blocks=%.1f stacks=%.1f other=%.1f heap_in_use=%.1f "
-                  "heap_free=%.1f faces_made=%zu faces_free=%zu object_blocks=%zu",
-                  files / 1024, heap / 1024, thread_heaps / 1024, blocks / 1024, stacks / 1024, other / 1024,
-                  static_cast<double>(m.uordblks) / mib, static_cast<double>(m.fordblks) / mib,
-                  OpenGL::face_pool().allocated(), OpenGL::face_pool().free_count(), model_object_block_count());
+    std::snprintf(
+        out, sizeof out,
+        "files=%.1f heap=%.1f thread_heaps=%.1f blocks=%.1f stacks=%.1f other=%.1f heap_in_use=%.1f "
+        "heap_free=%.1f faces_made=%zu faces_free=%zu object_blocks=%zu",
+        files / 1024, heap / 1024, thread_heaps / 1024, blocks / 1024, stacks / 1024, other / 1024,
+        static_cast<double>(m.uordblks) / mib, static_cast<double>(m.fordblks) / mib,
+        OpenGL::face_pool().allocated(), OpenGL::face_pool().free_count(), model_object_block_count());
     return out;
 }
 

@@ -349,7 +349,8 @@ struct Edge_Search_Parts::Impl {
     std::atomic<int> running;
 
     Impl(Solid& s, int n)
-        : solid(s), parts(n), found(static_cast<std::size_t>(n)), done(static_cast<std::size_t>(n), 0), running(n) {}
+        : solid(s), parts(n), found(static_cast<std::size_t>(n)), done(static_cast<std::size_t>(n), 0),
+          running(n) {}
 
     // The mesh's edges from the parts' pairs, once every part has run; then the records, the
     // index and the pairs are freed: a model of many large meshes held them all until its last
