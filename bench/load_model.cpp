@@ -22,6 +22,15 @@
 // rss_start_mb is the resident size before the file is touched, and peak_over_file the peak above
 // it over the file's size. With --rss-trace 1 a last line gives the resident size through the
 // loads, sampled every millisecond: rss_trace= ms:MiB pairs, one where it moved by a MiB or more.
+// With --memory 1 three lines tell where the resident bytes are: before the file is touched
+// (memory_start), with the first model open (memory_open) and at the highest resident size the
+// millisecond sampler saw (memory_peak; its reading of the kernel's map list takes a core's time
+// beside the load, so the timings of such a run are not comparable): MiB
+// of mapped files (program and libraries), of the C library's main heap, of its thread heaps, of
+// 2 MiB blocks (the object, face and reader pools), of thread stacks and of other unnamed memory,
+// told apart by the mappings' sizes and alignments; then the heap's bytes in use and free, the
+// faces made and free and the object pool's blocks. With --cycles, a line memory_after_close
+// follows each cycle's.
 #include "bench_support.h"
 
 #include "core/ui_services.h"
@@ -37,13 +46,19 @@
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
 
+#include "geometry/face_pool.h"
+#include "model/core/model_object_pool.h"
+
 #include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <fstream>
+#include <malloc.h>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <sys/stat.h>
 #include <thread>
@@ -52,14 +67,63 @@
 
 namespace {
 
-// The resident size sampled every millisecond on a thread of its own, kept where it moved by a MiB.
+// Where the resident bytes are now, as the --memory lines give it.
+std::string memory_report() {
+    constexpr std::uint64_t mib = 1u << 20;
+    double files = 0, heap = 0, thread_heaps = 0, blocks = 0, stacks = 0, other = 0; // KiB
+    std::ifstream smaps("/proc/self/smaps");
+    std::string line;
+    double* kind = nullptr;
+    while (std::getline(smaps, line)) {
+        unsigned long long begin = 0, end = 0;
+        char perms[8] = {};
+        int path_at = 0;
+        if (std::sscanf(line.c_str(), "%llx-%llx %7s %*s %*s %*s %n", &begin, &end, perms, &path_at) >= 3 &&
+            line.find(':') > line.find(' ')) {
+            const std::string path = path_at > 0 ? line.substr(static_cast<std::size_t>(path_at)) : "";
+            const std::uint64_t size = end - begin;
+            if (path == "[heap]")
+                kind = &heap;
+            else if (path == "[stack]")
+                kind = &stacks;
+            else if (!path.empty() && path[0] == '[')
+                kind = &other;
+            else if (!path.empty())
+                kind = &files;
+            else if (size == 2 * mib && begin % (2 * mib) == 0)
+                kind = &blocks;
+            else if (begin % (64 * mib) == 0 && size <= 64 * mib)
+                kind = &thread_heaps;
+            else if (size == 8 * mib || size == 8 * mib + 4096)
+                kind = &stacks;
+            else
+                kind = &other;
+            continue;
+        }
+        if (kind != nullptr && line.rfind("Rss:", 0) == 0) *kind += std::atof(line.c_str() + 4);
+    }
+    const struct mallinfo2 m = mallinfo2();
+    char out[512];
+    std::snprintf(
+        out, sizeof out,
+        "files=%.1f heap=%.1f thread_heaps=%.1f blocks=%.1f stacks=%.1f other=%.1f heap_in_use=%.1f "
+        "heap_free=%.1f faces_made=%zu faces_free=%zu object_blocks=%zu",
+        files / 1024, heap / 1024, thread_heaps / 1024, blocks / 1024, stacks / 1024, other / 1024,
+        static_cast<double>(m.uordblks) / mib, static_cast<double>(m.fordblks) / mib,
+        OpenGL::face_pool().allocated(), OpenGL::face_pool().free_count(), model_object_block_count());
+    return out;
+}
+
+// The resident size sampled every millisecond on a thread of its own, kept where it moved by a MiB;
+// with breakdowns, also where the bytes were at the highest size seen.
 class Rss_Trace {
 public:
+    explicit Rss_Trace(bool breakdowns) : breakdowns_(breakdowns) {}
     void start() {
         thread_ = std::thread([this] {
             const auto begin = std::chrono::steady_clock::now();
             const long page = sysconf(_SC_PAGESIZE);
-            double last = -1;
+            double last = -1, highest = 0;
             while (!stop_.load(std::memory_order_relaxed)) {
                 long size = 0, resident = 0;
                 if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
@@ -68,6 +132,12 @@ public:
                 }
                 const double mb =
                     static_cast<double>(resident) * static_cast<double>(page) / (1024.0 * 1024.0);
+                if (breakdowns_ && mb >= highest + 0.5) {
+                    highest = mb;
+                    std::string report = memory_report();
+                    std::lock_guard<std::mutex> hold(peak_lock_);
+                    peak_ = std::move(report);
+                }
                 if (last < 0 || mb >= last + 1 || mb <= last - 1) {
                     last = mb;
                     char pair[48];
@@ -85,11 +155,19 @@ public:
         }
         return text_;
     }
+    // The breakdown at the highest size seen so far.
+    std::string peak() {
+        std::lock_guard<std::mutex> hold(peak_lock_);
+        return peak_;
+    }
 
 private:
+    const bool breakdowns_;
     std::thread thread_;
     std::atomic<bool> stop_{false};
     std::string text_;
+    std::mutex peak_lock_;
+    std::string peak_;
 };
 
 double file_mb(const char* path) {
@@ -107,6 +185,7 @@ struct Load_Result {
     Model_Load_Stage_Times stages;
     Parallel_Creation_Report entities;
     std::vector<std::string> product_lines;
+    std::string memory_open; // memory_report() with the model open, when asked for
 };
 
 std::string utf8_of(const char16_t* text) {
@@ -118,7 +197,7 @@ std::string utf8_of(const char16_t* text) {
 
 // One load into tree.
 Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool beside, int per_product,
-                      int cancel_ms) {
+                      int cancel_ms, bool memory) {
     Load_Result out;
     Ifc_File file;
     file.path = UnicodeString::from_utf8(path);
@@ -139,6 +218,7 @@ Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool
     out.entities = report.entities;
     if (out.result != model_load_ok) return out;
     out.rss_open_mb = rss_mb();
+    if (memory) out.memory_open = memory_report();
     out.products = report.geometry.products;
     out.with_geometry = report.geometry.with_geometry;
     if (per_product) {
@@ -217,9 +297,9 @@ Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool
 // One load into a tree of its own, freed before the return as the viewer closes a model; the
 // close is timed.
 Load_Result load_once(const char* path, int entity_threads, bool beside, int per_product = 0,
-                      int cancel_ms = -1) {
+                      int cancel_ms = -1, bool memory = false) {
     auto tree = std::make_unique<Ifc_Tree>();
-    Load_Result out = load_into(*tree, path, entity_threads, beside, per_product, cancel_ms);
+    Load_Result out = load_into(*tree, path, entity_threads, beside, per_product, cancel_ms, memory);
     const auto start = std::chrono::steady_clock::now();
     tree.reset();
     out.close_seconds = seconds_since(start);
@@ -251,6 +331,7 @@ void print_stages(const Load_Result& r) {
 int main(int argc, char** argv) {
     limit_heap_arenas();
     const double rss_start = rss_mb();
+    const std::string memory_start = memory_report();
     int cycles = 0;
     // Below 0: the load's own default.
     int entity_threads = -1;
@@ -258,6 +339,7 @@ int main(int argc, char** argv) {
     bool beside = true;
     int per_product = 0;
     bool trace = false;
+    bool memory = false;
     int cancel_ms = -1;
     const char* then = nullptr;
     bool usable = argc >= 2 && argc % 2 == 0;
@@ -283,22 +365,26 @@ int main(int argc, char** argv) {
             beside = value == 1;
         else if (flag == "--rss-trace" && (value == 0 || value == 1))
             trace = value == 1;
+        else if (flag == "--memory" && (value == 0 || value == 1))
+            memory = value == 1;
         else
             usable = false;
     }
     if (!usable) {
         std::fprintf(stderr,
                      "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] "
-                     "[--products 1|2] [--cancel-ms N] [--then FILE2] [--rss-trace 1]\n");
+                     "[--products 1|2] [--cancel-ms N] [--then FILE2] [--rss-trace 1] [--memory 1]\n");
         return 2;
     }
+    if (memory) std::printf("memory_start %s\n", memory_start.c_str());
     Recording_Ui_Services ui;
     Scoped_Ui_Services scope(ui);
     const int loads = cycles > 0 ? cycles : 1;
-    Rss_Trace rss_trace;
-    if (trace) rss_trace.start();
+    Rss_Trace rss_trace(memory);
+    if (trace || memory) rss_trace.start();
     for (int cycle = 1; cycle <= loads; ++cycle) {
-        const Load_Result r = load_once(argv[1], entity_threads, beside, per_product, cancel_ms);
+        const Load_Result r =
+            load_once(argv[1], entity_threads, beside, per_product, cancel_ms, memory && cycle == 1);
         if (cancel_ms >= 0) {
             std::printf("result=%d cancel_seconds=%.3f\n", r.result,
                         std::max(0.0, r.seconds - cancel_ms / 1000.0));
@@ -320,6 +406,8 @@ int main(int argc, char** argv) {
                         r.rss_open_mb, rss_start,
                         (peak_rss_mb() - rss_start) / std::max(file_mb(argv[1]), 1e-6), r.close_seconds);
         if (stages) print_stages(r);
+        if (!r.memory_open.empty()) std::printf("memory_open %s\n", r.memory_open.c_str());
+        if (memory && cycles > 0) std::printf("memory_after_close %s\n", memory_report().c_str());
         for (const std::string& line : r.product_lines)
             std::printf("%s\n", line.c_str());
     }
@@ -332,6 +420,10 @@ int main(int argc, char** argv) {
         std::printf("products=%u triangles=%llu seconds=%.3f rss_after_replace_mb=%.0f peak_rss_mb=%.0f\n",
                     r.products, r.triangles, r.seconds, r.rss_open_mb, peak_rss_mb());
     }
-    if (trace) std::printf("rss_trace=%s\n", rss_trace.finish().c_str());
+    if (trace || memory) {
+        const std::string samples = rss_trace.finish();
+        if (memory) std::printf("memory_peak %s\n", rss_trace.peak().c_str());
+        if (trace) std::printf("rss_trace=%s\n", samples.c_str());
+    }
     return 0;
 }

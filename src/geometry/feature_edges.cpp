@@ -6,6 +6,7 @@
 #include "platform/exception.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <mutex>
 
@@ -97,6 +98,12 @@ std::uint32_t gather_records(const Solid& solid, Edge_Vct& buffer) {
     return used;
 }
 
+// The creases are pushed one by one, which leaves up to half of the edge list's room unused
+// for as long as the mesh lives.
+void give_back_spare_edges(Solid& solid) {
+    if (solid.edges.capacity() > solid.edges.size()) solid.edges.shrink_to_fit();
+}
+
 // Compares every record with the records of every later face whose face is not
 // coplanar with its own and whose direction is parallel to it: the pairs come from
 // the crease index instead of a loop over all later records, in the same order, so
@@ -104,6 +111,7 @@ std::uint32_t gather_records(const Solid& solid, Edge_Vct& buffer) {
 void add_creases(Solid& solid, const Edge_Records& records, const std::vector<detail::Edge_Pair>& pairs) {
     for (const auto& [i, k] : pairs)
         add_crease(solid.edges, records[i].a, records[i].b, records[k].a, records[k].b);
+    give_back_spare_edges(solid);
 }
 
 void pairwise_edges(Solid& solid, Edge_Vct& buffer) {
@@ -184,6 +192,7 @@ void octree_edges(Solid& solid, const BoundingBox& bounds, int root_depth) {
         }
         done[fi] = 1;
     }
+    give_back_spare_edges(solid);
 }
 
 bool overlaps_strictly(const BoundingBox& box, const BoundingBox& node) {
@@ -336,9 +345,31 @@ struct Edge_Search_Parts::Impl {
     std::unique_ptr<detail::Crease_Index> index;
     std::vector<std::vector<detail::Edge_Pair>> found;
     std::vector<char> done;
+    // Parts not yet ended; the part that ends last puts the edges together.
+    std::atomic<int> running;
 
     Impl(Solid& s, int n)
-        : solid(s), parts(n), found(static_cast<std::size_t>(n)), done(static_cast<std::size_t>(n), 0) {}
+        : solid(s), parts(n), found(static_cast<std::size_t>(n)), done(static_cast<std::size_t>(n), 0),
+          running(n) {}
+
+    // The mesh's edges from the parts' pairs, once every part has run; then the records, the
+    // index and the pairs are freed: a model of many large meshes held them all until its last
+    // search ended, tens of megabytes beside the meshes.
+    void finish() {
+        if (!solid.edges.empty() || !index) return;
+        if (std::find(done.begin(), done.end(), 0) != done.end()) return;
+        std::vector<detail::Edge_Pair> pairs;
+        for (std::vector<detail::Edge_Pair>& part : found) {
+            pairs.insert(pairs.end(), part.begin(), part.end());
+            std::vector<detail::Edge_Pair>().swap(part);
+        }
+        std::sort(pairs.begin(), pairs.end());
+        pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
+        solid.edges_simplified = 0;
+        add_creases(solid, records.records, pairs);
+        index.reset();
+        records.release();
+    }
 };
 
 bool Edge_Search_Parts::worth_splitting(Solid& solid) {
@@ -372,21 +403,12 @@ void Edge_Search_Parts::run_part(int part) {
     const auto last = static_cast<std::uint32_t>(m.used * (p + 1) / n);
     m.index->find_pairs(first, last, m.found[static_cast<std::size_t>(part)]);
     m.done[static_cast<std::size_t>(part)] = 1;
+    // The other parts' pairs and marks are seen by the part that ends last.
+    if (m.running.fetch_sub(1, std::memory_order_acq_rel) == 1) m.finish();
 }
 
 void Edge_Search_Parts::finish() {
-    Impl& m = *impl_;
-    if (!m.solid.edges.empty() || !m.index) return;
-    if (std::find(m.done.begin(), m.done.end(), 0) != m.done.end()) return;
-    std::vector<detail::Edge_Pair> pairs;
-    for (std::vector<detail::Edge_Pair>& part : m.found) {
-        pairs.insert(pairs.end(), part.begin(), part.end());
-        std::vector<detail::Edge_Pair>().swap(part);
-    }
-    std::sort(pairs.begin(), pairs.end());
-    pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-    m.solid.edges_simplified = 0;
-    add_creases(m.solid, m.records.records, pairs);
+    impl_->finish();
 }
 
 } // namespace OpenGL

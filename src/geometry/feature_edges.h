@@ -139,10 +139,11 @@ public:
     int part_count() const;
     // Runs one part; distinct parts may run on different threads at the same time. The
     // first part to start gathers and indexes the mesh's face edges while the others
-    // wait for it. Throws Exception for a part out of range.
+    // wait for it; the part that ends last fills the solid's edge list and frees the
+    // records, the index and the pairs. Throws Exception for a part out of range.
     void run_part(int part);
-    // Fills the solid's edge list once every part has run; leaves it empty when a part
-    // did not complete. One thread, after all parts have ended.
+    // Fills the solid's edge list when every part has run and none has yet; leaves it empty
+    // when a part did not complete. One thread, after all parts have ended.
     void finish();
 
 private:

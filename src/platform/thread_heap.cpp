@@ -19,6 +19,18 @@ constexpr std::size_t most_pieces = 32;
 // CPU on the largest load and slowed the cache read; eight cost little and kept most of the gain.
 constexpr int most_heaps = 8;
 
+// A model's close gives back the threads' heaps' free tops. Left to the C library, its mapping and
+// trim thresholds (blocks below the first come from the heaps; a heap's free top above the second
+// goes back to the system when a block at it is freed) follow the largest block mapped apart and
+// freed so far, up to 32 MiB and twice that: after a load's large blocks the threads' heaps kept
+// their tops for good, 11 to 14 MiB resident after a model was closed, beside the next load. The
+// close lowers the trim threshold for its own frees, then fixes both at those highest values
+// (fixing them for the whole process made the first load's peak 2 MiB higher on the railway
+// sample, and giving the tops back at every free cost the furniture model's load 3 % more CPU).
+constexpr int heap_block_limit = 32 << 20;
+constexpr int heap_top_kept = 64 << 20;
+constexpr int heap_top_given_back = 2 << 20;
+
 } // namespace
 
 void reserve_thread_heap(std::size_t bytes) noexcept {
@@ -44,5 +56,18 @@ void reserve_thread_heap(std::size_t bytes) noexcept {
 void limit_heap_arenas() noexcept {
 #ifdef M_ARENA_MAX
     mallopt(M_ARENA_MAX, most_heaps);
+#endif
+}
+
+void give_back_heap_tops(bool at_once) noexcept {
+#if defined(M_MMAP_THRESHOLD) && defined(M_TRIM_THRESHOLD)
+    if (at_once) {
+        mallopt(M_TRIM_THRESHOLD, heap_top_given_back);
+    } else {
+        mallopt(M_MMAP_THRESHOLD, heap_block_limit);
+        mallopt(M_TRIM_THRESHOLD, heap_top_kept);
+    }
+#else
+    (void)at_once;
 #endif
 }

@@ -1,7 +1,12 @@
 #include "platform/worker_threads.h"
 
+#include <pthread.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <condition_variable>
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
@@ -28,6 +33,32 @@ namespace {
 
 using detail::Pooled_Job;
 using detail::Pooled_Worker;
+
+// Below this much under the idle thread's frame its stack pages go back to the system after a
+// job: most jobs never reach that deep and find their pages resident again, and those of the
+// file reader, whose frames take some 200 KiB, stayed resident on every kept thread (2 MiB of
+// a small model's highest point, on nine threads).
+constexpr std::uintptr_t kept_stack_bytes = 64 * 1024;
+
+// The calling thread's stack pages more than kept_stack_bytes below this frame are given back.
+// Nothing lives there between jobs.
+void give_back_deep_stack() noexcept {
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
+    void* low = nullptr;
+    std::size_t size = 0;
+    const bool known = pthread_attr_getstack(&attr, &low, &size) == 0;
+    pthread_attr_destroy(&attr);
+    if (!known || low == nullptr) return;
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    if (page == 0 || (page & (page - 1)) != 0) return;
+    volatile char here = 0;
+    const auto frame = reinterpret_cast<std::uintptr_t>(&here);
+    const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(low) + page - 1) & ~(page - 1);
+    if (frame < begin + kept_stack_bytes + page) return;
+    const std::uintptr_t end = (frame - kept_stack_bytes) & ~(page - 1);
+    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+}
 
 class Worker_Pool {
 public:
@@ -126,6 +157,7 @@ private:
                 job = w.job;
             }
             job->run();
+            give_back_deep_stack();
             // Idle again and the job done at once: a starter right after the join finds this
             // thread, rather than starting another one while it is on its way back.
             bool released = false;

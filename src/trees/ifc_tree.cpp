@@ -8,6 +8,7 @@
 #include "core/progress_bar.h"
 #include "core/strings_pool.h"
 #include "platform/processes.h"
+#include "platform/thread_heap.h"
 
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_entity.h"
@@ -77,7 +78,11 @@ Ifc_Tree::~Ifc_Tree() {
             auto* product = static_cast<Ifc_Product*>(e);
             product->previous_revision = product->next_revision = nullptr;
         }
-    // Every node and entity of the model goes: their frees join the pool's lists at once.
+    // Every node and entity of the model goes: their frees join the pool's lists at once, and
+    // the heaps' tops they free go back to the system (for the close only: what runs next, a
+    // cache read, allocates and frees in large blocks, and a top given back at each of its frees
+    // made it a third slower).
+    give_back_heap_tops(true);
     {
         const Model_Object_Free_Batch frees;
         clear();
@@ -95,6 +100,7 @@ Ifc_Tree::~Ifc_Tree() {
     // the few its first objects take, they and the heap's free memory go back to the system.
     release_free_model_blocks();
     give_back_free_memory();
+    give_back_heap_tops(false);
 }
 
 void Ifc_Tree::clear() {

@@ -233,8 +233,10 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     if (!keep_records) {
         free_step_records();
         // Beyond what the meshes and nodes of a model of this size take, they are memory held
-        // for nothing until the load ends.
-        trim_spare_blocks(4 + model_object_block_count() / 2);
+        // for nothing until the load ends: a small model's faces and rows fill one or two
+        // blocks, and four kept beside them were its highest point (SampleHouse4 29 MiB against
+        // 24). A block more that the faces need is touched fresh, as the object pool's are.
+        trim_spare_blocks(model_object_block_count() / 2);
         malloc_trim(0);
     }
     if (!options.build_meshes) {
@@ -253,6 +255,11 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     }
     OpenGL::Tess_Stop_Scope stop(geometry.cancelled);
     clock.mark(stages.geometry);
+    // The objects still to come (the property nodes and rows, beside and after the meshes) are
+    // few beside the entities', and the load's highest point comes at its end: blocks the
+    // object pool touched ahead for them were counted in it unused (two to four on the roof and
+    // the railway sample). Their blocks are touched as they are taken.
+    const Model_Object_Forecast no_blocks_ahead(0);
     if (properties_beside_geometry(options, geometry)) {
         // The property stages tidy and sort their trees on half as many threads as the build has
         // workers: a small model's build ends long before them (houten kozijnen: the build 15 ms, the

@@ -337,6 +337,32 @@ BOOST_AUTO_TEST_CASE(search_in_parts_gives_the_edges_of_one_search) {
     BOOST_TEST(!OpenGL::Edge_Search_Parts::worth_splitting(large));
 }
 
+// The part that ends last puts the mesh's edges together (the search's memory goes with it, not
+// at the end of the whole edge stage), and a finish after it changes nothing. The searches'
+// edge lists keep no room beyond their points: a mesh keeps its list as long as it lives.
+BOOST_AUTO_TEST_CASE(the_last_part_puts_the_edges_together_and_edge_lists_keep_no_spare_room) {
+    Solid whole, split, spread;
+    add_sphere(whole, Vector3d(0, 0, 0), 0.5, 24, 36);
+    add_sphere(split, Vector3d(0, 0, 0), 0.5, 24, 36);
+    add_sphere(spread, Vector3d(0, 0, 0), 100, 70, 60); // the octree's
+    whole.compute_edges(0);
+    spread.compute_edges(0);
+    BOOST_TEST_REQUIRE(!whole.edges.empty());
+    BOOST_TEST_REQUIRE(!spread.edges.empty());
+    BOOST_TEST(whole.edges.capacity() == whole.edges.size());
+    BOOST_TEST(spread.edges.capacity() == spread.edges.size());
+    OpenGL::Edge_Search_Parts parts(split, 3);
+    {
+        std::vector<std::jthread> threads;
+        for (int p = 0; p < parts.part_count(); ++p)
+            threads.emplace_back([&parts, p] { parts.run_part(p); });
+    }
+    BOOST_TEST((split.edges == whole.edges));
+    BOOST_TEST(split.edges.capacity() == split.edges.size());
+    parts.finish();
+    BOOST_TEST((split.edges == whole.edges));
+}
+
 // Parts that never ran leave the mesh without edges rather than with some of them.
 BOOST_AUTO_TEST_CASE(search_in_parts_with_a_missing_part_gives_no_edges) {
     Solid s;
