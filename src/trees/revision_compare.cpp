@@ -37,9 +37,6 @@ namespace {
 // The wait window's text while models are read.
 constexpr int message_reading_models = 14;
 
-// The pairs told alike side by side: a pair takes a microsecond or two.
-constexpr unsigned compare_threads = 8;
-
 Ifc_Tree_Node* node_of(const Smp_Node* n) {
     return static_cast<Ifc_Tree_Node*>(const_cast<Smp_Node*>(n));
 }
@@ -403,6 +400,10 @@ const State_Colours* colours_of(uint16_t state) {
 
 } // namespace
 
+// A pair takes a microsecond or two: a thread started for fewer than some thousand would not
+// repay its start.
+Revision_Compare_Threads revision_compare_threads;
+
 uint32_t change_state_colour(uint16_t state) {
     const State_Colours* c = colours_of(state);
     return c != nullptr ? c->light : no_state_colour;
@@ -593,13 +594,15 @@ Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& 
         }
         matches.push_back({p, older, false});
     }
-    {
+    if (const Revision_Compare_Threads told = revision_compare_threads; told.threads > 0) {
         const Held_Rows_Reading held;
-        const unsigned threads = std::clamp<unsigned>(usable_processor_count(), 1, compare_threads);
-        for_each_in_runs(matches.size(), 512, 4096, threads, false, [&](std::size_t i) {
-            Match& m = matches[i];
-            m.same = m.older != nullptr && surely_same(*m.older, *m.product, held);
-        });
+        const unsigned threads = std::clamp<unsigned>(usable_processor_count(), 1, told.threads);
+        const std::size_t least = std::max<std::size_t>(told.least_per_thread, 1);
+        for_each_in_runs(matches.size(), std::clamp<std::size_t>(least / 8, 1, 512), least, threads, false,
+                         [&](std::size_t i) {
+                             Match& m = matches[i];
+                             m.same = m.older != nullptr && surely_same(*m.older, *m.product, held);
+                         });
     }
     for (const Match& m : matches) {
         Ifc_Product* p = m.product;

@@ -48,6 +48,19 @@ private:
     Model_Load_Services* previous_;
 };
 
+// The comparison with the pairs told alike first on up to Threads threads of a few pairs each
+// (0: none told first, every pair compared one after the other).
+template <unsigned Threads> class Told_First final : public Comparing_Services {
+public:
+    Told_First() : saved_(revision_compare_threads) { revision_compare_threads = {Threads, 8}; }
+    ~Told_First() override { revision_compare_threads = saved_; }
+    Told_First(const Told_First&) = delete;
+    Told_First& operator=(const Told_First&) = delete;
+
+private:
+    Revision_Compare_Threads saved_;
+};
+
 std::vector<Element> generated_base() {
     std::vector<Element> elements;
     const char* kinds[] = {"IFCWALL", "IFCSLAB", "IFCDOOR"};
@@ -170,6 +183,24 @@ BOOST_AUTO_TEST_CASE(comparing_with_rows_held_gives_what_comparing_with_rows_mad
         BOOST_TEST_CONTEXT("file " << i) {
             BOOST_TEST(compared.files[i].size() > 50u);
             BOOST_TEST(compared.files[i] == reference.files[i]);
+        }
+    }
+}
+
+// The pairs told alike beforehand on several threads, from what both versions hold, leave the
+// comparison as comparing every pair one after the other leaves it.
+BOOST_AUTO_TEST_CASE(pairs_told_alike_first_give_what_comparing_each_pair_gives) {
+    const Outcome reference = compare_generated<Told_First<0>>("revision_reference_each");
+    BOOST_TEST_REQUIRE(reference.files.size() == 3u);
+    for (const Outcome& told : {compare_generated<Told_First<1>>("revision_reference_one"),
+                                compare_generated<Told_First<4>>("revision_reference_four")}) {
+        BOOST_TEST_REQUIRE(told.files.size() == 3u);
+        BOOST_TEST(told.base_rows_still_held == reference.base_rows_still_held);
+        for (std::size_t i = 0; i < told.files.size(); ++i) {
+            BOOST_TEST_CONTEXT("file " << i) {
+                BOOST_TEST(told.files[i].size() > 50u);
+                BOOST_TEST(told.files[i] == reference.files[i]);
+            }
         }
     }
 }
