@@ -11,6 +11,8 @@
 #include "core/hashes.h"
 #include "core/progress_bar.h"
 #include "core/ifc_config.h"
+#include "geometry/face_pool.h"
+#include "geometry/solid.h"
 #include "model/core/ifc_entity_cast.h"
 #include "model/core/model_object_pool.h"
 #include "model/product/ifc_connection_relationships.h"
@@ -23,12 +25,14 @@
 #include "model/registry/ifc_entity_trees.h"
 #include "platform/processes.h"
 #include "platform/unicode_string.h"
+#include "platform/worker_threads.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_progress_bar.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
 #include <vector>
 
@@ -506,7 +510,67 @@ bool compare_products(Ifc_Product* older, Ifc_Product* newer, bool child_names,
     return false;
 }
 
+namespace {
+
+// The faces of the pruned products' own solids, taken from them before the products go and given
+// back to the face pool on a thread of their own while the rest of the revision is merged: walking
+// a million faces one by one was a fifth of the pruning. Nothing reaches them any more.
+class Pruned_Faces {
+public:
+    Pruned_Faces() = default;
+    ~Pruned_Faces() { give_back(); }
+    Pruned_Faces(const Pruned_Faces&) = delete;
+    Pruned_Faces& operator=(const Pruned_Faces&) = delete;
+    // The faces of the product the node's deletion deletes (see ~Ifc_Tree_Node).
+    void take_from(Ifc_Tree_Node& node) {
+        Ifc_Product* product = node.get_product();
+        if (product == nullptr || product->tree_node != &node ||
+            dynamic_cast<Ifc_Tree_Base*>(node.tree()) == nullptr)
+            return;
+        for (const auto& solid : product->solids)
+            if (solid != nullptr && solid->first_face != nullptr) {
+                chains_.push_back(solid->first_face);
+                solid->first_face = nullptr;
+                solid->face_count = 0;
+            }
+    }
+    // Starts giving them back.
+    void start() {
+        if (chains_.empty()) return;
+        try {
+            worker_ = Pooled_Thread([chains = std::move(chains_)] {
+                for (OpenGL::Face* first : chains)
+                    OpenGL::free_face_list(first);
+            });
+        } catch (const std::system_error&) {
+            give_back();
+        }
+        chains_.clear();
+    }
+    // Waits until they are back.
+    void give_back() noexcept {
+        if (worker_.joinable()) worker_.join();
+        for (OpenGL::Face* first : chains_)
+            OpenGL::free_face_list(first);
+        chains_.clear();
+    }
+
+private:
+    std::vector<OpenGL::Face*> chains_;
+    Pooled_Thread worker_;
+};
+
+bool prune_nodes(Ifc_Tree_Node* node, Pruned_Faces* faces);
+
+} // namespace
+
 bool prune_unchanged_nodes(Ifc_Tree_Node* node) {
+    return prune_nodes(node, nullptr);
+}
+
+namespace {
+
+bool prune_nodes(Ifc_Tree_Node* node, Pruned_Faces* faces) {
     const Ifc_Product* product = node->get_product();
     const bool marked = product != nullptr && product->revision_state != revision_unchanged;
     auto* owner = is_group_owner(*node) ? dynamic_cast<Tree_Kv_Building_Node*>(node) : nullptr;
@@ -517,16 +581,19 @@ bool prune_unchanged_nodes(Ifc_Tree_Node* node) {
             c = next;
             continue;
         }
-        if (prune_unchanged_nodes(child) && child->first_child() == nullptr && child->entity == nullptr) {
+        if (prune_nodes(child, faces) && child->first_child() == nullptr && child->entity == nullptr) {
             if (owner != nullptr) owner->forget_group(child);
             delete child;
         }
         c = next;
     }
     if (product == nullptr || node->subtree_has_changes()) return true;
+    if (faces != nullptr) faces->take_from(*node);
     delete node;
     return false;
 }
+
+} // namespace
 
 Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& revision, int n) {
     auto* root = static_cast<Ifc_Tree_Node*>(revision.first());
@@ -625,14 +692,17 @@ Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& 
     if (auto* project = dynamic_cast<Ifc_Project*>(root->entity))
         project->prune_relation_index(revision.entities);
     revision.make_current();
+    Pruned_Faces faces;
     {
         // The unchanged objects go by the ten thousand: their frees join the pool's lists at once.
         const Model_Object_Free_Batch frees;
-        prune_unchanged_nodes(root);
+        prune_nodes(root, &faces);
     }
+    faces.start();
     merge_model_tree(model, revision, true);
     clear_inverse_reference_map();
     group_building_children(root);
+    faces.give_back();
     if (load_progress_bar != nullptr) load_progress_bar->set_text(message_reading_models);
     return root;
 }
