@@ -328,7 +328,6 @@ bool components_surely_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b, con
 }
 
 // compare_products(older, newer, true, false) would answer true, with nothing made or measured.
-// The boxes were asked for before.
 bool surely_same(const Ifc_Product& older, const Ifc_Product& newer, const Held_Rows_Reading& held) {
     if (!newer.geometry_alike_unmeasured(older)) return false;
     const Ifc_Tree_Node* a = older.tree_node;
@@ -577,7 +576,7 @@ bool prune_nodes(Ifc_Tree_Node* node, Pruned_Faces* faces) {
     for (Smp_Node* c = node->first_child(); c != nullptr;) {
         Smp_Node* next = c->next_sibling();
         auto* child = node_of(c);
-        if (child->is_opening() && marked) {
+        if (marked && child->is_opening()) {
             c = next;
             continue;
         }
@@ -652,14 +651,7 @@ Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& 
         if (!is_comparable_product(p)) continue;
         const char16_t* id = p->get_global_id();
         const auto found = id != nullptr ? newest.find(id) : newest.end();
-        Ifc_Product* older = found != newest.end() ? found->second : nullptr;
-        if (older != nullptr) {
-            // The boxes are kept when first asked for; the pairs below only read them.
-            OpenGL::Vector3d lo, hi;
-            older->get_mesh_bounds(lo, hi);
-            p->get_mesh_bounds(lo, hi);
-        }
-        matches.push_back({p, older, false});
+        matches.push_back({p, found != newest.end() ? found->second : nullptr, false});
     }
     if (const Revision_Compare_Threads told = revision_compare_threads; told.threads > 0) {
         const Held_Rows_Reading held;

@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -234,10 +235,11 @@ Boxes compare_boxes(bool mine, const OpenGL::Vector3d& a0, const OpenGL::Vector3
 } // namespace
 
 bool Ifc_Product::geometry_alike_unmeasured(const Ifc_Product& other) const {
-    const Boxes told = compare_boxes(mesh_min.x <= mesh_max.x, mesh_min, mesh_max,
-                                     other.mesh_min.x <= other.mesh_max.x, other.mesh_min, other.mesh_max);
-    if (told != Boxes::alike) return told == Boxes::no_meshes;
-    return same_own_shapes(*this, other);
+    // get_mesh_bounds computes a box again while it has none.
+    if (mesh_min.x == DBL_MAX || other.mesh_min.x == DBL_MAX) return false;
+    return compare_boxes(mesh_min.x <= mesh_max.x, mesh_min, mesh_max, other.mesh_min.x <= other.mesh_max.x,
+                         other.mesh_min, other.mesh_max) == Boxes::alike &&
+           same_own_shapes(*this, other);
 }
 
 bool Ifc_Product::geometry_differs(Ifc_Product* other) {
