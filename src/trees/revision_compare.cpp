@@ -14,6 +14,7 @@
 #include "geometry/face_pool.h"
 #include "geometry/solid.h"
 #include "model/core/ifc_entity_cast.h"
+#include "model/core/ifc_model_globals.h"
 #include "model/core/model_object_pool.h"
 #include "model/product/ifc_connection_relationships.h"
 #include "model/product/ifc_product.h"
@@ -337,6 +338,31 @@ bool surely_same(const Ifc_Product& older, const Ifc_Product& newer, const Held_
     return entity_children_surely_equal(*a, *b, held) && components_surely_equal(*a, *b, held);
 }
 
+// The fields registered for clear_inverse_references during one comparison, in a map of its own
+// when the program set up none.
+class Inverse_References_Scope {
+public:
+    Inverse_References_Scope() : own_(inverse_reference_map == nullptr) {
+        if (own_) inverse_reference_map = &local_;
+    }
+    ~Inverse_References_Scope() {
+        clear_inverse_reference_map();
+        if (own_) inverse_reference_map = nullptr;
+    }
+    Inverse_References_Scope(const Inverse_References_Scope&) = delete;
+    Inverse_References_Scope& operator=(const Inverse_References_Scope&) = delete;
+
+private:
+    Inverse_Reference_Map local_;
+    bool own_;
+};
+
+bool is_connection(int type_code) {
+    return type_code == IfcRelConnectsElements || type_code == IfcRelConnectsPathElements ||
+           type_code == IfcRelConnectsPorts || type_code == IfcRelConnectsPortToElement;
+}
+
+// The fields of a connection (is_connection) registered for clear_inverse_references.
 void register_connection_fields(Ifc_Node* entity) {
     switch (entity->type_code) {
     case IfcRelConnectsElements:
@@ -653,9 +679,10 @@ Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& 
         const auto found = id != nullptr ? newest.find(id) : newest.end();
         matches.push_back({p, found != newest.end() ? found->second : nullptr, false});
     }
-    if (const Revision_Compare_Threads told = revision_compare_threads; told.threads > 0) {
+    const Revision_Compare_Threads told = revision_compare_threads;
+    const unsigned threads = std::clamp<unsigned>(usable_processor_count(), 1, std::max(told.threads, 1u));
+    if (told.threads > 0) {
         const Held_Rows_Reading held;
-        const unsigned threads = std::clamp<unsigned>(usable_processor_count(), 1, told.threads);
         const std::size_t least = std::max<std::size_t>(told.least_per_thread, 1);
         for_each_in_runs(matches.size(), std::clamp<std::size_t>(least / 8, 1, 512), least, threads, false,
                          [&](std::size_t i) {
@@ -678,9 +705,25 @@ Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& 
             p->previous_revision = m.older;
     }
 
-    // Connections to objects that go below lose them instead of pointing at freed entities.
-    for (uint32_t i = 1; i < revision.entities.count(); ++i)
-        if (Ifc_Node* e = revision.entities.at(static_cast<int32_t>(i))) register_connection_fields(e);
+    const Inverse_References_Scope inverse_references;
+    // Connections to objects that go below lose them instead of pointing at freed entities. The
+    // table's millions of slots are looked at side by side for the few connections among them;
+    // slots whose entities wait to be made are asked one by one, as every slot was.
+    const Ifc_Entity_Table& table = revision.entities;
+    std::vector<uint8_t> ask(table.count());
+    for_each_in_runs(ask.size(), 65536, 262144, threads, false, [&](std::size_t i) {
+        const auto id = static_cast<int32_t>(i);
+        const Ifc_Node* e = table.made_at(id);
+        ask[i] = e != nullptr ? is_connection(e->type_code) : table.marked_at(id);
+    });
+    // The merge below looks again at the connections only.
+    std::vector<uint32_t> connections;
+    for (uint32_t i = 1; i < ask.size(); ++i)
+        if (ask[i] != 0)
+            if (Ifc_Node* e = revision.entities.at(static_cast<int32_t>(i))) {
+                register_connection_fields(e);
+                if (is_connection(e->type_code)) connections.push_back(i);
+            }
     if (auto* project = dynamic_cast<Ifc_Project*>(root->entity))
         project->prune_relation_index(revision.entities);
     revision.make_current();
@@ -691,7 +734,7 @@ Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& 
         prune_nodes(root, &faces);
     }
     faces.start();
-    merge_model_tree(model, revision, true);
+    merge_model_tree(model, revision, true, &connections);
     clear_inverse_reference_map();
     group_building_children(root);
     faces.give_back();
