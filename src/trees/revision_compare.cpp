@@ -1,9 +1,9 @@
 #include "trees/revision_compare.h"
 
 #include "trees/group_appliers.h"
-#include "trees/index_runs.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
+#include "trees/index_runs.h"
 #include "trees/model_merge.h"
 #include "trees/property_filling.h"
 
@@ -263,7 +263,8 @@ bool rows_surely_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
     const Smp_Node* x = a.first_child();
     const Smp_Node* y = b.first_child();
     for (; x != nullptr && y != nullptr; x = x->next_sibling(), y = y->next_sibling())
-        if (!names_equal(*node_of(x), *node_of(y)) || plain_value_differs(*node_of(x), *node_of(y)) != Told::same)
+        if (!names_equal(*node_of(x), *node_of(y)) ||
+            plain_value_differs(*node_of(x), *node_of(y)) != Told::same)
             return false;
     return x == nullptr && y == nullptr;
 }
@@ -273,7 +274,8 @@ bool sets_surely_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
     const Smp_Node* y = skip_computed_sets(b.first_child());
     for (; x != nullptr && y != nullptr;
          x = skip_computed_sets(x->next_sibling()), y = skip_computed_sets(y->next_sibling()))
-        if (!names_equal(*node_of(x), *node_of(y)) || !rows_surely_equal(*node_of(x), *node_of(y))) return false;
+        if (!names_equal(*node_of(x), *node_of(y)) || !rows_surely_equal(*node_of(x), *node_of(y)))
+            return false;
     return x == nullptr && y == nullptr;
 }
 

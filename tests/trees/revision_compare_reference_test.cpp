@@ -213,9 +213,10 @@ namespace {
 // two changed walls (the fixture's elements 0 and 5, 0 and 1).
 std::string with_connections(const std::vector<Element>& elements) {
     std::string text = model_text(elements);
-    const std::string connections =
-        "#95=IFCRELCONNECTSELEMENTS('" + global_id("ConnSame") + "',$,'to same',$,$,#106,#206);\n"
-        "#96=IFCRELCONNECTSELEMENTS('" + global_id("ConnMat") + "',$,'to material',$,$,#106,#126);\n";
+    const std::string connections = "#95=IFCRELCONNECTSELEMENTS('" + global_id("ConnSame") +
+                                    "',$,'to same',$,$,#106,#206);\n"
+                                    "#96=IFCRELCONNECTSELEMENTS('" +
+                                    global_id("ConnMat") + "',$,'to material',$,$,#106,#126);\n";
     text.insert(text.find("ENDSEC;\nEND-ISO"), connections);
     return text;
 }
@@ -253,7 +254,8 @@ BOOST_AUTO_TEST_CASE(a_revision_s_connections_join_the_model_without_the_objects
                 .push_back(element_name(c) + ": " + element_name(c->RelatingElement) + " " +
                            element_name(c->RelatedElement));
         }
-    const std::vector<std::string> in_base = {"to same: WallMoved WallSame", "to material: WallMoved WallMaterial"};
+    const std::vector<std::string> in_base = {"to same: WallMoved WallSame",
+                                              "to material: WallMoved WallMaterial"};
     BOOST_TEST(base_connections == in_base, boost::test_tools::per_element());
     // The connection to the unchanged wall connects one object now: it stays behind.
     const std::vector<std::string> in_revision = {"to material: WallMoved WallMaterial"};
