@@ -66,13 +66,23 @@ void move_connection(Ifc_Node& relationship, Ifc_Tree& model, Ifc_Tree& source, 
         forget_entities_left_in(relationship, source.entities);
 }
 
-// Relationships that no tree node reaches, in id order of the source.
-void move_connections(Ifc_Tree& model, Ifc_Tree& source, uint32_t count, bool comparison) {
-    for (uint32_t id = 1; id < count; ++id) {
-        Ifc_Node* entity = source.entities.at(static_cast<int32_t>(id));
-        if (entity != nullptr && !entity->visited && is_connection(entity->type_code))
-            move_connection(*entity, model, source, comparison);
+void move_if_unreached(uint32_t id, Ifc_Tree& model, Ifc_Tree& source, bool comparison) {
+    Ifc_Node* entity = source.entities.at(static_cast<int32_t>(id));
+    if (entity != nullptr && !entity->visited && is_connection(entity->type_code))
+        move_connection(*entity, model, source, comparison);
+}
+
+// Relationships that no tree node reaches, in id order of the source: among the ids given, or
+// every id below count.
+void move_connections(Ifc_Tree& model, Ifc_Tree& source, uint32_t count, bool comparison,
+                      const std::vector<uint32_t>* connections) {
+    if (connections != nullptr) {
+        for (const uint32_t id : *connections)
+            if (id > 0 && id < count) move_if_unreached(id, model, source, comparison);
+        return;
     }
+    for (uint32_t id = 1; id < count; ++id)
+        move_if_unreached(id, model, source, comparison);
 }
 
 // The id translation list for one merge: sized to the source, all 0, so that products and
@@ -104,7 +114,8 @@ void renumber_subtree(Ifc_Tree_Node* root, Ifc_Tree& model, Ifc_Tree& source) {
     renumber_nodes(root, model, source, 0);
 }
 
-void merge_model_tree(Ifc_Tree& model, Ifc_Tree& source, bool comparison) {
+void merge_model_tree(Ifc_Tree& model, Ifc_Tree& source, bool comparison,
+                      const std::vector<uint32_t>* connections) {
     auto* root = static_cast<Ifc_Tree_Node*>(source.first());
     if (root == nullptr) return;
     model.changed = 1;
@@ -121,7 +132,7 @@ void merge_model_tree(Ifc_Tree& model, Ifc_Tree& source, bool comparison) {
     // Entity constructors and node destructors look at the current tables: the model's.
     model.make_current();
     renumber_subtree(root, model, source);
-    move_connections(model, source, count, comparison);
+    move_connections(model, source, count, comparison, connections);
     if (project != nullptr) {
         project->relation_index.remap(translation.list());
         project->last_id = static_cast<int32_t>(model.highest_id());

@@ -3,6 +3,9 @@
 // table under an id above the model's highest.
 #pragma once
 
+#include <cstdint>
+#include <vector>
+
 class Ifc_Tree;
 class Ifc_Tree_Node;
 
@@ -17,7 +20,10 @@ class Ifc_Tree_Node;
 // call it before they are freed (without them only the relationships move). Does nothing when
 // the source has no root. GUI thread; no file may be read meanwhile (the renumbering map and
 // the id translation list are shared).
-void merge_model_tree(Ifc_Tree& model, Ifc_Tree& source, bool comparison = false);
+// connections, when given, holds the ids of every connection of the source in rising order (a
+// comparison has looked at every slot already): only those slots are looked at again.
+void merge_model_tree(Ifc_Tree& model, Ifc_Tree& source, bool comparison = false,
+                      const std::vector<uint32_t>* connections = nullptr);
 
 // Renumbers the entities of the node subtree and of their property nodes into the model and
 // gives each node its entity's new id.

@@ -3,6 +3,7 @@
 #include "trees/group_appliers.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
+#include "trees/index_runs.h"
 #include "trees/model_merge.h"
 #include "trees/property_filling.h"
 
@@ -10,7 +11,11 @@
 #include "core/hashes.h"
 #include "core/progress_bar.h"
 #include "core/ifc_config.h"
+#include "geometry/face_pool.h"
+#include "geometry/solid.h"
 #include "model/core/ifc_entity_cast.h"
+#include "model/core/ifc_model_globals.h"
+#include "model/core/model_object_pool.h"
 #include "model/product/ifc_connection_relationships.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
@@ -19,14 +24,18 @@
 #include "model/product/ifc_tree_node.h"
 #include "model/registry/held_rows.h"
 #include "model/registry/ifc_entity_trees.h"
+#include "platform/processes.h"
 #include "platform/unicode_string.h"
+#include "platform/worker_threads.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_progress_bar.h"
 
 #include <algorithm>
 #include <cmath>
 #include <string_view>
+#include <system_error>
 #include <unordered_map>
+#include <vector>
 
 namespace {
 
@@ -62,6 +71,57 @@ bool same_text(const char16_t* a, const char16_t* b) {
     if (a == b) return true;
     if (a == nullptr || b == nullptr) return false;
     return std::u16string_view(a) == std::u16string_view(b);
+}
+
+enum class Told { same, differ, unknown };
+
+Told told(bool differs) {
+    return differs ? Told::differ : Told::same;
+}
+
+// value_differs for single values and quantities; unknown for rows compared by their display
+// texts. Reads only: any thread.
+Told plain_value_differs(const Ifc_Tree_Node& older, const Ifc_Tree_Node& newer) {
+    if (older.type_code == IfcPropertySingleValue) {
+        // Rows are compared by the hundred thousand: the remembered cast, not dynamic_cast.
+        const auto* a = entity_cast<Ifc_Property_Single_Value>(older.entity);
+        const auto* b = entity_cast<Ifc_Property_Single_Value>(newer.entity);
+        if (a == nullptr || b == nullptr) return told((a == nullptr) != (b == nullptr));
+        const Ifc_Value& x = a->NominalValue;
+        const Ifc_Value& y = b->NominalValue;
+        // A value that became another kind (a number turned text, a value set or cleared) is a
+        // change whatever the payloads hold.
+        if (x.kind != y.kind || x.is_text != y.is_text) return Told::differ;
+        switch (x.kind) {
+        case 0:
+        case 5:
+        case 6:
+        case 7:
+        case 8:
+        case 13:
+        case 14:
+        case 15:
+        case 17:
+        case 19:
+            return Told::same;
+        case 3:
+            return told(!same_text(x.text, y.text));
+        case 1:
+        case 106:
+        case 4:
+            return told(x.integer != y.integer);
+        default:
+            if (x.is_text) return told(!same_text(x.text, y.text));
+            return told(numbers_differ(x.number, y.number));
+        }
+    }
+    if (is_quantity(older.type_code)) {
+        const auto* a = entity_cast<Ifc_Physical_Simple_Quantity>(older.entity);
+        const auto* b = entity_cast<Ifc_Physical_Simple_Quantity>(newer.entity);
+        if (a == nullptr || b == nullptr) return told((a == nullptr) != (b == nullptr));
+        return told(numbers_differ(a->value, b->value));
+    }
+    return Told::unknown;
 }
 
 bool names_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
@@ -195,6 +255,116 @@ bool component_properties_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b, 
     return skip_openings(x) == nullptr && skip_openings(y) == nullptr;
 }
 
+// What compare_products tells of most pairs, told first on several threads from what the two
+// versions hold, reading only: surely the same, with nothing to make or to measure. False stands
+// for "differs, or cannot be told so": those pairs are compared as before, one after the other.
+
+bool rows_surely_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
+    const Smp_Node* x = a.first_child();
+    const Smp_Node* y = b.first_child();
+    for (; x != nullptr && y != nullptr; x = x->next_sibling(), y = y->next_sibling())
+        if (!names_equal(*node_of(x), *node_of(y)) ||
+            plain_value_differs(*node_of(x), *node_of(y)) != Told::same)
+            return false;
+    return x == nullptr && y == nullptr;
+}
+
+bool sets_surely_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
+    const Smp_Node* x = skip_computed_sets(a.first_child());
+    const Smp_Node* y = skip_computed_sets(b.first_child());
+    for (; x != nullptr && y != nullptr;
+         x = skip_computed_sets(x->next_sibling()), y = skip_computed_sets(y->next_sibling()))
+        if (!names_equal(*node_of(x), *node_of(y)) || !rows_surely_equal(*node_of(x), *node_of(y)))
+            return false;
+    return x == nullptr && y == nullptr;
+}
+
+// held_properties(a, b) == Lists::equal.
+bool held_surely_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b, const Held_Rows_Reading& held) {
+    const Ifc_Tree_Node* hx = held_property_node(a);
+    const Ifc_Tree_Node* hy = held_property_node(b);
+    if (hx == nullptr || hy == nullptr ||
+        ((hx->view_flags | hy->view_flags) & node_properties_waiting) != 0 ||
+        (hx->view_flags & hy->view_flags & node_rows_held) == 0)
+        return false;
+    return sets_surely_equal(*hx, *hy) && held.alike(hx, hy);
+}
+
+// The node's property_node() when reading it makes nothing; false in known when it would.
+const Ifc_Tree_Node* plain_property_node(const Ifc_Tree_Node& node, bool& known) {
+    known = true;
+    if (node.entity == nullptr) return nullptr;
+    if (const auto* object = entity_cast<Ifc_Object>(node.entity)) {
+        const Ifc_Tree_Node* p = object->property_node;
+        known = p == nullptr || (p->view_flags & (node_rows_held | node_properties_waiting)) == 0;
+        return p;
+    }
+    return node.entity->get_tree_node();
+}
+
+// entity_children_equal(a, b) without making anything.
+bool entity_children_surely_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b,
+                                  const Held_Rows_Reading& held) {
+    if (held_surely_equal(a, b, held)) return true;
+    bool known_x = false, known_y = false;
+    const Ifc_Tree_Node* x = plain_property_node(a, known_x);
+    const Ifc_Tree_Node* y = plain_property_node(b, known_y);
+    if (!known_x || !known_y) return false;
+    if (x == nullptr || y == nullptr) return x == nullptr && y == nullptr;
+    return sets_surely_equal(*x, *y);
+}
+
+// component_properties_equal(a, b, false) without making anything.
+bool components_surely_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b, const Held_Rows_Reading& held) {
+    const Smp_Node* x = skip_openings(a.first_child());
+    const Smp_Node* y = skip_openings(b.first_child());
+    for (; x != nullptr && y != nullptr;
+         x = skip_openings(x->next_sibling()), y = skip_openings(y->next_sibling())) {
+        if (held_surely_equal(*node_of(x), *node_of(y), held)) continue;
+        bool known_x = false, known_y = false;
+        const Ifc_Tree_Node* px = plain_property_node(*node_of(x), known_x);
+        const Ifc_Tree_Node* py = plain_property_node(*node_of(y), known_y);
+        if (!known_x || !known_y) return false;
+        if (px != nullptr && py != nullptr && !sets_surely_equal(*px, *py)) return false;
+    }
+    return x == nullptr && y == nullptr;
+}
+
+// compare_products(older, newer, true, false) would answer true, with nothing made or measured.
+bool surely_same(const Ifc_Product& older, const Ifc_Product& newer, const Held_Rows_Reading& held) {
+    if (!newer.geometry_alike_unmeasured(older)) return false;
+    const Ifc_Tree_Node* a = older.tree_node;
+    const Ifc_Tree_Node* b = newer.tree_node;
+    if (a == nullptr || b == nullptr) return true;
+    if (a->type_code != IfcSpace && node_signature(*a, true) != node_signature(*b, true)) return false;
+    return entity_children_surely_equal(*a, *b, held) && components_surely_equal(*a, *b, held);
+}
+
+// The fields registered for clear_inverse_references during one comparison, in a map of its own
+// when the program set up none.
+class Inverse_References_Scope {
+public:
+    Inverse_References_Scope() : own_(inverse_reference_map == nullptr) {
+        if (own_) inverse_reference_map = &local_;
+    }
+    ~Inverse_References_Scope() {
+        clear_inverse_reference_map();
+        if (own_) inverse_reference_map = nullptr;
+    }
+    Inverse_References_Scope(const Inverse_References_Scope&) = delete;
+    Inverse_References_Scope& operator=(const Inverse_References_Scope&) = delete;
+
+private:
+    Inverse_Reference_Map local_;
+    bool own_;
+};
+
+bool is_connection(int type_code) {
+    return type_code == IfcRelConnectsElements || type_code == IfcRelConnectsPathElements ||
+           type_code == IfcRelConnectsPorts || type_code == IfcRelConnectsPortToElement;
+}
+
+// The fields of a connection (is_connection) registered for clear_inverse_references.
 void register_connection_fields(Ifc_Node* entity) {
     switch (entity->type_code) {
     case IfcRelConnectsElements:
@@ -261,6 +431,10 @@ const State_Colours* colours_of(uint16_t state) {
 
 } // namespace
 
+// A pair takes a microsecond or two: a thread started for fewer than some thousand would not
+// repay its start.
+Revision_Compare_Threads revision_compare_threads;
+
 uint32_t change_state_colour(uint16_t state) {
     const State_Colours* c = colours_of(state);
     return c != nullptr ? c->light : no_state_colour;
@@ -305,45 +479,8 @@ uint32_t node_signature(const Ifc_Tree_Node& node, bool child_names) {
 }
 
 bool value_differs(const Ifc_Tree_Node& older, const Ifc_Tree_Node& newer) {
-    if (older.type_code == IfcPropertySingleValue) {
-        // Rows are compared by the hundred thousand: the remembered cast, not dynamic_cast.
-        const auto* a = entity_cast<Ifc_Property_Single_Value>(older.entity);
-        const auto* b = entity_cast<Ifc_Property_Single_Value>(newer.entity);
-        if (a == nullptr || b == nullptr) return (a == nullptr) != (b == nullptr);
-        const Ifc_Value& x = a->NominalValue;
-        const Ifc_Value& y = b->NominalValue;
-        // A value that became another kind (a number turned text, a value set or cleared) is a
-        // change whatever the payloads hold.
-        if (x.kind != y.kind || x.is_text != y.is_text) return true;
-        switch (x.kind) {
-        case 0:
-        case 5:
-        case 6:
-        case 7:
-        case 8:
-        case 13:
-        case 14:
-        case 15:
-        case 17:
-        case 19:
-            return false;
-        case 3:
-            return !same_text(x.text, y.text);
-        case 1:
-        case 106:
-        case 4:
-            return x.integer != y.integer;
-        default:
-            if (x.is_text) return !same_text(x.text, y.text);
-            return numbers_differ(x.number, y.number);
-        }
-    }
-    if (is_quantity(older.type_code)) {
-        const auto* a = entity_cast<Ifc_Physical_Simple_Quantity>(older.entity);
-        const auto* b = entity_cast<Ifc_Physical_Simple_Quantity>(newer.entity);
-        if (a == nullptr || b == nullptr) return (a == nullptr) != (b == nullptr);
-        return numbers_differ(a->value, b->value);
-    }
+    if (const Told plain = plain_value_differs(older, newer); plain != Told::unknown)
+        return plain == Told::differ;
     UnicodeString x, y;
     older.get_display_text(x);
     newer.get_display_text(y);
@@ -400,27 +537,90 @@ bool compare_products(Ifc_Product* older, Ifc_Product* newer, bool child_names,
     return false;
 }
 
+namespace {
+
+// The faces of the pruned products' own solids, taken from them before the products go and given
+// back to the face pool on a thread of their own while the rest of the revision is merged: walking
+// a million faces one by one was a fifth of the pruning. Nothing reaches them any more.
+class Pruned_Faces {
+public:
+    Pruned_Faces() = default;
+    ~Pruned_Faces() { give_back(); }
+    Pruned_Faces(const Pruned_Faces&) = delete;
+    Pruned_Faces& operator=(const Pruned_Faces&) = delete;
+    // The faces of the product the node's deletion deletes (see ~Ifc_Tree_Node).
+    void take_from(Ifc_Tree_Node& node) {
+        Ifc_Product* product = node.get_product();
+        if (product == nullptr || product->tree_node != &node ||
+            dynamic_cast<Ifc_Tree_Base*>(node.tree()) == nullptr)
+            return;
+        for (const auto& solid : product->solids)
+            if (solid != nullptr && solid->first_face != nullptr) {
+                chains_.push_back(solid->first_face);
+                solid->first_face = nullptr;
+                solid->face_count = 0;
+            }
+    }
+    // Starts giving them back.
+    void start() {
+        if (chains_.empty()) return;
+        try {
+            worker_ = Pooled_Thread([chains = std::move(chains_)] {
+                for (OpenGL::Face* first : chains)
+                    OpenGL::free_face_list(first);
+            });
+        } catch (const std::system_error&) {
+            give_back();
+        }
+        chains_.clear();
+    }
+    // Waits until they are back.
+    void give_back() noexcept {
+        if (worker_.joinable()) worker_.join();
+        for (OpenGL::Face* first : chains_)
+            OpenGL::free_face_list(first);
+        chains_.clear();
+    }
+
+private:
+    std::vector<OpenGL::Face*> chains_;
+    Pooled_Thread worker_;
+};
+
+bool prune_nodes(Ifc_Tree_Node* node, Pruned_Faces* faces);
+
+} // namespace
+
 bool prune_unchanged_nodes(Ifc_Tree_Node* node) {
+    return prune_nodes(node, nullptr);
+}
+
+namespace {
+
+bool prune_nodes(Ifc_Tree_Node* node, Pruned_Faces* faces) {
     const Ifc_Product* product = node->get_product();
     const bool marked = product != nullptr && product->revision_state != revision_unchanged;
     auto* owner = is_group_owner(*node) ? dynamic_cast<Tree_Kv_Building_Node*>(node) : nullptr;
     for (Smp_Node* c = node->first_child(); c != nullptr;) {
         Smp_Node* next = c->next_sibling();
         auto* child = node_of(c);
-        if (child->is_opening() && marked) {
+        if (marked && child->is_opening()) {
             c = next;
             continue;
         }
-        if (prune_unchanged_nodes(child) && child->first_child() == nullptr && child->entity == nullptr) {
+        if (prune_nodes(child, faces) && child->first_child() == nullptr && child->entity == nullptr) {
             if (owner != nullptr) owner->forget_group(child);
             delete child;
         }
         c = next;
     }
     if (product == nullptr || node->subtree_has_changes()) return true;
+    if (faces != nullptr) faces->take_from(*node);
     delete node;
     return false;
 }
+
+} // namespace
 
 Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& revision, int n) {
     auto* root = static_cast<Ifc_Tree_Node*>(revision.first());
@@ -463,35 +663,83 @@ Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& 
     for (Smp_Node* r = base.first_child(); r != nullptr; r = r->next_sibling())
         register_file(*static_cast<Ifc_File_Node*>(r));
 
+    // The revision's objects in tree order with the versions they are compared with (null: added).
+    struct Match {
+        Ifc_Product* product;
+        Ifc_Product* older;
+        bool same;
+    };
+    std::vector<Match> matches;
+    matches.reserve(total);
     uint32_t walked = 0;
     for (Smp_Node* s = root; s != nullptr; s = s->next()) {
         // The comparison cannot be stopped: the answer of the progress call is not asked.
         if (++walked % 100 == 0) report_load_progress(static_cast<int>(uint64_t{walked} * 100 / total));
         Ifc_Product* p = node_of(s)->get_product();
         if (!is_comparable_product(p)) continue;
-        p->added_in_revision = n;
         const char16_t* id = p->get_global_id();
         const auto found = id != nullptr ? newest.find(id) : newest.end();
-        if (found == newest.end()) {
+        matches.push_back({p, found != newest.end() ? found->second : nullptr, false});
+    }
+    const Revision_Compare_Threads told = revision_compare_threads;
+    const unsigned threads = std::clamp<unsigned>(usable_processor_count(), 1, std::max(told.threads, 1u));
+    if (told.threads > 0) {
+        const Held_Rows_Reading held;
+        const std::size_t least = std::max<std::size_t>(told.least_per_thread, 1);
+        for_each_in_runs(matches.size(), std::clamp<std::size_t>(least / 8, 1, 512), least, threads, false,
+                         [&](std::size_t i) {
+                             Match& m = matches[i];
+                             m.same = m.older != nullptr && surely_same(*m.older, *m.product, held);
+                         });
+    }
+    for (const Match& m : matches) {
+        Ifc_Product* p = m.product;
+        p->added_in_revision = n;
+        if (m.older == nullptr) {
             p->add_revision_flags(revision_added);
             continue;
         }
-        Ifc_Product* older = found->second;
-        older->remove_revision_flags(revision_deleted);
-        older->deleted_in_revision = 0;
-        compare_products(older, p, true, false);
+        m.older->remove_revision_flags(revision_deleted);
+        m.older->deleted_in_revision = 0;
+        if (!m.same)
+            compare_products(m.older, p, true, false);
+        else if (p->revision_state == revision_unchanged)
+            p->previous_revision = m.older;
     }
 
-    // Connections to objects that go below lose them instead of pointing at freed entities.
-    for (uint32_t i = 1; i < revision.entities.count(); ++i)
-        if (Ifc_Node* e = revision.entities.at(static_cast<int32_t>(i))) register_connection_fields(e);
+    const Inverse_References_Scope inverse_references;
+    // Connections to objects that go below lose them instead of pointing at freed entities. The
+    // table's millions of slots are looked at side by side for the few connections among them;
+    // slots whose entities wait to be made are asked one by one, as every slot was.
+    const Ifc_Entity_Table& table = revision.entities;
+    std::vector<uint8_t> ask(table.count());
+    for_each_in_runs(ask.size(), 65536, 262144, threads, false, [&](std::size_t i) {
+        const auto id = static_cast<int32_t>(i);
+        const Ifc_Node* e = table.made_at(id);
+        ask[i] = e != nullptr ? is_connection(e->type_code) : table.marked_at(id);
+    });
+    // The merge below looks again at the connections only.
+    std::vector<uint32_t> connections;
+    for (uint32_t i = 1; i < ask.size(); ++i)
+        if (ask[i] != 0)
+            if (Ifc_Node* e = revision.entities.at(static_cast<int32_t>(i))) {
+                register_connection_fields(e);
+                if (is_connection(e->type_code)) connections.push_back(i);
+            }
     if (auto* project = dynamic_cast<Ifc_Project*>(root->entity))
         project->prune_relation_index(revision.entities);
     revision.make_current();
-    prune_unchanged_nodes(root);
-    merge_model_tree(model, revision, true);
+    Pruned_Faces faces;
+    {
+        // The unchanged objects go by the ten thousand: their frees join the pool's lists at once.
+        const Model_Object_Free_Batch frees;
+        prune_nodes(root, &faces);
+    }
+    faces.start();
+    merge_model_tree(model, revision, true, &connections);
     clear_inverse_reference_map();
     group_building_children(root);
+    faces.give_back();
     if (load_progress_bar != nullptr) load_progress_bar->set_text(message_reading_models);
     return root;
 }

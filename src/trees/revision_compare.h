@@ -6,6 +6,7 @@
 // GUI thread.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 class Ifc_File_Node;
@@ -44,6 +45,17 @@ bool compare_products(Ifc_Product* older, Ifc_Product* newer, bool child_names, 
 // marks, and emptied grouping nodes; openings of a marked product stay. False when node
 // itself went.
 bool prune_unchanged_nodes(Ifc_Tree_Node* node);
+
+// Before the comparison proper, the matched pairs are told surely alike where they can be from
+// what both versions hold, reading only, on up to `threads` threads (this one among them; never
+// more than the processors the process may use), each with at least `least_per_thread` pairs; the
+// rest are compared one after the other. 0 threads: every pair is compared one after the other.
+// The outcome is the same for every setting. GUI thread.
+struct Revision_Compare_Threads {
+    unsigned threads = 8;
+    std::size_t least_per_thread = 4096;
+};
+extern Revision_Compare_Threads revision_compare_threads;
 
 // Compares the revision tree (built, its parsed records still there) with base and base's
 // revisions, numbering its products n, and merges what is left of it into the model after its

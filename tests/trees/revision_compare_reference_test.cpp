@@ -15,10 +15,12 @@
 #include "trees/revisions.h"
 
 #include "core/ifc_config.h"
+#include "model/product/ifc_connection_relationships.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "model/registry/held_rows.h"
 #include "model/registry/ifc_entity_table.h"
+#include "step/generated/ifc_entity_types.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -46,6 +48,19 @@ public:
 
 private:
     Model_Load_Services* previous_;
+};
+
+// The comparison with the pairs told alike first on up to Threads threads of a few pairs each
+// (0: none told first, every pair compared one after the other).
+template <unsigned Threads> class Told_First final : public Comparing_Services {
+public:
+    Told_First() : saved_(revision_compare_threads) { revision_compare_threads = {Threads, 8}; }
+    ~Told_First() override { revision_compare_threads = saved_; }
+    Told_First(const Told_First&) = delete;
+    Told_First& operator=(const Told_First&) = delete;
+
+private:
+    Revision_Compare_Threads saved_;
 };
 
 std::vector<Element> generated_base() {
@@ -172,6 +187,79 @@ BOOST_AUTO_TEST_CASE(comparing_with_rows_held_gives_what_comparing_with_rows_mad
             BOOST_TEST(compared.files[i] == reference.files[i]);
         }
     }
+}
+
+// The pairs told alike beforehand on several threads, from what both versions hold, leave the
+// comparison as comparing every pair one after the other leaves it.
+BOOST_AUTO_TEST_CASE(pairs_told_alike_first_give_what_comparing_each_pair_gives) {
+    const Outcome reference = compare_generated<Told_First<0>>("revision_reference_each");
+    BOOST_TEST_REQUIRE(reference.files.size() == 3u);
+    for (const Outcome& told : {compare_generated<Told_First<1>>("revision_reference_one"),
+                                compare_generated<Told_First<4>>("revision_reference_four")}) {
+        BOOST_TEST_REQUIRE(told.files.size() == 3u);
+        BOOST_TEST(told.base_rows_still_held == reference.base_rows_still_held);
+        for (std::size_t i = 0; i < told.files.size(); ++i) {
+            BOOST_TEST_CONTEXT("file " << i) {
+                BOOST_TEST(told.files[i].size() > 50u);
+                BOOST_TEST(told.files[i] == reference.files[i]);
+            }
+        }
+    }
+}
+
+namespace {
+
+// The model text with two connections of its elements: a changed wall with an unchanged one, and
+// two changed walls (the fixture's elements 0 and 5, 0 and 1).
+std::string with_connections(const std::vector<Element>& elements) {
+    std::string text = model_text(elements);
+    const std::string connections = "#95=IFCRELCONNECTSELEMENTS('" + global_id("ConnSame") +
+                                    "',$,'to same',$,$,#106,#206);\n"
+                                    "#96=IFCRELCONNECTSELEMENTS('" +
+                                    global_id("ConnMat") + "',$,'to material',$,$,#106,#126);\n";
+    text.insert(text.find("ENDSEC;\nEND-ISO"), connections);
+    return text;
+}
+
+std::string element_name(const Ifc_Node* element) {
+    const Pooled_Text name = element != nullptr ? element->get_name() : nullptr;
+    return name != nullptr ? UnicodeString(name).to_utf8() : std::string("-");
+}
+
+} // namespace
+
+// The connections of a revision between objects it keeps join the model with them; one that
+// held an unchanged object, which goes, loses it instead of pointing at it, and stays behind.
+BOOST_AUTO_TEST_CASE(a_revision_s_connections_join_the_model_without_the_objects_that_went) {
+    Scratch_Folder folder("revision_reference_connections");
+    Scoped_Settings settings(folder);
+    settings.config.create_stuct_groups = false;
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    Comparing_Services services;
+    Ifc_Tree model;
+    Ifc_File_Tree pending;
+    queue_file(pending, folder.write("base.ifc", with_connections(base_elements)));
+    BOOST_TEST_REQUIRE(load_files(model, pending, {}).loaded == 1u);
+    const uint32_t base_count = model.entities.count();
+    Ifc_File_Tree queue;
+    queue_file(queue, folder.write("rev.ifc", with_connections(revised_elements())), "rev.ifc");
+    BOOST_TEST_REQUIRE(load_revisions(model, queue, model.files.first_file(), {}) == model_load_ok);
+    std::vector<std::string> base_connections, revision_connections;
+    for (uint32_t i = 1; i < model.entities.count(); ++i)
+        if (const Ifc_Node* e = model.entities.at(static_cast<int32_t>(i));
+            e != nullptr && e->type_code == IfcRelConnectsElements) {
+            const auto* c = static_cast<const Ifc_Rel_Connects_Elements*>(e);
+            (i < base_count ? base_connections : revision_connections)
+                .push_back(element_name(c) + ": " + element_name(c->RelatingElement) + " " +
+                           element_name(c->RelatedElement));
+        }
+    const std::vector<std::string> in_base = {"to same: WallMoved WallSame",
+                                              "to material: WallMoved WallMaterial"};
+    BOOST_TEST(base_connections == in_base, boost::test_tools::per_element());
+    // The connection to the unchanged wall connects one object now: it stays behind.
+    const std::vector<std::string> in_revision = {"to material: WallMoved WallMaterial"};
+    BOOST_TEST(revision_connections == in_revision, boost::test_tools::per_element());
 }
 
 BOOST_AUTO_TEST_SUITE_END()

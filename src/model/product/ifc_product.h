@@ -123,6 +123,10 @@ public:
     void remove_revision_flags(uint16_t bits);
     bool matches_revision_filter(uint32_t filter) const { return (revision_state & filter) != 0; }
     bool geometry_differs(Ifc_Product* other);
+    // Whether geometry_differs(other) answers false without measuring: boxes alike and the very
+    // same own faces. Reads the boxes kept and changes nothing: any thread, while neither product
+    // changes. False when it cannot tell (a box not kept yet, no mesh on either side).
+    bool geometry_alike_unmeasured(const Ifc_Product& other) const;
     bool has_geometry() const;
 
     // What the shape representations place (see Placed_Count), counted by multiplying.

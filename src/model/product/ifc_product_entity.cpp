@@ -18,6 +18,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 
@@ -220,16 +221,34 @@ bool same_own_shapes(const Ifc_Product& a, const Ifc_Product& b) {
     return true;
 }
 
+enum class Boxes { differ, no_meshes, alike };
+
+// The first steps of geometry_differs, from the two boxes.
+Boxes compare_boxes(bool mine, const OpenGL::Vector3d& a0, const OpenGL::Vector3d& a1, bool theirs,
+                    const OpenGL::Vector3d& b0, const OpenGL::Vector3d& b1) {
+    if (!mine) return theirs ? Boxes::differ : Boxes::no_meshes;
+    if (!theirs) return Boxes::differ;
+    if (OpenGL::distance(a0, b0) >= 0.01 || OpenGL::distance(a1, b1) >= 0.01) return Boxes::differ;
+    return Boxes::alike;
+}
+
 } // namespace
+
+bool Ifc_Product::geometry_alike_unmeasured(const Ifc_Product& other) const {
+    // get_mesh_bounds computes a box again while it has none.
+    if (mesh_min.x == DBL_MAX || other.mesh_min.x == DBL_MAX) return false;
+    return compare_boxes(mesh_min.x <= mesh_max.x, mesh_min, mesh_max, other.mesh_min.x <= other.mesh_max.x,
+                         other.mesh_min, other.mesh_max) == Boxes::alike &&
+           same_own_shapes(*this, other);
+}
 
 bool Ifc_Product::geometry_differs(Ifc_Product* other) {
     if (other == nullptr) return true;
     OpenGL::Vector3d a0, a1, b0, b1;
     const bool mine = get_mesh_bounds(a0, a1);
     const bool theirs = other->get_mesh_bounds(b0, b1);
-    if (!mine) return theirs;
-    if (!theirs) return true;
-    if (OpenGL::distance(a0, b0) >= 0.01 || OpenGL::distance(a1, b1) >= 0.01) return true;
+    if (const Boxes told = compare_boxes(mine, a0, a1, theirs, b0, b1); told != Boxes::alike)
+        return told == Boxes::differ;
     // Same box: the area, then the areas facing each way, tell a turned or reshaped element apart.
     if (same_own_shapes(*this, *other)) return false;
     double area_a = 0, area_b = 0, sums_a[6], sums_b[6];

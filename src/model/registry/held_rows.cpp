@@ -106,13 +106,17 @@ void Held_Rows::forget_node_table() {
     tables_.nodes = nullptr;
 }
 
+void Held_Rows::sort_runs() {
+    if (sorted_) return;
+    std::stable_sort(runs_.begin(), runs_.end(),
+                     [](const Run& a, const Run& b) { return holder_less(a.holder, b.holder); });
+    sorted_ = true;
+}
+
 std::pair<std::vector<Held_Rows::Run>::iterator, std::vector<Held_Rows::Run>::iterator>
 Held_Rows::runs_of(const Ifc_Tree_Node* holder) {
     const auto by_holder = [](const Run& a, const Run& b) { return holder_less(a.holder, b.holder); };
-    if (!sorted_) {
-        std::stable_sort(runs_.begin(), runs_.end(), by_holder);
-        sorted_ = true;
-    }
+    sort_runs();
     return std::equal_range(runs_.begin(), runs_.end(), Run{const_cast<Ifc_Tree_Node*>(holder), 0, 0, 0},
                             by_holder);
 }
@@ -228,6 +232,25 @@ void make_held_rows(Ifc_Tree_Node* holder) {
 }
 
 bool held_rows_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b) {
+    const std::lock_guard lock(held_lock);
+    return Held_Rows::rows_alike(a, b);
+}
+
+Held_Rows_Reading::Held_Rows_Reading() {
+    held_lock.lock();
+    for (Held_Rows* model : held_models())
+        model->sort_runs();
+}
+
+Held_Rows_Reading::~Held_Rows_Reading() {
+    held_lock.unlock();
+}
+
+bool Held_Rows_Reading::alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b) const {
+    return Held_Rows::rows_alike(a, b);
+}
+
+bool Held_Rows::rows_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b) {
     if (a == nullptr || b == nullptr || (a->view_flags & node_rows_held) == 0 ||
         (b->view_flags & node_rows_held) == 0)
         return false;
@@ -251,7 +274,6 @@ bool held_rows_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b) {
         }
         return found;
     };
-    const std::lock_guard lock(held_lock);
     const Runs x = runs_of(a);
     const Runs y = runs_of(b);
     if (x.model == nullptr || y.model == nullptr) return false;

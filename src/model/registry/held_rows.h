@@ -91,7 +91,11 @@ private:
     friend bool held_rows_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b);
     friend void forget_held_rows(const Ifc_Tree_Node* holder) noexcept;
     friend void move_held_rows(Ifc_Tree_Node& holder, Ifc_Entity_Table& target, Ifc_Entity_Table& source);
+    friend class Held_Rows_Reading;
     std::pair<std::vector<Run>::iterator, std::vector<Run>::iterator> runs_of(const Ifc_Tree_Node* holder);
+    void sort_runs();
+    // held_rows_alike with the lock held, or under a Held_Rows_Reading (every model's runs sorted).
+    static bool rows_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b);
     // Runs the action on each run of the holder's whose rows still wait; whether there was one.
     template <typename Action> bool for_each_waiting_run_of(const Ifc_Tree_Node* holder, Action action);
     bool make_runs_of(Ifc_Tree_Node* holder);
@@ -119,6 +123,19 @@ void make_held_rows(Ifc_Tree_Node* holder);
 // captions, set names and values (numbers bit for bit). False when either holds none, or when they
 // cannot be told alike without making them (rows of other values may still show alike).
 bool held_rows_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b);
+// While it lives, held_rows_alike for threads side by side: every model's held rows stay as they
+// are (the scope holds the lock that making, moving or forgetting rows takes, on the thread that
+// made it) and alike reads them without taking it, on any thread. The thread that made the scope
+// may join the readers; it must not wait for another thread that makes or forgets rows.
+class Held_Rows_Reading {
+public:
+    Held_Rows_Reading();
+    ~Held_Rows_Reading();
+    Held_Rows_Reading(const Held_Rows_Reading&) = delete;
+    Held_Rows_Reading& operator=(const Held_Rows_Reading&) = delete;
+    // held_rows_alike(a, b).
+    bool alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b) const;
+};
 // A marked property node going away: its rows are never made.
 void forget_held_rows(const Ifc_Tree_Node* holder) noexcept;
 // While a merge renumbers the entities of the source table into the target, at the point where

@@ -41,6 +41,11 @@ public:
         const auto bits = reinterpret_cast<uintptr_t>(slot(static_cast<uint32_t>(id)));
         return (bits & 1) != 0 && bits != damaged_mark_bits;
     }
+    // Whether the slot holds a mark (a waiting or a damaged record), not an entity or nothing.
+    bool marked_at(int32_t id) const {
+        if (id < 0 || static_cast<uint32_t>(id) >= items_.count()) return false;
+        return (reinterpret_cast<uintptr_t>(slot(static_cast<uint32_t>(id))) & 1) != 0;
+    }
     Ifc_Node* made_at(int32_t id) const {
         if (id < 0 || static_cast<uint32_t>(id) >= items_.count()) return nullptr;
         Ifc_Node* const entity = slot(static_cast<uint32_t>(id));

@@ -14,6 +14,7 @@
 #include <cassert>
 #include <cstdint>
 #include <memory>
+#include <typeinfo>
 
 namespace {
 
@@ -455,8 +456,12 @@ void renumber_node_entities(Ifc_Entity_Table& target, Ifc_Entity_Table& source, 
 Ifc_Tree_Node* detach_node_entities(Ifc_Tree_Node* node) {
     if (node == nullptr) return nullptr;
     const Smp_Node* end = node->next_skip_children();
-    for (Smp_Node* n = node; n != nullptr; n = next_in_subtree(n, end))
-        if (auto* tree_node = dynamic_cast<Ifc_Tree_Node*>(n)) tree_node->entity = nullptr;
+    for (Smp_Node* n = node; n != nullptr; n = next_in_subtree(n, end)) {
+        // Property trees are made of plain tree nodes; the cast is for the rest.
+        auto* tree_node = typeid(*n) == typeid(Ifc_Tree_Node) ? static_cast<Ifc_Tree_Node*>(n)
+                                                              : dynamic_cast<Ifc_Tree_Node*>(n);
+        if (tree_node != nullptr) tree_node->entity = nullptr;
+    }
     return nullptr;
 }
 
