@@ -17,6 +17,7 @@
 // cpu_s that of the whole process during it, the parsing threads included.
 #include "bench_support.h"
 
+#include "core/dptr_vct.h"
 #include "step/ifc_file.h"
 #include "step/step_reader.h"
 #include "step/step_reader_state.h"
@@ -33,21 +34,18 @@
 
 namespace {
 
-// The model's record table lives above the reader; a vector does for timing.
+// The model's record table lives above the reader; the same list does for timing (the slots of a large
+// table come as fresh zero pages, touched by the stores).
 class Bench_Record_Table : public Step_Record_Table {
 public:
-    bool store(uint32_t id, Step_Entity* record) override {
-        if (id >= items_.size()) items_.resize(std::max<std::size_t>(id + 1, items_.size() * 2), nullptr);
-        bool taken = items_[id] != nullptr;
-        items_[id] = record;
-        return taken;
-    }
-    Step_Entity* at(uint32_t id) const override { return id < items_.size() ? items_[id] : nullptr; }
-    uint32_t count() const override { return static_cast<uint32_t>(items_.size()); }
-    void release() override { items_ = {}; }
+    bool store(uint32_t id, Step_Entity* record) override { return items_.set_at(id, record); }
+    Step_Entity* at(uint32_t id) const override { return id < items_.count() ? items_[id] : nullptr; }
+    uint32_t count() const override { return items_.count(); }
+    void release() override { items_.clear(); }
+    Step_Entity** shared_slots() override { return items_.items(); }
 
 private:
-    std::vector<Step_Entity*> items_;
+    Dptr_vct<Step_Entity*> items_{0x10000};
 };
 
 struct Digest {

@@ -18,6 +18,11 @@ public:
     virtual uint32_t count() const = 0;
     // Empties the table and frees its storage.
     virtual void release() = 0;
+    // The table's slots [0, count()) as one array, when the table lets several threads store into
+    // distinct slots below its count at once, each slot written as an atomic pointer (std::atomic_ref),
+    // while nothing else uses the table; the reader then stores the records of a read in chunks
+    // from the threads that renumber them. nullptr: stores one at a time through store() only.
+    virtual Step_Entity** shared_slots() { return nullptr; }
 };
 
 // The table of the model being read or built; set by the model code before

@@ -20,6 +20,9 @@ public:
     Step_Entity* at(std::uint32_t id) const override { return id < items_.count() ? items_[id] : nullptr; }
     std::uint32_t count() const override { return items_.count(); }
     void release() override { items_.clear(); }
+    // A slot below the count is a plain pointer of the list's block: a store there writes that slot
+    // alone (set_at neither grows the list nor moves its count).
+    Step_Entity** shared_slots() override { return items_.items(); }
     std::uint32_t capacity() const { return items_.capacity(); }
 
 private:

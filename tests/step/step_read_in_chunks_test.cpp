@@ -62,6 +62,13 @@ struct Chunks_Fixture : Step_Read_Fixture {
         set_step_read_split(chunk, threads);
         return read_listing(bytes);
     }
+    // The same read into a table that takes stores of distinct slots from several threads at once.
+    std::string in_chunks_shared(const std::string& bytes, std::size_t chunk, unsigned threads) {
+        table.shares_slots = true;
+        std::string listing = in_chunks(bytes, chunk, threads);
+        table.shares_slots = false;
+        return listing;
+    }
     // The same bytes read from a file on disk, whose chunks each thread reads from the file itself.
     std::string from_disk(const std::string& bytes, std::size_t chunk, unsigned threads) {
         {
@@ -173,6 +180,10 @@ BOOST_DATA_TEST_CASE(chunks_read_as_the_read_in_order, bdata::make(chunk_rows), 
             // Where the first guess after DATA; is a record's start, a valid file stays in chunks.
             if (row.in_chunks && chunk < 1000 && row.file.size() > 2 * chunk + 200)
                 BOOST_TEST(step_read_chunks() > 1u, "chunk " << chunk << ", threads " << threads);
+            BOOST_TEST(in_chunks_shared(row.file, chunk, threads) == expected,
+                       "shared slots: chunk " << chunk << ", threads " << threads);
+            if (row.in_chunks && chunk < 1000 && row.file.size() > 2 * chunk + 200)
+                BOOST_TEST(step_read_chunks() > 1u, "shared slots: chunk " << chunk << ", threads " << threads);
         }
     // From disk each chunk is read from the file by its thread.
     for (const auto& [chunk, threads] : {std::pair<std::size_t, unsigned>{7, 2}, {100, 3}, {1000, 5}}) {
@@ -225,6 +236,13 @@ BOOST_AUTO_TEST_CASE(sample_files_read_in_chunks_as_in_order) {
         set_step_read_split(300000, 3);
         BOOST_TEST(listing() == expected, relative);
         BOOST_TEST(step_read_chunks() > 4u, relative);
+        table.shares_slots = true;
+        for (const unsigned threads : {3u, 8u}) {
+            set_step_read_split(threads == 3 ? 300000 : 0, threads);
+            BOOST_TEST(listing() == expected, relative << ", shared slots, threads " << threads);
+            BOOST_TEST(step_read_chunks() > 1u, relative << ", shared slots, threads " << threads);
+        }
+        table.shares_slots = false;
     }
 }
 

@@ -26,6 +26,9 @@ public:
     Step_Entity* at(uint32_t id) const override { return id < items_.size() ? items_[id] : nullptr; }
     uint32_t count() const override { return static_cast<uint32_t>(items_.size()); }
     void release() override { items_.clear(); }
+    // Set: stores of distinct slots below the count may come from several threads at once.
+    Step_Entity** shared_slots() override { return shares_slots ? items_.data() : nullptr; }
+    bool shares_slots = false;
 
 private:
     std::vector<Step_Entity*> items_;
@@ -47,10 +50,11 @@ double walk(const Step_Entity& r) {
 }
 
 // What a read left: its result, its message, the table's count and each record's slot, number and type.
-std::vector<uint64_t> read_summary(const uint8_t* data, size_t size) {
+std::vector<uint64_t> read_summary(const uint8_t* data, size_t size, bool shared_slots = false) {
     Recording_Ui_Services ui;
     Scoped_Ui_Services scope(ui);
     Fuzz_Record_Table table;
+    table.shares_slots = shared_slots;
     step_record_table = &table;
     Ifc_File file;
     file.path = u"fuzz.ifc";
@@ -78,14 +82,16 @@ std::vector<uint64_t> read_summary(const uint8_t* data, size_t size) {
 
 } // namespace
 
-// Each input is read in order and then in small chunks by three threads: both reads must leave the
-// same records, count and message.
+// Each input is read in order and then in small chunks by three threads, into a table that takes one
+// store at a time and into one whose slots take stores from several threads: every read must leave
+// the same records, count and message.
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     set_step_read_split(0, 1);
     const std::vector<uint64_t> in_order = read_summary(data, size);
     set_step_read_split(48, 3);
     const std::vector<uint64_t> in_chunks = read_summary(data, size);
+    const std::vector<uint64_t> shared = read_summary(data, size, true);
     set_step_read_split(0, 0);
-    if (in_order != in_chunks) __builtin_trap();
+    if (in_order != in_chunks || in_order != shared) __builtin_trap();
     return 0;
 }

@@ -26,6 +26,10 @@ public:
     Step_Entity* at(uint32_t id) const override { return id < items_.size() ? items_[id] : nullptr; }
     uint32_t count() const override { return static_cast<uint32_t>(items_.size()); }
     void release() override { items_.clear(); }
+    // With shares_slots set the table takes stores of distinct slots below its count from
+    // several threads at once, as the model's table does.
+    Step_Entity** shared_slots() override { return shares_slots ? items_.data() : nullptr; }
+    bool shares_slots = false;
 
     std::size_t record_count() const {
         std::size_t n = 0;

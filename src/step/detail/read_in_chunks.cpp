@@ -233,12 +233,15 @@ void undo_read_in_chunks(const UnicodeString& error_before) {
 
 // Gives the records of a read in chunks their ids by rising file number (as number_ids_by_file_number
 // does after a read in order) and stores each one in the slot of its new id. The threads take the
-// chunks in turn and give their records and references the new ids, noting each record's id beside
-// it; the calling thread stores the records in the file's order from those notes alone (reading the
-// records themselves, which other threads wrote last, costs a cache miss each), a chunk as soon as it
-// is noted, and takes chunks itself while it waits. The table's count is the number of ids and one, as
-// after a read in order. False when two records have one number or memory runs out: the read in order
-// then gives the message.
+// chunks in turn and give their records and references the new ids. The table's count is the number
+// of ids and one, as after a read in order: it grows once, to its whole count, before the records come.
+// A table whose slots take stores from several threads (shared_slots) is filled by the threads that
+// give the ids, each record as it is renumbered; an id found in a slot already is a number used
+// twice. Otherwise each record's id is noted beside it and the calling thread stores the records in
+// the file's order from those notes alone (reading the records themselves, which other threads wrote
+// last, costs a cache miss each), a chunk as soon as it is noted, and takes chunks itself while it
+// waits. False when two records have one number or memory runs out: the read in order then gives the
+// message.
 bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers) {
     New_Ids ranks;
     Step_Id_Map& map = current_step_id_map();
@@ -257,11 +260,56 @@ bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers) {
     }
     // A slot for every id, as the read in order leaves the table.
     if (renumber) most = ranks.last();
+    Step_Record_Table& table = *step_record_table;
+    try {
+        if (records != 0 && most >= table.count()) table.store(most, nullptr);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const uint32_t slot_count = table.count();
+    std::atomic<std::size_t> next{0};
+    std::atomic<bool> failed{false};
+    const auto new_id = [&](Step_Entity& r) {
+        uint32_t id = r.id; // a packed member: read and written by value
+        if (renumber) {
+            if (id < new_ids.size()) r.id = id = new_ids[id];
+            renumber_references(r.params, new_ids);
+        }
+        return id;
+    };
+    if (Step_Entity** const slots = records != 0 ? table.shared_slots() : nullptr) {
+        // Records whose id lies past the table's count, for the calling thread to store afterwards.
+        std::vector<std::vector<Step_Entity*>> beyond(chunks.size());
+        run_on_threads(workers, [&](unsigned) {
+            for (std::size_t k; !failed.load(std::memory_order_relaxed) && (k = next.fetch_add(1)) < chunks.size();)
+                for (Step_Entity* r : chunks[k].parsed) {
+                    const uint32_t id = new_id(*r);
+                    if (id < slot_count) {
+                        if (std::atomic_ref<Step_Entity*>(slots[id]).exchange(r, std::memory_order_relaxed))
+                            failed.store(true, std::memory_order_relaxed);
+                    } else {
+                        try {
+                            beyond[k].push_back(r);
+                        } catch (const std::bad_alloc&) {
+                            failed.store(true, std::memory_order_relaxed);
+                        }
+                    }
+                }
+        });
+        if (failed) return false;
+        try {
+            for (const std::vector<Step_Entity*>& rest : beyond)
+                for (Step_Entity* r : rest)
+                    if (table.store(r->id, r)) return false;
+        } catch (const std::bad_alloc&) {
+            return false;
+        }
+        read_stages().stored = read_seconds();
+        return true;
+    }
     const std::unique_ptr<std::atomic<bool>[]> noted(new std::atomic<bool>[chunks.size()]);
     for (std::size_t k = 0; k < chunks.size(); ++k)
         noted[k].store(false, std::memory_order_relaxed);
-    std::atomic<std::size_t> next{0};
-    std::atomic<bool> failed{false};
     // Gives the next chunk nobody took its ids; false when none is left.
     const auto note_next = [&] {
         const std::size_t k = next.fetch_add(1);
@@ -269,22 +317,14 @@ bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers) {
         Data_Chunk& c = chunks[k];
         try {
             c.ids.resize(c.parsed.size());
-            for (std::size_t i = 0; i < c.parsed.size(); ++i) {
-                Step_Entity& r = *c.parsed[i];
-                uint32_t id = r.id; // a packed member: read and written by value
-                if (renumber) {
-                    if (id < new_ids.size()) r.id = id = new_ids[id];
-                    renumber_references(r.params, new_ids);
-                }
-                c.ids[i] = id;
-            }
+            for (std::size_t i = 0; i < c.parsed.size(); ++i)
+                c.ids[i] = new_id(*c.parsed[i]);
         } catch (const std::bad_alloc&) {
             failed = true;
         }
         noted[k].store(true, std::memory_order_release);
         return true;
     };
-    Step_Record_Table& table = *step_record_table;
     bool stored = true;
     run_on_threads(workers, [&](unsigned t) {
         if (t != 0) {
@@ -293,8 +333,6 @@ bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers) {
             return;
         }
         try {
-            // The table grows once, to its whole count, before the records come.
-            if (records != 0 && most >= table.count()) table.store(most, nullptr);
             for (std::size_t k = 0; k < chunks.size() && stored; ++k) {
                 while (!noted[k].load(std::memory_order_acquire))
                     if (!note_next()) std::this_thread::yield();
