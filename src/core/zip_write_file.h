@@ -56,7 +56,14 @@ public:
                                    const Zip_Entry_Info* info = nullptr);
     // Starts a new entry kept as it is (stored, not compressed): for large entries that are read
     // back far more often than written, where inflating them would cost more than their room.
-    void begin_stored_entry(const char* name);
+    void begin_stored_entry(const char* name, const Zip_Entry_Info* info = nullptr);
+    // A whole stored entry from memory, past the library's copying: its local header and bytes go
+    // to the file in large writes while its CRC is computed beside them, and its central record
+    // joins the library's when the archive is closed, at its place in the archive's order. The
+    // archive reads as one written with begin_stored_entry and write. No entry is open after it.
+    // Throws "begin_write_file" or "write_file".
+    void write_stored_entry(const char* name, const void* data, std::size_t n,
+                            const Zip_Entry_Info* info = nullptr);
     // Writes into the current entry in pieces of at most piece_size. Throws
     // "write_file", also when the entry would reach 4 GiB, which the reader refuses.
     void write(const void* data, std::size_t n);
