@@ -10,6 +10,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <ctime>
 #include <cstdio>
@@ -627,6 +628,149 @@ void Zip_Write_File::write_file(const UnicodeString& path, Progress_Bar* progres
         if (progress) progress->advance(step);
         if (got < piece_size) break;
     }
+}
+
+namespace {
+
+// What the deflating of a file's entry works in: pieces of this size, each deflated on its own
+// with the window of input before it as its dictionary, on at most a few threads.
+constexpr std::size_t deflate_piece_bytes = std::size_t{1} << 20;
+constexpr std::size_t deflate_window_bytes = std::size_t{1} << MAX_WBITS;
+constexpr unsigned most_deflate_threads = 4;
+
+struct Deflated_Piece {
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+    // The input just before the piece, as the stream's window there.
+    const unsigned char* dictionary = nullptr;
+    std::size_t dictionary_size = 0;
+    // The stream's last piece ends it; the others end on a byte boundary (a sync flush), so that
+    // the next piece's bytes follow as the same stream's.
+    bool last = false;
+    std::vector<unsigned char> out;
+    uLong crc = 0;
+    // The first block's bytes read as text (as the library marks an entry).
+    bool text = false;
+    bool ok = false;
+};
+
+void deflate_piece(Deflated_Piece& piece) {
+    z_stream z{};
+    if (deflateInit2(&z, Zip_Write_File::compression_level, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL,
+                     Z_DEFAULT_STRATEGY) != Z_OK)
+        return;
+    bool ok = piece.dictionary_size == 0 ||
+              deflateSetDictionary(&z, piece.dictionary, static_cast<uInt>(piece.dictionary_size)) == Z_OK;
+    // Room for the whole piece in one call: the bound, the flush's empty block and some.
+    piece.out.resize(deflateBound(&z, static_cast<uLong>(piece.size)) + 64);
+    z.next_in = const_cast<unsigned char*>(piece.data);
+    z.avail_in = static_cast<uInt>(piece.size);
+    z.next_out = piece.out.data();
+    z.avail_out = static_cast<uInt>(piece.out.size());
+    if (ok) {
+        const int result = deflate(&z, piece.last ? Z_FINISH : Z_SYNC_FLUSH);
+        ok = piece.last ? result == Z_STREAM_END : result == Z_OK && z.avail_in == 0 && z.avail_out != 0;
+    }
+    piece.out.resize(piece.out.size() - z.avail_out);
+    piece.text = z.data_type == Z_TEXT;
+    deflateEnd(&z);
+    piece.crc = crc32_z(crc32(0, nullptr, 0), piece.data, piece.size);
+    piece.ok = ok;
+}
+
+// Deflates the pieces, on a few threads when there are several of them (here alone when none
+// can be had).
+void deflate_pieces(std::vector<Deflated_Piece>& pieces) {
+    std::atomic<std::size_t> next{0};
+    const auto work = [&pieces, &next] {
+        for (std::size_t k = next++; k < pieces.size(); k = next++)
+            deflate_piece(pieces[k]);
+    };
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const auto helpers = static_cast<unsigned>(
+        std::min<std::size_t>(std::min(hardware, most_deflate_threads), pieces.size()) - 1);
+    std::vector<std::jthread> threads;
+    for (unsigned t = 0; t < helpers; ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work();
+}
+
+} // namespace
+
+void Zip_Write_File::write_file_entry(const char* name, const UnicodeString& path, Progress_Bar* progress,
+                                      int step) {
+    if (!impl_->handle) throw std::runtime_error("begin_write_file");
+    if (impl_->password) {
+        begin_entry(name);
+        write_file(path, progress, step);
+        return;
+    }
+    const auto buffer = piece_buffer(piece_size + deflate_window_bytes);
+    if (!buffer) throw std::runtime_error("write_whole_file");
+    const std::unique_ptr<std::FILE, File_Closer> file(std::fopen(path.to_utf8().c_str(), "rb"));
+    if (!file) throw std::runtime_error("write_whole_file");
+    impl_->finish_aes_entry();
+    // The buffer holds the window kept from the piece before, then the piece read.
+    unsigned char* const read_at = buffer.get() + deflate_window_bytes;
+    std::size_t window = 0;
+    uLong crc = crc32(0, nullptr, 0);
+    std::uint64_t total = 0;
+    bool opened = false;
+    std::size_t got = std::fread(read_at, 1, piece_size, file.get());
+    for (;;) {
+        if (std::ferror(file.get())) throw std::runtime_error("write_whole_file");
+        // A full piece may be the file's last: the stream then ends with an empty last piece.
+        const bool last = got < piece_size;
+        if (got > largest_entry_size - total) throw std::runtime_error("write_file");
+        std::vector<Deflated_Piece> pieces;
+        std::size_t from = 0;
+        do {
+            Deflated_Piece piece;
+            piece.data = read_at + from;
+            piece.size = std::min(deflate_piece_bytes, got - from);
+            piece.dictionary_size = from == 0 ? window : std::min(from, deflate_window_bytes);
+            piece.dictionary = piece.data - piece.dictionary_size;
+            from += piece.size;
+            piece.last = last && from == got;
+            pieces.push_back(std::move(piece));
+        } while (from < got);
+        deflate_pieces(pieces);
+        if (!opened) {
+            // Raw: the deflated bytes are made here and written as they are. The entry is marked
+            // text as the library marks it, by its first block.
+            zip_fileinfo file_info = entry_file_info(nullptr);
+            file_info.internal_fa = pieces.front().text ? 1 : 0;
+            if (zipOpenNewFileInZip4_64(impl_->handle, name ? name : "", &file_info, nullptr, 0, nullptr, 0,
+                                        nullptr, Z_DEFLATED, compression_level, 1, -MAX_WBITS, DEF_MEM_LEVEL,
+                                        Z_DEFAULT_STRATEGY, nullptr, 0, version_made_by, utf8_name_flag,
+                                        0) != ZIP_OK)
+                throw std::runtime_error("begin_write_file");
+            opened = true;
+            entry_bytes_ = 0;
+        }
+        for (const Deflated_Piece& piece : pieces) {
+            if (!piece.ok) throw std::runtime_error("write_file");
+            ++library_writes_;
+            if (!piece.out.empty() &&
+                zipWriteInFileInZip(impl_->handle, piece.out.data(), static_cast<unsigned>(piece.out.size())) !=
+                    ZIP_OK)
+                throw std::runtime_error("write_file");
+            crc = crc32_combine(crc, piece.crc, static_cast<z_off_t>(piece.size));
+        }
+        total += got;
+        if (progress) progress->advance(step);
+        if (last) break;
+        window = std::min(got, deflate_window_bytes);
+        std::memmove(buffer.get() + deflate_window_bytes - window, read_at + got - window, window);
+        got = std::fread(read_at, 1, piece_size, file.get());
+    }
+    if (zipCloseFileInZipRaw64(impl_->handle, total, crc) != ZIP_OK) throw std::runtime_error("write_file");
+    entry_bytes_ = total;
 }
 
 bool Zip_Write_File::copy_entry(Zip_File& source, const char* name) {

@@ -73,6 +73,14 @@ public:
     // each piece advances progress by step when given. Throws "write_whole_file"
     // when the buffer cannot be had or the file cannot be opened or read.
     void write_file(const UnicodeString& path, Progress_Bar* progress = nullptr, int step = 1);
+    // A new entry holding the file at path, deflated at compression_level in pieces of a MiB on
+    // a few threads (each piece with the 32 KiB before it as its dictionary, the pieces joined
+    // as one stream), advancing progress by step after each piece of piece_size read. It reads
+    // back as the same bytes as begin_entry and write_file give (their deflated bytes differ).
+    // With the archive's password the entry is written as begin_entry and write_file write it.
+    // Throws as begin_entry and write_file.
+    void write_file_entry(const char* name, const UnicodeString& path, Progress_Bar* progress = nullptr,
+                          int step = 1);
     // Copies entry name of source into a new entry of the same name, compressed
     // anew (time and attributes are not copied). False when source has no such
     // entry or it cannot be read whole. Throws as begin_entry and write.

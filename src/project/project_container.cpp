@@ -185,8 +185,7 @@ void add_model_entries(const std::vector<Ifc_File_Node*>& files, Progress_Bar* b
     for (Ifc_File_Node* file : files) {
         const UnicodeString ext = upper_extension(file->file.path);
         if (ext == UnicodeString(u".IFC")) {
-            zip.begin_entry(file->display_name.to_utf8().c_str());
-            zip.write_file(file->file.path, bar, 1);
+            zip.write_file_entry(file->display_name.to_utf8().c_str(), file->file.path, bar, 1);
         } else if (ext == UnicodeString(u".IFCZIP") || ext == UnicodeString(u".TSF") ||
                    ext == UnicodeString(u".TBP")) {
             copy_zip_entry(zip, file->file.path, *file);
