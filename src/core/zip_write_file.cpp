@@ -647,7 +647,9 @@ struct Deflated_Piece {
     // The stream's last piece ends it; the others end on a byte boundary (a sync flush), so that
     // the next piece's bytes follow as the same stream's.
     bool last = false;
-    std::vector<unsigned char> out;
+    // The deflated bytes: room for the worst case, left untouched past what is written.
+    std::unique_ptr<unsigned char[]> out;
+    std::size_t out_size = 0;
     uLong crc = 0;
     // The first block's bytes read as text (as the library marks an entry).
     bool text = false;
@@ -662,16 +664,18 @@ void deflate_piece(Deflated_Piece& piece) {
     bool ok = piece.dictionary_size == 0 ||
               deflateSetDictionary(&z, piece.dictionary, static_cast<uInt>(piece.dictionary_size)) == Z_OK;
     // Room for the whole piece in one call: the bound, the flush's empty block and some.
-    piece.out.resize(deflateBound(&z, static_cast<uLong>(piece.size)) + 64);
+    const std::size_t room = deflateBound(&z, static_cast<uLong>(piece.size)) + 64;
+    piece.out.reset(new (std::nothrow) unsigned char[room]);
+    ok = ok && piece.out != nullptr;
     z.next_in = const_cast<unsigned char*>(piece.data);
     z.avail_in = static_cast<uInt>(piece.size);
-    z.next_out = piece.out.data();
-    z.avail_out = static_cast<uInt>(piece.out.size());
+    z.next_out = piece.out.get();
+    z.avail_out = piece.out ? static_cast<uInt>(room) : 0;
     if (ok) {
         const int result = deflate(&z, piece.last ? Z_FINISH : Z_SYNC_FLUSH);
         ok = piece.last ? result == Z_STREAM_END : result == Z_OK && z.avail_in == 0 && z.avail_out != 0;
     }
-    piece.out.resize(piece.out.size() - z.avail_out);
+    piece.out_size = piece.out ? room - z.avail_out : 0;
     piece.text = z.data_type == Z_TEXT;
     deflateEnd(&z);
     piece.crc = crc32_z(crc32(0, nullptr, 0), piece.data, piece.size);
@@ -756,8 +760,8 @@ void Zip_Write_File::write_file_entry(const char* name, const UnicodeString& pat
         for (const Deflated_Piece& piece : pieces) {
             if (!piece.ok) throw std::runtime_error("write_file");
             ++library_writes_;
-            if (!piece.out.empty() &&
-                zipWriteInFileInZip(impl_->handle, piece.out.data(), static_cast<unsigned>(piece.out.size())) !=
+            if (piece.out_size != 0 &&
+                zipWriteInFileInZip(impl_->handle, piece.out.get(), static_cast<unsigned>(piece.out_size)) !=
                     ZIP_OK)
                 throw std::runtime_error("write_file");
             crc = crc32_combine(crc, piece.crc, static_cast<z_off_t>(piece.size));
