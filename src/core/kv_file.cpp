@@ -10,6 +10,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <mutex>
 #include <new>
 #include <string>
 #include <system_error>
@@ -49,6 +50,49 @@ struct KV_FH_str {
 // project's cache (60 MB) took 1.2 to 2.4 ms here, on the thread that had just read it.
 constexpr std::size_t unmapped_apart_from = std::size_t{16} << 20;
 
+#ifndef MADV_POPULATE_WRITE
+#define MADV_POPULATE_WRITE 23
+#endif
+
+// The room a large image has just grown by is backed by memory on a thread of its own, ahead of
+// the writes that fill it: the first touches of a model cache's 59 MB image were a third of its
+// writing on a loaded machine, on the thread writing it (the kernel's page allocation). One room
+// at a time; no image is moved or freed while a room is being backed.
+class Room_Backing {
+public:
+    static constexpr std::size_t least_room = std::size_t{4} << 20;
+
+    void start(std::uint8_t* from, std::size_t bytes) {
+        const std::scoped_lock lock(mutex_);
+        if (worker_.joinable()) worker_.join();
+        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+        const auto begin = (reinterpret_cast<std::uintptr_t>(from) + page - 1) / page * page;
+        const auto end = (reinterpret_cast<std::uintptr_t>(from) + bytes) / page * page;
+        if (end <= begin || end - begin < least_room) return;
+        try {
+            worker_ = std::thread([begin, end] {
+                // A failure leaves the room to be backed as it is written.
+                madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
+            });
+        } catch (const std::system_error&) {
+        }
+    }
+    void finish() {
+        const std::scoped_lock lock(mutex_);
+        if (worker_.joinable()) worker_.join();
+    }
+    ~Room_Backing() { finish(); }
+
+private:
+    std::mutex mutex_;
+    std::thread worker_;
+};
+
+Room_Backing& room_backing() {
+    static Room_Backing backing;
+    return backing;
+}
+
 // Frees what the handle's image holds, mapped or allocated.
 void release_image(KV_FH_str& fh) {
     if (fh.mapping != nullptr) {
@@ -65,6 +109,7 @@ void release_image(KV_FH_str& fh) {
         }
         if (!handed_on) munmap(fh.mapping, fh.mapping_bytes);
     } else {
+        if (fh.capacity >= 2 * Room_Backing::least_room) room_backing().finish();
         std::free(fh.image);
     }
     fh = KV_FH_str{0, 0, nullptr, 0, 0};
@@ -219,10 +264,14 @@ std::uint32_t rounded_capacity(std::uint64_t bytes) {
 // size set) clears the gap it leaves.
 void grow_image(KV_FH_str& fh, std::uint32_t capacity) {
     if (capacity <= fh.capacity) return;
+    const bool large = capacity >= 2 * Room_Backing::least_room;
+    if (large) room_backing().finish();
     void* block = std::realloc(fh.image, capacity);
     if (block == nullptr) throw std::bad_alloc();
     fh.image = static_cast<std::uint8_t*>(block);
+    const std::uint32_t before = fh.capacity;
     fh.capacity = capacity;
+    if (large) room_backing().start(fh.image + before, capacity - before);
 }
 
 void fill_image(int d, KV_FH_str& fh) {

@@ -7,7 +7,11 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <unistd.h>
+
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <ctime>
 #include <cstdio>
 #include <cstring>
@@ -16,6 +20,8 @@
 #include <optional>
 #include <stdexcept>
 #include <string>
+#include <system_error>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -59,6 +65,17 @@ struct Aes_Entry {
     }
 };
 
+// A stored entry written past the library (write_stored_entry): what its central record needs.
+struct Direct_Entry {
+    std::string name;
+    std::uint64_t local_header = 0;
+    std::uint32_t crc = 0;
+    std::uint32_t size = 0;
+    std::uint32_t dos_date = 0;
+    std::uint32_t external_attributes = 0;
+    std::uint16_t internal_attributes = 0;
+};
+
 struct Stream_Slot {
     // The stream's buffer (kept until the archive is closed); none when it could not be had.
     std::unique_ptr<char[]> write_buffer{new (std::nothrow) char[write_buffer_bytes]};
@@ -76,6 +93,9 @@ struct Zip_Write_File::Impl {
     std::unique_ptr<Aes_Entry> aes;
     // Where the local headers of the encrypted entries written here begin.
     std::vector<std::uint64_t> aes_headers;
+    // A new archive (not one added to): its entries' places are the file's own.
+    bool created = false;
+    std::vector<Direct_Entry> direct;
 
     void write_aes(const unsigned char* data, std::size_t n, int flush);
     void pass_on(unsigned char* data, std::size_t n);
@@ -168,6 +188,132 @@ bool mark_central_directory(const std::string& path, std::uint64_t central_start
     return ok && marked == headers.size();
 }
 
+constexpr std::uint32_t central_signature = 0x02014b50u;
+constexpr std::uint32_t zip64_end_signature = 0x06064b50u;
+constexpr std::uint32_t zip64_locator_signature = 0x07064b50u;
+constexpr std::uint32_t end_signature = 0x06054b50u;
+// What the library writes as the version needed without zip64 extensions.
+constexpr unsigned plain_version_needed = 20;
+
+std::vector<unsigned char> central_record(const Direct_Entry& e) {
+    std::vector<unsigned char> r(46 + e.name.size());
+    zip_put_le(r.data(), central_signature, 4);
+    zip_put_le(r.data() + 4, Zip_Write_File::version_made_by, 2);
+    zip_put_le(r.data() + 6, plain_version_needed, 2);
+    zip_put_le(r.data() + 8, Zip_Write_File::utf8_name_flag, 2);
+    zip_put_le(r.data() + 12, e.dos_date, 4);
+    zip_put_le(r.data() + 16, e.crc, 4);
+    zip_put_le(r.data() + 20, e.size, 4);
+    zip_put_le(r.data() + 24, e.size, 4);
+    zip_put_le(r.data() + 28, e.name.size(), 2);
+    zip_put_le(r.data() + 36, e.internal_attributes, 2);
+    zip_put_le(r.data() + 38, e.external_attributes, 4);
+    zip_put_le(r.data() + 42, e.local_header, 4);
+    std::memcpy(r.data() + 46, e.name.data(), e.name.size());
+    return r;
+}
+
+// The central directory the library has written from central_start on, with the records of the
+// entries written past it put in at their places (by where their local headers begin), and the
+// directory's end (zip64 records too, when the library wrote them) counting them.
+bool add_central_records(const std::string& path, std::uint64_t central_start,
+                         const std::vector<Direct_Entry>& entries) {
+    std::FILE* file = std::fopen(path.c_str(), "r+b");
+    if (!file) return false;
+    struct Close {
+        std::FILE*& file;
+        ~Close() {
+            if (file) std::fclose(file);
+        }
+    } close{file};
+    if (fseeko(file, 0, SEEK_END) != 0) return false;
+    const auto end = ftello(file);
+    if (end < 0 || static_cast<std::uint64_t>(end) < central_start) return false;
+    std::vector<unsigned char> tail(static_cast<std::size_t>(static_cast<std::uint64_t>(end) - central_start));
+    if (fseeko(file, static_cast<off_t>(central_start), SEEK_SET) != 0 ||
+        std::fread(tail.data(), 1, tail.size(), file) != tail.size())
+        return false;
+
+    struct Record {
+        std::uint64_t local;
+        std::vector<unsigned char> bytes;
+    };
+    std::vector<Record> records;
+    std::size_t at = 0;
+    while (at + 46 <= tail.size() && zip_get_le(tail.data() + at, 4) == central_signature) {
+        const auto name = static_cast<std::size_t>(zip_get_le(tail.data() + at + 28, 2));
+        const auto extra = static_cast<std::size_t>(zip_get_le(tail.data() + at + 30, 2));
+        const auto comment = static_cast<std::size_t>(zip_get_le(tail.data() + at + 32, 2));
+        const std::size_t bytes = 46 + name + extra + comment;
+        if (at + bytes > tail.size()) return false;
+        const unsigned char* record = tail.data() + at;
+        records.push_back({detail::zip_central_local_offset(record, record + 46 + name, extra),
+                           std::vector<unsigned char>(record, record + bytes)});
+        at += bytes;
+    }
+    for (const Direct_Entry& e : entries)
+        records.push_back({e.local_header, central_record(e)});
+    std::stable_sort(records.begin(), records.end(),
+                     [](const Record& a, const Record& b) { return a.local < b.local; });
+    std::vector<unsigned char> rest(tail.begin() + static_cast<std::ptrdiff_t>(at), tail.end());
+    std::uint64_t directory_bytes = 0;
+    for (const Record& r : records)
+        directory_bytes += r.bytes.size();
+
+    const std::uint64_t added = entries.size();
+    std::size_t end_at = 0;
+    bool zip64 = false;
+    if (rest.size() >= 56 && zip_get_le(rest.data(), 4) == zip64_end_signature) {
+        zip64 = true;
+        const std::uint64_t record_bytes = 12 + zip_get_le(rest.data() + 4, 8);
+        if (record_bytes < 56 || record_bytes + 20 > rest.size()) return false;
+        unsigned char* record = rest.data();
+        zip_put_le(record + 24, zip_get_le(record + 24, 8) + added, 8);
+        zip_put_le(record + 32, zip_get_le(record + 32, 8) + added, 8);
+        zip_put_le(record + 40, directory_bytes, 8);
+        unsigned char* locator = rest.data() + record_bytes;
+        if (zip_get_le(locator, 4) != zip64_locator_signature) return false;
+        zip_put_le(locator + 8, central_start + directory_bytes, 8);
+        end_at = static_cast<std::size_t>(record_bytes + 20);
+    }
+    if (end_at + 22 > rest.size() || zip_get_le(rest.data() + end_at, 4) != end_signature) return false;
+    unsigned char* end_record = rest.data() + end_at;
+    for (int field : {8, 10}) {
+        const std::uint64_t count = zip_get_le(end_record + field, 2);
+        if (count == 0xFFFF) continue;
+        if (count + added >= 0xFFFF && !zip64) return false;
+        zip_put_le(end_record + field, std::min<std::uint64_t>(count + added, 0xFFFF), 2);
+    }
+    if (directory_bytes >= 0xFFFFFFFFull && !zip64) return false;
+    zip_put_le(end_record + 12, std::min<std::uint64_t>(directory_bytes, 0xFFFFFFFFull), 4);
+
+    if (fseeko(file, static_cast<off_t>(central_start), SEEK_SET) != 0) return false;
+    for (const Record& r : records)
+        if (std::fwrite(r.bytes.data(), 1, r.bytes.size(), file) != r.bytes.size()) return false;
+    if (std::fwrite(rest.data(), 1, rest.size(), file) != rest.size()) return false;
+    const int closed = std::fclose(file);
+    file = nullptr;
+    return closed == 0;
+}
+
+// Writes n bytes at offset, whole, in pieces of a few MiB; false with errno set when it cannot.
+bool write_whole_at(int fd, const unsigned char* data, std::size_t n, std::uint64_t offset) {
+    constexpr std::size_t piece = std::size_t{8} << 20;
+    while (n > 0) {
+        const ssize_t done = ::pwrite(fd, data, std::min(n, piece), static_cast<off_t>(offset));
+        if (done < 0 && errno == EINTR) continue;
+        if (done <= 0) {
+            if (done == 0) errno = EIO;
+            return false;
+        }
+        const auto written = static_cast<std::size_t>(done);
+        data += written;
+        n -= written;
+        offset += written;
+    }
+    return true;
+}
+
 } // namespace
 
 void Zip_Write_File::Impl::pass_on(unsigned char* data, std::size_t n) {
@@ -215,15 +361,18 @@ void Zip_Write_File::Impl::finish_aes_entry() {
 
 int Zip_Write_File::Impl::close_archive() {
     aes.reset();
-    if (aes_headers.empty()) return zipClose(handle, nullptr);
+    if (aes_headers.empty() && direct.empty()) return zipClose(handle, nullptr);
     // An entry left open is closed first, so that the central directory starts where the
     // file now ends.
     zipCloseFileInZip(handle);
     const auto central_start = file.stream ? ftello(file.stream) : -1;
     int result = zipClose(handle, nullptr);
-    if (result == ZIP_OK &&
+    if (result == ZIP_OK && !aes_headers.empty() &&
         (central_start < 0 ||
          !mark_central_directory(path, static_cast<std::uint64_t>(central_start), aes_headers)))
+        result = ZIP_ERRNO;
+    if (result == ZIP_OK && !direct.empty() &&
+        (central_start < 0 || !add_central_records(path, static_cast<std::uint64_t>(central_start), direct)))
         result = ZIP_ERRNO;
     return result;
 }
@@ -232,6 +381,7 @@ Zip_Write_File::Zip_Write_File(const UnicodeString& path, bool create, const cha
     : impl_(std::make_unique<Impl>()) {
     if (password) impl_->password = std::string(password);
     impl_->path = path.to_utf8();
+    impl_->created = create;
     zlib_filefunc64_def functions;
     fill_fopen64_filefunc(&functions);
     functions.zopen64_file = open_with_large_buffer;
@@ -285,6 +435,16 @@ zip_fileinfo entry_file_info(const Zip_Entry_Info* info) {
                                   static_cast<unsigned>(local.tm_mon), static_cast<unsigned>(local.tm_year + 1900)};
     }
     return file_info;
+}
+
+// The DOS form of a date, as the library makes it: years from 1980, or from 1900 when given so.
+std::uint32_t dos_date_of(const tm_zip& t) {
+    std::uint32_t year = t.tm_year;
+    if (year >= 1980)
+        year -= 1980;
+    else if (year >= 80)
+        year -= 80;
+    return ((t.tm_mday + 32 * (t.tm_mon + 1) + 512 * year) << 16) | (t.tm_sec / 2 + 32 * t.tm_min + 2048 * t.tm_hour);
 }
 
 } // namespace
@@ -351,14 +511,78 @@ void Zip_Write_File::begin_aes_entry(const char* name, const char* password, con
     entry_bytes_ = 0;
 }
 
-void Zip_Write_File::begin_stored_entry(const char* name) {
+void Zip_Write_File::begin_stored_entry(const char* name, const Zip_Entry_Info* info) {
     if (!impl_->handle) throw std::runtime_error("begin_write_file");
     impl_->finish_aes_entry();
-    const zip_fileinfo file_info = entry_file_info(nullptr);
+    const zip_fileinfo file_info = entry_file_info(info);
     const int result = zipOpenNewFileInZip4_64(
         impl_->handle, name ? name : "", &file_info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0, -MAX_WBITS,
         DEF_MEM_LEVEL, Z_DEFAULT_STRATEGY, nullptr, 0, version_made_by, utf8_name_flag, 0);
     if (result != ZIP_OK) throw std::runtime_error("begin_write_file");
+    entry_bytes_ = 0;
+}
+
+void Zip_Write_File::write_stored_entry(const char* name, const void* data, std::size_t n,
+                                        const Zip_Entry_Info* info) {
+    if (!impl_->handle) throw std::runtime_error("begin_write_file");
+    if (n > largest_entry_size || (n > 0 && !data)) throw std::runtime_error("write_file");
+    impl_->finish_aes_entry();
+    // The entry before is finished (none open is no failure).
+    if (const int closed = zipCloseFileInZip(impl_->handle); closed != ZIP_OK && closed != ZIP_PARAMERROR)
+        throw std::runtime_error("write_file");
+    const std::string entry_name = name ? name : "";
+    const std::uint64_t header_bytes = 30 + entry_name.size();
+    std::FILE* stream = impl_->file.stream;
+    const auto start = stream ? ftello(stream) : -1;
+    // Where the entry's places would need zip64 records, or in an archive added to, the library
+    // writes it.
+    if (!impl_->created || start < 0 || entry_name.size() > 0xFFFF ||
+        static_cast<std::uint64_t>(start) + header_bytes + n >= 0xFFFFFFFFull) {
+        begin_stored_entry(name, info);
+        write(data, n);
+        return;
+    }
+    const auto* bytes = static_cast<const unsigned char*>(data);
+    const auto at = static_cast<std::uint64_t>(start);
+    // The CRC on a thread of its own while the bytes are written (one pass over them each).
+    uLong crc = crc32(0, nullptr, 0);
+    std::jthread crc_thread;
+    constexpr std::size_t crc_beside_bytes = std::size_t{1} << 20;
+    if (n >= crc_beside_bytes) {
+        try {
+            crc_thread = std::jthread([&crc, bytes, n] { crc = crc32_z(crc, bytes, n); });
+        } catch (const std::system_error&) {
+        }
+    }
+    if (!crc_thread.joinable()) crc = crc32_z(crc, bytes, n);
+    if (std::fflush(stream) != 0) throw std::runtime_error("write_file");
+    const int fd = fileno(stream);
+    // The bytes first, past the room of the header, which follows once the CRC is known.
+    if (!write_whole_at(fd, bytes, n, at + header_bytes)) throw std::runtime_error("write_file");
+    if (crc_thread.joinable()) crc_thread.join();
+    const zip_fileinfo file_info = entry_file_info(info);
+    Direct_Entry entry;
+    entry.name = entry_name;
+    entry.local_header = at;
+    entry.crc = static_cast<std::uint32_t>(crc);
+    entry.size = static_cast<std::uint32_t>(n);
+    entry.dos_date = dos_date_of(file_info.tmz_date);
+    entry.external_attributes = static_cast<std::uint32_t>(file_info.external_fa);
+    entry.internal_attributes = static_cast<std::uint16_t>(file_info.internal_fa);
+    std::vector<unsigned char> header(static_cast<std::size_t>(header_bytes));
+    zip_put_le(header.data(), 0x04034b50u, 4);
+    zip_put_le(header.data() + 4, plain_version_needed, 2);
+    zip_put_le(header.data() + 6, utf8_name_flag, 2);
+    zip_put_le(header.data() + 10, entry.dos_date, 4);
+    zip_put_le(header.data() + 14, entry.crc, 4);
+    zip_put_le(header.data() + 18, entry.size, 4);
+    zip_put_le(header.data() + 22, entry.size, 4);
+    zip_put_le(header.data() + 26, entry_name.size(), 2);
+    std::memcpy(header.data() + 30, entry_name.data(), entry_name.size());
+    if (!write_whole_at(fd, header.data(), header.size(), at) ||
+        fseeko(stream, static_cast<off_t>(at + header_bytes + n), SEEK_SET) != 0)
+        throw std::runtime_error("write_file");
+    impl_->direct.push_back(std::move(entry));
     entry_bytes_ = 0;
 }
 
@@ -404,6 +628,153 @@ void Zip_Write_File::write_file(const UnicodeString& path, Progress_Bar* progres
         if (progress) progress->advance(step);
         if (got < piece_size) break;
     }
+}
+
+namespace {
+
+// What the deflating of a file's entry works in: pieces of this size, each deflated on its own
+// with the window of input before it as its dictionary, on at most a few threads.
+constexpr std::size_t deflate_piece_bytes = std::size_t{1} << 20;
+constexpr std::size_t deflate_window_bytes = std::size_t{1} << MAX_WBITS;
+constexpr unsigned most_deflate_threads = 4;
+
+struct Deflated_Piece {
+    const unsigned char* data = nullptr;
+    std::size_t size = 0;
+    // The input just before the piece, as the stream's window there.
+    const unsigned char* dictionary = nullptr;
+    std::size_t dictionary_size = 0;
+    // The stream's last piece ends it; the others end on a byte boundary (a sync flush), so that
+    // the next piece's bytes follow as the same stream's.
+    bool last = false;
+    // The deflated bytes: room for the worst case, left untouched past what is written.
+    std::unique_ptr<unsigned char[]> out;
+    std::size_t out_size = 0;
+    uLong crc = 0;
+    // The first block's bytes read as text (as the library marks an entry).
+    bool text = false;
+    bool ok = false;
+};
+
+void deflate_piece(Deflated_Piece& piece) {
+    z_stream z{};
+    if (deflateInit2(&z, Zip_Write_File::compression_level, Z_DEFLATED, -MAX_WBITS, DEF_MEM_LEVEL,
+                     Z_DEFAULT_STRATEGY) != Z_OK)
+        return;
+    bool ok = piece.dictionary_size == 0 ||
+              deflateSetDictionary(&z, piece.dictionary, static_cast<uInt>(piece.dictionary_size)) == Z_OK;
+    // Room for the whole piece in one call: the bound, the flush's empty block and some.
+    const std::size_t room = deflateBound(&z, static_cast<uLong>(piece.size)) + 64;
+    piece.out.reset(new (std::nothrow) unsigned char[room]);
+    ok = ok && piece.out != nullptr;
+    z.next_in = const_cast<unsigned char*>(piece.data);
+    z.avail_in = static_cast<uInt>(piece.size);
+    z.next_out = piece.out.get();
+    z.avail_out = piece.out ? static_cast<uInt>(room) : 0;
+    if (ok) {
+        const int result = deflate(&z, piece.last ? Z_FINISH : Z_SYNC_FLUSH);
+        ok = piece.last ? result == Z_STREAM_END : result == Z_OK && z.avail_in == 0 && z.avail_out != 0;
+    }
+    piece.out_size = piece.out ? room - z.avail_out : 0;
+    piece.text = z.data_type == Z_TEXT;
+    deflateEnd(&z);
+    piece.crc = crc32_z(crc32(0, nullptr, 0), piece.data, piece.size);
+    piece.ok = ok;
+}
+
+// Deflates the pieces, on a few threads when there are several of them (here alone when none
+// can be had).
+void deflate_pieces(std::vector<Deflated_Piece>& pieces) {
+    std::atomic<std::size_t> next{0};
+    const auto work = [&pieces, &next] {
+        for (std::size_t k = next++; k < pieces.size(); k = next++)
+            deflate_piece(pieces[k]);
+    };
+    const unsigned hardware = std::max(1u, std::thread::hardware_concurrency());
+    const auto helpers = static_cast<unsigned>(
+        std::min<std::size_t>(std::min(hardware, most_deflate_threads), pieces.size()) - 1);
+    std::vector<std::jthread> threads;
+    for (unsigned t = 0; t < helpers; ++t) {
+        try {
+            threads.emplace_back(work);
+        } catch (const std::system_error&) {
+            break;
+        }
+    }
+    work();
+}
+
+} // namespace
+
+void Zip_Write_File::write_file_entry(const char* name, const UnicodeString& path, Progress_Bar* progress,
+                                      int step) {
+    if (!impl_->handle) throw std::runtime_error("begin_write_file");
+    if (impl_->password) {
+        begin_entry(name);
+        write_file(path, progress, step);
+        return;
+    }
+    const auto buffer = piece_buffer(piece_size + deflate_window_bytes);
+    if (!buffer) throw std::runtime_error("write_whole_file");
+    const std::unique_ptr<std::FILE, File_Closer> file(std::fopen(path.to_utf8().c_str(), "rb"));
+    if (!file) throw std::runtime_error("write_whole_file");
+    impl_->finish_aes_entry();
+    // The buffer holds the window kept from the piece before, then the piece read.
+    unsigned char* const read_at = buffer.get() + deflate_window_bytes;
+    std::size_t window = 0;
+    uLong crc = crc32(0, nullptr, 0);
+    std::uint64_t total = 0;
+    bool opened = false;
+    std::size_t got = std::fread(read_at, 1, piece_size, file.get());
+    for (;;) {
+        if (std::ferror(file.get())) throw std::runtime_error("write_whole_file");
+        // A full piece may be the file's last: the stream then ends with an empty last piece.
+        const bool last = got < piece_size;
+        if (got > largest_entry_size - total) throw std::runtime_error("write_file");
+        std::vector<Deflated_Piece> pieces;
+        std::size_t from = 0;
+        do {
+            Deflated_Piece piece;
+            piece.data = read_at + from;
+            piece.size = std::min(deflate_piece_bytes, got - from);
+            piece.dictionary_size = from == 0 ? window : std::min(from, deflate_window_bytes);
+            piece.dictionary = piece.data - piece.dictionary_size;
+            from += piece.size;
+            piece.last = last && from == got;
+            pieces.push_back(std::move(piece));
+        } while (from < got);
+        deflate_pieces(pieces);
+        if (!opened) {
+            // Raw: the deflated bytes are made here and written as they are. The entry is marked
+            // text as the library marks it, by its first block.
+            zip_fileinfo file_info = entry_file_info(nullptr);
+            file_info.internal_fa = pieces.front().text ? 1 : 0;
+            if (zipOpenNewFileInZip4_64(impl_->handle, name ? name : "", &file_info, nullptr, 0, nullptr, 0,
+                                        nullptr, Z_DEFLATED, compression_level, 1, -MAX_WBITS, DEF_MEM_LEVEL,
+                                        Z_DEFAULT_STRATEGY, nullptr, 0, version_made_by, utf8_name_flag,
+                                        0) != ZIP_OK)
+                throw std::runtime_error("begin_write_file");
+            opened = true;
+            entry_bytes_ = 0;
+        }
+        for (const Deflated_Piece& piece : pieces) {
+            if (!piece.ok) throw std::runtime_error("write_file");
+            ++library_writes_;
+            if (piece.out_size != 0 &&
+                zipWriteInFileInZip(impl_->handle, piece.out.get(), static_cast<unsigned>(piece.out_size)) !=
+                    ZIP_OK)
+                throw std::runtime_error("write_file");
+            crc = crc32_combine(crc, piece.crc, static_cast<z_off_t>(piece.size));
+        }
+        total += got;
+        if (progress) progress->advance(step);
+        if (last) break;
+        window = std::min(got, deflate_window_bytes);
+        std::memmove(buffer.get() + deflate_window_bytes - window, read_at + got - window, window);
+        got = std::fread(read_at, 1, piece_size, file.get());
+    }
+    if (zipCloseFileInZipRaw64(impl_->handle, total, crc) != ZIP_OK) throw std::runtime_error("write_file");
+    entry_bytes_ = total;
 }
 
 bool Zip_Write_File::copy_entry(Zip_File& source, const char* name) {

@@ -56,7 +56,14 @@ public:
                                    const Zip_Entry_Info* info = nullptr);
     // Starts a new entry kept as it is (stored, not compressed): for large entries that are read
     // back far more often than written, where inflating them would cost more than their room.
-    void begin_stored_entry(const char* name);
+    void begin_stored_entry(const char* name, const Zip_Entry_Info* info = nullptr);
+    // A whole stored entry from memory, past the library's copying: its local header and bytes go
+    // to the file in large writes while its CRC is computed beside them, and its central record
+    // joins the library's when the archive is closed, at its place in the archive's order. The
+    // archive reads as one written with begin_stored_entry and write. No entry is open after it.
+    // Throws "begin_write_file" or "write_file".
+    void write_stored_entry(const char* name, const void* data, std::size_t n,
+                            const Zip_Entry_Info* info = nullptr);
     // Writes into the current entry in pieces of at most piece_size. Throws
     // "write_file", also when the entry would reach 4 GiB, which the reader refuses.
     void write(const void* data, std::size_t n);
@@ -66,6 +73,14 @@ public:
     // each piece advances progress by step when given. Throws "write_whole_file"
     // when the buffer cannot be had or the file cannot be opened or read.
     void write_file(const UnicodeString& path, Progress_Bar* progress = nullptr, int step = 1);
+    // A new entry holding the file at path, deflated at compression_level in pieces of a MiB on
+    // a few threads (each piece with the 32 KiB before it as its dictionary, the pieces joined
+    // as one stream), advancing progress by step after each piece of piece_size read. It reads
+    // back as the same bytes as begin_entry and write_file give (their deflated bytes differ).
+    // With the archive's password the entry is written as begin_entry and write_file write it.
+    // Throws as begin_entry and write_file.
+    void write_file_entry(const char* name, const UnicodeString& path, Progress_Bar* progress = nullptr,
+                          int step = 1);
     // Copies entry name of source into a new entry of the same name, compressed
     // anew (time and attributes are not copied). False when source has no such
     // entry or it cannot be read whole. Throws as begin_entry and write.

@@ -185,8 +185,7 @@ void add_model_entries(const std::vector<Ifc_File_Node*>& files, Progress_Bar* b
     for (Ifc_File_Node* file : files) {
         const UnicodeString ext = upper_extension(file->file.path);
         if (ext == UnicodeString(u".IFC")) {
-            zip.begin_entry(file->display_name.to_utf8().c_str());
-            zip.write_file(file->file.path, bar, 1);
+            zip.write_file_entry(file->display_name.to_utf8().c_str(), file->file.path, bar, 1);
         } else if (ext == UnicodeString(u".IFCZIP") || ext == UnicodeString(u".TSF") ||
                    ext == UnicodeString(u".TBP")) {
             copy_zip_entry(zip, file->file.path, *file);
@@ -230,9 +229,9 @@ void write_cache_entry(const Project_Save_Request& request, Zip_Write_File& zip,
         request.bar->set_text(message_tsf_write_file);
         request.bar->set_percent(100, true);
     }
-    // Kept uncompressed: inflating the cache took longer than reading the model from it.
-    zip.begin_stored_entry("ts_cache.bin");
-    zip.write(kvfh_data_at(handle, 0), kvfh_size(handle));
+    // Kept uncompressed: inflating the cache took longer than reading the model from it. Written
+    // at once from its image (the library's own copying of 59 MB took 60 to 110 ms here).
+    zip.write_stored_entry("ts_cache.bin", kvfh_data_at(handle, 0), kvfh_size(handle));
 }
 
 // The model files and the relations' dumps compressed into the archive on a thread of their own

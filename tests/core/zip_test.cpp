@@ -3,6 +3,8 @@
 #include "core/zip_file.h"
 #include "core/zip_write_file.h"
 
+#include "../full_disk.h"
+
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
@@ -311,6 +313,8 @@ BOOST_FIXTURE_TEST_CASE(write_file_copies_a_disk_file_and_advances_the_progress,
         zip.begin_entry("again.bin");
         zip.write_file(file("input.bin"));
         BOOST_TEST(runtime_error_text([&] { zip.write_file(file("missing.bin")); }) == "write_whole_file");
+        BOOST_TEST(runtime_error_text([&] { zip.write_file_entry("missing.bin", file("missing.bin")); }) ==
+                   "write_whole_file");
     }
     Zip_File zip(file("out.zip"));
     BOOST_TEST(zip.find_entry("input.bin"));
@@ -473,6 +477,204 @@ BOOST_FIXTURE_TEST_CASE(a_stored_entry_is_found_in_place_and_read_through_a_mapp
     BOOST_TEST(kvfh_open_mapped(file("s.zip"), size - 10, 11) < 0);
     BOOST_TEST(kvfh_open_mapped(file("s.zip"), 0, 0) < 0);
     BOOST_TEST(kvfh_open_mapped(file("missing.zip"), 0, 1) < 0);
+}
+
+// A stored entry written at once, past the library, makes the archive the library would have
+// made, byte for byte: first, between deflated entries, last, empty, large (its CRC made on a
+// thread beside the writing), several in a row; in an archive added to the library writes it.
+// Beside encrypted entries (whose salts differ from archive to archive) it reads back whole.
+struct Stored_At_Once_Case {
+    const char* name;
+    // Letters: d a deflated entry, s a stored one, e an empty stored one, b a large stored one.
+    const char* entries;
+    bool added_to = false;
+    const char* password = nullptr;
+};
+
+std::ostream& operator<<(std::ostream& out, const Stored_At_Once_Case& c) {
+    return out << c.name;
+}
+
+const Stored_At_Once_Case stored_at_once_rows[] = {
+    {"between deflated entries", "dsd"},
+    {"first and last", "sdds"},
+    {"empty ones", "ede"},
+    {"large", "dbd"},
+    {"several in a row", "dssbe"},
+    {"alone", "b"},
+    {"added to an archive", "dsd", true},
+    {"beside encrypted entries", "dsdbd", false, "pw"},
+};
+
+BOOST_DATA_TEST_CASE_F(Temp_Folder, a_stored_entry_written_at_once_makes_the_archive_the_library_would,
+                       bdata::make(stored_at_once_rows), row) {
+    Zip_Entry_Info info;
+    info.seconds = 40;
+    info.minutes = 3;
+    info.hours = 17;
+    info.day = 9;
+    info.month = 10;
+    info.year = 2024;
+    info.external_attributes = 0x20;
+    const std::string letters = row.entries;
+    std::vector<std::vector<unsigned char>> payloads;
+    for (std::size_t k = 0; k < letters.size(); ++k) {
+        const std::size_t size = letters[k] == 'e' ? 0 : letters[k] == 'b' ? 3 * mib + 5 : 1000 + 37 * k;
+        std::vector<unsigned char> bytes(size);
+        for (std::size_t i = 0; i < size; ++i)
+            bytes[i] = static_cast<unsigned char>((i * 31 + k) ^ (i >> 9));
+        payloads.push_back(std::move(bytes));
+    }
+    const auto write = [&](const std::string& file_name, bool at_once) {
+        if (row.added_to) {
+            Zip_Write_File first(file(file_name), true);
+            first.begin_entry("before.txt", &info);
+            first.write("kept", 4);
+            first.close();
+        }
+        Zip_Write_File zip(file(file_name), !row.added_to, row.password);
+        for (std::size_t k = 0; k < letters.size(); ++k) {
+            const std::string name = "entry" + std::to_string(k) + ".bin";
+            const auto& bytes = payloads[k];
+            if (letters[k] == 'd') {
+                zip.begin_entry(name.c_str(), &info);
+                zip.write(bytes.data(), bytes.size());
+            } else if (at_once) {
+                zip.write_stored_entry(name.c_str(), bytes.data(), bytes.size(), &info);
+            } else {
+                zip.begin_stored_entry(name.c_str(), &info);
+                zip.write(bytes.data(), bytes.size());
+            }
+        }
+        zip.close();
+    };
+    write("through.zip", false);
+    write("at_once.zip", true);
+    if (row.password == nullptr)
+        BOOST_TEST((file_bytes(path / "at_once.zip") == file_bytes(path / "through.zip")));
+    const auto bytes = file_bytes(path / "at_once.zip");
+    Zip_File zip(file("at_once.zip"), row.password ? row.password : "");
+    BOOST_TEST(zip.entry_count() == letters.size() + (row.added_to ? 1u : 0u));
+    for (std::size_t k = 0; k < letters.size(); ++k) {
+        const std::string name = "entry" + std::to_string(k) + ".bin";
+        BOOST_TEST_REQUIRE(zip.find_entry(name.c_str()), name);
+        BOOST_TEST(zip.entry_size() == payloads[k].size(), name);
+        std::vector<unsigned char> back(payloads[k].size() + 1);
+        BOOST_TEST(zip.read(back.data(), back.size()) == payloads[k].size(), name << ": " << zip.error_text());
+        back.resize(payloads[k].size());
+        BOOST_TEST((back == payloads[k]), name);
+        BOOST_TEST(!zip.read_failed(), name);
+        std::uint64_t offset = 0;
+        if (letters[k] != 'd' && !payloads[k].empty()) {
+            BOOST_TEST_REQUIRE(zip.stored_entry_offset(offset), name);
+            BOOST_TEST_REQUIRE(offset + payloads[k].size() <= bytes.size());
+            BOOST_TEST(std::equal(payloads[k].begin(), payloads[k].end(),
+                                  bytes.begin() + static_cast<std::ptrdiff_t>(offset)),
+                       name);
+        }
+    }
+    BOOST_TEST(zip.extract(file("last.bin")), zip.error_text());
+}
+
+// Nothing more goes into a stored entry written at once: a write after it is refused.
+BOOST_FIXTURE_TEST_CASE(a_stored_entry_written_at_once_takes_no_more_bytes, Temp_Folder) {
+    Zip_Write_File zip(file("closed.zip"), true);
+    zip.write_stored_entry("whole.bin", "abc", 3);
+    BOOST_TEST(runtime_error_text([&] { zip.write("d", 1); }) == "write_file");
+    zip.close();
+    Zip_File back(file("closed.zip"));
+    BOOST_TEST_REQUIRE(back.find_entry("whole.bin"));
+    BOOST_TEST(back.entry_size() == 3u);
+}
+
+// A file's entry deflated in pieces on a few threads reads back as the file, whatever its size
+// against the pieces (of a MiB) and the reads (of 16 MiB): empty, within one piece, on a piece's
+// edge, across reads; marked text as the library marks it; with the archive's password
+// encrypted as begin_entry and write_file write it.
+struct Deflated_File_Case {
+    const char* name;
+    std::size_t size;
+    bool text = true;
+    const char* password = nullptr;
+};
+
+std::ostream& operator<<(std::ostream& out, const Deflated_File_Case& c) {
+    return out << c.name;
+}
+
+const Deflated_File_Case deflated_file_rows[] = {
+    {"empty", 0},
+    {"small", 1000},
+    {"one piece", mib},
+    {"a piece and a byte", mib + 1},
+    {"one read", 16 * mib},
+    {"across reads", 19 * mib + 7},
+    {"binary", 3 * mib + 11, false},
+    {"with a password", 2 * mib + 5, true, "pw"},
+};
+
+BOOST_DATA_TEST_CASE_F(Temp_Folder, a_file_deflated_in_pieces_reads_back_whole, bdata::make(deflated_file_rows),
+                       row) {
+    // Lines that repeat now and then from far back, so that matches cross the pieces' edges.
+    std::vector<unsigned char> data;
+    data.reserve(row.size);
+    std::mt19937 random(7);
+    std::vector<std::string> lines;
+    for (int k = 0; k < 5000; ++k)
+        lines.push_back("#" + std::to_string(k) + "=IFCCARTESIANPOINT((" + std::to_string(random() % 100000) +
+                        "." + std::to_string(random() % 1000) + ",0.,1.5));\n");
+    while (data.size() < row.size) {
+        if (row.text) {
+            const std::string& line = lines[random() % lines.size()];
+            data.insert(data.end(), line.begin(), line.end());
+        } else {
+            data.push_back(static_cast<unsigned char>(random() % 7 == 0 ? random() : 0));
+        }
+    }
+    data.resize(row.size);
+    write_bytes(path / "model.ifc", data);
+    {
+        Zip_Write_File zip(file("pieces.zip"), true, row.password);
+        zip.write_text_entry("before.txt", UnicodeString(u"x"), false);
+        Progress_Bar progress(100, false, 10);
+        zip.write_file_entry("model.ifc", file("model.ifc"), &progress, 2);
+        BOOST_TEST(progress.current_step() == 2 * static_cast<int>(row.size / (16 * mib) + 1));
+        zip.write_text_entry("after.txt", UnicodeString(u"y"), false);
+        zip.close();
+    }
+    Zip_File zip(file("pieces.zip"), row.password ? row.password : "");
+    BOOST_TEST(zip.entry_count() == 3u);
+    BOOST_TEST_REQUIRE(zip.find_entry("model.ifc"));
+    BOOST_TEST(zip.entry_size() == row.size);
+    if (!row.password) BOOST_TEST(zip.internal_attributes() == (row.text && row.size > 0 ? 1u : 0u));
+    if (row.size > mib) BOOST_TEST(zip.entry_compressed_size() < row.size / 2);
+    std::vector<unsigned char> back(row.size + 1);
+    BOOST_TEST(zip.read(back.data(), back.size()) == row.size, zip.error_text());
+    back.resize(row.size);
+    BOOST_TEST((back == data));
+    BOOST_TEST(!zip.read_failed());
+    BOOST_TEST(zip.extract(file("out.ifc")), zip.error_text());
+    BOOST_TEST((file_bytes(path / "out.ifc") == data));
+    BOOST_TEST(zip.find_entry("after.txt"));
+}
+
+// On a full disk a stored entry written at once fails as the others do, with the system's reason
+// kept for the message.
+BOOST_FIXTURE_TEST_CASE(a_stored_entry_written_at_once_fails_on_a_full_disk, Temp_Folder) {
+    const std::vector<unsigned char> data(3 * mib, 'a');
+    Zip_Write_File zip(file("full.zip"), true);
+    const File_Size_Limit full(64 * 1024);
+    std::string failure;
+    int error = 0;
+    try {
+        zip.write_text_entry("first.txt", UnicodeString(u"x"), false);
+        zip.write_stored_entry("cache.bin", data.data(), data.size());
+    } catch (const std::runtime_error& e) {
+        failure = e.what();
+        error = errno;
+    }
+    BOOST_TEST(failure == "write_file");
+    BOOST_TEST(error == EFBIG);
 }
 
 BOOST_AUTO_TEST_CASE(entries_of_4_gib_or_more_are_refused_with_a_reason) {
