@@ -53,11 +53,12 @@ std::atomic<bool> properties_wait{true};
 constexpr std::size_t cache_bytes_a_helper = std::size_t{3} << 20;
 constexpr unsigned fewest_sized_helpers = 4;
 // Below this the runs are made and read on the reading thread alone, the property records left
-// waiting as with helpers: on a loaded machine the helpers wait for processors, and the first
-// form of SampleHouse4's open (3.8 MB) came out 1.3 to 2 times shorter at the worst of five on one
-// thread than with four helpers, AC11's (8 MB) 1.1 to 1.7; `IFC-houten kozijnen.ifc` (16.7 MB) the
-// same or worse.
-constexpr std::size_t alone_below = std::size_t{12} << 20;
+// waiting as with helpers: on a loaded machine the helpers wait for processors. SampleHouse4's
+// cache (3.8 MB) read after a load in the same process came out 1.3 to 2 times shorter at the
+// worst of five on one thread than with four helpers, and as long in a fresh process. AC11's
+// (8 MB) was shorter after a load too, but 1.3 to 1.5 times longer in a fresh process, whose every
+// page is touched for the first time: the helpers share those faults.
+constexpr std::size_t alone_below = std::size_t{6} << 20;
 unsigned helpers_for_cache_bytes(std::size_t size) {
     if (size < alone_below) return 0;
     return static_cast<unsigned>(std::max<std::size_t>(
