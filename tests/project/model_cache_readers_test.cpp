@@ -773,6 +773,7 @@ BOOST_DATA_TEST_CASE(a_large_lying_cache_fails_side_by_side_as_on_one_thread, bd
                 cache.byte(cache_tag_entity).int32(IfcGeometricRepresentationItem).block(record);
             }
             cache.byte(cache_tag_model_end);
+            if (count == runs_alone) BOOST_TEST_REQUIRE(Cache_Read_Workers(cache.data(), cache.size()).alone());
             Ifc_Tree model;
             const Cache_Read_Result result = cache.read(model);
             BOOST_TEST(!result.ok);
