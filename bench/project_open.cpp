@@ -6,7 +6,10 @@
 // cache in memory), cache_read_ms, cache_write_ms (the cache alone, in memory) and cache_mb; a
 // third the stages of the cache read, and a fourth what the loaded and the reopened model hold:
 // ifc_products, ifc_tree_nodes, ifc_triangles, ifc_boxes and ifc_box_sum (the sum of every
-// product's mesh bounds' corners) and the same as cache_*.
+// product's mesh bounds' corners) and the same as cache_*; a fifth what the open cost beside
+// its time: open_faults (the process's page faults during it), open_waits and open_preempted (the
+// opening thread's voluntary and involuntary context switches: waits for other threads or the
+// system, and a processor taken by another process).
 // --open CONTAINER [TIMES] only opens a saved container from its cache (the best of TIMES).
 // CACHE_HELPERS=N sets the most helper threads of the cache read.
 // --write-furniture PATH writes the generated furniture model of 3,000 products and about 4.1
@@ -29,6 +32,8 @@
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
+
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -150,6 +155,9 @@ int main(int argc, char** argv) {
     const OpenGL::Vector3d offset = global_model_offset;
     const bool parts = argc > 2 && std::string(argv[2]) == "--parts";
     const Model_Counts loaded_counts = parts ? count_model(model) : Model_Counts{};
+    rusage process_before{}, thread_before{};
+    getrusage(RUSAGE_SELF, &process_before);
+    getrusage(RUSAGE_THREAD, &thread_before);
     start = std::chrono::steady_clock::now();
     Ifc_File_Tree again;
     Project_Open_Result opened;
@@ -160,6 +168,7 @@ int main(int argc, char** argv) {
     Cache_Read_Stages stages;
     double cache_open = 0;
     Model_Counts reopened_counts;
+    rusage process_after{}, thread_after{};
     {
         Ifc_Tree reopened;
         if (handle >= 0) {
@@ -173,6 +182,8 @@ int main(int argc, char** argv) {
         }
         // As for the load, the model's freeing is not part of its opening.
         cache_open = seconds_since(start);
+        getrusage(RUSAGE_SELF, &process_after);
+        getrusage(RUSAGE_THREAD, &thread_after);
         if (ok && parts) reopened_counts = count_model(reopened);
     }
     global_model_offset = offset;
@@ -194,6 +205,10 @@ int main(int argc, char** argv) {
         std::printf(" ");
         print_counts("cache", reopened_counts);
         std::printf("\n");
+        std::printf("open_faults=%ld open_waits=%ld open_preempted=%ld\n",
+                    (process_after.ru_minflt + process_after.ru_majflt) -
+                        (process_before.ru_minflt + process_before.ru_majflt),
+                    thread_after.ru_nvcsw - thread_before.ru_nvcsw, thread_after.ru_nivcsw - thread_before.ru_nivcsw);
     }
     return 0;
 }

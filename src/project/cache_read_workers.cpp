@@ -52,7 +52,15 @@ std::atomic<bool> properties_wait{true};
 // the time; AC11's 8 MB 0.83 with 4).
 constexpr std::size_t cache_bytes_a_helper = std::size_t{3} << 20;
 constexpr unsigned fewest_sized_helpers = 4;
+// Below this the runs are made and read on the reading thread alone, the property records left
+// waiting as with helpers: on a loaded machine the helpers wait for processors. SampleHouse4's
+// cache (3.8 MB) read after a load in the same process came out 1.3 to 2 times shorter at the
+// worst of five on one thread than with four helpers, and as long in a fresh process. AC11's
+// (8 MB) was shorter after a load too, but 1.3 to 1.5 times longer in a fresh process, whose every
+// page is touched for the first time: the helpers share those faults.
+constexpr std::size_t alone_below = std::size_t{6} << 20;
 unsigned helpers_for_cache_bytes(std::size_t size) {
+    if (size < alone_below) return 0;
     return static_cast<unsigned>(std::max<std::size_t>(
         fewest_sized_helpers, std::min<std::size_t>(size / cache_bytes_a_helper, UINT_MAX)));
 }
@@ -389,10 +397,16 @@ Cache_Read_Workers::Cache_Read_Workers(const std::uint8_t* data, std::size_t siz
     if (size < smallest_shared_cache) return;
     const unsigned most = most_workers.load(std::memory_order_relaxed);
     const unsigned cores = usable_processor_count();
+    if (most == 0) return;
     const unsigned count = workers_beyond_processors.load(std::memory_order_relaxed)
                                ? most
                                : std::min({most, cores - 1, helpers_for_cache_bytes(size)});
-    if (count == 0) return;
+    if (count == 0) {
+        size_ = size;
+        side_by_side_ = true;
+        alone_ = true;
+        return;
+    }
     // Each helper takes it at its start.
     heap_room_ =
         std::min(most_heap_room, size / (count + 1) * heap_room_per_share_num / heap_room_per_share_den);
@@ -424,6 +438,14 @@ Cache_Read_Workers::Cache_Read_Workers(const std::uint8_t* data, std::size_t siz
 void Cache_Read_Workers::begin() {
     if (!side_by_side_ || size_ == 0) return;
     const std::size_t size = std::exchange(size_, 0);
+    if (alone_) {
+        // One thread: the string pool is not shared, no block is touched ahead, and the meshes are
+        // read with their records.
+        taking_ = true;
+        set_deferred_tree_nodes(&reader_state_.nodes);
+        reader_objects_.emplace();
+        return;
+    }
     try {
         if (current_strings_pool != nullptr) current_strings_pool->begin_shared();
         shared_pool_ = current_strings_pool;
@@ -867,7 +889,7 @@ void Cache_Read_Workers::read_runs_here() {
         read_left_runs(hold);
     }
     runs_done_.notify_all();
-    set_mesh_record_sink(this);
+    if (!alone_) set_mesh_record_sink(this);
 }
 
 std::string Cache_Read_Workers::finish() {

@@ -104,8 +104,11 @@ public:
     // then (their start goes on while the model's tables are prepared and the items walked).
     // Once, with the model's tables and string pool current, before anything else here.
     void begin();
-    // Whether there are helpers (and so whether the runs are made and read here).
+    // Whether the records are read in runs, made before they are read (with helpers, or on the
+    // reading thread alone for a cache of a few megabytes: alone()).
     bool side_by_side() const { return side_by_side_; }
+    // Whether the runs are made and read on the reading thread alone, with no thread started.
+    bool alone() const { return alone_; }
     // Makes and registers the entity of every record of the runs in the table (sized for every id
     // already) on every thread, then lets the helpers read their records. Empty, or the first
     // failure's text (an id outside the table, two records of one id, a record without its id):
@@ -201,8 +204,9 @@ private:
     // Threads of their own, not the program's kept ones: on kept threads the helpers read the
     // railway's records a third slower (their heaps are those the threads' earlier jobs left).
     std::vector<std::thread> helpers_;
-    // Whether the records are read side by side (there are helpers, until finish).
+    // Whether the records are read in runs (until finish), and whether by the reading thread alone.
     bool side_by_side_ = false;
+    bool alone_ = false;
     std::vector<std::unique_ptr<Thread_State>> worker_states_;
     // The reading thread's: for its own records, and for the helpers' runs it reads.
     Thread_State reader_state_;

@@ -192,7 +192,7 @@ void Cache_Reader::read_items() {
         std::unique_ptr<Side_Trees>*& side;
         ~Forget_Side() { side = nullptr; }
     } forget_side{side_trees_};
-    if (runs_made_ && first_tree_item_ != nullptr && !entities_outside_runs_) {
+    if (runs_made_ && !workers.alone() && first_tree_item_ != nullptr && !entities_outside_runs_) {
         try {
             side = std::make_unique<Side_Trees>(stream_, first_tree_item_, model_, sub_version_);
         } catch (const std::system_error&) {

@@ -51,6 +51,8 @@ public:
     Cache_Read_Result read(Ifc_Tree& model) const {
         return read_model_cache_bytes(bytes_.data(), bytes_.size(), model);
     }
+    const uint8_t* data() const { return bytes_.data(); }
+    std::size_t size() const { return bytes_.size(); }
 
 private:
     KvBuff bytes_;

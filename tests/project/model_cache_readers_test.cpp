@@ -470,13 +470,17 @@ BOOST_DATA_TEST_CASE(meshes_read_beside_the_other_records_come_back_whole_or_fai
     }
 }
 
+// Read in runs on the reading thread alone, as a cache of a few megabytes is by default (on a
+// machine of any size): the helpers' count left to the cache's size.
+constexpr unsigned runs_alone = UINT_MAX;
+
 // The most helpers of the cache reads in one scope; 0 reads every cache on the reading thread.
-// As many helpers as asked, on a machine of one or two processors too.
+// As many helpers as asked, on a machine of one or two processors too; runs_alone as above.
 struct Helpers {
     explicit Helpers(unsigned count)
         : saved(most_cache_read_helpers()), saved_beyond(cache_read_helpers_beyond_processors()) {
-        set_most_cache_read_helpers(count);
-        set_cache_read_helpers_beyond_processors(true);
+        set_most_cache_read_helpers(count == runs_alone ? 6 : count);
+        set_cache_read_helpers_beyond_processors(count != runs_alone);
     }
     ~Helpers() {
         set_most_cache_read_helpers(saved);
@@ -516,6 +520,39 @@ BOOST_DATA_TEST_CASE(a_large_cache_reads_the_same_model_on_one_thread_and_side_b
     BOOST_TEST(side_by_side.product_count == alone.product_count);
     BOOST_TEST(side_by_side.triangle_count == alone.triangle_count);
     BOOST_TEST((side_by_side.products == alone.products));
+    BOOST_TEST(alone.triangle_count == digest_of(saved).triangle_count);
+}
+
+// A cache of a few megabytes is made and read in runs on the reading thread alone, its property
+// records left waiting as with helpers, and no mesh handed to a helper that is not there: the
+// model is the one the reading of one record after the other gives, properties and all.
+BOOST_AUTO_TEST_CASE(a_cache_of_a_few_megabytes_is_read_in_runs_on_the_reading_thread_to_the_same_model) {
+    Ifc_Tree saved;
+    BOOST_TEST_REQUIRE(load_into(saved, {sample("xBimTeam-XbimEssentials/SampleHouse4.ifc")}).failed == 0u);
+    const int handle = create_cache_entry_file();
+    BOOST_TEST_REQUIRE(handle >= 0);
+    write_model_cache(handle, saved);
+    const uint8_t* bytes = kvfh_data_at(handle, 0);
+    const uint32_t size = kvfh_size(handle);
+    const auto read = [&](unsigned count) {
+        const Helpers scope(count);
+        if (count == runs_alone) {
+            const Cache_Read_Workers workers(bytes, size);
+            BOOST_TEST_REQUIRE(workers.alone());
+            BOOST_TEST_REQUIRE(workers.side_by_side());
+        }
+        auto model = std::make_unique<Ifc_Tree>();
+        BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *model).ok);
+        return digest_of(*model);
+    };
+    const Model_Digest one_by_one = read(0);
+    const Model_Digest alone = read(runs_alone);
+    kvfh_close(handle);
+    BOOST_TEST(alone.files == one_by_one.files, boost::test_tools::per_element());
+    BOOST_TEST(alone.tree == one_by_one.tree, boost::test_tools::per_element());
+    BOOST_TEST(alone.product_count == one_by_one.product_count);
+    BOOST_TEST(alone.triangle_count == one_by_one.triangle_count);
+    BOOST_TEST((alone.products == one_by_one.products));
     BOOST_TEST(alone.triangle_count == digest_of(saved).triangle_count);
 }
 
@@ -725,7 +762,7 @@ const Large_Lie_Row large_lie_rows[] = {
 
 BOOST_DATA_TEST_CASE(a_large_lying_cache_fails_side_by_side_as_on_one_thread, bdata::make(large_lie_rows),
                      row) {
-    for (unsigned count : {0u, 1u, 6u}) {
+    for (unsigned count : {0u, 1u, 6u, runs_alone}) {
         BOOST_TEST_CONTEXT("helpers " << count) {
             const Helpers scope(count);
             Cache_Bytes cache;
@@ -736,6 +773,7 @@ BOOST_DATA_TEST_CASE(a_large_lying_cache_fails_side_by_side_as_on_one_thread, bd
                 cache.byte(cache_tag_entity).int32(IfcGeometricRepresentationItem).block(record);
             }
             cache.byte(cache_tag_model_end);
+            if (count == runs_alone) BOOST_TEST_REQUIRE(Cache_Read_Workers(cache.data(), cache.size()).alone());
             Ifc_Tree model;
             const Cache_Read_Result result = cache.read(model);
             BOOST_TEST(!result.ok);
