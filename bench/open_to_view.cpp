@@ -5,8 +5,10 @@
 // The first line ends with click_ms=T: a pick at the view's centre posted right after that frame,
 // until it has read its pixel (what a click or hover right after the picture waits for).
 // A model with track elements (a railway's sleepers) then has them all selected as the tree's
-// checked rows select them, and a second line gives the milliseconds of that selection and from
+// checked rows select them, and a further line gives the milliseconds of that selection and from
 // it to the first complete frame: selected=N select_ms=T selected_frame_ms=T
+// Before it, a line orbit_full_picture_ms=T: an orbit dragged with the left button at the view's
+// centre, from the button's release until the view's whole picture is back.
 #include "bench_support.h"
 
 #include "app/Ifc_view_3d.h"
@@ -20,6 +22,7 @@
 
 #include <QtCore/QElapsedTimer>
 #include <QtCore/QTimer>
+#include <QtGui/QMouseEvent>
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
@@ -67,9 +70,35 @@ int main(int argc, char** argv) {
                 QApplication::processEvents();
             std::printf("load_ms=%.0f first_frame_ms=%.0f rss_mb=%.0f click_ms=%.1f\n", load_ms, frame_ms,
                         peak_rss_mb(), click_ms);
-            // Let the frame's idle work run, as a user looks before selecting.
+            // Let the frame's idle work run, as a user looks before turning the view.
             for (int i = 0; i < 200; ++i)
                 QApplication::processEvents();
+            // An orbit as a user drags it: the left button down at the centre, ten moves, each
+            // drawn as the window system repaints, the button up; then from the release until
+            // the view's whole picture is back, its paints through the event loop.
+            {
+                QWidget* view = renderer.control();
+                const auto send = [view](QEvent::Type type, QPoint at, Qt::MouseButton button,
+                                         Qt::MouseButtons buttons) {
+                    QMouseEvent event(type, QPointF(at), QPointF(view->mapToGlobal(at)), button, buttons,
+                                      Qt::NoModifier);
+                    QApplication::sendEvent(view, &event);
+                };
+                const QPoint centre(x, y);
+                send(QEvent::MouseButtonPress, centre, Qt::LeftButton, Qt::LeftButton);
+                for (int k = 1; k <= 10; ++k) {
+                    send(QEvent::MouseMove, centre + QPoint(8 * k, 3 * k), Qt::NoButton, Qt::LeftButton);
+                    for (int i = 0; i < 20; ++i)
+                        QApplication::processEvents();
+                }
+                QElapsedTimer released;
+                released.start();
+                send(QEvent::MouseButtonRelease, centre + QPoint(80, 30), Qt::LeftButton, Qt::NoButton);
+                while (!(renderer.frame.is_complete() && !renderer.frame.restart) && released.elapsed() < 60000)
+                    QApplication::processEvents(QEventLoop::AllEvents, 5);
+                const double orbit_back_ms = static_cast<double>(released.nsecsElapsed()) / 1e6;
+                std::printf("orbit_full_picture_ms=%.0f\n", orbit_back_ms);
+            }
             QElapsedTimer selecting;
             selecting.start();
             std::size_t selected = 0;

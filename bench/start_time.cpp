@@ -5,7 +5,7 @@
 // start_time FILE: the program opens FILE from its command line, as a user starts it with
 // a file, and the run goes on until the view shows the whole model (its first complete frame
 // painted); a second line gives full_picture_ms=T from the process start and the frames'
-// paints on the way, view_paints=N.
+// paints on the way after the view's first, view_paints=N.
 #include "app/Ifc_view_3d.h"
 #include "app/program_main.h"
 #include "core/command_line.h"
@@ -65,15 +65,19 @@ public:
             }
         } else if (event->type() == QEvent::Paint && watched->objectName() == QStringLiteral("view_3d") &&
                    watched->parent() != nullptr && shown_ms >= 0) {
-            if (view_ms < 0) {
+            const bool first = !view_seen;
+            if (first) {
+                view_seen = true;
                 // Runs once the view's first frame is painted.
                 QTimer::singleShot(0, [this] {
                     view_ms = ms_since_process_start();
                     end_when_done();
                 });
-            } else if (wait_for_model && full_picture_ms < 0) {
-                // After each paint of the view: is the model's whole picture on the screen?
-                ++view_paints;
+            }
+            if (wait_for_model && full_picture_ms < 0) {
+                // After each paint of the view (the first too: a model opened before the view
+                // showed may be drawn whole in it): is the model's whole picture on the screen?
+                if (!first) ++view_paints;
                 QTimer::singleShot(0, [this] {
                     if (full_picture_ms >= 0 || frm_ifc_view == nullptr || frm_ifc_view->model() == nullptr)
                         return;
@@ -92,6 +96,7 @@ public:
     bool wait_for_model = false;
     double full_picture_ms = -1;
     int view_paints = 0;
+    bool view_seen = false;
     double built_ms = -1;
     double shown_ms = -1;
     double painted_ms = -1;

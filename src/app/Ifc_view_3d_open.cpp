@@ -388,6 +388,8 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
     if (measure_panel_ != nullptr) update_measure_results();
     update_caption(false);
     renderer().redraw();
+    // The new model's first picture is drawn whole: the user waits for it as for the load.
+    renderer().frame.whole_frame = 1;
     if (pending.count() > 0) {
         const Load_Files_Result rest = load_files(*model_, pending, options, false, &split_products);
         if (rest.result != model_load_ok) result = rest.result;

@@ -36,6 +36,7 @@ Frame_Clock& Frame_State::the_clock() {
 void Frame_State::choose_budget(bool touch_mode) {
     const double r = touch_mode ? touch_restart_budget_s : restart_budget_s;
     const double i = touch_mode ? touch_interaction_budget_s : interaction_budget_s;
+    if (restart || interaction) whole_frame = 0;
     // Halving stops at the floor too, so that the interval keeps its lower bound on every path.
     const auto halve = [this] { check_interval = std::max(check_interval / 2, min_check_interval); };
     if (restart) {
@@ -73,7 +74,7 @@ bool Frame_State::begin_call(bool touch_mode) {
 
 bool Frame_State::pass_time_exceeded(Pass_Counters& c) {
     ++visit_count;
-    if (offscreen || c.weight < check_interval) return false;
+    if (offscreen || whole_frame || c.weight < check_interval) return false;
     ++c.checks;
     c.weight = 0;
     const double seconds = the_clock().finish_and_elapsed();
@@ -181,6 +182,7 @@ bool Frame_State::run_passes(Frame_Passes& passes) {
 
 void Frame_State::end_call(double slice_seconds) {
     if (frame_time >= 0) frame_time += slice_seconds;
+    if (is_complete() && !offscreen) whole_frame = 0;
     if (is_complete() && !offscreen && frame_time >= 0) {
         last_frame_time = frame_time;
         frame_time = -1;

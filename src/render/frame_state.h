@@ -129,6 +129,12 @@ public:
     uint8_t offscreen = 0;
     uint32_t offscreen_options = 0;
     uint8_t model_loaded_pending = 0;
+    // The next resting frame is drawn in one call, without time checks: a model's first picture,
+    // which the user waits for as for the open before it (each check waits for the driver to
+    // finish, and each slice costs its copy to the window and the window's composition). Ends
+    // with that frame, or as soon as a call restarts or interacts (the user moves the view),
+    // whose budgets then apply as always.
+    uint8_t whole_frame = 0;
     uint32_t visit_count = 0;
     double frame_time = 0; // accumulated seconds of this frame; -1 when not accumulating
     double last_frame_time = 0;

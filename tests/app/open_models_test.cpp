@@ -432,6 +432,28 @@ BOOST_AUTO_TEST_CASE(a_revision_deleted_in_the_file_list_leaves_the_model_and_th
     BOOST_TEST(!picked_products(w).empty());
 }
 
+BOOST_AUTO_TEST_CASE(an_opened_models_first_picture_is_drawn_in_one_paint_and_later_frames_are_timed) {
+    Window_Run run;
+    Tfrm_ifc_view& w = *run.window;
+    BOOST_TEST_REQUIRE(w.open_file(std::wstring(rev_1.begin(), rev_1.end())));
+    IfcRenderer& renderer = w.renderer();
+    BOOST_TEST_REQUIRE(!renderer.drawable_products().empty());
+    // A time check after every few products, were the frame timed.
+    renderer.frame.check_interval = min_check_interval;
+    renderer.control()->grabFramebuffer();
+    BOOST_TEST(renderer.frame.is_complete());
+    BOOST_TEST(renderer.frame.counters.checks == 0u);
+    // The frames after the first are timed again, the next model's first one is not.
+    renderer.frame.check_interval = min_check_interval;
+    draw_whole_frame(renderer);
+    BOOST_TEST(renderer.frame.counters.checks > 0u);
+    BOOST_TEST_REQUIRE(w.open_file(std::wstring(rev_1.begin(), rev_1.end())));
+    renderer.frame.check_interval = min_check_interval;
+    renderer.control()->grabFramebuffer();
+    BOOST_TEST(renderer.frame.is_complete());
+    BOOST_TEST(renderer.frame.counters.checks == 0u);
+}
+
 struct Broken_Row {
     const char* what;
     int message; // the loader's own message, shown before message 1

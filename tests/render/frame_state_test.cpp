@@ -198,6 +198,55 @@ BOOST_AUTO_TEST_CASE(small_budget_draws_the_frame_in_several_slices_each_product
     BOOST_TEST(f.last_frame_time == clock.now, boost::test_tools::tolerance(1e-9));
 }
 
+// A model's first picture is drawn in one call without waiting for the GPU; the frame after it is
+// sliced again, and a call that restarts or interacts (the user moves the view) is sliced at once.
+struct Whole_Frame_Row {
+    bool restart, interaction;
+    bool one_call;
+};
+std::ostream& operator<<(std::ostream& os, const Whole_Frame_Row& r) {
+    return os << "restart " << r.restart << " interaction " << r.interaction;
+}
+const Whole_Frame_Row whole_frame_rows[] = {
+    {false, false, true},
+    {true, false, false},
+    {false, true, false},
+};
+
+BOOST_DATA_TEST_CASE(a_whole_frame_is_drawn_in_one_call_until_the_view_moves, bdata::make(whole_frame_rows), row) {
+    Frame_State f;
+    Fake_Clock clock;
+    f.clock = &clock;
+    Fake_Passes p(f, clock, 50);
+    p.seconds_per_weight = 0.0005; // five products fill the resting budget
+    f.check_interval = 100;
+    f.whole_frame = 1;
+    f.restart = row.restart;
+    f.interaction = row.interaction;
+    BOOST_TEST(draw_call(f, p) == row.one_call);
+    BOOST_TEST(f.whole_frame == 0);
+    if (!row.one_call) return;
+    BOOST_TEST(f.is_complete());
+    BOOST_TEST(clock.finishes == 0);
+    BOOST_TEST(p.drawn.size() == 150u);
+    BOOST_TEST(f.last_frame_time == clock.now, boost::test_tools::tolerance(1e-9));
+    // The next frame is the resting one, in slices.
+    f.reset();
+    BOOST_TEST(!draw_call(f, p));
+    BOOST_TEST(clock.finishes > 0);
+}
+
+BOOST_AUTO_TEST_CASE(an_offscreen_draw_leaves_the_whole_frame_to_the_view) {
+    Frame_State f;
+    Fake_Clock clock;
+    f.clock = &clock;
+    Fake_Passes p(f, clock, 5);
+    f.whole_frame = 1;
+    f.offscreen = 1;
+    BOOST_TEST(draw_call(f, p));
+    BOOST_TEST(f.whole_frame == 1);
+}
+
 BOOST_AUTO_TEST_CASE(painting_a_complete_frame_again_keeps_its_time) {
     Frame_State f;
     Fake_Clock clock;
