@@ -401,7 +401,53 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
     }
 }
 
+namespace {
+
+// Below this many records every record is compared with every later one: the index took longer
+// to make than those comparisons (a cut's pieces, a few dozen faces, after each opening).
+constexpr std::uint32_t direct_search_records = 384;
+
+// The pairs the index finds, in their order: the tests of Crease_Index::candidate, the boxes
+// widened as the index widens them and compared where both records' corners are finite.
+std::vector<Edge_Pair> direct_pairs(const Edge_Records& records, std::uint32_t used) {
+    struct Widened {
+        Vector3d min, max;
+        bool finite;
+    };
+    std::array<Widened, direct_search_records> boxes;
+    for (std::uint32_t i = 0; i < used; ++i) {
+        const Edge_x& r = records[i];
+        Widened& box = boxes[i];
+        box.finite = finite(r.a) && finite(r.b);
+        if (!box.finite) continue;
+        const double length = distance(r.a, r.b);
+        const double e = on_segment_slack;
+        const double w = std::sqrt(e * length / 2 + e * e / 4) + e;
+        box.min = Vector3d(std::min(r.a.x, r.b.x) - w, std::min(r.a.y, r.b.y) - w, std::min(r.a.z, r.b.z) - w);
+        box.max = Vector3d(std::max(r.a.x, r.b.x) + w, std::max(r.a.y, r.b.y) + w, std::max(r.a.z, r.b.z) + w);
+    }
+    std::vector<Edge_Pair> pairs;
+    for (std::uint32_t i = 0; i < used; ++i) {
+        const Edge_x& ri = records[i];
+        const Widened& a = boxes[i];
+        for (std::uint32_t k = (i / 3 + 1) * 3; k < used; ++k) {
+            const Edge_x& rk = records[k];
+            if (!(std::fabs(ri.dir.dot(rk.dir)) >= parallel_dot) || parallel_normals(*ri.face, *rk.face)) continue;
+            const Widened& b = boxes[k];
+            if (a.finite && b.finite &&
+                !(a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
+                  a.min.z <= b.max.z && b.min.z <= a.max.z))
+                continue;
+            pairs.emplace_back(i, k);
+        }
+    }
+    return pairs;
+}
+
+} // namespace
+
 std::vector<Edge_Pair> crease_pairs(const Edge_Records& records, std::uint32_t used) {
+    if (used < direct_search_records) return direct_pairs(records, used);
     const Crease_Index index(records, used);
     std::vector<Edge_Pair> pairs;
     index.find_pairs(0, used, pairs);
