@@ -503,7 +503,13 @@ double cell_of(double v) {
     return std::clamp(c, -huge_cell, huge_cell);
 }
 
-std::uint64_t bucket_key(const std::array<double, 6>& cells) {
+// The buckets are those of the first corner's coordinates: the edges stored there that agree
+// with an edge looked up are the same as in buckets of both corners, and a lookup probes at most
+// eight buckets where it probed up to 64 (a model whose coordinates lie near the cells' borders
+// made each lookup hash dozens of combinations).
+constexpr std::size_t key_coordinates = 3;
+
+std::uint64_t bucket_key(const std::array<double, key_coordinates>& cells) {
     std::uint64_t h = 0;
     for (double c : cells)
         h = mix(h ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(c)));
@@ -516,9 +522,9 @@ std::int64_t Open_Edge_Set::find(const edge_to_diff& e) const {
     const Components k = components_of(e);
     const bool exact = has_nan(k);
     // The cells to probe per coordinate: its own, and a neighbour it lies close to.
-    std::array<std::array<double, 2>, 6> options{};
-    std::array<int, 6> counts{};
-    for (std::size_t i = 0; i < 6; ++i) {
+    std::array<std::array<double, 2>, key_coordinates> options{};
+    std::array<int, key_coordinates> counts{};
+    for (std::size_t i = 0; i < key_coordinates; ++i) {
         const double c = cell_of(k[i]);
         options[i][0] = c;
         counts[i] = 1;
@@ -531,10 +537,10 @@ std::int64_t Open_Edge_Set::find(const edge_to_diff& e) const {
     }
     std::int64_t best = -1;
     Components best_key{};
-    std::array<int, 6> pick{};
+    std::array<int, key_coordinates> pick{};
     for (;;) {
-        std::array<double, 6> cells{};
-        for (std::size_t i = 0; i < 6; ++i)
+        std::array<double, key_coordinates> cells{};
+        for (std::size_t i = 0; i < key_coordinates; ++i)
             cells[i] = options[i][static_cast<std::size_t>(pick[i])];
         if (const Slot* slot = slot_of(bucket_key(cells)))
             for (std::uint32_t index = slot->head; index != none; index = next_[index]) {
@@ -548,9 +554,9 @@ std::int64_t Open_Edge_Set::find(const edge_to_diff& e) const {
                 }
             }
         std::size_t i = 0;
-        while (i < 6 && ++pick[i] == counts[i])
+        while (i < key_coordinates && ++pick[i] == counts[i])
             pick[i++] = 0;
-        if (i == 6) break;
+        if (i == key_coordinates) break;
     }
     return best;
 }
@@ -559,8 +565,8 @@ namespace {
 
 std::uint64_t home_bucket(const edge_to_diff& e) {
     const Components k = components_of(e);
-    std::array<double, 6> cells{};
-    for (std::size_t i = 0; i < 6; ++i)
+    std::array<double, key_coordinates> cells{};
+    for (std::size_t i = 0; i < key_coordinates; ++i)
         cells[i] = cell_of(k[i]);
     return bucket_key(cells);
 }
