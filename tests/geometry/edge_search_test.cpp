@@ -230,6 +230,11 @@ const Mesh_Row mesh_rows[] = {
     {"cube", [](Solid& s) { add_box(s, Vector3d(0, 0, 0), Vector3d(1, 1, 1)); }},
     {"dense box", [](Solid& s) { add_box(s, Vector3d(-50, 0, 10), Vector3d(150, 130, 90), 6); }},
     {"sphere", [](Solid& s) { add_sphere(s, Vector3d(3, -2, 1), 2.5, 24, 36); }},
+    {"two touching coarse boxes, compared without the index",
+     [](Solid& s) {
+         add_box(s, Vector3d(0, 0, 0), Vector3d(1, 1, 1), 1);
+         add_box(s, Vector3d(1, 0.25, 0), Vector3d(2, 0.75, 0.5), 2);
+     }},
     {"two touching boxes",
      [](Solid& s) {
          add_box(s, Vector3d(0, 0, 0), Vector3d(1, 1, 1), 2);
