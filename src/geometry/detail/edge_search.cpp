@@ -414,9 +414,20 @@ std::vector<Edge_Pair> direct_pairs(const Edge_Records& records, std::uint32_t u
         Vector3d min, max;
         bool finite;
     };
+    // Unit directions parallel by the test differ by at most 1e-3 (their difference's length,
+    // the sign taken that makes their product positive), so their largest components' sizes do:
+    // records of unit directions farther apart than twice that are passed over at once.
+    struct Direction {
+        double x, y, z, size_x;
+        bool unit;
+    };
+    constexpr double parallel_gap = 2e-3;
     std::array<Widened, direct_search_records> boxes;
+    std::array<Direction, direct_search_records> directions;
     for (std::uint32_t i = 0; i < used; ++i) {
         const Edge_x& r = records[i];
+        const Vector3d& d = r.dir;
+        directions[i] = Direction{d.x, d.y, d.z, std::fabs(d.x), std::fabs(d.dot(d) - 1) <= 1e-9};
         Widened& box = boxes[i];
         box.finite = finite(r.a) && finite(r.b);
         if (!box.finite) continue;
@@ -430,9 +441,13 @@ std::vector<Edge_Pair> direct_pairs(const Edge_Records& records, std::uint32_t u
     for (std::uint32_t i = 0; i < used; ++i) {
         const Edge_x& ri = records[i];
         const Widened& a = boxes[i];
+        const Direction& di = directions[i];
         for (std::uint32_t k = (i / 3 + 1) * 3; k < used; ++k) {
+            const Direction& dk = directions[k];
+            if (di.unit && dk.unit && std::fabs(di.size_x - dk.size_x) > parallel_gap) continue;
+            if (!(std::fabs(di.x * dk.x + di.y * dk.y + di.z * dk.z) >= parallel_dot)) continue;
             const Edge_x& rk = records[k];
-            if (!(std::fabs(ri.dir.dot(rk.dir)) >= parallel_dot) || parallel_normals(*ri.face, *rk.face)) continue;
+            if (parallel_normals(*ri.face, *rk.face)) continue;
             const Widened& b = boxes[k];
             if (a.finite && b.finite &&
                 !(a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
