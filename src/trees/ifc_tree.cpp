@@ -22,6 +22,7 @@
 #include "step/spare_blocks.h"
 #include <malloc.h>
 #include <algorithm>
+#include <cstdlib>
 #include <mutex>
 #include <system_error>
 
@@ -67,15 +68,21 @@ void give_back_now() noexcept {
     malloc_trim(0);
 }
 
-// The give-back running beside its caller, if any; joined before the next one starts.
+// The give-back running beside its caller, if any; joined before the next one starts. Never
+// destroyed, so that a model closed by a destructor at the program's end still finds it; joined
+// by a handler at the end, before the pools it gives back to (made before it) go.
 struct Pending_Give_Back {
     std::mutex lock;
     Pooled_Thread thread;
 };
 
 Pending_Give_Back& pending_give_back() {
-    static Pending_Give_Back pending;
-    return pending;
+    static Pending_Give_Back* const pending = [] {
+        auto* made = new Pending_Give_Back;
+        std::atexit([] { wait_for_memory_given_back(); });
+        return made;
+    }();
+    return *pending;
 }
 
 } // namespace
