@@ -146,9 +146,10 @@ public:
 // tests against the same mesh: contains_point answers as Solid::contains_point does on the faces
 // as they were when taken (those of the uncut mesh where the solid keeps one). A face changed
 // since is taken again with refresh; faces added or removed need a new one. The faces a ray of
-// a direction can cross (those not parallel to it) are kept for the last few directions asked:
-// a boolean tests each piece on both sides along its normal, and the pieces of a cut share a
-// few normals, while most of a mesh's faces lie parallel to each.
+// a direction can cross (those not parallel to it) are kept for the last few directions asked
+// again: a boolean tests each piece on both sides along its normal, and the pieces of a cut share
+// a few normals, while most of a mesh's faces lie parallel to each. A direction asked once only
+// (the faces' own normals of a smooth mesh turned outward) keeps nothing.
 class Parity_Faces {
 public:
     explicit Parity_Faces(const Solid& solid);
@@ -169,11 +170,13 @@ private:
     struct Direction_Faces {
         Vector3f direction;
         bool used = false;
+        bool kept = false; // faces holds the crossings
         std::vector<Crossing> faces;
     };
     static constexpr std::size_t kept_directions = 6;
     static Entry entry_of(const Face& f);
-    const std::vector<Crossing>& crossings(const Vector3f& direction) const;
+    // The faces kept for the direction, null for one not asked before (then noted).
+    const std::vector<Crossing>* crossings(const Vector3f& direction) const;
 
     std::vector<Entry> entries_;
     mutable std::vector<Vector3d> hits_;

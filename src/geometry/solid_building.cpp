@@ -257,24 +257,30 @@ Parity_Faces::Parity_Faces(const Solid& solid) {
 void Parity_Faces::refresh(std::size_t index) {
     if (index >= entries_.size()) return;
     entries_[index] = entry_of(*entries_[index].face);
-    for (Direction_Faces& kept : directions_)
-        kept.used = false;
+    for (Direction_Faces& noted : directions_)
+        noted.used = noted.kept = false;
 }
 
-const std::vector<Parity_Faces::Crossing>& Parity_Faces::crossings(const Vector3f& direction) const {
-    for (const Direction_Faces& kept : directions_)
-        if (kept.used && std::memcmp(&kept.direction, &direction, sizeof direction) == 0) return kept.faces;
+const std::vector<Parity_Faces::Crossing>* Parity_Faces::crossings(const Vector3f& direction) const {
+    for (Direction_Faces& noted : directions_) {
+        if (!noted.used || std::memcmp(&noted.direction, &direction, sizeof direction) != 0) continue;
+        if (!noted.kept) {
+            noted.faces.clear();
+            const Vector3d d(direction.x, direction.y, direction.z);
+            for (const Entry& e : entries_) {
+                const double a = e.nx * d.x + e.ny * d.y + e.nz * d.z;
+                if (!(a == 0)) noted.faces.push_back(Crossing{e, a});
+            }
+            noted.kept = true;
+        }
+        return &noted.faces;
+    }
     Direction_Faces& slot = directions_[next_direction_];
     next_direction_ = (next_direction_ + 1) % kept_directions;
     slot.direction = direction;
     slot.used = true;
-    slot.faces.clear();
-    const Vector3d d(direction.x, direction.y, direction.z);
-    for (const Entry& e : entries_) {
-        const double a = e.nx * d.x + e.ny * d.y + e.nz * d.z;
-        if (!(a == 0)) slot.faces.push_back(Crossing{e, a});
-    }
-    return slot.faces;
+    slot.kept = false;
+    return nullptr;
 }
 
 // Solid::contains_point over the packed faces: the same arithmetic in the same order.
@@ -282,22 +288,25 @@ bool Parity_Faces::contains_point(const Vector3d& p, const Vector3f& direction) 
     const Vector3d d(direction.x, direction.y, direction.z);
     hits_.clear();
     bool inside = false;
-    for (const Crossing& c : crossings(direction)) {
-        const Entry& e = c.entry;
-        const double t = (e.offset - (e.nx * p.x + e.ny * p.y + e.nz * p.z)) / c.along;
-        if (t < 0) continue;
+    const auto cross = [&](const Entry& e, double along) {
+        const double t = (e.offset - (e.nx * p.x + e.ny * p.y + e.nz * p.z)) / along;
+        if (t < 0) return;
         const Vector3d h = p + Vector3d::scaled(d, t);
-        if (!e.face->contains_point(h)) continue;
-        bool seen = false;
-        for (const Vector3d& q : hits_) {
-            if (Vector3d::near_equal(q, h)) {
-                seen = true;
-                break;
-            }
-        }
-        if (seen) continue;
+        if (!e.face->contains_point(h)) return;
+        for (const Vector3d& q : hits_)
+            if (Vector3d::near_equal(q, h)) return;
         hits_.push_back(h);
         inside = !inside;
+    };
+    if (const std::vector<Crossing>* kept = crossings(direction)) {
+        for (const Crossing& c : *kept)
+            cross(c.entry, c.along);
+    } else {
+        for (const Entry& e : entries_) {
+            const double a = e.nx * d.x + e.ny * d.y + e.nz * d.z;
+            if (a == 0) continue;
+            cross(e, a);
+        }
     }
     return inside;
 }
