@@ -6,6 +6,7 @@
 #include "geometry/math_types.h"
 #include "geometry/tolerant_map.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <set>
@@ -139,6 +140,48 @@ public:
     // Coplanar region remeshing.
     void coplanar_regions(std::vector<std::set<Face*>>& regions);
     void remesh_coplanar_regions();
+};
+
+// A solid's faces as its ray-parity test reads them, packed in the order of its list for many
+// tests against the same mesh: contains_point answers as Solid::contains_point does on the faces
+// as they were when taken (those of the uncut mesh where the solid keeps one). A face changed
+// since is taken again with refresh; faces added or removed need a new one. The faces a ray of
+// a direction can cross (those not parallel to it) are kept for the last few directions asked
+// again: a boolean tests each piece on both sides along its normal, and the pieces of a cut share
+// a few normals, while most of a mesh's faces lie parallel to each. A direction asked once only
+// (the faces' own normals of a smooth mesh turned outward) keeps nothing.
+class Parity_Faces {
+public:
+    explicit Parity_Faces(const Solid& solid);
+    bool contains_point(const Vector3d& p, const Vector3f& direction) const;
+    // Takes the index-th face of the list again.
+    void refresh(std::size_t index);
+
+private:
+    struct Entry {
+        double nx, ny, nz; // the face's normal
+        double offset;     // the normal's dot product with the face's first corner
+        const Face* face;
+    };
+    struct Crossing {
+        Entry entry;
+        double along; // the normal's dot product with the direction: not 0
+    };
+    struct Direction_Faces {
+        Vector3f direction;
+        bool used = false;
+        bool kept = false; // faces holds the crossings
+        std::vector<Crossing> faces;
+    };
+    static constexpr std::size_t kept_directions = 6;
+    static Entry entry_of(const Face& f);
+    // The faces kept for the direction, null for one not asked before (then noted).
+    const std::vector<Crossing>* crossings(const Vector3f& direction) const;
+
+    std::vector<Entry> entries_;
+    mutable std::vector<Vector3d> hits_;
+    mutable std::array<Direction_Faces, kept_directions> directions_;
+    mutable std::size_t next_direction_ = 0;
 };
 
 } // namespace OpenGL

@@ -32,7 +32,7 @@ Vector3d offset_point(const Vector3d& c, const Vector3f& n, double sign) {
                     c.z + sign * n.z * test_offset);
 }
 
-Side_Test test_sides(const Solid& against, const Vector3d& c, const Vector3f& n) {
+Side_Test test_sides(const Parity_Faces& against, const Vector3d& c, const Vector3f& n) {
     return {against.contains_point(offset_point(c, n, 1), n),
             against.contains_point(offset_point(c, n, -1), n)};
 }
@@ -69,7 +69,7 @@ template <class Keep> void filter_faces(Solid& s, Keep keep) {
 
 // A piece of O that seems to lie in S may still straddle S's border through its centroid only;
 // moving the sample towards each corner in turn catches that while the piece count is small.
-Side_Test sample_second_piece(const Solid& s, const Face& q, std::uint32_t pieces, int kind) {
+Side_Test sample_second_piece(const Parity_Faces& s, const Face& q, std::uint32_t pieces, int kind) {
     Vector3d c;
     q.centroid(c);
     Side_Test t = test_sides(s, c, q.normal);
@@ -224,15 +224,21 @@ void Solid::boolean_operation(Solid& other, int kind, int worker_index) {
         split_copy(other, *this, b);
     }
 
-    filter_faces(a, [&](const Face& p) {
-        Vector3d c;
-        p.centroid(c);
-        return keep_first_piece(kind, test_sides(other, c, p.normal));
-    });
+    if (a.first_face) {
+        const Parity_Faces against(other);
+        filter_faces(a, [&](const Face& p) {
+            Vector3d c;
+            p.centroid(c);
+            return keep_first_piece(kind, test_sides(against, c, p.normal));
+        });
+    }
     // This solid still holds its faces as they were before the operation.
-    filter_faces(b, [&](const Face& q) {
-        return keep_second_piece(kind, sample_second_piece(*this, q, b.face_count, kind));
-    });
+    if (b.first_face) {
+        const Parity_Faces against(*this);
+        filter_faces(b, [&](const Face& q) {
+            return keep_second_piece(kind, sample_second_piece(against, q, b.face_count, kind));
+        });
+    }
 
     take_faces(a);
     if (kind == boolean_difference) b.flip_faces();

@@ -5,6 +5,7 @@
 
 #include "geometry/face_pool.h"
 
+#include <cstring>
 #include <utility>
 #include <vector>
 
@@ -197,15 +198,19 @@ void Solid::orient_outward() {
         oriented = 1;
         return;
     }
-    for (Face* f = first_face; f; f = f->next) {
+    // Every face is tested against the whole mesh, those before it as they were turned.
+    Parity_Faces faces(*this);
+    std::size_t index = 0;
+    for (Face* f = first_face; f; f = f->next, ++index) {
         Vector3d c;
         f->centroid(c);
         c.x += f->normal.x * test_offset;
         c.y += f->normal.y * test_offset;
         c.z += f->normal.z * test_offset;
-        if (contains_point(c, f->normal)) {
+        if (faces.contains_point(c, f->normal)) {
             std::swap(f->p1, f->p2);
             f->normal.negate();
+            if (!uncut) faces.refresh(index);
         }
     }
     oriented = 1;
@@ -234,6 +239,74 @@ bool Solid::contains_point(const Vector3d& p, const Vector3f& direction) const {
         if (seen) continue;
         hits.push_back(h);
         inside = !inside;
+    }
+    return inside;
+}
+
+Parity_Faces::Entry Parity_Faces::entry_of(const Face& f) {
+    // The products as Vector3f::dot and dot_float_double form them, in double, in their order.
+    return Entry{f.normal.x, f.normal.y, f.normal.z, dot_float_double(f.normal, f.p0), &f};
+}
+
+Parity_Faces::Parity_Faces(const Solid& solid) {
+    const Face* list = solid.uncut ? solid.uncut->first_face : solid.first_face;
+    for (const Face* f = list; f; f = f->next)
+        entries_.push_back(entry_of(*f));
+}
+
+void Parity_Faces::refresh(std::size_t index) {
+    if (index >= entries_.size()) return;
+    entries_[index] = entry_of(*entries_[index].face);
+    for (Direction_Faces& noted : directions_)
+        noted.used = noted.kept = false;
+}
+
+const std::vector<Parity_Faces::Crossing>* Parity_Faces::crossings(const Vector3f& direction) const {
+    for (Direction_Faces& noted : directions_) {
+        if (!noted.used || std::memcmp(&noted.direction, &direction, sizeof direction) != 0) continue;
+        if (!noted.kept) {
+            noted.faces.clear();
+            const Vector3d d(direction.x, direction.y, direction.z);
+            for (const Entry& e : entries_) {
+                const double a = e.nx * d.x + e.ny * d.y + e.nz * d.z;
+                if (!(a == 0)) noted.faces.push_back(Crossing{e, a});
+            }
+            noted.kept = true;
+        }
+        return &noted.faces;
+    }
+    Direction_Faces& slot = directions_[next_direction_];
+    next_direction_ = (next_direction_ + 1) % kept_directions;
+    slot.direction = direction;
+    slot.used = true;
+    slot.kept = false;
+    return nullptr;
+}
+
+// Solid::contains_point over the packed faces: the same arithmetic in the same order.
+bool Parity_Faces::contains_point(const Vector3d& p, const Vector3f& direction) const {
+    const Vector3d d(direction.x, direction.y, direction.z);
+    hits_.clear();
+    bool inside = false;
+    const auto cross = [&](const Entry& e, double along) {
+        const double t = (e.offset - (e.nx * p.x + e.ny * p.y + e.nz * p.z)) / along;
+        if (t < 0) return;
+        const Vector3d h = p + Vector3d::scaled(d, t);
+        if (!e.face->contains_point(h)) return;
+        for (const Vector3d& q : hits_)
+            if (Vector3d::near_equal(q, h)) return;
+        hits_.push_back(h);
+        inside = !inside;
+    };
+    if (const std::vector<Crossing>* kept = crossings(direction)) {
+        for (const Crossing& c : *kept)
+            cross(c.entry, c.along);
+    } else {
+        for (const Entry& e : entries_) {
+            const double a = e.nx * d.x + e.ny * d.y + e.nz * d.z;
+            if (a == 0) continue;
+            cross(e, a);
+        }
     }
     return inside;
 }

@@ -86,9 +86,13 @@ void Solid::clip_by_plane(const Plane& plane, bool cap) {
     // only when the piece faces away from the kept side.
     filter_faces(pieces, [&](const Face& f) { return plane_distance(plane, along_normal(f, -1)) > -1e-6; });
     // This solid still has its faces from before the cut, so the inside test sees the whole mesh.
-    filter_faces(cap_pieces, [&](const Face& f) {
-        return contains_point(along_normal(f, 1), plane.n) && contains_point(along_normal(f, -1), plane.n);
-    });
+    if (cap_pieces.first_face) {
+        const Parity_Faces faces(*this);
+        filter_faces(cap_pieces, [&](const Face& f) {
+            return faces.contains_point(along_normal(f, 1), plane.n) &&
+                   faces.contains_point(along_normal(f, -1), plane.n);
+        });
+    }
 
     take_faces(pieces);
     if (cap_pieces.first_face) {

@@ -220,13 +220,20 @@ bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, Build_Prog
     std::atomic<uint32_t> failures{0};
     Cut_Context context{options, skipped};
     const std::vector<Cut_Job> jobs = collect_cut_jobs(tree, options);
-    // One product's openings a job, claimed in the products' order (which worker cuts a product
-    // changes nothing of its meshes).
+    // One product's openings a job, those with the most openings first, else in the products'
+    // order (which worker cuts a product, and when, changes nothing of its meshes): each opening
+    // is a boolean of its own on the mesh cut so far, and the institute's two walls of 28
+    // windows each, claimed among the last, kept the stage going on two workers for 20 ms.
+    std::vector<uint32_t> order(jobs.size());
+    for (std::size_t i = 0; i < jobs.size(); ++i)
+        order[i] = static_cast<uint32_t>(i);
+    std::stable_sort(order.begin(), order.end(),
+                     [&](uint32_t a, uint32_t b) { return jobs[a].cutters.size() > jobs[b].cutters.size(); });
     const bool done = run_on_workers(
         jobs.size(), progress,
         [&](std::size_t i, int index) {
             try {
-                cut_product(jobs[i], index, context);
+                cut_product(jobs[order[i]], index, context);
             } catch (const std::exception&) {
                 ++failures;
             }

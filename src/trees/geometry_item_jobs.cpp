@@ -313,7 +313,10 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
     out.reach_start.push_back(static_cast<uint32_t>(out.reaches.size()));
     std::vector<Ifc_Geometric_Representation_Item*> pending;
     std::unordered_set<const Ifc_Geometric_Representation_Item*> seen;
-    for (Ifc_Geometric_Representation_Item* top : out.tops) {
+    // By top: the operands its booleans and CSG trees build below it.
+    std::vector<uint32_t> operands(out.tops.size(), 0);
+    for (uint32_t t = 0; t < out.tops.size(); ++t) {
+        Ifc_Geometric_Representation_Item* top = out.tops[t];
         const uint32_t top_id = sets.id(top);
         pending.clear();
         seen.clear();
@@ -323,6 +326,7 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
             Ifc_Geometric_Representation_Item* operand = pending.back();
             pending.pop_back();
             if (operand == nullptr || !seen.insert(operand).second) continue;
+            ++operands[t];
             sets.join(top_id, sets.id(operand));
             add_operands(*operand, pending);
         }
@@ -344,14 +348,16 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
             });
         });
     out.long_jobs = static_cast<std::size_t>(short_jobs - out.jobs.begin());
-    // The other jobs holding large face sets go first among them, the largest first: one of a few
-    // thousand faces takes as long as dozens of other items, and claimed last in the products'
-    // order it kept the stage going on one worker.
+    // The other jobs holding large face sets or booleans go first among them, the largest first:
+    // one of a few thousand faces takes as long as dozens of other items, and so does a boolean
+    // result (each operand cut from the mesh built so far: the institute's clipped walls 3 to
+    // 17 ms each); claimed last in the products' order, one of them kept the stage going on one
+    // worker. An operand counts as a large face set.
     std::vector<std::pair<std::size_t, std::size_t>> by_faces; // faces, job
     for (std::size_t j = out.long_jobs; j < out.jobs.size(); ++j) {
         std::size_t faces = 0;
         for (uint32_t top : out.jobs[j])
-            faces += face_set_faces(out.tops[top]);
+            faces += face_set_faces(out.tops[top]) + std::size_t{operands[top]} * large_face_set;
         if (faces >= large_face_set) by_faces.emplace_back(faces, j);
     }
     if (!by_faces.empty()) {

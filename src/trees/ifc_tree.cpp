@@ -9,6 +9,7 @@
 #include "core/strings_pool.h"
 #include "platform/processes.h"
 #include "platform/thread_heap.h"
+#include "platform/worker_threads.h"
 
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_entity.h"
@@ -22,6 +23,9 @@
 #include "step/spare_blocks.h"
 #include <algorithm>
 #include <malloc.h>
+#include <cstdlib>
+#include <mutex>
+#include <system_error>
 
 Dptr_vct<TNODE_pair> second_parent_pairs;
 
@@ -54,12 +58,55 @@ Ifc_Tree::Ifc_Tree() {
     nodes.grow(model_table_capacity);
 }
 
-void give_back_free_memory() noexcept {
+namespace {
+
+void give_back_now() noexcept {
     OpenGL::face_pool().release_if_all_free();
     // Every kept block goes: the next model's reader and objects have touchers of their own, and
     // four blocks kept for them were 8 MiB held beside an open model and after a closed one.
     trim_spare_blocks(0);
     malloc_trim(0);
+}
+
+// The give-back running beside its caller, if any; joined before the next one starts. Never
+// destroyed, so that a model closed by a destructor at the program's end still finds it; joined
+// by a handler at the end, before the pools it gives back to (made before it) go.
+struct Pending_Give_Back {
+    std::mutex lock;
+    Pooled_Thread thread;
+};
+
+Pending_Give_Back& pending_give_back() {
+    static Pending_Give_Back* const pending = [] {
+        auto* made = new Pending_Give_Back;
+        std::atexit([] { wait_for_memory_given_back(); });
+        return made;
+    }();
+    return *pending;
+}
+
+} // namespace
+
+void wait_for_memory_given_back() noexcept {
+    Pending_Give_Back& pending = pending_give_back();
+    std::lock_guard hold(pending.lock);
+    pending.thread.join();
+}
+
+void give_back_free_memory() noexcept {
+    wait_for_memory_given_back();
+    give_back_now();
+}
+
+void give_back_free_memory_beside() noexcept {
+    Pending_Give_Back& pending = pending_give_back();
+    std::lock_guard hold(pending.lock);
+    pending.thread.join();
+    try {
+        pending.thread = Pooled_Thread([] { give_back_now(); });
+    } catch (const std::system_error&) {
+        give_back_now();
+    }
 }
 
 Ifc_Tree::~Ifc_Tree() {

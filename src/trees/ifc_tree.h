@@ -42,6 +42,11 @@ struct Colour_Conflicts {
 // mesh holds one, the heap's free pages.
 // After a model is loaded or closed; any thread.
 void give_back_free_memory() noexcept;
+// The same on a kept thread beside the caller, which goes on at once (a load's end: the trim of
+// the heap's arenas took up to 5 ms there). The next give-back and the next load wait for it
+// first, and so does the program's end.
+void give_back_free_memory_beside() noexcept;
+void wait_for_memory_given_back() noexcept;
 
 class Ifc_Tree : public Ifc_Tree_Base {
 public:

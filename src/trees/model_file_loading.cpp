@@ -301,6 +301,8 @@ void release_unplaced_nodes(Ifc_Tree& tree) {
 int build_file(Ifc_Tree& tree, Ifc_File& file, const Model_Load_Options& options, Model_Load_Report* report,
                const std::function<int(Ifc_Tree&)>& after_build, const void* block, std::size_t size) {
     Model_Build_Scope building(tree.build_state);
+    // The last load's memory is back before this one takes any.
+    wait_for_memory_given_back();
     // The meshes' faces take the blocks the reader leaves once the entities and the tree are made.
     OpenGL::face_pool().set_block_store(take_spare_block, keep_spare_blocks);
     Model_Load_Report local;
@@ -346,8 +348,9 @@ int build_file(Ifc_Tree& tree, Ifc_File& file, const Model_Load_Options& options
     } else if (block == nullptr) {
         report_unread_zip_entries(file);
     }
-    // The reader's blocks that the model's objects did not take, and the heap it freed.
-    give_back_free_memory();
+    // The reader's blocks that the model's objects did not take, and the heap it freed, beside
+    // what the caller does next.
+    give_back_free_memory_beside();
     return result;
 }
 

@@ -181,24 +181,26 @@ void add_extrusion_along(Solid& s, const Vector3d& length) {
 // Pairs of faces meeting along an edge drawn twice, the second time turned by 6e-4 rad (parallel
 // by the crease test, whose limit is about 1e-3 rad), for directions all over the sphere: spread
 // by the golden angle, along the diagonals where two or three components are equal, and with
-// components a hair beside multiples of 1/16.
-void add_turned_edge_pairs(Solid& s) {
+// components a hair beside multiples of 1/16; with all off, only the spread (few directions make
+// a mesh smaller than the crease index is made for).
+void add_turned_edge_pairs(Solid& s, int spread = 400, bool all = true) {
     std::vector<Vector3d> directions;
-    const int spread = 400;
     for (int i = 0; i < spread; ++i) {
         const double z = 1 - 2 * (i + 0.5) / spread, phi = i * 2.399963229728653;
         const double r = std::sqrt(1 - z * z);
         directions.emplace_back(r * std::cos(phi), r * std::sin(phi), z);
     }
-    for (const Vector3d& d : {Vector3d(1, 1, 0), Vector3d(1, -1, 0), Vector3d(0, -1, 1), Vector3d(1, 1, 1),
-                              Vector3d(-1, 1, -1), Vector3d(1, 1.001, 0), Vector3d(-1, 0.998, 0.02)})
-        directions.push_back(d);
-    for (int k = 1; k < 16; ++k)
-        for (const double hair : {-3e-4, 3e-4}) {
-            const double c = k / 16.0 + hair;
-            directions.emplace_back(c, std::sqrt(1 - c * c), 0);
-            directions.emplace_back(0.1, -c, std::sqrt(1 - c * c - 0.01));
-        }
+    if (all) {
+        for (const Vector3d& d : {Vector3d(1, 1, 0), Vector3d(1, -1, 0), Vector3d(0, -1, 1), Vector3d(1, 1, 1),
+                                  Vector3d(-1, 1, -1), Vector3d(1, 1.001, 0), Vector3d(-1, 0.998, 0.02)})
+            directions.push_back(d);
+        for (int k = 1; k < 16; ++k)
+            for (const double hair : {-3e-4, 3e-4}) {
+                const double c = k / 16.0 + hair;
+                directions.emplace_back(c, std::sqrt(1 - c * c), 0);
+                directions.emplace_back(0.1, -c, std::sqrt(1 - c * c - 0.01));
+            }
+    }
     double at = 0;
     for (Vector3d d : directions) {
         d.normalize();
@@ -230,6 +232,11 @@ const Mesh_Row mesh_rows[] = {
     {"cube", [](Solid& s) { add_box(s, Vector3d(0, 0, 0), Vector3d(1, 1, 1)); }},
     {"dense box", [](Solid& s) { add_box(s, Vector3d(-50, 0, 10), Vector3d(150, 130, 90), 6); }},
     {"sphere", [](Solid& s) { add_sphere(s, Vector3d(3, -2, 1), 2.5, 24, 36); }},
+    {"two touching coarse boxes, compared without the index",
+     [](Solid& s) {
+         add_box(s, Vector3d(0, 0, 0), Vector3d(1, 1, 1), 1);
+         add_box(s, Vector3d(1, 0.25, 0), Vector3d(2, 0.75, 0.5), 2);
+     }},
     {"two touching boxes",
      [](Solid& s) {
          add_box(s, Vector3d(0, 0, 0), Vector3d(1, 1, 1), 2);
@@ -240,7 +247,9 @@ const Mesh_Row mesh_rows[] = {
     {"fine profile extruded across the axes",
      [](Solid& s) { add_extrusion_along(s, Vector3d(0.04, 0.03, 0.05)); }},
     {"fine profile extruded far along x", [](Solid& s) { add_extrusion_along(s, Vector3d(0.3, 0, 0.01)); }},
-    {"edges drawn twice, turned slightly, in every direction", add_turned_edge_pairs},
+    {"edges drawn twice, turned slightly, in every direction", [](Solid& s) { add_turned_edge_pairs(s); }},
+    {"edges drawn twice, turned slightly, in 30 directions, compared without the index",
+     [](Solid& s) { add_turned_edge_pairs(s, 30, false); }},
 };
 
 } // namespace

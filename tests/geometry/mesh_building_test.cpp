@@ -213,6 +213,80 @@ BOOST_AUTO_TEST_CASE(contains_point_uses_the_uncut_copy) {
     BOOST_TEST(s.contains_point({0.5, 0.5, 0.5}, Vector3f(0, 0, 1)));
 }
 
+// The packed faces answer as the solid's own test, point for point: on a mesh with faces in
+// many directions, a sliver and a collinear face, from points on its corners, edges and faces
+// and beside them, along the faces' normals and along others, asked again and again in turns of
+// directions (more than it keeps), after a face turned and taken again, and over an uncut copy.
+BOOST_AUTO_TEST_CASE(packed_faces_answer_as_the_solids_parity_test) {
+    Solid s;
+    add_box(s, {0, 0, 0}, {2, 1, 1});
+    add_box(s, {0.5, 0.25, 1}, {1.5, 0.75, 1.5});
+    s.add_triangle({0, 0, 2}, {1, 0.5, 2.6}, {2, 1, 2.1});
+    Face* sliver = OpenGL::new_face();
+    sliver->p0 = Vector3d(0, 0, 0.5);
+    sliver->p1 = Vector3d(2, 1, 0.5);
+    sliver->p2 = Vector3d(1, 0.5 + 1e-9, 0.5);
+    sliver->normal = Vector3f(0, 0, 1);
+    sliver->next = nullptr;
+    sliver->clear_texture();
+    s.add_face(sliver);
+    Face* flat = OpenGL::new_face();
+    flat->p0 = Vector3d(0, 0, 0.25);
+    flat->p1 = Vector3d(1, 0, 0.25);
+    flat->p2 = Vector3d(2, 0, 0.25);
+    flat->normal = Vector3f(0, 1, 0);
+    flat->next = nullptr;
+    flat->clear_texture();
+    s.add_face(flat);
+    std::vector<Vector3f> directions;
+    for (const Face* f = s.first_face; f; f = f->next)
+        directions.push_back(f->normal);
+    directions.emplace_back(0.6f, 0.8f, 0.0f);
+    directions.emplace_back(-0.0f, 0.0f, 1.0f);
+    std::vector<Vector3d> points;
+    for (const Face* f = s.first_face; f; f = f->next) {
+        Vector3d c;
+        f->centroid(c);
+        for (const Vector3d& p : {f->p0, f->p1, f->p2, c, Vector3d::scaled(f->p0 + f->p1, 0.5)})
+            for (const double shift : {0.0, 1e-4, -1e-4}) {
+                points.push_back(Vector3d(p.x + f->normal.x * shift, p.y + f->normal.y * shift,
+                                          p.z + f->normal.z * shift));
+            }
+    }
+    int differ = 0, inside = 0, asked = 0;
+    const auto compare = [&](const Solid& mesh, const OpenGL::Parity_Faces& packed) {
+        for (const Vector3f& d : directions)
+            for (const Vector3d& p : points) {
+                const bool own = mesh.contains_point(p, d);
+                differ += own != packed.contains_point(p, d) ? 1 : 0;
+                inside += own ? 1 : 0;
+                ++asked;
+            }
+    };
+    {
+        const OpenGL::Parity_Faces packed(s);
+        compare(s, packed);
+    }
+    {
+        OpenGL::Parity_Faces packed(s);
+        std::swap(s.first_face->next->p1, s.first_face->next->p2);
+        s.first_face->next->normal.negate();
+        packed.refresh(1);
+        compare(s, packed);
+    }
+    {
+        Solid cut;
+        cut.uncut = std::make_unique<Solid>();
+        cut.uncut->append_copy(s);
+        add_unit_cube(cut);
+        const OpenGL::Parity_Faces packed(cut);
+        compare(cut, packed);
+    }
+    BOOST_TEST(differ == 0);
+    BOOST_TEST(inside > 0);
+    BOOST_TEST(inside < asked);
+}
+
 BOOST_AUTO_TEST_CASE(invalid_faces_are_removed_and_the_rest_keep_their_order) {
     Solid s;
     for (int i = 0; i < 6; ++i) {

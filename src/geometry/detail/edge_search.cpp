@@ -401,7 +401,68 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
     }
 }
 
+namespace {
+
+// Below this many records every record is compared with every later one: the index took longer
+// to make than those comparisons (a cut's pieces, a few dozen faces, after each opening).
+constexpr std::uint32_t direct_search_records = 384;
+
+// The pairs the index finds, in their order: the tests of Crease_Index::candidate, the boxes
+// widened as the index widens them and compared where both records' corners are finite.
+std::vector<Edge_Pair> direct_pairs(const Edge_Records& records, std::uint32_t used) {
+    struct Widened {
+        Vector3d min, max;
+        bool finite;
+    };
+    // Unit directions parallel by the test differ by at most 1e-3 (their difference's length,
+    // the sign taken that makes their product positive), so their largest components' sizes do:
+    // records of unit directions farther apart than twice that are passed over at once.
+    struct Direction {
+        double x, y, z, size_x;
+        bool unit;
+    };
+    constexpr double parallel_gap = 2e-3;
+    std::array<Widened, direct_search_records> boxes;
+    std::array<Direction, direct_search_records> directions;
+    for (std::uint32_t i = 0; i < used; ++i) {
+        const Edge_x& r = records[i];
+        const Vector3d& d = r.dir;
+        directions[i] = Direction{d.x, d.y, d.z, std::fabs(d.x), std::fabs(d.dot(d) - 1) <= 1e-9};
+        Widened& box = boxes[i];
+        box.finite = finite(r.a) && finite(r.b);
+        if (!box.finite) continue;
+        const double length = distance(r.a, r.b);
+        const double e = on_segment_slack;
+        const double w = std::sqrt(e * length / 2 + e * e / 4) + e;
+        box.min = Vector3d(std::min(r.a.x, r.b.x) - w, std::min(r.a.y, r.b.y) - w, std::min(r.a.z, r.b.z) - w);
+        box.max = Vector3d(std::max(r.a.x, r.b.x) + w, std::max(r.a.y, r.b.y) + w, std::max(r.a.z, r.b.z) + w);
+    }
+    std::vector<Edge_Pair> pairs;
+    for (std::uint32_t i = 0; i < used; ++i) {
+        const Edge_x& ri = records[i];
+        const Widened& a = boxes[i];
+        const Direction& di = directions[i];
+        for (std::uint32_t k = (i / 3 + 1) * 3; k < used; ++k) {
+            const Direction& dk = directions[k];
+            if (di.unit && dk.unit && std::fabs(di.size_x - dk.size_x) > parallel_gap) continue;
+            if (!(std::fabs(di.x * dk.x + di.y * dk.y + di.z * dk.z) >= parallel_dot)) continue;
+            const Edge_x& rk = records[k];
+            if (parallel_normals(*ri.face, *rk.face)) continue;
+            const Widened& b = boxes[k];
+            if (a.finite && b.finite &&
+                !(a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
+                  a.min.z <= b.max.z && b.min.z <= a.max.z))
+                continue;
+            pairs.emplace_back(i, k);
+        }
+    }
+    return pairs;
+}
+
+} // namespace
+
 std::vector<Edge_Pair> crease_pairs(const Edge_Records& records, std::uint32_t used) {
+    if (used < direct_search_records) return direct_pairs(records, used);
     const Crease_Index index(records, used);
     std::vector<Edge_Pair> pairs;
     index.find_pairs(0, used, pairs);
@@ -457,7 +518,13 @@ double cell_of(double v) {
     return std::clamp(c, -huge_cell, huge_cell);
 }
 
-std::uint64_t bucket_key(const std::array<double, 6>& cells) {
+// The buckets are those of the first corner's coordinates: the edges stored there that agree
+// with an edge looked up are the same as in buckets of both corners, and a lookup probes at most
+// eight buckets where it probed up to 64 (a model whose coordinates lie near the cells' borders
+// made each lookup hash dozens of combinations).
+constexpr std::size_t key_coordinates = 3;
+
+std::uint64_t bucket_key(const std::array<double, key_coordinates>& cells) {
     std::uint64_t h = 0;
     for (double c : cells)
         h = mix(h ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(c)));
@@ -470,9 +537,9 @@ std::int64_t Open_Edge_Set::find(const edge_to_diff& e) const {
     const Components k = components_of(e);
     const bool exact = has_nan(k);
     // The cells to probe per coordinate: its own, and a neighbour it lies close to.
-    std::array<std::array<double, 2>, 6> options{};
-    std::array<int, 6> counts{};
-    for (std::size_t i = 0; i < 6; ++i) {
+    std::array<std::array<double, 2>, key_coordinates> options{};
+    std::array<int, key_coordinates> counts{};
+    for (std::size_t i = 0; i < key_coordinates; ++i) {
         const double c = cell_of(k[i]);
         options[i][0] = c;
         counts[i] = 1;
@@ -485,10 +552,10 @@ std::int64_t Open_Edge_Set::find(const edge_to_diff& e) const {
     }
     std::int64_t best = -1;
     Components best_key{};
-    std::array<int, 6> pick{};
+    std::array<int, key_coordinates> pick{};
     for (;;) {
-        std::array<double, 6> cells{};
-        for (std::size_t i = 0; i < 6; ++i)
+        std::array<double, key_coordinates> cells{};
+        for (std::size_t i = 0; i < key_coordinates; ++i)
             cells[i] = options[i][static_cast<std::size_t>(pick[i])];
         if (const Slot* slot = slot_of(bucket_key(cells)))
             for (std::uint32_t index = slot->head; index != none; index = next_[index]) {
@@ -502,9 +569,9 @@ std::int64_t Open_Edge_Set::find(const edge_to_diff& e) const {
                 }
             }
         std::size_t i = 0;
-        while (i < 6 && ++pick[i] == counts[i])
+        while (i < key_coordinates && ++pick[i] == counts[i])
             pick[i++] = 0;
-        if (i == 6) break;
+        if (i == key_coordinates) break;
     }
     return best;
 }
@@ -513,8 +580,8 @@ namespace {
 
 std::uint64_t home_bucket(const edge_to_diff& e) {
     const Components k = components_of(e);
-    std::array<double, 6> cells{};
-    for (std::size_t i = 0; i < 6; ++i)
+    std::array<double, key_coordinates> cells{};
+    for (std::size_t i = 0; i < key_coordinates; ++i)
         cells[i] = cell_of(k[i]);
     return bucket_key(cells);
 }
