@@ -230,6 +230,57 @@ unsigned link(unsigned vertex, unsigned fragment) {
     return program;
 }
 
+// A program for boxes drawn in one instanced call: the shaders linked with the corner selector
+// at attribute 0 (the one whose array gives the vertices) and every named attribute found; 0
+// without instanced drawing or when a step fails (the boxes are then drawn one at a time).
+unsigned link_box_program(const char* vertex_source, const char* fragment_source, const char* const* names,
+                          int count, int* locations) {
+    QOpenGLContext* context = QOpenGLContext::currentContext();
+    if (context == nullptr || !context->hasExtension(QByteArrayLiteral("GL_ARB_instanced_arrays")) ||
+        !context->hasExtension(QByteArrayLiteral("GL_ARB_draw_instanced")))
+        return 0;
+    const unsigned f = compile(GL_FRAGMENT_SHADER, fragment_source);
+    const unsigned v = f ? compile(GL_VERTEX_SHADER, vertex_source) : 0;
+    GLuint program = 0;
+    if (v) {
+        program = glCreateProgram();
+        glAttachShader(program, v);
+        glAttachShader(program, f);
+        glBindAttribLocation(program, 0, names[0]);
+        glLinkProgram(program);
+        GLint ok = 0;
+        glGetProgramiv(program, GL_LINK_STATUS, &ok);
+        if (!ok) {
+            glDeleteProgram(program);
+            program = 0;
+        }
+    }
+    for (unsigned shader : {f, v})
+        if (shader) glDeleteShader(shader);
+    if (program == 0) return 0;
+    bool found = true;
+    for (int i = 0; i < count; ++i) {
+        locations[i] = glGetAttribLocation(program, names[i]);
+        found = found && locations[i] >= 0;
+    }
+    if (!found) {
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+// A buffer holding the corners every box of a batch shares.
+unsigned shared_corner_buffer(const std::vector<float>& corners) {
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners.size() * sizeof(float)), corners.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return buffer;
+}
+
 } // namespace
 
 // The plain and the lit program, which every frame uses; a failure leaves the fixed-function
@@ -291,38 +342,12 @@ bool Render::box_edge_batch_ready() {
 // one at a time.
 void Render::build_box_edge_program() {
     box_edge_batch_tried_ = true;
-    QOpenGLContext* context = QOpenGLContext::currentContext();
-    if (context == nullptr || !context->hasExtension(QByteArrayLiteral("GL_ARB_instanced_arrays")) ||
-        !context->hasExtension(QByteArrayLiteral("GL_ARB_draw_instanced")))
-        return;
-    const unsigned f = compile(GL_FRAGMENT_SHADER, lean_line_fragment);
-    const unsigned v = f ? compile(GL_VERTEX_SHADER, box_edge_vertex) : 0;
-    if (v) {
-        // The selector is attribute 0: the one whose array gives the vertices.
-        GLuint program = glCreateProgram();
-        glAttachShader(program, v);
-        glAttachShader(program, f);
-        glBindAttribLocation(program, 0, "selector");
-        glLinkProgram(program);
-        GLint ok = 0;
-        glGetProgramiv(program, GL_LINK_STATUS, &ok);
-        if (ok)
-            box_edge_program_ = program;
-        else
-            glDeleteProgram(program);
-    }
-    for (unsigned shader : {f, v})
-        if (shader) glDeleteShader(shader);
-    if (box_edge_program_ == 0) return;
     static const char* const names[7] = {"selector", "low_corner", "high_corner", "column0",
                                          "column1",  "column2",    "column3"};
-    bool found = true;
-    for (int i = 0; i < 7; ++i) {
-        box_edge_attributes_[i] = glGetAttribLocation(box_edge_program_, names[i]);
-        found = found && box_edge_attributes_[i] >= 0;
-    }
+    box_edge_program_ = link_box_program(box_edge_vertex, lean_line_fragment, names, 7, box_edge_attributes_);
+    if (box_edge_program_ == 0) return;
     box_edge_colour_location_ = glGetUniformLocation(box_edge_program_, "line_colour");
-    if (!found || box_edge_colour_location_ < 0) {
+    if (box_edge_colour_location_ < 0) {
         glDeleteProgram(box_edge_program_);
         box_edge_program_ = 0;
         return;
@@ -337,11 +362,7 @@ void Render::build_box_edge_program() {
             for (const auto& e : ends)
                 selectors.insert(selectors.end(), {e[0], e[1], e[2], 1.0f});
         }
-    glGenBuffers(1, &box_edge_corners_);
-    glBindBuffer(GL_ARRAY_BUFFER, box_edge_corners_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(selectors.size() * sizeof(float)), selectors.data(),
-                 GL_STATIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    box_edge_corners_ = shared_corner_buffer(selectors);
 }
 
 bool Render::draw_box_edge_batch(const std::vector<float>& boxes, const Color& c) {
@@ -381,41 +402,11 @@ bool Render::box_face_batch_ready() {
 // one box at a time.
 void Render::build_box_face_program() {
     box_face_batch_tried_ = true;
-    QOpenGLContext* context = QOpenGLContext::currentContext();
-    if (context == nullptr || !context->hasExtension(QByteArrayLiteral("GL_ARB_instanced_arrays")) ||
-        !context->hasExtension(QByteArrayLiteral("GL_ARB_draw_instanced")))
-        return;
-    const unsigned f = compile(GL_FRAGMENT_SHADER, lean_fragment);
-    const unsigned v = f ? compile(GL_VERTEX_SHADER, box_face_vertex) : 0;
-    if (v) {
-        GLuint program = glCreateProgram();
-        glAttachShader(program, v);
-        glAttachShader(program, f);
-        glBindAttribLocation(program, 0, "selector");
-        glLinkProgram(program);
-        GLint ok = 0;
-        glGetProgramiv(program, GL_LINK_STATUS, &ok);
-        if (ok)
-            box_face_program_ = program;
-        else
-            glDeleteProgram(program);
-    }
-    for (unsigned shader : {f, v})
-        if (shader) glDeleteShader(shader);
-    if (box_face_program_ == 0) return;
     static const char* const names[11] = {"selector",       "face_normal",    "low_corner",    "high_corner",
                                           "column0",        "column1",        "column2",       "column3",
                                           "normal_column0", "normal_column1", "normal_column2"};
-    bool found = true;
-    for (int i = 0; i < 11; ++i) {
-        box_face_attributes_[i] = glGetAttribLocation(box_face_program_, names[i]);
-        found = found && box_face_attributes_[i] >= 0;
-    }
-    if (!found) {
-        glDeleteProgram(box_face_program_);
-        box_face_program_ = 0;
-        return;
-    }
+    box_face_program_ = link_box_program(box_face_vertex, lean_fragment, names, 11, box_face_attributes_);
+    if (box_face_program_ == 0) return;
     // The corners and normals of the six faces in the order a box alone is drawn: per face its
     // four corners (low or high in each axis), each with the face's normal.
     static const int faces[6][4][3] = {
@@ -432,11 +423,7 @@ void Render::build_box_face_program() {
         for (const auto& c : faces[face])
             corners.insert(corners.end(), {float(c[0]), float(c[1]), float(c[2]), 1.0f, normals[face][0],
                                            normals[face][1], normals[face][2]});
-    glGenBuffers(1, &box_face_corners_);
-    glBindBuffer(GL_ARRAY_BUFFER, box_face_corners_);
-    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(corners.size() * sizeof(float)), corners.data(),
-                 GL_STATIC_DRAW);
-    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    box_face_corners_ = shared_corner_buffer(corners);
 }
 
 bool Render::draw_box_face_batch(const std::vector<float>& boxes) {
