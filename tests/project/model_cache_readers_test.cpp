@@ -494,6 +494,15 @@ struct Helpers {
 
 const unsigned helper_counts[] = {1, 3, 6};
 
+// Two readings of one cache gave the same model: files, tree, products and triangles.
+static void check_same_model(const Model_Digest& read, const Model_Digest& expected) {
+    BOOST_TEST(read.files == expected.files, boost::test_tools::per_element());
+    BOOST_TEST(read.tree == expected.tree, boost::test_tools::per_element());
+    BOOST_TEST(read.product_count == expected.product_count);
+    BOOST_TEST(read.triangle_count == expected.triangle_count);
+    BOOST_TEST((read.products == expected.products));
+}
+
 // A large cache is made and read on several threads: the model is the one a reading on one thread
 // gives. With one helper the reading thread reads many of the runs itself, meshes with them.
 BOOST_DATA_TEST_CASE(a_large_cache_reads_the_same_model_on_one_thread_and_side_by_side,
@@ -515,11 +524,7 @@ BOOST_DATA_TEST_CASE(a_large_cache_reads_the_same_model_on_one_thread_and_side_b
     const Model_Digest alone = read(0);
     const Model_Digest side_by_side = read(helpers);
     kvfh_close(handle);
-    BOOST_TEST(side_by_side.files == alone.files, boost::test_tools::per_element());
-    BOOST_TEST(side_by_side.tree == alone.tree, boost::test_tools::per_element());
-    BOOST_TEST(side_by_side.product_count == alone.product_count);
-    BOOST_TEST(side_by_side.triangle_count == alone.triangle_count);
-    BOOST_TEST((side_by_side.products == alone.products));
+    check_same_model(side_by_side, alone);
     BOOST_TEST(alone.triangle_count == digest_of(saved).triangle_count);
 }
 
@@ -548,11 +553,7 @@ BOOST_AUTO_TEST_CASE(a_cache_of_a_few_megabytes_is_read_in_runs_on_the_reading_t
     const Model_Digest one_by_one = read(0);
     const Model_Digest alone = read(runs_alone);
     kvfh_close(handle);
-    BOOST_TEST(alone.files == one_by_one.files, boost::test_tools::per_element());
-    BOOST_TEST(alone.tree == one_by_one.tree, boost::test_tools::per_element());
-    BOOST_TEST(alone.product_count == one_by_one.product_count);
-    BOOST_TEST(alone.triangle_count == one_by_one.triangle_count);
-    BOOST_TEST((alone.products == one_by_one.products));
+    check_same_model(alone, one_by_one);
     BOOST_TEST(alone.triangle_count == digest_of(saved).triangle_count);
 }
 
@@ -623,11 +624,7 @@ BOOST_AUTO_TEST_CASE(a_helper_that_cannot_be_started_leaves_no_thread_behind_and
     BOOST_CHECK_THROW(Cache_Read_Workers(bytes, size), std::system_error);
     const Model_Digest alone = read();
     kvfh_close(handle);
-    BOOST_TEST(alone.files == side_by_side.files, boost::test_tools::per_element());
-    BOOST_TEST(alone.tree == side_by_side.tree, boost::test_tools::per_element());
-    BOOST_TEST(alone.product_count == side_by_side.product_count);
-    BOOST_TEST(alone.triangle_count == side_by_side.triangle_count);
-    BOOST_TEST((alone.products == side_by_side.products));
+    check_same_model(alone, side_by_side);
 }
 
 // A representation and a representation map (read by the helpers and by the reading thread) that
