@@ -31,22 +31,22 @@ BOOST_AUTO_TEST_CASE(geometric_item_cache_keeps_colours_and_the_whole_mesh) {
     item.item_kind = 295;
     item.explicit_colour = Item_Colour{true, OpenGL::Color{10, 20, 30, 255}};
     item.optional_colours[1] = Item_Colour{true, OpenGL::Color{1, 2, 3, 4}};
-    add_unit_cube(item.mesh);
-    item.mesh.edges = {OpenGL::Vector3d(0, 0, 0), OpenGL::Vector3d(1, 0, 0)};
+    add_unit_cube(item.mesh());
+    item.mesh().edges = {OpenGL::Vector3d(0, 0, 0), OpenGL::Vector3d(1, 0, 0)};
     Ifc_Geometric_Representation_Item back;
     BOOST_TEST(cache_round_trips(item, back));
     BOOST_TEST(back.item_kind == 295);
     BOOST_TEST(back.explicit_colour.set);
     BOOST_TEST((back.optional_colours[1].colour == OpenGL::Color{1, 2, 3, 4}));
     BOOST_TEST(!back.optional_colours[0].set);
-    BOOST_TEST(back.mesh.face_count == item.mesh.face_count);
-    BOOST_TEST(back.mesh.edges.size() == 2u);
-    BOOST_TEST(std::fabs(back.mesh.area() - 6) < 1e-9);
+    BOOST_TEST(back.mesh().face_count == item.mesh().face_count);
+    BOOST_TEST(back.mesh().edges.size() == 2u);
+    BOOST_TEST(std::fabs(back.mesh().area() - 6) < 1e-9);
 }
 
 BOOST_AUTO_TEST_CASE(lying_face_count_throws_without_allocating_for_it) {
     Ifc_Geometric_Representation_Item item;
-    add_unit_cube(item.mesh);
+    add_unit_cube(item.mesh());
     std::vector<uint8_t> bytes = cache_bytes(item);
     // Cut the record inside the first face; then claim a huge count on a short record.
     std::vector<uint8_t> cut(bytes.begin(), bytes.begin() + 40);
@@ -56,7 +56,7 @@ BOOST_AUTO_TEST_CASE(lying_face_count_throws_without_allocating_for_it) {
 
 BOOST_AUTO_TEST_CASE(quantities_add_the_mesh_measures_asked_for) {
     Ifc_Geometric_Representation_Item item;
-    add_unit_cube(item.mesh);
+    add_unit_cube(item.mesh());
     Geometry_Quantities quantities;
     quantities.clear();
     quantities.want_area = true;
@@ -74,9 +74,9 @@ BOOST_AUTO_TEST_CASE(building_geometry_copies_the_explicit_colour_and_halves_it_
     Ifc_Geometric_Representation_Item item;
     item.explicit_colour = Item_Colour{true, OpenGL::Color{201, 100, 51, 128}};
     item.build_geometry();
-    BOOST_TEST(item.mesh.colour_set == 1);
-    BOOST_TEST((item.mesh.colour == OpenGL::Color{201, 100, 51, 128}));
-    BOOST_TEST((item.mesh.second_colour == OpenGL::Color{100, 50, 25, 128}));
+    BOOST_TEST(item.mesh().colour_set == 1);
+    BOOST_TEST((item.mesh().colour == OpenGL::Color{201, 100, 51, 128}));
+    BOOST_TEST((item.mesh().second_colour == OpenGL::Color{100, 50, 25, 128}));
     BOOST_TEST(item.as_geometric_item() == &item);
 }
 
