@@ -6,6 +6,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <utility>
 
 namespace {
 
@@ -78,6 +79,42 @@ BOOST_AUTO_TEST_CASE(building_geometry_copies_the_explicit_colour_and_halves_it_
     BOOST_TEST((item.mesh().colour == OpenGL::Color{201, 100, 51, 128}));
     BOOST_TEST((item.mesh().second_colour == OpenGL::Color{100, 50, 25, 128}));
     BOOST_TEST(item.as_geometric_item() == &item);
+}
+
+BOOST_AUTO_TEST_CASE(items_without_faces_hold_no_mesh_and_read_as_one_made_at_once) {
+    // Each item is paired with a twin whose mesh is made before anything else happens to it:
+    // whether built or not, both read the same mesh, write the same record and hold the same
+    // mesh once one is asked for.
+    for (const bool built : {false, true}) {
+        BOOST_TEST_CONTEXT("built " << built) {
+            Ifc_Geometric_Representation_Item item;
+            Ifc_Geometric_Representation_Item twin;
+            static_cast<void>(twin.mesh());
+            if (built) {
+                item.build_geometry();
+                twin.build_geometry();
+            }
+            BOOST_TEST(!item.holds_mesh());
+            const OpenGL::Solid& seen = std::as_const(item).mesh();
+            BOOST_TEST(seen.colour_set == twin.mesh().colour_set);
+            BOOST_TEST((seen.colour == twin.mesh().colour));
+            BOOST_TEST((seen.second_colour == twin.mesh().second_colour));
+            BOOST_TEST(seen.face_count == 0u);
+            BOOST_TEST((cache_bytes(item) == cache_bytes(twin)));
+            BOOST_TEST(!item.holds_mesh());
+            Geometry_Quantities quantities;
+            quantities.clear();
+            quantities.want_area = true;
+            quantities.want_volume = true;
+            item.add_quantities(quantities);
+            BOOST_TEST(quantities.area == 0.0);
+            BOOST_TEST(!item.holds_mesh());
+            OpenGL::Solid& made = item.mesh();
+            BOOST_TEST(item.holds_mesh());
+            BOOST_TEST((made.second_colour == twin.mesh().second_colour));
+            BOOST_TEST((&made == &std::as_const(item).mesh()));
+        }
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()
