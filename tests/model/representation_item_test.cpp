@@ -45,6 +45,33 @@ BOOST_AUTO_TEST_CASE(geometric_item_cache_keeps_colours_and_the_whole_mesh) {
     BOOST_TEST(std::fabs(back.mesh().area() - 6) < 1e-9);
 }
 
+BOOST_AUTO_TEST_CASE(an_item_read_from_its_cache_holds_a_mesh_only_for_a_mesh_with_content) {
+    struct Case {
+        const char* name;
+        bool faces;
+        bool edges;
+        bool colour;
+        bool holds;
+    };
+    const Case cases[] = {{"empty", false, false, false, false},
+                          {"faces", true, false, false, true},
+                          {"edges", false, true, false, true},
+                          {"explicit colour", false, false, true, true}};
+    for (const Case& c : cases) {
+        BOOST_TEST_CONTEXT(c.name) {
+            Ifc_Geometric_Representation_Item item;
+            if (c.colour) item.explicit_colour = Item_Colour{true, OpenGL::Color{10, 20, 30, 255}};
+            if (c.faces) add_unit_cube(item.mesh());
+            if (c.edges) item.mesh().edges = {OpenGL::Vector3d(0, 0, 0), OpenGL::Vector3d(1, 0, 0)};
+            item.build_geometry();
+            Ifc_Geometric_Representation_Item back;
+            BOOST_TEST(cache_round_trips(item, back));
+            BOOST_TEST(back.holds_mesh() == c.holds);
+            BOOST_TEST(back.mesh().face_count == item.mesh().face_count);
+        }
+    }
+}
+
 BOOST_AUTO_TEST_CASE(lying_face_count_throws_without_allocating_for_it) {
     Ifc_Geometric_Representation_Item item;
     add_unit_cube(item.mesh());
@@ -100,8 +127,19 @@ BOOST_AUTO_TEST_CASE(items_without_faces_hold_no_mesh_and_read_as_one_made_at_on
             BOOST_TEST((seen.colour == twin.mesh().colour));
             BOOST_TEST((seen.second_colour == twin.mesh().second_colour));
             BOOST_TEST(seen.face_count == 0u);
-            BOOST_TEST((cache_bytes(item) == cache_bytes(twin)));
+            const std::vector<uint8_t> bytes = cache_bytes(item);
+            BOOST_TEST((bytes == cache_bytes(twin)));
             BOOST_TEST(!item.holds_mesh());
+            // Read back from the cache, into an item without a mesh and into one with it.
+            Ifc_Geometric_Representation_Item back;
+            Ifc_Geometric_Representation_Item twin_back;
+            static_cast<void>(twin_back.mesh());
+            read_cache_bytes(back, bytes);
+            read_cache_bytes(twin_back, bytes);
+            BOOST_TEST(!back.holds_mesh());
+            BOOST_TEST((std::as_const(back).mesh().second_colour == twin_back.mesh().second_colour));
+            BOOST_TEST((back.mesh().colour == twin_back.mesh().colour));
+            BOOST_TEST((cache_bytes(back) == cache_bytes(twin_back)));
             Geometry_Quantities quantities;
             quantities.clear();
             quantities.want_area = true;

@@ -159,6 +159,17 @@ const OpenGL::Solid& built_empty_mesh() {
     return made.mesh;
 }
 
+// True when the rest of the block is the record an empty mesh writes (its colours plain).
+bool is_empty_mesh_record(const KvBuff& block) {
+    struct Empty_Record {
+        KvBuff bytes;
+        Empty_Record() { write_solid_record(bytes, built_empty_mesh()); }
+    };
+    static const Empty_Record empty;
+    const std::uint32_t size = empty.bytes.size();
+    return block.remaining() == size && std::memcmp(block.position(), empty.bytes.data(), size) == 0;
+}
+
 } // namespace
 
 Ifc_Geometric_Representation_Item::~Ifc_Geometric_Representation_Item() {
@@ -211,6 +222,12 @@ void Ifc_Geometric_Representation_Item::read_cache(KvBuff& record, KvBuff& scrat
     read_optional_colour(scratch, explicit_colour);
     for (Item_Colour& entry : optional_colours)
         read_optional_colour(scratch, entry);
+    if (!holds_mesh() && is_empty_mesh_record(scratch)) {
+        // Reading it would give the mesh the build leaves an item of the plain colour.
+        scratch.skip(scratch.remaining());
+        built_without_mesh_ = 1;
+        return;
+    }
     read_solid_record(scratch, mesh());
 }
 
