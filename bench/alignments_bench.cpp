@@ -133,7 +133,7 @@ int main(int argc, char** argv) {
     std::size_t triangles = 0;
     for (Ifc_Sectioned_Solid_Horizontal* solid : sectioned) {
         solid->build_mesh();
-        triangles += solid->mesh.face_count;
+        triangles += solid->mesh().face_count;
     }
     const double seconds = seconds_since(start);
     std::vector<const OpenGL::Solid*> lines;
@@ -147,8 +147,8 @@ int main(int argc, char** argv) {
     std::size_t closed = 0, along = 0;
     double widest = 0;
     for (Ifc_Sectioned_Solid_Horizontal* solid : sectioned) {
-        closed += is_closed(solid->mesh) ? 1 : 0;
-        along += lies_along(solid->mesh, lines, widest) ? 1 : 0;
+        closed += is_closed(solid->mesh()) ? 1 : 0;
+        along += lies_along(solid->mesh(), lines, widest) ? 1 : 0;
     }
     std::printf(
         "alignments=%zu layout_points=%zu placements=%zu sectioned_solids=%zu triangles=%zu seconds=%.3f\n",

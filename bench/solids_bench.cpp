@@ -85,7 +85,7 @@ int main() {
         uint64_t triangles = 0;
         for (Ifc_Geometric_Representation_Item* item : items) {
             item->build_mesh();
-            triangles += item->mesh.face_count;
+            triangles += item->mesh().face_count;
         }
         const double seconds = seconds_since(start);
         std::printf(

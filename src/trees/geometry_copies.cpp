@@ -82,16 +82,16 @@ bool add_item_copies(Ifc_Product& product, const Ifc_Representation& representat
             continue;
         }
         Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item();
-        if (geometric == nullptr || geometric->mesh.face_count == 0) continue;
+        if (geometric == nullptr || geometric->mesh().face_count == 0) continue;
         if (depth > 0) {
             OpenGL::Vector3d a, b;
-            if (corners.transformed_bounds(geometric->mesh, matrix, a, b)) box.include(a, b);
+            if (corners.transformed_bounds(geometric->mesh(), matrix, a, b)) box.include(a, b);
             reached = true;
             continue;
         }
         auto copy = std::make_unique<OpenGL::Solid>();
-        copy->append_copy(geometric->mesh);
-        copy->append_edges(geometric->mesh);
+        copy->append_copy(geometric->mesh());
+        copy->append_edges(geometric->mesh());
         copy->colour_set = geometric->explicit_colour.set ? 1 : 0;
         copy->colour = geometric->explicit_colour.colour;
         const OpenGL::Color& c = copy->colour;

@@ -446,7 +446,7 @@ std::vector<OpenGL::Solid*> item_meshes(const Item_Jobs& plan, const std::vector
     for (uint32_t i : built)
         for (uint32_t r = plan.reach_start[i]; r < plan.reach_start[i + 1]; ++r) {
             const uint32_t top = plan.reaches[r] / 2;
-            OpenGL::Solid& mesh = plan.tops[top]->mesh;
+            OpenGL::Solid& mesh = plan.tops[top]->mesh();
             if (seen[top] == 0 && mesh.face_count > 0) {
                 seen[top] = 1;
                 out.push_back(&mesh);
@@ -469,7 +469,8 @@ bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& b
             }
     std::vector<std::pair<const OpenGL::Solid*, uint32_t>> meshes;
     for (std::size_t top = 0; top < counts.size(); ++top)
-        if (counts[top] > 0 && plan.tops[top]->mesh.face_count > 0) meshes.emplace_back(&plan.tops[top]->mesh, counts[top]);
+        if (counts[top] > 0 && plan.tops[top]->mesh().face_count > 0)
+            meshes.emplace_back(&plan.tops[top]->mesh(), counts[top]);
     std::vector<std::vector<OpenGL::Vector3d>> gathered(meshes.size());
     const bool done = run_on_workers(meshes.size(), progress, [&](std::size_t i, int) {
         gathered[i] = OpenGL::Mesh_Corners::candidates(*meshes[i].first, meshes[i].second >= hull_placements);

@@ -144,17 +144,17 @@ BOOST_AUTO_TEST_CASE(face_on_a_surface_of_linear_extrusion_is_meshed_on_the_surf
     auto* brep = model.get<Ifc_Advanced_Brep>(75);
     BOOST_REQUIRE(brep != nullptr);
     brep->build_mesh();
-    BOOST_TEST(brep->mesh.face_count > 20u);
+    BOOST_TEST(brep->mesh().face_count > 20u);
     // Half the side of the cylinder: pi r h, a little less for the inscribed polygon.
-    BOOST_TEST(brep->mesh.area() > 0.97 * 2 * pi);
-    BOOST_TEST(brep->mesh.area() < 2 * pi + 1e-9);
-    for (const OpenGL::Face* f = brep->mesh.first_face; f != nullptr; f = f->next)
+    BOOST_TEST(brep->mesh().area() > 0.97 * 2 * pi);
+    BOOST_TEST(brep->mesh().area() < 2 * pi + 1e-9);
+    for (const OpenGL::Face* f = brep->mesh().first_face; f != nullptr; f = f->next)
         for (const OpenGL::Vector3d& p : {f->p0, f->p1, f->p2}) {
             BOOST_TEST(near(std::hypot(p.x, p.y), 1, 1e-9));
             BOOST_TEST((p.y > -1e-9 && p.z > -1e-9 && p.z < 2 + 1e-9));
         }
     // The four boundary curves are the only open sides: nothing is left uncovered.
-    BOOST_TEST(open_sides(brep->mesh).size() == 2 * 36u + 2);
+    BOOST_TEST(open_sides(brep->mesh()).size() == 2 * 36u + 2);
 }
 
 BOOST_AUTO_TEST_CASE(planar_face_keeps_a_boundary_vertex_that_lies_in_a_row) {
@@ -163,10 +163,10 @@ BOOST_AUTO_TEST_CASE(planar_face_keeps_a_boundary_vertex_that_lies_in_a_row) {
     auto* brep = model.get<Ifc_Advanced_Brep>(67);
     BOOST_REQUIRE(brep != nullptr);
     brep->build_mesh();
-    BOOST_TEST(near(brep->mesh.area(), 2));
+    BOOST_TEST(near(brep->mesh().area(), 2));
     // The five loop segments, the two halves of the top side among them, and no
     // side running past the middle vertex.
-    const auto open = open_sides(brep->mesh);
+    const auto open = open_sides(brep->mesh());
     BOOST_TEST(open.size() == 5u);
     const std::array<long long, 3> middle{500000000, 0, 2000000000};
     int at_middle = 0;
@@ -212,9 +212,9 @@ BOOST_AUTO_TEST_CASE(void_shells_add_their_faces_to_the_one_mesh) {
     BOOST_REQUIRE((plain != nullptr && hollow != nullptr));
     plain->build_mesh();
     hollow->build_mesh();
-    BOOST_TEST(plain->mesh.face_count == 2u);
-    BOOST_TEST(hollow->mesh.face_count == 4u);
-    BOOST_TEST(near(hollow->mesh.area(), 2));
+    BOOST_TEST(plain->mesh().face_count == 2u);
+    BOOST_TEST(hollow->mesh().face_count == 4u);
+    BOOST_TEST(near(hollow->mesh().area(), 2));
 }
 
 // A face on a sphere is not meshed; one without a surface is meshed as a plain face
@@ -235,7 +235,7 @@ BOOST_AUTO_TEST_CASE(face_on_a_sphere_adds_nothing_and_one_without_a_surface_is_
         auto* brep = model.get<Ifc_Advanced_Brep>(id);
         BOOST_REQUIRE(brep != nullptr);
         brep->build_mesh();
-        BOOST_TEST(brep->mesh.face_count == triangles, "B-rep #" << id);
+        BOOST_TEST(brep->mesh().face_count == triangles, "B-rep #" << id);
     }
 }
 
@@ -265,12 +265,12 @@ BOOST_AUTO_TEST_CASE(cylinder_with_its_discs_is_closed) {
     auto* brep = model.get<Ifc_Advanced_Brep>(65);
     BOOST_REQUIRE(brep != nullptr);
     brep->build_mesh();
-    BOOST_TEST(unpaired_edges(brep->mesh, 1e-9) == 0);
-    BOOST_TEST(mesh_is_closed(brep->mesh));
+    BOOST_TEST(unpaired_edges(brep->mesh(), 1e-9) == 0);
+    BOOST_TEST(mesh_is_closed(brep->mesh()));
     // Between the inscribed 72-gon prism and the cylinder itself.
     const double prism = 72 * std::sin(2 * pi / 72);
-    BOOST_TEST(mesh_volume(brep->mesh) > prism - 1e-9);
-    BOOST_TEST(mesh_volume(brep->mesh) < 2 * pi);
+    BOOST_TEST(mesh_volume(brep->mesh()) > prism - 1e-9);
+    BOOST_TEST(mesh_volume(brep->mesh()) < 2 * pi);
 }
 
 // The closed cylinder with one face given the wrong way round by the file: a disc
@@ -300,9 +300,9 @@ BOOST_DATA_TEST_CASE(misturned_face_is_turned_to_its_neighbours, bdata::make(mis
     auto* brep = model.get<Ifc_Advanced_Brep>(65);
     BOOST_REQUIRE(brep != nullptr);
     brep->build_mesh();
-    BOOST_TEST(unpaired_edges(brep->mesh, 1e-9) == 0);
-    BOOST_TEST(mesh_is_closed(brep->mesh));
-    BOOST_TEST(mesh_volume(brep->mesh) > 6);
+    BOOST_TEST(unpaired_edges(brep->mesh(), 1e-9) == 0);
+    BOOST_TEST(mesh_is_closed(brep->mesh()));
+    BOOST_TEST(mesh_volume(brep->mesh()) > 6);
 }
 
 BOOST_AUTO_TEST_CASE(cylinder_maps_parameters_to_points_and_back) {
@@ -351,9 +351,9 @@ BOOST_AUTO_TEST_CASE(planar_face_goes_through_the_tessellator_with_its_edges) {
     auto* brep = model.get<Ifc_Advanced_Brep>(65);
     BOOST_REQUIRE(brep != nullptr);
     brep->build_mesh();
-    BOOST_TEST(brep->mesh.face_count == 2u);
-    BOOST_TEST(near(brep->mesh.area(), 1));
-    BOOST_TEST(brep->mesh.edges.size() == 8u);
+    BOOST_TEST(brep->mesh().face_count == 2u);
+    BOOST_TEST(near(brep->mesh().area(), 1));
+    BOOST_TEST(brep->mesh().edges.size() == 8u);
 }
 
 BOOST_AUTO_TEST_CASE(cylinder_side_between_two_circles_is_covered) {
@@ -362,12 +362,12 @@ BOOST_AUTO_TEST_CASE(cylinder_side_between_two_circles_is_covered) {
     auto* brep = model.get<Ifc_Advanced_Brep>(65);
     BOOST_REQUIRE(brep != nullptr);
     brep->build_mesh();
-    BOOST_TEST(brep->mesh.face_count > 20u);
+    BOOST_TEST(brep->mesh().face_count > 20u);
     // The inscribed prism's area lies a little below 2 pi r h.
-    BOOST_TEST(brep->mesh.area() > 0.97 * 4 * pi);
-    BOOST_TEST(brep->mesh.area() < 4 * pi + 1e-9);
-    BOOST_TEST(brep->mesh.oriented == 1);
-    for (const OpenGL::Face* f = brep->mesh.first_face; f != nullptr; f = f->next)
+    BOOST_TEST(brep->mesh().area() > 0.97 * 4 * pi);
+    BOOST_TEST(brep->mesh().area() < 4 * pi + 1e-9);
+    BOOST_TEST(brep->mesh().oriented == 1);
+    for (const OpenGL::Face* f = brep->mesh().first_face; f != nullptr; f = f->next)
         for (const OpenGL::Vector3d& p : {f->p0, f->p1, f->p2}) {
             BOOST_TEST(near(std::hypot(p.x, p.y), 1, 1e-9));
             BOOST_TEST((p.z > -1e-9 && p.z < 2 + 1e-9));
@@ -388,7 +388,7 @@ BOOST_AUTO_TEST_CASE(shared_brep_is_built_once_by_concurrent_builders) {
     BOOST_REQUIRE(again.load(frame + cylinder_side) == 0);
     auto* single = again.get<Ifc_Advanced_Brep>(65);
     single->build_mesh();
-    BOOST_TEST(brep->mesh.face_count == single->mesh.face_count);
+    BOOST_TEST(brep->mesh().face_count == single->mesh().face_count);
 }
 
 // A B-spline face on the square [0, 10] x [0, 10] of z = 0 (u along x, v along y),
@@ -438,13 +438,13 @@ BOOST_AUTO_TEST_CASE(loop_beyond_a_bspline_range_is_covered_once) {
     auto* brep = model.get<Ifc_Advanced_Brep>(807);
     BOOST_REQUIRE(brep != nullptr);
     brep->build_mesh();
-    BOOST_TEST(brep->mesh.face_count > 4u);
+    BOOST_TEST(brep->mesh().face_count > 4u);
     using Key = std::array<long long, 2>;
     const auto key = [](const OpenGL::Vector3d& p) {
         return Key{std::llround(p.x * 1e6), std::llround(p.y * 1e6)};
     };
     std::map<std::pair<Key, Key>, int> sides;
-    for (const OpenGL::Face* f = brep->mesh.first_face; f != nullptr; f = f->next) {
+    for (const OpenGL::Face* f = brep->mesh().first_face; f != nullptr; f = f->next) {
         const Key k[3] = {key(f->p0), key(f->p1), key(f->p2)};
         for (int i = 0; i < 3; ++i)
             ++sides[{k[i], k[(i + 1) % 3]}];
@@ -478,9 +478,9 @@ BOOST_AUTO_TEST_CASE(sample_advanced_breps_give_non_empty_meshes) {
             if (auto* brep = dynamic_cast<Ifc_Advanced_Brep*>(
                     record == nullptr ? nullptr : entity_by_id(static_cast<int32_t>(record->id)))) {
                 brep->build_mesh();
-                BOOST_TEST(brep->mesh.face_count > 10u);
-                BOOST_TEST(mesh_is_closed(brep->mesh));
-                BOOST_TEST(mesh_volume(brep->mesh) > 0);
+                BOOST_TEST(brep->mesh().face_count > 10u);
+                BOOST_TEST(mesh_is_closed(brep->mesh()));
+                BOOST_TEST(mesh_volume(brep->mesh()) > 0);
                 ++breps;
             }
         BOOST_TEST(breps == 1);
@@ -496,15 +496,15 @@ BOOST_AUTO_TEST_CASE(sample_advanced_breps_give_non_empty_meshes) {
                 record == nullptr ? nullptr : entity_by_id(static_cast<int32_t>(record->id)))) {
             brep->build_mesh();
             ++breps;
-            if (brep->mesh.face_count > 0) ++meshed;
+            if (brep->mesh().face_count > 0) ++meshed;
             const uint32_t number = record->number;
-            const int unpaired = unpaired_edges(brep->mesh, 1e-6);
+            const int unpaired = unpaired_edges(brep->mesh(), 1e-6);
             BOOST_TEST(unpaired == 0, "B-rep #" << number << ": " << unpaired << " unpaired edges");
             if (unpaired == 0) ++closed;
-            const bool alike = mesh_is_closed(brep->mesh);
+            const bool alike = mesh_is_closed(brep->mesh());
             BOOST_TEST(alike, "B-rep #" << number << " is not consistently oriented");
             if (alike) ++oriented;
-            BOOST_TEST(mesh_volume(brep->mesh) > 0, "B-rep #" << number << " faces inwards");
+            BOOST_TEST(mesh_volume(brep->mesh()) > 0, "B-rep #" << number << " faces inwards");
         }
     BOOST_TEST(breps == 27);
     BOOST_TEST(meshed == 27);

@@ -100,14 +100,14 @@ BOOST_AUTO_TEST_CASE(block_has_twelve_triangles_and_twelve_edges) {
     Model_Fixture model;
     BOOST_TEST_REQUIRE(model.load(origin + "#4=IFCBLOCK(#3,1.,2.,3.);\n") == 0);
     auto& block = built<Ifc_Block>(model, 4);
-    BOOST_TEST(triangle_count(block.mesh) == 12);
-    BOOST_TEST(block.mesh.edges.size() == 24u);
-    BOOST_TEST(edges_matched(block.mesh));
-    BOOST_TEST(near(volume_of(block.mesh), 6.0));
-    const OpenGL::BoundingBox box = bounds_of(block.mesh);
+    BOOST_TEST(triangle_count(block.mesh()) == 12);
+    BOOST_TEST(block.mesh().edges.size() == 24u);
+    BOOST_TEST(edges_matched(block.mesh()));
+    BOOST_TEST(near(volume_of(block.mesh()), 6.0));
+    const OpenGL::BoundingBox box = bounds_of(block.mesh());
     BOOST_TEST((near(box.max.x, 1) && near(box.max.y, 2) && near(box.max.z, 3) && near(box.min.x, 0)));
     block.build_mesh();
-    BOOST_TEST(triangle_count(block.mesh) == 12);
+    BOOST_TEST(triangle_count(block.mesh()) == 12);
 }
 
 BOOST_AUTO_TEST_CASE(round_primitives_are_closed_with_the_documented_counts) {
@@ -116,17 +116,17 @@ BOOST_AUTO_TEST_CASE(round_primitives_are_closed_with_the_documented_counts) {
                                            "#5=IFCRIGHTCIRCULARCYLINDER(#3,2.,1.);\n#6=IFCSPHERE(#3,1.);\n"
                                            "#7=IFCRECTANGULARPYRAMID(#3,2.,2.,1.);\n") == 0);
     auto& cone = built<Ifc_Right_Circular_Cone>(model, 4);
-    BOOST_TEST(triangle_count(cone.mesh) == 144);
-    BOOST_TEST(cone.mesh.edges.size() == 2u * 144);
+    BOOST_TEST(triangle_count(cone.mesh()) == 144);
+    BOOST_TEST(cone.mesh().edges.size() == 2u * 144);
     auto& cylinder = built<Ifc_Right_Circular_Cylinder>(model, 5);
-    BOOST_TEST(triangle_count(cylinder.mesh) == 72 * 4);
+    BOOST_TEST(triangle_count(cylinder.mesh()) == 72 * 4);
     auto& sphere = built<Ifc_Sphere>(model, 6);
-    BOOST_TEST(triangle_count(sphere.mesh) == 72 * 2 + 34 * 72 * 2);
+    BOOST_TEST(triangle_count(sphere.mesh()) == 72 * 2 + 34 * 72 * 2);
     auto& pyramid = built<Ifc_Rectangular_Pyramid>(model, 7);
-    BOOST_TEST(triangle_count(pyramid.mesh) == 6);
-    BOOST_TEST(pyramid.mesh.edges.size() == 16u);
-    BOOST_TEST(near(volume_of(pyramid.mesh), 4.0 / 3));
-    for (OpenGL::Solid* mesh : {&cone.mesh, &cylinder.mesh, &sphere.mesh, &pyramid.mesh}) {
+    BOOST_TEST(triangle_count(pyramid.mesh()) == 6);
+    BOOST_TEST(pyramid.mesh().edges.size() == 16u);
+    BOOST_TEST(near(volume_of(pyramid.mesh()), 4.0 / 3));
+    for (OpenGL::Solid* mesh : {&cone.mesh(), &cylinder.mesh(), &sphere.mesh(), &pyramid.mesh()}) {
         BOOST_TEST(edges_matched(*mesh));
         BOOST_TEST(volume_of(*mesh) > 0);
     }
@@ -146,9 +146,9 @@ BOOST_AUTO_TEST_CASE(wall_minus_two_openings_flattens_into_one_list) {
         BOOST_TEST_REQUIRE(result.second_operands.count() == 2u);
         BOOST_TEST(static_cast<Ifc_Node*>(result.second_operands[0]) == model.by_number(6));
         BOOST_TEST(static_cast<Ifc_Node*>(result.second_operands[1]) == model.by_number(5));
-        BOOST_TEST(result.mesh.uncut == nullptr);
-        BOOST_TEST(is_closed(result.mesh), "second opening at x " << second_x);
-        BOOST_TEST(near(volume_of(result.mesh), 28.0, 1e-6), "second opening at x " << second_x);
+        BOOST_TEST(result.mesh().uncut == nullptr);
+        BOOST_TEST(is_closed(result.mesh()), "second opening at x " << second_x);
+        BOOST_TEST(near(volume_of(result.mesh()), 28.0, 1e-6), "second opening at x " << second_x);
     }
 }
 
@@ -163,13 +163,13 @@ BOOST_AUTO_TEST_CASE(half_space_agreement_flag_picks_the_kept_side) {
                            "#24=IFCHALFSPACESOLID(#23," +
                            std::string(flag) + ");\n#25=" + kind + "(.DIFFERENCE.,#4,#24);\n") == 0);
             auto& result = built<Ifc_Boolean_Result>(model, 25);
-            const OpenGL::BoundingBox box = bounds_of(result.mesh);
+            const OpenGL::BoundingBox box = bounds_of(result.mesh());
             // With AgreementFlag true the material lies below the plane and is removed.
             const bool above = flag[1] == 'T';
             BOOST_TEST(near(box.min.z, above ? 1.0 : 0.0), kind << " " << flag);
             BOOST_TEST(near(box.max.z, above ? 2.0 : 1.0), kind << " " << flag);
-            BOOST_TEST(is_closed(result.mesh), kind << " " << flag);
-            BOOST_TEST(near(volume_of(result.mesh), 1.0), kind << " " << flag);
+            BOOST_TEST(is_closed(result.mesh()), kind << " " << flag);
+            BOOST_TEST(near(volume_of(result.mesh()), 1.0), kind << " " << flag);
         }
     }
 }
@@ -182,12 +182,12 @@ BOOST_AUTO_TEST_CASE(missing_operands_give_no_mesh_and_union_takes_the_other) {
                                   "#7=IFCBOOLEANRESULT(.UNION.,$,#4);\n"
                                   "#8=IFCBOOLEANRESULT(.INTERSECTION.,$,$);\n"
                                   "#9=IFCCSGSOLID($);\n") == 0);
-    BOOST_TEST(built<Ifc_Boolean_Result>(model, 5).mesh.face_count == 0u);
-    BOOST_TEST(built<Ifc_Boolean_Result>(model, 6).mesh.face_count == 0u);
-    BOOST_TEST(built<Ifc_Boolean_Result>(model, 8).mesh.face_count == 0u);
-    BOOST_TEST(built<Ifc_Csg_Solid>(model, 9).mesh.face_count == 0u);
+    BOOST_TEST(built<Ifc_Boolean_Result>(model, 5).mesh().face_count == 0u);
+    BOOST_TEST(built<Ifc_Boolean_Result>(model, 6).mesh().face_count == 0u);
+    BOOST_TEST(built<Ifc_Boolean_Result>(model, 8).mesh().face_count == 0u);
+    BOOST_TEST(built<Ifc_Csg_Solid>(model, 9).mesh().face_count == 0u);
     auto& united = built<Ifc_Boolean_Result>(model, 7);
-    BOOST_TEST(near(volume_of(united.mesh), 1.0));
+    BOOST_TEST(near(volume_of(united.mesh()), 1.0));
 }
 
 BOOST_AUTO_TEST_CASE(csg_solid_copies_its_root_and_its_colour_comes_from_the_first_operand) {
@@ -197,8 +197,8 @@ BOOST_AUTO_TEST_CASE(csg_solid_copies_its_root_and_its_colour_comes_from_the_fir
     model.get<Ifc_Block>(4)->explicit_colour.set = true;
     model.get<Ifc_Block>(4)->explicit_colour.colour = OpenGL::Color{10, 20, 30, 255};
     auto& csg = built<Ifc_Csg_Solid>(model, 7);
-    BOOST_TEST(near(volume_of(csg.mesh), 7.0));
-    BOOST_TEST(is_closed(csg.mesh));
+    BOOST_TEST(near(volume_of(csg.mesh()), 7.0));
+    BOOST_TEST(is_closed(csg.mesh()));
     const auto& result = *model.get<Ifc_Boolean_Result>(6);
     BOOST_TEST(result.explicit_colour.set);
     BOOST_TEST(result.explicit_colour.colour.green == 20);
@@ -214,7 +214,7 @@ BOOST_AUTO_TEST_CASE(boxed_half_space_subtracts_its_enclosure) {
     // The dimension written as an integer reads as 1, not as the bits of an integer.
     BOOST_TEST(model.get<Ifc_Bounding_Box>(21)->YDim == 1.0);
     auto& result = built<Ifc_Boolean_Clipping_Result>(model, 25);
-    BOOST_TEST(near(volume_of(result.mesh), 64.0 - 1.0, 1e-6));
+    BOOST_TEST(near(volume_of(result.mesh()), 64.0 - 1.0, 1e-6));
 }
 
 BOOST_AUTO_TEST_CASE(faceted_brep_cube_has_twelve_outward_triangles) {
@@ -224,11 +224,11 @@ BOOST_AUTO_TEST_CASE(faceted_brep_cube_has_twelve_outward_triangles) {
                                   "#62=IFCSHELLBASEDSURFACEMODEL((#50));\n") == 0);
     for (uint32_t n : {60u, 61u, 62u}) {
         auto& item = built<Ifc_Geometric_Representation_Item>(model, n);
-        BOOST_TEST(triangle_count(item.mesh) == 12, "#" << n);
-        BOOST_TEST(edges_matched(item.mesh), "#" << n);
-        BOOST_TEST(near(volume_of(item.mesh), 1.0), "#" << n);
-        BOOST_TEST(item.mesh.edges.empty());
-        BOOST_TEST(item.mesh.edge_set_method == 1);
+        BOOST_TEST(triangle_count(item.mesh()) == 12, "#" << n);
+        BOOST_TEST(edges_matched(item.mesh()), "#" << n);
+        BOOST_TEST(near(volume_of(item.mesh()), 1.0), "#" << n);
+        BOOST_TEST(item.mesh().edges.empty());
+        BOOST_TEST(item.mesh().edge_set_method == 1);
     }
 }
 
@@ -241,7 +241,7 @@ BOOST_AUTO_TEST_CASE(faceted_brep_keeps_its_mesh_through_the_model_cache) {
     read_cache_bytes(copy, bytes);
     BOOST_TEST(copy.Outer == nullptr);
     copy.build_mesh();
-    BOOST_TEST(triangle_count(copy.mesh) == 12);
+    BOOST_TEST(triangle_count(copy.mesh()) == 12);
     BOOST_TEST(cache_bytes(copy) == bytes);
 }
 
@@ -278,17 +278,17 @@ BOOST_AUTO_TEST_CASE(nested_difference_built_first_keeps_all_its_cuts) {
                                   "#8=IFCBOOLEANRESULT(.DIFFERENCE.,#7,#6);\n"
                                   "#10=IFCBOOLEANRESULT(.DIFFERENCE.,#8,#9);\n") == 0);
     auto& inner = built<Ifc_Boolean_Result>(model, 8);
-    BOOST_TEST(near(volume_of(inner.mesh), 28.0, 1e-6));
+    BOOST_TEST(near(volume_of(inner.mesh()), 28.0, 1e-6));
     auto& outer = built<Ifc_Boolean_Result>(model, 10);
     BOOST_TEST(outer.second_operands.count() == 3u);
-    BOOST_TEST(near(volume_of(outer.mesh), 27.0, 1e-6));
+    BOOST_TEST(near(volume_of(outer.mesh()), 27.0, 1e-6));
 }
 
 BOOST_AUTO_TEST_CASE(brep_with_voids_holds_outer_and_void_faces) {
     Model_Fixture model;
     BOOST_TEST_REQUIRE(model.load(cube_faces + "#60=IFCFACETEDBREPWITHVOIDS(#50,(#50));\n") == 0);
     auto& brep = built<Ifc_Geometric_Representation_Item>(model, 60);
-    BOOST_TEST(triangle_count(brep.mesh) == 24);
+    BOOST_TEST(triangle_count(brep.mesh()) == 24);
 }
 
 BOOST_AUTO_TEST_CASE(polygonal_bounded_half_space_cuts_only_inside_its_prism) {
@@ -303,8 +303,8 @@ BOOST_AUTO_TEST_CASE(polygonal_bounded_half_space_cuts_only_inside_its_prism) {
                                   "#35=IFCPOLYGONALBOUNDEDHALFSPACE(#22,.F.,#3,#34);\n"
                                   "#36=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#4,#35);\n") == 0);
     auto& result = built<Ifc_Boolean_Clipping_Result>(model, 36);
-    BOOST_TEST(is_closed(result.mesh));
-    BOOST_TEST(near(volume_of(result.mesh), 64.0 - 8.0, 1e-6));
+    BOOST_TEST(is_closed(result.mesh()));
+    BOOST_TEST(near(volume_of(result.mesh()), 64.0 - 8.0, 1e-6));
 }
 
 BOOST_DATA_TEST_CASE(box_combined_with_a_half_space_has_the_closed_form_volume,
@@ -313,8 +313,8 @@ BOOST_DATA_TEST_CASE(box_combined_with_a_half_space_has_the_closed_form_volume,
     BOOST_TEST_REQUIRE(model.load(box_and_half_spaces + "#90=" + row.kind + "(" + row.op + ",#63,#" +
                                   std::to_string(row.operand) + ");\n") == 0);
     auto& result = built<Ifc_Boolean_Result>(model, 90);
-    BOOST_TEST(is_closed(result.mesh));
-    BOOST_TEST(near(volume_of(result.mesh), row.volume, 1e-6));
+    BOOST_TEST(is_closed(result.mesh()));
+    BOOST_TEST(near(volume_of(result.mesh()), row.volume, 1e-6));
 }
 
 BOOST_AUTO_TEST_CASE(flattened_difference_applies_bounded_and_plain_half_spaces) {
@@ -324,8 +324,8 @@ BOOST_AUTO_TEST_CASE(flattened_difference_applies_bounded_and_plain_half_spaces)
                                                         "#91=IFCBOOLEANRESULT(.DIFFERENCE.,#90,#40);\n") == 0);
     auto& result = built<Ifc_Boolean_Result>(model, 91);
     BOOST_TEST(result.second_operands.count() == 2u);
-    BOOST_TEST(is_closed(result.mesh));
-    BOOST_TEST(near(volume_of(result.mesh), 48.0 - 8.0, 1e-6));
+    BOOST_TEST(is_closed(result.mesh()));
+    BOOST_TEST(near(volume_of(result.mesh()), 48.0 - 8.0, 1e-6));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

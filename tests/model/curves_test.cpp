@@ -99,8 +99,8 @@ BOOST_AUTO_TEST_CASE(polyline_of_one_point_answers_that_point) {
     OpenGL::Vector3d out(0, 0, 0);
     BOOST_TEST(!polyline->point_at_distance(1, out));
     polyline->build_mesh();
-    BOOST_TEST(polyline->mesh.polyline == 1);
-    BOOST_TEST(polyline->mesh.edges.size() == 1u);
+    BOOST_TEST(polyline->mesh().polyline == 1);
+    BOOST_TEST(polyline->mesh().edges.size() == 1u);
 }
 
 BOOST_AUTO_TEST_CASE(line_points_and_parameters) {
@@ -188,7 +188,7 @@ BOOST_AUTO_TEST_CASE(curve_point_list_round_trips_through_the_cache) {
     polyline->build_geometry();
     Ifc_Curve drawn;
     BOOST_TEST(cache_round_trips(*polyline, drawn));
-    BOOST_TEST(drawn.mesh.edges.size() == 3u);
+    BOOST_TEST(drawn.mesh().edges.size() == 3u);
 }
 
 BOOST_AUTO_TEST_CASE(lying_point_count_in_a_curve_record_throws) {

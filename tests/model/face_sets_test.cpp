@@ -41,11 +41,11 @@ BOOST_AUTO_TEST_CASE(triangulated_cube_has_twelve_triangles_and_unit_volume) {
     BOOST_REQUIRE(set != nullptr);
     BOOST_TEST(set->type_code == 918);
     set->build_mesh();
-    BOOST_TEST(set->mesh.face_count == 12u);
-    BOOST_TEST(std::fabs(mesh_volume(set->mesh) - 1.0) < 1e-9);
-    BOOST_TEST(mesh_is_closed(set->mesh));
+    BOOST_TEST(set->mesh().face_count == 12u);
+    BOOST_TEST(std::fabs(mesh_volume(set->mesh()) - 1.0) < 1e-9);
+    BOOST_TEST(mesh_is_closed(set->mesh()));
     set->build_mesh();
-    BOOST_TEST(set->mesh.face_count == 12u);
+    BOOST_TEST(set->mesh().face_count == 12u);
 }
 
 BOOST_AUTO_TEST_CASE(triangles_with_an_invalid_index_are_dropped_whole) {
@@ -56,7 +56,7 @@ BOOST_AUTO_TEST_CASE(triangles_with_an_invalid_index_are_dropped_whole) {
     auto* set = model.get<Ifc_Triangulated_Face_Set>(2);
     BOOST_REQUIRE(set != nullptr);
     set->build_mesh();
-    BOOST_TEST(set->mesh.face_count == 1u);
+    BOOST_TEST(set->mesh().face_count == 1u);
 }
 
 BOOST_AUTO_TEST_CASE(colour_map_colours_the_faces_it_names_even_after_a_skipped_triangle) {
@@ -75,14 +75,14 @@ BOOST_AUTO_TEST_CASE(colour_map_colours_the_faces_it_names_even_after_a_skipped_
     const OpenGL::Color first = map->Colours->ColourList[0];
     BOOST_TEST((first.red == 255 && first.green == 127 && first.blue == 0 && first.alpha == 255));
     set->build_mesh();
-    BOOST_REQUIRE(set->mesh.face_count == 2u);
-    BOOST_REQUIRE(set->mesh.colour_map != nullptr);
-    BOOST_TEST(set->mesh.colour_map->opacity == 127);
+    BOOST_REQUIRE(set->mesh().face_count == 2u);
+    BOOST_REQUIRE(set->mesh().colour_map != nullptr);
+    BOOST_TEST(set->mesh().colour_map->opacity == 127);
     int seen = 0;
-    for (const OpenGL::Face* f = set->mesh.first_face; f != nullptr; f = f->next) {
+    for (const OpenGL::Face* f = set->mesh().first_face; f != nullptr; f = f->next) {
         // The triangle in z = 0 is triple 2 (colour 1), the other triple 3 (colour 2).
         const bool flat = f->p0.z == 0 && f->p1.z == 0 && f->p2.z == 0;
-        BOOST_TEST(face_colour_index(set->mesh, f) == (flat ? 0 : 1));
+        BOOST_TEST(face_colour_index(set->mesh(), f) == (flat ? 0 : 1));
         ++seen;
     }
     BOOST_TEST(seen == 2);
@@ -107,8 +107,8 @@ BOOST_AUTO_TEST_CASE(polygonal_quads_give_two_triangles_each) {
     BOOST_REQUIRE(set != nullptr);
     BOOST_REQUIRE(set->Faces.count() == 6u);
     set->build_mesh();
-    BOOST_TEST(set->mesh.face_count == 12u);
-    BOOST_TEST(std::fabs(std::fabs(mesh_volume(set->mesh)) - 1.0) < 1e-9);
+    BOOST_TEST(set->mesh().face_count == 12u);
+    BOOST_TEST(std::fabs(std::fabs(mesh_volume(set->mesh())) - 1.0) < 1e-9);
 }
 
 BOOST_AUTO_TEST_CASE(polygonal_face_with_void_has_a_hole_and_a_bad_inner_index_drops_one_vertex) {
@@ -120,8 +120,8 @@ BOOST_AUTO_TEST_CASE(polygonal_face_with_void_has_a_hole_and_a_bad_inner_index_d
     auto* set = model.get<Ifc_Polygonal_Face_Set>(3);
     BOOST_REQUIRE(set != nullptr);
     set->build_mesh();
-    BOOST_TEST(set->mesh.face_count > 0u);
-    BOOST_TEST(std::fabs(set->mesh.area() - 12.0) < 1e-9);
+    BOOST_TEST(set->mesh().face_count > 0u);
+    BOOST_TEST(std::fabs(set->mesh().area() - 12.0) < 1e-9);
 }
 
 BOOST_AUTO_TEST_CASE(network_leaves_out_negative_flags_and_reads_back_as_a_face_set) {
@@ -132,10 +132,10 @@ BOOST_AUTO_TEST_CASE(network_leaves_out_negative_flags_and_reads_back_as_a_face_
     BOOST_REQUIRE(tin != nullptr);
     BOOST_TEST(tin->type_code == 918);
     tin->build_mesh();
-    BOOST_TEST(tin->mesh.face_count == 2u);
+    BOOST_TEST(tin->mesh().face_count == 2u);
     Ifc_Triangulated_Face_Set empty;
     BOOST_TEST(cache_round_trips(*tin, empty));
-    BOOST_TEST(empty.mesh.face_count == 2u);
+    BOOST_TEST(empty.mesh().face_count == 2u);
     BOOST_TEST(empty.CoordIndex.size() == 3u);
 }
 
@@ -161,7 +161,7 @@ BOOST_AUTO_TEST_CASE(shared_face_set_is_built_once_by_concurrent_builders) {
         builders.emplace_back([set] { set->build_mesh(); });
     for (std::thread& t : builders)
         t.join();
-    BOOST_TEST(set->mesh.face_count == 12u);
+    BOOST_TEST(set->mesh().face_count == 12u);
 }
 
 BOOST_AUTO_TEST_CASE(texture_map_gives_each_corner_its_coordinates_and_skips_bad_indexes) {
@@ -179,19 +179,19 @@ BOOST_AUTO_TEST_CASE(texture_map_gives_each_corner_its_coordinates_and_skips_bad
     BOOST_REQUIRE(plain != nullptr);
     BOOST_TEST(set->texture_map == model.get<Ifc_Indexed_Triangle_Texture_Map>(5));
     set->build_mesh();
-    BOOST_REQUIRE(set->mesh.face_count == 2u);
-    BOOST_TEST(set->mesh.textured == 1);
+    BOOST_REQUIRE(set->mesh().face_count == 2u);
+    BOOST_TEST(set->mesh().textured == 1);
     // The last face made is the first of the list: triple 2, whose second index is bad.
-    const OpenGL::Face* second = set->mesh.first_face;
+    const OpenGL::Face* second = set->mesh().first_face;
     BOOST_TEST(second->texture() == model.get<Ifc_Surface_Texture>(3));
     const OpenGL::Face_Texture uv = second->texture_coordinates();
     BOOST_TEST((uv.uv0.x == 1 && uv.uv0.y == 0));
     BOOST_TEST((uv.uv1.x == 0 && uv.uv1.y == 0));
     BOOST_TEST((second->next->texture_coordinates().uv2.x == 0 && second->next->texture_coordinates().uv2.y == 1));
     plain->build_mesh();
-    BOOST_TEST(plain->mesh.face_count == 1u);
-    BOOST_TEST(plain->mesh.textured == 0);
-    BOOST_TEST(plain->mesh.first_face->texture() == nullptr);
+    BOOST_TEST(plain->mesh().face_count == 1u);
+    BOOST_TEST(plain->mesh().textured == 0);
+    BOOST_TEST(plain->mesh().first_face->texture() == nullptr);
 }
 
 BOOST_AUTO_TEST_CASE(sample_face_sets_give_closed_coloured_meshes) {
@@ -202,9 +202,9 @@ BOOST_AUTO_TEST_CASE(sample_face_sets_give_closed_coloured_meshes) {
         auto* set = model.get<Ifc_Polygonal_Face_Set>(27);
         BOOST_REQUIRE(set != nullptr);
         set->build_mesh();
-        BOOST_TEST(set->mesh.face_count > 0u);
-        BOOST_TEST(unpaired_edges(set->mesh, 1e-6) == 0);
-        BOOST_TEST(set->mesh.colour_map == nullptr);
+        BOOST_TEST(set->mesh().face_count > 0u);
+        BOOST_TEST(unpaired_edges(set->mesh(), 1e-6) == 0);
+        BOOST_TEST(set->mesh().colour_map == nullptr);
         BOOST_TEST(!set->explicit_colour.set);
     }
     Model_Fixture model;
@@ -214,12 +214,12 @@ BOOST_AUTO_TEST_CASE(sample_face_sets_give_closed_coloured_meshes) {
     auto* set = model.get<Ifc_Triangulated_Face_Set>(201);
     BOOST_REQUIRE(set != nullptr);
     set->build_mesh();
-    BOOST_TEST(set->mesh.face_count == 12u);
-    BOOST_TEST(mesh_is_closed(set->mesh));
-    BOOST_TEST(std::fabs(std::fabs(mesh_volume(set->mesh)) - 2e9) < 1);
-    BOOST_REQUIRE(set->mesh.colour_map != nullptr);
-    BOOST_TEST(set->mesh.colour_map->colours.size() == 3u);
-    BOOST_TEST(set->mesh.colour_map->colours[1].green == 127);
+    BOOST_TEST(set->mesh().face_count == 12u);
+    BOOST_TEST(mesh_is_closed(set->mesh()));
+    BOOST_TEST(std::fabs(std::fabs(mesh_volume(set->mesh())) - 2e9) < 1);
+    BOOST_REQUIRE(set->mesh().colour_map != nullptr);
+    BOOST_TEST(set->mesh().colour_map->colours.size() == 3u);
+    BOOST_TEST(set->mesh().colour_map->colours[1].green == 127);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -174,8 +174,8 @@ BOOST_AUTO_TEST_CASE(reinforcing_stirrup_curve_has_finite_points) {
     auto* stirrup = model.get<Ifc_Swept_Disk_Solid>(206);
     BOOST_REQUIRE(stirrup != nullptr);
     stirrup->build_mesh();
-    BOOST_TEST(stirrup->mesh.face_count > 0u);
-    BOOST_TEST(unpaired_edges(stirrup->mesh, 1e-6) == 0);
+    BOOST_TEST(stirrup->mesh().face_count > 0u);
+    BOOST_TEST(unpaired_edges(stirrup->mesh(), 1e-6) == 0);
     BOOST_TEST(!stirrup->explicit_colour.set);
 }
 

@@ -97,16 +97,16 @@ BOOST_AUTO_TEST_CASE(a_point_list_count_the_block_cannot_hold_throws_before_anyt
 
 BOOST_AUTO_TEST_CASE(a_geometric_item_keeps_the_colour_of_its_mesh_through_the_cache) {
     Ifc_Geometric_Representation_Item item;
-    item.mesh.add_quad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
+    item.mesh().add_quad({0, 0, 0}, {1, 0, 0}, {1, 1, 0}, {0, 1, 0});
     item.explicit_colour.set = true;
     item.explicit_colour.colour = OpenGL::Color{10, 20, 30, 255};
-    item.mesh.colour_set = 1;
-    item.mesh.colour = item.explicit_colour.colour;
+    item.mesh().colour_set = 1;
+    item.mesh().colour = item.explicit_colour.colour;
     Ifc_Geometric_Representation_Item copy;
     BOOST_TEST(cache_round_trips(item, copy));
     // The display lists of a cached model take their base colour from the mesh.
-    BOOST_TEST(copy.mesh.colour_set == 1);
-    BOOST_TEST((copy.mesh.colour == OpenGL::Color{10, 20, 30, 255}));
+    BOOST_TEST(copy.mesh().colour_set == 1);
+    BOOST_TEST((copy.mesh().colour == OpenGL::Color{10, 20, 30, 255}));
 }
 
 // A polyline along x as a direct item, and one up z mapped 5 along y.

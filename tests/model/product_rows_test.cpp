@@ -457,7 +457,7 @@ uint32_t column_faces(Ifc_Config* config) {
     BOOST_TEST_REQUIRE(item != nullptr);
     // The default settings are back once the column is built.
     BOOST_TEST(after == (config != nullptr ? config->geometry_default_element.circle_segments + 1 : 37));
-    return item->mesh.face_count;
+    return item->mesh().face_count;
 }
 
 } // namespace

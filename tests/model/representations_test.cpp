@@ -212,7 +212,7 @@ BOOST_AUTO_TEST_CASE(representation_without_items_reports_nothing) {
 struct Nested_Maps {
     Nested_Maps() {
         solid.item_kind = IfcGeometricRepresentationItem;
-        solid.mesh.add_triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
+        solid.mesh().add_triangle({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
         inner_rep.Items.add(&solid);
         inner_map.MappedRepresentation = &inner_rep;
         inner_item.item_kind = IfcMappedItem;
@@ -232,7 +232,7 @@ struct Nested_Maps {
 BOOST_AUTO_TEST_CASE(geometry_is_found_through_nested_maps) {
     Nested_Maps maps;
     BOOST_TEST(maps.outer_rep.has_geometry());
-    maps.solid.mesh.clear_faces();
+    maps.solid.mesh().clear_faces();
     BOOST_TEST(!maps.outer_rep.has_geometry());
     Ifc_Representation empty_rep;
     Ifc_Representation_Map empty_map;

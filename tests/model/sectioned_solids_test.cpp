@@ -38,12 +38,12 @@ BOOST_AUTO_TEST_CASE(straight_loft_is_a_closed_box_along_the_alignment) {
     auto* solid = model.get<Ifc_Sectioned_Solid_Horizontal>(40);
     BOOST_REQUIRE(solid != nullptr);
     solid->build_mesh();
-    BOOST_TEST(solid->mesh.face_count > 0u);
-    BOOST_TEST(mesh_is_closed(solid->mesh));
+    BOOST_TEST(solid->mesh().face_count > 0u);
+    BOOST_TEST(mesh_is_closed(solid->mesh()));
     OpenGL::Vector3d min;
     OpenGL::Vector3d max;
     OpenGL::init_min_max(min, max);
-    for (const OpenGL::Face* f = solid->mesh.first_face; f != nullptr; f = f->next)
+    for (const OpenGL::Face* f = solid->mesh().first_face; f != nullptr; f = f->next)
         for (const OpenGL::Vector3d& p : {f->p0, f->p1, f->p2}) {
             min = OpenGL::Vector3d(std::min(min.x, p.x), std::min(min.y, p.y), std::min(min.z, p.z));
             max = OpenGL::Vector3d(std::max(max.x, p.x), std::max(max.y, p.y), std::max(max.z, p.z));
@@ -62,11 +62,11 @@ BOOST_AUTO_TEST_CASE(positions_out_of_order_are_sorted_and_offsets_move_the_prof
     auto* solid = model.get<Ifc_Sectioned_Solid_Horizontal>(40);
     BOOST_REQUIRE(solid != nullptr);
     solid->build_mesh();
-    BOOST_TEST(mesh_is_closed(solid->mesh));
+    BOOST_TEST(mesh_is_closed(solid->mesh()));
     double min_y = 1e9;
     double min_z = 1e9;
     double min_x = 1e9;
-    for (const OpenGL::Face* f = solid->mesh.first_face; f != nullptr; f = f->next)
+    for (const OpenGL::Face* f = solid->mesh().first_face; f != nullptr; f = f->next)
         for (const OpenGL::Vector3d& p : {f->p0, f->p1, f->p2}) {
             min_x = std::min(min_x, p.x);
             min_y = std::min(min_y, p.y);
@@ -88,7 +88,7 @@ BOOST_AUTO_TEST_CASE(open_cross_profiles_give_no_faces) {
     BOOST_REQUIRE(solid && profile);
     BOOST_TEST(profile->Widths.count() == 2u);
     solid->build_mesh();
-    BOOST_TEST(solid->mesh.face_count == 0u);
+    BOOST_TEST(solid->mesh().face_count == 0u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
@@ -111,10 +111,10 @@ BOOST_AUTO_TEST_CASE(loft_on_an_arc_follows_its_steps) {
     auto* solid = model.get<Ifc_Sectioned_Solid_Horizontal>(40);
     BOOST_REQUIRE(solid != nullptr);
     solid->build_mesh();
-    BOOST_TEST(mesh_is_closed(solid->mesh));
+    BOOST_TEST(mesh_is_closed(solid->mesh()));
     // Eight rings of the four sides, two triangles each, and two caps of two.
-    BOOST_TEST(solid->mesh.face_count == 8u * 4 * 2 + 4);
-    for (const OpenGL::Face* f = solid->mesh.first_face; f != nullptr; f = f->next) {
+    BOOST_TEST(solid->mesh().face_count == 8u * 4 * 2 + 4);
+    for (const OpenGL::Face* f = solid->mesh().first_face; f != nullptr; f = f->next) {
         const double r = std::hypot(f->p0.x, f->p0.y - 100);
         BOOST_TEST((r > 99 - 1e-6 && r < 101 + 1e-6));
     }
@@ -235,17 +235,17 @@ BOOST_AUTO_TEST_CASE(loft_along_a_gradient_curve_follows_its_directrix) {
     BOOST_REQUIRE(off_chord > 0.5);
 
     solid->build_mesh();
-    BOOST_TEST(mesh_is_closed(solid->mesh));
+    BOOST_TEST(mesh_is_closed(solid->mesh()));
     // Rings: the line in one step (60 to 100), the clothoid in ten, the arc from 150 to
     // 190 in steps of 60 / 16; four sides of two triangles each, and two caps of two.
     const unsigned rings = 1 + 10 + 11;
-    BOOST_TEST(solid->mesh.face_count == rings * 4 * 2 + 4);
+    BOOST_TEST(solid->mesh().face_count == rings * 4 * 2 + 4);
 
     // The profile's across axis is the plan part of the unit tangent, shortened by the slope.
     const double half_width = 1 / std::sqrt(1 + 0.02 * 0.02);
     unsigned corners = 0;
     unsigned sides = 0;
-    for (const OpenGL::Face* f = solid->mesh.first_face; f != nullptr; f = f->next) {
+    for (const OpenGL::Face* f = solid->mesh().first_face; f != nullptr; f = f->next) {
         const OpenGL::Vector3d p[3] = {f->p0, f->p1, f->p2};
         for (int i = 0; i < 3; ++i) {
             const Nearest n = nearest_on(samples, p[i]);

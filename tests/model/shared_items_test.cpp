@@ -79,7 +79,7 @@ BOOST_DATA_TEST_CASE(solids_on_one_profile_build_at_the_same_time,
     auto* alone = single.get<Ifc_Extruded_Area_Solid>(21);
     alone->build_geometry();
     for (auto* s : solids)
-        BOOST_TEST(s->mesh.face_count == alone->mesh.face_count);
+        BOOST_TEST(s->mesh().face_count == alone->mesh().face_count);
 }
 
 BOOST_AUTO_TEST_CASE(profiles_on_one_curve_build_at_the_same_time) {
@@ -97,7 +97,7 @@ BOOST_AUTO_TEST_CASE(profiles_on_one_curve_build_at_the_same_time) {
     on_builder_threads([&](int i) { solids[static_cast<std::size_t>(i)]->build_geometry(); });
     // A triangle prism: two caps and three walls of two triangles each.
     for (auto* s : solids)
-        BOOST_TEST(s->mesh.face_count == 8u);
+        BOOST_TEST(s->mesh().face_count == 8u);
 }
 
 BOOST_AUTO_TEST_CASE(items_of_one_representation_map_build_once_for_all_its_placements) {
@@ -116,7 +116,7 @@ BOOST_AUTO_TEST_CASE(items_of_one_representation_map_build_once_for_all_its_plac
     });
     auto* solid = model.get<Ifc_Extruded_Area_Solid>(21);
     // One box: two caps and four walls of two triangles each.
-    BOOST_TEST(solid->mesh.face_count == 12u);
+    BOOST_TEST(solid->mesh().face_count == 12u);
     for (const OpenGL::Matrix& m : placed)
         BOOST_TEST(m.m[0] == 2.0);
 }

@@ -110,18 +110,18 @@ BOOST_DATA_TEST_CASE(every_solid_item_builds_a_closed_mesh_of_positive_volume, b
         BOOST_CHECK_NO_THROW(item->build_mesh());
         if (!profile_has_outline(node)) {
             BOOST_TEST_MESSAGE("#" << number << ": its profile gives no outline yet");
-            BOOST_TEST(item->mesh.face_count == 0u);
+            BOOST_TEST(item->mesh().face_count == 0u);
             continue;
         }
-        BOOST_TEST(item->mesh.face_count > 0u, "#" << number);
-        BOOST_TEST(is_closed(item->mesh), "#" << number);
-        BOOST_TEST(volume_of(item->mesh) > 0, "#" << number);
+        BOOST_TEST(item->mesh().face_count > 0u, "#" << number);
+        BOOST_TEST(is_closed(item->mesh()), "#" << number);
+        BOOST_TEST(volume_of(item->mesh()) > 0, "#" << number);
     }
     BOOST_TEST(solids > 0);
     auto* checked = model.get<Ifc_Geometric_Representation_Item>(row.item);
     BOOST_TEST_REQUIRE(checked != nullptr);
     if (row.extents[0] == 0) return;
-    const OpenGL::BoundingBox box = bounds_of(checked->mesh);
+    const OpenGL::BoundingBox box = bounds_of(checked->mesh());
     double extents[3] = {box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z};
     sorted(extents);
     for (int i = 0; i < 3; ++i)
@@ -139,7 +139,7 @@ BOOST_AUTO_TEST_CASE(revolved_beam_keeps_its_profile_depth_along_the_axis) {
         return;
     }
     beam->build_mesh();
-    const OpenGL::BoundingBox box = bounds_of(beam->mesh);
+    const OpenGL::BoundingBox box = bounds_of(beam->mesh());
     // Axis along y through (7.25, 0, 0); the I shape is 0.6 deep (#91).
     BOOST_TEST(near(box.max.y - box.min.y, 0.6, 1e-9));
     // 1.522 rad at 5-degree steps: 18 segments.
@@ -152,8 +152,8 @@ BOOST_AUTO_TEST_CASE(stirrup_tube_follows_its_point_list) {
     auto* bar = model.get<Ifc_Swept_Disk_Solid>(206);
     BOOST_TEST_REQUIRE(bar != nullptr);
     bar->build_mesh();
-    BOOST_TEST_REQUIRE(bar->mesh.face_count > 0u);
-    const OpenGL::BoundingBox box = bounds_of(bar->mesh);
+    BOOST_TEST_REQUIRE(bar->mesh().face_count > 0u);
+    const OpenGL::BoundingBox box = bounds_of(bar->mesh());
     // The point list (#204) spans x -69 to 69 and z -369 to -31; the radius is 6.
     BOOST_TEST(near(box.min.x, -69 - 6, 0.5));
     BOOST_TEST(near(box.max.x, 69 + 6, 0.5));

@@ -36,11 +36,11 @@ BOOST_AUTO_TEST_CASE(fixed_reference_sweep_of_a_square_is_a_closed_prism) {
         model.load(square_and_line + "#8=IFCFIXEDREFERENCESWEPTAREASOLID(#3,$,#6,$,$,#7);\n") == 0);
     auto& sweep = built<Ifc_Fixed_Reference_Swept_Area_Solid>(model, 8);
     // Two samples: one wall segment of 8 triangles and two caps of 2.
-    BOOST_TEST(triangle_count(sweep.mesh) == 12);
-    BOOST_TEST(is_closed(sweep.mesh));
-    BOOST_TEST(near(std::fabs(volume_of(sweep.mesh)), 10.0));
+    BOOST_TEST(triangle_count(sweep.mesh()) == 12);
+    BOOST_TEST(is_closed(sweep.mesh()));
+    BOOST_TEST(near(std::fabs(volume_of(sweep.mesh())), 10.0));
     // Every side of every wall quadrilateral and the cap outlines.
-    BOOST_TEST(sweep.mesh.edges.size() == 2u * (4 * 4 + 2 * 4));
+    BOOST_TEST(sweep.mesh().edges.size() == 2u * (4 * 4 + 2 * 4));
 }
 
 BOOST_AUTO_TEST_CASE(sweep_without_directrix_or_reference_builds_nothing) {
@@ -49,9 +49,9 @@ BOOST_AUTO_TEST_CASE(sweep_without_directrix_or_reference_builds_nothing) {
                                                     "#9=IFCFIXEDREFERENCESWEPTAREASOLID(#3,$,#6,$,$,$);\n"
                                                     "#10=IFCSURFACECURVESWEPTAREASOLID(#3,$,#6,$,$,$);\n") ==
                        0);
-    BOOST_TEST(built<Ifc_Fixed_Reference_Swept_Area_Solid>(model, 8).mesh.face_count == 0u);
-    BOOST_TEST(built<Ifc_Fixed_Reference_Swept_Area_Solid>(model, 9).mesh.face_count == 0u);
-    BOOST_TEST(built<Ifc_Surface_Curve_Swept_Area_Solid>(model, 10).mesh.face_count == 0u);
+    BOOST_TEST(built<Ifc_Fixed_Reference_Swept_Area_Solid>(model, 8).mesh().face_count == 0u);
+    BOOST_TEST(built<Ifc_Fixed_Reference_Swept_Area_Solid>(model, 9).mesh().face_count == 0u);
+    BOOST_TEST(built<Ifc_Surface_Curve_Swept_Area_Solid>(model, 10).mesh().face_count == 0u);
 }
 
 BOOST_AUTO_TEST_CASE(tapering_spine_blends_the_two_squares) {
@@ -64,10 +64,10 @@ BOOST_AUTO_TEST_CASE(tapering_spine_blends_the_two_squares) {
     auto& spine = built<Ifc_Sectioned_Spine>(model, 24);
     BOOST_TEST_REQUIRE(spine.CrossSections.count() == 2u);
     // Closed and consistently oriented; the spine leaves the outward turn to later passes.
-    BOOST_TEST(edges_matched(spine.mesh));
+    BOOST_TEST(edges_matched(spine.mesh()));
     // Frustum of squares 4 and 1 over a height of 10.
-    BOOST_TEST(near(std::fabs(volume_of(spine.mesh)), 10.0 / 3 * (4 + 1 + 2), 1e-6));
-    const OpenGL::BoundingBox box = bounds_of(spine.mesh);
+    BOOST_TEST(near(std::fabs(volume_of(spine.mesh())), 10.0 / 3 * (4 + 1 + 2), 1e-6));
+    const OpenGL::BoundingBox box = bounds_of(spine.mesh());
     BOOST_TEST((near(box.min.x, -1) && near(box.max.x, 1) && near(box.min.z, 0) && near(box.max.z, 10)));
 }
 
@@ -77,8 +77,8 @@ BOOST_AUTO_TEST_CASE(spine_with_one_position_builds_nothing) {
                                                     "#22=IFCAXIS2PLACEMENT3D(#4,#21,#7);\n"
                                                     "#24=IFCSECTIONEDSPINE(#6,(#3,#3),(#22));\n"
                                                     "#25=IFCSECTIONEDSPINE($,(#3,#3),(#22,#22));\n") == 0);
-    BOOST_TEST(built<Ifc_Sectioned_Spine>(model, 24).mesh.face_count == 0u);
-    BOOST_TEST(built<Ifc_Sectioned_Spine>(model, 25).mesh.face_count == 0u);
+    BOOST_TEST(built<Ifc_Sectioned_Spine>(model, 24).mesh().face_count == 0u);
+    BOOST_TEST(built<Ifc_Sectioned_Spine>(model, 25).mesh().face_count == 0u);
 }
 
 BOOST_AUTO_TEST_CASE(surface_curve_sweep_along_a_plane_is_a_closed_prism) {
@@ -89,10 +89,10 @@ BOOST_AUTO_TEST_CASE(surface_curve_sweep_along_a_plane_is_a_closed_prism) {
                                   "#22=IFCAXIS2PLACEMENT3D(#4,$,$);\n#23=IFCPLANE(#22);\n"
                                   "#24=IFCSURFACECURVESWEPTAREASOLID(#3,$,#21,$,$,#23);\n") == 0);
     auto& sweep = built<Ifc_Surface_Curve_Swept_Area_Solid>(model, 24);
-    BOOST_TEST(triangle_count(sweep.mesh) == 12);
-    BOOST_TEST(edges_matched(sweep.mesh));
-    BOOST_TEST(near(std::fabs(volume_of(sweep.mesh)), 10.0));
-    const OpenGL::BoundingBox box = bounds_of(sweep.mesh);
+    BOOST_TEST(triangle_count(sweep.mesh()) == 12);
+    BOOST_TEST(edges_matched(sweep.mesh()));
+    BOOST_TEST(near(std::fabs(volume_of(sweep.mesh())), 10.0));
+    const OpenGL::BoundingBox box = bounds_of(sweep.mesh());
     // The profile's Y follows the plane's normal, its X lies in the plane.
     BOOST_TEST((near(box.min.x, 0) && near(box.max.x, 10) && near(box.max.y - box.min.y, 1) &&
                 near(box.max.z - box.min.z, 1)));
@@ -105,8 +105,8 @@ BOOST_AUTO_TEST_CASE(derived_reference_sweep_frames_its_profile_like_the_fixed_r
     BOOST_TEST_REQUIRE(model.load(square_and_line +
                                   "#8=IFCDIRECTRIXDERIVEDREFERENCESWEPTAREASOLID(#3,$,#6,$,$,#7);\n") == 0);
     auto& sweep = built<Ifc_Directrix_Derived_Reference_Swept_Area_Solid>(model, 8);
-    BOOST_TEST(is_closed(sweep.mesh));
-    BOOST_TEST(near(std::fabs(volume_of(sweep.mesh)), 10.0));
+    BOOST_TEST(is_closed(sweep.mesh()));
+    BOOST_TEST(near(std::fabs(volume_of(sweep.mesh())), 10.0));
     const OpenGL::Matrix frame = sweep.section_axis(OpenGL::Vector3d(0, 0, 1));
     const double* m = frame.m;
     BOOST_TEST((near(m[0], 1) && near(m[1], 0) && near(m[2], 0)));
@@ -129,7 +129,7 @@ BOOST_AUTO_TEST_CASE(distance_sweeps_keep_their_references_and_build_nothing) {
     BOOST_TEST(plain.Directrix == model.by_number(6));
     BOOST_TEST(plain.StartDistance == model.by_number(8));
     BOOST_TEST(plain.EndDistance == model.by_number(9));
-    BOOST_TEST(plain.mesh.face_count == 0u);
+    BOOST_TEST(plain.mesh().face_count == 0u);
     auto& inclined = built<Ifc_Inclined_Reference_Swept_Area_Solid>(model, 11);
     BOOST_TEST(inclined.EndDistance == nullptr);
     BOOST_TEST(inclined.fixed_axis_vertical_set == 1);

@@ -55,13 +55,13 @@ BOOST_AUTO_TEST_CASE(curve_bounded_plane_gets_one_edge_per_pair_of_samples) {
     auto* face = model.get<Ifc_Curve_Bounded_Plane>(9);
     BOOST_REQUIRE(face != nullptr);
     face->build_mesh();
-    BOOST_TEST(face->mesh.edges.size() == 8u);
-    BOOST_TEST(same_point(face->mesh.edges[0], 0, 0, 5));
-    BOOST_TEST(face->mesh.face_count == 2u);
-    BOOST_TEST(near(face->mesh.area(), 2));
+    BOOST_TEST(face->mesh().edges.size() == 8u);
+    BOOST_TEST(same_point(face->mesh().edges[0], 0, 0, 5));
+    BOOST_TEST(face->mesh().face_count == 2u);
+    BOOST_TEST(near(face->mesh().area(), 2));
     auto* without_plane = model.get<Ifc_Curve_Bounded_Plane>(10);
     without_plane->build_mesh();
-    BOOST_TEST(without_plane->mesh.face_count == 0u);
+    BOOST_TEST(without_plane->mesh().face_count == 0u);
 }
 
 BOOST_AUTO_TEST_CASE(surface_of_linear_extrusion_measures_v_as_the_fraction_of_depth) {

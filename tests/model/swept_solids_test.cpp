@@ -52,18 +52,18 @@ BOOST_AUTO_TEST_CASE(rectangle_extruded_by_three_is_a_closed_box_of_volume_six) 
         Model_Fixture model;
         BOOST_TEST_REQUIRE(model.load(rectangle + "#5=IFCEXTRUDEDAREASOLID(#4,$,#2," + depth + ");\n") == 0);
         auto& solid = built<Ifc_Extruded_Area_Solid>(model, 5);
-        BOOST_TEST(triangle_count(solid.mesh) == 12);
+        BOOST_TEST(triangle_count(solid.mesh()) == 12);
         // Four outline segments on each cap and four length edges.
-        BOOST_TEST(solid.mesh.edges.size() == 24u);
-        BOOST_TEST(edges_matched(solid.mesh));
-        BOOST_TEST(near(volume_of(solid.mesh), 6.0));
-        const OpenGL::BoundingBox box = bounds_of(solid.mesh);
+        BOOST_TEST(solid.mesh().edges.size() == 24u);
+        BOOST_TEST(edges_matched(solid.mesh()));
+        BOOST_TEST(near(volume_of(solid.mesh()), 6.0));
+        const OpenGL::BoundingBox box = bounds_of(solid.mesh());
         const bool up = depth[0] != '-';
         BOOST_TEST(near(box.min.z, up ? 0.0 : -3.0));
         BOOST_TEST(near(box.max.z, up ? 3.0 : 0.0));
         BOOST_TEST(near(box.max.x - box.min.x, 1.0));
         BOOST_TEST(near(box.max.y - box.min.y, 2.0));
-        BOOST_TEST(solid.mesh.oriented == 1);
+        BOOST_TEST(solid.mesh().oriented == 1);
     }
 }
 
@@ -73,7 +73,7 @@ BOOST_AUTO_TEST_CASE(second_build_changes_nothing_and_depth_is_clamped) {
                                               "#6=IFCEXTRUDEDAREASOLID(#4,$,#2,-2.E7);\n") == 0);
     auto& solid = built<Ifc_Extruded_Area_Solid>(model, 5);
     solid.build_mesh();
-    BOOST_TEST(triangle_count(solid.mesh) == 12);
+    BOOST_TEST(triangle_count(solid.mesh()) == 12);
     BOOST_TEST(model.get<Ifc_Extruded_Area_Solid>(6)->Depth == -1e7);
 }
 
@@ -84,8 +84,8 @@ BOOST_AUTO_TEST_CASE(hollow_rectangle_has_walls_facing_into_the_hole) {
                                   "#4=IFCRECTANGLEHOLLOWPROFILEDEF(.AREA.,$,#3,4.,4.,1.,$,$);\n"
                                   "#5=IFCEXTRUDEDAREASOLID(#4,$,#2,2.);\n") == 0);
     auto& solid = built<Ifc_Extruded_Area_Solid>(model, 5);
-    BOOST_TEST(edges_matched(solid.mesh));
-    BOOST_TEST(near(volume_of(solid.mesh), (16.0 - 4.0) * 2));
+    BOOST_TEST(edges_matched(solid.mesh()));
+    BOOST_TEST(near(volume_of(solid.mesh()), (16.0 - 4.0) * 2));
 }
 
 BOOST_AUTO_TEST_CASE(left_handed_position_flips_the_faces_outward) {
@@ -95,8 +95,8 @@ BOOST_AUTO_TEST_CASE(left_handed_position_flips_the_faces_outward) {
                                               "#9=IFCAXIS2PLACEMENT3D(#8,#6,#7);\n"
                                               "#5=IFCEXTRUDEDAREASOLID(#4,#9,#2,3.);\n") == 0);
     auto& solid = built<Ifc_Extruded_Area_Solid>(model, 5);
-    BOOST_TEST(edges_matched(solid.mesh));
-    BOOST_TEST(volume_of(solid.mesh) > 0);
+    BOOST_TEST(edges_matched(solid.mesh()));
+    BOOST_TEST(volume_of(solid.mesh()) > 0);
 }
 
 BOOST_AUTO_TEST_CASE(degenerate_extrusions_build_no_mesh) {
@@ -109,7 +109,7 @@ BOOST_AUTO_TEST_CASE(degenerate_extrusions_build_no_mesh) {
                                               "#12=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#11);\n"
                                               "#13=IFCEXTRUDEDAREASOLID(#12,$,#2,3.);\n") == 0);
     for (uint32_t n : {5u, 6u, 7u, 13u})
-        BOOST_TEST(built<Ifc_Extruded_Area_Solid>(model, n).mesh.face_count == 0u, "#" << n);
+        BOOST_TEST(built<Ifc_Extruded_Area_Solid>(model, n).mesh().face_count == 0u, "#" << n);
 }
 
 // An infinite depth never reaches the solid: the reader refuses the number as a bad record.
@@ -126,10 +126,10 @@ BOOST_AUTO_TEST_CASE(tapered_square_is_a_closed_frustum) {
                                   "#5=IFCRECTANGLEPROFILEDEF(.AREA.,$,#3,1.,1.);\n"
                                   "#6=IFCEXTRUDEDAREASOLIDTAPERED(#4,$,#2,3.,#5);\n") == 0);
     auto& solid = built<Ifc_Extruded_Area_Solid_Tapered>(model, 6);
-    BOOST_TEST(triangle_count(solid.mesh) == 12);
-    BOOST_TEST(edges_matched(solid.mesh));
+    BOOST_TEST(triangle_count(solid.mesh()) == 12);
+    BOOST_TEST(edges_matched(solid.mesh()));
     // Frustum: h / 3 (A1 + A2 + sqrt(A1 A2)).
-    BOOST_TEST(near(volume_of(solid.mesh), 3.0 / 3 * (4 + 1 + 2)));
+    BOOST_TEST(near(volume_of(solid.mesh()), 3.0 / 3 * (4 + 1 + 2)));
     BOOST_TEST(static_cast<Ifc_Node*>(solid.get_swept_profile()) == model.by_number(5));
 }
 
@@ -150,13 +150,13 @@ BOOST_AUTO_TEST_CASE(quarter_revolution_has_nineteen_rings) {
     BOOST_TEST(solid->type_code == 295);
     solid->build_mesh();
     // 18 segments of 4 outline segments, two triangles each, and two caps of two.
-    BOOST_TEST(triangle_count(solid->mesh) == 2 * 18 * 4 + 4);
+    BOOST_TEST(triangle_count(solid->mesh()) == 2 * 18 * 4 + 4);
     // Ring edges at 5 to 85 degrees (17 rings), the caps' outlines and the arcs.
-    BOOST_TEST(solid->mesh.edges.size() == 2u * (17 * 4 + 2 * 4 + 18 * 4));
-    BOOST_TEST(edges_matched(solid->mesh));
+    BOOST_TEST(solid->mesh().edges.size() == 2u * (17 * 4 + 2 * 4 + 18 * 4));
+    BOOST_TEST(edges_matched(solid->mesh()));
     const double exact = 2.0 * 1.5 * pi / 2;
-    BOOST_TEST(volume_of(solid->mesh) > 0.99 * exact);
-    BOOST_TEST(volume_of(solid->mesh) < exact);
+    BOOST_TEST(volume_of(solid->mesh()) > 0.99 * exact);
+    BOOST_TEST(volume_of(solid->mesh()) < exact);
 }
 
 BOOST_AUTO_TEST_CASE(swept_disk_is_a_closed_tube_of_wall_and_cap_triangles) {
@@ -170,11 +170,11 @@ BOOST_AUTO_TEST_CASE(swept_disk_is_a_closed_tube_of_wall_and_cap_triangles) {
         const bool hollow = inner[0] != '$';
         const int m = circle_point_count - 1;
         BOOST_TEST(m == 36);
-        BOOST_TEST(triangle_count(solid.mesh) == (hollow ? 4 * m + 4 * m : 2 * m + 2 * m));
-        BOOST_TEST(edges_matched(solid.mesh));
+        BOOST_TEST(triangle_count(solid.mesh()) == (hollow ? 4 * m + 4 * m : 2 * m + 2 * m));
+        BOOST_TEST(edges_matched(solid.mesh()));
         const double ring_area = 0.5 * m * std::sin(2 * pi / m);
         const double area = hollow ? ring_area * (1 - 0.25) : ring_area;
-        BOOST_TEST(near(volume_of(solid.mesh), area * 10, 1e-6));
+        BOOST_TEST(near(volume_of(solid.mesh()), area * 10, 1e-6));
     }
 }
 
@@ -184,12 +184,12 @@ BOOST_AUTO_TEST_CASE(swept_disk_corner_ring_lies_in_the_bisecting_plane) {
                                   "#3=IFCCARTESIANPOINT((10.,10.,0.));\n#4=IFCPOLYLINE((#1,#2,#3));\n"
                                   "#5=IFCSWEPTDISKSOLID(#4,1.,$,$,$);\n") == 0);
     auto& solid = built<Ifc_Swept_Disk_Solid>(model, 5);
-    BOOST_TEST(edges_matched(solid.mesh));
-    BOOST_TEST(volume_of(solid.mesh) > 0);
+    BOOST_TEST(edges_matched(solid.mesh()));
+    BOOST_TEST(volume_of(solid.mesh()) > 0);
     // Every corner point of the mitre ring satisfies x - 10 = -(y) ... i.e. lies on
     // the plane through (10, 0, 0) with normal (1, 1, 0) / sqrt 2.
     int on_plane = 0;
-    for (const OpenGL::Face* f = solid.mesh.first_face; f != nullptr; f = f->next)
+    for (const OpenGL::Face* f = solid.mesh().first_face; f != nullptr; f = f->next)
         for (const OpenGL::Vector3d* p : {&f->p0, &f->p1, &f->p2})
             if (near((p->x - 10) + p->y, 0, 1e-9) && std::fabs(p->y) > 1e-3) ++on_plane;
     BOOST_TEST(on_plane > 0);
@@ -202,7 +202,7 @@ BOOST_AUTO_TEST_CASE(degenerate_swept_disks_build_no_mesh) {
                                   "#5=IFCSWEPTDISKSOLID(#3,0.,$,$,$);\n#6=IFCSWEPTDISKSOLID(#4,1.,$,$,$);\n"
                                   "#7=IFCSWEPTDISKSOLID($,1.,$,$,$);\n") == 0);
     for (uint32_t n : {5u, 6u, 7u})
-        BOOST_TEST(built<Ifc_Swept_Disk_Solid>(model, n).mesh.face_count == 0u, "#" << n);
+        BOOST_TEST(built<Ifc_Swept_Disk_Solid>(model, n).mesh().face_count == 0u, "#" << n);
 }
 
 BOOST_AUTO_TEST_CASE(composite_profile_gives_two_closed_boxes) {
@@ -213,10 +213,10 @@ BOOST_AUTO_TEST_CASE(composite_profile_gives_two_closed_boxes) {
                                   "#9=IFCCOMPOSITEPROFILEDEF(.AREA.,$,(#4,#8),$);\n"
                                   "#5=IFCEXTRUDEDAREASOLID(#9,$,#2,3.);\n") == 0);
     auto& solid = built<Ifc_Extruded_Area_Solid>(model, 5);
-    BOOST_TEST(triangle_count(solid.mesh) == 24);
-    BOOST_TEST(edges_matched(solid.mesh));
-    BOOST_TEST(near(volume_of(solid.mesh), 12.0));
-    const OpenGL::BoundingBox box = bounds_of(solid.mesh);
+    BOOST_TEST(triangle_count(solid.mesh()) == 24);
+    BOOST_TEST(edges_matched(solid.mesh()));
+    BOOST_TEST(near(volume_of(solid.mesh()), 12.0));
+    const OpenGL::BoundingBox box = bounds_of(solid.mesh());
     BOOST_TEST((near(box.min.x, -0.5) && near(box.max.x, 5.5) && near(box.max.z, 3)));
 }
 
@@ -225,8 +225,8 @@ BOOST_AUTO_TEST_CASE(tapered_profiles_of_different_point_counts_build_nothing) {
     BOOST_TEST_REQUIRE(model.load(rectangle + "#6=IFCCIRCLEPROFILEDEF(.AREA.,$,#3,1.);\n"
                                               "#7=IFCEXTRUDEDAREASOLIDTAPERED(#4,$,#2,3.,#6);\n"
                                               "#8=IFCEXTRUDEDAREASOLIDTAPERED(#4,$,#2,3.,$);\n") == 0);
-    BOOST_TEST(built<Ifc_Extruded_Area_Solid_Tapered>(model, 7).mesh.face_count == 0u);
-    BOOST_TEST(built<Ifc_Extruded_Area_Solid_Tapered>(model, 8).mesh.face_count == 0u);
+    BOOST_TEST(built<Ifc_Extruded_Area_Solid_Tapered>(model, 7).mesh().face_count == 0u);
+    BOOST_TEST(built<Ifc_Extruded_Area_Solid_Tapered>(model, 8).mesh().face_count == 0u);
 }
 
 BOOST_AUTO_TEST_CASE(revolved_solid_comes_back_from_the_cache_as_a_plain_item_with_its_mesh) {
@@ -244,7 +244,7 @@ BOOST_AUTO_TEST_CASE(revolved_solid_comes_back_from_the_cache_as_a_plain_item_wi
         BOOST_TEST(cache_round_trips(solid, *copy), "#" << n);
         auto* item = dynamic_cast<Ifc_Geometric_Representation_Item*>(copy.get());
         BOOST_TEST_REQUIRE(item != nullptr);
-        BOOST_TEST(item->mesh.face_count == solid.mesh.face_count, "#" << n);
+        BOOST_TEST(item->mesh().face_count == solid.mesh().face_count, "#" << n);
     }
 }
 

@@ -464,9 +464,9 @@ BOOST_DATA_TEST_CASE(meshes_read_beside_the_other_records_come_back_whole_or_fai
     for (int i = 0; i < row.items; ++i) {
         auto* item = dynamic_cast<Ifc_Geometric_Representation_Item*>(model.entities.at(10 + i));
         BOOST_TEST_REQUIRE(item != nullptr);
-        BOOST_TEST_REQUIRE(item->mesh.face_count == 1u);
-        BOOST_TEST(item->mesh.first_face->p0.x == 10 + i);
-        BOOST_TEST(item->mesh.first_face->p2.y == 2);
+        BOOST_TEST_REQUIRE(item->mesh().face_count == 1u);
+        BOOST_TEST(item->mesh().first_face->p0.x == 10 + i);
+        BOOST_TEST(item->mesh().first_face->p2.y == 2);
     }
 }
 
@@ -733,7 +733,7 @@ BOOST_DATA_TEST_CASE(a_record_finds_only_the_entities_of_earlier_records_side_by
             auto* last =
                 dynamic_cast<Ifc_Geometric_Representation_Item*>(model.entities.at(100 + many_items - 1));
             BOOST_TEST_REQUIRE(last != nullptr);
-            BOOST_TEST(last->mesh.face_count == 1u);
+            BOOST_TEST(last->mesh().face_count == 1u);
         }
     }
 }
@@ -835,7 +835,7 @@ BOOST_DATA_TEST_CASE(an_entity_index_that_does_not_fit_fails_the_read_side_by_si
             auto* last =
                 dynamic_cast<Ifc_Geometric_Representation_Item*>(model.entities.at(100 + many_items - 1));
             BOOST_TEST_REQUIRE(last != nullptr);
-            BOOST_TEST(last->mesh.face_count == 1u);
+            BOOST_TEST(last->mesh().face_count == 1u);
         }
     }
 }

@@ -29,7 +29,7 @@ const std::string mapped_box =
 uint32_t body_faces(const Ifc_Product& product) {
     const Ifc_Representation_Item* item = product.Representation->shapes[0]->Items[0];
     const auto* geometric = dynamic_cast<const Ifc_Geometric_Representation_Item*>(item);
-    return geometric == nullptr ? 0 : geometric->mesh.face_count;
+    return geometric == nullptr ? 0 : geometric->mesh().face_count;
 }
 
 } // namespace

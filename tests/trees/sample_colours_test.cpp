@@ -69,8 +69,8 @@ BOOST_AUTO_TEST_CASE(nested_lists_breps_are_drawn_in_the_colour_of_their_materia
     BOOST_TEST(breps.size() == 27u);
     std::set<const Render_Record*> brep_records;
     for (Ifc_Advanced_Brep* brep : breps) {
-        BOOST_TEST(brep->mesh.face_count > 0u);
-        brep_records.insert(&brep->render_record);
+        BOOST_TEST(brep->mesh().face_count > 0u);
+        brep_records.insert(&brep->render_record());
     }
     int drawn = 0;
     for (Ifc_Product* product : model.all<Ifc_Product>()) {
@@ -95,7 +95,7 @@ BOOST_AUTO_TEST_CASE(face_set_takes_the_colours_of_its_indexed_colour_map) {
         model.load("buildingSMART-IFC4.3.x-sample-models/tessellation-with-individual-colors.ifc") == 0);
     const std::vector<Ifc_Triangulated_Face_Set*> sets = model.all<Ifc_Triangulated_Face_Set>();
     BOOST_REQUIRE(sets.size() == 1u);
-    const OpenGL::Solid& mesh = sets.front()->mesh;
+    const OpenGL::Solid& mesh = sets.front()->mesh();
     BOOST_REQUIRE(mesh.colour_map != nullptr);
     const OpenGL::Colour_Map& map = *mesh.colour_map;
     BOOST_REQUIRE(map.colours.size() == 3u);
@@ -129,9 +129,9 @@ BOOST_AUTO_TEST_CASE(face_set_without_styles_keeps_the_default_colour) {
     BOOST_REQUIRE(model.load("buildingSMART-IFC4.3.x-sample-models/polygonal-face-tessellation.ifc") == 0);
     const std::vector<Ifc_Polygonal_Face_Set*> sets = model.all<Ifc_Polygonal_Face_Set>();
     BOOST_REQUIRE(sets.size() == 1u);
-    BOOST_TEST(sets.front()->mesh.face_count > 0u);
-    BOOST_TEST(sets.front()->mesh.colour_set == 0);
-    BOOST_TEST(sets.front()->mesh.colour_map == nullptr);
+    BOOST_TEST(sets.front()->mesh().face_count > 0u);
+    BOOST_TEST(sets.front()->mesh().colour_set == 0);
+    BOOST_TEST(sets.front()->mesh().colour_map == nullptr);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

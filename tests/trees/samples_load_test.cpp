@@ -578,9 +578,9 @@ void check_meshes(Ifc_Tree& tree, const Sample_Row& row, const Model_Load_Report
         ++with_body;
         const uint32_t number = product->tree_node->get_step_number();
         for (Ifc_Geometric_Representation_Item* item : items) {
-            BOOST_TEST(item->mesh.face_count > 0u, "#" << number << " " << ifc_type_name(item->type_code));
-            if (item->mesh.face_count > 0 && builds_closed_solid(item))
-                BOOST_TEST(is_closed_about_its_centre(item->mesh),
+            BOOST_TEST(item->mesh().face_count > 0u, "#" << number << " " << ifc_type_name(item->type_code));
+            if (item->mesh().face_count > 0 && builds_closed_solid(item))
+                BOOST_TEST(is_closed_about_its_centre(item->mesh()),
                            "#" << number << " " << ifc_type_name(item->type_code));
         }
         if (placed_faces(*product) > 0) continue;

@@ -27,7 +27,7 @@ public:
         : item_(item), half_space_(dynamic_cast<Ifc_Half_Space_Solid*>(&item)) {}
 
     int type_code() const override { return item_.type_code; }
-    OpenGL::Solid& mesh() override { return item_.mesh; }
+    OpenGL::Solid& mesh() override { return item_.mesh(); }
     void build_mesh() override { item_.build_mesh(); }
     bool base_plane(OpenGL::Half_Space_Plane& out) const override {
         return half_space_ != nullptr && half_space_->base_plane(out);
@@ -54,14 +54,14 @@ bool is_plain_half_space(const Ifc_Geometric_Representation_Item* item) {
 void build_operand(OpenGL::Solid& mesh, Ifc_Geometric_Representation_Item& operand) {
     if (auto* bounded = dynamic_cast<Ifc_Polygonal_Bounded_Half_Space*>(&operand)) {
         Vector3d min, max;
-        bounded->mesh.clear_faces();
+        bounded->mesh().clear_faces();
         if (!mesh.get_bounds(min, max) || min.x == DBL_MAX) return;
         bounded->build_bounded_prism(2 * (max - min).length());
-        bounded->mesh.orient_outward();
+        bounded->mesh().orient_outward();
         return;
     }
     operand.build_mesh();
-    if (operand.type_code == IfcBoxedHalfSpace) operand.mesh.orient_outward();
+    if (operand.type_code == IfcBoxedHalfSpace) operand.mesh().orient_outward();
 }
 
 // Keeps the part of `mesh` inside a half space operand: a plain one clips away the side its
@@ -69,7 +69,7 @@ void build_operand(OpenGL::Solid& mesh, Ifc_Geometric_Representation_Item& opera
 void keep_half_space(OpenGL::Solid& mesh, Ifc_Half_Space_Solid& half_space) {
     if (half_space.type_code != IfcHalfSpaceSolid) {
         build_operand(mesh, half_space);
-        mesh.intersect(half_space.mesh);
+        mesh.intersect(half_space.mesh());
         return;
     }
     Vector3d n, p0;
@@ -152,13 +152,13 @@ void Ifc_Boolean_Result::take_first_operand_colour() {
 }
 
 void Ifc_Boolean_Result::build_mesh() {
-    if (mesh.face_count > 0) return;
+    if (mesh().face_count > 0) return;
     Ifc_Geometric_Representation_Item* second = second_operands.empty() ? nullptr : second_operands[0];
     if (FirstOperand == nullptr && second == nullptr) return;
     if (Operator == IFC_UNION && (FirstOperand == nullptr || second == nullptr)) {
         Ifc_Geometric_Representation_Item* only = FirstOperand != nullptr ? FirstOperand : second;
         only->build_mesh();
-        mesh.unite(only->mesh);
+        mesh().unite(only->mesh());
         if (FirstOperand != nullptr) take_first_operand_colour();
         return;
     }
@@ -166,14 +166,14 @@ void Ifc_Boolean_Result::build_mesh() {
     second = second_operands[0];
     if (FirstOperand != nullptr && second != nullptr) {
         FirstOperand->build_mesh();
-        mesh.append_copy(FirstOperand->mesh);
+        mesh().append_copy(FirstOperand->mesh());
         if (Operator == IFC_DIFFERENCE) {
             build_difference(second_operands);
         } else if (Operator == IFC_UNION || Operator == IFC_INTERSECTION) {
             for (uint32_t i = second_operands.count() - 1; i >= 1; --i) {
                 if (second_operands[i] == nullptr) continue;
-                build_operand(mesh, *second_operands[i]);
-                subtract_operand(mesh, *second_operands[i]);
+                build_operand(mesh(), *second_operands[i]);
+                subtract_operand(mesh(), *second_operands[i]);
             }
             combine_with(*second);
         }
@@ -186,52 +186,52 @@ void Ifc_Boolean_Result::combine_with(Ifc_Geometric_Representation_Item& second)
     if (half_space == nullptr) {
         second.build_mesh();
         if (Operator == IFC_UNION)
-            mesh.unite(second.mesh);
+            mesh().unite(second.mesh());
         else
-            mesh.intersect(second.mesh);
+            mesh().intersect(second.mesh());
         return;
     }
     // A half space is unbounded: a union with it has no finite mesh to add, so the first operand
     // is what can be shown.
-    if (Operator == IFC_INTERSECTION) keep_half_space(mesh, *half_space);
+    if (Operator == IFC_INTERSECTION) keep_half_space(mesh(), *half_space);
 }
 
 void Ifc_Boolean_Result::build_difference(const Dptr_vct<Ifc_Geometric_Representation_Item*>& operands) {
     const uint32_t n = operands.count();
     std::vector<OpenGL::BoundingBox> boxes(n);
-    if (n > 1) refresh_uncut(mesh);
+    if (n > 1) refresh_uncut(mesh());
     uint32_t k = n - 1;
     for (uint32_t i = n; i-- > 0;) {
         Ifc_Geometric_Representation_Item* entry = operands[i];
         // A nested result's unresolved operand leaves a null entry: nothing to cut.
         if (entry == nullptr) continue;
-        build_operand(mesh, *entry);
+        build_operand(mesh(), *entry);
         if (is_plain_half_space(entry)) {
-            subtract_operand(mesh, *entry);
-            if (n > 1) refresh_uncut(mesh);
+            subtract_operand(mesh(), *entry);
+            if (n > 1) refresh_uncut(mesh());
             k = i;
             continue;
         }
-        boxes[i] = bounds_of(entry->mesh);
+        boxes[i] = bounds_of(entry->mesh());
         if (!boxes[i].is_empty()) {
             const OpenGL::BoundingBox grown = enlarged(boxes[i]);
             for (uint32_t j = k; j > i; --j) {
                 if (operands[j] == nullptr || is_plain_half_space(operands[j]) || boxes[j].is_empty())
                     continue;
                 if (!overlaps(boxes[j], grown)) continue;
-                if (n > 1) refresh_uncut(mesh);
+                if (n > 1) refresh_uncut(mesh());
                 k = i;
             }
         }
-        subtract_operand(mesh, *entry);
+        subtract_operand(mesh(), *entry);
     }
-    if (n > 1) mesh.uncut.reset();
+    if (n > 1) mesh().uncut.reset();
 }
 
 // ---------------------------------------------------------------- clipping result
 
 void Ifc_Boolean_Clipping_Result::build_mesh() {
-    if (mesh.face_count > 0 || FirstOperand == nullptr) return;
+    if (mesh().face_count > 0 || FirstOperand == nullptr) return;
     Ifc_Geometric_Representation_Item* second = second_operands.empty() ? nullptr : second_operands[0];
     auto* half_space = dynamic_cast<Ifc_Half_Space_Solid*>(second);
     if (half_space == nullptr) {
@@ -239,24 +239,24 @@ void Ifc_Boolean_Clipping_Result::build_mesh() {
         return;
     }
     FirstOperand->build_mesh();
-    FirstOperand->mesh.orient_outward();
-    mesh.append_copy(FirstOperand->mesh);
-    mesh.oriented = 1;
+    FirstOperand->mesh().orient_outward();
+    mesh().append_copy(FirstOperand->mesh());
+    mesh().oriented = 1;
     if (auto* bounded = dynamic_cast<Ifc_Polygonal_Bounded_Half_Space*>(half_space)) {
         Vector3d min, max;
-        if (mesh.get_bounds(min, max) && min.x != DBL_MAX) {
+        if (mesh().get_bounds(min, max) && min.x != DBL_MAX) {
             bounded->build_bounded_prism(2 * (max - min).length());
-            bounded->mesh.orient_outward();
-            mesh.subtract(bounded->mesh, OpenGL::current_worker_index());
+            bounded->mesh().orient_outward();
+            mesh().subtract(bounded->mesh(), OpenGL::current_worker_index());
         }
     } else if (auto* boxed = dynamic_cast<Ifc_Boxed_Half_Space*>(half_space)) {
         boxed->build_mesh();
-        boxed->mesh.orient_outward();
-        mesh.subtract(boxed->mesh, OpenGL::current_worker_index());
+        boxed->mesh().orient_outward();
+        mesh().subtract(boxed->mesh(), OpenGL::current_worker_index());
     } else {
         OpenGL::Half_Space_Plane plane;
         if (!half_space->base_plane(plane)) return;
-        subtract_operand(mesh, *half_space);
+        subtract_operand(mesh(), *half_space);
     }
     take_first_operand_colour();
 }
@@ -323,8 +323,8 @@ void Ifc_Polygonal_Bounded_Half_Space::renumber(Ifc_Entity_Table& target, Ifc_En
 
 void Ifc_Polygonal_Bounded_Half_Space::build_bounded_prism(double depth) {
     if (PolygonalBoundary == nullptr) return;
-    mesh.clear_faces();
-    mesh.edges.clear();
+    mesh().clear_faces();
+    mesh().edges.clear();
     PolygonalBoundary->build_mesh();
     std::vector<Vector3d> points;
     const int count = PolygonalBoundary->point_count();
@@ -332,28 +332,28 @@ void Ifc_Polygonal_Bounded_Half_Space::build_bounded_prism(double depth) {
         points.push_back(PolygonalBoundary->point(i));
     if (points.size() > 2 && !Vector3d::near_equal(points.back(), points.front()))
         points.push_back(points.front());
-    OpenGL::tess_begin_polygon(mesh);
+    OpenGL::tess_begin_polygon(mesh());
     for (const Vector3d& p : points)
         OpenGL::tess_add_vertex(p);
     OpenGL::tess_end_polygon();
     const Vector3d up(0, 0, depth);
-    translate_mesh(mesh, up);
-    OpenGL::tess_begin_polygon(mesh);
+    translate_mesh(mesh(), up);
+    OpenGL::tess_begin_polygon(mesh());
     for (auto p = points.rbegin(); p != points.rend(); ++p)
         OpenGL::tess_add_vertex(*p);
     OpenGL::tess_end_polygon();
     for (std::size_t i = 0; i + 1 < points.size(); ++i)
-        mesh.add_quad(points[i], points[i + 1], points[i + 1] + up, points[i] + up);
-    translate_mesh(mesh, Vector3d(0, 0, -depth / 2));
+        mesh().add_quad(points[i], points[i + 1], points[i + 1] + up, points[i] + up);
+    translate_mesh(mesh(), Vector3d(0, 0, -depth / 2));
     OpenGL::Matrix matrix;
     if (Position != nullptr) Position->apply_to_matrix(matrix);
-    mesh.transform(matrix);
+    mesh().transform(matrix);
     Vector3d n, p0;
     if (!plane_normal_and_point(n, p0)) return;
     // Unlike the clipping result's plain half space, the prism keeps its material side.
     if (AgreementFlag != 0) n = Vector3d(-n.x, -n.y, -n.z);
-    mesh.orient_outward();
-    mesh.clip_by_plane(OpenGL::Plane(OpenGL::Vector3f::from_double(n), -n.dot(p0)), true);
+    mesh().orient_outward();
+    mesh().clip_by_plane(OpenGL::Plane(OpenGL::Vector3f::from_double(n), -n.dot(p0)), true);
 }
 
 Ifc_Bounding_Box::Ifc_Bounding_Box(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {
@@ -381,7 +381,7 @@ void Ifc_Boxed_Half_Space::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& 
 }
 
 void Ifc_Boxed_Half_Space::build_mesh() {
-    if (mesh.face_count > 0 || Enclosure == nullptr) return;
+    if (mesh().face_count > 0 || Enclosure == nullptr) return;
     const Vector3d c = Enclosure->Corner != nullptr ? Enclosure->Corner->Coordinates : Vector3d(0, 0, 0);
     const double x0 = c.x, x1 = c.x + Enclosure->XDim;
     const double y0 = c.y, y1 = c.y + Enclosure->YDim;
@@ -395,7 +395,7 @@ void Ifc_Boxed_Half_Space::build_mesh() {
         {{x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0}},
     };
     for (const auto& face : faces) {
-        OpenGL::tess_begin_polygon(mesh);
+        OpenGL::tess_begin_polygon(mesh());
         for (const Vector3d& p : face)
             OpenGL::tess_add_vertex(p);
         OpenGL::tess_end_polygon();
@@ -406,5 +406,5 @@ void Ifc_Boxed_Half_Space::build_mesh() {
         plane_position->apply_reversed_to_matrix(matrix);
     else
         plane_position->apply_to_matrix(matrix);
-    mesh.transform(matrix);
+    mesh().transform(matrix);
 }

@@ -16,9 +16,9 @@ void Ifc_Faceted_Brep_With_Voids::renumber(Ifc_Entity_Table& target, Ifc_Entity_
 }
 
 void Ifc_Faceted_Brep_With_Voids::build_mesh() {
-    if (mesh.face_count > 0) return;
+    if (mesh().face_count > 0) return;
     Ifc_Manifold_Solid_Brep::build_mesh();
     for (Ifc_Closed_Shell* shell : Voids)
-        tessellate_face_set(*shell, mesh);
-    mesh.edge_set_method = edge_set_method_setting();
+        tessellate_face_set(*shell, mesh());
+    mesh().edge_set_method = edge_set_method_setting();
 }

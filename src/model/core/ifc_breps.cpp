@@ -135,9 +135,9 @@ void Ifc_Manifold_Solid_Brep::renumber(Ifc_Entity_Table& target, Ifc_Entity_Tabl
 }
 
 void Ifc_Manifold_Solid_Brep::build_mesh() {
-    if (mesh.face_count > 0) return;
-    if (Outer != nullptr) tessellate_face_set(*Outer, mesh);
-    mesh.edge_set_method = edge_set_method_setting();
+    if (mesh().face_count > 0) return;
+    if (Outer != nullptr) tessellate_face_set(*Outer, mesh());
+    mesh().edge_set_method = edge_set_method_setting();
 }
 
 Ifc_Faceted_Brep::Ifc_Faceted_Brep() {

@@ -43,8 +43,8 @@ OpenGL::Matrix Ifc_Csg_Primitive_3D::placement() const {
 
 void Ifc_Csg_Primitive_3D::add_edge(const Vector3d& a, const Vector3d& b) {
     if (Vector3d::near_equal(a, b)) return;
-    mesh.edges.push_back(a);
-    mesh.edges.push_back(b);
+    mesh().edges.push_back(a);
+    mesh().edges.push_back(b);
 }
 
 bool Ifc_Csg_Primitive_3D::finite(std::initializer_list<double> dimensions) {
@@ -54,8 +54,8 @@ bool Ifc_Csg_Primitive_3D::finite(std::initializer_list<double> dimensions) {
 }
 
 void Ifc_Csg_Primitive_3D::finish() {
-    mesh.edges_simplified = 1;
-    mesh.oriented = 1;
+    mesh().edges_simplified = 1;
+    mesh().oriented = 1;
 }
 
 // ---------------------------------------------------------------- block
@@ -67,7 +67,7 @@ Ifc_Block::Ifc_Block(const Step_Entity& record) : Ifc_Csg_Primitive_3D(record) {
 }
 
 void Ifc_Block::build_mesh() {
-    if (mesh.face_count > 0 || !finite({XLength, YLength, ZLength})) return;
+    if (mesh().face_count > 0 || !finite({XLength, YLength, ZLength})) return;
     const OpenGL::Matrix m = placement();
     const double X = XLength, Y = YLength, Z = ZLength;
     const double corners[8][3] = {{0, 0, 0}, {X, 0, 0}, {X, Y, 0}, {0, Y, 0},
@@ -75,24 +75,24 @@ void Ifc_Block::build_mesh() {
     Vector3d p[8];
     for (int i = 0; i < 8; ++i)
         m.transform_xyz(corners[i][0], corners[i][1], corners[i][2], p[i]);
-    mesh.add_quad(p[0], p[3], p[2], p[1]);
+    mesh().add_quad(p[0], p[3], p[2], p[1]);
     add_edge(p[0], p[1]);
     add_edge(p[1], p[2]);
     add_edge(p[2], p[3]);
     add_edge(p[0], p[3]);
-    mesh.add_quad(p[1], p[2], p[6], p[5]);
+    mesh().add_quad(p[1], p[2], p[6], p[5]);
     add_edge(p[2], p[6]);
     add_edge(p[6], p[5]);
     add_edge(p[5], p[1]);
-    mesh.add_quad(p[2], p[3], p[7], p[6]);
+    mesh().add_quad(p[2], p[3], p[7], p[6]);
     add_edge(p[6], p[7]);
     add_edge(p[7], p[3]);
-    mesh.add_quad(p[0], p[4], p[7], p[3]);
+    mesh().add_quad(p[0], p[4], p[7], p[3]);
     add_edge(p[7], p[4]);
     add_edge(p[4], p[0]);
-    mesh.add_quad(p[0], p[1], p[5], p[4]);
+    mesh().add_quad(p[0], p[1], p[5], p[4]);
     add_edge(p[4], p[5]);
-    mesh.add_quad(p[4], p[5], p[6], p[7]);
+    mesh().add_quad(p[4], p[5], p[6], p[7]);
     finish();
 }
 
@@ -105,7 +105,7 @@ Ifc_Rectangular_Pyramid::Ifc_Rectangular_Pyramid(const Step_Entity& record) : If
 }
 
 void Ifc_Rectangular_Pyramid::build_mesh() {
-    if (mesh.face_count > 0 || !finite({XLength, YLength, Height})) return;
+    if (mesh().face_count > 0 || !finite({XLength, YLength, Height})) return;
     const OpenGL::Matrix m = placement();
     const double X = XLength, Y = YLength;
     Vector3d p0, p1, p2, p3, apex;
@@ -114,19 +114,19 @@ void Ifc_Rectangular_Pyramid::build_mesh() {
     m.transform_xyz(X, Y, 0, p2);
     m.transform_xyz(0, Y, 0, p3);
     m.transform_xyz(X / 2, Y / 2, Height, apex);
-    mesh.add_quad(p0, p3, p2, p1);
+    mesh().add_quad(p0, p3, p2, p1);
     add_edge(p0, p1);
     add_edge(p1, p2);
     add_edge(p2, p3);
     add_edge(p0, p3);
-    mesh.add_triangle(p1, p2, apex);
+    mesh().add_triangle(p1, p2, apex);
     add_edge(p2, apex);
     add_edge(apex, p1);
-    mesh.add_triangle(p2, p3, apex);
+    mesh().add_triangle(p2, p3, apex);
     add_edge(apex, p3);
-    mesh.add_triangle(p0, apex, p3);
+    mesh().add_triangle(p0, apex, p3);
     add_edge(apex, p0);
-    mesh.add_triangle(p0, p1, apex);
+    mesh().add_triangle(p0, p1, apex);
     finish();
 }
 
@@ -138,7 +138,7 @@ Ifc_Right_Circular_Cone::Ifc_Right_Circular_Cone(const Step_Entity& record) : If
 }
 
 void Ifc_Right_Circular_Cone::build_mesh() {
-    if (mesh.face_count > 0 || !finite({Height, BottomRadius})) return;
+    if (mesh().face_count > 0 || !finite({Height, BottomRadius})) return;
     const OpenGL::Matrix m = placement();
     int n = 0;
     const double step = round_step(n);
@@ -152,8 +152,8 @@ void Ifc_Right_Circular_Cone::build_mesh() {
         a += step;
         Vector3d q;
         m.transform_xyz(R * std::cos(a), R * std::sin(a), 0, q);
-        mesh.add_triangle(q, p, centre);
-        mesh.add_triangle(p, q, top);
+        mesh().add_triangle(q, p, centre);
+        mesh().add_triangle(p, q, top);
         add_edge(p, q);
         add_edge(q, top);
         p = q;
@@ -170,7 +170,7 @@ Ifc_Right_Circular_Cylinder::Ifc_Right_Circular_Cylinder(const Step_Entity& reco
 }
 
 void Ifc_Right_Circular_Cylinder::build_mesh() {
-    if (mesh.face_count > 0 || !finite({Height, Radius})) return;
+    if (mesh().face_count > 0 || !finite({Height, Radius})) return;
     const OpenGL::Matrix m = placement();
     int n = 0;
     const double step = round_step(n);
@@ -186,11 +186,11 @@ void Ifc_Right_Circular_Cylinder::build_mesh() {
         Vector3d q0, q1;
         m.transform_xyz(R * std::cos(a), R * std::sin(a), 0, q0);
         m.transform_xyz(R * std::cos(a), R * std::sin(a), H, q1);
-        mesh.add_triangle(q0, p0, c0);
+        mesh().add_triangle(q0, p0, c0);
         add_edge(p0, q0);
-        mesh.add_quad(p0, q0, q1, p1);
+        mesh().add_quad(p0, q0, q1, p1);
         add_edge(q0, q1);
-        mesh.add_triangle(p1, q1, c1);
+        mesh().add_triangle(p1, q1, c1);
         add_edge(p1, q1);
         p0 = q0;
         p1 = q1;
@@ -205,7 +205,7 @@ Ifc_Sphere::Ifc_Sphere(const Step_Entity& record) : Ifc_Csg_Primitive_3D(record)
 }
 
 void Ifc_Sphere::build_mesh() {
-    if (mesh.face_count > 0 || !finite({Radius})) return;
+    if (mesh().face_count > 0 || !finite({Radius})) return;
     const OpenGL::Matrix m = placement();
     int n = 0;
     const double step = round_step(n);
@@ -225,7 +225,7 @@ void Ifc_Sphere::build_mesh() {
     for (int i = 1; i <= n; ++i) {
         l += step;
         const Vector3d cur = at(top, l);
-        mesh.add_triangle(north, prev, cur);
+        mesh().add_triangle(north, prev, cur);
         add_edge(cur, prev);
         add_edge(north, prev);
         prev = cur;
@@ -236,7 +236,7 @@ void Ifc_Sphere::build_mesh() {
     for (int i = 1; i <= n; ++i) {
         l += step;
         const Vector3d cur = at(bottom, l);
-        mesh.add_triangle(south, cur, prev);
+        mesh().add_triangle(south, cur, prev);
         add_edge(cur, prev);
         add_edge(south, prev);
         prev = cur;
@@ -247,7 +247,7 @@ void Ifc_Sphere::build_mesh() {
         for (int i = 0; i < n; ++i) {
             const double next = i * step + step;
             const Vector3d b1 = at(b, next), c = at(b + step, next);
-            mesh.add_quad(a, b1, c, d);
+            mesh().add_quad(a, b1, c, d);
             add_edge(c, d);
             add_edge(a, d);
             a = b1;
@@ -270,7 +270,7 @@ void Ifc_Csg_Solid::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source)
 }
 
 void Ifc_Csg_Solid::build_mesh() {
-    if (mesh.face_count > 0 || TreeRootExpression == nullptr) return;
+    if (mesh().face_count > 0 || TreeRootExpression == nullptr) return;
     TreeRootExpression->build_mesh();
-    mesh.append_copy(TreeRootExpression->mesh);
+    mesh().append_copy(TreeRootExpression->mesh());
 }

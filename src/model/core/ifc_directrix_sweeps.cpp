@@ -219,7 +219,7 @@ OpenGL::Matrix Ifc_Fixed_Reference_Swept_Area_Solid::section_axis(const Vector3d
 
 void Ifc_Fixed_Reference_Swept_Area_Solid::build_mesh() {
     // Without a directrix or a reference there is nothing to sweep along.
-    if (mesh.face_count > 0 || SweptArea == nullptr || Directrix == nullptr || FixedReference == nullptr)
+    if (mesh().face_count > 0 || SweptArea == nullptr || Directrix == nullptr || FixedReference == nullptr)
         return;
     Directrix->build_mesh();
     double start = 0, end = 0, step = 0;
@@ -235,7 +235,7 @@ void Ifc_Fixed_Reference_Swept_Area_Solid::build_mesh() {
         Section section;
         if (part == nullptr || !collect_section(*part, section)) continue;
         std::unique_ptr<OpenGL::Solid> temp;
-        OpenGL::Solid& work = working_mesh(mesh, parts, temp);
+        OpenGL::Solid& work = working_mesh(mesh(), parts, temp);
         Ring_Place prev{section_axis(unit(Directrix->tangent_at_parameter(samples[0].parameter))),
                         samples[0].point};
         add_placed_cap(work, section, prev, descends, descends);
@@ -249,9 +249,9 @@ void Ifc_Fixed_Reference_Swept_Area_Solid::build_mesh() {
         const Ring_Place last{section_axis(unit(d)), prev.origin + d};
         add_ring_walls(work, section, prev, last);
         add_placed_cap(work, section, last, true, false);
-        merge_working_mesh(mesh, work);
+        merge_working_mesh(mesh(), work);
     }
-    finish_swept_mesh(mesh, Position);
+    finish_swept_mesh(mesh(), Position);
 }
 
 // ---------------------------------------------------------------- surface curve
@@ -274,7 +274,7 @@ OpenGL::Matrix Ifc_Surface_Curve_Swept_Area_Solid::section_axis(const Vector3d& 
 }
 
 void Ifc_Surface_Curve_Swept_Area_Solid::build_mesh() {
-    if (mesh.face_count > 0 || SweptArea == nullptr || Directrix == nullptr || ReferenceSurface == nullptr)
+    if (mesh().face_count > 0 || SweptArea == nullptr || Directrix == nullptr || ReferenceSurface == nullptr)
         return;
     Directrix->build_mesh();
     double start = 0, end = 0, step = 0;
@@ -291,7 +291,7 @@ void Ifc_Surface_Curve_Swept_Area_Solid::build_mesh() {
         Section section;
         if (part == nullptr || !collect_section(*part, section)) continue;
         std::unique_ptr<OpenGL::Solid> temp;
-        OpenGL::Solid& work = working_mesh(mesh, parts, temp);
+        OpenGL::Solid& work = working_mesh(mesh(), parts, temp);
         const Vector3d pa = Directrix->point_at_parameter(start);
         Ring_Place prev{section_axis(pa), pa};
         add_placed_cap(work, section, prev, descends, descends);
@@ -308,9 +308,9 @@ void Ifc_Surface_Curve_Swept_Area_Solid::build_mesh() {
         const Ring_Place last{section_axis(pe), prev.origin + (pe - Directrix->point_at_parameter(s))};
         add_ring_walls(work, section, prev, last);
         add_placed_cap(work, section, last, true, false);
-        merge_working_mesh(mesh, work);
+        merge_working_mesh(mesh(), work);
     }
-    finish_swept_mesh(mesh, Position);
+    finish_swept_mesh(mesh(), Position);
 }
 
 // ---------------------------------------------------------------- distance sweeps

@@ -33,10 +33,10 @@ OpenGL::Vector3d Ifc_Polyline::point(int index) {
 
 void Ifc_Polyline::build_mesh() {
     const std::lock_guard<std::mutex> guard(build_lock_);
-    if (!mesh.edges.empty()) return;
-    mesh.polyline = 1;
+    if (!mesh().edges.empty()) return;
+    mesh().polyline = 1;
     for (uint32_t i = 0; i < Points.count(); ++i)
-        mesh.edges.push_back(p(i));
+        mesh().edges.push_back(p(i));
 }
 
 double Ifc_Polyline::next_step_length(double x) {

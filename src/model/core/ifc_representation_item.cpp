@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstring>
 #include <mutex>
+#include <utility>
 
 // The cache's numbers are little-endian; on such a machine runs of them are copied as they stand.
 static_assert(std::endian::native == std::endian::little);
@@ -124,13 +125,82 @@ Ifc_Profile_Def* Ifc_Representation_Item::get_swept_profile() {
 
 Ifc_Geometric_Representation_Item::Ifc_Geometric_Representation_Item() = default;
 
+namespace {
+
+// The colours build_geometry gives the mesh of an item without an explicit colour.
+void apply_default_build_colours(OpenGL::Solid& mesh) {
+    const Item_Colour plain;
+    const OpenGL::Color& c = plain.colour;
+    mesh.colour_set = 0;
+    mesh.colour = c;
+    mesh.second_colour =
+        OpenGL::Color{static_cast<std::uint8_t>(c.red / 2), static_cast<std::uint8_t>(c.green / 2),
+                      static_cast<std::uint8_t>(c.blue / 2), c.alpha};
+}
+
+bool is_plain_colour(const Item_Colour& colour) {
+    const Item_Colour plain;
+    return !colour.set && colour.colour.red == plain.colour.red &&
+           colour.colour.green == plain.colour.green && colour.colour.blue == plain.colour.blue &&
+           colour.colour.alpha == plain.colour.alpha;
+}
+
+const OpenGL::Solid& unbuilt_empty_mesh() {
+    static const OpenGL::Solid mesh;
+    return mesh;
+}
+
+const OpenGL::Solid& built_empty_mesh() {
+    struct Built_Empty {
+        OpenGL::Solid mesh;
+        Built_Empty() { apply_default_build_colours(mesh); }
+    };
+    static const Built_Empty made;
+    return made.mesh;
+}
+
+// True when the rest of the block is the record an empty mesh writes (its colours plain).
+bool is_empty_mesh_record(const KvBuff& block) {
+    struct Empty_Record {
+        KvBuff bytes;
+        Empty_Record() { write_solid_record(bytes, built_empty_mesh()); }
+    };
+    static const Empty_Record empty;
+    const std::uint32_t size = empty.bytes.size();
+    return block.remaining() == size && std::memcmp(block.position(), empty.bytes.data(), size) == 0;
+}
+
+} // namespace
+
 Ifc_Geometric_Representation_Item::~Ifc_Geometric_Representation_Item() {
-    release_display_lists(render_record);
+    Mesh_Part* part = mesh_part_.load(std::memory_order_acquire);
+    if (part == nullptr) return;
+    release_display_lists(part->render_record);
+    delete part;
+}
+
+Ifc_Geometric_Representation_Item::Mesh_Part& Ifc_Geometric_Representation_Item::make_mesh_part() {
+    auto made = std::make_unique<Mesh_Part>();
+    if (built_without_mesh_ != 0) apply_default_build_colours(made->mesh);
+    Mesh_Part* expected = nullptr;
+    if (mesh_part_.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel,
+                                           std::memory_order_acquire))
+        return *made.release();
+    return *expected;
+}
+
+const OpenGL::Solid& Ifc_Geometric_Representation_Item::mesh() const {
+    const Mesh_Part* part = mesh_part_.load(std::memory_order_acquire);
+    if (part != nullptr) return part->mesh;
+    return built_without_mesh_ != 0 ? built_empty_mesh() : unbuilt_empty_mesh();
 }
 
 void Ifc_Geometric_Representation_Item::compile_display_lists() {
-    if (mesh.first_face == nullptr || render_record.draw_weight != 0 || render_record.face_list != 0) return;
-    compile_solid_display_lists(mesh, render_record);
+    if (!holds_mesh()) return;
+    OpenGL::Solid& own = mesh();
+    Render_Record& record = render_record();
+    if (own.first_face == nullptr || record.draw_weight != 0 || record.face_list != 0) return;
+    compile_solid_display_lists(own, record);
 }
 
 Ifc_Geometric_Representation_Item::Ifc_Geometric_Representation_Item(const Step_Entity& record)
@@ -142,7 +212,7 @@ void Ifc_Geometric_Representation_Item::write_cache(KvBuff& record, KvBuff& scra
     write_optional_colour(block, explicit_colour);
     for (const Item_Colour& entry : optional_colours)
         write_optional_colour(block, entry);
-    write_solid_record(block, mesh);
+    write_solid_record(block, std::as_const(*this).mesh());
     record.write_buffer(block);
 }
 
@@ -152,10 +222,18 @@ void Ifc_Geometric_Representation_Item::read_cache(KvBuff& record, KvBuff& scrat
     read_optional_colour(scratch, explicit_colour);
     for (Item_Colour& entry : optional_colours)
         read_optional_colour(scratch, entry);
-    read_solid_record(scratch, mesh);
+    if (!holds_mesh() && is_empty_mesh_record(scratch)) {
+        // Reading it would give the mesh the build leaves an item of the plain colour.
+        scratch.skip(scratch.remaining());
+        built_without_mesh_ = 1;
+        return;
+    }
+    read_solid_record(scratch, mesh());
 }
 
-void Ifc_Geometric_Representation_Item::add_quantities(Geometry_Quantities& quantities) {
+namespace {
+
+void add_mesh_quantities(OpenGL::Solid& mesh, Geometry_Quantities& quantities) {
     if (quantities.want_area) quantities.area += mesh.area();
     if (quantities.want_volume) {
         std::uint8_t doubtful = 0;
@@ -167,6 +245,18 @@ void Ifc_Geometric_Representation_Item::add_quantities(Geometry_Quantities& quan
         for (int i = 0; i < 6; ++i)
             quantities.column_volumes[i] += sums[i];
     }
+}
+
+} // namespace
+
+void Ifc_Geometric_Representation_Item::add_quantities(Geometry_Quantities& quantities) {
+    if (holds_mesh()) {
+        add_mesh_quantities(mesh(), quantities);
+        return;
+    }
+    // An item without a mesh counts as the empty mesh it would hold.
+    OpenGL::Solid empty;
+    add_mesh_quantities(empty, quantities);
 }
 
 namespace {
@@ -192,6 +282,12 @@ std::mutex& item_build_lock(const void* item) {
 void Ifc_Geometric_Representation_Item::build_geometry() {
     const std::lock_guard<std::mutex> guard(item_build_lock(this));
     build_mesh();
+    if (!holds_mesh() && is_plain_colour(explicit_colour)) {
+        // Nothing to keep: a mesh asked for later takes these colours when it is made.
+        built_without_mesh_ = 1;
+        return;
+    }
+    OpenGL::Solid& mesh = this->mesh();
     // Meshes that push their edges one by one leave up to half of the room unused.
     if (mesh.edges.capacity() > mesh.edges.size()) mesh.edges.shrink_to_fit();
     mesh.colour_set = explicit_colour.set ? 1 : 0;

@@ -7,6 +7,7 @@
 #include "model/core/ifc_node.h"
 #include "model/product/render_record.h"
 
+#include <atomic>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -95,12 +96,35 @@ public:
     // Compiles the item's own display lists once, when its mesh has faces.
     void compile_display_lists();
 
+    // The item's mesh, made the first time it is asked for: most items (points, directions,
+    // curves, profiles' outlines) never hold one. Safe to call from several threads at once.
+    OpenGL::Solid& mesh() { return mesh_part().mesh; }
+    // The mesh when the item holds one, else an empty mesh as one made now would be; never makes.
+    const OpenGL::Solid& mesh() const;
+    // True when the item holds a mesh (empty or not).
+    bool holds_mesh() const noexcept { return mesh_part_.load(std::memory_order_acquire) != nullptr; }
     // The compiled display lists of the mesh, shared by every product that maps the item.
-    Render_Record render_record;
-    OpenGL::Solid mesh;
+    Render_Record& render_record() { return mesh_part().render_record; }
+
     // The explicit colour (set flag and RGBA), then three optional colours.
     Item_Colour explicit_colour;
     Item_Colour optional_colours[3];
+
+private:
+    struct Mesh_Part {
+        Render_Record render_record;
+        OpenGL::Solid mesh;
+    };
+    Mesh_Part& mesh_part() {
+        Mesh_Part* part = mesh_part_.load(std::memory_order_acquire);
+        return part != nullptr ? *part : make_mesh_part();
+    }
+    Mesh_Part& make_mesh_part();
+
+    std::atomic<Mesh_Part*> mesh_part_{nullptr};
+    // Set when build_geometry ran without making a mesh: one made later takes the colours the
+    // build gives an item of the default colour.
+    std::uint8_t built_without_mesh_ = 0;
 };
 
 // Mesh of the model cache: faces as nine doubles each, the edge points, the flags, then the

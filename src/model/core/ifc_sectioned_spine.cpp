@@ -180,7 +180,7 @@ void Ifc_Sectioned_Spine::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& s
 }
 
 void Ifc_Sectioned_Spine::build_mesh() {
-    if (mesh.face_count > 0 || SpineCurve == nullptr) return;
+    if (mesh().face_count > 0 || SpineCurve == nullptr) return;
     SpineCurve->build_points();
     const double step = SpineCurve->parameter_step();
     if (!(step > 0)) return;
@@ -217,15 +217,15 @@ void Ifc_Sectioned_Spine::build_mesh() {
                 }
             Vector3d tangent = SpineCurve->tangent_at_parameter(t0);
             tangent.normalize();
-            add_cap(mesh, a, holes, false, current, tangent.z < 0);
+            add_cap(mesh(), a, holes, false, current, tangent.z < 0);
         }
-        sweep_span(*SpineCurve, mesh, a, b, holes, current, t0, t1, step);
+        sweep_span(*SpineCurve, mesh(), a, b, holes, current, t0, t1, step);
         if (i + 2 == n) {
             Vector3d tangent = SpineCurve->tangent_at_parameter(t1);
             tangent.normalize();
             // The end cap faces away from the start cap; with the start cap's rule
             // both caps would face the same way and the mesh could not be oriented.
-            add_cap(mesh, b, holes, true, Placed{&rotation, samples.back().point}, !(tangent.z < 0));
+            add_cap(mesh(), b, holes, true, Placed{&rotation, samples.back().point}, !(tangent.z < 0));
         }
     }
 }

@@ -33,7 +33,7 @@ void Ifc_Face_Based_Surface_Model::renumber(Ifc_Entity_Table& target, Ifc_Entity
 }
 
 void Ifc_Face_Based_Surface_Model::build_mesh() {
-    build_face_sets(FbsmFaces, mesh);
+    build_face_sets(FbsmFaces, mesh());
 }
 
 Ifc_Shell_Based_Surface_Model::Ifc_Shell_Based_Surface_Model() {
@@ -53,5 +53,5 @@ void Ifc_Shell_Based_Surface_Model::renumber(Ifc_Entity_Table& target, Ifc_Entit
 }
 
 void Ifc_Shell_Based_Surface_Model::build_mesh() {
-    build_face_sets(SbsmBoundary, mesh);
+    build_face_sets(SbsmBoundary, mesh());
 }

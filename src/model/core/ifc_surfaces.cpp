@@ -104,7 +104,7 @@ void Ifc_Curve_Bounded_Plane::renumber(Ifc_Entity_Table& target, Ifc_Entity_Tabl
 }
 
 void Ifc_Curve_Bounded_Plane::build_mesh() {
-    if (BasisSurface == nullptr || OuterBoundary == nullptr || mesh.face_count > 0) return;
+    if (BasisSurface == nullptr || OuterBoundary == nullptr || mesh().face_count > 0) return;
     BasisSurface->build_mesh();
     OuterBoundary->build_mesh();
     OpenGL::Matrix m;
@@ -116,14 +116,14 @@ void Ifc_Curve_Bounded_Plane::build_mesh() {
     points.reserve(samples.size());
     for (const Curve_Sample& s : samples)
         points.push_back(m.transformed_point(s.point));
-    OpenGL::tess_begin_polygon(mesh);
+    OpenGL::tess_begin_polygon(mesh());
     for (const OpenGL::Vector3d& p : points)
         OpenGL::tess_add_vertex(p);
     OpenGL::tess_end_polygon();
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
         if (OpenGL::Vector3d::near_equal(points[i], points[i + 1])) continue;
-        mesh.edges.push_back(points[i]);
-        mesh.edges.push_back(points[i + 1]);
+        mesh().edges.push_back(points[i]);
+        mesh().edges.push_back(points[i + 1]);
     }
 }
 

@@ -150,7 +150,7 @@ void Ifc_Swept_Disk_Solid::add_quantities(Geometry_Quantities& quantities) {
 }
 
 void Ifc_Swept_Disk_Solid::build_mesh() {
-    if (Directrix == nullptr || !(Radius > 0) || !std::isfinite(Radius) || mesh.face_count > 0) return;
+    if (Directrix == nullptr || !(Radius > 0) || !std::isfinite(Radius) || mesh().face_count > 0) return;
     if (Directrix->point_count() == 0) Directrix->build_mesh();
     const int n = Directrix->point_count();
     if (n < 2) return;
@@ -166,9 +166,9 @@ void Ifc_Swept_Disk_Solid::build_mesh() {
     const Vector3d w = unit(cross(u, d[0]));
     Ring a = circle(p[0], Radius, u, w, m);
     Ring in = hollow ? circle(p[0], InnerRadius, u, w, m) : Ring();
-    if (!closed) add_cap(mesh, p[0], a, hollow ? &in : nullptr, true);
-    add_ring_edges(mesh, a);
-    if (hollow) add_ring_edges(mesh, in);
+    if (!closed) add_cap(mesh(), p[0], a, hollow ? &in : nullptr, true);
+    add_ring_edges(mesh(), a);
+    if (hollow) add_ring_edges(mesh(), in);
     const bool flip = unit(cross(a[0] - p[0], a[1] - a[0])).dot(d[0]) > 0;
     for (std::size_t k = 1; k < p.size(); ++k) {
         const Vector3d s = unit(p[k] - p[k - 1]);
@@ -177,19 +177,19 @@ void Ifc_Swept_Disk_Solid::build_mesh() {
         // the next segment bridges it from the last ring.
         if (std::fabs(c) <= 0.1) continue;
         Ring b = project(a, s, p[k], d[k], c);
-        add_ring_edges(mesh, b);
-        add_tube(mesh, a, b, false);
+        add_ring_edges(mesh(), b);
+        add_tube(mesh(), a, b, false);
         a = std::move(b);
         if (hollow) {
             Ring j = project(in, s, p[k], d[k], c);
-            add_ring_edges(mesh, j);
-            add_tube(mesh, in, j, true);
+            add_ring_edges(mesh(), j);
+            add_tube(mesh(), in, j, true);
             in = std::move(j);
         }
     }
-    if (!closed) add_cap(mesh, p.back(), a, hollow ? &in : nullptr, false);
-    if (circle_point_count == 7) mesh.volume_factor = 3.141592653589793 / (std::sqrt(3.0) * 3 / 2);
-    if (flip) mesh.flip_faces();
-    mesh.edges_simplified = 1;
-    mesh.oriented = 1;
+    if (!closed) add_cap(mesh(), p.back(), a, hollow ? &in : nullptr, false);
+    if (circle_point_count == 7) mesh().volume_factor = 3.141592653589793 / (std::sqrt(3.0) * 3 / 2);
+    if (flip) mesh().flip_faces();
+    mesh().edges_simplified = 1;
+    mesh().oriented = 1;
 }

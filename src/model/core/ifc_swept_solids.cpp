@@ -206,7 +206,7 @@ double Ifc_Extruded_Area_Solid::get_thickness() const {
 }
 
 void Ifc_Extruded_Area_Solid::build_mesh() {
-    if (mesh.face_count > 0 || SweptArea == nullptr) return;
+    if (mesh().face_count > 0 || SweptArea == nullptr) return;
     const Vector3d v = extrusion_vector();
     // A zero-length extrusion would give two caps lying on one another, an
     // infinite one (a depth of 1E400 in the file) no points at all: no solid.
@@ -221,7 +221,7 @@ void Ifc_Extruded_Area_Solid::build_mesh() {
         collect_closed_outline(*part, outer);
         if (!encloses_area(outer)) continue;
         std::unique_ptr<OpenGL::Solid> temp;
-        OpenGL::Solid& work = working_mesh(mesh, parts, temp);
+        OpenGL::Solid& work = working_mesh(mesh(), parts, temp);
         const std::vector<Outline> holes = collect_holes(*part);
         add_cap(work, outer, holes, up, v.z < 0);
         translate_mesh(work, v);
@@ -229,9 +229,9 @@ void Ifc_Extruded_Area_Solid::build_mesh() {
         add_walls(work, outer, outer, v, up);
         for (const Outline& hole : holes)
             add_walls(work, hole, hole, v, !(v.z >= 0));
-        merge_working_mesh(mesh, work);
+        merge_working_mesh(mesh(), work);
     }
-    finish_swept_mesh(mesh, Position);
+    finish_swept_mesh(mesh(), Position);
 }
 
 // ---------------------------------------------------------------- tapered extrusion
@@ -253,7 +253,7 @@ void Ifc_Extruded_Area_Solid_Tapered::add_quantities(Geometry_Quantities& quanti
 }
 
 void Ifc_Extruded_Area_Solid_Tapered::build_mesh() {
-    if (mesh.face_count > 0 || SweptArea == nullptr || EndSweptArea == nullptr) return;
+    if (mesh().face_count > 0 || SweptArea == nullptr || EndSweptArea == nullptr) return;
     const Vector3d v = extrusion_vector();
     if (v.length() == 0 || !std::isfinite(v.length())) return;
     const bool up = v.z > 0;
@@ -268,7 +268,7 @@ void Ifc_Extruded_Area_Solid_Tapered::build_mesh() {
         Ifc_Profile_Def* end_part = EndSweptArea->sub_profile(i);
         if (start_part == nullptr || end_part == nullptr) continue;
         std::unique_ptr<OpenGL::Solid> temp;
-        OpenGL::Solid& work = working_mesh(mesh, parts, temp);
+        OpenGL::Solid& work = working_mesh(mesh(), parts, temp);
         Outline end_outer, start_outer;
         collect_closed_outline(*end_part, end_outer);
         collect_closed_outline(*start_part, start_outer);
@@ -286,9 +286,9 @@ void Ifc_Extruded_Area_Solid_Tapered::build_mesh() {
             for (std::size_t k = 0; k < start_holes.size(); ++k)
                 if (start_holes[k].count() == end_holes[k].count())
                     add_walls(work, start_holes[k], end_holes[k], v, !(v.z >= 0));
-        merge_working_mesh(mesh, work);
+        merge_working_mesh(mesh(), work);
     }
-    finish_swept_mesh(mesh, Position);
+    finish_swept_mesh(mesh(), Position);
 }
 
 // ---------------------------------------------------------------- revolution
@@ -406,16 +406,16 @@ void Ifc_Revolved_Area_Solid::build_sub_profile(Ifc_Profile_Def& part, OpenGL::S
 }
 
 void Ifc_Revolved_Area_Solid::build_mesh() {
-    if (mesh.face_count > 0 || SweptArea == nullptr) return;
+    if (mesh().face_count > 0 || SweptArea == nullptr) return;
     SweptArea->build_outline();
     const int parts = SweptArea->sub_profile_count();
     for (int i = 0; i < parts; ++i) {
         Ifc_Profile_Def* part = SweptArea->sub_profile(i);
         if (part == nullptr) continue;
         std::unique_ptr<OpenGL::Solid> temp;
-        OpenGL::Solid& work = working_mesh(mesh, parts, temp);
+        OpenGL::Solid& work = working_mesh(mesh(), parts, temp);
         build_sub_profile(*part, work);
-        merge_working_mesh(mesh, work);
+        merge_working_mesh(mesh(), work);
     }
-    finish_swept_mesh(mesh, Position);
+    finish_swept_mesh(mesh(), Position);
 }

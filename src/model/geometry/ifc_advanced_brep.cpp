@@ -333,13 +333,13 @@ void Ifc_Advanced_Brep::add_shell(Ifc_Connected_Face_Set* shell, Edge_Samples& e
     std::vector<std::vector<OpenGL::Face*>> faces;
     for (Ifc_Face* face : shell->CfsFaces) {
         if (face == nullptr) continue;
-        const OpenGL::Face* before = mesh.first_face;
+        const OpenGL::Face* before = mesh().first_face;
         if (auto* advanced = dynamic_cast<Ifc_Advanced_Face*>(face))
-            advanced->add_to_tessellator(mesh, edges);
+            advanced->add_to_tessellator(mesh(), edges);
         else
-            face->tessellate(mesh);
+            face->tessellate(mesh());
         std::vector<OpenGL::Face*> added;
-        for (OpenGL::Face* f = mesh.first_face; f != nullptr && f != before; f = f->next)
+        for (OpenGL::Face* f = mesh().first_face; f != nullptr && f != before; f = f->next)
             added.push_back(f);
         if (!added.empty()) faces.push_back(std::move(added));
     }
@@ -348,10 +348,10 @@ void Ifc_Advanced_Brep::add_shell(Ifc_Connected_Face_Set* shell, Edge_Samples& e
 
 void Ifc_Advanced_Brep::build_mesh() {
     std::lock_guard<std::mutex> guard(build_lock_);
-    if (mesh.face_count > 0 || Outer == nullptr) return;
+    if (mesh().face_count > 0 || Outer == nullptr) return;
     Edge_Samples edges;
     add_shell(Outer, edges);
-    mesh.edge_set_method = edge_set_method_setting();
+    mesh().edge_set_method = edge_set_method_setting();
 }
 
 Ifc_Advanced_Brep_With_Voids::Ifc_Advanced_Brep_With_Voids(const Step_Entity& record)
@@ -367,10 +367,10 @@ void Ifc_Advanced_Brep_With_Voids::renumber(Ifc_Entity_Table& target, Ifc_Entity
 
 void Ifc_Advanced_Brep_With_Voids::build_mesh() {
     std::lock_guard<std::mutex> guard(build_lock_);
-    if (mesh.face_count > 0 || Outer == nullptr) return;
+    if (mesh().face_count > 0 || Outer == nullptr) return;
     Edge_Samples edges;
     add_shell(Outer, edges);
     for (Ifc_Closed_Shell* shell : Voids)
         add_shell(shell, edges, false);
-    mesh.edge_set_method = edge_set_method_setting();
+    mesh().edge_set_method = edge_set_method_setting();
 }

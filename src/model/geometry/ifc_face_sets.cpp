@@ -78,7 +78,7 @@ bool Ifc_Tessellated_Face_Set::valid_index(int32_t v) const {
 }
 
 void Ifc_Tessellated_Face_Set::finish_mesh() {
-    mesh.edge_set_method = main_config != nullptr && main_config->use_fast_edge_detection ? 1 : 0;
+    mesh().edge_set_method = main_config != nullptr && main_config->use_fast_edge_detection ? 1 : 0;
 }
 
 // ---------------------------------------------------------------- triangulated face set
@@ -144,16 +144,16 @@ void Ifc_Triangulated_Face_Set::build_triangles(bool (*use)(const Ifc_Triangulat
     for (std::size_t i = 0; i < CoordIndex.size(); ++i) {
         const auto& t = CoordIndex[i];
         if (!use(*this, i) || !valid_index(t[0]) || !valid_index(t[1]) || !valid_index(t[2])) continue;
-        const uint32_t before = mesh.face_count;
-        mesh.add_triangle(Coordinates->point(static_cast<uint32_t>(t[0] - 1)),
-                          Coordinates->point(static_cast<uint32_t>(t[1] - 1)),
-                          Coordinates->point(static_cast<uint32_t>(t[2] - 1)));
-        if (mesh.face_count == before) continue;
+        const uint32_t before = mesh().face_count;
+        mesh().add_triangle(Coordinates->point(static_cast<uint32_t>(t[0] - 1)),
+                            Coordinates->point(static_cast<uint32_t>(t[1] - 1)),
+                            Coordinates->point(static_cast<uint32_t>(t[2] - 1)));
+        if (mesh().face_count == before) continue;
         if (texture != nullptr) {
-            OpenGL::Face* face = mesh.first_face; // new faces are linked at the head
+            OpenGL::Face* face = mesh().first_face; // new faces are linked at the head
             face->set_texture({texture, texture_map->texture_coordinates(i, 0),
                                texture_map->texture_coordinates(i, 1), texture_map->texture_coordinates(i, 2)});
-            mesh.textured = 1;
+            mesh().textured = 1;
         }
         int entry = -1;
         if (colour_map != nullptr && i < colour_map->ColourIndex.count())
@@ -167,12 +167,12 @@ void Ifc_Triangulated_Face_Set::build_triangles(bool (*use)(const Ifc_Triangulat
         for (const OpenGL::Color& c : colour_map->Colours->ColourList)
             mesh_colours_.colours.push_back(c);
     mesh_colours_.opacity = colour_map->opacity;
-    mesh.colour_map = &mesh_colours_;
+    mesh().colour_map = &mesh_colours_;
 }
 
 void Ifc_Triangulated_Face_Set::build_mesh() {
     std::lock_guard<std::mutex> guard(build_lock_);
-    if (mesh.face_count > 0 || Coordinates == nullptr) return;
+    if (mesh().face_count > 0 || Coordinates == nullptr) return;
     build_triangles(every_triple);
     finish_mesh();
 }
@@ -184,7 +184,7 @@ Ifc_Triangulated_Irregular_Network::Ifc_Triangulated_Irregular_Network(const Ste
 
 void Ifc_Triangulated_Irregular_Network::build_mesh() {
     std::lock_guard<std::mutex> guard(build_lock_);
-    if (mesh.face_count > 0 || Coordinates == nullptr) return;
+    if (mesh().face_count > 0 || Coordinates == nullptr) return;
     build_triangles(flag_not_negative);
     finish_mesh();
 }
@@ -222,13 +222,13 @@ void Ifc_Polygonal_Face_Set::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table
 
 void Ifc_Polygonal_Face_Set::build_mesh() {
     std::lock_guard<std::mutex> guard(build_lock_);
-    if (mesh.face_count > 0 || Coordinates == nullptr) return;
+    if (mesh().face_count > 0 || Coordinates == nullptr) return;
     const auto feed = [this](const std::vector<int32_t>& loop) {
         for (int32_t v : loop)
             if (valid_index(v)) OpenGL::tess_vertex(Coordinates->point_address(static_cast<uint32_t>(v - 1)));
     };
     for (Ifc_Indexed_Polygonal_Face* face : Faces) {
-        OpenGL::tess_begin_polygon(mesh);
+        OpenGL::tess_begin_polygon(mesh());
         feed(face->CoordIndex);
         for (const std::vector<int32_t>& inner : face->InnerCoordIndices) {
             OpenGL::tess_next_contour();

@@ -220,7 +220,7 @@ bool Ifc_Representation::has_geometry_at(int depth) const {
                 inner->has_geometry_at(depth + 1))
                 return true;
         } else if (const Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item()) {
-            if (geometric->mesh.face_count > 0) return true;
+            if (geometric->mesh().face_count > 0) return true;
         }
     }
     return false;
@@ -262,7 +262,8 @@ Placed_Count Placed_Counter::count_at(const Ifc_Representation& representation, 
             sum.items = add_placed(sum.items, add_placed(below.items, 1));
             sum.triangles = add_placed(sum.triangles, below.triangles);
         } else if (const Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item()) {
-            if (geometric->mesh.first_face != nullptr) sum.triangles = add_placed(sum.triangles, geometric->mesh.face_count);
+            if (geometric->mesh().first_face != nullptr)
+                sum.triangles = add_placed(sum.triangles, geometric->mesh().face_count);
         }
     }
     open_.erase(&representation);
@@ -374,7 +375,7 @@ void Ifc_Mapped_Item::compute_mesh_edges_at(int worker_index, int depth) {
     if (inner == nullptr || depth >= max_mapping_depth || OpenGL::walk_stopped()) return;
     for (Ifc_Representation_Item* item : inner->Items) {
         if (Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item())
-            geometric->mesh.compute_edges(worker_index);
+            geometric->mesh().compute_edges(worker_index);
         else if (auto* mapped = entity_cast<Ifc_Mapped_Item>(item))
             mapped->compute_mesh_edges_at(worker_index, depth + 1);
         else

@@ -192,7 +192,7 @@ std::vector<double> Ifc_Sectioned_Solid_Horizontal::position_distances(Ifc_Curve
 
 void Ifc_Sectioned_Solid_Horizontal::build_mesh() {
     Ifc_Curve* directrix = entity_cast<Ifc_Curve>(Directrix);
-    if (mesh.face_count != 0 || directrix == nullptr) return;
+    if (mesh().face_count != 0 || directrix == nullptr) return;
     std::vector<double> d = position_distances(*directrix);
     std::vector<Ifc_Profile_Def*> sections(CrossSections.begin(), CrossSections.end());
     std::vector<Ifc_Node*> positions(CrossSectionPositions.begin(), CrossSectionPositions.end());
@@ -225,7 +225,7 @@ void Ifc_Sectioned_Solid_Horizontal::build_mesh() {
         outline_of(sections[j + 1], r);
         if (j == 0 && k < s.size()) {
             section_frame(current, b[k], a[0], d[0]);
-            add_cap(mesh, q, current, false);
+            add_cap(mesh(), q, current, false);
             ++k;
         }
         previous = current;
@@ -233,12 +233,12 @@ void Ifc_Sectioned_Solid_Horizontal::build_mesh() {
         while (k < s.size() && s[k] <= d[j + 1] + 0.001) {
             const double g = d[j + 1] != d[j] ? (s[k] - d[j]) / (d[j + 1] - d[j]) : 0.0;
             section_frame(current, b[k], mix(a[j], a[j + 1], g), s[k]);
-            add_ring(mesh, q, r, previous, u, current, g);
+            add_ring(mesh(), q, r, previous, u, current, g);
             previous = current;
             u = g;
             ++k;
         }
-        if (j + 2 == m) add_cap(mesh, r, current, true);
+        if (j + 2 == m) add_cap(mesh(), r, current, true);
     }
 }
 

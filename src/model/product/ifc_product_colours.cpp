@@ -12,7 +12,7 @@ namespace {
 Item_Record make_item_record(Ifc_Geometric_Representation_Item& g, const Ifc_Mapped_Item& m,
                              const OpenGL::Matrix& matrix) {
     Item_Record r;
-    r.item_record = &g.render_record;
+    r.item_record = &g.render_record();
     r.matrix = matrix;
     for (int i = 0; i < 3; ++i)
         r.overrides[i] = Colour_Override{static_cast<uint8_t>(m.optional_colours[i].set ? 1 : 0),
@@ -44,7 +44,7 @@ std::vector<const Ifc_Geometric_Representation_Item*> solid_sources(const Ifc_Pr
         for (Ifc_Representation_Item* item : representation->Items) {
             if (item == nullptr || dynamic_cast<Ifc_Mapped_Item*>(item) != nullptr) continue;
             const Ifc_Geometric_Representation_Item* g = item->as_geometric_item();
-            if (g != nullptr && g->mesh.face_count != 0) sources.push_back(g);
+            if (g != nullptr && g->mesh().face_count != 0) sources.push_back(g);
         }
     }
     if (sources.size() != product.solids.size()) sources.clear();
@@ -72,16 +72,16 @@ void Ifc_Product::build_representation_records(const Ifc_Representation& represe
         for (Ifc_Representation_Item* leaf : inner->Items) {
             Ifc_Geometric_Representation_Item* g = leaf != nullptr ? leaf->as_geometric_item() : nullptr;
             if (g == nullptr) continue;
-            if (g->mesh.first_face != nullptr) {
+            if (g->mesh().first_face != nullptr) {
                 g->compile_display_lists();
                 if (!own_geometry) item_records.push_back(make_item_record(*g, *mapped, stack.top()));
             } else if (g->has_line_geometry()) {
-                if (g->render_record.line_list == 0) {
+                if (g->render_record().line_list == 0) {
                     const Render_Record lines = line_record(*g, OpenGL::Matrix());
-                    g->render_record.draw_weight = lines.draw_weight;
-                    g->render_record.own_colour = lines.own_colour;
-                    g->render_record.base_colour = lines.base_colour;
-                    g->render_record.line_list = lines.line_list;
+                    g->render_record().draw_weight = lines.draw_weight;
+                    g->render_record().own_colour = lines.own_colour;
+                    g->render_record().base_colour = lines.base_colour;
+                    g->render_record().line_list = lines.line_list;
                 }
                 item_records.push_back(make_item_record(*g, *mapped, stack.top()));
             }

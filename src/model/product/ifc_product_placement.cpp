@@ -85,7 +85,7 @@ void collect_representation(const Ifc_Representation& representation, OpenGL::Ma
         collect_representation(*inner, stack, out, depth + 1);
         for (Ifc_Representation_Item* leaf : inner->Items) {
             Ifc_Geometric_Representation_Item* g = leaf != nullptr ? leaf->as_geometric_item() : nullptr;
-            if (g != nullptr && g->mesh.first_face != nullptr) out.push_back({&g->mesh, stack.top()});
+            if (g != nullptr && g->mesh().first_face != nullptr) out.push_back({&g->mesh(), stack.top()});
         }
         stack.pop();
     }
@@ -183,8 +183,8 @@ void Ifc_Product::extend_mesh_bounds(const Ifc_Representation& representation, O
         for (Ifc_Representation_Item* leaf : inner->Items) {
             Ifc_Geometric_Representation_Item* g = leaf != nullptr ? leaf->as_geometric_item() : nullptr;
             if (g == nullptr) continue;
-            if (g->mesh.first_face != nullptr) {
-                if (!own_geometry && mesh_bounds(g->mesh, stack.top(), corners, lo, hi))
+            if (g->mesh().first_face != nullptr) {
+                if (!own_geometry && mesh_bounds(g->mesh(), stack.top(), corners, lo, hi))
                     widen(mesh_min, mesh_max, lo, hi);
             } else {
                 widen_by_lines(*g);
