@@ -4,11 +4,7 @@
 
 #include "model/product/render_record.h"
 
-#include "geometry/math_types.h"
-
 #include <cstddef>
-#include <cstdint>
-#include <vector>
 
 namespace OpenGL {
 
@@ -27,11 +23,6 @@ private:
     std::size_t live_ = 0;
     std::size_t compiled_ = 0;
 };
-
-// The segments of a list of line pieces (points two by two) that are drawn: the first of each
-// run of equal segments, a segment and its reverse counted equal (ends compared bit for bit), in
-// their order. A last odd point is no segment.
-std::vector<std::uint32_t> distinct_segments(const std::vector<Vector3d>& points);
 
 // The process's compiler, installed as display_list_compiler by the first view's context.
 Gl_Display_List_Compiler& gl_display_lists();
