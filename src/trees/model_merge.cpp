@@ -115,7 +115,7 @@ void renumber_subtree(Ifc_Tree_Node* root, Ifc_Tree& model, Ifc_Tree& source) {
 }
 
 void merge_model_tree(Ifc_Tree& model, Ifc_Tree& source, bool comparison,
-                      const std::vector<uint32_t>* connections) {
+                      const std::vector<uint32_t>* connections, bool model_nodes_set) {
     auto* root = static_cast<Ifc_Tree_Node*>(source.first());
     if (root == nullptr) return;
     model.changed = 1;
@@ -138,5 +138,17 @@ void merge_model_tree(Ifc_Tree& model, Ifc_Tree& source, bool comparison,
         project->last_id = static_cast<int32_t>(model.highest_id());
     }
     free_step_id_map();
-    model.rebuild_node_table();
+    if (!model_nodes_set) {
+        model.rebuild_node_table();
+        return;
+    }
+    // The merged subtree comes last in the model's tree: its nodes win their slots as in the
+    // whole walk.
+    const Smp_Node* end = root->last_descendant();
+    for (Smp_Node* n = root;; n = n->next()) {
+        auto* node = static_cast<Ifc_Tree_Node*>(n);
+        if (node->step_id != 0 && node->step_id <= uint32_t{max_entity_id})
+            model.nodes.set_at(node->step_id, node);
+        if (n == end) break;
+    }
 }

@@ -22,8 +22,12 @@ class Ifc_Tree_Node;
 // the id translation list are shared).
 // connections, when given, holds the ids of every connection of the source in rising order (a
 // comparison has looked at every slot already): only those slots are looked at again.
+// The model's node table is then set from its whole tree (Ifc_Tree::rebuild_node_table); with
+// model_nodes_set the caller has set it from the model's tree as it stood before the merge, with
+// nothing changed since, and only the merged subtree's nodes are set, after them, as the whole
+// walk would set them.
 void merge_model_tree(Ifc_Tree& model, Ifc_Tree& source, bool comparison = false,
-                      const std::vector<uint32_t>* connections = nullptr);
+                      const std::vector<uint32_t>* connections = nullptr, bool model_nodes_set = false);
 
 // Renumbers the entities of the node subtree and of their property nodes into the model and
 // gives each node its entity's new id.

@@ -32,6 +32,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <new>
 #include <string_view>
 #include <system_error>
 #include <unordered_map>
@@ -729,14 +730,34 @@ Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& 
     if (auto* project = dynamic_cast<Ifc_Project*>(root->entity))
         project->prune_relation_index(revision.entities);
     revision.make_current();
+    // The model's own nodes take their slots in its node table on a thread of their own while the
+    // revision is pruned (the pruning looks only at the revision's tree and tables); the merge then
+    // sets those of the revision's nodes alone, after them, as the walk of the whole model did.
+    bool model_nodes_set = false;
+    Pooled_Thread model_nodes;
+    if (threads > 1) {
+        try {
+            model_nodes = Pooled_Thread([&model, &model_nodes_set] {
+                try {
+                    model.rebuild_node_table();
+                    model_nodes_set = true;
+                } catch (const std::bad_alloc&) {
+                    // The merge walks the whole model then.
+                }
+            });
+        } catch (const std::system_error&) {
+            // So it does without a thread.
+        }
+    }
     Pruned_Faces faces;
     {
         // The unchanged objects go by the ten thousand: their frees join the pool's lists at once.
         const Model_Object_Free_Batch frees;
         prune_nodes(root, &faces);
     }
+    model_nodes.join();
     faces.start();
-    merge_model_tree(model, revision, true, &connections);
+    merge_model_tree(model, revision, true, &connections, model_nodes_set);
     clear_inverse_reference_map();
     group_building_children(root);
     faces.give_back();

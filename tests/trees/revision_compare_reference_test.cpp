@@ -24,6 +24,8 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -205,6 +207,60 @@ BOOST_AUTO_TEST_CASE(pairs_told_alike_first_give_what_comparing_each_pair_gives)
             }
         }
     }
+}
+
+namespace {
+
+// The comparison on a few threads; right after it, the model's node table against the table the
+// walk of the whole model sets from it (Ifc_Tree::rebuild_node_table): the slots that differ and
+// those that hold a node, over every comparison.
+class Node_Table_Checked final : public Model_Load_Services {
+public:
+    Node_Table_Checked() : previous_(install_model_load_services(this)), saved_(revision_compare_threads) {
+        revision_compare_threads = {4, 8};
+    }
+    ~Node_Table_Checked() override {
+        revision_compare_threads = saved_;
+        install_model_load_services(previous_);
+    }
+    Node_Table_Checked(const Node_Table_Checked&) = delete;
+    Node_Table_Checked& operator=(const Node_Table_Checked&) = delete;
+    Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& revision,
+                                    int number) override {
+        Ifc_Tree_Node* root = ::compare_revision(model, base, revision, number);
+        std::vector<Ifc_Tree_Node*> left;
+        for (uint32_t i = 0; i < model.nodes.count(); ++i)
+            left.push_back(model.nodes[i]);
+        model.rebuild_node_table();
+        const uint32_t count = model.nodes.count();
+        if (count != left.size()) ++differing;
+        for (uint32_t i = 0; i < std::min<std::size_t>(count, left.size()); ++i) {
+            if (model.nodes[i] != left[i]) ++differing;
+            if (left[i] != nullptr) ++set;
+        }
+        ++compared;
+        return root;
+    }
+    static inline std::size_t differing = 0, set = 0, compared = 0;
+
+private:
+    Model_Load_Services* previous_;
+    Revision_Compare_Threads saved_;
+};
+
+} // namespace
+
+// The comparison's merge sets the model's node table as the walk of the whole model sets it, and
+// the comparison's outcome stays that of the plain comparison.
+BOOST_AUTO_TEST_CASE(the_node_table_after_a_comparison_is_the_whole_model_s) {
+    const Outcome reference = compare_generated<Told_First<0>>("revision_reference_plain");
+    const Outcome checked = compare_generated<Node_Table_Checked>("revision_reference_table");
+    BOOST_TEST(Node_Table_Checked::compared == 2u);
+    BOOST_TEST(Node_Table_Checked::set > 500u);
+    BOOST_TEST(Node_Table_Checked::differing == 0u);
+    BOOST_TEST_REQUIRE(checked.files.size() == 3u);
+    for (std::size_t i = 0; i < checked.files.size(); ++i)
+        BOOST_TEST_CONTEXT("file " << i) { BOOST_TEST(checked.files[i] == reference.files[i]); }
 }
 
 namespace {
