@@ -61,18 +61,6 @@ void discard_block_pages(void* from, std::size_t bytes) noexcept {
     if (from != nullptr && end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
 }
 
-void populate_block_pages(const void* from, std::size_t bytes) noexcept {
-#ifdef MADV_POPULATE_WRITE
-    constexpr std::uintptr_t page = 4096;
-    const auto start = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
-    const auto end = (reinterpret_cast<std::uintptr_t>(from) + bytes) & ~(page - 1);
-    if (from != nullptr && end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_POPULATE_WRITE);
-#else
-    (void)from;
-    (void)bytes;
-#endif
-}
-
 void free_large_block(void* block, std::size_t bytes) noexcept {
     if (block == nullptr) return;
     const std::size_t size = rounded(bytes == 0 ? 1 : bytes);

@@ -26,11 +26,5 @@ void advise_large_pages(void* block, std::size_t bytes) noexcept;
 // touched. For the unused end of a block in large pages, which would otherwise stay resident
 // whole. Any thread, while nothing else uses that range.
 void discard_block_pages(void* from, std::size_t bytes) noexcept;
-// Asks the system to back the small pages wholly inside [from, from + bytes) of any writable
-// block with memory now, their contents as they are: for storage filled soon after on another
-// thread, whose pages would otherwise fault at their first touch there (twice where the first
-// touch reads). Only a hint. Any thread, also while the block is used or after it moved: the
-// pages keep what they hold whoever maps them then.
-void populate_block_pages(const void* from, std::size_t bytes) noexcept;
 // Gives back a block of allocate_large_block with the same size; null does nothing.
 void free_large_block(void* block, std::size_t bytes) noexcept;

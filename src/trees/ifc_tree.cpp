@@ -7,7 +7,6 @@
 #include "core/kv_buff.h"
 #include "core/progress_bar.h"
 #include "core/strings_pool.h"
-#include "platform/large_blocks.h"
 #include "platform/processes.h"
 #include "platform/thread_heap.h"
 #include "platform/worker_threads.h"
@@ -168,31 +167,8 @@ void Ifc_Tree::make_current() {
     current_strings_pool = text_pool;
 }
 
-namespace {
-
-// The entity table's slots from which their pages are backed on a thread of their own while the
-// entities are made: below it the thread costs more than the faults it saves.
-constexpr std::size_t entity_slots_backed_ahead_from = std::size_t{256} << 10;
-
-// Backs the pages of the entity table's slots for the records on a thread beside the loading
-// one, which stores the entities in them one after the other: a fresh page there faulted twice
-// (its slot read empty first, then written), at about 4 microseconds a page on a virtual
-// machine. Nothing when the table is small or no thread can start.
-Pooled_Thread back_entity_slots_ahead(const Ifc_Entity_Table& table, uint32_t slots) {
-    const std::size_t bytes = std::size_t{std::min(slots, table.capacity())} * sizeof(Ifc_Node*);
-    if (bytes < entity_slots_backed_ahead_from || usable_processor_count() < 2) return {};
-    try {
-        return Pooled_Thread([from = table.slot_storage(), bytes] { populate_block_pages(from, bytes); });
-    } catch (const std::system_error&) {
-        return {};
-    }
-}
-
-} // namespace
-
 Parallel_Creation_Report Ifc_Tree::build_entities(const Step_Record_Table& records, unsigned threads) {
     make_current();
-    const Pooled_Thread backer = back_entity_slots_ahead(entities, records.count());
     // The records and their texts stay put until the entities are made.
     const Reader_Text_Memo texts;
     const Index_Ahead_Scope index_ahead(current_strings_pool);

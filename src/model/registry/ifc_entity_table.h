@@ -71,8 +71,6 @@ public:
     uint32_t count() const { return items_.count(); }
     // Slots allocated, stored or not.
     uint32_t capacity() const { return items_.capacity(); }
-    // Where the slots are stored (null before any room was made); moves when the table grows.
-    const void* slot_storage() const { return items_.items(); }
     // Clears the visited flag of every entity, before a renumbering or cache pass.
     void clear_visited();
     // Deletes every entity and empties the table.
