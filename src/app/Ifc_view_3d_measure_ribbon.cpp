@@ -199,7 +199,7 @@ void Tfrm_ifc_view::lay_out_measure_group() {
     for (const Picture_Row& row : kind_pictures)
         if (Bar_Item* b = find_item(QString::fromLatin1(row.item)))
             b->set_icons(image_store().glyph(row.icon, 16), image_store().glyph(row.icon, 32));
-    // The design's one length button stands for the length group now.
+    // The layout's one length button stands for the length group now.
     take(find_item(QStringLiteral("btn_measure_length")));
     if (Bar_Item* b = find_item(QStringLiteral("btn_measure_length"))) b->setVisible(false);
     std::vector<Bar_Item*> order;
