@@ -281,6 +281,31 @@ unsigned shared_corner_buffer(const std::vector<float>& corners) {
     return buffer;
 }
 
+// Draws a batch of boxes in one instanced call of the 24 shared corners: each box's record in
+// `boxes` holds its attributes of the given sizes one after the other, for attributes[shared]
+// on; the first `shared` attributes are the corners' own, already set. Every attribute of the
+// batch is turned off again afterwards.
+void draw_box_instances(GLenum mode, const std::vector<float>& boxes, const int* attributes, int shared,
+                        std::initializer_list<int> sizes) {
+    int record = 0;
+    for (int size : sizes) record += size;
+    int next = shared, offset = 0;
+    for (int size : sizes) {
+        const GLuint a = static_cast<GLuint>(attributes[next++]);
+        glEnableVertexAttribArray(a);
+        glVertexAttribPointer(a, size, GL_FLOAT, GL_FALSE, record * static_cast<GLsizei>(sizeof(float)),
+                              boxes.data() + offset);
+        glVertexAttribDivisor(a, 1);
+        offset += size;
+    }
+    glDrawArraysInstanced(mode, 0, 24, static_cast<GLsizei>(boxes.size() / static_cast<std::size_t>(record)));
+    for (int i = 0; i < next; ++i) {
+        const GLuint a = static_cast<GLuint>(attributes[i]);
+        if (i >= shared) glVertexAttribDivisor(a, 0);
+        glDisableVertexAttribArray(a);
+    }
+}
+
 } // namespace
 
 // The plain and the lit program, which every frame uses; a failure leaves the fixed-function
@@ -374,21 +399,8 @@ bool Render::draw_box_edge_batch(const std::vector<float>& boxes, const Color& c
     glEnableVertexAttribArray(static_cast<GLuint>(box_edge_attributes_[0]));
     glVertexAttribPointer(static_cast<GLuint>(box_edge_attributes_[0]), 4, GL_FLOAT, GL_FALSE, 0, nullptr);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    constexpr GLsizei stride = 22 * sizeof(float);
-    static const int offsets[6] = {0, 3, 6, 10, 14, 18};
-    static const int sizes[6] = {3, 3, 4, 4, 4, 4};
-    for (int i = 0; i < 6; ++i) {
-        const GLuint a = static_cast<GLuint>(box_edge_attributes_[i + 1]);
-        glEnableVertexAttribArray(a);
-        glVertexAttribPointer(a, sizes[i], GL_FLOAT, GL_FALSE, stride, boxes.data() + offsets[i]);
-        glVertexAttribDivisor(a, 1);
-    }
-    glDrawArraysInstanced(GL_LINES, 0, 24, static_cast<GLsizei>(boxes.size() / 22));
-    for (int i = 0; i < 7; ++i) {
-        const GLuint a = static_cast<GLuint>(box_edge_attributes_[i]);
-        if (i > 0) glVertexAttribDivisor(a, 0);
-        glDisableVertexAttribArray(a);
-    }
+    // Per box its two corners and the four columns of its joined matrix.
+    draw_box_instances(GL_LINES, boxes, box_edge_attributes_, 1, {3, 3, 4, 4, 4, 4});
     glUseProgram(current_program_);
     return true;
 }
@@ -439,21 +451,8 @@ bool Render::draw_box_face_batch(const std::vector<float>& boxes) {
     glVertexAttribPointer(normal, 3, GL_FLOAT, GL_FALSE, 7 * sizeof(float),
                           reinterpret_cast<const void*>(4 * sizeof(float)));
     glBindBuffer(GL_ARRAY_BUFFER, 0);
-    constexpr GLsizei stride = 31 * sizeof(float);
-    static const int offsets[9] = {0, 3, 6, 10, 14, 18, 22, 25, 28};
-    static const int sizes[9] = {3, 3, 4, 4, 4, 4, 3, 3, 3};
-    for (int i = 0; i < 9; ++i) {
-        const GLuint a = static_cast<GLuint>(box_face_attributes_[i + 2]);
-        glEnableVertexAttribArray(a);
-        glVertexAttribPointer(a, sizes[i], GL_FLOAT, GL_FALSE, stride, boxes.data() + offsets[i]);
-        glVertexAttribDivisor(a, 1);
-    }
-    glDrawArraysInstanced(GL_QUADS, 0, 24, static_cast<GLsizei>(boxes.size() / 31));
-    for (int i = 0; i < 11; ++i) {
-        const GLuint a = static_cast<GLuint>(box_face_attributes_[i]);
-        if (i > 1) glVertexAttribDivisor(a, 0);
-        glDisableVertexAttribArray(a);
-    }
+    // Per box its two corners, its joined matrix and its normal matrix, by columns.
+    draw_box_instances(GL_QUADS, boxes, box_face_attributes_, 2, {3, 3, 4, 4, 4, 4, 3, 3, 3});
     glUseProgram(current_program_);
     return true;
 }
