@@ -494,6 +494,28 @@ struct Helpers {
 
 const unsigned helper_counts[] = {1, 3, 6};
 
+// SampleHouse4 loaded and its cache written to a cache file of its own, closed by close() or at
+// the end.
+struct Sample_House_Cache {
+    Sample_House_Cache() {
+        BOOST_TEST_REQUIRE(load_into(saved, {sample("xBimTeam-XbimEssentials/SampleHouse4.ifc")}).failed == 0u);
+        handle = create_cache_entry_file();
+        BOOST_TEST_REQUIRE(handle >= 0);
+        write_model_cache(handle, saved);
+    }
+    ~Sample_House_Cache() { close(); }
+    Sample_House_Cache(const Sample_House_Cache&) = delete;
+    Sample_House_Cache& operator=(const Sample_House_Cache&) = delete;
+    const uint8_t* bytes() const { return kvfh_data_at(handle, 0); }
+    uint32_t size() const { return kvfh_size(handle); }
+    void close() {
+        if (handle >= 0) kvfh_close(handle);
+        handle = -1;
+    }
+    Ifc_Tree saved;
+    int handle = -1;
+};
+
 // Two readings of one cache gave the same model: files, tree, products and triangles.
 static void check_same_model(const Model_Digest& read, const Model_Digest& expected) {
     BOOST_TEST(read.files == expected.files, boost::test_tools::per_element());
@@ -507,13 +529,9 @@ static void check_same_model(const Model_Digest& read, const Model_Digest& expec
 // gives. With one helper the reading thread reads many of the runs itself, meshes with them.
 BOOST_DATA_TEST_CASE(a_large_cache_reads_the_same_model_on_one_thread_and_side_by_side,
                      bdata::make(helper_counts), helpers) {
-    Ifc_Tree saved;
-    BOOST_TEST_REQUIRE(load_into(saved, {sample("xBimTeam-XbimEssentials/SampleHouse4.ifc")}).failed == 0u);
-    const int handle = create_cache_entry_file();
-    BOOST_TEST_REQUIRE(handle >= 0);
-    write_model_cache(handle, saved);
-    const uint8_t* bytes = kvfh_data_at(handle, 0);
-    const uint32_t size = kvfh_size(handle);
+    Sample_House_Cache cache;
+    const uint8_t* bytes = cache.bytes();
+    const uint32_t size = cache.size();
     BOOST_TEST_REQUIRE(size > 1024u * 1024u);
     const auto read = [&](unsigned count) {
         const Helpers scope(count);
@@ -523,22 +541,18 @@ BOOST_DATA_TEST_CASE(a_large_cache_reads_the_same_model_on_one_thread_and_side_b
     };
     const Model_Digest alone = read(0);
     const Model_Digest side_by_side = read(helpers);
-    kvfh_close(handle);
+    cache.close();
     check_same_model(side_by_side, alone);
-    BOOST_TEST(alone.triangle_count == digest_of(saved).triangle_count);
+    BOOST_TEST(alone.triangle_count == digest_of(cache.saved).triangle_count);
 }
 
 // A cache of a few megabytes is made and read in runs on the reading thread alone, its property
 // records left waiting as with helpers, and no mesh handed to a helper that is not there: the
 // model is the one the reading of one record after the other gives, properties and all.
 BOOST_AUTO_TEST_CASE(a_cache_of_a_few_megabytes_is_read_in_runs_on_the_reading_thread_to_the_same_model) {
-    Ifc_Tree saved;
-    BOOST_TEST_REQUIRE(load_into(saved, {sample("xBimTeam-XbimEssentials/SampleHouse4.ifc")}).failed == 0u);
-    const int handle = create_cache_entry_file();
-    BOOST_TEST_REQUIRE(handle >= 0);
-    write_model_cache(handle, saved);
-    const uint8_t* bytes = kvfh_data_at(handle, 0);
-    const uint32_t size = kvfh_size(handle);
+    Sample_House_Cache cache;
+    const uint8_t* bytes = cache.bytes();
+    const uint32_t size = cache.size();
     const auto read = [&](unsigned count) {
         const Helpers scope(count);
         if (count == runs_alone) {
@@ -552,9 +566,9 @@ BOOST_AUTO_TEST_CASE(a_cache_of_a_few_megabytes_is_read_in_runs_on_the_reading_t
     };
     const Model_Digest one_by_one = read(0);
     const Model_Digest alone = read(runs_alone);
-    kvfh_close(handle);
+    cache.close();
     check_same_model(alone, one_by_one);
-    BOOST_TEST(alone.triangle_count == digest_of(saved).triangle_count);
+    BOOST_TEST(alone.triangle_count == digest_of(cache.saved).triangle_count);
 }
 
 // The program's kept threads take the next load's jobs after a read side by side: nothing a
@@ -563,17 +577,13 @@ BOOST_AUTO_TEST_CASE(a_cache_of_a_few_megabytes_is_read_in_runs_on_the_reading_t
 // freed list instead of entering them, and find no entity past a freed window (as it did when
 // the helpers ran on kept threads without putting them back).
 BOOST_AUTO_TEST_CASE(the_kept_threads_of_a_read_side_by_side_make_and_find_as_any_thread_does) {
-    Ifc_Tree saved;
-    BOOST_TEST_REQUIRE(load_into(saved, {sample("xBimTeam-XbimEssentials/SampleHouse4.ifc")}).failed == 0u);
-    const int handle = create_cache_entry_file();
-    BOOST_TEST_REQUIRE(handle >= 0);
-    write_model_cache(handle, saved);
+    Sample_House_Cache cache;
     {
         const Helpers scope(6);
         Ifc_Tree read;
-        BOOST_TEST_REQUIRE(read_model_cache_bytes(kvfh_data_at(handle, 0), kvfh_size(handle), read).ok);
+        BOOST_TEST_REQUIRE(read_model_cache_bytes(cache.bytes(), cache.size(), read).ok);
     }
-    kvfh_close(handle);
+    cache.close();
     const Wall_Model tables;
     // Jobs given together run on threads of their own: every idle kept thread takes one, and
     // threads are started for the others (the pool keeps as many as the machine's loads used).
@@ -601,13 +611,9 @@ BOOST_AUTO_TEST_CASE(the_kept_threads_of_a_read_side_by_side_make_and_find_as_an
 // failure is thrown (a joinable thread left behind ended the program), and the read goes on on
 // the reading thread alone, to the model a reading with helpers gives.
 BOOST_AUTO_TEST_CASE(a_helper_that_cannot_be_started_leaves_no_thread_behind_and_the_read_goes_on_alone) {
-    Ifc_Tree saved;
-    BOOST_TEST_REQUIRE(load_into(saved, {sample("xBimTeam-XbimEssentials/SampleHouse4.ifc")}).failed == 0u);
-    const int handle = create_cache_entry_file();
-    BOOST_TEST_REQUIRE(handle >= 0);
-    write_model_cache(handle, saved);
-    const uint8_t* bytes = kvfh_data_at(handle, 0);
-    const uint32_t size = kvfh_size(handle);
+    Sample_House_Cache cache;
+    const uint8_t* bytes = cache.bytes();
+    const uint32_t size = cache.size();
     const auto read = [&] {
         auto model = std::make_unique<Ifc_Tree>();
         BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *model).ok);
@@ -623,7 +629,7 @@ BOOST_AUTO_TEST_CASE(a_helper_that_cannot_be_started_leaves_no_thread_behind_and
     } failing(2);
     BOOST_CHECK_THROW(Cache_Read_Workers(bytes, size), std::system_error);
     const Model_Digest alone = read();
-    kvfh_close(handle);
+    cache.close();
     check_same_model(alone, side_by_side);
 }
 
