@@ -2,6 +2,7 @@
 
 #include "core/dptr_vct.h"
 #include "core/string_functions.h"
+#include "platform/large_blocks.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -50,10 +51,6 @@ struct KV_FH_str {
 // project's cache (60 MB) took 1.2 to 2.4 ms here, on the thread that had just read it.
 constexpr std::size_t unmapped_apart_from = std::size_t{16} << 20;
 
-#ifndef MADV_POPULATE_WRITE
-#define MADV_POPULATE_WRITE 23
-#endif
-
 // The room a large image has just grown by is backed by memory on a thread of its own, ahead of
 // the writes that fill it: the first touches of a model cache's 59 MB image were a third of its
 // writing on a loaded machine, on the thread writing it (the kernel's page allocation). One room
@@ -65,15 +62,9 @@ public:
     void start(std::uint8_t* from, std::size_t bytes) {
         const std::scoped_lock lock(mutex_);
         if (worker_.joinable()) worker_.join();
-        const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
-        const auto begin = (reinterpret_cast<std::uintptr_t>(from) + page - 1) / page * page;
-        const auto end = (reinterpret_cast<std::uintptr_t>(from) + bytes) / page * page;
-        if (end <= begin || end - begin < least_room) return;
+        if (bytes < least_room) return;
         try {
-            worker_ = std::thread([begin, end] {
-                // A failure leaves the room to be backed as it is written.
-                madvise(reinterpret_cast<void*>(begin), end - begin, MADV_POPULATE_WRITE);
-            });
+            worker_ = std::thread([from, bytes] { populate_pages(from, bytes); });
         } catch (const std::system_error&) {
         }
     }

@@ -54,11 +54,29 @@ void advise_large_pages(void* block, std::size_t bytes) noexcept {
     if (block) madvise(block, rounded(bytes == 0 ? 1 : bytes), MADV_HUGEPAGE);
 }
 
-void discard_block_pages(void* from, std::size_t bytes) noexcept {
+namespace {
+
+// The small pages wholly inside [from, from + bytes) given to madvise with the advice.
+void advise_inner_pages(void* from, std::size_t bytes, int advice) noexcept {
     constexpr std::uintptr_t page = 4096;
     const auto start = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
     const auto end = (reinterpret_cast<std::uintptr_t>(from) + bytes) & ~(page - 1);
-    if (from != nullptr && end > start) madvise(reinterpret_cast<void*>(start), end - start, MADV_DONTNEED);
+    if (from != nullptr && end > start) madvise(reinterpret_cast<void*>(start), end - start, advice);
+}
+
+} // namespace
+
+void discard_block_pages(void* from, std::size_t bytes) noexcept {
+    advise_inner_pages(from, bytes, MADV_DONTNEED);
+}
+
+void populate_pages(void* from, std::size_t bytes) noexcept {
+#ifdef MADV_POPULATE_WRITE
+    advise_inner_pages(from, bytes, MADV_POPULATE_WRITE);
+#else
+    (void)from;
+    (void)bytes;
+#endif
 }
 
 void free_large_block(void* block, std::size_t bytes) noexcept {

@@ -26,5 +26,10 @@ void advise_large_pages(void* block, std::size_t bytes) noexcept;
 // touched. For the unused end of a block in large pages, which would otherwise stay resident
 // whole. Any thread, while nothing else uses that range.
 void discard_block_pages(void* from, std::size_t bytes) noexcept;
+// Asks the system to back the small pages wholly inside [from, from + bytes) with memory now,
+// leaving what they hold as it is: for memory of any allocation that is about to be written,
+// backed on another thread than the one writing it. Only a hint; a failure leaves the pages to
+// be backed as they are written. Any thread, while the range stays allocated.
+void populate_pages(void* from, std::size_t bytes) noexcept;
 // Gives back a block of allocate_large_block with the same size; null does nothing.
 void free_large_block(void* block, std::size_t bytes) noexcept;
