@@ -2,13 +2,17 @@
 // (as an opening cut out of a curved element) and the feature-edge extraction of large meshes.
 // Prints triangles per second; run a release build.
 #include "bench_support.h"
+#include "furniture_model.h"
 
 #include "geometry/feature_edges.h"
 #include "geometry/solid.h"
 
 #include <chrono>
+#include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -138,12 +142,58 @@ void time_feature_edges_of_a_fine_profile() {
     }
 }
 
+// The crease searches of the generated furniture model's 150 item meshes (about 1,333 faces each,
+// 200,000 in all: a squashed sphere and boxes), one after the other on one thread: the item edges
+// of that model's load. Best of five; the edges' hash tells two builds' results apart.
+void time_feature_edges_of_the_furniture_meshes() {
+    std::vector<furniture_model::Shape> shapes;
+    for (unsigned k = 0; k < 150; ++k)
+        shapes.push_back(furniture_model::make_shape(k, static_cast<std::size_t>(1333 * (0.5 + (k % 11) / 10.0))));
+    double best = 1e9;
+    std::size_t faces = 0, points = 0;
+    std::uint64_t hash = 1469598103934665603ull;
+    for (int round = 0; round < 5; ++round) {
+        std::vector<Solid> solids(shapes.size());
+        for (std::size_t m = 0; m < shapes.size(); ++m) {
+            const furniture_model::Shape& shape = shapes[m];
+            const auto corner = [&](unsigned c) {
+                return Vector3d(shape.xyz[3 * (c - 1)], shape.xyz[3 * (c - 1) + 1], shape.xyz[3 * (c - 1) + 2]);
+            };
+            for (std::size_t t = 0; t < shape.corners.size(); t += 3)
+                solids[m].add_triangle(corner(shape.corners[t]), corner(shape.corners[t + 1]),
+                                       corner(shape.corners[t + 2]));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        for (Solid& s : solids)
+            s.compute_edges(0);
+        best = std::min(best, seconds_since(start));
+        if (round > 0) continue;
+        for (const Solid& s : solids) {
+            faces += s.face_count;
+            points += s.edges.size();
+            for (const Vector3d& p : s.edges) {
+                const auto* bytes = reinterpret_cast<const unsigned char*>(&p);
+                for (std::size_t b = 0; b < sizeof p; ++b)
+                    hash = (hash ^ bytes[b]) * 1099511628211ull;
+            }
+        }
+    }
+    std::printf("furniture_meshes_faces=%zu\nfurniture_meshes_edge_points=%zu\nfurniture_meshes_edge_hash=%016llx\n"
+                "furniture_meshes_crease_seconds=%.4f\n",
+                faces, points, static_cast<unsigned long long>(hash), best);
+}
+
 } // namespace
 
-int main() {
+int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--furniture") {
+        time_feature_edges_of_the_furniture_meshes();
+        return 0;
+    }
     time_difference();
     time_feature_edges();
     time_feature_edges_of_a_dense_small_mesh();
     time_feature_edges_of_a_fine_profile();
+    time_feature_edges_of_the_furniture_meshes();
     return 0;
 }

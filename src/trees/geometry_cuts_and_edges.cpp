@@ -292,9 +292,14 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& p
     if (meshes.empty()) return true;
     // A large mesh is split into one part per worker as it comes, each part a job of its own.
     // A mesh named twice is one job: two workers must not compute its edges at once.
+    // Only a mesh larger than a worker's share of all faces is split: its parts wait for one of
+    // them to index the mesh, and a model of many meshes of a few thousand faces (a furniture
+    // export's) kept seven workers waiting for each. The other meshes go out the largest first,
+    // so that the last to end is a small one.
     std::vector<Edge_Job> jobs;
     jobs.reserve(meshes.size());
     bool cancelled = false;
+    const std::size_t share = faces / static_cast<std::size_t>(std::max(workers, 1));
     for (std::size_t i = 0; i < meshes.size(); ++i) {
         if (progress.stopped(i, meshes.size())) {
             cancelled = true;
@@ -302,7 +307,7 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& p
         }
         OpenGL::Solid* mesh = meshes[i];
         if (!listed.insert(mesh).second) continue;
-        if (workers > 1 && OpenGL::Edge_Search_Parts::worth_splitting(*mesh)) {
+        if (workers > 1 && mesh->face_count > share && OpenGL::Edge_Search_Parts::worth_splitting(*mesh)) {
             split.push_back(std::make_unique<OpenGL::Edge_Search_Parts>(*mesh, workers));
             for (int part = 0; part < workers; ++part)
                 jobs.push_back(Edge_Job{nullptr, split.back().get(), part});
@@ -310,6 +315,10 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& p
             jobs.push_back(Edge_Job{mesh, nullptr, 0});
         }
     }
+    std::stable_sort(jobs.begin(), jobs.end(), [](const Edge_Job& a, const Edge_Job& b) {
+        return (a.parts != nullptr) > (b.parts != nullptr) ||
+               (a.parts == nullptr && b.parts == nullptr && a.solid->face_count > b.solid->face_count);
+    });
     const std::size_t wanted =
         std::max(faces / feed_batch_faces, std::min<std::size_t>(meshes.size(), feed_batch));
     const std::size_t least = std::max<std::size_t>(1, jobs.size() / std::max<std::size_t>(1, wanted));

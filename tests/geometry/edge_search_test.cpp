@@ -219,6 +219,45 @@ void add_turned_edge_pairs(Solid& s, int spread = 400, bool all = true) {
     }
 }
 
+// Faces side by side along one direction whose components lie 2e-4 beside borders of the crease
+// index's direction cells (0.75, 0.5), too many and too crowded to be told apart along an axis,
+// and beside them pairs of faces meeting along an edge of that direction drawn twice, the second
+// time turned by 6e-4 rad (towards either side of a border): the turned edges lie in cells of
+// their own next to the crowded one, and each pair must be found across the two, whichever of
+// the two faces comes first.
+void add_crowd_and_edges_turned_beside_it(Solid& s) {
+    const double x = 0.75 + 2e-4, y = 0.5 + 2e-4;
+    Vector3d d(x, y, std::sqrt(1 - x * x - y * y));
+    d.normalize();
+    Vector3d w1(0.5, -0.75, 0);
+    w1.normalize();
+    const Vector3d w2(d.y * w1.z - d.z * w1.y, d.z * w1.x - d.x * w1.z, d.x * w1.y - d.y * w1.x);
+    for (int k = 0; k < 48; ++k) {
+        const Vector3d p = Vector3d::scaled(w1, 0.002 * k);
+        add_tri(s, p, p + d, p + Vector3d::scaled(w2, 0.3));
+    }
+    double at = 1;
+    for (const Vector3d& w : {w1, w2})
+        for (const double turn : {6e-4, -6e-4})
+            for (const bool turned_first : {false, true}) {
+                Vector3d e = d + Vector3d::scaled(w, turn);
+                e.normalize();
+                const Vector3d p = Vector3d::scaled(w2, at);
+                at += 0.05;
+                const auto own = [&] { add_tri(s, p, p + d, p + Vector3d::scaled(w1, 0.3)); };
+                const auto turned = [&] { add_tri(s, p + Vector3d::scaled(e, 0.6), p, p + Vector3d::scaled(w2, 0.3)); };
+                if (turned_first) {
+                    turned();
+                    own();
+                } else {
+                    own();
+                    turned();
+                }
+            }
+    // Enough faces for the index.
+    add_box(s, Vector3d(-5, -5, -5), Vector3d(-4, -4, -4), 3);
+}
+
 struct Mesh_Row {
     const char* name;
     std::function<void(Solid&)> build;
@@ -248,6 +287,7 @@ const Mesh_Row mesh_rows[] = {
      [](Solid& s) { add_extrusion_along(s, Vector3d(0.04, 0.03, 0.05)); }},
     {"fine profile extruded far along x", [](Solid& s) { add_extrusion_along(s, Vector3d(0.3, 0, 0.01)); }},
     {"edges drawn twice, turned slightly, in every direction", [](Solid& s) { add_turned_edge_pairs(s); }},
+    {"a crowd of parallel edges and edges turned slightly beside them", add_crowd_and_edges_turned_beside_it},
     {"edges drawn twice, turned slightly, in 30 directions, compared without the index",
      [](Solid& s) { add_turned_edge_pairs(s, 30, false); }},
 };

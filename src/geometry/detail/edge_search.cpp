@@ -24,6 +24,11 @@ constexpr double max_cell_index = 1e15;
 constexpr std::uint32_t none_entry = 0xFFFFFFFFu;
 // Cells holding this many entries or more are sorted along an axis.
 constexpr std::size_t crowded_cell = 16;
+// Direction cells of at most this many records are compared with record by record.
+constexpr std::uint32_t small_direction_group = 16;
+// A larger direction cell is swept where a record's window along the sweep's axis holds about
+// this many records or fewer, for records spread evenly.
+constexpr double sweep_window = 16;
 
 double coordinate(const Vector3d& p, int axis) {
     return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
@@ -144,8 +149,8 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
         level_sizes_.push_back(level_sizes_.back() * level_ratio);
     std::vector<char> level_used(max_level + 1, 0);
     std::vector<std::uint64_t> keys;
-    entries_.reserve(static_cast<std::size_t>(used) * 4);
     direction_cells_.assign(used, no_direction);
+    neighbours_.assign(used, 0);
     for (std::uint32_t i = 0; i < used; ++i) {
         const Vector3d& d = records[i].dir;
         // A zero direction's product with any other is zero or not a number, as is every
@@ -159,11 +164,23 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
         std::uint32_t cells[3][2];
         bool both = false;
         const Vector3d t = turned(d, both);
-        component_cells(t.x, cells[0]);
-        component_cells(t.y, cells[1]);
-        component_cells(t.z, cells[2]);
+        const int nx = component_cells(t.x, cells[0]);
+        const int ny = component_cells(t.y, cells[1]);
+        const int nz = component_cells(t.z, cells[2]);
         direction_cells_[i] = cells[0][0] | cells[1][0] << 6 | cells[2][0] << 12;
+        // The neighbours to look up beside the own cell, so that the search need not turn the
+        // direction again: two bits a component (1 the cell below, 2 the one above), and the
+        // opposite turn's mark.
+        const auto side = [](int n, const std::uint32_t* c) -> std::uint8_t {
+            return n == 1 ? 0 : c[1] < c[0] ? 1 : 2;
+        };
+        neighbours_[i] = static_cast<std::uint8_t>(side(nx, cells[0]) | side(ny, cells[1]) << 2 |
+                                                   side(nz, cells[2]) << 4 | (both ? 64 : 0));
     }
+    // The records of each direction cell in record order: a record's group found by open
+    // addressing on its cell as the records come, then the records dealt into their groups.
+    std::vector<std::uint32_t> regular;
+    regular.reserve(used);
     for (std::uint32_t i = 0; i < used; ++i) {
         const Edge_x& r = records[i];
         if (!finite(r.a) || !finite(r.b)) {
@@ -183,9 +200,55 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
         }
         levels_[i] = static_cast<std::int8_t>(level);
         const std::uint32_t direction = direction_cells_[i];
-        // Records of no direction pair with none, and those of any direction look for their
-        // partners themselves.
-        if (direction == no_direction || direction == any_direction) continue;
+        if (direction != no_direction && direction != any_direction) regular.push_back(i);
+    }
+    std::size_t group_slots = 16;
+    while (group_slots < 2 * regular.size())
+        group_slots *= 2;
+    group_mask_ = static_cast<std::uint32_t>(group_slots - 1);
+    group_slots_.assign(group_slots, none_entry);
+    record_group_.assign(used, none_entry);
+    for (const std::uint32_t i : regular) {
+        const std::uint32_t cell = direction_cells_[i];
+        auto slot = static_cast<std::uint32_t>(mix(cell)) & group_mask_;
+        for (;; slot = (slot + 1) & group_mask_) {
+            const std::uint32_t g = group_slots_[slot];
+            if (g == none_entry) {
+                group_slots_[slot] = static_cast<std::uint32_t>(groups_.size());
+                groups_.push_back(Direction_Group{cell, 0, 0, -1, 0});
+                break;
+            }
+            if (groups_[g].cell == cell) break;
+        }
+        const std::uint32_t g = group_slots_[slot];
+        record_group_[i] = g;
+        ++groups_[g].count;
+    }
+    {
+        std::uint32_t first = 0;
+        for (Direction_Group& group : groups_) {
+            group.first = first;
+            first += group.count;
+        }
+        std::vector<std::uint32_t> next(groups_.size());
+        for (std::size_t g = 0; g < groups_.size(); ++g)
+            next[g] = groups_[g].first;
+        grouped_.resize(regular.size());
+        for (const std::uint32_t i : regular)
+            grouped_[next[record_group_[i]]++] = Direction_Entry{boxes_[i], i};
+    }
+    in_grid_.assign(used, 0);
+    for (Direction_Group& group : groups_) {
+        if (group.count > small_direction_group) sort_direction_group(group);
+        if (group.axis != -2) continue;
+        for (std::uint32_t e = group.first; e < group.first + group.count; ++e)
+            in_grid_[grouped_[e].record] = 1;
+    }
+    for (std::uint32_t i = 0; i < used; ++i) {
+        if (in_grid_[i] == 0) continue;
+        const int level = levels_[i];
+        const Box& box = boxes_[i];
+        const std::uint32_t direction = direction_cells_[i];
         level_used[static_cast<std::size_t>(level)] = 1;
         keys.clear();
         cells_of(box, level, keys);
@@ -278,11 +341,56 @@ void Crease_Index::sort_crowded_cell(std::size_t first, std::size_t last) {
     cell_axis_[first] = static_cast<std::int8_t>(best);
 }
 
+// A direction cell of many records (the axes of a mesh of boxes, the rings of a turned body) is
+// swept along the axis on which its boxes lie farthest apart for the widest of them, as a crowded
+// grid cell is; where the widest box reaches across much of the others (records that would each
+// look at more than about sweep_window others), its records go into the grid.
+void Crease_Index::sort_direction_group(Direction_Group& group) {
+    Direction_Entry* const first = grouped_.data() + group.first;
+    Direction_Entry* const last = first + group.count;
+    int best = 0;
+    double best_ratio = -1;
+    double best_width = 0;
+    for (int axis = 0; axis < 3; ++axis) {
+        double low = DBL_MAX, high = -DBL_MAX, width = 0;
+        for (const Direction_Entry* e = first; e != last; ++e) {
+            const double lo = coordinate(e->box.min, axis);
+            low = std::min(low, lo);
+            high = std::max(high, lo);
+            width = std::max(width, coordinate(e->box.max, axis) - lo);
+        }
+        const double ratio = (high - low) / (width + DBL_MIN);
+        if (ratio > best_ratio) {
+            best_ratio = ratio;
+            best = axis;
+            best_width = width;
+        }
+    }
+    if (!(best_ratio * sweep_window >= static_cast<double>(group.count))) {
+        group.axis = -2;
+        return;
+    }
+    std::sort(first, last, [best](const Direction_Entry& l, const Direction_Entry& r) {
+        const double a = coordinate(l.box.min, best), b = coordinate(r.box.min, best);
+        return a != b ? a < b : l.record < r.record;
+    });
+    group.axis = best;
+    group.width = best_width;
+}
+
 std::vector<Crease_Index::Cell_Entry>::const_iterator Crease_Index::first_of(std::uint64_t key) const {
     for (std::uint64_t slot = key & slot_mask_;; slot = (slot + 1) & slot_mask_) {
         const std::uint32_t e = first_entry_[slot];
         if (e == none_entry) return entries_.end();
         if (entries_[e].key == key) return entries_.begin() + e;
+    }
+}
+
+const Crease_Index::Direction_Group* Crease_Index::group_of(std::uint32_t cell) const {
+    for (auto slot = static_cast<std::uint32_t>(mix(cell)) & group_mask_;; slot = (slot + 1) & group_mask_) {
+        const std::uint32_t g = group_slots_[slot];
+        if (g == none_entry) return nullptr;
+        if (groups_[g].cell == cell) return &groups_[g];
     }
 }
 
@@ -353,8 +461,61 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
                 if (k != i && candidate(i, k)) out.emplace_back(std::min(i, k), std::max(i, k));
             continue;
         }
-        const int probe_count = direction_probes(i, probes);
+        int probe_count = 1;
+        const std::uint8_t near = neighbours_[i];
+        if ((near & 64) != 0) {
+            probe_count = direction_probes(i, probes);
+        } else {
+            // The own cell first, as direction_probes gives it, then its neighbours.
+            probes[0] = direction;
+            for (int axis = 0; axis < 3; ++axis) {
+                const int side = near >> (2 * axis) & 3;
+                if (side == 0) continue;
+                const std::uint32_t step = std::uint32_t{1} << (6 * axis);
+                for (int p = 0, n = probe_count; p < n; ++p)
+                    probes[probe_count++] = side == 1 ? probes[p] - step : probes[p] + step;
+            }
+        }
         const Box& a = boxes_[i];
+        // Direction cells outside the grid are compared with record by record (those of many
+        // records swept along an axis). A pair of two records outside the grid is taken by the
+        // lower; one of a record outside and one inside by the record inside, the only one of the
+        // two that looks up the other's cell.
+        const bool own_in_grid = in_grid_[i] != 0;
+        int grid_probes = 0;
+        for (int probe = 0; probe < probe_count; ++probe) {
+            const Direction_Group* group =
+                probe == 0 ? &groups_[record_group_[i]] : group_of(probes[probe]);
+            if (group == nullptr) continue;
+            if (group->axis == -2) {
+                if (own_in_grid) probes[grid_probes++] = probes[probe];
+                continue;
+            }
+            const Direction_Entry* entry = grouped_.data() + group->first;
+            const Direction_Entry* const end = entry + group->count;
+            const int axis = group->axis;
+            double reach = 0;
+            if (axis >= 0) {
+                // No box starting before this one's low end less the widest reaches it.
+                const double from = coordinate(a.min, axis) - group->width;
+                entry = std::partition_point(entry, end, [&](const Direction_Entry& e) {
+                    return coordinate(e.box.min, axis) < from;
+                });
+                reach = coordinate(a.max, axis);
+            }
+            for (; entry != end; ++entry) {
+                if (axis >= 0 && coordinate(entry->box.min, axis) > reach) break;
+                const std::uint32_t k = entry->record;
+                if (k == i || (!own_in_grid && k < i)) continue;
+                const Box& b = entry->box;
+                if (!(a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
+                      a.min.z <= b.max.z && b.min.z <= a.max.z))
+                    continue;
+                if (candidate(i, k)) out.emplace_back(std::min(i, k), std::max(i, k));
+            }
+        }
+        probe_count = grid_probes;
+        if (probe_count == 0) continue;
         for (int level : used_levels_) {
             if (level < levels_[i]) continue;
             const double size = level_sizes_[static_cast<std::size_t>(level)];

@@ -75,6 +75,35 @@ private:
     // The first entry of the cell with key, or entries_.end().
     std::vector<Cell_Entry>::const_iterator first_of(std::uint64_t key) const;
 
+    // The records of each direction cell, by cell and then record. A cell of few records (most of a
+    // smooth mesh's: its edges run in as many directions as it has faces) is not put into the grid:
+    // a lookup compares its records' boxes one by one, where the grid's cells of every level above
+    // the record's were hashed and probed for the two or three records there could be.
+    struct Direction_Entry {
+        Box box;
+        std::uint32_t record;
+    };
+    struct Direction_Group {
+        std::uint32_t cell;
+        std::uint32_t first; // into grouped_
+        std::uint32_t count;
+        // The axis along which the records are sorted by their boxes' low ends, -1 for records in
+        // record order (a small cell's) and -2 for a cell whose records are in the grid; and the
+        // largest extent of their boxes on that axis.
+        int axis;
+        double width;
+    };
+    void sort_direction_group(Direction_Group& group);
+    // The group of a direction cell, or null.
+    const Direction_Group* group_of(std::uint32_t cell) const;
+    std::vector<Direction_Entry> grouped_;
+    std::vector<Direction_Group> groups_;
+    std::vector<std::uint32_t> group_slots_; // open addressing on the cell, none_entry for empty
+    std::uint32_t group_mask_ = 0;
+    std::vector<std::uint8_t> in_grid_;        // by record
+    std::vector<std::uint32_t> record_group_;  // by record: its direction cell's group, or none
+    std::vector<std::uint8_t> neighbours_;     // by record: the direction cells beside its own it looks up
+
     std::vector<Cell_Entry> entries_; // sorted by key
     // The first entry of every key, by open addressing on the key (which is well mixed already):
     // a lookup searched all entries by halving for each of the up to eight cells on each of the
