@@ -503,14 +503,17 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
                 });
                 reach = coordinate(a.max, axis);
             }
+            // The boxes are compared without a branch for each side: most of them do not meet,
+            // on an axis the walk cannot foresee.
+            const auto overlap = [&a](const Box& b) {
+                return (a.min.x <= b.max.x) & (b.min.x <= a.max.x) & (a.min.y <= b.max.y) & (b.min.y <= a.max.y) &
+                       (a.min.z <= b.max.z) & (b.min.z <= a.max.z);
+            };
+            const std::uint32_t least = own_in_grid ? 0 : i + 1;
             for (; entry != end; ++entry) {
                 if (axis >= 0 && coordinate(entry->box.min, axis) > reach) break;
                 const std::uint32_t k = entry->record;
-                if (k == i || (!own_in_grid && k < i)) continue;
-                const Box& b = entry->box;
-                if (!(a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
-                      a.min.z <= b.max.z && b.min.z <= a.max.z))
-                    continue;
+                if (k < least || k == i || !overlap(entry->box)) continue;
                 if (candidate(i, k)) out.emplace_back(std::min(i, k), std::max(i, k));
             }
         }
