@@ -7,8 +7,8 @@
 #include "geometry/feature_edges.h"
 #include "geometry/solid.h"
 
-#include <chrono>
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
@@ -148,7 +148,8 @@ void time_feature_edges_of_a_fine_profile() {
 void time_feature_edges_of_the_furniture_meshes() {
     std::vector<furniture_model::Shape> shapes;
     for (unsigned k = 0; k < 150; ++k)
-        shapes.push_back(furniture_model::make_shape(k, static_cast<std::size_t>(1333 * (0.5 + (k % 11) / 10.0))));
+        shapes.push_back(
+            furniture_model::make_shape(k, static_cast<std::size_t>(1333 * (0.5 + (k % 11) / 10.0))));
     double best = 1e9;
     std::size_t faces = 0, points = 0;
     std::uint64_t hash = 1469598103934665603ull;
@@ -157,7 +158,8 @@ void time_feature_edges_of_the_furniture_meshes() {
         for (std::size_t m = 0; m < shapes.size(); ++m) {
             const furniture_model::Shape& shape = shapes[m];
             const auto corner = [&](unsigned c) {
-                return Vector3d(shape.xyz[3 * (c - 1)], shape.xyz[3 * (c - 1) + 1], shape.xyz[3 * (c - 1) + 2]);
+                return Vector3d(shape.xyz[3 * (c - 1)], shape.xyz[3 * (c - 1) + 1],
+                                shape.xyz[3 * (c - 1) + 2]);
             };
             for (std::size_t t = 0; t < shape.corners.size(); t += 3)
                 solids[m].add_triangle(corner(shape.corners[t]), corner(shape.corners[t + 1]),
@@ -178,9 +180,10 @@ void time_feature_edges_of_the_furniture_meshes() {
             }
         }
     }
-    std::printf("furniture_meshes_faces=%zu\nfurniture_meshes_edge_points=%zu\nfurniture_meshes_edge_hash=%016llx\n"
-                "furniture_meshes_crease_seconds=%.4f\n",
-                faces, points, static_cast<unsigned long long>(hash), best);
+    std::printf(
+        "furniture_meshes_faces=%zu\nfurniture_meshes_edge_points=%zu\nfurniture_meshes_edge_hash=%016llx\n"
+        "furniture_meshes_crease_seconds=%.4f\n",
+        faces, points, static_cast<unsigned long long>(hash), best);
 }
 
 } // namespace

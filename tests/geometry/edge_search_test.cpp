@@ -245,7 +245,9 @@ void add_crowd_and_edges_turned_beside_it(Solid& s) {
                 const Vector3d p = Vector3d::scaled(w2, at);
                 at += 0.05;
                 const auto own = [&] { add_tri(s, p, p + d, p + Vector3d::scaled(w1, 0.3)); };
-                const auto turned = [&] { add_tri(s, p + Vector3d::scaled(e, 0.6), p, p + Vector3d::scaled(w2, 0.3)); };
+                const auto turned = [&] {
+                    add_tri(s, p + Vector3d::scaled(e, 0.6), p, p + Vector3d::scaled(w2, 0.3));
+                };
                 if (turned_first) {
                     turned();
                     own();

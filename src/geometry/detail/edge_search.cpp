@@ -484,8 +484,7 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
         const bool own_in_grid = in_grid_[i] != 0;
         int grid_probes = 0;
         for (int probe = 0; probe < probe_count; ++probe) {
-            const Direction_Group* group =
-                probe == 0 ? &groups_[record_group_[i]] : group_of(probes[probe]);
+            const Direction_Group* group = probe == 0 ? &groups_[record_group_[i]] : group_of(probes[probe]);
             if (group == nullptr) continue;
             if (group->axis == -2) {
                 if (own_in_grid) probes[grid_probes++] = probes[probe];
@@ -498,16 +497,15 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
             if (axis >= 0) {
                 // No box starting before this one's low end less the widest reaches it.
                 const double from = coordinate(a.min, axis) - group->width;
-                entry = std::partition_point(entry, end, [&](const Direction_Entry& e) {
-                    return coordinate(e.box.min, axis) < from;
-                });
+                entry = std::partition_point(
+                    entry, end, [&](const Direction_Entry& e) { return coordinate(e.box.min, axis) < from; });
                 reach = coordinate(a.max, axis);
             }
             // The boxes are compared without a branch for each side: most of them do not meet,
             // on an axis the walk cannot foresee.
             const auto overlap = [&a](const Box& b) {
-                return (a.min.x <= b.max.x) & (b.min.x <= a.max.x) & (a.min.y <= b.max.y) & (b.min.y <= a.max.y) &
-                       (a.min.z <= b.max.z) & (b.min.z <= a.max.z);
+                return (a.min.x <= b.max.x) & (b.min.x <= a.max.x) & (a.min.y <= b.max.y) &
+                       (b.min.y <= a.max.y) & (a.min.z <= b.max.z) & (b.min.z <= a.max.z);
             };
             const std::uint32_t least = own_in_grid ? 0 : i + 1;
             for (; entry != end; ++entry) {

@@ -100,9 +100,9 @@ private:
     std::vector<Direction_Group> groups_;
     std::vector<std::uint32_t> group_slots_; // open addressing on the cell, none_entry for empty
     std::uint32_t group_mask_ = 0;
-    std::vector<std::uint8_t> in_grid_;        // by record
-    std::vector<std::uint32_t> record_group_;  // by record: its direction cell's group, or none
-    std::vector<std::uint8_t> neighbours_;     // by record: the direction cells beside its own it looks up
+    std::vector<std::uint8_t> in_grid_;       // by record
+    std::vector<std::uint32_t> record_group_; // by record: its direction cell's group, or none
+    std::vector<std::uint8_t> neighbours_;    // by record: the direction cells beside its own it looks up
 
     std::vector<Cell_Entry> entries_; // sorted by key
     // The first entry of every key, by open addressing on the key (which is well mixed already):
