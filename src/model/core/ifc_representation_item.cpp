@@ -9,8 +9,8 @@
 #include <cstdint>
 #include <cstring>
 #include <limits>
-#include <new>
 #include <mutex>
+#include <new>
 #include <utility>
 
 // The cache's numbers are little-endian; on such a machine runs of them are copied as they stand.
