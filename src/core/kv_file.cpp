@@ -267,13 +267,13 @@ void grow_image(KV_FH_str& fh, std::uint32_t capacity) {
     const bool large = capacity >= 2 * Room_Backing::least_room;
     if (large) room_backing().finish();
     if (large) {
-        // Past the heap: a heap block this large was copied at each growth (a 59 MB model cache
-        // grew six times, each copy touching fresh pages), where a mapping's pages move with it.
+        // Past the heap: a heap block this large was copied at each growth (a 59 MB model cache's
+        // growths from 10 to 52 MB copied 83 MB into fresh pages), where a mapping's pages move.
         void* block = fh.image_mapped ? mremap(fh.image, fh.capacity, capacity, MREMAP_MAYMOVE)
                                       : mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
                                              MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
         if (block == MAP_FAILED) throw std::bad_alloc();
-        // Every page of it is written: large pages, a fault for 2 MiB and a quick unmapping.
+        // Its room is backed ahead anyway: large pages, a fault for 2 MiB and a quick unmapping.
         advise_large_pages(block, capacity);
         if (!fh.image_mapped) {
             if (fh.image != nullptr) std::memcpy(block, fh.image, fh.data_size);
