@@ -45,6 +45,9 @@ struct KV_FH_str {
     // A mapped handle's whole mapping (image lies inside it); null for the other modes.
     void* mapping = nullptr;
     std::size_t mapping_bytes = 0;
+    // A large image lies in a mapping of its own (capacity bytes), grown in place or moved by
+    // the system without a copy; a smaller one comes from the heap.
+    bool image_mapped = false;
 };
 
 // A large mapping is dropped on a thread of its own: giving back the page tables of a large
@@ -99,6 +102,12 @@ void release_image(KV_FH_str& fh) {
             }
         }
         if (!handed_on) munmap(fh.mapping, fh.mapping_bytes);
+    } else if (fh.image_mapped) {
+        // Here, not on a thread of its own: an unmapping holds the process's address space,
+        // and a read started right after it (a project opened from the cache just saved) would
+        // wait in its page faults for it.
+        room_backing().finish();
+        munmap(fh.image, fh.capacity);
     } else {
         if (fh.capacity >= 2 * Room_Backing::least_room) room_backing().finish();
         std::free(fh.image);
@@ -257,9 +266,26 @@ void grow_image(KV_FH_str& fh, std::uint32_t capacity) {
     if (capacity <= fh.capacity) return;
     const bool large = capacity >= 2 * Room_Backing::least_room;
     if (large) room_backing().finish();
-    void* block = std::realloc(fh.image, capacity);
-    if (block == nullptr) throw std::bad_alloc();
-    fh.image = static_cast<std::uint8_t*>(block);
+    if (large) {
+        // Past the heap: a heap block this large was copied at each growth (a 59 MB model cache's
+        // growths from 10 to 52 MB copied 83 MB into fresh pages), where a mapping's pages move.
+        void* block = fh.image_mapped ? mremap(fh.image, fh.capacity, capacity, MREMAP_MAYMOVE)
+                                      : mmap(nullptr, capacity, PROT_READ | PROT_WRITE,
+                                             MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (block == MAP_FAILED) throw std::bad_alloc();
+        // Its room is backed ahead anyway: large pages, a fault for 2 MiB and a quick unmapping.
+        advise_large_pages(block, capacity);
+        if (!fh.image_mapped) {
+            if (fh.image != nullptr) std::memcpy(block, fh.image, fh.data_size);
+            std::free(fh.image);
+            fh.image_mapped = true;
+        }
+        fh.image = static_cast<std::uint8_t*>(block);
+    } else {
+        void* block = std::realloc(fh.image, capacity);
+        if (block == nullptr) throw std::bad_alloc();
+        fh.image = static_cast<std::uint8_t*>(block);
+    }
     const std::uint32_t before = fh.capacity;
     fh.capacity = capacity;
     if (large) room_backing().start(fh.image + before, capacity - before);

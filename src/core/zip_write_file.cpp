@@ -7,6 +7,7 @@
 #include <zip.h>
 #include <zlib.h>
 
+#include <fcntl.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -296,8 +297,14 @@ bool add_central_records(const std::string& path, std::uint64_t central_start,
     return closed == 0;
 }
 
+// Stored entries this large have their pieces sent on to the disk as they are written; a smaller
+// one is a piece or two, with nothing to overlap the wait with.
+constexpr std::size_t written_back_from = std::size_t{16} << 20;
+
 // Writes n bytes at offset, whole, in pieces of a few MiB; false with errno set when it cannot.
-bool write_whole_at(int fd, const unsigned char* data, std::size_t n, std::uint64_t offset) {
+// write_back: each piece's writing to the disk is started once it is written.
+bool write_whole_at(int fd, const unsigned char* data, std::size_t n, std::uint64_t offset,
+                    bool write_back = false) {
     constexpr std::size_t piece = std::size_t{8} << 20;
     while (n > 0) {
         const ssize_t done = ::pwrite(fd, data, std::min(n, piece), static_cast<off_t>(offset));
@@ -307,6 +314,12 @@ bool write_whole_at(int fd, const unsigned char* data, std::size_t n, std::uint6
             return false;
         }
         const auto written = static_cast<std::size_t>(done);
+        // The piece's writing to the disk started now, while the next is copied: the archive's
+        // fsync after its close then waits for less (59 MB: 43 to 56 ms against 57 to 97).
+        // Only a start: a failure shows in that fsync.
+        if (write_back)
+            sync_file_range(fd, static_cast<off_t>(offset), static_cast<off_t>(written),
+                            SYNC_FILE_RANGE_WRITE);
         data += written;
         n -= written;
         offset += written;
@@ -557,8 +570,11 @@ void Zip_Write_File::write_stored_entry(const char* name, const void* data, std:
     if (!crc_thread.joinable()) crc = crc32_z(crc, bytes, n);
     if (std::fflush(stream) != 0) throw std::runtime_error("write_file");
     const int fd = fileno(stream);
+    // What the archive holds before the entry (the model files) goes to the disk beside it.
+    const bool write_back = n >= written_back_from;
+    if (write_back) sync_file_range(fd, 0, static_cast<off_t>(at), SYNC_FILE_RANGE_WRITE);
     // The bytes first, past the room of the header, which follows once the CRC is known.
-    if (!write_whole_at(fd, bytes, n, at + header_bytes)) throw std::runtime_error("write_file");
+    if (!write_whole_at(fd, bytes, n, at + header_bytes, write_back)) throw std::runtime_error("write_file");
     if (crc_thread.joinable()) crc_thread.join();
     const zip_fileinfo file_info = entry_file_info(info);
     Direct_Entry entry;

@@ -239,6 +239,44 @@ BOOST_AUTO_TEST_CASE(memory_image_grows_by_a_mebibyte_and_seeks_freely) {
     kvfh_close(h);
 }
 
+// An image written in pieces of every size past the sizes kept in the heap (it then lies in
+// a mapping of its own, grown in place or moved), with gaps left by seeks, writes back into
+// the middle and sizes set: every byte is where a plain vector of the same steps has it.
+BOOST_AUTO_TEST_CASE(large_image_keeps_its_bytes_as_it_grows) {
+    Temp_Folder folder;
+    const int h = kvfh_open(folder.file("image"), kvfh_mode_empty_image, kvfl_create | kvfl_read_write);
+    BOOST_TEST_REQUIRE(h >= 0);
+    std::vector<std::uint8_t> expected;
+    std::mt19937 random(7);
+    std::vector<std::uint8_t> piece;
+    const auto write_at_end = [&](std::size_t n) {
+        piece.resize(n);
+        for (std::uint8_t& b : piece)
+            b = static_cast<std::uint8_t>(random());
+        BOOST_TEST_REQUIRE(kvfh_write(h, piece.data(), static_cast<int>(n)) == static_cast<int>(n));
+        expected.insert(expected.end(), piece.begin(), piece.end());
+    };
+    while (expected.size() < (std::size_t{40} << 20)) {
+        write_at_end(1 + random() % 300000);
+        if (expected.size() > (std::size_t{12} << 20) && kvfh_size(h) % 7 == 0) {
+            // A gap past the end, zero, and a byte written back into the first megabyte.
+            BOOST_TEST_REQUIRE(kvfh_seek(h, 5000, 1) >= 0);
+            expected.resize(expected.size() + 5000, 0);
+            const std::int64_t end = kvfh_seek(h, 0, 1);
+            BOOST_TEST_REQUIRE(kvfh_seek(h, 1000, 0) == 1000);
+            BOOST_TEST_REQUIRE(kvfh_write_byte(h, 0xA5));
+            expected[1000] = 0xA5;
+            BOOST_TEST_REQUIRE(kvfh_seek(h, end, 0) == end);
+        }
+    }
+    BOOST_TEST(kvfh_capacity(h) >= expected.size());
+    expected.resize(expected.size() + (std::size_t{30} << 20), 0);
+    BOOST_TEST_REQUIRE(kvfh_set_size(h, static_cast<std::uint32_t>(expected.size())) == 0);
+    BOOST_TEST_REQUIRE(kvfh_size(h) == expected.size());
+    BOOST_TEST(std::memcmp(kvfh_data_at(h, 0), expected.data(), expected.size()) == 0);
+    kvfh_close(h);
+}
+
 BOOST_AUTO_TEST_CASE(direct_handle_mixes_reads_and_writes) {
     Temp_Folder folder;
     const int h = kvfh_open(folder.file("direct"), kvfh_mode_direct, kvfl_create | kvfl_read_write);

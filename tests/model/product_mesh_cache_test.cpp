@@ -16,6 +16,7 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <cstring>
 #include <memory>
 
 using OpenGL::Vector3d;
@@ -82,6 +83,54 @@ BOOST_AUTO_TEST_CASE(a_mesh_record_of_an_older_sub_version_reads_as_a_grey_mesh)
     BOOST_TEST((mesh.colour == OpenGL::Color{192, 192, 192, 255}));
     BOOST_TEST(mesh.oriented == 0);
     BOOST_TEST(mesh.volume_factor == 1.0);
+}
+
+// The mesh record's layout, field by field: the face count, each face's corners as doubles and
+// its normal as floats, the edge points, the flags, the volume factor and the colour. Meshes of
+// no face, of one, and of faces past a run of 1,024 and short of two, with and without edges.
+BOOST_AUTO_TEST_CASE(a_mesh_record_holds_its_fields_in_order) {
+    for (const int quads : {0, 1, 700, 1500}) {
+        OpenGL::Solid mesh;
+        for (int i = 0; i < quads; ++i) {
+            const double x = i * 0.37 - 11.0;
+            mesh.add_quad({x, -0.0, 1e-300}, {x + 1, 2.5, 3}, {x + 1, 7, -4.25}, {x, 1.0 / 3, 8});
+        }
+        if (quads % 2 == 1)
+            for (int i = 0; i < quads; ++i)
+                mesh.edges.emplace_back(i * 0.5, -i * 1.25, 1.0 / (i + 1));
+        mesh.polyline = 1;
+        mesh.edges_simplified = 1;
+        mesh.edge_set_method = 2;
+        mesh.oriented = 1;
+        mesh.volume_factor = -0.75;
+        mesh.colour_set = 1;
+        mesh.colour = OpenGL::Color{1, 2, 3, 4};
+        KvBuff expected;
+        expected.write_uint(mesh.face_count);
+        for (const OpenGL::Face* f = mesh.first_face; f != nullptr; f = f->next) {
+            for (const Vector3d& corner : {f->p0, f->p1, f->p2})
+                for (const double v : {corner.x, corner.y, corner.z})
+                    expected.write_double(v);
+            for (const float v : {f->normal.x, f->normal.y, f->normal.z})
+                expected.write_float(v);
+        }
+        expected.write_uint(static_cast<uint32_t>(mesh.edges.size()));
+        for (const Vector3d& p : mesh.edges)
+            for (const double v : {p.x, p.y, p.z})
+                expected.write_double(v);
+        for (const uint8_t flag : {uint8_t{1}, uint8_t{1}, uint8_t{2}, uint8_t{1}})
+            expected.write_byte(flag);
+        expected.write_double(-0.75);
+        expected.write_byte(1);
+        expected.write_bytes(&mesh.colour, 4);
+        KvBuff written;
+        write_solid_record(written, mesh);
+        BOOST_TEST_CONTEXT("quads " << quads) {
+            BOOST_TEST(mesh.face_count == static_cast<uint32_t>(2 * quads));
+            BOOST_TEST_REQUIRE(written.size() == expected.size());
+            BOOST_TEST(std::memcmp(written.data(), expected.data(), expected.size()) == 0);
+        }
+    }
 }
 
 BOOST_AUTO_TEST_CASE(a_point_list_count_the_block_cannot_hold_throws_before_anything_is_added) {

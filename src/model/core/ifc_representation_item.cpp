@@ -8,7 +8,9 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <limits>
 #include <mutex>
+#include <new>
 #include <utility>
 
 // The cache's numbers are little-endian; on such a machine runs of them are copied as they stand.
@@ -61,8 +63,15 @@ OpenGL::Vector3f read_vector3f(KvBuff& block) {
 
 void write_vector3_list(KvBuff& block, const std::vector<OpenGL::Vector3d>& points) {
     block.write_uint(static_cast<uint32_t>(points.size()));
-    for (const OpenGL::Vector3d& p : points)
-        write_vector3(block, p);
+    if (points.empty()) return;
+    if (points.size() > std::numeric_limits<uint32_t>::max() / 24) throw std::bad_alloc();
+    // The points' doubles as they stand, in one room (as write_vector3 puts each).
+    uint8_t* at = block.append(static_cast<uint32_t>(points.size() * 24), nullptr);
+    for (const OpenGL::Vector3d& p : points) {
+        const double xyz[3] = {p.x, p.y, p.z};
+        std::memcpy(at, xyz, sizeof xyz);
+        at += sizeof xyz;
+    }
 }
 
 void read_vector3_list(KvBuff& block, std::vector<OpenGL::Vector3d>& points) {
@@ -313,11 +322,23 @@ bool Ifc_Geometric_Representation_Item::text_frame(TextObject&) {
 
 void write_solid_record(KvBuff& block, const OpenGL::Solid& mesh) {
     block.write_uint(mesh.face_count);
-    for (const OpenGL::Face* f = mesh.first_face; f != nullptr; f = f->next) {
-        write_vector3(block, f->p0);
-        write_vector3(block, f->p1);
-        write_vector3(block, f->p2);
-        write_vector3f(block, f->normal);
+    // Each face as it stands (the bytes of write_vector3 and write_vector3f: nine doubles of
+    // corners and three floats of normal), a run of faces to a room.
+    constexpr uint32_t face_bytes = 9 * 8 + 3 * 4;
+    constexpr uint32_t faces_a_room = 1024;
+    for (const OpenGL::Face* f = mesh.first_face; f != nullptr;) {
+        uint32_t n = 0;
+        const OpenGL::Face* end = f;
+        for (; end != nullptr && n < faces_a_room; end = end->next)
+            ++n;
+        uint8_t* at = block.append(n * face_bytes, nullptr);
+        for (; f != end; f = f->next, at += face_bytes) {
+            const double corners[9] = {f->p0.x, f->p0.y, f->p0.z, f->p1.x, f->p1.y,
+                                       f->p1.z, f->p2.x, f->p2.y, f->p2.z};
+            const float normal[3] = {f->normal.x, f->normal.y, f->normal.z};
+            std::memcpy(at, corners, sizeof corners);
+            std::memcpy(at + sizeof corners, normal, sizeof normal);
+        }
     }
     write_vector3_list(block, mesh.edges);
     block.write_byte(mesh.polyline);
