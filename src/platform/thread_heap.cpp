@@ -29,7 +29,10 @@ constexpr int most_heaps = 8;
 // sample, and giving the tops back at every free cost the furniture model's load 3 % more CPU).
 constexpr int heap_block_limit = 32 << 20;
 constexpr int heap_top_kept = 64 << 20;
-constexpr int heap_top_given_back = 2 << 20;
+// The close's own frees give back every heap's top down to the C library's top pad (128 KiB):
+// with 2 MiB the railway sample kept 2 MiB more after its second close, and its next load's peak
+// was as much higher; the close took no longer.
+constexpr int heap_top_given_back = 128 << 10;
 
 } // namespace
 

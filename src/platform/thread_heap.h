@@ -23,9 +23,10 @@ void reserve_thread_heap(std::size_t bytes) noexcept;
 // stays resident after a model is closed lower. Overrides GLIBC_TUNABLES's glibc.malloc.arena_max.
 void limit_heap_arenas() noexcept;
 
-// With at_once, a heap's free top above 2 MiB goes back to the system when a block at it is freed:
-// for a model's close, whose frees would otherwise leave the threads' heaps' tops resident for
-// good. Without, the C library's mapping threshold is fixed at 32 MiB and the tops are kept up to
-// 64 MiB (the highest values it would move them to after a large load's blocks), as after a close.
+// With at_once, a heap's free top above 128 KiB goes back to the system when a block at it is
+// freed: for a model's close, whose frees would otherwise leave the threads' heaps' tops resident
+// for good (with 2 MiB, eight heaps kept up to that much each beside the next load). Without, the
+// C library's mapping threshold is fixed at 32 MiB and the tops are kept up to 64 MiB (the highest
+// values it would move them to after a large load's blocks), as after a close.
 // Any thread.
 void give_back_heap_tops(bool at_once) noexcept;

@@ -281,10 +281,26 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
     }
     for (std::size_t r = 0; r + 1 < run_start.size(); ++r)
         std::sort(order.begin() + run_start[r], order.begin() + run_start[r + 1]);
-    std::vector<Cell_Entry> sorted(entries_.size());
-    for (std::size_t e = 0; e < order.size(); ++e)
-        sorted[e] = entries_[order[e].second];
-    entries_ = std::move(sorted);
+    // The entries are moved to their places in turn, along the cycles of the order, instead of
+    // into a sorted copy: a copy as large as the entries was the largest of a worker's scratch
+    // while eight workers searched meshes of a few thousand faces.
+    for (std::size_t start = 0; start < count; ++start) {
+        if (order[start].second == start) continue;
+        const Cell_Entry first = entries_[start];
+        std::size_t to = start;
+        for (;;) {
+            const std::size_t from = order[to].second;
+            order[to].second = static_cast<std::uint32_t>(to);
+            if (from == start) {
+                entries_[to] = first;
+                break;
+            }
+            entries_[to] = entries_[from];
+            to = from;
+        }
+    }
+    // The order's room goes back before the cells' tables take theirs.
+    std::vector<std::pair<std::uint64_t, std::uint32_t>>().swap(order);
     cell_axis_.assign(entries_.size(), -1);
     cell_width_.assign(entries_.size(), 0);
     cell_end_.assign(entries_.size(), 0);
