@@ -261,6 +261,42 @@ BOOST_AUTO_TEST_CASE(records_taken_in_runs_are_zeroed_distinct_and_never_from_a_
     drain_spare_blocks();
 }
 
+// Threads that take their parameters in slabs make the arena's chunks outside its lock, two of them
+// at once now and then: no two slabs overlap, and every list keeps what its thread wrote.
+BOOST_AUTO_TEST_CASE(parameter_slabs_of_several_threads_never_overlap_across_chunks) {
+    release_step_storage();
+    constexpr int threads = 4;
+    constexpr int lists = 6000; // 40 parameters each: past several of the arena's 2 MiB chunks
+    constexpr int per_list = 40;
+    std::vector<std::vector<Step_Param*>> made(threads);
+    {
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                Step_Param_Slab slab;
+                for (int k = 0; k < lists; ++k) {
+                    auto* list = static_cast<Step_Param*>(slab.allocate(per_list * sizeof(Step_Param)));
+                    for (int i = 0; i < per_list; ++i)
+                        list[i].set_int(param_integer, (t * lists + k) * per_list + i);
+                    made[static_cast<std::size_t>(t)].push_back(list);
+                }
+            });
+        for (std::thread& w : workers)
+            w.join();
+    }
+    bool kept = true;
+    for (int t = 0; t < threads; ++t)
+        for (int k = 0; k < lists; ++k)
+            for (int i = 0; i < per_list; ++i) {
+                const Step_Param& p = made[static_cast<std::size_t>(t)][static_cast<std::size_t>(k)][i];
+                const int32_t value = p.payload.integer; // packed: read by value
+                kept = kept && value == (t * lists + k) * per_list + i;
+            }
+    BOOST_TEST(kept);
+    release_step_storage();
+    drain_spare_blocks();
+}
+
 // Turned off (after a slow first touch), the hint leaves fresh blocks alone until a read turns it on.
 BOOST_AUTO_TEST_CASE(large_pages_are_asked_for_only_while_allowed) {
     void* block = allocate_large_block(spare_block_bytes);
