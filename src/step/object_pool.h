@@ -37,36 +37,6 @@ public:
         return run;
     }
 
-    // For a pool shared under a lock, a chunk made outside it (the system's calls for a fresh block
-    // and the first touch of its large page then hold up no thread that waits for the lock): whether
-    // allocate needs a new chunk, and whether that one would ask for large pages.
-    bool needs_chunk() const { return !tail_ || current_ >= tail_->objects() + N; }
-    bool next_chunk_large() const { return tail_ || large_pages_first_; }
-    // The memory of one chunk: a kept block, else a fresh one (asked for large pages when
-    // large_wanted; large tells whether it was). Throws std::bad_alloc.
-    static void* make_chunk_block(bool large_wanted, bool& large) {
-        void* block = sizeof(Chunk) <= spare_block_bytes ? take_spare_block() : nullptr;
-        large = false;
-        if (block == nullptr) {
-            block = allocate_large_block(sizeof(Chunk));
-            large = large_wanted && take_large_pages(block, sizeof(Chunk));
-        }
-        return block;
-    }
-    // The block of make_chunk_block becomes the current chunk (the one before keeps what it handed out).
-    void add_chunk_block(void* block, bool large) {
-        large_tail_ = large;
-        Chunk* c = new (block) Chunk;
-        if (tail_)
-            tail_->next = c;
-        else
-            head_ = c;
-        tail_ = c;
-        current_ = c->objects();
-    }
-    // A block of make_chunk_block that no chunk took, kept for a later one.
-    static void keep_chunk_block(void* block) { keep_spare_blocks(block, sizeof(Chunk)); }
-
     // Whether its first chunk takes large pages too (a pool known to grow large).
     void set_large_pages_first(bool large) { large_pages_first_ = large; }
 
@@ -104,13 +74,24 @@ public:
     }
 
 private:
-    // Chunks are large and filled from start to end: large pages save a fault per 4 KiB, and a kept
-    // block (touched already) saves them all. A pool past its first chunk is filled whole: one fault
-    // for the chunk.
     void add_chunk() {
-        bool large = false;
-        void* block = make_chunk_block(next_chunk_large(), large);
-        add_chunk_block(block, large);
+        // Chunks are large and filled from start to end: large pages save a fault per 4 KiB,
+        // and a kept block (touched already) saves them all.
+        void* block = sizeof(Chunk) <= spare_block_bytes ? take_spare_block() : nullptr;
+        if (block == nullptr) {
+            block = allocate_large_block(sizeof(Chunk));
+            // A pool past its first chunk is filled whole: one fault for the chunk.
+            large_tail_ = (tail_ || large_pages_first_) && take_large_pages(block, sizeof(Chunk));
+        } else {
+            large_tail_ = false;
+        }
+        Chunk* c = new (block) Chunk;
+        if (tail_)
+            tail_->next = c;
+        else
+            head_ = c;
+        tail_ = c;
+        current_ = c->objects();
     }
 
     struct Chunk {

@@ -52,42 +52,6 @@ public:
         current_ = end_ = nullptr;
         current_large_ = false;
     }
-    // A chunk of chunk_size made without the lock, for add_made_chunk.
-    struct Made_Chunk {
-        void* bytes = nullptr;
-        bool large = false;
-    };
-    // Whether n bytes fit in the current chunk; callers hold lock.
-    bool fits(std::size_t n) const { return current_ && static_cast<std::size_t>(end_ - current_) >= n; }
-    // Whether the next chunk asks for large pages; callers hold lock.
-    bool next_chunk_large() const { return chunks_.size() >= small_arena_chunks || large_step_read(); }
-    // A chunk made without the lock: the system's calls for a fresh block and the first touch of its
-    // large page (milliseconds where the system must first get that memory) then hold up no thread
-    // that waits for the lock, nor does the system putting this thread aside meanwhile. A kept block
-    // first, as add_chunk takes one. Throws std::bad_alloc.
-    static Made_Chunk make_chunk(bool large_wanted) {
-        Made_Chunk c;
-        c.bytes = take_spare_block();
-        if (c.bytes == nullptr) {
-            c.bytes = allocate_large_block(chunk_size);
-            c.large = large_wanted && take_large_pages(c.bytes, chunk_size);
-        }
-        return c;
-    }
-    // The made chunk becomes the current one; callers hold lock. Throws std::bad_alloc (the chunk
-    // is then kept for a later one).
-    void add_made_chunk(const Made_Chunk& c) {
-        try {
-            chunks_.reserve(chunks_.size() + 1);
-        } catch (...) {
-            keep_spare_blocks(c.bytes, chunk_size);
-            throw;
-        }
-        chunks_.push_back({c.bytes, chunk_size});
-        current_ = static_cast<unsigned char*>(c.bytes);
-        end_ = current_ + chunk_size;
-        current_large_ = c.large;
-    }
     // Gives back the unused end of the current chunk when it is in large pages; callers hold lock.
     void discard_unused_end() noexcept {
         if (current_large_ && current_) discard_block_pages(current_, static_cast<std::size_t>(end_ - current_));
@@ -313,21 +277,8 @@ void Step_Record_Slab::take(Step_Entity** out, std::size_t n) {
             std::size_t got = 0;
             Step_Entity* run;
             {
-                Step_Record_Pool& pool = step_record_pool();
-                std::unique_lock<std::mutex> guard(record_pool_lock);
-                if (pool.needs_chunk()) {
-                    // Made without the lock, as the parameter arena's chunks (Step_Param_Slab).
-                    const bool large_wanted = pool.next_chunk_large();
-                    guard.unlock();
-                    bool large = false;
-                    void* block = Step_Record_Pool::make_chunk_block(large_wanted, large);
-                    guard.lock();
-                    if (pool.needs_chunk())
-                        pool.add_chunk_block(block, large);
-                    else
-                        Step_Record_Pool::keep_chunk_block(block); // another thread's came first
-                }
-                run = pool.allocate_run(run_records, got);
+                std::lock_guard<std::mutex> guard(record_pool_lock);
+                run = step_record_pool().allocate_run(run_records, got);
                 generation_ = reader_storage_generation();
             }
             for (std::size_t k = 0; k < got; ++k)
@@ -361,19 +312,8 @@ void* Step_Param_Slab::allocate(std::size_t n) {
         return p;
     }
     Param_Arena& a = param_arena();
-    std::unique_lock<std::mutex> guard(a.lock);
+    std::lock_guard<std::mutex> guard(a.lock);
     if (n > slab_size / 4) return a.allocate(n);
-    if (!a.fits(slab_size)) {
-        const bool large = a.next_chunk_large();
-        guard.unlock();
-        const Param_Arena::Made_Chunk made = Param_Arena::make_chunk(large);
-        guard.lock();
-        // Another thread's chunk may have come meanwhile: this one is kept, touched, for the next.
-        if (a.fits(slab_size))
-            keep_spare_blocks(made.bytes, Param_Arena::chunk_size);
-        else
-            a.add_made_chunk(made);
-    }
     current_ = static_cast<unsigned char*>(a.allocate(slab_size));
     end_ = current_ + slab_size;
     generation_ = reader_storage_generation();
