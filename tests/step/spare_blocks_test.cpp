@@ -261,8 +261,8 @@ BOOST_AUTO_TEST_CASE(records_taken_in_runs_are_zeroed_distinct_and_never_from_a_
     drain_spare_blocks();
 }
 
-// Threads that take their parameters in slabs make the arena's chunks outside its lock, two of them
-// at once now and then: no two slabs overlap, and every list keeps what its thread wrote.
+// Threads that take their parameters in slabs at once, past several of the arena's chunks: no two
+// slabs overlap, and every list keeps what its thread wrote.
 BOOST_AUTO_TEST_CASE(parameter_slabs_of_several_threads_never_overlap_across_chunks) {
     release_step_storage();
     constexpr int threads = 4;
