@@ -21,26 +21,20 @@ public:
     // Raw storage for one object; the caller constructs it in place. Throws
     // std::bad_alloc when no chunk can be had.
     virtual T* allocate() {
-        if (!tail_ || current_ >= tail_->objects() + N) {
-            // Chunks are large and filled from start to end: large pages save a fault per 4 KiB,
-            // and a kept block (touched already) saves them all.
-            void* block = sizeof(Chunk) <= spare_block_bytes ? take_spare_block() : nullptr;
-            if (block == nullptr) {
-                block = allocate_large_block(sizeof(Chunk));
-                // A pool past its first chunk is filled whole: one fault for the chunk.
-                large_tail_ = (tail_ || large_pages_first_) && take_large_pages(block, sizeof(Chunk));
-            } else {
-                large_tail_ = false;
-            }
-            Chunk* c = new (block) Chunk;
-            if (tail_)
-                tail_->next = c;
-            else
-                head_ = c;
-            tail_ = c;
-            current_ = c->objects();
-        }
+        if (!tail_ || current_ >= tail_->objects() + N) add_chunk();
         return current_++;
+    }
+
+    // Raw storage for up to `want` objects side by side (at least one, fewer at a chunk's end);
+    // got is how many. The caller constructs every one of them in place. Throws std::bad_alloc when
+    // no chunk can be had.
+    T* allocate_run(std::size_t want, std::size_t& got) {
+        if (!tail_ || current_ >= tail_->objects() + N) add_chunk();
+        const auto left = static_cast<std::size_t>(tail_->objects() + N - current_);
+        got = want < 1 ? 1 : want < left ? want : left;
+        T* run = current_;
+        current_ += got;
+        return run;
     }
 
     // Whether its first chunk takes large pages too (a pool known to grow large).
@@ -80,6 +74,26 @@ public:
     }
 
 private:
+    void add_chunk() {
+        // Chunks are large and filled from start to end: large pages save a fault per 4 KiB,
+        // and a kept block (touched already) saves them all.
+        void* block = sizeof(Chunk) <= spare_block_bytes ? take_spare_block() : nullptr;
+        if (block == nullptr) {
+            block = allocate_large_block(sizeof(Chunk));
+            // A pool past its first chunk is filled whole: one fault for the chunk.
+            large_tail_ = (tail_ || large_pages_first_) && take_large_pages(block, sizeof(Chunk));
+        } else {
+            large_tail_ = false;
+        }
+        Chunk* c = new (block) Chunk;
+        if (tail_)
+            tail_->next = c;
+        else
+            head_ = c;
+        tail_ = c;
+        current_ = c->objects();
+    }
+
     struct Chunk {
         Chunk* next = nullptr;
         alignas(T) unsigned char storage[N * sizeof(T)];

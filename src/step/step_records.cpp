@@ -268,6 +268,28 @@ void new_step_records(Step_Entity** out, std::size_t n) {
         out[i] = new (pool.allocate()) Step_Entity();
 }
 
+void Step_Record_Slab::take(Step_Entity** out, std::size_t n) {
+    std::fill(out, out + n, nullptr);
+    // A run of a pool that was released since is gone.
+    if (generation_ != reader_storage_generation()) current_ = end_ = nullptr;
+    for (std::size_t i = 0; i < n; ++i) {
+        if (current_ == end_) {
+            std::size_t got = 0;
+            Step_Entity* run;
+            {
+                std::lock_guard<std::mutex> guard(record_pool_lock);
+                run = step_record_pool().allocate_run(run_records, got);
+                generation_ = reader_storage_generation();
+            }
+            for (std::size_t k = 0; k < got; ++k)
+                new (run + k) Step_Entity();
+            current_ = run;
+            end_ = run + got;
+        }
+        out[i] = current_++;
+    }
+}
+
 Step_Param* alloc_step_params(uint32_t count) {
     Param_Arena& a = param_arena();
     void* p;

@@ -38,6 +38,23 @@ Step_Entity* new_step_record();
 // n zeroed records from the pool into out, under one taking of its lock. Any thread.
 // Throws std::bad_alloc (out then holds the records made so far, the rest null).
 void new_step_records(Step_Entity** out, std::size_t n);
+// One parsing thread's run of records: it takes runs_records of them from the pool at a time under
+// the pool's lock and makes them (zeroed) outside it, so that the threads neither take the lock for
+// every block of records nor wait there while one of them zeroes its records' fresh memory. Records
+// of a run that no block took stay zeroed in the pool until it is released. One per thread.
+class Step_Record_Slab {
+public:
+    // n zeroed records from the thread's run into out. Throws std::bad_alloc (out then holds the
+    // records made so far, the rest null).
+    void take(Step_Entity** out, std::size_t n);
+
+private:
+    static constexpr std::size_t run_records = 1024;
+    Step_Entity* current_ = nullptr;
+    Step_Entity* end_ = nullptr;
+    unsigned generation_ = 0;
+};
+
 // count parameters (default-constructed) or n bytes from the parameter arena; any
 // thread, under step_param_arena_lock. Throws std::bad_alloc.
 Step_Param* alloc_step_params(uint32_t count);

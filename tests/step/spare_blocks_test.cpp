@@ -7,6 +7,7 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
@@ -199,6 +200,99 @@ BOOST_AUTO_TEST_CASE(the_unused_ends_given_back_after_a_large_read_leave_what_wa
     BOOST_TEST(written == 7u);
     BOOST_TEST(value == 11);
     BOOST_TEST(last == records.size());
+    release_step_storage();
+    drain_spare_blocks();
+}
+
+// Parsing threads take their records in runs: every record handed out is zeroed, no two threads get
+// the same one, the pool counts each, and a run begun before the storage was released is not handed
+// out after it.
+BOOST_AUTO_TEST_CASE(records_taken_in_runs_are_zeroed_distinct_and_never_from_a_released_pool) {
+    release_step_storage();
+    constexpr std::size_t threads = 4;
+    constexpr std::size_t per_thread = 3000;
+    std::vector<std::vector<Step_Entity*>> taken(threads);
+    std::vector<bool> zeroed(threads, true);
+    {
+        std::vector<std::thread> workers;
+        for (std::size_t t = 0; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                Step_Record_Slab slab;
+                std::vector<Step_Entity*>& mine = taken[t];
+                // Takes of several sizes, so that they end inside runs and across them.
+                for (std::size_t n = 1; mine.size() < per_thread; n = n % 300 + 37) {
+                    std::vector<Step_Entity*> some(std::min(n, per_thread - mine.size()));
+                    slab.take(some.data(), some.size());
+                    for (Step_Entity* r : some) {
+                        const uint32_t number = r->number;
+                        const uint32_t id = r->id;
+                        zeroed[t] = zeroed[t] && number == 0 && id == 0 && r->params.items == nullptr;
+                        r->number = static_cast<uint32_t>(t + 1); // seen by no other thread's check
+                    }
+                    mine.insert(mine.end(), some.begin(), some.end());
+                }
+            });
+        for (std::thread& w : workers)
+            w.join();
+    }
+    std::vector<Step_Entity*> all;
+    for (std::size_t t = 0; t < threads; ++t) {
+        BOOST_TEST(zeroed[t]);
+        all.insert(all.end(), taken[t].begin(), taken[t].end());
+    }
+    std::sort(all.begin(), all.end());
+    BOOST_TEST((std::adjacent_find(all.begin(), all.end()) == all.end()));
+    // Each record handed out is the pool's; the rest of each thread's last run is made too.
+    BOOST_TEST(step_record_pool().size() >= threads * per_thread);
+    BOOST_TEST(step_record_pool().size() < threads * (per_thread + 1024));
+
+    Step_Record_Slab slab;
+    Step_Entity* first = nullptr;
+    slab.take(&first, 1);
+    release_step_storage();
+    BOOST_TEST(step_record_pool().size() == 0u);
+    // The slab's run went with the released pool: its next record is a new one of the pool.
+    Step_Entity* after = nullptr;
+    slab.take(&after, 1);
+    BOOST_TEST(step_record_pool().size() >= 1u);
+    const uint32_t number = after->number;
+    BOOST_TEST(number == 0u);
+    release_step_storage();
+    drain_spare_blocks();
+}
+
+// Threads that take their parameters in slabs at once, past several of the arena's chunks: no two
+// slabs overlap, and every list keeps what its thread wrote.
+BOOST_AUTO_TEST_CASE(parameter_slabs_of_several_threads_never_overlap_across_chunks) {
+    release_step_storage();
+    constexpr int threads = 4;
+    constexpr int lists = 6000; // 40 parameters each: past several of the arena's 2 MiB chunks
+    constexpr int per_list = 40;
+    std::vector<std::vector<Step_Param*>> made(threads);
+    {
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                Step_Param_Slab slab;
+                for (int k = 0; k < lists; ++k) {
+                    auto* list = static_cast<Step_Param*>(slab.allocate(per_list * sizeof(Step_Param)));
+                    for (int i = 0; i < per_list; ++i)
+                        list[i].set_int(param_integer, (t * lists + k) * per_list + i);
+                    made[static_cast<std::size_t>(t)].push_back(list);
+                }
+            });
+        for (std::thread& w : workers)
+            w.join();
+    }
+    bool kept = true;
+    for (int t = 0; t < threads; ++t)
+        for (int k = 0; k < lists; ++k)
+            for (int i = 0; i < per_list; ++i) {
+                const Step_Param& p = made[static_cast<std::size_t>(t)][static_cast<std::size_t>(k)][i];
+                const int32_t value = p.payload.integer; // packed: read by value
+                kept = kept && value == (t * lists + k) * per_list + i;
+            }
+    BOOST_TEST(kept);
     release_step_storage();
     drain_spare_blocks();
 }

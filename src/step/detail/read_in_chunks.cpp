@@ -441,7 +441,12 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
     std::condition_variable last_ended;
     run_on_threads(workers, [&](unsigned t) {
         try {
-            Chunk_Reader reader(t);
+            // On the heap: a kept thread whose job went deep into its stack gives those pages back
+            // after the job (a call to the system that stops every processor of the process to
+            // flush its address cache, made before the thread counts as done), and the reader's
+            // parser and text cache are a hundred KiB.
+            const auto own_reader = std::make_unique<Chunk_Reader>(t);
+            Chunk_Reader& reader = *own_reader;
             begun[t] = read_seconds();
             for (std::size_t k; step_error_code == 0 && (k = next.fetch_add(1)) < chunks.size();) {
                 Data_Chunk& chunk = chunks[k];

@@ -206,7 +206,10 @@ bool parse_in_turn(Block_Parser& parser, Record_Block* block) {
 }
 
 void step_parse_thread(int index) {
-    Block_Parser parser(index + 1);
+    // On the heap, as the read in chunks' parsers (read_in_chunks.cpp): a kept thread gives back the
+    // stack pages its job went deep into, which stops every processor of the process.
+    const auto own_parser = std::make_unique<Block_Parser>(index + 1);
+    Block_Parser& parser = *own_parser;
     Circ_Str_Buffer& r = ring();
     for (;;) {
         Record_Block* block;

@@ -172,7 +172,7 @@ bool Block_Parser::parse_records(const Record_Block& block, std::vector<Parsed_R
     if (step_error_code != 0 || block.spans.empty()) return step_error_code == 0;
     storage_.resize(block.entities);
     try {
-        new_step_records(storage_.data(), storage_.size());
+        records_.take(storage_.data(), storage_.size());
         parsed.reserve(block.spans.size());
     } catch (const std::bad_alloc&) {
         const Record_Block::Span& s = block.spans.front();

@@ -5,6 +5,7 @@
 #include "step/detail/reader_texts.h"
 #include "step/step_parser.h"
 #include "step/step_reader_state.h"
+#include "step/step_records.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -133,6 +134,7 @@ public:
 
 private:
     std::vector<Step_Entity*>* kept_ = nullptr;
+    Step_Record_Slab records_;
     Step_Parser parser_;
     std::vector<Parsed_Record> parsed_;
     std::vector<Step_Entity*> storage_;
