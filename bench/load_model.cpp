@@ -331,7 +331,6 @@ void print_stages(const Load_Result& r) {
 int main(int argc, char** argv) {
     limit_heap_arenas();
     const double rss_start = rss_mb();
-    const std::string memory_start = memory_report();
     int cycles = 0;
     // Below 0: the load's own default.
     int entity_threads = -1;
@@ -376,7 +375,8 @@ int main(int argc, char** argv) {
                      "[--products 1|2] [--cancel-ms N] [--then FILE2] [--rss-trace 1] [--memory 1]\n");
         return 2;
     }
-    if (memory) std::printf("memory_start %s\n", memory_start.c_str());
+    // Read only when asked for: the kernel's map list takes a millisecond of the process.
+    if (memory) std::printf("memory_start %s\n", memory_report().c_str());
     Recording_Ui_Services ui;
     Scoped_Ui_Services scope(ui);
     const int loads = cycles > 0 ? cycles : 1;
