@@ -11,7 +11,10 @@
 // replaces one model by another, and a second line gives the resident memory with FILE2 open:
 // rss_after_replace_mb=R; beside rss_open_mb of FILE2 loaded alone it shows what the first model
 // left behind.
-// close_seconds is the time the model's close took after the load (its tree destroyed).
+// close_seconds is the time the model's close took after the load (its tree destroyed). With
+// --close 0 (one load, no --cycles or --then) the model is not closed but left to the process's
+// end, as a program that ends without freeing its last model would leave it; the line then has
+// no close_seconds.
 // With --products 1 a line per product follows: its GlobalId, its triangles (own and placed) and
 // its mesh box, the form in which two builds' loads of a model are compared, after a line with
 // the number of nodes of the tree and of the objects' property subtrees. --products 2 adds to each
@@ -294,12 +297,22 @@ Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool
     return out;
 }
 
+// Models left to the process's end (--close 0): never freed, the system takes their memory.
+std::vector<std::unique_ptr<Ifc_Tree>>& models_left_to_exit() {
+    static auto* const left = new std::vector<std::unique_ptr<Ifc_Tree>>;
+    return *left;
+}
+
 // One load into a tree of its own, freed before the return as the viewer closes a model; the
-// close is timed.
+// close is timed. Without close, the tree is left to the process's end.
 Load_Result load_once(const char* path, int entity_threads, bool beside, int per_product = 0,
-                      int cancel_ms = -1, bool memory = false) {
+                      int cancel_ms = -1, bool memory = false, bool close = true) {
     auto tree = std::make_unique<Ifc_Tree>();
     Load_Result out = load_into(*tree, path, entity_threads, beside, per_product, cancel_ms, memory);
+    if (!close) {
+        models_left_to_exit().push_back(std::move(tree));
+        return out;
+    }
     const auto start = std::chrono::steady_clock::now();
     tree.reset();
     out.close_seconds = seconds_since(start);
@@ -339,6 +352,7 @@ int main(int argc, char** argv) {
     int per_product = 0;
     bool trace = false;
     bool memory = false;
+    bool close = true;
     int cancel_ms = -1;
     const char* then = nullptr;
     bool usable = argc >= 2 && argc % 2 == 0;
@@ -366,13 +380,16 @@ int main(int argc, char** argv) {
             trace = value == 1;
         else if (flag == "--memory" && (value == 0 || value == 1))
             memory = value == 1;
+        else if (flag == "--close" && (value == 0 || value == 1))
+            close = value == 1;
         else
             usable = false;
     }
+    if (!close && (cycles > 0 || then != nullptr)) usable = false;
     if (!usable) {
         std::fprintf(stderr,
                      "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] "
-                     "[--products 1|2] [--cancel-ms N] [--then FILE2] [--rss-trace 1] [--memory 1]\n");
+                     "[--products 1|2] [--cancel-ms N] [--then FILE2] [--rss-trace 1] [--memory 1] [--close 0]\n");
         return 2;
     }
     // Read only when asked for: the kernel's map list takes a millisecond of the process.
@@ -384,7 +401,7 @@ int main(int argc, char** argv) {
     if (trace || memory) rss_trace.start();
     for (int cycle = 1; cycle <= loads; ++cycle) {
         const Load_Result r =
-            load_once(argv[1], entity_threads, beside, per_product, cancel_ms, memory && cycle == 1);
+            load_once(argv[1], entity_threads, beside, per_product, cancel_ms, memory && cycle == 1, close);
         if (cancel_ms >= 0) {
             std::printf("result=%d cancel_seconds=%.3f\n", r.result,
                         std::max(0.0, r.seconds - cancel_ms / 1000.0));
@@ -398,13 +415,15 @@ int main(int argc, char** argv) {
             std::printf("cycle=%d seconds=%.3f cpu_seconds=%.3f close_seconds=%.3f rss_after_close_mb=%.0f "
                         "peak_rss_mb=%.0f\n",
                         cycle, r.seconds, r.cpu_seconds, r.close_seconds, rss_mb(), peak_rss_mb());
-        else
+        else {
             std::printf("products=%u with_geometry=%u triangles=%llu seconds=%.3f cpu_seconds=%.3f "
-                        "peak_rss_mb=%.0f rss_open_mb=%.0f rss_start_mb=%.1f peak_over_file=%.2f "
-                        "close_seconds=%.3f\n",
+                        "peak_rss_mb=%.0f rss_open_mb=%.0f rss_start_mb=%.1f peak_over_file=%.2f",
                         r.products, r.with_geometry, r.triangles, r.seconds, r.cpu_seconds, peak_rss_mb(),
                         r.rss_open_mb, rss_start,
-                        (peak_rss_mb() - rss_start) / std::max(file_mb(argv[1]), 1e-6), r.close_seconds);
+                        (peak_rss_mb() - rss_start) / std::max(file_mb(argv[1]), 1e-6));
+            if (close) std::printf(" close_seconds=%.3f", r.close_seconds);
+            std::printf("\n");
+        }
         if (stages) print_stages(r);
         if (!r.memory_open.empty()) std::printf("memory_open %s\n", r.memory_open.c_str());
         if (memory && cycles > 0) std::printf("memory_after_close %s\n", memory_report().c_str());
