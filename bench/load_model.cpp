@@ -11,10 +11,11 @@
 // replaces one model by another, and a second line gives the resident memory with FILE2 open:
 // rss_after_replace_mb=R; beside rss_open_mb of FILE2 loaded alone it shows what the first model
 // left behind.
-// close_seconds is the time the model's close took after the load (its tree destroyed). With
-// --close 0 (one load, no --cycles or --then) the model is not closed but left to the process's
-// end, as a program that ends without freeing its last model would leave it; the line then has
-// no close_seconds.
+// One load (no --cycles or --then) leaves its model to the process's end, as the viewer leaves
+// its models when the program ends (trees/models_at_exit.h): the whole process is a user's load
+// and exit. With --close 1 the model is closed after the load instead, and close_seconds ends the
+// line: the time the close took (its tree destroyed and its memory given back, as the viewer
+// closes a model before it opens another). --cycles and --then close every model they replace.
 // With --products 1 a line per product follows: its GlobalId, its triangles (own and placed) and
 // its mesh box, the form in which two builds' loads of a model are compared, after a line with
 // the number of nodes of the tree and of the objects' property subtrees. --products 2 adds to each
@@ -48,6 +49,7 @@
 #include "step/ifc_file.h"
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
+#include "trees/models_at_exit.h"
 
 #include "geometry/face_pool.h"
 #include "model/core/model_object_pool.h"
@@ -297,20 +299,14 @@ Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool
     return out;
 }
 
-// Models left to the process's end (--close 0): never freed, the system takes their memory.
-std::vector<std::unique_ptr<Ifc_Tree>>& models_left_to_exit() {
-    static auto* const left = new std::vector<std::unique_ptr<Ifc_Tree>>;
-    return *left;
-}
-
 // One load into a tree of its own, freed before the return as the viewer closes a model; the
-// close is timed. Without close, the tree is left to the process's end.
+// close is timed. Without close, the tree is left to the process's end, as at the program's end.
 Load_Result load_once(const char* path, int entity_threads, bool beside, int per_product = 0,
                       int cancel_ms = -1, bool memory = false, bool close = true) {
     auto tree = std::make_unique<Ifc_Tree>();
     Load_Result out = load_into(*tree, path, entity_threads, beside, per_product, cancel_ms, memory);
     if (!close) {
-        models_left_to_exit().push_back(std::move(tree));
+        leave_model_to_process_end(std::move(tree));
         return out;
     }
     const auto start = std::chrono::steady_clock::now();
@@ -352,7 +348,7 @@ int main(int argc, char** argv) {
     int per_product = 0;
     bool trace = false;
     bool memory = false;
-    bool close = true;
+    bool close = false;
     int cancel_ms = -1;
     const char* then = nullptr;
     bool usable = argc >= 2 && argc % 2 == 0;
@@ -385,11 +381,12 @@ int main(int argc, char** argv) {
         else
             usable = false;
     }
-    if (!close && (cycles > 0 || then != nullptr)) usable = false;
+    // Every model but a single load's last is closed.
+    if (cycles > 0 || then != nullptr) close = true;
     if (!usable) {
         std::fprintf(stderr,
                      "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] "
-                     "[--products 1|2] [--cancel-ms N] [--then FILE2] [--rss-trace 1] [--memory 1] [--close 0]\n");
+                     "[--products 1|2] [--cancel-ms N] [--then FILE2] [--rss-trace 1] [--memory 1] [--close 1]\n");
         return 2;
     }
     // Read only when asked for: the kernel's map list takes a millisecond of the process.
