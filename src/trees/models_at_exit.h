@@ -3,6 +3,7 @@
 // of the whole process), since the system takes the process's memory at once.
 #pragma once
 
+#include <cstddef>
 #include <memory>
 
 class Ifc_Tree;
