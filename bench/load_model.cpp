@@ -11,7 +11,11 @@
 // replaces one model by another, and a second line gives the resident memory with FILE2 open:
 // rss_after_replace_mb=R; beside rss_open_mb of FILE2 loaded alone it shows what the first model
 // left behind.
-// close_seconds is the time the model's close took after the load (its tree destroyed).
+// One load (no --cycles or --then) leaves its model to the process's end, as the viewer leaves
+// its models when the program ends (trees/models_at_exit.h): the whole process is a user's load
+// and exit. With --close 1 the model is closed after the load instead, and close_seconds ends the
+// line: the time the close took (its tree destroyed and its memory given back, as the viewer
+// closes a model before it opens another). --cycles and --then close every model they replace.
 // With --products 1 a line per product follows: its GlobalId, its triangles (own and placed) and
 // its mesh box, the form in which two builds' loads of a model are compared, after a line with
 // the number of nodes of the tree and of the objects' property subtrees. --products 2 adds to each
@@ -45,6 +49,7 @@
 #include "step/ifc_file.h"
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
+#include "trees/models_at_exit.h"
 
 #include "geometry/face_pool.h"
 #include "model/core/model_object_pool.h"
@@ -295,11 +300,15 @@ Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool
 }
 
 // One load into a tree of its own, freed before the return as the viewer closes a model; the
-// close is timed.
+// close is timed. Without close, the tree is left to the process's end, as at the program's end.
 Load_Result load_once(const char* path, int entity_threads, bool beside, int per_product = 0,
-                      int cancel_ms = -1, bool memory = false) {
+                      int cancel_ms = -1, bool memory = false, bool close = true) {
     auto tree = std::make_unique<Ifc_Tree>();
     Load_Result out = load_into(*tree, path, entity_threads, beside, per_product, cancel_ms, memory);
+    if (!close) {
+        leave_model_to_process_end(std::move(tree));
+        return out;
+    }
     const auto start = std::chrono::steady_clock::now();
     tree.reset();
     out.close_seconds = seconds_since(start);
@@ -331,7 +340,6 @@ void print_stages(const Load_Result& r) {
 int main(int argc, char** argv) {
     limit_heap_arenas();
     const double rss_start = rss_mb();
-    const std::string memory_start = memory_report();
     int cycles = 0;
     // Below 0: the load's own default.
     int entity_threads = -1;
@@ -340,6 +348,7 @@ int main(int argc, char** argv) {
     int per_product = 0;
     bool trace = false;
     bool memory = false;
+    bool close = false;
     int cancel_ms = -1;
     const char* then = nullptr;
     bool usable = argc >= 2 && argc % 2 == 0;
@@ -367,16 +376,21 @@ int main(int argc, char** argv) {
             trace = value == 1;
         else if (flag == "--memory" && (value == 0 || value == 1))
             memory = value == 1;
+        else if (flag == "--close" && (value == 0 || value == 1))
+            close = value == 1;
         else
             usable = false;
     }
+    // Every model but a single load's last is closed.
+    if (cycles > 0 || then != nullptr) close = true;
     if (!usable) {
         std::fprintf(stderr,
                      "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] "
-                     "[--products 1|2] [--cancel-ms N] [--then FILE2] [--rss-trace 1] [--memory 1]\n");
+                     "[--products 1|2] [--cancel-ms N] [--then FILE2] [--rss-trace 1] [--memory 1] [--close 1]\n");
         return 2;
     }
-    if (memory) std::printf("memory_start %s\n", memory_start.c_str());
+    // Read only when asked for: the kernel's map list takes a millisecond of the process.
+    if (memory) std::printf("memory_start %s\n", memory_report().c_str());
     Recording_Ui_Services ui;
     Scoped_Ui_Services scope(ui);
     const int loads = cycles > 0 ? cycles : 1;
@@ -384,7 +398,7 @@ int main(int argc, char** argv) {
     if (trace || memory) rss_trace.start();
     for (int cycle = 1; cycle <= loads; ++cycle) {
         const Load_Result r =
-            load_once(argv[1], entity_threads, beside, per_product, cancel_ms, memory && cycle == 1);
+            load_once(argv[1], entity_threads, beside, per_product, cancel_ms, memory && cycle == 1, close);
         if (cancel_ms >= 0) {
             std::printf("result=%d cancel_seconds=%.3f\n", r.result,
                         std::max(0.0, r.seconds - cancel_ms / 1000.0));
@@ -398,13 +412,15 @@ int main(int argc, char** argv) {
             std::printf("cycle=%d seconds=%.3f cpu_seconds=%.3f close_seconds=%.3f rss_after_close_mb=%.0f "
                         "peak_rss_mb=%.0f\n",
                         cycle, r.seconds, r.cpu_seconds, r.close_seconds, rss_mb(), peak_rss_mb());
-        else
+        else {
             std::printf("products=%u with_geometry=%u triangles=%llu seconds=%.3f cpu_seconds=%.3f "
-                        "peak_rss_mb=%.0f rss_open_mb=%.0f rss_start_mb=%.1f peak_over_file=%.2f "
-                        "close_seconds=%.3f\n",
+                        "peak_rss_mb=%.0f rss_open_mb=%.0f rss_start_mb=%.1f peak_over_file=%.2f",
                         r.products, r.with_geometry, r.triangles, r.seconds, r.cpu_seconds, peak_rss_mb(),
                         r.rss_open_mb, rss_start,
-                        (peak_rss_mb() - rss_start) / std::max(file_mb(argv[1]), 1e-6), r.close_seconds);
+                        (peak_rss_mb() - rss_start) / std::max(file_mb(argv[1]), 1e-6));
+            if (close) std::printf(" close_seconds=%.3f", r.close_seconds);
+            std::printf("\n");
+        }
         if (stages) print_stages(r);
         if (!r.memory_open.empty()) std::printf("memory_open %s\n", r.memory_open.c_str());
         if (memory && cycles > 0) std::printf("memory_after_close %s\n", memory_report().c_str());

@@ -38,6 +38,7 @@
 #include "trees/ifc_tree.h"
 #include "trees/ifc_undo_redo.h"
 #include "trees/lay_tree.h"
+#include "trees/models_at_exit.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -268,6 +269,13 @@ Tfrm_ifc_view::~Tfrm_ifc_view() {
     if (own_settings_ && main_config == own_settings_.get()) main_config = nullptr;
     if (frm_ifc_view == this) frm_ifc_view = nullptr;
     if (program_parts().delete_button_buffer) program_parts().delete_button_buffer();
+    // At the program's end the system takes the models' memory; freed one object at a time they
+    // held up the end by as long as a model's close.
+    if (models_left_at_program_end()) {
+        leave_model_to_process_end(std::move(model_));
+        for (std::unique_ptr<Ifc_Tree>& held : held_models_)
+            leave_model_to_process_end(std::move(held));
+    }
 }
 
 void Tfrm_ifc_view::build_parts() {

@@ -26,6 +26,7 @@
 #include "platform/local_channel.h"
 #include "platform/processes.h"
 #include "platform/replaced_files.h"
+#include "trees/models_at_exit.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
@@ -426,6 +427,7 @@ int Program_Run::shut_down() {
         picked = to_unicode(frm_ifc_view->picked_language());
         restart = frm_ifc_view->restart_requested();
         main_drop_target.reset();
+        const Models_Left_At_Program_End ending;
         delete frm_ifc_view;
     }
     free_image_store();

@@ -62,31 +62,23 @@ void give_back_deep_stack() noexcept {
 
 class Worker_Pool {
 public:
-    // When the program ends: every idle thread is joined. A thread still running a job (one
-    // that waits for a caller the end of the program has stopped) is left to end with the
-    // process, as any thread of a job was before. The threads' records stay, so that a join of a
-    // job after this (from another exit handler) still finds it done; no job starts any more.
+    // When the program ends: no job starts any more, and the kept threads are left to the
+    // process's end. An idle one keeps waiting for a job that never comes (not woken, it runs
+    // nothing of its own, thread-local destructors included, beside the program's exit handlers):
+    // joined one after the other, each gave its stack back and flushed every processor's address
+    // caches on its way out, 1 to 2 ms at the end of a load's process, where the system ends them
+    // all at once. A thread still running a job (one that waits for a caller the end of the program
+    // has stopped) returns once back from it, or ends with the process, as any thread of a job did.
+    // The threads' records stay, so that a join of a job after this (from another exit handler)
+    // still finds it done.
     void close() noexcept {
-        std::vector<Pooled_Worker*> idle, busy;
-        {
-            std::lock_guard hold(lock_);
-            closed_ = true;
-            idle = idle_;
-            for (auto& w : workers_)
-                if (std::find(idle_.begin(), idle_.end(), w.get()) == idle_.end()) busy.push_back(w.get());
-        }
-        for (Pooled_Worker* w : busy) {
-            std::lock_guard hold(w->lock);
-            w->quit = true; // once back from its job
+        std::lock_guard hold(lock_);
+        closed_ = true;
+        for (auto& w : workers_) {
+            std::lock_guard worker(w->lock);
+            const bool idle = std::find(idle_.begin(), idle_.end(), w.get()) != idle_.end();
+            if (!idle) w->quit = true; // once back from its job
             if (w->thread.joinable()) w->thread.detach();
-        }
-        for (Pooled_Worker* w : idle) {
-            {
-                std::lock_guard hold(w->lock);
-                w->quit = true;
-            }
-            w->wake.notify_one();
-            if (w->thread.joinable()) w->thread.join();
         }
     }
 

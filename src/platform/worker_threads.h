@@ -21,7 +21,7 @@
 // are kept by scopes that put them back, never by the end of the thread. A job that throws ends
 // the program, as a thread's function does.
 //
-// The kept threads wait idle, and are joined when the program ends.
+// The kept threads wait idle, and end with the process (an idle one is not woken at the end).
 
 namespace detail {
 struct Pooled_Job {

@@ -6,6 +6,7 @@
 #include "platform/forms/ribbon/bar_item.h"
 #include "program_support.h"
 #include "trees/ifc_tree.h"
+#include "trees/models_at_exit.h"
 
 #include <QtCore/QProcess>
 #include <QtCore/QTimer>
@@ -533,6 +534,32 @@ BOOST_AUTO_TEST_CASE(a_run_loads_its_language_writes_its_settings_and_ends_with_
         frm_ifc_view->close();
     });
     BOOST_TEST(code == exit_code_ok);
+}
+
+BOOST_AUTO_TEST_CASE(the_program_end_leaves_the_open_model_to_the_system_whole) {
+    Test_Folder dir;
+    Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
+    Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
+    Scoped_Arguments arguments({"-lang", "English"});
+    const std::string model =
+        TESSALINE_SAMPLES_DIR "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc";
+    const std::size_t before = models_left_to_process_end();
+    const Ifc_Tree* open = nullptr;
+    const Smp_Node* first = nullptr;
+    const int code = run_program([&] {
+        BOOST_TEST_REQUIRE(frm_ifc_view->open_file(QString::fromStdString(model).toStdWString()));
+        open = frm_ifc_view->model();
+        BOOST_TEST_REQUIRE(open != nullptr);
+        first = open->first();
+        frm_ifc_view->close();
+    });
+    BOOST_TEST(code == exit_code_ok);
+    BOOST_TEST(models_left_to_process_end() == before + 1);
+    // Not freed: the model's tree is as the window left it (the sanitizer build reads freed
+    // memory here when it was freed).
+    BOOST_TEST_REQUIRE(open != nullptr);
+    BOOST_TEST((first != nullptr && open->first() == first));
+    BOOST_TEST(!models_left_at_program_end());
 }
 
 BOOST_AUTO_TEST_CASE(the_end_of_the_session_closes_the_window_as_the_user_would_and_stores_the_settings) {
