@@ -11,11 +11,8 @@
 #include <boost/test/data/test_case.hpp>
 
 #include <cstdint>
-#include <cstdlib>
 #include <cstring>
-#include <filesystem>
 #include <ostream>
-#include <string>
 #include <vector>
 
 namespace bdata = boost::unit_test::data;
@@ -56,28 +53,14 @@ bool same_points(const std::vector<V>& x, const std::vector<V>& y) {
 }
 
 // The fast edge detection for face sets too (the program's setting): every crease listed twice.
-// The settings live in a folder of their own, removed with them.
 struct Fast_Edges {
-    static std::string make_folder() {
-        std::string pattern = (std::filesystem::temp_directory_path() / "sample_line_lists-XXXXXX").string();
-        const char* made = mkdtemp(pattern.data());
-        return made != nullptr ? std::string(made) : std::string();
-    }
-    struct Folder {
-        std::string path = make_folder();
-        ~Folder() {
-            std::error_code ignored;
-            if (!path.empty()) std::filesystem::remove_all(path, ignored);
-        }
-    };
-    Fast_Edges() : config(UnicodeString::from_utf8((folder.path + "/main.cfg").c_str())) {
+    Fast_Edges() {
         saved = main_config;
         config.use_fast_edge_detection = true;
         main_config = &config;
     }
     ~Fast_Edges() { main_config = saved; }
-    Folder folder; // made first, removed last
-    Ifc_Config config;
+    Ifc_Config config{UnicodeString()}; // no file
     Ifc_Config* saved = nullptr;
 };
 
