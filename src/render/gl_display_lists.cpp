@@ -121,7 +121,8 @@ void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& r
     }
     if (mesh.edges.empty()) return;
     record.line_list = compile_list([&mesh] { mesh.draw_lines(); });
-    if (mesh.polyline || mesh.edges.size() < 4 || mesh.edges.size() / 2 > UINT32_MAX) return;
+    if (!sample_line_lists || mesh.polyline || mesh.edges.size() < 4 || mesh.edges.size() / 2 > UINT32_MAX)
+        return;
     const std::vector<Vector3d> once = segments_once(mesh.edges);
     if (once.size() * 4 > mesh.edges.size() * sample_list_keeps_at_most_of_four) return;
     record.sample_line_list = compile_list([&once] {

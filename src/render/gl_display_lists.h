@@ -21,6 +21,10 @@ public:
     std::size_t live_lists() const { return live_; }
     // Lists compiled since the start (a mesh placed many times counts once).
     std::size_t compiled_lists() const { return compiled_; }
+    // Whether meshes get line lists of each segment once beside their line lists: set once a view
+    // draws with samples (the only drawing that uses them), so that views without samples pay
+    // neither the search nor the second list.
+    bool sample_line_lists = false;
 
 private:
     std::size_t live_ = 0;

@@ -113,6 +113,9 @@ BOOST_AUTO_TEST_SUITE(sample_line_lists_gui, *boost::unit_test::label("gui"))
 BOOST_DATA_TEST_CASE(lines_once_with_samples_give_the_pixels_of_the_line_lists, bdata::make(picture_cases),
                      c) {
     const Fast_Edges fast_edges;
+    // Made from the first view with samples on; here for the view without samples too, which must
+    // not use them.
+    OpenGL::gl_display_lists().sample_line_lists = true;
     for (const int samples : {0, 4}) {
         BOOST_TEST_CONTEXT("samples " << samples) {
             View_Fixture view(sample_path(c.file), 640, 400, samples);
@@ -146,6 +149,29 @@ BOOST_DATA_TEST_CASE(lines_once_with_samples_give_the_pixels_of_the_line_lists, 
                 BOOST_TEST(drawn_once > 0u);
         }
     }
+}
+
+// Until a view draws with samples no mesh gets the second list (nor pays for its search).
+BOOST_AUTO_TEST_CASE(views_without_samples_make_no_line_lists_for_samples) {
+    const bool before = OpenGL::gl_display_lists().sample_line_lists;
+    OpenGL::gl_display_lists().sample_line_lists = false;
+    {
+        View_Fixture view(sample_path("xBimTeam-XbimEssentials/SampleHouse4.ifc"), 320, 200, 0);
+        BOOST_REQUIRE(view.loaded);
+        view.renderer->zoom_to_products();
+        view.draw_frame();
+        BOOST_TEST(!OpenGL::gl_display_lists().sample_line_lists);
+        BOOST_TEST(records_with_lines_once(*view.renderer) == 0u);
+    }
+    {
+        View_Fixture view(sample_path("xBimTeam-XbimEssentials/SampleHouse4.ifc"), 320, 200, 4);
+        BOOST_REQUIRE(view.loaded);
+        view.renderer->zoom_to_products();
+        view.draw_frame();
+        BOOST_TEST(OpenGL::gl_display_lists().sample_line_lists);
+        BOOST_TEST(records_with_lines_once(*view.renderer) > 0u);
+    }
+    OpenGL::gl_display_lists().sample_line_lists = before;
 }
 
 BOOST_AUTO_TEST_SUITE_END()
