@@ -11,7 +11,11 @@
 // where the click figures are a pick at the view's centre posted right after the first and the
 // settled frame: the milliseconds until it has read its pixel (the idle time's event that came
 // before it included), what a click right after a frame waits for.
-// With --size WxH the view has that size instead of 1280x1024.
+// With --size WxH the view has that size instead of 1280x1024; with --samples N its buffer has N
+// samples a pixel (the main window draws with 8 while "Antialiasing" is on, 0 without the option);
+// with --program-settings the model is loaded under the program's default settings, as the main
+// window loads it (the fast edge detection lists a crease of a face set once from each face); with
+// --lines-as-listed the product lines are drawn from their lists as they are also with samples.
 // A model with track elements (a railway's sleepers) has them all selected after the settled frame,
 // and a third line gives the first complete frame after that and one more:
 // selected=N selected_first_ms=T selected_frame_ms=T
@@ -28,6 +32,7 @@
 #include "furniture_model.h"
 #include "view_bench.h"
 
+#include "core/ifc_config.h"
 #include "model/product/ifc_product.h"
 #include "render/gl_display_lists.h"
 #include "render/ifc_renderer.h"
@@ -128,7 +133,7 @@ double click_ms(IfcRenderer& renderer) {
 // The renderer with its product passes timed, each between two glFinish calls.
 class Timed_Renderer : public IfcRenderer {
 public:
-    Timed_Renderer() : IfcRenderer(nullptr, 0) {}
+    explicit Timed_Renderer(int samples) : IfcRenderer(nullptr, samples) {}
     bool timed = false;
     double opaque_ms = 0, lines_ms = 0, transparent_ms = 0, identification_ms = 0;
 
@@ -171,7 +176,8 @@ private:
 int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: render_frame FILE|--furniture [--raw] [--passes] [--size WxH]\n");
+        std::fprintf(stderr, "usage: render_frame FILE|--furniture [--raw] [--passes] [--size WxH] [--samples N] "
+                     "[--program-settings] [--lines-as-listed]\n");
         return 2;
     }
     std::string path = argv[1];
@@ -186,6 +192,33 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
+    bool raw = false, passes = false, program_settings = false, lines_as_listed = false;
+    int width = 1280, height = 1024, samples = 0;
+    for (int i = 2; i < argc; ++i) {
+        raw |= std::strcmp(argv[i], "--raw") == 0;
+        passes |= std::strcmp(argv[i], "--passes") == 0;
+        program_settings |= std::strcmp(argv[i], "--program-settings") == 0;
+        lines_as_listed |= std::strcmp(argv[i], "--lines-as-listed") == 0;
+        if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc &&
+            (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 16 || height < 16 ||
+             width > 8192 || height > 8192)) {
+            std::fprintf(stderr, "render_frame: --size WxH, 16 to 8192 each\n");
+            if (generated) std::filesystem::remove(path);
+            return 2;
+        }
+        if (std::strcmp(argv[i], "--samples") == 0 && i + 1 < argc &&
+            (std::sscanf(argv[++i], "%d", &samples) != 1 || samples < 0 || samples > 16)) {
+            std::fprintf(stderr, "render_frame: --samples N, 0 to 16\n");
+            if (generated) std::filesystem::remove(path);
+            return 2;
+        }
+    }
+    // The program's default settings (no file): the load as the main window makes it.
+    Ifc_Config settings{UnicodeString()};
+    if (program_settings) main_config = &settings;
+    struct Settings_Given_Back {
+        ~Settings_Given_Back() { main_config = nullptr; }
+    } given_back;
     Ifc_Tree tree;
     Ifc_File file;
     const std::string error = load_view_model(path.c_str(), tree, file);
@@ -194,19 +227,9 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "render_frame: %s\n", error.c_str());
         return 1;
     }
-    bool raw = false;
-    int width = 1280, height = 1024;
-    Timed_Renderer renderer;
-    for (int i = 2; i < argc; ++i) {
-        raw |= std::strcmp(argv[i], "--raw") == 0;
-        renderer.timed |= std::strcmp(argv[i], "--passes") == 0;
-        if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc &&
-            (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 16 || height < 16 ||
-             width > 8192 || height > 8192)) {
-            std::fprintf(stderr, "render_frame: --size WxH, 16 to 8192 each\n");
-            return 2;
-        }
-    }
+    Timed_Renderer renderer(samples);
+    renderer.timed = passes;
+    renderer.sample_line_lists = !lines_as_listed;
     const auto loaded = std::chrono::steady_clock::now();
     if (!show_fitted_view(renderer, tree, "render_frame", width, height)) return 1;
     complete_frame_ms(renderer);

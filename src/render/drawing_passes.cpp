@@ -534,6 +534,15 @@ bool IfcRenderer::product_lines() {
         camera.load();
         glGetFloatv(GL_MODELVIEW_MATRIX, batch.camera);
     }
+    // With samples (and lines neither stippled nor smoothed) a segment lights the same samples
+    // either way round, so a second listing of it adds nothing: a product whose box lies wholly in
+    // the view volume takes the list of each segment once. A clipped segment's new end is found
+    // from its other end, so clipped products (and user clip planes) keep their lists as they are.
+    GLint sample_buffers = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sample_buffers);
+    const bool once_with_samples = sample_line_lists && sample_buffers > 0 && glIsEnabled(GL_MULTISAMPLE) &&
+                                   !glIsEnabled(GL_LINE_SMOOTH) && !glIsEnabled(GL_LINE_STIPPLE) &&
+                                   !render_->user_clipping();
     const bool done = frame.walk(drawable_.size(), [&](std::size_t i) -> uint32_t {
         Ifc_Product& p = *drawable_[i];
         if (!shown(p)) return 0;
@@ -554,11 +563,20 @@ bool IfcRenderer::product_lines() {
             glEnable(GL_LINE_STIPPLE);
             glLineStipple(1, 0xCCCC);
         }
+        bool once = false;
+        if (once_with_samples && !grid) {
+            OpenGL::Vector3d lo, hi;
+            once = p.get_mesh_bounds(lo, hi) && test.inside_view_volume(lo, hi, p.offset_matrix);
+            products_with_lines_once += once;
+        }
+        auto lines = [once](const Render_Record& r) {
+            return once && r.sample_line_list != 0 ? r.sample_line_list : r.line_list;
+        };
         uint32_t weight = 0;
         for (const Render_Record& r : p.solid_records) {
             if (r.edge_colour.alpha == 255) {
                 render_->set_line_colour(r.edge_colour);
-                call(r.line_list);
+                call(lines(r));
             }
             weight += r.draw_weight;
         }
@@ -567,7 +585,7 @@ bool IfcRenderer::product_lines() {
             glPushMatrix();
             glMultMatrixd(item.matrix.m);
             render_->set_line_colour(item.edge_colour);
-            call(item.item_record->line_list);
+            call(lines(*item.item_record));
             glPopMatrix();
             weight += item.item_record->draw_weight;
         }

@@ -6,6 +6,10 @@
 
 #include <GL/gl.h>
 
+#include <bit>
+#include <cstdint>
+#include <cstring>
+
 namespace OpenGL {
 
 namespace {
@@ -22,7 +26,65 @@ bool has_colour_map(const Solid& mesh) {
     return mesh.colour_map != nullptr;
 }
 
+// A line list gets a second list for drawing with samples only when that leaves out at least a
+// quarter of its segments (B-rep edges and the edge sets list every crease once from each face).
+constexpr std::size_t sample_list_keeps_at_most_of_four = 3;
+
+struct Segment_Key {
+    std::uint64_t bits[6];
+};
+
+Segment_Key segment_key(const Vector3d& a, const Vector3d& b) {
+    Segment_Key key;
+    std::memcpy(key.bits, &a, sizeof a);
+    std::memcpy(key.bits + 3, &b, sizeof b);
+    // The lesser end by its bit pattern first, so that both directions give one key.
+    if (std::memcmp(key.bits + 3, key.bits, 3 * sizeof(std::uint64_t)) < 0) {
+        std::memcpy(key.bits, &b, sizeof b);
+        std::memcpy(key.bits + 3, &a, sizeof a);
+    }
+    return key;
+}
+
+std::uint64_t key_hash(const Segment_Key& key) {
+    std::uint64_t h = 0x9E3779B97F4A7C15ull;
+    for (std::uint64_t v : key.bits) {
+        h ^= v + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2);
+        h *= 0xBF58476D1CE4E5B9ull;
+    }
+    return h ^ (h >> 31);
+}
+
 } // namespace
+
+std::vector<Vector3d> segments_once(const std::vector<Vector3d>& pairs) {
+    const std::size_t segments = pairs.size() / 2;
+    std::vector<Vector3d> kept;
+    kept.reserve(segments * 2);
+    // Open addressing over the kept segments' numbers (plus one; 0 an empty slot).
+    const std::size_t size = std::bit_ceil(segments * 2 + 2);
+    std::vector<std::uint32_t> table(size, 0);
+    std::vector<Segment_Key> keys;
+    keys.reserve(segments);
+    for (std::size_t i = 0; i < segments; ++i) {
+        const Segment_Key key = segment_key(pairs[2 * i], pairs[2 * i + 1]);
+        std::size_t at = static_cast<std::size_t>(key_hash(key)) & (size - 1);
+        bool seen = false;
+        while (table[at] != 0) {
+            if (std::memcmp(keys[table[at] - 1].bits, key.bits, sizeof key.bits) == 0) {
+                seen = true;
+                break;
+            }
+            at = (at + 1) & (size - 1);
+        }
+        if (seen) continue;
+        keys.push_back(key);
+        table[at] = static_cast<std::uint32_t>(keys.size());
+        kept.push_back(pairs[2 * i]);
+        kept.push_back(pairs[2 * i + 1]);
+    }
+    return kept;
+}
 
 Gl_Display_List_Compiler& gl_display_lists() {
     static Gl_Display_List_Compiler compiler;
@@ -41,9 +103,11 @@ unsigned Gl_Display_List_Compiler::compile_list(const std::function<void()>& dra
 }
 
 // The face list carries no colour (the passes set it); the third list the per-face colours;
-// the fourth the textured faces; the corner list the face list's triangles without normals.
+// the fourth the textured faces; the corner list the face list's triangles without normals; the
+// line list for samples the line list's segments once each.
 void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& record) {
     record.closed = 0;
+    record.sample_line_list = 0;
     if (mesh.first_face != nullptr) {
         if (mesh.textured) {
             record.fourth_list =
@@ -55,7 +119,18 @@ void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& r
         record.closed = faces_close_outwards(mesh) ? 1 : 0;
         if (has_colour_map(mesh)) record.third_list = compile_list([&mesh] { mesh.draw_triangles(true); });
     }
-    if (!mesh.edges.empty()) record.line_list = compile_list([&mesh] { mesh.draw_lines(); });
+    if (mesh.edges.empty()) return;
+    record.line_list = compile_list([&mesh] { mesh.draw_lines(); });
+    if (!sample_line_lists || mesh.polyline || mesh.edges.size() < 4 || mesh.edges.size() / 2 > UINT32_MAX)
+        return;
+    const std::vector<Vector3d> once = segments_once(mesh.edges);
+    if (once.size() * 4 > mesh.edges.size() * sample_list_keeps_at_most_of_four) return;
+    record.sample_line_list = compile_list([&once] {
+        glBegin(GL_LINES);
+        for (const Vector3d& p : once)
+            glVertex3d(p.x, p.y, p.z);
+        glEnd();
+    });
 }
 
 void Gl_Display_List_Compiler::delete_list(unsigned list) {

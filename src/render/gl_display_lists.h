@@ -4,7 +4,10 @@
 
 #include "model/product/render_record.h"
 
+#include "geometry/math_types.h"
+
 #include <cstddef>
+#include <vector>
 
 namespace OpenGL {
 
@@ -18,11 +21,20 @@ public:
     std::size_t live_lists() const { return live_; }
     // Lists compiled since the start (a mesh placed many times counts once).
     std::size_t compiled_lists() const { return compiled_; }
+    // Whether meshes get line lists of each segment once beside their line lists: set once a view
+    // draws with samples (the only drawing that uses them), so that views without samples pay
+    // neither the search nor the second list.
+    bool sample_line_lists = false;
 
 private:
     std::size_t live_ = 0;
     std::size_t compiled_ = 0;
 };
+
+// The segments of a line list (consecutive point pairs) with each one once: a segment listed
+// again, the same way or the other way round (ends compared bit for bit), is left out, and the
+// first listing keeps its place in the order.
+std::vector<Vector3d> segments_once(const std::vector<Vector3d>& pairs);
 
 // The process's compiler, installed as display_list_compiler by the first view's context.
 Gl_Display_List_Compiler& gl_display_lists();

@@ -225,12 +225,17 @@ public:
     // Off: the identification image and the transparent faces are drawn from the face lists, as
     // the corner lists draw them (for comparing the two).
     bool use_corner_lists = true;
+    // Off: the product lines pass draws every line list as it is, also with samples, where products
+    // wholly in view otherwise take their lists of each segment once (for comparing the two).
+    bool sample_line_lists = true;
     // Identification images drawn whole (the tiles of one image count once), and the pixels around
     // a pick point drawn before the image was whole, for tests and benchmarks.
     uint32_t identification_draws = 0;
     uint32_t identification_region_draws = 0;
     // Boxes of products below a pixel the opaque pass left out for covering no pixel's centre.
     uint64_t unlit_boxes_left_out = 0;
+    // Products whose lines the product lines pass drew from the lists of each segment once.
+    uint64_t products_with_lines_once = 0;
     // The plug-in container; the silent default until the main window attaches one.
     View_Plugins* plugins = &no_view_plugins();
     // The popup menu shown by a right click on a product (not by a right drag); not owned.

@@ -2,6 +2,8 @@
 // framebuffers and the texts are in render_programs.cpp, render_framebuffers.cpp and render_texts.cpp.
 #include "render/render_context.h"
 
+#include "render/gl_display_lists.h"
+
 #include "render/draw_font.h"
 #include "render/label_batch.h"
 
@@ -25,6 +27,7 @@ int major_version() {
 } // namespace
 
 Render::Render(int samples, unsigned window_fbo) : samples_(samples), window_fbo_(window_fbo) {
+    if (samples_ > 0) gl_display_lists().sample_line_lists = true;
     glGetIntegerv(GL_MAX_VIEWPORT_DIMS, max_viewport_);
     const int major = major_version();
     // Shaders need 2.0, the off-screen framebuffers 3.0 (or the framebuffer-object extension,

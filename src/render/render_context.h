@@ -75,6 +75,7 @@ public:
     bool lean_programs = true; // false: the full programs draw everything (tests compare the two)
     // Whether a user clip plane is on: a lean program in use gives way to its full form at once.
     void set_user_clipping(bool on);
+    bool user_clipping() const { return user_clipping_; }
     // The colour program: very light colours are darkened (flattened views).
     void use_colour_program();
     bool shaders_available() const { return shaders_available_; }

@@ -1,6 +1,8 @@
 // The render context's off-screen framebuffers: the picture, the identification image, the copies.
 #include "render/render_context.h"
 
+#include "render/gl_display_lists.h"
+
 #include <GL/gl.h>
 #include <GL/glext.h>
 
@@ -123,6 +125,7 @@ bool Render::recreate_framebuffers(int width, int height) {
 void Render::set_samples(int samples) {
     if (samples == samples_) return;
     samples_ = samples;
+    if (samples_ > 0) gl_display_lists().sample_line_lists = true;
     // Framebuffers not made yet are made with the new count at the view's first size.
     if (framebuffers_pending_ || !have_framebuffer_entry_points_ || fbo_width_ <= 0 || fbo_height_ <= 0)
         return;

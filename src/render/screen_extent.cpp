@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cfloat>
+#include <cmath>
 
 namespace OpenGL {
 
@@ -73,6 +74,25 @@ bool Screen_Extent_Test::beyond_near_plane(const Vector3d& min, const Vector3d& 
         const double z = m[2] * p[0] + m[6] * p[1] + m[10] * p[2] + m[14];
         const double w = m[3] * p[0] + m[7] * p[1] + m[11] * p[2] + m[15];
         if (!(w > 0 && z > -w)) return false;
+    }
+    return true;
+}
+
+bool Screen_Extent_Test::inside_view_volume(const Vector3d& min, const Vector3d& max,
+                                            const Matrix& placement) const {
+    if (!(min.x <= max.x && min.y <= max.y && min.z <= max.z)) return false;
+    double m[16];
+    multiply(m_, placement.m, m);
+    for (int i = 0; i < 8; ++i) {
+        const double p[3] = {(i & 1) ? max.x : min.x, (i & 2) ? max.y : min.y, (i & 4) ? max.z : min.z};
+        double c[4];
+        for (int row = 0; row < 4; ++row)
+            c[row] = m[row] * p[0] + m[4 + row] * p[1] + m[8 + row] * p[2] + m[12 + row];
+        // Across the picture a thousandth; in depth a hundred-thousandth, as a far plane far off
+        // puts every depth close to it (the driver's floats err by some ten-millionths of w).
+        const double side = 0.999 * c[3], depth = (1 - 1e-5) * c[3];
+        if (!(c[3] > 0 && std::abs(c[0]) <= side && std::abs(c[1]) <= side && std::abs(c[2]) <= depth))
+            return false;
     }
     return true;
 }

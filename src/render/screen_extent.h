@@ -23,6 +23,9 @@ public:
     // Whether the placed box lies wholly beyond the near plane (the eye outside it, nothing of it
     // cut away by the near plane). False for an empty box.
     bool beyond_near_plane(const Vector3d& min, const Vector3d& max, const Matrix& placement) const;
+    // Whether the placed box lies wholly inside the view volume, with some room to spare on every
+    // side: nothing drawn inside the box is clipped. False for an empty box.
+    bool inside_view_volume(const Vector3d& min, const Vector3d& max, const Matrix& placement) const;
     // The placed box's picture in window pixels (x from the left, y from the bottom, as GL's
     // viewport counts them): lo and hi of x, then of y. False when nothing can be said: an empty
     // box, or a corner at or behind the eye's plane.

@@ -97,7 +97,7 @@ void compile_solid_display_lists(const OpenGL::Solid& mesh, Render_Record& recor
 
 void release_display_lists(Render_Record& record) {
     for (unsigned* list : {&record.face_list, &record.line_list, &record.third_list, &record.fourth_list,
-                           &record.corner_list}) {
+                           &record.corner_list, &record.sample_line_list}) {
         if (*list != 0 && display_list_compiler != nullptr) display_list_compiler->delete_list(*list);
         *list = 0;
     }

@@ -34,6 +34,11 @@ struct Render_Record {
     // unlit (the identification image, transparent faces). The driver shares the corners that
     // faces have in common, which it cannot do while each corner carries its face's normal.
     unsigned corner_list = 0;
+    // The line list's segments once each, either way round, for drawing with samples: a segment
+    // with samples lights the same samples in both directions, so its second listing adds nothing
+    // there (without samples the two directions light different end pixels). 0 when the line list
+    // holds few segments twice: the line list serves then.
+    unsigned sample_line_list = 0;
     OpenGL::Color face_colour{192, 192, 192, 255};
     OpenGL::Color edge_colour{192, 192, 192, 255};
     OpenGL::Color base_colour{192, 192, 192, 255};
@@ -104,5 +109,6 @@ extern Display_List_Compiler* display_list_compiler;
 // Copies the mesh's colour and flags into the record, then lets the compiler (when installed) make
 // the lists.
 void compile_solid_display_lists(const OpenGL::Solid& mesh, Render_Record& record);
-// Deletes every list of the record (face, line, third, textured and corner) and zeroes them.
+// Deletes every list of the record (face, line, third, textured, corner and the line list for
+// samples) and zeroes them.
 void release_display_lists(Render_Record& record);
