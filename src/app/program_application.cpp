@@ -22,7 +22,8 @@ void make_shared_context(QOpenGLContext& context) {
     context.create();
     // The context's group was made on this thread: it joins the GUI thread, where the views'
     // contexts join it and where it is freed.
-    if (QOpenGLContextGroup* group = context.shareGroup(); group != nullptr && group->thread() != context.thread())
+    if (QOpenGLContextGroup* group = context.shareGroup();
+        group != nullptr && group->thread() != context.thread())
         group->moveToThread(context.thread());
     keep_gl_driver_loaded();
 }

@@ -43,7 +43,8 @@ bool wait_until_ready(const std::vector<std::unique_ptr<View_Window>>& windows) 
             if (!w->ready) return false;
         return true;
     };
-    while (!all_ready() && clock.elapsed() < 20000) QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    while (!all_ready() && clock.elapsed() < 20000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
     return all_ready();
 }
 
