@@ -15,8 +15,9 @@ Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
 namespace {
 
-// The thread that makes the shared context; joined by the first wait on the GUI thread.
-std::jthread shared_context_maker;
+// The thread of the application object that makes the shared context (null when there is none);
+// joined by the first wait on the GUI thread, else by the object.
+std::jthread* shared_context_maker = nullptr;
 
 void make_shared_context(QOpenGLContext& context) {
     context.create();
@@ -31,7 +32,7 @@ void make_shared_context(QOpenGLContext& context) {
 } // namespace
 
 void wait_for_shared_gl_context() {
-    if (shared_context_maker.joinable()) shared_context_maker.join();
+    if (shared_context_maker != nullptr && shared_context_maker->joinable()) shared_context_maker->join();
 }
 
 Program_Application::Program_Application(int& argc, char** argv)
@@ -50,11 +51,13 @@ Program_Application::Program_Application(int& argc, char** argv)
         make_shared_context(*shared_context_);
         return;
     }
-    shared_context_maker = std::jthread([context = shared_context_.get()] { make_shared_context(*context); });
+    maker_ = std::jthread([context = shared_context_.get()] { make_shared_context(*context); });
+    shared_context_maker = &maker_;
 }
 
 Program_Application::~Program_Application() {
     wait_for_shared_gl_context();
+    if (shared_context_maker == &maker_) shared_context_maker = nullptr;
     // As Qt frees its own: before the application object and its window system go.
     qt_gl_set_global_share_context(nullptr);
     shared_context_.reset();

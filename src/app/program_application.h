@@ -29,6 +29,8 @@ public:
 private:
     std::unique_ptr<QOpenGLContext> shared_context_;
     std::unique_ptr<QApplication> application_;
+    // Makes shared_context_ on X11; joined by the first wait or by the destructor.
+    std::jthread maker_;
 };
 
 // Returns once the shared context that a Program_Application makes beside the start-up is made
