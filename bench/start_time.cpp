@@ -7,6 +7,7 @@
 // painted); a second line gives full_picture_ms=T from the process start and the frames'
 // paints on the way after the view's first, view_paints=N.
 #include "app/Ifc_view_3d.h"
+#include "app/program_application.h"
 #include "app/program_main.h"
 #include "core/command_line.h"
 #include "render/ifc_renderer.h"
@@ -118,7 +119,9 @@ int main(int argc, char** argv) {
     int count = static_cast<int>(arguments.size());
     arguments.push_back(nullptr);
     set_program_arguments(count, arguments.data());
-    QApplication application(count, arguments.data());
+    // The program's own application object, with the GL driver loading beside the start-up.
+    Program_Application program_application(count, arguments.data());
+    QApplication& application = program_application.application();
     const double at_application = ms_since_process_start();
     const QString lang = QDir(QCoreApplication::applicationDirPath()).filePath(QStringLiteral("../lang"));
     Program_Run run(UnicodeString::from_utf8(lang.toStdString()));

@@ -7,6 +7,7 @@
 #include "app/Ifc_location_bar.h"
 #include "app/news_page.h"
 #include "app/plugin_link.h"
+#include "app/program_application.h"
 #include "app/program_main.h"
 #include "app/relation_panels.h"
 #include "app/ribbon_items.h"
@@ -84,6 +85,7 @@ bool marker_file_exists(const char* name) {
 // context made to ask.
 bool opengl_available() {
     static const bool available = [] {
+        wait_for_shared_gl_context();
         if (QOpenGLContext* shared = QOpenGLContext::globalShareContext(); shared && shared->isValid())
             return true;
         QOpenGLContext context;

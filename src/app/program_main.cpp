@@ -7,6 +7,7 @@
 #include "app/Ifc_view_3d.h"
 #include "app/main_drop_target.h"
 #include "app/plugin_link.h"
+#include "app/program_application.h"
 #include "app/program_design.h"
 #include "app/window_load_services.h"
 #include "controls/Drag_and_drop.h"
@@ -398,6 +399,8 @@ bool Program_Run::start_up() {
     auto* window = new Tfrm_ifc_view;
     main_drop_target = std::make_unique<Main_Drop_Target>(*window);
     dde_execute_handler = open_command;
+    // The window's OpenGL surface asks the driver (its construction has waited already).
+    wait_for_shared_gl_context();
     window->show();
     return true;
 }
@@ -460,8 +463,8 @@ int program_main(int argc, char** argv) {
         QCoreApplication hand_over(argc, argv);
         if (hand_file_to_running_program()) return exit_code_ok;
     }
-    QApplication application(argc, argv);
-    keep_gl_driver_loaded();
+    // The GL driver loads beside the start-up's first steps.
+    Program_Application application(argc, argv);
     Program_Run run(language_folder());
     run.hand_over_tried();
     if (!run.start_up()) return exit_code_ok;
