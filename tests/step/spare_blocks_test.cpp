@@ -212,7 +212,8 @@ BOOST_AUTO_TEST_CASE(records_taken_in_runs_are_zeroed_distinct_and_never_from_a_
     constexpr std::size_t threads = 4;
     constexpr std::size_t per_thread = 3000;
     std::vector<std::vector<Step_Entity*>> taken(threads);
-    std::vector<bool> zeroed(threads, true);
+    // One byte a thread (not vector<bool>'s shared words): each thread writes only its own.
+    std::vector<char> zeroed(threads, 1);
     {
         std::vector<std::thread> workers;
         for (std::size_t t = 0; t < threads; ++t)
@@ -226,7 +227,7 @@ BOOST_AUTO_TEST_CASE(records_taken_in_runs_are_zeroed_distinct_and_never_from_a_
                     for (Step_Entity* r : some) {
                         const uint32_t number = r->number;
                         const uint32_t id = r->id;
-                        zeroed[t] = zeroed[t] && number == 0 && id == 0 && r->params.items == nullptr;
+                        zeroed[t] = zeroed[t] && number == 0 && id == 0 && r->params.items == nullptr ? 1 : 0;
                         r->number = static_cast<uint32_t>(t + 1); // seen by no other thread's check
                     }
                     mine.insert(mine.end(), some.begin(), some.end());
@@ -237,7 +238,7 @@ BOOST_AUTO_TEST_CASE(records_taken_in_runs_are_zeroed_distinct_and_never_from_a_
     }
     std::vector<Step_Entity*> all;
     for (std::size_t t = 0; t < threads; ++t) {
-        BOOST_TEST(zeroed[t]);
+        BOOST_TEST(zeroed[t] == 1);
         all.insert(all.end(), taken[t].begin(), taken[t].end());
     }
     std::sort(all.begin(), all.end());
