@@ -23,6 +23,13 @@ struct Fake_Clock : Frame_Clock {
     }
 };
 
+// A frame timed by a fake clock, for the cases that need nothing else set up first.
+struct Clocked_Frame {
+    Clocked_Frame() { f.clock = &clock; }
+    Frame_State f;
+    Fake_Clock clock;
+};
+
 // Every walking pass draws `products` items of weight `weight`, each costing seconds_per_weight.
 struct Fake_Passes : Frame_Passes {
     Fake_Passes(Frame_State& f, Fake_Clock& c, std::size_t n) : frame(f), clock(c), products(n) {}
@@ -152,10 +159,7 @@ const Check_Row check_rows[] = {
     {true, false, 10, 0, 100000, 100.0, 0.25, false, 10, 0, 0},
 };
 
-BOOST_DATA_TEST_CASE(time_check_adapts_the_interval, bdata::make(check_rows), row) {
-    Frame_State f;
-    Fake_Clock clock;
-    f.clock = &clock;
+BOOST_DATA_TEST_CASE_F(Clocked_Frame, time_check_adapts_the_interval, bdata::make(check_rows), row) {
     f.offscreen = row.offscreen;
     f.restart = row.restart;
     f.check_interval = row.interval;
@@ -171,10 +175,7 @@ BOOST_DATA_TEST_CASE(time_check_adapts_the_interval, bdata::make(check_rows), ro
     if (row.finishes != 0) BOOST_TEST(c.weight == 0u);
 }
 
-BOOST_AUTO_TEST_CASE(small_budget_draws_the_frame_in_several_slices_each_product_once) {
-    Frame_State f;
-    Fake_Clock clock;
-    f.clock = &clock;
+BOOST_FIXTURE_TEST_CASE(small_budget_draws_the_frame_in_several_slices_each_product_once, Clocked_Frame) {
     Fake_Passes p(f, clock, 50);
     p.seconds_per_weight = 0.0005; // 0.05 s per product: five products fill the resting budget
     f.check_interval = 100;
@@ -213,10 +214,8 @@ const Whole_Frame_Row whole_frame_rows[] = {
     {false, true, false},
 };
 
-BOOST_DATA_TEST_CASE(a_whole_frame_is_drawn_in_one_call_until_the_view_moves, bdata::make(whole_frame_rows), row) {
-    Frame_State f;
-    Fake_Clock clock;
-    f.clock = &clock;
+BOOST_DATA_TEST_CASE_F(Clocked_Frame, a_whole_frame_is_drawn_in_one_call_until_the_view_moves,
+                       bdata::make(whole_frame_rows), row) {
     Fake_Passes p(f, clock, 50);
     p.seconds_per_weight = 0.0005; // five products fill the resting budget
     f.check_interval = 100;
@@ -236,10 +235,7 @@ BOOST_DATA_TEST_CASE(a_whole_frame_is_drawn_in_one_call_until_the_view_moves, bd
     BOOST_TEST(clock.finishes > 0);
 }
 
-BOOST_AUTO_TEST_CASE(an_offscreen_draw_leaves_the_whole_frame_to_the_view) {
-    Frame_State f;
-    Fake_Clock clock;
-    f.clock = &clock;
+BOOST_FIXTURE_TEST_CASE(an_offscreen_draw_leaves_the_whole_frame_to_the_view, Clocked_Frame) {
     Fake_Passes p(f, clock, 5);
     f.whole_frame = 1;
     f.offscreen = 1;
@@ -247,10 +243,7 @@ BOOST_AUTO_TEST_CASE(an_offscreen_draw_leaves_the_whole_frame_to_the_view) {
     BOOST_TEST(f.whole_frame == 1);
 }
 
-BOOST_AUTO_TEST_CASE(painting_a_complete_frame_again_keeps_its_time) {
-    Frame_State f;
-    Fake_Clock clock;
-    f.clock = &clock;
+BOOST_FIXTURE_TEST_CASE(painting_a_complete_frame_again_keeps_its_time, Clocked_Frame) {
     Fake_Passes p(f, clock, 3);
     p.seconds_per_weight = 0.0001;
     BOOST_TEST(draw_call(f, p));
@@ -261,10 +254,7 @@ BOOST_AUTO_TEST_CASE(painting_a_complete_frame_again_keeps_its_time) {
     BOOST_TEST(f.last_frame_time == time);
 }
 
-BOOST_AUTO_TEST_CASE(offscreen_draw_completes_in_one_call) {
-    Frame_State f;
-    Fake_Clock clock;
-    f.clock = &clock;
+BOOST_FIXTURE_TEST_CASE(offscreen_draw_completes_in_one_call, Clocked_Frame) {
     Fake_Passes p(f, clock, 50);
     p.seconds_per_weight = 1.0; // every product far over any budget
     f.check_interval = 10;
@@ -293,10 +283,8 @@ const Plane_Row plane_rows[] = {
     {3, true, {0}},
 };
 
-BOOST_DATA_TEST_CASE(section_caps_pass_runs_once_per_plane_and_once_more, bdata::make(plane_rows), row) {
-    Frame_State f;
-    Fake_Clock clock;
-    f.clock = &clock;
+BOOST_DATA_TEST_CASE_F(Clocked_Frame, section_caps_pass_runs_once_per_plane_and_once_more,
+                       bdata::make(plane_rows), row) {
     Fake_Passes p(f, clock, 2);
     p.planes = row.planes;
     p.slicing = row.slicing;
@@ -309,10 +297,7 @@ BOOST_DATA_TEST_CASE(section_caps_pass_runs_once_per_plane_and_once_more, bdata:
     BOOST_TEST(f.saved_interval == 400u);
 }
 
-BOOST_AUTO_TEST_CASE(inline_passes_and_plugin_phases_come_in_order) {
-    Frame_State f;
-    Fake_Clock clock;
-    f.clock = &clock;
+BOOST_FIXTURE_TEST_CASE(inline_passes_and_plugin_phases_come_in_order, Clocked_Frame) {
     Fake_Passes p(f, clock, 1);
     f.interaction = 1;
     BOOST_TEST(draw_call(f, p));
@@ -322,10 +307,8 @@ BOOST_AUTO_TEST_CASE(inline_passes_and_plugin_phases_come_in_order) {
     BOOST_TEST(f.interaction == 0);
 }
 
-BOOST_AUTO_TEST_CASE(restarting_frame_skips_identification_and_plugin_phases_wait_for_the_load_notice) {
-    Frame_State f;
-    Fake_Clock clock;
-    f.clock = &clock;
+BOOST_FIXTURE_TEST_CASE(restarting_frame_skips_identification_and_plugin_phases_wait_for_the_load_notice,
+                        Clocked_Frame) {
     Fake_Passes p(f, clock, 1);
     f.restart = 1;
     f.model_loaded_pending = 1;
@@ -338,20 +321,14 @@ BOOST_AUTO_TEST_CASE(restarting_frame_skips_identification_and_plugin_phases_wai
     BOOST_TEST(p.drawn.size() == 6u);
 }
 
-BOOST_AUTO_TEST_CASE(identification_image_needs_offscreen_framebuffers) {
-    Frame_State f;
-    Fake_Clock clock;
-    f.clock = &clock;
+BOOST_FIXTURE_TEST_CASE(identification_image_needs_offscreen_framebuffers, Clocked_Frame) {
     Fake_Passes p(f, clock, 1);
     p.framebuffers = false;
     BOOST_TEST(draw_call(f, p));
     BOOST_TEST(p.inline_passes == (std::vector<int>{11, 15}));
 }
 
-BOOST_AUTO_TEST_CASE(offscreen_option_8_leaves_out_the_plugin_phases) {
-    Frame_State f;
-    Fake_Clock clock;
-    f.clock = &clock;
+BOOST_FIXTURE_TEST_CASE(offscreen_option_8_leaves_out_the_plugin_phases, Clocked_Frame) {
     Fake_Passes p(f, clock, 1);
     f.offscreen = 1;
     f.offscreen_options = offscreen_no_plugins;
@@ -359,10 +336,7 @@ BOOST_AUTO_TEST_CASE(offscreen_option_8_leaves_out_the_plugin_phases) {
     BOOST_TEST(p.phases.empty());
 }
 
-BOOST_AUTO_TEST_CASE(interval_never_drops_below_ten_over_many_slow_calls) {
-    Frame_State f;
-    Fake_Clock clock;
-    f.clock = &clock;
+BOOST_FIXTURE_TEST_CASE(interval_never_drops_below_ten_over_many_slow_calls, Clocked_Frame) {
     Fake_Passes p(f, clock, 1000);
     p.weight = 1;
     p.seconds_per_weight = 1.0;
@@ -374,10 +348,7 @@ BOOST_AUTO_TEST_CASE(interval_never_drops_below_ten_over_many_slow_calls) {
     BOOST_TEST(f.check_interval == min_check_interval);
 }
 
-BOOST_AUTO_TEST_CASE(redraw_starts_a_fresh_frame) {
-    Frame_State f;
-    Fake_Clock clock;
-    f.clock = &clock;
+BOOST_FIXTURE_TEST_CASE(redraw_starts_a_fresh_frame, Clocked_Frame) {
     f.pass = 7;
     f.resume_index = 12;
     f.visit_count = 99;
