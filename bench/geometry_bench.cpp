@@ -5,6 +5,7 @@
 #include "furniture_model.h"
 
 #include "geometry/feature_edges.h"
+#include "geometry/mesh_corners.h"
 #include "geometry/solid.h"
 
 #include <algorithm>
@@ -186,11 +187,63 @@ void time_feature_edges_of_the_furniture_meshes() {
         faces, points, static_cast<unsigned long long>(hash), best);
 }
 
+// The box corners of the same 150 meshes as placed often (Mesh_Corners::candidates with the
+// hull), one after the other on one thread: the shared meshes' corners of that model's load. Best
+// of five. The boxes of every mesh under 24 turns and shifts are hashed: two builds that keep other
+// corners must still give the same boxes.
+void time_hull_corners_of_the_furniture_meshes() {
+    std::vector<Solid> solids(150);
+    for (unsigned k = 0; k < solids.size(); ++k) {
+        const furniture_model::Shape shape =
+            furniture_model::make_shape(k, static_cast<std::size_t>(1333 * (0.5 + (k % 11) / 10.0)));
+        const auto corner = [&](unsigned c) {
+            return Vector3d(shape.xyz[3 * (c - 1)], shape.xyz[3 * (c - 1) + 1], shape.xyz[3 * (c - 1) + 2]);
+        };
+        for (std::size_t t = 0; t < shape.corners.size(); t += 3)
+            solids[k].add_triangle(corner(shape.corners[t]), corner(shape.corners[t + 1]),
+                                   corner(shape.corners[t + 2]));
+    }
+    double best = 1e9;
+    std::size_t kept = 0;
+    std::uint64_t hash = 1469598103934665603ull;
+    for (int round = 0; round < 5; ++round) {
+        std::vector<std::vector<Vector3d>> corners(solids.size());
+        const auto start = std::chrono::steady_clock::now();
+        for (std::size_t m = 0; m < solids.size(); ++m)
+            corners[m] = OpenGL::Mesh_Corners::candidates(solids[m], true);
+        best = std::min(best, seconds_since(start));
+        if (round > 0) continue;
+        OpenGL::Mesh_Corners gathered;
+        for (std::size_t m = 0; m < solids.size(); ++m) {
+            kept += corners[m].size();
+            gathered.add(solids[m], std::move(corners[m]));
+        }
+        for (int turn = 0; turn < 24; ++turn) {
+            OpenGL::Matrix matrix;
+            matrix.translate(0.37 * turn, -1.3 * turn, 0.01 * turn);
+            matrix.rotate(0.29 * turn, 0.3, 0.2 + 0.1 * turn, 1.0);
+            for (const Solid& s : solids) {
+                Vector3d min, max;
+                gathered.transformed_bounds(s, matrix, min, max);
+                for (const Vector3d& p : {min, max}) {
+                    const auto* bytes = reinterpret_cast<const unsigned char*>(&p);
+                    for (std::size_t b = 0; b < sizeof p; ++b)
+                        hash = (hash ^ bytes[b]) * 1099511628211ull;
+                }
+            }
+        }
+    }
+    std::printf("furniture_meshes_hull_corners=%zu\nfurniture_meshes_box_hash=%016llx\n"
+                "furniture_meshes_hull_seconds=%.4f\n",
+                kept, static_cast<unsigned long long>(hash), best);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--furniture") {
         time_feature_edges_of_the_furniture_meshes();
+        time_hull_corners_of_the_furniture_meshes();
         return 0;
     }
     time_difference();
@@ -198,5 +251,6 @@ int main(int argc, char** argv) {
     time_feature_edges_of_a_dense_small_mesh();
     time_feature_edges_of_a_fine_profile();
     time_feature_edges_of_the_furniture_meshes();
+    time_hull_corners_of_the_furniture_meshes();
     return 0;
 }

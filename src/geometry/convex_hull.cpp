@@ -7,7 +7,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <unordered_map>
 
 namespace OpenGL {
 
@@ -20,12 +19,21 @@ constexpr std::size_t smallest_hull_set = 16;
 constexpr double outside_fraction = 1e-10;
 constexpr double keep_fraction = 1e-7;
 
+// A face's points outside it and near it are lists threaded through the points (a point lies in at
+// most one list at a time), appended at the tail: the order of each list is the order of its
+// appends, as the searches below read it.
+struct Point_List {
+    int head = -1;
+    int tail = -1;
+    bool empty() const { return head < 0; }
+};
+
 struct Hull_Face {
     int v[3] = {0, 0, 0};
     Vector3d normal{0, 0, 0};
     double offset = 0; // normal . x of the points of the plane
-    std::vector<int> outside;
-    std::vector<int> near; // inside, but within the keep margin of this face
+    Point_List outside;
+    Point_List near; // inside, but within the keep margin of this face
     bool alive = true;
 };
 
@@ -33,10 +41,84 @@ uint64_t edge_key(int a, int b) {
     return (static_cast<uint64_t>(static_cast<uint32_t>(a)) << 32) | static_cast<uint32_t>(b);
 }
 
+// The face on the left of each directed edge of the live faces, by open addressing (the table at
+// most half full, removals shifting the entries behind them back): the map of edges was most of
+// the search's time on meshes whose every corner lies on the hull.
+class Edge_Table {
+public:
+    explicit Edge_Table(std::size_t edges) {
+        std::size_t slots = 64;
+        while (slots < 2 * edges)
+            slots *= 2;
+        keys_.assign(slots, empty_key);
+        faces_.assign(slots, -1);
+        mask_ = slots - 1;
+    }
+    // False when the edge is there already.
+    bool insert(uint64_t key, int face) {
+        if (2 * (count_ + 1) > keys_.size()) grow();
+        std::size_t slot = home(key);
+        for (; keys_[slot] != empty_key; slot = (slot + 1) & mask_)
+            if (keys_[slot] == key) return false;
+        keys_[slot] = key;
+        faces_[slot] = face;
+        ++count_;
+        return true;
+    }
+    int find(uint64_t key) const {
+        for (std::size_t slot = home(key); keys_[slot] != empty_key; slot = (slot + 1) & mask_)
+            if (keys_[slot] == key) return faces_[slot];
+        return -1;
+    }
+    void erase(uint64_t key) {
+        std::size_t slot = home(key);
+        for (; keys_[slot] != key; slot = (slot + 1) & mask_)
+            if (keys_[slot] == empty_key) return;
+        // Backward shift: every entry after the hole that may sit there moves into it.
+        std::size_t hole = slot;
+        for (std::size_t next = (hole + 1) & mask_; keys_[next] != empty_key; next = (next + 1) & mask_) {
+            const std::size_t want = home(keys_[next]);
+            if (((next - want) & mask_) >= ((next - hole) & mask_)) {
+                keys_[hole] = keys_[next];
+                faces_[hole] = faces_[next];
+                hole = next;
+            }
+        }
+        keys_[hole] = empty_key;
+        faces_[hole] = -1;
+        --count_;
+    }
+
+private:
+    // Corners are indices of at most 2^31 - 1, so no edge's key has all bits set.
+    static constexpr uint64_t empty_key = ~uint64_t{0};
+    std::size_t home(uint64_t key) const {
+        key = (key ^ (key >> 31)) * 0x9e3779b97f4a7c15ull;
+        return static_cast<std::size_t>(key ^ (key >> 29)) & mask_;
+    }
+    void grow() {
+        std::vector<uint64_t> keys = std::move(keys_);
+        std::vector<int> faces = std::move(faces_);
+        keys_.assign(2 * keys.size(), empty_key);
+        faces_.assign(2 * keys.size(), -1);
+        mask_ = keys_.size() - 1;
+        count_ = 0;
+        for (std::size_t i = 0; i < keys.size(); ++i)
+            if (keys[i] != empty_key) insert(keys[i], faces[i]);
+    }
+    std::vector<uint64_t> keys_;
+    std::vector<int> faces_;
+    std::size_t mask_ = 0;
+    std::size_t count_ = 0;
+};
+
 class Quick_Hull {
 public:
     explicit Quick_Hull(const std::vector<Vector3d>& points)
-        : p_(points), keep_(points.size(), 0), stamp_(0) {}
+        : p_(points), keep_(points.size(), 0), next_(points.size(), -1), edges_(6 * points.size() + 12),
+          stamp_(0) {
+        faces_.reserve(4 * points.size() + 16);
+    }
 
     // False when the set spans no volume or the search fails; the caller keeps every point then.
     bool run() {
@@ -63,7 +145,7 @@ public:
             if (f.alive) {
                 for (int v : f.v)
                     keep_[static_cast<std::size_t>(v)] = 1;
-                for (int i : f.near)
+                for (int i = f.near.head; i >= 0; i = next_[static_cast<std::size_t>(i)])
                     keep_[static_cast<std::size_t>(i)] = 1;
             }
         std::vector<Vector3d> out;
@@ -75,6 +157,15 @@ public:
 private:
     double distance(const Hull_Face& f, int i) const {
         return f.normal.dot(p_[static_cast<std::size_t>(i)]) - f.offset;
+    }
+
+    void append(Point_List& list, int i) {
+        next_[static_cast<std::size_t>(i)] = -1;
+        if (list.tail < 0)
+            list.head = i;
+        else
+            next_[static_cast<std::size_t>(list.tail)] = i;
+        list.tail = i;
     }
 
     bool set_tolerances() {
@@ -136,10 +227,9 @@ private:
         f.normal = Vector3d(f.normal.x / length, f.normal.y / length, f.normal.z / length);
         f.offset = f.normal.dot(at(a));
         index = static_cast<int>(faces_.size());
-        faces_.push_back(std::move(f));
+        faces_.push_back(f);
         for (int k = 0; k < 3; ++k)
-            if (!edges_.emplace(edge_key(faces_.back().v[k], faces_.back().v[(k + 1) % 3]), index).second)
-                return false;
+            if (!edges_.insert(edge_key(f.v[k], f.v[(k + 1) % 3]), index)) return false;
         return true;
     }
 
@@ -157,14 +247,14 @@ private:
         std::vector<int> all;
         for (int i = 0; i < static_cast<int>(p_.size()); ++i)
             if (i != a && i != b && i != c && i != d) all.push_back(i);
-        assign(all, {f[0], f[1], f[2], f[3]}, {});
+        const std::vector<int> faces{f[0], f[1], f[2], f[3]};
+        assign(all, faces, {});
     }
 
     // Gives every point to the first face it lies outside of. A point inside all of them is
     // remembered by the face (of these or of the extra ones) it lies nearest to when that is
     // within the keep margin, and dropped otherwise: the hull only grows, so it stays inside.
-    void assign(const std::vector<int>& points, const std::vector<int>& faces,
-                const std::vector<int>& extra) {
+    void assign(const std::vector<int>& points, const std::vector<int>& faces, const std::vector<int>& extra) {
         for (int i : points) {
             double nearest = -DBL_MAX;
             int nearest_face = -1;
@@ -173,7 +263,7 @@ private:
                 Hull_Face& face = faces_[static_cast<std::size_t>(f)];
                 const double dist = distance(face, i);
                 if (dist > outside_) {
-                    face.outside.push_back(i);
+                    append(face.outside, i);
                     placed = true;
                     break;
                 }
@@ -184,31 +274,30 @@ private:
                 const double dist = distance(faces_[static_cast<std::size_t>(f)], i);
                 if (dist > nearest) nearest = dist, nearest_face = f;
             }
-            if (nearest > -keep_margin_) faces_[static_cast<std::size_t>(nearest_face)].near.push_back(i);
+            if (nearest > -keep_margin_) append(faces_[static_cast<std::size_t>(nearest_face)].near, i);
         }
         for (int f : faces)
             if (!faces_[static_cast<std::size_t>(f)].outside.empty()) pending_.push_back(f);
     }
 
-    int face_across(int a, int b) const {
-        const auto it = edges_.find(edge_key(b, a));
-        return it == edges_.end() ? -1 : it->second;
-    }
+    int face_across(int a, int b) const { return edges_.find(edge_key(b, a)); }
 
     bool add_point(int first) {
         if (failed_) return false;
-        Hull_Face& seed = faces_[static_cast<std::size_t>(first)];
-        int apex = seed.outside.front();
-        for (int i : seed.outside)
-            if (distance(seed, i) > distance(seed, apex)) apex = i;
+        const Hull_Face& seed = faces_[static_cast<std::size_t>(first)];
+        int apex = seed.outside.head;
+        double apex_distance = distance(seed, apex);
+        for (int i = next_[static_cast<std::size_t>(apex)]; i >= 0; i = next_[static_cast<std::size_t>(i)])
+            if (const double dist = distance(seed, i); dist > apex_distance) apex = i, apex_distance = dist;
         // The faces the apex sees, found from the first across their edges; the edges where a
         // seen face meets an unseen one are the horizon.
         ++stamp_;
-        std::vector<int> seen{first}, horizon_faces;
-        std::vector<std::pair<int, int>> horizon;
+        seen_.assign(1, first);
+        horizon_faces_.clear();
+        horizon_.clear();
         mark(first, 1);
-        for (std::size_t k = 0; k < seen.size(); ++k) {
-            const Hull_Face& f = faces_[static_cast<std::size_t>(seen[k])];
+        for (std::size_t k = 0; k < seen_.size(); ++k) {
+            const Hull_Face& f = faces_[static_cast<std::size_t>(seen_[k])];
             for (int e = 0; e < 3; ++e) {
                 const int a = f.v[e], b = f.v[(e + 1) % 3];
                 const int g = face_across(a, b);
@@ -218,46 +307,47 @@ private:
                     const bool visible = distance(faces_[static_cast<std::size_t>(g)], apex) > outside_;
                     mark(g, visible ? 1 : 2);
                     if (visible) {
-                        seen.push_back(g);
+                        seen_.push_back(g);
                         continue;
                     }
                 }
                 if (mark_of(g) == 2) {
-                    horizon.emplace_back(a, b);
-                    horizon_faces.push_back(g);
+                    horizon_.emplace_back(a, b);
+                    horizon_faces_.push_back(g);
                 }
             }
         }
-        std::vector<int> orphans;
-        for (int f : seen) {
+        orphans_.clear();
+        for (int f : seen_) {
             Hull_Face& face = faces_[static_cast<std::size_t>(f)];
             face.alive = false;
             for (int e = 0; e < 3; ++e)
                 edges_.erase(edge_key(face.v[e], face.v[(e + 1) % 3]));
-            for (int i : face.outside)
-                if (i != apex) orphans.push_back(i);
-            orphans.insert(orphans.end(), face.near.begin(), face.near.end());
+            for (int i = face.outside.head; i >= 0; i = next_[static_cast<std::size_t>(i)])
+                if (i != apex) orphans_.push_back(i);
+            for (int i = face.near.head; i >= 0; i = next_[static_cast<std::size_t>(i)])
+                orphans_.push_back(i);
             face.outside = {};
             face.near = {};
         }
         // Corners of the seen faces off the horizon now lie inside; they go the way of the points.
         ++stamp_;
-        for (const auto& [a, b] : horizon)
+        for (const auto& [a, b] : horizon_)
             mark_point(a);
-        for (int f : seen)
+        for (int f : seen_)
             for (int v : faces_[static_cast<std::size_t>(f)].v)
                 if (!point_marked(v)) {
                     mark_point(v);
-                    orphans.push_back(v);
+                    orphans_.push_back(v);
                 }
-        std::vector<int> cone;
-        for (const auto& [a, b] : horizon) {
+        cone_.clear();
+        for (const auto& [a, b] : horizon_) {
             int index = 0;
             if (!make_face(a, b, apex, index)) return false;
-            cone.push_back(index);
+            cone_.push_back(index);
         }
         // A point may also lie nearest to an unseen face next to the horizon.
-        assign(orphans, cone, horizon_faces);
+        assign(orphans_, cone_, horizon_faces_);
         return true;
     }
 
@@ -282,11 +372,15 @@ private:
 
     const std::vector<Vector3d>& p_;
     std::vector<uint8_t> keep_;
+    std::vector<int> next_; // the next point of the list a point is in
     std::vector<Hull_Face> faces_;
-    std::unordered_map<uint64_t, int> edges_;
+    Edge_Table edges_;
     std::vector<int> pending_;
     std::vector<std::pair<uint64_t, int>> marks_;
     std::vector<uint64_t> point_marks_;
+    // The last added point's seen faces, horizon, points to assign again and new faces.
+    std::vector<int> seen_, horizon_faces_, orphans_, cone_;
+    std::vector<std::pair<int, int>> horizon_;
     uint64_t stamp_;
     double outside_ = 0;
     double keep_margin_ = 0;

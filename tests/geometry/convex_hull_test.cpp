@@ -90,6 +90,23 @@ const Point_Set point_sets[] = {
      [] {
          return ball(3000, 800, {6.1e6, 2.4e5, 35}, 11);
      }},
+    {"fine sphere over a grid of boxes",
+     [] {
+         // Every point of the sphere is a corner of the hull, as in a rounded furniture body; the
+         // boxes' corners lie in a few shared planes below it.
+         std::vector<Vector3d> out;
+         for (int ring = 1; ring < 40; ++ring)
+             for (int segment = 0; segment < 48; ++segment) {
+                 const double a = OpenGL::pi * ring / 40 - OpenGL::pi / 2, b = 2 * OpenGL::pi * segment / 48;
+                 out.emplace_back(0.3 + 0.35 * std::cos(a) * std::cos(b), 0.3 + 0.3 * std::cos(a) * std::sin(b),
+                                  0.6 + 0.25 * std::sin(a));
+             }
+         for (int box = 0; box < 36; ++box)
+             for (int k = 0; k < 8; ++k)
+                 out.emplace_back(0.1 * (box % 6) + (k & 1 ? 0.04 : 0), 0.1 * (box / 6) + (k & 2 ? 0.04 : 0),
+                                  k & 4 ? 0.3 : 0);
+         return out;
+     }},
     {"thin slab",
      [] {
          std::vector<Vector3d> out = ball(2000, 10, {0, 0, 0}, 3);
