@@ -187,6 +187,47 @@ void time_feature_edges_of_the_furniture_meshes() {
         faces, points, static_cast<unsigned long long>(hash), best);
 }
 
+// The edge-set method's outlines of the furniture model's 150 meshes (as flat faces of a house's
+// walls and slabs take it: every face edge opened or closed once), one after the other on one
+// thread. Best of five; the outlines' hash tells two builds' results apart.
+void time_edge_sets_of_the_furniture_meshes() {
+    std::vector<furniture_model::Shape> shapes;
+    for (unsigned k = 0; k < 150; ++k)
+        shapes.push_back(
+            furniture_model::make_shape(k, static_cast<std::size_t>(1333 * (0.5 + (k % 11) / 10.0))));
+    double best = 1e9;
+    std::size_t points = 0;
+    std::uint64_t hash = 1469598103934665603ull;
+    for (int round = 0; round < 5; ++round) {
+        std::vector<Solid> solids(shapes.size());
+        for (std::size_t m = 0; m < shapes.size(); ++m) {
+            const furniture_model::Shape& shape = shapes[m];
+            const auto corner = [&](unsigned c) {
+                return Vector3d(shape.xyz[3 * (c - 1)], shape.xyz[3 * (c - 1) + 1], shape.xyz[3 * (c - 1) + 2]);
+            };
+            for (std::size_t t = 0; t < shape.corners.size(); t += 3)
+                solids[m].add_triangle(corner(shape.corners[t]), corner(shape.corners[t + 1]),
+                                       corner(shape.corners[t + 2]));
+        }
+        const auto start = std::chrono::steady_clock::now();
+        for (Solid& s : solids)
+            s.compute_edges_by_set();
+        best = std::min(best, seconds_since(start));
+        if (round > 0) continue;
+        for (const Solid& s : solids) {
+            points += s.edges.size();
+            for (const Vector3d& p : s.edges) {
+                const auto* bytes = reinterpret_cast<const unsigned char*>(&p);
+                for (std::size_t b = 0; b < sizeof p; ++b)
+                    hash = (hash ^ bytes[b]) * 1099511628211ull;
+            }
+        }
+    }
+    std::printf("furniture_meshes_edge_set_points=%zu\nfurniture_meshes_edge_set_hash=%016llx\n"
+                "furniture_meshes_edge_set_seconds=%.4f\n",
+                points, static_cast<unsigned long long>(hash), best);
+}
+
 // The box corners of the same 150 meshes as placed often (Mesh_Corners::candidates with the
 // hull), one after the other on one thread: the shared meshes' corners of that model's load. Best
 // of five. The boxes of every mesh under 24 turns and shifts are hashed: two builds that keep other
@@ -244,6 +285,7 @@ int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--furniture") {
         time_feature_edges_of_the_furniture_meshes();
         time_hull_corners_of_the_furniture_meshes();
+        time_edge_sets_of_the_furniture_meshes();
         return 0;
     }
     time_difference();
@@ -252,5 +294,6 @@ int main(int argc, char** argv) {
     time_feature_edges_of_a_fine_profile();
     time_feature_edges_of_the_furniture_meshes();
     time_hull_corners_of_the_furniture_meshes();
+    time_edge_sets_of_the_furniture_meshes();
     return 0;
 }

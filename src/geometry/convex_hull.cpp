@@ -184,12 +184,15 @@ private:
         const int n = static_cast<int>(p_.size());
         double widest = -1;
         for (int axis = 0; axis < 3; ++axis) {
+            double Vector3d::*const along = axis == 0 ? &Vector3d::x : axis == 1 ? &Vector3d::y : &Vector3d::z;
             int lo = 0, hi = 0;
+            double low = at(0).*along, high = low;
             for (int i = 1; i < n; ++i) {
-                if (component(i, axis) < component(lo, axis)) lo = i;
-                if (component(i, axis) > component(hi, axis)) hi = i;
+                const double v = at(i).*along;
+                if (v < low) lo = i, low = v;
+                if (v > high) hi = i, high = v;
             }
-            const double w = component(hi, axis) - component(lo, axis);
+            const double w = high - low;
             if (w > widest) widest = w, a = lo, b = hi;
         }
         if (!(widest > keep_margin_)) return false;
@@ -211,10 +214,6 @@ private:
         return farthest > keep_margin_;
     }
 
-    double component(int i, int axis) const {
-        const Vector3d& q = at(i);
-        return axis == 0 ? q.x : axis == 1 ? q.y : q.z;
-    }
     const Vector3d& at(int i) const { return p_[static_cast<std::size_t>(i)]; }
 
     // A face a, b, c counter-clockwise seen from outside; false for a degenerate one.

@@ -23,6 +23,17 @@ Corner_Bits bits_of(const Vector3d& v) {
     return b;
 }
 
+bool same_bits(const Corner_Bits& a, const Corner_Bits& b) {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+}
+
+// The order of std::array's operator<, element by element, without the library's compare calls.
+bool bits_before(const Corner_Bits& a, const Corner_Bits& b) {
+    if (a[0] != b[0]) return a[0] < b[0];
+    if (a[1] != b[1]) return a[1] < b[1];
+    return a[2] < b[2];
+}
+
 std::uint64_t mix_corner_bits(std::uint64_t x) {
     x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
     x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
@@ -51,7 +62,7 @@ std::vector<Vector3d> Mesh_Corners::candidates(const Solid& mesh, bool hull) {
         for (;; slot = (slot + 1) & mask) {
             const std::uint32_t at = table[slot];
             if (at == empty) break;
-            if (distinct[at] == b) return;
+            if (same_bits(distinct[at], b)) return;
         }
         if (2 * (distinct.size() + 1) > table.size()) {
             // More faces than the mesh counts: the table grows to stay at most half full.
@@ -75,7 +86,7 @@ std::vector<Vector3d> Mesh_Corners::candidates(const Solid& mesh, bool hull) {
         add(f->p1);
         add(f->p2);
     }
-    std::sort(distinct.begin(), distinct.end());
+    std::sort(distinct.begin(), distinct.end(), bits_before);
     std::vector<Vector3d> points(distinct.size());
     for (std::size_t k = 0; k < distinct.size(); ++k) {
         std::memcpy(&points[k].x, &distinct[k][0], sizeof(double));

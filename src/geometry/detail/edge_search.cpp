@@ -712,7 +712,10 @@ std::uint64_t bucket_key(const std::array<double, key_coordinates>& cells) {
 } // namespace
 
 std::int64_t Open_Edge_Set::find(const edge_to_diff& e) const {
-    const Components k = components_of(e);
+    return find(components_of(e));
+}
+
+std::int64_t Open_Edge_Set::find(const Components& k) const {
     const bool exact = has_nan(k);
     // The cells to probe per coordinate: its own, and a neighbour it lies close to.
     std::array<std::array<double, 2>, key_coordinates> options{};
@@ -729,7 +732,6 @@ std::int64_t Open_Edge_Set::find(const edge_to_diff& e) const {
             options[i][counts[i]++] = c + 1;
     }
     std::int64_t best = -1;
-    Components best_key{};
     std::array<int, key_coordinates> pick{};
     for (;;) {
         std::array<double, key_coordinates> cells{};
@@ -737,14 +739,11 @@ std::int64_t Open_Edge_Set::find(const edge_to_diff& e) const {
             cells[i] = options[i][static_cast<std::size_t>(pick[i])];
         if (const Slot* slot = slot_of(bucket_key(cells)))
             for (std::uint32_t index = slot->head; index != none; index = next_[index]) {
-                const Components s = components_of(edges_[index]);
+                const Components& s = keys_[index];
                 bool same = true;
                 for (std::size_t i = 0; i < s.size() && same; ++i)
                     same = exact ? exactly_equal(s[i], k[i]) : same_component(i, s[i], k[i]);
-                if (same && (best < 0 || exact_less(s, best_key))) {
-                    best = index;
-                    best_key = s;
-                }
+                if (same && (best < 0 || exact_less(s, keys_[static_cast<std::size_t>(best)]))) best = index;
             }
         std::size_t i = 0;
         while (i < key_coordinates && ++pick[i] == counts[i])
@@ -756,8 +755,7 @@ std::int64_t Open_Edge_Set::find(const edge_to_diff& e) const {
 
 namespace {
 
-std::uint64_t home_bucket(const edge_to_diff& e) {
-    const Components k = components_of(e);
+std::uint64_t home_bucket(const Components& k) {
     std::array<double, key_coordinates> cells{};
     for (std::size_t i = 0; i < key_coordinates; ++i)
         cells[i] = cell_of(k[i]);
@@ -771,6 +769,11 @@ Open_Edge_Set::Open_Edge_Set(std::size_t expected) {
     while (n < 2 * expected)
         n *= 2;
     slots_.resize(n);
+    edges_.reserve(expected);
+    keys_.reserve(expected);
+    homes_.reserve(expected);
+    next_.reserve(expected);
+    alive_.reserve(expected);
 }
 
 const Open_Edge_Set::Slot* Open_Edge_Set::slot_of(std::uint64_t key) const {
@@ -818,7 +821,7 @@ bool Open_Edge_Set::erase(const edge_to_diff& e) {
     const auto index = static_cast<std::uint32_t>(found);
     alive_[index] = 0;
     // The edge's own bucket holds it, so the slot exists.
-    auto* slot = const_cast<Slot*>(slot_of(home_bucket(edges_[index])));
+    auto* slot = const_cast<Slot*>(slot_of(homes_[index]));
     for (std::uint32_t* link = &slot->head; *link != none; link = &next_[*link])
         if (*link == index) {
             *link = next_[index];
@@ -828,22 +831,31 @@ bool Open_Edge_Set::erase(const edge_to_diff& e) {
 }
 
 void Open_Edge_Set::insert(const edge_to_diff& e) {
-    if (find(e) >= 0) return;
+    const Components k = components_of(e);
+    if (find(k) >= 0) return;
     const auto index = static_cast<std::uint32_t>(edges_.size());
-    Slot& slot = slot_for(home_bucket(e));
+    const std::uint64_t home = home_bucket(k);
+    Slot& slot = slot_for(home);
     edges_.push_back(e);
+    keys_.push_back(k);
+    homes_.push_back(home);
     alive_.push_back(1);
     next_.push_back(slot.head);
     slot.head = index;
 }
 
 std::vector<edge_to_diff> Open_Edge_Set::sorted() const {
-    std::vector<edge_to_diff> out;
+    // No two stored edges agree exactly (an insert finds an equal one in its own bucket), so the
+    // order is one whatever sort gives it.
+    std::vector<std::uint32_t> order;
     for (std::size_t i = 0; i < edges_.size(); ++i)
-        if (alive_[i]) out.push_back(edges_[i]);
-    std::sort(out.begin(), out.end(), [](const edge_to_diff& l, const edge_to_diff& r) {
-        return exact_less(components_of(l), components_of(r));
-    });
+        if (alive_[i]) order.push_back(static_cast<std::uint32_t>(i));
+    std::sort(order.begin(), order.end(),
+              [this](std::uint32_t l, std::uint32_t r) { return exact_less(keys_[l], keys_[r]); });
+    std::vector<edge_to_diff> out;
+    out.reserve(order.size());
+    for (const std::uint32_t i : order)
+        out.push_back(edges_[i]);
     return out;
 }
 

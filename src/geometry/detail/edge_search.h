@@ -5,6 +5,7 @@
 
 #include "geometry/feature_edges.h"
 
+#include <array>
 #include <cstddef>
 #include <cstdint>
 #include <utility>
@@ -156,12 +157,19 @@ private:
         bool used = false;
     };
 
+    // An edge's corners' and normal's components, as compared.
+    using Components = std::array<double, 9>;
     std::int64_t find(const edge_to_diff& e) const;
+    std::int64_t find(const Components& k) const;
     const Slot* slot_of(std::uint64_t key) const;
     Slot& slot_for(std::uint64_t key);
     void grow();
 
     std::vector<edge_to_diff> edges_;
+    // By stored edge: its components, read by every lookup of its bucket (three scattered
+    // corners and a normal before), and its bucket's key.
+    std::vector<Components> keys_;
+    std::vector<std::uint64_t> homes_;
     std::vector<char> alive_;
     std::vector<std::uint32_t> next_; // the next stored edge of the same bucket
     // Open addressing, a power of two long, at most half used: a map of small vectors made
