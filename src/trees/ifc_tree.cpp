@@ -142,6 +142,12 @@ Ifc_Tree::~Ifc_Tree() {
         // Owners of property nodes let the nodes go of the entities they show, which the table may
         // have freed already, before deleting them (see the owners' destructors).
         entities.delete_all();
+        // The tables' own room goes before the heaps are trimmed below, not after with the
+        // members: the node table's slots (3.7 MB on the railway sample) and the held rows'
+        // runs, which the heap serves once a load has raised the C library's mapping threshold,
+        // kept the main heap's top resident after every close but the first (4 to 5 MiB).
+        entities.held_rows.reset();
+        nodes.clear();
     }
     // A closed model's blocks serve the next model whatever the sizes of its objects; beyond
     // the few its first objects take, they and the heap's free memory go back to the system.

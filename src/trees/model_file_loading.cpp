@@ -218,14 +218,22 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     const unsigned threads = options.entity_threads != 0 ? options.entity_threads : usable_processor_count();
     report.entities = tree.build_entities(table, std::min(threads, max_entity_threads));
     clock.mark(stages.spatial_tree);
-    Spatial_Tree_Options tree_options;
-    tree_options.dump_folder = options.dump_folder;
-    tree_options.model_name = file.path;
-    tree_options.cancelled = options.cancelled;
-    report.tree_result = build_spatial_tree(tree, tree_options);
-    if (report.tree_result != tree_build_ok) return report.tree_result;
-    clock.mark(stages.parents);
-    check_multiple_parents(tree);
+    {
+        // The tree's nodes are few beside the entities, and the reader's blocks become spare
+        // for what comes after them as soon as the tree is made: a block the object pool
+        // touched ahead here was resident beside the records at a small model's highest point
+        // (houten kozijnen: 2 MiB of its 37 above the start). The tree's blocks are touched as
+        // they are taken.
+        const Model_Object_Forecast tree_blocks_as_taken(0);
+        Spatial_Tree_Options tree_options;
+        tree_options.dump_folder = options.dump_folder;
+        tree_options.model_name = file.path;
+        tree_options.cancelled = options.cancelled;
+        report.tree_result = build_spatial_tree(tree, tree_options);
+        if (report.tree_result != tree_build_ok) return report.tree_result;
+        clock.mark(stages.parents);
+        check_multiple_parents(tree);
+    }
     // The entities and the tree hold all the geometry build and the property stages read: the
     // reader's records, parameters and texts (several times the file's size) become spare
     // blocks for the meshes and nodes still to come instead of staying beside them, and the
