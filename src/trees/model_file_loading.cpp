@@ -28,19 +28,21 @@
 #include "step/step_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <malloc.h>
 #include <chrono>
-#include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <cwctype>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <time.h>
+#include <vector>
 
 namespace {
 
@@ -133,10 +135,12 @@ private:
 // the model tree, the items and the products and writes meshes, copies and boxes, never a table,
 // an id or a pooled text. The one thing both touch is the items: a boolean result flattens its
 // chain of differences while it is built, and the rows follow the same chain to the swept
-// profile, so the rows wait until every item mesh is built. The room of the node table is made
-// first on that thread, and the duplicate sets need nothing of the items, so they start at once.
-// Ids are given in the same order as one after the other on the loading thread: only this thread
-// takes them until it is joined.
+// profile, which the flattening leaves as it is (the first operand it ends at is where the chain
+// led before); that pointer is read and written as one atomic step (Ifc_Boolean_Result), so the
+// rows start with the build instead of waiting for the item meshes. The room of the node table
+// is made first on that thread, then the duplicate sets, then the rows. Ids are given in the same
+// order as one after the other on the loading thread: only this thread takes them until it is
+// joined.
 class Properties_Beside_Geometry {
 public:
     Properties_Beside_Geometry(Ifc_Tree& tree, int workers, Model_Load_Stage_Times& stages)
@@ -147,31 +151,16 @@ public:
     Properties_Beside_Geometry(const Properties_Beside_Geometry&) = delete;
     Properties_Beside_Geometry& operator=(const Properties_Beside_Geometry&) = delete;
 
-    // Loading thread, from inside the build: the rows may start.
-    void items_built() { set_state(state_items_built); }
-    // Waits for the thread. Without a built geometry the rows are not made (the tree is cleared
-    // after) and what the thread threw is dropped; else it is thrown here. A build that had
-    // nothing to do (the geometry was built before) never called items_built.
+    // Waits for the thread. Without a built geometry the rows are not made unless they had begun
+    // (the tree is cleared after) and what the thread threw is dropped; else it is thrown here.
     void join(bool geometry_built = false) {
         if (!thread_.joinable()) return;
-        set_state(geometry_built ? state_items_built : state_ended);
+        if (!geometry_built) ended_.store(true, std::memory_order_relaxed);
         thread_.join();
         if (failed_ && geometry_built) std::rethrow_exception(failed_);
     }
 
 private:
-    static constexpr int state_waiting = 0;
-    static constexpr int state_items_built = 1;
-    static constexpr int state_ended = 2;
-
-    void set_state(int state) {
-        {
-            std::lock_guard lock(mutex_);
-            if (state_ != state_waiting) return;
-            state_ = state;
-        }
-        changed_.notify_one();
-    }
     void run() {
         try {
             Node_Table_Room(tree_, false);
@@ -179,11 +168,7 @@ private:
                 Stage_Clock clock(stages_.duplicate_sets);
                 remove_duplicate_property_sets(tree_.entities, workers_);
             }
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [this] { return state_ != state_waiting; });
-                if (state_ != state_items_built) return;
-            }
+            if (ended_.load(std::memory_order_relaxed)) return;
             Stage_Clock clock(stages_.properties);
             tree_.fill_properties(workers_);
         } catch (...) {
@@ -194,10 +179,47 @@ private:
     Ifc_Tree& tree_;
     const int workers_;
     Model_Load_Stage_Times& stages_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int state_ = state_waiting;
+    std::atomic<bool> ended_{false};
     std::exception_ptr failed_;
+    Pooled_Thread thread_;
+};
+
+// The heap memory and the kept blocks a load no longer needs, given back to the system on a
+// thread beside the loading one where there is another processor (the trims took two to three
+// milliseconds of the loading thread's, before the entities and before the geometry build). What
+// goes back is decided by the loading thread (the blocks are out of the store once give_back
+// returns), so no store takes them meanwhile and the same memory goes as before.
+class Memory_Given_Back_Beside {
+public:
+    Memory_Given_Back_Beside() : beside_(usable_processor_count() > 1) {}
+    ~Memory_Given_Back_Beside() { wait(); }
+    Memory_Given_Back_Beside(const Memory_Given_Back_Beside&) = delete;
+    Memory_Given_Back_Beside& operator=(const Memory_Given_Back_Beside&) = delete;
+
+    // The heap's free memory, and the kept blocks beyond the `keep_blocks` kept last unless it
+    // is negative.
+    void give_back(std::ptrdiff_t keep_blocks) {
+        wait();
+        std::vector<void*> blocks;
+        if (keep_blocks >= 0) blocks = take_spare_blocks_beyond(static_cast<std::size_t>(keep_blocks));
+        if (beside_) {
+            try {
+                thread_ = Pooled_Thread([blocks = std::move(blocks)]() mutable { give_back_now(blocks); });
+                return;
+            } catch (const std::system_error&) {
+            }
+        }
+        give_back_now(blocks);
+    }
+    void wait() { thread_.join(); }
+
+private:
+    static void give_back_now(std::vector<void*>& blocks) noexcept {
+        free_taken_spare_blocks(blocks);
+        malloc_trim(0);
+    }
+
+    const bool beside_;
     Pooled_Thread thread_;
 };
 
@@ -209,11 +231,12 @@ bool properties_beside_geometry(const Model_Load_Options& options, const Geometr
 int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& table,
                          const Model_Load_Options& options, Model_Load_Report& report, bool keep_records) {
     Model_Load_Stage_Times& stages = report.stages;
+    Memory_Given_Back_Beside give_back;
     Stage_Clock clock(stages.entities);
     // The heap the reader's threads used and freed (7 to 8 MB on a file of 9 to 19 MB) goes back
-    // before the entities and the tree are made beside the records: kept, it stayed resident
+    // while the entities and the tree are made beside the records: kept, it stayed resident
     // through the load's highest point.
-    malloc_trim(0);
+    give_back.give_back(-1);
     tree.prepare_tables(table.count());
     const unsigned threads = options.entity_threads != 0 ? options.entity_threads : usable_processor_count();
     report.entities = tree.build_entities(table, std::min(threads, max_entity_threads));
@@ -236,8 +259,7 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
         // for nothing until the load ends: a small model's faces and rows fill one or two
         // blocks, and four kept beside them were its highest point (SampleHouse4 29 MiB against
         // 24). A block more that the faces need is touched fresh, as the object pool's are.
-        trim_spare_blocks(model_object_block_count() / 2);
-        malloc_trim(0);
+        give_back.give_back(static_cast<std::ptrdiff_t>(model_object_block_count() / 2));
     }
     if (!options.build_meshes) {
         tree.geometry_built = 1;
@@ -267,10 +289,6 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
         // busy machine's processors.
         Properties_Beside_Geometry properties(tree, std::max(1, geometry.workers / 2), stages);
         report.properties_beside_geometry = true;
-        geometry.items_built = [&properties, chained = geometry.items_built] {
-            properties.items_built();
-            if (chained) chained();
-        };
         report.geometry_result = build_geometry(tree, options.is_model, geometry, &report.geometry);
         clock.mark(stages.properties_wait);
         properties.join(report.geometry_result == geometry_build_ok);
