@@ -70,36 +70,23 @@ std::size_t spare_block_count() noexcept {
     return s.blocks.size();
 }
 
-std::vector<void*> take_spare_blocks_beyond(std::size_t keep) noexcept {
-    std::vector<void*> taken;
-    Spare_Blocks& s = spare();
-    std::lock_guard<std::mutex> hold(s.lock);
-    if (s.blocks.size() <= keep) return taken;
-    const std::size_t count = s.blocks.size() - keep;
-    try {
-        taken.reserve(count);
-    } catch (...) {
-        return taken; // kept as they are
-    }
-    // The first kept are the last taken.
-    taken.assign(s.blocks.begin(), s.blocks.begin() + static_cast<std::ptrdiff_t>(count));
-    s.blocks.erase(s.blocks.begin(), s.blocks.begin() + static_cast<std::ptrdiff_t>(count));
-    return taken;
-}
-
-void free_taken_spare_blocks(std::vector<void*>& blocks) noexcept {
+void trim_spare_blocks(std::size_t keep) noexcept {
     std::vector<unsigned char*> freed;
-    try {
-        freed.reserve(blocks.size());
-    } catch (...) {
-        for (void* block : blocks)
-            free_large_block(block, spare_block_bytes);
-        blocks.clear();
-        return;
+    {
+        Spare_Blocks& s = spare();
+        std::lock_guard<std::mutex> hold(s.lock);
+        if (s.blocks.size() <= keep) return;
+        const std::size_t count = s.blocks.size() - keep;
+        try {
+            freed.reserve(count);
+        } catch (...) {
+            return; // kept as they are
+        }
+        // The first kept are the last taken.
+        for (std::size_t i = 0; i < count; ++i)
+            freed.push_back(static_cast<unsigned char*>(s.blocks[i]));
+        s.blocks.erase(s.blocks.begin(), s.blocks.begin() + static_cast<std::ptrdiff_t>(count));
     }
-    for (void* block : blocks)
-        freed.push_back(static_cast<unsigned char*>(block));
-    blocks.clear();
     std::sort(freed.begin(), freed.end());
     for (std::size_t i = 0; i < freed.size();) {
         std::size_t j = i + 1;
@@ -108,11 +95,6 @@ void free_taken_spare_blocks(std::vector<void*>& blocks) noexcept {
         free_large_block(freed[i], (j - i) * spare_block_bytes);
         i = j;
     }
-}
-
-void trim_spare_blocks(std::size_t keep) noexcept {
-    std::vector<void*> taken = take_spare_blocks_beyond(keep);
-    free_taken_spare_blocks(taken);
 }
 
 bool add_touched_spare_block() noexcept {

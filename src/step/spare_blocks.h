@@ -5,7 +5,6 @@
 
 #include <cstddef>
 #include <memory>
-#include <vector>
 
 // Size and alignment of a kept block: one large page.
 constexpr std::size_t spare_block_bytes = std::size_t{1} << 21;
@@ -23,11 +22,6 @@ std::size_t spare_block_count() noexcept;
 // one call: once a model is loaded or closed, what no store took is memory the process holds
 // for nothing. Any thread.
 void trim_spare_blocks(std::size_t keep) noexcept;
-// The two halves of trim_spare_blocks: the kept blocks beyond the `keep` kept last, taken out of
-// the store at once (so that no store takes them meanwhile), and their return to the system,
-// which may run later on another thread (each block is then given back; the list is emptied).
-std::vector<void*> take_spare_blocks_beyond(std::size_t keep) noexcept;
-void free_taken_spare_blocks(std::vector<void*>& blocks) noexcept;
 // Makes a block of spare_block_bytes, gives every small page of it its first touch and keeps
 // it; false when the system gives no memory. Any thread: the touchers of the reader and of the
 // model objects make their blocks so.

@@ -31,7 +31,6 @@
 #include <atomic>
 #include <malloc.h>
 #include <chrono>
-#include <cstddef>
 #include <cstdint>
 #include <cwctype>
 #include <exception>
@@ -39,10 +38,8 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
-#include <system_error>
 #include <thread>
 #include <time.h>
-#include <vector>
 
 namespace {
 
@@ -184,45 +181,6 @@ private:
     Pooled_Thread thread_;
 };
 
-// The heap memory and the kept blocks a load no longer needs, given back to the system on a
-// thread beside the loading one where there is another processor (the trims took two to three
-// milliseconds of the loading thread's, before the entities and before the geometry build). What
-// goes back is decided by the loading thread (the blocks are out of the store once give_back
-// returns), so no store takes them meanwhile and the same memory goes as before.
-class Memory_Given_Back_Beside {
-public:
-    Memory_Given_Back_Beside() : beside_(usable_processor_count() > 1) {}
-    ~Memory_Given_Back_Beside() { wait(); }
-    Memory_Given_Back_Beside(const Memory_Given_Back_Beside&) = delete;
-    Memory_Given_Back_Beside& operator=(const Memory_Given_Back_Beside&) = delete;
-
-    // The heap's free memory, and the kept blocks beyond the `keep_blocks` kept last unless it
-    // is negative.
-    void give_back(std::ptrdiff_t keep_blocks) {
-        wait();
-        std::vector<void*> blocks;
-        if (keep_blocks >= 0) blocks = take_spare_blocks_beyond(static_cast<std::size_t>(keep_blocks));
-        if (beside_) {
-            try {
-                thread_ = Pooled_Thread([blocks = std::move(blocks)]() mutable { give_back_now(blocks); });
-                return;
-            } catch (const std::system_error&) {
-            }
-        }
-        give_back_now(blocks);
-    }
-    void wait() { thread_.join(); }
-
-private:
-    static void give_back_now(std::vector<void*>& blocks) noexcept {
-        free_taken_spare_blocks(blocks);
-        malloc_trim(0);
-    }
-
-    const bool beside_;
-    Pooled_Thread thread_;
-};
-
 bool properties_beside_geometry(const Model_Load_Options& options, const Geometry_Build_Options& geometry) {
     return options.properties_beside_geometry && geometry.workers > 1 && usable_processor_count() > 1 &&
            !property_settings().dont_read_properties;
@@ -231,12 +189,11 @@ bool properties_beside_geometry(const Model_Load_Options& options, const Geometr
 int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& table,
                          const Model_Load_Options& options, Model_Load_Report& report, bool keep_records) {
     Model_Load_Stage_Times& stages = report.stages;
-    Memory_Given_Back_Beside give_back;
     Stage_Clock clock(stages.entities);
     // The heap the reader's threads used and freed (7 to 8 MB on a file of 9 to 19 MB) goes back
-    // while the entities and the tree are made beside the records: kept, it stayed resident
+    // before the entities and the tree are made beside the records: kept, it stayed resident
     // through the load's highest point.
-    give_back.give_back(-1);
+    malloc_trim(0);
     tree.prepare_tables(table.count());
     const unsigned threads = options.entity_threads != 0 ? options.entity_threads : usable_processor_count();
     report.entities = tree.build_entities(table, std::min(threads, max_entity_threads));
@@ -259,7 +216,8 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
         // for nothing until the load ends: a small model's faces and rows fill one or two
         // blocks, and four kept beside them were its highest point (SampleHouse4 29 MiB against
         // 24). A block more that the faces need is touched fresh, as the object pool's are.
-        give_back.give_back(static_cast<std::ptrdiff_t>(model_object_block_count() / 2));
+        trim_spare_blocks(model_object_block_count() / 2);
+        malloc_trim(0);
     }
     if (!options.build_meshes) {
         tree.geometry_built = 1;
