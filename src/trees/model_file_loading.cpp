@@ -28,14 +28,13 @@
 #include "step/step_reader.h"
 
 #include <algorithm>
+#include <atomic>
 #include <malloc.h>
 #include <chrono>
-#include <condition_variable>
 #include <cstdint>
 #include <cwctype>
 #include <exception>
 #include <memory>
-#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -133,10 +132,12 @@ private:
 // the model tree, the items and the products and writes meshes, copies and boxes, never a table,
 // an id or a pooled text. The one thing both touch is the items: a boolean result flattens its
 // chain of differences while it is built, and the rows follow the same chain to the swept
-// profile, so the rows wait until every item mesh is built. The room of the node table is made
-// first on that thread, and the duplicate sets need nothing of the items, so they start at once.
-// Ids are given in the same order as one after the other on the loading thread: only this thread
-// takes them until it is joined.
+// profile, which the flattening leaves as it is (the first operand it ends at is where the chain
+// led before); that pointer is read and written as one atomic step (Ifc_Boolean_Result), so the
+// rows start with the build instead of waiting for the item meshes. The room of the node table
+// is made first on that thread, then the duplicate sets, then the rows. Ids are given in the same
+// order as one after the other on the loading thread: only this thread takes them until it is
+// joined.
 class Properties_Beside_Geometry {
 public:
     Properties_Beside_Geometry(Ifc_Tree& tree, int workers, Model_Load_Stage_Times& stages)
@@ -147,31 +148,16 @@ public:
     Properties_Beside_Geometry(const Properties_Beside_Geometry&) = delete;
     Properties_Beside_Geometry& operator=(const Properties_Beside_Geometry&) = delete;
 
-    // Loading thread, from inside the build: the rows may start.
-    void items_built() { set_state(state_items_built); }
-    // Waits for the thread. Without a built geometry the rows are not made (the tree is cleared
-    // after) and what the thread threw is dropped; else it is thrown here. A build that had
-    // nothing to do (the geometry was built before) never called items_built.
+    // Waits for the thread. Without a built geometry the rows are not made unless they had begun
+    // (the tree is cleared after) and what the thread threw is dropped; else it is thrown here.
     void join(bool geometry_built = false) {
         if (!thread_.joinable()) return;
-        set_state(geometry_built ? state_items_built : state_ended);
+        if (!geometry_built) ended_.store(true, std::memory_order_relaxed);
         thread_.join();
         if (failed_ && geometry_built) std::rethrow_exception(failed_);
     }
 
 private:
-    static constexpr int state_waiting = 0;
-    static constexpr int state_items_built = 1;
-    static constexpr int state_ended = 2;
-
-    void set_state(int state) {
-        {
-            std::lock_guard lock(mutex_);
-            if (state_ != state_waiting) return;
-            state_ = state;
-        }
-        changed_.notify_one();
-    }
     void run() {
         try {
             Node_Table_Room(tree_, false);
@@ -179,11 +165,7 @@ private:
                 Stage_Clock clock(stages_.duplicate_sets);
                 remove_duplicate_property_sets(tree_.entities, workers_);
             }
-            {
-                std::unique_lock lock(mutex_);
-                changed_.wait(lock, [this] { return state_ != state_waiting; });
-                if (state_ != state_items_built) return;
-            }
+            if (ended_.load(std::memory_order_relaxed)) return;
             Stage_Clock clock(stages_.properties);
             tree_.fill_properties(workers_);
         } catch (...) {
@@ -194,9 +176,7 @@ private:
     Ifc_Tree& tree_;
     const int workers_;
     Model_Load_Stage_Times& stages_;
-    std::mutex mutex_;
-    std::condition_variable changed_;
-    int state_ = state_waiting;
+    std::atomic<bool> ended_{false};
     std::exception_ptr failed_;
     Pooled_Thread thread_;
 };
@@ -275,10 +255,6 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
         // busy machine's processors.
         Properties_Beside_Geometry properties(tree, std::max(1, geometry.workers / 2), stages);
         report.properties_beside_geometry = true;
-        geometry.items_built = [&properties, chained = geometry.items_built] {
-            properties.items_built();
-            if (chained) chained();
-        };
         report.geometry_result = build_geometry(tree, options.is_model, geometry, &report.geometry);
         clock.mark(stages.properties_wait);
         properties.join(report.geometry_result == geometry_build_ok);

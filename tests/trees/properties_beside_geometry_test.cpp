@@ -57,6 +57,43 @@ std::string clipped_boxes() {
         "#129=IFCRELDEFINESBYTYPE('0000000000000000000129',$,$,$,(#113,#116),#128);\n");
 }
 
+// Boxes whose bodies are chains of differences ((A - B) - C) - D of swept rectangles, each chain
+// built by its own item job: the build flattens every chain into A with the list [D, C, B]
+// while the rows, made beside it from the build's start, follow the same chains to A's profile.
+std::string nested_differences(int boxes) {
+    std::string lines = box_lines("4.", "4.", "3.");
+    int id = 200;
+    std::string contained;
+    for (int b = 0; b < boxes; ++b) {
+        std::string operand = "#64";
+        for (int cut = 0; cut < 3; ++cut) {
+            const std::string x = std::to_string(cut - 1) + "." + std::to_string(b % 10);
+            const int point = id++, axes = id++, placement = id++, profile = id++, solid = id++, result = id++;
+            lines += "#" + std::to_string(point) + "=IFCCARTESIANPOINT((" + x + ",0.));\n";
+            lines += "#" + std::to_string(axes) + "=IFCAXIS2PLACEMENT2D(#" + std::to_string(point) + ",$);\n";
+            lines += "#" + std::to_string(placement) + "=IFCAXIS2PLACEMENT3D(#20,#21,#22);\n";
+            lines += "#" + std::to_string(profile) + "=IFCRECTANGLEPROFILEDEF(.AREA.,$,#" + std::to_string(axes) +
+                     ",0.5,0.5);\n";
+            lines += "#" + std::to_string(solid) + "=IFCEXTRUDEDAREASOLID(#" + std::to_string(profile) + ",#" +
+                     std::to_string(placement) + ",#21,4.);\n";
+            lines += "#" + std::to_string(result) + "=IFCBOOLEANRESULT(.DIFFERENCE.," + operand + ",#" +
+                     std::to_string(solid) + ");\n";
+            operand = "#" + std::to_string(result);
+        }
+        const int shape = id++, definition = id++, proxy = id++;
+        const std::string guid = std::to_string(1000000 + proxy);
+        lines += "#" + std::to_string(shape) + "=IFCSHAPEREPRESENTATION(#25,'Body','CSG',(" + operand + "));\n";
+        lines += "#" + std::to_string(definition) + "=IFCPRODUCTDEFINITIONSHAPE($,$,(#" + std::to_string(shape) +
+                 "));\n";
+        lines += "#" + std::to_string(proxy) + "=IFCBUILDINGELEMENTPROXY('" + std::string(22 - guid.size(), '0') +
+                 guid + "',$,'Cut " + std::to_string(b) + "',$,$,#69,#" + std::to_string(definition) + ",$,$);\n";
+        contained += (contained.empty() ? "#" : ",#") + std::to_string(proxy);
+    }
+    lines += "#" + std::to_string(id) + "=IFCRELCONTAINEDINSPATIALSTRUCTURE('0000000000000000000199',$,$,$,(" +
+             contained + "),#45);\n";
+    return metre_model(lines);
+}
+
 std::string value_text(const Ifc_Node& entity) {
     const auto* row = dynamic_cast<const Ifc_Property_Single_Value*>(&entity);
     if (row == nullptr) return {};
@@ -166,6 +203,22 @@ BOOST_AUTO_TEST_CASE(rows_made_beside_the_build_are_the_rows_made_after_it) {
     check_same(after, beside);
 }
 
+// The rows start with the build: each chain is flattened by its build while the rows read it,
+// and the profile rows are those made after the build (ThreadSanitizer sees the two threads'
+// reads and writes of a first operand here).
+BOOST_AUTO_TEST_CASE(chains_of_differences_flattened_beside_the_rows_give_the_rows_made_after_them) {
+    const std::string text = nested_differences(240);
+    const Model_Lines after = load_lines("", text, false);
+    const Model_Lines beside = load_lines("", text, true);
+    if (usable_processor_count() > 1) BOOST_TEST(beside.beside);
+    std::size_t profiles = 0;
+    for (const std::string& line : after.lines)
+        if (line.rfind("row ", 0) == 0 && line.find(" Profile") != std::string::npos) ++profiles;
+    // The box's own profile and one for each of the 240 chains, which lead to the same profile.
+    BOOST_TEST(profiles == 241u);
+    check_same(after, beside);
+}
+
 BOOST_DATA_TEST_CASE(a_sample_loads_alike_with_the_rows_beside_the_build, bdata::make(sample_rows), row) {
     const std::string path = trees_test::sample(row.path);
     const Model_Lines after = load_lines(path, "", false);
@@ -174,8 +227,8 @@ BOOST_DATA_TEST_CASE(a_sample_loads_alike_with_the_rows_beside_the_build, bdata:
     check_same(after, beside);
 }
 
-// Stopped at the first question (the rows never start), halfway, and at the last question (the
-// rows started once the item meshes were built): the thread is joined and no model is left.
+// Stopped at the build's first question, halfway and at the last question, the rows begun or
+// not yet: the thread is joined and no model is left.
 BOOST_AUTO_TEST_CASE(a_build_stopped_beside_the_rows_leaves_no_model) {
     const std::string text = clipped_boxes();
     int total = 0;

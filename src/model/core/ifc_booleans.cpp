@@ -12,6 +12,7 @@
 #include "step/generated/ifc_enum_literals.h"
 #include "step/step_entity.h"
 
+#include <atomic>
 #include <cfloat>
 #include <memory>
 #include <vector>
@@ -129,8 +130,13 @@ void Ifc_Boolean_Result::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& so
     Ifc_Geometric_Representation_Item::renumber(target, source);
 }
 
+// The property rows ask for the swept profile while the item meshes are built on other threads,
+// and a build flattens the chain of differences below it meanwhile: the first operand is read
+// here, and changed there, as one atomic step. The chain ends at the same profile either way.
 Ifc_Profile_Def* Ifc_Boolean_Result::get_swept_profile() {
-    return FirstOperand != nullptr ? FirstOperand->get_swept_profile() : nullptr;
+    Ifc_Geometric_Representation_Item* first =
+        std::atomic_ref<Ifc_Geometric_Representation_Item*>(FirstOperand).load(std::memory_order_acquire);
+    return first != nullptr ? first->get_swept_profile() : nullptr;
 }
 
 void Ifc_Boolean_Result::flatten_differences() {
@@ -141,7 +147,9 @@ void Ifc_Boolean_Result::flatten_differences() {
         // subtractions; all of them are taken over, not only its first one.
         for (Ifc_Geometric_Representation_Item* operand : nested->second_operands)
             second_operands.add(operand);
-        FirstOperand = nested->FirstOperand;
+        using Operand_Ref = std::atomic_ref<Ifc_Geometric_Representation_Item*>;
+        Operand_Ref(FirstOperand).store(Operand_Ref(nested->FirstOperand).load(std::memory_order_acquire),
+                                        std::memory_order_release);
     }
 }
 
