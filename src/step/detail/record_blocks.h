@@ -123,6 +123,9 @@ public:
     // From now on the records parsed go to the end of *kept (a read in chunks stores them once their
     // ids are final); null: none kept.
     void keep_records_in(std::vector<Step_Entity*>* kept) { kept_ = kept; }
+    // The ids of the numbers from ids (Step_Parser::take_ids_from).
+    void take_ids_from(File_Number_Ids* ids) { parser_.take_ids_from(ids); }
+    const File_Number_Ids::Tally& id_tally() const { return parser_.tally(); }
 
     // A read in chunks: parses the block's records to the end of the kept ones; false once the read
     // has failed.

@@ -1,0 +1,91 @@
+// Ids that are the file numbers themselves while a data section is parsed in chunks: most models
+// number their records densely from #1, and then the ids by rising file number are the numbers,
+// so nothing is renumbered once the parse is over.
+#pragma once
+
+#include <atomic>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+class Step_Id_Map;
+
+namespace detail {
+
+// During the parse the id of a number from 1 to below limit() is the number itself, and each such
+// number seen is marked in a byte of its own (a look at one byte, where the id map walks its pages
+// and slots). Any other number (0, or one too large for the bytes that a file of its size may spend)
+// takes an id from the id map, above limit(). Once the parse is over, rank() gives every id its
+// place among the numbers seen by rising file number, the ids the read in order leaves; on a file
+// whose numbers run from #1 to the highest one without a gap those are the ids already (same()).
+class File_Number_Ids {
+public:
+    // What one parsing thread saw first: counted on its own, added in once it is done.
+    struct Tally {
+        uint32_t firsts = 0; // numbers below limit() that this thread marked first
+        uint32_t most = 0;   // the highest of them
+    };
+
+    // Marks for numbers below a bound that grows with the data section's bytes (a number above
+    // it costs the id map's lookup, not memory). Throws std::bad_alloc.
+    File_Number_Ids(Step_Id_Map& map, std::size_t data_bytes);
+    ~File_Number_Ids();
+    File_Number_Ids(const File_Number_Ids&) = delete;
+    File_Number_Ids& operator=(const File_Number_Ids&) = delete;
+
+    uint32_t limit() const { return limit_; }
+
+    // The id of a number; several threads at once, each with a tally of its own. Throws
+    // Exception when the ids run out.
+    uint32_t id(uint32_t number, Tally& tally) {
+        if (number - 1u < limit_ - 1u) {
+            std::atomic_ref<uint8_t> seen(seen_[number]);
+            // Looked at first: a number met again (most of them) leaves the byte's cache line alone.
+            if (seen.load(std::memory_order_relaxed) == 0 && seen.exchange(1, std::memory_order_relaxed) == 0) {
+                ++tally.firsts;
+                if (number > tally.most) tally.most = number;
+            }
+            return number;
+        }
+        return id_from_map(number);
+    }
+    // A thread's tally, once it parses no more. Any thread.
+    void add(const Tally& tally);
+
+    // After the parse, on one thread: the ids by rising file number, the map's part walked by up
+    // to `threads` threads. False when the map gave an id without a row (the ids then cannot be
+    // given again).
+    bool rank(unsigned threads);
+    // Every id given is its own id by file number: nothing to renumber.
+    bool same() const { return same_; }
+    // The number of ids by file number, the highest one.
+    uint32_t last() const { return last_; }
+    // The id by file number of an id given during the parse; 0 for one that was not given.
+    uint32_t new_id(uint32_t id) const {
+        if (id < limit_) return id < small_.size() ? small_[id] : 0;
+        const uint32_t k = id - limit_;
+        return k < other_.size() ? other_[k] : 0;
+    }
+
+private:
+    uint32_t id_from_map(uint32_t number);
+
+    Step_Id_Map& map_;
+    uint32_t limit_ = 1;
+    std::size_t seen_bytes_ = 0;
+    uint8_t* seen_ = nullptr;
+    std::atomic<uint64_t> firsts_{0};
+    std::atomic<uint32_t> most_{0};
+    bool same_ = false;
+    uint32_t last_ = 0;
+    // New ids: of the numbers below limit_ by number (up to the highest seen), of the map's ids
+    // by id.
+    void* small_block_ = nullptr;
+    std::size_t small_block_bytes_ = 0;
+    std::span<uint32_t> small_;
+    void* other_block_ = nullptr;
+    std::size_t other_block_bytes_ = 0;
+    std::span<uint32_t> other_;
+};
+
+} // namespace detail
