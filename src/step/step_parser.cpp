@@ -344,7 +344,7 @@ Step_Entity* Step_Parser::parse_record(std::string_view text, Step_Entity* recor
     if (!record || !numbered || t.next_token() != step_token::equals || t.next_token() != step_token::keyword)
         return fail_record(Reader_Text::expected_entity_name);
     record->number = number;
-    record->id = id_of(number);
+    record->id = numbers_ ? numbers_->record_id(number, tally_) : renumber_step_id(number);
     const auto code = static_cast<IFC_ENTITY_NAME_type>(types_.find(token_text(t)));
     if (code == ifc_unknown_type) return fail_record(Reader_Text::unknown_entity);
     record->type_code = static_cast<int16_t>(code);

@@ -18,6 +18,8 @@ namespace {
 constexpr std::size_t data_bytes_per_number = 16;
 constexpr uint32_t least_limit = uint32_t{1} << 16;
 constexpr uint32_t most_limit = uint32_t{1} << 28;
+// About one record for every 64 bytes of a model's data section.
+constexpr std::size_t data_bytes_per_record = 64;
 
 // A block for `count` new ids: a kept one (touched already) when it is large enough.
 uint32_t* take_ids(std::size_t count, void*& block, std::size_t& bytes) {
@@ -38,6 +40,7 @@ File_Number_Ids::File_Number_Ids(Step_Id_Map& map, std::size_t data_bytes) : map
     seen_bytes_ = limit_;
     // Fresh zero pages: only those the numbers fall in are ever touched.
     seen_ = static_cast<uint8_t*>(allocate_large_block(seen_bytes_));
+    dense_bytes_ = std::min<std::size_t>(seen_bytes_, data_bytes / data_bytes_per_record);
 }
 
 File_Number_Ids::~File_Number_Ids() {
@@ -51,6 +54,13 @@ uint32_t File_Number_Ids::id_from_map(uint32_t number) {
     // Above the numbers' own ids; the map gives fewer ids than the numbers' bytes would hold.
     if (id > std::numeric_limits<uint32_t>::max() - limit_) throw Exception("STEP ids exhausted");
     return limit_ + id;
+}
+
+void File_Number_Ids::back_pages(unsigned share, unsigned shares) {
+    constexpr std::size_t page = 4096;
+    const std::size_t pages = (dense_bytes_ + page - 1) / page;
+    const std::size_t first = pages * share / shares, end = pages * (share + 1) / shares;
+    if (first < end) populate_pages(seen_ + first * page, (end - first) * page);
 }
 
 void File_Number_Ids::add(const Tally& tally) {

@@ -35,20 +35,36 @@ public:
 
     uint32_t limit() const { return limit_; }
 
-    // The id of a number; several threads at once, each with a tally of its own. Throws
-    // Exception when the ids run out.
+    // The id of a number that a reference names; several threads at once, each with a tally of
+    // its own. Throws Exception when the ids run out.
     uint32_t id(uint32_t number, Tally& tally) {
         if (number - 1u < limit_ - 1u) {
             std::atomic_ref<uint8_t> seen(seen_[number]);
             // Looked at first: a number met again (most of them) leaves the byte's cache line alone.
-            if (seen.load(std::memory_order_relaxed) == 0 && seen.exchange(1, std::memory_order_relaxed) == 0) {
-                ++tally.firsts;
-                if (number > tally.most) tally.most = number;
-            }
+            if (seen.load(std::memory_order_relaxed) == 0) mark(seen, number, tally);
             return number;
         }
         return id_from_map(number);
     }
+    // The same for the number of a record, which the file gives once (so that the byte's line is
+    // hardly ever another thread's) and mostly before any reference to it: marked without a look
+    // first, so that the first touch of a page of the bytes is a write. (A look first would map the
+    // system's shared page of zeros there, which the write after it must then replace on every
+    // processor of the process.)
+    uint32_t record_id(uint32_t number, Tally& tally) {
+        if (number - 1u < limit_ - 1u) {
+            std::atomic_ref<uint8_t> seen(seen_[number]);
+            mark(seen, number, tally);
+            return number;
+        }
+        return id_from_map(number);
+    }
+    // Backs the pages of the marks of the numbers a file numbered without gaps would hold (share
+    // of shares: each parsing thread backs one before its first chunk). A reference to a record
+    // further on would otherwise look at a page not yet written, where the system maps its shared
+    // page of zeros, and the write of that record's number then replaces the page on every
+    // processor of the process. Any thread.
+    void back_pages(unsigned share, unsigned shares);
     // A thread's tally, once it parses no more. Any thread.
     void add(const Tally& tally);
 
@@ -68,11 +84,18 @@ public:
     }
 
 private:
+    static void mark(std::atomic_ref<uint8_t> seen, uint32_t number, Tally& tally) {
+        if (seen.exchange(1, std::memory_order_relaxed) == 0) {
+            ++tally.firsts;
+            if (number > tally.most) tally.most = number;
+        }
+    }
     uint32_t id_from_map(uint32_t number);
 
     Step_Id_Map& map_;
     uint32_t limit_ = 1;
     std::size_t seen_bytes_ = 0;
+    std::size_t dense_bytes_ = 0; // the marks of the numbers a file without gaps would hold
     uint8_t* seen_ = nullptr;
     std::atomic<uint64_t> firsts_{0};
     std::atomic<uint32_t> most_{0};

@@ -2,6 +2,7 @@
 
 #include "core/progress_bar.h"
 #include "platform/processes.h"
+#include "platform/thread_heap.h"
 #include "step/detail/file_number_ids.h"
 #include "step/detail/ids_by_file_number.h"
 #include "step/detail/read_in_order.h"
@@ -441,7 +442,14 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
     std::atomic<std::size_t> ended{0};
     std::mutex tail_lock;
     std::condition_variable last_ended;
+    // What each thread allocates from its heap: its reader (parser, block, piece) and the lists of
+    // its chunks' records (a pointer for every 64 bytes of the chunk).
+    const std::size_t thread_heap_bytes = (std::size_t{1} << 20) + data.size / workers / 8;
     run_on_threads(workers, [&](unsigned t) {
+        // Taken ahead at once: grown by each allocation, a page or a few at a time, the heap took
+        // the process's memory map for writing some twenty times a thread, and every other
+        // thread's page faults waited for it.
+        reserve_thread_heap(thread_heap_bytes);
         try {
             // On the heap: a kept thread whose job went deep into its stack gives those pages back
             // after the job (a call to the system that stops every processor of the process to
@@ -456,6 +464,7 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
                 const Block_Parser& parser;
                 ~Add_Tally() { numbers.add(parser.id_tally()); }
             } add_tally{numbers, reader.parser};
+            numbers.back_pages(t, workers);
             begun[t] = read_seconds();
             for (std::size_t k; step_error_code == 0 && (k = next.fetch_add(1)) < chunks.size();) {
                 Data_Chunk& chunk = chunks[k];
