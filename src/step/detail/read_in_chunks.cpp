@@ -123,7 +123,7 @@ struct Data_Chunk {
     std::size_t ended = 0; // just after its last record ended by ";" (begin when none)
     uint32_t records = 0;  // records split and parsed
     bool endsec = false;   // it met "ENDSEC;"
-    std::vector<Step_Entity*> parsed; // its entity records in the file's order, not yet in the table
+    Record_Runs parsed;               // its entity records in the file's order, not yet in the table
     std::vector<uint32_t> ids;        // their ids by file number, once given
 };
 
@@ -171,8 +171,6 @@ void read_chunk(const Data_Source& data, Data_Chunk& chunk, Chunk_Reader& reader
                          reader.piece(), Chunk_Reader::piece_bytes);
     input.set_progress_reports(false);
     chunk.ended = chunk.begin;
-    // About one record for every 64 bytes of a model's data section.
-    chunk.parsed.reserve((chunk.end - chunk.begin) / 64 + 16);
     reader.parser.keep_records_in(&chunk.parsed);
     Record_Block& block = *reader.block;
     std::size_t counted = chunk.begin;
@@ -277,7 +275,7 @@ bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers, File
         std::vector<std::vector<Step_Entity*>> beyond(chunks.size());
         run_on_threads(workers, [&](unsigned) {
             for (std::size_t k; !failed.load(std::memory_order_relaxed) && (k = next.fetch_add(1)) < chunks.size();)
-                for (Step_Entity* r : chunks[k].parsed) {
+                chunks[k].parsed.for_each([&](Step_Entity* r) {
                     const uint32_t id = new_id(*r);
                     if (id < slot_count) {
                         if (std::atomic_ref<Step_Entity*>(slots[id]).exchange(r, std::memory_order_relaxed))
@@ -289,7 +287,7 @@ bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers, File
                             failed.store(true, std::memory_order_relaxed);
                         }
                     }
-                }
+                });
         });
         if (failed) return false;
         try {
@@ -312,8 +310,8 @@ bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers, File
         Data_Chunk& c = chunks[k];
         try {
             c.ids.resize(c.parsed.size());
-            for (std::size_t i = 0; i < c.parsed.size(); ++i)
-                c.ids[i] = new_id(*c.parsed[i]);
+            std::size_t i = 0;
+            c.parsed.for_each([&](Step_Entity* r) { c.ids[i++] = new_id(*r); });
         } catch (const std::bad_alloc&) {
             failed = true;
         }
@@ -333,8 +331,11 @@ bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers, File
                     if (!note_next()) std::this_thread::yield();
                 if (failed) break;
                 const Data_Chunk& c = chunks[k];
-                for (std::size_t i = 0; i < c.parsed.size() && stored; ++i)
-                    stored = !table.store(c.ids[i], c.parsed[i]);
+                std::size_t i = 0;
+                c.parsed.for_each([&](Step_Entity* r) {
+                    if (stored) stored = !table.store(c.ids[i], r);
+                    ++i;
+                });
             }
         } catch (const std::bad_alloc&) {
             stored = false;
@@ -442,9 +443,9 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
     std::atomic<std::size_t> ended{0};
     std::mutex tail_lock;
     std::condition_variable last_ended;
-    // What each thread allocates from its heap: its reader (parser, block, piece) and the lists of
-    // its chunks' records (a pointer for every 64 bytes of the chunk).
-    const std::size_t thread_heap_bytes = (std::size_t{1} << 20) + data.size / workers / 8;
+    // What each thread allocates from its heap: its reader (parser, block, piece, some 300 KiB) and
+    // the first chunks of its string pool (64 KiB, 256 KiB and 1 MiB).
+    constexpr std::size_t thread_heap_bytes = std::size_t{7} << 18;
     run_on_threads(workers, [&](unsigned t) {
         // Taken ahead at once: grown by each allocation, a page or a few at a time, the heap took
         // the process's memory map for writing some twenty times a thread, and every other
