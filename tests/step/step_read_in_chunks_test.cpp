@@ -157,6 +157,8 @@ const Chunk_Row chunk_rows[] = {
     // Bad input: the read in order gives the message, whichever chunk met the fault first.
     {"an unknown entity in the middle", step_file(walls(1, 30) + "#31=IFCNOSUCHTHING($);\n" + walls(32, 30)), false},
     {"one number used twice far apart", step_file(walls(1, 30) + "#5=IFCSLAB($);\n" + walls(40, 10)), false},
+    {"a large number used twice far apart",
+     step_file(walls(1, 30) + "#100000=IFCSLAB($);\n" + walls(40, 10) + "#100000=IFCWALL(#3);\n" + walls(50, 10)), false},
     {"two projects in different chunks",
      step_file("#1=IFCPROJECT('a',$,$,$,$,$,$,$,$);\n" + walls(2, 40) + "#50=IFCPROJECT('b',$,$,$,$,$,$,$,$);\n"), false},
     {"a record without #", step_file(walls(1, 30) + "IFCWALL($);\n" + walls(40, 10)), false},

@@ -41,7 +41,7 @@ public:
         if (number - 1u < limit_ - 1u) {
             std::atomic_ref<uint8_t> seen(seen_[number]);
             // Looked at first: a number met again (most of them) leaves the byte's cache line alone.
-            if (seen.load(std::memory_order_relaxed) == 0) mark(seen, number, tally);
+            if (seen.load(std::memory_order_relaxed) == 0) mark(seen, seen_mark, number, tally);
             return number;
         }
         return id_from_map(number);
@@ -50,15 +50,21 @@ public:
     // hardly ever another thread's) and mostly before any reference to it: marked without a look
     // first, so that the first touch of a page of the bytes is a write. (A look first would map the
     // system's shared page of zeros there, which the write after it must then replace on every
-    // processor of the process.)
+    // processor of the process.) A number that two records give is noted (twice_given).
     uint32_t record_id(uint32_t number, Tally& tally) {
         if (number - 1u < limit_ - 1u) {
             std::atomic_ref<uint8_t> seen(seen_[number]);
-            mark(seen, number, tally);
+            if (mark(seen, seen_mark | record_mark, number, tally) & record_mark)
+                twice_given_.store(true, std::memory_order_relaxed);
             return number;
         }
         return id_from_map(number);
     }
+    // Whether the number's records are told apart by their marks: a number below limit() that no
+    // two records gave (when twice_given() is false) has one record at most.
+    bool marked(uint32_t number) const { return number - 1u < limit_ - 1u; }
+    // Two records gave one number below limit().
+    bool twice_given() const { return twice_given_.load(std::memory_order_relaxed); }
     // Backs the pages of the marks of the numbers a file numbered without gaps would hold (share
     // of shares: each parsing thread backs one before its first chunk). A reference to a record
     // further on would otherwise look at a page not yet written, where the system maps its shared
@@ -84,11 +90,17 @@ public:
     }
 
 private:
-    static void mark(std::atomic_ref<uint8_t> seen, uint32_t number, Tally& tally) {
-        if (seen.exchange(1, std::memory_order_relaxed) == 0) {
+    // A number's byte: seen (by a record or a reference), given by a record.
+    static constexpr uint8_t seen_mark = 1;
+    static constexpr uint8_t record_mark = 2;
+    // Adds marks to a number's byte; what it held before.
+    static uint8_t mark(std::atomic_ref<uint8_t> seen, uint8_t marks, uint32_t number, Tally& tally) {
+        const uint8_t before = seen.fetch_or(marks, std::memory_order_relaxed);
+        if (before == 0) {
             ++tally.firsts;
             if (number > tally.most) tally.most = number;
         }
+        return before;
     }
     uint32_t id_from_map(uint32_t number);
 
@@ -99,6 +111,7 @@ private:
     uint8_t* seen_ = nullptr;
     std::atomic<uint64_t> firsts_{0};
     std::atomic<uint32_t> most_{0};
+    std::atomic<bool> twice_given_{false};
     bool same_ = false;
     uint32_t last_ = 0;
     // New ids: of the numbers below limit_ by number (up to the highest seen), of the map's ids

@@ -232,13 +232,16 @@ void undo_read_in_chunks(const UnicodeString& error_before) {
 // turn and give their records and references the new ids. The table's count is the number of ids and
 // one, as after a read in order: it grows once, to its whole count, before the records come.
 // A table whose slots take stores from several threads (shared_slots) is filled by the threads that
-// give the ids, each record as it is renumbered; an id found in a slot already is a number used
-// twice. Otherwise each record's id is noted beside it and the calling thread stores the records in
+// give the ids, each record as it is renumbered; a number used twice is told by the marks of the
+// numbers (File_Number_Ids::twice_given), or for a number without a mark by an id found in a slot
+// already. Otherwise each record's id is noted beside it and the calling thread stores the records in
 // the file's order from those notes alone (reading the records themselves, which other threads wrote
 // last, costs a cache miss each), a chunk as soon as it is noted, and takes chunks itself while it
 // waits. False when two records have one number or memory runs out: the read in order then gives the
 // message.
 bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers, File_Number_Ids& numbers) {
+    // The read in order names the record.
+    if (numbers.twice_given()) return false;
     try {
         if (!numbers.rank(workers)) return false;
     } catch (const std::bad_alloc&) {
@@ -278,7 +281,12 @@ bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers, File
                 chunks[k].parsed.for_each([&](Step_Entity* r) {
                     const uint32_t id = new_id(*r);
                     if (id < slot_count) {
-                        if (std::atomic_ref<Step_Entity*>(slots[id]).exchange(r, std::memory_order_relaxed))
+                        std::atomic_ref<Step_Entity*> slot(slots[id]);
+                        // A number that the marks tell apart has this record alone: stored without the
+                        // look at what the slot held.
+                        if (numbers.marked(r->number))
+                            slot.store(r, std::memory_order_relaxed);
+                        else if (slot.exchange(r, std::memory_order_relaxed))
                             failed.store(true, std::memory_order_relaxed);
                     } else {
                         try {
