@@ -2,12 +2,16 @@
 
 #include "platform/exception.h"
 #include "platform/large_blocks.h"
+#include "platform/processes.h"
 #include "step/detail/ids_by_file_number.h"
 #include "step/spare_blocks.h"
 #include "step/step_id_map.h"
 
 #include <algorithm>
+#include <atomic>
+#include <latch>
 #include <limits>
+#include <vector>
 
 namespace detail {
 
@@ -18,6 +22,8 @@ namespace {
 constexpr std::size_t data_bytes_per_number = 16;
 constexpr uint32_t least_limit = uint32_t{1} << 16;
 constexpr uint32_t most_limit = uint32_t{1} << 28;
+// A thread of the ranks walks this many marks at least.
+constexpr std::size_t least_marks_per_run = std::size_t{1} << 15;
 // About one record for every 64 bytes of a model's data section.
 constexpr std::size_t data_bytes_per_record = 64;
 
@@ -70,6 +76,42 @@ void File_Number_Ids::add(const Tally& tally) {
     }
 }
 
+void File_Number_Ids::rank_marks(uint32_t first, unsigned threads) {
+    const std::size_t count = small_.size();
+    // Runs of the marks, each walked twice: once to count its numbers, and once all are counted to
+    // give them their ranks after those of the runs before it. The new ids are fresh memory, whose
+    // page faults the threads then share.
+    const std::size_t runs = std::clamp<std::size_t>(count / least_marks_per_run, 1, std::max(threads, 1u));
+    const auto run_begin = [&](std::size_t r) { return count * r / runs; };
+    std::vector<uint32_t> counts(runs, 0);
+    const auto place = [&](std::size_t r, uint32_t rank) {
+        for (std::size_t n = run_begin(r), end = run_begin(r + 1); n < end; ++n)
+            small_[n] = n != 0 && seen_[n] != 0 ? ++rank : 0;
+    };
+    if (runs == 1) {
+        place(0, first);
+        return;
+    }
+    std::atomic<std::size_t> next_count{0}, next_place{0};
+    std::latch counted(static_cast<std::ptrdiff_t>(runs));
+    run_on_threads(static_cast<unsigned>(runs), [&](unsigned) {
+        for (std::size_t r; (r = next_count.fetch_add(1)) < runs;) {
+            uint32_t n = 0;
+            for (std::size_t k = std::max<std::size_t>(run_begin(r), 1), end = run_begin(r + 1); k < end; ++k)
+                n += seen_[k] != 0 ? 1 : 0;
+            counts[r] = n;
+            counted.count_down();
+        }
+        counted.wait();
+        for (std::size_t r; (r = next_place.fetch_add(1)) < runs;) {
+            uint32_t rank = first;
+            for (std::size_t k = 0; k < r; ++k)
+                rank += counts[k];
+            place(r, rank);
+        }
+    });
+}
+
 bool File_Number_Ids::rank(unsigned threads) {
     const uint64_t firsts = firsts_.load(std::memory_order_relaxed);
     const uint32_t most = most_.load(std::memory_order_relaxed);
@@ -86,10 +128,7 @@ bool File_Number_Ids::rank(unsigned threads) {
     // Number 0 comes before every other; the rest of the map's numbers after those with bytes.
     const uint32_t zero = map_rows != 0 && map_.find(0) != 0 ? 1 : 0;
     small_ = {take_ids(std::size_t{most} + 1, small_block_, small_block_bytes_), std::size_t{most} + 1};
-    small_[0] = 0;
-    uint32_t rank = zero;
-    for (uint32_t n = 1; n <= most; ++n)
-        small_[n] = seen_[n] != 0 ? ++rank : 0;
+    rank_marks(zero, threads);
     if (map_rows != 0) {
         const std::span<const uint32_t> place = places.ids();
         other_ = {take_ids(place.size(), other_block_, other_block_bytes_), place.size()};

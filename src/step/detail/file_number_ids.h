@@ -83,11 +83,17 @@ public:
     // The number of ids by file number, the highest one.
     uint32_t last() const { return last_; }
     // The id by file number of an id given during the parse; 0 for one that was not given.
-    uint32_t new_id(uint32_t id) const {
-        if (id < limit_) return id < small_.size() ? small_[id] : 0;
-        const uint32_t k = id - limit_;
-        return k < other_.size() ? other_[k] : 0;
-    }
+    struct Lookup {
+        uint32_t limit;
+        std::span<const uint32_t> small, other;
+        uint32_t operator()(uint32_t id) const {
+            if (id < limit) return id < small.size() ? small[id] : 0;
+            const uint32_t k = id - limit;
+            return k < other.size() ? other[k] : 0;
+        }
+    };
+    Lookup lookup() const { return {limit_, small_, other_}; }
+    uint32_t new_id(uint32_t id) const { return lookup()(id); }
 
 private:
     // A number's byte: seen (by a record or a reference), given by a record.
@@ -103,6 +109,8 @@ private:
         return before;
     }
     uint32_t id_from_map(uint32_t number);
+    // The new ids of the numbers with marks, from first + 1 on, by up to `threads` threads.
+    void rank_marks(uint32_t first, unsigned threads);
 
     Step_Id_Map& map_;
     uint32_t limit_ = 1;

@@ -265,11 +265,12 @@ bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers, File
     const uint32_t slot_count = table.count();
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
+    const File_Number_Ids::Lookup lookup = numbers.lookup();
     const auto new_id = [&](Step_Entity& r) {
         uint32_t id = r.id; // a packed member: read and written by value
         if (renumber) {
-            if (const uint32_t given = numbers.new_id(id); given != 0) r.id = id = given;
-            renumber_references(r.params, numbers);
+            if (const uint32_t given = lookup(id); given != 0) r.id = id = given;
+            renumber_references(r.params, lookup);
         }
         return id;
     };
