@@ -2,7 +2,6 @@
 
 #include "core/progress_bar.h"
 #include "platform/processes.h"
-#include "platform/thread_heap.h"
 #include "step/detail/file_number_ids.h"
 #include "step/detail/ids_by_file_number.h"
 #include "step/detail/read_in_order.h"
@@ -452,14 +451,7 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
     std::atomic<std::size_t> ended{0};
     std::mutex tail_lock;
     std::condition_variable last_ended;
-    // What each thread allocates from its heap: its reader (parser, block, piece, some 300 KiB) and
-    // the first chunks of its string pool (64 KiB, 256 KiB and 1 MiB).
-    constexpr std::size_t thread_heap_bytes = std::size_t{7} << 18;
     run_on_threads(workers, [&](unsigned t) {
-        // Taken ahead at once: grown by each allocation, a page or a few at a time, the heap took
-        // the process's memory map for writing some twenty times a thread, and every other
-        // thread's page faults waited for it.
-        reserve_thread_heap(thread_heap_bytes);
         try {
             // On the heap: a kept thread whose job went deep into its stack gives those pages back
             // after the job (a call to the system that stops every processor of the process to
