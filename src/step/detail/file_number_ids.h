@@ -12,17 +12,17 @@ class Step_Id_Map;
 
 namespace detail {
 
-// During the parse the id of a number from 1 to below limit() is the number itself, and each such
+// During the parse the id of a number from 1 to below a bound is the number itself, and each such
 // number seen is marked in a byte of its own (a look at one byte, where the id map walks its pages
 // and slots). Any other number (0, or one too large for the bytes that a file of its size may spend)
-// takes an id from the id map, above limit(). Once the parse is over, rank() gives every id its
+// takes an id from the id map, placed above them. Once the parse is over, rank() gives every id its
 // place among the numbers seen by rising file number, the ids the read in order leaves; on a file
 // whose numbers run from #1 to the highest one without a gap those are the ids already (same()).
 class File_Number_Ids {
 public:
     // What one parsing thread saw first: counted on its own, added in once it is done.
     struct Tally {
-        uint32_t firsts = 0; // numbers below limit() that this thread marked first
+        uint32_t firsts = 0; // numbers with marks that this thread marked first
         uint32_t most = 0;   // the highest of them
     };
 
@@ -32,8 +32,6 @@ public:
     ~File_Number_Ids();
     File_Number_Ids(const File_Number_Ids&) = delete;
     File_Number_Ids& operator=(const File_Number_Ids&) = delete;
-
-    uint32_t limit() const { return limit_; }
 
     // The id of a number that a reference names; several threads at once, each with a tally of
     // its own. Throws Exception when the ids run out.
@@ -60,10 +58,10 @@ public:
         }
         return id_from_map(number);
     }
-    // Whether the number's records are told apart by their marks: a number below limit() that no
-    // two records gave (when twice_given() is false) has one record at most.
+    // Whether the number's records are told apart by their marks: one with a mark that no two
+    // records gave (when twice_given() is false) has one record at most.
     bool marked(uint32_t number) const { return number - 1u < limit_ - 1u; }
-    // Two records gave one number below limit().
+    // Two records gave one number with a mark.
     bool twice_given() const { return twice_given_.load(std::memory_order_relaxed); }
     // Backs the pages of the marks of the numbers a file numbered without gaps would hold (share
     // of shares: each parsing thread backs one before its first chunk). A reference to a record
@@ -82,7 +80,8 @@ public:
     bool same() const { return same_; }
     // The number of ids by file number, the highest one.
     uint32_t last() const { return last_; }
-    // The id by file number of an id given during the parse; 0 for one that was not given.
+    // The id by file number of an id given during the parse (0 for one that was not given), by value
+    // for loops that write the records' parameters.
     struct Lookup {
         uint32_t limit;
         std::span<const uint32_t> small, other;
@@ -93,7 +92,6 @@ public:
         }
     };
     Lookup lookup() const { return {limit_, small_, other_}; }
-    uint32_t new_id(uint32_t id) const { return lookup()(id); }
 
 private:
     // A number's byte: seen (by a record or a reference), given by a record.

@@ -1,7 +1,5 @@
 #include "step/detail/ids_by_file_number.h"
 
-#include "step/detail/file_number_ids.h"
-
 #include "platform/worker_threads.h"
 #include "step/spare_blocks.h"
 #include "step/step_entity.h"
