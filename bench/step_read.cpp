@@ -11,7 +11,8 @@
 // parsed_ms (the last chunk parsed), ranked_ms (ids by file number), stored_ms (records renumbered and
 // stored), data_ms (the data section's end, its memory given back) and done_ms.
 // With --digest it adds digest=H: a hash over every record's id, number, type and parameters
-// (texts by their characters), equal for two readers that read the file alike.
+// (texts by their characters), equal for two readers that read the file alike, and a line
+// slots=N next_id=N: the record table's count and the id a new object would take next.
 // bytes is the size of the file on disk; seconds covers read_step_file alone;
 // reading_cpu_s is the CPU time of the reading (calling) thread during the read and
 // cpu_s that of the whole process during it, the parsing threads included.
@@ -22,6 +23,7 @@
 #include "step/step_reader.h"
 #include "step/step_reader_state.h"
 #include "step/step_record_table.h"
+#include "step/step_id_map.h"
 #include "step/step_records.h"
 
 #include <algorithm>
@@ -167,6 +169,9 @@ int main(int argc, char** argv) {
             hash.add_params(r->params);
         }
     double rss = peak_rss_mb();
+    // What the model's own ids go on from: the table's slots and the next new id.
+    const uint32_t slots = table.count();
+    const uint32_t next_id = new_step_id();
     step_record_table = nullptr;
     table.release();
     release_step_storage();
@@ -189,6 +194,7 @@ int main(int argc, char** argv) {
                     st.chunks_parsed * 1e3, st.ranked * 1e3, st.stored * 1e3, st.data_section_done * 1e3,
                     st.done * 1e3);
     }
-    if (digest) std::printf("digest=%016llx\n", static_cast<unsigned long long>(hash.h));
+    if (digest) std::printf("digest=%016llx\nslots=%u next_id=%u\n", static_cast<unsigned long long>(hash.h), slots,
+                            next_id);
     return 0;
 }

@@ -230,12 +230,16 @@ bool Step_Parser::parse_typed_value(Step_Param_Scratch& params, int depth) {
     return expect(t, step_token::close_paren);
 }
 
+inline uint32_t Step_Parser::id_of(uint32_t number) {
+    return numbers_ ? numbers_->id(number, tally_) : renumber_step_id(number);
+}
+
 bool Step_Parser::append_reference(Step_Param_Scratch& params) {
     Step_Tokenizer& t = tokenizer;
     if (t.next_token() != step_token::integer) return false;
     int64_t n = t.integer_value();
     if (n < 0 || n > std::numeric_limits<uint32_t>::max()) return false;
-    const auto id = static_cast<int32_t>(renumber_step_id(static_cast<uint32_t>(n)));
+    const auto id = static_cast<int32_t>(id_of(static_cast<uint32_t>(n)));
     params.push().set_int(param_reference, id);
     return true;
 }
@@ -340,7 +344,7 @@ Step_Entity* Step_Parser::parse_record(std::string_view text, Step_Entity* recor
     if (!record || !numbered || t.next_token() != step_token::equals || t.next_token() != step_token::keyword)
         return fail_record(Reader_Text::expected_entity_name);
     record->number = number;
-    record->id = renumber_step_id(number);
+    record->id = numbers_ ? numbers_->record_id(number, tally_) : renumber_step_id(number);
     const auto code = static_cast<IFC_ENTITY_NAME_type>(types_.find(token_text(t)));
     if (code == ifc_unknown_type) return fail_record(Reader_Text::unknown_entity);
     record->type_code = static_cast<int16_t>(code);

@@ -2,6 +2,7 @@
 // record into its Step_Entity with typed parameters.
 #pragma once
 
+#include "step/detail/file_number_ids.h"
 #include "step/detail/reader_texts.h"
 #include "step/step_entity.h"
 #include "step/step_record_text.h"
@@ -106,6 +107,13 @@ public:
     void set_string_pool(int pool) { strings_.set_pool(pool); }
     // Why the last parse failed.
     detail::Reader_Text failure() const { return failure_; }
+    // From now on the ids of the numbers come from ids, which this parser's thread shares with
+    // others, counted in a tally of its own; null: from the id map (renumber_step_id).
+    void take_ids_from(detail::File_Number_Ids* ids) {
+        numbers_ = ids;
+        tally_ = {};
+    }
+    const detail::File_Number_Ids::Tally& tally() const { return tally_; }
 
     Step_Tokenizer tokenizer;
 
@@ -117,12 +125,15 @@ private:
     bool parse_typed_value(Step_Param_Scratch& params, int depth);
     bool parse_enum_value(Step_Param_Scratch& params);
     bool append_reference(Step_Param_Scratch& params);
+    uint32_t id_of(uint32_t number);
 
     std::vector<Step_Param_Scratch> scratch_;
     Step_Type_Memo types_;
     Reader_String_Cache strings_;
     Step_Param_Slab slab_;
     detail::Reader_Text failure_ = detail::Reader_Text::cannot_read_param_list;
+    detail::File_Number_Ids* numbers_ = nullptr;
+    detail::File_Number_Ids::Tally tally_;
     std::size_t values_ = 0; // values of the record so far
     std::size_t list_limit_;
     std::size_t values_limit_;

@@ -133,6 +133,15 @@ const Chunk_Row chunk_rows[] = {
     {"an empty data section", step_file(""), false},
     {"a comment that holds whole records",
      step_file(walls(1, 10) + "/*;#99=IFCWALL(#1);\n#98=IFCWALL(#99);/**/\n" + walls(30, 10)), false},
+    // The parse's ids are the file numbers where they fit: those from #1 without a gap are final,
+    // any other numbering is given again by file number, as the read in order gives it.
+    {"numbers from #1 without a gap, a reference past the last record",
+     step_file(walls(1, 40) + "#41=IFCWALL(#45,(#2,#45));\n"), true},
+    {"numbers from #0", step_file("#0=IFCWALL($);\n" + walls(1, 40) + "#41=IFCSLAB(#0);\n"), true},
+    {"a gap in the numbers, references to missing records",
+     step_file(walls(1, 20) + walls(30, 20) + "#60=IFCWALL(#75,(#200,#25));\n"), true},
+    {"numbers on both sides of 65536 and the largest one",
+     step_file(walls(65530, 12) + walls(1, 20) + "#4294967295=IFCWALL(#65536,#0);\n" + walls(70000, 10)), true},
     {"one huge record among small ones",
      step_file(walls(1, 5) + "#10=IFCCARTESIANPOINTLIST3D((" + repeated("(1.,2.,3.),", 3000) + "(4.,5.,6.)));\n" +
                walls(20, 5)),
@@ -148,6 +157,8 @@ const Chunk_Row chunk_rows[] = {
     // Bad input: the read in order gives the message, whichever chunk met the fault first.
     {"an unknown entity in the middle", step_file(walls(1, 30) + "#31=IFCNOSUCHTHING($);\n" + walls(32, 30)), false},
     {"one number used twice far apart", step_file(walls(1, 30) + "#5=IFCSLAB($);\n" + walls(40, 10)), false},
+    {"a large number used twice far apart",
+     step_file(walls(1, 30) + "#100000=IFCSLAB($);\n" + walls(40, 10) + "#100000=IFCWALL(#3);\n" + walls(50, 10)), false},
     {"two projects in different chunks",
      step_file("#1=IFCPROJECT('a',$,$,$,$,$,$,$,$);\n" + walls(2, 40) + "#50=IFCPROJECT('b',$,$,$,$,$,$,$,$);\n"), false},
     {"a record without #", step_file(walls(1, 30) + "IFCWALL($);\n" + walls(40, 10)), false},

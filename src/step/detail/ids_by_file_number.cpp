@@ -26,17 +26,32 @@ void renumber_records(const Step_Record_Table& table, std::span<const uint32_t> 
 
 } // namespace
 
-void renumber_references(Step_Param_List list, std::span<const uint32_t> new_ids) {
+namespace {
+
+// new_id(id): the new id of an id, 0 for one that stays.
+template <typename New_Id> void renumber_list(Step_Param_List list, const New_Id& lookup) {
+    // A copy of its own: its bounds and arrays are then held in registers, not read again after
+    // every parameter written (which the compiler must assume may change them).
+    const New_Id new_id = lookup;
     for (uint32_t i = 0; i < list.count; ++i) {
         Step_Param& param = list.items[i];
         if (param.tag == param_reference) {
-            const auto old_id = static_cast<uint32_t>(param.payload.integer);
-            if (old_id < new_ids.size() && new_ids[old_id] != 0)
-                param.payload.integer = static_cast<int32_t>(new_ids[old_id]);
+            if (const uint32_t id = new_id(static_cast<uint32_t>(param.payload.integer)); id != 0)
+                param.payload.integer = static_cast<int32_t>(id);
         } else if (payload_form(param.tag) == Payload_Form::list) {
-            renumber_references(param.payload.list, new_ids);
+            renumber_list(param.payload.list, new_id);
         }
     }
+}
+
+} // namespace
+
+void renumber_references(Step_Param_List list, std::span<const uint32_t> new_ids) {
+    renumber_list(list, [new_ids](uint32_t id) { return id < new_ids.size() ? new_ids[id] : 0; });
+}
+
+void renumber_references(Step_Param_List list, const File_Number_Ids::Lookup& new_ids) {
+    renumber_list(list, new_ids);
 }
 
 New_Ids::~New_Ids() {

@@ -2,6 +2,7 @@
 // they first meet a number, which changes from run to run, and a file must always read alike.
 #pragma once
 
+#include "step/detail/file_number_ids.h"
 #include "step/step_param.h"
 
 #include <cstdint>
@@ -16,6 +17,8 @@ namespace detail {
 // The ids of a list's references (and of its lists' references) become new_ids; an id outside
 // new_ids, or whose new id is 0, stays.
 void renumber_references(Step_Param_List list, std::span<const uint32_t> new_ids);
+// The same with the new ids of a read whose ids were the file numbers (File_Number_Ids::lookup).
+void renumber_references(Step_Param_List list, const File_Number_Ids::Lookup& new_ids);
 
 // The two parsing threads give ids in the order they first meet a number, which changes from
 // run to run; everything built by walking the records by id (the order of tree children, of

@@ -2,6 +2,7 @@
 
 #include "core/progress_bar.h"
 #include "platform/processes.h"
+#include "step/detail/file_number_ids.h"
 #include "step/detail/ids_by_file_number.h"
 #include "step/detail/read_in_order.h"
 #include "step/detail/record_blocks.h"
@@ -121,9 +122,8 @@ struct Data_Chunk {
     std::size_t ended = 0; // just after its last record ended by ";" (begin when none)
     uint32_t records = 0;  // records split and parsed
     bool endsec = false;   // it met "ENDSEC;"
-    std::vector<Step_Entity*> parsed; // its entity records in the file's order, not yet in the table
+    Record_Runs parsed;               // its entity records in the file's order, not yet in the table
     std::vector<uint32_t> ids;        // their ids by file number, once given
-    uint32_t first_most = 0;          // the highest id the parse gave one of them
 };
 
 // What a thread keeps from chunk to chunk: its block, and its parser with a string pool of its own.
@@ -170,8 +170,6 @@ void read_chunk(const Data_Source& data, Data_Chunk& chunk, Chunk_Reader& reader
                          reader.piece(), Chunk_Reader::piece_bytes);
     input.set_progress_reports(false);
     chunk.ended = chunk.begin;
-    // About one record for every 64 bytes of a model's data section.
-    chunk.parsed.reserve((chunk.end - chunk.begin) / 64 + 16);
     reader.parser.keep_records_in(&chunk.parsed);
     Record_Block& block = *reader.block;
     std::size_t counted = chunk.begin;
@@ -212,11 +210,6 @@ void read_chunk(const Data_Source& data, Data_Chunk& chunk, Chunk_Reader& reader
         ++chunk.records;
     }
     parse_block();
-    // The records are still in this thread's cache.
-    for (const Step_Entity* r : chunk.parsed) {
-        const uint32_t id = r->id; // a packed member, by value
-        chunk.first_most = std::max(chunk.first_most, id);
-    }
 }
 
 // Empties what a read in chunks stored, so that the read in order starts again from the start of
@@ -232,34 +225,36 @@ void undo_read_in_chunks(const UnicodeString& error_before) {
 }
 
 // Gives the records of a read in chunks their ids by rising file number (as number_ids_by_file_number
-// does after a read in order) and stores each one in the slot of its new id. The threads take the
-// chunks in turn and give their records and references the new ids. The table's count is the number
-// of ids and one, as after a read in order: it grows once, to its whole count, before the records come.
+// does after a read in order) and stores each one in the slot of its new id. The ids the parse gave
+// were the file numbers (File_Number_Ids): on a file numbered from #1 without gaps they are the ids
+// by file number already, and only the records are stored; otherwise the threads take the chunks in
+// turn and give their records and references the new ids. The table's count is the number of ids and
+// one, as after a read in order: it grows once, to its whole count, before the records come.
 // A table whose slots take stores from several threads (shared_slots) is filled by the threads that
-// give the ids, each record as it is renumbered; an id found in a slot already is a number used
-// twice. Otherwise each record's id is noted beside it and the calling thread stores the records in
+// give the ids, each record as it is renumbered; a number used twice is told by the marks of the
+// numbers (File_Number_Ids::twice_given), or for a number without a mark by an id found in a slot
+// already. Otherwise each record's id is noted beside it and the calling thread stores the records in
 // the file's order from those notes alone (reading the records themselves, which other threads wrote
 // last, costs a cache miss each), a chunk as soon as it is noted, and takes chunks itself while it
 // waits. False when two records have one number or memory runs out: the read in order then gives the
 // message.
-bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers) {
-    New_Ids ranks;
-    Step_Id_Map& map = current_step_id_map();
-    const bool renumber = ranks.rank(map, workers);
-    // Ids taken in runs are unique, not dense: a read whose ids cannot be given again is read in order.
-    if (!renumber && map.unused_run_ids() != 0) return false;
-    // The counter goes on from the new ids, as after a read whose ids were dense from the start.
-    if (renumber && map.unused_run_ids() != 0) map.set_next_id(ranks.last() + 1);
-    read_stages().ranked = read_seconds();
-    const std::span<const uint32_t> new_ids = ranks.ids();
-    uint32_t most = 0;
-    std::size_t records = 0;
-    for (const Data_Chunk& c : chunks) {
-        most = std::max(most, c.first_most);
-        records += c.parsed.size();
+bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers, File_Number_Ids& numbers) {
+    // The read in order names the record.
+    if (numbers.twice_given()) return false;
+    try {
+        if (!numbers.rank(workers)) return false;
+    } catch (const std::bad_alloc&) {
+        return false;
     }
+    // The counter goes on from the new ids, as after a read in order.
+    current_step_id_map().set_next_id(numbers.last() + 1);
+    read_stages().ranked = read_seconds();
+    const bool renumber = !numbers.same();
+    std::size_t records = 0;
+    for (const Data_Chunk& c : chunks)
+        records += c.parsed.size();
     // A slot for every id, as the read in order leaves the table.
-    if (renumber) most = ranks.last();
+    const uint32_t most = numbers.last();
     Step_Record_Table& table = *step_record_table;
     try {
         if (records != 0 && most >= table.count()) table.store(most, nullptr);
@@ -269,11 +264,12 @@ bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers) {
     const uint32_t slot_count = table.count();
     std::atomic<std::size_t> next{0};
     std::atomic<bool> failed{false};
+    const File_Number_Ids::Lookup lookup = numbers.lookup();
     const auto new_id = [&](Step_Entity& r) {
         uint32_t id = r.id; // a packed member: read and written by value
         if (renumber) {
-            if (id < new_ids.size()) r.id = id = new_ids[id];
-            renumber_references(r.params, new_ids);
+            if (const uint32_t given = lookup(id); given != 0) r.id = id = given;
+            renumber_references(r.params, lookup);
         }
         return id;
     };
@@ -282,10 +278,15 @@ bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers) {
         std::vector<std::vector<Step_Entity*>> beyond(chunks.size());
         run_on_threads(workers, [&](unsigned) {
             for (std::size_t k; !failed.load(std::memory_order_relaxed) && (k = next.fetch_add(1)) < chunks.size();)
-                for (Step_Entity* r : chunks[k].parsed) {
+                chunks[k].parsed.for_each([&](Step_Entity* r) {
                     const uint32_t id = new_id(*r);
                     if (id < slot_count) {
-                        if (std::atomic_ref<Step_Entity*>(slots[id]).exchange(r, std::memory_order_relaxed))
+                        std::atomic_ref<Step_Entity*> slot(slots[id]);
+                        // A number that the marks tell apart has this record alone: stored without the
+                        // look at what the slot held.
+                        if (numbers.marked(r->number))
+                            slot.store(r, std::memory_order_relaxed);
+                        else if (slot.exchange(r, std::memory_order_relaxed))
                             failed.store(true, std::memory_order_relaxed);
                     } else {
                         try {
@@ -294,7 +295,7 @@ bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers) {
                             failed.store(true, std::memory_order_relaxed);
                         }
                     }
-                }
+                });
         });
         if (failed) return false;
         try {
@@ -317,8 +318,8 @@ bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers) {
         Data_Chunk& c = chunks[k];
         try {
             c.ids.resize(c.parsed.size());
-            for (std::size_t i = 0; i < c.parsed.size(); ++i)
-                c.ids[i] = new_id(*c.parsed[i]);
+            std::size_t i = 0;
+            c.parsed.for_each([&](Step_Entity* r) { c.ids[i++] = new_id(*r); });
         } catch (const std::bad_alloc&) {
             failed = true;
         }
@@ -338,8 +339,11 @@ bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers) {
                     if (!note_next()) std::this_thread::yield();
                 if (failed) break;
                 const Data_Chunk& c = chunks[k];
-                for (std::size_t i = 0; i < c.parsed.size() && stored; ++i)
-                    stored = !table.store(c.ids[i], c.parsed[i]);
+                std::size_t i = 0;
+                c.parsed.for_each([&](Step_Entity* r) {
+                    if (stored) stored = !table.store(c.ids[i], r);
+                    ++i;
+                });
             }
         } catch (const std::bad_alloc&) {
             stored = false;
@@ -411,6 +415,14 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
         return start;
     };
     std::vector<Data_Chunk> chunks(cuts.size());
+    // The parse's ids are the file numbers, where a byte for each is at hand.
+    std::unique_ptr<File_Number_Ids> own_numbers;
+    try {
+        own_numbers = std::make_unique<File_Number_Ids>(current_step_id_map(), data.size);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    File_Number_Ids& numbers = *own_numbers;
     const unsigned workers = static_cast<unsigned>(std::min<std::size_t>(spread, chunks.size()));
     read_stages().chunks_cut = read_seconds();
     // When each thread began its first chunk and found none left.
@@ -447,6 +459,14 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
             // parser and text cache are a hundred KiB.
             const auto own_reader = std::make_unique<Chunk_Reader>(t);
             Chunk_Reader& reader = *own_reader;
+            reader.parser.take_ids_from(&numbers);
+            // Added in on every way out of the loop (an exception leaves the read to the read in order).
+            struct Add_Tally {
+                File_Number_Ids& numbers;
+                const Block_Parser& parser;
+                ~Add_Tally() { numbers.add(parser.id_tally()); }
+            } add_tally{numbers, reader.parser};
+            numbers.back_pages(t, workers);
             begun[t] = read_seconds();
             for (std::size_t k; step_error_code == 0 && (k = next.fetch_add(1)) < chunks.size();) {
                 Data_Chunk& chunk = chunks[k];
@@ -496,7 +516,7 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
     }
     for (++k; right && k < chunks.size(); ++k)
         right = chunks[k].records == 0;
-    if (right && store_chunk_records(chunks, workers)) {
+    if (right && store_chunk_records(chunks, workers, numbers)) {
         chunks_of_last_read = chunks.size();
         return true;
     }

@@ -158,7 +158,7 @@ bool Block_Parser::parse(const Record_Block& block) {
     if (kept_ == nullptr) return ok;
     try {
         for (const Parsed_Record& p : parsed_)
-            kept_->push_back(p.record);
+            kept_->push(p.record);
     } catch (const std::bad_alloc&) {
         report_record_failure(Reader_Text::out_of_memory_in_record, parsed_.front().ref);
         return false;

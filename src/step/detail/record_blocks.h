@@ -111,6 +111,36 @@ Step_Entity* parse_one(Step_Parser& parser, const Record_Ref& ref, Step_Entity* 
 // duplicate number, which fails the read.
 bool store_records(std::span<const Parsed_Record> parsed);
 
+// Records in the order they were parsed, as runs of records side by side in the pool: a thread's
+// records come from runs of the pool (Step_Record_Slab), so a run here holds hundreds of them, and
+// a list of every record's pointer (1.8 MB for the railway sample, fresh memory) is not written.
+class Record_Runs {
+public:
+    struct Run {
+        Step_Entity* first;
+        uint32_t count;
+    };
+    // Throws std::bad_alloc.
+    void push(Step_Entity* record) {
+        if (!runs_.empty() && runs_.back().first + runs_.back().count == record && runs_.back().count != UINT32_MAX)
+            ++runs_.back().count;
+        else
+            runs_.push_back({record, 1});
+        ++records_;
+    }
+    std::size_t size() const { return records_; }
+    // f(record) for each record, in the order pushed.
+    template <typename F> void for_each(F&& f) const {
+        for (const Run& run : runs_)
+            for (uint32_t i = 0; i < run.count; ++i)
+                f(run.first + i);
+    }
+
+private:
+    std::vector<Run> runs_;
+    std::size_t records_ = 0;
+};
+
 // What one thread needs to parse blocks, kept from block to block.
 class Block_Parser {
 public:
@@ -122,7 +152,10 @@ public:
 
     // From now on the records parsed go to the end of *kept (a read in chunks stores them once their
     // ids are final); null: none kept.
-    void keep_records_in(std::vector<Step_Entity*>* kept) { kept_ = kept; }
+    void keep_records_in(Record_Runs* kept) { kept_ = kept; }
+    // The ids of the numbers from ids (Step_Parser::take_ids_from).
+    void take_ids_from(File_Number_Ids* ids) { parser_.take_ids_from(ids); }
+    const File_Number_Ids::Tally& id_tally() const { return parser_.tally(); }
 
     // A read in chunks: parses the block's records to the end of the kept ones; false once the read
     // has failed.
@@ -133,7 +166,7 @@ public:
     bool parse_records(const Record_Block& block, std::vector<Parsed_Record>& parsed, bool check_project);
 
 private:
-    std::vector<Step_Entity*>* kept_ = nullptr;
+    Record_Runs* kept_ = nullptr;
     Step_Record_Slab records_;
     Step_Parser parser_;
     std::vector<Parsed_Record> parsed_;
