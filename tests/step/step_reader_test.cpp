@@ -224,36 +224,63 @@ BOOST_AUTO_TEST_CASE(garbage_fails_without_a_crash) {
     BOOST_TEST(g.read_memory(step_file(junk)) == 2);
 }
 
-// Presses stop at the fourth report.
+// Presses stop at the report numbered stop_at of those past 0 % (the bar's start and the header's
+// are at 0).
 class Stopping_Bar : public Wait_Bar {
 public:
-    explicit Stopping_Bar(int& calls) : calls_(calls) {}
+    Stopping_Bar(int& calls, int stop_at) : calls_(calls), stop_at_(stop_at) {}
     void start(int, bool, int, const Message_Args&) override {}
-    bool set_position(int, bool) override { return ++calls_ < 4; }
+    bool set_position(int percent, bool) override {
+        if (percent > 0) ++calls_;
+        return calls_ < stop_at_;
+    }
     bool set_position2(int, bool) override { return true; }
     void set_line_text(int, const UnicodeString&) override {}
     void finish() override {}
 
 private:
     int& calls_;
+    int stop_at_;
 };
 
 class Stopping_Ui : public Recording_Ui_Services {
 public:
-    std::unique_ptr<Wait_Bar> create_wait_bar() override { return std::make_unique<Stopping_Bar>(calls); }
+    explicit Stopping_Ui(int stop_at) : stop_at(stop_at) {}
+    std::unique_ptr<Wait_Bar> create_wait_bar() override { return std::make_unique<Stopping_Bar>(calls, stop_at); }
     int calls = 0;
+    int stop_at;
 };
 
+// Read in order, the reading thread reports every few thousand records, so a stop at its second
+// report past 0 % leaves records unread. Read in chunks, which thread parses what depends on the system:
+// a stop pressed at once is seen whether or not the calling thread parsed a block of its own, and
+// nothing is stored.
 BOOST_AUTO_TEST_CASE(stop_in_the_progress_cancels_the_read) {
-    Stopping_Ui stopping;
-    Scoped_Ui_Services scope(stopping);
-    Ifc_Progress_Bar progress;
+    struct Row {
+        const char* name;
+        std::size_t chunk_bytes;
+        unsigned threads;
+        int stop_at;
+    };
+    const Row rows[] = {{"in order", 0, 1, 2}, {"in chunks", 16 * 1024, 4, 1}};
     std::string data;
     for (int i = 1; i <= 20000; ++i)
         data += "#" + std::to_string(i) + "=IFCCARTESIANPOINT((1.,2.,3.));\n";
-    BOOST_TEST(read_memory(step_file(data)) == 3);
-    BOOST_TEST(step_error_code == 3);
-    BOOST_TEST(table.record_count() < 20000u);
+    for (const Row& row : rows) {
+        BOOST_TEST_CONTEXT(row.name) {
+            Stopping_Ui stopping(row.stop_at);
+            Scoped_Ui_Services scope(stopping);
+            Ifc_Progress_Bar progress;
+            set_step_read_split(row.chunk_bytes, row.threads);
+            const int result = read_memory(step_file(data));
+            const std::size_t chunks = step_read_chunks();
+            set_step_read_split(0, 0);
+            BOOST_TEST(result == 3);
+            BOOST_TEST(step_error_code == 3);
+            BOOST_TEST(table.record_count() < 20000u);
+            BOOST_TEST((chunks != 0) == (row.threads > 1));
+        }
+    }
 }
 
 BOOST_AUTO_TEST_CASE(bad_record_early_in_a_long_file_ends_the_read) {

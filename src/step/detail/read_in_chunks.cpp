@@ -494,6 +494,9 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
             guard.lock();
         }
     });
+    // The last report: a stop pressed while the other threads parsed is seen also where the calling
+    // thread had no block of its own to report after.
+    if (step_error_code == 0) report();
     read_stages().chunks_parsed = read_seconds();
     for (unsigned t = 0; t < workers; ++t) {
         if (begun[t] == 0) continue; // a thread that could not start
