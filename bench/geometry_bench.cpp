@@ -143,29 +143,42 @@ void time_feature_edges_of_a_fine_profile() {
     }
 }
 
-// The crease searches of the generated furniture model's 150 item meshes (about 1,333 faces each,
-// 200,000 in all: a squashed sphere and boxes), one after the other on one thread: the item edges
-// of that model's load. Best of five; the edges' hash tells two builds' results apart.
-void time_feature_edges_of_the_furniture_meshes() {
+// The generated furniture model's 150 item meshes (about 1,333 faces each, 200,000 in all).
+std::vector<furniture_model::Shape> furniture_shapes() {
     std::vector<furniture_model::Shape> shapes;
     for (unsigned k = 0; k < 150; ++k)
         shapes.push_back(
             furniture_model::make_shape(k, static_cast<std::size_t>(1333 * (0.5 + (k % 11) / 10.0))));
+    return shapes;
+}
+
+void add_shape(Solid& solid, const furniture_model::Shape& shape) {
+    const auto corner = [&](unsigned c) {
+        return Vector3d(shape.xyz[3 * (c - 1)], shape.xyz[3 * (c - 1) + 1], shape.xyz[3 * (c - 1) + 2]);
+    };
+    for (std::size_t t = 0; t < shape.corners.size(); t += 3)
+        solid.add_triangle(corner(shape.corners[t]), corner(shape.corners[t + 1]), corner(shape.corners[t + 2]));
+}
+
+// Folds a point's bytes into a 64-bit FNV-1a hash.
+void hash_point(std::uint64_t& hash, const Vector3d& p) {
+    const auto* bytes = reinterpret_cast<const unsigned char*>(&p);
+    for (std::size_t b = 0; b < sizeof p; ++b)
+        hash = (hash ^ bytes[b]) * 1099511628211ull;
+}
+
+// The crease searches of the generated furniture model's 150 item meshes (about 1,333 faces each,
+// 200,000 in all: a squashed sphere and boxes), one after the other on one thread: the item edges
+// of that model's load. Best of five; the edges' hash tells two builds' results apart.
+void time_feature_edges_of_the_furniture_meshes() {
+    const std::vector<furniture_model::Shape> shapes = furniture_shapes();
     double best = 1e9;
     std::size_t faces = 0, points = 0;
     std::uint64_t hash = 1469598103934665603ull;
     for (int round = 0; round < 5; ++round) {
         std::vector<Solid> solids(shapes.size());
-        for (std::size_t m = 0; m < shapes.size(); ++m) {
-            const furniture_model::Shape& shape = shapes[m];
-            const auto corner = [&](unsigned c) {
-                return Vector3d(shape.xyz[3 * (c - 1)], shape.xyz[3 * (c - 1) + 1],
-                                shape.xyz[3 * (c - 1) + 2]);
-            };
-            for (std::size_t t = 0; t < shape.corners.size(); t += 3)
-                solids[m].add_triangle(corner(shape.corners[t]), corner(shape.corners[t + 1]),
-                                       corner(shape.corners[t + 2]));
-        }
+        for (std::size_t m = 0; m < shapes.size(); ++m)
+            add_shape(solids[m], shapes[m]);
         const auto start = std::chrono::steady_clock::now();
         for (Solid& s : solids)
             s.compute_edges(0);
@@ -174,11 +187,8 @@ void time_feature_edges_of_the_furniture_meshes() {
         for (const Solid& s : solids) {
             faces += s.face_count;
             points += s.edges.size();
-            for (const Vector3d& p : s.edges) {
-                const auto* bytes = reinterpret_cast<const unsigned char*>(&p);
-                for (std::size_t b = 0; b < sizeof p; ++b)
-                    hash = (hash ^ bytes[b]) * 1099511628211ull;
-            }
+            for (const Vector3d& p : s.edges)
+                hash_point(hash, p);
         }
     }
     std::printf(
@@ -191,24 +201,14 @@ void time_feature_edges_of_the_furniture_meshes() {
 // walls and slabs take it: every face edge opened or closed once), one after the other on one
 // thread. Best of five; the outlines' hash tells two builds' results apart.
 void time_edge_sets_of_the_furniture_meshes() {
-    std::vector<furniture_model::Shape> shapes;
-    for (unsigned k = 0; k < 150; ++k)
-        shapes.push_back(
-            furniture_model::make_shape(k, static_cast<std::size_t>(1333 * (0.5 + (k % 11) / 10.0))));
+    const std::vector<furniture_model::Shape> shapes = furniture_shapes();
     double best = 1e9;
     std::size_t points = 0;
     std::uint64_t hash = 1469598103934665603ull;
     for (int round = 0; round < 5; ++round) {
         std::vector<Solid> solids(shapes.size());
-        for (std::size_t m = 0; m < shapes.size(); ++m) {
-            const furniture_model::Shape& shape = shapes[m];
-            const auto corner = [&](unsigned c) {
-                return Vector3d(shape.xyz[3 * (c - 1)], shape.xyz[3 * (c - 1) + 1], shape.xyz[3 * (c - 1) + 2]);
-            };
-            for (std::size_t t = 0; t < shape.corners.size(); t += 3)
-                solids[m].add_triangle(corner(shape.corners[t]), corner(shape.corners[t + 1]),
-                                       corner(shape.corners[t + 2]));
-        }
+        for (std::size_t m = 0; m < shapes.size(); ++m)
+            add_shape(solids[m], shapes[m]);
         const auto start = std::chrono::steady_clock::now();
         for (Solid& s : solids)
             s.compute_edges_by_set();
@@ -216,11 +216,8 @@ void time_edge_sets_of_the_furniture_meshes() {
         if (round > 0) continue;
         for (const Solid& s : solids) {
             points += s.edges.size();
-            for (const Vector3d& p : s.edges) {
-                const auto* bytes = reinterpret_cast<const unsigned char*>(&p);
-                for (std::size_t b = 0; b < sizeof p; ++b)
-                    hash = (hash ^ bytes[b]) * 1099511628211ull;
-            }
+            for (const Vector3d& p : s.edges)
+                hash_point(hash, p);
         }
     }
     std::printf("furniture_meshes_edge_set_points=%zu\nfurniture_meshes_edge_set_hash=%016llx\n"
@@ -233,17 +230,10 @@ void time_edge_sets_of_the_furniture_meshes() {
 // of five. The boxes of every mesh under 24 turns and shifts are hashed: two builds that keep other
 // corners must still give the same boxes.
 void time_hull_corners_of_the_furniture_meshes() {
-    std::vector<Solid> solids(150);
-    for (unsigned k = 0; k < solids.size(); ++k) {
-        const furniture_model::Shape shape =
-            furniture_model::make_shape(k, static_cast<std::size_t>(1333 * (0.5 + (k % 11) / 10.0)));
-        const auto corner = [&](unsigned c) {
-            return Vector3d(shape.xyz[3 * (c - 1)], shape.xyz[3 * (c - 1) + 1], shape.xyz[3 * (c - 1) + 2]);
-        };
-        for (std::size_t t = 0; t < shape.corners.size(); t += 3)
-            solids[k].add_triangle(corner(shape.corners[t]), corner(shape.corners[t + 1]),
-                                   corner(shape.corners[t + 2]));
-    }
+    const std::vector<furniture_model::Shape> shapes = furniture_shapes();
+    std::vector<Solid> solids(shapes.size());
+    for (std::size_t m = 0; m < shapes.size(); ++m)
+        add_shape(solids[m], shapes[m]);
     double best = 1e9;
     std::size_t kept = 0;
     std::uint64_t hash = 1469598103934665603ull;
@@ -266,11 +256,8 @@ void time_hull_corners_of_the_furniture_meshes() {
             for (const Solid& s : solids) {
                 Vector3d min, max;
                 gathered.transformed_bounds(s, matrix, min, max);
-                for (const Vector3d& p : {min, max}) {
-                    const auto* bytes = reinterpret_cast<const unsigned char*>(&p);
-                    for (std::size_t b = 0; b < sizeof p; ++b)
-                        hash = (hash ^ bytes[b]) * 1099511628211ull;
-                }
+                for (const Vector3d& p : {min, max})
+                    hash_point(hash, p);
             }
         }
     }
