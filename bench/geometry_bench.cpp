@@ -167,62 +167,54 @@ void hash_point(std::uint64_t& hash, const Vector3d& p) {
         hash = (hash ^ bytes[b]) * 1099511628211ull;
 }
 
-// The crease searches of the generated furniture model's 150 item meshes (about 1,333 faces each,
-// 200,000 in all: a squashed sphere and boxes), one after the other on one thread: the item edges
-// of that model's load. Best of five; the edges' hash tells two builds' results apart.
-void time_feature_edges_of_the_furniture_meshes() {
-    const std::vector<furniture_model::Shape> shapes = furniture_shapes();
-    double best = 1e9;
+struct Furniture_Edges {
     std::size_t faces = 0, points = 0;
     std::uint64_t hash = 1469598103934665603ull;
+    double best = 1e9;
+};
+
+// One edge search over the furniture model's 150 meshes, one after the other on one thread: best
+// of five, and the faces, points and hash of the first round's edges.
+template <class Search>
+Furniture_Edges furniture_edges(Search search) {
+    const std::vector<furniture_model::Shape> shapes = furniture_shapes();
+    Furniture_Edges out;
     for (int round = 0; round < 5; ++round) {
         std::vector<Solid> solids(shapes.size());
         for (std::size_t m = 0; m < shapes.size(); ++m)
             add_shape(solids[m], shapes[m]);
         const auto start = std::chrono::steady_clock::now();
         for (Solid& s : solids)
-            s.compute_edges(0);
-        best = std::min(best, seconds_since(start));
+            search(s);
+        out.best = std::min(out.best, seconds_since(start));
         if (round > 0) continue;
         for (const Solid& s : solids) {
-            faces += s.face_count;
-            points += s.edges.size();
+            out.faces += s.face_count;
+            out.points += s.edges.size();
             for (const Vector3d& p : s.edges)
-                hash_point(hash, p);
+                hash_point(out.hash, p);
         }
     }
+    return out;
+}
+
+// The crease searches of the generated furniture model's 150 item meshes (a squashed sphere and
+// boxes): the item edges of that model's load. The edges' hash tells two builds' results apart.
+void time_feature_edges_of_the_furniture_meshes() {
+    const Furniture_Edges e = furniture_edges([](Solid& s) { s.compute_edges(0); });
     std::printf(
         "furniture_meshes_faces=%zu\nfurniture_meshes_edge_points=%zu\nfurniture_meshes_edge_hash=%016llx\n"
         "furniture_meshes_crease_seconds=%.4f\n",
-        faces, points, static_cast<unsigned long long>(hash), best);
+        e.faces, e.points, static_cast<unsigned long long>(e.hash), e.best);
 }
 
-// The edge-set method's outlines of the furniture model's 150 meshes (as flat faces of a house's
-// walls and slabs take it: every face edge opened or closed once), one after the other on one
-// thread. Best of five; the outlines' hash tells two builds' results apart.
+// The edge-set method's outlines of the same meshes (as flat faces of a house's walls and slabs
+// take it: every face edge opened or closed once). The outlines' hash tells two builds apart.
 void time_edge_sets_of_the_furniture_meshes() {
-    const std::vector<furniture_model::Shape> shapes = furniture_shapes();
-    double best = 1e9;
-    std::size_t points = 0;
-    std::uint64_t hash = 1469598103934665603ull;
-    for (int round = 0; round < 5; ++round) {
-        std::vector<Solid> solids(shapes.size());
-        for (std::size_t m = 0; m < shapes.size(); ++m)
-            add_shape(solids[m], shapes[m]);
-        const auto start = std::chrono::steady_clock::now();
-        for (Solid& s : solids)
-            s.compute_edges_by_set();
-        best = std::min(best, seconds_since(start));
-        if (round > 0) continue;
-        for (const Solid& s : solids) {
-            points += s.edges.size();
-            for (const Vector3d& p : s.edges)
-                hash_point(hash, p);
-        }
-    }
+    const Furniture_Edges e = furniture_edges([](Solid& s) { s.compute_edges_by_set(); });
     std::printf("furniture_meshes_edge_set_points=%zu\nfurniture_meshes_edge_set_hash=%016llx\n"
                 "furniture_meshes_edge_set_seconds=%.4f\n",
-                points, static_cast<unsigned long long>(hash), best);
+                e.points, static_cast<unsigned long long>(e.hash), e.best);
 }
 
 // The box corners of the same 150 meshes as placed often (Mesh_Corners::candidates with the
