@@ -2,6 +2,7 @@
 
 #include "core/kv_buff.h"
 #include "core/strings_pool.h"
+#include "geometry/face.h"
 #include "geometry/face_pool.h"
 #include "model/core/ifc_node.h"
 #include "model/core/ifc_placements.h"
@@ -76,6 +77,8 @@ constexpr std::size_t filling_threads = 2;
 // Kept untouched at once, for the first entities; and the step of the first touches (a page).
 constexpr std::size_t blocks_kept_untouched = 4;
 constexpr std::size_t touch_step_bytes = 4096;
+// The face pool's fresh faces are backed a stretch of about this many bytes at a time.
+constexpr std::size_t fresh_faces_piece_bytes = std::size_t{1} << 20;
 // The heap room each read thread takes ahead, as a share of the cache's bytes a thread, and at
 // most: the railway's helpers (59 MB on eleven threads) grew their heaps by 3.5 to 6 MiB each.
 constexpr std::size_t heap_room_per_share_num = 3;
@@ -337,6 +340,11 @@ bool reads_cache_alone(int type_code) {
 struct Cache_Read_Workers::Block_Filler {
     std::atomic<bool> stopping{false};
     std::atomic<std::size_t> next{0};
+    // The blocks kept untouched not yet backed, counted down (below 1 or above their count: none).
+    std::atomic<std::size_t> untouched_left{0};
+    // The face pool's fresh faces (Face_Pool::fresh_runs), and the next of them to back.
+    std::vector<std::pair<unsigned char*, std::size_t>> fresh_faces;
+    std::atomic<std::size_t> next_fresh{0};
     std::vector<std::thread> threads;
 
     // Throws std::bad_alloc (nothing is then mapped or kept); without threads the blocks are
@@ -346,7 +354,12 @@ struct Cache_Read_Workers::Block_Filler {
         if (wanted <= have) return;
         const std::size_t count = std::min(wanted - have, most_blocks_mapped_ahead);
         auto* start = static_cast<unsigned char*>(allocate_large_block(count * spare_block_bytes));
-        const std::size_t first = std::min(count, blocks_kept_untouched);
+        // Blocks kept from before (touched by the store that gave them back) serve the first
+        // entities as well as untouched ones, and fault nothing: an untouched block left in the
+        // store is taken by whatever runs out last, the meshes' faces mostly, and faulted page by
+        // page on the readers.
+        const std::size_t first =
+            std::min(count, blocks_kept_untouched - std::min(have, blocks_kept_untouched));
         // The threads below touch every page of theirs, so large pages cost no memory more: a
         // fault each instead of 512, and none of the page tables' locks that the readers' own
         // faults wait for. Not the blocks the readers touch themselves: where the system's
@@ -354,9 +367,12 @@ struct Cache_Read_Workers::Block_Filler {
         // milliseconds seen), which a touching thread may wait for but a reader should not.
         if (count > first)
             advise_large_pages(start + first * spare_block_bytes, (count - first) * spare_block_bytes);
-        keep_spare_blocks(start, first * spare_block_bytes);
+        // (keep_spare_blocks keeps a piece of no bytes too.)
+        if (first > 0) keep_spare_blocks(start, first * spare_block_bytes);
         next.store(first, std::memory_order_relaxed);
-        const auto fill = [this, start, count] {
+        untouched_left.store(first, std::memory_order_relaxed);
+        note_fresh_faces();
+        const auto fill = [this, start, count, first] {
             for (std::size_t b = next.fetch_add(1, std::memory_order_relaxed); b < count;
                  b = next.fetch_add(1, std::memory_order_relaxed)) {
                 unsigned char* block = start + b * spare_block_bytes;
@@ -367,6 +383,19 @@ struct Cache_Read_Workers::Block_Filler {
                 }
                 keep_spare_blocks(block, spare_block_bytes);
             }
+            // Then the faces the pool made and has not handed out yet, in the order it hands them
+            // out: the meshes take them first.
+            for (std::size_t k = next_fresh.fetch_add(1, std::memory_order_relaxed); k < fresh_faces.size();
+                 k = next_fresh.fetch_add(1, std::memory_order_relaxed))
+                if (!stopping.load(std::memory_order_relaxed))
+                    populate_pages(fresh_faces[k].first, fresh_faces[k].second);
+            // Then the blocks kept untouched, the last kept first: what the first entities left
+            // of them is otherwise faulted page by page by whichever store runs out last (the
+            // meshes' faces, on the readers). Backed, not written: a store may fill them already.
+            for (std::size_t b = untouched_left.fetch_sub(1, std::memory_order_relaxed); b > 0 && b <= first;
+                 b = untouched_left.fetch_sub(1, std::memory_order_relaxed))
+                if (!stopping.load(std::memory_order_relaxed))
+                    populate_large_block(start + (b - 1) * spare_block_bytes, spare_block_bytes);
         };
         try {
             for (std::size_t k = 0; k < filling_threads && first < count; ++k)
@@ -380,6 +409,25 @@ struct Cache_Read_Workers::Block_Filler {
             fill();
         }
     }
+    // The pool's fresh faces as stretches of about fresh_faces_piece_bytes, neighbouring runs
+    // joined (its chunks follow each other in a block); none when there is no memory for them.
+    void note_fresh_faces() noexcept {
+        try {
+            const std::vector<std::pair<OpenGL::Face*, std::size_t>> runs = OpenGL::face_pool().fresh_runs();
+            for (const auto& [faces, count] : runs) {
+                auto* from = reinterpret_cast<unsigned char*>(faces);
+                const std::size_t bytes = count * sizeof(OpenGL::Face);
+                if (!fresh_faces.empty() && fresh_faces.back().first + fresh_faces.back().second == from &&
+                    fresh_faces.back().second + bytes <= fresh_faces_piece_bytes)
+                    fresh_faces.back().second += bytes;
+                else
+                    fresh_faces.emplace_back(from, bytes);
+            }
+        } catch (const std::bad_alloc&) {
+            fresh_faces.clear();
+        }
+    }
+
     ~Block_Filler() { stop(); }
     Block_Filler(const Block_Filler&) = delete;
     Block_Filler& operator=(const Block_Filler&) = delete;
