@@ -348,12 +348,14 @@ struct Cache_Read_Workers::Block_Filler {
     std::vector<std::thread> threads;
 
     // Throws std::bad_alloc (nothing is then mapped or kept); without threads the blocks are
-    // kept untouched.
+    // kept untouched. Maps nothing when the store keeps the blocks wanted already; its threads
+    // then back the face pool's fresh faces alone.
     explicit Block_Filler(std::size_t wanted) {
+        note_fresh_faces();
         const std::size_t have = spare_block_count();
-        if (wanted <= have) return;
-        const std::size_t count = std::min(wanted - have, most_blocks_mapped_ahead);
-        auto* start = static_cast<unsigned char*>(allocate_large_block(count * spare_block_bytes));
+        const std::size_t count = wanted > have ? std::min(wanted - have, most_blocks_mapped_ahead) : 0;
+        auto* start =
+            count > 0 ? static_cast<unsigned char*>(allocate_large_block(count * spare_block_bytes)) : nullptr;
         // Blocks kept from before (touched by the store that gave them back) serve the first
         // entities as well as untouched ones, and fault nothing: an untouched block left in the
         // store is taken by whatever runs out last, the meshes' faces mostly, and faulted page by
@@ -371,7 +373,6 @@ struct Cache_Read_Workers::Block_Filler {
         if (first > 0) keep_spare_blocks(start, first * spare_block_bytes);
         next.store(first, std::memory_order_relaxed);
         untouched_left.store(first, std::memory_order_relaxed);
-        note_fresh_faces();
         const auto fill = [this, start, count, first] {
             for (std::size_t b = next.fetch_add(1, std::memory_order_relaxed); b < count;
                  b = next.fetch_add(1, std::memory_order_relaxed)) {
@@ -398,7 +399,7 @@ struct Cache_Read_Workers::Block_Filler {
                     populate_large_block(start + (b - 1) * spare_block_bytes, spare_block_bytes);
         };
         try {
-            for (std::size_t k = 0; k < filling_threads && first < count; ++k)
+            for (std::size_t k = 0; k < filling_threads && (first < count || !fresh_faces.empty()); ++k)
                 threads.emplace_back(fill);
         } catch (const std::system_error&) {
             // The threads that started are enough.
