@@ -77,8 +77,9 @@ constexpr std::size_t filling_threads = 2;
 // Kept untouched at once, for the first entities; and the step of the first touches (a page).
 constexpr std::size_t blocks_kept_untouched = 4;
 constexpr std::size_t touch_step_bytes = 4096;
-// The face pool's fresh faces are backed a stretch of about this many bytes at a time.
-constexpr std::size_t fresh_faces_piece_bytes = std::size_t{1} << 20;
+// Memory a store may be using already is backed (not written) this many bytes at a time: a
+// backing holds the process's mapping lock, which the readers' heaps, growing meanwhile, wait for.
+constexpr std::size_t backing_step_bytes = std::size_t{64} << 10;
 // The heap room each read thread takes ahead, as a share of the cache's bytes a thread, and at
 // most: the railway's helpers (59 MB on eleven threads) grew their heaps by 3.5 to 6 MiB each.
 constexpr std::size_t heap_room_per_share_num = 3;
@@ -388,15 +389,13 @@ struct Cache_Read_Workers::Block_Filler {
             // out: the meshes take them first.
             for (std::size_t k = next_fresh.fetch_add(1, std::memory_order_relaxed); k < fresh_faces.size();
                  k = next_fresh.fetch_add(1, std::memory_order_relaxed))
-                if (!stopping.load(std::memory_order_relaxed))
-                    populate_pages(fresh_faces[k].first, fresh_faces[k].second);
+                back_in_steps(fresh_faces[k].first, fresh_faces[k].second);
             // Then the blocks kept untouched, the last kept first: what the first entities left
             // of them is otherwise faulted page by page by whichever store runs out last (the
             // meshes' faces, on the readers). Backed, not written: a store may fill them already.
             for (std::size_t b = untouched_left.fetch_sub(1, std::memory_order_relaxed); b > 0 && b <= first;
                  b = untouched_left.fetch_sub(1, std::memory_order_relaxed))
-                if (!stopping.load(std::memory_order_relaxed))
-                    populate_large_block(start + (b - 1) * spare_block_bytes, spare_block_bytes);
+                back_in_steps(start + (b - 1) * spare_block_bytes, spare_block_bytes);
         };
         try {
             for (std::size_t k = 0; k < filling_threads && (first < count || !fresh_faces.empty()); ++k)
@@ -410,16 +409,27 @@ struct Cache_Read_Workers::Block_Filler {
             fill();
         }
     }
-    // The pool's fresh faces as stretches of about fresh_faces_piece_bytes, neighbouring runs
-    // joined (its chunks follow each other in a block); none when there is no memory for them.
+    // Backs the bytes from `from` on (populate_pages) a step at a time, the steps' ends on whole
+    // steps of the address space, until the read stops.
+    void back_in_steps(unsigned char* from, std::size_t bytes) noexcept {
+        const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(from) + bytes;
+        for (std::uintptr_t at = reinterpret_cast<std::uintptr_t>(from);
+             at < end && !stopping.load(std::memory_order_relaxed);) {
+            const std::uintptr_t next = std::min(end, (at / backing_step_bytes + 1) * backing_step_bytes);
+            populate_pages(reinterpret_cast<void*>(at), next - at);
+            at = next;
+        }
+    }
+
+    // The pool's fresh faces as stretches, neighbouring runs joined (its chunks follow each other
+    // in a block, and a step may then span two); none when there is no memory for them.
     void note_fresh_faces() noexcept {
         try {
             const std::vector<std::pair<OpenGL::Face*, std::size_t>> runs = OpenGL::face_pool().fresh_runs();
             for (const auto& [faces, count] : runs) {
                 auto* from = reinterpret_cast<unsigned char*>(faces);
                 const std::size_t bytes = count * sizeof(OpenGL::Face);
-                if (!fresh_faces.empty() && fresh_faces.back().first + fresh_faces.back().second == from &&
-                    fresh_faces.back().second + bytes <= fresh_faces_piece_bytes)
+                if (!fresh_faces.empty() && fresh_faces.back().first + fresh_faces.back().second == from)
                     fresh_faces.back().second += bytes;
                 else
                     fresh_faces.emplace_back(from, bytes);
