@@ -80,6 +80,8 @@ constexpr std::size_t touch_step_bytes = 4096;
 // Memory a store may be using already is backed (not written) this many bytes at a time: a
 // backing holds the process's mapping lock, which the readers' heaps, growing meanwhile, wait for.
 constexpr std::size_t backing_step_bytes = std::size_t{64} << 10;
+// The face pool's fresh faces are shared out to the threads in pieces of about this many bytes.
+constexpr std::size_t fresh_faces_piece_bytes = std::size_t{1} << 20;
 // The heap room each read thread takes ahead, as a share of the cache's bytes a thread, and at
 // most: the railway's helpers (59 MB on eleven threads) grew their heaps by 3.5 to 6 MiB each.
 constexpr std::size_t heap_room_per_share_num = 3;
@@ -337,7 +339,11 @@ bool reads_cache_alone(int type_code) {
 // the model objects' lock, and every thread making entities waited for the system's mapping (a
 // few milliseconds each under load). Blocks are touched by writing them before they are kept, not
 // populated while kept: populating holds the process's mapping lock for a whole block, and the
-// readers' heaps, growing meanwhile, queued behind it.
+// readers' heaps, growing meanwhile, queued behind it. What a store may use already is backed
+// after them, a step at a time: the face pool's faces made and not handed out yet (a model loaded
+// before leaves chunks of them, which the meshes read here took first and faulted page by page:
+// a third of the roof grid's faults in its open after the load) and what the first entities left
+// of the blocks kept untouched.
 struct Cache_Read_Workers::Block_Filler {
     std::atomic<bool> stopping{false};
     std::atomic<std::size_t> next{0};
@@ -351,8 +357,8 @@ struct Cache_Read_Workers::Block_Filler {
     // Throws std::bad_alloc (nothing is then mapped or kept); without threads the blocks are
     // kept untouched. Maps nothing when the store keeps the blocks wanted already; its threads
     // then back the face pool's fresh faces alone.
-    explicit Block_Filler(std::size_t wanted) {
-        note_fresh_faces();
+    Block_Filler(std::size_t wanted, std::size_t cache_bytes) {
+        note_fresh_faces(cache_bytes);
         const std::size_t have = spare_block_count();
         const std::size_t count = wanted > have ? std::min(wanted - have, most_blocks_mapped_ahead) : 0;
         auto* start =
@@ -421,15 +427,22 @@ struct Cache_Read_Workers::Block_Filler {
         }
     }
 
-    // The pool's fresh faces as stretches, neighbouring runs joined (its chunks follow each other
-    // in a block, and a step may then span two); none when there is no memory for them.
-    void note_fresh_faces() noexcept {
+    // The pool's fresh faces as pieces for the threads, neighbouring runs joined up to
+    // fresh_faces_piece_bytes (its chunks follow each other in a block, and a step may then span
+    // two); none when there is no memory for them.
+    // At most `most` bytes of them: a cache's faces take about as many bytes in memory as their
+    // records (nine doubles and three floats a face), and the pool's rest past what the read
+    // takes would stay resident for nothing.
+    void note_fresh_faces(std::size_t most) noexcept {
         try {
             const std::vector<std::pair<OpenGL::Face*, std::size_t>> runs = OpenGL::face_pool().fresh_runs();
             for (const auto& [faces, count] : runs) {
+                if (most == 0) break;
                 auto* from = reinterpret_cast<unsigned char*>(faces);
-                const std::size_t bytes = count * sizeof(OpenGL::Face);
-                if (!fresh_faces.empty() && fresh_faces.back().first + fresh_faces.back().second == from)
+                const std::size_t bytes = std::min(most, count * sizeof(OpenGL::Face));
+                most -= bytes;
+                if (!fresh_faces.empty() && fresh_faces.back().first + fresh_faces.back().second == from &&
+                    fresh_faces.back().second + bytes <= fresh_faces_piece_bytes)
                     fresh_faces.back().second += bytes;
                 else
                     fresh_faces.emplace_back(from, bytes);
@@ -523,7 +536,7 @@ void Cache_Read_Workers::begin() {
     OpenGL::face_pool().set_block_store(take_spare_block, keep_spare_blocks);
     const std::size_t blocks = size / spare_block_bytes * (cache_properties_wait() ? 1 : 2);
     try {
-        filler_ = std::make_unique<Block_Filler>(blocks);
+        filler_ = std::make_unique<Block_Filler>(blocks, size);
     } catch (const std::exception&) {
         // The readers map and touch their memory themselves.
     }
