@@ -342,13 +342,10 @@ bool reads_cache_alone(int type_code) {
 // readers' heaps, growing meanwhile, queued behind it. What a store may use already is backed
 // after them, a step at a time: the face pool's faces made and not handed out yet (a model loaded
 // before leaves chunks of them, which the meshes read here took first and faulted page by page:
-// a third of the roof grid's faults in its open after the load) and what the first entities left
-// of the blocks kept untouched.
+// about half of the faults under the roof grid's read right after its load).
 struct Cache_Read_Workers::Block_Filler {
     std::atomic<bool> stopping{false};
     std::atomic<std::size_t> next{0};
-    // The blocks kept untouched not yet backed, counted down (below 1 or above their count: none).
-    std::atomic<std::size_t> untouched_left{0};
     // The face pool's fresh faces (Face_Pool::fresh_runs), and the next of them to back.
     std::vector<std::pair<unsigned char*, std::size_t>> fresh_faces;
     std::atomic<std::size_t> next_fresh{0};
@@ -379,8 +376,7 @@ struct Cache_Read_Workers::Block_Filler {
         // (keep_spare_blocks keeps a piece of no bytes too.)
         if (first > 0) keep_spare_blocks(start, first * spare_block_bytes);
         next.store(first, std::memory_order_relaxed);
-        untouched_left.store(first, std::memory_order_relaxed);
-        const auto fill = [this, start, count, first] {
+        const auto fill = [this, start, count] {
             for (std::size_t b = next.fetch_add(1, std::memory_order_relaxed); b < count;
                  b = next.fetch_add(1, std::memory_order_relaxed)) {
                 unsigned char* block = start + b * spare_block_bytes;
@@ -396,12 +392,6 @@ struct Cache_Read_Workers::Block_Filler {
             for (std::size_t k = next_fresh.fetch_add(1, std::memory_order_relaxed); k < fresh_faces.size();
                  k = next_fresh.fetch_add(1, std::memory_order_relaxed))
                 back_in_steps(fresh_faces[k].first, fresh_faces[k].second);
-            // Then the blocks kept untouched, the last kept first: what the first entities left
-            // of them is otherwise faulted page by page by whichever store runs out last (the
-            // meshes' faces, on the readers). Backed, not written: a store may fill them already.
-            for (std::size_t b = untouched_left.fetch_sub(1, std::memory_order_relaxed); b > 0 && b <= first;
-                 b = untouched_left.fetch_sub(1, std::memory_order_relaxed))
-                back_in_steps(start + (b - 1) * spare_block_bytes, spare_block_bytes);
         };
         try {
             for (std::size_t k = 0; k < filling_threads && (first < count || !fresh_faces.empty()); ++k)
