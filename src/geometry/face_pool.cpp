@@ -78,18 +78,6 @@ void Face_Pool::make_ready(std::unique_lock<std::mutex>& lock, std::size_t chunk
         ready_.push_back(faces + i * chunk_faces);
 }
 
-std::vector<std::pair<Face*, std::size_t>> Face_Pool::fresh_runs() const {
-    std::vector<std::pair<Face*, std::size_t>> runs;
-    std::lock_guard<std::mutex> guard(lock_);
-    runs.reserve(ready_.size() + 1);
-    if (used_in_last_chunk_ < chunk_faces)
-        runs.emplace_back(chunks_.back() + used_in_last_chunk_, chunk_faces - used_in_last_chunk_);
-    // The last made is begun first.
-    for (auto chunk = ready_.rbegin(); chunk != ready_.rend(); ++chunk)
-        runs.emplace_back(*chunk, chunk_faces);
-    return runs;
-}
-
 Face* Face_Pool::take() {
     std::unique_lock<std::mutex> lock(lock_);
     for (;;) {

@@ -8,7 +8,6 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
-#include <utility>
 #include <vector>
 
 namespace OpenGL {
@@ -46,13 +45,6 @@ public:
     // pool's memory back to the system and starts again from nothing; true when it did. A
     // closed large model's faces were otherwise kept for good.
     bool release_if_all_free();
-
-    // The faces made and not handed out yet that follow the free list (the rest of the chunk being
-    // filled, then the chunks made and not begun), as runs in the order they are to be handed out:
-    // memory another thread may back ahead of the takers (a large model's copies leave chunks of
-    // fresh memory that the next model's meshes fault page by page). The runs stay mapped while
-    // the pool holds a face in use; they may be handed out meanwhile.
-    std::vector<std::pair<Face*, std::size_t>> fresh_runs() const;
 
     // Faces made so far (in chunks) and faces on the free list; for tests and statistics.
     std::size_t allocated() const;

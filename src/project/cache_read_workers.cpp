@@ -2,7 +2,6 @@
 
 #include "core/kv_buff.h"
 #include "core/strings_pool.h"
-#include "geometry/face.h"
 #include "geometry/face_pool.h"
 #include "model/core/ifc_node.h"
 #include "model/core/ifc_placements.h"
@@ -77,11 +76,6 @@ constexpr std::size_t filling_threads = 2;
 // Kept untouched at once, for the first entities; and the step of the first touches (a page).
 constexpr std::size_t blocks_kept_untouched = 4;
 constexpr std::size_t touch_step_bytes = 4096;
-// Memory a store may be using already is backed (not written) this many bytes at a time: a
-// backing holds the process's mapping lock, which the readers' heaps, growing meanwhile, wait for.
-constexpr std::size_t backing_step_bytes = std::size_t{64} << 10;
-// The face pool's fresh faces are shared out to the threads in pieces of about this many bytes.
-constexpr std::size_t fresh_faces_piece_bytes = std::size_t{1} << 20;
 // The heap room each read thread takes ahead, as a share of the cache's bytes a thread, and at
 // most: the railway's helpers (59 MB on eleven threads) grew their heaps by 3.5 to 6 MiB each.
 constexpr std::size_t heap_room_per_share_num = 3;
@@ -339,33 +333,20 @@ bool reads_cache_alone(int type_code) {
 // the model objects' lock, and every thread making entities waited for the system's mapping (a
 // few milliseconds each under load). Blocks are touched by writing them before they are kept, not
 // populated while kept: populating holds the process's mapping lock for a whole block, and the
-// readers' heaps, growing meanwhile, queued behind it. What a store may use already is backed
-// after them, a step at a time: the face pool's faces made and not handed out yet (a model loaded
-// before leaves chunks of them, which the meshes read here took first and faulted page by page:
-// about half of the faults under the roof grid's read right after its load).
+// readers' heaps, growing meanwhile, queued behind it.
 struct Cache_Read_Workers::Block_Filler {
     std::atomic<bool> stopping{false};
     std::atomic<std::size_t> next{0};
-    // The face pool's fresh faces (Face_Pool::fresh_runs), and the next of them to back.
-    std::vector<std::pair<unsigned char*, std::size_t>> fresh_faces;
-    std::atomic<std::size_t> next_fresh{0};
     std::vector<std::thread> threads;
 
     // Throws std::bad_alloc (nothing is then mapped or kept); without threads the blocks are
-    // kept untouched. Maps nothing when the store keeps the blocks wanted already; its threads
-    // then back the face pool's fresh faces alone.
-    Block_Filler(std::size_t wanted, std::size_t cache_bytes) {
-        note_fresh_faces(cache_bytes);
+    // kept untouched.
+    explicit Block_Filler(std::size_t wanted) {
         const std::size_t have = spare_block_count();
-        const std::size_t count = wanted > have ? std::min(wanted - have, most_blocks_mapped_ahead) : 0;
-        auto* start =
-            count > 0 ? static_cast<unsigned char*>(allocate_large_block(count * spare_block_bytes)) : nullptr;
-        // Blocks kept from before (touched by the store that gave them back) serve the first
-        // entities as well as untouched ones, and fault nothing: an untouched block left in the
-        // store is taken by whatever runs out last, the meshes' faces mostly, and faulted page by
-        // page on the readers.
-        const std::size_t first =
-            std::min(count, blocks_kept_untouched - std::min(have, blocks_kept_untouched));
+        if (wanted <= have) return;
+        const std::size_t count = std::min(wanted - have, most_blocks_mapped_ahead);
+        auto* start = static_cast<unsigned char*>(allocate_large_block(count * spare_block_bytes));
+        const std::size_t first = std::min(count, blocks_kept_untouched);
         // The threads below touch every page of theirs, so large pages cost no memory more: a
         // fault each instead of 512, and none of the page tables' locks that the readers' own
         // faults wait for. Not the blocks the readers touch themselves: where the system's
@@ -373,8 +354,7 @@ struct Cache_Read_Workers::Block_Filler {
         // milliseconds seen), which a touching thread may wait for but a reader should not.
         if (count > first)
             advise_large_pages(start + first * spare_block_bytes, (count - first) * spare_block_bytes);
-        // (keep_spare_blocks keeps a piece of no bytes too.)
-        if (first > 0) keep_spare_blocks(start, first * spare_block_bytes);
+        keep_spare_blocks(start, first * spare_block_bytes);
         next.store(first, std::memory_order_relaxed);
         const auto fill = [this, start, count] {
             for (std::size_t b = next.fetch_add(1, std::memory_order_relaxed); b < count;
@@ -387,14 +367,9 @@ struct Cache_Read_Workers::Block_Filler {
                 }
                 keep_spare_blocks(block, spare_block_bytes);
             }
-            // Then the faces the pool made and has not handed out yet, in the order it hands them
-            // out: the meshes take them first.
-            for (std::size_t k = next_fresh.fetch_add(1, std::memory_order_relaxed); k < fresh_faces.size();
-                 k = next_fresh.fetch_add(1, std::memory_order_relaxed))
-                back_in_steps(fresh_faces[k].first, fresh_faces[k].second);
         };
         try {
-            for (std::size_t k = 0; k < filling_threads && (first < count || !fresh_faces.empty()); ++k)
+            for (std::size_t k = 0; k < filling_threads && first < count; ++k)
                 threads.emplace_back(fill);
         } catch (const std::system_error&) {
             // The threads that started are enough.
@@ -405,43 +380,6 @@ struct Cache_Read_Workers::Block_Filler {
             fill();
         }
     }
-    // Backs the bytes from `from` on (populate_pages) a step at a time, the steps' ends on whole
-    // steps of the address space, until the read stops.
-    void back_in_steps(unsigned char* from, std::size_t bytes) noexcept {
-        const std::uintptr_t end = reinterpret_cast<std::uintptr_t>(from) + bytes;
-        for (std::uintptr_t at = reinterpret_cast<std::uintptr_t>(from);
-             at < end && !stopping.load(std::memory_order_relaxed);) {
-            const std::uintptr_t next = std::min(end, (at / backing_step_bytes + 1) * backing_step_bytes);
-            populate_pages(reinterpret_cast<void*>(at), next - at);
-            at = next;
-        }
-    }
-
-    // The pool's fresh faces as pieces for the threads, neighbouring runs joined up to
-    // fresh_faces_piece_bytes (its chunks follow each other in a block, and a step may then span
-    // two); none when there is no memory for them.
-    // At most `most` bytes of them: a cache's faces take about as many bytes in memory as their
-    // records (nine doubles and three floats a face), and the pool's rest past what the read
-    // takes would stay resident for nothing.
-    void note_fresh_faces(std::size_t most) noexcept {
-        try {
-            const std::vector<std::pair<OpenGL::Face*, std::size_t>> runs = OpenGL::face_pool().fresh_runs();
-            for (const auto& [faces, count] : runs) {
-                if (most == 0) break;
-                auto* from = reinterpret_cast<unsigned char*>(faces);
-                const std::size_t bytes = std::min(most, count * sizeof(OpenGL::Face));
-                most -= bytes;
-                if (!fresh_faces.empty() && fresh_faces.back().first + fresh_faces.back().second == from &&
-                    fresh_faces.back().second + bytes <= fresh_faces_piece_bytes)
-                    fresh_faces.back().second += bytes;
-                else
-                    fresh_faces.emplace_back(from, bytes);
-            }
-        } catch (const std::bad_alloc&) {
-            fresh_faces.clear();
-        }
-    }
-
     ~Block_Filler() { stop(); }
     Block_Filler(const Block_Filler&) = delete;
     Block_Filler& operator=(const Block_Filler&) = delete;
@@ -526,7 +464,7 @@ void Cache_Read_Workers::begin() {
     OpenGL::face_pool().set_block_store(take_spare_block, keep_spare_blocks);
     const std::size_t blocks = size / spare_block_bytes * (cache_properties_wait() ? 1 : 2);
     try {
-        filler_ = std::make_unique<Block_Filler>(blocks, size);
+        filler_ = std::make_unique<Block_Filler>(blocks);
     } catch (const std::exception&) {
         // The readers map and touch their memory themselves.
     }

@@ -4,7 +4,6 @@
 
 #include <boost/test/unit_test.hpp>
 
-#include <algorithm>
 #include <cstdint>
 #include <set>
 #include <thread>
@@ -341,41 +340,6 @@ BOOST_AUTO_TEST_CASE(a_pool_gives_its_blocks_to_its_store_once_every_face_is_fre
     }
     for (void* block : kept_blocks)
         free_large_block(block, OpenGL::Face_Pool::block_bytes);
-}
-
-BOOST_AUTO_TEST_CASE(a_pools_fresh_runs_are_the_faces_it_hands_out_next_in_their_order) {
-    constexpr std::size_t chunk = OpenGL::Face_Pool::chunk_faces;
-    // Faces taken before the runs are asked for: none, one, within a chunk, across chunks, and
-    // more than a block holds (the block made then leaves chunks ready beyond the faces taken).
-    const std::vector<std::vector<std::size_t>> cases = {
-        {}, {1}, {chunk - 1}, {chunk}, {3, 2 * chunk + 7}, {30 * chunk + 5}, {1, 1, 25 * chunk}};
-    for (std::size_t c = 0; c < cases.size(); ++c) {
-        BOOST_TEST_CONTEXT("case " << c) {
-            OpenGL::Face_Pool pool;
-            std::size_t taken = 0;
-            for (const std::size_t count : cases[c]) {
-                BOOST_TEST_REQUIRE(pool.take_chain(count) != nullptr);
-                taken += count;
-            }
-            const std::vector<std::pair<Face*, std::size_t>> runs = pool.fresh_runs();
-            std::vector<Face*> expected;
-            for (const auto& [first, count] : runs) {
-                BOOST_TEST(count > 0u);
-                for (std::size_t k = 0; k < count; ++k)
-                    expected.push_back(first + k);
-            }
-            BOOST_TEST(pool.allocated() == taken);
-            if (expected.empty()) continue;
-            std::vector<Face*> handed;
-            for (Face* f = pool.take_chain(expected.size()); f != nullptr; f = f->next)
-                handed.push_back(f);
-            BOOST_TEST((handed == expected));
-            BOOST_TEST(pool.fresh_runs().empty());
-            // The next face comes from a block made for it.
-            Face* const next = pool.take();
-            BOOST_TEST((std::find(expected.begin(), expected.end(), next) == expected.end()));
-        }
-    }
 }
 
 BOOST_AUTO_TEST_CASE(a_copy_of_a_textured_face_keeps_its_texture_when_the_face_is_turned) {
