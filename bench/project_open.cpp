@@ -9,7 +9,9 @@
 // product's mesh bounds' corners) and the same as cache_*; a fifth what the open cost beside
 // its time: open_faults (the process's page faults during it), open_waits and open_preempted (the
 // opening thread's voluntary and involuntary context switches: waits for other threads or the
-// system, and a processor taken by another process).
+// system, and a processor taken by another process) and open_cpu_ms (the processor time of all the
+// process's threads during it, in the system too: beside cache_open_ms, how far the open's threads
+// ran side by side).
 // --open CONTAINER [TIMES] only opens a saved container from its cache (the best of TIMES).
 // CACHE_HELPERS=N sets the most helper threads of the cache read.
 // --write-furniture PATH writes the generated furniture model of 3,000 products and about 4.1
@@ -205,10 +207,15 @@ int main(int argc, char** argv) {
         std::printf(" ");
         print_counts("cache", reopened_counts);
         std::printf("\n");
-        std::printf("open_faults=%ld open_waits=%ld open_preempted=%ld\n",
+        const auto cpu_ms = [](const rusage& u) {
+            return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
+                   (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
+        };
+        std::printf("open_faults=%ld open_waits=%ld open_preempted=%ld open_cpu_ms=%.1f\n",
                     (process_after.ru_minflt + process_after.ru_majflt) -
                         (process_before.ru_minflt + process_before.ru_majflt),
-                    thread_after.ru_nvcsw - thread_before.ru_nvcsw, thread_after.ru_nivcsw - thread_before.ru_nivcsw);
+                    thread_after.ru_nvcsw - thread_before.ru_nvcsw, thread_after.ru_nivcsw - thread_before.ru_nivcsw,
+                    cpu_ms(process_after) - cpu_ms(process_before));
     }
     return 0;
 }

@@ -13,7 +13,10 @@
 #include "model/product/ifc_properties.h"
 #include "model/product/ifc_property_sets.h"
 #include "model/product/ifc_tree_node.h"
+#include "model/geometry/ifc_face_sets.h"
+#include "model/geometry/ifc_point_lists.h"
 #include "model/registry/generated/ifc_built_element_classes.h"
+#include "model/registry/generated/ifc_element_classes.h"
 #include "model/registry/ifc_entity_registry.h"
 #include "platform/large_blocks.h"
 #include "platform/processes.h"
@@ -252,7 +255,7 @@ bool cache_properties_wait() noexcept {
 bool reads_cache_alone(const Ifc_Node& entity) {
     // Exact classes: a subclass may read more than the class it derives from. The elements read
     // only what every element reads (the product's part, its tag and type, its property tree).
-    static const std::array<std::type_index, 51> alone = {typeid(Ifc_Property_Single_Value),
+    static const std::array<std::type_index, 56> alone = {typeid(Ifc_Property_Single_Value),
                                                           typeid(Ifc_Property_Enumerated_Value),
                                                           typeid(Ifc_Property_Bounded_Value),
                                                           typeid(Ifc_Property_List_Value),
@@ -302,7 +305,12 @@ bool reads_cache_alone(const Ifc_Node& entity) {
                                                           typeid(Ifc_Track_Element),
                                                           typeid(Ifc_Wall),
                                                           typeid(Ifc_Wall_Elemented_Case),
-                                                          typeid(Ifc_Wall_Standard_Case)};
+                                                          typeid(Ifc_Wall_Standard_Case),
+                                                          typeid(Ifc_Furnishing_Element),
+                                                          typeid(Ifc_Furniture),
+                                                          typeid(Ifc_System_Furniture_Element),
+                                                          typeid(Ifc_Triangulated_Face_Set),
+                                                          typeid(Ifc_Cartesian_Point_List_3D)};
     static const std::array<std::type_index, 7> geometry = {
         typeid(Ifc_Representation),   typeid(Ifc_Product_Definition_Shape),
         typeid(Ifc_Mapped_Item),      typeid(Ifc_Cartesian_Transformation_Operator),

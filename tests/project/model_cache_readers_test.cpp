@@ -1,6 +1,7 @@
 // The model cache's readers: property and subtree nodes made on helper threads and entered in
 // the order of their records, waiting subtrees, property blocks cut or changed anywhere, and
 // meshes read beside the records.
+#include "../../bench/furniture_model.h"
 #include "model_cache_bytes.h"
 #include "project_test_support.h"
 
@@ -8,6 +9,8 @@
 #include "core/kv_file.h"
 #include "model/core/ifc_node.h"
 #include "model/core/ifc_representation_item.h"
+#include "model/geometry/ifc_face_sets.h"
+#include "model/geometry/ifc_point_lists.h"
 #include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
@@ -21,12 +24,17 @@
 #include "step/generated/ifc_entity_types.h"
 #include "trees/ifc_tree.h"
 
+#include <unistd.h>
+
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
+#include <map>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -544,6 +552,80 @@ BOOST_DATA_TEST_CASE(a_large_cache_reads_the_same_model_on_one_thread_and_side_b
     cache.close();
     check_same_model(side_by_side, alone);
     BOOST_TEST(alone.triangle_count == digest_of(cache.saved).triangle_count);
+}
+
+// The generated furniture model (bench/furniture_model.h) in a folder of its own, loaded, and its
+// cache written to a cache file of its own.
+struct Furniture_Cache {
+    Furniture_Cache() {
+        std::filesystem::create_directories(folder);
+        const std::string path = (folder / "furniture.ifc").string();
+        BOOST_TEST_REQUIRE(furniture_model::write(path, 120, 60000, 12, 2));
+        BOOST_TEST_REQUIRE(load_into(saved, {path}).failed == 0u);
+        handle = create_cache_entry_file();
+        BOOST_TEST_REQUIRE(handle >= 0);
+        write_model_cache(handle, saved);
+    }
+    ~Furniture_Cache() {
+        if (handle >= 0) kvfh_close(handle);
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    Furniture_Cache(const Furniture_Cache&) = delete;
+    Furniture_Cache& operator=(const Furniture_Cache&) = delete;
+    std::filesystem::path folder =
+        std::filesystem::temp_directory_path() / ("cache_furniture_" + std::to_string(getpid()));
+    Ifc_Tree saved;
+    int handle = -1;
+};
+
+// Every triangulated face set of a model by id: its corners' indices and the points of its list.
+std::map<int, std::string> face_sets_of(Ifc_Tree& model) {
+    std::map<int, std::string> sets;
+    for (uint32_t id = 0; id < model.entities.count(); ++id) {
+        const auto* set = dynamic_cast<const Ifc_Triangulated_Face_Set*>(model.entities.made_at(static_cast<int>(id)));
+        if (set == nullptr) continue;
+        std::string text = std::to_string(set->CoordIndex.size()) + " triangles:";
+        for (const auto& t : set->CoordIndex)
+            text += " " + std::to_string(t[0]) + "," + std::to_string(t[1]) + "," + std::to_string(t[2]);
+        if (set->Coordinates != nullptr) {
+            text += " points " + std::to_string(set->Coordinates->id) + ":";
+            for (uint32_t k = 0; k < set->Coordinates->point_count(); ++k) {
+                const OpenGL::Vector3d p = set->Coordinates->point(k);
+                char corner[96];
+                std::snprintf(corner, sizeof corner, " %.17g %.17g %.17g", p.x, p.y, p.z);
+                text += corner;
+            }
+        }
+        sets[static_cast<int>(id)] = std::move(text);
+    }
+    return sets;
+}
+
+// Furnishing elements placing triangulated face sets over point lists, whose records the helpers
+// read: the model, down to every face set's triangles and points, is the one a reading of one
+// record after the other gives.
+BOOST_DATA_TEST_CASE(furnishings_and_their_face_sets_read_side_by_side_give_the_model_of_one_thread,
+                     bdata::make(helper_counts), helpers) {
+    Furniture_Cache cache;
+    const uint8_t* bytes = kvfh_data_at(cache.handle, 0);
+    const uint32_t size = kvfh_size(cache.handle);
+    BOOST_TEST_REQUIRE(size > 1024u * 1024u);
+    const auto read = [&](unsigned count, std::map<int, std::string>& sets) {
+        const Helpers scope(count);
+        auto model = std::make_unique<Ifc_Tree>();
+        BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *model).ok);
+        sets = face_sets_of(*model);
+        return digest_of(*model);
+    };
+    std::map<int, std::string> alone_sets, side_sets;
+    const Model_Digest alone = read(0, alone_sets);
+    const Model_Digest side_by_side = read(helpers, side_sets);
+    check_same_model(side_by_side, alone);
+    BOOST_TEST(alone.product_count > 100u);
+    BOOST_TEST(alone_sets.size() >= 12u);
+    BOOST_TEST((side_sets == alone_sets));
+    BOOST_TEST((alone_sets == face_sets_of(cache.saved)));
 }
 
 // A cache of a few megabytes is made and read in runs on the reading thread alone, its property
