@@ -91,8 +91,9 @@ void IfcRenderer::prepare_product(Ifc_Product& product) {
     if (colouring) colouring(product, view_options.colours);
 }
 
-unsigned IfcRenderer::unlit_face_list(const Render_Record& r) const {
-    return use_corner_lists && r.corner_list != 0 ? r.corner_list : r.face_list;
+unsigned IfcRenderer::unlit_face_list(Render_Record& r) const {
+    const unsigned corners = use_corner_lists ? compile_corner_list(r) : 0;
+    return corners != 0 ? corners : r.face_list;
 }
 
 void IfcRenderer::load_product_matrix(const Ifc_Product& product) {
@@ -703,7 +704,7 @@ bool IfcRenderer::transparent_products() {
     render_->use_program(false);
     const float width = frame.offscreen && (frame.offscreen_options & offscreen_wide_lines) ? 2.0f : 1.0f;
     glLineWidth(width);
-    auto draw = [this](const Render_Record& r, const OpenGL::Color& face, const OpenGL::Color& edge) {
+    auto draw = [this](Render_Record& r, const OpenGL::Color& face, const OpenGL::Color& edge) {
         if (face.alpha > 0 && face.alpha < 255) {
             set_colour(face);
             call(unlit_face_list(r));
@@ -720,7 +721,7 @@ bool IfcRenderer::transparent_products() {
         if (screen_extent(p, test) == OpenGL::Screen_Extent::outside) return 0;
         load_product_matrix(p);
         uint32_t weight = 0;
-        for (const Render_Record& r : p.solid_records) {
+        for (Render_Record& r : p.solid_records) {
             draw(r, r.face_colour, r.edge_colour);
             weight += r.draw_weight;
         }

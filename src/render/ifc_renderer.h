@@ -399,7 +399,9 @@ private:
     void load_camera_matrix();
     void load_product_matrix(const Ifc_Product& product);
     // The list the unlit passes draw a record's faces from: its corner list unless turned off.
-    unsigned unlit_face_list(const Render_Record& r) const;
+    // The record's corner list (compiled now when it is still to be made), or its face list.
+    unsigned unlit_face_list(Render_Record& r) const;
+    void check_meshes_ahead();
     // The view's frustum and pixel size test under the view camera.
     OpenGL::Screen_Extent_Test extent_test() const;
     // Outside the view, below a pixel, or visible; products whose pictures reach past their mesh

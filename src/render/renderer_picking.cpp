@@ -66,7 +66,7 @@ void IfcRenderer::draw_identification_products(bool flattening) {
     const bool culling = !flattening && back_faces_may_go();
     const bool camera_mirrors = OpenGL::mirrors(camera.modelview);
     OpenGL::Face_Culling faces;
-    const auto draw_faces = [&](const Render_Record& r, bool may_cull, bool mirrored) {
+    const auto draw_faces = [&](Render_Record& r, bool may_cull, bool mirrored) {
         faces.set(may_cull && r.closed != 0 && r.fourth_list == 0, mirrored);
         glCallList(unlit_face_list(r));
     };
@@ -95,7 +95,7 @@ void IfcRenderer::draw_identification_products(bool flattening) {
         const bool mirrored = camera_mirrors != OpenGL::mirrors(p.offset_matrix);
         load_product_matrix(p);
         const bool lines_too = is_alignment(p.type_code);
-        for (const Render_Record& r : p.solid_records) {
+        for (Render_Record& r : p.solid_records) {
             if (r.face_list != 0) draw_faces(r, may_cull, mirrored);
             if (lines_too && r.line_list != 0) glCallList(r.line_list);
         }
