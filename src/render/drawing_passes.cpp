@@ -6,6 +6,7 @@
 #include "model/product/ifc_tree_node.h"
 #include "render/closed_meshes.h"
 #include "render/face_culling.h"
+#include "render/gl_display_lists.h"
 #include "render/render_context.h"
 #include "render/screen_extent.h"
 
@@ -89,6 +90,21 @@ void IfcRenderer::prepare_product(Ifc_Product& product) {
     if (!product.needs_rebuild) return;
     product.build_render_records();
     if (colouring) colouring(product, view_options.colours);
+}
+
+// A frame that will compile products' lists (a model's first picture) begins their checks
+// that need no GL on helper threads, ahead of the passes that compile them: the meshes of the
+// products the opaque pass will prepare (shown or measured, not outside the view), so that
+// products never drawn are not checked again with every frame.
+void IfcRenderer::check_meshes_ahead() {
+    if (display_list_compiler != &OpenGL::gl_display_lists()) return;
+    std::vector<const OpenGL::Solid*> meshes;
+    const OpenGL::Screen_Extent_Test test = extent_test();
+    for (Ifc_Product* p : drawable_)
+        if (p->needs_rebuild && (shown(*p) || p->measured) &&
+            screen_extent(*p, test) != OpenGL::Screen_Extent::outside)
+            p->meshes_to_compile(meshes);
+    if (!meshes.empty()) OpenGL::gl_display_lists().check_ahead(meshes);
 }
 
 unsigned IfcRenderer::unlit_face_list(Render_Record& r) const {

@@ -306,16 +306,6 @@ const std::u32string& IfcRenderer::view_caption() {
     return caption;
 }
 
-// A frame that will compile products' lists (a model's first picture) begins their checks
-// that need no GL on helper threads, ahead of the passes that compile them.
-void IfcRenderer::check_meshes_ahead() {
-    if (display_list_compiler != &OpenGL::gl_display_lists()) return;
-    std::vector<const OpenGL::Solid*> meshes;
-    for (const Ifc_Product* p : drawable_)
-        if (p->needs_rebuild) p->meshes_to_compile(meshes);
-    if (!meshes.empty()) OpenGL::gl_display_lists().check_ahead(meshes);
-}
-
 bool IfcRenderer::draw_scene() {
     if (!render_) return true;
     const bool fresh = frame.begin_call(touch_mode);
