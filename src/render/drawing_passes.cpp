@@ -108,7 +108,8 @@ void IfcRenderer::check_meshes_ahead() {
 }
 
 unsigned IfcRenderer::unlit_face_list(Render_Record& r) const {
-    const unsigned corners = use_corner_lists ? compile_corner_list(r) : 0;
+    unsigned corners = 0;
+    if (use_corner_lists) corners = corner_lists_compiled_when_drawn_ ? compile_corner_list(r) : r.corner_list;
     return corners != 0 ? corners : r.face_list;
 }
 

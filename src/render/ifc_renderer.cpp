@@ -329,6 +329,7 @@ void IfcRenderer::set_drawable_products(std::vector<Ifc_Product*> products) {
     hovered = nullptr;
     drawable_ = std::move(products);
     draw_order = drawable_;
+    corner_lists_from_ = 0;
     update_model_bounds();
     section_caps_stale = true;
 }
