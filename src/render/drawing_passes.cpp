@@ -529,6 +529,9 @@ bool IfcRenderer::opaque_products() {
         return weight;
     });
     batch.flush();
+    // The pass prepared every product whose meshes were checked ahead: the helpers end here, before
+    // anything later in the frame (the plug-ins' phase) may change a mesh.
+    OpenGL::gl_display_lists().finish_checks_ahead();
     unlit_boxes_left_out += batch.left_out;
     drawer.culling.end();
     // What draws after the pass (the plug-ins' phase) finds the full program, as before.

@@ -312,7 +312,8 @@ bool IfcRenderer::draw_scene() {
     start_frame(fresh);
     if (fresh) check_meshes_ahead();
     frame.run_passes(*this);
-    // The meshes may change once the call returns.
+    // The meshes may change once the call returns (the opaque pass ended the checks already
+    // unless the call ended before it).
     OpenGL::gl_display_lists().finish_checks_ahead();
     finish_frame();
     frame.end_call(frame_clock_.finish_and_elapsed());
