@@ -6,6 +6,7 @@
 #include "model/product/ifc_tree_node.h"
 #include "render/closed_meshes.h"
 #include "render/face_culling.h"
+#include "render/gl_display_lists.h"
 #include "render/render_context.h"
 #include "render/screen_extent.h"
 
@@ -91,8 +92,25 @@ void IfcRenderer::prepare_product(Ifc_Product& product) {
     if (colouring) colouring(product, view_options.colours);
 }
 
-unsigned IfcRenderer::unlit_face_list(const Render_Record& r) const {
-    return use_corner_lists && r.corner_list != 0 ? r.corner_list : r.face_list;
+// A frame that will compile products' lists (a model's first picture) begins their checks
+// that need no GL on helper threads, ahead of the passes that compile them: the meshes of the
+// products the opaque pass will prepare (shown or measured, not outside the view), so that
+// products never drawn are not checked again with every frame.
+void IfcRenderer::check_meshes_ahead() {
+    if (display_list_compiler != &OpenGL::gl_display_lists()) return;
+    std::vector<const OpenGL::Solid*> meshes;
+    const OpenGL::Screen_Extent_Test test = extent_test();
+    for (Ifc_Product* p : drawable_)
+        if (p->needs_rebuild && (shown(*p) || p->measured) &&
+            screen_extent(*p, test) != OpenGL::Screen_Extent::outside)
+            p->meshes_to_compile(meshes);
+    if (!meshes.empty()) OpenGL::gl_display_lists().check_ahead(meshes);
+}
+
+unsigned IfcRenderer::unlit_face_list(Render_Record& r) const {
+    unsigned corners = 0;
+    if (use_corner_lists) corners = corner_lists_compiled_when_drawn_ ? compile_corner_list(r) : r.corner_list;
+    return corners != 0 ? corners : r.face_list;
 }
 
 void IfcRenderer::load_product_matrix(const Ifc_Product& product) {
@@ -511,6 +529,9 @@ bool IfcRenderer::opaque_products() {
         return weight;
     });
     batch.flush();
+    // The pass prepared every product whose meshes were checked ahead: the helpers end here, before
+    // anything later in the frame (the plug-ins' phase) may change a mesh.
+    OpenGL::gl_display_lists().finish_checks_ahead();
     unlit_boxes_left_out += batch.left_out;
     drawer.culling.end();
     // What draws after the pass (the plug-ins' phase) finds the full program, as before.
@@ -703,7 +724,7 @@ bool IfcRenderer::transparent_products() {
     render_->use_program(false);
     const float width = frame.offscreen && (frame.offscreen_options & offscreen_wide_lines) ? 2.0f : 1.0f;
     glLineWidth(width);
-    auto draw = [this](const Render_Record& r, const OpenGL::Color& face, const OpenGL::Color& edge) {
+    auto draw = [this](Render_Record& r, const OpenGL::Color& face, const OpenGL::Color& edge) {
         if (face.alpha > 0 && face.alpha < 255) {
             set_colour(face);
             call(unlit_face_list(r));
@@ -720,7 +741,7 @@ bool IfcRenderer::transparent_products() {
         if (screen_extent(p, test) == OpenGL::Screen_Extent::outside) return 0;
         load_product_matrix(p);
         uint32_t weight = 0;
-        for (const Render_Record& r : p.solid_records) {
+        for (Render_Record& r : p.solid_records) {
             draw(r, r.face_colour, r.edge_colour);
             weight += r.draw_weight;
         }

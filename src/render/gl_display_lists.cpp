@@ -2,13 +2,16 @@
 
 #include "geometry/solid.h"
 #include "model/geometry/ifc_surface_textures.h"
+#include "platform/worker_threads.h"
 #include "render/closed_meshes.h"
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
+#include <thread>
 
 namespace OpenGL {
 
@@ -29,6 +32,10 @@ bool has_colour_map(const Solid& mesh) {
 // A line list gets a second list for drawing with samples only when that leaves out at least a
 // quarter of its segments (B-rep edges and the edge sets list every crease once from each face).
 constexpr std::size_t sample_list_keeps_at_most_of_four = 3;
+
+// Checks ahead of the compiling pay for their threads from this many meshes on.
+constexpr std::size_t least_meshes_checked_ahead = 8;
+constexpr unsigned most_check_helpers = 4;
 
 struct Segment_Key {
     std::uint64_t bits[6];
@@ -102,12 +109,91 @@ unsigned Gl_Display_List_Compiler::compile_list(const std::function<void()>& dra
     return list;
 }
 
+namespace {
+
+bool wants_sample_line_list(const Solid& mesh, bool sample_line_lists) {
+    return sample_line_lists && !mesh.polyline && mesh.edges.size() >= 4 && mesh.edges.size() / 2 <= UINT32_MAX;
+}
+
+} // namespace
+
+Gl_Display_List_Compiler::Gl_Display_List_Compiler() = default;
+
+Gl_Display_List_Compiler::~Gl_Display_List_Compiler() {
+    finish_checks_ahead();
+}
+
+void Gl_Display_List_Compiler::make_check(Mesh_Check& check) const {
+    const Solid& mesh = *check.mesh;
+    check.closed = mesh.first_face != nullptr && faces_close_outwards(mesh);
+    if (wants_sample_line_list(mesh, checks_for_samples_)) {
+        check.once = segments_once(mesh.edges);
+        check.once_made = true;
+    }
+}
+
+void Gl_Display_List_Compiler::check_ahead(const std::vector<const Solid*>& meshes) {
+    finish_checks_ahead();
+    if (meshes.size() < least_meshes_checked_ahead) return;
+    checks_ = std::make_unique<Mesh_Check[]>(meshes.size());
+    check_count_ = 0;
+    for (const Solid* mesh : meshes)
+        if (mesh != nullptr && check_of_.emplace(mesh, check_count_).second) checks_[check_count_++].mesh = mesh;
+    next_check_.store(0, std::memory_order_relaxed);
+    checks_for_samples_ = sample_line_lists;
+    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    const int helpers = static_cast<int>(std::clamp(processors / 2, 1u, most_check_helpers));
+    helpers_ = std::make_unique<Helper_Threads>();
+    helpers_->start(helpers, [this](int) {
+        for (;;) {
+            const std::size_t i = next_check_.fetch_add(1, std::memory_order_relaxed);
+            if (i >= check_count_) return;
+            Mesh_Check& check = checks_[i];
+            int expected = 0;
+            if (!check.state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) continue;
+            make_check(check);
+            check.state.store(2, std::memory_order_release);
+        }
+    });
+}
+
+void Gl_Display_List_Compiler::finish_checks_ahead() {
+    // The helpers stop after the checks they are making.
+    next_check_.store(check_count_, std::memory_order_relaxed);
+    if (helpers_ != nullptr) helpers_->close();
+    helpers_.reset();
+    check_of_.clear();
+    checks_.reset();
+    check_count_ = 0;
+}
+
+Gl_Display_List_Compiler::Mesh_Check* Gl_Display_List_Compiler::check_made_ahead(const Solid& mesh) {
+    if (check_of_.empty()) return nullptr;
+    const auto found = check_of_.find(&mesh);
+    if (found == check_of_.end()) return nullptr;
+    Mesh_Check& check = checks_[found->second];
+    int expected = 0;
+    if (check.state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
+        // No helper has reached it: made here, as without helpers.
+        make_check(check);
+        check.state.store(2, std::memory_order_relaxed);
+        return &check;
+    }
+    while (check.state.load(std::memory_order_acquire) != 2)
+        std::this_thread::yield();
+    ++taken_ahead_;
+    return &check;
+}
+
 // The face list carries no colour (the passes set it); the third list the per-face colours;
-// the fourth the textured faces; the corner list the face list's triangles without normals; the
-// line list for samples the line list's segments once each.
+// the fourth the textured faces; the line list for samples the line list's segments once each.
+// The corner list (the face list's triangles without normals) is compiled when a pass first
+// draws the faces unlit (compile_corner_list).
 void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& record) {
     record.closed = 0;
     record.sample_line_list = 0;
+    record.corner_mesh = nullptr;
+    Mesh_Check* ahead = check_made_ahead(mesh);
     if (mesh.first_face != nullptr) {
         if (mesh.textured) {
             record.fourth_list =
@@ -115,15 +201,20 @@ void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& r
             glBindTexture(GL_TEXTURE_2D, 0);
         }
         record.face_list = compile_list([&mesh] { mesh.draw_triangles(false); });
-        record.corner_list = compile_list([&mesh] { mesh.draw_corners(); });
-        record.closed = faces_close_outwards(mesh) ? 1 : 0;
+        record.corner_mesh = &mesh;
+        record.closed = (ahead != nullptr ? ahead->closed : faces_close_outwards(mesh)) ? 1 : 0;
         if (has_colour_map(mesh)) record.third_list = compile_list([&mesh] { mesh.draw_triangles(true); });
     }
     if (mesh.edges.empty()) return;
     record.line_list = compile_list([&mesh] { mesh.draw_lines(); });
-    if (!sample_line_lists || mesh.polyline || mesh.edges.size() < 4 || mesh.edges.size() / 2 > UINT32_MAX)
-        return;
-    const std::vector<Vector3d> once = segments_once(mesh.edges);
+    if (!wants_sample_line_list(mesh, sample_line_lists)) return;
+    std::vector<Vector3d> once;
+    if (ahead != nullptr && ahead->once_made) {
+        once = std::move(ahead->once);
+        ahead->once_made = false;
+    } else {
+        once = segments_once(mesh.edges);
+    }
     if (once.size() * 4 > mesh.edges.size() * sample_list_keeps_at_most_of_four) return;
     record.sample_line_list = compile_list([&once] {
         glBegin(GL_LINES);

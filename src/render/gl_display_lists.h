@@ -6,8 +6,13 @@
 
 #include "geometry/math_types.h"
 
+#include <atomic>
 #include <cstddef>
+#include <memory>
+#include <unordered_map>
 #include <vector>
+
+class Helper_Threads;
 
 namespace OpenGL {
 
@@ -26,9 +31,42 @@ public:
     // neither the search nor the second list.
     bool sample_line_lists = false;
 
+    // The work of compiling these meshes' lists that needs no GL (whether their faces close, the
+    // segments of their lines once each) begun on helper threads ahead of the compiling, which
+    // takes the answers as it reaches each mesh (or works them out itself when no helper has
+    // begun them). The same answers as without; until finish_checks_ahead(), which waits for the
+    // helpers and forgets what was not taken, the meshes must stay as they are. GUI thread.
+    void check_ahead(const std::vector<const Solid*>& meshes);
+    void finish_checks_ahead();
+    // Meshes whose checks a helper thread made and the compiling took (for tests and measures).
+    std::size_t checks_taken_ahead() const { return taken_ahead_; }
+
+    Gl_Display_List_Compiler();
+    ~Gl_Display_List_Compiler() override;
+    Gl_Display_List_Compiler(const Gl_Display_List_Compiler&) = delete;
+    Gl_Display_List_Compiler& operator=(const Gl_Display_List_Compiler&) = delete;
+
 private:
+    struct Mesh_Check {
+        const Solid* mesh = nullptr;
+        std::atomic<int> state{0}; // 0 to do, 1 being made, 2 made
+        bool closed = false;
+        bool once_made = false; // once holds the segments once each
+        std::vector<Vector3d> once;
+    };
+    void make_check(Mesh_Check& check) const;
+    // The check of the mesh made ahead (waiting for a helper that is making it), or null.
+    Mesh_Check* check_made_ahead(const Solid& mesh);
+
     std::size_t live_ = 0;
     std::size_t compiled_ = 0;
+    std::size_t taken_ahead_ = 0;
+    std::unique_ptr<Mesh_Check[]> checks_;
+    std::size_t check_count_ = 0;
+    std::unordered_map<const Solid*, std::size_t> check_of_;
+    std::atomic<std::size_t> next_check_{0};
+    bool checks_for_samples_ = false; // sample_line_lists when the checks began
+    std::unique_ptr<Helper_Threads> helpers_;
 };
 
 // The segments of a line list (consecutive point pairs) with each one once: a segment listed

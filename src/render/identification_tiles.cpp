@@ -181,7 +181,10 @@ void IfcRenderer::draw_identification_around(int x, int y) {
     region.y0 = std::max(0, y - pick_region_half_px);
     region.x1 = std::min(render_->viewport_width(), x + pick_region_half_px + 1);
     region.y1 = std::min(render_->viewport_height(), y + pick_region_half_px + 1);
+    // The click waits for this region: no corner list is compiled for it.
+    corner_lists_compiled_when_drawn_ = false;
     draw_identification_region(region);
+    corner_lists_compiled_when_drawn_ = true;
     pick_region_ = region;
     ++identification_region_draws;
 }

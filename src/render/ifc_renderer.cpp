@@ -310,7 +310,11 @@ bool IfcRenderer::draw_scene() {
     if (!render_) return true;
     const bool fresh = frame.begin_call(touch_mode);
     start_frame(fresh);
+    if (fresh) check_meshes_ahead();
     frame.run_passes(*this);
+    // The meshes may change once the call returns (the opaque pass ended the checks already
+    // unless the call ended before it).
+    OpenGL::gl_display_lists().finish_checks_ahead();
     finish_frame();
     frame.end_call(frame_clock_.finish_and_elapsed());
     return frame.frame_done();
@@ -326,6 +330,7 @@ void IfcRenderer::set_drawable_products(std::vector<Ifc_Product*> products) {
     hovered = nullptr;
     drawable_ = std::move(products);
     draw_order = drawable_;
+    corner_lists_from_ = 0;
     update_model_bounds();
     section_caps_stale = true;
 }

@@ -399,7 +399,9 @@ private:
     void load_camera_matrix();
     void load_product_matrix(const Ifc_Product& product);
     // The list the unlit passes draw a record's faces from: its corner list unless turned off.
-    unsigned unlit_face_list(const Render_Record& r) const;
+    // The record's corner list (compiled now when it is still to be made), or its face list.
+    unsigned unlit_face_list(Render_Record& r) const;
+    void check_meshes_ahead();
     // The view's frustum and pixel size test under the view camera.
     OpenGL::Screen_Extent_Test extent_test() const;
     // Outside the view, below a pixel, or visible; products whose pictures reach past their mesh
@@ -452,6 +454,15 @@ private:
     bool identification_done_ = false;
     // A zero timer that draws the identification image of a complete frame is waiting.
     bool identification_posted_ = false;
+    // The idle time compiles the corner lists of the drawn products, from this product on, before
+    // it draws the identification image's tiles; restarted with a new product set.
+    std::size_t corner_lists_from_ = 0;
+    // Off while a pick draws the pixels around its point: records without a corner list yet draw
+    // their face lists there (the same pixels and depths) instead of compiling one first.
+    bool corner_lists_compiled_when_drawn_ = true;
+    // Compiles corner lists until the budget is spent (one product at least); true once every
+    // drawn product's are compiled.
+    bool compile_idle_corner_lists(double budget_s);
     void post_idle_identification();
     // What the identification image in the framebuffer was drawn from (0: nothing known): a
     // complete frame that would draw the same image again leaves it as it is.

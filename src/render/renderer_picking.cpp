@@ -17,6 +17,7 @@
 #include <GL/glext.h>
 #include <GL/glu.h>
 
+#include <chrono>
 #include <cstring>
 
 namespace {
@@ -66,7 +67,7 @@ void IfcRenderer::draw_identification_products(bool flattening) {
     const bool culling = !flattening && back_faces_may_go();
     const bool camera_mirrors = OpenGL::mirrors(camera.modelview);
     OpenGL::Face_Culling faces;
-    const auto draw_faces = [&](const Render_Record& r, bool may_cull, bool mirrored) {
+    const auto draw_faces = [&](Render_Record& r, bool may_cull, bool mirrored) {
         faces.set(may_cull && r.closed != 0 && r.fourth_list == 0, mirrored);
         glCallList(unlit_face_list(r));
     };
@@ -95,7 +96,7 @@ void IfcRenderer::draw_identification_products(bool flattening) {
         const bool mirrored = camera_mirrors != OpenGL::mirrors(p.offset_matrix);
         load_product_matrix(p);
         const bool lines_too = is_alignment(p.type_code);
-        for (const Render_Record& r : p.solid_records) {
+        for (Render_Record& r : p.solid_records) {
             if (r.face_list != 0) draw_faces(r, may_cull, mirrored);
             if (lines_too && r.line_list != 0) glCallList(r.line_list);
         }
@@ -261,14 +262,38 @@ void IfcRenderer::post_idle_identification() {
             !uses_offscreen_framebuffers())
             return;
         control_->make_current();
+        // About a frame of an animation per event: the events that wait (a click) come between.
+        constexpr double idle_budget_s = 0.012;
         if (!start_identification_tiles()) {
             refresh_identification();
             return;
         }
-        // About a frame of an animation per event: the events that wait (a click) come between.
-        constexpr double idle_budget_s = 0.012;
+        // The tiles draw the faces from their corner lists, which the picture did not need: they
+        // are compiled first, a share per event, so that no tile (nor a click) waits for many.
+        if (use_corner_lists && !compile_idle_corner_lists(idle_budget_s)) {
+            post_idle_identification();
+            return;
+        }
         if (!identification_done_ && !draw_identification_tiles(idle_budget_s)) post_idle_identification();
     });
+}
+
+bool IfcRenderer::compile_idle_corner_lists(double budget_s) {
+    const auto start = std::chrono::steady_clock::now();
+    while (corner_lists_from_ < drawable_.size()) {
+        Ifc_Product& p = *drawable_[corner_lists_from_++];
+        // A product not drawn yet compiles its lists, the corner lists too, when it is.
+        if (p.needs_rebuild) continue;
+        bool compiled = false;
+        for (Render_Record& r : p.solid_records)
+            compiled |= r.corner_list == 0 && compile_corner_list(r) != 0;
+        for (const Item_Record& item : p.item_records)
+            if (item.item_record != nullptr)
+                compiled |= item.item_record->corner_list == 0 && compile_corner_list(*item.item_record) != 0;
+        if (compiled && std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count() >= budget_s)
+            return corner_lists_from_ >= drawable_.size();
+    }
+    return true;
 }
 
 void IfcRenderer::refresh_identification() {

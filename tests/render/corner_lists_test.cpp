@@ -1,6 +1,7 @@
 // The unlit passes draw faces from lists of their corners alone: the identification image (its
 // colours and its depths, so picks and picked points) and the transparent faces are the same as
-// from the face lists, and the corner lists (and the textured ones) are released with the others.
+// from the face lists, and the corner lists (and the textured ones) are released with the others;
+// the checks made ahead of the compiling give the answers made while compiling.
 #include "view_fixture.h"
 
 #include "geometry/face.h"
@@ -14,6 +15,7 @@
 #include <GL/gl.h>
 
 #include <cstdint>
+#include <memory>
 #include <ostream>
 #include <vector>
 
@@ -37,6 +39,54 @@ const Corner_Case corner_cases[] = {
     {"opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc", false, true},
     {"buildingsmart-community-Sample-Test-Files/IFC-houten kozijnen.ifc", false, false},
 };
+
+// A unit cube at the corner given, its faces turned outwards (or inwards), its twelve edges listed
+// once or once each way round.
+void fill_unit_cube(OpenGL::Solid& mesh, const OpenGL::Vector3d& at = {0, 0, 0}, bool inwards = false,
+                    bool twice = false) {
+    const auto p = [&at](double x, double y, double z) { return OpenGL::Vector3d{at.x + x, at.y + y, at.z + z}; };
+    const auto quad = [&](const OpenGL::Vector3d& a, const OpenGL::Vector3d& b, const OpenGL::Vector3d& c,
+                          const OpenGL::Vector3d& d) {
+        if (inwards)
+            mesh.add_quad(d, c, b, a);
+        else
+            mesh.add_quad(a, b, c, d);
+    };
+    quad(p(0, 0, 0), p(0, 1, 0), p(1, 1, 0), p(1, 0, 0));
+    quad(p(0, 0, 1), p(1, 0, 1), p(1, 1, 1), p(0, 1, 1));
+    quad(p(0, 0, 0), p(1, 0, 0), p(1, 0, 1), p(0, 0, 1));
+    quad(p(0, 1, 0), p(0, 1, 1), p(1, 1, 1), p(1, 1, 0));
+    quad(p(0, 0, 0), p(0, 0, 1), p(0, 1, 1), p(0, 1, 0));
+    quad(p(1, 0, 0), p(1, 1, 0), p(1, 1, 1), p(1, 0, 1));
+    for (int axis = 0; axis < 3; ++axis)
+        for (int u = 0; u < 2; ++u)
+            for (int v = 0; v < 2; ++v) {
+                double a[3], b[3];
+                a[axis] = 0, b[axis] = 1;
+                a[(axis + 1) % 3] = b[(axis + 1) % 3] = u;
+                a[(axis + 2) % 3] = b[(axis + 2) % 3] = v;
+                mesh.edges.push_back(p(a[0], a[1], a[2]));
+                mesh.edges.push_back(p(b[0], b[1], b[2]));
+                if (twice) {
+                    mesh.edges.push_back(p(b[0], b[1], b[2]));
+                    mesh.edges.push_back(p(a[0], a[1], a[2]));
+                }
+            }
+}
+
+// The cube without its top: not closed; its edges the same segment listed twice the same way.
+void fill_open_box(OpenGL::Solid& mesh, const OpenGL::Vector3d& at) {
+    const auto p = [&at](double x, double y, double z) { return OpenGL::Vector3d{at.x + x, at.y + y, at.z + z}; };
+    mesh.add_quad(p(0, 0, 0), p(0, 1, 0), p(1, 1, 0), p(1, 0, 0));
+    mesh.add_quad(p(0, 0, 0), p(1, 0, 0), p(1, 0, 1), p(0, 0, 1));
+    mesh.add_quad(p(0, 1, 0), p(0, 1, 1), p(1, 1, 1), p(1, 1, 0));
+    mesh.add_quad(p(0, 0, 0), p(0, 0, 1), p(0, 1, 1), p(0, 1, 0));
+    mesh.add_quad(p(1, 0, 0), p(1, 1, 0), p(1, 1, 1), p(1, 0, 1));
+    for (int k = 0; k < 4; ++k) {
+        mesh.edges.push_back(p(0, 0, 0));
+        mesh.edges.push_back(p(1, 0, 0));
+    }
+}
 
 // The identification image drawn again now, read back whole.
 Identification_Image identification_image(IfcRenderer& r) {
@@ -143,7 +193,9 @@ BOOST_AUTO_TEST_CASE(a_released_textured_record_leaves_no_list_alive) {
     Render_Record record;
     compile_solid_display_lists(mesh, record);
     BOOST_TEST(record.fourth_list != 0u);
-    BOOST_TEST(record.corner_list != 0u);
+    BOOST_TEST(record.corner_list == 0u);
+    BOOST_TEST(lists.live_lists() == before + 3);
+    BOOST_TEST(compile_corner_list(record) != 0u);
     BOOST_TEST(lists.live_lists() == before + 4);
     const unsigned textured = record.fourth_list;
     release_display_lists(record);
@@ -151,6 +203,92 @@ BOOST_AUTO_TEST_CASE(a_released_textured_record_leaves_no_list_alive) {
     BOOST_TEST(lists.live_lists() == before);
     BOOST_TEST(!glIsList(textured));
     texture.release();
+}
+
+// The corner list is left to the first pass that draws the faces unlit: compiled then, once, and
+// released with the record's other lists (a released record makes none).
+BOOST_AUTO_TEST_CASE(a_records_corner_list_is_compiled_when_first_drawn_unlit) {
+    View_Fixture view(sample_path("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
+    BOOST_REQUIRE(view.renderer->render() != nullptr);
+    view.renderer->control()->make_current();
+    OpenGL::Solid mesh;
+    fill_unit_cube(mesh);
+    const OpenGL::Gl_Display_List_Compiler& lists = OpenGL::gl_display_lists();
+    const std::size_t before = lists.live_lists();
+    Render_Record record;
+    compile_solid_display_lists(mesh, record);
+    BOOST_TEST(record.face_list != 0u);
+    BOOST_TEST(record.corner_list == 0u);
+    BOOST_TEST(record.corner_mesh == &mesh);
+    BOOST_TEST(lists.live_lists() == before + 2); // the face and line lists
+    const unsigned corners = compile_corner_list(record);
+    BOOST_TEST(corners != 0u);
+    BOOST_TEST(glIsList(corners));
+    BOOST_TEST(record.corner_mesh == nullptr);
+    BOOST_TEST(compile_corner_list(record) == corners);
+    BOOST_TEST(lists.live_lists() == before + 3);
+    release_display_lists(record);
+    BOOST_TEST(lists.live_lists() == before);
+    BOOST_TEST(!glIsList(corners));
+    BOOST_TEST(compile_corner_list(record) == 0u);
+    BOOST_TEST(lists.live_lists() == before);
+}
+
+// The checks of the meshes begun on helper threads ahead of the compiling give the records the
+// answers worked out while compiling: closed or not, a line list for samples or none, for a mesh
+// compiled twice among them too (its segments once each are taken only once).
+BOOST_AUTO_TEST_CASE(checks_made_ahead_answer_as_those_made_while_compiling) {
+    View_Fixture view(sample_path("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
+    BOOST_REQUIRE(view.renderer->render() != nullptr);
+    view.renderer->control()->make_current();
+    struct Mesh_Case {
+        const char* name;
+        bool closed;
+        bool sample_list;
+        std::unique_ptr<OpenGL::Solid> mesh = std::make_unique<OpenGL::Solid>();
+    };
+    std::vector<Mesh_Case> cases;
+    for (int k = 0; k < 4; ++k) {
+        const OpenGL::Vector3d at{3.0 * k, 0, 0};
+        fill_unit_cube(*cases.emplace_back(Mesh_Case{"closed, each crease twice", true, true}).mesh, at, false,
+                       true);
+        fill_unit_cube(*cases.emplace_back(Mesh_Case{"turned inwards, each crease once", false, false}).mesh, at,
+                       true, false);
+        fill_open_box(*cases.emplace_back(Mesh_Case{"open box", false, true}).mesh, at);
+    }
+    OpenGL::Gl_Display_List_Compiler& lists = OpenGL::gl_display_lists();
+    const bool samples_were = lists.sample_line_lists;
+    lists.sample_line_lists = true;
+    std::vector<const OpenGL::Solid*> meshes;
+    for (const Mesh_Case& c : cases)
+        meshes.push_back(c.mesh.get());
+    std::vector<Render_Record> in_line(cases.size()), ahead(cases.size() + 2);
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        compile_solid_display_lists(*cases[i].mesh, in_line[i]);
+    lists.check_ahead(meshes);
+    for (std::size_t i = 0; i < cases.size(); ++i)
+        compile_solid_display_lists(*cases[i].mesh, ahead[i]);
+    // The first two meshes once more, their checks taken already.
+    compile_solid_display_lists(*cases[0].mesh, ahead[cases.size()]);
+    compile_solid_display_lists(*cases[1].mesh, ahead[cases.size() + 1]);
+    lists.finish_checks_ahead();
+    lists.sample_line_lists = samples_were;
+    for (std::size_t i = 0; i < ahead.size(); ++i) {
+        const std::size_t c = i < cases.size() ? i : i - cases.size();
+        const Render_Record& line = in_line[c];
+        BOOST_TEST_CONTEXT(cases[c].name << " #" << i) {
+            BOOST_TEST((line.closed != 0) == cases[c].closed);
+            BOOST_TEST((line.sample_line_list != 0) == cases[c].sample_list);
+            BOOST_TEST(ahead[i].closed == line.closed);
+            BOOST_TEST((ahead[i].sample_line_list != 0) == (line.sample_line_list != 0));
+            BOOST_TEST(ahead[i].face_list != 0u);
+            BOOST_TEST(ahead[i].line_list != 0u);
+        }
+    }
+    for (Render_Record& r : in_line)
+        release_display_lists(r);
+    for (Render_Record& r : ahead)
+        release_display_lists(r);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -173,6 +173,10 @@ public:
     void build_representation_records(const Ifc_Representation& representation, OpenGL::MatrixStack& stack,
                                       bool inside_mapping, int depth);
     void release_display_lists();
+    // The meshes build_render_records would compile now: the own solids and the meshes of items
+    // reached through mapped items whose lists are not compiled yet (in that order, appended).
+    // Nothing when the records are built.
+    void meshes_to_compile(std::vector<const OpenGL::Solid*>& meshes) const;
     // Slot 30: the builders of every item of every shape representation, under the tessellation
     // settings of the product's element group (distribution, reinforcing, column and pile, beam
     // and member elements), the default settings set again afterwards.

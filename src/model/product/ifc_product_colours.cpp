@@ -7,6 +7,8 @@
 #include "model/product/ifc_product_representation.h"
 #include "model/geometry/ifc_representations.h"
 
+#include <utility>
+
 namespace {
 
 Item_Record make_item_record(Ifc_Geometric_Representation_Item& g, const Ifc_Mapped_Item& m,
@@ -51,7 +53,37 @@ std::vector<const Ifc_Geometric_Representation_Item*> solid_sources(const Ifc_Pr
     return sources;
 }
 
+// The meshes of the items reached through the representation's mapped items whose lists are
+// not compiled, as build_representation_records reaches them.
+void gather_mapped_meshes(const Ifc_Representation& representation, int depth,
+                          std::vector<const OpenGL::Solid*>& meshes) {
+    if (depth > max_mapping_depth) return;
+    for (Ifc_Representation_Item* item : representation.Items) {
+        auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item);
+        const Ifc_Representation* inner = mapped != nullptr ? mapped->mapped_representation() : nullptr;
+        if (inner == nullptr) continue;
+        gather_mapped_meshes(*inner, depth + 1, meshes);
+        for (Ifc_Representation_Item* leaf : inner->Items) {
+            Ifc_Geometric_Representation_Item* g = leaf != nullptr ? leaf->as_geometric_item() : nullptr;
+            if (g == nullptr || !g->holds_mesh()) continue;
+            const OpenGL::Solid& mesh = std::as_const(*g).mesh();
+            if (mesh.first_face != nullptr && g->render_record().draw_weight == 0 &&
+                g->render_record().face_list == 0)
+                meshes.push_back(&mesh);
+        }
+    }
+}
+
 } // namespace
+
+void Ifc_Product::meshes_to_compile(std::vector<const OpenGL::Solid*>& meshes) const {
+    if (!needs_rebuild) return;
+    for (const auto& solid : solids)
+        meshes.push_back(solid.get());
+    if (Representation == nullptr || placements_left_out()) return;
+    for (const Ifc_Representation* r : Representation->shapes)
+        if (r != nullptr) gather_mapped_meshes(*r, 0, meshes);
+}
 
 void Ifc_Product::build_representation_records(const Ifc_Representation& representation,
                                                OpenGL::MatrixStack& stack, bool inside_mapping, int depth) {

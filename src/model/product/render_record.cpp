@@ -95,7 +95,17 @@ void compile_solid_display_lists(const OpenGL::Solid& mesh, Render_Record& recor
     if (display_list_compiler != nullptr) display_list_compiler->compile_solid(mesh, record);
 }
 
+unsigned compile_corner_list(Render_Record& record) {
+    if (record.corner_list == 0 && record.corner_mesh != nullptr && display_list_compiler != nullptr) {
+        const OpenGL::Solid* mesh = record.corner_mesh;
+        record.corner_list = display_list_compiler->compile_list([mesh] { mesh->draw_corners(); });
+        record.corner_mesh = nullptr;
+    }
+    return record.corner_list;
+}
+
 void release_display_lists(Render_Record& record) {
+    record.corner_mesh = nullptr;
     for (unsigned* list : {&record.face_list, &record.line_list, &record.third_list, &record.fourth_list,
                            &record.corner_list, &record.sample_line_list}) {
         if (*list != 0 && display_list_compiler != nullptr) display_list_compiler->delete_list(*list);

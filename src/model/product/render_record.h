@@ -33,6 +33,8 @@ struct Render_Record {
     // The faces' corners without normals, in the face list's order: for the passes that draw faces
     // unlit (the identification image, transparent faces). The driver shares the corners that
     // faces have in common, which it cannot do while each corner carries its face's normal.
+    // Compiled the first time such a pass draws the record (compile_corner_list), so that the
+    // first picture of a model, which draws its faces lit, does not wait for them.
     unsigned corner_list = 0;
     // The line list's segments once each, either way round, for drawing with samples: a segment
     // with samples lights the same samples in both directions, so its second listing adds nothing
@@ -49,6 +51,9 @@ struct Render_Record {
     // The face list's faces close around their solid, turned outwards (set when it is compiled):
     // the opaque pass may cull their back faces.
     uint8_t closed = 0;
+    // The mesh whose corner list is still to be compiled (null once it is, or when there is none):
+    // the mesh the record was compiled from, which lives as long as the record's lists.
+    const OpenGL::Solid* corner_mesh = nullptr;
 };
 
 // One geometric item reached through a mapped item; its lists belong to the item.
@@ -109,6 +114,9 @@ extern Display_List_Compiler* display_list_compiler;
 // Copies the mesh's colour and flags into the record, then lets the compiler (when installed) make
 // the lists.
 void compile_solid_display_lists(const OpenGL::Solid& mesh, Render_Record& record);
+// Compiles the record's corner list now if it is still to be made (a compiler installed, a GL
+// context current); the list to draw the faces unlit, 0 when the record has none.
+unsigned compile_corner_list(Render_Record& record);
 // Deletes every list of the record (face, line, third, textured, corner and the line list for
 // samples) and zeroes them.
 void release_display_lists(Render_Record& record);
