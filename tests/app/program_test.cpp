@@ -106,6 +106,16 @@ int run_program(const std::function<void()>& finish) {
     return code;
 }
 
+// A program run's settings and runtime folders, in a test folder of its own.
+struct Program_Folders {
+    Test_Folder dir;
+    Scoped_Environment config{"XDG_CONFIG_HOME", dir.file("config")};
+    Scoped_Environment runtime{"XDG_RUNTIME_DIR", dir.path.string()};
+};
+
+const std::string wall_sample =
+    TESSALINE_SAMPLES_DIR "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc";
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(program_start)
@@ -299,10 +309,8 @@ std::vector<QDialog*> shown_dialogs() {
 
 } // namespace
 
-BOOST_AUTO_TEST_CASE(progress_windows_show_over_the_main_window_and_no_progress_silences_two_bars) {
-    Test_Folder dir;
-    Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
-    Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
+BOOST_FIXTURE_TEST_CASE(progress_windows_show_over_the_main_window_and_no_progress_silences_two_bars,
+                        Program_Folders) {
     for (const bool silent : {false, true}) {
         Scoped_Arguments arguments(silent ? std::vector<const char*>{"-no_progress"}
                                           : std::vector<const char*>{});
@@ -390,14 +398,10 @@ void answer_box_with(const std::string& caption) {
 
 } // namespace
 
-BOOST_AUTO_TEST_CASE(picking_a_language_with_unsaved_work_asks_first) {
-    Test_Folder dir;
-    Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
-    Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
+BOOST_FIXTURE_TEST_CASE(picking_a_language_with_unsaved_work_asks_first, Program_Folders) {
     Scoped_Arguments arguments({"-lang", "English"});
     const std::string out = dir.file("restart.txt");
-    const std::string model =
-        TESSALINE_SAMPLES_DIR "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc";
+    const std::string model = wall_sample;
     Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
     run.set_restart_program(UnicodeString::from_utf8(recording_program(dir, out)));
     BOOST_TEST_REQUIRE(run.start_up());
@@ -472,10 +476,8 @@ BOOST_DATA_TEST_CASE(qt_dialogs_speak_the_chosen_language, bdata::make(qt_text_r
     BOOST_TEST(QCoreApplication::translate("QPlatformTheme", "Cancel") == QStringLiteral("Cancel"));
 }
 
-BOOST_AUTO_TEST_CASE(a_restart_without_a_model_starts_the_program_alone_and_a_failed_one_is_reported) {
-    Test_Folder dir;
-    Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
-    Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
+BOOST_FIXTURE_TEST_CASE(a_restart_without_a_model_starts_the_program_alone_and_a_failed_one_is_reported,
+                        Program_Folders) {
     Scoped_Arguments arguments({"-lang", "English"});
     const std::string out = dir.file("restart.txt");
     {
@@ -504,10 +506,8 @@ BOOST_AUTO_TEST_CASE(a_restart_without_a_model_starts_the_program_alone_and_a_fa
     program_texts.clear();
 }
 
-BOOST_AUTO_TEST_CASE(a_run_loads_its_language_writes_its_settings_and_ends_with_the_requested_code) {
-    Test_Folder dir;
-    Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
-    Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
+BOOST_FIXTURE_TEST_CASE(a_run_loads_its_language_writes_its_settings_and_ends_with_the_requested_code,
+                        Program_Folders) {
     {
         Scoped_Arguments arguments({"-lang", "Polski"});
         const int code = run_program([] {
@@ -536,13 +536,9 @@ BOOST_AUTO_TEST_CASE(a_run_loads_its_language_writes_its_settings_and_ends_with_
     BOOST_TEST(code == exit_code_ok);
 }
 
-BOOST_AUTO_TEST_CASE(the_program_end_leaves_the_open_model_to_the_system_whole) {
-    Test_Folder dir;
-    Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
-    Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
+BOOST_FIXTURE_TEST_CASE(the_program_end_leaves_the_open_model_to_the_system_whole, Program_Folders) {
     Scoped_Arguments arguments({"-lang", "English"});
-    const std::string model =
-        TESSALINE_SAMPLES_DIR "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc";
+    const std::string model = wall_sample;
     const std::size_t before = models_left_to_process_end();
     const Ifc_Tree* open = nullptr;
     const Smp_Node* first = nullptr;
@@ -562,10 +558,8 @@ BOOST_AUTO_TEST_CASE(the_program_end_leaves_the_open_model_to_the_system_whole) 
     BOOST_TEST(!models_left_at_program_end());
 }
 
-BOOST_AUTO_TEST_CASE(the_end_of_the_session_closes_the_window_as_the_user_would_and_stores_the_settings) {
-    Test_Folder dir;
-    Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
-    Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
+BOOST_FIXTURE_TEST_CASE(the_end_of_the_session_closes_the_window_as_the_user_would_and_stores_the_settings,
+                        Program_Folders) {
     Scoped_Arguments arguments({"-lang", "English"});
     bool closed_by_the_window = false;
     const QMetaObject::Connection closed =
@@ -581,13 +575,10 @@ BOOST_AUTO_TEST_CASE(the_end_of_the_session_closes_the_window_as_the_user_would_
     BOOST_TEST((now.sa_handler == SIG_DFL));
 }
 
-BOOST_AUTO_TEST_CASE(the_end_of_the_session_closes_an_open_question_and_keeps_the_recent_files) {
-    Test_Folder dir;
-    Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
-    Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
+BOOST_FIXTURE_TEST_CASE(the_end_of_the_session_closes_an_open_question_and_keeps_the_recent_files,
+                        Program_Folders) {
     Scoped_Arguments arguments({"-lang", "English"});
-    const std::string model =
-        TESSALINE_SAMPLES_DIR "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc";
+    const std::string model = wall_sample;
     bool question_ended = false;
     const int code = run_program([&] {
         BOOST_TEST_REQUIRE(frm_ifc_view->open_file(QString::fromStdString(model).toStdWString()));
@@ -615,8 +606,7 @@ BOOST_AUTO_TEST_CASE(sigterm_ends_the_program_through_its_shut_down_keeping_sett
     std::filesystem::create_directories(dir.path / "runtime");
     std::filesystem::permissions(dir.path / "runtime", std::filesystem::perms::owner_all);
     // The settings of an earlier run: one recent file.
-    const std::string earlier =
-        TESSALINE_SAMPLES_DIR "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc";
+    const std::string earlier = wall_sample;
     std::ofstream(dir.file("config/Tessaline/main.cfg"))
         << "<?xml version=\"1.0\"  encoding=\"none\"?>\n\n<Object>\n"
            "   <Property Name=\"ostatnio_otwarte.Strings\" Type=\"1\">\n      <Property Type=\"18\">"
@@ -653,10 +643,7 @@ BOOST_AUTO_TEST_CASE(sigterm_ends_the_program_through_its_shut_down_keeping_sett
     BOOST_TEST(settings.find("\"okna\"") != std::string::npos);
 }
 
-BOOST_AUTO_TEST_CASE(a_language_without_a_file_falls_back_to_english_which_is_stored) {
-    Test_Folder dir;
-    Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
-    Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
+BOOST_FIXTURE_TEST_CASE(a_language_without_a_file_falls_back_to_english_which_is_stored, Program_Folders) {
     Scoped_Arguments arguments({"-lang", "Klingon"});
     program_texts.clear();
     const int code = run_program([] {
@@ -669,10 +656,8 @@ BOOST_AUTO_TEST_CASE(a_language_without_a_file_falls_back_to_english_which_is_st
     BOOST_TEST(stored.find(">Klingon<") == std::string::npos);
 }
 
-BOOST_AUTO_TEST_CASE(a_damaged_settings_file_starts_with_defaults_and_is_rewritten_only_at_shut_down) {
-    Test_Folder dir;
-    Scoped_Environment config("XDG_CONFIG_HOME", dir.file("config"));
-    Scoped_Environment runtime("XDG_RUNTIME_DIR", dir.path.string());
+BOOST_FIXTURE_TEST_CASE(a_damaged_settings_file_starts_with_defaults_and_is_rewritten_only_at_shut_down,
+                        Program_Folders) {
     std::filesystem::create_directories(dir.path / "config" / "Tessaline");
     const std::string damaged =
         "<?xml version=\"1.0\"?>\n<Object>\n<Property Name=\"skin\" Type=\"7\">Silver";
