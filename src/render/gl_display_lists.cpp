@@ -2,6 +2,7 @@
 
 #include "geometry/solid.h"
 #include "model/geometry/ifc_surface_textures.h"
+#include "platform/processes.h"
 #include "platform/worker_threads.h"
 #include "render/closed_meshes.h"
 
@@ -141,7 +142,7 @@ void Gl_Display_List_Compiler::check_ahead(const std::vector<const Solid*>& mesh
         if (mesh != nullptr && check_of_.emplace(mesh, check_count_).second) checks_[check_count_++].mesh = mesh;
     next_check_.store(0, std::memory_order_relaxed);
     checks_for_samples_ = sample_line_lists;
-    const unsigned processors = std::max(1u, std::thread::hardware_concurrency());
+    const unsigned processors = usable_processor_count();
     const int helpers = static_cast<int>(std::clamp(processors / 2, 1u, most_check_helpers));
     helpers_ = std::make_unique<Helper_Threads>();
     helpers_->start(helpers, [this](int) {
