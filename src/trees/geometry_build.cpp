@@ -214,12 +214,13 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
     std::vector<uint8_t> reached(built.size(), 0), copy_failed(built.size(), 0);
     std::array<Box, builder_threads + 1> boxes;
     if (!progress.begin(0, 60, 100)) return false;
+    Copied_Item_Edges edges(plan, built);
     const bool done = run_on_workers(
         built.size(), progress,
         [&](std::size_t i, int index) {
             Box own;
             try {
-                reached[i] = place_item_copies(*built[i], own, corners) ? 1 : 0;
+                reached[i] = place_item_copies(*built[i], own, corners, &edges) ? 1 : 0;
                 boxes[static_cast<std::size_t>(index)].include(own.min, own.max);
             } catch (const std::exception&) {
                 built[i]->solids.clear();

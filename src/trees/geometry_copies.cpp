@@ -68,7 +68,8 @@ double determinant3(const OpenGL::Matrix& m) {
 // mapped items stay shared (the product reaches them through its model matrix) and only
 // widen the box.
 bool add_item_copies(Ifc_Product& product, const Ifc_Representation& representation,
-                     const OpenGL::Matrix& matrix, int depth, Box& box, const OpenGL::Mesh_Corners& corners) {
+                     const OpenGL::Matrix& matrix, int depth, Box& box, const OpenGL::Mesh_Corners& corners,
+                     Copied_Item_Edges* edges) {
     if (depth > max_mapping_depth || OpenGL::walk_stopped()) return false;
     bool reached = false;
     for (Ifc_Representation_Item* item : representation.Items) {
@@ -78,7 +79,7 @@ bool add_item_copies(Ifc_Product& product, const Ifc_Representation& representat
             if (source == nullptr || source == &representation) continue;
             OpenGL::Matrix inner = matrix;
             mapped->apply_mapping(inner);
-            reached |= add_item_copies(product, *source, inner, depth + 1, box, corners);
+            reached |= add_item_copies(product, *source, inner, depth + 1, box, corners, edges);
             continue;
         }
         Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item();
@@ -91,7 +92,10 @@ bool add_item_copies(Ifc_Product& product, const Ifc_Representation& representat
         }
         auto copy = std::make_unique<OpenGL::Solid>();
         copy->append_copy(geometric->mesh());
-        copy->append_edges(geometric->mesh());
+        if (edges != nullptr)
+            edges->copy_edges(*geometric, *copy);
+        else
+            copy->append_edges(geometric->mesh());
         copy->colour_set = geometric->explicit_colour.set ? 1 : 0;
         copy->colour = geometric->explicit_colour.colour;
         const OpenGL::Color& c = copy->colour;
@@ -134,14 +138,67 @@ Ifc_Mapped_Item* mapped_item(Ifc_Representation_Item* item) {
     return entity_cast<Ifc_Mapped_Item>(item);
 }
 
-bool place_item_copies(Ifc_Product& product, Box& box, const OpenGL::Mesh_Corners& corners) {
+Copied_Item_Edges::Copied_Item_Edges(const Item_Jobs& plan, const std::vector<Ifc_Product*>& built) {
+    // The items some mapped item places keep their edges: they are drawn from the item.
+    std::vector<uint8_t> placed(plan.tops.size(), 0);
+    for (uint32_t r : plan.reaches)
+        if (r % 2 != 0) placed[r / 2] = 1;
+    std::unordered_map<const Ifc_Geometric_Representation_Item*, uint8_t> kept;
+    kept.reserve(plan.tops.size());
+    for (std::size_t t = 0; t < plan.tops.size(); ++t)
+        if (placed[t] != 0) kept.emplace(plan.tops[t], 1);
+    // Every copy place_item_copies makes, counted as it makes them (at least: a copy that is not
+    // made, as when the build stops, leaves the edges with the item).
+    std::vector<uint32_t> counts;
+    for (Ifc_Product* product : built) {
+        if (product->Representation == nullptr || !product->solids.empty()) continue;
+        for (Ifc_Representation* representation : product->Representation->shapes) {
+            if (representation == nullptr) continue;
+            for (Ifc_Representation_Item* item : representation->Items) {
+                if (item == nullptr || mapped_item(item) != nullptr) continue;
+                Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item();
+                if (geometric == nullptr || geometric->mesh().face_count == 0) continue;
+                const auto [at, added] = slot_.try_emplace(geometric, static_cast<uint32_t>(counts.size()));
+                if (added) counts.push_back(0);
+                ++counts[at->second];
+            }
+        }
+    }
+    left_ = std::make_unique<std::atomic<uint32_t>[]>(counts.size());
+    for (const auto& [item, slot] : slot_) {
+        const bool keep = kept.count(item) != 0 || item->has_line_geometry() || item->mesh().edges.empty();
+        left_[slot].store(keep ? 0 : counts[slot], std::memory_order_relaxed);
+    }
+}
+
+void Copied_Item_Edges::copy_edges(Ifc_Geometric_Representation_Item& item, OpenGL::Solid& copy) {
+    OpenGL::Solid& mesh = item.mesh();
+    const auto at = slot_.find(&item);
+    std::atomic<uint32_t>* left = at != slot_.end() ? &left_[at->second] : nullptr;
+    if (left == nullptr || left->load(std::memory_order_relaxed) == 0) {
+        copy.append_edges(mesh);
+        return;
+    }
+    // The count is of copies still to be made: 1 is this one, and no other thread reads the
+    // item's edges any more.
+    if (left->load(std::memory_order_acquire) == 1 && copy.edges.empty()) {
+        left->store(0, std::memory_order_relaxed);
+        copy.take_edges(mesh);
+        return;
+    }
+    copy.append_edges(mesh);
+    if (left->fetch_sub(1, std::memory_order_acq_rel) == 1) std::vector<OpenGL::Vector3d>().swap(mesh.edges);
+}
+
+bool place_item_copies(Ifc_Product& product, Box& box, const OpenGL::Mesh_Corners& corners,
+                       Copied_Item_Edges* edges) {
     if (product.Representation == nullptr || !product.solids.empty()) return !product.solids.empty();
     OpenGL::Matrix matrix;
     if (product.ObjectPlacement != nullptr) product.ObjectPlacement->get_matrix(matrix);
     bool reached = false;
     for (Ifc_Representation* representation : product.Representation->shapes)
         if (representation != nullptr)
-            reached |= add_item_copies(product, *representation, matrix, 0, box, corners);
+            reached |= add_item_copies(product, *representation, matrix, 0, box, corners, edges);
     return reached;
 }
 

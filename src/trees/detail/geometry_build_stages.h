@@ -19,9 +19,11 @@
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <typeinfo>
+#include <unordered_map>
 #include <vector>
 
 class Ifc_Alignment;
@@ -308,7 +310,29 @@ bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& b
                            OpenGL::Mesh_Corners& corners);
 
 // geometry_copies.cpp
-bool place_item_copies(Ifc_Product& product, Box& box, const OpenGL::Mesh_Corners& corners);
+// The edges of the item meshes that the products copy, counted before the copies are made: an
+// item mesh that no mapped item places is read after its copies for its faces alone (the copies'
+// colours count them, the cache keeps them), and its edges, which every copy carries, are drawn,
+// picked and measured from the copies. The only copy of such an item takes its edges over instead
+// of copying them; the last of several gives them back. The lines of curves and sets, which are
+// drawn from their items, stay.
+class Copied_Item_Edges {
+public:
+    Copied_Item_Edges(const Item_Jobs& plan, const std::vector<Ifc_Product*>& built);
+    Copied_Item_Edges(const Copied_Item_Edges&) = delete;
+    Copied_Item_Edges& operator=(const Copied_Item_Edges&) = delete;
+    // The item's edges into the copy, as Solid::append_edges would copy them; any thread, once
+    // for each copy the products make.
+    void copy_edges(Ifc_Geometric_Representation_Item& item, OpenGL::Solid& copy);
+
+private:
+    // By item copied: the copies still to be made, or 0 for an item whose edges stay.
+    std::unordered_map<const Ifc_Geometric_Representation_Item*, uint32_t> slot_;
+    std::unique_ptr<std::atomic<uint32_t>[]> left_;
+};
+
+bool place_item_copies(Ifc_Product& product, Box& box, const OpenGL::Mesh_Corners& corners,
+                       Copied_Item_Edges* edges = nullptr);
 void note_products_out_of_range(const std::vector<Ifc_Product*>& built, const std::vector<uint8_t>& reached,
                                 Geometry_Build_Report& report);
 void compute_mesh_boxes(const std::vector<Ifc_Product*>& products, const OpenGL::Mesh_Corners& corners,
