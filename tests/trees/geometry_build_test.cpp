@@ -11,7 +11,10 @@
 #include "geometry/face.h"
 #include "geometry/solid.h"
 #include "geometry/solid_building.h"
+#include "model/core/ifc_representation_item.h"
+#include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_product.h"
+#include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_tree_node.h"
 #include "step/ifc_file.h"
@@ -29,6 +32,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bdata = boost::unit_test::data;
@@ -300,6 +304,40 @@ std::string shared_operands_model() {
                       n + 3, n + 5, n + 4, n + 6, k, k, n + 5, n + 2);
         extra += line;
         contained += (k == 0 ? "#" : ",#") + std::to_string(n + 6);
+    }
+    extra +=
+        "#3000=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8e9999',#5,$,$,(" + contained + "),#45);\n";
+    return small_building_with(extra);
+}
+
+// Five products at one place, their solids three items of one extruded block: Once copies the
+// first item alone, Twice A and Twice B both copy the second (one representation), Copied copies
+// the third, which Mapped places through a mapped item as well.
+std::string copied_items_model() {
+    std::string extra =
+        "#1000=IFCRECTANGLEPROFILEDEF(.AREA.,$,#62,1000.,600.);\n"
+        "#1001=IFCEXTRUDEDAREASOLID(#1000,#23,#21,300.);\n#1002=IFCEXTRUDEDAREASOLID(#1000,#23,#21,300.);\n"
+        "#1003=IFCEXTRUDEDAREASOLID(#1000,#23,#21,300.);\n"
+        "#1011=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#1001));\n"
+        "#1012=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#1002));\n"
+        "#1013=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#1003));\n"
+        "#1020=IFCREPRESENTATIONMAP(#23,#1013);\n#1021=IFCCARTESIANPOINT((0.,0.,0.));\n"
+        "#1022=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#1021,1.,$);\n#1023=IFCMAPPEDITEM(#1020,#1022);\n"
+        "#1014=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#1023));\n";
+    const struct {
+        const char* name;
+        int representation;
+    } products[] = {{"Once", 1011}, {"Twice A", 1012}, {"Twice B", 1012}, {"Copied", 1013}, {"Mapped", 1014}};
+    std::string contained;
+    char line[400];
+    for (int k = 0; k < 5; ++k) {
+        const int n = 2000 + 10 * k;
+        std::snprintf(line, sizeof line,
+                      "#%d=IFCPRODUCTDEFINITIONSHAPE($,$,(#%d));\n#%d=IFCLOCALPLACEMENT(#44,#23);\n"
+                      "#%d=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8e%04d',#5,'%s',$,$,#%d,#%d,$,$);\n",
+                      n, products[k].representation, n + 1, n + 2, k, products[k].name, n + 1, n);
+        extra += line;
+        contained += (k == 0 ? "#" : ",#") + std::to_string(n + 2);
     }
     extra +=
         "#3000=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8e9999',#5,$,$,(" + contained + "),#45);\n";
@@ -600,6 +638,52 @@ BOOST_AUTO_TEST_CASE(products_whose_booleans_share_operands_get_the_meshes_of_a_
             ++checked;
         }
         BOOST_TEST(checked == products_per_kind * 3);
+    }
+}
+
+// The edges of an item mesh that only copies draw go with the copies: the only copy takes them
+// over, the last of two gives them back; an item a mapped item places keeps them. Every copy has
+// the edges a copy of the item that kept them has, point for point. Several loads, as the workers
+// take the products in another order each time.
+BOOST_AUTO_TEST_CASE(item_meshes_that_only_copies_draw_give_their_edges_to_the_copies) {
+    const std::string text = copied_items_model();
+    for (int load_number = 0; load_number < 4; ++load_number) {
+        Plain_Load load(text);
+        BOOST_TEST_REQUIRE(load.result == model_load_ok);
+        std::map<std::string, Ifc_Product*> products;
+        for (Smp_Node* n = load.tree.first(); n != nullptr; n = n->next()) {
+            Ifc_Product* product = static_cast<Ifc_Tree_Node*>(n)->get_product();
+            if (product != nullptr && product->tree_node == n) products[UnicodeString(product->name).to_utf8()] = product;
+        }
+        const auto item_of = [&](const char* name) -> const OpenGL::Solid& {
+            Ifc_Product* product = products.at(name);
+            return std::as_const(*product->Representation->shapes[0]->Items[0]->as_geometric_item()).mesh();
+        };
+        const OpenGL::Solid& kept = item_of("Copied");
+        BOOST_TEST_REQUIRE(kept.face_count > 0u);
+        BOOST_TEST_REQUIRE(!kept.edges.empty());
+        // The item Mapped places is the one Copied copies.
+        std::vector<Mapped_Mesh> placed;
+        products.at("Mapped")->collect_mapped_meshes(placed);
+        BOOST_TEST_REQUIRE(placed.size() == 1u);
+        BOOST_TEST(placed[0].mesh == &kept);
+        for (const char* name : {"Once", "Twice A", "Twice B"}) {
+            BOOST_TEST(item_of(name).face_count == kept.face_count, name);
+            BOOST_TEST(item_of(name).edges.empty(), name);
+        }
+        const Ifc_Product* reference = products.at("Copied");
+        BOOST_TEST_REQUIRE(reference->solids.size() == 1u);
+        const std::vector<OpenGL::Vector3d>& expected = reference->solids[0]->edges;
+        BOOST_TEST_REQUIRE(expected.size() == kept.edges.size());
+        for (const char* name : {"Once", "Twice A", "Twice B"}) {
+            const Ifc_Product* product = products.at(name);
+            BOOST_TEST_REQUIRE(product->solids.size() == 1u, name);
+            const std::vector<OpenGL::Vector3d>& edges = product->solids[0]->edges;
+            BOOST_TEST_REQUIRE(edges.size() == expected.size(), name);
+            for (std::size_t i = 0; i < edges.size(); ++i)
+                BOOST_TEST((edges[i].x == expected[i].x && edges[i].y == expected[i].y && edges[i].z == expected[i].z),
+                           name << " point " << i);
+        }
     }
 }
 
