@@ -233,6 +233,7 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
         report.with_geometry += reached[i];
         report.failed += copy_failed[i];
     }
+    give_back_heap_after_copies(built);
     note_products_out_of_range(built, reached, report);
     for (const Box& b : boxes)
         box.include(b.min, b.max);

@@ -44,6 +44,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <exception>
+#include <malloc.h>
 #include <memory>
 #include <mutex>
 #include <system_error>
@@ -111,6 +112,9 @@ bool add_item_copies(Ifc_Product& product, const Ifc_Representation& representat
     }
     return reached;
 }
+
+// Copies of this many faces or more (3 MiB and their edges) are followed by a trim of the heaps.
+constexpr std::size_t trim_after_copied_faces = 32768;
 
 // Past this distance from the origin, in file units (1e13 mm is a thousand times the earth's
 // circumference), a placement is no real place: a file that writes 1e308 for every point, or
@@ -188,6 +192,14 @@ void Copied_Item_Edges::copy_edges(Ifc_Geometric_Representation_Item& item, Open
     }
     copy.append_edges(mesh);
     if (left->fetch_sub(1, std::memory_order_acq_rel) == 1) std::vector<OpenGL::Vector3d>().swap(mesh.edges);
+}
+
+void give_back_heap_after_copies(const std::vector<Ifc_Product*>& built) {
+    std::size_t faces = 0;
+    for (const Ifc_Product* product : built)
+        for (const auto& solid : product->solids)
+            faces += solid->face_count;
+    if (faces >= trim_after_copied_faces) malloc_trim(0);
 }
 
 bool place_item_copies(Ifc_Product& product, Box& box, const OpenGL::Mesh_Corners& corners,

@@ -333,6 +333,11 @@ private:
 
 bool place_item_copies(Ifc_Product& product, Box& box, const OpenGL::Mesh_Corners& corners,
                        Copied_Item_Edges* edges = nullptr);
+// The copies are the build's last large allocations: the heap the item builds freed before them,
+// in the workers' heaps, stayed resident beside them to the load's end, and the railway sample's
+// second load rose 3 to 5 MiB above its first. Once the products have their copies, a model with
+// many copied faces gives that memory back (0.1 to 0.8 ms); a small one keeps it.
+void give_back_heap_after_copies(const std::vector<Ifc_Product*>& built);
 void note_products_out_of_range(const std::vector<Ifc_Product*>& built, const std::vector<uint8_t>& reached,
                                 Geometry_Build_Report& report);
 void compute_mesh_boxes(const std::vector<Ifc_Product*>& products, const OpenGL::Mesh_Corners& corners,
