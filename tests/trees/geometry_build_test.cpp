@@ -653,7 +653,8 @@ BOOST_AUTO_TEST_CASE(item_meshes_that_only_copies_draw_give_their_edges_to_the_c
         std::map<std::string, Ifc_Product*> products;
         for (Smp_Node* n = load.tree.first(); n != nullptr; n = n->next()) {
             Ifc_Product* product = static_cast<Ifc_Tree_Node*>(n)->get_product();
-            if (product != nullptr && product->tree_node == n) products[UnicodeString(product->name).to_utf8()] = product;
+            if (product != nullptr && product->tree_node == n)
+                products[UnicodeString(product->name).to_utf8()] = product;
         }
         const auto item_of = [&](const char* name) -> const OpenGL::Solid& {
             Ifc_Product* product = products.at(name);
@@ -681,7 +682,8 @@ BOOST_AUTO_TEST_CASE(item_meshes_that_only_copies_draw_give_their_edges_to_the_c
             const std::vector<OpenGL::Vector3d>& edges = product->solids[0]->edges;
             BOOST_TEST_REQUIRE(edges.size() == expected.size(), name);
             for (std::size_t i = 0; i < edges.size(); ++i)
-                BOOST_TEST((edges[i].x == expected[i].x && edges[i].y == expected[i].y && edges[i].z == expected[i].z),
+                BOOST_TEST((edges[i].x == expected[i].x && edges[i].y == expected[i].y &&
+                            edges[i].z == expected[i].z),
                            name << " point " << i);
         }
     }
