@@ -3,13 +3,19 @@
 #include "core/kv_buff.h"
 #include "core/strings_pool.h"
 #include "geometry/face_pool.h"
+#include "model/core/ifc_breps.h"
+#include "model/core/ifc_curves.h"
 #include "model/core/ifc_node.h"
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_spatial_elements.h"
 #include "model/core/model_object_pool.h"
+#include "model/geometry/ifc_composite_curves.h"
+#include "model/geometry/ifc_door_window_properties.h"
 #include "model/geometry/ifc_linear_placement.h"
 #include "model/geometry/ifc_representations.h"
+#include "model/product/ifc_connection_relationships.h"
 #include "model/product/ifc_elements.h"
+#include "model/product/ifc_grids.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_properties.h"
@@ -359,12 +365,31 @@ bool reads_cache_alone(const Ifc_Node& entity) {
         Ifc_Medical_Device, Ifc_Mobile_Telecommunications_Appliance, Ifc_Outlet, Ifc_Sanitary_Terminal,
         Ifc_Signal, Ifc_Space_Heater, Ifc_Stack_Terminal, Ifc_Waste_Terminal, Ifc_Flow_Treatment_Device,
         Ifc_Duct_Silencer, Ifc_Electric_Flow_Treatment_Device, Ifc_Filter, Ifc_Interceptor, Ifc_Tank>();
-    static_assert(reads_as<Ifc_Door, Ifc_Door> && reads_as<Ifc_Door_Standard_Case, Ifc_Door> &&
-                  reads_as<Ifc_Window, Ifc_Window> && reads_as<Ifc_Window_Standard_Case, Ifc_Window> &&
-                  reads_as<Ifc_Space, Ifc_Space> && reads_as<Ifc_Element_Quantity, Ifc_Element_Quantity>);
-    static const std::array<std::type_index, 6> own_fields = {
-        typeid(Ifc_Door),  typeid(Ifc_Door_Standard_Case), typeid(Ifc_Window), typeid(Ifc_Window_Standard_Case),
-        typeid(Ifc_Space), typeid(Ifc_Element_Quantity)};
+    // Each of these reads its base's part and fields of its own: the sizes and types of doors and
+    // windows, a space's names, the root part of quantities and of the doors' and windows' lining
+    // and panel properties with their values, a faceted B-rep's stored mesh, a curve's points, a
+    // set's items and a connection's elements by id (the pointers stored), an annotation's
+    // product part.
+    static_assert(reads_as<Ifc_Door_Standard_Case, Ifc_Door> && reads_as<Ifc_Window_Standard_Case, Ifc_Window> &&
+                  reads_as<Ifc_Annotation, Ifc_Product> &&
+                  reads_as<Ifc_Rel_Connects_Path_Elements, Ifc_Rel_Connects_Elements>);
+    static const std::array<std::type_index, 17> own_fields = {typeid(Ifc_Door),
+                                                               typeid(Ifc_Door_Standard_Case),
+                                                               typeid(Ifc_Window),
+                                                               typeid(Ifc_Window_Standard_Case),
+                                                               typeid(Ifc_Space),
+                                                               typeid(Ifc_Element_Quantity),
+                                                               typeid(Ifc_Door_Lining_Properties),
+                                                               typeid(Ifc_Door_Panel_Properties),
+                                                               typeid(Ifc_Window_Lining_Properties),
+                                                               typeid(Ifc_Window_Panel_Properties),
+                                                               typeid(Ifc_Faceted_Brep),
+                                                               typeid(Ifc_Curve),
+                                                               typeid(Ifc_Geometric_Set),
+                                                               typeid(Ifc_Annotation),
+                                                               typeid(Ifc_Rel_Connects_Elements),
+                                                               typeid(Ifc_Rel_Connects_Path_Elements),
+                                                               typeid(Ifc_Rel_Connects_Ports)};
     const std::type_index type(typeid(entity));
     if (std::find(geometry.begin(), geometry.end(), type) != geometry.end()) return true;
     if (std::find(elements.begin(), elements.end(), type) != elements.end()) return true;

@@ -7,13 +7,18 @@
 
 #include "core/kv_buff.h"
 #include "core/kv_file.h"
+#include "model/core/ifc_breps.h"
+#include "model/core/ifc_curves.h"
 #include "model/core/ifc_node.h"
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_representation_item.h"
 #include "model/core/ifc_spatial_elements.h"
+#include "model/geometry/ifc_composite_curves.h"
+#include "model/geometry/ifc_door_window_properties.h"
 #include "model/geometry/ifc_face_sets.h"
 #include "model/geometry/ifc_point_lists.h"
 #include "model/geometry/ifc_representations.h"
+#include "model/product/ifc_connection_relationships.h"
 #include "model/product/ifc_elements.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_product_representation.h"
@@ -44,6 +49,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -672,8 +678,58 @@ std::map<int, std::string> elements_of(Ifc_Tree& model, std::map<int, unsigned>&
     return elements;
 }
 
-// AC11's doors, windows, openings and spaces, whose records the helpers read: the model, down to
-// each element's names, sizes and types, is the one a reading of one record after the other gives.
+// The lining and panel properties, faceted B-reps, curves, sets and connections of a model by id,
+// with what their records give them.
+std::map<int, std::string> parts_of(Ifc_Tree& model, std::map<int, unsigned>& by_type) {
+    std::map<int, std::string> parts;
+    const auto ref = [](const Ifc_Node* e) { return " #" + std::to_string(e != nullptr ? e->id : 0); };
+    const auto number = [](const Optional_Number& n) {
+        char text[48];
+        std::snprintf(text, sizeof text, " %d:%.17g", n.set, n.value);
+        return std::string(text);
+    };
+    for (uint32_t id = 0; id < model.entities.count(); ++id) {
+        Ifc_Node* const entity = model.entities.made_at(static_cast<int>(id));
+        if (entity == nullptr) continue;
+        std::string line = std::to_string(entity->type_code);
+        if (const auto* p = dynamic_cast<const Ifc_Window_Lining_Properties*>(entity))
+            for (const Optional_Number& n : p->values)
+                line += number(n);
+        else if (const auto* d = dynamic_cast<const Ifc_Door_Lining_Properties*>(entity))
+            for (const Optional_Number& n : d->values)
+                line += number(n);
+        else if (const auto* w = dynamic_cast<const Ifc_Window_Panel_Properties*>(entity))
+            line += number(w->FrameDepth) + number(w->FrameThickness) + " " + std::to_string(w->OperationType) +
+                    " " + std::to_string(w->PanelPosition);
+        else if (const auto* panel = dynamic_cast<const Ifc_Door_Panel_Properties*>(entity))
+            line += number(panel->PanelDepth) + number(panel->PanelWidth) + " " +
+                    std::to_string(panel->PanelOperation) + " " + std::to_string(panel->PanelPosition);
+        else if (auto* brep = dynamic_cast<Ifc_Faceted_Brep*>(entity))
+            line += " faces " + std::to_string(brep->holds_mesh() ? brep->mesh().face_count : 0);
+        else if (const auto* set = dynamic_cast<const Ifc_Geometric_Set*>(entity))
+            for (uint32_t k = 0; k < set->Elements.count(); ++k)
+                line += ref(set->Elements[k]);
+        else if (const auto* c = dynamic_cast<const Ifc_Rel_Connects_Elements*>(entity))
+            line += ref(c->ConnectionGeometry) + ref(c->RelatingElement) + ref(c->RelatedElement);
+        else if (const auto* curve = dynamic_cast<const Ifc_Curve*>(entity); curve != nullptr && typeid(*curve) == typeid(Ifc_Curve))
+            for (uint32_t k = 0; k < curve->points.count(); ++k) {
+                char corner[96];
+                std::snprintf(corner, sizeof corner, " %.17g %.17g %.17g", curve->points[k].x, curve->points[k].y,
+                              curve->points[k].z);
+                line += corner;
+            }
+        else
+            continue;
+        ++by_type[entity->type_code];
+        parts[static_cast<int>(id)] = std::move(line);
+    }
+    return parts;
+}
+
+// AC11's doors, windows, openings, spaces, their lining and panel properties, faceted B-reps,
+// curves, sets and connections, whose records the helpers read: the model, down to each one's
+// names, sizes, values, points and references, is the one a reading of one record after the
+// other gives.
 BOOST_DATA_TEST_CASE(doors_windows_openings_and_spaces_read_side_by_side_give_the_model_of_one_thread,
                      bdata::make(helper_counts), helpers) {
     Ifc_Tree saved;
@@ -693,6 +749,8 @@ BOOST_DATA_TEST_CASE(doors_windows_openings_and_spaces_read_side_by_side_give_th
         auto model = std::make_unique<Ifc_Tree>();
         BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *model).ok);
         elements = elements_of(*model, by_type);
+        std::map<int, std::string> parts = parts_of(*model, by_type);
+        elements.insert(parts.begin(), parts.end());
         return digest_of(*model);
     };
     std::map<int, std::string> alone_elements, side_elements;
@@ -700,7 +758,8 @@ BOOST_DATA_TEST_CASE(doors_windows_openings_and_spaces_read_side_by_side_give_th
     const Model_Digest alone = read(0, alone_elements, alone_types);
     const Model_Digest side_by_side = read(helpers, side_elements, side_types);
     check_same_model(side_by_side, alone);
-    for (const int type : {IfcDoor, IfcWindow, IfcOpeningElement, IfcSpace})
+    for (const int type : {IfcDoor, IfcWindow, IfcOpeningElement, IfcSpace, IfcWindowLiningProperties,
+                           IfcWindowPanelProperties, IfcFacetedBrep, IfcGeometricSet, IfcRelConnectsPathElements})
         BOOST_TEST(alone_types[type] > 0u, "type " << type);
     BOOST_TEST((side_types == alone_types));
     BOOST_TEST((side_elements == alone_elements));
