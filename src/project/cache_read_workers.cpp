@@ -43,6 +43,7 @@
 #include <new>
 #include <system_error>
 #include <typeindex>
+#include <unordered_set>
 #include <typeinfo>
 #include <type_traits>
 #include <utility>
@@ -390,11 +391,17 @@ bool reads_cache_alone(const Ifc_Node& entity) {
                                                                typeid(Ifc_Rel_Connects_Elements),
                                                                typeid(Ifc_Rel_Connects_Path_Elements),
                                                                typeid(Ifc_Rel_Connects_Ports)};
-    const std::type_index type(typeid(entity));
-    if (std::find(geometry.begin(), geometry.end(), type) != geometry.end()) return true;
-    if (std::find(elements.begin(), elements.end(), type) != elements.end()) return true;
-    if (std::find(own_fields.begin(), own_fields.end(), type) != own_fields.end()) return true;
-    return std::find(alone.begin(), alone.end(), type) != alone.end();
+    // Looked up by hash: the table by type code below asks for every class there is, once a
+    // process, on the way to the first read's records (the lists searched one after the other
+    // took about a millisecond).
+    static const std::unordered_set<std::type_index> classes = [] {
+        std::unordered_set<std::type_index> all(alone.begin(), alone.end());
+        all.insert(geometry.begin(), geometry.end());
+        all.insert(elements.begin(), elements.end());
+        all.insert(own_fields.begin(), own_fields.end());
+        return all;
+    }();
+    return classes.count(std::type_index(typeid(entity))) != 0;
 }
 
 bool reads_cache_alone(int type_code) {
@@ -847,6 +854,10 @@ void Cache_Read_Workers::note_failure(const std::string& failure) {
 }
 
 void Cache_Read_Workers::work(Thread_State& state) {
+    // The classes' table is made once a process, by the first thread to ask; asked here, a helper
+    // makes it while the reading thread prepares the tables and walks the items, instead of the
+    // threads making the first runs' entities waiting for it.
+    reads_cache_alone(0);
     reserve_thread_heap(heap_room_);
     read_records(state);
     {
