@@ -391,9 +391,8 @@ bool reads_cache_alone(const Ifc_Node& entity) {
                                                                typeid(Ifc_Rel_Connects_Elements),
                                                                typeid(Ifc_Rel_Connects_Path_Elements),
                                                                typeid(Ifc_Rel_Connects_Ports)};
-    // Looked up by hash: the table by type code below asks for every class there is, once a
-    // process, on the way to the first read's records (the lists searched one after the other
-    // took about a millisecond).
+    // Looked up by hash: asked for every type code a read meets (the lists searched one after
+    // the other, for every code there is, took about a millisecond of the first read).
     static const std::unordered_set<std::type_index> classes = [] {
         std::unordered_set<std::type_index> all(alone.begin(), alone.end());
         all.insert(geometry.begin(), geometry.end());
@@ -405,16 +404,20 @@ bool reads_cache_alone(const Ifc_Node& entity) {
 }
 
 bool reads_cache_alone(int type_code) {
-    // By the class each code makes, found once: the test runs for every record of a cache.
-    static const std::vector<bool> alone = [] {
-        std::vector<bool> codes(ifc_type_count);
-        for (int code = 0; code < ifc_type_count; ++code) {
-            const std::unique_ptr<Ifc_Node> entity(new_empty_entity(code));
-            codes[static_cast<std::size_t>(code)] = entity != nullptr && reads_cache_alone(*entity);
-        }
-        return codes;
-    }();
-    return type_code >= 0 && type_code < ifc_type_count && alone[static_cast<std::size_t>(type_code)];
+    if (type_code < 0 || type_code >= ifc_type_count) return false;
+    // By the class each code makes, found when the code is first met: a cache holds a few dozen
+    // of the codes, and the whole table made at once (an empty entity of every code) took 0.35 to
+    // 0.47 ms of the first read in a fresh process, on the threads making its first runs. 0: not
+    // found yet, 1: read alone, 2: not; threads meeting a code together find the same.
+    static std::array<std::atomic<std::uint8_t>, ifc_type_count> known{};
+    std::atomic<std::uint8_t>& slot = known[static_cast<std::size_t>(type_code)];
+    std::uint8_t state = slot.load(std::memory_order_relaxed);
+    if (state == 0) {
+        const std::unique_ptr<Ifc_Node> entity(new_empty_entity(type_code));
+        state = entity != nullptr && reads_cache_alone(*entity) ? 1 : 2;
+        slot.store(state, std::memory_order_relaxed);
+    }
+    return state == 1;
 }
 
 // The blocks of memory the model objects and faces of a cache take, mapped in one go before the
@@ -854,10 +857,6 @@ void Cache_Read_Workers::note_failure(const std::string& failure) {
 }
 
 void Cache_Read_Workers::work(Thread_State& state) {
-    // The classes' table is made once a process, by the first thread to ask; asked here, a helper
-    // makes it while the reading thread prepares the tables and walks the items, instead of the
-    // threads making the first runs' entities waiting for it.
-    reads_cache_alone(0);
     reserve_thread_heap(heap_room_);
     read_records(state);
     {
