@@ -3,11 +3,19 @@
 #include "core/kv_buff.h"
 #include "core/strings_pool.h"
 #include "geometry/face_pool.h"
+#include "model/core/ifc_breps.h"
+#include "model/core/ifc_curves.h"
 #include "model/core/ifc_node.h"
 #include "model/core/ifc_placements.h"
+#include "model/core/ifc_spatial_elements.h"
 #include "model/core/model_object_pool.h"
+#include "model/geometry/ifc_composite_curves.h"
+#include "model/geometry/ifc_door_window_properties.h"
 #include "model/geometry/ifc_linear_placement.h"
 #include "model/geometry/ifc_representations.h"
+#include "model/product/ifc_connection_relationships.h"
+#include "model/product/ifc_elements.h"
+#include "model/product/ifc_grids.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_properties.h"
@@ -16,6 +24,7 @@
 #include "model/geometry/ifc_face_sets.h"
 #include "model/geometry/ifc_point_lists.h"
 #include "model/registry/generated/ifc_built_element_classes.h"
+#include "model/registry/generated/ifc_distribution_element_classes.h"
 #include "model/registry/generated/ifc_element_classes.h"
 #include "model/registry/ifc_entity_registry.h"
 #include "platform/large_blocks.h"
@@ -34,7 +43,9 @@
 #include <new>
 #include <system_error>
 #include <typeindex>
+#include <unordered_set>
 #include <typeinfo>
+#include <type_traits>
 #include <utility>
 
 namespace {
@@ -222,6 +233,17 @@ std::uint32_t record_id(const Run_Item& item) {
     return has_record_id(item) ? cache_le32(item.data + 4) : 0;
 }
 
+// Whether the class's cache reader is the one Base declares (the nearest declaration of
+// read_cache above the class is Base's, so the class reads nothing of its own).
+template <typename Class, typename Base>
+constexpr bool reads_as = std::is_same_v<decltype(&Class::read_cache), void (Base::*)(KvBuff&, KvBuff&)>;
+
+// The exact classes of elements that read only what every element reads.
+template <typename... Elements> std::array<std::type_index, sizeof...(Elements)> element_classes() {
+    static_assert((reads_as<Elements, Ifc_Element> && ...));
+    return {std::type_index(typeid(Elements))...};
+}
+
 } // namespace
 
 void set_most_cache_read_helpers(unsigned count) noexcept {
@@ -316,22 +338,86 @@ bool reads_cache_alone(const Ifc_Node& entity) {
         typeid(Ifc_Mapped_Item),      typeid(Ifc_Cartesian_Transformation_Operator),
         typeid(Ifc_Object_Placement), typeid(Ifc_Local_Placement),
         typeid(Ifc_Linear_Placement)};
-    const std::type_index type(typeid(entity));
-    if (std::find(geometry.begin(), geometry.end(), type) != geometry.end()) return true;
-    return std::find(alone.begin(), alone.end(), type) != alone.end();
+    // Openings, spaces, doors, windows, the distribution and other elements: each reads what
+    // every element reads and nothing more, checked by its class (element_classes), or its own
+    // sizes and types besides (doors and windows), or a space's names.
+    static const auto elements = element_classes<
+        Ifc_Opening_Element, Ifc_Opening_Standard_Case, Ifc_Voiding_Feature, Ifc_Projection_Element,
+        Ifc_Surface_Feature, Ifc_Element_Assembly, Ifc_Discrete_Accessory, Ifc_Fastener, Ifc_Sign,
+        Ifc_Impact_Protection_Device, Ifc_Vibration_Isolator, Ifc_Building_Element, Ifc_Civil_Element,
+        Ifc_Electrical_Element, Ifc_Equipment_Element, Ifc_Transport_Element, Ifc_Vehicle,
+        Ifc_Virtual_Element, Ifc_Geographic_Element, Ifc_Plant, Ifc_Distribution_Element,
+        Ifc_Distribution_Flow_Element, Ifc_Distribution_Control_Element_4, Ifc_Actuator, Ifc_Alarm,
+        Ifc_Controller, Ifc_Flow_Instrument, Ifc_Protective_Device_Tripping_Unit, Ifc_Sensor,
+        Ifc_Unitary_Control_Element, Ifc_Electric_Flow_Storage_Device, Ifc_Energy_Conversion_Device,
+        Ifc_Air_To_Air_Heat_Recovery, Ifc_Boiler, Ifc_Burner, Ifc_Chiller, Ifc_Coil, Ifc_Condenser,
+        Ifc_Cooled_Beam, Ifc_Cooling_Tower, Ifc_Electric_Generator, Ifc_Electric_Motor, Ifc_Engine,
+        Ifc_Evaporative_Cooler, Ifc_Evaporator, Ifc_Heat_Exchanger, Ifc_Humidifier,
+        Ifc_Motor_Connection, Ifc_Solar_Device, Ifc_Transformer, Ifc_Tube_Bundle, Ifc_Unitary_Equipment,
+        Ifc_Flow_Controller, Ifc_Air_Terminal_Box, Ifc_Damper, Ifc_Distribution_Board,
+        Ifc_Electric_Distribution_Board, Ifc_Electric_Time_Control, Ifc_Flow_Meter,
+        Ifc_Protective_Device, Ifc_Switching_Device, Ifc_Valve, Ifc_Flow_Fitting,
+        Ifc_Cable_Carrier_Fitting, Ifc_Cable_Fitting, Ifc_Duct_Fitting, Ifc_Junction_Box,
+        Ifc_Pipe_Fitting, Ifc_Flow_Moving_Device, Ifc_Compressor, Ifc_Fan, Ifc_Pump, Ifc_Flow_Segment,
+        Ifc_Cable_Carrier_Segment, Ifc_Cable_Segment, Ifc_Conveyor_Segment, Ifc_Duct_Segment,
+        Ifc_Pipe_Segment, Ifc_Flow_Terminal, Ifc_Air_Terminal, Ifc_Audio_Visual_Appliance,
+        Ifc_Communications_Appliance, Ifc_Earthing_Element, Ifc_Electric_Appliance,
+        Ifc_Fire_Suppression_Terminal, Ifc_Lamp, Ifc_Light_Fixture, Ifc_Liquid_Terminal,
+        Ifc_Medical_Device, Ifc_Mobile_Telecommunications_Appliance, Ifc_Outlet, Ifc_Sanitary_Terminal,
+        Ifc_Signal, Ifc_Space_Heater, Ifc_Stack_Terminal, Ifc_Waste_Terminal, Ifc_Flow_Treatment_Device,
+        Ifc_Duct_Silencer, Ifc_Electric_Flow_Treatment_Device, Ifc_Filter, Ifc_Interceptor, Ifc_Tank>();
+    // Each of these reads its base's part and fields of its own: the sizes and types of doors and
+    // windows, a space's names, the root part of quantities and of the doors' and windows' lining
+    // and panel properties with their values, a faceted B-rep's stored mesh, a curve's points, a
+    // set's items and a connection's elements by id (the pointers stored), an annotation's
+    // product part.
+    static_assert(reads_as<Ifc_Door_Standard_Case, Ifc_Door> && reads_as<Ifc_Window_Standard_Case, Ifc_Window> &&
+                  reads_as<Ifc_Annotation, Ifc_Product> &&
+                  reads_as<Ifc_Rel_Connects_Path_Elements, Ifc_Rel_Connects_Elements>);
+    static const std::array<std::type_index, 17> own_fields = {typeid(Ifc_Door),
+                                                               typeid(Ifc_Door_Standard_Case),
+                                                               typeid(Ifc_Window),
+                                                               typeid(Ifc_Window_Standard_Case),
+                                                               typeid(Ifc_Space),
+                                                               typeid(Ifc_Element_Quantity),
+                                                               typeid(Ifc_Door_Lining_Properties),
+                                                               typeid(Ifc_Door_Panel_Properties),
+                                                               typeid(Ifc_Window_Lining_Properties),
+                                                               typeid(Ifc_Window_Panel_Properties),
+                                                               typeid(Ifc_Faceted_Brep),
+                                                               typeid(Ifc_Curve),
+                                                               typeid(Ifc_Geometric_Set),
+                                                               typeid(Ifc_Annotation),
+                                                               typeid(Ifc_Rel_Connects_Elements),
+                                                               typeid(Ifc_Rel_Connects_Path_Elements),
+                                                               typeid(Ifc_Rel_Connects_Ports)};
+    // Looked up by hash: asked for every type code a read meets (the lists searched one after
+    // the other, for every code there is, took about a millisecond of the first read).
+    static const std::unordered_set<std::type_index> classes = [] {
+        std::unordered_set<std::type_index> all(alone.begin(), alone.end());
+        all.insert(geometry.begin(), geometry.end());
+        all.insert(elements.begin(), elements.end());
+        all.insert(own_fields.begin(), own_fields.end());
+        return all;
+    }();
+    return classes.count(std::type_index(typeid(entity))) != 0;
 }
 
 bool reads_cache_alone(int type_code) {
-    // By the class each code makes, found once: the test runs for every record of a cache.
-    static const std::vector<bool> alone = [] {
-        std::vector<bool> codes(ifc_type_count);
-        for (int code = 0; code < ifc_type_count; ++code) {
-            const std::unique_ptr<Ifc_Node> entity(new_empty_entity(code));
-            codes[static_cast<std::size_t>(code)] = entity != nullptr && reads_cache_alone(*entity);
-        }
-        return codes;
-    }();
-    return type_code >= 0 && type_code < ifc_type_count && alone[static_cast<std::size_t>(type_code)];
+    if (type_code < 0 || type_code >= ifc_type_count) return false;
+    // By the class each code makes, found when the code is first met: a cache holds a few dozen
+    // of the codes, and the whole table made at once (an empty entity of every code) took 0.35 to
+    // 0.47 ms of the first read in a fresh process, on the threads making its first runs. 0: not
+    // found yet, 1: read alone, 2: not; threads meeting a code together find the same.
+    static std::array<std::atomic<std::uint8_t>, ifc_type_count> known{};
+    std::atomic<std::uint8_t>& slot = known[static_cast<std::size_t>(type_code)];
+    std::uint8_t state = slot.load(std::memory_order_relaxed);
+    if (state == 0) {
+        const std::unique_ptr<Ifc_Node> entity(new_empty_entity(type_code));
+        state = entity != nullptr && reads_cache_alone(*entity) ? 1 : 2;
+        slot.store(state, std::memory_order_relaxed);
+    }
+    return state == 1;
 }
 
 // The blocks of memory the model objects and faces of a cache take, mapped in one go before the

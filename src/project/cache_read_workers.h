@@ -40,8 +40,9 @@ class Ifc_Product;
 
 // Whether the entity's cache reader sets only the entity's own fields, pools texts, looks up
 // other entities by id and makes tree nodes (property values and sets, quantities, items with
-// meshes, representations, placements, the plain building, infrastructure and furnishing
-// elements, triangulated face sets and their point lists).
+// meshes, representations, placements, the plain building, infrastructure, furnishing and
+// distribution elements, openings, doors, windows, spaces, element quantities, triangulated face
+// sets and their point lists).
 bool reads_cache_alone(const Ifc_Node& entity);
 // The same for the entities a type code makes.
 bool reads_cache_alone(int type_code);

@@ -7,12 +7,21 @@
 
 #include "core/kv_buff.h"
 #include "core/kv_file.h"
+#include "model/core/ifc_breps.h"
+#include "model/core/ifc_curves.h"
 #include "model/core/ifc_node.h"
+#include "model/core/ifc_placements.h"
 #include "model/core/ifc_representation_item.h"
+#include "model/core/ifc_spatial_elements.h"
+#include "model/geometry/ifc_composite_curves.h"
+#include "model/geometry/ifc_door_window_properties.h"
 #include "model/geometry/ifc_face_sets.h"
 #include "model/geometry/ifc_point_lists.h"
 #include "model/geometry/ifc_representations.h"
+#include "model/product/ifc_connection_relationships.h"
+#include "model/product/ifc_elements.h"
 #include "model/product/ifc_product.h"
+#include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_tree_node.h"
 #include "model/registry/ifc_entity_registry.h"
 #include "model/registry/ifc_entity_table.h"
@@ -40,6 +49,7 @@
 #include <set>
 #include <string>
 #include <system_error>
+#include <typeinfo>
 #include <utility>
 #include <vector>
 
@@ -626,6 +636,133 @@ BOOST_DATA_TEST_CASE(furnishings_and_their_face_sets_read_side_by_side_give_the_
     BOOST_TEST(alone_sets.size() >= 12u);
     BOOST_TEST((side_sets == alone_sets));
     BOOST_TEST((alone_sets == face_sets_of(cache.saved)));
+}
+
+// The openings, spaces, doors, windows and other elements of a model by id, with what their
+// records give them: names, tag, types, sizes, placement, representation and meshes.
+std::map<int, std::string> elements_of(Ifc_Tree& model, std::map<int, unsigned>& by_type) {
+    std::map<int, std::string> elements;
+    const auto text = [](Pooled_Text t) { return t != nullptr ? UnicodeString(t).to_utf8() : std::string("-"); };
+    for (uint32_t id = 0; id < model.entities.count(); ++id) {
+        Ifc_Node* const entity = model.entities.made_at(static_cast<int>(id));
+        const auto* product = dynamic_cast<const Ifc_Product*>(entity);
+        if (product == nullptr || !(dynamic_cast<const Ifc_Element*>(entity) != nullptr ||
+                                    dynamic_cast<const Ifc_Space*>(entity) != nullptr))
+            continue;
+        std::string line = std::to_string(entity->type_code) + " " + text(entity->get_name()) + " / " +
+                           text(entity->get_description()) + " / " + text(product->GlobalId) + " placement " +
+                           std::to_string(product->ObjectPlacement != nullptr ? product->ObjectPlacement->id : 0) +
+                           " shape " +
+                           std::to_string(product->Representation != nullptr ? product->Representation->id : 0) +
+                           " meshes " + std::to_string(product->solids.size());
+        if (const auto* element = dynamic_cast<const Ifc_Element*>(entity))
+            line += " tag " + text(element->Tag) + " type " + std::to_string(element->PredefinedType);
+        char sizes[160];
+        if (const auto* door = dynamic_cast<const Ifc_Door*>(entity)) {
+            std::snprintf(sizes, sizeof sizes, " door %d %.17g %d %.17g %d", door->OverallHeight.set,
+                          door->OverallHeight.value, door->OverallWidth.set, door->OverallWidth.value,
+                          door->OperationType);
+            line += sizes + text(door->UserDefinedOperationType);
+        }
+        if (const auto* window = dynamic_cast<const Ifc_Window*>(entity)) {
+            std::snprintf(sizes, sizeof sizes, " window %d %.17g %d %.17g %d", window->OverallHeight.set,
+                          window->OverallHeight.value, window->OverallWidth.set, window->OverallWidth.value,
+                          window->PartitioningType);
+            line += sizes + text(window->UserDefinedPartitioningType);
+        }
+        if (const auto* space = dynamic_cast<const Ifc_Space*>(entity))
+            line += " space " + text(space->LongName) + " " + std::to_string(space->CompositionType.value);
+        ++by_type[entity->type_code];
+        elements[static_cast<int>(id)] = std::move(line);
+    }
+    return elements;
+}
+
+// The lining and panel properties, faceted B-reps, curves, sets and connections of a model by id,
+// with what their records give them.
+std::map<int, std::string> parts_of(Ifc_Tree& model, std::map<int, unsigned>& by_type) {
+    std::map<int, std::string> parts;
+    const auto ref = [](const Ifc_Node* e) { return " #" + std::to_string(e != nullptr ? e->id : 0); };
+    const auto number = [](const Optional_Number& n) {
+        char text[48];
+        std::snprintf(text, sizeof text, " %d:%.17g", n.set, n.value);
+        return std::string(text);
+    };
+    for (uint32_t id = 0; id < model.entities.count(); ++id) {
+        Ifc_Node* const entity = model.entities.made_at(static_cast<int>(id));
+        if (entity == nullptr) continue;
+        std::string line = std::to_string(entity->type_code);
+        if (const auto* p = dynamic_cast<const Ifc_Window_Lining_Properties*>(entity))
+            for (const Optional_Number& n : p->values)
+                line += number(n);
+        else if (const auto* d = dynamic_cast<const Ifc_Door_Lining_Properties*>(entity))
+            for (const Optional_Number& n : d->values)
+                line += number(n);
+        else if (const auto* w = dynamic_cast<const Ifc_Window_Panel_Properties*>(entity))
+            line += number(w->FrameDepth) + number(w->FrameThickness) + " " + std::to_string(w->OperationType) +
+                    " " + std::to_string(w->PanelPosition);
+        else if (const auto* panel = dynamic_cast<const Ifc_Door_Panel_Properties*>(entity))
+            line += number(panel->PanelDepth) + number(panel->PanelWidth) + " " +
+                    std::to_string(panel->PanelOperation) + " " + std::to_string(panel->PanelPosition);
+        else if (auto* brep = dynamic_cast<Ifc_Faceted_Brep*>(entity))
+            line += " faces " + std::to_string(brep->holds_mesh() ? brep->mesh().face_count : 0);
+        else if (const auto* set = dynamic_cast<const Ifc_Geometric_Set*>(entity))
+            for (uint32_t k = 0; k < set->Elements.count(); ++k)
+                line += ref(set->Elements[k]);
+        else if (const auto* c = dynamic_cast<const Ifc_Rel_Connects_Elements*>(entity))
+            line += ref(c->ConnectionGeometry) + ref(c->RelatingElement) + ref(c->RelatedElement);
+        else if (const auto* curve = dynamic_cast<const Ifc_Curve*>(entity); curve != nullptr && typeid(*curve) == typeid(Ifc_Curve))
+            for (uint32_t k = 0; k < curve->points.count(); ++k) {
+                char corner[96];
+                std::snprintf(corner, sizeof corner, " %.17g %.17g %.17g", curve->points[k].x, curve->points[k].y,
+                              curve->points[k].z);
+                line += corner;
+            }
+        else
+            continue;
+        ++by_type[entity->type_code];
+        parts[static_cast<int>(id)] = std::move(line);
+    }
+    return parts;
+}
+
+// AC11's doors, windows, openings, spaces, their lining and panel properties, faceted B-reps,
+// curves, sets and connections, whose records the helpers read: the model, down to each one's
+// names, sizes, values, points and references, is the one a reading of one record after the
+// other gives.
+BOOST_DATA_TEST_CASE(doors_windows_openings_and_spaces_read_side_by_side_give_the_model_of_one_thread,
+                     bdata::make(helper_counts), helpers) {
+    Ifc_Tree saved;
+    BOOST_TEST_REQUIRE(load_into(saved, {sample("opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc")}).failed ==
+                       0u);
+    const int handle = create_cache_entry_file();
+    BOOST_TEST_REQUIRE(handle >= 0);
+    struct Close {
+        int handle;
+        ~Close() { kvfh_close(handle); }
+    } close{handle};
+    write_model_cache(handle, saved);
+    const uint8_t* bytes = kvfh_data_at(handle, 0);
+    const uint32_t size = kvfh_size(handle);
+    const auto read = [&](unsigned count, std::map<int, std::string>& elements, std::map<int, unsigned>& by_type) {
+        const Helpers scope(count);
+        auto model = std::make_unique<Ifc_Tree>();
+        BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *model).ok);
+        elements = elements_of(*model, by_type);
+        std::map<int, std::string> parts = parts_of(*model, by_type);
+        elements.insert(parts.begin(), parts.end());
+        return digest_of(*model);
+    };
+    std::map<int, std::string> alone_elements, side_elements;
+    std::map<int, unsigned> alone_types, side_types;
+    const Model_Digest alone = read(0, alone_elements, alone_types);
+    const Model_Digest side_by_side = read(helpers, side_elements, side_types);
+    check_same_model(side_by_side, alone);
+    for (const int type : {IfcDoor, IfcWindow, IfcOpeningElement, IfcSpace, IfcWindowLiningProperties,
+                           IfcWindowPanelProperties, IfcFacetedBrep, IfcGeometricSet, IfcRelConnectsPathElements})
+        BOOST_TEST(alone_types[type] > 0u, "type " << type);
+    BOOST_TEST((side_types == alone_types));
+    BOOST_TEST((side_elements == alone_elements));
 }
 
 // A cache of a few megabytes is made and read in runs on the reading thread alone, its property
