@@ -53,9 +53,6 @@ struct Held_Row_Texts {
 void make_rows_now(Taken_Ids& ids, const Row_Tables& tables, Ifc_Tree_Node* holder, const Held_Row* rows,
                    const Held_Row_Texts& texts);
 
-// The rows of one model's entity table held for later, owned by the table. Filled on the loading
-// thread; from publish on, its rows are made by make_held_rows (GUI thread, or any thread that reads
-// property nodes, one at a time).
 // Makes the records of a list without clearing them first: the runs' threads fill every record of
 // the ids taken before anything reads it (each record is set whole as its row is recorded), and
 // the records of a large model (75,000 on a roof of 5,000 members, 1.2 MB) were cleared on the
@@ -72,6 +69,9 @@ template <typename T> struct Unset_Records_Allocator : std::allocator<T> {
     }
 };
 
+// The rows of one model's entity table held for later, owned by the table. Filled on the loading
+// thread; from publish on, its rows are made by make_held_rows (GUI thread, or any thread that reads
+// property nodes, one at a time).
 class Held_Rows {
 public:
     // The tables the rows go to when made (the node table may be null: rows moved by a merge stay
