@@ -316,7 +316,7 @@ Load_Result load_once(const char* path, int entity_threads, bool beside, int per
 }
 
 void print_stage(const char* name, const Model_Load_Stage& stage) {
-    std::printf(" %s=%.3f/%.3f", name, stage.seconds, stage.thread_cpu_seconds);
+    std::printf(" %s=%.4f/%.4f", name, stage.seconds, stage.thread_cpu_seconds);
 }
 
 void print_stages(const Load_Result& r) {

@@ -79,6 +79,10 @@ public:
 private:
     void make_room() {
         if (capacity_ > tree_.nodes.capacity()) tree_.nodes.grow(capacity_ - tree_.nodes.capacity());
+        // The entity table takes the same room: the rows after the build grew it to their last
+        // id on the loading thread, clearing its fresh slots there (a millisecond of the roof's
+        // location rows). The build reads no table; the count stays as it was.
+        tree_.entities.reserve(capacity_);
     }
 
     Ifc_Tree& tree_;

@@ -124,7 +124,7 @@ Held_Rows::runs_of(const Ifc_Tree_Node* holder) {
 void Held_Rows::run_done(Run& run) {
     run.ids = 0;
     // The last run made, moved or forgotten: the records go.
-    if (--live_runs_ == 0) std::vector<Held_Row>().swap(rows_);
+    if (--live_runs_ == 0) decltype(rows_)().swap(rows_);
 }
 
 void Held_Rows::make_run(Run& run) {

@@ -10,6 +10,9 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
+#include <new>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -31,6 +34,7 @@ struct Held_Row {
     uint8_t kind;    // the value kind of a measure row
 };
 static_assert(sizeof(void*) != 8 || sizeof(Held_Row) == 16, "a held row takes 16 bytes");
+static_assert(std::is_trivially_default_constructible_v<Held_Row>, "a held row is made without a value");
 
 constexpr std::size_t held_caption_count = 32;
 constexpr std::size_t held_set_count = 4;
@@ -48,6 +52,22 @@ struct Held_Row_Texts {
 // holds or a slot is taken. Any thread, each with its own run, while nothing else uses the tables.
 void make_rows_now(Taken_Ids& ids, const Row_Tables& tables, Ifc_Tree_Node* holder, const Held_Row* rows,
                    const Held_Row_Texts& texts);
+
+// Makes the records of a list without clearing them first: the runs' threads fill every record of
+// the ids taken before anything reads it (each record is set whole as its row is recorded), and
+// the records of a large model (75,000 on a roof of 5,000 members, 1.2 MB) were cleared on the
+// loading thread at the load's end, each fresh page touched there, before the threads wrote them.
+template <typename T> struct Unset_Records_Allocator : std::allocator<T> {
+    template <typename U> struct rebind {
+        using other = Unset_Records_Allocator<U>;
+    };
+    Unset_Records_Allocator() = default;
+    template <typename U> Unset_Records_Allocator(const Unset_Records_Allocator<U>&) noexcept {}
+    template <typename U> void construct(U* at) noexcept { ::new (static_cast<void*>(at)) U; }
+    template <typename U, typename... Args> void construct(U* at, Args&&... args) {
+        ::new (static_cast<void*>(at)) U(std::forward<Args>(args)...);
+    }
+};
 
 // The rows of one model's entity table held for later, owned by the table. Filled on the loading
 // thread; from publish on, its rows are made by make_held_rows (GUI thread, or any thread that reads
@@ -108,7 +128,7 @@ private:
 
     Row_Tables tables_;
     uint32_t first_id_;
-    std::vector<Held_Row> rows_;
+    std::vector<Held_Row, Unset_Records_Allocator<Held_Row>> rows_;
     Held_Row_Texts texts_;
     std::vector<Run> runs_; // by holder address, then in the order held, once sorted
     bool sorted_ = false;
