@@ -236,9 +236,11 @@ namespace {
 
 // Products whose boxes the model's box takes from their meshes because nobody has asked for them
 // yet (a model read from its cache: the build computes them as it places the meshes), in the
-// order Ifc_Tree_Node::merge_bounds visits them.
+// order Ifc_Tree_Node::merge_bounds visits them; each once, at its own node (a product another
+// node reaches as well is boxed by the model's box, as before).
 void gather_unboxed_products(const Ifc_Tree_Node& node, std::vector<Ifc_Product*>& out) {
-    if (Ifc_Product* p = node.get_product(); p != nullptr && p->world_min.x == DBL_MAX && p->mesh_min.x == DBL_MAX)
+    if (Ifc_Product* p = node.get_product(); p != nullptr && p->tree_node == &node && p->world_min.x == DBL_MAX &&
+                                             p->mesh_min.x == DBL_MAX)
         out.push_back(p);
     for (Smp_Node* c = node.first_child(); c != nullptr; c = c->next_sibling()) {
         const auto* child = static_cast<const Ifc_Tree_Node*>(c);
