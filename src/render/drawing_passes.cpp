@@ -110,7 +110,8 @@ void IfcRenderer::check_meshes_ahead() {
 }
 
 void IfcRenderer::begin_lists_ahead(Ifc_Tree& model) {
-    if (!render_ || display_list_compiler != &OpenGL::gl_display_lists()) return;
+    // Only for a view that shows: its first frame comes next and ends the run.
+    if (!render_ || display_list_compiler != &OpenGL::gl_display_lists() || !control_->isVisible()) return;
     std::vector<const OpenGL::Solid*> meshes;
     // The products set_tree makes drawable, in its order.
     for (Smp_Node* n = model.first(); n != nullptr; n = n->next()) {

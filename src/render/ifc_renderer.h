@@ -72,7 +72,7 @@ public:
     // A model whose load has just ended has its products' lists begun on the compiling thread
     // while the open goes on (from the view's first frame, which takes them); its meshes must
     // stay as they are until that frame or end_lists_ahead(model), which the paths that change
-    // or free them call. Nothing before the view has a context.
+    // or free them call. Nothing while the view has no context or does not show.
     void begin_lists_ahead(Ifc_Tree& model);
     static void end_lists_ahead(const Ifc_Tree* model);
     Ifc_Tree* tree() const { return tree_; }
