@@ -15,6 +15,8 @@
 
 void Tfrm_ifc_view::release_model_holders(bool whole_model) {
     IfcRenderer& r = renderer();
+    // Lists still being made ahead of the model's first frame read its meshes.
+    IfcRenderer::end_lists_ahead(model_.get());
     // The location bar, the panels and what the window remembers of them.
     if (location_bar) location_bar->forget_nodes();
     for (KV_tree_grid* g : {grid, grid_prop, grid_location, grid_classification, grid_relations})

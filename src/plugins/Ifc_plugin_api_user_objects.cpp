@@ -14,6 +14,7 @@
 #include "plugins/detail/counted_input.h"
 #include "plugins/detail/geometry_walk.h"
 #include "plugins/generated/api_operations.h"
+#include "render/gl_display_lists.h"
 #include "render/ifc_renderer.h"
 #include "step/ifc_type_registry.h"
 
@@ -46,8 +47,10 @@ Ifc_Product* own_user_object(const Plugin& p, std::uint64_t id) {
     return product_of(p, id);
 }
 
-// A mesh a plug-in walks may change or go: every walk starts again.
+// A mesh a plug-in walks may change or go: every walk starts again, and lists still being made
+// ahead of a first frame are finished first.
 void reset_all_walks(const Plugin& p) {
+    OpenGL::gl_display_lists().finish_checks_ahead();
     for (Plugin* other : p.container->loaded())
         other->reset_geometry();
 }
@@ -164,6 +167,7 @@ std::uint8_t remove_triangles(Plugin& p, std::uint64_t id) {
 std::uint8_t add_edges(Plugin& p, std::uint64_t id, const Edge_Segment_Record* segments, std::int32_t count) {
     Ifc_Product* product = own_user_object(p, id);
     if (product == nullptr) return 0;
+    OpenGL::gl_display_lists().finish_checks_ahead();
     if (segments != nullptr && !counted_records(p, "set_geometry_edges_user_object", segments, count,
                                                 sizeof *segments, std::numeric_limits<std::int32_t>::max() / 2))
         return 0;

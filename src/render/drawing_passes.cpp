@@ -7,8 +7,10 @@
 #include "render/closed_meshes.h"
 #include "render/face_culling.h"
 #include "render/gl_display_lists.h"
+#include "render/opengl_control.h"
 #include "render/render_context.h"
 #include "render/screen_extent.h"
+#include "trees/ifc_tree.h"
 
 #include <GL/gl.h>
 #include <GL/glext.h>
@@ -104,7 +106,26 @@ void IfcRenderer::check_meshes_ahead() {
         if (p->needs_rebuild && (shown(*p) || p->measured) &&
             screen_extent(*p, test) != OpenGL::Screen_Extent::outside)
             p->meshes_to_compile(meshes);
-    if (!meshes.empty()) OpenGL::gl_display_lists().check_ahead(meshes);
+    if (!meshes.empty()) OpenGL::gl_display_lists().check_ahead(meshes, control_->context(), tree_);
+}
+
+void IfcRenderer::begin_lists_ahead(Ifc_Tree& model) {
+    // Only for a view that shows: its first frame comes next and ends the run.
+    if (!render_ || display_list_compiler != &OpenGL::gl_display_lists() || !control_->isVisible()) return;
+    std::vector<const OpenGL::Solid*> meshes;
+    // The products set_tree makes drawable, in its order.
+    for (Smp_Node* n = model.first(); n != nullptr; n = n->next()) {
+        auto* node = static_cast<Ifc_Tree_Node*>(n);
+        Ifc_Product* product = node->get_product();
+        if (product == nullptr || product->split || product->tree_node != node || !product->needs_rebuild)
+            continue;
+        product->meshes_to_compile(meshes);
+    }
+    if (!meshes.empty()) OpenGL::gl_display_lists().check_ahead(meshes, control_->context(), &model);
+}
+
+void IfcRenderer::end_lists_ahead(const Ifc_Tree* model) {
+    OpenGL::gl_display_lists().finish_checks_ahead_of(model);
 }
 
 unsigned IfcRenderer::unlit_face_list(Render_Record& r) const {

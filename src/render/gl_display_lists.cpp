@@ -6,6 +6,10 @@
 #include "platform/worker_threads.h"
 #include "render/closed_meshes.h"
 
+#include <QtCore/QThread>
+#include <QtGui/QOffscreenSurface>
+#include <QtGui/QOpenGLContext>
+
 #include <GL/gl.h>
 
 #include <algorithm>
@@ -33,6 +37,9 @@ bool has_colour_map(const Solid& mesh) {
 // A line list gets a second list for drawing with samples only when that leaves out at least a
 // quarter of its segments (B-rep edges and the edge sets list every crease once from each face).
 constexpr std::size_t sample_list_keeps_at_most_of_four = 3;
+
+// The list names the compiling thread takes for each mesh.
+constexpr std::size_t names_per_mesh = 4;
 
 // Checks ahead of the compiling pay for their threads from this many meshes on.
 constexpr std::size_t least_meshes_checked_ahead = 8;
@@ -122,6 +129,9 @@ Gl_Display_List_Compiler::Gl_Display_List_Compiler() = default;
 
 Gl_Display_List_Compiler::~Gl_Display_List_Compiler() {
     finish_checks_ahead();
+    // Freed with the context they share with, which goes before the application object.
+    ahead_surface_.release();
+    ahead_context_.release();
 }
 
 void Gl_Display_List_Compiler::make_check(Mesh_Check& check) const {
@@ -135,6 +145,7 @@ void Gl_Display_List_Compiler::make_check(Mesh_Check& check) const {
 
 void Gl_Display_List_Compiler::check_ahead(const std::vector<const Solid*>& meshes) {
     finish_checks_ahead();
+    ahead_owner_ = nullptr;
     if (meshes.size() < least_meshes_checked_ahead) return;
     checks_ = std::make_unique<Mesh_Check[]>(meshes.size());
     check_count_ = 0;
@@ -158,14 +169,206 @@ void Gl_Display_List_Compiler::check_ahead(const std::vector<const Solid*>& mesh
     });
 }
 
+void Gl_Display_List_Compiler::check_ahead(const std::vector<const Solid*>& meshes, QOpenGLContext* share,
+                                           const void* owner) {
+    if (check_count_ > 0 && owner != nullptr && owner == ahead_owner_ &&
+        std::all_of(meshes.begin(), meshes.end(),
+                    [this](const Solid* mesh) { return mesh == nullptr || check_of_.count(mesh) != 0; }))
+        return;
+    check_ahead(meshes);
+    ahead_owner_ = owner;
+    if (check_count_ == 0 || share == nullptr || usable_processor_count() < compiling_thread_from_processors) return;
+    start_compiling_ahead(share);
+}
+
+void Gl_Display_List_Compiler::wait_for_lists_ahead() {
+    if (ahead_thread_ != nullptr) ahead_thread_->wait();
+}
+
+void Gl_Display_List_Compiler::finish_checks_ahead_of(const void* owner) {
+    if (owner != nullptr && owner == ahead_owner_) finish_checks_ahead();
+}
+
+void Gl_Display_List_Compiler::delete_untaken_lists() {
+    if (ahead_names_ == 0) return;
+    // Runs of names no record holds: a mesh's four when nobody took its lists, else those of its
+    // four the taken lists left unused.
+    std::vector<std::pair<unsigned, unsigned>> runs;
+    const auto free_name = [&runs](unsigned name) {
+        if (!runs.empty() && runs.back().first + runs.back().second == name)
+            ++runs.back().second;
+        else
+            runs.emplace_back(name, 1);
+    };
+    for (std::size_t i = 0; i < check_count_; ++i) {
+        const Mesh_Check& check = checks_[i];
+        const unsigned names = ahead_names_ + static_cast<unsigned>(i * names_per_mesh);
+        const bool kept = check.taken_from_thread;
+        const unsigned used[names_per_mesh] = {check.face_list, check.third_list, check.line_list,
+                                               check.sample_line_list};
+        for (unsigned k = 0; k < names_per_mesh; ++k)
+            if (!kept || used[k] != names + k) free_name(names + k);
+    }
+    ahead_names_ = 0;
+    if (runs.empty()) return;
+    QOpenGLContext* current = QOpenGLContext::currentContext();
+    QSurface* current_surface = current != nullptr ? current->surface() : nullptr;
+    const bool shared = current != nullptr && QOpenGLContext::areSharing(current, ahead_context_.get());
+    // Outside a frame the thread's own context (back on this thread) deletes them.
+    if (!shared && !ahead_context_->makeCurrent(ahead_surface_.get())) return;
+    for (const auto& [first, count] : runs)
+        glDeleteLists(first, static_cast<GLsizei>(count));
+    if (shared) return;
+    ahead_context_->doneCurrent();
+    if (current != nullptr && current_surface != nullptr) current->makeCurrent(current_surface);
+}
+
+// The context lives on the GUI thread between frames; the thread takes it for its run and hands
+// it back before it ends.
+bool Gl_Display_List_Compiler::start_compiling_ahead(QOpenGLContext* share) {
+    if (ahead_share_ != share || ahead_context_ == nullptr) {
+        ahead_context_.reset();
+        ahead_surface_.reset();
+        ahead_share_ = share;
+        auto context = std::make_unique<QOpenGLContext>();
+        context->setFormat(share->format());
+        context->setShareContext(share);
+        if (!context->create() || context->shareGroup() != share->shareGroup()) return false;
+        auto surface = std::make_unique<QOffscreenSurface>();
+        surface->setFormat(context->format());
+        surface->create();
+        if (!surface->isValid()) return false;
+        // The context and its surface go with the one they share with (a view's, before the
+        // application object).
+        QObject::connect(share, &QOpenGLContext::aboutToBeDestroyed, share, [this, share] {
+            if (ahead_share_ != share) return;
+            finish_checks_ahead();
+            ahead_share_ = nullptr;
+            ahead_context_.reset();
+            ahead_surface_.reset();
+        });
+        ahead_context_ = std::move(context);
+        ahead_surface_ = std::move(surface);
+    }
+    stop_ahead_.store(false, std::memory_order_relaxed);
+    QThread* gui = QThread::currentThread();
+    ahead_thread_.reset(QThread::create([this, gui] {
+        QOpenGLContext& context = *ahead_context_;
+        if (context.makeCurrent(ahead_surface_.get())) {
+            compile_ahead();
+            context.doneCurrent();
+        }
+        context.moveToThread(gui);
+    }));
+    ahead_context_->moveToThread(ahead_thread_.get());
+    ahead_thread_->start();
+    return true;
+}
+
+void Gl_Display_List_Compiler::wait_for_check(Mesh_Check& check) const {
+    int expected = 0;
+    if (check.state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
+        make_check(check);
+        check.state.store(2, std::memory_order_release);
+        return;
+    }
+    while (check.state.load(std::memory_order_acquire) != 2)
+        std::this_thread::yield();
+}
+
+// Four list names a mesh (face, per-face colour, line, line for samples) are taken at once, so
+// that the thread asks the group's list table for names once instead of once a list while the
+// GUI thread's frame calls lists from it.
+void Gl_Display_List_Compiler::compile_ahead() {
+    ahead_names_ = check_count_ <= UINT32_MAX / names_per_mesh
+                       ? glGenLists(static_cast<GLsizei>(check_count_ * names_per_mesh))
+                       : 0;
+    if (ahead_names_ == 0) return;
+    for (std::size_t i = 0; i < check_count_ && !stop_ahead_.load(std::memory_order_relaxed); ++i) {
+        Mesh_Check& check = checks_[i];
+        if (check.mesh->first_face != nullptr && check.mesh->textured) continue;
+        int expected = 0;
+        if (!check.lists.compare_exchange_strong(expected, 1, std::memory_order_acquire)) continue;
+        wait_for_check(check);
+        compile_mesh_lists(*check.mesh, check, ahead_names_ + static_cast<unsigned>(i * names_per_mesh));
+        // The lists are whole before the GUI thread's context calls them.
+        glFlush();
+        check.lists.store(2, std::memory_order_release);
+    }
+}
+
+void Gl_Display_List_Compiler::compile_mesh_lists(const Solid& mesh, Mesh_Check& check, unsigned names) const {
+    const auto compile = [](unsigned name, const auto& draw) -> unsigned {
+        glNewList(name, GL_COMPILE);
+        draw();
+        glEndList();
+        return name;
+    };
+    if (mesh.first_face != nullptr) {
+        check.face_list = compile(names, [&mesh] { mesh.draw_triangles(false); });
+        if (has_colour_map(mesh)) check.third_list = compile(names + 1, [&mesh] { mesh.draw_triangles(true); });
+    }
+    if (mesh.edges.empty()) return;
+    check.line_list = compile(names + 2, [&mesh] { mesh.draw_lines(); });
+    if (!wants_sample_line_list(mesh, checks_for_samples_)) return;
+    std::vector<Vector3d> once;
+    if (check.once_made) {
+        once = std::move(check.once);
+        check.once_made = false;
+    } else {
+        once = segments_once(mesh.edges);
+    }
+    if (once.size() * 4 > mesh.edges.size() * sample_list_keeps_at_most_of_four) return;
+    check.sample_line_list = compile(names + 3, [&once] {
+        glBegin(GL_LINES);
+        for (const Vector3d& p : once)
+            glVertex3d(p.x, p.y, p.z);
+        glEnd();
+    });
+}
+
 void Gl_Display_List_Compiler::finish_checks_ahead() {
-    // The helpers stop after the checks they are making.
+    // The helpers stop after the checks they are making, the compiling thread after its mesh.
     next_check_.store(check_count_, std::memory_order_relaxed);
+    stop_ahead_.store(true, std::memory_order_relaxed);
+    if (ahead_thread_ != nullptr) {
+        ahead_thread_->wait();
+        ahead_thread_.reset();
+        delete_untaken_lists();
+    }
     if (helpers_ != nullptr) helpers_->close();
     helpers_.reset();
     check_of_.clear();
     checks_.reset();
     check_count_ = 0;
+    ahead_owner_ = nullptr;
+}
+
+bool Gl_Display_List_Compiler::take_lists_made_ahead(Mesh_Check& check, Render_Record& record) {
+    int state = 0;
+    // Not begun by the thread: compiled here (as is a mesh compiled a second time).
+    if (check.lists.compare_exchange_strong(state, 3, std::memory_order_acquire)) return false;
+    if (state == 3) return false;
+    while ((state = check.lists.load(std::memory_order_acquire)) != 2)
+        std::this_thread::yield();
+    check.lists.store(3, std::memory_order_relaxed);
+    check.taken_from_thread = true;
+    const Solid& mesh = *check.mesh;
+    if (mesh.first_face != nullptr) {
+        record.face_list = check.face_list;
+        record.corner_mesh = &mesh;
+        record.closed = check.closed ? 1 : 0;
+        if (has_colour_map(mesh)) record.third_list = check.third_list;
+    }
+    if (!mesh.edges.empty()) record.line_list = check.line_list;
+    record.sample_line_list = check.sample_line_list;
+    for (unsigned list : {check.face_list, check.third_list, check.line_list, check.sample_line_list})
+        if (list != 0) {
+            ++live_;
+            ++compiled_;
+        }
+    ++lists_taken_ahead_;
+    return true;
 }
 
 Gl_Display_List_Compiler::Mesh_Check* Gl_Display_List_Compiler::check_made_ahead(const Solid& mesh) {
@@ -195,6 +398,7 @@ void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& r
     record.sample_line_list = 0;
     record.corner_mesh = nullptr;
     Mesh_Check* ahead = check_made_ahead(mesh);
+    if (ahead != nullptr && ahead_thread_ != nullptr && take_lists_made_ahead(*ahead, record)) return;
     if (mesh.first_face != nullptr) {
         if (mesh.textured) {
             record.fourth_list =

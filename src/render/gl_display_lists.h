@@ -13,6 +13,9 @@
 #include <vector>
 
 class Helper_Threads;
+class QOpenGLContext;
+class QOffscreenSurface;
+class QThread;
 
 namespace OpenGL {
 
@@ -30,6 +33,8 @@ public:
     // draws with samples (the only drawing that uses them), so that views without samples pay
     // neither the search nor the second list.
     bool sample_line_lists = false;
+    // The thread of check_ahead with a context compiles only with this many processors usable.
+    unsigned compiling_thread_from_processors = 2;
 
     // The work of compiling these meshes' lists that needs no GL (whether their faces close, the
     // segments of their lines once each) begun on helper threads ahead of the compiling, which
@@ -37,9 +42,25 @@ public:
     // begun them). The same answers as without; until finish_checks_ahead(), which waits for the
     // helpers and forgets what was not taken, the meshes must stay as they are. GUI thread.
     void check_ahead(const std::vector<const Solid*>& meshes);
+    // As above, and the meshes' lists themselves compiled ahead, in the order given, by a context
+    // of share's group on a thread of its own (from two processors on); compile_solid takes a
+    // mesh's lists from there the first time it compiles that mesh (waiting while they are being
+    // made), and compiles them itself when the thread has not begun them. The same calls make
+    // the same lists. Meshes with textures are compiled by the GUI thread. Lists made ahead and
+    // not taken by finish_checks_ahead() are deleted there (with share's group current).
+    // owner names what the meshes belong to (a model): a run for the same owner that holds every
+    // one of the meshes already goes on instead of starting again, so that a model's lists begun
+    // when its load ends are taken by its first frame.
+    void check_ahead(const std::vector<const Solid*>& meshes, QOpenGLContext* share, const void* owner);
     void finish_checks_ahead();
+    // Ends a run for that owner (before its meshes change or go); others go on.
+    void finish_checks_ahead_of(const void* owner);
     // Meshes whose checks a helper thread made and the compiling took (for tests and measures).
     std::size_t checks_taken_ahead() const { return taken_ahead_; }
+    // Meshes whose lists the compiling thread made and compile_solid took.
+    std::size_t lists_taken_ahead() const { return lists_taken_ahead_; }
+    // Until the compiling thread has made every list it will make (for tests).
+    void wait_for_lists_ahead();
 
     Gl_Display_List_Compiler();
     ~Gl_Display_List_Compiler() override;
@@ -53,10 +74,27 @@ private:
         bool closed = false;
         bool once_made = false; // once holds the segments once each
         std::vector<Vector3d> once;
+        // The lists compiled ahead: 0 to do, 1 being compiled, 2 compiled, 3 taken or not made
+        // ahead (by compile_solid).
+        std::atomic<int> lists{0};
+        unsigned face_list = 0, third_list = 0, line_list = 0, sample_line_list = 0;
+        bool taken_from_thread = false; // compile_solid took the lists above
     };
     void make_check(Mesh_Check& check) const;
     // The check of the mesh made ahead (waiting for a helper that is making it), or null.
     Mesh_Check* check_made_ahead(const Solid& mesh);
+    // The lists the thread made of the check's mesh put in the record (waiting while it makes
+    // them); false when compile_solid is to make them.
+    bool take_lists_made_ahead(Mesh_Check& check, Render_Record& record);
+    // The check made here or by a helper (waiting for it).
+    void wait_for_check(Mesh_Check& check) const;
+    // The mesh's lists as compile_solid makes them (but textured ones), given its check.
+    void compile_mesh_lists(const Solid& mesh, Mesh_Check& check, unsigned names) const;
+    // The compiling thread's work: the meshes' lists in order, until all are claimed or stop_.
+    void compile_ahead();
+    bool start_compiling_ahead(QOpenGLContext* share);
+    // Deletes the lists the thread made that nobody took, with a context of their group current.
+    void delete_untaken_lists();
 
     std::size_t live_ = 0;
     std::size_t compiled_ = 0;
@@ -67,6 +105,16 @@ private:
     std::atomic<std::size_t> next_check_{0};
     bool checks_for_samples_ = false; // sample_line_lists when the checks began
     std::unique_ptr<Helper_Threads> helpers_;
+    // The compiling thread's context and surface (made on the GUI thread at the first need, kept
+    // while the context they share with lives), and the thread while it runs.
+    QOpenGLContext* ahead_share_ = nullptr;
+    std::unique_ptr<QOpenGLContext> ahead_context_;
+    std::unique_ptr<QOffscreenSurface> ahead_surface_;
+    std::unique_ptr<QThread> ahead_thread_;
+    std::atomic<bool> stop_ahead_{false};
+    const void* ahead_owner_ = nullptr;
+    unsigned ahead_names_ = 0; // the first of the names the thread took, four a mesh
+    std::size_t lists_taken_ahead_ = 0;
 };
 
 // The segments of a line list (consecutive point pairs) with each one once: a segment listed

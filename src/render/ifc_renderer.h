@@ -69,6 +69,12 @@ public:
     // ---- model, storeys, screenshots ----
     // Attaches a model tree (null detaches): rebuilds the drawable products and the storeys.
     void set_tree(Ifc_Tree* tree);
+    // A model whose load has just ended has its products' lists begun on the compiling thread
+    // while the open goes on (from the view's first frame, which takes them); its meshes must
+    // stay as they are until that frame or end_lists_ahead(model), which the paths that change
+    // or free them call. Nothing while the view has no context or does not show.
+    void begin_lists_ahead(Ifc_Tree& model);
+    static void end_lists_ahead(const Ifc_Tree* model);
     Ifc_Tree* tree() const { return tree_; }
     // Draws one whole frame of width x height off screen, sizes clamped to the GL limits (at
     // least 2). Empty when the view has no context or no framebuffers.

@@ -22,6 +22,10 @@
 #include "geometry/face_pool.h"
 #include "step/spare_blocks.h"
 #include <algorithm>
+#include <atomic>
+#include <cfloat>
+#include <exception>
+#include <vector>
 #include <malloc.h>
 #include <cstdlib>
 #include <mutex>
@@ -228,8 +232,57 @@ bool Ifc_Tree::put_entity(Ifc_Node* entity) {
     return held;
 }
 
+namespace {
+
+// Products whose boxes the model's box takes from their meshes because nobody has asked for them
+// yet (a model read from its cache: the build computes them as it places the meshes), in the
+// order Ifc_Tree_Node::merge_bounds visits them; each once, at its own node (a product another
+// node reaches as well is boxed by the model's box, as before).
+void gather_unboxed_products(const Ifc_Tree_Node& node, std::vector<Ifc_Product*>& out) {
+    if (Ifc_Product* p = node.get_product(); p != nullptr && p->tree_node == &node && p->world_min.x == DBL_MAX &&
+                                             p->mesh_min.x == DBL_MAX)
+        out.push_back(p);
+    for (Smp_Node* c = node.first_child(); c != nullptr; c = c->next_sibling()) {
+        const auto* child = static_cast<const Ifc_Tree_Node*>(c);
+        if (!child->is_opening()) gather_unboxed_products(*child, out);
+    }
+}
+
+// From this many products on, their mesh boxes are computed on helper threads first.
+constexpr std::size_t least_products_boxed_on_helpers = 64;
+constexpr unsigned most_box_helpers = 8;
+
+// Each product's mesh box as the model's box would compute it when it reaches the product, on
+// helper threads beside this one (a product's box reads only its own placements and the meshes).
+void compute_mesh_boxes_on_helpers(const std::vector<Ifc_Product*>& products) {
+    const unsigned processors = usable_processor_count();
+    if (products.size() < least_products_boxed_on_helpers || processors < 2) return;
+    std::atomic<std::size_t> next{0};
+    const auto work = [&products, &next] {
+        for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < products.size();) {
+            try {
+                products[i]->compute_mesh_bounds();
+            } catch (const std::exception&) {
+                // Left unset: the model's box asks again on this thread, as without helpers.
+                OpenGL::init_min_max(products[i]->mesh_min, products[i]->mesh_max);
+            }
+        }
+    };
+    {
+        Helper_Threads helpers;
+        helpers.start(static_cast<int>(std::min(processors - 1, most_box_helpers)), [&work](int) { work(); });
+        work();
+    }
+}
+
+} // namespace
+
 void Ifc_Tree::update_bounds() {
-    if (first() != nullptr) static_cast<Ifc_Tree_Node*>(first())->get_bounds(bounds_min, bounds_max);
+    if (first() == nullptr) return;
+    std::vector<Ifc_Product*> unboxed;
+    gather_unboxed_products(*static_cast<Ifc_Tree_Node*>(first()), unboxed);
+    compute_mesh_boxes_on_helpers(unboxed);
+    static_cast<Ifc_Tree_Node*>(first())->get_bounds(bounds_min, bounds_max);
 }
 
 void set_current_entity_table(Ifc_Tree& model) {

@@ -1,7 +1,8 @@
 // The unlit passes draw faces from lists of their corners alone: the identification image (its
 // colours and its depths, so picks and picked points) and the transparent faces are the same as
 // from the face lists, and the corner lists (and the textured ones) are released with the others;
-// the checks made ahead of the compiling give the answers made while compiling.
+// the checks made ahead of the compiling give the answers made while compiling, and the lists a
+// thread of its own compiles ahead draw what those compiled while drawing draw.
 #include "view_fixture.h"
 
 #include "geometry/face.h"
@@ -86,6 +87,18 @@ void fill_open_box(OpenGL::Solid& mesh, const OpenGL::Vector3d& at) {
         mesh.edges.push_back(p(0, 0, 0));
         mesh.edges.push_back(p(1, 0, 0));
     }
+}
+
+// What a list draws, as the driver's feedback gives it: each primitive's window corners and their
+// lit colours (so the normals count too).
+std::vector<float> feedback_of(unsigned list) {
+    std::vector<float> buffer(1 << 20);
+    glFeedbackBuffer(static_cast<GLsizei>(buffer.size()), GL_3D_COLOR, buffer.data());
+    glRenderMode(GL_FEEDBACK);
+    glCallList(list);
+    const GLint used = glRenderMode(GL_RENDER);
+    buffer.resize(used > 0 ? static_cast<std::size_t>(used) : 0);
+    return buffer;
 }
 
 // The identification image drawn again now, read back whole.
@@ -289,6 +302,104 @@ BOOST_AUTO_TEST_CASE(checks_made_ahead_answer_as_those_made_while_compiling) {
         release_display_lists(r);
     for (Render_Record& r : ahead)
         release_display_lists(r);
+}
+
+// The lists the compiling thread makes ahead of a frame (in a context of the view's group) are the
+// lists compiled while drawing: the same primitives, corners and lit colours, the same closed flags
+// and lists for samples; a mesh compiled a second time gets lists of its own; the lists nobody took
+// go with the run, and a run ended for its owner makes the compiling go on in line.
+BOOST_AUTO_TEST_CASE(lists_made_ahead_draw_as_those_compiled_while_drawing) {
+    View_Fixture view(sample_path("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
+    BOOST_REQUIRE(view.renderer->render() != nullptr);
+    QOpenGLContext* context = view.renderer->control()->context();
+    BOOST_REQUIRE(context != nullptr);
+    view.renderer->control()->make_current();
+    std::vector<std::unique_ptr<OpenGL::Solid>> meshes;
+    for (int k = 0; k < 4; ++k) {
+        const OpenGL::Vector3d at{3.0 * k, 0.5 * k, 0};
+        fill_unit_cube(*meshes.emplace_back(std::make_unique<OpenGL::Solid>()), at, false, true);
+        fill_unit_cube(*meshes.emplace_back(std::make_unique<OpenGL::Solid>()), at, true, false);
+        fill_open_box(*meshes.emplace_back(std::make_unique<OpenGL::Solid>()), at);
+    }
+    std::vector<const OpenGL::Solid*> given;
+    for (const auto& m : meshes)
+        given.push_back(m.get());
+    OpenGL::Gl_Display_List_Compiler& lists = OpenGL::gl_display_lists();
+    const bool samples_were = lists.sample_line_lists;
+    lists.sample_line_lists = true;
+    // The thread on one processor too.
+    const unsigned processors_were = lists.compiling_thread_from_processors;
+    lists.compiling_thread_from_processors = 1;
+    const std::size_t live_before = lists.live_lists();
+    std::vector<Render_Record> in_line(meshes.size()), ahead(meshes.size() + 1);
+    for (std::size_t i = 0; i < meshes.size(); ++i)
+        compile_solid_display_lists(*meshes[i], in_line[i]);
+    const int owner = 0, other = 0;
+    const std::size_t taken_before = lists.lists_taken_ahead();
+    lists.check_ahead(given, context, &owner);
+    // The same meshes again for the same owner: the run goes on.
+    lists.check_ahead(given, context, &owner);
+    lists.finish_checks_ahead_of(&other);
+    lists.wait_for_lists_ahead();
+    view.renderer->control()->make_current();
+    // The last two are left to the run; the first once more.
+    const std::size_t taken = meshes.size() - 2;
+    for (std::size_t i = 0; i < taken; ++i)
+        compile_solid_display_lists(*meshes[i], ahead[i]);
+    compile_solid_display_lists(*meshes[0], ahead[meshes.size()]);
+    BOOST_TEST(lists.lists_taken_ahead() - taken_before == taken);
+    lists.finish_checks_ahead();
+    // Only the lists the records hold are alive.
+    std::size_t held = 0;
+    for (const auto* records : {&in_line, &ahead})
+        for (const Render_Record& r : *records)
+            for (unsigned list : {r.face_list, r.line_list, r.third_list, r.fourth_list, r.corner_list,
+                                  r.sample_line_list})
+                held += list != 0;
+    BOOST_TEST(lists.live_lists() == live_before + held);
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glMatrixMode(GL_PROJECTION);
+    glLoadIdentity();
+    glOrtho(-1, 13, -2, 4, -10, 10);
+    glMatrixMode(GL_MODELVIEW);
+    glLoadIdentity();
+    glRotated(30, 1, 1, 0);
+    for (std::size_t i = 0; i <= meshes.size(); ++i) {
+        if (i >= taken && i < meshes.size()) continue;
+        const Render_Record& line = in_line[i < meshes.size() ? i : 0];
+        const Render_Record& made = ahead[i];
+        BOOST_TEST_CONTEXT("mesh #" << i) {
+            BOOST_TEST(made.closed == line.closed);
+            BOOST_TEST((made.sample_line_list != 0) == (line.sample_line_list != 0));
+            BOOST_TEST(made.face_list != line.face_list);
+            BOOST_TEST(made.corner_mesh == line.corner_mesh);
+            const std::vector<float> faces = feedback_of(line.face_list);
+            BOOST_TEST(!faces.empty());
+            BOOST_TEST(feedback_of(made.face_list) == faces);
+            BOOST_TEST(feedback_of(made.line_list) == feedback_of(line.line_list));
+            if (line.sample_line_list != 0)
+                BOOST_TEST(feedback_of(made.sample_line_list) == feedback_of(line.sample_line_list));
+        }
+    }
+    glDisable(GL_LIGHT0);
+    glDisable(GL_LIGHTING);
+    // Ended for its owner, a run gives nothing more: the compiling is done in line.
+    lists.check_ahead(given, context, &owner);
+    lists.finish_checks_ahead_of(&owner);
+    Render_Record after;
+    const std::size_t taken_now = lists.lists_taken_ahead();
+    compile_solid_display_lists(*meshes[1], after);
+    BOOST_TEST(lists.lists_taken_ahead() == taken_now);
+    BOOST_TEST(after.face_list != 0u);
+    release_display_lists(after);
+    lists.sample_line_lists = samples_were;
+    lists.compiling_thread_from_processors = processors_were;
+    for (Render_Record& r : in_line)
+        release_display_lists(r);
+    for (Render_Record& r : ahead)
+        release_display_lists(r);
+    BOOST_TEST(lists.live_lists() == live_before);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -1,10 +1,12 @@
 #include "trees_test_support.h"
+#include "property_test_support.h"
 #include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_placements.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_property_sets.h"
 #include "trees/ifc_tree.h"
+#include "trees/model_file_loading.h"
 #include "trees/model_loading.h"
 #include "trees/step_record_store.h"
 
@@ -18,6 +20,7 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <filesystem>
@@ -259,6 +262,48 @@ BOOST_AUTO_TEST_CASE(cache_entities_are_written_once_each_in_id_order) {
     BOOST_TEST((types == std::vector<int>{IfcLocalPlacement, IfcWall}));
     current_entity_table = nullptr;
     current_node_table = nullptr;
+}
+
+// A model whose products' boxes nobody has asked for yet (as one read from its cache) has its box
+// from their mesh boxes made on helper threads: every product's mesh box and the model's box the
+// same, bit for bit, as the boxes asked for one after the other.
+BOOST_AUTO_TEST_CASE(the_models_box_from_boxes_made_on_helpers_is_the_one_made_in_turn) {
+    for (const char* file : {"xBimTeam-XbimEssentials/SampleHouse4.ifc",
+                             "buildingsmart-community-Sample-Test-Files/IFC-houten kozijnen.ifc"}) {
+        BOOST_TEST_CONTEXT(file) {
+            Text_Model model;
+            model.file.path = UnicodeString::from_utf8(sample(file));
+            BOOST_TEST_REQUIRE(load_model(model.tree, model.file, {}) == model_load_ok);
+            std::vector<Ifc_Product*> products;
+            for (Smp_Node* n = model.tree.first(); n != nullptr; n = n->next())
+                if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product()) products.push_back(p);
+            // Enough products for the helpers.
+            BOOST_TEST_REQUIRE(products.size() >= 64u);
+            const auto bits = [](const OpenGL::Vector3d& v) {
+                return std::vector<double>{v.x, v.y, v.z};
+            };
+            for (Ifc_Product* p : products)
+                p->reset_bounding_box();
+            model.tree.update_bounds();
+            const std::vector<double> min = bits(model.tree.bounds_min), max = bits(model.tree.bounds_max);
+            std::vector<std::vector<double>> boxes;
+            for (Ifc_Product* p : products) {
+                boxes.push_back(bits(p->mesh_min));
+                boxes.push_back(bits(p->mesh_max));
+            }
+            for (Ifc_Product* p : products)
+                p->reset_bounding_box();
+            OpenGL::Vector3d in_turn_min, in_turn_max;
+            static_cast<Ifc_Tree_Node*>(model.tree.first())->get_bounds(in_turn_min, in_turn_max);
+            BOOST_TEST(min[0] <= max[0]);
+            BOOST_TEST(bits(in_turn_min) == min);
+            BOOST_TEST(bits(in_turn_max) == max);
+            for (std::size_t i = 0; i < products.size(); ++i) {
+                BOOST_TEST(bits(products[i]->mesh_min) == boxes[2 * i]);
+                BOOST_TEST(bits(products[i]->mesh_max) == boxes[2 * i + 1]);
+            }
+        }
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()
