@@ -291,8 +291,9 @@ void Gl_Display_List_Compiler::compile_ahead() {
         if (!check.lists.compare_exchange_strong(expected, 1, std::memory_order_acquire)) continue;
         wait_for_check(check);
         compile_mesh_lists(*check.mesh, check, ahead_names_ + static_cast<unsigned>(i * names_per_mesh));
-        // The lists are whole before the GUI thread's context calls them.
-        glFlush();
+        // The lists are whole before the GUI thread's context calls them: a flush alone does not
+        // promise that another context of the group sees the finished objects on every driver.
+        glFinish();
         check.lists.store(2, std::memory_order_release);
     }
 }
