@@ -1,6 +1,7 @@
 #include "trees/ifc_tree.h"
 
 #include "model/core/ifc_roots.h"
+#include "model/core/ifc_placements.h"
 #include "model/core/model_object_pool.h"
 #include "model/product/ifc_product.h"
 
@@ -257,6 +258,13 @@ constexpr unsigned most_box_helpers = 8;
 void compute_mesh_boxes_on_helpers(const std::vector<Ifc_Product*>& products) {
     const unsigned processors = usable_processor_count();
     if (products.size() < least_products_boxed_on_helpers || processors < 2) return;
+    // A placement keeps its matrix once asked, and products share their placements' chains: the
+    // chains are computed here first, so that the helpers only read them.
+    for (Ifc_Product* p : products)
+        if (p->ObjectPlacement != nullptr) {
+            OpenGL::Matrix scratch;
+            p->ObjectPlacement->get_matrix(scratch);
+        }
     std::atomic<std::size_t> next{0};
     const auto work = [&products, &next] {
         for (std::size_t i; (i = next.fetch_add(1, std::memory_order_relaxed)) < products.size();) {
