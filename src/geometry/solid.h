@@ -114,7 +114,9 @@ public:
     void boolean_operation(Solid& other, int kind, int worker_index);
     static void split_copy(const Solid& a, const Solid& b, Solid& out);
     void split_by_face(const Face& cutter);
-    void partition_by_box(const Vector3d& min, const Vector3d& max, Solid& far, Solid& near) const;
+    // Moves the faces into near (those whose boxes overlap the box strictly) and far, each list in
+    // the reverse of their order here; this solid is left without faces.
+    void partition_by_box(const Vector3d& min, const Vector3d& max, Solid& far, Solid& near);
     void clip_by_plane(const Plane& plane, bool cap);
     static void clipped_copy(Solid& source, const Plane& plane, Solid& front, Solid& back);
 
