@@ -164,11 +164,22 @@ private:
         double nx, ny, nz; // the face's normal
         double offset;     // the normal's dot product with the face's first corner
         const Face* face;
+        std::size_t index; // into entries_
     };
     struct Crossing {
         Entry entry;
         double along; // the normal's dot product with the direction: not 0
     };
+    // A face's side tests of Face::contains_point with what does not depend on the point worked
+    // out once: the edges and the products of each edge with the third corner, the same values in
+    // the same order, so that every answer is the same. Made at a face's first test: a boolean
+    // tests each piece of a cut against the faces a ray meets, and the same faces over and over.
+    struct Corner_Tests {
+        Vector3d p0, p1;
+        Vector3d e12, e02, e01;
+        Vector3d c12, c02, c01;
+    };
+    bool face_contains(const Entry& e, const Vector3d& h) const;
     struct Direction_Faces {
         Vector3f direction;
         bool used = false;
@@ -176,11 +187,15 @@ private:
         std::vector<Crossing> faces;
     };
     static constexpr std::size_t kept_directions = 6;
-    static Entry entry_of(const Face& f);
+    static Entry entry_of(const Face& f, std::size_t index);
     // The faces kept for the direction, null for one not asked before (then noted).
     const std::vector<Crossing>* crossings(const Vector3f& direction) const;
 
     std::vector<Entry> entries_;
+    // By entry, where made is set; left unset otherwise (a mesh of a thousand faces meets a few
+    // hundred of them in a boolean's tests).
+    std::unique_ptr<Corner_Tests[]> tests_;
+    mutable std::vector<std::uint8_t> made_;
     mutable std::vector<Vector3d> hits_;
     mutable std::array<Direction_Faces, kept_directions> directions_;
     mutable std::size_t next_direction_ = 0;

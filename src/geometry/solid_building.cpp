@@ -243,22 +243,45 @@ bool Solid::contains_point(const Vector3d& p, const Vector3f& direction) const {
     return inside;
 }
 
-Parity_Faces::Entry Parity_Faces::entry_of(const Face& f) {
+Parity_Faces::Entry Parity_Faces::entry_of(const Face& f, std::size_t index) {
     // The products as Vector3f::dot and dot_float_double form them, in double, in their order.
-    return Entry{f.normal.x, f.normal.y, f.normal.z, dot_float_double(f.normal, f.p0), &f};
+    return Entry{f.normal.x, f.normal.y, f.normal.z, dot_float_double(f.normal, f.p0), &f, index};
 }
 
 Parity_Faces::Parity_Faces(const Solid& solid) {
     const Face* list = solid.uncut ? solid.uncut->first_face : solid.first_face;
     for (const Face* f = list; f; f = f->next)
-        entries_.push_back(entry_of(*f));
+        entries_.push_back(entry_of(*f, entries_.size()));
+    tests_.reset(new Corner_Tests[entries_.size()]);
+    made_.assign(entries_.size(), 0);
 }
 
 void Parity_Faces::refresh(std::size_t index) {
     if (index >= entries_.size()) return;
-    entries_[index] = entry_of(*entries_[index].face);
+    entries_[index] = entry_of(*entries_[index].face, index);
+    made_[index] = 0;
     for (Direction_Faces& noted : directions_)
         noted.used = noted.kept = false;
+}
+
+// Face::contains_point of the entry's face, with the parts that do not depend on the point taken
+// from its tests.
+bool Parity_Faces::face_contains(const Entry& e, const Vector3d& h) const {
+    Corner_Tests& c = tests_[e.index];
+    if (made_[e.index] == 0) {
+        const Face& f = *e.face;
+        c.p0 = f.p0;
+        c.p1 = f.p1;
+        c.e12 = f.p2 - f.p1;
+        c.e02 = f.p2 - f.p0;
+        c.e01 = f.p1 - f.p0;
+        c.c12 = cross(c.e12, f.p0 - f.p1);
+        c.c02 = cross(c.e02, f.p1 - f.p0);
+        c.c01 = cross(c.e01, f.p2 - f.p0);
+        made_[e.index] = 1;
+    }
+    return cross(c.e12, h - c.p1).dot(c.c12) >= 0 && cross(c.e02, h - c.p0).dot(c.c02) >= 0 &&
+           cross(c.e01, h - c.p0).dot(c.c01) >= 0;
 }
 
 const std::vector<Parity_Faces::Crossing>* Parity_Faces::crossings(const Vector3f& direction) const {
@@ -292,7 +315,7 @@ bool Parity_Faces::contains_point(const Vector3d& p, const Vector3f& direction) 
         const double t = (e.offset - (e.nx * p.x + e.ny * p.y + e.nz * p.z)) / along;
         if (t < 0) return;
         const Vector3d h = p + Vector3d::scaled(d, t);
-        if (!e.face->contains_point(h)) return;
+        if (!face_contains(e, h)) return;
         for (const Vector3d& q : hits_)
             if (Vector3d::near_equal(q, h)) return;
         hits_.push_back(h);
