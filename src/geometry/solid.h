@@ -167,8 +167,8 @@ private:
         std::size_t index; // into entries_
     };
     struct Crossing {
-        Entry entry;
-        double along; // the normal's dot product with the direction: not 0
+        std::size_t index; // into entries_
+        double along;      // the normal's dot product with the direction: not 0
     };
     // A face's side tests of Face::contains_point with what does not depend on the point worked
     // out once: the edges and the products of each edge with the third corner, the same values in

@@ -289,10 +289,11 @@ const std::vector<Parity_Faces::Crossing>* Parity_Faces::crossings(const Vector3
         if (!noted.used || std::memcmp(&noted.direction, &direction, sizeof direction) != 0) continue;
         if (!noted.kept) {
             noted.faces.clear();
+            noted.faces.reserve(entries_.size());
             const Vector3d d(direction.x, direction.y, direction.z);
             for (const Entry& e : entries_) {
                 const double a = e.nx * d.x + e.ny * d.y + e.nz * d.z;
-                if (!(a == 0)) noted.faces.push_back(Crossing{e, a});
+                if (!(a == 0)) noted.faces.push_back(Crossing{e.index, a});
             }
             noted.kept = true;
         }
@@ -323,7 +324,7 @@ bool Parity_Faces::contains_point(const Vector3d& p, const Vector3f& direction) 
     };
     if (const std::vector<Crossing>* kept = crossings(direction)) {
         for (const Crossing& c : *kept)
-            cross(c.entry, c.along);
+            cross(entries_[c.index], c.along);
     } else {
         for (const Entry& e : entries_) {
             const double a = e.nx * d.x + e.ny * d.y + e.nz * d.z;
