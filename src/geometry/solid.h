@@ -156,6 +156,10 @@ class Parity_Faces {
 public:
     explicit Parity_Faces(const Solid& solid);
     bool contains_point(const Vector3d& p, const Vector3f& direction) const;
+    // contains_point of p and of q along one direction, answered as two calls would, the faces
+    // walked once.
+    void contains_points(const Vector3d& p, const Vector3d& q, const Vector3f& direction, bool& p_inside,
+                         bool& q_inside) const;
     // Takes the index-th face of the list again.
     void refresh(std::size_t index);
 
@@ -180,6 +184,8 @@ private:
         Vector3d c12, c02, c01;
     };
     bool face_contains(const Entry& e, const Vector3d& h) const;
+    void contains_points(const Vector3d& p, const Vector3d* q, const Vector3f& direction, bool& p_inside,
+                         bool& q_inside) const;
     struct Direction_Faces {
         Vector3f direction;
         bool used = false;
@@ -197,6 +203,7 @@ private:
     std::unique_ptr<Corner_Tests[]> tests_;
     mutable std::vector<std::uint8_t> made_;
     mutable std::vector<Vector3d> hits_;
+    mutable std::vector<Vector3d> second_hits_;
     mutable std::array<Direction_Faces, kept_directions> directions_;
     mutable std::size_t next_direction_ = 0;
 };

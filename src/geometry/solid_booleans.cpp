@@ -35,8 +35,9 @@ Vector3d offset_point(const Vector3d& c, const Vector3f& n, double sign) {
 }
 
 Side_Test test_sides(const Parity_Faces& against, const Vector3d& c, const Vector3f& n) {
-    return {against.contains_point(offset_point(c, n, 1), n),
-            against.contains_point(offset_point(c, n, -1), n)};
+    Side_Test t{false, false};
+    against.contains_points(offset_point(c, n, 1), offset_point(c, n, -1), n, t.front, t.back);
+    return t;
 }
 
 bool keep_first_piece(int kind, const Side_Test& t) {

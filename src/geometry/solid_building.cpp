@@ -309,30 +309,48 @@ const std::vector<Parity_Faces::Crossing>* Parity_Faces::crossings(const Vector3
 
 // Solid::contains_point over the packed faces: the same arithmetic in the same order.
 bool Parity_Faces::contains_point(const Vector3d& p, const Vector3f& direction) const {
+    bool inside = false, unused = false;
+    contains_points(p, nullptr, direction, inside, unused);
+    return inside;
+}
+
+void Parity_Faces::contains_points(const Vector3d& p, const Vector3d& q, const Vector3f& direction, bool& p_inside,
+                                   bool& q_inside) const {
+    contains_points(p, &q, direction, p_inside, q_inside);
+}
+
+// Each point's hits are taken in the faces' order, as a test of that point alone takes them.
+void Parity_Faces::contains_points(const Vector3d& p, const Vector3d* q, const Vector3f& direction, bool& p_inside,
+                                   bool& q_inside) const {
     const Vector3d d(direction.x, direction.y, direction.z);
     hits_.clear();
-    bool inside = false;
-    const auto cross = [&](const Entry& e, double along) {
-        const double t = (e.offset - (e.nx * p.x + e.ny * p.y + e.nz * p.z)) / along;
+    second_hits_.clear();
+    p_inside = q_inside = false;
+    const auto cross = [&](const Entry& e, double along, const Vector3d& from, std::vector<Vector3d>& hits,
+                           bool& inside) {
+        const double t = (e.offset - (e.nx * from.x + e.ny * from.y + e.nz * from.z)) / along;
         if (t < 0) return;
-        const Vector3d h = p + Vector3d::scaled(d, t);
+        const Vector3d h = from + Vector3d::scaled(d, t);
         if (!face_contains(e, h)) return;
-        for (const Vector3d& q : hits_)
-            if (Vector3d::near_equal(q, h)) return;
-        hits_.push_back(h);
+        for (const Vector3d& seen : hits)
+            if (Vector3d::near_equal(seen, h)) return;
+        hits.push_back(h);
         inside = !inside;
+    };
+    const auto both = [&](const Entry& e, double along) {
+        cross(e, along, p, hits_, p_inside);
+        if (q != nullptr) cross(e, along, *q, second_hits_, q_inside);
     };
     if (const std::vector<Crossing>* kept = crossings(direction)) {
         for (const Crossing& c : *kept)
-            cross(entries_[c.index], c.along);
+            both(entries_[c.index], c.along);
     } else {
         for (const Entry& e : entries_) {
             const double a = e.nx * d.x + e.ny * d.y + e.nz * d.z;
             if (a == 0) continue;
-            cross(e, a);
+            both(e, a);
         }
     }
-    return inside;
 }
 
 } // namespace OpenGL
