@@ -174,13 +174,11 @@ private:
         std::size_t index; // into entries_
         double along;      // the normal's dot product with the direction: not 0
     };
-    // A face's side tests of Face::contains_point with what does not depend on the point worked
-    // out once: the edges and the products of each edge with the third corner, the same values in
-    // the same order, so that every answer is the same. Made at a face's first test: a boolean
+    // A face's side tests of Face::contains_point with the products of each edge with the third
+    // corner worked out once, the same values in the same order, so that every answer is the
+    // same. Made at a face's first test: a boolean
     // tests each piece of a cut against the faces a ray meets, and the same faces over and over.
     struct Corner_Tests {
-        Vector3d p0, p1;
-        Vector3d e12, e02, e01;
         Vector3d c12, c02, c01;
     };
     bool face_contains(const Entry& e, const Vector3d& h) const;

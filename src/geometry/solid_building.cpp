@@ -268,20 +268,16 @@ void Parity_Faces::refresh(std::size_t index) {
 // from its tests.
 bool Parity_Faces::face_contains(const Entry& e, const Vector3d& h) const {
     Corner_Tests& c = tests_[e.index];
+    const Face& f = *e.face;
+    const Vector3d e12 = f.p2 - f.p1, e02 = f.p2 - f.p0, e01 = f.p1 - f.p0;
     if (made_[e.index] == 0) {
-        const Face& f = *e.face;
-        c.p0 = f.p0;
-        c.p1 = f.p1;
-        c.e12 = f.p2 - f.p1;
-        c.e02 = f.p2 - f.p0;
-        c.e01 = f.p1 - f.p0;
-        c.c12 = cross(c.e12, f.p0 - f.p1);
-        c.c02 = cross(c.e02, f.p1 - f.p0);
-        c.c01 = cross(c.e01, f.p2 - f.p0);
+        c.c12 = cross(e12, f.p0 - f.p1);
+        c.c02 = cross(e02, f.p1 - f.p0);
+        c.c01 = cross(e01, f.p2 - f.p0);
         made_[e.index] = 1;
     }
-    return cross(c.e12, h - c.p1).dot(c.c12) >= 0 && cross(c.e02, h - c.p0).dot(c.c02) >= 0 &&
-           cross(c.e01, h - c.p0).dot(c.c01) >= 0;
+    return cross(e12, h - f.p1).dot(c.c12) >= 0 && cross(e02, h - f.p0).dot(c.c02) >= 0 &&
+           cross(e01, h - f.p0).dot(c.c01) >= 0;
 }
 
 const std::vector<Parity_Faces::Crossing>* Parity_Faces::crossings(const Vector3f& direction) const {
@@ -289,7 +285,7 @@ const std::vector<Parity_Faces::Crossing>* Parity_Faces::crossings(const Vector3
         if (!noted.used || std::memcmp(&noted.direction, &direction, sizeof direction) != 0) continue;
         if (!noted.kept) {
             noted.faces.clear();
-            noted.faces.reserve(entries_.size());
+
             const Vector3d d(direction.x, direction.y, direction.z);
             for (const Entry& e : entries_) {
                 const double a = e.nx * d.x + e.ny * d.y + e.nz * d.z;
