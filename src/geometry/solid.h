@@ -174,14 +174,6 @@ private:
         std::size_t index; // into entries_
         double along;      // the normal's dot product with the direction: not 0
     };
-    // A face's side tests of Face::contains_point with the products of each edge with the third
-    // corner worked out once, the same values in the same order, so that every answer is the
-    // same. Made at a face's first test: a boolean
-    // tests each piece of a cut against the faces a ray meets, and the same faces over and over.
-    struct Corner_Tests {
-        Vector3d c12, c02, c01;
-    };
-    bool face_contains(const Entry& e, const Vector3d& h) const;
     void contains_points(const Vector3d& p, const Vector3d* q, const Vector3f& direction, bool& p_inside,
                          bool& q_inside) const;
     struct Direction_Faces {
@@ -196,10 +188,6 @@ private:
     const std::vector<Crossing>* crossings(const Vector3f& direction) const;
 
     std::vector<Entry> entries_;
-    // By entry, where made is set; left unset otherwise (a mesh of a thousand faces meets a few
-    // hundred of them in a boolean's tests).
-    std::unique_ptr<Corner_Tests[]> tests_;
-    mutable std::vector<std::uint8_t> made_;
     mutable std::vector<Vector3d> hits_;
     mutable std::vector<Vector3d> second_hits_;
     mutable std::array<Direction_Faces, kept_directions> directions_;

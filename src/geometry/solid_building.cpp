@@ -252,32 +252,13 @@ Parity_Faces::Parity_Faces(const Solid& solid) {
     const Face* list = solid.uncut ? solid.uncut->first_face : solid.first_face;
     for (const Face* f = list; f; f = f->next)
         entries_.push_back(entry_of(*f, entries_.size()));
-    tests_.reset(new Corner_Tests[entries_.size()]);
-    made_.assign(entries_.size(), 0);
 }
 
 void Parity_Faces::refresh(std::size_t index) {
     if (index >= entries_.size()) return;
     entries_[index] = entry_of(*entries_[index].face, index);
-    made_[index] = 0;
     for (Direction_Faces& noted : directions_)
         noted.used = noted.kept = false;
-}
-
-// Face::contains_point of the entry's face, with the parts that do not depend on the point taken
-// from its tests.
-bool Parity_Faces::face_contains(const Entry& e, const Vector3d& h) const {
-    Corner_Tests& c = tests_[e.index];
-    const Face& f = *e.face;
-    const Vector3d e12 = f.p2 - f.p1, e02 = f.p2 - f.p0, e01 = f.p1 - f.p0;
-    if (made_[e.index] == 0) {
-        c.c12 = cross(e12, f.p0 - f.p1);
-        c.c02 = cross(e02, f.p1 - f.p0);
-        c.c01 = cross(e01, f.p2 - f.p0);
-        made_[e.index] = 1;
-    }
-    return cross(e12, h - f.p1).dot(c.c12) >= 0 && cross(e02, h - f.p0).dot(c.c02) >= 0 &&
-           cross(e01, h - f.p0).dot(c.c01) >= 0;
 }
 
 const std::vector<Parity_Faces::Crossing>* Parity_Faces::crossings(const Vector3f& direction) const {
@@ -327,7 +308,7 @@ void Parity_Faces::contains_points(const Vector3d& p, const Vector3d* q, const V
         const double t = (e.offset - (e.nx * from.x + e.ny * from.y + e.nz * from.z)) / along;
         if (t < 0) return;
         const Vector3d h = from + Vector3d::scaled(d, t);
-        if (!face_contains(e, h)) return;
+        if (!e.face->contains_point(h)) return;
         for (const Vector3d& seen : hits)
             if (Vector3d::near_equal(seen, h)) return;
         hits.push_back(h);
