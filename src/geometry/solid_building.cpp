@@ -266,7 +266,6 @@ const std::vector<Parity_Faces::Crossing>* Parity_Faces::crossings(const Vector3
         if (!noted.used || std::memcmp(&noted.direction, &direction, sizeof direction) != 0) continue;
         if (!noted.kept) {
             noted.faces.clear();
-
             const Vector3d d(direction.x, direction.y, direction.z);
             for (const Entry& e : entries_) {
                 const double a = e.nx * d.x + e.ny * d.y + e.nz * d.z;
