@@ -114,7 +114,9 @@ public:
     void boolean_operation(Solid& other, int kind, int worker_index);
     static void split_copy(const Solid& a, const Solid& b, Solid& out);
     void split_by_face(const Face& cutter);
-    void partition_by_box(const Vector3d& min, const Vector3d& max, Solid& far, Solid& near) const;
+    // Moves the faces into near (those whose boxes overlap the box strictly) and far, each list in
+    // the reverse of their order here; this solid is left without faces.
+    void partition_by_box(const Vector3d& min, const Vector3d& max, Solid& far, Solid& near);
     void clip_by_plane(const Plane& plane, bool cap);
     static void clipped_copy(Solid& source, const Plane& plane, Solid& front, Solid& back);
 
@@ -154,6 +156,10 @@ class Parity_Faces {
 public:
     explicit Parity_Faces(const Solid& solid);
     bool contains_point(const Vector3d& p, const Vector3f& direction) const;
+    // contains_point of p and of q along one direction, answered as two calls would, the faces
+    // walked once.
+    void contains_points(const Vector3d& p, const Vector3d& q, const Vector3f& direction, bool& p_inside,
+                         bool& q_inside) const;
     // Takes the index-th face of the list again.
     void refresh(std::size_t index);
 
@@ -162,11 +168,14 @@ private:
         double nx, ny, nz; // the face's normal
         double offset;     // the normal's dot product with the face's first corner
         const Face* face;
+        std::size_t index; // into entries_
     };
     struct Crossing {
-        Entry entry;
-        double along; // the normal's dot product with the direction: not 0
+        std::size_t index; // into entries_
+        double along;      // the normal's dot product with the direction: not 0
     };
+    void contains_points(const Vector3d& p, const Vector3d* q, const Vector3f& direction, bool& p_inside,
+                         bool& q_inside) const;
     struct Direction_Faces {
         Vector3f direction;
         bool used = false;
@@ -174,12 +183,13 @@ private:
         std::vector<Crossing> faces;
     };
     static constexpr std::size_t kept_directions = 6;
-    static Entry entry_of(const Face& f);
+    static Entry entry_of(const Face& f, std::size_t index);
     // The faces kept for the direction, null for one not asked before (then noted).
     const std::vector<Crossing>* crossings(const Vector3f& direction) const;
 
     std::vector<Entry> entries_;
     mutable std::vector<Vector3d> hits_;
+    mutable std::vector<Vector3d> second_hits_;
     mutable std::array<Direction_Faces, kept_directions> directions_;
     mutable std::size_t next_direction_ = 0;
 };

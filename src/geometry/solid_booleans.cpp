@@ -8,6 +8,8 @@
 #include "core/ifc_config.h"
 #include "geometry/face_pool.h"
 
+#include <optional>
+#include <utility>
 #include <vector>
 
 namespace OpenGL {
@@ -33,8 +35,9 @@ Vector3d offset_point(const Vector3d& c, const Vector3f& n, double sign) {
 }
 
 Side_Test test_sides(const Parity_Faces& against, const Vector3d& c, const Vector3f& n) {
-    return {against.contains_point(offset_point(c, n, 1), n),
-            against.contains_point(offset_point(c, n, -1), n)};
+    Side_Test t{false, false};
+    against.contains_points(offset_point(c, n, 1), offset_point(c, n, -1), n, t.front, t.back);
+    return t;
 }
 
 bool keep_first_piece(int kind, const Side_Test& t) {
@@ -114,6 +117,40 @@ bool box_may_touch(const BoundingBox& box, const Face& f) {
              apart(box.min.z, box.max.z, f.p0.z, f.p1.z, f.p2.z));
 }
 
+// Puts a solid's faces back in their order from its near and far parts unless dismissed: a
+// difference that fails on the way (out of memory) leaves the mesh as it was.
+class Faces_Back {
+public:
+    Faces_Back(Solid& solid, Solid& near, Solid& far) : solid_(solid), near_(near), far_(far) {
+        order_.reserve(solid.face_count);
+        for (Face* f = solid.first_face; f; f = f->next)
+            order_.push_back(f);
+    }
+    Faces_Back(const Faces_Back&) = delete;
+    Faces_Back& operator=(const Faces_Back&) = delete;
+    ~Faces_Back() {
+        if (dismissed_) return;
+        near_.first_face = far_.first_face = nullptr;
+        near_.face_count = far_.face_count = 0;
+        Face* last = nullptr;
+        for (Face* f : order_) {
+            f->next = nullptr;
+            if (last) last->next = f;
+            else solid_.first_face = f;
+            last = f;
+        }
+        solid_.face_count = static_cast<std::uint32_t>(order_.size());
+    }
+    void dismiss() { dismissed_ = true; }
+
+private:
+    Solid& solid_;
+    Solid& near_;
+    Solid& far_;
+    std::vector<Face*> order_;
+    bool dismissed_ = false;
+};
+
 void finish_flags(Solid& s, std::uint8_t oriented) {
     s.edges_simplified = 0;
     s.edge_set_method = 0;
@@ -182,22 +219,23 @@ void Solid::split_by_face(const Face& cutter) {
     }
 }
 
-void Solid::partition_by_box(const Vector3d& min, const Vector3d& max, Solid& far, Solid& near) const {
+void Solid::partition_by_box(const Vector3d& min, const Vector3d& max, Solid& far, Solid& near) {
     far.clear_faces();
     near.clear_faces();
-    for (const Face* f = first_face; f; f = f->next) {
+    Face* f = std::exchange(first_face, nullptr);
+    face_count = 0;
+    while (f) {
+        Face* const next = f->next;
         BoundingBox box;
         box.include(f->p0);
         box.include(f->p1);
         box.include(f->p2);
-        Face* copy = new_face();
-        copy->assign(*f);
-        copy->next = nullptr;
         if (boxes_overlap_strictly(min, max, box.min, box.max)) {
-            near.add_face(copy);
+            near.add_face(f);
         } else {
-            far.add_face(copy);
+            far.add_face(f);
         }
+        f = next;
     }
 }
 
@@ -206,6 +244,11 @@ void Solid::boolean_operation(Solid& other, int kind, int worker_index) {
     const std::uint8_t was_oriented = oriented;
     bool large = false;
     Vector3d box_min, box_max;
+    // The faces of this solid as they are before the operation, for the tests of the operand's
+    // pieces. A large difference moves its faces into the near and far parts, unchanged, and
+    // takes them first; the others take them after their own pieces are tested.
+    std::optional<Parity_Faces> own_faces;
+    std::optional<Faces_Back> back;
     if (kind == boolean_difference && face_count >= large_difference_faces) {
         // The edges of the whole mesh are taken before the cut, so that those away from the
         // operand survive it unchanged.
@@ -216,6 +259,10 @@ void Solid::boolean_operation(Solid& other, int kind, int worker_index) {
             return;
         }
         enlarge_box(box_min, box_max);
+        own_faces.emplace(*this);
+        // The faces away from the operand were copied into the far part and back again at each
+        // cut: a wall of a thousand faces cut by 28 windows copied 28 thousand faces.
+        back.emplace(*this, near, far);
         partition_by_box(box_min, box_max, far, near);
         split_copy(near, other, a);
         split_copy(other, near, b);
@@ -232,14 +279,17 @@ void Solid::boolean_operation(Solid& other, int kind, int worker_index) {
             return keep_first_piece(kind, test_sides(against, c, p.normal));
         });
     }
-    // This solid still holds its faces as they were before the operation.
+    // This solid still holds its faces as they were before the operation, or (large) its near and
+    // far parts do.
     if (b.first_face) {
-        const Parity_Faces against(*this);
+        if (!own_faces) own_faces.emplace(*this);
+        const Parity_Faces& against = *own_faces;
         filter_faces(b, [&](const Face& q) {
             return keep_second_piece(kind, sample_second_piece(against, q, b.face_count, kind));
         });
     }
 
+    if (back) back->dismiss();
     take_faces(a);
     if (kind == boolean_difference) b.flip_faces();
     move_faces_from(b);

@@ -243,20 +243,20 @@ bool Solid::contains_point(const Vector3d& p, const Vector3f& direction) const {
     return inside;
 }
 
-Parity_Faces::Entry Parity_Faces::entry_of(const Face& f) {
+Parity_Faces::Entry Parity_Faces::entry_of(const Face& f, std::size_t index) {
     // The products as Vector3f::dot and dot_float_double form them, in double, in their order.
-    return Entry{f.normal.x, f.normal.y, f.normal.z, dot_float_double(f.normal, f.p0), &f};
+    return Entry{f.normal.x, f.normal.y, f.normal.z, dot_float_double(f.normal, f.p0), &f, index};
 }
 
 Parity_Faces::Parity_Faces(const Solid& solid) {
     const Face* list = solid.uncut ? solid.uncut->first_face : solid.first_face;
     for (const Face* f = list; f; f = f->next)
-        entries_.push_back(entry_of(*f));
+        entries_.push_back(entry_of(*f, entries_.size()));
 }
 
 void Parity_Faces::refresh(std::size_t index) {
     if (index >= entries_.size()) return;
-    entries_[index] = entry_of(*entries_[index].face);
+    entries_[index] = entry_of(*entries_[index].face, index);
     for (Direction_Faces& noted : directions_)
         noted.used = noted.kept = false;
 }
@@ -269,7 +269,7 @@ const std::vector<Parity_Faces::Crossing>* Parity_Faces::crossings(const Vector3
             const Vector3d d(direction.x, direction.y, direction.z);
             for (const Entry& e : entries_) {
                 const double a = e.nx * d.x + e.ny * d.y + e.nz * d.z;
-                if (!(a == 0)) noted.faces.push_back(Crossing{e, a});
+                if (!(a == 0)) noted.faces.push_back(Crossing{e.index, a});
             }
             noted.kept = true;
         }
@@ -285,30 +285,48 @@ const std::vector<Parity_Faces::Crossing>* Parity_Faces::crossings(const Vector3
 
 // Solid::contains_point over the packed faces: the same arithmetic in the same order.
 bool Parity_Faces::contains_point(const Vector3d& p, const Vector3f& direction) const {
+    bool inside = false, unused = false;
+    contains_points(p, nullptr, direction, inside, unused);
+    return inside;
+}
+
+void Parity_Faces::contains_points(const Vector3d& p, const Vector3d& q, const Vector3f& direction, bool& p_inside,
+                                   bool& q_inside) const {
+    contains_points(p, &q, direction, p_inside, q_inside);
+}
+
+// Each point's hits are taken in the faces' order, as a test of that point alone takes them.
+void Parity_Faces::contains_points(const Vector3d& p, const Vector3d* q, const Vector3f& direction, bool& p_inside,
+                                   bool& q_inside) const {
     const Vector3d d(direction.x, direction.y, direction.z);
     hits_.clear();
-    bool inside = false;
-    const auto cross = [&](const Entry& e, double along) {
-        const double t = (e.offset - (e.nx * p.x + e.ny * p.y + e.nz * p.z)) / along;
+    second_hits_.clear();
+    p_inside = q_inside = false;
+    const auto cross = [&](const Entry& e, double along, const Vector3d& from, std::vector<Vector3d>& hits,
+                           bool& inside) {
+        const double t = (e.offset - (e.nx * from.x + e.ny * from.y + e.nz * from.z)) / along;
         if (t < 0) return;
-        const Vector3d h = p + Vector3d::scaled(d, t);
+        const Vector3d h = from + Vector3d::scaled(d, t);
         if (!e.face->contains_point(h)) return;
-        for (const Vector3d& q : hits_)
-            if (Vector3d::near_equal(q, h)) return;
-        hits_.push_back(h);
+        for (const Vector3d& seen : hits)
+            if (Vector3d::near_equal(seen, h)) return;
+        hits.push_back(h);
         inside = !inside;
+    };
+    const auto both = [&](const Entry& e, double along) {
+        cross(e, along, p, hits_, p_inside);
+        if (q != nullptr) cross(e, along, *q, second_hits_, q_inside);
     };
     if (const std::vector<Crossing>* kept = crossings(direction)) {
         for (const Crossing& c : *kept)
-            cross(c.entry, c.along);
+            both(entries_[c.index], c.along);
     } else {
         for (const Entry& e : entries_) {
             const double a = e.nx * d.x + e.ny * d.y + e.nz * d.z;
             if (a == 0) continue;
-            cross(e, a);
+            both(e, a);
         }
     }
-    return inside;
 }
 
 } // namespace OpenGL

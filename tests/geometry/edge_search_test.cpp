@@ -219,6 +219,33 @@ void add_turned_edge_pairs(Solid& s, int spread = 400, bool all = true) {
     }
 }
 
+// Pairs of faces meeting along an edge drawn twice, the second time turned by 6e-4 rad, in
+// directions whose x components lie a hair beside multiples of 2e-3 (0 among them, where the turn
+// changes the sign) and whose y components differ by up to 1e-3 within a pair, in fewer faces
+// than the crease index is made for: each pair is found across two cells of the search that
+// compares records directly, whichever comes first.
+void add_turned_edges_beside_direct_cells(Solid& s) {
+    double at = 0;
+    for (const double x : {0.0, 2e-3, 0.25, 0.5, 0.998}) {
+        for (const double hair : {-2e-4, 2e-4}) {
+            Vector3d d(x + hair, 0.6, 0);
+            d.z = std::sqrt(std::max(0.0, 1 - d.x * d.x - d.y * d.y));
+            d.normalize();
+            Vector3d e = d + Vector3d(x > 0.9 ? 0 : (hair < 0 ? 6e-4 : -6e-4), x > 0.9 ? 6e-4 : 0, 0);
+            e.normalize();
+            const Vector3d w1 = std::fabs(d.z) > 0.5 ? Vector3d(0, 0, 1) : Vector3d(1, 0, 0);
+            const Vector3d w2(d.y * w1.z - d.z * w1.y, d.z * w1.x - d.x * w1.z, d.x * w1.y - d.y * w1.x);
+            const Vector3d p(at, 0, 0);
+            at += 3;
+            add_tri(s, p, p + d, p + Vector3d::scaled(w1, 0.3));
+            add_tri(s, p + Vector3d::scaled(e, 0.6), p, p + Vector3d::scaled(w2, 0.3));
+        }
+    }
+    // An edge of zero length and a face of another length's direction beside the pairs.
+    add_tri(s, Vector3d(-2, 0, 0), Vector3d(-2, 0, 0), Vector3d(-2, 1, 0));
+    add_box(s, Vector3d(-5, 0, 0), Vector3d(-4, 1, 1), 1);
+}
+
 // Faces side by side along one direction whose components lie 2e-4 beside borders of the crease
 // index's direction cells (0.75, 0.5), too many and too crowded to be told apart along an axis,
 // and beside them pairs of faces meeting along an edge of that direction drawn twice, the second
@@ -292,6 +319,8 @@ const Mesh_Row mesh_rows[] = {
     {"a crowd of parallel edges and edges turned slightly beside them", add_crowd_and_edges_turned_beside_it},
     {"edges drawn twice, turned slightly, in 30 directions, compared without the index",
      [](Solid& s) { add_turned_edge_pairs(s, 30, false); }},
+    {"edges drawn twice, turned slightly, beside the direct search's cells",
+     add_turned_edges_beside_direct_cells},
 };
 
 } // namespace

@@ -255,13 +255,21 @@ BOOST_AUTO_TEST_CASE(packed_faces_answer_as_the_solids_parity_test) {
     }
     int differ = 0, inside = 0, asked = 0;
     const auto compare = [&](const Solid& mesh, const OpenGL::Parity_Faces& packed) {
-        for (const Vector3f& d : directions)
+        for (const Vector3f& d : directions) {
             for (const Vector3d& p : points) {
                 const bool own = mesh.contains_point(p, d);
                 differ += own != packed.contains_point(p, d) ? 1 : 0;
                 inside += own ? 1 : 0;
                 ++asked;
             }
+            // Two points at once, as a piece's sides are tested: each answers as alone.
+            for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+                bool first = false, second = false;
+                packed.contains_points(points[i], points[i + 1], d, first, second);
+                differ += first != mesh.contains_point(points[i], d) ? 1 : 0;
+                differ += second != mesh.contains_point(points[i + 1], d) ? 1 : 0;
+            }
+        }
     };
     {
         const OpenGL::Parity_Faces packed(s);
@@ -269,6 +277,8 @@ BOOST_AUTO_TEST_CASE(packed_faces_answer_as_the_solids_parity_test) {
     }
     {
         OpenGL::Parity_Faces packed(s);
+        // Asked before the face turns: what the tests kept of it is taken again with it.
+        compare(s, packed);
         std::swap(s.first_face->next->p1, s.first_face->next->p2);
         s.first_face->next->normal.negate();
         packed.refresh(1);

@@ -587,25 +587,48 @@ constexpr std::uint32_t direct_search_records = 384;
 
 // The pairs the index finds, in their order: the tests of Crease_Index::candidate, the boxes
 // widened as the index widens them and compared where both records' corners are finite.
+//
+// Unit directions parallel by the test differ by at most 1e-3 (their difference's length, the
+// sign taken that makes their product positive), so do the sizes of each of their components:
+// the unit records are sorted by the cell of their x components' sizes, cells twice that wide,
+// then by their y components' sizes, and a record looks only at the later records of its own cell
+// and at those of the next cell whose y sizes lie within twice that of its own. Records of other
+// lengths (zero, not a number, not normalised) are compared with every other record. Every
+// record compared with every later one passed over the far directions one by one, and the cut
+// pieces of a wall with a few dozen windows spent a tenth of the institute's load in that loop.
 std::vector<Edge_Pair> direct_pairs(const Edge_Records& records, std::uint32_t used) {
     struct Widened {
         Vector3d min, max;
         bool finite;
     };
-    // Unit directions parallel by the test differ by at most 1e-3 (their difference's length,
-    // the sign taken that makes their product positive), so their largest components' sizes do:
-    // records of unit directions farther apart than twice that are passed over at once.
     struct Direction {
-        double x, y, z, size_x;
+        double x, y, z;
+        float nx, ny, nz; // the face's normal
         bool unit;
+    };
+    // A unit record: its x size's cell, its y size, its index.
+    struct Sorted {
+        std::int64_t cell;
+        double size_y;
+        std::uint32_t record;
     };
     constexpr double parallel_gap = 2e-3;
     std::array<Widened, direct_search_records> boxes;
     std::array<Direction, direct_search_records> directions;
+    std::array<Sorted, direct_search_records> sorted;
+    std::array<std::uint32_t, direct_search_records> others;
+    std::uint32_t unit_count = 0, other_count = 0;
     for (std::uint32_t i = 0; i < used; ++i) {
         const Edge_x& r = records[i];
         const Vector3d& d = r.dir;
-        directions[i] = Direction{d.x, d.y, d.z, std::fabs(d.x), std::fabs(d.dot(d) - 1) <= 1e-9};
+        const Vector3f& n = r.face->normal;
+        const bool unit = std::fabs(d.dot(d) - 1) <= 1e-9;
+        directions[i] = Direction{d.x, d.y, d.z, n.x, n.y, n.z, unit};
+        if (unit)
+            sorted[unit_count++] =
+                Sorted{static_cast<std::int64_t>(std::floor(std::fabs(d.x) / parallel_gap)), std::fabs(d.y), i};
+        else
+            others[other_count++] = i;
         Widened& box = boxes[i];
         box.finite = finite(r.a) && finite(r.b);
         if (!box.finite) continue;
@@ -616,24 +639,58 @@ std::vector<Edge_Pair> direct_pairs(const Edge_Records& records, std::uint32_t u
         box.max = Vector3d(std::max(r.a.x, r.b.x) + w, std::max(r.a.y, r.b.y) + w, std::max(r.a.z, r.b.z) + w);
     }
     std::vector<Edge_Pair> pairs;
-    for (std::uint32_t i = 0; i < used; ++i) {
-        const Edge_x& ri = records[i];
-        const Widened& a = boxes[i];
+    // The tests after the directions' sizes, for records of two faces.
+    const auto test = [&](std::uint32_t i, std::uint32_t k) {
+        if (i / 3 == k / 3) return;
         const Direction& di = directions[i];
-        for (std::uint32_t k = (i / 3 + 1) * 3; k < used; ++k) {
-            const Direction& dk = directions[k];
-            if (di.unit && dk.unit && std::fabs(di.size_x - dk.size_x) > parallel_gap) continue;
-            if (!(std::fabs(di.x * dk.x + di.y * dk.y + di.z * dk.z) >= parallel_dot)) continue;
-            const Edge_x& rk = records[k];
-            if (parallel_normals(*ri.face, *rk.face)) continue;
-            const Widened& b = boxes[k];
-            if (a.finite && b.finite &&
-                !(a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
-                  a.min.z <= b.max.z && b.min.z <= a.max.z))
-                continue;
-            pairs.emplace_back(i, k);
+        const Direction& dk = directions[k];
+        if (!(std::fabs(di.x * dk.x + di.y * dk.y + di.z * dk.z) >= parallel_dot)) return;
+        const Widened& a = boxes[i];
+        const Widened& b = boxes[k];
+        if (a.finite && b.finite &&
+            !(a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
+              a.min.z <= b.max.z && b.min.z <= a.max.z))
+            return;
+        // The faces' normals as parallel_normals compares them.
+        const float dot = di.nx * dk.nx + di.ny * dk.ny + di.nz * dk.nz;
+        if (std::fabs(dot) >= parallel_dot) return;
+        pairs.emplace_back(std::min(i, k), std::max(i, k));
+    };
+    const auto near_sizes = [&](std::uint32_t i, std::uint32_t k) {
+        const Direction& di = directions[i];
+        const Direction& dk = directions[k];
+        return std::fabs(std::fabs(di.x) - std::fabs(dk.x)) <= parallel_gap &&
+               std::fabs(std::fabs(di.z) - std::fabs(dk.z)) <= parallel_gap;
+    };
+    std::sort(sorted.begin(), sorted.begin() + unit_count, [](const Sorted& l, const Sorted& r) {
+        return l.cell != r.cell ? l.cell < r.cell : l.size_y != r.size_y ? l.size_y < r.size_y : l.record < r.record;
+    });
+    for (std::uint32_t p = 0, cell_end = 0, next_end = 0; p < unit_count; ++p) {
+        const Sorted& s = sorted[p];
+        if (p >= cell_end) {
+            cell_end = p + 1;
+            while (cell_end < unit_count && sorted[cell_end].cell == s.cell)
+                ++cell_end;
+            next_end = cell_end;
+            if (next_end < unit_count && sorted[next_end].cell == s.cell + 1)
+                while (next_end < unit_count && sorted[next_end].cell == s.cell + 1)
+                    ++next_end;
         }
+        for (std::uint32_t q = p + 1; q < cell_end && sorted[q].size_y - s.size_y <= parallel_gap; ++q)
+            if (near_sizes(s.record, sorted[q].record)) test(s.record, sorted[q].record);
+        const Sorted* const first = sorted.data() + cell_end;
+        const Sorted* const last = sorted.data() + next_end;
+        const double from = s.size_y - parallel_gap;
+        for (const Sorted* q = std::partition_point(first, last, [from](const Sorted& e) { return e.size_y < from; });
+             q != last && q->size_y - s.size_y <= parallel_gap; ++q)
+            if (near_sizes(s.record, q->record)) test(s.record, q->record);
     }
+    for (std::uint32_t o = 0; o < other_count; ++o) {
+        const std::uint32_t i = others[o];
+        for (std::uint32_t k = 0; k < used; ++k)
+            if (k != i && (directions[k].unit || k > i)) test(i, k);
+    }
+    std::sort(pairs.begin(), pairs.end());
     return pairs;
 }
 
