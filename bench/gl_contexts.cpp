@@ -40,8 +40,8 @@
 namespace {
 
 constexpr int width = 1600, height = 1000, pixels = width * height;
-constexpr int side = 164;         // 164 x 164 = 26,896 triangles a draw
-constexpr int total_draws = 150;  // 150 x 26,896 = 4.0 M triangles
+constexpr int side = 164;        // 164 x 164 = 26,896 triangles a draw
+constexpr int total_draws = 150; // 150 x 26,896 = 4.0 M triangles
 
 struct Options {
     int contexts = 4;
@@ -49,14 +49,14 @@ struct Options {
     bool lines = false, buffers = false, shared = false, own_lists = false, compose = false, check = false;
 };
 
-const char* vertex_source =
-    "#version 110\n"
-    "float face_light() {\n"
-    "  vec3 l = vec3(0.1, 0.25, 1.0) / 1.0725;\n"
-    "  vec3 n = normalize(gl_NormalMatrix * gl_Normal);\n"
-    "  return abs(dot(n, l)) * 0.8 + 0.4;\n"
-    "}\n"
-    "void main() { vec4 c = gl_Color; c.rgb *= face_light(); gl_FrontColor = c; gl_Position = ftransform(); }\n";
+const char* vertex_source = "#version 110\n"
+                            "float face_light() {\n"
+                            "  vec3 l = vec3(0.1, 0.25, 1.0) / 1.0725;\n"
+                            "  vec3 n = normalize(gl_NormalMatrix * gl_Normal);\n"
+                            "  return abs(dot(n, l)) * 0.8 + 0.4;\n"
+                            "}\n"
+                            "void main() { vec4 c = gl_Color; c.rgb *= face_light(); gl_FrontColor = c; "
+                            "gl_Position = ftransform(); }\n";
 const char* fragment_source = "#version 110\nvoid main() { gl_FragColor = gl_Color; }\n";
 
 double ms_since(std::chrono::steady_clock::time_point start) {
@@ -104,8 +104,8 @@ Geometry make_geometry(bool lines) {
         glEndList();
         glGenBuffers(1, &g.line_buffer);
         glBindBuffer(GL_ARRAY_BUFFER, g.line_buffer);
-        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(segments.size() * sizeof(float)), segments.data(),
-                     GL_STATIC_DRAW);
+        glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(segments.size() * sizeof(float)),
+                     segments.data(), GL_STATIC_DRAW);
         g.line_ends = static_cast<GLsizei>(segments.size() / 3);
     }
     glBindBuffer(GL_ARRAY_BUFFER, 0);
@@ -171,7 +171,8 @@ public:
         for (int k = first; k < first + count; ++k) {
             place(k, varied);
             if (varied)
-                glColor3ub(static_cast<GLubyte>(k), static_cast<GLubyte>(255 - k), static_cast<GLubyte>(k * 37));
+                glColor3ub(static_cast<GLubyte>(k), static_cast<GLubyte>(255 - k),
+                           static_cast<GLubyte>(k * 37));
             else
                 glColor3f(0.5f, 0.6f, 0.7f);
             if (buffers)
@@ -198,7 +199,9 @@ public:
         glNormal3f(0.0f, 0.3f, 1.0f);
         for (int k = first; k < first + count; ++k) {
             place(k, varied);
-            if (varied) glColor3ub(static_cast<GLubyte>(255 - k), static_cast<GLubyte>(k * 53), static_cast<GLubyte>(k));
+            if (varied)
+                glColor3ub(static_cast<GLubyte>(255 - k), static_cast<GLubyte>(k * 53),
+                           static_cast<GLubyte>(k));
             if (buffers)
                 glDrawArrays(GL_LINES, 0, geometry.line_ends);
             else
@@ -293,7 +296,8 @@ private:
 
 // Per pixel the least depth wins; equal depths go to the earlier context (the first fragment drawn
 // keeps an equal-depth pixel under GL_LESS). Four threads, a quarter of the pixels each.
-void compose(const std::vector<Context*>& parts, std::vector<unsigned>& colour, std::vector<unsigned>& depth) {
+void compose(const std::vector<Context*>& parts, std::vector<unsigned>& colour,
+             std::vector<unsigned>& depth) {
     colour.resize(pixels);
     depth.resize(pixels);
     constexpr int quarters = 4;
@@ -314,7 +318,8 @@ void compose(const std::vector<Context*>& parts, std::vector<unsigned>& colour, 
 }
 
 // The composed picture and depth drawn into the framebuffer of the context that finishes the frame.
-void write_composed(const Context& target, const std::vector<unsigned>& colour, const std::vector<unsigned>& depth) {
+void write_composed(const Context& target, const std::vector<unsigned>& colour,
+                    const std::vector<unsigned>& depth) {
     target.make_current();
     glDisable(GL_DEPTH_TEST);
     glWindowPos2i(0, 0);
@@ -332,7 +337,8 @@ void write_composed(const Context& target, const std::vector<unsigned>& colour, 
 // Over the composed faces, per pixel the least depth among the runs' marked pixels wins, equal
 // depths going to the later run (the last fragment drawn takes an equal-depth pixel under
 // GL_LEQUAL); a marked pixel's depth is never above the faces' (its lines passed against them).
-void compose_lines(const std::vector<Context*>& parts, std::vector<unsigned>& colour, std::vector<unsigned>& depth) {
+void compose_lines(const std::vector<Context*>& parts, std::vector<unsigned>& colour,
+                   std::vector<unsigned>& depth) {
     constexpr int quarters = 4;
     std::vector<std::jthread> threads;
     for (int q = 0; q < quarters; ++q)
@@ -386,7 +392,8 @@ int check(Options& options, Context& whole, std::vector<std::unique_ptr<Context>
         {
             std::vector<std::jthread> threads;
             for (int i = 0; i < n; ++i)
-                threads.emplace_back([&, i] { contexts[i]->draw_run_faces(first[i], count[i], options.buffers); });
+                threads.emplace_back(
+                    [&, i] { contexts[i]->draw_run_faces(first[i], count[i], options.buffers); });
         }
         const double faces_ms = ms_since(start);
         std::vector<unsigned> colour, depth;
@@ -404,8 +411,8 @@ int check(Options& options, Context& whole, std::vector<std::unique_ptr<Context>
         }
         const double lines_ms = ms_since(lines_start);
         std::printf("check contexts=%d colour_differ=%d depth_differ=%d faces_ms=%.1f lines_ms=%.1f\n", n,
-                    options.lines ? differing(colour, colour_one) : faces_colour_differ, differing(depth, depth_one),
-                    faces_ms, lines_ms);
+                    options.lines ? differing(colour, colour_one) : faces_colour_differ,
+                    differing(depth, depth_one), faces_ms, lines_ms);
     }
     return 0;
 }
@@ -443,16 +450,18 @@ bool read_options(int argc, char** argv, Options& options) {
 int main(int argc, char** argv) {
     Options options;
     if (!read_options(argc, argv, options)) {
-        std::fprintf(stderr, "usage: gl_contexts [--contexts N] [--lines] [--buffers] [--shared [--own-lists]] "
-                             "[--samples N | --compose | --check]\n");
+        std::fprintf(stderr,
+                     "usage: gl_contexts [--contexts N] [--lines] [--buffers] [--shared [--own-lists]] "
+                     "[--samples N | --compose | --check]\n");
         return 2;
     }
-    const auto platform_display = reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(
-        eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    const auto platform_display =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
     EGLDisplay display = platform_display != nullptr
                              ? platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr)
                              : EGL_NO_DISPLAY;
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr) || !eglBindAPI(EGL_OPENGL_API)) {
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr) ||
+        !eglBindAPI(EGL_OPENGL_API)) {
         std::fprintf(stderr, "gl_contexts: no EGL display without a window\n");
         return 1;
     }
@@ -478,9 +487,8 @@ int main(int argc, char** argv) {
     }
     std::vector<std::unique_ptr<Context>> contexts;
     for (int i = 0; i < options.contexts; ++i) {
-        contexts.push_back(std::make_unique<Context>(display, config,
-                                                     options.shared ? holder.handle() : EGL_NO_CONTEXT,
-                                                     options.samples));
+        contexts.push_back(std::make_unique<Context>(
+            display, config, options.shared ? holder.handle() : EGL_NO_CONTEXT, options.samples));
         Context& c = *contexts.back();
         if (!c.ready()) {
             std::fprintf(stderr, "gl_contexts: no context with a complete framebuffer\n");
@@ -505,7 +513,8 @@ int main(int argc, char** argv) {
                 std::vector<std::jthread> threads;
                 for (int i = 0; i < n; ++i)
                     threads.emplace_back([&, i] {
-                        // The draws split evenly, the first contexts taking one more where they do not divide.
+                        // The draws split evenly, the first contexts taking one more where they do not
+                        // divide.
                         const int draws = total_draws / n + (i < total_draws % n ? 1 : 0);
                         contexts[i]->draw(draws, options.buffers, options.compose);
                     });
@@ -525,10 +534,11 @@ int main(int argc, char** argv) {
                 write_composed(finishing, colour, depth);
                 write_ms = ms_since(writing);
             }
-            std::printf("contexts=%d source=%s shared=%d samples=%d draw_ms=%.1f read_ms=%.1f compose_ms=%.1f "
-                        "write_ms=%.1f\n",
-                        n, options.buffers ? "buffers" : "lists", options.shared ? 1 : 0, options.samples, draw_ms,
-                        read_ms, compose_ms, write_ms);
+            std::printf(
+                "contexts=%d source=%s shared=%d samples=%d draw_ms=%.1f read_ms=%.1f compose_ms=%.1f "
+                "write_ms=%.1f\n",
+                n, options.buffers ? "buffers" : "lists", options.shared ? 1 : 0, options.samples, draw_ms,
+                read_ms, compose_ms, write_ms);
             std::fflush(stdout);
         }
     contexts.clear();
