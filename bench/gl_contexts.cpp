@@ -447,64 +447,8 @@ bool read_options(int argc, char** argv, Options& options) {
 
 } // namespace
 
-int main(int argc, char** argv) {
-    Options options;
-    if (!read_options(argc, argv, options)) {
-        std::fprintf(stderr,
-                     "usage: gl_contexts [--contexts N] [--lines] [--buffers] [--shared [--own-lists]] "
-                     "[--samples N | --compose | --check]\n");
-        return 2;
-    }
-    const auto platform_display =
-        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
-    EGLDisplay display = platform_display != nullptr
-                             ? platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr)
-                             : EGL_NO_DISPLAY;
-    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr) ||
-        !eglBindAPI(EGL_OPENGL_API)) {
-        std::fprintf(stderr, "gl_contexts: no EGL display without a window\n");
-        return 1;
-    }
-    const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
-    EGLConfig config = nullptr;
-    EGLint configs = 0;
-    eglChooseConfig(display, attributes, &config, 1, &configs);
-    if (configs == 0) config = nullptr; // EGL_KHR_no_config_context
-
-    // With --shared the geometry is compiled once, by a context made first, and every other context
-    // shares its group; the finishing context (the composition's target) shares nothing.
-    Context holder(display, config, EGL_NO_CONTEXT, options.samples);
-    Context finishing(display, config, EGL_NO_CONTEXT, options.samples);
-    if (!holder.ready() || !finishing.ready()) {
-        std::fprintf(stderr, "gl_contexts: no context with a complete framebuffer\n");
-        return 1;
-    }
-    if (options.shared) {
-        holder.make_current();
-        holder.geometry = make_geometry(options.lines);
-        glFinish();
-        holder.release();
-    }
-    std::vector<std::unique_ptr<Context>> contexts;
-    for (int i = 0; i < options.contexts; ++i) {
-        contexts.push_back(std::make_unique<Context>(
-            display, config, options.shared ? holder.handle() : EGL_NO_CONTEXT, options.samples));
-        Context& c = *contexts.back();
-        if (!c.ready()) {
-            std::fprintf(stderr, "gl_contexts: no context with a complete framebuffer\n");
-            return 1;
-        }
-        c.make_current();
-        c.geometry = options.shared && !options.own_lists ? holder.geometry : make_geometry(options.lines);
-        glFinish();
-        c.release();
-    }
-    if (options.check) {
-        finishing.make_current();
-        finishing.geometry = make_geometry(options.lines);
-        finishing.release();
-        return check(options, finishing, contexts);
-    }
+// Three turns of the draws split among 1, 2, 4 ... contexts, a line each.
+void time_turns(const Options& options, Context& finishing, std::vector<std::unique_ptr<Context>>& contexts) {
     std::vector<unsigned> colour, depth;
     for (int turn = 0; turn < 3; ++turn)
         for (int n = 1; n <= options.contexts; n *= 2) {
@@ -541,7 +485,74 @@ int main(int argc, char** argv) {
                 read_ms, compose_ms, write_ms);
             std::fflush(stdout);
         }
-    contexts.clear();
-    eglTerminate(display);
+}
+
+// The contexts made, their geometry compiled, then the check or the turns; every context is
+// destroyed on the way out.
+int run(EGLDisplay display, EGLConfig config, Options& options) {
+    // With --shared the geometry is compiled once, by a context made first, and every other context
+    // shares its group; the finishing context (the composition's target) shares nothing.
+    Context holder(display, config, EGL_NO_CONTEXT, options.samples);
+    Context finishing(display, config, EGL_NO_CONTEXT, options.samples);
+    if (!holder.ready() || !finishing.ready()) {
+        std::fprintf(stderr, "gl_contexts: no context with a complete framebuffer\n");
+        return 1;
+    }
+    if (options.shared) {
+        holder.make_current();
+        holder.geometry = make_geometry(options.lines);
+        glFinish();
+        holder.release();
+    }
+    std::vector<std::unique_ptr<Context>> contexts;
+    for (int i = 0; i < options.contexts; ++i) {
+        contexts.push_back(std::make_unique<Context>(
+            display, config, options.shared ? holder.handle() : EGL_NO_CONTEXT, options.samples));
+        Context& c = *contexts.back();
+        if (!c.ready()) {
+            std::fprintf(stderr, "gl_contexts: no context with a complete framebuffer\n");
+            return 1;
+        }
+        c.make_current();
+        c.geometry = options.shared && !options.own_lists ? holder.geometry : make_geometry(options.lines);
+        glFinish();
+        c.release();
+    }
+    if (options.check) {
+        finishing.make_current();
+        finishing.geometry = make_geometry(options.lines);
+        finishing.release();
+        return check(options, finishing, contexts);
+    }
+    time_turns(options, finishing, contexts);
     return 0;
+}
+
+int main(int argc, char** argv) {
+    Options options;
+    if (!read_options(argc, argv, options)) {
+        std::fprintf(stderr,
+                     "usage: gl_contexts [--contexts N] [--lines] [--buffers] [--shared [--own-lists]] "
+                     "[--samples N | --compose | --check]\n");
+        return 2;
+    }
+    const auto platform_display =
+        reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
+    EGLDisplay display = platform_display != nullptr
+                             ? platform_display(EGL_PLATFORM_SURFACELESS_MESA, EGL_DEFAULT_DISPLAY, nullptr)
+                             : EGL_NO_DISPLAY;
+    if (display == EGL_NO_DISPLAY || !eglInitialize(display, nullptr, nullptr) ||
+        !eglBindAPI(EGL_OPENGL_API)) {
+        std::fprintf(stderr, "gl_contexts: no EGL display without a window\n");
+        return 1;
+    }
+    const EGLint attributes[] = {EGL_RENDERABLE_TYPE, EGL_OPENGL_BIT, EGL_NONE};
+    EGLConfig config = nullptr;
+    EGLint configs = 0;
+    eglChooseConfig(display, attributes, &config, 1, &configs);
+    if (configs == 0) config = nullptr; // EGL_KHR_no_config_context
+
+    // The display is left to the process's end, as the program leaves its GL driver: terminating it
+    // unloads the driver, which then loses a few of its own blocks (the sanitizer builds report them).
+    return run(display, config, options);
 }
