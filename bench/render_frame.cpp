@@ -19,6 +19,8 @@
 // A model with track elements (a railway's sleepers) has them all selected after the settled frame,
 // and a third line gives the first complete frame after that and one more:
 // selected=N selected_first_ms=T selected_frame_ms=T
+// With --workers N the opaque products and their lines of complete frames without samples are
+// drawn by N worker contexts (IfcRenderer::frame_workers).
 // With --raw a second line gives the yardstick: the model's triangle count drawn as one list of
 // small flat triangles called over and over, filling the view about as the fitted model does:
 // raw_triangles=N raw_ms=T
@@ -177,7 +179,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: render_frame FILE|--furniture [--raw] [--passes] [--size WxH] [--samples N] "
-                     "[--program-settings] [--lines-as-listed]\n");
+                     "[--program-settings] [--lines-as-listed] [--workers N]\n");
         return 2;
     }
     std::string path = argv[1];
@@ -193,7 +195,7 @@ int main(int argc, char** argv) {
         }
     }
     bool raw = false, passes = false, program_settings = false, lines_as_listed = false;
-    int width = 1280, height = 1024, samples = 0;
+    int width = 1280, height = 1024, samples = 0, workers = 0;
     for (int i = 2; i < argc; ++i) {
         raw |= std::strcmp(argv[i], "--raw") == 0;
         passes |= std::strcmp(argv[i], "--passes") == 0;
@@ -203,6 +205,12 @@ int main(int argc, char** argv) {
             (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 16 || height < 16 ||
              width > 8192 || height > 8192)) {
             std::fprintf(stderr, "render_frame: --size WxH, 16 to 8192 each\n");
+            if (generated) std::filesystem::remove(path);
+            return 2;
+        }
+        if (std::strcmp(argv[i], "--workers") == 0 && i + 1 < argc &&
+            (std::sscanf(argv[++i], "%d", &workers) != 1 || workers < 0 || workers > 16)) {
+            std::fprintf(stderr, "render_frame: --workers N, 0 to 16\n");
             if (generated) std::filesystem::remove(path);
             return 2;
         }
@@ -230,6 +238,7 @@ int main(int argc, char** argv) {
     Timed_Renderer renderer(samples);
     renderer.timed = passes;
     renderer.sample_line_lists = !lines_as_listed;
+    renderer.frame_workers = workers;
     const auto loaded = std::chrono::steady_clock::now();
     if (!show_fitted_view(renderer, tree, "render_frame", width, height)) return 1;
     complete_frame_ms(renderer);

@@ -3,6 +3,7 @@
 #include "geometry/solid.h"
 #include "model/geometry/ifc_surface_textures.h"
 #include "render/closed_meshes.h"
+#include "render/frame_workers.h"
 
 #include <GL/gl.h>
 
@@ -115,12 +116,14 @@ void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& r
             glBindTexture(GL_TEXTURE_2D, 0);
         }
         record.face_list = compile_list([&mesh] { mesh.draw_triangles(false); });
+        product_buffers().add_faces(record.face_list, mesh);
         record.corner_list = compile_list([&mesh] { mesh.draw_corners(); });
         record.closed = faces_close_outwards(mesh) ? 1 : 0;
         if (has_colour_map(mesh)) record.third_list = compile_list([&mesh] { mesh.draw_triangles(true); });
     }
     if (mesh.edges.empty()) return;
     record.line_list = compile_list([&mesh] { mesh.draw_lines(); });
+    product_buffers().add_lines(record.line_list, mesh);
     if (!sample_line_lists || mesh.polyline || mesh.edges.size() < 4 || mesh.edges.size() / 2 > UINT32_MAX)
         return;
     const std::vector<Vector3d> once = segments_once(mesh.edges);
@@ -136,6 +139,7 @@ void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& r
 void Gl_Display_List_Compiler::delete_list(unsigned list) {
     if (list == 0) return;
     glDeleteLists(list, 1);
+    product_buffers().forget(list);
     if (live_ > 0) --live_;
 }
 
