@@ -53,6 +53,12 @@ bool IfcRenderer::draw_by_workers() {
     workers_drew_lines_ = false;
     if (frame_workers <= 0 || render_ == nullptr) return false;
     OpenGL::product_buffers().enabled = true;
+    if (frame.offscreen) return false;
+    // Made at the first frame the view draws with workers, while it draws it alone (it compiles
+    // the products' lists then), so that they are ready for the next one.
+    if (!workers_ || workers_->asked() != frame_workers)
+        workers_ = std::make_unique<OpenGL::Frame_Workers>(QOpenGLContext::currentContext(), frame_workers,
+                                                           render_->viewport_width(), render_->viewport_height());
     if (frame.pass != 0 || frame.resume_index != 0 || frame.restart || frame.offscreen || frame.interaction)
         return false;
     if (plugins != &no_view_plugins() || clipping_on() || view_options.slice_mode() ||
@@ -151,8 +157,6 @@ bool IfcRenderer::draw_by_workers() {
             if (!add_line(*item.item_record, item.edge_colour, p.offset_matrix.m, item.matrix.m, stippled)) return false;
         }
     }
-    if (!workers_ || workers_->count() != frame_workers)
-        workers_ = std::make_unique<OpenGL::Frame_Workers>(QOpenGLContext::currentContext(), frame_workers);
     if (!workers_->ready()) return false;
     const std::size_t runs = static_cast<std::size_t>(workers_->count());
     run_frame.faces = split(faces, runs);

@@ -205,6 +205,7 @@ struct Worker {
             line_program = link_program(Render::lean_line_vertex_source(), Render::lean_line_fragment_source());
             if (line_program) line_colour = glGetUniformLocation(line_program, "line_colour");
             ok = lit_program != 0 && line_program != 0 && line_colour >= 0;
+            if (ok) warm_up();
         }
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -238,6 +239,37 @@ struct Worker {
         }
         context->moveToThread(QCoreApplication::instance()->thread());
     }
+    // One frame of a triangle and a segment at the view's size, so that the driver makes its
+    // framebuffer and its code for this drawing before the first frame that needs them.
+    void warm_up() {
+        if (warm_width <= 0 || warm_height <= 0) return;
+        const std::vector<float> data = {-0.5f, -0.5f, 0, 0, 0, 1, 0.5f, -0.5f, 0, 0, 0, 1, 0, 0.5f, 0, 0, 0, 1};
+        const unsigned buffer = upload(data);
+        if (buffer == 0) return;
+        Product_Buffer faces, lines;
+        faces.buffer = lines.buffer = buffer;
+        faces.count = 3, faces.normals = true;
+        lines.count = 2;
+        static const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        Run_Frame f;
+        f.width = warm_width, f.height = warm_height;
+        for (int k = 0; k < 16; ++k)
+            f.projection[k] = static_cast<float>(identity[k]), f.camera[k] = identity[k];
+        Run_Draw d;
+        d.placement = identity;
+        d.buffer = &faces;
+        f.faces.resize(1), f.lines.resize(1);
+        f.faces[0].push_back(d);
+        d.cull = true;
+        f.faces[0].push_back(d);
+        d.buffer = &lines;
+        f.lines[0].push_back(d);
+        draw_faces(f, 0);
+        draw_lines(f, 0, std::vector<uint32_t>(std::size_t(f.width) * f.height, 0xFFFFFF00u));
+        glDeleteBuffers(1, &buffer);
+    }
+    int warm_width = 0, warm_height = 0;
+
     void post(std::function<void()> f) {
         {
             std::lock_guard<std::mutex> lock(mutex);
@@ -387,6 +419,7 @@ struct Frame_Workers::Impl {
     GLuint fbo = 0, colour_texture = 0, depth_texture = 0;
     int width = 0, height = 0;
     QOpenGLContext* share = nullptr;
+    int asked = 0;
     void release() {
         if (fbo) glDeleteFramebuffers(1, &fbo);
         if (colour_texture) glDeleteTextures(1, &colour_texture);
@@ -396,7 +429,9 @@ struct Frame_Workers::Impl {
     }
 };
 
-Frame_Workers::Frame_Workers(QOpenGLContext* share, int count) : impl_(std::make_unique<Impl>()) {
+Frame_Workers::Frame_Workers(QOpenGLContext* share, int count, int width, int height)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->asked = count;
     if (share == nullptr) return;
     impl_->share = share;
     for (int i = 0; i < count; ++i) {
@@ -412,11 +447,11 @@ Frame_Workers::Frame_Workers(QOpenGLContext* share, int count) : impl_(std::make
         w->surface->setFormat(w->context->format());
         w->surface->create();
         w->busy = true;
+        w->warm_width = width, w->warm_height = height;
         Worker* raw = w.get();
         w->thread = QThread::create([raw] { raw->run(); });
         w->context->moveToThread(w->thread);
         w->thread->start();
-        w->wait();
         impl_->workers.push_back(std::move(w));
     }
 }
@@ -437,14 +472,20 @@ Frame_Workers::~Frame_Workers() {
     }
 }
 
+int Frame_Workers::asked() const {
+    return impl_->asked;
+}
+
 int Frame_Workers::count() const {
     return static_cast<int>(impl_->workers.size());
 }
 
 bool Frame_Workers::ready() const {
     if (impl_->workers.empty()) return false;
-    for (const auto& w : impl_->workers)
+    for (const auto& w : impl_->workers) {
+        w->wait();
         if (!w->ok) return false;
+    }
     return true;
 }
 

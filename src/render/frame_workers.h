@@ -69,10 +69,13 @@ struct Run_Frame {
 
 class Frame_Workers {
 public:
-    // Workers sharing with `share` (current on the calling thread, the GUI thread).
-    Frame_Workers(QOpenGLContext* share, int count);
+    // Workers sharing with `share` (current on the calling thread, the GUI thread), made on their
+    // threads while the caller goes on, ready for frames of width x height.
+    Frame_Workers(QOpenGLContext* share, int count, int width, int height);
     ~Frame_Workers();
     int count() const;
+    int asked() const; // the count asked for
+    // Waits until the workers are made; false when one could not be.
     bool ready() const;
     // Draws the runs and leaves the composed colour and depth in the framebuffer bound in the
     // calling context (its stencil kept); false (nothing drawn) when a worker could not draw.

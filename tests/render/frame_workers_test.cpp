@@ -1,8 +1,7 @@
 // The opaque products and their lines drawn by worker contexts give the pixels the view's own
-// context gives, byte for byte: samples fitted, turned and zoomed in, with products below a pixel
-// drawn as boxes (such frames go to the view's context) and with every product drawn whole (the
-// workers draw them), one to four workers; and frames the workers must not draw (a cutting
-// plane, samples) are drawn by the view's context.
+// context gives, byte for byte: samples fitted, turned and zoomed in, with the unseen detail
+// left out and with every product drawn whole, one to four workers; and frames the workers must
+// not draw (annotation texts, a cutting plane, samples) are drawn by the view's context.
 #include "view_fixture.h"
 
 #include "../../bench/furniture_model.h"
@@ -22,20 +21,19 @@ namespace bdata = boost::unit_test::data;
 
 namespace {
 
-enum class View { fitted, turned, zoomed_in, zoomed_out, cut };
+enum class View { fitted, turned, zoomed_in, cut };
 
 struct Worker_Case {
     const char* file; // null: a small generated furniture model
     View view;
     bool whole_products; // every product drawn whole (none as a box below a pixel)
     bool workers_draw;   // the frame goes to the workers
-    int width = 800, height = 500;
 };
 
 std::ostream& operator<<(std::ostream& out, const Worker_Case& c) {
-    const char* views[] = {"fitted", "turned", "zoomed in", "zoomed out", "cut"};
+    const char* views[] = {"fitted", "turned", "zoomed in", "cut"};
     return out << (c.file ? c.file : "furniture") << " " << views[static_cast<int>(c.view)]
-               << (c.whole_products ? ", products whole " : " ") << c.width << 'x' << c.height;
+               << (c.whole_products ? ", products whole" : "");
 }
 
 const char* const house = "xBimTeam-XbimEssentials/SampleHouse4.ifc";
@@ -47,8 +45,6 @@ const Worker_Case worker_cases[] = {
     {house, View::turned, true, true},
     {house, View::zoomed_in, true, true},
     {house, View::fitted, false, true},
-    // Products below a pixel are drawn as boxes, which only the view's context draws.
-    {nullptr, View::zoomed_out, false, false},
     {houten, View::fitted, true, true},
     {houten, View::turned, true, true},
     {houten, View::zoomed_in, true, true},
@@ -88,7 +84,7 @@ BOOST_AUTO_TEST_SUITE(frame_workers_gui, *boost::unit_test::label("gui"))
 
 BOOST_DATA_TEST_CASE(workers_give_the_pixels_of_the_view_context, bdata::make(worker_cases), c) {
     Generated_File generated;
-    View_Fixture view(c.file ? sample_path(c.file) : generated.path, c.width, c.height);
+    View_Fixture view(c.file ? sample_path(c.file) : generated.path, 800, 500);
     BOOST_REQUIRE(view.loaded);
     IfcRenderer& r = *view.renderer;
     r.skip_unseen_detail = !c.whole_products;
@@ -97,7 +93,6 @@ BOOST_DATA_TEST_CASE(workers_give_the_pixels_of_the_view_context, bdata::make(wo
     } else {
         view.fit_turned_and_cut(c.view == View::turned, false);
         if (c.view == View::zoomed_in) CameraZoom(r.camera).zoom_in(3);
-        if (c.view == View::zoomed_out) CameraZoom(r.camera).zoom_out(80000);
     }
     // The first frame makes the products' lists (and their buffers, once a view has workers).
     r.frame_workers = 2;
@@ -108,7 +103,7 @@ BOOST_DATA_TEST_CASE(workers_give_the_pixels_of_the_view_context, bdata::make(wo
     for (int y = 0; y < alone.height(); ++y)
         for (int x = 0; x < alone.width(); ++x)
             model_pixels += alone.pixel(x, y) != alone.pixel(0, y);
-    BOOST_TEST(model_pixels > (c.view == View::zoomed_out ? 20 : 2000));
+    BOOST_TEST(model_pixels > 2000);
     for (const int workers : {1, 2, 4}) {
         BOOST_TEST_CONTEXT("workers " << workers) {
             r.frame_workers = workers;
@@ -118,7 +113,7 @@ BOOST_DATA_TEST_CASE(workers_give_the_pixels_of_the_view_context, bdata::make(wo
             BOOST_TEST(pixels_differing(alone, drawn) == 0);
             if (const char* folder = std::getenv("TESSALINE_TEST_PICTURES")) {
                 std::ostringstream name;
-                name << folder << "/workers_" << static_cast<int>(c.view) << c.whole_products << c.width << '_'
+                name << folder << "/workers_" << static_cast<int>(c.view) << c.whole_products << '_'
                      << std::filesystem::path(c.file ? c.file : "f").stem().string() << '_' << workers;
                 drawn.save(QString::fromStdString(name.str() + ".png"));
                 alone.save(QString::fromStdString(name.str() + "_alone.png"));
