@@ -20,7 +20,9 @@
 // and a third line gives the first complete frame after that and one more:
 // selected=N selected_first_ms=T selected_frame_ms=T
 // With --workers N the opaque products and their lines of complete frames without samples are
-// drawn by N worker contexts (IfcRenderer::frame_workers).
+// drawn by N worker contexts (IfcRenderer::frame_workers), and a last line compares the picture of
+// a complete frame they drew with the view context's own (pixels_differing=-1: sizes differ):
+// workers=N frames_by_workers=N pixels_differing=N
 // With --raw a second line gives the yardstick: the model's triangle count drawn as one list of
 // small flat triangles called over and over, filling the view about as the fitted model does:
 // raw_triangles=N raw_ms=T
@@ -44,6 +46,7 @@
 #include "trees/ifc_tree.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 
 #include <GL/gl.h>
@@ -293,6 +296,29 @@ int main(int argc, char** argv) {
         const double selected_frame_ms = complete_frame_ms(renderer);
         std::printf("selected=%zu selected_first_ms=%.1f selected_frame_ms=%.1f\n", selected, selected_first_ms,
                     selected_frame_ms);
+    }
+    if (workers > 0) {
+        // The picture of a complete frame drawn by the workers against the view context's own.
+        auto picture = [&renderer] {
+            renderer.redraw(false);
+            QImage shown;
+            for (int i = 0; i < 1000; ++i) {
+                shown = renderer.control()->grabFramebuffer();
+                if (renderer.frame.is_complete()) break;
+            }
+            return shown;
+        };
+        const uint64_t before = renderer.frames_by_workers;
+        const QImage by_workers = picture();
+        const uint64_t frames = renderer.frames_by_workers - before;
+        renderer.frame_workers = 0;
+        const QImage alone = picture();
+        long differing = by_workers.size() == alone.size() ? 0 : -1;
+        for (int y = 0; differing >= 0 && y < alone.height(); ++y)
+            for (int x = 0; x < alone.width(); ++x)
+                differing += by_workers.pixel(x, y) != alone.pixel(x, y);
+        std::printf("workers=%d frames_by_workers=%llu pixels_differing=%ld\n", workers,
+                    static_cast<unsigned long long>(frames), differing);
     }
     if (generated) std::printf("triangles=%zu\n", model_triangles(renderer));
     if (raw) {
