@@ -29,7 +29,8 @@ uint64_t weight(const OpenGL::Run_Draw& d) {
 }
 
 // Splits draws into `runs` consecutive runs of about equal weight.
-std::vector<std::vector<OpenGL::Run_Draw>> split(const std::vector<OpenGL::Run_Draw>& draws, std::size_t runs) {
+std::vector<std::vector<OpenGL::Run_Draw>> split(const std::vector<OpenGL::Run_Draw>& draws,
+                                                 std::size_t runs) {
     uint64_t total = 0;
     for (const OpenGL::Run_Draw& d : draws)
         total += weight(d);
@@ -57,8 +58,9 @@ bool IfcRenderer::draw_by_workers() {
     // Made at the first frame the view draws with workers, while it draws it alone (it compiles
     // the products' lists then), so that they are ready for the next one.
     if (!workers_ || workers_->asked() != frame_workers)
-        workers_ = std::make_unique<OpenGL::Frame_Workers>(QOpenGLContext::currentContext(), frame_workers,
-                                                           render_->viewport_width(), render_->viewport_height());
+        workers_ =
+            std::make_unique<OpenGL::Frame_Workers>(QOpenGLContext::currentContext(), frame_workers,
+                                                    render_->viewport_width(), render_->viewport_height());
     if (frame.pass != 0 || frame.resume_index != 0 || frame.restart || frame.offscreen || frame.interaction)
         return false;
     if (plugins != &no_view_plugins() || clipping_on() || view_options.slice_mode() ||
@@ -67,8 +69,9 @@ bool IfcRenderer::draw_by_workers() {
     GLint sample_buffers = 1, viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_SAMPLE_BUFFERS, &sample_buffers);
     glGetIntegerv(GL_VIEWPORT, viewport);
-    if (sample_buffers != 0 || viewport[0] != 0 || viewport[1] != 0 || viewport[2] != render_->viewport_width() ||
-        viewport[3] != render_->viewport_height() || viewport[2] <= 0 || viewport[3] <= 0)
+    if (sample_buffers != 0 || viewport[0] != 0 || viewport[1] != 0 ||
+        viewport[2] != render_->viewport_width() || viewport[3] != render_->viewport_height() ||
+        viewport[2] <= 0 || viewport[3] <= 0)
         return false;
     for (GLenum cap : {GL_LINE_SMOOTH, GL_LINE_STIPPLE, GL_SCISSOR_TEST, GL_FOG, GL_TEXTURE_2D, GL_ALPHA_TEST,
                        GL_COLOR_LOGIC_OP, GL_POLYGON_STIPPLE})
@@ -91,8 +94,8 @@ bool IfcRenderer::draw_by_workers() {
     OpenGL::Color face_colour{0, 0, 0, 0}, line_colour{0, 0, 0, 0};
     OpenGL::Vector3f normal{0, 0, 0};
     const OpenGL::Product_Buffers& buffers = OpenGL::product_buffers();
-    auto add_face = [&](const Render_Record& r, const OpenGL::Color& c, const double* placement, const double* item,
-                        bool may_cull, bool mirrored, bool colours_applied) {
+    auto add_face = [&](const Render_Record& r, const OpenGL::Color& c, const double* placement,
+                        const double* item, bool may_cull, bool mirrored, bool colours_applied) {
         if (r.fourth_list != 0) return false;
         if (c.alpha != 255) return true;
         if (r.third_list != 0 && !colours_applied) return false;
@@ -110,8 +113,8 @@ bool IfcRenderer::draw_by_workers() {
         normal = b->last_normal;
         return true;
     };
-    auto add_line = [&](const Render_Record& r, const OpenGL::Color& c, const double* placement, const double* item,
-                        bool stippled) {
+    auto add_line = [&](const Render_Record& r, const OpenGL::Color& c, const double* placement,
+                        const double* item, bool stippled) {
         if (c.alpha != 255) return true;
         any_line = true;
         line_colour = c;
@@ -142,7 +145,9 @@ bool IfcRenderer::draw_by_workers() {
             culling && p.get_mesh_bounds(lo, hi) && test.beyond_near_plane(lo, hi, p.offset_matrix);
         const bool mirrored = camera_mirrors != OpenGL::mirrors(p.offset_matrix);
         for (const Render_Record& r : p.solid_records)
-            if (!add_face(r, r.face_colour, p.offset_matrix.m, nullptr, may_cull, mirrored, p.colours_applied != 0)) return false;
+            if (!add_face(r, r.face_colour, p.offset_matrix.m, nullptr, may_cull, mirrored,
+                          p.colours_applied != 0))
+                return false;
         for (const Item_Record& item : p.item_records) {
             if (item.item_record == nullptr) continue;
             if (!add_face(*item.item_record, item.face_colour, p.offset_matrix.m, item.matrix.m, may_cull,
@@ -154,7 +159,8 @@ bool IfcRenderer::draw_by_workers() {
             if (!add_line(r, r.edge_colour, p.offset_matrix.m, nullptr, stippled)) return false;
         for (const Item_Record& item : p.item_records) {
             if (item.item_record == nullptr) continue;
-            if (!add_line(*item.item_record, item.edge_colour, p.offset_matrix.m, item.matrix.m, stippled)) return false;
+            if (!add_line(*item.item_record, item.edge_colour, p.offset_matrix.m, item.matrix.m, stippled))
+                return false;
         }
     }
     if (!workers_->ready()) return false;

@@ -157,7 +157,8 @@ GLuint depth_stencil_texture(int w, int h) {
     glBindTexture(GL_TEXTURE_2D, texture);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
     glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, nullptr);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
+                 nullptr);
     glBindTexture(GL_TEXTURE_2D, 0);
     return texture;
 }
@@ -202,7 +203,8 @@ struct Worker {
         ok = context->makeCurrent(surface);
         if (ok) {
             lit_program = link_program(Render::lean_lit_vertex_source(), Render::lean_fragment_source());
-            line_program = link_program(Render::lean_line_vertex_source(), Render::lean_line_fragment_source());
+            line_program =
+                link_program(Render::lean_line_vertex_source(), Render::lean_line_fragment_source());
             if (line_program) line_colour = glGetUniformLocation(line_program, "line_colour");
             ok = lit_program != 0 && line_program != 0 && line_colour >= 0;
             if (ok) warm_up();
@@ -243,7 +245,8 @@ struct Worker {
     // framebuffer and its code for this drawing before the first frame that needs them.
     void warm_up() {
         if (warm_width <= 0 || warm_height <= 0) return;
-        const std::vector<float> data = {-0.5f, -0.5f, 0, 0, 0, 1, 0.5f, -0.5f, 0, 0, 0, 1, 0, 0.5f, 0, 0, 0, 1};
+        const std::vector<float> data = {-0.5f, -0.5f, 0, 0, 0,    1, 0.5f, -0.5f, 0,
+                                         0,     0,     1, 0, 0.5f, 0, 0,    0,     1};
         const unsigned buffer = upload(data);
         if (buffer == 0) return;
         Product_Buffer faces, lines;
@@ -376,7 +379,8 @@ struct Worker {
 
     // The run's lines over the composed depth (given with stencil 0), marking what they wrote.
     bool draw_lines(const Run_Frame& f, std::size_t run, const std::vector<uint32_t>& composed_depth) {
-        write_texture(depth, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, composed_depth.data());
+        write_texture(depth, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
+                      composed_depth.data());
         frame_state(f);
         glEnable(GL_STENCIL_TEST);
         glStencilFunc(GL_ALWAYS, 1, 0xFF);
@@ -389,7 +393,8 @@ struct Worker {
         bool known = false;
         for (const Run_Draw& d : f.lines[run]) {
             load(f, d);
-            const uint32_t packed = uint32_t(d.red) << 24 | uint32_t(d.green) << 16 | uint32_t(d.blue) << 8 | d.alpha;
+            const uint32_t packed =
+                uint32_t(d.red) << 24 | uint32_t(d.green) << 16 | uint32_t(d.blue) << 8 | d.alpha;
             if (!known || packed != sent)
                 glUniform4f(line_colour, d.red / 255.0f, d.green / 255.0f, d.blue / 255.0f, d.alpha / 255.0f);
             sent = packed, known = true;
@@ -562,7 +567,8 @@ bool Frame_Workers::draw(const Run_Frame& f) {
         glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
         glGenFramebuffers(1, &impl_->fbo);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->fbo);
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, impl_->colour_texture, 0);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               impl_->colour_texture, 0);
         glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D,
                                impl_->depth_texture, 0);
         const bool complete = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
@@ -576,7 +582,8 @@ bool Frame_Workers::draw(const Run_Frame& f) {
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_bound);
     write_texture(impl_->colour_texture, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
-    write_texture(impl_->depth_texture, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, depth.data());
+    write_texture(impl_->depth_texture, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
+                  depth.data());
     glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_SCISSOR_BIT);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);

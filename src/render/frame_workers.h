@@ -24,9 +24,9 @@ class Solid;
 // the list compiler while `enabled`, in the context that compiles the lists.
 struct Product_Buffer {
     unsigned buffer = 0;
-    int count = 0;         // vertices
-    bool normals = false;  // corners and normals interleaved (faces), else corners alone
-    bool strip = false;    // a line strip rather than separate segments
+    int count = 0;                 // vertices
+    bool normals = false;          // corners and normals interleaved (faces), else corners alone
+    bool strip = false;            // a line strip rather than separate segments
     Vector3f last_normal{0, 0, 0}; // the normal a list of the faces leaves current
 };
 

@@ -66,8 +66,12 @@ public:
     // lighting modes other than the standard one, or when the lean programs could not be made.
     void use_lean_program(bool lit);
     bool lean_program_in_use() const;
-    bool lean_lit_program_in_use() const { return current_program_ != 0 && current_program_ == lean_lit_program_; }
-    bool lean_line_program_in_use() const { return current_program_ != 0 && current_program_ == lean_line_program_; }
+    bool lean_lit_program_in_use() const {
+        return current_program_ != 0 && current_program_ == lean_lit_program_;
+    }
+    bool lean_line_program_in_use() const {
+        return current_program_ != 0 && current_program_ == lean_line_program_;
+    }
     // The lean plain program with the colour from set_line_colour instead of the vertices: for
     // lines of one colour per list (the lean plain program when it could not be made).
     void use_line_program();
