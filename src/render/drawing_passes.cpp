@@ -6,6 +6,7 @@
 #include "model/product/ifc_tree_node.h"
 #include "render/closed_meshes.h"
 #include "render/face_culling.h"
+#include "render/frame_workers.h"
 #include "render/gl_display_lists.h"
 #include "render/render_context.h"
 #include "render/screen_extent.h"
@@ -468,6 +469,7 @@ bool IfcRenderer::back_faces_may_go() const {
 }
 
 bool IfcRenderer::opaque_products() {
+    if (draw_by_workers()) return true;
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     Opaque_Drawer drawer;
@@ -540,6 +542,10 @@ bool IfcRenderer::opaque_products() {
 }
 
 bool IfcRenderer::product_lines() {
+    if (workers_drew_lines_) {
+        after_worker_lines();
+        return true;
+    }
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LEQUAL);

@@ -5,6 +5,7 @@
 #include "platform/processes.h"
 #include "platform/worker_threads.h"
 #include "render/closed_meshes.h"
+#include "render/frame_workers.h"
 
 #include <GL/gl.h>
 
@@ -202,12 +203,14 @@ void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& r
             glBindTexture(GL_TEXTURE_2D, 0);
         }
         record.face_list = compile_list([&mesh] { mesh.draw_triangles(false); });
+        product_buffers().add_faces(record.face_list, mesh);
         record.corner_mesh = &mesh;
         record.closed = (ahead != nullptr ? ahead->closed : faces_close_outwards(mesh)) ? 1 : 0;
         if (has_colour_map(mesh)) record.third_list = compile_list([&mesh] { mesh.draw_triangles(true); });
     }
     if (mesh.edges.empty()) return;
     record.line_list = compile_list([&mesh] { mesh.draw_lines(); });
+    product_buffers().add_lines(record.line_list, mesh);
     if (!wants_sample_line_list(mesh, sample_line_lists)) return;
     std::vector<Vector3d> once;
     if (ahead != nullptr && ahead->once_made) {
@@ -228,6 +231,7 @@ void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& r
 void Gl_Display_List_Compiler::delete_list(unsigned list) {
     if (list == 0) return;
     glDeleteLists(list, 1);
+    product_buffers().forget(list);
     if (live_ > 0) --live_;
 }
 

@@ -10,6 +10,7 @@
 #include "model/product/ifc_spatial.h"
 #include "model/product/ifc_tree_node.h"
 #include "model/product/product_colouring.h"
+#include "render/frame_workers.h"
 #include "render/gl_display_lists.h"
 #include "render/opengl_control.h"
 #include "render/render_context.h"
@@ -56,6 +57,10 @@ IfcRenderer::IfcRenderer(QWidget* owner, int samples) : colouring(color_product_
 }
 
 IfcRenderer::~IfcRenderer() {
+    if (workers_) {
+        control_->make_current();
+        workers_.reset();
+    }
     // The products' lists live in the shared context; they go with the model, not with a view.
     delete control_;
 }

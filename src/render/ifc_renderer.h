@@ -39,6 +39,7 @@ class QWidget;
 namespace OpenGL {
 class TOpenGl;
 class Render;
+class Frame_Workers;
 class Screen_Extent_Test;
 enum class Screen_Extent : unsigned char;
 } // namespace OpenGL
@@ -236,6 +237,13 @@ public:
     uint64_t unlit_boxes_left_out = 0;
     // Products whose lines the product lines pass drew from the lists of each segment once.
     uint64_t products_with_lines_once = 0;
+    // Worker contexts that draw the opaque products and their lines of a complete frame without
+    // samples, each a run of the draw order, put together to the same pixels (0: the view's own
+    // context draws every frame). Frames they cannot draw exactly are drawn as without them.
+    int frame_workers = 0;
+    // Frames whose opaque products and lines the workers drew.
+    uint64_t frames_by_workers = 0;
+    void release_frame_workers();
     // The plug-in container; the silent default until the main window attaches one.
     View_Plugins* plugins = &no_view_plugins();
     // The popup menu shown by a right click on a product (not by a right drag); not owned.
@@ -446,6 +454,11 @@ private:
 
     OpenGL::TOpenGl* control_ = nullptr;
     OpenGL::Render* render_ = nullptr;
+    std::unique_ptr<OpenGL::Frame_Workers> workers_;
+    bool workers_drew_lines_ = false, lines_coloured_ = false, lines_stippled_ = false;
+    OpenGL::Color lines_colour_{0, 0, 0, 0};
+    bool draw_by_workers();
+    void after_worker_lines();
     Ifc_Tree* tree_ = nullptr;
     std::vector<Ifc_Product*> drawable_;
     std::multiset<Storey> storeys_;

@@ -1,0 +1,142 @@
+// The opaque products and their lines drawn by worker contexts give the pixels the view's own
+// context gives, byte for byte: samples fitted, turned and zoomed in, with the unseen detail
+// left out and with every product drawn whole, one to four workers; and frames the workers must
+// not draw (annotation texts, a cutting plane, samples) are drawn by the view's context.
+#include "view_fixture.h"
+
+#include "../../bench/furniture_model.h"
+#include "pixel_compare.h"
+#include "render/frame_workers.h"
+
+#include <boost/test/data/test_case.hpp>
+
+#include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <sstream>
+#include <string>
+#include <unistd.h>
+
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+enum class View { fitted, turned, zoomed_in, cut };
+
+struct Worker_Case {
+    const char* file; // null: a small generated furniture model
+    View view;
+    bool whole_products; // every product drawn whole (none as a box below a pixel)
+    bool workers_draw;   // the frame goes to the workers
+};
+
+std::ostream& operator<<(std::ostream& out, const Worker_Case& c) {
+    const char* views[] = {"fitted", "turned", "zoomed in", "cut"};
+    return out << (c.file ? c.file : "furniture") << " " << views[static_cast<int>(c.view)]
+               << (c.whole_products ? ", products whole" : "");
+}
+
+const char* const house = "xBimTeam-XbimEssentials/SampleHouse4.ifc";
+const char* const houten = "buildingsmart-community-Sample-Test-Files/IFC-houten kozijnen.ifc";
+const char* const institute = "opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc";
+
+const Worker_Case worker_cases[] = {
+    {house, View::fitted, true, true},
+    {house, View::turned, true, true},
+    {house, View::zoomed_in, true, true},
+    {house, View::fitted, false, true},
+    {houten, View::fitted, true, true},
+    {houten, View::turned, true, true},
+    {houten, View::zoomed_in, true, true},
+    // The annotation texts are drawn by the view's context, and with them the whole frame.
+    {institute, View::fitted, true, false},
+    {institute, View::turned, false, false},
+    {nullptr, View::fitted, false, true},
+    {nullptr, View::turned, false, true},
+    {nullptr, View::zoomed_in, false, true},
+    // A cutting plane clips the products.
+    {house, View::cut, true, false},
+};
+
+struct Generated_File {
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("frame_workers_" + std::to_string(getpid()) + ".ifc"))
+            .string();
+    Generated_File() { furniture_model::write(path, 60, 80000, 12, 2); }
+    ~Generated_File() { std::filesystem::remove(path); }
+};
+
+// The picture of a complete frame, as the window shows it.
+QImage complete_frame(View_Fixture& view) {
+    IfcRenderer& r = *view.renderer;
+    r.redraw(false);
+    QImage picture;
+    for (int i = 0; i < 100; ++i) {
+        picture = r.control()->grabFramebuffer();
+        if (r.frame.is_complete()) break;
+    }
+    return picture;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(frame_workers_gui, *boost::unit_test::label("gui"))
+
+BOOST_DATA_TEST_CASE(workers_give_the_pixels_of_the_view_context, bdata::make(worker_cases), c) {
+    Generated_File generated;
+    View_Fixture view(c.file ? sample_path(c.file) : generated.path, 800, 500);
+    BOOST_REQUIRE(view.loaded);
+    IfcRenderer& r = *view.renderer;
+    r.skip_unseen_detail = !c.whole_products;
+    if (c.view == View::cut) {
+        BOOST_REQUIRE(view.fit_turned_and_cut(true, true));
+    } else {
+        view.fit_turned_and_cut(c.view == View::turned, false);
+        if (c.view == View::zoomed_in) CameraZoom(r.camera).zoom_in(3);
+    }
+    // The first frame makes the products' lists (and their buffers, once a view has workers).
+    r.frame_workers = 2;
+    complete_frame(view);
+    r.frame_workers = 0;
+    const QImage alone = complete_frame(view);
+    int model_pixels = 0;
+    for (int y = 0; y < alone.height(); ++y)
+        for (int x = 0; x < alone.width(); ++x)
+            model_pixels += alone.pixel(x, y) != alone.pixel(0, y);
+    BOOST_TEST(model_pixels > 2000);
+    for (const int workers : {1, 2, 4}) {
+        BOOST_TEST_CONTEXT("workers " << workers) {
+            r.frame_workers = workers;
+            const uint64_t before = r.frames_by_workers;
+            const QImage drawn = complete_frame(view);
+            BOOST_TEST((r.frames_by_workers > before) == c.workers_draw);
+            BOOST_TEST(pixels_differing(alone, drawn) == 0);
+            if (const char* folder = std::getenv("TESSALINE_TEST_PICTURES")) {
+                std::ostringstream name;
+                name << folder << "/workers_" << static_cast<int>(c.view) << c.whole_products << '_'
+                     << std::filesystem::path(c.file ? c.file : "f").stem().string() << '_' << workers;
+                drawn.save(QString::fromStdString(name.str() + ".png"));
+                alone.save(QString::fromStdString(name.str() + "_alone.png"));
+            }
+        }
+    }
+    // A frame after the workers' ones, by the view's context again, is the same too.
+    r.frame_workers = 0;
+    BOOST_TEST(pixels_differing(alone, complete_frame(view)) == 0);
+}
+
+BOOST_AUTO_TEST_CASE(frames_with_samples_are_drawn_by_the_view_context) {
+    Generated_File generated;
+    View_Fixture view(generated.path, 400, 300, 4);
+    BOOST_REQUIRE(view.loaded);
+    IfcRenderer& r = *view.renderer;
+    r.zoom_to_products();
+    r.frame_workers = 2;
+    complete_frame(view);
+    const QImage first = complete_frame(view);
+    BOOST_TEST(r.frames_by_workers == 0u);
+    r.frame_workers = 0;
+    BOOST_TEST(pixels_differing(first, complete_frame(view)) == 0);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
