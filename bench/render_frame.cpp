@@ -19,9 +19,11 @@
 // A model with track elements (a railway's sleepers) has them all selected after the settled frame,
 // and a third line gives the first complete frame after that and one more:
 // selected=N selected_first_ms=T selected_frame_ms=T
-// With --workers N the opaque products and their lines of complete frames without samples are
-// drawn by N worker contexts (IfcRenderer::frame_workers), and a last line compares the picture of
-// a complete frame they drew with the view context's own (pixels_differing=-1: sizes differ):
+// The opaque products and their lines of large complete frames are drawn by worker contexts as
+// many as the processors give (IfcRenderer::frame_workers); with --workers N by N of them (0: by
+// the view's context alone, -1: as without the option), and then a last line compares the
+// picture of a complete frame they drew with the view context's own (pixels_differing=-1: sizes
+// differ):
 // workers=N frames_by_workers=N pixels_differing=N
 // With --raw a second line gives the yardstick: the model's triangle count drawn as one list of
 // small flat triangles called over and over, filling the view about as the fitted model does:
@@ -198,7 +200,8 @@ int main(int argc, char** argv) {
         }
     }
     bool raw = false, passes = false, program_settings = false, lines_as_listed = false;
-    int width = 1280, height = 1024, samples = 0, workers = 0;
+    int width = 1280, height = 1024, samples = 0, workers = -1;
+    bool workers_given = false;
     for (int i = 2; i < argc; ++i) {
         raw |= std::strcmp(argv[i], "--raw") == 0;
         passes |= std::strcmp(argv[i], "--passes") == 0;
@@ -211,9 +214,10 @@ int main(int argc, char** argv) {
             if (generated) std::filesystem::remove(path);
             return 2;
         }
+        workers_given |= std::strcmp(argv[i], "--workers") == 0;
         if (std::strcmp(argv[i], "--workers") == 0 && i + 1 < argc &&
-            (std::sscanf(argv[++i], "%d", &workers) != 1 || workers < 0 || workers > 16)) {
-            std::fprintf(stderr, "render_frame: --workers N, 0 to 16\n");
+            (std::sscanf(argv[++i], "%d", &workers) != 1 || workers < -1 || workers > 16)) {
+            std::fprintf(stderr, "render_frame: --workers N, -1 to 16\n");
             if (generated) std::filesystem::remove(path);
             return 2;
         }
@@ -297,7 +301,7 @@ int main(int argc, char** argv) {
         std::printf("selected=%zu selected_first_ms=%.1f selected_frame_ms=%.1f\n", selected, selected_first_ms,
                     selected_frame_ms);
     }
-    if (workers > 0) {
+    if (workers_given && workers != 0) {
         // The picture of a complete frame drawn by the workers against the view context's own.
         auto picture = [&renderer] {
             renderer.redraw(false);

@@ -8,12 +8,18 @@
 #include "render/closed_meshes.h"
 #include "render/face_culling.h"
 #include "render/frame_workers.h"
+#include "render/gl_display_lists.h"
 #include "render/render_context.h"
 #include "render/screen_extent.h"
+
+#include "platform/processes.h"
 
 #include <QtGui/QOpenGLContext>
 
 #include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
 
 namespace {
 
@@ -48,28 +54,84 @@ std::vector<std::vector<OpenGL::Run_Draw>> split(const std::vector<OpenGL::Run_D
 
 void IfcRenderer::release_frame_workers() {
     workers_.reset();
+    frame.fresh_after_drag = 0;
+}
+
+void IfcRenderer::make_frame_workers(int count, int samples) {
+    workers_ = std::make_unique<OpenGL::Frame_Workers>(QOpenGLContext::currentContext(), count,
+                                                       render_->viewport_width(), render_->viewport_height(),
+                                                       samples);
+    frame.fresh_after_drag = 1;
+}
+
+// In a frame the view's context draws alone, once the products shown have their lists and buffers
+// (in the first frames of a model, an orbit's too): the workers are started when those are many,
+// so that they are ready for the next complete frame.
+void IfcRenderer::start_workers_for_large_frames() {
+    if (frame_workers == 0 || workers_ || render_ == nullptr || frame.offscreen) return;
+    const int count = frame_workers < 0 ? automatic_frame_workers() : std::min(frame_workers, 4);
+    if (count <= 0) return;
+    const OpenGL::Product_Buffers& buffers = OpenGL::product_buffers();
+    uint64_t weight_of_frame = 0;
+    auto add = [&](const Render_Record& r) {
+        for (unsigned list : {r.face_list, r.line_list})
+            if (const OpenGL::Product_Buffer* b = buffers.find(list)) weight_of_frame += static_cast<uint64_t>(b->count);
+    };
+    for (const Ifc_Product* p : drawable_) {
+        if (!shown(*p)) continue;
+        for (const Render_Record& r : p->solid_records)
+            add(r);
+        for (const Item_Record& item : p->item_records)
+            if (item.item_record != nullptr) add(*item.item_record);
+        if (weight_of_frame >= frame_workers_from) break;
+    }
+    if (weight_of_frame < frame_workers_from) return;
+    GLint sample_buffers = 0, samples = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sample_buffers);
+    if (sample_buffers != 0) glGetIntegerv(GL_SAMPLES, &samples);
+    if (sample_buffers != 0 && !workers_take_samples()) return;
+    make_frame_workers(count, sample_buffers != 0 ? samples : 0);
+}
+
+int IfcRenderer::automatic_frame_workers() {
+    // Two, and more only for many processors: each holds about 100 to 250 MB of the software
+    // renderer's memory, and two already take most of the gain while the renderer's own threads
+    // share the processors. None on fewer than four.
+    const unsigned usable = usable_processor_count();
+    if (usable < 4) return 0;
+    return static_cast<int>(std::clamp(usable / 6, 2u, 4u));
+}
+
+bool IfcRenderer::workers_take_samples() {
+    static const bool takes = [] {
+        const QOpenGLContext* context = QOpenGLContext::currentContext();
+        if (context == nullptr || context->format().majorVersion() < 4) return false;
+        GLint depth_samples = 0, colour_samples = 0;
+        glGetIntegerv(GL_MAX_DEPTH_TEXTURE_SAMPLES, &depth_samples);
+        glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &colour_samples);
+        return glGetError() == GL_NO_ERROR && depth_samples > 0 && colour_samples > 0;
+    }();
+    return takes;
 }
 
 bool IfcRenderer::draw_by_workers() {
     workers_drew_lines_ = false;
-    if (frame_workers <= 0 || render_ == nullptr) return false;
+    if (frame_workers == 0 || render_ == nullptr) return false;
     OpenGL::product_buffers().enabled = true;
     if (frame.offscreen) return false;
-    // Made at the first frame the view draws with workers, while it draws it alone (it compiles
-    // the products' lists then), so that they are ready for the next one.
-    if (!workers_ || workers_->asked() != frame_workers)
-        workers_ =
-            std::make_unique<OpenGL::Frame_Workers>(QOpenGLContext::currentContext(), frame_workers,
-                                                    render_->viewport_width(), render_->viewport_height());
     if (frame.pass != 0 || frame.resume_index != 0 || frame.restart || frame.offscreen || frame.interaction)
         return false;
-    if (plugins != &no_view_plugins() || clipping_on() || view_options.slice_mode() ||
+    if (plugins->draws_between_passes() || clipping_on() || view_options.slice_mode() ||
         !view_options.cutting_planes.empty() || !uses_offscreen_framebuffers())
         return false;
-    GLint sample_buffers = 1, viewport[4] = {0, 0, 0, 0};
+    GLint sample_buffers = 1, samples = 0, viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_SAMPLE_BUFFERS, &sample_buffers);
+    if (sample_buffers != 0) glGetIntegerv(GL_SAMPLES, &samples);
     glGetIntegerv(GL_VIEWPORT, viewport);
-    if (sample_buffers != 0 || viewport[0] != 0 || viewport[1] != 0 ||
+    // With samples, the runs' samples are put together by programs that read multisampled
+    // textures: at most four runs, and the view's own count of samples.
+    if ((sample_buffers != 0 && (samples <= 0 || samples != render_->samples() || !workers_take_samples())) ||
+        viewport[0] != 0 || viewport[1] != 0 ||
         viewport[2] != render_->viewport_width() || viewport[3] != render_->viewport_height() ||
         viewport[2] <= 0 || viewport[3] <= 0)
         return false;
@@ -82,6 +144,7 @@ bool IfcRenderer::draw_by_workers() {
     if (!line_program || !render_->lean_lit_program_in_use()) return false;
 
     OpenGL::Run_Frame run_frame;
+    run_frame.samples = sample_buffers != 0 ? samples : 0;
     run_frame.width = viewport[2];
     run_frame.height = viewport[3];
     glGetFloatv(GL_PROJECTION_MATRIX, run_frame.projection);
@@ -90,6 +153,7 @@ bool IfcRenderer::draw_by_workers() {
     const bool culling = back_faces_may_go();
     const bool camera_mirrors = OpenGL::mirrors(camera.modelview);
     std::vector<OpenGL::Run_Draw> faces, lines;
+    bool stand_ins = false, last_face_whole = false, last_line_whole = false;
     bool any_face_colour = false, any_normal = false, any_line = false, any_stipple = false;
     OpenGL::Color face_colour{0, 0, 0, 0}, line_colour{0, 0, 0, 0};
     OpenGL::Vector3f normal{0, 0, 0};
@@ -109,26 +173,35 @@ bool IfcRenderer::draw_by_workers() {
         d.red = c.red, d.green = c.green, d.blue = c.blue;
         d.cull = may_cull && r.closed != 0, d.mirrored = mirrored;
         faces.push_back(d);
+        last_face_whole = true;
         any_normal = true;
         normal = b->last_normal;
         return true;
     };
+    // As the product lines pass: with samples, a product wholly in the view volume takes the list
+    // of each segment once.
+    const bool once_with_samples =
+        sample_line_lists && run_frame.samples != 0 && glIsEnabled(GL_MULTISAMPLE) && !render_->user_clipping();
+    uint64_t lines_once = 0;
     auto add_line = [&](const Render_Record& r, const OpenGL::Color& c, const double* placement,
-                        const double* item, bool stippled) {
+                        const double* item, bool stippled, bool once) {
         if (c.alpha != 255) return true;
         any_line = true;
         line_colour = c;
-        if (r.line_list == 0) return true;
+        const unsigned list = once && r.sample_line_list != 0 ? r.sample_line_list : r.line_list;
+        if (list == 0) return true;
         // Lines without a buffer (the curves of line geometry, listed as they are drawn) are
         // called from their display list.
-        const OpenGL::Product_Buffer* b = buffers.find(r.line_list);
+        const OpenGL::Product_Buffer* b = buffers.find(list);
         if (b != nullptr && b->normals) return false;
+        if (b == nullptr && list == r.sample_line_list) return false;
         OpenGL::Run_Draw d;
-        d.placement = placement, d.item = item, d.buffer = b, d.list = r.line_list;
+        d.placement = placement, d.item = item, d.buffer = b, d.list = list;
         d.stippled = stippled;
         any_stipple |= stippled;
         d.red = c.red, d.green = c.green, d.blue = c.blue, d.alpha = c.alpha;
         lines.push_back(d);
+        last_line_whole = true;
         return true;
     };
     for (Ifc_Product* product : drawable_) {
@@ -137,7 +210,17 @@ bool IfcRenderer::draw_by_workers() {
         if (!faces_shown) continue;
         const OpenGL::Screen_Extent extent = screen_extent(p, test);
         if (extent == OpenGL::Screen_Extent::outside) continue;
-        if (extent == OpenGL::Screen_Extent::below_a_pixel || p.needs_rebuild) return false;
+        // Made as the opaque pass makes them, in the draw order (no picture comes of it).
+        prepare_product(p);
+        if (p.needs_rebuild) return false;
+        // A product below a pixel is drawn as its box by the view's context after the runs are
+        // put together (see opaque_products), in the draw order among the others below a pixel.
+        if (extent == OpenGL::Screen_Extent::below_a_pixel) {
+            stand_ins = true;
+            last_face_whole = false;
+            if (shown(p)) last_line_whole = false;
+            continue;
+        }
         if (!p.text_objects.empty()) return false;
         const bool stippled = p.type_code == grid_type;
         OpenGL::Vector3d lo, hi;
@@ -155,33 +238,82 @@ bool IfcRenderer::draw_by_workers() {
                 return false;
         }
         if (!shown(p)) continue;
+        bool once = false;
+        if (once_with_samples && !stippled) {
+            once = p.get_mesh_bounds(lo, hi) && test.inside_view_volume(lo, hi, p.offset_matrix);
+            lines_once += once;
+        }
         for (const Render_Record& r : p.solid_records)
-            if (!add_line(r, r.edge_colour, p.offset_matrix.m, nullptr, stippled)) return false;
+            if (!add_line(r, r.edge_colour, p.offset_matrix.m, nullptr, stippled, once)) return false;
         for (const Item_Record& item : p.item_records) {
             if (item.item_record == nullptr) continue;
-            if (!add_line(*item.item_record, item.edge_colour, p.offset_matrix.m, item.matrix.m, stippled))
+            if (!add_line(*item.item_record, item.edge_colour, p.offset_matrix.m, item.matrix.m, stippled, once))
                 return false;
         }
     }
+    // Only frames with much to set up are worth the workers' contexts (about 100 MB each on the
+    // software renderer): below the mark the view's context draws alone, and well below it (a
+    // small model, most of it out of the view) the workers are let go.
+    uint64_t weight_of_frame = 0;
+    for (const OpenGL::Run_Draw& d : faces)
+        weight_of_frame += weight(d);
+    for (const OpenGL::Run_Draw& d : lines)
+        weight_of_frame += weight(d);
+    if (weight_of_frame < frame_workers_from) {
+        if (workers_ && weight_of_frame < frame_workers_from / 4) release_frame_workers();
+        return false;
+    }
+    const int count = frame_workers < 0 ? automatic_frame_workers() : std::min(frame_workers, 4);
+    if (count <= 0) return false;
+    // Made at the first large frame whose products all have their lists and buffers (unless an
+    // earlier frame started them): their start is a small part of such a frame.
+    if (!workers_ || workers_->asked() != count || workers_->samples() != run_frame.samples)
+        make_frame_workers(count, run_frame.samples);
     if (!workers_->ready()) return false;
     const std::size_t runs = static_cast<std::size_t>(workers_->count());
     run_frame.faces = split(faces, runs);
     run_frame.lines = split(lines, runs);
     if (!workers_->draw(run_frame)) return false;
 
+    OpenGL::gl_display_lists().finish_checks_ahead();
     // The state the two passes leave in the view's context.
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     if (any_normal) glNormal3f(normal.x, normal.y, normal.z);
     if (any_face_colour) glColor4ub(face_colour.red, face_colour.green, face_colour.blue, 255);
     render_->use_program(true);
-    frame.visit_count += static_cast<uint32_t>(drawable_.size());
+    workers_stand_ins_ = stand_ins;
+    faces_state_after_stand_ins_ = last_face_whole && (any_normal || any_face_colour);
+    lines_state_after_stand_ins_ = last_line_whole && any_line;
+    worker_normal_ = normal;
+    worker_face_colour_ = face_colour;
+    worker_any_normal_ = any_normal;
+    worker_any_face_colour_ = any_face_colour;
+    if (!stand_ins) frame.visit_count += static_cast<uint32_t>(drawable_.size());
     workers_drew_lines_ = true;
     ++frames_by_workers;
+    products_with_lines_once += lines_once;
     lines_colour_ = line_colour;
     lines_coloured_ = any_line;
     lines_stippled_ = any_stipple;
     return true;
+}
+
+// After the view's context drew the boxes of the products below a pixel: the state the last
+// product drawn by the workers leaves when it comes after them.
+void IfcRenderer::after_worker_stand_ins(bool lines_pass) {
+    if (!lines_pass) {
+        if (!faces_state_after_stand_ins_) return;
+        if (worker_any_normal_) glNormal3f(worker_normal_.x, worker_normal_.y, worker_normal_.z);
+        if (worker_any_face_colour_)
+            glColor4ub(worker_face_colour_.red, worker_face_colour_.green, worker_face_colour_.blue, 255);
+        return;
+    }
+    if (lines_state_after_stand_ins_) {
+        render_->use_line_program();
+        render_->set_line_colour(lines_colour_);
+        render_->use_program(false);
+    }
 }
 
 // The product lines pass after the workers drew the lines: only the state it would leave.
@@ -195,5 +327,5 @@ void IfcRenderer::after_worker_lines() {
     glDepthFunc(GL_LESS);
     glLineWidth(1);
     render_->use_program(false);
-    frame.visit_count += static_cast<uint32_t>(drawable_.size());
+    if (!workers_stand_ins_) frame.visit_count += static_cast<uint32_t>(drawable_.size());
 }

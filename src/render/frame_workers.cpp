@@ -88,6 +88,21 @@ void Product_Buffers::add_lines(unsigned list, const Solid& mesh) {
     table_->buffers[list] = b;
 }
 
+void Product_Buffers::add_segments(unsigned list, const std::vector<Vector3d>& ends) {
+    if (!enabled || list == 0 || ends.empty()) return;
+    std::vector<float> data;
+    data.reserve(ends.size() * 3);
+    for (const Vector3d& p : ends)
+        put(data, p);
+    Product_Buffer b;
+    b.count = static_cast<int>(ends.size());
+    b.buffer = upload(data);
+    if (b.buffer == 0) return;
+    if (!table_) table_ = std::make_shared<Table>();
+    forget(list);
+    table_->buffers[list] = b;
+}
+
 void Product_Buffers::forget(unsigned list) {
     if (!table_) return;
     auto it = table_->buffers.find(list);
@@ -174,6 +189,17 @@ GLuint colour_texture(int w, int h) {
     return texture;
 }
 
+// A multisampled texture: the runs' colour or depth and stencil with samples, read sample by
+// sample by the programs that put them together.
+GLuint multisample_texture(GLenum format, int samples, int w, int h) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, texture);
+    glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, samples, format, w, h, GL_TRUE);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+    return texture;
+}
+
 void write_texture(GLuint texture, int w, int h, GLenum format, GLenum type, const void* data) {
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
@@ -193,7 +219,9 @@ struct Worker {
     bool quit = false, busy = false, ok = false;
 
     GLuint fbo = 0, colour = 0, depth = 0;
-    int width = 0, height = 0;
+    int width = 0, height = 0, samples = 0;
+    // With samples: the colour is a texture too, and the composed depth is read through from_fbo.
+    GLuint from_fbo = 0, from_texture = 0;
     unsigned lit_program = 0, line_program = 0;
     GLint line_colour = -1;
     std::vector<uint8_t> pixels;
@@ -231,9 +259,7 @@ struct Worker {
             done_signal.notify_all();
         }
         if (context->makeCurrent(surface)) {
-            if (fbo) glDeleteFramebuffers(1, &fbo);
-            if (colour) glDeleteRenderbuffers(1, &colour);
-            if (depth) glDeleteTextures(1, &depth);
+            release_framebuffer();
             if (lit_program) glDeleteProgram(lit_program);
             if (line_program) glDeleteProgram(line_program);
             glFinish();
@@ -256,6 +282,7 @@ struct Worker {
         static const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
         Run_Frame f;
         f.width = warm_width, f.height = warm_height;
+        f.samples = warm_samples;
         for (int k = 0; k < 16; ++k)
             f.projection[k] = static_cast<float>(identity[k]), f.camera[k] = identity[k];
         Run_Draw d;
@@ -268,10 +295,11 @@ struct Worker {
         d.buffer = &lines;
         f.lines[0].push_back(d);
         draw_faces(f, 0);
-        draw_lines(f, 0, std::vector<uint32_t>(std::size_t(f.width) * f.height, 0xFFFFFF00u));
+        if (f.samples == 0)
+            draw_lines(f, 0, std::vector<uint32_t>(std::size_t(f.width) * f.height, 0xFFFFFF00u));
         glDeleteBuffers(1, &buffer);
     }
-    int warm_width = 0, warm_height = 0;
+    int warm_width = 0, warm_height = 0, warm_samples = 0;
 
     void post(std::function<void()> f) {
         {
@@ -286,22 +314,63 @@ struct Worker {
         done_signal.wait(lock, [this] { return !busy; });
     }
 
-    bool make_framebuffer(int w, int h) {
-        if (fbo != 0 && w == width && h == height) return true;
+    void release_framebuffer() {
         if (fbo) glDeleteFramebuffers(1, &fbo);
-        if (colour) glDeleteRenderbuffers(1, &colour);
+        if (from_fbo) glDeleteFramebuffers(1, &from_fbo);
+        if (colour && samples == 0) glDeleteRenderbuffers(1, &colour);
+        if (colour && samples != 0) glDeleteTextures(1, &colour);
         if (depth) glDeleteTextures(1, &depth);
+        fbo = from_fbo = colour = depth = from_texture = 0;
+    }
+
+    bool make_framebuffer(int w, int h, int s) {
+        if (fbo != 0 && w == width && h == height && s == samples) return true;
+        release_framebuffer();
+        samples = s;
         glGenFramebuffers(1, &fbo);
-        glGenRenderbuffers(1, &colour);
-        glBindRenderbuffer(GL_RENDERBUFFER, colour);
-        glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
-        glBindRenderbuffer(GL_RENDERBUFFER, 0);
-        depth = depth_stencil_texture(w, h);
+        if (samples == 0) {
+            glGenRenderbuffers(1, &colour);
+            glBindRenderbuffer(GL_RENDERBUFFER, colour);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+            glBindRenderbuffer(GL_RENDERBUFFER, 0);
+            depth = depth_stencil_texture(w, h);
+        } else {
+            colour = multisample_texture(GL_RGBA8, samples, w, h);
+            depth = multisample_texture(GL_DEPTH24_STENCIL8, samples, w, h);
+        }
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
-        glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
+        if (samples == 0) {
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
+        } else {
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, colour, 0);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D_MULTISAMPLE,
+                                   depth, 0);
+        }
         width = w, height = h;
         return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+
+    // With samples: the composed depth (a texture of the view's context) copied into this
+    // context's depth as it stands, sample by sample.
+    bool copy_composed_depth(const Run_Frame& f) {
+        if (from_fbo == 0 || from_texture != f.composed_depth) {
+            if (from_fbo == 0) glGenFramebuffers(1, &from_fbo);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, from_fbo);
+            glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D_MULTISAMPLE,
+                                   f.composed_depth, 0);
+            from_texture = f.composed_depth;
+            if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                from_texture = 0;
+                return false;
+            }
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+        glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height,
+                          GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        return true;
     }
 
     // The frame's fixed state, as the view's context has it in the product passes.
@@ -334,7 +403,7 @@ struct Worker {
 
     // The run's faces from a cleared depth, marking the pixels they wrote with stencil 1.
     bool draw_faces(const Run_Frame& f, std::size_t run) {
-        if (!make_framebuffer(f.width, f.height)) return false;
+        if (!make_framebuffer(f.width, f.height, f.samples)) return false;
         frame_state(f);
         glClearColor(0, 0, 0, 0);
         glClearDepth(1);
@@ -363,7 +432,10 @@ struct Worker {
         culling.end();
         glDisableClientState(GL_NORMAL_ARRAY);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
-        read_back(f);
+        if (f.samples == 0)
+            read_back(f);
+        else
+            glFinish();
         return true;
     }
 
@@ -379,9 +451,17 @@ struct Worker {
 
     // The run's lines over the composed depth (given with stencil 0), marking what they wrote.
     bool draw_lines(const Run_Frame& f, std::size_t run, const std::vector<uint32_t>& composed_depth) {
-        write_texture(depth, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
-                      composed_depth.data());
-        frame_state(f);
+        if (f.samples == 0) {
+            write_texture(depth, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
+                          composed_depth.data());
+            frame_state(f);
+        } else {
+            // The lines' samples are told by their colour's alpha (the products' lines are opaque).
+            if (!copy_composed_depth(f)) return false;
+            frame_state(f);
+            glClearColor(0, 0, 0, 0);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
         glEnable(GL_STENCIL_TEST);
         glStencilFunc(GL_ALWAYS, 1, 0xFF);
         glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
@@ -409,14 +489,131 @@ struct Worker {
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glLineWidth(1);
         glDisable(GL_STENCIL_TEST);
-        read_back(f);
+        if (f.samples == 0)
+            read_back(f);
+        else
+            glFinish();
         return true;
     }
 };
 
 } // namespace
 
+namespace {
+
+// With samples, the runs are put together sample by sample by programs of the view's context
+// that read each run's multisampled colour and depth (a sample a run wrote has an opaque colour:
+// the runs clear to a transparent one) and write the winner's colour and depth.
+//
+// A depth read from a texture is the stored 24-bit value times the float step 1 / (2^24 - 1);
+// a depth written is stored as its product with 2^24 - 1 rounded to the nearest whole number,
+// which moves some values read back as they are by one or two. So the stored value is found again
+// from the one read (the product's whole part or a number beside it whose step product is the
+// value read), and the float written is the one nearest to the value read whose product rounds
+// to it. The two largest values read alike: a face's is the smaller (a face is drawn only nearer
+// than the cleared depth), a line's is taken as the larger.
+const char* const compose_common = R"(#version 400 compatibility
+uniform sampler2DMS run_colours[4];
+uniform sampler2DMS run_depths[4];
+uniform int runs;
+uniform float depth_step;
+float stored_depth(float read, bool face) {
+    float base = floor(read * 16777215.0);
+    float stored = base;
+    if (base * depth_step != read) {
+        if ((base + 1.0) * depth_step == read) stored = base + 1.0;
+        else if ((base - 1.0) * depth_step == read) stored = base - 1.0;
+        else if ((base + 2.0) * depth_step == read) stored = base + 2.0;
+    }
+    if (face && stored == 16777215.0) stored = 16777214.0;
+    float written = read;
+    for (int k = 0; k < 4; ++k) {
+        float w = roundEven(written * 16777215.0);
+        if (w == stored) break;
+        uint bits = floatBitsToUint(written);
+        written = uintBitsToFloat(w > stored ? bits - 1u : bits + 1u);
+    }
+    return written;
+}
+)";
+
+// Faces: the least depth, the earlier run on equal depths; samples no run wrote are left.
+const char* const compose_faces_main = R"(
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    bool found = false;
+    float best = 1.0;
+    vec4 colour = vec4(0.0);
+    for (int r = 0; r < 4; ++r) {
+        if (r >= runs) break;
+        vec4 c = texelFetch(run_colours[r], p, gl_SampleID);
+        if (c.a == 0.0) continue;
+        float d = texelFetch(run_depths[r], p, gl_SampleID).r;
+        if (!found || d < best) {
+            found = true;
+            best = d;
+            colour = c;
+        }
+    }
+    if (!found) discard;
+    gl_FragColor = colour;
+    gl_FragDepth = stored_depth(best, true);
+}
+)";
+
+// Lines over the composed faces: the least depth, the later run on equal depths; else the faces.
+const char* const compose_lines_main = R"(
+uniform sampler2DMS faces_colour;
+uniform sampler2DMS faces_depth;
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    bool found = false, face = false;
+    float best = 1.0;
+    vec4 colour = vec4(0.0);
+    for (int r = 0; r < 4; ++r) {
+        if (r >= runs) break;
+        vec4 c = texelFetch(run_colours[r], p, gl_SampleID);
+        if (c.a == 0.0) continue;
+        float d = texelFetch(run_depths[r], p, gl_SampleID).r;
+        if (!found || d <= best) {
+            found = true;
+            best = d;
+            colour = c;
+        }
+    }
+    if (!found) {
+        colour = texelFetch(faces_colour, p, gl_SampleID);
+        if (colour.a == 0.0) discard;
+        best = texelFetch(faces_depth, p, gl_SampleID).r;
+        face = true;
+    }
+    gl_FragColor = colour;
+    gl_FragDepth = stored_depth(best, face);
+}
+)";
+
+const char* const compose_vertex = R"(#version 400 compatibility
+void main() {
+    gl_Position = gl_Vertex;
+}
+)";
+
+} // namespace
+
 struct Frame_Workers::Impl {
+    // With samples: the composed faces (colour and depth) and the two programs.
+    GLuint faces_fbo = 0, faces_colour = 0, faces_depth = 0;
+    int faces_samples = 0;
+    unsigned faces_program = 0, lines_program = 0;
+    bool programs_tried = false;
+    void release_samples() {
+        if (faces_fbo) glDeleteFramebuffers(1, &faces_fbo);
+        if (faces_colour) glDeleteTextures(1, &faces_colour);
+        if (faces_depth) glDeleteTextures(1, &faces_depth);
+        faces_fbo = faces_colour = faces_depth = 0;
+        faces_samples = 0;
+    }
+    bool draw_with_samples(const Run_Frame& f);
     std::vector<std::unique_ptr<Worker>> workers;
     std::vector<uint8_t> colour;
     std::vector<uint32_t> depth, main_depth;
@@ -424,8 +621,13 @@ struct Frame_Workers::Impl {
     GLuint fbo = 0, colour_texture = 0, depth_texture = 0;
     int width = 0, height = 0;
     QOpenGLContext* share = nullptr;
-    int asked = 0;
+    int asked = 0, samples = 0;
     void release() {
+        release_samples();
+        if (faces_program) glDeleteProgram(faces_program);
+        if (lines_program) glDeleteProgram(lines_program);
+        faces_program = lines_program = 0;
+        programs_tried = false;
         if (fbo) glDeleteFramebuffers(1, &fbo);
         if (colour_texture) glDeleteTextures(1, &colour_texture);
         if (depth_texture) glDeleteTextures(1, &depth_texture);
@@ -434,9 +636,10 @@ struct Frame_Workers::Impl {
     }
 };
 
-Frame_Workers::Frame_Workers(QOpenGLContext* share, int count, int width, int height)
+Frame_Workers::Frame_Workers(QOpenGLContext* share, int count, int width, int height, int samples)
     : impl_(std::make_unique<Impl>()) {
     impl_->asked = count;
+    impl_->samples = samples;
     if (share == nullptr) return;
     impl_->share = share;
     for (int i = 0; i < count; ++i) {
@@ -452,7 +655,7 @@ Frame_Workers::Frame_Workers(QOpenGLContext* share, int count, int width, int he
         w->surface->setFormat(w->context->format());
         w->surface->create();
         w->busy = true;
-        w->warm_width = width, w->warm_height = height;
+        w->warm_width = width, w->warm_height = height, w->warm_samples = samples;
         Worker* raw = w.get();
         w->thread = QThread::create([raw] { raw->run(); });
         w->context->moveToThread(w->thread);
@@ -481,6 +684,10 @@ int Frame_Workers::asked() const {
     return impl_->asked;
 }
 
+int Frame_Workers::samples() const {
+    return impl_->samples;
+}
+
 int Frame_Workers::count() const {
     return static_cast<int>(impl_->workers.size());
 }
@@ -497,7 +704,8 @@ bool Frame_Workers::ready() const {
 bool Frame_Workers::draw(const Run_Frame& f) {
     auto& workers = impl_->workers;
     const std::size_t runs = f.faces.size();
-    if (!ready() || runs == 0 || runs > workers.size() || f.lines.size() != runs) return false;
+    if (!ready() || runs == 0 || runs > workers.size() || runs > 4 || f.lines.size() != runs) return false;
+    if (f.samples != 0) return impl_->draw_with_samples(f);
     const std::size_t n = std::size_t(f.width) * f.height;
     // What the view's framebuffer holds before the products: the background and a cleared depth.
     // Its stencil is kept as it is.
@@ -595,6 +803,134 @@ bool Frame_Workers::draw(const Run_Frame& f) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_bound));
     glPopAttrib();
     return true;
+}
+
+namespace {
+
+void set_samplers(unsigned program, int runs) {
+    glUseProgram(program);
+    for (int r = 0; r < 4; ++r) {
+        const std::string i = std::to_string(r);
+        glUniform1i(glGetUniformLocation(program, ("run_colours[" + i + "]").c_str()), r);
+        glUniform1i(glGetUniformLocation(program, ("run_depths[" + i + "]").c_str()), 4 + r);
+    }
+    glUniform1i(glGetUniformLocation(program, "runs"), runs);
+    glUniform1f(glGetUniformLocation(program, "depth_step"), static_cast<float>(1.0 / 16777215.0));
+    const GLint faces_colour = glGetUniformLocation(program, "faces_colour");
+    if (faces_colour >= 0) glUniform1i(faces_colour, 8);
+    const GLint faces_depth = glGetUniformLocation(program, "faces_depth");
+    if (faces_depth >= 0) glUniform1i(faces_depth, 9);
+}
+
+void bind_multisample(int unit, GLuint texture) {
+    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, texture);
+}
+
+void full_view_quad() {
+    glBegin(GL_QUADS);
+    glVertex2f(-1, -1);
+    glVertex2f(1, -1);
+    glVertex2f(1, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+}
+
+} // namespace
+
+bool Frame_Workers::Impl::draw_with_samples(const Run_Frame& f) {
+    const std::size_t runs = f.faces.size();
+    if (!programs_tried) {
+        programs_tried = true;
+        faces_program = link_program(compose_vertex, std::string(compose_common) + compose_faces_main);
+        lines_program = link_program(compose_vertex, std::string(compose_common) + compose_lines_main);
+    }
+    if (faces_program == 0 || lines_program == 0) return false;
+    std::vector<char> ok(runs, 0);
+    Run_Frame& frame = const_cast<Run_Frame&>(f);
+    for (std::size_t r = 0; r < runs; ++r)
+        workers[r]->post([&, r] { ok[r] = workers[r]->draw_faces(f, r); });
+    GLint view_fbo = 0, read_bound = 0, program = 0, active = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &view_fbo);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_bound);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    bool made = true;
+    if (faces_fbo == 0 || width != f.width || height != f.height || faces_samples != f.samples) {
+        release_samples();
+        faces_colour = multisample_texture(GL_RGBA8, f.samples, f.width, f.height);
+        faces_depth = multisample_texture(GL_DEPTH24_STENCIL8, f.samples, f.width, f.height);
+        glGenFramebuffers(1, &faces_fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, faces_fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, faces_colour, 0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D_MULTISAMPLE,
+                               faces_depth, 0);
+        made = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        faces_samples = f.samples;
+        width = f.width, height = f.height;
+    }
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_SCISSOR_BIT |
+                 GL_ENABLE_BIT | GL_POLYGON_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT | GL_CURRENT_BIT);
+    if (made) {
+        // The view's depth before the products, under the faces a run may not cover.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(view_fbo));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, faces_fbo);
+        glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height,
+                          GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    for (std::size_t r = 0; r < runs; ++r)
+        workers[r]->wait();
+    for (char k : ok)
+        made = made && k;
+    auto compose = [&](unsigned into, unsigned with_program) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, into);
+        glViewport(0, 0, f.width, f.height);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_STENCIL_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_ALPHA_TEST);
+        glEnable(GL_MULTISAMPLE);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_ALWAYS);
+        glDepthMask(GL_TRUE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        set_samplers(with_program, static_cast<int>(runs));
+        for (std::size_t r = 0; r < 4; ++r) {
+            bind_multisample(static_cast<int>(r), r < runs ? workers[r]->colour : 0);
+            bind_multisample(static_cast<int>(4 + r), r < runs ? workers[r]->depth : 0);
+        }
+        bind_multisample(8, faces_colour);
+        bind_multisample(9, faces_depth);
+        full_view_quad();
+        for (int unit = 0; unit < 10; ++unit)
+            bind_multisample(unit, 0);
+        glActiveTexture(static_cast<GLenum>(active));
+    };
+    if (made) {
+        compose(faces_fbo, faces_program);
+        glFinish();
+        frame.composed_depth = faces_depth;
+        for (std::size_t r = 0; r < runs; ++r)
+            workers[r]->post([&, r] { ok[r] = workers[r]->draw_lines(f, r, depth); });
+        for (std::size_t r = 0; r < runs; ++r)
+            workers[r]->wait();
+        for (char k : ok)
+            made = made && k;
+        frame.composed_depth = 0;
+    }
+    if (made) compose(static_cast<unsigned>(view_fbo), lines_program);
+    glUseProgram(static_cast<GLuint>(program));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(view_fbo));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_bound));
+    glPopAttrib();
+    return made;
 }
 
 } // namespace OpenGL

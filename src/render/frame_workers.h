@@ -35,6 +35,7 @@ public:
     bool enabled = false;
     void add_faces(unsigned list, const Solid& mesh);
     void add_lines(unsigned list, const Solid& mesh);
+    void add_segments(unsigned list, const std::vector<Vector3d>& ends); // GL_LINES
     // With the list's context current.
     void forget(unsigned list);
     const Product_Buffer* find(unsigned list) const;
@@ -61,6 +62,8 @@ struct Run_Draw {
 // What the worker contexts need of the view's frame.
 struct Run_Frame {
     int width = 0, height = 0;
+    int samples = 0; // of the view's framebuffer: the runs are put together sample by sample
+    unsigned composed_depth = 0; // with samples: the faces' composed depth, for the lines' runs
     float projection[16];
     double camera[16];
     float line_width = 1;
@@ -71,10 +74,11 @@ class Frame_Workers {
 public:
     // Workers sharing with `share` (current on the calling thread, the GUI thread), made on their
     // threads while the caller goes on, ready for frames of width x height.
-    Frame_Workers(QOpenGLContext* share, int count, int width, int height);
+    Frame_Workers(QOpenGLContext* share, int count, int width, int height, int samples);
     ~Frame_Workers();
     int count() const;
     int asked() const; // the count asked for
+    int samples() const; // of the frames they are made for
     // Waits until the workers are made; false when one could not be.
     bool ready() const;
     // Draws the runs and leaves the composed colour and depth in the framebuffer bound in the

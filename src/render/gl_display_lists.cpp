@@ -226,6 +226,7 @@ void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& r
             glVertex3d(p.x, p.y, p.z);
         glEnd();
     });
+    product_buffers().add_segments(record.sample_line_list, once);
 }
 
 void Gl_Display_List_Compiler::delete_list(unsigned list) {

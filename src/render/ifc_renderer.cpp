@@ -342,6 +342,11 @@ void IfcRenderer::set_drawable_products(std::vector<Ifc_Product*> products) {
 
 void IfcRenderer::set_tree(Ifc_Tree* tree) {
     frame.check_interval = 1000;
+    // The worker contexts (and the driver's memory they hold) go with the model they drew.
+    if (workers_ && control_ != nullptr) {
+        control_->make_current();
+        release_frame_workers();
+    }
     tree_ = tree;
     selection.tree = tree;
     selected_nodes.clear();
