@@ -245,6 +245,7 @@ public:
     int frame_workers = -1;
     uint64_t frame_workers_from = 4000000;
     static int automatic_frame_workers();
+    bool has_frame_workers() const { return workers_ != nullptr; }
     // Frames whose opaque products and lines the workers drew.
     uint64_t frames_by_workers = 0;
     void release_frame_workers();
