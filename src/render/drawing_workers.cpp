@@ -69,13 +69,17 @@ void IfcRenderer::make_frame_workers(int count, int samples) {
 // so that they are ready for the next complete frame.
 void IfcRenderer::start_workers_for_large_frames() {
     if (frame_workers == 0 || workers_ || render_ == nullptr || frame.offscreen) return;
-    const int count = frame_workers < 0 ? automatic_frame_workers() : std::min(frame_workers, 4);
+    GLint sample_buffers = 0, samples = 0;
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sample_buffers);
+    if (sample_buffers != 0) glGetIntegerv(GL_SAMPLES, &samples);
+    const int count = frame_workers < 0 ? automatic_frame_workers(samples) : std::min(frame_workers, 4);
     if (count <= 0) return;
     const OpenGL::Product_Buffers& buffers = OpenGL::product_buffers();
     uint64_t weight_of_frame = 0;
     auto add = [&](const Render_Record& r) {
         for (unsigned list : {r.face_list, r.line_list})
-            if (const OpenGL::Product_Buffer* b = buffers.find(list)) weight_of_frame += static_cast<uint64_t>(b->count);
+            if (const OpenGL::Product_Buffer* b = buffers.find(list))
+                weight_of_frame += static_cast<uint64_t>(b->count);
     };
     for (const Ifc_Product* p : drawable_) {
         if (!shown(*p)) continue;
@@ -86,20 +90,17 @@ void IfcRenderer::start_workers_for_large_frames() {
         if (weight_of_frame >= frame_workers_from) break;
     }
     if (weight_of_frame < frame_workers_from) return;
-    GLint sample_buffers = 0, samples = 0;
-    glGetIntegerv(GL_SAMPLE_BUFFERS, &sample_buffers);
-    if (sample_buffers != 0) glGetIntegerv(GL_SAMPLES, &samples);
     if (sample_buffers != 0 && !workers_take_samples()) return;
     make_frame_workers(count, sample_buffers != 0 ? samples : 0);
 }
 
-int IfcRenderer::automatic_frame_workers() {
-    // Two, and more only for many processors: each holds about 100 to 250 MB of the software
-    // renderer's memory, and two already take most of the gain while the renderer's own threads
-    // share the processors. None on fewer than four.
+int IfcRenderer::automatic_frame_workers(int samples) {
+    // A fifth of the processors, two to four, and two with samples: each holds about 100 MB of
+    // the software renderer's memory, 250 MB with four samples a pixel (where a third one gained
+    // little), and the renderer's own threads share the processors. None on fewer than four.
     const unsigned usable = usable_processor_count();
     if (usable < 4) return 0;
-    return static_cast<int>(std::clamp(usable / 6, 2u, 4u));
+    return static_cast<int>(std::clamp(usable / 5, 2u, samples != 0 ? 2u : 4u));
 }
 
 bool IfcRenderer::workers_take_samples() {
@@ -131,9 +132,8 @@ bool IfcRenderer::draw_by_workers() {
     // With samples, the runs' samples are put together by programs that read multisampled
     // textures: at most four runs, and the view's own count of samples.
     if ((sample_buffers != 0 && (samples <= 0 || samples != render_->samples() || !workers_take_samples())) ||
-        viewport[0] != 0 || viewport[1] != 0 ||
-        viewport[2] != render_->viewport_width() || viewport[3] != render_->viewport_height() ||
-        viewport[2] <= 0 || viewport[3] <= 0)
+        viewport[0] != 0 || viewport[1] != 0 || viewport[2] != render_->viewport_width() ||
+        viewport[3] != render_->viewport_height() || viewport[2] <= 0 || viewport[3] <= 0)
         return false;
     for (GLenum cap : {GL_LINE_SMOOTH, GL_LINE_STIPPLE, GL_SCISSOR_TEST, GL_FOG, GL_TEXTURE_2D, GL_ALPHA_TEST,
                        GL_COLOR_LOGIC_OP, GL_POLYGON_STIPPLE})
@@ -180,8 +180,8 @@ bool IfcRenderer::draw_by_workers() {
     };
     // As the product lines pass: with samples, a product wholly in the view volume takes the list
     // of each segment once.
-    const bool once_with_samples =
-        sample_line_lists && run_frame.samples != 0 && glIsEnabled(GL_MULTISAMPLE) && !render_->user_clipping();
+    const bool once_with_samples = sample_line_lists && run_frame.samples != 0 &&
+                                   glIsEnabled(GL_MULTISAMPLE) && !render_->user_clipping();
     uint64_t lines_once = 0;
     auto add_line = [&](const Render_Record& r, const OpenGL::Color& c, const double* placement,
                         const double* item, bool stippled, bool once) {
@@ -247,7 +247,8 @@ bool IfcRenderer::draw_by_workers() {
             if (!add_line(r, r.edge_colour, p.offset_matrix.m, nullptr, stippled, once)) return false;
         for (const Item_Record& item : p.item_records) {
             if (item.item_record == nullptr) continue;
-            if (!add_line(*item.item_record, item.edge_colour, p.offset_matrix.m, item.matrix.m, stippled, once))
+            if (!add_line(*item.item_record, item.edge_colour, p.offset_matrix.m, item.matrix.m, stippled,
+                          once))
                 return false;
         }
     }
@@ -263,7 +264,8 @@ bool IfcRenderer::draw_by_workers() {
         if (workers_ && weight_of_frame < frame_workers_from / 4) release_frame_workers();
         return false;
     }
-    const int count = frame_workers < 0 ? automatic_frame_workers() : std::min(frame_workers, 4);
+    const int count =
+        frame_workers < 0 ? automatic_frame_workers(run_frame.samples) : std::min(frame_workers, 4);
     if (count <= 0) return false;
     // Made at the first large frame whose products all have their lists and buffers (unless an
     // earlier frame started them): their start is a small part of such a frame.

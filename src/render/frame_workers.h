@@ -62,7 +62,7 @@ struct Run_Draw {
 // What the worker contexts need of the view's frame.
 struct Run_Frame {
     int width = 0, height = 0;
-    int samples = 0; // of the view's framebuffer: the runs are put together sample by sample
+    int samples = 0;             // of the view's framebuffer: the runs are put together sample by sample
     unsigned composed_depth = 0; // with samples: the faces' composed depth, for the lines' runs
     float projection[16];
     double camera[16];
@@ -77,7 +77,7 @@ public:
     Frame_Workers(QOpenGLContext* share, int count, int width, int height, int samples);
     ~Frame_Workers();
     int count() const;
-    int asked() const; // the count asked for
+    int asked() const;   // the count asked for
     int samples() const; // of the frames they are made for
     // Waits until the workers are made; false when one could not be.
     bool ready() const;

@@ -244,7 +244,7 @@ public:
     // are frames with fewer than frame_workers_from triangle corners and line ends to set up.
     int frame_workers = -1;
     uint64_t frame_workers_from = 4000000;
-    static int automatic_frame_workers();
+    static int automatic_frame_workers(int samples);
     bool has_frame_workers() const { return workers_ != nullptr; }
     // Frames whose opaque products and lines the workers drew.
     uint64_t frames_by_workers = 0;
