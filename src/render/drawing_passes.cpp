@@ -575,7 +575,6 @@ bool IfcRenderer::product_lines() {
         stand_ins_only_ = true;
     }
     const Stand_Ins_Only only(frame, stand_ins_only_);
-    if (frame.resume_index == 0) start_workers_for_large_frames();
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LEQUAL);

@@ -3,6 +3,7 @@
 // would; any other frame is drawn by the passes as always.
 #include "render/ifc_renderer.h"
 
+#include "geometry/solid.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "render/closed_meshes.h"
@@ -64,36 +65,6 @@ void IfcRenderer::make_frame_workers(int count, int samples) {
     frame.fresh_after_drag = 1;
 }
 
-// In a frame the view's context draws alone, once the products shown have their lists and buffers
-// (in the first frames of a model, an orbit's too): the workers are started when those are many,
-// so that they are ready for the next complete frame.
-void IfcRenderer::start_workers_for_large_frames() {
-    if (frame_workers == 0 || workers_ || render_ == nullptr || frame.offscreen) return;
-    GLint sample_buffers = 0, samples = 0;
-    glGetIntegerv(GL_SAMPLE_BUFFERS, &sample_buffers);
-    if (sample_buffers != 0) glGetIntegerv(GL_SAMPLES, &samples);
-    const int count = frame_workers < 0 ? automatic_frame_workers(samples) : std::min(frame_workers, 4);
-    if (count <= 0) return;
-    const OpenGL::Product_Buffers& buffers = OpenGL::product_buffers();
-    uint64_t weight_of_frame = 0;
-    auto add = [&](const Render_Record& r) {
-        for (unsigned list : {r.face_list, r.line_list})
-            if (const OpenGL::Product_Buffer* b = buffers.find(list))
-                weight_of_frame += static_cast<uint64_t>(b->count);
-    };
-    for (const Ifc_Product* p : drawable_) {
-        if (!shown(*p)) continue;
-        for (const Render_Record& r : p->solid_records)
-            add(r);
-        for (const Item_Record& item : p->item_records)
-            if (item.item_record != nullptr) add(*item.item_record);
-        if (weight_of_frame >= frame_workers_from) break;
-    }
-    if (weight_of_frame < frame_workers_from) return;
-    if (sample_buffers != 0 && !workers_take_samples()) return;
-    make_frame_workers(count, sample_buffers != 0 ? samples : 0);
-}
-
 int IfcRenderer::automatic_frame_workers(int samples) {
     // A fifth of the processors, two to four, and two with samples: each holds about 100 MB of
     // the software renderer's memory, 250 MB with four samples a pixel (where a third one gained
@@ -115,10 +86,32 @@ bool IfcRenderer::workers_take_samples() {
     return takes;
 }
 
+// The faces' corners and the lines' ends of the meshes the products shown would compile, up to
+// the mark.
+uint64_t IfcRenderer::model_weight_for_workers() const {
+    uint64_t weight = 0;
+    std::vector<const OpenGL::Solid*> meshes;
+    for (const Ifc_Product* p : drawable_) {
+        if (!shown(*p)) continue;
+        meshes.clear();
+        p->meshes_to_compile(meshes);
+        for (const OpenGL::Solid* mesh : meshes)
+            weight += 3 * static_cast<uint64_t>(mesh->face_count) + mesh->edges.size();
+        if (weight >= frame_workers_from) break;
+    }
+    return weight;
+}
+
 bool IfcRenderer::draw_by_workers() {
     workers_drew_lines_ = false;
     if (frame_workers == 0 || render_ == nullptr) return false;
-    OpenGL::product_buffers().enabled = true;
+    // The products' buffers are made beside their lists only for a model large enough for the
+    // workers (a second copy of the meshes' corners), weighed once before its lists are made.
+    if (!model_weighed_) {
+        model_weighed_ = true;
+        if (model_weight_for_workers() >= frame_workers_from) OpenGL::product_buffers().enabled = true;
+    }
+    if (!OpenGL::product_buffers().enabled) return false;
     if (frame.offscreen) return false;
     if (frame.pass != 0 || frame.resume_index != 0 || frame.restart || frame.offscreen || frame.interaction)
         return false;
@@ -267,8 +260,8 @@ bool IfcRenderer::draw_by_workers() {
     const int count =
         frame_workers < 0 ? automatic_frame_workers(run_frame.samples) : std::min(frame_workers, 4);
     if (count <= 0) return false;
-    // Made at the first large frame whose products all have their lists and buffers (unless an
-    // earlier frame started them): their start is a small part of such a frame.
+    // Made at the first large frame they can draw (its products' lists and buffers made): their
+    // start is a small part of such a frame, and a model whose frames they cannot draw makes none.
     if (!workers_ || workers_->asked() != count || workers_->samples() != run_frame.samples)
         make_frame_workers(count, run_frame.samples);
     if (!workers_->ready()) return false;

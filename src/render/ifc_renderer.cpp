@@ -347,6 +347,9 @@ void IfcRenderer::set_tree(Ifc_Tree* tree) {
         control_->make_current();
         release_frame_workers();
     }
+    // The next model is weighed for the workers' buffers afresh.
+    model_weighed_ = false;
+    if (frame_workers != 0) OpenGL::product_buffers().enabled = false;
     tree_ = tree;
     selection.tree = tree;
     selected_nodes.clear();

@@ -472,7 +472,8 @@ private:
     bool draw_by_workers();
     static bool workers_take_samples();
     void make_frame_workers(int count, int samples);
-    void start_workers_for_large_frames();
+    uint64_t model_weight_for_workers() const;
+    bool model_weighed_ = false;
     void after_worker_lines();
     Ifc_Tree* tree_ = nullptr;
     std::vector<Ifc_Product*> drawable_;

@@ -284,14 +284,14 @@ BOOST_AUTO_TEST_CASE(the_windows_view_draws_with_its_workers_while_no_plugin_dra
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
             const std::string model =
                 std::string(TESSALINE_SAMPLES_DIR) + "/xBimTeam-XbimEssentials/SampleHouse4.ifc";
-            BOOST_TEST(w.open_file(std::wstring(model.begin(), model.end())));
+            // The house is small: the workers take every frame they can draw.
             IfcRenderer& r = w.renderer();
+            r.frame_workers = 2;
+            r.frame_workers_from = 0;
+            BOOST_TEST(w.open_file(std::wstring(model.begin(), model.end())));
             BOOST_TEST(r.render() != nullptr);
             const plugin::Plain_Fn own_draw = container.loaded().front()->callbacks.on_draw;
             container.loaded().front()->callbacks.on_draw = nullptr;
-            // The house is small: the workers take every frame they can draw.
-            r.frame_workers = 2;
-            r.frame_workers_from = 0;
             complete_picture(r);
             const uint64_t before = r.frames_by_workers;
             const QImage by_workers = complete_picture(r);
