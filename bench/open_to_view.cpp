@@ -9,6 +9,8 @@
 // it to the first complete frame: selected=N select_ms=T selected_frame_ms=T
 // Before it, a line orbit_full_picture_ms=T: an orbit dragged with the left button at the view's
 // centre, from the button's release until the view's whole picture is back.
+// With --workers N the view's worker contexts are N (IfcRenderer::frame_workers; 0: the view's
+// context draws alone), and the orbit's line ends with frames_by_workers=N.
 #include "bench_support.h"
 
 #include "app/Ifc_view_3d.h"
@@ -26,11 +28,18 @@
 #include <QtWidgets/QApplication>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 
 int main(int argc, char** argv) {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: open_to_view FILE\n");
+    int workers = -1;
+    bool workers_given = false;
+    if (argc == 4 && std::strcmp(argv[2], "--workers") == 0) {
+        workers_given = true;
+        if (std::sscanf(argv[3], "%d", &workers) != 1 || workers < -1 || workers > 16) argc = 0;
+    }
+    if (argc != 2 && !(argc == 4 && workers_given)) {
+        std::fprintf(stderr, "usage: open_to_view FILE [--workers N]\n");
         return 2;
     }
     const std::string path = argv[1];
@@ -42,6 +51,7 @@ int main(int argc, char** argv) {
     int code = 0;
     {
         Tfrm_ifc_view window;
+        window.renderer().frame_workers = workers;
         window.show();
         for (int i = 0; i < 500 && (window.renderer().render() == nullptr || !window.view->isVisible()); ++i)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -97,7 +107,11 @@ int main(int argc, char** argv) {
                 while (!(renderer.frame.is_complete() && !renderer.frame.restart) && released.elapsed() < 60000)
                     QApplication::processEvents(QEventLoop::AllEvents, 5);
                 const double orbit_back_ms = static_cast<double>(released.nsecsElapsed()) / 1e6;
-                std::printf("orbit_full_picture_ms=%.0f\n", orbit_back_ms);
+                if (workers_given)
+                    std::printf("orbit_full_picture_ms=%.0f frames_by_workers=%llu\n", orbit_back_ms,
+                                static_cast<unsigned long long>(renderer.frames_by_workers));
+                else
+                    std::printf("orbit_full_picture_ms=%.0f\n", orbit_back_ms);
             }
             QElapsedTimer selecting;
             selecting.start();

@@ -19,6 +19,12 @@
 // A model with track elements (a railway's sleepers) has them all selected after the settled frame,
 // and a third line gives the first complete frame after that and one more:
 // selected=N selected_first_ms=T selected_frame_ms=T
+// The opaque products and their lines of large complete frames are drawn by worker contexts as
+// many as the processors give (IfcRenderer::frame_workers); with --workers N by N of them (0: by
+// the view's context alone, -1: as without the option), and then a last line compares the
+// picture of a complete frame they drew with the view context's own (pixels_differing=-1: sizes
+// differ):
+// workers=N frames_by_workers=N pixels_differing=N
 // With --raw a second line gives the yardstick: the model's triangle count drawn as one list of
 // small flat triangles called over and over, filling the view about as the fitted model does:
 // raw_triangles=N raw_ms=T
@@ -42,6 +48,7 @@
 #include "trees/ifc_tree.h"
 
 #include <QtCore/QTimer>
+#include <QtGui/QImage>
 #include <QtWidgets/QApplication>
 
 #include <GL/gl.h>
@@ -177,7 +184,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: render_frame FILE|--furniture [--raw] [--passes] [--size WxH] [--samples N] "
-                     "[--program-settings] [--lines-as-listed]\n");
+                     "[--program-settings] [--lines-as-listed] [--workers N]\n");
         return 2;
     }
     std::string path = argv[1];
@@ -193,7 +200,8 @@ int main(int argc, char** argv) {
         }
     }
     bool raw = false, passes = false, program_settings = false, lines_as_listed = false;
-    int width = 1280, height = 1024, samples = 0;
+    int width = 1280, height = 1024, samples = 0, workers = -1;
+    bool workers_given = false;
     for (int i = 2; i < argc; ++i) {
         raw |= std::strcmp(argv[i], "--raw") == 0;
         passes |= std::strcmp(argv[i], "--passes") == 0;
@@ -203,6 +211,13 @@ int main(int argc, char** argv) {
             (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 16 || height < 16 ||
              width > 8192 || height > 8192)) {
             std::fprintf(stderr, "render_frame: --size WxH, 16 to 8192 each\n");
+            if (generated) std::filesystem::remove(path);
+            return 2;
+        }
+        workers_given |= std::strcmp(argv[i], "--workers") == 0;
+        if (std::strcmp(argv[i], "--workers") == 0 && i + 1 < argc &&
+            (std::sscanf(argv[++i], "%d", &workers) != 1 || workers < -1 || workers > 16)) {
+            std::fprintf(stderr, "render_frame: --workers N, -1 to 16\n");
             if (generated) std::filesystem::remove(path);
             return 2;
         }
@@ -230,6 +245,7 @@ int main(int argc, char** argv) {
     Timed_Renderer renderer(samples);
     renderer.timed = passes;
     renderer.sample_line_lists = !lines_as_listed;
+    renderer.frame_workers = workers;
     const auto loaded = std::chrono::steady_clock::now();
     if (!show_fitted_view(renderer, tree, "render_frame", width, height)) return 1;
     complete_frame_ms(renderer);
@@ -284,6 +300,29 @@ int main(int argc, char** argv) {
         const double selected_frame_ms = complete_frame_ms(renderer);
         std::printf("selected=%zu selected_first_ms=%.1f selected_frame_ms=%.1f\n", selected, selected_first_ms,
                     selected_frame_ms);
+    }
+    if (workers_given && workers != 0) {
+        // The picture of a complete frame drawn by the workers against the view context's own.
+        auto picture = [&renderer] {
+            renderer.redraw(false);
+            QImage shown;
+            for (int i = 0; i < 1000; ++i) {
+                shown = renderer.control()->grabFramebuffer();
+                if (renderer.frame.is_complete()) break;
+            }
+            return shown;
+        };
+        const uint64_t before = renderer.frames_by_workers;
+        const QImage by_workers = picture();
+        const uint64_t frames = renderer.frames_by_workers - before;
+        renderer.frame_workers = 0;
+        const QImage alone = picture();
+        long differing = by_workers.size() == alone.size() ? 0 : -1;
+        for (int y = 0; differing >= 0 && y < alone.height(); ++y)
+            for (int x = 0; x < alone.width(); ++x)
+                differing += by_workers.pixel(x, y) != alone.pixel(x, y);
+        std::printf("workers=%d frames_by_workers=%llu pixels_differing=%ld\n", workers,
+                    static_cast<unsigned long long>(frames), differing);
     }
     if (generated) std::printf("triangles=%zu\n", model_triangles(renderer));
     if (raw) {

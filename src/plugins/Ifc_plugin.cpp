@@ -430,6 +430,12 @@ void PluginContainer::notify_draw(std::int32_t base) {
     });
 }
 
+bool PluginContainer::any_draw_callback() const {
+    for (const Plugin* p : plugins)
+        if (p->callbacks.on_draw != nullptr) return true;
+    return false;
+}
+
 void PluginContainer::clear_context_draw_object_id() {
     for (Plugin* p : plugins)
         p->hovered_draw_object_id = 0;

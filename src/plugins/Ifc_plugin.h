@@ -391,6 +391,8 @@ public:
     void notify_selection_change(Ifc_Node* object) override;
     void notify_hover(Ifc_Node* object, const std::array<double, 3>& point);
     void notify_draw(std::int32_t base);
+    // Whether a loaded plug-in has a draw callback (what the view's drawing passes call).
+    bool any_draw_callback() const;
     void clear_context_draw_object_id();
     void notify_draw_object_click(std::uint32_t value, int mode);
     void notify_tab_change() override;

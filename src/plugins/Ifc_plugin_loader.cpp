@@ -236,6 +236,7 @@ public:
         }
         c_.draw_keep_depth = 0;
     }
+    bool draws_between_passes() const override { return c_.any_draw_callback(); }
     void draw_identification(std::uint32_t product_count) override {
         c_.draw_pass = 3;
         const Gathering_Marks gathering(c_);

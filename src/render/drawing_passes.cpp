@@ -6,6 +6,7 @@
 #include "model/product/ifc_tree_node.h"
 #include "render/closed_meshes.h"
 #include "render/face_culling.h"
+#include "render/frame_workers.h"
 #include "render/gl_display_lists.h"
 #include "render/opengl_control.h"
 #include "render/render_context.h"
@@ -22,6 +23,25 @@
 #include <vector>
 
 namespace {
+
+// While the passes draw only the boxes of the products below a pixel after the worker contexts
+// drew the others: in one go, as the workers' part of the frame was.
+class Stand_Ins_Only {
+public:
+    Stand_Ins_Only(Frame_State& frame, bool on) : frame_(frame), kept_(frame.whole_frame), on_(on) {
+        if (on_) frame_.whole_frame = 1;
+    }
+    ~Stand_Ins_Only() {
+        if (on_) frame_.whole_frame = kept_;
+    }
+    Stand_Ins_Only(const Stand_Ins_Only&) = delete;
+    Stand_Ins_Only& operator=(const Stand_Ins_Only&) = delete;
+
+private:
+    Frame_State& frame_;
+    uint8_t kept_;
+    bool on_;
+};
 
 constexpr int16_t ifc_grid = 298;
 
@@ -489,6 +509,12 @@ bool IfcRenderer::back_faces_may_go() const {
 }
 
 bool IfcRenderer::opaque_products() {
+    if (draw_by_workers()) {
+        if (!workers_stand_ins_) return true;
+        // The boxes of the products below a pixel, in one go.
+        stand_ins_only_ = true;
+    }
+    const Stand_Ins_Only only(frame, stand_ins_only_);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     Opaque_Drawer drawer;
@@ -513,6 +539,7 @@ bool IfcRenderer::opaque_products() {
         if (!shown(p) && !p.measured) return 0;
         const OpenGL::Screen_Extent extent = screen_extent(p, test);
         if (extent == OpenGL::Screen_Extent::outside) return 0;
+        if (stand_ins_only_ && extent != OpenGL::Screen_Extent::below_a_pixel) return 0;
         prepare_product(p);
         if (extent == OpenGL::Screen_Extent::below_a_pixel) {
             drawer.culling.set(false, false);
@@ -557,10 +584,18 @@ bool IfcRenderer::opaque_products() {
     drawer.culling.end();
     // What draws after the pass (the plug-ins' phase) finds the full program, as before.
     if (done) render_->use_program(drawer.lit);
+    if (stand_ins_only_) after_worker_stand_ins(false);
+    stand_ins_only_ = false;
     return done;
 }
 
 bool IfcRenderer::product_lines() {
+    if (workers_drew_lines_) {
+        after_worker_lines();
+        if (!workers_stand_ins_) return true;
+        stand_ins_only_ = true;
+    }
+    const Stand_Ins_Only only(frame, stand_ins_only_);
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LEQUAL);
@@ -598,6 +633,7 @@ bool IfcRenderer::product_lines() {
             if (colours.edges) batch.add(lo, hi, p.offset_matrix, colours.edge);
             return stand_in_weight;
         }
+        if (stand_ins_only_) return 0;
         batch.flush();
         load_product_matrix(p);
         const bool grid = p.type_code == ifc_grid;
@@ -644,6 +680,8 @@ bool IfcRenderer::product_lines() {
     glDepthFunc(GL_LESS);
     glLineWidth(1);
     if (done) render_->use_program(false);
+    if (stand_ins_only_) after_worker_stand_ins(true);
+    stand_ins_only_ = false;
     return done;
 }
 

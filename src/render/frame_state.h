@@ -135,6 +135,10 @@ public:
     // with that frame, or as soon as a call restarts or interacts (the user moves the view),
     // whose budgets then apply as always.
     uint8_t whole_frame = 0;
+    // A released drag's frame starts afresh instead of going on from where the drag's last frame
+    // stopped: set while worker contexts can draw a fresh frame's products faster than the rest
+    // of the drag's frame is drawn without them.
+    uint8_t fresh_after_drag = 0;
     uint32_t visit_count = 0;
     double frame_time = 0; // accumulated seconds of this frame; -1 when not accumulating
     double last_frame_time = 0;

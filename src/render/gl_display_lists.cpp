@@ -5,6 +5,7 @@
 #include "platform/processes.h"
 #include "platform/worker_threads.h"
 #include "render/closed_meshes.h"
+#include "render/frame_workers.h"
 
 #include <QtCore/QThread>
 #include <QtGui/QOffscreenSurface>
@@ -326,6 +327,9 @@ void Gl_Display_List_Compiler::compile_mesh_lists(const Solid& mesh, Mesh_Check&
             glVertex3d(p.x, p.y, p.z);
         glEnd();
     });
+    // Kept for the worker contexts' buffers, made when the lists are taken.
+    check.once = std::move(once);
+    check.once_made = true;
 }
 
 void Gl_Display_List_Compiler::finish_checks_ahead() {
@@ -363,6 +367,13 @@ bool Gl_Display_List_Compiler::take_lists_made_ahead(Mesh_Check& check, Render_R
     }
     if (!mesh.edges.empty()) record.line_list = check.line_list;
     record.sample_line_list = check.sample_line_list;
+    // The buffers the worker contexts draw from, made here as compile_solid makes them.
+    if (mesh.first_face != nullptr) product_buffers().add_faces(record.face_list, mesh);
+    if (!mesh.edges.empty()) product_buffers().add_lines(record.line_list, mesh);
+    if (check.once_made) product_buffers().add_segments(record.sample_line_list, check.once);
+    check.once.clear();
+    check.once.shrink_to_fit();
+    check.once_made = false;
     for (unsigned list : {check.face_list, check.third_list, check.line_list, check.sample_line_list})
         if (list != 0) {
             ++live_;
@@ -407,12 +418,14 @@ void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& r
             glBindTexture(GL_TEXTURE_2D, 0);
         }
         record.face_list = compile_list([&mesh] { mesh.draw_triangles(false); });
+        product_buffers().add_faces(record.face_list, mesh);
         record.corner_mesh = &mesh;
         record.closed = (ahead != nullptr ? ahead->closed : faces_close_outwards(mesh)) ? 1 : 0;
         if (has_colour_map(mesh)) record.third_list = compile_list([&mesh] { mesh.draw_triangles(true); });
     }
     if (mesh.edges.empty()) return;
     record.line_list = compile_list([&mesh] { mesh.draw_lines(); });
+    product_buffers().add_lines(record.line_list, mesh);
     if (!wants_sample_line_list(mesh, sample_line_lists)) return;
     std::vector<Vector3d> once;
     if (ahead != nullptr && ahead->once_made) {
@@ -428,11 +441,13 @@ void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& r
             glVertex3d(p.x, p.y, p.z);
         glEnd();
     });
+    product_buffers().add_segments(record.sample_line_list, once);
 }
 
 void Gl_Display_List_Compiler::delete_list(unsigned list) {
     if (list == 0) return;
     glDeleteLists(list, 1);
+    product_buffers().forget(list);
     if (live_ > 0) --live_;
 }
 

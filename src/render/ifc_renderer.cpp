@@ -10,6 +10,7 @@
 #include "model/product/ifc_spatial.h"
 #include "model/product/ifc_tree_node.h"
 #include "model/product/product_colouring.h"
+#include "render/frame_workers.h"
 #include "render/gl_display_lists.h"
 #include "render/opengl_control.h"
 #include "render/render_context.h"
@@ -56,6 +57,10 @@ IfcRenderer::IfcRenderer(QWidget* owner, int samples) : colouring(color_product_
 }
 
 IfcRenderer::~IfcRenderer() {
+    if (workers_) {
+        control_->make_current();
+        workers_.reset();
+    }
     // The products' lists live in the shared context; they go with the model, not with a view.
     delete control_;
 }
@@ -337,6 +342,14 @@ void IfcRenderer::set_drawable_products(std::vector<Ifc_Product*> products) {
 
 void IfcRenderer::set_tree(Ifc_Tree* tree) {
     frame.check_interval = 1000;
+    // The worker contexts (and the driver's memory they hold) go with the model they drew.
+    if (workers_ && control_ != nullptr) {
+        control_->make_current();
+        release_frame_workers();
+    }
+    // The next model is weighed for the workers' buffers afresh.
+    model_weighed_ = false;
+    if (frame_workers != 0) OpenGL::product_buffers().enabled = false;
     tree_ = tree;
     selection.tree = tree;
     selected_nodes.clear();

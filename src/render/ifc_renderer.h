@@ -39,6 +39,7 @@ class QWidget;
 namespace OpenGL {
 class TOpenGl;
 class Render;
+class Frame_Workers;
 class Screen_Extent_Test;
 enum class Screen_Extent : unsigned char;
 } // namespace OpenGL
@@ -242,6 +243,18 @@ public:
     uint64_t unlit_boxes_left_out = 0;
     // Products whose lines the product lines pass drew from the lists of each segment once.
     uint64_t products_with_lines_once = 0;
+    // Worker contexts that draw the opaque products and their lines of a complete frame, each a
+    // run of the draw order, put together to the same pixels (sample by sample with samples):
+    // -1 as many as automatic_frame_workers gives, 0 the view's own context draws every frame, else
+    // that many (at most four). Frames they cannot draw exactly are drawn as without them, and so
+    // are frames with fewer than frame_workers_from triangle corners and line ends to set up.
+    int frame_workers = -1;
+    uint64_t frame_workers_from = 4000000;
+    static int automatic_frame_workers(int samples);
+    bool has_frame_workers() const { return workers_ != nullptr; }
+    // Frames whose opaque products and lines the workers drew.
+    uint64_t frames_by_workers = 0;
+    void release_frame_workers();
     // The plug-in container; the silent default until the main window attaches one.
     View_Plugins* plugins = &no_view_plugins();
     // The popup menu shown by a right click on a product (not by a right drag); not owned.
@@ -452,6 +465,22 @@ private:
 
     OpenGL::TOpenGl* control_ = nullptr;
     OpenGL::Render* render_ = nullptr;
+    std::unique_ptr<OpenGL::Frame_Workers> workers_;
+    bool workers_drew_lines_ = false, lines_coloured_ = false, lines_stippled_ = false;
+    // The frame the workers drew has products below a pixel, whose boxes the passes draw after.
+    bool workers_stand_ins_ = false, stand_ins_only_ = false;
+    bool faces_state_after_stand_ins_ = false, lines_state_after_stand_ins_ = false;
+    bool worker_any_normal_ = false, worker_any_face_colour_ = false;
+    OpenGL::Vector3f worker_normal_{0, 0, 0};
+    OpenGL::Color worker_face_colour_{0, 0, 0, 0};
+    void after_worker_stand_ins(bool lines_pass);
+    OpenGL::Color lines_colour_{0, 0, 0, 0};
+    bool draw_by_workers();
+    static bool workers_take_samples();
+    void make_frame_workers(int count, int samples);
+    uint64_t model_weight_for_workers() const;
+    bool model_weighed_ = false;
+    void after_worker_lines();
     Ifc_Tree* tree_ = nullptr;
     std::vector<Ifc_Product*> drawable_;
     std::multiset<Storey> storeys_;

@@ -66,6 +66,12 @@ public:
     // lighting modes other than the standard one, or when the lean programs could not be made.
     void use_lean_program(bool lit);
     bool lean_program_in_use() const;
+    bool lean_lit_program_in_use() const {
+        return current_program_ != 0 && current_program_ == lean_lit_program_;
+    }
+    bool lean_line_program_in_use() const {
+        return current_program_ != 0 && current_program_ == lean_line_program_;
+    }
     // The lean plain program with the colour from set_line_colour instead of the vertices: for
     // lines of one colour per list (the lean plain program when it could not be made).
     void use_line_program();
@@ -168,6 +174,11 @@ public:
     DrawFont* font(bool bold) const { return bold ? bold_font_.get() : normal_font_.get(); }
     // The one family the scene's text is drawn in (installed from Debian).
     static const std::string& scene_font_family();
+    // The lean lit and line programs' sources, for contexts that make copies of their own.
+    static std::string lean_lit_vertex_source();
+    static std::string lean_fragment_source();
+    static std::string lean_line_vertex_source();
+    static std::string lean_line_fragment_source();
 
 private:
     void set_fixed_state();

@@ -562,6 +562,22 @@ void Render::use_program(bool lit) {
     }
 }
 
+std::string Render::lean_lit_vertex_source() {
+    std::string source;
+    for (const char* piece : {version_line, face_light, lean_lit_vertex})
+        source.append(piece);
+    return source;
+}
+std::string Render::lean_fragment_source() {
+    return lean_fragment;
+}
+std::string Render::lean_line_vertex_source() {
+    return lean_line_vertex;
+}
+std::string Render::lean_line_fragment_source() {
+    return lean_line_fragment;
+}
+
 void Render::use_lean_program(bool lit) {
     if (!lean_programs || !shaders_available_ || lean_plain_program_ == 0 || user_clipping_ ||
         (lit && lighting_mode != 0)) {

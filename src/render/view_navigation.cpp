@@ -213,7 +213,7 @@ void View_Navigation::mouse_up(Mouse_Button button, unsigned shift, int x, int y
     if (frame_.restart) {
         if (draw_order != nullptr) sort_by_depth(*draw_order);
         // The finer passes were drawn with the moving order; draw them again.
-        if (frame_.pass > 10) frame_.reset();
+        if (frame_.pass > 10 || frame_.fresh_after_drag) frame_.reset();
     }
     frame_.restart = 0;
     const bool click = std::abs(x - press_x) < click_slop_px && std::abs(y - press_y) < click_slop_px;

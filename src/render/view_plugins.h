@@ -16,6 +16,9 @@ public:
     // Phase 0 after the opaque products, 1 after the product lines, 2 after the labels; flattened
     // while a flattened view is drawn. The camera matrix is loaded.
     virtual void notify_draw(int /*phase*/, bool /*flattened*/) {}
+    // Whether anything may draw at phase 0, between the opaque products and the product lines
+    // (then the two passes are drawn one after the other by the view's context).
+    virtual bool draws_between_passes() const { return false; }
     // Plug-in i draws its items in the identification colour product_count + i x 10000 + its own id.
     virtual void draw_identification(uint32_t /*product_count*/) {}
     virtual void notify_hover(Ifc_Product* /*product or null*/, const OpenGL::Vector3d& /*point*/) {}

@@ -2,6 +2,8 @@
 // the main window asks of it and how events reach the plug-ins.
 #include "plugins_test_support.h"
 
+#include "render/view_plugins.h"
+
 #include <boost/test/unit_test.hpp>
 
 using plugin::Plugin;
@@ -20,6 +22,7 @@ void count_clear() {
 std::uint8_t refuse() {
     return 0;
 }
+void draw_nothing() {}
 const char16_t* name_seen = nullptr;
 void note_current_name() {
     name_seen = plugin::current_plugin_name.load();
@@ -56,6 +59,30 @@ BOOST_AUTO_TEST_CASE(an_empty_container_lets_everything_through_and_answers_zero
     BOOST_TEST(undo_cleared == 1);
     BOOST_TEST(c.plugins.empty());
     BOOST_TEST(c.holders.empty());
+}
+
+// The view draws its opaque products and their lines in one go (on several contexts) only while
+// no plug-in may draw between them: the link the container attaches to the view tells it.
+BOOST_AUTO_TEST_CASE(the_view_link_tells_whether_a_plugin_draws_between_the_passes) {
+    Program_Folder folder;
+    plugin::Host_Options options = folder.options();
+    View_Plugins* view = nullptr;
+    options.attach_view = [&view](View_Plugins* plugins) { view = plugins; };
+    PluginContainer c(nullptr, options);
+    c.load_plugins();
+    BOOST_TEST_REQUIRE((view != nullptr));
+    BOOST_TEST(!view->draws_between_passes());
+    Hand_Made made(c);
+    Plugin& quiet = made.add(u"quiet");
+    quiet.callbacks.on_selection_change = count_selection;
+    quiet.callbacks.on_draw_object_click = count_clear;
+    BOOST_TEST(!view->draws_between_passes());
+    Plugin& drawing = made.add(u"drawing");
+    drawing.callbacks.on_draw = draw_nothing;
+    BOOST_TEST(view->draws_between_passes());
+    drawing.callbacks.on_draw = nullptr;
+    BOOST_TEST(!view->draws_between_passes());
+    BOOST_TEST(!no_view_plugins().draws_between_passes());
 }
 
 BOOST_AUTO_TEST_CASE(names_needing_save_join_the_display_names_in_list_order) {

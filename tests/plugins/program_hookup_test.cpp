@@ -68,6 +68,19 @@ public:
     using Ifc_Surface_Texture::decode;
 };
 
+void draw_nothing() {}
+
+// The view's picture of a complete frame, as the window shows it.
+QImage complete_picture(IfcRenderer& r) {
+    r.redraw(false);
+    QImage shown;
+    for (int i = 0; i < 1000; ++i) {
+        shown = r.control()->grabFramebuffer();
+        if (r.frame.is_complete()) break;
+    }
+    return shown;
+}
+
 int main_form_closes = 0;
 void count_main_form_close() {
     ++main_form_closes;
@@ -249,6 +262,53 @@ BOOST_AUTO_TEST_CASE(the_sample_plugin_in_the_program_hears_the_user_and_answers
         on_main_form_close(h, &count_main_form_close);
         w.close();
         BOOST_TEST(main_form_closes == 1);
+    });
+    run.run();
+    BOOST_TEST(run.shut_down() == exit_code_ok);
+}
+
+// The window's view with its plug-ins' container attached and a plug-in loaded without a draw
+// callback: its worker contexts draw the opaque products and their lines, to the pixels its own
+// context draws with samples; while the plug-in has a draw callback (every plug-in built on the
+// framework registers one), the view's context does.
+BOOST_AUTO_TEST_CASE(the_windows_view_draws_with_its_workers_while_no_plugin_draws) {
+    Program_Start start;
+    install(start.program_plugins, "selection_watch", "selection_watch.so");
+    Scoped_Arguments arguments({"-ignore_GPU"});
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    BOOST_TEST_REQUIRE(run.start_up());
+    plugin::PluginContainer& container = start.container();
+    BOOST_TEST_REQUIRE(container.loaded().size() == 1u);
+    QTimer::singleShot(0, [&] {
+        Tfrm_ifc_view& w = *frm_ifc_view;
+        if (QGuiApplication::platformName() == QLatin1String("xcb")) {
+            const std::string model =
+                std::string(TESSALINE_SAMPLES_DIR) + "/xBimTeam-XbimEssentials/SampleHouse4.ifc";
+            // The house is small: the workers take every frame they can draw.
+            IfcRenderer& r = w.renderer();
+            r.frame_workers = 2;
+            r.frame_workers_from = 0;
+            BOOST_TEST(w.open_file(std::wstring(model.begin(), model.end())));
+            BOOST_TEST(r.render() != nullptr);
+            const plugin::Plain_Fn own_draw = container.loaded().front()->callbacks.on_draw;
+            container.loaded().front()->callbacks.on_draw = nullptr;
+            complete_picture(r);
+            const uint64_t before = r.frames_by_workers;
+            const QImage by_workers = complete_picture(r);
+            BOOST_TEST(r.frames_by_workers > before);
+            r.frame_workers = 0;
+            const QImage alone = complete_picture(r);
+            BOOST_TEST((by_workers == alone));
+            container.loaded().front()->callbacks.on_draw = draw_nothing;
+            r.frame_workers = 2;
+            const uint64_t with_callback = r.frames_by_workers;
+            BOOST_TEST((complete_picture(r) == alone));
+            BOOST_TEST(r.frames_by_workers == with_callback);
+            container.loaded().front()->callbacks.on_draw = own_draw;
+            QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+            by_workers.save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/view_by_workers.png"));
+        }
+        w.close();
     });
     run.run();
     BOOST_TEST(run.shut_down() == exit_code_ok);

@@ -1,0 +1,326 @@
+// The opaque products and their lines of a complete frame drawn by worker contexts (see
+// frame_workers.h): the frames and products they can draw exactly as the view's own context
+// would; any other frame is drawn by the passes as always.
+#include "render/ifc_renderer.h"
+
+#include "geometry/solid.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
+#include "render/closed_meshes.h"
+#include "render/face_culling.h"
+#include "render/frame_workers.h"
+#include "render/gl_display_lists.h"
+#include "render/render_context.h"
+#include "render/screen_extent.h"
+
+#include "platform/processes.h"
+
+#include <QtGui/QOpenGLContext>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <algorithm>
+
+namespace {
+
+constexpr int16_t grid_type = 298;
+
+bool shown(const Ifc_Product& p) {
+    const Ifc_Tree_Node* node = p.tree_node;
+    return node == nullptr || (node->is_active() && node->is_visible());
+}
+
+uint64_t weight(const OpenGL::Run_Draw& d) {
+    return d.buffer != nullptr ? static_cast<uint64_t>(d.buffer->count) : 2;
+}
+
+// Splits draws into `runs` consecutive runs of about equal weight.
+std::vector<std::vector<OpenGL::Run_Draw>> split(const std::vector<OpenGL::Run_Draw>& draws,
+                                                 std::size_t runs) {
+    uint64_t total = 0;
+    for (const OpenGL::Run_Draw& d : draws)
+        total += weight(d);
+    std::vector<std::vector<OpenGL::Run_Draw>> out(runs);
+    uint64_t done = 0;
+    for (const OpenGL::Run_Draw& d : draws) {
+        const std::size_t run = total == 0 ? 0 : std::min<std::size_t>(runs - 1, done * runs / total);
+        out[run].push_back(d);
+        done += weight(d);
+    }
+    return out;
+}
+
+} // namespace
+
+void IfcRenderer::release_frame_workers() {
+    workers_.reset();
+    frame.fresh_after_drag = 0;
+}
+
+void IfcRenderer::make_frame_workers(int count, int samples) {
+    workers_ = std::make_unique<OpenGL::Frame_Workers>(QOpenGLContext::currentContext(), count,
+                                                       render_->viewport_width(), render_->viewport_height(),
+                                                       samples);
+    frame.fresh_after_drag = 1;
+}
+
+int IfcRenderer::automatic_frame_workers(int samples) {
+    // A fifth of the processors, two to four, and two with samples: each holds about 100 MB of
+    // the software renderer's memory, 250 MB with four samples a pixel (where a third one gained
+    // little), and the renderer's own threads share the processors. None on fewer than four.
+    const unsigned usable = usable_processor_count();
+    if (usable < 4) return 0;
+    return static_cast<int>(std::clamp(usable / 5, 2u, samples != 0 ? 2u : 4u));
+}
+
+bool IfcRenderer::workers_take_samples() {
+    static const bool takes = [] {
+        const QOpenGLContext* context = QOpenGLContext::currentContext();
+        if (context == nullptr || context->format().majorVersion() < 4) return false;
+        GLint depth_samples = 0, colour_samples = 0;
+        glGetIntegerv(GL_MAX_DEPTH_TEXTURE_SAMPLES, &depth_samples);
+        glGetIntegerv(GL_MAX_COLOR_TEXTURE_SAMPLES, &colour_samples);
+        return glGetError() == GL_NO_ERROR && depth_samples > 0 && colour_samples > 0;
+    }();
+    return takes;
+}
+
+// The faces' corners and the lines' ends of the meshes the products shown would compile, up to
+// the mark.
+uint64_t IfcRenderer::model_weight_for_workers() const {
+    uint64_t weight = 0;
+    std::vector<const OpenGL::Solid*> meshes;
+    for (const Ifc_Product* p : drawable_) {
+        if (!shown(*p)) continue;
+        meshes.clear();
+        p->meshes_to_compile(meshes);
+        for (const OpenGL::Solid* mesh : meshes)
+            weight += 3 * static_cast<uint64_t>(mesh->face_count) + mesh->edges.size();
+        if (weight >= frame_workers_from) break;
+    }
+    return weight;
+}
+
+bool IfcRenderer::draw_by_workers() {
+    workers_drew_lines_ = false;
+    if (frame_workers == 0 || render_ == nullptr) return false;
+    // The products' buffers are made beside their lists only for a model large enough for the
+    // workers (a second copy of the meshes' corners), weighed once before its lists are made.
+    if (!model_weighed_) {
+        model_weighed_ = true;
+        if (model_weight_for_workers() >= frame_workers_from) OpenGL::product_buffers().enabled = true;
+    }
+    if (!OpenGL::product_buffers().enabled) return false;
+    if (frame.offscreen) return false;
+    if (frame.pass != 0 || frame.resume_index != 0 || frame.restart || frame.offscreen || frame.interaction)
+        return false;
+    if (plugins->draws_between_passes() || clipping_on() || view_options.slice_mode() ||
+        !view_options.cutting_planes.empty() || !uses_offscreen_framebuffers())
+        return false;
+    GLint sample_buffers = 1, samples = 0, viewport[4] = {0, 0, 0, 0};
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &sample_buffers);
+    if (sample_buffers != 0) glGetIntegerv(GL_SAMPLES, &samples);
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    // With samples, the runs' samples are put together by programs that read multisampled
+    // textures: at most four runs, and the view's own count of samples.
+    if ((sample_buffers != 0 && (samples <= 0 || samples != render_->samples() || !workers_take_samples())) ||
+        viewport[0] != 0 || viewport[1] != 0 || viewport[2] != render_->viewport_width() ||
+        viewport[3] != render_->viewport_height() || viewport[2] <= 0 || viewport[3] <= 0)
+        return false;
+    for (GLenum cap : {GL_LINE_SMOOTH, GL_LINE_STIPPLE, GL_SCISSOR_TEST, GL_FOG, GL_TEXTURE_2D, GL_ALPHA_TEST,
+                       GL_COLOR_LOGIC_OP, GL_POLYGON_STIPPLE})
+        if (glIsEnabled(cap)) return false;
+    render_->use_line_program();
+    const bool line_program = render_->lean_line_program_in_use();
+    render_->use_lean_program(true);
+    if (!line_program || !render_->lean_lit_program_in_use()) return false;
+
+    OpenGL::Run_Frame run_frame;
+    run_frame.samples = sample_buffers != 0 ? samples : 0;
+    run_frame.width = viewport[2];
+    run_frame.height = viewport[3];
+    glGetFloatv(GL_PROJECTION_MATRIX, run_frame.projection);
+    std::copy(camera.modelview, camera.modelview + 16, run_frame.camera);
+    const OpenGL::Screen_Extent_Test test = extent_test();
+    const bool culling = back_faces_may_go();
+    const bool camera_mirrors = OpenGL::mirrors(camera.modelview);
+    std::vector<OpenGL::Run_Draw> faces, lines;
+    bool stand_ins = false, last_face_whole = false, last_line_whole = false;
+    bool any_face_colour = false, any_normal = false, any_line = false, any_stipple = false;
+    OpenGL::Color face_colour{0, 0, 0, 0}, line_colour{0, 0, 0, 0};
+    OpenGL::Vector3f normal{0, 0, 0};
+    const OpenGL::Product_Buffers& buffers = OpenGL::product_buffers();
+    auto add_face = [&](const Render_Record& r, const OpenGL::Color& c, const double* placement,
+                        const double* item, bool may_cull, bool mirrored, bool colours_applied) {
+        if (r.fourth_list != 0) return false;
+        if (c.alpha != 255) return true;
+        if (r.third_list != 0 && !colours_applied) return false;
+        any_face_colour = true;
+        face_colour = c;
+        if (r.face_list == 0) return true;
+        const OpenGL::Product_Buffer* b = buffers.find(r.face_list);
+        if (b == nullptr || !b->normals) return false;
+        OpenGL::Run_Draw d;
+        d.placement = placement, d.item = item, d.buffer = b;
+        d.red = c.red, d.green = c.green, d.blue = c.blue;
+        d.cull = may_cull && r.closed != 0, d.mirrored = mirrored;
+        faces.push_back(d);
+        last_face_whole = true;
+        any_normal = true;
+        normal = b->last_normal;
+        return true;
+    };
+    // As the product lines pass: with samples, a product wholly in the view volume takes the list
+    // of each segment once.
+    const bool once_with_samples = sample_line_lists && run_frame.samples != 0 &&
+                                   glIsEnabled(GL_MULTISAMPLE) && !render_->user_clipping();
+    uint64_t lines_once = 0;
+    auto add_line = [&](const Render_Record& r, const OpenGL::Color& c, const double* placement,
+                        const double* item, bool stippled, bool once) {
+        if (c.alpha != 255) return true;
+        any_line = true;
+        line_colour = c;
+        const unsigned list = once && r.sample_line_list != 0 ? r.sample_line_list : r.line_list;
+        if (list == 0) return true;
+        // Lines without a buffer (the curves of line geometry, listed as they are drawn) are
+        // called from their display list.
+        const OpenGL::Product_Buffer* b = buffers.find(list);
+        if (b != nullptr && b->normals) return false;
+        if (b == nullptr && list == r.sample_line_list) return false;
+        OpenGL::Run_Draw d;
+        d.placement = placement, d.item = item, d.buffer = b, d.list = list;
+        d.stippled = stippled;
+        any_stipple |= stippled;
+        d.red = c.red, d.green = c.green, d.blue = c.blue, d.alpha = c.alpha;
+        lines.push_back(d);
+        last_line_whole = true;
+        return true;
+    };
+    for (Ifc_Product* product : drawable_) {
+        Ifc_Product& p = *product;
+        const bool faces_shown = shown(p) || p.measured;
+        if (!faces_shown) continue;
+        const OpenGL::Screen_Extent extent = screen_extent(p, test);
+        if (extent == OpenGL::Screen_Extent::outside) continue;
+        // Made as the opaque pass makes them, in the draw order (no picture comes of it).
+        prepare_product(p);
+        if (p.needs_rebuild) return false;
+        // A product below a pixel is drawn as its box by the view's context after the runs are
+        // put together (see opaque_products), in the draw order among the others below a pixel.
+        if (extent == OpenGL::Screen_Extent::below_a_pixel) {
+            stand_ins = true;
+            last_face_whole = false;
+            if (shown(p)) last_line_whole = false;
+            continue;
+        }
+        if (!p.text_objects.empty()) return false;
+        const bool stippled = p.type_code == grid_type;
+        OpenGL::Vector3d lo, hi;
+        const bool may_cull =
+            culling && p.get_mesh_bounds(lo, hi) && test.beyond_near_plane(lo, hi, p.offset_matrix);
+        const bool mirrored = camera_mirrors != OpenGL::mirrors(p.offset_matrix);
+        for (const Render_Record& r : p.solid_records)
+            if (!add_face(r, r.face_colour, p.offset_matrix.m, nullptr, may_cull, mirrored,
+                          p.colours_applied != 0))
+                return false;
+        for (const Item_Record& item : p.item_records) {
+            if (item.item_record == nullptr) continue;
+            if (!add_face(*item.item_record, item.face_colour, p.offset_matrix.m, item.matrix.m, may_cull,
+                          mirrored != OpenGL::mirrors(item.matrix), p.colours_applied != 0))
+                return false;
+        }
+        if (!shown(p)) continue;
+        bool once = false;
+        if (once_with_samples && !stippled) {
+            once = p.get_mesh_bounds(lo, hi) && test.inside_view_volume(lo, hi, p.offset_matrix);
+            lines_once += once;
+        }
+        for (const Render_Record& r : p.solid_records)
+            if (!add_line(r, r.edge_colour, p.offset_matrix.m, nullptr, stippled, once)) return false;
+        for (const Item_Record& item : p.item_records) {
+            if (item.item_record == nullptr) continue;
+            if (!add_line(*item.item_record, item.edge_colour, p.offset_matrix.m, item.matrix.m, stippled,
+                          once))
+                return false;
+        }
+    }
+    // Only frames with much to set up are worth the workers' contexts (about 100 MB each on the
+    // software renderer): below the mark the view's context draws alone, and well below it (a
+    // small model, most of it out of the view) the workers are let go.
+    uint64_t weight_of_frame = 0;
+    for (const OpenGL::Run_Draw& d : faces)
+        weight_of_frame += weight(d);
+    for (const OpenGL::Run_Draw& d : lines)
+        weight_of_frame += weight(d);
+    if (weight_of_frame < frame_workers_from) {
+        if (workers_ && weight_of_frame < frame_workers_from / 4) release_frame_workers();
+        return false;
+    }
+    const int count =
+        frame_workers < 0 ? automatic_frame_workers(run_frame.samples) : std::min(frame_workers, 4);
+    if (count <= 0) return false;
+    // Made at the first large frame they can draw (its products' lists and buffers made): their
+    // start is a small part of such a frame, and a model whose frames they cannot draw makes none.
+    if (!workers_ || workers_->asked() != count || workers_->samples() != run_frame.samples)
+        make_frame_workers(count, run_frame.samples);
+    if (!workers_->ready()) return false;
+    const std::size_t runs = static_cast<std::size_t>(workers_->count());
+    run_frame.faces = split(faces, runs);
+    run_frame.lines = split(lines, runs);
+    if (!workers_->draw(run_frame)) return false;
+
+    OpenGL::gl_display_lists().finish_checks_ahead();
+    // The state the two passes leave in the view's context.
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    if (any_normal) glNormal3f(normal.x, normal.y, normal.z);
+    if (any_face_colour) glColor4ub(face_colour.red, face_colour.green, face_colour.blue, 255);
+    render_->use_program(true);
+    workers_stand_ins_ = stand_ins;
+    faces_state_after_stand_ins_ = last_face_whole && (any_normal || any_face_colour);
+    lines_state_after_stand_ins_ = last_line_whole && any_line;
+    worker_normal_ = normal;
+    worker_face_colour_ = face_colour;
+    worker_any_normal_ = any_normal;
+    worker_any_face_colour_ = any_face_colour;
+    if (!stand_ins) frame.visit_count += static_cast<uint32_t>(drawable_.size());
+    workers_drew_lines_ = true;
+    ++frames_by_workers;
+    products_with_lines_once += lines_once;
+    lines_colour_ = line_colour;
+    lines_coloured_ = any_line;
+    lines_stippled_ = any_stipple;
+    return true;
+}
+
+// After the view's context drew the boxes of the products below a pixel: the state the last
+// product drawn by the workers leaves when it comes after them.
+void IfcRenderer::after_worker_stand_ins(bool lines_pass) {
+    if (!lines_pass) {
+        if (!faces_state_after_stand_ins_) return;
+        if (worker_any_normal_) glNormal3f(worker_normal_.x, worker_normal_.y, worker_normal_.z);
+        if (worker_any_face_colour_)
+            glColor4ub(worker_face_colour_.red, worker_face_colour_.green, worker_face_colour_.blue, 255);
+        return;
+    }
+    if (lines_state_after_stand_ins_) {
+        render_->use_line_program();
+        render_->set_line_colour(lines_colour_);
+        render_->use_program(false);
+    }
+}
+
+// The product lines pass after the workers drew the lines: only the state it would leave.
+void IfcRenderer::after_worker_lines() {
+    workers_drew_lines_ = false;
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+    render_->use_line_program();
+    if (lines_coloured_) render_->set_line_colour(lines_colour_);
+    if (lines_stippled_) glLineStipple(1, 0xCCCC);
+    glDepthFunc(GL_LESS);
+    glLineWidth(1);
+    render_->use_program(false);
+    if (!workers_stand_ins_) frame.visit_count += static_cast<uint32_t>(drawable_.size());
+}

@@ -1,0 +1,938 @@
+#include "render/frame_workers.h"
+
+#include "geometry/face.h"
+#include "geometry/solid.h"
+#include "render/face_culling.h"
+#include "render/render_context.h"
+
+#include <QtCore/QThread>
+#include <QtGui/QOffscreenSurface>
+#include <QtGui/QOpenGLContext>
+
+#include <GL/gl.h>
+#include <GL/glext.h>
+
+#include <QtCore/QCoreApplication>
+
+#include <condition_variable>
+#include <cstring>
+#include <functional>
+#include <mutex>
+#include <unordered_map>
+
+namespace OpenGL {
+
+struct Product_Buffers::Table {
+    std::unordered_map<unsigned, Product_Buffer> buffers;
+};
+
+namespace {
+
+unsigned upload(const std::vector<float>& data) {
+    GLuint buffer = 0;
+    glGenBuffers(1, &buffer);
+    if (buffer == 0) return 0;
+    glBindBuffer(GL_ARRAY_BUFFER, buffer);
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data(),
+                 GL_STATIC_DRAW);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return buffer;
+}
+
+void put(std::vector<float>& out, const Vector3d& p) {
+    out.push_back(static_cast<float>(p.x));
+    out.push_back(static_cast<float>(p.y));
+    out.push_back(static_cast<float>(p.z));
+}
+
+} // namespace
+
+// The corners as the face list's glVertex3d calls give them to the driver (in floats), each with
+// its face's normal.
+void Product_Buffers::add_faces(unsigned list, const Solid& mesh) {
+    if (!enabled || list == 0) return;
+    std::vector<float> data;
+    Product_Buffer b;
+    b.normals = true;
+    for (const Face* f = mesh.first_face; f; f = f->next) {
+        for (const Vector3d* p : {&f->p0, &f->p1, &f->p2}) {
+            put(data, *p);
+            data.push_back(f->normal.x);
+            data.push_back(f->normal.y);
+            data.push_back(f->normal.z);
+        }
+        b.last_normal = f->normal;
+        b.count += 3;
+    }
+    if (b.count == 0) return;
+    b.buffer = upload(data);
+    if (b.buffer == 0) return;
+    if (!table_) table_ = std::make_shared<Table>();
+    forget(list);
+    table_->buffers[list] = b;
+}
+
+void Product_Buffers::add_lines(unsigned list, const Solid& mesh) {
+    if (!enabled || list == 0 || mesh.edges.empty()) return;
+    std::vector<float> data;
+    data.reserve(mesh.edges.size() * 3);
+    for (const Vector3d& p : mesh.edges)
+        put(data, p);
+    Product_Buffer b;
+    b.strip = mesh.polyline;
+    b.count = static_cast<int>(mesh.edges.size());
+    b.buffer = upload(data);
+    if (b.buffer == 0) return;
+    if (!table_) table_ = std::make_shared<Table>();
+    forget(list);
+    table_->buffers[list] = b;
+}
+
+void Product_Buffers::add_segments(unsigned list, const std::vector<Vector3d>& ends) {
+    if (!enabled || list == 0 || ends.empty()) return;
+    std::vector<float> data;
+    data.reserve(ends.size() * 3);
+    for (const Vector3d& p : ends)
+        put(data, p);
+    Product_Buffer b;
+    b.count = static_cast<int>(ends.size());
+    b.buffer = upload(data);
+    if (b.buffer == 0) return;
+    if (!table_) table_ = std::make_shared<Table>();
+    forget(list);
+    table_->buffers[list] = b;
+}
+
+void Product_Buffers::forget(unsigned list) {
+    if (!table_) return;
+    auto it = table_->buffers.find(list);
+    if (it == table_->buffers.end()) return;
+    glDeleteBuffers(1, &it->second.buffer);
+    table_->buffers.erase(it);
+}
+
+const Product_Buffer* Product_Buffers::find(unsigned list) const {
+    if (!table_ || list == 0) return nullptr;
+    auto it = table_->buffers.find(list);
+    return it == table_->buffers.end() ? nullptr : &it->second;
+}
+
+std::size_t Product_Buffers::size() const {
+    return table_ ? table_->buffers.size() : 0;
+}
+
+Product_Buffers& product_buffers() {
+    static Product_Buffers buffers;
+    return buffers;
+}
+
+namespace {
+
+unsigned compile_shader(GLenum kind, const char* source) {
+    const GLuint shader = glCreateShader(kind);
+    glShaderSource(shader, 1, &source, nullptr);
+    glCompileShader(shader);
+    GLint ok = 0;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+    if (!ok) {
+        glDeleteShader(shader);
+        return 0;
+    }
+    return shader;
+}
+
+unsigned link_program(const std::string& vertex, const std::string& fragment) {
+    const unsigned v = compile_shader(GL_VERTEX_SHADER, vertex.c_str());
+    const unsigned f = v ? compile_shader(GL_FRAGMENT_SHADER, fragment.c_str()) : 0;
+    if (!f) {
+        if (v) glDeleteShader(v);
+        return 0;
+    }
+    const GLuint program = glCreateProgram();
+    glAttachShader(program, v);
+    glAttachShader(program, f);
+    glLinkProgram(program);
+    glDeleteShader(v);
+    glDeleteShader(f);
+    GLint ok = 0;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (!ok) {
+        glDeleteProgram(program);
+        return 0;
+    }
+    return program;
+}
+
+// A texture of depth and stencil: written with the depth words as they are read back (24 bits
+// of depth over 8 of stencil), which the driver copies as they stand (drawing them as pixels
+// goes through floats and can move a depth by one step).
+GLuint depth_stencil_texture(int w, int h) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
+                 nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
+GLuint colour_texture(int w, int h) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
+}
+
+// A multisampled texture: the runs' colour or depth and stencil with samples, read sample by
+// sample by the programs that put them together.
+GLuint multisample_texture(GLenum format, int samples, int w, int h) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, texture);
+    glTexImage2DMultisample(GL_TEXTURE_2D_MULTISAMPLE, samples, format, w, h, GL_TRUE);
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, 0);
+    return texture;
+}
+
+void write_texture(GLuint texture, int w, int h, GLenum format, GLenum type, const void* data) {
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, format, type, data);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+// One worker: a context on a thread of its own with its framebuffer and its copies of the lean lit
+// and line programs (a program's uniforms belong to the share group, not to a context).
+struct Worker {
+    QOpenGLContext* context = nullptr;
+    QOffscreenSurface* surface = nullptr;
+    QThread* thread = nullptr;
+    std::mutex mutex;
+    std::condition_variable wake, done_signal;
+    std::function<void()> job;
+    bool quit = false, busy = false, ok = false;
+
+    GLuint fbo = 0, colour = 0, depth = 0;
+    int width = 0, height = 0, samples = 0;
+    // With samples: the colour is a texture too, and the composed depth is read through from_fbo.
+    GLuint from_fbo = 0, from_texture = 0;
+    unsigned lit_program = 0, line_program = 0;
+    GLint line_colour = -1;
+    std::vector<uint8_t> pixels;
+    std::vector<uint32_t> depths;
+
+    void run() {
+        ok = context->makeCurrent(surface);
+        if (ok) {
+            lit_program = link_program(Render::lean_lit_vertex_source(), Render::lean_fragment_source());
+            line_program =
+                link_program(Render::lean_line_vertex_source(), Render::lean_line_fragment_source());
+            if (line_program) line_colour = glGetUniformLocation(line_program, "line_colour");
+            ok = lit_program != 0 && line_program != 0 && line_colour >= 0;
+            if (ok) warm_up();
+        }
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            busy = false;
+        }
+        done_signal.notify_all();
+        for (;;) {
+            std::function<void()> next;
+            {
+                std::unique_lock<std::mutex> lock(mutex);
+                wake.wait(lock, [this] { return quit || job; });
+                if (quit) break;
+                next = std::move(job);
+                job = nullptr;
+            }
+            next();
+            {
+                std::lock_guard<std::mutex> lock(mutex);
+                busy = false;
+            }
+            done_signal.notify_all();
+        }
+        if (context->makeCurrent(surface)) {
+            release_framebuffer();
+            if (lit_program) glDeleteProgram(lit_program);
+            if (line_program) glDeleteProgram(line_program);
+            glFinish();
+            context->doneCurrent();
+        }
+        context->moveToThread(QCoreApplication::instance()->thread());
+    }
+    // One frame of a triangle and a segment at the view's size, so that the driver makes its
+    // framebuffer and its code for this drawing before the first frame that needs them.
+    void warm_up() {
+        if (warm_width <= 0 || warm_height <= 0) return;
+        const std::vector<float> data = {-0.5f, -0.5f, 0, 0, 0,    1, 0.5f, -0.5f, 0,
+                                         0,     0,     1, 0, 0.5f, 0, 0,    0,     1};
+        const unsigned buffer = upload(data);
+        if (buffer == 0) return;
+        Product_Buffer faces, lines;
+        faces.buffer = lines.buffer = buffer;
+        faces.count = 3, faces.normals = true;
+        lines.count = 2;
+        static const double identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+        Run_Frame f;
+        f.width = warm_width, f.height = warm_height;
+        f.samples = warm_samples;
+        for (int k = 0; k < 16; ++k)
+            f.projection[k] = static_cast<float>(identity[k]), f.camera[k] = identity[k];
+        Run_Draw d;
+        d.placement = identity;
+        d.buffer = &faces;
+        f.faces.resize(1), f.lines.resize(1);
+        f.faces[0].push_back(d);
+        d.cull = true;
+        f.faces[0].push_back(d);
+        d.buffer = &lines;
+        f.lines[0].push_back(d);
+        draw_faces(f, 0);
+        if (f.samples == 0)
+            draw_lines(f, 0, std::vector<uint32_t>(std::size_t(f.width) * f.height, 0xFFFFFF00u));
+        glDeleteBuffers(1, &buffer);
+    }
+    int warm_width = 0, warm_height = 0, warm_samples = 0;
+
+    void post(std::function<void()> f) {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            job = std::move(f);
+            busy = true;
+        }
+        wake.notify_all();
+    }
+    void wait() {
+        std::unique_lock<std::mutex> lock(mutex);
+        done_signal.wait(lock, [this] { return !busy; });
+    }
+
+    void release_framebuffer() {
+        if (fbo) glDeleteFramebuffers(1, &fbo);
+        if (from_fbo) glDeleteFramebuffers(1, &from_fbo);
+        if (colour && samples == 0) glDeleteRenderbuffers(1, &colour);
+        if (colour && samples != 0) glDeleteTextures(1, &colour);
+        if (depth) glDeleteTextures(1, &depth);
+        fbo = from_fbo = colour = depth = from_texture = 0;
+    }
+
+    bool make_framebuffer(int w, int h, int s) {
+        if (fbo != 0 && w == width && h == height && s == samples) return true;
+        release_framebuffer();
+        samples = s;
+        glGenFramebuffers(1, &fbo);
+        if (samples == 0) {
+            glGenRenderbuffers(1, &colour);
+            glBindRenderbuffer(GL_RENDERBUFFER, colour);
+            glRenderbufferStorage(GL_RENDERBUFFER, GL_RGBA8, w, h);
+            glBindRenderbuffer(GL_RENDERBUFFER, 0);
+            depth = depth_stencil_texture(w, h);
+        } else {
+            colour = multisample_texture(GL_RGBA8, samples, w, h);
+            depth = multisample_texture(GL_DEPTH24_STENCIL8, samples, w, h);
+        }
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        if (samples == 0) {
+            glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, colour);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, depth, 0);
+        } else {
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, colour,
+                                   0);
+            glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D_MULTISAMPLE,
+                                   depth, 0);
+        }
+        width = w, height = h;
+        return glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+    }
+
+    // With samples: the composed depth (a texture of the view's context) copied into this
+    // context's depth as it stands, sample by sample.
+    bool copy_composed_depth(const Run_Frame& f) {
+        if (from_fbo == 0 || from_texture != f.composed_depth) {
+            if (from_fbo == 0) glGenFramebuffers(1, &from_fbo);
+            glBindFramebuffer(GL_READ_FRAMEBUFFER, from_fbo);
+            glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT,
+                                   GL_TEXTURE_2D_MULTISAMPLE, f.composed_depth, 0);
+            from_texture = f.composed_depth;
+            if (glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+                from_texture = 0;
+                return false;
+            }
+        }
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from_fbo);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
+        glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height,
+                          GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        return true;
+    }
+
+    // The frame's fixed state, as the view's context has it in the product passes.
+    void frame_state(const Run_Frame& f) {
+        glBindFramebuffer(GL_FRAMEBUFFER, fbo);
+        glViewport(0, 0, f.width, f.height);
+        glDisable(GL_BLEND);
+        glDisable(GL_SCISSOR_TEST);
+        glShadeModel(GL_FLAT);
+        glEnable(GL_DEPTH_TEST);
+        glDepthMask(GL_TRUE);
+        glMatrixMode(GL_PROJECTION);
+        glLoadMatrixf(f.projection);
+        glMatrixMode(GL_MODELVIEW);
+    }
+
+    void read_back(const Run_Frame& f) {
+        pixels.resize(std::size_t(f.width) * f.height * 4);
+        depths.resize(std::size_t(f.width) * f.height);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glReadPixels(0, 0, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, depths.data());
+    }
+
+    static void load(const Run_Frame& f, const Run_Draw& d) {
+        glLoadMatrixd(f.camera);
+        glMultMatrixd(d.placement);
+        if (d.item) glMultMatrixd(d.item);
+    }
+
+    // The run's faces from a cleared depth, marking the pixels they wrote with stencil 1.
+    bool draw_faces(const Run_Frame& f, std::size_t run) {
+        if (!make_framebuffer(f.width, f.height, f.samples)) return false;
+        frame_state(f);
+        glClearColor(0, 0, 0, 0);
+        glClearDepth(1);
+        glClearStencil(0);
+        glStencilMask(0xFF);
+        glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_ALWAYS, 1, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        glDepthFunc(GL_LESS);
+        glEnable(GL_POLYGON_OFFSET_FILL);
+        glPolygonOffset(0.5f, 0);
+        glUseProgram(lit_program);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_NORMAL_ARRAY);
+        Face_Culling culling;
+        for (const Run_Draw& d : f.faces[run]) {
+            load(f, d);
+            culling.set(d.cull, d.mirrored);
+            glColor4ub(d.red, d.green, d.blue, 255);
+            glBindBuffer(GL_ARRAY_BUFFER, d.buffer->buffer);
+            glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), nullptr);
+            glNormalPointer(GL_FLOAT, 6 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
+            glDrawArrays(GL_TRIANGLES, 0, d.buffer->count);
+        }
+        culling.end();
+        glDisableClientState(GL_NORMAL_ARRAY);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        if (f.samples == 0)
+            read_back(f);
+        else
+            glFinish();
+        return true;
+    }
+
+    static void draw_line(const Run_Draw& d) {
+        if (d.buffer == nullptr) {
+            glCallList(d.list);
+            return;
+        }
+        glBindBuffer(GL_ARRAY_BUFFER, d.buffer->buffer);
+        glVertexPointer(3, GL_FLOAT, 3 * sizeof(float), nullptr);
+        glDrawArrays(d.buffer->strip ? GL_LINE_STRIP : GL_LINES, 0, d.buffer->count);
+    }
+
+    // The run's lines over the composed depth (given with stencil 0), marking what they wrote.
+    bool draw_lines(const Run_Frame& f, std::size_t run, const std::vector<uint32_t>& composed_depth) {
+        if (f.samples == 0) {
+            write_texture(depth, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
+                          composed_depth.data());
+            frame_state(f);
+        } else {
+            // The lines' samples are told by their colour's alpha (the products' lines are opaque).
+            if (!copy_composed_depth(f)) return false;
+            frame_state(f);
+            glClearColor(0, 0, 0, 0);
+            glClear(GL_COLOR_BUFFER_BIT);
+        }
+        glEnable(GL_STENCIL_TEST);
+        glStencilFunc(GL_ALWAYS, 1, 0xFF);
+        glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
+        glDepthFunc(GL_LEQUAL);
+        glLineWidth(f.line_width);
+        glUseProgram(line_program);
+        glEnableClientState(GL_VERTEX_ARRAY);
+        uint32_t sent = 0;
+        bool known = false;
+        for (const Run_Draw& d : f.lines[run]) {
+            load(f, d);
+            const uint32_t packed =
+                uint32_t(d.red) << 24 | uint32_t(d.green) << 16 | uint32_t(d.blue) << 8 | d.alpha;
+            if (!known || packed != sent)
+                glUniform4f(line_colour, d.red / 255.0f, d.green / 255.0f, d.blue / 255.0f, d.alpha / 255.0f);
+            sent = packed, known = true;
+            if (d.stippled) {
+                glEnable(GL_LINE_STIPPLE);
+                glLineStipple(1, 0xCCCC);
+            }
+            draw_line(d);
+            if (d.stippled) glDisable(GL_LINE_STIPPLE);
+        }
+        glDisableClientState(GL_VERTEX_ARRAY);
+        glBindBuffer(GL_ARRAY_BUFFER, 0);
+        glLineWidth(1);
+        glDisable(GL_STENCIL_TEST);
+        if (f.samples == 0)
+            read_back(f);
+        else
+            glFinish();
+        return true;
+    }
+};
+
+} // namespace
+
+namespace {
+
+// With samples, the runs are put together sample by sample by programs of the view's context
+// that read each run's multisampled colour and depth (a sample a run wrote has an opaque colour:
+// the runs clear to a transparent one) and write the winner's colour and depth.
+//
+// A depth read from a texture is the stored 24-bit value times the float step 1 / (2^24 - 1);
+// a depth written is stored as its product with 2^24 - 1 rounded to the nearest whole number,
+// which moves some values read back as they are by one or two. So the stored value is found again
+// from the one read (the product's whole part or a number beside it whose step product is the
+// value read), and the float written is the one nearest to the value read whose product rounds
+// to it. The two largest values read alike: a face's is the smaller (a face is drawn only nearer
+// than the cleared depth), a line's is taken as the larger.
+const char* const compose_common = R"(#version 400 compatibility
+uniform sampler2DMS run_colours[4];
+uniform sampler2DMS run_depths[4];
+uniform int runs;
+uniform float depth_step;
+float stored_depth(float read, bool face) {
+    float base = floor(read * 16777215.0);
+    float stored = base;
+    if (base * depth_step != read) {
+        if ((base + 1.0) * depth_step == read) stored = base + 1.0;
+        else if ((base - 1.0) * depth_step == read) stored = base - 1.0;
+        else if ((base + 2.0) * depth_step == read) stored = base + 2.0;
+    }
+    if (face && stored == 16777215.0) stored = 16777214.0;
+    float written = read;
+    for (int k = 0; k < 4; ++k) {
+        float w = roundEven(written * 16777215.0);
+        if (w == stored) break;
+        uint bits = floatBitsToUint(written);
+        written = uintBitsToFloat(w > stored ? bits - 1u : bits + 1u);
+    }
+    return written;
+}
+)";
+
+// Faces: the least depth, the earlier run on equal depths; samples no run wrote are left.
+const char* const compose_faces_main = R"(
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    bool found = false;
+    float best = 1.0;
+    vec4 colour = vec4(0.0);
+    for (int r = 0; r < 4; ++r) {
+        if (r >= runs) break;
+        vec4 c = texelFetch(run_colours[r], p, gl_SampleID);
+        if (c.a == 0.0) continue;
+        float d = texelFetch(run_depths[r], p, gl_SampleID).r;
+        if (!found || d < best) {
+            found = true;
+            best = d;
+            colour = c;
+        }
+    }
+    if (!found) discard;
+    gl_FragColor = colour;
+    gl_FragDepth = stored_depth(best, true);
+}
+)";
+
+// Lines over the composed faces: the least depth, the later run on equal depths; else the faces.
+const char* const compose_lines_main = R"(
+uniform sampler2DMS faces_colour;
+uniform sampler2DMS faces_depth;
+void main() {
+    ivec2 p = ivec2(gl_FragCoord.xy);
+    bool found = false, face = false;
+    float best = 1.0;
+    vec4 colour = vec4(0.0);
+    for (int r = 0; r < 4; ++r) {
+        if (r >= runs) break;
+        vec4 c = texelFetch(run_colours[r], p, gl_SampleID);
+        if (c.a == 0.0) continue;
+        float d = texelFetch(run_depths[r], p, gl_SampleID).r;
+        if (!found || d <= best) {
+            found = true;
+            best = d;
+            colour = c;
+        }
+    }
+    if (!found) {
+        colour = texelFetch(faces_colour, p, gl_SampleID);
+        if (colour.a == 0.0) discard;
+        best = texelFetch(faces_depth, p, gl_SampleID).r;
+        face = true;
+    }
+    gl_FragColor = colour;
+    gl_FragDepth = stored_depth(best, face);
+}
+)";
+
+const char* const compose_vertex = R"(#version 400 compatibility
+void main() {
+    gl_Position = gl_Vertex;
+}
+)";
+
+} // namespace
+
+struct Frame_Workers::Impl {
+    // With samples: the composed faces (colour and depth) and the two programs.
+    GLuint faces_fbo = 0, faces_colour = 0, faces_depth = 0;
+    int faces_samples = 0;
+    unsigned faces_program = 0, lines_program = 0;
+    bool programs_tried = false;
+    void release_samples() {
+        if (faces_fbo) glDeleteFramebuffers(1, &faces_fbo);
+        if (faces_colour) glDeleteTextures(1, &faces_colour);
+        if (faces_depth) glDeleteTextures(1, &faces_depth);
+        faces_fbo = faces_colour = faces_depth = 0;
+        faces_samples = 0;
+    }
+    bool draw_with_samples(const Run_Frame& f);
+    std::vector<std::unique_ptr<Worker>> workers;
+    std::vector<uint8_t> colour;
+    std::vector<uint32_t> depth, main_depth;
+    // In the view's context: the composed picture's textures and the framebuffer reading them.
+    GLuint fbo = 0, colour_texture = 0, depth_texture = 0;
+    int width = 0, height = 0;
+    QOpenGLContext* share = nullptr;
+    int asked = 0, samples = 0;
+    void release() {
+        release_samples();
+        if (faces_program) glDeleteProgram(faces_program);
+        if (lines_program) glDeleteProgram(lines_program);
+        faces_program = lines_program = 0;
+        programs_tried = false;
+        if (fbo) glDeleteFramebuffers(1, &fbo);
+        if (colour_texture) glDeleteTextures(1, &colour_texture);
+        if (depth_texture) glDeleteTextures(1, &depth_texture);
+        fbo = colour_texture = depth_texture = 0;
+        width = height = 0;
+    }
+};
+
+Frame_Workers::Frame_Workers(QOpenGLContext* share, int count, int width, int height, int samples)
+    : impl_(std::make_unique<Impl>()) {
+    impl_->asked = count;
+    impl_->samples = samples;
+    if (share == nullptr) return;
+    impl_->share = share;
+    for (int i = 0; i < count; ++i) {
+        auto w = std::make_unique<Worker>();
+        w->context = new QOpenGLContext;
+        w->context->setFormat(share->format());
+        w->context->setShareContext(share);
+        if (!w->context->create()) {
+            delete w->context;
+            break;
+        }
+        w->surface = new QOffscreenSurface;
+        w->surface->setFormat(w->context->format());
+        w->surface->create();
+        w->busy = true;
+        w->warm_width = width, w->warm_height = height, w->warm_samples = samples;
+        Worker* raw = w.get();
+        w->thread = QThread::create([raw] { raw->run(); });
+        w->context->moveToThread(w->thread);
+        w->thread->start();
+        impl_->workers.push_back(std::move(w));
+    }
+}
+
+Frame_Workers::~Frame_Workers() {
+    // The framebuffer belongs to the view's context (the textures to the group).
+    if (impl_->share != nullptr && QOpenGLContext::currentContext() == impl_->share) impl_->release();
+    for (auto& w : impl_->workers) {
+        {
+            std::lock_guard<std::mutex> lock(w->mutex);
+            w->quit = true;
+        }
+        w->wake.notify_all();
+        w->thread->wait();
+        delete w->thread;
+        delete w->context;
+        delete w->surface;
+    }
+}
+
+int Frame_Workers::asked() const {
+    return impl_->asked;
+}
+
+int Frame_Workers::samples() const {
+    return impl_->samples;
+}
+
+int Frame_Workers::count() const {
+    return static_cast<int>(impl_->workers.size());
+}
+
+bool Frame_Workers::ready() const {
+    if (impl_->workers.empty()) return false;
+    for (const auto& w : impl_->workers) {
+        w->wait();
+        if (!w->ok) return false;
+    }
+    return true;
+}
+
+bool Frame_Workers::draw(const Run_Frame& f) {
+    auto& workers = impl_->workers;
+    const std::size_t runs = f.faces.size();
+    if (!ready() || runs == 0 || runs > workers.size() || runs > 4 || f.lines.size() != runs) return false;
+    if (f.samples != 0) return impl_->draw_with_samples(f);
+    const std::size_t n = std::size_t(f.width) * f.height;
+    // What the view's framebuffer holds before the products: the background and a cleared depth.
+    // Its stencil is kept as it is.
+    auto& colour = impl_->colour;
+    auto& depth = impl_->depth;
+    auto& main_depth = impl_->main_depth;
+    colour.resize(n * 4);
+    depth.resize(n);
+    main_depth.resize(n);
+    std::vector<char> ok(runs, 0);
+    for (std::size_t r = 0; r < runs; ++r)
+        workers[r]->post([&, r] { ok[r] = workers[r]->draw_faces(f, r); });
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
+    glReadPixels(0, 0, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, main_depth.data());
+    for (std::size_t r = 0; r < runs; ++r)
+        workers[r]->wait();
+    for (char k : ok)
+        if (!k) return false;
+    // Faces: the least depth among the runs that wrote a pixel, the earlier run on equal depths.
+    for (std::size_t i = 0; i < n; ++i) {
+        uint32_t best = main_depth[i] | 0xFFu;
+        const uint8_t* from = nullptr;
+        for (std::size_t r = 0; r < runs; ++r) {
+            const uint32_t d = workers[r]->depths[i];
+            if ((d & 0xFFu) == 0) continue;
+            if (from == nullptr || (d >> 8) < (best >> 8)) {
+                best = d;
+                from = &workers[r]->pixels[i * 4];
+            }
+        }
+        if (from) std::memcpy(&colour[i * 4], from, 4);
+        depth[i] = (from ? best : main_depth[i]) & ~0xFFu;
+    }
+    for (std::size_t r = 0; r < runs; ++r)
+        workers[r]->post([&, r] { ok[r] = workers[r]->draw_lines(f, r, depth); });
+    for (std::size_t r = 0; r < runs; ++r)
+        workers[r]->wait();
+    for (char k : ok)
+        if (!k) return false;
+    // Lines: the least depth among the runs that wrote a pixel, the later run on equal depths.
+    for (std::size_t i = 0; i < n; ++i) {
+        uint32_t best = 0;
+        const uint8_t* from = nullptr;
+        for (std::size_t r = 0; r < runs; ++r) {
+            const uint32_t d = workers[r]->depths[i];
+            if ((d & 0xFFu) == 0) continue;
+            if (from == nullptr || (d >> 8) <= (best >> 8)) {
+                best = d;
+                from = &workers[r]->pixels[i * 4];
+            }
+        }
+        if (from) {
+            std::memcpy(&colour[i * 4], from, 4);
+            depth[i] = best & ~0xFFu;
+        }
+        depth[i] |= main_depth[i] & 0xFFu;
+    }
+    // Into the view's framebuffer, copied from textures holding the composed colour and depth
+    // (with the stencil it had).
+    if (impl_->fbo == 0 || impl_->width != f.width || impl_->height != f.height) {
+        impl_->release();
+        impl_->colour_texture = colour_texture(f.width, f.height);
+        impl_->depth_texture = depth_stencil_texture(f.width, f.height);
+        impl_->width = f.width, impl_->height = f.height;
+        GLint bound = 0;
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+        glGenFramebuffers(1, &impl_->fbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->fbo);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
+                               impl_->colour_texture, 0);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D,
+                               impl_->depth_texture, 0);
+        const bool complete = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bound));
+        if (!complete) {
+            impl_->release();
+            return false;
+        }
+    }
+    GLint bound = 0, read_bound = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_bound);
+    write_texture(impl_->colour_texture, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
+    write_texture(impl_->depth_texture, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
+                  depth.data());
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_SCISSOR_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glDepthMask(GL_TRUE);
+    glStencilMask(0xFF);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->fbo);
+    glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height,
+                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_bound));
+    glPopAttrib();
+    return true;
+}
+
+namespace {
+
+void set_samplers(unsigned program, int runs) {
+    glUseProgram(program);
+    for (int r = 0; r < 4; ++r) {
+        const std::string i = std::to_string(r);
+        glUniform1i(glGetUniformLocation(program, ("run_colours[" + i + "]").c_str()), r);
+        glUniform1i(glGetUniformLocation(program, ("run_depths[" + i + "]").c_str()), 4 + r);
+    }
+    glUniform1i(glGetUniformLocation(program, "runs"), runs);
+    glUniform1f(glGetUniformLocation(program, "depth_step"), static_cast<float>(1.0 / 16777215.0));
+    const GLint faces_colour = glGetUniformLocation(program, "faces_colour");
+    if (faces_colour >= 0) glUniform1i(faces_colour, 8);
+    const GLint faces_depth = glGetUniformLocation(program, "faces_depth");
+    if (faces_depth >= 0) glUniform1i(faces_depth, 9);
+}
+
+void bind_multisample(int unit, GLuint texture) {
+    glActiveTexture(static_cast<GLenum>(GL_TEXTURE0 + unit));
+    glBindTexture(GL_TEXTURE_2D_MULTISAMPLE, texture);
+}
+
+void full_view_quad() {
+    glBegin(GL_QUADS);
+    glVertex2f(-1, -1);
+    glVertex2f(1, -1);
+    glVertex2f(1, 1);
+    glVertex2f(-1, 1);
+    glEnd();
+}
+
+} // namespace
+
+bool Frame_Workers::Impl::draw_with_samples(const Run_Frame& f) {
+    const std::size_t runs = f.faces.size();
+    if (!programs_tried) {
+        programs_tried = true;
+        faces_program = link_program(compose_vertex, std::string(compose_common) + compose_faces_main);
+        lines_program = link_program(compose_vertex, std::string(compose_common) + compose_lines_main);
+    }
+    if (faces_program == 0 || lines_program == 0) return false;
+    std::vector<char> ok(runs, 0);
+    Run_Frame& frame = const_cast<Run_Frame&>(f);
+    for (std::size_t r = 0; r < runs; ++r)
+        workers[r]->post([&, r] { ok[r] = workers[r]->draw_faces(f, r); });
+    GLint view_fbo = 0, read_bound = 0, program = 0, active = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &view_fbo);
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_bound);
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    bool made = true;
+    if (faces_fbo == 0 || width != f.width || height != f.height || faces_samples != f.samples) {
+        release_samples();
+        faces_colour = multisample_texture(GL_RGBA8, f.samples, f.width, f.height);
+        faces_depth = multisample_texture(GL_DEPTH24_STENCIL8, f.samples, f.width, f.height);
+        glGenFramebuffers(1, &faces_fbo);
+        glBindFramebuffer(GL_FRAMEBUFFER, faces_fbo);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, faces_colour,
+                               0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D_MULTISAMPLE,
+                               faces_depth, 0);
+        made = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        faces_samples = f.samples;
+        width = f.width, height = f.height;
+    }
+    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_SCISSOR_BIT |
+                 GL_ENABLE_BIT | GL_POLYGON_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT | GL_CURRENT_BIT);
+    if (made) {
+        // The view's depth before the products, under the faces a run may not cover.
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(view_fbo));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, faces_fbo);
+        glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height,
+                          GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+        glDisable(GL_SCISSOR_TEST);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glClearColor(0, 0, 0, 0);
+        glClear(GL_COLOR_BUFFER_BIT);
+    }
+    for (std::size_t r = 0; r < runs; ++r)
+        workers[r]->wait();
+    for (char k : ok)
+        made = made && k;
+    auto compose = [&](unsigned into, unsigned with_program) {
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, into);
+        glViewport(0, 0, f.width, f.height);
+        glDisable(GL_SCISSOR_TEST);
+        glDisable(GL_BLEND);
+        glDisable(GL_STENCIL_TEST);
+        glDisable(GL_CULL_FACE);
+        glDisable(GL_POLYGON_OFFSET_FILL);
+        glDisable(GL_ALPHA_TEST);
+        glEnable(GL_MULTISAMPLE);
+        glEnable(GL_DEPTH_TEST);
+        glDepthFunc(GL_ALWAYS);
+        glDepthMask(GL_TRUE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+        set_samplers(with_program, static_cast<int>(runs));
+        for (std::size_t r = 0; r < 4; ++r) {
+            bind_multisample(static_cast<int>(r), r < runs ? workers[r]->colour : 0);
+            bind_multisample(static_cast<int>(4 + r), r < runs ? workers[r]->depth : 0);
+        }
+        bind_multisample(8, faces_colour);
+        bind_multisample(9, faces_depth);
+        full_view_quad();
+        for (int unit = 0; unit < 10; ++unit)
+            bind_multisample(unit, 0);
+        glActiveTexture(static_cast<GLenum>(active));
+    };
+    if (made) {
+        compose(faces_fbo, faces_program);
+        glFinish();
+        frame.composed_depth = faces_depth;
+        for (std::size_t r = 0; r < runs; ++r)
+            workers[r]->post([&, r] { ok[r] = workers[r]->draw_lines(f, r, depth); });
+        for (std::size_t r = 0; r < runs; ++r)
+            workers[r]->wait();
+        for (char k : ok)
+            made = made && k;
+        frame.composed_depth = 0;
+    }
+    if (made) compose(static_cast<unsigned>(view_fbo), lines_program);
+    glUseProgram(static_cast<GLuint>(program));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(view_fbo));
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_bound));
+    glPopAttrib();
+    return made;
+}
+
+} // namespace OpenGL

@@ -1,0 +1,93 @@
+// The opaque products and their lines drawn by worker contexts in the views' share group, one run
+// of the draw order each, into framebuffers of their own, and put together in the view's context:
+// per pixel the least depth wins, equal depths of faces going to the earlier run and equal depths
+// of lines to the later one, which is what one context drawing the runs one after another leaves.
+// The software renderer sets up each primitive on the thread that calls GL, so the runs divide
+// that work. The products draw from buffer objects kept beside their display lists (the driver
+// draws one share group's display lists one context at a time, its buffer objects not).
+#pragma once
+
+#include "geometry/math_types.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+class QOpenGLContext;
+
+namespace OpenGL {
+
+class Solid;
+
+// The buffer objects of the products' face and line lists, keyed by the list they copy. Made by
+// the list compiler while `enabled`, in the context that compiles the lists.
+struct Product_Buffer {
+    unsigned buffer = 0;
+    int count = 0;                 // vertices
+    bool normals = false;          // corners and normals interleaved (faces), else corners alone
+    bool strip = false;            // a line strip rather than separate segments
+    Vector3f last_normal{0, 0, 0}; // the normal a list of the faces leaves current
+};
+
+class Product_Buffers {
+public:
+    bool enabled = false;
+    void add_faces(unsigned list, const Solid& mesh);
+    void add_lines(unsigned list, const Solid& mesh);
+    void add_segments(unsigned list, const std::vector<Vector3d>& ends); // GL_LINES
+    // With the list's context current.
+    void forget(unsigned list);
+    const Product_Buffer* find(unsigned list) const;
+    std::size_t size() const;
+
+private:
+    struct Table;
+    std::shared_ptr<Table> table_;
+};
+
+Product_Buffers& product_buffers();
+
+// One face or line draw of a run: the product's matrices as the passes load them, its colour.
+struct Run_Draw {
+    const double* placement = nullptr; // after the camera
+    const double* item = nullptr;      // after the placement, or none
+    const Product_Buffer* buffer = nullptr;
+    unsigned list = 0; // lines without a buffer: their display list
+    uint8_t red = 0, green = 0, blue = 0, alpha = 255;
+    bool cull = false, mirrored = false;
+    bool stippled = false; // lines of a grid: dashed as the line pass dashes them
+};
+
+// What the worker contexts need of the view's frame.
+struct Run_Frame {
+    int width = 0, height = 0;
+    int samples = 0;             // of the view's framebuffer: the runs are put together sample by sample
+    unsigned composed_depth = 0; // with samples: the faces' composed depth, for the lines' runs
+    float projection[16];
+    double camera[16];
+    float line_width = 1;
+    std::vector<std::vector<Run_Draw>> faces, lines; // per run
+};
+
+class Frame_Workers {
+public:
+    // Workers sharing with `share` (current on the calling thread, the GUI thread), made on their
+    // threads while the caller goes on, ready for frames of width x height.
+    Frame_Workers(QOpenGLContext* share, int count, int width, int height, int samples);
+    ~Frame_Workers();
+    int count() const;
+    int asked() const;   // the count asked for
+    int samples() const; // of the frames they are made for
+    // Waits until the workers are made; false when one could not be.
+    bool ready() const;
+    // Draws the runs and leaves the composed colour and depth in the framebuffer bound in the
+    // calling context (its stencil kept); false (nothing drawn) when a worker could not draw.
+    bool draw(const Run_Frame& frame);
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
+} // namespace OpenGL
