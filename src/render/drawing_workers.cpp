@@ -69,8 +69,14 @@ int IfcRenderer::automatic_frame_workers(int samples) {
     // A fifth of the processors, two to four, and two with samples: each holds about 100 MB of
     // the software renderer's memory, 250 MB with four samples a pixel (where a third one gained
     // little), and the renderer's own threads share the processors. None on fewer than four.
+    // Only a renderer that sets triangles up on the processors gains: a graphics card draws the
+    // frame faster from one context than the composition of several would take.
+    static const bool software = [] {
+        const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
+        return name != nullptr && software_renderer(name);
+    }();
     const unsigned usable = usable_processor_count();
-    if (usable < 4) return 0;
+    if (!software || usable < 4) return 0;
     return static_cast<int>(std::clamp(usable / 5, 2u, samples != 0 ? 2u : 4u));
 }
 

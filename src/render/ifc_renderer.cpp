@@ -116,9 +116,14 @@ void IfcRenderer::check_gpu() {
         show_warning(warning);
 }
 
-int IfcRenderer::gpu_warning(const std::string& renderer, const std::string& version) {
+bool IfcRenderer::software_renderer(const std::string& renderer) {
     for (const char* software : {"llvmpipe", "softpipe", "Software Rasterizer"})
-        if (renderer.find(software) != std::string::npos) return message_software_renderer;
+        if (renderer.find(software) != std::string::npos) return true;
+    return false;
+}
+
+int IfcRenderer::gpu_warning(const std::string& renderer, const std::string& version) {
+    if (software_renderer(renderer)) return message_software_renderer;
     int major = 0, minor = 0;
     if (std::sscanf(version.c_str(), "%d.%d", &major, &minor) == 2 &&
         (major < 2 || (major == 2 && minor == 0)))

@@ -120,6 +120,8 @@ public:
     // The warning a GL context deserves: 65 for a software renderer, 45 for a version below 2.1,
     // 0 for none (a version that does not read as two numbers gives none).
     static int gpu_warning(const std::string& renderer, const std::string& version);
+    // Whether the renderer sets triangles up on the processors (Mesa's software renderers).
+    static bool software_renderer(const std::string& renderer);
     // The rating of a model by its face count: F / 20000 below 20000 faces, else log2(F / 10000),
     // truncated to tenths.
     static double rate_complexity(uint64_t faces);
