@@ -3,6 +3,7 @@
 #include "geometry/face.h"
 #include "geometry/solid.h"
 #include "render/face_culling.h"
+#include "render/gl_shaders.h"
 #include "render/render_context.h"
 
 #include <QtCore/QThread>
@@ -128,65 +129,35 @@ Product_Buffers& product_buffers() {
 
 namespace {
 
-unsigned compile_shader(GLenum kind, const char* source) {
-    const GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, 1, &source, nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
+unsigned link_program(const std::string& vertex, const std::string& fragment) {
+    const unsigned v = compile_shader(GL_VERTEX_SHADER, {vertex.c_str()});
+    const unsigned f = v ? compile_shader(GL_FRAGMENT_SHADER, {fragment.c_str()}) : 0;
+    const unsigned program = f ? link_shaders(v, f) : 0;
+    for (unsigned shader : {v, f})
+        if (shader) glDeleteShader(shader);
+    return program;
 }
 
-unsigned link_program(const std::string& vertex, const std::string& fragment) {
-    const unsigned v = compile_shader(GL_VERTEX_SHADER, vertex.c_str());
-    const unsigned f = v ? compile_shader(GL_FRAGMENT_SHADER, fragment.c_str()) : 0;
-    if (!f) {
-        if (v) glDeleteShader(v);
-        return 0;
-    }
-    const GLuint program = glCreateProgram();
-    glAttachShader(program, v);
-    glAttachShader(program, f);
-    glLinkProgram(program);
-    glDeleteShader(v);
-    glDeleteShader(f);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        glDeleteProgram(program);
-        return 0;
-    }
-    return program;
+GLuint texture_2d(int w, int h, GLint internal_format, GLenum format, GLenum type) {
+    GLuint texture = 0;
+    glGenTextures(1, &texture);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
+    glTexImage2D(GL_TEXTURE_2D, 0, internal_format, w, h, 0, format, type, nullptr);
+    glBindTexture(GL_TEXTURE_2D, 0);
+    return texture;
 }
 
 // A texture of depth and stencil: written with the depth words as they are read back (24 bits
 // of depth over 8 of stencil), which the driver copies as they stand (drawing them as pixels
 // goes through floats and can move a depth by one step).
 GLuint depth_stencil_texture(int w, int h) {
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH24_STENCIL8, w, h, 0, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
-                 nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return texture;
+    return texture_2d(w, h, GL_DEPTH24_STENCIL8, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8);
 }
 
 GLuint colour_texture(int w, int h) {
-    GLuint texture = 0;
-    glGenTextures(1, &texture);
-    glBindTexture(GL_TEXTURE_2D, texture);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_NEAREST);
-    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_NEAREST);
-    glTexImage2D(GL_TEXTURE_2D, 0, GL_RGBA8, w, h, 0, GL_RGBA, GL_UNSIGNED_BYTE, nullptr);
-    glBindTexture(GL_TEXTURE_2D, 0);
-    return texture;
+    return texture_2d(w, h, GL_RGBA8, GL_RGBA, GL_UNSIGNED_BYTE);
 }
 
 // A multisampled texture: the runs' colour or depth and stencil with samples, read sample by

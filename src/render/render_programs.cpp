@@ -1,5 +1,6 @@
 // The render context's shader programs: their sources, their building and their choice per pass.
 #include "render/render_context.h"
+#include "render/gl_shaders.h"
 
 #include <QtGui/QOpenGLContext>
 
@@ -198,36 +199,16 @@ void main() {
     gl_ClipVertex = gl_ModelViewMatrix * gl_Vertex;
 })";
 
-// A shader of the pieces, joined in their order.
 unsigned compile(GLenum kind, std::initializer_list<const char*> pieces) {
-    GLuint shader = glCreateShader(kind);
-    glShaderSource(shader, static_cast<GLsizei>(pieces.size()), pieces.begin(), nullptr);
-    glCompileShader(shader);
-    GLint ok = 0;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
-    if (!ok) {
-        glDeleteShader(shader);
-        return 0;
-    }
-    return shader;
+    return compile_shader(kind, pieces);
 }
 
 unsigned compile(GLenum kind, const char* source) {
-    return compile(kind, {source});
+    return compile_shader(kind, {source});
 }
 
 unsigned link(unsigned vertex, unsigned fragment) {
-    GLuint program = glCreateProgram();
-    glAttachShader(program, vertex);
-    glAttachShader(program, fragment);
-    glLinkProgram(program);
-    GLint ok = 0;
-    glGetProgramiv(program, GL_LINK_STATUS, &ok);
-    if (!ok) {
-        glDeleteProgram(program);
-        return 0;
-    }
-    return program;
+    return link_shaders(vertex, fragment);
 }
 
 // A program for boxes drawn in one instanced call: the shaders linked with the corner selector
