@@ -124,6 +124,41 @@ bool wants_sample_line_list(const Solid& mesh, bool sample_line_lists) {
     return sample_line_lists && !mesh.polyline && mesh.edges.size() >= 4 && mesh.edges.size() / 2 <= UINT32_MAX;
 }
 
+struct Mesh_Lists {
+    unsigned face = 0, third = 0, line = 0, sample_line = 0;
+};
+
+// A mesh's face, per-face colour, line and samples' line lists (not its textured one), each made
+// by make(slot, draw) in this order (slots 0 to 3), as the view's compiling and the compiling
+// thread both make them. once: the segments once each when already found (once_found), else found
+// here; it is left holding those the list for samples draws, empty without that list.
+template <class Make>
+Mesh_Lists make_mesh_lists(const Solid& mesh, bool sample_line_lists, std::vector<Vector3d>& once, bool once_found,
+                           Make&& make) {
+    Mesh_Lists lists;
+    if (mesh.first_face != nullptr) {
+        lists.face = make(0u, [&mesh] { mesh.draw_triangles(false); });
+        if (has_colour_map(mesh)) lists.third = make(1u, [&mesh] { mesh.draw_triangles(true); });
+    }
+    if (!mesh.edges.empty()) lists.line = make(2u, [&mesh] { mesh.draw_lines(); });
+    if (mesh.edges.empty() || !wants_sample_line_list(mesh, sample_line_lists)) {
+        once.clear();
+        return lists;
+    }
+    if (!once_found) once = segments_once(mesh.edges);
+    if (once.size() * 4 > mesh.edges.size() * sample_list_keeps_at_most_of_four) {
+        once.clear();
+        return lists;
+    }
+    lists.sample_line = make(3u, [&once] {
+        glBegin(GL_LINES);
+        for (const Vector3d& p : once)
+            glVertex3d(p.x, p.y, p.z);
+        glEnd();
+    });
+    return lists;
+}
+
 } // namespace
 
 Gl_Display_List_Compiler::Gl_Display_List_Compiler() = default;
@@ -300,36 +335,19 @@ void Gl_Display_List_Compiler::compile_ahead() {
 }
 
 void Gl_Display_List_Compiler::compile_mesh_lists(const Solid& mesh, Mesh_Check& check, unsigned names) const {
-    const auto compile = [](unsigned name, const auto& draw) -> unsigned {
-        glNewList(name, GL_COMPILE);
-        draw();
-        glEndList();
-        return name;
-    };
-    if (mesh.first_face != nullptr) {
-        check.face_list = compile(names, [&mesh] { mesh.draw_triangles(false); });
-        if (has_colour_map(mesh)) check.third_list = compile(names + 1, [&mesh] { mesh.draw_triangles(true); });
-    }
-    if (mesh.edges.empty()) return;
-    check.line_list = compile(names + 2, [&mesh] { mesh.draw_lines(); });
-    if (!wants_sample_line_list(mesh, checks_for_samples_)) return;
-    std::vector<Vector3d> once;
-    if (check.once_made) {
-        once = std::move(check.once);
-        check.once_made = false;
-    } else {
-        once = segments_once(mesh.edges);
-    }
-    if (once.size() * 4 > mesh.edges.size() * sample_list_keeps_at_most_of_four) return;
-    check.sample_line_list = compile(names + 3, [&once] {
-        glBegin(GL_LINES);
-        for (const Vector3d& p : once)
-            glVertex3d(p.x, p.y, p.z);
-        glEnd();
-    });
-    // Kept for the worker contexts' buffers, made when the lists are taken.
-    check.once = std::move(once);
-    check.once_made = true;
+    const Mesh_Lists lists =
+        make_mesh_lists(mesh, checks_for_samples_, check.once, check.once_made, [names](unsigned slot, const auto& draw) {
+            glNewList(names + slot, GL_COMPILE);
+            draw();
+            glEndList();
+            return names + slot;
+        });
+    check.face_list = lists.face;
+    check.third_list = lists.third;
+    check.line_list = lists.line;
+    check.sample_line_list = lists.sample_line;
+    // The segments are kept for the worker contexts' buffers, made when the lists are taken.
+    check.once_made = lists.sample_line != 0;
 }
 
 void Gl_Display_List_Compiler::finish_checks_ahead() {
@@ -411,37 +429,32 @@ void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& r
     record.corner_mesh = nullptr;
     Mesh_Check* ahead = check_made_ahead(mesh);
     if (ahead != nullptr && ahead_thread_ != nullptr && take_lists_made_ahead(*ahead, record)) return;
+    if (mesh.first_face != nullptr && mesh.textured) {
+        record.fourth_list = compile_list([&mesh] { mesh.draw_triangles_textured(bind_surface_texture); });
+        glBindTexture(GL_TEXTURE_2D, 0);
+    }
+    std::vector<Vector3d> found;
+    std::vector<Vector3d>& once = ahead != nullptr ? ahead->once : found;
+    const Mesh_Lists lists =
+        make_mesh_lists(mesh, sample_line_lists, once, ahead != nullptr && ahead->once_made,
+                        [this](unsigned, const auto& draw) { return compile_list(draw); });
     if (mesh.first_face != nullptr) {
-        if (mesh.textured) {
-            record.fourth_list =
-                compile_list([&mesh] { mesh.draw_triangles_textured(bind_surface_texture); });
-            glBindTexture(GL_TEXTURE_2D, 0);
-        }
-        record.face_list = compile_list([&mesh] { mesh.draw_triangles(false); });
-        product_buffers().add_faces(record.face_list, mesh);
+        record.face_list = lists.face;
+        if (lists.third != 0) record.third_list = lists.third;
         record.corner_mesh = &mesh;
         record.closed = (ahead != nullptr ? ahead->closed : faces_close_outwards(mesh)) ? 1 : 0;
-        if (has_colour_map(mesh)) record.third_list = compile_list([&mesh] { mesh.draw_triangles(true); });
+        product_buffers().add_faces(record.face_list, mesh);
     }
-    if (mesh.edges.empty()) return;
-    record.line_list = compile_list([&mesh] { mesh.draw_lines(); });
-    product_buffers().add_lines(record.line_list, mesh);
-    if (!wants_sample_line_list(mesh, sample_line_lists)) return;
-    std::vector<Vector3d> once;
-    if (ahead != nullptr && ahead->once_made) {
-        once = std::move(ahead->once);
-        ahead->once_made = false;
-    } else {
-        once = segments_once(mesh.edges);
+    if (!mesh.edges.empty()) {
+        record.line_list = lists.line;
+        product_buffers().add_lines(record.line_list, mesh);
     }
-    if (once.size() * 4 > mesh.edges.size() * sample_list_keeps_at_most_of_four) return;
-    record.sample_line_list = compile_list([&once] {
-        glBegin(GL_LINES);
-        for (const Vector3d& p : once)
-            glVertex3d(p.x, p.y, p.z);
-        glEnd();
-    });
+    record.sample_line_list = lists.sample_line;
     product_buffers().add_segments(record.sample_line_list, once);
+    if (ahead != nullptr) {
+        ahead->once = std::vector<Vector3d>();
+        ahead->once_made = false;
+    }
 }
 
 void Gl_Display_List_Compiler::delete_list(unsigned list) {
