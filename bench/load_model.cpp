@@ -21,6 +21,10 @@
 // the number of nodes of the tree and of the objects' property subtrees. --products 2 adds to each
 // product line its feature edges' points (own meshes and placed copies) and a hash of them in
 // order: edges=N edge_hash=H.
+// With --properties 1 the objects' property subtrees follow, in the tree's order: a line per
+// object with a property node (`object #ID GLOBALID`), then a line per node below it, depth first
+// in the order the property panel lists them: its depth, id, type code, name, display text and
+// unit text. Two builds' loads of a model give the same lines when their properties are the same.
 // With --cancel-ms N the load's cancel answers true from N milliseconds after its start, and the
 // line is result=R cancel_seconds=S: how long after that moment the load returned.
 // rss_start_mb is the resident size before the file is touched, and peak_over_file the peak above
@@ -193,11 +197,35 @@ struct Load_Result {
     std::string memory_open; // memory_report() with the model open, when asked for
 };
 
+// Whether the load's lines end with every object's property subtree (--properties 1).
+bool print_properties = false;
+
 std::string utf8_of(const char16_t* text) {
     std::string out;
     for (; text != nullptr && *text != 0; ++text)
         out.push_back(*text < 0x80 ? static_cast<char>(*text) : '?');
     return out;
+}
+
+// The lines of --properties 1 for every object of the tree with a property node.
+void add_property_lines(Ifc_Tree& tree, std::vector<std::string>& lines) {
+    for (Smp_Node* n = tree.first(); n != nullptr; n = n->next()) {
+        const auto* node = static_cast<Ifc_Tree_Node*>(n);
+        const auto* object = dynamic_cast<const Ifc_Object*>(node->entity);
+        if (object == nullptr || object->property_node == nullptr) continue;
+        lines.push_back("object #" + std::to_string(node->step_id) + " " + utf8_of(node->get_global_id()));
+        const Ifc_Tree_Node* root = object->property_node;
+        const int depth = root->depth();
+        for (const Smp_Node* m = root->next(); m != nullptr && m->depth() > depth; m = m->next()) {
+            const auto* row = static_cast<const Ifc_Tree_Node*>(m);
+            UnicodeString value;
+            row->get_display_text(value);
+            const char* unit = row->get_unit_text();
+            lines.push_back("  " + std::to_string(m->depth() - depth) + " #" + std::to_string(row->step_id) +
+                            " type=" + std::to_string(row->type_code) + " name=" + utf8_of(row->get_name()) +
+                            " value=" + value.to_utf8() + " unit=" + (unit != nullptr ? unit : ""));
+        }
+    }
 }
 
 // One load into tree.
@@ -241,6 +269,7 @@ Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool
         out.product_lines.push_back("tree_nodes=" + std::to_string(nodes) +
                                     " property_nodes=" + std::to_string(property_nodes));
     }
+    if (print_properties) add_property_lines(tree, out.product_lines);
     for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
         if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
             p != nullptr && p->tree_node == n) {
@@ -378,6 +407,8 @@ int main(int argc, char** argv) {
             memory = value == 1;
         else if (flag == "--close" && (value == 0 || value == 1))
             close = value == 1;
+        else if (flag == "--properties" && (value == 0 || value == 1))
+            print_properties = value == 1;
         else
             usable = false;
     }
@@ -386,7 +417,8 @@ int main(int argc, char** argv) {
     if (!usable) {
         std::fprintf(stderr,
                      "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] "
-                     "[--products 1|2] [--cancel-ms N] [--then FILE2] [--rss-trace 1] [--memory 1] [--close 1]\n");
+                     "[--products 1|2] [--cancel-ms N] [--then FILE2] [--rss-trace 1] [--memory 1] [--close 1] "
+                     "[--properties 1]\n");
         return 2;
     }
     // Read only when asked for: the kernel's map list takes a millisecond of the process.
