@@ -24,9 +24,11 @@
 
 #include <bit>
 #include <cstdint>
+#include <latch>
 #include <memory>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace bdata = boost::unit_test::data;
@@ -334,6 +336,67 @@ BOOST_AUTO_TEST_CASE(rows_read_after_the_node_table_is_emptied_stay_out_of_it) {
     BOOST_TEST_REQUIRE(storey != nullptr);
     BOOST_TEST(static_cast<uint32_t>(storey->id) < model.tree.nodes.count());
     BOOST_TEST((model.tree.nodes[static_cast<uint32_t>(storey->id)] == nullptr));
+}
+
+namespace {
+
+// Every object's computed sets and rows as a reader sees them: each property node asked in the
+// tree's order from the given node on (wrapping around) and its rows read at once, as the panel
+// reads them; the lines in the tree's order.
+std::vector<std::string> rows_as_read(const Ifc_Tree& tree, std::size_t first) {
+    std::vector<const Ifc_Tree_Node*> nodes;
+    for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
+        nodes.push_back(static_cast<const Ifc_Tree_Node*>(n));
+    std::vector<std::vector<std::string>> lines(nodes.size());
+    for (std::size_t i = 0; i < nodes.size(); ++i) {
+        const std::size_t at = (first + i) % nodes.size();
+        const Ifc_Tree_Node* holder = nodes[at]->property_node();
+        if (holder == nullptr || holder == nodes[at]) continue;
+        Rows_Print out;
+        out.add("node #" + std::to_string(nodes[at]->step_id));
+        int position = 0;
+        for (const Smp_Node* c = holder->first_child(); c != nullptr; c = c->next_sibling(), ++position)
+            if (is_computed_set(*static_cast<const Ifc_Tree_Node*>(c)))
+                print_set(out, tree, *static_cast<const Ifc_Tree_Node*>(c), position);
+        lines[at] = std::move(out.lines);
+    }
+    std::vector<std::string> all;
+    for (std::vector<std::string>& some : lines)
+        all.insert(all.end(), some.begin(), some.end());
+    return all;
+}
+
+} // namespace
+
+// Readers on several threads (a plug-in's thread, a comparison's helpers beside the window) ask
+// for the property nodes of a freshly loaded model at once, each holder by several at the same
+// moment: each sees every row its holder would have had it been alone, as one reader sees them.
+BOOST_AUTO_TEST_CASE(rows_asked_from_several_threads_at_once_are_those_one_reader_sees) {
+    const std::string path = trees_test::sample("opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc");
+    trees_test::Loaded_File alone(path, {});
+    BOOST_TEST_REQUIRE(alone.result == model_load_ok);
+    const std::vector<std::string> expected = rows_as_read(alone.tree, 0);
+    BOOST_TEST_REQUIRE(expected.size() > 1000u);
+
+    trees_test::Loaded_File shared(path, {});
+    BOOST_TEST_REQUIRE(shared.result == model_load_ok);
+    BOOST_TEST_REQUIRE((shared.tree.entities.held_rows != nullptr));
+    BOOST_TEST_REQUIRE(shared.tree.entities.held_rows->held_count() > 100u);
+    constexpr std::size_t readers = 6;
+    std::vector<std::vector<std::string>> seen(readers);
+    std::latch start(readers);
+    std::vector<std::thread> threads;
+    for (std::size_t r = 0; r < readers; ++r)
+        threads.emplace_back([&, r] {
+            start.arrive_and_wait();
+            // Two readers start at each place, so that one holder is asked by both at once.
+            seen[r] = rows_as_read(shared.tree, r / 2 * 97);
+        });
+    for (std::thread& t : threads)
+        t.join();
+    BOOST_TEST(shared.tree.entities.held_rows->held_count() == 0u);
+    for (std::size_t r = 0; r < readers; ++r)
+        BOOST_TEST(seen[r] == expected, "reader " << r);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

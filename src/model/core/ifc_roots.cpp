@@ -10,6 +10,8 @@
 #include "model/registry/ifc_entity_trees.h"
 #include "step/step_entity.h"
 
+#include <atomic>
+
 Ifc_Root::Ifc_Root(const Step_Entity& record) : Ifc_Node(record) {
     name = pooled_string_of(record, 2);
     description = pooled_string_of(record, 3);
@@ -49,11 +51,21 @@ Ifc_Object::~Ifc_Object() {
     free_holder_node(property_node);
 }
 
+namespace {
+
+// A property node's marks as another thread that made its rows left them: the rows it made are
+// in place once its mark is seen cleared (model/registry/held_rows.h).
+uint8_t marks_of(Ifc_Tree_Node* node) {
+    return std::atomic_ref<uint8_t>(node->view_flags).load(std::memory_order_acquire);
+}
+
+} // namespace
+
 Ifc_Tree_Node* Ifc_Object::get_tree_node() const {
-    if (property_node != nullptr &&
-        (property_node->view_flags & (node_rows_held | node_properties_waiting)) != 0) {
-        if ((property_node->view_flags & node_properties_waiting) != 0) make_waiting_subtree(property_node);
-        if (property_node != nullptr && (property_node->view_flags & node_rows_held) != 0)
+    if (property_node == nullptr) return nullptr;
+    if (const uint8_t marks = marks_of(property_node); (marks & (node_rows_held | node_properties_waiting)) != 0) {
+        if ((marks & node_properties_waiting) != 0) make_waiting_subtree(property_node);
+        if (property_node != nullptr && (marks_of(property_node) & node_rows_held) != 0)
             make_held_rows(property_node);
     }
     return property_node;

@@ -7,6 +7,7 @@
 #include "step/step_id_map.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <functional>
 #include <memory>
@@ -28,6 +29,32 @@ std::vector<Held_Rows*>& held_models() {
 bool holder_less(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b) {
     return std::less<const Ifc_Tree_Node*>()(a, b);
 }
+
+// The holder whose rows the lock's owner is making now: asked again while they are made (on that
+// thread), it answers the rows made so far instead of making them a second time.
+const Ifc_Tree_Node* holder_being_made = nullptr;
+
+// A holder's mark is cleared only once all its rows are made, in one atomic step that pairs with
+// the readers' look at it (Ifc_Object::get_tree_node): a reader on another thread that finds the
+// mark gone finds every row in place. Cleared first, a second reader of a fresh model walked the
+// rows while the first was still adding them.
+void clear_rows_held_mark(Ifc_Tree_Node* holder) {
+    std::atomic_ref<uint8_t>(holder->view_flags)
+        .fetch_and(static_cast<uint8_t>(~node_rows_held), std::memory_order_release);
+}
+
+class Holder_Being_Made {
+public:
+    explicit Holder_Being_Made(const Ifc_Tree_Node* holder) : previous_(holder_being_made) {
+        holder_being_made = holder;
+    }
+    ~Holder_Being_Made() { holder_being_made = previous_; }
+    Holder_Being_Made(const Holder_Being_Made&) = delete;
+    Holder_Being_Made& operator=(const Holder_Being_Made&) = delete;
+
+private:
+    const Ifc_Tree_Node* previous_;
+};
 
 bool same_text(const char16_t* a, const char16_t* b) {
     if (a == b) return true;
@@ -69,8 +96,7 @@ Held_Rows::~Held_Rows() {
     // Holders still marked outlive their table's entities only when the table is torn down
     // apart from them; their rows are gone with the table.
     for (Run& run : runs_)
-        if (run.ids != 0)
-            run.holder->view_flags = static_cast<uint8_t>(run.holder->view_flags & ~node_rows_held);
+        if (run.ids != 0) clear_rows_held_mark(run.holder);
 }
 
 void Held_Rows::hold(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids) {
@@ -89,11 +115,16 @@ void Held_Rows::publish() {
 
 void Held_Rows::make_all() {
     const std::lock_guard lock(held_lock);
+    std::vector<Ifc_Tree_Node*> made;
+    // The marks go once every run is made: a holder may hold several.
     for (Run& run : runs_)
         if (run.ids != 0) {
-            run.holder->view_flags = static_cast<uint8_t>(run.holder->view_flags & ~node_rows_held);
+            made.push_back(run.holder);
+            const Holder_Being_Made being_made(run.holder);
             make_run(run);
         }
+    for (Ifc_Tree_Node* holder : made)
+        clear_rows_held_mark(holder);
 }
 
 std::size_t Held_Rows::held_count() const {
@@ -225,8 +256,13 @@ void Held_Rows::move_runs_of(Ifc_Tree_Node* holder, Ifc_Entity_Table& target) {
 void make_held_rows(Ifc_Tree_Node* holder) {
     const std::lock_guard lock(held_lock);
     // Checked again under the lock: another thread may have made them.
-    if ((holder->view_flags & node_rows_held) == 0) return;
-    holder->view_flags = static_cast<uint8_t>(holder->view_flags & ~node_rows_held);
+    if ((holder->view_flags & node_rows_held) == 0 || holder == holder_being_made) return;
+    const Holder_Being_Made being_made(holder);
+    struct Mark_Cleared {
+        Ifc_Tree_Node* holder;
+        // Also when a run fails: its rows are not made again.
+        ~Mark_Cleared() { clear_rows_held_mark(holder); }
+    } cleared{holder};
     for (Held_Rows* model : held_models())
         if (model->make_runs_of(holder)) return;
 }
