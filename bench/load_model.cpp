@@ -415,10 +415,11 @@ int main(int argc, char** argv) {
     // Every model but a single load's last is closed.
     if (cycles > 0 || then != nullptr) close = true;
     if (!usable) {
-        std::fprintf(stderr,
-                     "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] "
-                     "[--products 1|2] [--cancel-ms N] [--then FILE2] [--rss-trace 1] [--memory 1] [--close 1] "
-                     "[--properties 1]\n");
+        std::fprintf(
+            stderr,
+            "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] "
+            "[--products 1|2] [--cancel-ms N] [--then FILE2] [--rss-trace 1] [--memory 1] [--close 1] "
+            "[--properties 1]\n");
         return 2;
     }
     // Read only when asked for: the kernel's map list takes a millisecond of the process.

@@ -63,7 +63,8 @@ uint8_t marks_of(Ifc_Tree_Node* node) {
 
 Ifc_Tree_Node* Ifc_Object::get_tree_node() const {
     if (property_node == nullptr) return nullptr;
-    if (const uint8_t marks = marks_of(property_node); (marks & (node_rows_held | node_properties_waiting)) != 0) {
+    if (const uint8_t marks = marks_of(property_node);
+        (marks & (node_rows_held | node_properties_waiting)) != 0) {
         if ((marks & node_properties_waiting) != 0) make_waiting_subtree(property_node);
         if (property_node != nullptr && (marks_of(property_node) & node_rows_held) != 0)
             make_held_rows(property_node);
