@@ -61,6 +61,9 @@ constexpr uint32_t hull_placements = 8;
 // more.
 constexpr std::size_t few_placements = 256;
 constexpr std::size_t placement_runs_per_worker = 4;
+// Products from which the placements are computed beside the item jobs' plan: below, a thread
+// handed the placements costs about what it saves.
+constexpr std::size_t placements_beside_plan = 64;
 // Products per run of the walks of their placement chains and representations on the workers: a
 // walk reads scattered records of thousands of products, and on the loading thread alone each
 // was a step of its own.
