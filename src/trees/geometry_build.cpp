@@ -215,9 +215,10 @@ Item_Jobs plan_beside_placements(const std::vector<Ifc_Product*>& products, cons
 // that fail are reported and left without meshes.
 bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geometry_Build_Options& options,
                           Build_Progress& progress, Geometry_Build_Report& report, Box& box,
-                          OpenGL::Mesh_Corners& corners, Alignment_Lines& lines) {
+                          OpenGL::Mesh_Corners& corners, Alignment_Lines& lines, Edge_Buffers_Scope& edge_buffers) {
     std::vector<uint8_t> failed(products.size(), 0);
     const Item_Jobs plan = plan_beside_placements(products, options, progress);
+    edge_buffers.ready();
     std::vector<std::string> top_limits;
     if (!progress.begin(message_create_geometry, 0, 45) ||
         !build_all_items(products, plan, progress, failed, top_limits, lines))
@@ -311,7 +312,7 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     Box box;
     OpenGL::Mesh_Corners corners;
     Alignment_Lines lines = plan_alignment_lines(products);
-    if (!build_product_meshes(products, options, progress, out, box, corners, lines)) {
+    if (!build_product_meshes(products, options, progress, out, box, corners, lines, edge_buffers)) {
         for (Ifc_Alignment* alignment : lines.made_early)
             alignment->pending_layout_lines = Alignment_Layout_Lines{};
         return geometry_build_cancelled;

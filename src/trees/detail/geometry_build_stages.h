@@ -19,6 +19,7 @@
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -354,7 +355,11 @@ void place_by_files(const std::vector<Ifc_Product*>& products, const Geometry_Bu
 // and the cuts in between (a cut of a large mesh computes edges too) use them, and filling five
 // buffers of 15000 records per stage costs more than the edges of a small model. Each builder
 // thread's buffer is filled on a thread of its own: the buffers are fresh memory, and its page
-// faults took some 30 ms of the loading thread on a railway model.
+// faults took some 30 ms of the loading thread on a railway model. The buffers are filled beside
+// the build's first walks (the placements and the plan of the item jobs, which use none), and
+// the loading thread waits for them only before the first item is built (a large difference
+// computes its edges as it is built): waiting for the slowest of the filling threads at the
+// build's start cost the roof grid 0.5 ms, and up to 3 ms where a thread was not run at once.
 class Edge_Buffers_Scope {
 public:
     explicit Edge_Buffers_Scope(int workers);
@@ -362,8 +367,15 @@ public:
     Edge_Buffers_Scope(const Edge_Buffers_Scope&) = delete;
     Edge_Buffers_Scope& operator=(const Edge_Buffers_Scope&) = delete;
 
+    // Waits until every buffer is filled. Throws what filling one threw, every buffer given back
+    // first.
+    void ready();
+
 private:
     static void release_all();
+
+    std::vector<std::exception_ptr> failed_;
+    std::vector<Pooled_Thread> threads_;
 };
 bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, Build_Progress& progress,
                bool& skipped_cut);
