@@ -358,8 +358,8 @@ void place_by_files(const std::vector<Ifc_Product*>& products, const Geometry_Bu
 // faults took some 30 ms of the loading thread on a railway model. The buffers are filled beside
 // the build's first walks (the placements and the plan of the item jobs, which use none), and
 // the loading thread waits for them only before the first item is built (a large difference
-// computes its edges as it is built): waiting for the slowest of the filling threads at the
-// build's start cost the roof grid 0.5 ms, and up to 3 ms where a thread was not run at once.
+// computes its edges as it is built): waiting at the build's start for the slowest of the
+// filling threads cost the roof grid up to 3 ms where one of them was not run at once.
 class Edge_Buffers_Scope {
 public:
     explicit Edge_Buffers_Scope(int workers);
