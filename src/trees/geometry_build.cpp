@@ -47,6 +47,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <typeinfo>
@@ -171,14 +172,53 @@ void leave_out_beyond_limits(const std::vector<Ifc_Product*>& products, const It
     }
 }
 
+// The products' placements and the item jobs, the two walks before any item is built. They share
+// nothing: the placements' computation reads the placement chains and their axes and writes each
+// placement's kept matrix, the plan reads the products' representations, their mapped items and
+// the items' operands and writes only whether a product's placements are left out, which no
+// placement reads. With workers to spare the placements are computed on a thread beside the plan
+// (the roof grid's 5,000 members: 1.5 ms of placements beside 2.5 ms of the plan's own), joined
+// before the plan is returned, as the item builds read the placements.
+Item_Jobs plan_beside_placements(const std::vector<Ifc_Product*>& products, const Geometry_Build_Options& options,
+                                 Build_Progress& progress) {
+    if (progress.workers() == 1 || products.size() < placements_beside_plan) {
+        compute_placements(products, options);
+        return item_jobs(products, progress.quiet());
+    }
+    std::exception_ptr placements_failed;
+    Pooled_Thread placements;
+    try {
+        placements = Pooled_Thread([&] {
+            try {
+                compute_placements(products, options);
+            } catch (...) {
+                placements_failed = std::current_exception();
+            }
+        });
+    } catch (const std::system_error&) {
+        compute_placements(products, options);
+    }
+    std::optional<Item_Jobs> plan;
+    std::exception_ptr plan_failed;
+    try {
+        plan.emplace(item_jobs(products, progress.quiet()));
+    } catch (...) {
+        plan_failed = std::current_exception();
+    }
+    placements.join();
+    if (plan_failed) std::rethrow_exception(plan_failed);
+    if (placements_failed) std::rethrow_exception(placements_failed);
+    return std::move(*plan);
+}
+
 // Item meshes in file units with their edges, then the placed copies, on the workers; products
 // that fail are reported and left without meshes.
 bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geometry_Build_Options& options,
                           Build_Progress& progress, Geometry_Build_Report& report, Box& box,
-                          OpenGL::Mesh_Corners& corners, Alignment_Lines& lines) {
-    compute_placements(products, options);
+                          OpenGL::Mesh_Corners& corners, Alignment_Lines& lines, Edge_Buffers_Scope& edge_buffers) {
     std::vector<uint8_t> failed(products.size(), 0);
-    const Item_Jobs plan = item_jobs(products, progress.quiet());
+    const Item_Jobs plan = plan_beside_placements(products, options, progress);
+    edge_buffers.ready();
     std::vector<std::string> top_limits;
     if (!progress.begin(message_create_geometry, 0, 45) ||
         !build_all_items(products, plan, progress, failed, top_limits, lines))
@@ -272,7 +312,7 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     Box box;
     OpenGL::Mesh_Corners corners;
     Alignment_Lines lines = plan_alignment_lines(products);
-    if (!build_product_meshes(products, options, progress, out, box, corners, lines)) {
+    if (!build_product_meshes(products, options, progress, out, box, corners, lines, edge_buffers)) {
         for (Ifc_Alignment* alignment : lines.made_early)
             alignment->pending_layout_lines = Alignment_Layout_Lines{};
         return geometry_build_cancelled;

@@ -245,28 +245,36 @@ bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, Build_Prog
     return !cancelled;
 }
 
-Edge_Buffers_Scope::Edge_Buffers_Scope(int workers) {
-    std::vector<std::exception_ptr> failed(OpenGL::worker_count);
-    {
-        std::vector<Pooled_Thread> threads;
-        for (int index = 1; index <= workers && index < OpenGL::worker_count; ++index)
-            threads.emplace_back([index, &failed] {
-                try {
-                    OpenGL::edge_buffer(index).prepare();
-                } catch (...) {
-                    failed[static_cast<std::size_t>(index)] = std::current_exception();
-                }
-            });
-        OpenGL::edge_buffer(0).prepare();
+Edge_Buffers_Scope::Edge_Buffers_Scope(int workers) : failed_(OpenGL::worker_count) {
+    for (int index = 0; index <= workers && index < OpenGL::worker_count; ++index) {
+        const auto fill = [index, this] {
+            try {
+                OpenGL::edge_buffer(index).prepare();
+            } catch (...) {
+                failed_[static_cast<std::size_t>(index)] = std::current_exception();
+            }
+        };
+        try {
+            threads_.emplace_back(fill);
+        } catch (const std::system_error&) {
+            fill();
+        }
     }
-    for (const std::exception_ptr& e : failed)
+}
+
+void Edge_Buffers_Scope::ready() {
+    threads_.clear();
+    for (const std::exception_ptr& e : failed_)
         if (e) {
             release_all();
             std::rethrow_exception(e);
         }
 }
 
-Edge_Buffers_Scope::~Edge_Buffers_Scope() { release_all(); }
+Edge_Buffers_Scope::~Edge_Buffers_Scope() {
+    threads_.clear();
+    release_all();
+}
 
 void Edge_Buffers_Scope::release_all() {
     for (int index = 0; index < OpenGL::worker_count; ++index)

@@ -163,11 +163,19 @@ private:
     std::unordered_map<std::pair<const void*, bool>, uint32_t, Key_Hash> item_index_;
 };
 
-// Union-find over items, by index.
+// Union-find over items, by index. The tops are the first ids, each its own index, so that a
+// set holding a top has the least top in it for its root; the operands that are no top follow as
+// they are met. Only operands are looked up: most tops (an extrusion each) reach none.
 class Item_Sets {
 public:
+    using Index = std::unordered_map<const Ifc_Geometric_Representation_Item*, uint32_t>;
+    Item_Sets(const Index& tops, std::size_t top_count) : tops_(tops), parent_(top_count) {
+        for (std::size_t i = 0; i < top_count; ++i)
+            parent_[i] = static_cast<uint32_t>(i);
+    }
     uint32_t id(const Ifc_Geometric_Representation_Item* item) {
-        const auto [at, added] = ids_.try_emplace(item, static_cast<uint32_t>(parent_.size()));
+        if (const auto top = tops_.find(item); top != tops_.end()) return top->second;
+        const auto [at, added] = others_.try_emplace(item, static_cast<uint32_t>(parent_.size()));
         if (added) parent_.push_back(at->second);
         return at->second;
     }
@@ -183,7 +191,8 @@ public:
     }
 
 private:
-    std::unordered_map<const Ifc_Geometric_Representation_Item*, uint32_t> ids_;
+    const Index& tops_;
+    Index others_;
     std::vector<uint32_t> parent_;
 };
 
@@ -260,7 +269,6 @@ constexpr std::size_t large_face_set = 1000;
 
 Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress progress) {
     Item_Jobs out;
-    Item_Sets sets;
     // The runs in the products' order, each walked by one thread; taking the runs' items in their
     // order, each where first met, gives them in the order a walk of all products meets them.
     const std::size_t run_count =
@@ -290,8 +298,17 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
         for (std::size_t r = 0; r < runs.size(); ++r)
             if (walked[r] == 0) walk_run(r, 0);
     }
-    std::unordered_map<const Ifc_Geometric_Representation_Item*, uint32_t> top_index;
+    Item_Sets::Index top_index;
     std::vector<uint32_t> top_of;
+    std::size_t run_items = 0, run_reaches = 0;
+    for (const Item_Reaches& run : runs) {
+        run_items += run.items.size();
+        run_reaches += run.reaches.size();
+    }
+    top_index.reserve(run_items);
+    out.tops.reserve(run_items);
+    out.reaches.reserve(run_reaches);
+    out.reached.reserve(run_reaches);
     out.reach_start.reserve(products.size() + 1);
     for (const Item_Reaches& run : runs) {
         out.left_out.insert(out.left_out.end(), run.left_out.begin(), run.left_out.end());
@@ -315,13 +332,15 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
     std::unordered_set<const Ifc_Geometric_Representation_Item*> seen;
     // By top: the operands its booleans and CSG trees build below it.
     std::vector<uint32_t> operands(out.tops.size(), 0);
+    Item_Sets sets(top_index, out.tops.size());
     for (uint32_t t = 0; t < out.tops.size(); ++t) {
         Ifc_Geometric_Representation_Item* top = out.tops[t];
-        const uint32_t top_id = sets.id(top);
+        const uint32_t top_id = t;
         pending.clear();
+        add_operands(*top, pending);
+        if (pending.empty()) continue;
         seen.clear();
         seen.insert(top);
-        add_operands(*top, pending);
         while (!pending.empty()) {
             Ifc_Geometric_Representation_Item* operand = pending.back();
             pending.pop_back();
@@ -331,12 +350,16 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
             add_operands(*operand, pending);
         }
     }
-    std::unordered_map<uint32_t, std::size_t> job_of_root;
+    // By root (the least top of its set): its job, in the order the tops first meet it.
+    constexpr uint32_t no_job = UINT32_MAX;
+    std::vector<uint32_t> job_of_root(out.tops.size(), no_job);
     for (uint32_t i = 0; i < out.tops.size(); ++i) {
-        const uint32_t root = sets.root(sets.id(out.tops[i]));
-        const auto [at, added] = job_of_root.try_emplace(root, out.jobs.size());
-        if (added) out.jobs.emplace_back();
-        out.jobs[at->second].push_back(i);
+        uint32_t& job = job_of_root[sets.root(i)];
+        if (job == no_job) {
+            job = static_cast<uint32_t>(out.jobs.size());
+            out.jobs.emplace_back();
+        }
+        out.jobs[job].push_back(i);
     }
     // The composite curves of alignments are sampled along their whole length, kilometres of
     // clothoids, each one item that takes longer than hundreds of others together; begun last,

@@ -3,6 +3,7 @@
 // boxes, alignment lines and property rows: the threads share out the work, never its result.
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
+#include "property_test_support.h"
 #include "trees_test_support.h"
 
 #include "core/ui_services.h"
@@ -200,6 +201,71 @@ std::string signals_along_the_alignment() {
     return text;
 }
 
+// A grid of members, each swept from a rectangle of its own and placed by a chain of three
+// placements (the storey's, its row's, its own). Every seventh member is cut by one cutter that
+// all of them share, every eleventh is its predecessor's swept body cut again (a top that is
+// another's operand), every thirteenth places a shared swept mesh twice through mapped items:
+// the placements and the plan of the item jobs are made side by side, and the jobs that share an
+// operand must still fall into one.
+constexpr int grid_members = 300;
+std::string member_grid() {
+    std::string lines =
+        "#60=IFCCARTESIANPOINT((0.,0.));\n#61=IFCAXIS2PLACEMENT2D(#60,$);\n"
+        "#62=IFCRECTANGLEPROFILEDEF(.AREA.,$,#61,0.3,40.);\n"
+        "#63=IFCCARTESIANPOINT((0.,0.,1.5));\n#64=IFCAXIS2PLACEMENT3D(#63,#21,#22);\n"
+        "#65=IFCEXTRUDEDAREASOLID(#62,#64,#21,0.5);\n"
+        "#70=IFCRECTANGLEPROFILEDEF(.AREA.,$,#61,0.2,0.2);\n#71=IFCEXTRUDEDAREASOLID(#70,#23,#21,1.);\n"
+        "#72=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#71));\n#73=IFCREPRESENTATIONMAP(#23,#72);\n"
+        "#74=IFCCARTESIANPOINT((0.5,0.,0.));\n#75=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#20,1.,$);\n"
+        "#76=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#74,1.,$);\n"
+        "#77=IFCMAPPEDITEM(#73,#75);\n#78=IFCMAPPEDITEM(#73,#76);\n";
+    int id = 1000;
+    const auto ref = [](int n) { return "#" + std::to_string(n); };
+    std::string contained;
+    int row_placement = 0;
+    int last_solid = 0;
+    for (int k = 0; k < grid_members; ++k) {
+        if (k % 20 == 0) {
+            const int point = id++;
+            row_placement = id++;
+            const int axes = id++;
+            lines += ref(point) + "=IFCCARTESIANPOINT((0.," + std::to_string(k / 20 * 3) + ".,0.));\n";
+            lines += ref(axes) + "=IFCAXIS2PLACEMENT3D(" + ref(point) + ",$,$);\n";
+            lines += ref(row_placement) + "=IFCLOCALPLACEMENT(#40," + ref(axes) + ");\n";
+        }
+        const int point = id++, axes = id++, placement = id++, profile = id++, solid = id++;
+        lines += ref(point) + "=IFCCARTESIANPOINT((" + std::to_string(k % 20) + ".25,0.,0.));\n";
+        lines += ref(axes) + "=IFCAXIS2PLACEMENT3D(" + ref(point) + ",#21,#22);\n";
+        lines += ref(placement) + "=IFCLOCALPLACEMENT(" + ref(row_placement) + "," + ref(axes) + ");\n";
+        lines += ref(profile) + "=IFCRECTANGLEPROFILEDEF(.AREA.,$,#61,0." + std::to_string(1 + k % 9) + ",2.5);\n";
+        lines += ref(solid) + "=IFCEXTRUDEDAREASOLID(" + ref(profile) + ",#23,#21," + std::to_string(1 + k % 4) +
+                 ".);\n";
+        std::string body = ref(solid);
+        if (k % 7 == 0) {
+            const int cut = id++;
+            lines += ref(cut) + "=IFCBOOLEANRESULT(.DIFFERENCE.," + ref(solid) + ",#65);\n";
+            body = ref(cut);
+        } else if (k % 11 == 0 && last_solid != 0) {
+            const int cut = id++;
+            lines += ref(cut) + "=IFCBOOLEANRESULT(.DIFFERENCE.," + ref(last_solid) + ",#71);\n";
+            body = ref(cut);
+        }
+        if (k % 13 == 0) body += ",#77,#78";
+        last_solid = solid;
+        const int shape = id++, definition = id++, member = id++;
+        lines += ref(shape) + "=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(" + body + "));\n";
+        lines += ref(definition) + "=IFCPRODUCTDEFINITIONSHAPE($,$,(" + ref(shape) + "));\n";
+        char guid[23];
+        std::snprintf(guid, sizeof guid, "3Member%015d", k);
+        lines += ref(member) + "=IFCMEMBER('" + guid + "',$,'Member " + std::to_string(k) + "',$,$," +
+                 ref(placement) + "," + ref(definition) + ",$,.NOTDEFINED.);\n";
+        contained += (contained.empty() ? "#" : ",#") + std::to_string(member);
+    }
+    lines += ref(id) + "=IFCRELCONTAINEDINSPATIALSTRUCTURE('3MemberContainment0001',$,$,$,(" + contained +
+             "),#45);\n";
+    return metre_model(lines);
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(parallel_build)
@@ -268,6 +334,23 @@ BOOST_AUTO_TEST_CASE(placements_along_an_alignment_and_its_lines_do_not_depend_o
     BOOST_TEST(one.line_points > 100u);
     BOOST_TEST_CONTEXT("four geometry workers") check_same(one, load_and_print(path, 4, 1));
     BOOST_TEST_CONTEXT("eight geometry workers") check_same(one, load_and_print(path, 8, 1));
+}
+
+// The placements computed beside the plan of the item jobs, and the jobs of items that share an
+// operand: every placement, mesh and box as one worker builds them, with two and with eight.
+BOOST_AUTO_TEST_CASE(placements_beside_the_item_plan_and_shared_operands_do_not_depend_on_the_workers) {
+    const trees_test::Scratch_Folder folder("parallel_member_grid");
+    const std::string path = folder.write("grid.ifc", member_grid());
+    const Model_Print one = load_and_print(path, 1, 1);
+    BOOST_TEST(one.products >= static_cast<std::size_t>(grid_members));
+    BOOST_TEST(one.placements >= static_cast<std::size_t>(grid_members));
+    // A mesh for each member, the cut ones and those placing the shared mesh with more faces than
+    // the twelve triangles of a swept rectangle.
+    BOOST_TEST(one.meshes == static_cast<std::size_t>(grid_members));
+    BOOST_TEST(one.faces > static_cast<std::size_t>(12 * grid_members + 24 * (grid_members / 13)));
+    BOOST_TEST_CONTEXT("two geometry workers") check_same(one, load_and_print(path, 2, 1));
+    BOOST_TEST_CONTEXT("eight geometry workers") check_same(one, load_and_print(path, 8, 1));
+    BOOST_TEST_CONTEXT("eight geometry workers, again") check_same(one, load_and_print(path, 8, 1));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

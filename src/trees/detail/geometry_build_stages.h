@@ -19,6 +19,7 @@
 #include <cfloat>
 #include <cstddef>
 #include <cstdint>
+#include <exception>
 #include <memory>
 #include <string>
 #include <system_error>
@@ -61,6 +62,9 @@ constexpr uint32_t hull_placements = 8;
 // more.
 constexpr std::size_t few_placements = 256;
 constexpr std::size_t placement_runs_per_worker = 4;
+// Products from which the placements are computed beside the item jobs' plan: below, a thread
+// handed the placements costs about what it saves.
+constexpr std::size_t placements_beside_plan = 64;
 // Products per run of the walks of their placement chains and representations on the workers: a
 // walk reads scattered records of thousands of products, and on the loading thread alone each
 // was a step of its own.
@@ -351,7 +355,11 @@ void place_by_files(const std::vector<Ifc_Product*>& products, const Geometry_Bu
 // and the cuts in between (a cut of a large mesh computes edges too) use them, and filling five
 // buffers of 15000 records per stage costs more than the edges of a small model. Each builder
 // thread's buffer is filled on a thread of its own: the buffers are fresh memory, and its page
-// faults took some 30 ms of the loading thread on a railway model.
+// faults took some 30 ms of the loading thread on a railway model. The buffers are filled beside
+// the build's first walks (the placements and the plan of the item jobs, which use none), and
+// the loading thread waits for them only before the first item is built (a large difference
+// computes its edges as it is built): waiting at the build's start for the slowest of the
+// filling threads cost the roof grid up to 3 ms where one of them was not run at once.
 class Edge_Buffers_Scope {
 public:
     explicit Edge_Buffers_Scope(int workers);
@@ -359,8 +367,15 @@ public:
     Edge_Buffers_Scope(const Edge_Buffers_Scope&) = delete;
     Edge_Buffers_Scope& operator=(const Edge_Buffers_Scope&) = delete;
 
+    // Waits until every buffer is filled. Throws what filling one threw, every buffer given back
+    // first.
+    void ready();
+
 private:
     static void release_all();
+
+    std::vector<std::exception_ptr> failed_;
+    std::vector<Pooled_Thread> threads_;
 };
 bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, Build_Progress& progress,
                bool& skipped_cut);
