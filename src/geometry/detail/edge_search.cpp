@@ -761,10 +761,16 @@ double cell_of(double v) {
 constexpr std::size_t key_coordinates = 3;
 
 std::uint64_t bucket_key(const std::array<double, key_coordinates>& cells) {
-    std::uint64_t h = 0;
-    for (double c : cells)
-        h = mix(h ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(c)));
-    return h;
+    // One multiply per cell and one mix: a bucket's key only spreads the buckets over the table
+    // (keys that collide share a chain, whose entries are compared in full), and the three mixes
+    // in a row of every probe were a third of a lookup.
+    const auto x = static_cast<std::uint64_t>(static_cast<std::int64_t>(cells[0]));
+    const auto y = static_cast<std::uint64_t>(static_cast<std::int64_t>(cells[1]));
+    const auto z = static_cast<std::uint64_t>(static_cast<std::int64_t>(cells[2]));
+    std::uint64_t h = x * 0x9e3779b97f4a7c15ull + y * 0xc2b2ae3d27d4eb4full + z * 0x165667b19e3779f9ull;
+    h ^= h >> 31;
+    h *= 0xd6e8feb86659fd93ull;
+    return h ^ (h >> 32);
 }
 
 } // namespace
@@ -774,7 +780,10 @@ std::int64_t Open_Edge_Set::find(const edge_to_diff& e) const {
 }
 
 std::int64_t Open_Edge_Set::find(const Components& k, std::uint64_t* home) const {
-    const bool exact = has_nan(k);
+    return find(k, has_nan(k), home);
+}
+
+std::int64_t Open_Edge_Set::find(const Components& k, bool exact, std::uint64_t* home) const {
     // The cells to probe per coordinate: its own, and a neighbour it lies close to.
     std::array<std::array<double, 2>, key_coordinates> options{};
     std::array<int, key_coordinates> counts{};
@@ -896,12 +905,13 @@ void Open_Edge_Set::close_or_open(const edge_to_diff& e) {
     // The turned edge's components are e's with the corners swapped.
     const Components k = components_of(e);
     const Components turned{k[3], k[4], k[5], k[0], k[1], k[2], k[6], k[7], k[8]};
-    if (const std::int64_t found = find(turned); found >= 0) {
+    const bool exact = has_nan(k); // the same for both
+    if (const std::int64_t found = find(turned, exact, nullptr); found >= 0) {
         remove(static_cast<std::uint32_t>(found));
         return;
     }
     std::uint64_t home = 0;
-    if (find(k, &home) >= 0) return;
+    if (find(k, exact, &home) >= 0) return;
     store(e, k, home);
 }
 

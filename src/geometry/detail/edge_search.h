@@ -165,6 +165,8 @@ private:
     std::int64_t find(const edge_to_diff& e) const;
     // home, when given, receives the key of k's own bucket (the first probed).
     std::int64_t find(const Components& k, std::uint64_t* home = nullptr) const;
+    // exact: k holds a value that is not a number, and only equal components agree.
+    std::int64_t find(const Components& k, bool exact, std::uint64_t* home) const;
     void remove(std::uint32_t index);
     void store(const edge_to_diff& e, const Components& k, std::uint64_t home);
     const Slot* slot_of(std::uint64_t key) const;
