@@ -322,8 +322,7 @@ void Solid::compute_edges_by_set() {
         for (int i = 0; i < 3; ++i) {
             const Vector3d* a = corners[i];
             const Vector3d* b = corners[(i + 1) % 3];
-            if (!open_edges.erase(edge_to_diff{b, a, &f->normal}))
-                open_edges.insert(edge_to_diff{a, b, &f->normal});
+            open_edges.close_or_open(edge_to_diff{a, b, &f->normal});
         }
     }
     const std::vector<edge_to_diff> remaining = open_edges.sorted();

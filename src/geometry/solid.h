@@ -109,9 +109,11 @@ public:
 
     // Booleans and clipping.
     void unite(Solid& other);
-    void subtract(Solid& other, int worker_index);
+    // Without edges the difference computes no feature edges, before or after the cut, and leaves
+    // the mesh without any: for a mesh that other meshes only copy the faces of.
+    void subtract(Solid& other, int worker_index, bool with_edges = true);
     void intersect(Solid& other);
-    void boolean_operation(Solid& other, int kind, int worker_index);
+    void boolean_operation(Solid& other, int kind, int worker_index, bool with_edges = true);
     static void split_copy(const Solid& a, const Solid& b, Solid& out);
     void split_by_face(const Face& cutter);
     // Moves the faces into near (those whose boxes overlap the box strictly) and far, each list in

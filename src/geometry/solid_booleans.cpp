@@ -166,8 +166,8 @@ void Solid::unite(Solid& other) {
     reset_bounds();
 }
 
-void Solid::subtract(Solid& other, int worker_index) {
-    boolean_operation(other, boolean_difference, worker_index);
+void Solid::subtract(Solid& other, int worker_index, bool with_edges) {
+    boolean_operation(other, boolean_difference, worker_index, with_edges);
     remove_invalid_faces();
     if (main_config && main_config->use_remesh) remesh_coplanar_regions();
     reset_bounds();
@@ -239,7 +239,7 @@ void Solid::partition_by_box(const Vector3d& min, const Vector3d& max, Solid& fa
     }
 }
 
-void Solid::boolean_operation(Solid& other, int kind, int worker_index) {
+void Solid::boolean_operation(Solid& other, int kind, int worker_index, bool with_edges) {
     Solid a, b, near, far;
     const std::uint8_t was_oriented = oriented;
     bool large = false;
@@ -252,7 +252,7 @@ void Solid::boolean_operation(Solid& other, int kind, int worker_index) {
     if (kind == boolean_difference && face_count >= large_difference_faces) {
         // The edges of the whole mesh are taken before the cut, so that those away from the
         // operand survive it unchanged.
-        compute_edges(worker_index);
+        if (with_edges) compute_edges(worker_index);
         large = true;
         if (!other.get_bounds(box_min, box_max)) {
             finish_flags(*this, was_oriented);
@@ -303,8 +303,10 @@ void Solid::boolean_operation(Solid& other, int kind, int worker_index) {
             }
         }
         edges.clear();
-        compute_edges(worker_index);
-        edges.insert(edges.end(), kept.begin(), kept.end());
+        if (with_edges) {
+            compute_edges(worker_index);
+            edges.insert(edges.end(), kept.begin(), kept.end());
+        }
         move_faces_from(far);
     } else {
         edges.clear();

@@ -330,9 +330,13 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
     out.reach_start.push_back(static_cast<uint32_t>(out.reaches.size()));
     std::vector<Ifc_Geometric_Representation_Item*> pending;
     std::unordered_set<const Ifc_Geometric_Representation_Item*> seen;
-    // By top: the operands its booleans and CSG trees build below it.
+    // By top: the operands its booleans and CSG trees build below it. A clipping result that is
+    // an operand only needs no edges of its own (see Ifc_Boolean_Result::edges_unused); one that a
+    // product lists keeps them.
     std::vector<uint32_t> operands(out.tops.size(), 0);
     Item_Sets sets(top_index, out.tops.size());
+    for (Ifc_Geometric_Representation_Item* top : out.tops)
+        if (auto* clipping = entity_cast<Ifc_Boolean_Clipping_Result>(top)) clipping->edges_unused = 0;
     for (uint32_t t = 0; t < out.tops.size(); ++t) {
         Ifc_Geometric_Representation_Item* top = out.tops[t];
         const uint32_t top_id = t;
@@ -346,6 +350,9 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
             pending.pop_back();
             if (operand == nullptr || !seen.insert(operand).second) continue;
             ++operands[t];
+            if (auto* clipping = entity_cast<Ifc_Boolean_Clipping_Result>(operand);
+                clipping != nullptr && top_index.find(operand) == top_index.end())
+                clipping->edges_unused = 1;
             sets.join(top_id, sets.id(operand));
             add_operands(*operand, pending);
         }

@@ -349,6 +349,25 @@ BOOST_DATA_TEST_CASE(edge_set_search_gives_the_ordered_sets_edges_in_its_order, 
         BOOST_TEST((s.edges[i] == expected[i]), "point " << i);
 }
 
+// The open edges come in the ordered set's order where that order is not the bits': a zero of
+// either sign is one value (the edges starting at -0 and +0 are ordered by their next component)
+// and negative values order by their size.
+BOOST_AUTO_TEST_CASE(edge_set_orders_signed_zeros_and_negatives_as_the_ordered_set) {
+    Solid s;
+    add_tri(s, Vector3d(-0.0, 2, 0), Vector3d(-1, 3, 1), Vector3d(-2, 2, 5));
+    add_tri(s, Vector3d(0.0, 1, 0), Vector3d(-1, -0.0, 2), Vector3d(-2, 0.0, 3));
+    add_tri(s, Vector3d(-0.0, 1, -0.0), Vector3d(-0.0, 1, -1), Vector3d(-3, 4, 0.0));
+    add_tri(s, Vector3d(-0.0, -0.0, 7), Vector3d(0.0, 0.0, 6), Vector3d(-3, -0.5, 0.0));
+    add_tri(s, Vector3d(-5, -1, 1), Vector3d(-5, 1, 1), Vector3d(-6, 2, 2));
+    const std::vector<Vector3d> expected = reference_open_edges(s);
+    s.compute_edges_by_set();
+    BOOST_TEST_REQUIRE(expected.size() == 30u);
+    BOOST_TEST_REQUIRE(s.edges.size() == expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i)
+        BOOST_TEST((s.edges[i] == expected[i] && std::signbit(s.edges[i].x) == std::signbit(expected[i].x)),
+                   "point " << i);
+}
+
 // Corners within the tolerance of each other on both sides of a cell border are one
 // corner: the two triangles of a square whose shared corners differ by 4e-7 across a
 // border leave only the square's outline.

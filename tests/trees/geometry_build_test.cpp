@@ -11,6 +11,7 @@
 #include "geometry/face.h"
 #include "geometry/solid.h"
 #include "geometry/solid_building.h"
+#include "model/core/ifc_booleans.h"
 #include "model/core/ifc_representation_item.h"
 #include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_product.h"
@@ -338,6 +339,49 @@ std::string copied_items_model() {
                       n, products[k].representation, n + 1, n + 2, k, products[k].name, n + 1, n);
         extra += line;
         contained += (k == 0 ? "#" : ",#") + std::to_string(n + 2);
+    }
+    extra +=
+        "#3000=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8e9999',#5,$,$,(" + contained + "),#45);\n";
+    return small_building_with(extra);
+}
+
+// A cylinder (a circle of 500 mm extruded 1000 mm, enough faces for a cut of only the faces near
+// its operand) clipped three times, each result the first operand of the next, each cut a column
+// over a square of 200 mm above z = 500. "Top" lists the last result, "Middle" the second; with
+// all_listed "Bottom" lists the first as well.
+std::string clipping_chain_model(bool all_listed) {
+    std::string extra =
+        "#1000=IFCCIRCLEPROFILEDEF(.AREA.,$,#62,500.);\n"
+        "#1001=IFCEXTRUDEDAREASOLID(#1000,#23,#21,1000.);\n"
+        "#1002=IFCCARTESIANPOINT((0.,0.,500.));\n#1003=IFCAXIS2PLACEMENT3D(#1002,#21,$);\n"
+        "#1004=IFCPLANE(#1003);\n";
+    const int centres[3][2] = {{300, 0}, {-300, 0}, {0, 300}};
+    char line[600];
+    for (int c = 0; c < 3; ++c) {
+        const int n = 1010 + 10 * c, x = centres[c][0], y = centres[c][1];
+        std::snprintf(line, sizeof line,
+                      "#%d=IFCCARTESIANPOINT((%d.,%d.));\n#%d=IFCCARTESIANPOINT((%d.,%d.));\n"
+                      "#%d=IFCCARTESIANPOINT((%d.,%d.));\n#%d=IFCCARTESIANPOINT((%d.,%d.));\n"
+                      "#%d=IFCPOLYLINE((#%d,#%d,#%d,#%d,#%d));\n#%d=IFCPOLYGONALBOUNDEDHALFSPACE(#1004,.F.,#23,#%d);\n"
+                      "#%d=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#%d,#%d);\n",
+                      n, x - 100, y - 100, n + 1, x + 100, y - 100, n + 2, x + 100, y + 100, n + 3, x - 100, y + 100,
+                      n + 4, n, n + 1, n + 2, n + 3, n, n + 5, n + 4, 1101 + c, c == 0 ? 1001 : 1100 + c, n + 5);
+        extra += line;
+    }
+    const struct {
+        const char* name;
+        int item;
+    } products[] = {{"Top", 1103}, {"Middle", 1102}, {"Bottom", 1101}};
+    std::string contained;
+    for (int k = 0; k < (all_listed ? 3 : 2); ++k) {
+        const int n = 2000 + 10 * k;
+        std::snprintf(line, sizeof line,
+                      "#%d=IFCSHAPEREPRESENTATION(#25,'Body','Clipping',(#%d));\n"
+                      "#%d=IFCPRODUCTDEFINITIONSHAPE($,$,(#%d));\n#%d=IFCLOCALPLACEMENT(#44,#23);\n"
+                      "#%d=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8e%04d',#5,'%s',$,$,#%d,#%d,$,$);\n",
+                      n, products[k].item, n + 1, n, n + 2, n + 3, k, products[k].name, n + 2, n + 1);
+        extra += line;
+        contained += (k == 0 ? "#" : ",#") + std::to_string(n + 3);
     }
     extra +=
         "#3000=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8e9999',#5,$,$,(" + contained + "),#45);\n";
@@ -687,6 +731,51 @@ BOOST_AUTO_TEST_CASE(item_meshes_that_only_copies_draw_give_their_edges_to_the_c
                            name << " point " << i);
         }
     }
+}
+
+// A clipping result that only the next one builds on computes no edges of its own cut (the next
+// copies its faces alone); one a product lists keeps them. The products' triangles and edges are
+// those of a load where every result of the chain is listed, point for point.
+BOOST_AUTO_TEST_CASE(a_clipping_result_only_built_on_computes_no_edges_and_the_products_keep_theirs) {
+    Plain_Load chain(clipping_chain_model(false));
+    Plain_Load listed(clipping_chain_model(true));
+    BOOST_TEST_REQUIRE(chain.result == model_load_ok);
+    BOOST_TEST_REQUIRE(listed.result == model_load_ok);
+    const auto by_name = [](Ifc_Tree& tree) {
+        std::map<std::string, Ifc_Product*> out;
+        for (Smp_Node* n = tree.first(); n != nullptr; n = n->next()) {
+            Ifc_Product* product = static_cast<Ifc_Tree_Node*>(n)->get_product();
+            if (product != nullptr && product->tree_node == n) out[UnicodeString(product->name).to_utf8()] = product;
+        }
+        return out;
+    };
+    std::map<std::string, Ifc_Product*> ours = by_name(chain.tree), theirs = by_name(listed.tree);
+    for (const char* name : {"Top", "Middle"}) {
+        BOOST_TEST_REQUIRE(ours.count(name) == 1u, name);
+        BOOST_TEST_REQUIRE(theirs.count(name) == 1u, name);
+        BOOST_TEST_REQUIRE(ours[name]->solids.size() == 1u, name);
+        BOOST_TEST_REQUIRE(theirs[name]->solids.size() == 1u, name);
+        const OpenGL::Solid& a = *ours[name]->solids[0];
+        const OpenGL::Solid& b = *theirs[name]->solids[0];
+        BOOST_TEST(a.face_count > 100u, name);
+        BOOST_TEST_REQUIRE(a.face_count == b.face_count, name);
+        std::size_t differing = 0;
+        for (const OpenGL::Face *f = a.first_face, *g = b.first_face; f != nullptr && g != nullptr; f = f->next, g = g->next)
+            differing += !(f->p0 == g->p0 && f->p1 == g->p1 && f->p2 == g->p2);
+        BOOST_TEST(differing == 0u, name);
+        BOOST_TEST(!a.edges.empty(), name);
+        BOOST_TEST((a.edges == b.edges), name);
+    }
+    // The first result, below the other two: built, without edges.
+    auto* top = dynamic_cast<Ifc_Boolean_Result*>(
+        ours["Top"]->Representation->shapes[0]->Items[0]->as_geometric_item());
+    BOOST_TEST_REQUIRE(top != nullptr);
+    auto* middle = dynamic_cast<Ifc_Boolean_Result*>(top->FirstOperand);
+    BOOST_TEST_REQUIRE(middle != nullptr);
+    Ifc_Geometric_Representation_Item* bottom = middle->FirstOperand;
+    BOOST_TEST_REQUIRE(bottom != nullptr);
+    BOOST_TEST(bottom->mesh().face_count >= 65u);
+    BOOST_TEST(bottom->mesh().edges.empty());
 }
 
 // A build runs one worker per processor the process may use, as `taskset` leaves them, and no

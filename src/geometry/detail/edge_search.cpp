@@ -7,6 +7,7 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <cstring>
 #include <utility>
 
 namespace OpenGL::detail {
@@ -760,10 +761,16 @@ double cell_of(double v) {
 constexpr std::size_t key_coordinates = 3;
 
 std::uint64_t bucket_key(const std::array<double, key_coordinates>& cells) {
-    std::uint64_t h = 0;
-    for (double c : cells)
-        h = mix(h ^ static_cast<std::uint64_t>(static_cast<std::int64_t>(c)));
-    return h;
+    // One multiply per cell and one mix: a bucket's key only spreads the buckets over the table
+    // (keys that collide share a chain, whose entries are compared in full), and the three mixes
+    // in a row of every probe were a third of a lookup.
+    const auto x = static_cast<std::uint64_t>(static_cast<std::int64_t>(cells[0]));
+    const auto y = static_cast<std::uint64_t>(static_cast<std::int64_t>(cells[1]));
+    const auto z = static_cast<std::uint64_t>(static_cast<std::int64_t>(cells[2]));
+    std::uint64_t h = x * 0x9e3779b97f4a7c15ull + y * 0xc2b2ae3d27d4eb4full + z * 0x165667b19e3779f9ull;
+    h ^= h >> 31;
+    h *= 0xd6e8feb86659fd93ull;
+    return h ^ (h >> 32);
 }
 
 } // namespace
@@ -772,8 +779,11 @@ std::int64_t Open_Edge_Set::find(const edge_to_diff& e) const {
     return find(components_of(e));
 }
 
-std::int64_t Open_Edge_Set::find(const Components& k) const {
-    const bool exact = has_nan(k);
+std::int64_t Open_Edge_Set::find(const Components& k, std::uint64_t* home) const {
+    return find(k, has_nan(k), home);
+}
+
+std::int64_t Open_Edge_Set::find(const Components& k, bool exact, std::uint64_t* home) const {
     // The cells to probe per coordinate: its own, and a neighbour it lies close to.
     std::array<std::array<double, 2>, key_coordinates> options{};
     std::array<int, key_coordinates> counts{};
@@ -794,7 +804,12 @@ std::int64_t Open_Edge_Set::find(const Components& k) const {
         std::array<double, key_coordinates> cells{};
         for (std::size_t i = 0; i < key_coordinates; ++i)
             cells[i] = options[i][static_cast<std::size_t>(pick[i])];
-        if (const Slot* slot = slot_of(bucket_key(cells)))
+        const std::uint64_t key = bucket_key(cells);
+        if (home != nullptr) {
+            *home = key;
+            home = nullptr;
+        }
+        if (const Slot* slot = slot_of(key))
             for (std::uint32_t index = slot->head; index != none; index = next_[index]) {
                 const Components& s = keys_[index];
                 bool same = true;
@@ -809,17 +824,6 @@ std::int64_t Open_Edge_Set::find(const Components& k) const {
     }
     return best;
 }
-
-namespace {
-
-std::uint64_t home_bucket(const Components& k) {
-    std::array<double, key_coordinates> cells{};
-    for (std::size_t i = 0; i < key_coordinates; ++i)
-        cells[i] = cell_of(k[i]);
-    return bucket_key(cells);
-}
-
-} // namespace
 
 Open_Edge_Set::Open_Edge_Set(std::size_t expected) {
     std::size_t n = 16;
@@ -875,7 +879,11 @@ void Open_Edge_Set::grow() {
 bool Open_Edge_Set::erase(const edge_to_diff& e) {
     const std::int64_t found = find(e);
     if (found < 0) return false;
-    const auto index = static_cast<std::uint32_t>(found);
+    remove(static_cast<std::uint32_t>(found));
+    return true;
+}
+
+void Open_Edge_Set::remove(std::uint32_t index) {
     alive_[index] = 0;
     // The edge's own bucket holds it, so the slot exists.
     auto* slot = const_cast<Slot*>(slot_of(homes_[index]));
@@ -884,14 +892,31 @@ bool Open_Edge_Set::erase(const edge_to_diff& e) {
             *link = next_[index];
             break;
         }
-    return true;
 }
 
 void Open_Edge_Set::insert(const edge_to_diff& e) {
     const Components k = components_of(e);
-    if (find(k) >= 0) return;
+    std::uint64_t home = 0;
+    if (find(k, &home) >= 0) return;
+    store(e, k, home);
+}
+
+void Open_Edge_Set::close_or_open(const edge_to_diff& e) {
+    // The turned edge's components are e's with the corners swapped.
+    const Components k = components_of(e);
+    const Components turned{k[3], k[4], k[5], k[0], k[1], k[2], k[6], k[7], k[8]};
+    const bool exact = has_nan(k); // the same for both
+    if (const std::int64_t found = find(turned, exact, nullptr); found >= 0) {
+        remove(static_cast<std::uint32_t>(found));
+        return;
+    }
+    std::uint64_t home = 0;
+    if (find(k, exact, &home) >= 0) return;
+    store(e, k, home);
+}
+
+void Open_Edge_Set::store(const edge_to_diff& e, const Components& k, std::uint64_t home) {
     const auto index = static_cast<std::uint32_t>(edges_.size());
-    const std::uint64_t home = home_bucket(k);
     Slot& slot = slot_for(home);
     edges_.push_back(e);
     keys_.push_back(k);
@@ -901,18 +926,45 @@ void Open_Edge_Set::insert(const edge_to_diff& e) {
     slot.head = index;
 }
 
+namespace {
+
+// A whole number that orders as total_less orders the doubles: zeros of either sign are one, and
+// every value that is not a number is one, above all others.
+std::uint64_t order_bits(double v) {
+    if (std::isnan(v)) return ~std::uint64_t{0};
+    if (v == 0) v = 0; // -0 as +0
+    std::uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    constexpr std::uint64_t sign = std::uint64_t{1} << 63;
+    return (bits & sign) != 0 ? ~bits : bits | sign;
+}
+
+} // namespace
+
 std::vector<edge_to_diff> Open_Edge_Set::sorted() const {
     // No two stored edges agree exactly (an insert finds an equal one in its own bucket), so the
-    // order is one whatever sort gives it.
-    std::vector<std::uint32_t> order;
+    // order is one whatever sort gives it. The first four components are compared as whole
+    // numbers held beside the index, which tell most pairs apart without reading the components.
+    struct Entry {
+        std::array<std::uint64_t, 4> head;
+        std::uint32_t index;
+    };
+    std::vector<Entry> order;
+    order.reserve(edges_.size());
     for (std::size_t i = 0; i < edges_.size(); ++i)
-        if (alive_[i]) order.push_back(static_cast<std::uint32_t>(i));
-    std::sort(order.begin(), order.end(),
-              [this](std::uint32_t l, std::uint32_t r) { return exact_less(keys_[l], keys_[r]); });
+        if (alive_[i]) {
+            const Components& k = keys_[i];
+            order.push_back(Entry{{order_bits(k[0]), order_bits(k[1]), order_bits(k[2]), order_bits(k[3])},
+                                  static_cast<std::uint32_t>(i)});
+        }
+    std::sort(order.begin(), order.end(), [this](const Entry& l, const Entry& r) {
+        if (l.head != r.head) return l.head < r.head;
+        return exact_less(keys_[l.index], keys_[r.index]);
+    });
     std::vector<edge_to_diff> out;
     out.reserve(order.size());
-    for (const std::uint32_t i : order)
-        out.push_back(edges_[i]);
+    for (const Entry& e : order)
+        out.push_back(edges_[e.index]);
     return out;
 }
 

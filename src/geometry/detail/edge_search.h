@@ -144,6 +144,9 @@ public:
     bool erase(const edge_to_diff& e);
     // Stores e (the caller has made sure no equal edge is stored).
     void insert(const edge_to_diff& e);
+    // Removes the stored edge equal to e turned round, or else stores e unless an equal edge is
+    // stored: erase of the turned edge, then insert, with e's components and bucket found once.
+    void close_or_open(const edge_to_diff& e);
     // The stored edges in exact component order (a, then b, then the normal).
     std::vector<edge_to_diff> sorted() const;
 
@@ -160,7 +163,12 @@ private:
     // An edge's corners' and normal's components, as compared.
     using Components = std::array<double, 9>;
     std::int64_t find(const edge_to_diff& e) const;
-    std::int64_t find(const Components& k) const;
+    // home, when given, receives the key of k's own bucket (the first probed).
+    std::int64_t find(const Components& k, std::uint64_t* home = nullptr) const;
+    // exact: k holds a value that is not a number, and only equal components agree.
+    std::int64_t find(const Components& k, bool exact, std::uint64_t* home) const;
+    void remove(std::uint32_t index);
+    void store(const edge_to_diff& e, const Components& k, std::uint64_t home);
     const Slot* slot_of(std::uint64_t key) const;
     Slot& slot_for(std::uint64_t key);
     void grow();

@@ -255,12 +255,12 @@ void Ifc_Boolean_Clipping_Result::build_mesh() {
         if (mesh().get_bounds(min, max) && min.x != DBL_MAX) {
             bounded->build_bounded_prism(2 * (max - min).length());
             bounded->mesh().orient_outward();
-            mesh().subtract(bounded->mesh(), OpenGL::current_worker_index());
+            mesh().subtract(bounded->mesh(), OpenGL::current_worker_index(), edges_unused == 0);
         }
     } else if (auto* boxed = dynamic_cast<Ifc_Boxed_Half_Space*>(half_space)) {
         boxed->build_mesh();
         boxed->mesh().orient_outward();
-        mesh().subtract(boxed->mesh(), OpenGL::current_worker_index());
+        mesh().subtract(boxed->mesh(), OpenGL::current_worker_index(), edges_unused == 0);
     } else {
         OpenGL::Half_Space_Plane plane;
         if (!half_space->base_plane(plane)) return;

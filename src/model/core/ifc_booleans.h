@@ -26,6 +26,10 @@ public:
     void build_mesh() override;
 
     int16_t Operator = -1;
+    // Set by the geometry build on a clipping result that only other items build on (none of the
+    // products' representations lists it): they copy its faces, never its edges, so its cut
+    // computes none.
+    uint8_t edges_unused = 0;
     Ifc_Geometric_Representation_Item* FirstOperand = nullptr;
     // Starts with SecondOperand (a null entry when it did not resolve).
     Dptr_vct<Ifc_Geometric_Representation_Item*> second_operands;
