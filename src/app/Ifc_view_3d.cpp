@@ -658,17 +658,26 @@ void Tfrm_ifc_view::paintEvent(QPaintEvent* e) {
 }
 
 void Tfrm_ifc_view::on_form_paint() {
-    show_view_in_place(*view);
-    if (!first_paint_pending) return;
+    if (!first_paint_pending) {
+        show_view_in_place(*view);
+        return;
+    }
     first_paint_pending = false;
     // Absolute paths start with '/' here: only '-' marks a switch.
     const UnicodeString first = first_file_argument();
+    const std::wstring path = to_qstring(first).toStdWString();
+    const bool url = path.substr(0, path.find(L'/')) == L"tessaline:";
+    // The view's first frame waits for the load of the file named at the start: it is drawn when
+    // the load is over, beside the compiling of the model's lists (or when the open fails).
+    if (!first.is_empty() && !url) renderer_->hold_first_frame();
+    show_view_in_place(*view);
     if (!first.is_empty()) {
-        const std::wstring path = to_qstring(first).toStdWString();
-        if (path.substr(0, path.find(L'/')) == L"tessaline:")
+        if (url) {
             open_url(path);
-        else
+        } else {
             open_file(path);
+            renderer_->release_first_frame();
+        }
     } else if (has_command_line_switch(u"-server_side")) {
         // A server-side start without a file only had to show that the program runs.
         end_program_at_once(exit_code_ok);

@@ -368,6 +368,9 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
     // The view's lists of the new model are begun beside the rest of the open, unless a split to
     // apply again or files still to add change its meshes first.
     if ((from_cache || split_products.empty()) && pending.count() == 0) renderer().begin_lists_ahead(*model);
+    // A first frame held for this load is drawn now (the model not yet in it), while the thread
+    // compiles the lists.
+    renderer().release_first_frame();
     model->make_current();
     build_group_trees(model.get(), layers.get(), false, true, services.group_tree_hooks());
     clear_current_entity_table();

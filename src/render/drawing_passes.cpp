@@ -579,7 +579,7 @@ bool IfcRenderer::opaque_products() {
     batch.flush();
     // The pass prepared every product whose meshes were checked ahead: the helpers end here, before
     // anything later in the frame (the plug-ins' phase) may change a mesh.
-    OpenGL::gl_display_lists().finish_checks_ahead();
+    OpenGL::gl_display_lists().finish_checks_ahead_after_frame_of(tree_);
     unlit_boxes_left_out += batch.left_out;
     drawer.culling.end();
     // What draws after the pass (the plug-ins' phase) finds the full program, as before.

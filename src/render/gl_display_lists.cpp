@@ -225,6 +225,11 @@ void Gl_Display_List_Compiler::finish_checks_ahead_of(const void* owner) {
     if (owner != nullptr && owner == ahead_owner_) finish_checks_ahead();
 }
 
+void Gl_Display_List_Compiler::finish_checks_ahead_after_frame_of(const void* drawn) {
+    if (ahead_owner_ != nullptr && ahead_owner_ != drawn) return;
+    finish_checks_ahead();
+}
+
 void Gl_Display_List_Compiler::delete_untaken_lists() {
     if (ahead_names_ == 0) return;
     // Runs of names no record holds: a mesh's four when nobody took its lists, else those of its

@@ -55,6 +55,11 @@ public:
     void finish_checks_ahead();
     // Ends a run for that owner (before its meshes change or go); others go on.
     void finish_checks_ahead_of(const void* owner);
+    // At the end of a frame of drawn (the model the frame drew, null for none): as
+    // finish_checks_ahead(), unless the run is one begun for another owner (a model being opened,
+    // not drawn yet), whose meshes the frame cannot have reached: that run goes on until its own
+    // first frame or finish_checks_ahead_of(owner).
+    void finish_checks_ahead_after_frame_of(const void* drawn);
     // Meshes whose checks a helper thread made and the compiling took (for tests and measures).
     std::size_t checks_taken_ahead() const { return taken_ahead_; }
     // Meshes whose lists the compiling thread made and compile_solid took.

@@ -147,6 +147,10 @@ void IfcRenderer::load_camera_matrix() {
 void IfcRenderer::paint() {
     if (!render_) return;
     check_gpu();
+    if (first_frame_held_) {
+        render_->clear_to_background_colour();
+        return;
+    }
     if (before_paint_hook) before_paint_hook(*this);
     glViewport(0, 0, std::max(render_->viewport_width(), 2), std::max(render_->viewport_height(), 2));
     camera.apply();
@@ -179,6 +183,12 @@ void IfcRenderer::repaint_now() {
     frame.reset();
     identification_done_ = false;
     control_->repaint();
+}
+
+void IfcRenderer::release_first_frame() {
+    if (!first_frame_held_) return;
+    first_frame_held_ = false;
+    if (control_->isVisible()) repaint_now();
 }
 
 // The first call of a frame clears and draws the background; later calls continue in the main
@@ -323,8 +333,8 @@ bool IfcRenderer::draw_scene() {
     if (fresh) check_meshes_ahead();
     frame.run_passes(*this);
     // The meshes may change once the call returns (the opaque pass ended the checks already
-    // unless the call ended before it).
-    OpenGL::gl_display_lists().finish_checks_ahead();
+    // unless the call ended before it); a run for a model being opened goes on.
+    OpenGL::gl_display_lists().finish_checks_ahead_after_frame_of(tree_);
     finish_frame();
     frame.end_call(frame_clock_.finish_and_elapsed());
     return frame.frame_done();

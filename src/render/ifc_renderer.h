@@ -59,6 +59,15 @@ public:
     bool draw_scene();
     // Paints the control at once (a whole frame when the budget allows).
     void repaint_now();
+    // Until release_first_frame(), the control's paints only clear it to the background's colour:
+    // the driver's programs for the frame (the background, the samples' resolve, the texts) are
+    // then compiled by the frame that release_first_frame() draws, not before. The window holds the
+    // first frame while it opens the file named at the start, and releases it when the load is
+    // over, so that the compiling of those programs overlaps the thread compiling the model's lists.
+    void hold_first_frame() { first_frame_held_ = true; }
+    bool first_frame_held() const { return first_frame_held_; }
+    // Ends the hold and draws the frame at once (when the control shows); nothing when not held.
+    void release_first_frame();
     // Called when a frame was left unfinished; the host repaints so that it continues. The
     // default schedules an update of the control.
     std::function<void()> on_frame_unfinished;
@@ -412,6 +421,7 @@ public:
     OpenGL::Vector3d origin_shift{0, 0, 0};
 
 private:
+    bool first_frame_held_ = false;
     void bind_control();
     void on_gl_ready();
     void start_frame(bool fresh);

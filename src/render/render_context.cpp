@@ -160,6 +160,14 @@ void Render::set_background(const Color& top, const Color& middle, const Color& 
     three_band_background_ = three_bands;
 }
 
+void Render::clear_to_background_colour() {
+    const Color& top = background_[0];
+    const Color& bottom = background_[2];
+    const auto mean = [](std::uint8_t a, std::uint8_t b) { return (float(a) + float(b)) / 510.0f; };
+    glClearColor(mean(top.red, bottom.red), mean(top.green, bottom.green), mean(top.blue, bottom.blue), 1);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
+}
+
 // A gradient over the whole viewport behind everything: no depth written, unlit.
 void Render::draw_background() {
     glPushAttrib(GL_ENABLE_BIT | GL_DEPTH_BUFFER_BIT);

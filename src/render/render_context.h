@@ -92,6 +92,9 @@ public:
     // Background: two or three bands from top to bottom; drawn under everything else.
     void set_background(const Color& top, const Color& middle, const Color& bottom, bool three_bands);
     void draw_background();
+    // The bound framebuffer cleared to one colour between the background's top and bottom: no
+    // program runs (nothing for the driver to compile), depth cleared too.
+    void clear_to_background_colour();
 
     // Off-screen framebuffers.
     bool create_framebuffers(int width, int height);

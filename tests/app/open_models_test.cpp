@@ -17,6 +17,7 @@
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "program_support.h"
+#include "render/gl_display_lists.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
 #include "screenshot_support.h"
@@ -452,6 +453,59 @@ BOOST_AUTO_TEST_CASE(an_opened_models_first_picture_is_drawn_in_one_paint_and_la
     renderer.control()->grabFramebuffer();
     BOOST_TEST(renderer.frame.is_complete());
     BOOST_TEST(renderer.frame.counters.checks == 0u);
+}
+
+// Draws the view whole and gives its picture.
+QImage whole_picture(IfcRenderer& renderer) {
+    draw_whole_frame(renderer);
+    return renderer.control()->grabFramebuffer();
+}
+
+// A file named at the start opens with the view's first frame held until the load is over (that
+// frame is drawn then, beside the thread compiling the new model's lists): the model's picture is
+// the one the open command shows in a view that drew before the open, and the lists made ahead
+// feed its first frame. A file that cannot be read leaves the view drawing as well.
+BOOST_AUTO_TEST_CASE(a_file_named_at_the_start_shows_the_picture_the_open_command_shows) {
+    OpenGL::Gl_Display_List_Compiler& lists = OpenGL::gl_display_lists();
+    // The compiling thread on one processor too.
+    const unsigned processors_were = lists.compiling_thread_from_processors;
+    lists.compiling_thread_from_processors = 1;
+    QImage opened;
+    {
+        Window_Run run;
+        BOOST_TEST(!run.window->renderer().first_frame_held());
+        BOOST_TEST_REQUIRE(run.window->open_file(std::wstring(institute.begin(), institute.end())));
+        opened = whole_picture(run.window->renderer());
+    }
+    BOOST_TEST_REQUIRE(!opened.isNull());
+    {
+        arm_first_paint();
+        const std::size_t taken_before = lists.lists_taken_ahead();
+        Window_Run run({institute.c_str()});
+        for (int i = 0; i < 3000 && run.window->model() == nullptr; ++i)
+            QTest::qWait(10);
+        check_model_shown(*run.window, institute);
+        IfcRenderer& renderer = run.window->renderer();
+        BOOST_TEST(!renderer.first_frame_held());
+        const QImage shown = whole_picture(renderer);
+        BOOST_TEST(lists.lists_taken_ahead() > taken_before);
+        BOOST_TEST(shown.size() == opened.size());
+        BOOST_TEST((shown.convertToFormat(QImage::Format_RGB32) == opened.convertToFormat(QImage::Format_RGB32)));
+    }
+    {
+        Broken_Files files;
+        arm_first_paint();
+        Window_Run run({files.truncated.c_str()});
+        for (int i = 0; i < 300 && !run.ui.showed(17); ++i)
+            QTest::qWait(10);
+        BOOST_TEST(run.ui.showed(17));
+        BOOST_TEST(run.window->model() == nullptr);
+        IfcRenderer& renderer = run.window->renderer();
+        BOOST_TEST(!renderer.first_frame_held());
+        draw_whole_frame(renderer);
+        BOOST_TEST(renderer.frame.is_complete());
+    }
+    lists.compiling_thread_from_processors = processors_were;
 }
 
 struct Broken_Row {

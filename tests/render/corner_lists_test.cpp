@@ -402,4 +402,53 @@ BOOST_AUTO_TEST_CASE(lists_made_ahead_draw_as_those_compiled_while_drawing) {
     BOOST_TEST(lists.live_lists() == live_before);
 }
 
+// A run begun for a model being opened (not the one the view draws) goes on through the frames the
+// view draws meanwhile, so that the new model's first frame takes its lists; a frame of the run's
+// own model ends it, as before.
+BOOST_AUTO_TEST_CASE(a_run_for_a_model_being_opened_goes_on_through_the_frames_of_another) {
+    View_Fixture view(sample_path("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
+    BOOST_REQUIRE(view.renderer->render() != nullptr);
+    QOpenGLContext* context = view.renderer->control()->context();
+    BOOST_REQUIRE(context != nullptr);
+    view.draw_frame();
+    std::vector<std::unique_ptr<OpenGL::Solid>> meshes;
+    std::vector<const OpenGL::Solid*> given;
+    for (int k = 0; k < 9; ++k) {
+        fill_unit_cube(*meshes.emplace_back(std::make_unique<OpenGL::Solid>()), {3.0 * k, 0, 0}, false, true);
+        given.push_back(meshes.back().get());
+    }
+    OpenGL::Gl_Display_List_Compiler& lists = OpenGL::gl_display_lists();
+    const unsigned processors_were = lists.compiling_thread_from_processors;
+    lists.compiling_thread_from_processors = 1;
+    const std::size_t live_before = lists.live_lists();
+    struct Row {
+        const char* frame_of;
+        bool goes_on;
+    };
+    for (const Row row : {Row{"another model", true}, Row{"the run's own model", false}}) {
+        BOOST_TEST_CONTEXT(row.frame_of) {
+            const int opening = 0;
+            const void* owner = row.goes_on ? static_cast<const void*>(&opening)
+                                            : static_cast<const void*>(view.renderer->tree());
+            lists.check_ahead(given, context, owner);
+            view.draw_frame();
+            BOOST_TEST(view.renderer->frame.is_complete());
+            lists.wait_for_lists_ahead();
+            view.renderer->control()->make_current();
+            const std::size_t taken_before = lists.lists_taken_ahead();
+            std::vector<Render_Record> records(meshes.size());
+            for (std::size_t i = 0; i < meshes.size(); ++i)
+                compile_solid_display_lists(*meshes[i], records[i]);
+            BOOST_TEST(lists.lists_taken_ahead() - taken_before == (row.goes_on ? meshes.size() : 0u));
+            for (const Render_Record& r : records)
+                BOOST_TEST(r.face_list != 0u);
+            lists.finish_checks_ahead_of(owner);
+            for (Render_Record& r : records)
+                release_display_lists(r);
+            BOOST_TEST(lists.live_lists() == live_before);
+        }
+    }
+    lists.compiling_thread_from_processors = processors_were;
+}
+
 BOOST_AUTO_TEST_SUITE_END()
