@@ -33,7 +33,8 @@
 // of mapped files (program and libraries), of the C library's main heap, of its thread heaps, of
 // 2 MiB blocks (the object, face and reader pools), of thread stacks and of other unnamed memory,
 // told apart by the mappings' sizes and alignments; then the heap's bytes in use and free, the
-// faces made and free and the object pool's blocks. With --cycles, a line memory_after_close
+// faces made and free, the object pool's blocks and the spare blocks kept (the reader's, touched, for
+// the faces and objects to come). With --cycles, a line memory_after_close
 // follows each cycle's.
 #include "bench_support.h"
 
