@@ -27,7 +27,7 @@ template <typename U> struct is_dptr_vct<Dptr_vct<U>> : std::true_type {};
 // large blocks are freed), had cleared all of it first. From 256 KiB: the node and entity tables'
 // room for the property rows to come (1.7 MB each on a roof grid of 5,000 members, 3.7 MB for
 // the railway sample's nodes) was taken in the heap and cleared whole, resident at the load's end
-// whether the rows used it or not (peak 1.3 MiB lower on the roof, 3.8 on the railway sample).
+// whether the rows used it or not (peak 1.3 MiB lower on the roof, 4.5 on the railway sample).
 // The size a block was taken at is the list's capacity times its element size, so the kind of a
 // block follows from the capacity.
 inline constexpr std::size_t dptr_mapped_bytes = std::size_t{256} << 10;

@@ -36,7 +36,8 @@ constexpr int heap_top_kept = 64 << 20;
 constexpr int heap_top_given_back = 128 << 10;
 // The mapping threshold of a load after a close. Paired on the railway sample, three loads in one
 // process: 1 MiB kept the second and third peaks at the first's (92 MiB against 95) for the same
-// processor time; 256 KiB made the loads slower (every list of a few hundred entities mapped apart).
+// processor time; 256 KiB made the second and third loads slower (0.14 to 0.19 s against 0.13 to
+// 0.15: far more blocks mapped and unmapped one by one).
 constexpr int load_block_limit = 1 << 20;
 
 // Whether a close fixed the thresholds (the C library then no longer moves them), and the load
