@@ -24,9 +24,13 @@ template <typename U> struct is_dptr_vct<Dptr_vct<U>> : std::true_type {};
 // their own, whatever the heap would do with them: a model's tables are sized for every id at
 // once, and a block of fresh zero pages is then touched page by page as it is used, where the
 // heap, once it serves blocks that large from its free memory (its mapping threshold rises as
-// large blocks are freed), had cleared all of it first. The size a block was taken at is the
-// list's capacity times its element size, so the kind of a block follows from the capacity.
-inline constexpr std::size_t dptr_mapped_bytes = std::size_t{4} << 20;
+// large blocks are freed), had cleared all of it first. From 256 KiB: the node and entity tables'
+// room for the property rows to come (1.7 MB each on a roof grid of 5,000 members, 3.7 MB for
+// the railway sample's nodes) was taken in the heap and cleared whole, resident at the load's end
+// whether the rows used it or not (peak 1.3 MiB lower on the roof, 4.5 on the railway sample).
+// The size a block was taken at is the list's capacity times its element size, so the kind of a
+// block follows from the capacity.
+inline constexpr std::size_t dptr_mapped_bytes = std::size_t{256} << 10;
 // Zeroed; nullptr when there is no memory.
 void* dptr_storage_zeroed(std::size_t bytes) noexcept;
 // The block at its new size, its first old_bytes kept, or nullptr (the old block is then

@@ -4,6 +4,7 @@
 #include <array>
 #include <cstdlib>
 #include <malloc.h>
+#include <mutex>
 
 namespace {
 
@@ -33,6 +34,24 @@ constexpr int heap_top_kept = 64 << 20;
 // with 2 MiB the railway sample kept 2 MiB more after its second close, and its next load's peak
 // was as much higher; the close took no longer.
 constexpr int heap_top_given_back = 128 << 10;
+// The mapping threshold of a load after a close. Paired on the railway sample, three loads in one
+// process: 1 MiB kept the second and third peaks at the first's (92 MiB against 95) for the same
+// processor time; 256 KiB made the second and third loads slower (0.14 to 0.19 s against 0.13 to
+// 0.15: far more blocks mapped and unmapped one by one).
+constexpr int load_block_limit = 1 << 20;
+
+// Whether a close fixed the thresholds (the C library then no longer moves them), and the load
+// scopes living, under one lock.
+struct Threshold_State {
+    std::mutex lock;
+    bool fixed = false;
+    int loads = 0;
+};
+
+Threshold_State& threshold_state() {
+    static Threshold_State* const state = new Threshold_State;
+    return *state;
+}
 
 } // namespace
 
@@ -64,13 +83,34 @@ void limit_heap_arenas() noexcept {
 
 void give_back_heap_tops(bool at_once) noexcept {
 #if defined(M_MMAP_THRESHOLD) && defined(M_TRIM_THRESHOLD)
+    Threshold_State& state = threshold_state();
+    const std::lock_guard hold(state.lock);
+    state.fixed = true;
     if (at_once) {
         mallopt(M_TRIM_THRESHOLD, heap_top_given_back);
     } else {
-        mallopt(M_MMAP_THRESHOLD, heap_block_limit);
+        mallopt(M_MMAP_THRESHOLD, state.loads > 0 ? load_block_limit : heap_block_limit);
         mallopt(M_TRIM_THRESHOLD, heap_top_kept);
     }
 #else
     (void)at_once;
+#endif
+}
+
+Mapped_Load_Blocks::Mapped_Load_Blocks() noexcept {
+#ifdef M_MMAP_THRESHOLD
+    Threshold_State& state = threshold_state();
+    const std::lock_guard hold(state.lock);
+    if (state.loads++ == 0 && state.fixed) mallopt(M_MMAP_THRESHOLD, load_block_limit);
+    counted_ = true;
+#endif
+}
+
+Mapped_Load_Blocks::~Mapped_Load_Blocks() {
+    if (!counted_) return;
+#ifdef M_MMAP_THRESHOLD
+    Threshold_State& state = threshold_state();
+    const std::lock_guard hold(state.lock);
+    if (--state.loads == 0 && state.fixed) mallopt(M_MMAP_THRESHOLD, heap_block_limit);
 #endif
 }

@@ -30,3 +30,24 @@ void limit_heap_arenas() noexcept;
 // values it would move them to after a large load's blocks), as after a close.
 // Any thread.
 void give_back_heap_tops(bool at_once) noexcept;
+
+// While one lives, blocks of 1 MiB and more are mapped apart from the heaps again where a model's
+// close (give_back_heap_tops) fixed the mapping threshold at 32 MiB: for the load of a model file.
+// In a fresh process the threshold starts at 128 KiB and rises only as large blocks are freed, so
+// a first load's tables and large lists were mapped apart, grown in place and given back at once
+// when freed; after a close they came from the heaps, where each growth left the old block's
+// pages resident beside the new one, and a second load of the railway sample peaked 2 to 4 MiB
+// above the first. Where nothing fixed the threshold it is left as it is; the threshold the
+// close fixed comes back when the last scope ends (a cache read after a close allocates and frees
+// large blocks, and mapping each of them apart made it slower). Scopes may overlap on several
+// threads. Any thread.
+class Mapped_Load_Blocks {
+public:
+    Mapped_Load_Blocks() noexcept;
+    ~Mapped_Load_Blocks();
+    Mapped_Load_Blocks(const Mapped_Load_Blocks&) = delete;
+    Mapped_Load_Blocks& operator=(const Mapped_Load_Blocks&) = delete;
+
+private:
+    bool counted_ = false;
+};

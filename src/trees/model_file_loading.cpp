@@ -21,6 +21,7 @@
 #include "model/core/model_object_pool.h"
 #include "model/registry/ifc_entity_table.h"
 #include "platform/processes.h"
+#include "platform/thread_heap.h"
 #include "platform/worker_threads.h"
 #include "step/ifc_file.h"
 #include "step/ifc_progress_bar.h"
@@ -291,6 +292,8 @@ int build_file(Ifc_Tree& tree, Ifc_File& file, const Model_Load_Options& options
     Model_Build_Scope building(tree.build_state);
     // The last load's memory is back before this one takes any.
     wait_for_memory_given_back();
+    // Large tables and lists mapped apart, as in a fresh process's first load, also after a close.
+    const Mapped_Load_Blocks mapped_blocks;
     // The meshes' faces take the blocks the reader leaves once the entities and the tree are made.
     OpenGL::face_pool().set_block_store(take_spare_block, keep_spare_blocks);
     Model_Load_Report local;

@@ -2,9 +2,25 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdint>
 #include <vector>
 
 namespace {
+
+// Pages of [from, from + bytes) (from at a page's start) that the process has touched, by the
+// system's record of this process's own pages; -1 when it cannot tell.
+long resident_pages(const void* from, std::size_t bytes) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> resident((bytes + page - 1) / page);
+    if (mincore(const_cast<void*>(from), bytes, resident.data()) != 0) return -1;
+    long count = 0;
+    for (unsigned char r : resident)
+        count += r & 1;
+    return count;
+}
 
 struct Point2 {
     double x;
@@ -207,6 +223,37 @@ BOOST_AUTO_TEST_CASE(lists_crossing_into_mapped_blocks_keep_their_elements_and_z
     BOOST_CHECK_EQUAL(lists[2][0], 42);
     BOOST_CHECK_EQUAL(lists[nested + 1][0], 43);
     BOOST_CHECK_EQUAL(lists[nested].count(), 0u);
+}
+
+// A model's tables take room for the ids still to come in one step (the node table's for the
+// property rows, about 1.7 MB on a roof grid of 5,000 members): the slots past those in use are
+// not cleared one by one, so that the room costs no memory until the ids are given out. Before,
+// a table under 4 MiB grew in the heap and had its new slots cleared, every page of it resident.
+BOOST_AUTO_TEST_CASE(a_tables_room_taken_ahead_stays_untouched_until_its_slots_are_set) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    for (const std::size_t bytes : {detail::dptr_mapped_bytes, std::size_t{1700} << 10}) {
+        Dptr_vct<std::uint64_t> table(0);
+        for (std::uint64_t i = 0; i < 1000; ++i)
+            table.add(i + 1);
+        // The slots moved from the heap block are written; the rest are not.
+        const std::size_t moved_pages = (table.capacity() * sizeof(std::uint64_t) + page - 1) / page;
+        table.grow(static_cast<std::uint32_t>(bytes / sizeof(std::uint64_t)) - table.capacity());
+        const auto* start = reinterpret_cast<const unsigned char*>(table.items());
+        BOOST_REQUIRE(reinterpret_cast<std::uintptr_t>(start) % page == 0);
+        const std::size_t pages = bytes / page;
+        // Those and the page of one slot near the end are all that is touched.
+        table.set_at(static_cast<std::uint32_t>(bytes / sizeof(std::uint64_t)) - 1, 7);
+        const long touched = resident_pages(start, pages * page);
+        BOOST_TEST_CONTEXT("bytes " << bytes) {
+            BOOST_TEST(touched >= 0);
+            BOOST_TEST(touched <= static_cast<long>(moved_pages + 1));
+            BOOST_TEST(pages > 4 * (moved_pages + 1));
+            BOOST_TEST(table[999] == 1000u);
+            BOOST_TEST(table[1000] == 0u);
+            BOOST_TEST(table[table.capacity() - 2] == 0u);
+            BOOST_TEST(table[table.capacity() - 1] == 7u);
+        }
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

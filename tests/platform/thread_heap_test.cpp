@@ -7,6 +7,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <fstream>
+#include <malloc.h>
 #include <sstream>
 #include <string>
 #include <thread>
@@ -61,6 +62,45 @@ BOOST_AUTO_TEST_CASE(a_new_threads_heap_is_grown_once_by_the_room_reserved) {
     BOOST_TEST(before.bytes < room);
     BOOST_TEST(after.permissions.substr(0, 2) == "rw");
     BOOST_TEST(after.bytes >= room);
+}
+
+// After a model's close has fixed the C library's thresholds, a block of 2 MiB comes from the heap;
+// while a load's scope lives (one, or two overlapping on two threads) it is mapped apart, and
+// once the last scope ends it comes from the heap again.
+BOOST_AUTO_TEST_CASE(blocks_of_a_load_after_a_close_are_mapped_apart_until_the_last_load_ends) {
+    constexpr std::size_t bytes = std::size_t{2} << 20;
+    // Whether a block of that size is a mapping of its own, by the C library's count of them,
+    // where the heaps' free room does not hold it (as after a close, which gives it back).
+    const auto mapped_apart = [] {
+        malloc_trim(0);
+        const std::size_t before = mallinfo2().hblks;
+        void* volatile block = std::malloc(bytes);
+        const std::size_t during = mallinfo2().hblks;
+        std::free(block);
+        return during > before;
+    };
+    give_back_heap_tops(true);
+    give_back_heap_tops(false);
+    BOOST_TEST(!mapped_apart());
+    {
+        const Mapped_Load_Blocks load;
+        BOOST_TEST(mapped_apart());
+        bool inner = false, after_inner = false;
+        std::thread([&] {
+            {
+                const Mapped_Load_Blocks second;
+                inner = mapped_apart();
+            }
+            after_inner = mapped_apart();
+        }).join();
+        BOOST_TEST(inner);
+        BOOST_TEST(after_inner);
+        // A close while a load lives leaves the load's blocks mapped apart.
+        give_back_heap_tops(true);
+        give_back_heap_tops(false);
+        BOOST_TEST(mapped_apart());
+    }
+    BOOST_TEST(!mapped_apart());
 }
 #endif
 
