@@ -15,6 +15,7 @@
 
 #include <QtCore/QCoreApplication>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -533,13 +534,12 @@ void main() {
 }
 )";
 
-// Lines over the composed faces: the least depth, the later run on equal depths; else the faces.
+// Lines over the view's samples: the least depth, the later run on equal depths; samples no run
+// wrote are left as the view has them.
 const char* const compose_lines_main = R"(
-uniform sampler2DMS faces_colour;
-uniform sampler2DMS faces_depth;
 void main() {
     ivec2 p = ivec2(gl_FragCoord.xy);
-    bool found = false, face = false;
+    bool found = false;
     float best = 1.0;
     vec4 colour = vec4(0.0);
     for (int r = 0; r < 4; ++r) {
@@ -553,14 +553,9 @@ void main() {
             colour = c;
         }
     }
-    if (!found) {
-        colour = texelFetch(faces_colour, p, gl_SampleID);
-        if (colour.a == 0.0) discard;
-        best = texelFetch(faces_depth, p, gl_SampleID).r;
-        face = true;
-    }
+    if (!found) discard;
     gl_FragColor = colour;
-    gl_FragDepth = stored_depth(best, face);
+    gl_FragDepth = stored_depth(best, false);
 }
 )";
 
@@ -573,22 +568,27 @@ void main() {
 } // namespace
 
 struct Frame_Workers::Impl {
-    // With samples: the composed faces (colour and depth) and the two programs.
-    GLuint faces_fbo = 0, faces_colour = 0, faces_depth = 0;
+    // With samples: the view's depth under the lines' runs (a texture the workers copy from),
+    // its framebuffer, and the two programs.
+    GLuint faces_fbo = 0, faces_depth = 0;
     int faces_samples = 0;
     unsigned faces_program = 0, lines_program = 0;
     bool programs_tried = false;
     void release_samples() {
         if (faces_fbo) glDeleteFramebuffers(1, &faces_fbo);
-        if (faces_colour) glDeleteTextures(1, &faces_colour);
         if (faces_depth) glDeleteTextures(1, &faces_depth);
-        faces_fbo = faces_colour = faces_depth = 0;
+        faces_fbo = faces_depth = 0;
         faces_samples = 0;
     }
-    bool draw_with_samples(const Run_Frame& f);
+    bool faces_with_samples(const Run_Frame& f, Frame_Workers& timing);
+    bool lines_with_samples(const Run_Frame& f, Frame_Workers& timing);
+    void compose(const Run_Frame& f, unsigned into, unsigned program);
+    bool put_into_view(const Run_Frame& f);
     std::vector<std::unique_ptr<Worker>> workers;
+    // Without samples: the picture the faces left (colour, depth with the view's stencil) and the
+    // depth the lines' runs start from.
     std::vector<uint8_t> colour;
-    std::vector<uint32_t> depth, main_depth;
+    std::vector<uint32_t> depth, main_depth, lines_depth;
     // In the view's context: the composed picture's textures and the framebuffer reading them.
     GLuint fbo = 0, colour_texture = 0, depth_texture = 0;
     int width = 0, height = 0;
@@ -673,11 +673,29 @@ bool Frame_Workers::ready() const {
     return true;
 }
 
-bool Frame_Workers::draw(const Run_Frame& f) {
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+bool all_drew(const std::vector<char>& ok) {
+    for (char k : ok)
+        if (!k) return false;
+    return true;
+}
+
+} // namespace
+
+bool Frame_Workers::draw_faces(const Run_Frame& f) {
     auto& workers = impl_->workers;
     const std::size_t runs = f.faces.size();
-    if (!ready() || runs == 0 || runs > workers.size() || runs > 4 || f.lines.size() != runs) return false;
-    if (f.samples != 0) return impl_->draw_with_samples(f);
+    faces_ms = faces_compose_ms = lines_ms = lines_compose_ms = 0;
+    if (!ready() || runs == 0 || runs > workers.size() || runs > 4) return false;
+    if (f.samples != 0) return impl_->faces_with_samples(f, *this);
+    const auto start = Clock::now();
     const std::size_t n = std::size_t(f.width) * f.height;
     // What the view's framebuffer holds before the products: the background and a cleared depth.
     // Its stencil is kept as it is.
@@ -695,8 +713,9 @@ bool Frame_Workers::draw(const Run_Frame& f) {
     glReadPixels(0, 0, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, main_depth.data());
     for (std::size_t r = 0; r < runs; ++r)
         workers[r]->wait();
-    for (char k : ok)
-        if (!k) return false;
+    faces_ms = ms_since(start);
+    if (!all_drew(ok)) return false;
+    const auto composing = Clock::now();
     // Faces: the least depth among the runs that wrote a pixel, the earlier run on equal depths.
     for (std::size_t i = 0; i < n; ++i) {
         uint32_t best = main_depth[i] | 0xFFu;
@@ -710,14 +729,43 @@ bool Frame_Workers::draw(const Run_Frame& f) {
             }
         }
         if (from) std::memcpy(&colour[i * 4], from, 4);
-        depth[i] = (from ? best : main_depth[i]) & ~0xFFu;
+        depth[i] = ((from ? best : main_depth[i]) & ~0xFFu) | (main_depth[i] & 0xFFu);
     }
+    const bool put = impl_->put_into_view(f);
+    faces_compose_ms = ms_since(composing);
+    return put;
+}
+
+bool Frame_Workers::draw_lines(const Run_Frame& f, bool view_changed) {
+    auto& workers = impl_->workers;
+    const std::size_t runs = f.lines.size();
+    lines_ms = lines_compose_ms = 0;
+    if (!ready() || runs == 0 || runs > workers.size() || runs > 4) return false;
+    if (f.samples != 0) return impl_->lines_with_samples(f, *this);
+    const std::size_t n = std::size_t(f.width) * f.height;
+    auto& colour = impl_->colour;
+    auto& depth = impl_->depth;
+    auto& lines_depth = impl_->lines_depth;
+    const auto start = Clock::now();
+    // The view's picture as the lines find it: as the faces left it, unless drawn over since.
+    if (view_changed || colour.size() != n * 4 || depth.size() != n) {
+        colour.resize(n * 4);
+        depth.resize(n);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
+        glReadPixels(0, 0, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, depth.data());
+    }
+    lines_depth.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        lines_depth[i] = depth[i] & ~0xFFu;
+    std::vector<char> ok(runs, 0);
     for (std::size_t r = 0; r < runs; ++r)
-        workers[r]->post([&, r] { ok[r] = workers[r]->draw_lines(f, r, depth); });
+        workers[r]->post([&, r] { ok[r] = workers[r]->draw_lines(f, r, lines_depth); });
     for (std::size_t r = 0; r < runs; ++r)
         workers[r]->wait();
-    for (char k : ok)
-        if (!k) return false;
+    lines_ms = ms_since(start);
+    if (!all_drew(ok)) return false;
+    const auto composing = Clock::now();
     // Lines: the least depth among the runs that wrote a pixel, the later run on equal depths.
     for (std::size_t i = 0; i < n; ++i) {
         uint32_t best = 0;
@@ -732,44 +780,49 @@ bool Frame_Workers::draw(const Run_Frame& f) {
         }
         if (from) {
             std::memcpy(&colour[i * 4], from, 4);
-            depth[i] = best & ~0xFFu;
+            depth[i] = (best & ~0xFFu) | (depth[i] & 0xFFu);
         }
-        depth[i] |= main_depth[i] & 0xFFu;
     }
-    // Into the view's framebuffer, copied from textures holding the composed colour and depth
-    // (with the stencil it had).
-    if (impl_->fbo == 0 || impl_->width != f.width || impl_->height != f.height) {
-        impl_->release();
-        impl_->colour_texture = colour_texture(f.width, f.height);
-        impl_->depth_texture = depth_stencil_texture(f.width, f.height);
-        impl_->width = f.width, impl_->height = f.height;
+    const bool put = impl_->put_into_view(f);
+    // The lines' picture is the view's now: a later stage reads it again.
+    colour.clear();
+    depth.clear();
+    lines_compose_ms = ms_since(composing);
+    return put;
+}
+
+// Into the view's framebuffer, copied from textures holding the composed colour and depth (with
+// the stencil it had).
+bool Frame_Workers::Impl::put_into_view(const Run_Frame& f) {
+    if (fbo == 0 || width != f.width || height != f.height) {
+        release();
+        colour_texture = ::OpenGL::colour_texture(f.width, f.height);
+        depth_texture = depth_stencil_texture(f.width, f.height);
+        width = f.width, height = f.height;
         GLint bound = 0;
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
-        glGenFramebuffers(1, &impl_->fbo);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->fbo);
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                               impl_->colour_texture, 0);
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D,
-                               impl_->depth_texture, 0);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_texture, 0);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, depth_texture,
+                               0);
         const bool complete = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bound));
         if (!complete) {
-            impl_->release();
+            release();
             return false;
         }
     }
-    GLint bound = 0, read_bound = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    GLint read_bound = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_bound);
-    write_texture(impl_->colour_texture, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
-    write_texture(impl_->depth_texture, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
-                  depth.data());
+    write_texture(colour_texture, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
+    write_texture(depth_texture, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, depth.data());
     glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_SCISSOR_BIT);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height,
                       GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_bound));
@@ -788,10 +841,6 @@ void set_samplers(unsigned program, int runs) {
     }
     glUniform1i(glGetUniformLocation(program, "runs"), runs);
     glUniform1f(glGetUniformLocation(program, "depth_step"), static_cast<float>(1.0 / 16777215.0));
-    const GLint faces_colour = glGetUniformLocation(program, "faces_colour");
-    if (faces_colour >= 0) glUniform1i(faces_colour, 8);
-    const GLint faces_depth = glGetUniformLocation(program, "faces_depth");
-    if (faces_depth >= 0) glUniform1i(faces_depth, 9);
 }
 
 void bind_multisample(int unit, GLuint texture) {
@@ -808,9 +857,60 @@ void full_view_quad() {
     glEnd();
 }
 
+// The state a composition changes in the view's context, kept while it runs.
+struct Kept_State {
+    GLint draw_fbo = 0, read_fbo = 0, program = 0, active = 0;
+    Kept_State() {
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_fbo);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_fbo);
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+        glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_SCISSOR_BIT |
+                     GL_ENABLE_BIT | GL_POLYGON_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT | GL_CURRENT_BIT |
+                     GL_MULTISAMPLE_BIT);
+    }
+    ~Kept_State() {
+        glUseProgram(static_cast<GLuint>(program));
+        glActiveTexture(static_cast<GLenum>(active));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw_fbo));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_fbo));
+        glPopAttrib();
+    }
+    Kept_State(const Kept_State&) = delete;
+    Kept_State& operator=(const Kept_State&) = delete;
+};
+
 } // namespace
 
-bool Frame_Workers::Impl::draw_with_samples(const Run_Frame& f) {
+// One program over the whole view, sample by sample, reading the runs' multisampled colour and
+// depth; what it writes goes into `into` (the view's framebuffer).
+void Frame_Workers::Impl::compose(const Run_Frame& f, unsigned into, unsigned program) {
+    const std::size_t runs = f.faces.empty() ? f.lines.size() : f.faces.size();
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, into);
+    glViewport(0, 0, f.width, f.height);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_ALPHA_TEST);
+    glEnable(GL_MULTISAMPLE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_ALWAYS);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    set_samplers(program, static_cast<int>(runs));
+    for (std::size_t r = 0; r < 4; ++r) {
+        bind_multisample(static_cast<int>(r), r < runs ? workers[r]->colour : 0);
+        bind_multisample(static_cast<int>(4 + r), r < runs ? workers[r]->depth : 0);
+    }
+    full_view_quad();
+    for (int unit = 0; unit < 8; ++unit)
+        bind_multisample(unit, 0);
+}
+
+bool Frame_Workers::Impl::faces_with_samples(const Run_Frame& f, Frame_Workers& timing) {
     const std::size_t runs = f.faces.size();
     if (!programs_tried) {
         programs_tried = true;
@@ -818,92 +918,65 @@ bool Frame_Workers::Impl::draw_with_samples(const Run_Frame& f) {
         lines_program = link_program(compose_vertex, std::string(compose_common) + compose_lines_main);
     }
     if (faces_program == 0 || lines_program == 0) return false;
+    const auto start = Clock::now();
     std::vector<char> ok(runs, 0);
-    Run_Frame& frame = const_cast<Run_Frame&>(f);
     for (std::size_t r = 0; r < runs; ++r)
         workers[r]->post([&, r] { ok[r] = workers[r]->draw_faces(f, r); });
-    GLint view_fbo = 0, read_bound = 0, program = 0, active = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &view_fbo);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_bound);
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+    for (std::size_t r = 0; r < runs; ++r)
+        workers[r]->wait();
+    timing.faces_ms = ms_since(start);
+    if (!all_drew(ok)) return false;
+    const auto composing = Clock::now();
+    {
+        const Kept_State kept;
+        compose(f, static_cast<unsigned>(kept.draw_fbo), faces_program);
+    }
+    timing.faces_compose_ms = ms_since(composing);
+    return true;
+}
+
+bool Frame_Workers::Impl::lines_with_samples(const Run_Frame& f, Frame_Workers& timing) {
+    const std::size_t runs = f.lines.size();
+    if (faces_program == 0 || lines_program == 0) return false;
+    const auto start = Clock::now();
+    const Kept_State kept;
     bool made = true;
     if (faces_fbo == 0 || width != f.width || height != f.height || faces_samples != f.samples) {
         release_samples();
-        faces_colour = multisample_texture(GL_RGBA8, f.samples, f.width, f.height);
         faces_depth = multisample_texture(GL_DEPTH24_STENCIL8, f.samples, f.width, f.height);
         glGenFramebuffers(1, &faces_fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, faces_fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, faces_colour,
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D_MULTISAMPLE, faces_depth,
                                0);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D_MULTISAMPLE,
-                               faces_depth, 0);
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
         made = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         faces_samples = f.samples;
         width = f.width, height = f.height;
     }
-    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_SCISSOR_BIT |
-                 GL_ENABLE_BIT | GL_POLYGON_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT | GL_CURRENT_BIT);
-    if (made) {
-        // The view's depth before the products, under the faces a run may not cover.
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(view_fbo));
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, faces_fbo);
-        glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height,
-                          GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
-        glDisable(GL_SCISSOR_TEST);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
+    if (!made) return false;
+    // The view's depth as the lines find it (the faces', and whatever was drawn since), sample by
+    // sample, for the workers to copy.
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(kept.draw_fbo));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, faces_fbo);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT,
+                      GL_NEAREST);
+    glFinish();
+    Run_Frame& frame = const_cast<Run_Frame&>(f);
+    frame.composed_depth = faces_depth;
+    std::vector<char> ok(runs, 0);
+    for (std::size_t r = 0; r < runs; ++r)
+        workers[r]->post([&, r] { ok[r] = workers[r]->draw_lines(f, r, main_depth); });
     for (std::size_t r = 0; r < runs; ++r)
         workers[r]->wait();
-    for (char k : ok)
-        made = made && k;
-    auto compose = [&](unsigned into, unsigned with_program) {
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, into);
-        glViewport(0, 0, f.width, f.height);
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_BLEND);
-        glDisable(GL_STENCIL_TEST);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glDisable(GL_ALPHA_TEST);
-        glEnable(GL_MULTISAMPLE);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_ALWAYS);
-        glDepthMask(GL_TRUE);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        set_samplers(with_program, static_cast<int>(runs));
-        for (std::size_t r = 0; r < 4; ++r) {
-            bind_multisample(static_cast<int>(r), r < runs ? workers[r]->colour : 0);
-            bind_multisample(static_cast<int>(4 + r), r < runs ? workers[r]->depth : 0);
-        }
-        bind_multisample(8, faces_colour);
-        bind_multisample(9, faces_depth);
-        full_view_quad();
-        for (int unit = 0; unit < 10; ++unit)
-            bind_multisample(unit, 0);
-        glActiveTexture(static_cast<GLenum>(active));
-    };
-    if (made) {
-        compose(faces_fbo, faces_program);
-        glFinish();
-        frame.composed_depth = faces_depth;
-        for (std::size_t r = 0; r < runs; ++r)
-            workers[r]->post([&, r] { ok[r] = workers[r]->draw_lines(f, r, depth); });
-        for (std::size_t r = 0; r < runs; ++r)
-            workers[r]->wait();
-        for (char k : ok)
-            made = made && k;
-        frame.composed_depth = 0;
-    }
-    if (made) compose(static_cast<unsigned>(view_fbo), lines_program);
-    glUseProgram(static_cast<GLuint>(program));
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(view_fbo));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_bound));
-    glPopAttrib();
-    return made;
+    frame.composed_depth = 0;
+    timing.lines_ms = ms_since(start);
+    if (!all_drew(ok)) return false;
+    const auto composing = Clock::now();
+    compose(f, static_cast<unsigned>(kept.draw_fbo), lines_program);
+    timing.lines_compose_ms = ms_since(composing);
+    return true;
 }
 
 } // namespace OpenGL

@@ -63,7 +63,7 @@ struct Run_Draw {
 struct Run_Frame {
     int width = 0, height = 0;
     int samples = 0;             // of the view's framebuffer: the runs are put together sample by sample
-    unsigned composed_depth = 0; // with samples: the faces' composed depth, for the lines' runs
+    unsigned composed_depth = 0; // with samples: the view's depth under the lines' runs
     float projection[16];
     double camera[16];
     float line_width = 1;
@@ -81,9 +81,16 @@ public:
     int samples() const; // of the frames they are made for
     // Waits until the workers are made; false when one could not be.
     bool ready() const;
-    // Draws the runs and leaves the composed colour and depth in the framebuffer bound in the
-    // calling context (its stencil kept); false (nothing drawn) when a worker could not draw.
-    bool draw(const Run_Frame& frame);
+    // The faces' runs of `frame`, put together into the framebuffer bound in the calling context
+    // over what it holds (its stencil kept); false (nothing drawn) when a worker could not draw.
+    bool draw_faces(const Run_Frame& frame);
+    // The lines' runs of `frame` over the colour and depth the bound framebuffer holds, drawn after
+    // the faces by the same workers. `view_changed`: something was drawn into the framebuffer
+    // since draw_faces (without samples the faces' picture is otherwise taken as it was kept).
+    bool draw_lines(const Run_Frame& frame, bool view_changed);
+    // Milliseconds of the last frame's stages on the calling thread: the faces' runs, their
+    // composition, the lines' runs, theirs.
+    double faces_ms = 0, faces_compose_ms = 0, lines_ms = 0, lines_compose_ms = 0;
 
 private:
     struct Impl;
