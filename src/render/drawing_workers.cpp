@@ -54,17 +54,6 @@ std::vector<std::vector<OpenGL::Run_Draw>> split(const std::vector<OpenGL::Run_D
 
 } // namespace
 
-// What the workers draw of a frame, in the draw order, and what its last products leave.
-struct IfcRenderer::Worker_Draws {
-    std::vector<OpenGL::Run_Draw> faces, lines;
-    bool faces_stand_ins = false, lines_stand_ins = false, last_face_whole = false, last_line_whole = false;
-    bool any_face_colour = false, any_normal = false, any_line = false, any_stipple = false;
-    OpenGL::Color face_colour{0, 0, 0, 0}, line_colour{0, 0, 0, 0};
-    OpenGL::Vector3f normal{0, 0, 0};
-    uint64_t lines_once = 0;
-};
-
-
 void IfcRenderer::release_frame_workers() {
     workers_.reset();
     frame.fresh_after_drag = 0;
@@ -163,11 +152,12 @@ bool IfcRenderer::workers_may_draw(OpenGL::Run_Frame& run_frame) {
 
 // The opaque products' faces and their lines of the frame as the two passes would draw them, in
 // the draw order; false when a product is one the workers cannot draw.
-bool IfcRenderer::gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& run_frame, Worker_Draws& out) {
+bool IfcRenderer::gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& run_frame, OpenGL::Run_Draws& out) {
     const OpenGL::Screen_Extent_Test test = extent_test();
     const bool culling = back_faces_may_go();
     const bool camera_mirrors = OpenGL::mirrors(camera.modelview);
     const OpenGL::Product_Buffers& buffers = OpenGL::product_buffers();
+    std::size_t product_index = 0;
     auto add_face = [&](const Render_Record& r, const OpenGL::Color& c, const double* placement,
                         const double* item, bool may_cull, bool mirrored, bool colours_applied) {
         if (r.fourth_list != 0) return false;
@@ -183,6 +173,7 @@ bool IfcRenderer::gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& 
         d.red = c.red, d.green = c.green, d.blue = c.blue;
         d.cull = may_cull && r.closed != 0, d.mirrored = mirrored;
         out.faces.push_back(d);
+        out.face_products.push_back(product_index);
         out.last_face_whole = true;
         out.any_normal = true;
         out.normal = b->last_normal;
@@ -209,11 +200,13 @@ bool IfcRenderer::gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& 
         out.any_stipple |= stippled;
         d.red = c.red, d.green = c.green, d.blue = c.blue, d.alpha = c.alpha;
         out.lines.push_back(d);
+        out.line_products.push_back(product_index);
         out.last_line_whole = true;
         return true;
     };
-    for (Ifc_Product* product : drawable_) {
-        Ifc_Product& p = *product;
+    for (std::size_t i = 0; i < drawable_.size(); ++i) {
+        product_index = i;
+        Ifc_Product& p = *drawable_[i];
         const bool faces_shown = shown(p) || p.measured;
         if (!faces_shown || (!with_faces && !shown(p))) continue;
         const OpenGL::Screen_Extent extent = screen_extent(p, test);
@@ -292,7 +285,7 @@ bool IfcRenderer::draw_by_workers() {
     render_->use_lean_program(true);
     if (!line_program || !render_->lean_lit_program_in_use()) return false;
 
-    Worker_Draws draws;
+    OpenGL::Run_Draws draws;
     if (!gather_worker_draws(true, run_frame, draws)) return false;
     // Only frames with much to set up are worth the workers' contexts (about 100 MB each on the
     // software renderer): below the mark the view's context draws alone, and well below it (a
@@ -315,11 +308,17 @@ bool IfcRenderer::draw_by_workers() {
         make_frame_workers(count, run_frame.samples);
     if (!workers_->ready()) return false;
     run_frame.faces = split(draws.faces, static_cast<std::size_t>(workers_->count()));
-    if (!workers_->draw_faces(run_frame)) return false;
+    if (!workers_->start_faces(run_frame) || !workers_->finish_faces(run_frame)) return false;
+    finish_faces_by_workers(draws, run_frame.samples);
+    return true;
+}
+
+// The state the opaque pass leaves after the workers drew its faces.
+void IfcRenderer::finish_faces_by_workers(const OpenGL::Run_Draws& draws, int samples) {
     GLint view_framebuffer = 0;
     glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &view_framebuffer);
     workers_framebuffer_ = view_framebuffer;
-    workers_samples_ = run_frame.samples;
+    workers_samples_ = samples;
 
     OpenGL::gl_display_lists().finish_checks_ahead();
     // The state the pass leaves in the view's context.
@@ -338,7 +337,6 @@ bool IfcRenderer::draw_by_workers() {
     if (!draws.faces_stand_ins) frame.visit_count += static_cast<uint32_t>(drawable_.size());
     workers_lines_pending_ = true;
     ++frames_by_workers;
-    return true;
 }
 
 // The lines' stage, at the top of the line pass of a frame whose faces the workers drew: the
@@ -361,13 +359,13 @@ bool IfcRenderer::draw_lines_by_workers() {
     glGetIntegerv(GL_CURRENT_PROGRAM, &program);
     if (!render_->lean_line_program_in_use() || static_cast<unsigned>(program) != render_->program_in_use())
         return false;
-    Worker_Draws draws;
+    OpenGL::Run_Draws draws;
     if (!gather_worker_draws(false, run_frame, draws)) return false;
     run_frame.lines = split(draws.lines, static_cast<std::size_t>(workers_->count()));
     run_frame.line_width = 1;
     // Without samples the faces' picture is kept from their stage unless the frame drew over it.
     const bool view_changed = plugins->draws_between_passes() || workers_stand_ins_;
-    if (!workers_->draw_lines(run_frame, view_changed)) return false;
+    if (!workers_->start_lines(run_frame, view_changed) || !workers_->finish_lines(run_frame)) return false;
     lines_stand_ins_ = draws.lines_stand_ins;
     lines_state_after_stand_ins_ = draws.last_line_whole && draws.any_line;
     workers_drew_lines_ = true;

@@ -567,6 +567,9 @@ void main() {
 
 } // namespace
 
+using Clock = std::chrono::steady_clock;
+using Clock_Point = Clock::time_point;
+
 struct Frame_Workers::Impl {
     // With samples: the view's depth under the lines' runs (a texture the workers copy from),
     // its framebuffer, and the two programs.
@@ -580,9 +583,11 @@ struct Frame_Workers::Impl {
         faces_fbo = faces_depth = 0;
         faces_samples = 0;
     }
-    bool faces_with_samples(const Run_Frame& f, Frame_Workers& timing);
-    bool lines_with_samples(const Run_Frame& f, Frame_Workers& timing);
-    void compose(const Run_Frame& f, unsigned into, unsigned program);
+    void compose(const Run_Frame& f, unsigned into, unsigned program, GLenum depth_test);
+    bool programs();
+    bool view_depth_for_lines(const Run_Frame& f);
+    Clock_Point started;
+    std::vector<char> ok;
     bool put_into_view(const Run_Frame& f);
     std::vector<std::unique_ptr<Worker>> workers;
     // Without samples: the picture the faces left (colour, depth with the view's stencil) and the
@@ -675,8 +680,6 @@ bool Frame_Workers::ready() const {
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
-
 double ms_since(Clock::time_point start) {
     return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
 }
@@ -687,43 +690,84 @@ bool all_drew(const std::vector<char>& ok) {
     return true;
 }
 
+// The state a composition changes in the view's context, kept while it runs.
+struct Kept_State {
+    GLint draw_fbo = 0, read_fbo = 0, program = 0, active = 0;
+    Kept_State() {
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_fbo);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_fbo);
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+        glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_SCISSOR_BIT |
+                     GL_ENABLE_BIT | GL_POLYGON_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT | GL_CURRENT_BIT |
+                     GL_MULTISAMPLE_BIT);
+    }
+    ~Kept_State() {
+        glUseProgram(static_cast<GLuint>(program));
+        glActiveTexture(static_cast<GLenum>(active));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw_fbo));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_fbo));
+        glPopAttrib();
+    }
+    Kept_State(const Kept_State&) = delete;
+    Kept_State& operator=(const Kept_State&) = delete;
+};
+
+
 } // namespace
 
-bool Frame_Workers::draw_faces(const Run_Frame& f) {
+bool Frame_Workers::start_faces(const Run_Frame& f) {
     auto& workers = impl_->workers;
     const std::size_t runs = f.faces.size();
     faces_ms = faces_compose_ms = lines_ms = lines_compose_ms = 0;
     if (!ready() || runs == 0 || runs > workers.size() || runs > 4) return false;
-    if (f.samples != 0) return impl_->faces_with_samples(f, *this);
-    const auto start = Clock::now();
+    if (f.samples != 0 && !impl_->programs()) return false;
+    impl_->started = Clock::now();
+    impl_->ok.assign(runs, 0);
+    for (std::size_t r = 0; r < runs; ++r)
+        workers[r]->post([this, &f, r] { impl_->ok[r] = impl_->workers[r]->draw_faces(f, r); });
+    if (f.samples != 0) return true;
+    // Without samples, what the view's framebuffer holds under the runs (the background and a
+    // cleared depth; its stencil is kept as it is), read while the workers draw.
     const std::size_t n = std::size_t(f.width) * f.height;
-    // What the view's framebuffer holds before the products: the background and a cleared depth.
-    // Its stencil is kept as it is.
+    impl_->colour.resize(n * 4);
+    impl_->depth.resize(n);
+    impl_->main_depth.resize(n);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, impl_->colour.data());
+    glReadPixels(0, 0, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, impl_->main_depth.data());
+    return true;
+}
+
+bool Frame_Workers::finish_faces(const Run_Frame& f) {
+    auto& workers = impl_->workers;
+    const std::size_t runs = f.faces.size();
+    for (std::size_t r = 0; r < runs; ++r)
+        workers[r]->wait();
+    faces_ms = ms_since(impl_->started);
+    if (!all_drew(impl_->ok)) return false;
+    const auto composing = Clock::now();
+    if (f.samples != 0) {
+        {
+            const Kept_State kept;
+            impl_->compose(f, static_cast<unsigned>(kept.draw_fbo), impl_->faces_program, GL_LESS);
+        }
+        faces_compose_ms = ms_since(composing);
+        return true;
+    }
+    const std::size_t n = std::size_t(f.width) * f.height;
     auto& colour = impl_->colour;
     auto& depth = impl_->depth;
     auto& main_depth = impl_->main_depth;
-    colour.resize(n * 4);
-    depth.resize(n);
-    main_depth.resize(n);
-    std::vector<char> ok(runs, 0);
-    for (std::size_t r = 0; r < runs; ++r)
-        workers[r]->post([&, r] { ok[r] = workers[r]->draw_faces(f, r); });
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
-    glReadPixels(0, 0, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, main_depth.data());
-    for (std::size_t r = 0; r < runs; ++r)
-        workers[r]->wait();
-    faces_ms = ms_since(start);
-    if (!all_drew(ok)) return false;
-    const auto composing = Clock::now();
-    // Faces: the least depth among the runs that wrote a pixel, the earlier run on equal depths.
+    // Faces: the least depth among the runs that wrote a pixel, the earlier run on equal depths,
+    // where it is less than the view's own.
     for (std::size_t i = 0; i < n; ++i) {
         uint32_t best = main_depth[i] | 0xFFu;
         const uint8_t* from = nullptr;
         for (std::size_t r = 0; r < runs; ++r) {
             const uint32_t d = workers[r]->depths[i];
             if ((d & 0xFFu) == 0) continue;
-            if (from == nullptr || (d >> 8) < (best >> 8)) {
+            if ((d >> 8) < (best >> 8)) {
                 best = d;
                 from = &workers[r]->pixels[i * 4];
             }
@@ -736,17 +780,25 @@ bool Frame_Workers::draw_faces(const Run_Frame& f) {
     return put;
 }
 
-bool Frame_Workers::draw_lines(const Run_Frame& f, bool view_changed) {
+bool Frame_Workers::start_lines(const Run_Frame& f, bool view_changed) {
     auto& workers = impl_->workers;
     const std::size_t runs = f.lines.size();
     lines_ms = lines_compose_ms = 0;
     if (!ready() || runs == 0 || runs > workers.size() || runs > 4) return false;
-    if (f.samples != 0) return impl_->lines_with_samples(f, *this);
+    impl_->started = Clock::now();
+    impl_->ok.assign(runs, 0);
+    if (f.samples != 0) {
+        if (!impl_->view_depth_for_lines(f)) return false;
+        for (std::size_t r = 0; r < runs; ++r)
+            workers[r]->post([this, &f, r] {
+                impl_->ok[r] = impl_->workers[r]->draw_lines(f, r, impl_->lines_depth);
+            });
+        return true;
+    }
     const std::size_t n = std::size_t(f.width) * f.height;
     auto& colour = impl_->colour;
     auto& depth = impl_->depth;
     auto& lines_depth = impl_->lines_depth;
-    const auto start = Clock::now();
     // The view's picture as the lines find it: as the faces left it, unless drawn over since.
     if (view_changed || colour.size() != n * 4 || depth.size() != n) {
         colour.resize(n * 4);
@@ -758,22 +810,39 @@ bool Frame_Workers::draw_lines(const Run_Frame& f, bool view_changed) {
     lines_depth.resize(n);
     for (std::size_t i = 0; i < n; ++i)
         lines_depth[i] = depth[i] & ~0xFFu;
-    std::vector<char> ok(runs, 0);
     for (std::size_t r = 0; r < runs; ++r)
-        workers[r]->post([&, r] { ok[r] = workers[r]->draw_lines(f, r, lines_depth); });
+        workers[r]->post([this, &f, r] { impl_->ok[r] = impl_->workers[r]->draw_lines(f, r, impl_->lines_depth); });
+    return true;
+}
+
+bool Frame_Workers::finish_lines(const Run_Frame& f) {
+    auto& workers = impl_->workers;
+    const std::size_t runs = f.lines.size();
     for (std::size_t r = 0; r < runs; ++r)
         workers[r]->wait();
-    lines_ms = ms_since(start);
-    if (!all_drew(ok)) return false;
+    lines_ms = ms_since(impl_->started);
+    if (!all_drew(impl_->ok)) return false;
     const auto composing = Clock::now();
-    // Lines: the least depth among the runs that wrote a pixel, the later run on equal depths.
+    if (f.samples != 0) {
+        {
+            const Kept_State kept;
+            impl_->compose(f, static_cast<unsigned>(kept.draw_fbo), impl_->lines_program, GL_LEQUAL);
+        }
+        lines_compose_ms = ms_since(composing);
+        return true;
+    }
+    const std::size_t n = std::size_t(f.width) * f.height;
+    auto& colour = impl_->colour;
+    auto& depth = impl_->depth;
+    // Lines: the least depth among the runs that wrote a pixel, the later run on equal depths,
+    // where it is not more than the view's own.
     for (std::size_t i = 0; i < n; ++i) {
-        uint32_t best = 0;
+        uint32_t best = depth[i];
         const uint8_t* from = nullptr;
         for (std::size_t r = 0; r < runs; ++r) {
             const uint32_t d = workers[r]->depths[i];
             if ((d & 0xFFu) == 0) continue;
-            if (from == nullptr || (d >> 8) <= (best >> 8)) {
+            if ((d >> 8) <= (best >> 8)) {
                 best = d;
                 from = &workers[r]->pixels[i * 4];
             }
@@ -857,34 +926,11 @@ void full_view_quad() {
     glEnd();
 }
 
-// The state a composition changes in the view's context, kept while it runs.
-struct Kept_State {
-    GLint draw_fbo = 0, read_fbo = 0, program = 0, active = 0;
-    Kept_State() {
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_fbo);
-        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_fbo);
-        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-        glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
-        glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_SCISSOR_BIT |
-                     GL_ENABLE_BIT | GL_POLYGON_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT | GL_CURRENT_BIT |
-                     GL_MULTISAMPLE_BIT);
-    }
-    ~Kept_State() {
-        glUseProgram(static_cast<GLuint>(program));
-        glActiveTexture(static_cast<GLenum>(active));
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw_fbo));
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_fbo));
-        glPopAttrib();
-    }
-    Kept_State(const Kept_State&) = delete;
-    Kept_State& operator=(const Kept_State&) = delete;
-};
-
 } // namespace
 
 // One program over the whole view, sample by sample, reading the runs' multisampled colour and
 // depth; what it writes goes into `into` (the view's framebuffer).
-void Frame_Workers::Impl::compose(const Run_Frame& f, unsigned into, unsigned program) {
+void Frame_Workers::Impl::compose(const Run_Frame& f, unsigned into, unsigned program, GLenum depth_test) {
     const std::size_t runs = f.faces.empty() ? f.lines.size() : f.faces.size();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, into);
     glViewport(0, 0, f.width, f.height);
@@ -896,7 +942,7 @@ void Frame_Workers::Impl::compose(const Run_Frame& f, unsigned into, unsigned pr
     glDisable(GL_ALPHA_TEST);
     glEnable(GL_MULTISAMPLE);
     glEnable(GL_DEPTH_TEST);
-    glDepthFunc(GL_ALWAYS);
+    glDepthFunc(depth_test);
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
@@ -910,37 +956,20 @@ void Frame_Workers::Impl::compose(const Run_Frame& f, unsigned into, unsigned pr
         bind_multisample(unit, 0);
 }
 
-bool Frame_Workers::Impl::faces_with_samples(const Run_Frame& f, Frame_Workers& timing) {
-    const std::size_t runs = f.faces.size();
+bool Frame_Workers::Impl::programs() {
     if (!programs_tried) {
         programs_tried = true;
         faces_program = link_program(compose_vertex, std::string(compose_common) + compose_faces_main);
         lines_program = link_program(compose_vertex, std::string(compose_common) + compose_lines_main);
     }
-    if (faces_program == 0 || lines_program == 0) return false;
-    const auto start = Clock::now();
-    std::vector<char> ok(runs, 0);
-    for (std::size_t r = 0; r < runs; ++r)
-        workers[r]->post([&, r] { ok[r] = workers[r]->draw_faces(f, r); });
-    for (std::size_t r = 0; r < runs; ++r)
-        workers[r]->wait();
-    timing.faces_ms = ms_since(start);
-    if (!all_drew(ok)) return false;
-    const auto composing = Clock::now();
-    {
-        const Kept_State kept;
-        compose(f, static_cast<unsigned>(kept.draw_fbo), faces_program);
-    }
-    timing.faces_compose_ms = ms_since(composing);
-    return true;
+    return faces_program != 0 && lines_program != 0;
 }
 
-bool Frame_Workers::Impl::lines_with_samples(const Run_Frame& f, Frame_Workers& timing) {
-    const std::size_t runs = f.lines.size();
-    if (faces_program == 0 || lines_program == 0) return false;
-    const auto start = Clock::now();
+// With samples: the view's depth as the lines find it (the faces', and whatever was drawn since),
+// sample by sample, in a texture the workers copy from.
+bool Frame_Workers::Impl::view_depth_for_lines(const Run_Frame& f) {
+    if (!programs()) return false;
     const Kept_State kept;
-    bool made = true;
     if (faces_fbo == 0 || width != f.width || height != f.height || faces_samples != f.samples) {
         release_samples();
         faces_depth = multisample_texture(GL_DEPTH24_STENCIL8, f.samples, f.width, f.height);
@@ -950,32 +979,20 @@ bool Frame_Workers::Impl::lines_with_samples(const Run_Frame& f, Frame_Workers& 
                                0);
         glDrawBuffer(GL_NONE);
         glReadBuffer(GL_NONE);
-        made = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         faces_samples = f.samples;
         width = f.width, height = f.height;
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            release_samples();
+            return false;
+        }
     }
-    if (!made) return false;
-    // The view's depth as the lines find it (the faces', and whatever was drawn since), sample by
-    // sample, for the workers to copy.
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(kept.draw_fbo));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, faces_fbo);
     glDisable(GL_SCISSOR_TEST);
     glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT,
                       GL_NEAREST);
     glFinish();
-    Run_Frame& frame = const_cast<Run_Frame&>(f);
-    frame.composed_depth = faces_depth;
-    std::vector<char> ok(runs, 0);
-    for (std::size_t r = 0; r < runs; ++r)
-        workers[r]->post([&, r] { ok[r] = workers[r]->draw_lines(f, r, main_depth); });
-    for (std::size_t r = 0; r < runs; ++r)
-        workers[r]->wait();
-    frame.composed_depth = 0;
-    timing.lines_ms = ms_since(start);
-    if (!all_drew(ok)) return false;
-    const auto composing = Clock::now();
-    compose(f, static_cast<unsigned>(kept.draw_fbo), lines_program);
-    timing.lines_compose_ms = ms_since(composing);
+    const_cast<Run_Frame&>(f).composed_depth = faces_depth;
     return true;
 }
 

@@ -59,6 +59,17 @@ struct Run_Draw {
     bool stippled = false; // lines of a grid: dashed as the line pass dashes them
 };
 
+// What the workers draw of a frame, in the draw order, and what its last products leave.
+struct Run_Draws {
+    std::vector<Run_Draw> faces, lines;
+    std::vector<std::size_t> face_products, line_products; // each draw's product in the draw order
+    bool faces_stand_ins = false, lines_stand_ins = false, last_face_whole = false, last_line_whole = false;
+    bool any_face_colour = false, any_normal = false, any_line = false, any_stipple = false;
+    Color face_colour{0, 0, 0, 0}, line_colour{0, 0, 0, 0};
+    Vector3f normal{0, 0, 0};
+    uint64_t lines_once = 0;
+};
+
 // What the worker contexts need of the view's frame.
 struct Run_Frame {
     int width = 0, height = 0;
@@ -81,15 +92,20 @@ public:
     int samples() const; // of the frames they are made for
     // Waits until the workers are made; false when one could not be.
     bool ready() const;
-    // The faces' runs of `frame`, put together into the framebuffer bound in the calling context
-    // over what it holds (its stencil kept); false (nothing drawn) when a worker could not draw.
-    bool draw_faces(const Run_Frame& frame);
-    // The lines' runs of `frame` over the colour and depth the bound framebuffer holds, drawn after
-    // the faces by the same workers. `view_changed`: something was drawn into the framebuffer
-    // since draw_faces (without samples the faces' picture is otherwise taken as it was kept).
-    bool draw_lines(const Run_Frame& frame, bool view_changed);
-    // Milliseconds of the last frame's stages on the calling thread: the faces' runs, their
-    // composition, the lines' runs, theirs.
+    // The faces' runs of `frame` started on the workers (false: not started), and put together
+    // by finish_faces into the framebuffer bound in the calling context over what it holds: per
+    // pixel (sample) a run's face where nearer than the framebuffer's depth, its stencil kept.
+    // `frame` is kept by the caller until then. False from finish_faces: nothing drawn.
+    bool start_faces(const Run_Frame& frame);
+    bool finish_faces(const Run_Frame& frame);
+    // The same for the lines' runs, drawn over the depth the bound framebuffer holds when they
+    // start and put together over its colour and depth. `view_changed`: something was drawn into
+    // the framebuffer since finish_faces (without samples the faces' picture is otherwise taken as
+    // it was kept).
+    bool start_lines(const Run_Frame& frame, bool view_changed);
+    bool finish_lines(const Run_Frame& frame);
+    // Milliseconds of the last frame's stages on the calling thread: from the faces' start to
+    // their runs' end, their composition, the same for the lines.
     double faces_ms = 0, faces_compose_ms = 0, lines_ms = 0, lines_compose_ms = 0;
 
 private:

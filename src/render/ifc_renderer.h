@@ -41,6 +41,7 @@ class TOpenGl;
 class Render;
 class Frame_Workers;
 struct Run_Frame;
+struct Run_Draws;
 class Screen_Extent_Test;
 enum class Screen_Extent : unsigned char;
 } // namespace OpenGL
@@ -486,10 +487,10 @@ private:
     void after_worker_stand_ins(bool lines_pass);
     OpenGL::Color lines_colour_{0, 0, 0, 0};
     bool draw_by_workers();
+    void finish_faces_by_workers(const OpenGL::Run_Draws& draws, int samples);
     bool draw_lines_by_workers();
-    struct Worker_Draws;
     bool workers_may_draw(OpenGL::Run_Frame& run_frame);
-    bool gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& run_frame, Worker_Draws& out);
+    bool gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& run_frame, OpenGL::Run_Draws& out);
     static bool workers_take_samples();
     void make_frame_workers(int count, int samples);
     uint64_t model_weight_for_workers() const;
