@@ -18,10 +18,10 @@
 #include "app/Ifc_view_3d.h"
 #include "core/command_line.h"
 #include "core/ifc_config.h"
-#include "render/ifc_renderer.h"
-#include "render/view_plugins.h"
 #include "model/product/ifc_product.h"
+#include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
+#include "render/view_plugins.h"
 #include "step/generated/ifc_entity_types.h"
 #include "trees/ifc_tree.h"
 
@@ -42,7 +42,9 @@ public:
     explicit Drawing_Plugins(View_Plugins& container) : container_(container) {}
     void notify_draw(int phase, bool flattened) override { container_.notify_draw(phase, flattened); }
     bool draws_between_passes() const override { return true; }
-    void draw_identification(uint32_t product_count) override { container_.draw_identification(product_count); }
+    void draw_identification(uint32_t product_count) override {
+        container_.draw_identification(product_count);
+    }
     void notify_hover(Ifc_Product* product, const OpenGL::Vector3d& point) override {
         container_.notify_hover(product, point);
     }
@@ -139,7 +141,8 @@ int main(int argc, char** argv) {
                 QElapsedTimer released;
                 released.start();
                 send(QEvent::MouseButtonRelease, centre + QPoint(80, 30), Qt::LeftButton, Qt::NoButton);
-                while (!(renderer.frame.is_complete() && !renderer.frame.restart) && released.elapsed() < 60000)
+                while (!(renderer.frame.is_complete() && !renderer.frame.restart) &&
+                       released.elapsed() < 60000)
                     QApplication::processEvents(QEventLoop::AllEvents, 5);
                 const double orbit_back_ms = static_cast<double>(released.nsecsElapsed()) / 1e6;
                 if (workers_given)
@@ -162,7 +165,8 @@ int main(int argc, char** argv) {
                 renderer.control()->grabFramebuffer();
                 for (int i = 0; i < 100000 && !renderer.frame.is_complete(); ++i)
                     renderer.control()->grabFramebuffer();
-                const double selected_frame_ms = static_cast<double>(selecting.nsecsElapsed()) / 1e6 - select_ms;
+                const double selected_frame_ms =
+                    static_cast<double>(selecting.nsecsElapsed()) / 1e6 - select_ms;
                 std::printf("selected=%zu select_ms=%.0f selected_frame_ms=%.0f\n", selected, select_ms,
                             selected_frame_ms);
             }

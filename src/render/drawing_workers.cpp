@@ -152,12 +152,12 @@ bool IfcRenderer::workers_may_draw(OpenGL::Run_Frame& run_frame) {
 
 // The opaque products' faces and their lines of the frame as the two passes would draw them, in
 // the draw order; false when a product is one the workers cannot draw.
-bool IfcRenderer::gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& run_frame, OpenGL::Run_Draws& out) {
+bool IfcRenderer::gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& run_frame,
+                                      OpenGL::Run_Draws& out) {
     const OpenGL::Screen_Extent_Test test = extent_test();
     const bool culling = back_faces_may_go();
     const bool camera_mirrors = OpenGL::mirrors(camera.modelview);
     const OpenGL::Product_Buffers& buffers = OpenGL::product_buffers();
-    std::size_t product_index = 0;
     auto add_face = [&](const Render_Record& r, const OpenGL::Color& c, const double* placement,
                         const double* item, bool may_cull, bool mirrored, bool colours_applied) {
         if (r.fourth_list != 0) return false;
@@ -173,7 +173,6 @@ bool IfcRenderer::gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& 
         d.red = c.red, d.green = c.green, d.blue = c.blue;
         d.cull = may_cull && r.closed != 0, d.mirrored = mirrored;
         out.faces.push_back(d);
-        out.face_products.push_back(product_index);
         out.last_face_whole = true;
         out.any_normal = true;
         out.normal = b->last_normal;
@@ -200,12 +199,10 @@ bool IfcRenderer::gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& 
         out.any_stipple |= stippled;
         d.red = c.red, d.green = c.green, d.blue = c.blue, d.alpha = c.alpha;
         out.lines.push_back(d);
-        out.line_products.push_back(product_index);
         out.last_line_whole = true;
         return true;
     };
     for (std::size_t i = 0; i < drawable_.size(); ++i) {
-        product_index = i;
         Ifc_Product& p = *drawable_[i];
         const bool faces_shown = shown(p) || p.measured;
         if (!faces_shown || (!with_faces && !shown(p))) continue;

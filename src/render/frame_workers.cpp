@@ -713,7 +713,6 @@ struct Kept_State {
     Kept_State& operator=(const Kept_State&) = delete;
 };
 
-
 } // namespace
 
 bool Frame_Workers::start_faces(const Run_Frame& f) {
@@ -790,9 +789,8 @@ bool Frame_Workers::start_lines(const Run_Frame& f, bool view_changed) {
     if (f.samples != 0) {
         if (!impl_->view_depth_for_lines(f)) return false;
         for (std::size_t r = 0; r < runs; ++r)
-            workers[r]->post([this, &f, r] {
-                impl_->ok[r] = impl_->workers[r]->draw_lines(f, r, impl_->lines_depth);
-            });
+            workers[r]->post(
+                [this, &f, r] { impl_->ok[r] = impl_->workers[r]->draw_lines(f, r, impl_->lines_depth); });
         return true;
     }
     const std::size_t n = std::size_t(f.width) * f.height;
@@ -811,7 +809,8 @@ bool Frame_Workers::start_lines(const Run_Frame& f, bool view_changed) {
     for (std::size_t i = 0; i < n; ++i)
         lines_depth[i] = depth[i] & ~0xFFu;
     for (std::size_t r = 0; r < runs; ++r)
-        workers[r]->post([this, &f, r] { impl_->ok[r] = impl_->workers[r]->draw_lines(f, r, impl_->lines_depth); });
+        workers[r]->post(
+            [this, &f, r] { impl_->ok[r] = impl_->workers[r]->draw_lines(f, r, impl_->lines_depth); });
     return true;
 }
 
@@ -975,8 +974,8 @@ bool Frame_Workers::Impl::view_depth_for_lines(const Run_Frame& f) {
         faces_depth = multisample_texture(GL_DEPTH24_STENCIL8, f.samples, f.width, f.height);
         glGenFramebuffers(1, &faces_fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, faces_fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D_MULTISAMPLE, faces_depth,
-                               0);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D_MULTISAMPLE,
+                               faces_depth, 0);
         glDrawBuffer(GL_NONE);
         glReadBuffer(GL_NONE);
         faces_samples = f.samples;
@@ -989,8 +988,8 @@ bool Frame_Workers::Impl::view_depth_for_lines(const Run_Frame& f) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(kept.draw_fbo));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, faces_fbo);
     glDisable(GL_SCISSOR_TEST);
-    glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height, GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT,
-                      GL_NEAREST);
+    glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height,
+                      GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
     glFinish();
     const_cast<Run_Frame&>(f).composed_depth = faces_depth;
     return true;

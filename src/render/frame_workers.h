@@ -62,7 +62,6 @@ struct Run_Draw {
 // What the workers draw of a frame, in the draw order, and what its last products leave.
 struct Run_Draws {
     std::vector<Run_Draw> faces, lines;
-    std::vector<std::size_t> face_products, line_products; // each draw's product in the draw order
     bool faces_stand_ins = false, lines_stand_ins = false, last_face_whole = false, last_line_whole = false;
     bool any_face_colour = false, any_normal = false, any_line = false, any_stipple = false;
     Color face_colour{0, 0, 0, 0}, line_colour{0, 0, 0, 0};

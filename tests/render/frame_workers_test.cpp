@@ -15,8 +15,8 @@
 
 #include <GL/gl.h>
 
-#include <cstdint>
 #include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
@@ -83,9 +83,7 @@ enum class Plugin_State { kept, projection_moved, depth_range };
 
 class Drawing_Plugins final : public View_Plugins {
 public:
-    Drawing_Plugins(IfcRenderer& r, Plugin_State state) : state_(state) {
-        r.scene_bounds(lo_, hi_);
-    }
+    Drawing_Plugins(IfcRenderer& r, Plugin_State state) : state_(state) { r.scene_bounds(lo_, hi_); }
     bool draws_between_passes() const override { return true; }
     void notify_draw(int phase, bool flattened) override {
         if (flattened) return;
@@ -177,8 +175,8 @@ BOOST_DATA_TEST_CASE(workers_give_the_pixels_of_the_view_context, bdata::make(wo
             BOOST_TEST(pixels_differing(alone, drawn) == 0);
             if (const char* folder = std::getenv("TESSALINE_TEST_PICTURES")) {
                 std::ostringstream name;
-                name << folder << "/workers_" << static_cast<int>(c.view) << c.whole_products << c.samples << '_'
-                     << std::filesystem::path(c.file ? c.file : "f").stem().string() << '_' << workers;
+                name << folder << "/workers_" << static_cast<int>(c.view) << c.whole_products << c.samples
+                     << '_' << std::filesystem::path(c.file ? c.file : "f").stem().string() << '_' << workers;
                 drawn.save(QString::fromStdString(name.str() + ".png"));
                 alone.save(QString::fromStdString(name.str() + "_alone.png"));
             }
@@ -237,7 +235,8 @@ BOOST_DATA_TEST_CASE(a_plugin_drawing_between_the_passes_keeps_the_workers_to_th
             BOOST_TEST(pixels_differing(alone, drawn) == 0);
             if (const char* folder = std::getenv("TESSALINE_TEST_PICTURES")) {
                 std::ostringstream name;
-                name << folder << "/workers_plugin_" << static_cast<int>(c.state) << c.samples << '_' << workers;
+                name << folder << "/workers_plugin_" << static_cast<int>(c.state) << c.samples << '_'
+                     << workers;
                 drawn.save(QString::fromStdString(name.str() + ".png"));
                 alone.save(QString::fromStdString(name.str() + "_alone.png"));
             }
