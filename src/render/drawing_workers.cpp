@@ -266,6 +266,7 @@ bool IfcRenderer::gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& 
 // (the plug-ins' phase, the boxes of the products below a pixel).
 bool IfcRenderer::draw_by_workers() {
     workers_lines_pending_ = false;
+    if (workers_) workers_->drop_pending_faces();
     if (frame_workers == 0 || render_ == nullptr) return false;
     // The products' buffers are made beside their lists only for a model large enough for the
     // workers (a second copy of the meshes' corners), weighed once before its lists are made.
@@ -305,7 +306,10 @@ bool IfcRenderer::draw_by_workers() {
         make_frame_workers(count, run_frame.samples);
     if (!workers_->ready()) return false;
     run_frame.faces = split(draws.faces, static_cast<std::size_t>(workers_->count()));
-    if (!workers_->start_faces(run_frame) || !workers_->finish_faces(run_frame)) return false;
+    // Without samples, when nothing draws between the two passes, the composed faces go into the
+    // view's framebuffer with the lines (one copy instead of two).
+    const bool keep = run_frame.samples == 0 && !plugins->draws_between_passes() && !draws.faces_stand_ins;
+    if (!workers_->start_faces(run_frame) || !workers_->finish_faces(run_frame, keep)) return false;
     finish_faces_by_workers(draws, run_frame.samples);
     return true;
 }
@@ -342,6 +346,13 @@ void IfcRenderer::finish_faces_by_workers(const OpenGL::Run_Draws& draws, int sa
 // cannot draw them exactly: the line pass then draws them itself.
 bool IfcRenderer::draw_lines_by_workers() {
     workers_drew_lines_ = false;
+    // Faces kept for the lines go into the view's framebuffer however this stage ends.
+    struct Faces_Put {
+        OpenGL::Frame_Workers* workers;
+        ~Faces_Put() {
+            if (workers) workers->put_pending_faces();
+        }
+    } const faces_put{workers_.get()};
     if (!std::exchange(workers_lines_pending_, false) || !workers_ || render_ == nullptr) return false;
     if (frame.pass != 2 || frame_workers == 0) return false;
     OpenGL::Run_Frame run_frame;

@@ -599,6 +599,9 @@ struct Frame_Workers::Impl {
     int width = 0, height = 0;
     QOpenGLContext* share = nullptr;
     int asked = 0, samples = 0;
+    // Without samples: the composed faces are not yet in the view's framebuffer (of this size).
+    bool faces_pending = false;
+    int pending_width = 0, pending_height = 0;
     void release() {
         release_samples();
         if (faces_program) glDeleteProgram(faces_program);
@@ -738,7 +741,8 @@ bool Frame_Workers::start_faces(const Run_Frame& f) {
     return true;
 }
 
-bool Frame_Workers::finish_faces(const Run_Frame& f) {
+bool Frame_Workers::finish_faces(const Run_Frame& f, bool keep) {
+    impl_->faces_pending = false;
     auto& workers = impl_->workers;
     const std::size_t runs = f.faces.size();
     for (std::size_t r = 0; r < runs; ++r)
@@ -774,6 +778,12 @@ bool Frame_Workers::finish_faces(const Run_Frame& f) {
         if (from) std::memcpy(&colour[i * 4], from, 4);
         depth[i] = ((from ? best : main_depth[i]) & ~0xFFu) | (main_depth[i] & 0xFFu);
     }
+    if (keep) {
+        impl_->faces_pending = true;
+        impl_->pending_width = f.width, impl_->pending_height = f.height;
+        faces_compose_ms = ms_since(composing);
+        return true;
+    }
     const bool put = impl_->put_into_view(f);
     faces_compose_ms = ms_since(composing);
     return put;
@@ -799,6 +809,7 @@ bool Frame_Workers::start_lines(const Run_Frame& f, bool view_changed) {
     auto& lines_depth = impl_->lines_depth;
     // The view's picture as the lines find it: as the faces left it, unless drawn over since.
     if (view_changed || colour.size() != n * 4 || depth.size() != n) {
+        put_pending_faces();
         colour.resize(n * 4);
         depth.resize(n);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -851,12 +862,25 @@ bool Frame_Workers::finish_lines(const Run_Frame& f) {
             depth[i] = (best & ~0xFFu) | (depth[i] & 0xFFu);
         }
     }
+    impl_->faces_pending = false;
     const bool put = impl_->put_into_view(f);
     // The lines' picture is the view's now: a later stage reads it again.
     colour.clear();
     depth.clear();
     lines_compose_ms = ms_since(composing);
     return put;
+}
+
+bool Frame_Workers::put_pending_faces() {
+    if (!impl_->faces_pending) return true;
+    impl_->faces_pending = false;
+    Run_Frame f;
+    f.width = impl_->pending_width, f.height = impl_->pending_height;
+    return impl_->put_into_view(f);
+}
+
+void Frame_Workers::drop_pending_faces() {
+    impl_->faces_pending = false;
 }
 
 // Into the view's framebuffer, copied from textures holding the composed colour and depth (with

@@ -96,7 +96,11 @@ public:
     // pixel (sample) a run's face where nearer than the framebuffer's depth, its stencil kept.
     // `frame` is kept by the caller until then. False from finish_faces: nothing drawn.
     bool start_faces(const Run_Frame& frame);
-    bool finish_faces(const Run_Frame& frame);
+    // keep: without samples, the composed faces are kept for the lines' stage to put into the
+    // framebuffer with its own (nothing draws there before); put_pending_faces puts them in now.
+    bool finish_faces(const Run_Frame& frame, bool keep = false);
+    bool put_pending_faces();
+    void drop_pending_faces();
     // The same for the lines' runs, drawn over the depth the bound framebuffer holds when they
     // start and put together over its colour and depth. `view_changed`: something was drawn into
     // the framebuffer since finish_faces (without samples the faces' picture is otherwise taken as
