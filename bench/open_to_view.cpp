@@ -10,15 +10,18 @@
 // Before it, a line orbit_full_picture_ms=T: an orbit dragged with the left button at the view's
 // centre, from the button's release until the view's whole picture is back.
 // With --workers N the view's worker contexts are N (IfcRenderer::frame_workers; 0: the view's
-// context draws alone), and the orbit's line ends with frames_by_workers=N.
+// context draws alone), and the orbit's line ends with frames_by_workers=N. With --plugin-drawing
+// the view's plug-ins' container answers as it does with a plug-in loaded that has a draw
+// callback (every plug-in built on the framework has one), which draws nothing here.
 #include "bench_support.h"
 
 #include "app/Ifc_view_3d.h"
 #include "core/command_line.h"
 #include "core/ifc_config.h"
-#include "render/ifc_renderer.h"
 #include "model/product/ifc_product.h"
+#include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
+#include "render/view_plugins.h"
 #include "step/generated/ifc_entity_types.h"
 #include "trees/ifc_tree.h"
 
@@ -31,15 +34,46 @@
 #include <cstring>
 #include <string>
 
+namespace {
+
+// The window's container, as with a plug-in loaded whose draw callback draws nothing.
+class Drawing_Plugins final : public View_Plugins {
+public:
+    explicit Drawing_Plugins(View_Plugins& container) : container_(container) {}
+    void notify_draw(int phase, bool flattened) override { container_.notify_draw(phase, flattened); }
+    bool draws_between_passes() const override { return true; }
+    void draw_identification(uint32_t product_count) override {
+        container_.draw_identification(product_count);
+    }
+    void notify_hover(Ifc_Product* product, const OpenGL::Vector3d& point) override {
+        container_.notify_hover(product, point);
+    }
+    void notify_model_load() override { container_.notify_model_load(); }
+    void notify_draw_object_click(uint32_t number, int mode) override {
+        container_.notify_draw_object_click(number, mode);
+    }
+
+private:
+    View_Plugins& container_;
+};
+
+} // namespace
+
 int main(int argc, char** argv) {
     int workers = -1;
-    bool workers_given = false;
-    if (argc == 4 && std::strcmp(argv[2], "--workers") == 0) {
-        workers_given = true;
-        if (std::sscanf(argv[3], "%d", &workers) != 1 || workers < -1 || workers > 16) argc = 0;
+    bool workers_given = false, plugin_drawing = false, usage = argc < 2;
+    for (int i = 2; i < argc && !usage; ++i) {
+        if (std::strcmp(argv[i], "--workers") == 0 && i + 1 < argc) {
+            workers_given = true;
+            usage = std::sscanf(argv[++i], "%d", &workers) != 1 || workers < -1 || workers > 16;
+        } else if (std::strcmp(argv[i], "--plugin-drawing") == 0) {
+            plugin_drawing = true;
+        } else {
+            usage = true;
+        }
     }
-    if (argc != 2 && !(argc == 4 && workers_given)) {
-        std::fprintf(stderr, "usage: open_to_view FILE [--workers N]\n");
+    if (usage) {
+        std::fprintf(stderr, "usage: open_to_view FILE [--workers N] [--plugin-drawing]\n");
         return 2;
     }
     const std::string path = argv[1];
@@ -52,6 +86,9 @@ int main(int argc, char** argv) {
     {
         Tfrm_ifc_view window;
         window.renderer().frame_workers = workers;
+        View_Plugins* const own_plugins = window.renderer().plugins;
+        Drawing_Plugins drawing(*own_plugins);
+        if (plugin_drawing) window.renderer().plugins = &drawing;
         window.show();
         for (int i = 0; i < 500 && (window.renderer().render() == nullptr || !window.view->isVisible()); ++i)
             QApplication::processEvents(QEventLoop::AllEvents, 10);
@@ -104,7 +141,8 @@ int main(int argc, char** argv) {
                 QElapsedTimer released;
                 released.start();
                 send(QEvent::MouseButtonRelease, centre + QPoint(80, 30), Qt::LeftButton, Qt::NoButton);
-                while (!(renderer.frame.is_complete() && !renderer.frame.restart) && released.elapsed() < 60000)
+                while (!(renderer.frame.is_complete() && !renderer.frame.restart) &&
+                       released.elapsed() < 60000)
                     QApplication::processEvents(QEventLoop::AllEvents, 5);
                 const double orbit_back_ms = static_cast<double>(released.nsecsElapsed()) / 1e6;
                 if (workers_given)
@@ -127,11 +165,13 @@ int main(int argc, char** argv) {
                 renderer.control()->grabFramebuffer();
                 for (int i = 0; i < 100000 && !renderer.frame.is_complete(); ++i)
                     renderer.control()->grabFramebuffer();
-                const double selected_frame_ms = static_cast<double>(selecting.nsecsElapsed()) / 1e6 - select_ms;
+                const double selected_frame_ms =
+                    static_cast<double>(selecting.nsecsElapsed()) / 1e6 - select_ms;
                 std::printf("selected=%zu select_ms=%.0f selected_frame_ms=%.0f\n", selected, select_ms,
                             selected_frame_ms);
             }
         }
+        window.renderer().plugins = own_plugins;
     }
     main_config = nullptr;
     return code;

@@ -40,6 +40,7 @@
 
 #include "core/ifc_config.h"
 #include "model/product/ifc_product.h"
+#include "render/frame_workers.h"
 #include "render/gl_display_lists.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
@@ -164,6 +165,9 @@ public:
         std::printf("passes_%s opaque=%.1f lines=%.1f transparent=%.1f identification=%.1f other=%.1f\n",
                     frame, opaque_ms, lines_ms, transparent_ms, identification_ms,
                     frame_ms - opaque_ms - lines_ms - transparent_ms - identification_ms);
+        if (const OpenGL::Frame_Workers* w = frame_workers_in_use())
+            std::printf("workers_%s faces=%.1f faces_compose=%.1f lines=%.1f lines_compose=%.1f\n", frame,
+                        w->faces_ms, w->faces_compose_ms, w->lines_ms, w->lines_compose_ms);
     }
 
 private:

@@ -590,9 +590,9 @@ bool IfcRenderer::opaque_products() {
 }
 
 bool IfcRenderer::product_lines() {
-    if (workers_drew_lines_) {
+    if (draw_lines_by_workers()) {
         after_worker_lines();
-        if (!workers_stand_ins_) return true;
+        if (!lines_stand_ins_) return true;
         stand_ins_only_ = true;
     }
     const Stand_Ins_Only only(frame, stand_ins_only_);

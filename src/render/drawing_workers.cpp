@@ -21,6 +21,7 @@
 #include <GL/glext.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace {
 
@@ -108,21 +109,13 @@ uint64_t IfcRenderer::model_weight_for_workers() const {
     return weight;
 }
 
-bool IfcRenderer::draw_by_workers() {
-    workers_drew_lines_ = false;
-    if (frame_workers == 0 || render_ == nullptr) return false;
-    // The products' buffers are made beside their lists only for a model large enough for the
-    // workers (a second copy of the meshes' corners), weighed once before its lists are made.
-    if (!model_weighed_) {
-        model_weighed_ = true;
-        if (model_weight_for_workers() >= frame_workers_from) OpenGL::product_buffers().enabled = true;
-    }
-    if (!OpenGL::product_buffers().enabled) return false;
-    if (frame.offscreen) return false;
-    if (frame.pass != 0 || frame.resume_index != 0 || frame.restart || frame.offscreen || frame.interaction)
-        return false;
-    if (plugins->draws_between_passes() || clipping_on() || view_options.slice_mode() ||
-        !view_options.cutting_planes.empty() || !uses_offscreen_framebuffers())
+// The state the workers draw in, as the view's context has it at the top of a product pass; false
+// when they cannot draw the pass exactly (then the view's context does). Fills in the frame's size,
+// samples and matrices.
+bool IfcRenderer::workers_may_draw(OpenGL::Run_Frame& run_frame) {
+    if (frame.offscreen || frame.restart || frame.interaction || frame.resume_index != 0) return false;
+    if (clipping_on() || view_options.slice_mode() || !view_options.cutting_planes.empty() ||
+        !uses_offscreen_framebuffers())
         return false;
     GLint sample_buffers = 1, samples = 0, viewport[4] = {0, 0, 0, 0};
     glGetIntegerv(GL_SAMPLE_BUFFERS, &sample_buffers);
@@ -130,40 +123,48 @@ bool IfcRenderer::draw_by_workers() {
     glGetIntegerv(GL_VIEWPORT, viewport);
     // With samples, the runs' samples are put together by programs that read multisampled
     // textures: at most four runs, and the view's own count of samples.
-    if ((sample_buffers != 0 && (samples <= 0 || samples != render_->samples() || !workers_take_samples())) ||
+    if ((sample_buffers != 0 && (samples <= 0 || samples != render_->samples() || !workers_take_samples() ||
+                                 !glIsEnabled(GL_MULTISAMPLE))) ||
         viewport[0] != 0 || viewport[1] != 0 || viewport[2] != render_->viewport_width() ||
         viewport[3] != render_->viewport_height() || viewport[2] <= 0 || viewport[3] <= 0)
         return false;
     for (GLenum cap : {GL_LINE_SMOOTH, GL_LINE_STIPPLE, GL_SCISSOR_TEST, GL_FOG, GL_TEXTURE_2D, GL_ALPHA_TEST,
-                       GL_COLOR_LOGIC_OP, GL_POLYGON_STIPPLE})
+                       GL_COLOR_LOGIC_OP, GL_POLYGON_STIPPLE, GL_STENCIL_TEST, GL_SAMPLE_ALPHA_TO_COVERAGE,
+                       GL_SAMPLE_ALPHA_TO_ONE, GL_SAMPLE_COVERAGE, GL_SAMPLE_MASK, GL_SAMPLE_SHADING,
+                       GL_DEPTH_CLAMP, GL_RASTERIZER_DISCARD})
         if (glIsEnabled(cap)) return false;
-    render_->use_line_program();
-    const bool line_program = render_->lean_line_program_in_use();
-    render_->use_lean_program(true);
-    if (!line_program || !render_->lean_lit_program_in_use()) return false;
-
-    OpenGL::Run_Frame run_frame;
+    for (GLenum plane = GL_CLIP_PLANE0; plane < GL_CLIP_PLANE0 + 6; ++plane)
+        if (glIsEnabled(plane)) return false;
+    GLboolean mask[4] = {GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE};
+    GLfloat range[2] = {0, 0};
+    glGetBooleanv(GL_COLOR_WRITEMASK, mask);
+    glGetFloatv(GL_DEPTH_RANGE, range);
+    if (!glIsEnabled(GL_DEPTH_TEST) || !mask[0] || !mask[1] || !mask[2] || !mask[3] || range[0] != 0 ||
+        range[1] != 1)
+        return false;
     run_frame.samples = sample_buffers != 0 ? samples : 0;
     run_frame.width = viewport[2];
     run_frame.height = viewport[3];
     glGetFloatv(GL_PROJECTION_MATRIX, run_frame.projection);
     std::copy(camera.modelview, camera.modelview + 16, run_frame.camera);
+    return true;
+}
+
+// The opaque products' faces and their lines of the frame as the two passes would draw them, in
+// the draw order; false when a product is one the workers cannot draw.
+bool IfcRenderer::gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& run_frame,
+                                      OpenGL::Run_Draws& out) {
     const OpenGL::Screen_Extent_Test test = extent_test();
     const bool culling = back_faces_may_go();
     const bool camera_mirrors = OpenGL::mirrors(camera.modelview);
-    std::vector<OpenGL::Run_Draw> faces, lines;
-    bool stand_ins = false, last_face_whole = false, last_line_whole = false;
-    bool any_face_colour = false, any_normal = false, any_line = false, any_stipple = false;
-    OpenGL::Color face_colour{0, 0, 0, 0}, line_colour{0, 0, 0, 0};
-    OpenGL::Vector3f normal{0, 0, 0};
     const OpenGL::Product_Buffers& buffers = OpenGL::product_buffers();
     auto add_face = [&](const Render_Record& r, const OpenGL::Color& c, const double* placement,
                         const double* item, bool may_cull, bool mirrored, bool colours_applied) {
         if (r.fourth_list != 0) return false;
         if (c.alpha != 255) return true;
         if (r.third_list != 0 && !colours_applied) return false;
-        any_face_colour = true;
-        face_colour = c;
+        out.any_face_colour = true;
+        out.face_colour = c;
         if (r.face_list == 0) return true;
         const OpenGL::Product_Buffer* b = buffers.find(r.face_list);
         if (b == nullptr || !b->normals) return false;
@@ -171,22 +172,20 @@ bool IfcRenderer::draw_by_workers() {
         d.placement = placement, d.item = item, d.buffer = b;
         d.red = c.red, d.green = c.green, d.blue = c.blue;
         d.cull = may_cull && r.closed != 0, d.mirrored = mirrored;
-        faces.push_back(d);
-        last_face_whole = true;
-        any_normal = true;
-        normal = b->last_normal;
+        out.faces.push_back(d);
+        out.last_face_whole = true;
+        out.any_normal = true;
+        out.normal = b->last_normal;
         return true;
     };
     // As the product lines pass: with samples, a product wholly in the view volume takes the list
     // of each segment once.
-    const bool once_with_samples = sample_line_lists && run_frame.samples != 0 &&
-                                   glIsEnabled(GL_MULTISAMPLE) && !render_->user_clipping();
-    uint64_t lines_once = 0;
+    const bool once_with_samples = sample_line_lists && run_frame.samples != 0 && !render_->user_clipping();
     auto add_line = [&](const Render_Record& r, const OpenGL::Color& c, const double* placement,
                         const double* item, bool stippled, bool once) {
         if (c.alpha != 255) return true;
-        any_line = true;
-        line_colour = c;
+        out.any_line = true;
+        out.line_colour = c;
         const unsigned list = once && r.sample_line_list != 0 ? r.sample_line_list : r.line_list;
         if (list == 0) return true;
         // Lines without a buffer (the curves of line geometry, listed as they are drawn) are
@@ -197,50 +196,57 @@ bool IfcRenderer::draw_by_workers() {
         OpenGL::Run_Draw d;
         d.placement = placement, d.item = item, d.buffer = b, d.list = list;
         d.stippled = stippled;
-        any_stipple |= stippled;
+        out.any_stipple |= stippled;
         d.red = c.red, d.green = c.green, d.blue = c.blue, d.alpha = c.alpha;
-        lines.push_back(d);
-        last_line_whole = true;
+        out.lines.push_back(d);
+        out.last_line_whole = true;
         return true;
     };
-    for (Ifc_Product* product : drawable_) {
-        Ifc_Product& p = *product;
+    for (std::size_t i = 0; i < drawable_.size(); ++i) {
+        Ifc_Product& p = *drawable_[i];
         const bool faces_shown = shown(p) || p.measured;
-        if (!faces_shown) continue;
+        if (!faces_shown || (!with_faces && !shown(p))) continue;
         const OpenGL::Screen_Extent extent = screen_extent(p, test);
         if (extent == OpenGL::Screen_Extent::outside) continue;
-        // Made as the opaque pass makes them, in the draw order (no picture comes of it).
-        prepare_product(p);
-        if (p.needs_rebuild) return false;
+        if (with_faces) {
+            // Made as the opaque pass makes them, in the draw order (no picture comes of it).
+            prepare_product(p);
+            if (p.needs_rebuild) return false;
+        }
         // A product below a pixel is drawn as its box by the view's context after the runs are
         // put together (see opaque_products), in the draw order among the others below a pixel.
         if (extent == OpenGL::Screen_Extent::below_a_pixel) {
-            stand_ins = true;
-            last_face_whole = false;
-            if (shown(p)) last_line_whole = false;
+            out.faces_stand_ins |= with_faces;
+            out.last_face_whole = false;
+            if (shown(p)) {
+                out.last_line_whole = false;
+                out.lines_stand_ins = true;
+            }
             continue;
         }
         if (!p.text_objects.empty()) return false;
         const bool stippled = p.type_code == grid_type;
         OpenGL::Vector3d lo, hi;
-        const bool may_cull =
-            culling && p.get_mesh_bounds(lo, hi) && test.beyond_near_plane(lo, hi, p.offset_matrix);
-        const bool mirrored = camera_mirrors != OpenGL::mirrors(p.offset_matrix);
-        for (const Render_Record& r : p.solid_records)
-            if (!add_face(r, r.face_colour, p.offset_matrix.m, nullptr, may_cull, mirrored,
-                          p.colours_applied != 0))
-                return false;
-        for (const Item_Record& item : p.item_records) {
-            if (item.item_record == nullptr) continue;
-            if (!add_face(*item.item_record, item.face_colour, p.offset_matrix.m, item.matrix.m, may_cull,
-                          mirrored != OpenGL::mirrors(item.matrix), p.colours_applied != 0))
-                return false;
+        if (with_faces) {
+            const bool may_cull =
+                culling && p.get_mesh_bounds(lo, hi) && test.beyond_near_plane(lo, hi, p.offset_matrix);
+            const bool mirrored = camera_mirrors != OpenGL::mirrors(p.offset_matrix);
+            for (const Render_Record& r : p.solid_records)
+                if (!add_face(r, r.face_colour, p.offset_matrix.m, nullptr, may_cull, mirrored,
+                              p.colours_applied != 0))
+                    return false;
+            for (const Item_Record& item : p.item_records) {
+                if (item.item_record == nullptr) continue;
+                if (!add_face(*item.item_record, item.face_colour, p.offset_matrix.m, item.matrix.m, may_cull,
+                              mirrored != OpenGL::mirrors(item.matrix), p.colours_applied != 0))
+                    return false;
+            }
         }
         if (!shown(p)) continue;
         bool once = false;
         if (once_with_samples && !stippled) {
             once = p.get_mesh_bounds(lo, hi) && test.inside_view_volume(lo, hi, p.offset_matrix);
-            lines_once += once;
+            out.lines_once += once;
         }
         for (const Render_Record& r : p.solid_records)
             if (!add_line(r, r.edge_colour, p.offset_matrix.m, nullptr, stippled, once)) return false;
@@ -251,13 +257,41 @@ bool IfcRenderer::draw_by_workers() {
                 return false;
         }
     }
+    return true;
+}
+
+// The faces' stage, at the top of the opaque pass: the workers draw the opaque products' faces
+// and the view's context puts them together into its framebuffer. Their lines follow at the top of
+// the line pass (draw_lines_by_workers), after whatever the frame draws between the two passes
+// (the plug-ins' phase, the boxes of the products below a pixel).
+bool IfcRenderer::draw_by_workers() {
+    workers_lines_pending_ = false;
+    if (workers_) workers_->drop_pending_faces();
+    if (frame_workers == 0 || render_ == nullptr) return false;
+    // The products' buffers are made beside their lists only for a model large enough for the
+    // workers (a second copy of the meshes' corners), weighed once before its lists are made.
+    if (!model_weighed_) {
+        model_weighed_ = true;
+        if (model_weight_for_workers() >= frame_workers_from) OpenGL::product_buffers().enabled = true;
+    }
+    if (!OpenGL::product_buffers().enabled) return false;
+    if (frame.pass != 0) return false;
+    OpenGL::Run_Frame run_frame;
+    if (!workers_may_draw(run_frame)) return false;
+    render_->use_line_program();
+    const bool line_program = render_->lean_line_program_in_use();
+    render_->use_lean_program(true);
+    if (!line_program || !render_->lean_lit_program_in_use()) return false;
+
+    OpenGL::Run_Draws draws;
+    if (!gather_worker_draws(true, run_frame, draws)) return false;
     // Only frames with much to set up are worth the workers' contexts (about 100 MB each on the
     // software renderer): below the mark the view's context draws alone, and well below it (a
     // small model, most of it out of the view) the workers are let go.
     uint64_t weight_of_frame = 0;
-    for (const OpenGL::Run_Draw& d : faces)
+    for (const OpenGL::Run_Draw& d : draws.faces)
         weight_of_frame += weight(d);
-    for (const OpenGL::Run_Draw& d : lines)
+    for (const OpenGL::Run_Draw& d : draws.lines)
         weight_of_frame += weight(d);
     if (weight_of_frame < frame_workers_from) {
         if (workers_ && weight_of_frame < frame_workers_from / 4) release_frame_workers();
@@ -271,32 +305,83 @@ bool IfcRenderer::draw_by_workers() {
     if (!workers_ || workers_->asked() != count || workers_->samples() != run_frame.samples)
         make_frame_workers(count, run_frame.samples);
     if (!workers_->ready()) return false;
-    const std::size_t runs = static_cast<std::size_t>(workers_->count());
-    run_frame.faces = split(faces, runs);
-    run_frame.lines = split(lines, runs);
-    if (!workers_->draw(run_frame)) return false;
+    run_frame.faces = split(draws.faces, static_cast<std::size_t>(workers_->count()));
+    // Without samples, when nothing draws between the two passes, the composed faces go into the
+    // view's framebuffer with the lines (one copy instead of two).
+    const bool keep = run_frame.samples == 0 && !plugins->draws_between_passes() && !draws.faces_stand_ins;
+    if (!workers_->start_faces(run_frame) || !workers_->finish_faces(run_frame, keep)) return false;
+    finish_faces_by_workers(draws, run_frame.samples);
+    return true;
+}
+
+// The state the opaque pass leaves after the workers drew its faces.
+void IfcRenderer::finish_faces_by_workers(const OpenGL::Run_Draws& draws, int samples) {
+    GLint view_framebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &view_framebuffer);
+    workers_framebuffer_ = view_framebuffer;
+    workers_samples_ = samples;
 
     OpenGL::gl_display_lists().finish_checks_ahead();
-    // The state the two passes leave in the view's context.
+    // The state the pass leaves in the view's context.
     glDisable(GL_BLEND);
     glDepthMask(GL_TRUE);
-    if (any_normal) glNormal3f(normal.x, normal.y, normal.z);
-    if (any_face_colour) glColor4ub(face_colour.red, face_colour.green, face_colour.blue, 255);
+    if (draws.any_normal) glNormal3f(draws.normal.x, draws.normal.y, draws.normal.z);
+    if (draws.any_face_colour)
+        glColor4ub(draws.face_colour.red, draws.face_colour.green, draws.face_colour.blue, 255);
     render_->use_program(true);
-    workers_stand_ins_ = stand_ins;
-    faces_state_after_stand_ins_ = last_face_whole && (any_normal || any_face_colour);
-    lines_state_after_stand_ins_ = last_line_whole && any_line;
-    worker_normal_ = normal;
-    worker_face_colour_ = face_colour;
-    worker_any_normal_ = any_normal;
-    worker_any_face_colour_ = any_face_colour;
-    if (!stand_ins) frame.visit_count += static_cast<uint32_t>(drawable_.size());
-    workers_drew_lines_ = true;
+    workers_stand_ins_ = draws.faces_stand_ins;
+    faces_state_after_stand_ins_ = draws.last_face_whole && (draws.any_normal || draws.any_face_colour);
+    worker_normal_ = draws.normal;
+    worker_face_colour_ = draws.face_colour;
+    worker_any_normal_ = draws.any_normal;
+    worker_any_face_colour_ = draws.any_face_colour;
+    if (!draws.faces_stand_ins) frame.visit_count += static_cast<uint32_t>(drawable_.size());
+    workers_lines_pending_ = true;
     ++frames_by_workers;
-    products_with_lines_once += lines_once;
-    lines_colour_ = line_colour;
-    lines_coloured_ = any_line;
-    lines_stippled_ = any_stipple;
+}
+
+// The lines' stage, at the top of the line pass of a frame whose faces the workers drew: the
+// products' lines drawn by the workers over the view's depth as it is now, put together over its
+// samples. False (nothing drawn) when the state or the products changed so that the workers
+// cannot draw them exactly: the line pass then draws them itself.
+bool IfcRenderer::draw_lines_by_workers() {
+    workers_drew_lines_ = false;
+    // Faces kept for the lines go into the view's framebuffer however this stage ends.
+    struct Faces_Put {
+        OpenGL::Frame_Workers* workers;
+        ~Faces_Put() {
+            if (workers) workers->put_pending_faces();
+        }
+    } const faces_put{workers_.get()};
+    if (!std::exchange(workers_lines_pending_, false) || !workers_ || render_ == nullptr) return false;
+    if (frame.pass != 2 || frame_workers == 0) return false;
+    OpenGL::Run_Frame run_frame;
+    if (!workers_may_draw(run_frame)) return false;
+    GLint view_framebuffer = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &view_framebuffer);
+    if (view_framebuffer != workers_framebuffer_ || run_frame.samples != workers_samples_ ||
+        run_frame.samples != workers_->samples())
+        return false;
+    render_->use_line_program();
+    GLint program = 0;
+    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+    if (!render_->lean_line_program_in_use() || static_cast<unsigned>(program) != render_->program_in_use())
+        return false;
+    OpenGL::Run_Draws draws;
+    if (!gather_worker_draws(false, run_frame, draws)) return false;
+    run_frame.lines = split(draws.lines, static_cast<std::size_t>(workers_->count()));
+    run_frame.line_width = 1;
+    // Without samples the faces' picture is kept from their stage unless the frame drew over it.
+    const bool view_changed = plugins->draws_between_passes() || workers_stand_ins_;
+    if (!workers_->start_lines(run_frame, view_changed) || !workers_->finish_lines(run_frame)) return false;
+    lines_stand_ins_ = draws.lines_stand_ins;
+    lines_state_after_stand_ins_ = draws.last_line_whole && draws.any_line;
+    workers_drew_lines_ = true;
+    ++line_passes_by_workers;
+    products_with_lines_once += draws.lines_once;
+    lines_colour_ = draws.line_colour;
+    lines_coloured_ = draws.any_line;
+    lines_stippled_ = draws.any_stipple;
     return true;
 }
 
@@ -328,5 +413,5 @@ void IfcRenderer::after_worker_lines() {
     glDepthFunc(GL_LESS);
     glLineWidth(1);
     render_->use_program(false);
-    if (!workers_stand_ins_) frame.visit_count += static_cast<uint32_t>(drawable_.size());
+    if (!lines_stand_ins_) frame.visit_count += static_cast<uint32_t>(drawable_.size());
 }

@@ -15,6 +15,7 @@
 
 #include <QtCore/QCoreApplication>
 
+#include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -533,13 +534,12 @@ void main() {
 }
 )";
 
-// Lines over the composed faces: the least depth, the later run on equal depths; else the faces.
+// Lines over the view's samples: the least depth, the later run on equal depths; samples no run
+// wrote are left as the view has them.
 const char* const compose_lines_main = R"(
-uniform sampler2DMS faces_colour;
-uniform sampler2DMS faces_depth;
 void main() {
     ivec2 p = ivec2(gl_FragCoord.xy);
-    bool found = false, face = false;
+    bool found = false;
     float best = 1.0;
     vec4 colour = vec4(0.0);
     for (int r = 0; r < 4; ++r) {
@@ -553,14 +553,9 @@ void main() {
             colour = c;
         }
     }
-    if (!found) {
-        colour = texelFetch(faces_colour, p, gl_SampleID);
-        if (colour.a == 0.0) discard;
-        best = texelFetch(faces_depth, p, gl_SampleID).r;
-        face = true;
-    }
+    if (!found) discard;
     gl_FragColor = colour;
-    gl_FragDepth = stored_depth(best, face);
+    gl_FragDepth = stored_depth(best, false);
 }
 )";
 
@@ -572,28 +567,41 @@ void main() {
 
 } // namespace
 
+using Clock = std::chrono::steady_clock;
+using Clock_Point = Clock::time_point;
+
 struct Frame_Workers::Impl {
-    // With samples: the composed faces (colour and depth) and the two programs.
-    GLuint faces_fbo = 0, faces_colour = 0, faces_depth = 0;
+    // With samples: the view's depth under the lines' runs (a texture the workers copy from),
+    // its framebuffer, and the two programs.
+    GLuint faces_fbo = 0, faces_depth = 0;
     int faces_samples = 0;
     unsigned faces_program = 0, lines_program = 0;
     bool programs_tried = false;
     void release_samples() {
         if (faces_fbo) glDeleteFramebuffers(1, &faces_fbo);
-        if (faces_colour) glDeleteTextures(1, &faces_colour);
         if (faces_depth) glDeleteTextures(1, &faces_depth);
-        faces_fbo = faces_colour = faces_depth = 0;
+        faces_fbo = faces_depth = 0;
         faces_samples = 0;
     }
-    bool draw_with_samples(const Run_Frame& f);
+    void compose(const Run_Frame& f, unsigned into, unsigned program, GLenum depth_test);
+    bool programs();
+    bool view_depth_for_lines(const Run_Frame& f);
+    Clock_Point started;
+    std::vector<char> ok;
+    bool put_into_view(const Run_Frame& f);
     std::vector<std::unique_ptr<Worker>> workers;
+    // Without samples: the picture the faces left (colour, depth with the view's stencil) and the
+    // depth the lines' runs start from.
     std::vector<uint8_t> colour;
-    std::vector<uint32_t> depth, main_depth;
+    std::vector<uint32_t> depth, main_depth, lines_depth;
     // In the view's context: the composed picture's textures and the framebuffer reading them.
     GLuint fbo = 0, colour_texture = 0, depth_texture = 0;
     int width = 0, height = 0;
     QOpenGLContext* share = nullptr;
     int asked = 0, samples = 0;
+    // Without samples: the composed faces are not yet in the view's framebuffer (of this size).
+    bool faces_pending = false;
+    int pending_width = 0, pending_height = 0;
     void release() {
         release_samples();
         if (faces_program) glDeleteProgram(faces_program);
@@ -673,103 +681,240 @@ bool Frame_Workers::ready() const {
     return true;
 }
 
-bool Frame_Workers::draw(const Run_Frame& f) {
+namespace {
+
+double ms_since(Clock::time_point start) {
+    return std::chrono::duration<double, std::milli>(Clock::now() - start).count();
+}
+
+bool all_drew(const std::vector<char>& ok) {
+    for (char k : ok)
+        if (!k) return false;
+    return true;
+}
+
+// The state a composition changes in the view's context, kept while it runs.
+struct Kept_State {
+    GLint draw_fbo = 0, read_fbo = 0, program = 0, active = 0;
+    Kept_State() {
+        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw_fbo);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_fbo);
+        glGetIntegerv(GL_CURRENT_PROGRAM, &program);
+        glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
+        glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_SCISSOR_BIT |
+                     GL_ENABLE_BIT | GL_POLYGON_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT | GL_CURRENT_BIT |
+                     GL_MULTISAMPLE_BIT);
+    }
+    ~Kept_State() {
+        glUseProgram(static_cast<GLuint>(program));
+        glActiveTexture(static_cast<GLenum>(active));
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw_fbo));
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_fbo));
+        glPopAttrib();
+    }
+    Kept_State(const Kept_State&) = delete;
+    Kept_State& operator=(const Kept_State&) = delete;
+};
+
+} // namespace
+
+bool Frame_Workers::start_faces(const Run_Frame& f) {
     auto& workers = impl_->workers;
     const std::size_t runs = f.faces.size();
-    if (!ready() || runs == 0 || runs > workers.size() || runs > 4 || f.lines.size() != runs) return false;
-    if (f.samples != 0) return impl_->draw_with_samples(f);
+    faces_ms = faces_compose_ms = lines_ms = lines_compose_ms = 0;
+    if (!ready() || runs == 0 || runs > workers.size() || runs > 4) return false;
+    if (f.samples != 0 && !impl_->programs()) return false;
+    impl_->started = Clock::now();
+    impl_->ok.assign(runs, 0);
+    for (std::size_t r = 0; r < runs; ++r)
+        workers[r]->post([this, &f, r] { impl_->ok[r] = impl_->workers[r]->draw_faces(f, r); });
+    if (f.samples != 0) return true;
+    // Without samples, what the view's framebuffer holds under the runs (the background and a
+    // cleared depth; its stencil is kept as it is), read while the workers draw.
     const std::size_t n = std::size_t(f.width) * f.height;
-    // What the view's framebuffer holds before the products: the background and a cleared depth.
-    // Its stencil is kept as it is.
+    impl_->colour.resize(n * 4);
+    impl_->depth.resize(n);
+    impl_->main_depth.resize(n);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, impl_->colour.data());
+    glReadPixels(0, 0, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, impl_->main_depth.data());
+    return true;
+}
+
+bool Frame_Workers::finish_faces(const Run_Frame& f, bool keep) {
+    impl_->faces_pending = false;
+    auto& workers = impl_->workers;
+    const std::size_t runs = f.faces.size();
+    for (std::size_t r = 0; r < runs; ++r)
+        workers[r]->wait();
+    faces_ms = ms_since(impl_->started);
+    if (!all_drew(impl_->ok)) return false;
+    const auto composing = Clock::now();
+    if (f.samples != 0) {
+        {
+            const Kept_State kept;
+            impl_->compose(f, static_cast<unsigned>(kept.draw_fbo), impl_->faces_program, GL_LESS);
+        }
+        faces_compose_ms = ms_since(composing);
+        return true;
+    }
+    const std::size_t n = std::size_t(f.width) * f.height;
     auto& colour = impl_->colour;
     auto& depth = impl_->depth;
     auto& main_depth = impl_->main_depth;
-    colour.resize(n * 4);
-    depth.resize(n);
-    main_depth.resize(n);
-    std::vector<char> ok(runs, 0);
-    for (std::size_t r = 0; r < runs; ++r)
-        workers[r]->post([&, r] { ok[r] = workers[r]->draw_faces(f, r); });
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
-    glReadPixels(0, 0, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, main_depth.data());
-    for (std::size_t r = 0; r < runs; ++r)
-        workers[r]->wait();
-    for (char k : ok)
-        if (!k) return false;
-    // Faces: the least depth among the runs that wrote a pixel, the earlier run on equal depths.
+    // Faces: the least depth among the runs that wrote a pixel, the earlier run on equal depths,
+    // where it is less than the view's own.
     for (std::size_t i = 0; i < n; ++i) {
         uint32_t best = main_depth[i] | 0xFFu;
         const uint8_t* from = nullptr;
         for (std::size_t r = 0; r < runs; ++r) {
             const uint32_t d = workers[r]->depths[i];
             if ((d & 0xFFu) == 0) continue;
-            if (from == nullptr || (d >> 8) < (best >> 8)) {
+            if ((d >> 8) < (best >> 8)) {
                 best = d;
                 from = &workers[r]->pixels[i * 4];
             }
         }
         if (from) std::memcpy(&colour[i * 4], from, 4);
-        depth[i] = (from ? best : main_depth[i]) & ~0xFFu;
+        depth[i] = ((from ? best : main_depth[i]) & ~0xFFu) | (main_depth[i] & 0xFFu);
     }
+    if (keep) {
+        impl_->faces_pending = true;
+        impl_->pending_width = f.width, impl_->pending_height = f.height;
+        faces_compose_ms = ms_since(composing);
+        return true;
+    }
+    const bool put = impl_->put_into_view(f);
+    faces_compose_ms = ms_since(composing);
+    return put;
+}
+
+bool Frame_Workers::start_lines(const Run_Frame& f, bool view_changed) {
+    auto& workers = impl_->workers;
+    const std::size_t runs = f.lines.size();
+    lines_ms = lines_compose_ms = 0;
+    if (!ready() || runs == 0 || runs > workers.size() || runs > 4) return false;
+    impl_->started = Clock::now();
+    impl_->ok.assign(runs, 0);
+    if (f.samples != 0) {
+        if (!impl_->view_depth_for_lines(f)) return false;
+        for (std::size_t r = 0; r < runs; ++r)
+            workers[r]->post(
+                [this, &f, r] { impl_->ok[r] = impl_->workers[r]->draw_lines(f, r, impl_->lines_depth); });
+        return true;
+    }
+    const std::size_t n = std::size_t(f.width) * f.height;
+    auto& colour = impl_->colour;
+    auto& depth = impl_->depth;
+    auto& lines_depth = impl_->lines_depth;
+    // The view's picture as the lines find it: as the faces left it, unless drawn over since.
+    if (view_changed || colour.size() != n * 4 || depth.size() != n) {
+        put_pending_faces();
+        colour.resize(n * 4);
+        depth.resize(n);
+        glPixelStorei(GL_PACK_ALIGNMENT, 4);
+        glReadPixels(0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
+        glReadPixels(0, 0, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, depth.data());
+    }
+    lines_depth.resize(n);
+    for (std::size_t i = 0; i < n; ++i)
+        lines_depth[i] = depth[i] & ~0xFFu;
     for (std::size_t r = 0; r < runs; ++r)
-        workers[r]->post([&, r] { ok[r] = workers[r]->draw_lines(f, r, depth); });
+        workers[r]->post(
+            [this, &f, r] { impl_->ok[r] = impl_->workers[r]->draw_lines(f, r, impl_->lines_depth); });
+    return true;
+}
+
+bool Frame_Workers::finish_lines(const Run_Frame& f) {
+    auto& workers = impl_->workers;
+    const std::size_t runs = f.lines.size();
     for (std::size_t r = 0; r < runs; ++r)
         workers[r]->wait();
-    for (char k : ok)
-        if (!k) return false;
-    // Lines: the least depth among the runs that wrote a pixel, the later run on equal depths.
+    lines_ms = ms_since(impl_->started);
+    if (!all_drew(impl_->ok)) return false;
+    const auto composing = Clock::now();
+    if (f.samples != 0) {
+        {
+            const Kept_State kept;
+            impl_->compose(f, static_cast<unsigned>(kept.draw_fbo), impl_->lines_program, GL_LEQUAL);
+        }
+        lines_compose_ms = ms_since(composing);
+        return true;
+    }
+    const std::size_t n = std::size_t(f.width) * f.height;
+    auto& colour = impl_->colour;
+    auto& depth = impl_->depth;
+    // Lines: the least depth among the runs that wrote a pixel, the later run on equal depths,
+    // where it is not more than the view's own.
     for (std::size_t i = 0; i < n; ++i) {
-        uint32_t best = 0;
+        uint32_t best = depth[i];
         const uint8_t* from = nullptr;
         for (std::size_t r = 0; r < runs; ++r) {
             const uint32_t d = workers[r]->depths[i];
             if ((d & 0xFFu) == 0) continue;
-            if (from == nullptr || (d >> 8) <= (best >> 8)) {
+            if ((d >> 8) <= (best >> 8)) {
                 best = d;
                 from = &workers[r]->pixels[i * 4];
             }
         }
         if (from) {
             std::memcpy(&colour[i * 4], from, 4);
-            depth[i] = best & ~0xFFu;
+            depth[i] = (best & ~0xFFu) | (depth[i] & 0xFFu);
         }
-        depth[i] |= main_depth[i] & 0xFFu;
     }
-    // Into the view's framebuffer, copied from textures holding the composed colour and depth
-    // (with the stencil it had).
-    if (impl_->fbo == 0 || impl_->width != f.width || impl_->height != f.height) {
-        impl_->release();
-        impl_->colour_texture = colour_texture(f.width, f.height);
-        impl_->depth_texture = depth_stencil_texture(f.width, f.height);
-        impl_->width = f.width, impl_->height = f.height;
+    impl_->faces_pending = false;
+    const bool put = impl_->put_into_view(f);
+    // The lines' picture is the view's now: a later stage reads it again.
+    colour.clear();
+    depth.clear();
+    lines_compose_ms = ms_since(composing);
+    return put;
+}
+
+bool Frame_Workers::put_pending_faces() {
+    if (!impl_->faces_pending) return true;
+    impl_->faces_pending = false;
+    Run_Frame f;
+    f.width = impl_->pending_width, f.height = impl_->pending_height;
+    return impl_->put_into_view(f);
+}
+
+void Frame_Workers::drop_pending_faces() {
+    impl_->faces_pending = false;
+}
+
+// Into the view's framebuffer, copied from textures holding the composed colour and depth (with
+// the stencil it had).
+bool Frame_Workers::Impl::put_into_view(const Run_Frame& f) {
+    if (fbo == 0 || width != f.width || height != f.height) {
+        release();
+        colour_texture = ::OpenGL::colour_texture(f.width, f.height);
+        depth_texture = depth_stencil_texture(f.width, f.height);
+        width = f.width, height = f.height;
         GLint bound = 0;
-        glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
-        glGenFramebuffers(1, &impl_->fbo);
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->fbo);
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D,
-                               impl_->colour_texture, 0);
-        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D,
-                               impl_->depth_texture, 0);
+        glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &bound);
+        glGenFramebuffers(1, &fbo);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D, colour_texture, 0);
+        glFramebufferTexture2D(GL_READ_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D, depth_texture,
+                               0);
         const bool complete = glCheckFramebufferStatus(GL_READ_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
         glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(bound));
         if (!complete) {
-            impl_->release();
+            release();
             return false;
         }
     }
-    GLint bound = 0, read_bound = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    GLint read_bound = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_bound);
-    write_texture(impl_->colour_texture, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
-    write_texture(impl_->depth_texture, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
-                  depth.data());
+    write_texture(colour_texture, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
+    write_texture(depth_texture, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, depth.data());
     glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_SCISSOR_BIT);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, impl_->fbo);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
     glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height,
                       GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_bound));
@@ -788,10 +933,6 @@ void set_samplers(unsigned program, int runs) {
     }
     glUniform1i(glGetUniformLocation(program, "runs"), runs);
     glUniform1f(glGetUniformLocation(program, "depth_step"), static_cast<float>(1.0 / 16777215.0));
-    const GLint faces_colour = glGetUniformLocation(program, "faces_colour");
-    if (faces_colour >= 0) glUniform1i(faces_colour, 8);
-    const GLint faces_depth = glGetUniformLocation(program, "faces_depth");
-    if (faces_depth >= 0) glUniform1i(faces_depth, 9);
 }
 
 void bind_multisample(int unit, GLuint texture) {
@@ -810,100 +951,72 @@ void full_view_quad() {
 
 } // namespace
 
-bool Frame_Workers::Impl::draw_with_samples(const Run_Frame& f) {
-    const std::size_t runs = f.faces.size();
+// One program over the whole view, sample by sample, reading the runs' multisampled colour and
+// depth; what it writes goes into `into` (the view's framebuffer).
+void Frame_Workers::Impl::compose(const Run_Frame& f, unsigned into, unsigned program, GLenum depth_test) {
+    const std::size_t runs = f.faces.empty() ? f.lines.size() : f.faces.size();
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, into);
+    glViewport(0, 0, f.width, f.height);
+    glDisable(GL_SCISSOR_TEST);
+    glDisable(GL_BLEND);
+    glDisable(GL_STENCIL_TEST);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_POLYGON_OFFSET_FILL);
+    glDisable(GL_ALPHA_TEST);
+    glEnable(GL_MULTISAMPLE);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(depth_test);
+    glDepthMask(GL_TRUE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
+    set_samplers(program, static_cast<int>(runs));
+    for (std::size_t r = 0; r < 4; ++r) {
+        bind_multisample(static_cast<int>(r), r < runs ? workers[r]->colour : 0);
+        bind_multisample(static_cast<int>(4 + r), r < runs ? workers[r]->depth : 0);
+    }
+    full_view_quad();
+    for (int unit = 0; unit < 8; ++unit)
+        bind_multisample(unit, 0);
+}
+
+bool Frame_Workers::Impl::programs() {
     if (!programs_tried) {
         programs_tried = true;
         faces_program = link_program(compose_vertex, std::string(compose_common) + compose_faces_main);
         lines_program = link_program(compose_vertex, std::string(compose_common) + compose_lines_main);
     }
-    if (faces_program == 0 || lines_program == 0) return false;
-    std::vector<char> ok(runs, 0);
-    Run_Frame& frame = const_cast<Run_Frame&>(f);
-    for (std::size_t r = 0; r < runs; ++r)
-        workers[r]->post([&, r] { ok[r] = workers[r]->draw_faces(f, r); });
-    GLint view_fbo = 0, read_bound = 0, program = 0, active = 0;
-    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &view_fbo);
-    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_bound);
-    glGetIntegerv(GL_CURRENT_PROGRAM, &program);
-    glGetIntegerv(GL_ACTIVE_TEXTURE, &active);
-    bool made = true;
+    return faces_program != 0 && lines_program != 0;
+}
+
+// With samples: the view's depth as the lines find it (the faces', and whatever was drawn since),
+// sample by sample, in a texture the workers copy from.
+bool Frame_Workers::Impl::view_depth_for_lines(const Run_Frame& f) {
+    if (!programs()) return false;
+    const Kept_State kept;
     if (faces_fbo == 0 || width != f.width || height != f.height || faces_samples != f.samples) {
         release_samples();
-        faces_colour = multisample_texture(GL_RGBA8, f.samples, f.width, f.height);
         faces_depth = multisample_texture(GL_DEPTH24_STENCIL8, f.samples, f.width, f.height);
         glGenFramebuffers(1, &faces_fbo);
         glBindFramebuffer(GL_FRAMEBUFFER, faces_fbo);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_TEXTURE_2D_MULTISAMPLE, faces_colour,
-                               0);
         glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_TEXTURE_2D_MULTISAMPLE,
                                faces_depth, 0);
-        made = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
+        glDrawBuffer(GL_NONE);
+        glReadBuffer(GL_NONE);
         faces_samples = f.samples;
         width = f.width, height = f.height;
-    }
-    glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_SCISSOR_BIT |
-                 GL_ENABLE_BIT | GL_POLYGON_BIT | GL_VIEWPORT_BIT | GL_TRANSFORM_BIT | GL_CURRENT_BIT);
-    if (made) {
-        // The view's depth before the products, under the faces a run may not cover.
-        glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(view_fbo));
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, faces_fbo);
-        glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height,
-                          GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
-        glDisable(GL_SCISSOR_TEST);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glClearColor(0, 0, 0, 0);
-        glClear(GL_COLOR_BUFFER_BIT);
-    }
-    for (std::size_t r = 0; r < runs; ++r)
-        workers[r]->wait();
-    for (char k : ok)
-        made = made && k;
-    auto compose = [&](unsigned into, unsigned with_program) {
-        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, into);
-        glViewport(0, 0, f.width, f.height);
-        glDisable(GL_SCISSOR_TEST);
-        glDisable(GL_BLEND);
-        glDisable(GL_STENCIL_TEST);
-        glDisable(GL_CULL_FACE);
-        glDisable(GL_POLYGON_OFFSET_FILL);
-        glDisable(GL_ALPHA_TEST);
-        glEnable(GL_MULTISAMPLE);
-        glEnable(GL_DEPTH_TEST);
-        glDepthFunc(GL_ALWAYS);
-        glDepthMask(GL_TRUE);
-        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
-        glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-        set_samplers(with_program, static_cast<int>(runs));
-        for (std::size_t r = 0; r < 4; ++r) {
-            bind_multisample(static_cast<int>(r), r < runs ? workers[r]->colour : 0);
-            bind_multisample(static_cast<int>(4 + r), r < runs ? workers[r]->depth : 0);
+        if (glCheckFramebufferStatus(GL_FRAMEBUFFER) != GL_FRAMEBUFFER_COMPLETE) {
+            release_samples();
+            return false;
         }
-        bind_multisample(8, faces_colour);
-        bind_multisample(9, faces_depth);
-        full_view_quad();
-        for (int unit = 0; unit < 10; ++unit)
-            bind_multisample(unit, 0);
-        glActiveTexture(static_cast<GLenum>(active));
-    };
-    if (made) {
-        compose(faces_fbo, faces_program);
-        glFinish();
-        frame.composed_depth = faces_depth;
-        for (std::size_t r = 0; r < runs; ++r)
-            workers[r]->post([&, r] { ok[r] = workers[r]->draw_lines(f, r, depth); });
-        for (std::size_t r = 0; r < runs; ++r)
-            workers[r]->wait();
-        for (char k : ok)
-            made = made && k;
-        frame.composed_depth = 0;
     }
-    if (made) compose(static_cast<unsigned>(view_fbo), lines_program);
-    glUseProgram(static_cast<GLuint>(program));
-    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(view_fbo));
-    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_bound));
-    glPopAttrib();
-    return made;
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(kept.draw_fbo));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, faces_fbo);
+    glDisable(GL_SCISSOR_TEST);
+    glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height,
+                      GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+    glFinish();
+    const_cast<Run_Frame&>(f).composed_depth = faces_depth;
+    return true;
 }
 
 } // namespace OpenGL

@@ -59,11 +59,21 @@ struct Run_Draw {
     bool stippled = false; // lines of a grid: dashed as the line pass dashes them
 };
 
+// What the workers draw of a frame, in the draw order, and what its last products leave.
+struct Run_Draws {
+    std::vector<Run_Draw> faces, lines;
+    bool faces_stand_ins = false, lines_stand_ins = false, last_face_whole = false, last_line_whole = false;
+    bool any_face_colour = false, any_normal = false, any_line = false, any_stipple = false;
+    Color face_colour{0, 0, 0, 0}, line_colour{0, 0, 0, 0};
+    Vector3f normal{0, 0, 0};
+    uint64_t lines_once = 0;
+};
+
 // What the worker contexts need of the view's frame.
 struct Run_Frame {
     int width = 0, height = 0;
     int samples = 0;             // of the view's framebuffer: the runs are put together sample by sample
-    unsigned composed_depth = 0; // with samples: the faces' composed depth, for the lines' runs
+    unsigned composed_depth = 0; // with samples: the view's depth under the lines' runs
     float projection[16];
     double camera[16];
     float line_width = 1;
@@ -81,9 +91,25 @@ public:
     int samples() const; // of the frames they are made for
     // Waits until the workers are made; false when one could not be.
     bool ready() const;
-    // Draws the runs and leaves the composed colour and depth in the framebuffer bound in the
-    // calling context (its stencil kept); false (nothing drawn) when a worker could not draw.
-    bool draw(const Run_Frame& frame);
+    // The faces' runs of `frame` started on the workers (false: not started), and put together
+    // by finish_faces into the framebuffer bound in the calling context over what it holds: per
+    // pixel (sample) a run's face where nearer than the framebuffer's depth, its stencil kept.
+    // `frame` is kept by the caller until then. False from finish_faces: nothing drawn.
+    bool start_faces(const Run_Frame& frame);
+    // keep: without samples, the composed faces are kept for the lines' stage to put into the
+    // framebuffer with its own (nothing draws there before); put_pending_faces puts them in now.
+    bool finish_faces(const Run_Frame& frame, bool keep = false);
+    bool put_pending_faces();
+    void drop_pending_faces();
+    // The same for the lines' runs, drawn over the depth the bound framebuffer holds when they
+    // start and put together over its colour and depth. `view_changed`: something was drawn into
+    // the framebuffer since finish_faces (without samples the faces' picture is otherwise taken as
+    // it was kept).
+    bool start_lines(const Run_Frame& frame, bool view_changed);
+    bool finish_lines(const Run_Frame& frame);
+    // Milliseconds of the last frame's stages on the calling thread: from the faces' start to
+    // their runs' end, their composition, the same for the lines.
+    double faces_ms = 0, faces_compose_ms = 0, lines_ms = 0, lines_compose_ms = 0;
 
 private:
     struct Impl;

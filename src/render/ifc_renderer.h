@@ -40,6 +40,8 @@ namespace OpenGL {
 class TOpenGl;
 class Render;
 class Frame_Workers;
+struct Run_Frame;
+struct Run_Draws;
 class Screen_Extent_Test;
 enum class Screen_Extent : unsigned char;
 } // namespace OpenGL
@@ -265,6 +267,10 @@ public:
     bool has_frame_workers() const { return workers_ != nullptr; }
     // Frames whose opaque products and lines the workers drew.
     uint64_t frames_by_workers = 0;
+    // Of those, frames whose lines the workers drew too (after the plug-ins' phase between).
+    uint64_t line_passes_by_workers = 0;
+    // The workers while there are any (their last frame's stage times).
+    const OpenGL::Frame_Workers* frame_workers_in_use() const { return workers_.get(); }
     void release_frame_workers();
     // The plug-in container; the silent default until the main window attaches one.
     View_Plugins* plugins = &no_view_plugins();
@@ -479,8 +485,11 @@ private:
     OpenGL::Render* render_ = nullptr;
     std::unique_ptr<OpenGL::Frame_Workers> workers_;
     bool workers_drew_lines_ = false, lines_coloured_ = false, lines_stippled_ = false;
+    // The workers drew the frame's faces: its lines are theirs too unless the state changed.
+    bool workers_lines_pending_ = false;
+    int workers_framebuffer_ = 0, workers_samples_ = 0;
     // The frame the workers drew has products below a pixel, whose boxes the passes draw after.
-    bool workers_stand_ins_ = false, stand_ins_only_ = false;
+    bool workers_stand_ins_ = false, lines_stand_ins_ = false, stand_ins_only_ = false;
     bool faces_state_after_stand_ins_ = false, lines_state_after_stand_ins_ = false;
     bool worker_any_normal_ = false, worker_any_face_colour_ = false;
     OpenGL::Vector3f worker_normal_{0, 0, 0};
@@ -488,6 +497,10 @@ private:
     void after_worker_stand_ins(bool lines_pass);
     OpenGL::Color lines_colour_{0, 0, 0, 0};
     bool draw_by_workers();
+    void finish_faces_by_workers(const OpenGL::Run_Draws& draws, int samples);
+    bool draw_lines_by_workers();
+    bool workers_may_draw(OpenGL::Run_Frame& run_frame);
+    bool gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& run_frame, OpenGL::Run_Draws& out);
     static bool workers_take_samples();
     void make_frame_workers(int count, int samples);
     uint64_t model_weight_for_workers() const;

@@ -267,11 +267,11 @@ BOOST_AUTO_TEST_CASE(the_sample_plugin_in_the_program_hears_the_user_and_answers
     BOOST_TEST(run.shut_down() == exit_code_ok);
 }
 
-// The window's view with its plug-ins' container attached and a plug-in loaded without a draw
-// callback: its worker contexts draw the opaque products and their lines, to the pixels its own
-// context draws with samples; while the plug-in has a draw callback (every plug-in built on the
-// framework registers one), the view's context does.
-BOOST_AUTO_TEST_CASE(the_windows_view_draws_with_its_workers_while_no_plugin_draws) {
+// The window's view with its plug-ins' container attached and a plug-in loaded: its worker
+// contexts draw the opaque products and their lines, to the pixels its own context draws with
+// samples, without a draw callback and with one (every plug-in built on the framework registers
+// one: the lines are then drawn after the plug-ins' phase).
+BOOST_AUTO_TEST_CASE(the_windows_view_draws_with_its_workers_with_and_without_a_plugin_drawing) {
     Program_Start start;
     install(start.program_plugins, "selection_watch", "selection_watch.so");
     Scoped_Arguments arguments({"-ignore_GPU"});
@@ -301,9 +301,10 @@ BOOST_AUTO_TEST_CASE(the_windows_view_draws_with_its_workers_while_no_plugin_dra
             BOOST_TEST((by_workers == alone));
             container.loaded().front()->callbacks.on_draw = draw_nothing;
             r.frame_workers = 2;
-            const uint64_t with_callback = r.frames_by_workers;
+            const uint64_t with_callback = r.frames_by_workers, lines = r.line_passes_by_workers;
             BOOST_TEST((complete_picture(r) == alone));
-            BOOST_TEST(r.frames_by_workers == with_callback);
+            BOOST_TEST(r.frames_by_workers > with_callback);
+            BOOST_TEST(r.line_passes_by_workers > lines);
             container.loaded().front()->callbacks.on_draw = own_draw;
             QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
             by_workers.save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/view_by_workers.png"));

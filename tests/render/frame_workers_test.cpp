@@ -1,9 +1,9 @@
 // The opaque products and their lines drawn by worker contexts give the pixels the view's own
 // context gives, byte for byte: samples fitted, turned and zoomed in, with the unseen detail
 // left out (products below a pixel drawn as boxes by the view's context) and with every product
-// drawn whole, one to four workers, without samples and with four a pixel; and frames the
-// workers must not draw (annotation texts, a cutting plane, a plug-in drawing between the opaque
-// products and their lines) are drawn by the view's context.
+// drawn whole, one to four workers, without samples and with four a pixel, also with a plug-in
+// drawing between the opaque products and their lines; and frames the workers must not draw
+// (annotation texts, a cutting plane) are drawn by the view's context.
 #include "view_fixture.h"
 
 #include "../../bench/furniture_model.h"
@@ -13,8 +13,10 @@
 
 #include <boost/test/data/test_case.hpp>
 
-#include <cstdint>
+#include <GL/gl.h>
+
 #include <climits>
+#include <cstdint>
 #include <filesystem>
 #include <ostream>
 #include <sstream>
@@ -74,10 +76,46 @@ const Worker_Case worker_cases[] = {
     {house, View::cut, true, false, 4},
 };
 
-// A plug-in container with a plug-in that draws after the opaque products.
+// A plug-in container whose plug-in draws after the opaque products: a quad through the middle
+// of the model (which the products' lines then meet in depth), and as asked it leaves the
+// projection moved or a depth range the workers do not draw in until its phase after the lines.
+enum class Plugin_State { kept, projection_moved, depth_range };
+
 class Drawing_Plugins final : public View_Plugins {
 public:
+    Drawing_Plugins(IfcRenderer& r, Plugin_State state) : state_(state) { r.scene_bounds(lo_, hi_); }
     bool draws_between_passes() const override { return true; }
+    void notify_draw(int phase, bool flattened) override {
+        if (flattened) return;
+        if (phase == 1 && state_ == Plugin_State::depth_range) glDepthRange(0, 1);
+        if (phase != 0) return;
+        ++drawn;
+        const double x = (lo_.x + hi_.x) / 2, y = (lo_.y + hi_.y) / 2, z = (lo_.z + hi_.z) / 2;
+        glColor4ub(200, 40, 160, 255);
+        glBegin(GL_QUADS);
+        glNormal3d(0.3, 0.2, 0.9);
+        glVertex3d(lo_.x, lo_.y, z);
+        glVertex3d(hi_.x, lo_.y, (z + hi_.z) / 2);
+        glVertex3d(hi_.x, hi_.y, z);
+        glVertex3d(lo_.x, hi_.y, (z + lo_.z) / 2);
+        glEnd();
+        glBegin(GL_TRIANGLES);
+        glVertex3d(x, lo_.y, lo_.z);
+        glVertex3d(hi_.x, y, hi_.z);
+        glVertex3d(x, hi_.y, z);
+        glEnd();
+        if (state_ == Plugin_State::projection_moved) {
+            glMatrixMode(GL_PROJECTION);
+            glTranslated(0.01, -0.02, 0);
+            glMatrixMode(GL_MODELVIEW);
+        }
+        if (state_ == Plugin_State::depth_range) glDepthRange(0, 0.999);
+    }
+    int drawn = 0;
+
+private:
+    Plugin_State state_;
+    OpenGL::Vector3d lo_{0, 0, 0}, hi_{0, 0, 0};
 };
 
 struct Generated_File {
@@ -137,8 +175,8 @@ BOOST_DATA_TEST_CASE(workers_give_the_pixels_of_the_view_context, bdata::make(wo
             BOOST_TEST(pixels_differing(alone, drawn) == 0);
             if (const char* folder = std::getenv("TESSALINE_TEST_PICTURES")) {
                 std::ostringstream name;
-                name << folder << "/workers_" << static_cast<int>(c.view) << c.whole_products << c.samples << '_'
-                     << std::filesystem::path(c.file ? c.file : "f").stem().string() << '_' << workers;
+                name << folder << "/workers_" << static_cast<int>(c.view) << c.whole_products << c.samples
+                     << '_' << std::filesystem::path(c.file ? c.file : "f").stem().string() << '_' << workers;
                 drawn.save(QString::fromStdString(name.str() + ".png"));
                 alone.save(QString::fromStdString(name.str() + "_alone.png"));
             }
@@ -149,25 +187,68 @@ BOOST_DATA_TEST_CASE(workers_give_the_pixels_of_the_view_context, bdata::make(wo
     BOOST_TEST(pixels_differing(alone, complete_frame(view)) == 0);
 }
 
-BOOST_DATA_TEST_CASE(a_plugin_drawing_between_the_passes_keeps_the_frame_on_the_view_context,
-                     bdata::make({0, 4}), samples) {
+struct Plugin_Case {
+    int samples;
+    Plugin_State state;
+    bool lines_by_workers; // the workers draw the lines after the plug-in too
+};
+
+std::ostream& operator<<(std::ostream& out, const Plugin_Case& c) {
+    const char* states[] = {"state kept", "projection moved", "depth range left"};
+    return out << "samples " << c.samples << ", " << states[static_cast<int>(c.state)];
+}
+
+const Plugin_Case plugin_cases[] = {
+    {0, Plugin_State::kept, true},
+    {4, Plugin_State::kept, true},
+    {0, Plugin_State::projection_moved, true},
+    {4, Plugin_State::projection_moved, true},
+    // A state the workers do not draw in: the view's context draws the lines.
+    {0, Plugin_State::depth_range, false},
+    {4, Plugin_State::depth_range, false},
+};
+
+// The workers draw the faces, a plug-in draws over them in the view's context, and the workers
+// draw the lines over both: the view context's own pixels.
+BOOST_DATA_TEST_CASE(a_plugin_drawing_between_the_passes_keeps_the_workers_to_the_same_pixels,
+                     bdata::make(plugin_cases), c) {
     Generated_File generated;
-    View_Fixture view(generated.path, 400, 300, samples);
+    View_Fixture view(generated.path, 400, 300, c.samples);
     BOOST_REQUIRE(view.loaded);
     IfcRenderer& r = *view.renderer;
     r.frame_workers_from = 0;
     r.zoom_to_products();
+    Drawing_Plugins plugins(r, c.state);
+    r.plugins = &plugins;
     r.frame_workers = 2;
     complete_frame(view);
-    const QImage by_workers = complete_frame(view);
-    BOOST_TEST(r.frames_by_workers > 0u);
-    Drawing_Plugins plugins;
-    r.plugins = &plugins;
-    const uint64_t before = r.frames_by_workers;
+    r.frame_workers = 0;
     const QImage alone = complete_frame(view);
-    BOOST_TEST(r.frames_by_workers == before);
-    BOOST_TEST(pixels_differing(by_workers, alone) == 0);
+    BOOST_TEST(plugins.drawn > 0);
+    for (const int workers : {1, 2, 4}) {
+        BOOST_TEST_CONTEXT("workers " << workers) {
+            r.frame_workers = workers;
+            const uint64_t frames = r.frames_by_workers, lines = r.line_passes_by_workers;
+            const QImage drawn = complete_frame(view);
+            BOOST_TEST(r.frames_by_workers > frames);
+            BOOST_TEST((r.line_passes_by_workers > lines) == c.lines_by_workers);
+            BOOST_TEST(pixels_differing(alone, drawn) == 0);
+            if (const char* folder = std::getenv("TESSALINE_TEST_PICTURES")) {
+                std::ostringstream name;
+                name << folder << "/workers_plugin_" << static_cast<int>(c.state) << c.samples << '_'
+                     << workers;
+                drawn.save(QString::fromStdString(name.str() + ".png"));
+                alone.save(QString::fromStdString(name.str() + "_alone.png"));
+            }
+        }
+    }
+    // Without the plug-in the picture is another one, drawn by the workers to the same pixels.
     r.plugins = &no_view_plugins();
+    r.frame_workers = 0;
+    const QImage without = complete_frame(view);
+    BOOST_TEST(pixels_differing(alone, without) > 100);
+    r.frame_workers = 2;
+    BOOST_TEST(pixels_differing(without, complete_frame(view)) == 0);
 }
 
 // Frames with little to set up are drawn by the view's context, and the workers are let go when
