@@ -21,6 +21,7 @@
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -198,6 +199,43 @@ bool subtree_holds(const Ifc_Tree_Node* root, uint32_t id) {
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(waiting_properties)
+
+// Which records wait and which the helpers read is told by type code, each code's class found when
+// a read first meets it: threads meeting the codes together all find what one thread finds (a
+// code that makes a property set's class waits; a complex property is read by the helpers).
+BOOST_AUTO_TEST_CASE(type_codes_are_told_apart_alike_on_threads_meeting_them_together) {
+    struct Code {
+        int code;
+        bool waits;
+        bool alone;
+    };
+    const Code codes[] = {{IfcPropertySingleValue, true, true}, {IfcPropertySet, true, true},
+                          {IfcPropertyEnumeratedValue, true, true}, {IfcPropertyBoundedValue, true, true},
+                          {IfcPropertyListValue, true, true}, {IfcKvPropertySet, true, true},
+                          {IfcComplexProperty, false, true}, {IfcWall, false, true},
+                          {IfcProject, false, false}, {-1, false, false}, {ifc_type_count, false, false}};
+    constexpr int threads = 8;
+    std::vector<std::vector<char>> seen(threads);
+    {
+        std::vector<std::thread> running;
+        for (int t = 0; t < threads; ++t)
+            running.emplace_back([&seen, t] {
+                for (int code = -1; code <= ifc_type_count; ++code)
+                    seen[t].push_back(static_cast<char>(waits_in_cache(code) | reads_cache_alone(code) << 1));
+            });
+        for (std::thread& t : running)
+            t.join();
+    }
+    for (int t = 1; t < threads; ++t)
+        BOOST_TEST((seen[t] == seen[0]));
+    for (const Code& c : codes) {
+        BOOST_TEST_CONTEXT("code " << c.code) {
+            BOOST_TEST(waits_in_cache(c.code) == c.waits);
+            BOOST_TEST(reads_cache_alone(c.code) == c.alone);
+            BOOST_TEST(seen[0][static_cast<std::size_t>(c.code + 1)] == static_cast<char>(c.waits | c.alone << 1));
+        }
+    }
+}
 
 // However they are first reached, the properties left waiting come out as a read that makes them
 // at once makes them: every product's property tree, every entity and tree node by id, and the
