@@ -728,16 +728,7 @@ void Cache_Read_Workers::make_run(std::size_t index) {
     Made_Run& made = made_[index];
     const std::uint8_t* at = run.begin;
     Waiting_Properties::Entity_Run* const waiting = waiting_ != nullptr ? &waiting_->run(index) : nullptr;
-    // The waiting records' copies, made as the records are met (their bytes just read): a block
-    // as long as the run, its end given back afterwards (never touched, it costs no memory
-    // meanwhile). The container's mapping is not kept past the read (a file cut short meanwhile
-    // would make a later touch of it a crash).
-    std::unique_ptr<std::uint8_t, decltype(&std::free)> copies{nullptr, &std::free};
-    std::size_t copied = 0;
-    if (waiting != nullptr) {
-        copies.reset(static_cast<std::uint8_t*>(std::malloc(static_cast<std::size_t>(run.end - run.begin) + 1)));
-        if (copies == nullptr) throw std::bad_alloc();
-    }
+    std::vector<const std::uint8_t*> waiting_data;
     const auto refuse = [this](const Run_Item& item, std::uint32_t id) {
         const char* what = !has_record_id(item)    ? "an entity record without its id"
                            : id == 0 || id >= ids_ ? "an entity id outside the cache's tables"
@@ -748,15 +739,14 @@ void Cache_Read_Workers::make_run(std::size_t index) {
         const std::uint32_t record = run.first_record + i;
         const Run_Item item = checked_run_item(at, run.end, base_);
         if (waiting != nullptr && waits_in_cache(item.type_code)) {
-            // The slot keeps the record's mark; its bytes are copied.
+            // The slot keeps the record's mark; its bytes are copied below.
             const std::uint32_t id = record_id(item);
             Ifc_Node* const mark = Waiting_Properties::entity_mark(index, waiting->records.size());
             if (id == 0 || id >= ids_ || !table_->put_made_once(static_cast<std::int32_t>(id), mark))
                 refuse(item, id);
             record_of_id_[id] = record;
-            std::memcpy(copies.get() + copied, item.data, item.size);
-            waiting->records.push_back({static_cast<std::uint32_t>(copied), item.size, record, item.type_code});
-            copied += item.size;
+            waiting->records.push_back({0, item.size, record, item.type_code});
+            waiting_data.push_back(item.data);
             continue;
         }
         std::unique_ptr<Ifc_Node> entity(new_empty_entity(item.type_code));
@@ -775,12 +765,19 @@ void Cache_Read_Workers::make_run(std::size_t index) {
         throw Exception("entity items that do not follow the cache's index at offset " +
                         std::to_string(at - base_));
     if (waiting == nullptr || waiting->records.empty()) return;
-    // Shrunk in place (the allocator only splits the block).
-    if (void* kept = std::realloc(copies.get(), copied)) {
-        (void)copies.release();
-        copies.reset(static_cast<std::uint8_t*>(kept));
+    // The waiting records' copies: the container's mapping is not kept past the read (a file cut
+    // short meanwhile would make a later touch of it a crash).
+    std::size_t bytes = 0;
+    for (const Waiting_Properties::Entity_Record& record : waiting->records)
+        bytes += record.size;
+    waiting->bytes = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+    std::size_t offset = 0;
+    for (std::size_t k = 0; k < waiting->records.size(); ++k) {
+        Waiting_Properties::Entity_Record& record = waiting->records[k];
+        std::memcpy(waiting->bytes.get() + offset, waiting_data[k], record.size);
+        record.offset = static_cast<std::uint32_t>(offset);
+        offset += record.size;
     }
-    waiting->bytes = std::move(copies);
 }
 
 void Cache_Read_Workers::read_run(std::size_t index, KvBuff& scratch, Thread_State& state) {

@@ -95,7 +95,7 @@ public:
         std::int32_t type_code;
     };
     struct Entity_Run {
-        std::unique_ptr<std::uint8_t, decltype(&std::free)> bytes{nullptr, &std::free};
+        std::unique_ptr<std::uint8_t[]> bytes;
         std::vector<Entity_Record> records;
     };
     Entity_Run& run(std::size_t index) { return runs_[index]; }
