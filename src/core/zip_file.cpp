@@ -5,7 +5,12 @@
 #include <unzip.h>
 #include <zlib.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
@@ -77,6 +82,136 @@ int ZCALLBACK memory_close(voidpf, voidpf) {
 
 int ZCALLBACK memory_error(voidpf, voidpf) {
     return 0;
+}
+
+// The library reads an archive file through these: each read one pread at a position of its own,
+// and the file's last bytes read once at the open and kept. The library finds the directory by
+// looking for its end records backwards from the file's end, 1 KiB at a time over the last 64 KiB
+// (a seek and a read each, dozens for an archive without a comment), and reads the directory
+// there again for every entry it looks up.
+struct File_Source {
+    int descriptor = -1;
+    std::uint64_t size = 0;
+    std::uint64_t position = 0;
+    std::vector<unsigned char> tail;
+    std::uint64_t tail_start = 0;
+    // The bytes around the last small read (the library reads a local header a byte at a time).
+    std::vector<unsigned char> window;
+    std::uint64_t window_start = 0;
+    bool failed = false;
+};
+
+// Reads of fewer bytes fill the window first.
+constexpr std::size_t window_bytes = 16 * 1024;
+
+// Up to n bytes at offset, fewer only at the file's end or on an error.
+std::size_t read_file_at(File_Source& source, unsigned char* out, std::size_t n, std::uint64_t offset) {
+    std::size_t done = 0;
+    while (done < n) {
+        const ssize_t got = ::pread(source.descriptor, out + done, n - done, static_cast<off_t>(offset + done));
+        if (got < 0 && errno == EINTR) continue;
+        if (got < 0) source.failed = true;
+        if (got <= 0) break;
+        done += static_cast<std::size_t>(got);
+    }
+    return done;
+}
+
+// Copies what of [position, position + n) the kept bytes at start hold from position on.
+std::size_t take_kept(const std::vector<unsigned char>& kept, std::uint64_t start, std::uint64_t position,
+                      unsigned char* out, std::size_t n) {
+    if (kept.empty() || position < start || position - start >= kept.size()) return 0;
+    const auto at = static_cast<std::size_t>(position - start);
+    const std::size_t taken = std::min(n, kept.size() - at);
+    std::memcpy(out, kept.data() + at, taken);
+    return taken;
+}
+
+// The end records and the comment the library can look for, and a directory of a few hundred
+// entries after them.
+constexpr std::size_t kept_tail_bytes = 96 * 1024;
+
+voidpf ZCALLBACK file_open(voidpf opaque, const void* filename, int mode) {
+    if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ || filename == nullptr)
+        return nullptr;
+    auto* source = static_cast<File_Source*>(opaque);
+    const int descriptor = ::open(static_cast<const char*>(filename), O_RDONLY | O_CLOEXEC);
+    if (descriptor < 0) return nullptr;
+    struct stat info {};
+    if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
+        ::close(descriptor);
+        return nullptr;
+    }
+    source->descriptor = descriptor;
+    source->size = static_cast<std::uint64_t>(info.st_size);
+    source->position = 0;
+    source->failed = false;
+    const auto kept = static_cast<std::size_t>(std::min<std::uint64_t>(source->size, kept_tail_bytes));
+    source->tail_start = source->size - kept;
+    source->tail.resize(kept);
+    source->window.clear();
+    // A file cut short meanwhile: nothing kept, every read goes to the file.
+    if (read_file_at(*source, source->tail.data(), kept, source->tail_start) != kept) source->tail.clear();
+    source->failed = false;
+    return source;
+}
+
+uLong ZCALLBACK file_read(voidpf, voidpf stream, void* buffer, uLong size) {
+    auto* source = static_cast<File_Source*>(stream);
+    auto* out = static_cast<unsigned char*>(buffer);
+    std::size_t done = take_kept(source->tail, source->tail_start, source->position, out, size);
+    if (done == 0) done = take_kept(source->window, source->window_start, source->position, out, size);
+    if (done < size && size - done < window_bytes) {
+        // The window refilled from where the read goes on.
+        source->window.resize(window_bytes);
+        source->window_start = source->position + done;
+        source->window.resize(read_file_at(*source, source->window.data(), window_bytes, source->window_start));
+        done += take_kept(source->window, source->window_start, source->position + done, out + done, size - done);
+    }
+    if (done < size) done += read_file_at(*source, out + done, size - done, source->position + done);
+    source->position += done;
+    return static_cast<uLong>(done);
+}
+
+ZPOS64_T ZCALLBACK file_tell(voidpf, voidpf stream) {
+    return static_cast<File_Source*>(stream)->position;
+}
+
+// As memory_seek: signed offsets, no place outside the file.
+long ZCALLBACK file_seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    auto* source = static_cast<File_Source*>(stream);
+    std::int64_t base = 0;
+    switch (origin) {
+    case ZLIB_FILEFUNC_SEEK_SET:
+        base = 0;
+        break;
+    case ZLIB_FILEFUNC_SEEK_CUR:
+        base = static_cast<std::int64_t>(source->position);
+        break;
+    case ZLIB_FILEFUNC_SEEK_END:
+        base = static_cast<std::int64_t>(source->size);
+        break;
+    default:
+        return -1;
+    }
+    const auto delta = static_cast<std::int64_t>(offset);
+    const auto size = static_cast<std::int64_t>(source->size);
+    if (delta < -base || delta > size - base) return -1;
+    source->position = static_cast<std::uint64_t>(base + delta);
+    return 0;
+}
+
+int ZCALLBACK file_close(voidpf, voidpf stream) {
+    auto* source = static_cast<File_Source*>(stream);
+    const int closed = source->descriptor >= 0 ? ::close(source->descriptor) : 0;
+    source->descriptor = -1;
+    source->tail.clear();
+    source->window.clear();
+    return closed;
+}
+
+int ZCALLBACK file_error(voidpf, voidpf stream) {
+    return static_cast<File_Source*>(stream)->failed ? 1 : 0;
 }
 
 // The library here gives 0xFFFFFFFF, the zip64 marker, as the size of every entry
@@ -229,6 +364,7 @@ struct Zip_File::Impl {
     unzFile handle = nullptr;
     std::optional<std::string> password;
     Memory_Source memory;
+    File_Source file;
     std::unique_ptr<Aes_Reading> aes;
 
     const char* password_or_null() const { return password ? password->c_str() : nullptr; }
@@ -238,7 +374,9 @@ Zip_File::Zip_File(const UnicodeString& path, const char* password)
     : impl_(std::make_unique<Impl>()), path_(path) {
     if (password) impl_->password = std::string(password);
     if (!path.is_empty()) {
-        impl_->handle = unzOpen64(path.to_utf8().c_str());
+        zlib_filefunc64_def functions = {file_open, file_read,  memory_write, file_tell,
+                                         file_seek, file_close, file_error,   &impl_->file};
+        impl_->handle = unzOpen2_64(path.to_utf8().c_str(), &functions);
         std::error_code failed;
         const std::uintmax_t bytes = std::filesystem::file_size(path.to_utf8(), failed);
         if (!failed) archive_bytes_ = bytes;

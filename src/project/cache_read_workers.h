@@ -125,9 +125,9 @@ public:
     // records are read before they count as made).
     void begin_record(std::uint32_t record);
     void take(OpenGL::Solid& mesh, const KvBuff& record) override;
-    // Reads the helpers' runs not taken yet here too, before the reading thread's own records:
-    // those are few, and read beside the helpers they kept this thread from its share of the
-    // runs. Failures are kept for finish.
+    // Reads the helpers' runs not taken yet here too, once the reading thread has read its own
+    // records beside them (begun first, those few records are no longer the read's last part).
+    // Failures are kept for finish.
     void read_runs_here();
     // Reads what is left of the runs here too, waits until everything given is read and stops
     // taking meshes, then enters the tree nodes made meanwhile; later records are read at once.

@@ -55,6 +55,7 @@ private:
     void read_entity();
     void take_side_trees();
     void read_run(std::size_t index, const uint8_t* item);
+    void read_own_records(std::size_t index);
     void register_read_entity(Ifc_Node* entity);
     void read_file_list_block();
     void read_file_list(KvBuff& list);
@@ -80,6 +81,8 @@ private:
     std::vector<Cache_Entity_Run> runs_;
     bool runs_made_ = false;
     std::size_t next_run_ = 0;
+    // The runs whose records of the reading thread's own were read with the first run's.
+    std::size_t own_records_read_ = 0;
     // The first object tree item the first walk met, and whether it met entity items outside the
     // runs (read one by one by this thread, so that nothing else may read beside them).
     const uint8_t* first_tree_item_ = nullptr;
@@ -458,12 +461,28 @@ void Cache_Reader::drop_foreign_tree_links(bool whole_table) noexcept {
 }
 
 // The run's entities were made beforehand; the helpers read the records of their classes and
-// the reading thread reads the others here, in the cache's order.
+// the reading thread reads the others, in the cache's order. Its own records come first, while the
+// helpers read their runs, and then the runs no helper has taken: read after its share of the
+// runs, they had been the open's last part, the helpers done (AC11: its door and window styles and
+// the project, 0.8 ms of a 6 ms open). Only the runs that follow one another in the stream: an
+// item between them (an older cache's file list) is read where it stands, the records after it later.
 void Cache_Reader::read_run(std::size_t index, const uint8_t* item) {
-    if (index == 0) workers_->read_runs_here();
+    if (index == 0) {
+        own_records_read_ = 0;
+        while (own_records_read_ < runs_.size() &&
+               (own_records_read_ == 0 || runs_[own_records_read_].begin == runs_[own_records_read_ - 1].end))
+            read_own_records(own_records_read_++);
+        workers_->read_runs_here();
+    } else if (index >= own_records_read_) {
+        read_own_records(index);
+    }
     const Cache_Entity_Run& run = runs_[index];
     const std::vector<Ifc_Product*>& products = workers_->run_products(index);
     links_.products.insert(links_.products.end(), products.begin(), products.end());
+    stream_.skip(static_cast<uint32_t>(run.end - item - 1));
+}
+
+void Cache_Reader::read_own_records(std::size_t index) {
     for (const Cache_Reader_Record& own : workers_->reader_records(index)) {
         workers_->begin_record(own.record);
         KvBuff record;
@@ -472,7 +491,6 @@ void Cache_Reader::read_run(std::size_t index, const uint8_t* item) {
         if (own.entity->type_code == IfcClassification)
             links_.classifications.push_back(static_cast<uint32_t>(own.entity->id));
     }
-    stream_.skip(static_cast<uint32_t>(run.end - item - 1));
 }
 
 void Cache_Reader::register_read_entity(Ifc_Node* entity) {

@@ -3,6 +3,7 @@
 #include "core/zip_file.h"
 #include "core/zip_write_file.h"
 
+#include "../crafted_zip.h"
 #include "../full_disk.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -1129,6 +1130,86 @@ BOOST_DATA_TEST_CASE(an_aes_entry_made_from_the_format_description_is_read, bdat
     Zip_File wrong(archive.data(), archive.size(), "Geheim");
     BOOST_TEST_REQUIRE(wrong.find_entry("model.ifc"));
     BOOST_TEST(!wrong.open_entry());
+}
+
+namespace {
+
+// What an archive holds, walked in order: each entry's name, size and bytes, and the bytes of
+// some entries looked up by name in other letter cases.
+std::vector<std::string> contents_of(Zip_File& zip, const std::vector<std::string>& looked_up) {
+    std::vector<std::string> lines;
+    const auto read_whole = [&zip]() {
+        std::string bytes(zip.entry_size(), '\0');
+        const std::size_t got = bytes.empty() ? 0 : zip.read(bytes.data(), bytes.size());
+        bytes.resize(got);
+        return zip.close_entry() ? bytes : std::string("(damaged)");
+    };
+    for (bool more = zip.first_entry(); more; more = zip.next_entry())
+        lines.push_back(std::string(zip.entry_name()) + " " + std::to_string(zip.entry_size()) + " " + read_whole());
+    for (const std::string& name : looked_up)
+        lines.push_back("found " + name + " " + (zip.find_entry(name.c_str()) ? read_whole() : "(none)"));
+    return lines;
+}
+
+struct Layout_Row {
+    const char* name;
+    int entries;
+    std::size_t entry_bytes;
+    std::size_t comment;
+};
+std::ostream& operator<<(std::ostream& os, const Layout_Row& row) {
+    return os << row.name;
+}
+const Layout_Row layout_rows[] = {{"a few small entries", 3, 10, 0},
+                                  {"a directory of 4,000 entries, longer than 96 KiB", 4000, 40, 0},
+                                  {"an end record behind a comment of 60,000 bytes", 5, 20000, 60000},
+                                  {"entries crossing the reads' pieces of 16 KiB", 12, 40000, 100}};
+
+} // namespace
+
+// An archive read from its file reads as the same archive held in memory, wherever its directory
+// and the directory's end lie in the file and however its entries' data fall across the reads.
+BOOST_DATA_TEST_CASE_F(Temp_Folder, an_archive_read_from_its_file_reads_as_the_one_in_memory,
+                       bdata::make(layout_rows), row) {
+    std::mt19937 random(static_cast<unsigned>(row.entries));
+    std::vector<crafted::Entry> entries;
+    std::vector<std::string> looked_up;
+    for (int i = 0; i < row.entries; ++i) {
+        std::string bytes(row.entry_bytes, '\0');
+        for (char& c : bytes)
+            c = static_cast<char>('a' + random() % 4);
+        const std::string name = "Folder/Entry-" + std::to_string(i) + ".txt";
+        entries.push_back(i % 2 == 0 ? crafted::stored(name, bytes) : crafted::deflated(name, bytes));
+        if (i % 97 == 0 || i == row.entries - 1) {
+            std::string other = name;
+            for (char& c : other)
+                c = static_cast<char>(c >= 'a' && c <= 'z' ? c - 'a' + 'A' : c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c);
+            looked_up.push_back(other);
+        }
+    }
+    looked_up.push_back("Folder/no-such-entry.txt");
+    std::string bytes = crafted::archive(entries);
+    if (row.comment > 0) {
+        bytes[bytes.size() - 2] = static_cast<char>(row.comment & 0xFF);
+        bytes[bytes.size() - 1] = static_cast<char>(row.comment >> 8);
+        bytes += std::string(row.comment, 'c');
+    }
+    write_bytes(path / "layout.zip", std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    Zip_File in_memory(bytes.data(), bytes.size());
+    Zip_File from_file(file("layout.zip"));
+    BOOST_TEST_REQUIRE(in_memory.is_open());
+    BOOST_TEST_REQUIRE(from_file.is_open());
+    BOOST_TEST(from_file.entry_count() == static_cast<std::uint32_t>(row.entries));
+    BOOST_TEST(from_file.check_entries());
+    const std::vector<std::string> expected = contents_of(in_memory, looked_up);
+    BOOST_TEST(expected.size() == entries.size() + looked_up.size());
+    BOOST_TEST(expected.back() == "found Folder/no-such-entry.txt (none)");
+    BOOST_TEST(contents_of(from_file, looked_up) == expected, boost::test_tools::per_element());
+    // The file's stored entries lie where the archive says.
+    BOOST_TEST_REQUIRE(from_file.find_entry(entries.front().name.c_str()));
+    std::uint64_t offset = 0;
+    BOOST_TEST_REQUIRE(from_file.stored_entry_offset(offset));
+    BOOST_TEST(bytes.compare(static_cast<std::size_t>(offset), entries.front().data.size(), entries.front().data) == 0);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

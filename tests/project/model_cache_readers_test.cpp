@@ -963,6 +963,56 @@ BOOST_DATA_TEST_CASE(a_record_finds_only_the_entities_of_earlier_records_side_by
     }
 }
 
+// The reading thread reads its own records (the maps) first, beside the helpers' runs, up to an
+// item between the runs (an older cache's file list, written among its entity items): those after
+// it are read after it, as the stream comes to them. Every record finds the entities of the records
+// before it, and the file list is read, however many helpers there are.
+BOOST_AUTO_TEST_CASE(the_reading_threads_records_past_a_file_list_between_the_runs_are_read_in_order) {
+    KvBuff file;
+    file.write_wstr(u"/m/between.TSF");
+    file.write_double(45000.5);
+    file.write_wstr(u"notes");
+    file.write_double(1.5);
+    file.write_double(2.5);
+    file.write_wstr(u"between.ifc");
+    write_vector(file, 1, 0, 0);
+    write_vector(file, 0, 1, 0);
+    write_vector(file, 0, 0, 1);
+    write_vector(file, 100, 200, 300);
+    KvBuff list;
+    list.write_byte(cache_tag_tree);
+    list.write_byte(9);
+    list.write_buffer(file);
+    list.write_byte(cache_tag_tree_end);
+    const Cache_Items items = items_with_references();
+    Cache_Bytes cache;
+    // The list comes right before the last representation and map: they begin the run after it.
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        if (i + 2 == items.size()) cache.files(bytes_of(list));
+        cache.byte(cache_tag_entity).int32(items[i].first).block(items[i].second);
+    }
+    cache.byte(cache_tag_model_end);
+    for (unsigned count : {0u, 1u, 3u, 6u}) {
+        BOOST_TEST_CONTEXT("helpers " << count) {
+            const Helpers scope(count);
+            Ifc_Tree model;
+            BOOST_TEST_REQUIRE(cache.read(model).ok);
+            const Ifc_File_Node* read_file = model.files.first_file();
+            BOOST_TEST_REQUIRE(read_file != nullptr);
+            BOOST_TEST(read_file->record_time == 45000.5);
+            auto* early = dynamic_cast<Ifc_Representation*>(model.entities.at(5));
+            auto* late = dynamic_cast<Ifc_Representation*>(model.entities.at(8));
+            auto* early_map = dynamic_cast<Ifc_Representation_Map*>(model.entities.at(6));
+            auto* late_map = dynamic_cast<Ifc_Representation_Map*>(model.entities.at(9));
+            BOOST_TEST_REQUIRE((early && late && early_map && late_map));
+            BOOST_TEST(early->Items.count() == 0u);
+            BOOST_TEST(late->Items.count() == 3u);
+            BOOST_TEST(early_map->MappedRepresentation == nullptr);
+            BOOST_TEST(late_map->MappedRepresentation == late);
+        }
+    }
+}
+
 // Lies that only a cache large enough for the helpers can hold far apart: the read fails on
 // several threads as it does on one.
 struct Large_Lie_Row {

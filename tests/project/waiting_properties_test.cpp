@@ -16,11 +16,13 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <ostream>
 #include <set>
 #include <string>
+#include <thread>
 #include <typeinfo>
 #include <vector>
 
@@ -199,6 +201,43 @@ bool subtree_holds(const Ifc_Tree_Node* root, uint32_t id) {
 
 BOOST_AUTO_TEST_SUITE(waiting_properties)
 
+// Which records wait and which the helpers read is told by type code, each code's class found when
+// a read first meets it: threads meeting the codes together all find what one thread finds (a
+// code that makes a property set's class waits; a complex property is read by the helpers).
+BOOST_AUTO_TEST_CASE(type_codes_are_told_apart_alike_on_threads_meeting_them_together) {
+    struct Code {
+        int code;
+        bool waits;
+        bool alone;
+    };
+    const Code codes[] = {{IfcPropertySingleValue, true, true}, {IfcPropertySet, true, true},
+                          {IfcPropertyEnumeratedValue, true, true}, {IfcPropertyBoundedValue, true, true},
+                          {IfcPropertyListValue, true, true}, {IfcKvPropertySet, true, true},
+                          {IfcComplexProperty, false, true}, {IfcWall, false, true},
+                          {IfcProject, false, false}, {-1, false, false}, {ifc_type_count, false, false}};
+    constexpr int threads = 8;
+    std::vector<std::vector<char>> seen(threads);
+    {
+        std::vector<std::thread> running;
+        for (int t = 0; t < threads; ++t)
+            running.emplace_back([&seen, t] {
+                for (int code = -1; code <= ifc_type_count; ++code)
+                    seen[t].push_back(static_cast<char>(waits_in_cache(code) | reads_cache_alone(code) << 1));
+            });
+        for (std::thread& t : running)
+            t.join();
+    }
+    for (int t = 1; t < threads; ++t)
+        BOOST_TEST((seen[t] == seen[0]));
+    for (const Code& c : codes) {
+        BOOST_TEST_CONTEXT("code " << c.code) {
+            BOOST_TEST(waits_in_cache(c.code) == c.waits);
+            BOOST_TEST(reads_cache_alone(c.code) == c.alone);
+            BOOST_TEST(seen[0][static_cast<std::size_t>(c.code + 1)] == static_cast<char>(c.waits | c.alone << 1));
+        }
+    }
+}
+
 // However they are first reached, the properties left waiting come out as a read that makes them
 // at once makes them: every product's property tree, every entity and tree node by id, and the
 // cache the model writes again.
@@ -306,6 +345,55 @@ BOOST_AUTO_TEST_CASE(a_damaged_property_record_found_while_the_read_runs_fails_t
     BOOST_TEST(read_cache(bytes, true, &waited_result) == nullptr);
     BOOST_TEST(!eager_result.ok);
     BOOST_TEST(!waited_result.ok);
+}
+
+// The waiting records are copies: the bytes the cache was read from may be overwritten and freed
+// right after the read, and every record made later, from any of the read's runs, is the one the
+// read that makes them at once makes.
+BOOST_AUTO_TEST_CASE(records_made_after_the_read_bytes_are_gone_are_those_the_read_would_have_made) {
+    const std::vector<uint8_t>& bytes = house_cache();
+    BOOST_TEST_REQUIRE(!bytes.empty());
+    std::unique_ptr<Ifc_Tree> eager = read_cache(bytes, false);
+    BOOST_TEST_REQUIRE(eager != nullptr);
+    auto read_from = std::make_unique<std::vector<uint8_t>>(bytes);
+    std::unique_ptr<Ifc_Tree> waited = read_cache(*read_from, true);
+    BOOST_TEST_REQUIRE(waited != nullptr);
+    BOOST_TEST(waiting_count(*waited) > 100u);
+    std::fill(read_from->begin(), read_from->end(), uint8_t{0xA5});
+    read_from.reset();
+    const std::vector<std::string> tables_a = tables_of(*waited);
+    const std::vector<std::string> tables_b = tables_of(*eager);
+    BOOST_TEST(tables_a.size() > 1000u);
+    BOOST_TEST(tables_a == tables_b, boost::test_tools::per_element());
+    BOOST_TEST(waiting_count(*waited) == 0u);
+    BOOST_TEST((written_cache(*waited) == written_cache(*eager)));
+}
+
+// A record of a kind that waits, whose size claims more than its run holds (up to past the
+// cache's end): the read refuses the cache, whether its properties wait or not, and copies
+// nothing from beyond the record (the sanitizer build finds a read past the buffer).
+BOOST_AUTO_TEST_CASE(a_waiting_record_claiming_more_than_its_run_is_refused) {
+    const std::vector<uint8_t>& house = house_cache();
+    BOOST_TEST_REQUIRE(!house.empty());
+    Found_Record found;
+    {
+        std::unique_ptr<Ifc_Tree> waited = read_cache(house, true);
+        BOOST_TEST_REQUIRE(waited != nullptr);
+        found = first_waiting_record(house, *waited, IfcPropertySingleValue);
+    }
+    BOOST_TEST_REQUIRE(found.id != 0u);
+    const uint32_t past_the_end = static_cast<uint32_t>(house.size() - found.record + 1);
+    for (const uint32_t lie : {past_the_end, past_the_end - 2, 0x7FFFFFF0u, 0xFFFFFFFFu}) {
+        BOOST_TEST_CONTEXT("a size of " << lie) {
+            std::vector<uint8_t> bytes = house;
+            std::memcpy(bytes.data() + found.record - 4, &lie, 4);
+            for (const bool wait : {false, true}) {
+                Cache_Read_Result result;
+                BOOST_TEST(read_cache(bytes, wait, &result) == nullptr);
+                BOOST_TEST(!result.ok);
+            }
+        }
+    }
 }
 
 // A model freed with its properties never made frees their copies and marks (the sanitizer build

@@ -17,6 +17,7 @@
 #include <atomic>
 #include <cstring>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <typeindex>
 #include <typeinfo>
@@ -95,23 +96,29 @@ private:
 } // namespace
 
 bool waits_in_cache(int type_code) {
-    // By the class each code makes, found once: exact classes, as the cache read's helpers choose
-    // theirs (a subclass may read more).
-    static const std::vector<bool> waits = [] {
-        const std::array<std::type_index, 5> classes = {
+    if (type_code < 0 || type_code >= ifc_type_count) return false;
+    // By the class each code makes, found when a read first meets the code: exact classes, as
+    // the cache read's helpers choose theirs (a subclass may read more). A cache holds a few dozen
+    // of the codes; the whole table made at once (an empty entity of every code) took the first
+    // read's threads about 0.4 ms, each waiting for it in its first run. 0: not found yet, 1:
+    // waits, 2: not; threads meeting a code together find the same.
+    static std::array<std::atomic<std::uint8_t>, ifc_type_count> known{};
+    std::atomic<std::uint8_t>& slot = known[static_cast<std::size_t>(type_code)];
+    std::uint8_t state = slot.load(std::memory_order_relaxed);
+    if (state == 0) {
+        static const std::array<std::type_index, 5> classes = {
             typeid(Ifc_Property_Single_Value), typeid(Ifc_Property_Enumerated_Value),
             typeid(Ifc_Property_Bounded_Value), typeid(Ifc_Property_List_Value), typeid(Ifc_Property_Set)};
-        std::vector<bool> codes(ifc_type_count);
-        for (int code = 0; code < ifc_type_count; ++code) {
-            const std::unique_ptr<Ifc_Node> entity(new_empty_entity(code));
-            if (entity == nullptr) continue;
+        const std::unique_ptr<Ifc_Node> entity(new_empty_entity(type_code));
+        bool waits = false;
+        if (entity != nullptr) {
             const Ifc_Node& made = *entity;
-            codes[static_cast<std::size_t>(code)] =
-                std::find(classes.begin(), classes.end(), std::type_index(typeid(made))) != classes.end();
+            waits = std::find(classes.begin(), classes.end(), std::type_index(typeid(made))) != classes.end();
         }
-        return codes;
-    }();
-    return type_code >= 0 && type_code < ifc_type_count && waits[static_cast<std::size_t>(type_code)];
+        state = waits ? 1 : 2;
+        slot.store(state, std::memory_order_relaxed);
+    }
+    return state == 1;
 }
 
 const std::uint8_t* Waiting_Subtree_Sink::copy(const std::uint8_t* data, std::uint32_t size) {
