@@ -413,7 +413,7 @@ bool reads_cache_alone(int type_code) {
     std::atomic<std::uint8_t>& slot = known[static_cast<std::size_t>(type_code)];
     std::uint8_t state = slot.load(std::memory_order_relaxed);
     if (state == 0) {
-        const std::unique_ptr<Ifc_Node> entity(new_empty_entity(type_code));
+        const std::unique_ptr<Ifc_Node> entity(new_class_probe(type_code));
         state = entity != nullptr && reads_cache_alone(*entity) ? 1 : 2;
         slot.store(state, std::memory_order_relaxed);
     }

@@ -5,6 +5,7 @@
 #include "core/kv_buff.h"
 #include "core/kv_file.h"
 #include "model/core/ifc_node.h"
+#include "model/geometry/ifc_materials_ifc4.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "model/registry/ifc_entity_table.h"
@@ -217,6 +218,10 @@ BOOST_AUTO_TEST_CASE(type_codes_are_told_apart_alike_on_threads_meeting_them_tog
                           {IfcProject, false, false}, {-1, false, false}, {ifc_type_count, false, false}};
     constexpr int threads = 8;
     std::vector<std::vector<char>> seen(threads);
+    // Telling codes apart leaves the model as it is: a map conversion made to look at its class
+    // would reset the map offset (from every thread at once).
+    const OpenGL::Vector3d offset_before = map_offset;
+    map_offset = OpenGL::Vector3d(1000, 2000, 100);
     {
         std::vector<std::thread> running;
         for (int t = 0; t < threads; ++t)
@@ -227,6 +232,8 @@ BOOST_AUTO_TEST_CASE(type_codes_are_told_apart_alike_on_threads_meeting_them_tog
         for (std::thread& t : running)
             t.join();
     }
+    BOOST_TEST((map_offset == OpenGL::Vector3d(1000, 2000, 100)));
+    map_offset = offset_before;
     for (int t = 1; t < threads; ++t)
         BOOST_TEST((seen[t] == seen[0]));
     for (const Code& c : codes) {

@@ -8,6 +8,7 @@
 #include "core/kv_buff.h"
 #include "core/strings_pool.h"
 #include "platform/unicode_string.h"
+#include "step/generated/ifc_entity_types.h"
 #include "step/step_entity.h"
 #include "step/step_record_table.h"
 
@@ -90,6 +91,10 @@ Ifc_Node* new_empty_entity(int type_code) {
     Ifc_Node* entity = create(static_cast<int16_t>(type_code));
     entity->type_code = static_cast<int16_t>(type_code);
     return entity;
+}
+
+Ifc_Node* new_class_probe(int type_code) {
+    return type_code == IfcMapConversion ? nullptr : new_empty_entity(type_code);
 }
 
 namespace {

@@ -52,6 +52,10 @@ constexpr int max_reference_depth = 1000;
 // An empty entity of that type code with the code stored; null without an entry.
 // The caller owns it.
 Ifc_Node* new_empty_entity(int type_code);
+// An empty entity made only to look at its class, on any thread: null also for the codes whose
+// empty entity changes the model's state as it is made (a map conversion resets the map offset).
+// The caller owns it.
+Ifc_Node* new_class_probe(int type_code);
 
 // Writes the record of an entity another one refers to, before the referring one:
 // nothing for null or a visited entity.

@@ -109,7 +109,7 @@ bool waits_in_cache(int type_code) {
         static const std::array<std::type_index, 5> classes = {
             typeid(Ifc_Property_Single_Value), typeid(Ifc_Property_Enumerated_Value),
             typeid(Ifc_Property_Bounded_Value), typeid(Ifc_Property_List_Value), typeid(Ifc_Property_Set)};
-        const std::unique_ptr<Ifc_Node> entity(new_empty_entity(type_code));
+        const std::unique_ptr<Ifc_Node> entity(new_class_probe(type_code));
         bool waits = false;
         if (entity != nullptr) {
             const Ifc_Node& made = *entity;
