@@ -52,28 +52,34 @@ ZPOS64_T ZCALLBACK memory_tell(voidpf, voidpf stream) {
 }
 
 // Offsets are signed as for fseeko: the library moves back over an extra field it has read by a
-// negative offset from the current place (given as a huge unsigned number).
-long ZCALLBACK memory_seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
-    auto* source = static_cast<Memory_Source*>(stream);
+// negative offset from the current place (given as a huge unsigned number). No place outside the
+// source is taken.
+template <typename Position>
+long seek_within(Position& position, std::uint64_t size, ZPOS64_T offset, int origin) {
     std::int64_t base = 0;
     switch (origin) {
     case ZLIB_FILEFUNC_SEEK_SET:
         base = 0;
         break;
     case ZLIB_FILEFUNC_SEEK_CUR:
-        base = static_cast<std::int64_t>(source->position);
+        base = static_cast<std::int64_t>(position);
         break;
     case ZLIB_FILEFUNC_SEEK_END:
-        base = static_cast<std::int64_t>(source->size);
+        base = static_cast<std::int64_t>(size);
         break;
     default:
         return -1;
     }
     const auto delta = static_cast<std::int64_t>(offset);
-    const auto size = static_cast<std::int64_t>(source->size);
-    if (delta < -base || delta > size - base) return -1;
-    source->position = static_cast<std::size_t>(base + delta);
+    const auto end = static_cast<std::int64_t>(size);
+    if (delta < -base || delta > end - base) return -1;
+    position = static_cast<Position>(base + delta);
     return 0;
+}
+
+long ZCALLBACK memory_seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
+    auto* source = static_cast<Memory_Source*>(stream);
+    return seek_within(source->position, source->size, offset, origin);
 }
 
 int ZCALLBACK memory_close(voidpf, voidpf) {
@@ -177,28 +183,9 @@ ZPOS64_T ZCALLBACK file_tell(voidpf, voidpf stream) {
     return static_cast<File_Source*>(stream)->position;
 }
 
-// As memory_seek: signed offsets, no place outside the file.
 long ZCALLBACK file_seek(voidpf, voidpf stream, ZPOS64_T offset, int origin) {
     auto* source = static_cast<File_Source*>(stream);
-    std::int64_t base = 0;
-    switch (origin) {
-    case ZLIB_FILEFUNC_SEEK_SET:
-        base = 0;
-        break;
-    case ZLIB_FILEFUNC_SEEK_CUR:
-        base = static_cast<std::int64_t>(source->position);
-        break;
-    case ZLIB_FILEFUNC_SEEK_END:
-        base = static_cast<std::int64_t>(source->size);
-        break;
-    default:
-        return -1;
-    }
-    const auto delta = static_cast<std::int64_t>(offset);
-    const auto size = static_cast<std::int64_t>(source->size);
-    if (delta < -base || delta > size - base) return -1;
-    source->position = static_cast<std::uint64_t>(base + delta);
-    return 0;
+    return seek_within(source->position, source->size, offset, origin);
 }
 
 int ZCALLBACK file_close(voidpf, voidpf stream) {

@@ -930,6 +930,24 @@ std::ostream& operator<<(std::ostream& os, const Reference_Row& row) {
 }
 const Reference_Row reference_rows[] = {{1, false}, {3, false}, {6, false}, {1, true}, {3, true}, {6, true}};
 
+namespace {
+
+// The representations and maps of items_with_references as read: the early ones find nothing yet,
+// the late ones their items and representation.
+void check_references_of_items_with_references(const Ifc_Tree& model) {
+    auto* early = dynamic_cast<Ifc_Representation*>(model.entities.at(5));
+    auto* late = dynamic_cast<Ifc_Representation*>(model.entities.at(8));
+    auto* early_map = dynamic_cast<Ifc_Representation_Map*>(model.entities.at(6));
+    auto* late_map = dynamic_cast<Ifc_Representation_Map*>(model.entities.at(9));
+    BOOST_TEST_REQUIRE((early && late && early_map && late_map));
+    BOOST_TEST(early->Items.count() == 0u);
+    BOOST_TEST(late->Items.count() == 3u);
+    BOOST_TEST(early_map->MappedRepresentation == nullptr);
+    BOOST_TEST(late_map->MappedRepresentation == late);
+}
+
+} // namespace
+
 // A record finds the entities of the records before it, not those of later ones, however the
 // records are shared out: the reading thread's own records (the maps) are read beside the
 // helpers' runs, not after them, in an indexed cache too.
@@ -946,15 +964,7 @@ BOOST_DATA_TEST_CASE(a_record_finds_only_the_entities_of_earlier_records_side_by
             BOOST_TEST_REQUIRE((row.indexed ? read_model_cache_bytes(indexed.data(), indexed.size(), model)
                                             : plain.read(model))
                                    .ok);
-            auto* early = dynamic_cast<Ifc_Representation*>(model.entities.at(5));
-            auto* late = dynamic_cast<Ifc_Representation*>(model.entities.at(8));
-            auto* early_map = dynamic_cast<Ifc_Representation_Map*>(model.entities.at(6));
-            auto* late_map = dynamic_cast<Ifc_Representation_Map*>(model.entities.at(9));
-            BOOST_TEST_REQUIRE((early && late && early_map && late_map));
-            BOOST_TEST(early->Items.count() == 0u);
-            BOOST_TEST(late->Items.count() == 3u);
-            BOOST_TEST(early_map->MappedRepresentation == nullptr);
-            BOOST_TEST(late_map->MappedRepresentation == late);
+            check_references_of_items_with_references(model);
             auto* last =
                 dynamic_cast<Ifc_Geometric_Representation_Item*>(model.entities.at(100 + many_items - 1));
             BOOST_TEST_REQUIRE(last != nullptr);
@@ -1000,15 +1010,7 @@ BOOST_AUTO_TEST_CASE(the_reading_threads_records_past_a_file_list_between_the_ru
             const Ifc_File_Node* read_file = model.files.first_file();
             BOOST_TEST_REQUIRE(read_file != nullptr);
             BOOST_TEST(read_file->record_time == 45000.5);
-            auto* early = dynamic_cast<Ifc_Representation*>(model.entities.at(5));
-            auto* late = dynamic_cast<Ifc_Representation*>(model.entities.at(8));
-            auto* early_map = dynamic_cast<Ifc_Representation_Map*>(model.entities.at(6));
-            auto* late_map = dynamic_cast<Ifc_Representation_Map*>(model.entities.at(9));
-            BOOST_TEST_REQUIRE((early && late && early_map && late_map));
-            BOOST_TEST(early->Items.count() == 0u);
-            BOOST_TEST(late->Items.count() == 3u);
-            BOOST_TEST(early_map->MappedRepresentation == nullptr);
-            BOOST_TEST(late_map->MappedRepresentation == late);
+            check_references_of_items_with_references(model);
         }
     }
 }

@@ -245,6 +245,21 @@ BOOST_AUTO_TEST_CASE(type_codes_are_told_apart_alike_on_threads_meeting_them_tog
     }
 }
 
+namespace {
+
+// Once every waiting record is made, the model's entity and node tables and the cache it writes
+// are those of the read that made them at once.
+void check_tables_and_cache_alike(Ifc_Tree& waited, Ifc_Tree& eager) {
+    const std::vector<std::string> tables_a = tables_of(waited);
+    const std::vector<std::string> tables_b = tables_of(eager);
+    BOOST_TEST(tables_a.size() > 1000u);
+    BOOST_TEST(tables_a == tables_b, boost::test_tools::per_element());
+    BOOST_TEST(waiting_count(waited) == 0u);
+    BOOST_TEST((written_cache(waited) == written_cache(eager)));
+}
+
+} // namespace
+
 // However they are first reached, the properties left waiting come out as a read that makes them
 // at once makes them: every product's property tree, every entity and tree node by id, and the
 // cache the model writes again.
@@ -264,12 +279,7 @@ BOOST_DATA_TEST_CASE(properties_left_waiting_come_out_as_the_read_made_them, bda
     BOOST_TEST(a.product_count > 0u);
     BOOST_TEST((a.products == b.products));
     BOOST_TEST(a.tree == b.tree, boost::test_tools::per_element());
-    const std::vector<std::string> tables_a = tables_of(*waited);
-    const std::vector<std::string> tables_b = tables_of(*eager);
-    BOOST_TEST(tables_a.size() > 1000u);
-    BOOST_TEST(tables_a == tables_b, boost::test_tools::per_element());
-    BOOST_TEST(waiting_count(*waited) == 0u);
-    BOOST_TEST((written_cache(*waited) == written_cache(*eager)));
+    check_tables_and_cache_alike(*waited, *eager);
 }
 
 // A property value whose record turns out damaged only when it is made: the read that makes it at
@@ -368,12 +378,7 @@ BOOST_AUTO_TEST_CASE(records_made_after_the_read_bytes_are_gone_are_those_the_re
     BOOST_TEST(waiting_count(*waited) > 100u);
     std::fill(read_from->begin(), read_from->end(), uint8_t{0xA5});
     read_from.reset();
-    const std::vector<std::string> tables_a = tables_of(*waited);
-    const std::vector<std::string> tables_b = tables_of(*eager);
-    BOOST_TEST(tables_a.size() > 1000u);
-    BOOST_TEST(tables_a == tables_b, boost::test_tools::per_element());
-    BOOST_TEST(waiting_count(*waited) == 0u);
-    BOOST_TEST((written_cache(*waited) == written_cache(*eager)));
+    check_tables_and_cache_alike(*waited, *eager);
 }
 
 // A record of a kind that waits, whose size claims more than its run holds (up to past the
