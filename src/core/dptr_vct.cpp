@@ -5,9 +5,40 @@
 #include <cstdlib>
 #include <cstring>
 
+#if defined(__SANITIZE_ADDRESS__)
+#define TESSALINE_LEAK_CHECKED 1
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define TESSALINE_LEAK_CHECKED 1
+#endif
+#endif
+#ifdef TESSALINE_LEAK_CHECKED
+#include <sanitizer/lsan_interface.h>
+#endif
+
 namespace detail {
 
 namespace {
+
+// The leak checker looks for pointers in the heap, not in blocks mapped apart: a mapped list's
+// entries (a model's entities, left to the system at the program's end) are shown to it as roots.
+void show_to_leak_checker(const void* block, std::size_t bytes) noexcept {
+#ifdef TESSALINE_LEAK_CHECKED
+    __lsan_register_root_region(block, bytes);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
+
+void hide_from_leak_checker(const void* block, std::size_t bytes) noexcept {
+#ifdef TESSALINE_LEAK_CHECKED
+    __lsan_unregister_root_region(block, bytes);
+#else
+    (void)block;
+    (void)bytes;
+#endif
+}
 
 bool mapped(std::size_t bytes) {
     return bytes >= dptr_mapped_bytes;
@@ -15,7 +46,9 @@ bool mapped(std::size_t bytes) {
 
 void* map_zeroed(std::size_t bytes) noexcept {
     void* block = mmap(nullptr, bytes, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    return block == MAP_FAILED ? nullptr : block;
+    if (block == MAP_FAILED) return nullptr;
+    show_to_leak_checker(block, bytes);
+    return block;
 }
 
 } // namespace
@@ -32,6 +65,8 @@ void* dptr_storage_grown(void* block, std::size_t old_bytes, std::size_t new_byt
         // The pages past the old end come as fresh zero pages; those moved keep what they hold.
         void* moved = mremap(block, old_bytes, new_bytes, MREMAP_MAYMOVE);
         if (moved == MAP_FAILED) return nullptr;
+        hide_from_leak_checker(block, old_bytes);
+        show_to_leak_checker(moved, new_bytes);
         zeroed = true;
         return moved;
     }
@@ -46,6 +81,7 @@ void* dptr_storage_grown(void* block, std::size_t old_bytes, std::size_t new_byt
 void dptr_storage_free(void* block, std::size_t bytes) noexcept {
     if (block == nullptr) return;
     if (mapped(bytes)) {
+        hide_from_leak_checker(block, bytes);
         munmap(block, bytes);
     } else {
         std::free(block);
