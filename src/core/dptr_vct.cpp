@@ -5,14 +5,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define TESSALINE_LEAK_CHECKED 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define TESSALINE_LEAK_CHECKED 1
-#endif
-#endif
-#ifdef TESSALINE_LEAK_CHECKED
+#include "platform/address_sanitizer.h"
+
+#ifdef TESSALINE_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -23,7 +18,7 @@ namespace {
 // The leak checker looks for pointers in the heap, not in blocks mapped apart: a mapped list's
 // entries (a model's entities, left to the system at the program's end) are shown to it as roots.
 void show_to_leak_checker(const void* block, std::size_t bytes) noexcept {
-#ifdef TESSALINE_LEAK_CHECKED
+#ifdef TESSALINE_ADDRESS_SANITIZER
     __lsan_register_root_region(block, bytes);
 #else
     (void)block;
@@ -32,7 +27,7 @@ void show_to_leak_checker(const void* block, std::size_t bytes) noexcept {
 }
 
 void hide_from_leak_checker(const void* block, std::size_t bytes) noexcept {
-#ifdef TESSALINE_LEAK_CHECKED
+#ifdef TESSALINE_ADDRESS_SANITIZER
     __lsan_unregister_root_region(block, bytes);
 #else
     (void)block;

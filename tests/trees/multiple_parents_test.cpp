@@ -22,14 +22,9 @@
 #include <ostream>
 #include <string>
 
-#if defined(__SANITIZE_ADDRESS__)
-#define WITH_LEAK_CHECKER 1
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-#define WITH_LEAK_CHECKER 1
-#endif
-#endif
-#ifdef WITH_LEAK_CHECKER
+#include "platform/address_sanitizer.h"
+
+#ifdef TESSALINE_ADDRESS_SANITIZER
 #include <sanitizer/lsan_interface.h>
 #endif
 
@@ -107,7 +102,7 @@ const Unplaced_Copy_Row unplaced_copy_rows[] = {
 
 // Whether memory that nothing points to is left now (always false without the leak checker).
 bool leaks_now() {
-#ifdef WITH_LEAK_CHECKER
+#ifdef TESSALINE_ADDRESS_SANITIZER
     return __lsan_do_recoverable_leak_check() != 0;
 #else
     return false;

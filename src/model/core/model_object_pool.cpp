@@ -1,5 +1,6 @@
 #include "model/core/model_object_pool.h"
 
+#include "platform/address_sanitizer.h"
 #include "platform/large_blocks.h"
 #include "platform/worker_threads.h"
 #include "step/spare_blocks.h"
@@ -19,14 +20,8 @@
 
 namespace {
 
-#if defined(__SANITIZE_ADDRESS__)
+#ifdef TESSALINE_ADDRESS_SANITIZER
 constexpr bool use_heap = true;
-#elif defined(__has_feature)
-#if __has_feature(address_sanitizer)
-constexpr bool use_heap = true;
-#else
-constexpr bool use_heap = false;
-#endif
 #else
 constexpr bool use_heap = false;
 #endif
