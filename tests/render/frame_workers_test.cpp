@@ -126,10 +126,13 @@ struct Generated_File {
     ~Generated_File() { std::filesystem::remove(path); }
 };
 
-// The picture of a complete frame, as the window shows it.
+// The picture of a complete frame, as the window shows it, drawn in one call: a frame the time
+// budget splits starts its later calls from the view's own state, without what a plug-in left in
+// the earlier one (the moved projection), so the view context's picture would follow the load.
 QImage complete_frame(View_Fixture& view) {
     IfcRenderer& r = *view.renderer;
     r.redraw(false);
+    r.frame.whole_frame = 1;
     QImage picture;
     for (int i = 0; i < 100; ++i) {
         picture = r.control()->grabFramebuffer();
