@@ -139,6 +139,22 @@ int Step_Type_Memo::find(std::string_view name) {
     return code;
 }
 
+Step_Value_Memo::Found Step_Value_Memo::find(std::string_view name) {
+    const auto look_up = [](std::string_view n) {
+        return Found{param_type_by_name(n), static_cast<int>(value_type_by_name(n))};
+    };
+    if (name.empty() || name.size() > longest) return look_up(name);
+    const std::size_t n = name.size();
+    Slot& slot = slots_[(n * 7 + static_cast<unsigned char>(name[n - 1]) * 3 +
+                         static_cast<unsigned char>(name[n / 2])) & 63];
+    if (slot.length == n && std::memcmp(slot.name, name.data(), n) == 0) return slot.found;
+    const Found found = look_up(name);
+    slot.length = static_cast<std::uint8_t>(n);
+    std::memcpy(slot.name, name.data(), n);
+    slot.found = found;
+    return found;
+}
+
 void Step_Param_Scratch::grow() {
     const std::size_t capacity = capacity_ < 64 ? 128 : capacity_ * 2;
     auto items = std::make_unique<Step_Param[]>(capacity);
@@ -174,10 +190,11 @@ bool Step_Parser::parse_enum_value(Step_Param_Scratch& params) {
 bool Step_Parser::parse_typed_value(Step_Param_Scratch& params, int depth) {
     Step_Tokenizer& t = tokenizer;
     std::string_view name = token_text(t);
-    int kind = param_type_by_name(name);
+    const Step_Value_Memo::Found found = values_by_name_.find(name);
+    const int kind = found.kind;
     if (kind < 0 && ends_with_enum(name)) return parse_enum_value(params);
     uint8_t tag = kind < 0 ? uint8_t(param_unset) : static_cast<uint8_t>(kind);
-    uint8_t value_type = static_cast<uint8_t>(value_type_by_name(name));
+    uint8_t value_type = static_cast<uint8_t>(found.value_type);
     if (!expect(t, step_token::open_paren)) return false;
     Step_Param p;
     bool append = true;
@@ -244,6 +261,18 @@ bool Step_Parser::append_reference(Step_Param_Scratch& params) {
     return true;
 }
 
+bool Step_Parser::append_number(Step_Param_Scratch& params, int kind) {
+    const Step_Tokenizer& t = tokenizer;
+    if (kind == step_token::integer) {
+        if (!fits_int32(t.integer_value())) return fail(Reader_Text::bad_number);
+        params.push().set_int(param_integer, static_cast<int32_t>(t.integer_value()));
+    } else {
+        if (!std::isfinite(t.real_value())) return fail(Reader_Text::bad_number);
+        params.push().set_real(param_real, t.real_value());
+    }
+    return true;
+}
+
 bool Step_Parser::parse_param(Step_Param_Scratch& params, int depth) {
     Step_Tokenizer& t = tokenizer;
     for (;;) {
@@ -251,9 +280,56 @@ bool Step_Parser::parse_param(Step_Param_Scratch& params, int depth) {
         // it takes the memory.
         if (params.size() >= list_limit_) return fail(Reader_Text::list_too_long);
         if (values_ >= values_limit_) return fail(Reader_Text::record_too_long);
+        // The commonest tokens are told by their first byte here, as next_token would read them:
+        // one jump for the token and what it makes, where the tokenizer's and then this one's
+        // were two (each mostly unforeseen).
+        switch (t.upcoming()) {
+        case ',':
+            t.take_byte(step_token::comma);
+            t.push_back();
+            return true;
+        case ')':
+            t.take_byte(step_token::close_paren);
+            t.push_back();
+            return true;
+        case '$':
+            t.take_byte(step_token::dollar);
+            params.push();
+            ++values_;
+            continue;
+        case '#': {
+            uint32_t number = 0;
+            if (!t.take_short_reference(number)) break;
+            params.push().set_int(param_reference, static_cast<int32_t>(id_of(number)));
+            ++values_;
+            continue;
+        }
+        case '0':
+        case '1':
+        case '2':
+        case '3':
+        case '4':
+        case '5':
+        case '6':
+        case '7':
+        case '8':
+        case '9':
+            if (!append_number(params, t.take_number())) return false;
+            ++values_;
+            continue;
+        case '-': {
+            const int kind = t.take_negative_number();
+            if (kind < 0) break;
+            if (!append_number(params, kind)) return false;
+            ++values_;
+            continue;
+        }
+        default:
+            break;
+        }
         // Each value is written in its place in the list (push): one built aside and copied in
         // was read back whole before its parts were stored, a stall at every value.
-        switch (t.next_token()) {
+        switch (const int kind = t.next_token()) {
         case step_token::comma:
         case step_token::close_paren:
             t.push_back();
@@ -268,12 +344,8 @@ bool Step_Parser::parse_param(Step_Param_Scratch& params, int depth) {
             if (!append_reference(params)) return false;
             break;
         case step_token::integer:
-            if (!fits_int32(t.integer_value())) return fail(Reader_Text::bad_number);
-            params.push().set_int(param_integer, static_cast<int32_t>(t.integer_value()));
-            break;
         case step_token::real:
-            if (!std::isfinite(t.real_value())) return fail(Reader_Text::bad_number);
-            params.push().set_real(param_real, t.real_value());
+            if (!append_number(params, kind)) return false;
             break;
         case step_token::enumeration: {
             const auto index = find_ifc_enum(token_text(t));

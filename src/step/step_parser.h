@@ -77,6 +77,25 @@ private:
     Slot slots_[64];
 };
 
+// The same for the names of typed values (IFCLABEL('...')): their parameter kind and value type.
+class Step_Value_Memo {
+public:
+    struct Found {
+        int kind;       // param_type_by_name
+        int value_type; // value_type_by_name
+    };
+    Found find(std::string_view name);
+
+private:
+    static constexpr std::size_t longest = 46;
+    struct Slot {
+        std::uint8_t length = 0; // 0: empty
+        char name[longest];
+        Found found{};
+    };
+    Slot slots_[64];
+};
+
 // The parser state of one parsing thread: its tokenizer and one parameter vector
 // per nesting depth, reused from record to record. (Kept per thread rather than
 // per holder: ten thousand holders wait in the ring.)
@@ -125,10 +144,13 @@ private:
     bool parse_typed_value(Step_Param_Scratch& params, int depth);
     bool parse_enum_value(Step_Param_Scratch& params);
     bool append_reference(Step_Param_Scratch& params);
+    // Appends the number token just read (kind: integer or real); false when it does not fit.
+    bool append_number(Step_Param_Scratch& params, int kind);
     uint32_t id_of(uint32_t number);
 
     std::vector<Step_Param_Scratch> scratch_;
     Step_Type_Memo types_;
+    Step_Value_Memo values_by_name_;
     Reader_String_Cache strings_;
     Step_Param_Slab slab_;
     detail::Reader_Text failure_ = detail::Reader_Text::cannot_read_param_list;

@@ -338,11 +338,29 @@ bool Step_Tokenizer::skip_comment() {
     return false;
 }
 
-int Step_Tokenizer::next_token() {
-    if (pushed_back_) {
-        pushed_back_ = false;
-        return kind_;
-    }
+bool Step_Tokenizer::take_short_reference(uint32_t& number) {
+    // "#", then the digits: the cursor on "#" and nothing pushed back (upcoming).
+    constexpr std::size_t most_digits = 9;
+    const std::size_t first = cursor_ + 1;
+    const std::size_t limit = std::min(size_, first + most_digits + 1);
+    std::size_t p = first;
+    uint32_t value = 0;
+    while (p < limit && is_digit(data_[p]))
+        value = value * 10 + static_cast<uint32_t>(data_[p++] - '0');
+    const std::size_t digits = p - first;
+    if (digits == 0 || digits > most_digits) return false;
+    if (p < size_ && (data_[p] == '.' || data_[p] == 'E' || data_[p] == 'e')) return false;
+    std::memcpy(text_, data_ + first, digits);
+    text_[digits] = 0;
+    text_length_ = digits;
+    cursor_ = p;
+    kind_ = step_token::integer;
+    integer_ = value;
+    number = value;
+    return true;
+}
+
+int Step_Tokenizer::read_token() {
     for (;;) {
         kind_ = step_token::other;
         if (cursor_ >= size_ || static_cast<unsigned char>(data_[cursor_]) == 0xFF) {

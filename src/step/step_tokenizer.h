@@ -60,8 +60,44 @@ public:
     void set_text(const std::string& text) { set_text(text.data(), text.size()); }
 
     // Advances to the next token, or repeats the current one after push_back().
-    int next_token();
+    int next_token() {
+        if (pushed_back_) {
+            pushed_back_ = false;
+            return kind_;
+        }
+        return read_token();
+    }
     void push_back() { pushed_back_ = true; }
+
+    // The record parser's short ways for the commonest tokens, each the same as next_token:
+    // the byte the next token begins with when it is read from the text (nothing pushed back,
+    // the text not at its end), else -1;
+    int upcoming() const {
+        return !pushed_back_ && cursor_ < size_ ? static_cast<unsigned char>(data_[cursor_]) : -1;
+    }
+    // the token of one byte at the cursor, of that kind;
+    void take_byte(int kind) {
+        start_text(data_[cursor_++]);
+        kind_ = kind;
+    }
+    // the number whose first digit is at the cursor: its kind (integer or real);
+    int take_number() {
+        read_number(false);
+        return kind_;
+    }
+    // "-" at the cursor and a digit or point after it: the number taken, negative, and its kind;
+    // else nothing taken and -1;
+    int take_negative_number() {
+        if (size_ - cursor_ < 2) return -1;
+        const char next = data_[cursor_ + 1];
+        if (!(next >= '0' && next <= '9') && next != '.') return -1;
+        cursor_ += 1;
+        read_number(true);
+        return kind_;
+    }
+    // "#" at the cursor and a reference of up to nine digits after it, which no point, exponent
+    // or further digit follows: both tokens taken and true with the number; else nothing taken.
+    bool take_short_reference(uint32_t& number);
 
     int kind() const { return kind_; }
     const char* text() const { return text_; }
@@ -77,6 +113,7 @@ public:
     const std::vector<uint8_t>& binary_value() const { return binary_; }
 
 private:
+    int read_token();
     int peek() const { return cursor_ < size_ ? static_cast<unsigned char>(data_[cursor_]) : -1; }
     void start_text(char c);
     void append_text(char c);
