@@ -7,6 +7,10 @@
 #include <cstring>
 #include <limits>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // The bytes that begin a string in a record text: its pointer, or its raw bytes.
@@ -129,6 +133,22 @@ double scale_mantissa(int64_t mantissa, int exponent) {
     return exponent > 0 ? sign * std::numeric_limits<double>::infinity() : sign * 0.0;
 }
 
+// The value of a number of mantissa * 10^exponent after its digits were read, as parse_real
+// takes it (the mantissa's trailing zeros moved into the exponent first).
+double finish_real(int64_t mantissa, int exponent, bool negative) {
+    if (mantissa == 0) return negative ? -0.0 : 0.0;
+    while (exponent > 0 && mantissa <= 922337203685477579) {
+        mantissa *= 10;
+        --exponent;
+    }
+    while (exponent < 0 && mantissa % 10 == 0) {
+        mantissa /= 10;
+        ++exponent;
+    }
+    if (negative) mantissa = -mantissa;
+    return exponent == 0 ? static_cast<double>(mantissa) : scale_mantissa(mantissa, exponent);
+}
+
 } // namespace
 
 bool parse_real(const char* text, std::size_t length, double& out) {
@@ -170,21 +190,7 @@ bool parse_real(const char* text, std::size_t length, double& out) {
     }
     while (i < length && is_space(text[i]))
         ++i;
-    int exponent = exponent_value + decimal_exponent;
-    if (mantissa == 0) {
-        out = negative ? -0.0 : 0.0;
-    } else {
-        while (exponent > 0 && mantissa <= 922337203685477579) {
-            mantissa *= 10;
-            --exponent;
-        }
-        while (exponent < 0 && mantissa % 10 == 0) {
-            mantissa /= 10;
-            ++exponent;
-        }
-        if (negative) mantissa = -mantissa;
-        out = exponent == 0 ? static_cast<double>(mantissa) : scale_mantissa(mantissa, exponent);
-    }
+    out = finish_real(mantissa, exponent_value + decimal_exponent, negative);
     return i == length && digits && exponent_ok;
 }
 
@@ -225,13 +231,19 @@ void Step_Tokenizer::read_number(bool negative) {
     while (cursor_ < limit && is_digit(data_[cursor_]))
         leading = leading * 10 + static_cast<unsigned>(data_[cursor_++] - '0');
     const std::size_t leading_digits = cursor_ - start;
+    // The digits after the point, gathered on as the leading ones.
+    uint64_t mantissa = leading;
+    std::size_t fraction_digits = 0;
     if (cursor_ < limit && data_[cursor_] == '.') {
         kind_ = step_token::real;
-        ++cursor_;
+        const std::size_t first = ++cursor_;
         while (cursor_ < limit && is_digit(data_[cursor_]))
-            ++cursor_;
+            mantissa = mantissa * 10 + static_cast<unsigned>(data_[cursor_++] - '0');
+        fraction_digits = cursor_ - first;
     }
+    bool exponent = false;
     if (cursor_ < limit && (data_[cursor_] == 'E' || data_[cursor_] == 'e')) {
+        exponent = true;
         kind_ = step_token::real;
         ++cursor_;
         if (cursor_ < limit && (data_[cursor_] == '+' || data_[cursor_] == '-')) ++cursor_;
@@ -243,7 +255,12 @@ void Step_Tokenizer::read_number(bool negative) {
     text_[text_length_] = 0;
     // Up to 18 digits stay below 10^18, which no 64-bit integer passes.
     constexpr std::size_t exact_digits = 18;
-    if (kind_ == step_token::real)
+    // A real of up to 17 digits without an exponent: each digit went into the mantissa, as
+    // parse_real would take them (it leaves out digits only past 9.2 * 10^17).
+    constexpr std::size_t mantissa_digits = 17;
+    if (kind_ == step_token::real && !exponent && leading_digits + fraction_digits <= mantissa_digits)
+        real_ = finish_real(static_cast<int64_t>(mantissa), -static_cast<int>(fraction_digits), negative);
+    else if (kind_ == step_token::real)
         parse_real(text_, text_length_, real_);
     else if (leading_digits <= exact_digits)
         integer_ = negative ? -static_cast<int64_t>(leading) : static_cast<int64_t>(leading);
@@ -268,6 +285,26 @@ void Step_Tokenizer::read_enumeration() {
 void Step_Tokenizer::read_keyword() {
     kind_ = step_token::keyword;
     const std::size_t start = cursor_ - 1;
+#if defined(__SSE2__)
+    // Sixteen bytes at a time while they are in the text: letters, digits, "_" and bytes from 0x80
+    // on (below zero as signed bytes), as keyword_chars tells them.
+    while (size_ - cursor_ >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data_ + cursor_));
+        const auto within = [&v](char low, char high) {
+            return _mm_and_si128(_mm_cmpgt_epi8(v, _mm_set1_epi8(static_cast<char>(low - 1))),
+                                 _mm_cmplt_epi8(v, _mm_set1_epi8(static_cast<char>(high + 1))));
+        };
+        const __m128i kept = _mm_or_si128(
+            _mm_or_si128(_mm_or_si128(within('A', 'Z'), within('a', 'z')), within('0', '9')),
+            _mm_or_si128(_mm_cmpeq_epi8(v, _mm_set1_epi8('_')), _mm_cmplt_epi8(v, _mm_setzero_si128())));
+        const auto other = static_cast<unsigned>(~_mm_movemask_epi8(kept)) & 0xFFFFu;
+        if (other != 0) {
+            cursor_ += static_cast<std::size_t>(__builtin_ctz(other));
+            break;
+        }
+        cursor_ += 16;
+    }
+#endif
     while (cursor_ < size_ && keyword_chars.plain[static_cast<unsigned char>(data_[cursor_])])
         ++cursor_;
     text_length_ = std::min(cursor_ - start, step_token_max);

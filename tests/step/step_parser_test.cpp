@@ -6,10 +6,12 @@
 #include "step/step_id_map.h"
 #include "step/step_parser.h"
 #include "step/step_reader_state.h"
+#include "step/step_value_tables.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cstring>
 #include <ostream>
 #include <string>
 
@@ -62,6 +64,59 @@ BOOST_AUTO_TEST_CASE(type_memo_gives_the_vocabulary_type) {
             BOOST_TEST(memo.find(name) == static_cast<int>(find_ifc_type(name)), name << " round " << round);
     BOOST_TEST(memo.find("IFCWALL") != static_cast<int>(ifc_unknown_type));
     BOOST_TEST(memo.find("IFCWOLL") == static_cast<int>(ifc_unknown_type));
+}
+
+// The same for the names of typed values: their parameter kind and value type, as the tables give.
+BOOST_AUTO_TEST_CASE(value_memo_gives_the_tables_kind_and_value_type) {
+    const std::string long_name = "IFC" + std::string(60, 'X');
+    const std::string names[] = {"IFCLABEL", "IFCLOBEL",       "IFCLABEL",   "ifclabel",        "IFCLENGTHMEASURE",
+                                 "IFCREAL",  "IFCLENGTHMEASURE", "",         long_name,         "IFCLABEL",
+                                 "IFCTEXT",  "IFCTEXT",        "IFCBOOLEAN", "IFCSOMETHINGENUM", "IFCCOUNTMEASURE"};
+    Step_Value_Memo memo;
+    for (int round = 0; round < 3; ++round)
+        for (const std::string& name : names) {
+            const Step_Value_Memo::Found found = memo.find(name);
+            BOOST_TEST(found.kind == param_type_by_name(name), name << " round " << round);
+            BOOST_TEST(found.value_type == static_cast<int>(value_type_by_name(name)), name << " round " << round);
+        }
+}
+
+// Numbers and references of every form read alike whichever way the parser takes them: a real
+// is the value parse_real gives its text, bit for bit (the parser reads the commonest forms as
+// it passes their digits), an integer its value, and a reference of any length its number's id.
+BOOST_AUTO_TEST_CASE(numbers_read_as_parse_real_reads_their_text) {
+    const char* const reals[] = {"0.", ".5", "1.5", "1.", "00012.50", "0.1000000", "273.15",
+                                 "1234567890.1234567", "12345678901.1234567", "0.00000000000000001",
+                                 "99999999999999999.", "999999999999999999.", "3.14159265358979323846",
+                                 "1.E5", "2.5E-3", "7e2", "1.7976931348623157E308", "4.9E-324"};
+    for (const char* text : reals) {
+        const Step_Entity* r = parse(std::string("#1=IFCWALL(") + text + ",-" + text + ");");
+        BOOST_TEST_REQUIRE(r, text);
+        for (int sign = 0; sign < 2; ++sign) {
+            const std::string signed_text = (sign ? "-" : "") + std::string(text);
+            double want = 0.0;
+            parse_real(signed_text.data(), signed_text.size(), want);
+            const Step_Param* got = step_param_at(r->params, static_cast<uint32_t>(sign));
+            BOOST_TEST(int(got->tag) == int(param_real), signed_text);
+            BOOST_TEST(std::memcmp(&got->payload.real, &want, sizeof want) == 0, signed_text);
+        }
+    }
+    const Step_Entity* r = parse("#2=IFCWALL(0,-0,7,-2147483648,2147483647,000123,#123456789,#1234567890,"
+                                 "#4294967295,#5);");
+    BOOST_TEST_REQUIRE(r);
+    BOOST_TEST_REQUIRE(r->param_count() == 10u);
+    const int integers[] = {0, 0, 7, -2147483647 - 1, 2147483647, 123};
+    for (uint32_t i = 0; i < 6; ++i)
+        BOOST_TEST(r->get_integer(i) == integers[i], "parameter " << i);
+    // #1 (the records above) and #2 were seen first; then each reference in turn.
+    for (uint32_t i = 6; i < 10; ++i)
+        BOOST_TEST(r->get_reference_id(i) == static_cast<int>(i - 3), "parameter " << i);
+    for (const char* bad : {"#1=IFCWALL(#12.5);", "#1=IFCWALL(#12E3);", "#1=IFCWALL(#4294967296);",
+                            "#1=IFCWALL(2147483648);", "#1=IFCWALL(-2147483649);", "#1=IFCWALL(1.E400);"}) {
+        clear_step_error_text();
+        BOOST_TEST(!parse(bad), bad);
+        BOOST_TEST(!step_error_text().is_empty(), bad);
+    }
 }
 
 BOOST_AUTO_TEST_CASE(every_kind_of_parameter_gets_its_tag) {
