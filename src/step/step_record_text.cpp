@@ -60,9 +60,10 @@ const char16_t* Reader_String_Cache::intern(const char16_t* text, std::size_t le
     if (slot.text && slot.hash == hash && slot.length == length &&
         std::memcmp(slot.text, text, length * sizeof(char16_t)) == 0)
         return slot.text;
-    const char16_t* pooled = keep_reader_string(text, length, pool_);
+    std::size_t kept = 0;
+    const char16_t* pooled = keep_reader_string(text, length, pool_, kept);
     // A text with an embedded zero is pooled shorter; its slot then never matches it.
-    slot = {hash, pooled, std::char_traits<char16_t>::length(pooled)};
+    slot = {hash, pooled, kept};
     empty_ = false;
     return pooled;
 }

@@ -15,6 +15,10 @@
 #include <new>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace {
 
 // Chunks of 2 MiB for parameter arrays; a larger request gets a chunk of its own.
@@ -208,11 +212,35 @@ unsigned reader_storage_generation() {
     return storage_generation.value.load(std::memory_order_acquire);
 }
 
+namespace {
+// The units of text[0, length) before its first zero (length when there is none).
+std::size_t units_before_zero(const char16_t* text, std::size_t length) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= length; i += 8) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        if (const auto mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, zero))); mask != 0)
+            return i + static_cast<std::size_t>(__builtin_ctz(mask)) / 2;
+    }
+#endif
+    while (i < length && text[i] != 0)
+        ++i;
+    return i;
+}
+} // namespace
+
 const char16_t* keep_reader_string(const char16_t* text, std::size_t length, int pool) {
+    std::size_t kept = 0;
+    return keep_reader_string(text, length, pool, kept);
+}
+
+const char16_t* keep_reader_string(const char16_t* text, std::size_t length, int pool, std::size_t& kept) {
+    kept = 0;
     if (!text || length == 0 || text[0] == 0) return KV::Strings_Pool::empty_text();
     // A text with an embedded zero is kept up to the zero, as the model's pool keeps it.
-    const char16_t* zero = std::char_traits<char16_t>::find(text, length, u'\0');
-    const std::size_t n = zero == nullptr ? length : static_cast<std::size_t>(zero - text);
+    const std::size_t n = units_before_zero(text, length);
+    kept = n;
     const auto k = static_cast<std::size_t>(pool) < reader_arenas.size() ? static_cast<std::size_t>(pool) : 0;
     std::lock_guard<std::mutex> guard(reader_arenas[k].lock);
     if (k == 0) return pooled_reader_strings().add(text, static_cast<int>(n));

@@ -27,6 +27,8 @@ constexpr int reader_string_pool_count = reader_parsing_pool_count + 2;
 // thread; takes the pool's lock. Reader_String_Cache (step_record_text.h) saves most of the
 // work for texts that repeat.
 const char16_t* keep_reader_string(const char16_t* text, std::size_t length, int pool);
+// The same, and kept gets the length of the copy (the units before the first zero).
+const char16_t* keep_reader_string(const char16_t* text, std::size_t length, int pool, std::size_t& kept);
 // keep_reader_string into pool 0.
 const char16_t* intern_reader_string(const char16_t* text, std::size_t length);
 // Changes whenever the reader's storage is released, so that caches of pooled texts

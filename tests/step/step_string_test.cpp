@@ -100,6 +100,33 @@ BOOST_AUTO_TEST_CASE(a_text_cache_set_to_another_pool_forgets_the_texts_it_held)
     BOOST_TEST(at(cache.intern(wall.data(), wall.size())) == at(after));
 }
 
+// A text with a zero in it is kept up to the zero, wherever the zero lies (also past the units
+// looked at eight at a time), in every pool; the cache gives that shorter text for it each time,
+// and the whole text stays a text of its own.
+BOOST_AUTO_TEST_CASE(texts_are_kept_up_to_their_first_zero) {
+    Reader_String_Cache cache;
+    cache.set_pool(1);
+    for (std::size_t length : {1u, 7u, 8u, 9u, 16u, 17u, 40u})
+        for (std::size_t zero = 0; zero <= length; ++zero) {
+            std::u16string text;
+            for (std::size_t k = 0; k < length; ++k)
+                text += static_cast<char16_t>(u'a' + k % 26);
+            if (zero < length) text[zero] = 0;
+            const std::u16string want = text.substr(0, zero);
+            for (int pool : {0, 1, 3}) {
+                std::size_t kept = 99;
+                const char16_t* pooled = keep_reader_string(text.data(), text.size(), pool, kept);
+                BOOST_TEST(kept == want.size(), length << " " << zero << " pool " << pool);
+                BOOST_TEST(UnicodeString(pooled) == UnicodeString(want), length << " " << zero << " pool " << pool);
+            }
+            for (int round = 0; round < 2; ++round)
+                BOOST_TEST(UnicodeString(cache.intern(text.data(), text.size())) == UnicodeString(want),
+                           length << " " << zero << " round " << round);
+            const std::u16string whole = want + u"z";
+            BOOST_TEST(UnicodeString(cache.intern(whole.data(), whole.size())) == UnicodeString(whole));
+        }
+}
+
 BOOST_AUTO_TEST_CASE(broken_two_byte_sequences_cannot_be_decoded) {
     for (std::string bytes :
          {"\\X2\\00E9'", "\\X2\\00G9\\X0\\'", "\\X4\\0001F6\\X0\\'", "\\X2\\00E9\\X1\\'"}) {
