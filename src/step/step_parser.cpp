@@ -297,6 +297,14 @@ bool Step_Parser::parse_param(Step_Param_Scratch& params, int depth) {
             params.push();
             ++values_;
             continue;
+        case '(': {
+            t.take_byte(step_token::open_paren);
+            Step_Param_List list{nullptr, 0};
+            if (!parse_param_list(list, depth + 1) || !expect(t, step_token::close_paren)) return false;
+            params.push().set_list(param_list, list.items, list.count);
+            ++values_;
+            continue;
+        }
         case '#': {
             uint32_t number = 0;
             if (!t.take_short_reference(number)) break;

@@ -241,25 +241,28 @@ void Step_Tokenizer::read_number(bool negative) {
             mantissa = mantissa * 10 + static_cast<unsigned>(data_[cursor_++] - '0');
         fraction_digits = cursor_ - first;
     }
-    bool exponent = false;
+    // The exponent's value as parse_real takes it (no digit added once it reaches 10000).
+    int exponent = 0;
     if (cursor_ < limit && (data_[cursor_] == 'E' || data_[cursor_] == 'e')) {
-        exponent = true;
         kind_ = step_token::real;
         ++cursor_;
-        if (cursor_ < limit && (data_[cursor_] == '+' || data_[cursor_] == '-')) ++cursor_;
-        while (cursor_ < limit && is_digit(data_[cursor_]))
-            ++cursor_;
+        bool exponent_negative = false;
+        if (cursor_ < limit && (data_[cursor_] == '+' || data_[cursor_] == '-'))
+            exponent_negative = data_[cursor_++] == '-';
+        for (; cursor_ < limit && is_digit(data_[cursor_]); ++cursor_)
+            if (exponent < 10000) exponent = exponent * 10 + (data_[cursor_] - '0');
+        if (exponent_negative) exponent = -exponent;
     }
     std::memcpy(text_ + text_length_, data_ + start, cursor_ - start);
     text_length_ += cursor_ - start;
     text_[text_length_] = 0;
     // Up to 18 digits stay below 10^18, which no 64-bit integer passes.
     constexpr std::size_t exact_digits = 18;
-    // A real of up to 17 digits without an exponent: each digit went into the mantissa, as
-    // parse_real would take them (it leaves out digits only past 9.2 * 10^17).
+    // A real of up to 17 digits: each digit went into the mantissa, as parse_real would take
+    // them (it leaves out digits only past 9.2 * 10^17).
     constexpr std::size_t mantissa_digits = 17;
-    if (kind_ == step_token::real && !exponent && leading_digits + fraction_digits <= mantissa_digits)
-        real_ = finish_real(static_cast<int64_t>(mantissa), -static_cast<int>(fraction_digits), negative);
+    if (kind_ == step_token::real && leading_digits + fraction_digits <= mantissa_digits)
+        real_ = finish_real(static_cast<int64_t>(mantissa), exponent - static_cast<int>(fraction_digits), negative);
     else if (kind_ == step_token::real)
         parse_real(text_, text_length_, real_);
     else if (leading_digits <= exact_digits)

@@ -88,7 +88,10 @@ BOOST_AUTO_TEST_CASE(numbers_read_as_parse_real_reads_their_text) {
     const char* const reals[] = {"0.", ".5", "1.5", "1.", "00012.50", "0.1000000", "273.15",
                                  "1234567890.1234567", "12345678901.1234567", "0.00000000000000001",
                                  "99999999999999999.", "999999999999999999.", "3.14159265358979323846",
-                                 "1.E5", "2.5E-3", "7e2", "1.7976931348623157E308", "4.9E-324"};
+                                 "1.E5", "2.5E-3", "7e2", "1.7976931348623157E308", "4.9E-324",
+                                 "2.40000955760479E-1", "1.5E+3", "1E", "1.E-", "0.E5", "1.0E-400",
+                                 "12345678901234567E5", "123456789012345678E-5", "1.23456789012345678E2",
+                                 "0.000000000000000000001E21", "9E-99999"};
     for (const char* text : reals) {
         const Step_Entity* r = parse(std::string("#1=IFCWALL(") + text + ",-" + text + ");");
         BOOST_TEST_REQUIRE(r, text);
@@ -112,7 +115,8 @@ BOOST_AUTO_TEST_CASE(numbers_read_as_parse_real_reads_their_text) {
     for (uint32_t i = 6; i < 10; ++i)
         BOOST_TEST(r->get_reference_id(i) == static_cast<int>(i - 3), "parameter " << i);
     for (const char* bad : {"#1=IFCWALL(#12.5);", "#1=IFCWALL(#12E3);", "#1=IFCWALL(#4294967296);",
-                            "#1=IFCWALL(2147483648);", "#1=IFCWALL(-2147483649);", "#1=IFCWALL(1.E400);"}) {
+                            "#1=IFCWALL(2147483648);", "#1=IFCWALL(-2147483649);", "#1=IFCWALL(1.E400);",
+                            "#1=IFCWALL(5E99999);"}) {
         clear_step_error_text();
         BOOST_TEST(!parse(bad), bad);
         BOOST_TEST(!step_error_text().is_empty(), bad);
