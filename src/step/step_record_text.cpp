@@ -2,11 +2,16 @@
 
 #include "core/strings_pool.h"
 #include "step/step_reader_state.h"
+#include "step/detail/string_plain_chars.h"
 #include "step/step_records.h"
 #include "step/step_tokenizer.h"
 
 #include <algorithm>
 #include <cstring>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace {
 
@@ -43,20 +48,96 @@ std::uint64_t text_hash(const char16_t* text, std::size_t length) {
     return h ^ (h >> 32);
 }
 
+// text_hash of the bytes widened, one byte to a character.
+std::uint64_t plain_text_hash(const char* bytes, std::size_t length) {
+    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
+    std::uint64_t h = length * multiplier;
+    std::size_t i = 0;
+    for (; i + 4 <= length; i += 4) {
+        std::uint32_t four;
+        std::memcpy(&four, bytes + i, sizeof four);
+        // The four bytes spread to the low bytes of four 16-bit characters, as text_hash reads them.
+        std::uint64_t word = four;
+        word = (word | (word << 16)) & 0x0000FFFF0000FFFFull;
+        word = (word | (word << 8)) & 0x00FF00FF00FF00FFull;
+        h = (h ^ word) * multiplier;
+        h ^= h >> 29;
+    }
+    for (; i < length; ++i)
+        h = (h ^ static_cast<unsigned char>(bytes[i])) * multiplier;
+    return h ^ (h >> 32);
+}
+
+// Whether text holds the bytes widened.
+bool same_widened(const char16_t* text, const char* bytes, std::size_t length) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128();
+    for (; i + 8 <= length; i += 8) {
+        const __m128i narrow = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i wide = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text + i));
+        if (_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_unpacklo_epi8(narrow, zero), wide)) != 0xFFFF) return false;
+    }
+#endif
+    for (; i < length; ++i)
+        if (text[i] != static_cast<unsigned char>(bytes[i])) return false;
+    return true;
+}
+
 } // namespace
+
+bool plain_string_bytes(std::string_view bytes) {
+    const char* const data = bytes.data();
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    // As Span_Source::take_run_into tells them: signed compares, so that bytes from 0x80 on are
+    // below " " too.
+    const __m128i below = _mm_set1_epi8(' ' - 1), above = _mm_set1_epi8(0x7F);
+    const __m128i quote = _mm_set1_epi8('\''), backslash = _mm_set1_epi8('\\');
+    for (; i + 16 <= bytes.size(); i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(data + i));
+        const __m128i plain = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                               _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above)));
+        if (_mm_movemask_epi8(plain) != 0xFFFF) return false;
+    }
+#endif
+    for (; i < bytes.size(); ++i)
+        if (!detail::string_plain_chars.plain[static_cast<unsigned char>(data[i])]) return false;
+    return true;
+}
 
 Reader_String_Cache::Reader_String_Cache(int pool) : generation_(reader_storage_generation()), pool_(pool) {}
 
-const char16_t* Reader_String_Cache::intern(const char16_t* text, std::size_t length) {
-    if (!text || length == 0) return KV::Strings_Pool::empty_text();
+Reader_String_Cache::Slot& Reader_String_Cache::slot_of(std::uint64_t hash) {
     unsigned now = reader_storage_generation();
     if (now != generation_) {
         if (!empty_) slots_.fill({});
         empty_ = true;
         generation_ = now;
     }
+    return slots_[hash & (size - 1)];
+}
+
+const char16_t* Reader_String_Cache::intern_plain(const char* bytes, std::size_t length) {
+    if (!bytes || length == 0) return KV::Strings_Pool::empty_text();
+    const std::uint64_t hash = plain_text_hash(bytes, length);
+    Slot& slot = slot_of(hash);
+    if (slot.text && slot.hash == hash && slot.length == length && same_widened(slot.text, bytes, length))
+        return slot.text;
+    widened_.resize(length);
+    for (std::size_t k = 0; k < length; ++k)
+        widened_[k] = static_cast<unsigned char>(bytes[k]);
+    std::size_t kept = 0;
+    const char16_t* pooled = keep_reader_string(widened_.data(), length, pool_, kept);
+    slot = {hash, pooled, kept};
+    empty_ = false;
+    return pooled;
+}
+
+const char16_t* Reader_String_Cache::intern(const char16_t* text, std::size_t length) {
+    if (!text || length == 0) return KV::Strings_Pool::empty_text();
     std::uint64_t hash = text_hash(text, length);
-    Slot& slot = slots_[hash & (size - 1)];
+    Slot& slot = slot_of(hash);
     if (slot.text && slot.hash == hash && slot.length == length &&
         std::memcmp(slot.text, text, length * sizeof(char16_t)) == 0)
         return slot.text;

@@ -54,6 +54,10 @@ public:
     explicit Reader_String_Cache(int pool = 0);
     // The text pooled in the cache's reader pool.
     const char16_t* intern(const char16_t* text, std::size_t length);
+    // The same for the text of bytes that stand for themselves (printable ASCII but the quote and
+    // the backslash: plain_string_bytes), each byte a character: the slot and the pooled text that
+    // intern gives those bytes widened, with no widening while the cache holds the text.
+    const char16_t* intern_plain(const char* bytes, std::size_t length);
     // From now on texts go to that pool; the cache is emptied (without touching it when it is
     // empty: a parser's cache is set just after it is made).
     void set_pool(int pool);
@@ -65,11 +69,18 @@ private:
         std::size_t length = 0;
     };
     static constexpr std::size_t size = 4096;
+    // The slot of a text with that hash, after forgetting the texts of a released storage.
+    Slot& slot_of(std::uint64_t hash);
+
     std::array<Slot, size> slots_{};
+    std::u16string widened_; // intern_plain's text when it is not held
     unsigned generation_;
     int pool_;
     bool empty_ = true;
 };
+
+// Whether every byte stands for itself in a string (detail::string_plain_chars).
+bool plain_string_bytes(std::string_view bytes);
 
 enum class Step_Prepare { ok, broken_string };
 

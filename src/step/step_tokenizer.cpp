@@ -356,6 +356,13 @@ void Step_Tokenizer::read_raw_string(bool broken) {
     const std::size_t n = std::min<std::size_t>(length, size_ - cursor_);
     std::string_view body(data_ + cursor_, n);
     cursor_ += n;
+    kind_ = step_token::string;
+    // A string of bytes that stand for themselves decodes to them: the cache is asked for them as
+    // they are, which skips the decoding of the texts it holds.
+    if (!broken && plain_string_bytes(body)) {
+        string_ = strings_->intern_plain(body.data(), body.size());
+        return;
+    }
     if (broken || !decode_step_string_body(body, step_code_page, decoded_)) {
         latin1_string(body, decoded_);
         broken_string_ = true;

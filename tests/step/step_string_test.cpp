@@ -10,6 +10,7 @@
 
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace bdata = boost::unit_test::data;
 
@@ -125,6 +126,54 @@ BOOST_AUTO_TEST_CASE(texts_are_kept_up_to_their_first_zero) {
             const std::u16string whole = want + u"z";
             BOOST_TEST(UnicodeString(cache.intern(whole.data(), whole.size())) == UnicodeString(whole));
         }
+}
+
+// The bytes that stand for themselves are told apart at every position (the first sixteen bytes
+// are looked at together), and a text asked for by its bytes is the text asked for widened: the
+// one the cache holds for either, the same pooled text after a miss, forgotten alike.
+BOOST_AUTO_TEST_CASE(plain_bytes_find_the_texts_of_their_characters) {
+    for (std::size_t length : {1u, 15u, 16u, 17u, 33u})
+        for (std::size_t at = 0; at < length; ++at)
+            for (const char odd : {'\'', '\\', '\x7F', '\x1F', '\x80', '\xFF', '\0'}) {
+                std::string bytes(length, 'a');
+                bytes[length - 1] = '~';
+                bytes[0] = ' ';
+                BOOST_TEST(plain_string_bytes(bytes), length);
+                bytes[at] = odd;
+                BOOST_TEST(!plain_string_bytes(bytes), length << " " << at << " " << int(odd));
+            }
+    const auto at = [](const char16_t* text) { return static_cast<const void*>(text); };
+    const auto widened = [](const std::string& bytes) { return std::u16string(bytes.begin(), bytes.end()); };
+    Reader_String_Cache cache;
+    cache.set_pool(1);
+    std::vector<std::string> texts;
+    for (std::size_t length = 1; length <= 40; ++length)
+        texts.push_back(std::string(length, 'x') + std::to_string(length * 7919));
+    texts.push_back("2HKbFFsRX6IPcMg2L_82jY");
+    texts.push_back("Sleeper TR7800 #_5775");
+    for (const std::string& bytes : texts) {
+        const std::u16string wide = widened(bytes);
+        const char16_t* first = cache.intern_plain(bytes.data(), bytes.size());
+        BOOST_TEST(UnicodeString(first) == UnicodeString(wide), bytes);
+        BOOST_TEST(at(cache.intern(wide.data(), wide.size())) == at(first), bytes);
+        BOOST_TEST(at(cache.intern_plain(bytes.data(), bytes.size())) == at(first), bytes);
+        // One character apart: a text of its own either way.
+        std::string other = bytes;
+        other.back() = other.back() == 'q' ? 'r' : 'q';
+        const std::u16string other_wide = widened(other);
+        const char16_t* second = cache.intern(other_wide.data(), other_wide.size());
+        BOOST_TEST(at(second) != at(first), bytes);
+        BOOST_TEST(at(cache.intern_plain(other.data(), other.size())) == at(second), bytes);
+    }
+    BOOST_TEST(UnicodeString(cache.intern_plain("", 0)).is_empty());
+    const std::string wall = "IfcWall";
+    const char16_t* before = cache.intern_plain(wall.data(), wall.size());
+    release_step_storage();
+    const char16_t* after = cache.intern_plain(wall.data(), wall.size());
+    BOOST_TEST(UnicodeString(after) == UnicodeString(u"IfcWall"));
+    const std::u16string wide_wall = widened(wall);
+    BOOST_TEST(at(cache.intern(wide_wall.data(), wide_wall.size())) == at(after));
+    (void)before;
 }
 
 BOOST_AUTO_TEST_CASE(broken_two_byte_sequences_cannot_be_decoded) {
