@@ -5,6 +5,7 @@
 #include "platform/large_blocks.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -67,19 +68,27 @@ public:
         if (worker_.joinable()) worker_.join();
         if (bytes < least_room) return;
         try {
-            worker_ = std::thread([from, bytes] { populate_pages(from, bytes); });
+            busy_.store(true, std::memory_order_relaxed);
+            worker_ = std::thread([this, from, bytes] {
+                populate_pages(from, bytes);
+                busy_.store(false, std::memory_order_release);
+            });
         } catch (const std::system_error&) {
+            busy_.store(false, std::memory_order_relaxed);
         }
     }
     void finish() {
         const std::scoped_lock lock(mutex_);
         if (worker_.joinable()) worker_.join();
     }
+    // A room is still being backed (a growth now would wait for it).
+    bool busy() const { return busy_.load(std::memory_order_acquire); }
     ~Room_Backing() { finish(); }
 
 private:
     std::mutex mutex_;
     std::thread worker_;
+    std::atomic<bool> busy_{false};
 };
 
 Room_Backing& room_backing() {
@@ -119,6 +128,9 @@ constexpr std::uint32_t image_granule_bytes = 8192;
 // Writes past the end grow an image by at least this much (and by half its size once it is
 // larger), so a stream of small writes reallocates a few times.
 constexpr std::uint32_t image_min_growth_bytes = 1048576;
+// A mapped image is grown when a write comes this close to its end (the room then has this much
+// of a lead on the writer).
+constexpr std::uint32_t mapped_growth_lead = std::uint32_t{8} << 20;
 constexpr char kv_header_text[] = "KV_FILE";
 constexpr const char* kv_header_notice_owner = "Copyright (C) Korvanet";
 constexpr const char* kv_header_notice_product = " Tessaline";
@@ -541,6 +553,17 @@ int kvfh_write(int h, const void* bytes, int n) {
     if (n == 0) return 0;
     const std::uint64_t end = std::uint64_t{fh->position} + static_cast<std::uint64_t>(n);
     if (end > std::numeric_limits<std::uint32_t>::max()) return -1;
+    if (fh->image_mapped && end > fh->data_size && end <= fh->capacity &&
+        fh->capacity - end < mapped_growth_lead && !room_backing().busy()) {
+        // A mapped image grows before it is full, so that its next room is backed ahead of the
+        // writes (a room's first touches on the writing thread were a tenth of a model cache's
+        // making); its pages move with it.
+        const std::uint64_t limit =
+            std::numeric_limits<std::uint32_t>::max() / image_granule_bytes * image_granule_bytes;
+        grow_image(*fh, rounded_capacity(std::min<std::uint64_t>(
+                            limit, std::uint64_t{fh->capacity} +
+                                       std::max<std::uint32_t>(2 * mapped_growth_lead, fh->capacity / 4))));
+    }
     if (end > fh->data_size && end > fh->capacity) {
         // By half the image at least: an image written piece by piece (a model cache of 60 MB)
         // is then moved a few times, not once a mebibyte.
@@ -608,6 +631,14 @@ int kvfh_set_size(int h, std::uint32_t n) {
     grow_image(*fh, rounded_capacity(n));
     if (n > fh->data_size) std::memset(fh->image + fh->data_size, 0, n - fh->data_size);
     fh->data_size = n;
+    return 0;
+}
+
+int kvfh_reserve(int h, std::uint32_t n) {
+    KV_FH_str* fh = handle(h);
+    if (fh == nullptr) return -1;
+    if (fh->mode != kvfh_mode_image && fh->mode != kvfh_mode_empty_image) return 0;
+    grow_image(*fh, rounded_capacity(n));
     return 0;
 }
 

@@ -83,6 +83,9 @@ bool kvfh_write_int(int h, std::int32_t value);
 std::uint32_t kvfh_size(int h);
 std::uint32_t kvfh_capacity(int h); // bytes allocated for a memory image, 0 otherwise
 int kvfh_set_size(int h, std::uint32_t n);
+// Memory images: room for n bytes at least, the size left as it is (a large room is backed on a
+// thread of its own, ahead of the writes). 0 (nothing done) for other handles, -1 for a bad one.
+int kvfh_reserve(int h, std::uint32_t n);
 int kvfh_mode(int h); // kvfh_mode_free for a bad handle
 int kvfh_close(int h);
 

@@ -97,7 +97,11 @@ struct Zip_Write_File::Impl {
     // A new archive (not one added to): its entries' places are the file's own.
     bool created = false;
     std::vector<Direct_Entry> direct;
+    // Where the room taken ahead for a stored entry (prepare_stored_entry) ends; 0 for none.
+    std::uint64_t prefilled_end = 0;
 
+    // The room taken ahead and not written is cut off (the file ends where the archive does).
+    bool drop_prefill();
     void write_aes(const unsigned char* data, std::size_t n, int flush);
     void pass_on(unsigned char* data, std::size_t n);
     void finish_aes_entry();
@@ -372,8 +376,21 @@ void Zip_Write_File::Impl::finish_aes_entry() {
         throw std::runtime_error("write_file");
 }
 
+bool Zip_Write_File::Impl::drop_prefill() {
+    if (prefilled_end == 0) return true;
+    prefilled_end = 0;
+    std::FILE* stream = file.stream;
+    if (!stream || std::fflush(stream) != 0) return false;
+    const auto end = ftello(stream);
+    return end >= 0 && ftruncate(fileno(stream), static_cast<off_t>(end)) == 0;
+}
+
 int Zip_Write_File::Impl::close_archive() {
     aes.reset();
+    if (!drop_prefill()) {
+        zipClose(handle, nullptr);
+        return ZIP_ERRNO;
+    }
     if (aes_headers.empty() && direct.empty()) return zipClose(handle, nullptr);
     // An entry left open is closed first, so that the central directory starts where the
     // file now ends.
@@ -470,6 +487,7 @@ void Zip_Write_File::begin_entry_with_password(const char* name, const char* pas
                                                const Zip_Entry_Info* info) {
     if (!impl_->handle) throw std::runtime_error("begin_write_file");
     impl_->finish_aes_entry();
+    if (!impl_->drop_prefill()) throw std::runtime_error("begin_write_file");
     const zip_fileinfo file_info = entry_file_info(info);
     if (password && *password) {
         begin_aes_entry(name ? name : "", password, &file_info);
@@ -527,6 +545,7 @@ void Zip_Write_File::begin_aes_entry(const char* name, const char* password, con
 void Zip_Write_File::begin_stored_entry(const char* name, const Zip_Entry_Info* info) {
     if (!impl_->handle) throw std::runtime_error("begin_write_file");
     impl_->finish_aes_entry();
+    if (!impl_->drop_prefill()) throw std::runtime_error("begin_write_file");
     const zip_fileinfo file_info = entry_file_info(info);
     const int result = zipOpenNewFileInZip4_64(
         impl_->handle, name ? name : "", &file_info, nullptr, 0, nullptr, 0, nullptr, 0, 0, 0, -MAX_WBITS,
@@ -598,8 +617,45 @@ void Zip_Write_File::write_stored_entry(const char* name, const void* data, std:
     if (!write_whole_at(fd, header.data(), header.size(), at) ||
         fseeko(stream, static_cast<off_t>(at + header_bytes + n), SEEK_SET) != 0)
         throw std::runtime_error("write_file");
+    // The room taken ahead past the entry is cut off (all before its end is written over).
+    const std::uint64_t end = at + header_bytes + n;
+    const bool past_end = impl_->prefilled_end > end;
+    impl_->prefilled_end = 0;
+    if (past_end && ftruncate(fd, static_cast<off_t>(end)) != 0) throw std::runtime_error("write_file");
     impl_->direct.push_back(std::move(entry));
     entry_bytes_ = 0;
+}
+
+void Zip_Write_File::prepare_stored_entry(const char* name, std::uint64_t expected,
+                                          const std::atomic<bool>& stop) {
+    if (!impl_->handle || !impl_->created) return;
+    impl_->finish_aes_entry();
+    if (const int closed = zipCloseFileInZip(impl_->handle); closed != ZIP_OK && closed != ZIP_PARAMERROR)
+        throw std::runtime_error("write_file");
+    std::FILE* stream = impl_->file.stream;
+    // A failure here is the entry's own write's to report.
+    if (!stream || std::fflush(stream) != 0) return;
+    const auto start = ftello(stream);
+    const std::size_t name_bytes = name ? std::strlen(name) : 0;
+    expected = std::min(expected, largest_entry_size);
+    if (start < 0 || name_bytes > 0xFFFF ||
+        static_cast<std::uint64_t>(start) + 30 + name_bytes + expected >= 0xFFFFFFFFull)
+        return;
+    const std::uint64_t from = static_cast<std::uint64_t>(start) + 30 + name_bytes;
+    constexpr std::size_t piece = std::size_t{1} << 20;
+    const std::unique_ptr<unsigned char[]> zeros(new (std::nothrow) unsigned char[piece]());
+    if (!zeros) return;
+    const int fd = fileno(stream);
+    std::uint64_t done = 0;
+    while (done < expected && !stop.load(std::memory_order_relaxed)) {
+        const ssize_t wrote = ::pwrite(
+            fd, zeros.get(), static_cast<std::size_t>(std::min<std::uint64_t>(piece, expected - done)),
+            static_cast<off_t>(from + done));
+        if (wrote < 0 && errno == EINTR) continue;
+        if (wrote <= 0) break;
+        done += static_cast<std::uint64_t>(wrote);
+        impl_->prefilled_end = from + done;
+    }
 }
 
 void Zip_Write_File::write(const void* data, std::size_t n) {
@@ -765,6 +821,7 @@ void Zip_Write_File::write_file_entry(const char* name, const UnicodeString& pat
             // text as the library marks it, by its first block.
             zip_fileinfo file_info = entry_file_info(nullptr);
             file_info.internal_fa = pieces.front().text ? 1 : 0;
+            if (!impl_->drop_prefill()) throw std::runtime_error("begin_write_file");
             if (zipOpenNewFileInZip4_64(impl_->handle, name ? name : "", &file_info, nullptr, 0, nullptr, 0,
                                         nullptr, Z_DEFLATED, compression_level, 1, -MAX_WBITS, DEF_MEM_LEVEL,
                                         Z_DEFAULT_STRATEGY, nullptr, 0, version_made_by, utf8_name_flag,

@@ -5,6 +5,7 @@
 
 #include "platform/unicode_string.h"
 
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -64,6 +65,14 @@ public:
     // Throws "begin_write_file" or "write_file".
     void write_stored_entry(const char* name, const void* data, std::size_t n,
                             const Zip_Entry_Info* info = nullptr);
+    // Takes the file's room for the stored entry named name, of about expected bytes, that
+    // write_stored_entry writes next (the entry open is closed first): the system's file cache
+    // pages are taken here, on a thread that has the time, and the entry's own writing only fills
+    // them. Stops early once stop is set. What is not overwritten is cut off again when the
+    // next entry starts or the archive is closed, so the archive's bytes are the same. Does
+    // nothing where write_stored_entry would leave the entry to the library. Throws
+    // "write_file" when the entry open cannot be closed.
+    void prepare_stored_entry(const char* name, std::uint64_t expected, const std::atomic<bool>& stop);
     // Writes into the current entry in pieces of at most piece_size. Throws
     // "write_file", also when the entry would reach 4 GiB, which the reader refuses.
     void write(const void* data, std::size_t n);

@@ -60,6 +60,9 @@ int create_cache_entry_file();
 // the model's changed flag. False, writing nothing, for a negative handle. Throws what the
 // entity writers throw.
 bool write_model_cache(int handle, Ifc_Tree& model, Progress_Bar* bar = nullptr);
+// About the bytes write_model_cache writes for the model, from its entities' count (fewer than
+// most models', whose entities take 145 to 480 bytes each in the samples).
+std::uint64_t expected_model_cache_bytes(const Ifc_Tree& model);
 void write_view_settings(int handle, const Cache_View_Settings& settings);
 
 // Where a read's time went, in seconds: the first walk over the items (sizing the tables), making

@@ -18,7 +18,9 @@
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 
+#include <algorithm>
 #include <array>
+#include <cstdint>
 #include <functional>
 #include <vector>
 
@@ -152,9 +154,18 @@ int create_cache_entry_file() {
     return handle;
 }
 
+std::uint64_t expected_model_cache_bytes(const Ifc_Tree& model) {
+    constexpr std::uint64_t least_entity_bytes = 128;
+    return std::uint64_t{model.entities.count()} * least_entity_bytes;
+}
+
 bool write_model_cache(int handle, Ifc_Tree& model, Progress_Bar* bar) {
     if (handle < 0) return false;
     const Hidden_Models_Linked hidden(model);
+    // The image's room at once: backed on a thread of its own while the first records are made,
+    // not grown and first touched piece by piece by the writes.
+    kvfh_reserve(handle, static_cast<std::uint32_t>(std::min<std::uint64_t>(expected_model_cache_bytes(model),
+                                                                            std::uint64_t{1} << 31)));
     model.files.renumber();
     for (Ifc_File_Node* file : records_in_order(model.files))
         if (Ifc_Project* project = file->find_project()) project->file_sequence = file->index;

@@ -17,8 +17,10 @@
 #include "trees/ifc_tree.h"
 #include "trees/spatial_tree_build.h"
 
+#include <atomic>
 #include <cerrno>
 #include <charconv>
+#include <cstdint>
 #include <cwctype>
 #include <exception>
 #include <filesystem>
@@ -31,6 +33,8 @@
 #include <vector>
 
 namespace {
+
+constexpr const char* cache_entry_name = "ts_cache.bin";
 
 class Silent_Plugin_Entries final : public Project_Plugin_Entries {};
 
@@ -231,7 +235,7 @@ void write_cache_entry(const Project_Save_Request& request, Zip_Write_File& zip,
     }
     // Kept uncompressed: inflating the cache took longer than reading the model from it. Written
     // at once from its image (the library's own copying of 59 MB took 60 to 110 ms here).
-    zip.write_stored_entry("ts_cache.bin", kvfh_data_at(handle, 0), kvfh_size(handle));
+    zip.write_stored_entry(cache_entry_name, kvfh_data_at(handle, 0), kvfh_size(handle));
 }
 
 // The model files and the relations' dumps compressed into the archive on a thread of their own
@@ -239,7 +243,9 @@ void write_cache_entry(const Project_Save_Request& request, Zip_Write_File& zip,
 // thread touches only the archive, the files on disk and the paths and names of the files listed
 // (which the cache's writer leaves as they are); the progress bar and the model stay the saving
 // thread's, whose progress calls may process window events. Without a thread to be had, or without
-// a cache to make beside them, they are written at once.
+// a cache to make beside them, they are written at once. Done before the cache is, the thread
+// takes the file's room for the cache's entry (the system's file cache pages: a fifth of the
+// railway's save when taken by the entry's own writing), until the saving thread needs the archive.
 class Model_Files_Writer {
 public:
     Model_Files_Writer(const Project_Save_Request& request, const std::vector<Ifc_File_Node*>& files,
@@ -247,9 +253,11 @@ public:
         : request_(request), files_(files), zip_(zip) {
         if (request.use_geometry_cache) {
             try {
-                thread_ = std::jthread([this] {
+                const std::uint64_t expected = expected_model_cache_bytes(*request.model);
+                thread_ = std::jthread([this, expected] {
                     try {
                         write(nullptr);
+                        zip_.prepare_stored_entry(cache_entry_name, expected, stop_);
                     } catch (...) {
                         failure_ = std::current_exception();
                         // The saving thread's message names the system's reason.
@@ -263,6 +271,7 @@ public:
         write(request.bar);
     }
     ~Model_Files_Writer() {
+        stop_.store(true, std::memory_order_relaxed);
         if (thread_.joinable()) thread_.join();
     }
     Model_Files_Writer(const Model_Files_Writer&) = delete;
@@ -272,6 +281,7 @@ public:
     // pieces would have taken it.
     void finish() {
         if (!thread_.joinable()) return;
+        stop_.store(true, std::memory_order_relaxed);
         thread_.join();
         if (failure_) {
             errno = failure_errno_;
@@ -297,6 +307,7 @@ private:
     Zip_Write_File& zip_;
     std::exception_ptr failure_;
     int failure_errno_ = 0;
+    std::atomic<bool> stop_{false};
     std::jthread thread_;
 };
 

@@ -242,39 +242,83 @@ BOOST_AUTO_TEST_CASE(memory_image_grows_by_a_mebibyte_and_seeks_freely) {
 // An image written in pieces of every size past the sizes kept in the heap (it then lies in
 // a mapping of its own, grown in place or moved), with gaps left by seeks, writes back into
 // the middle and sizes set: every byte is where a plain vector of the same steps has it.
+// The same with room reserved ahead: none, less than the data, more, and again once written.
 BOOST_AUTO_TEST_CASE(large_image_keeps_its_bytes_as_it_grows) {
-    Temp_Folder folder;
-    const int h = kvfh_open(folder.file("image"), kvfh_mode_empty_image, kvfl_create | kvfl_read_write);
-    BOOST_TEST_REQUIRE(h >= 0);
-    std::vector<std::uint8_t> expected;
-    std::mt19937 random(7);
-    std::vector<std::uint8_t> piece;
-    const auto write_at_end = [&](std::size_t n) {
-        piece.resize(n);
-        for (std::uint8_t& b : piece)
-            b = static_cast<std::uint8_t>(random());
-        BOOST_TEST_REQUIRE(kvfh_write(h, piece.data(), static_cast<int>(n)) == static_cast<int>(n));
-        expected.insert(expected.end(), piece.begin(), piece.end());
+    struct Case {
+        std::uint32_t reserved_first;
+        std::uint32_t reserved_at_12_mib;
     };
-    while (expected.size() < (std::size_t{40} << 20)) {
-        write_at_end(1 + random() % 300000);
-        if (expected.size() > (std::size_t{12} << 20) && kvfh_size(h) % 7 == 0) {
-            // A gap past the end, zero, and a byte written back into the first megabyte.
-            BOOST_TEST_REQUIRE(kvfh_seek(h, 5000, 1) >= 0);
-            expected.resize(expected.size() + 5000, 0);
-            const std::int64_t end = kvfh_seek(h, 0, 1);
-            BOOST_TEST_REQUIRE(kvfh_seek(h, 1000, 0) == 1000);
-            BOOST_TEST_REQUIRE(kvfh_write_byte(h, 0xA5));
-            expected[1000] = 0xA5;
-            BOOST_TEST_REQUIRE(kvfh_seek(h, end, 0) == end);
+    for (const Case c : {Case{0, 0}, Case{std::uint32_t{20} << 20, 0}, Case{std::uint32_t{3} << 20, 0},
+                         Case{std::uint32_t{64} << 20, 0}, Case{0, std::uint32_t{30} << 20}}) {
+        BOOST_TEST_CONTEXT("reserved " << c.reserved_first << " then " << c.reserved_at_12_mib) {
+            Temp_Folder folder;
+            const int h =
+                kvfh_open(folder.file("image"), kvfh_mode_empty_image, kvfl_create | kvfl_read_write);
+            BOOST_TEST_REQUIRE(h >= 0);
+            if (c.reserved_first != 0) {
+                BOOST_TEST_REQUIRE(kvfh_reserve(h, c.reserved_first) == 0);
+                BOOST_TEST(kvfh_size(h) == 0u);
+                BOOST_TEST(kvfh_capacity(h) >= c.reserved_first);
+            }
+            std::vector<std::uint8_t> expected;
+            std::mt19937 random(7);
+            std::vector<std::uint8_t> piece;
+            bool reserved_later = c.reserved_at_12_mib == 0;
+            const auto write_at_end = [&](std::size_t n) {
+                piece.resize(n);
+                for (std::uint8_t& b : piece)
+                    b = static_cast<std::uint8_t>(random());
+                BOOST_TEST_REQUIRE(kvfh_write(h, piece.data(), static_cast<int>(n)) == static_cast<int>(n));
+                expected.insert(expected.end(), piece.begin(), piece.end());
+            };
+            while (expected.size() < (std::size_t{40} << 20)) {
+                write_at_end(1 + random() % 300000);
+                if (!reserved_later && expected.size() > (std::size_t{12} << 20)) {
+                    BOOST_TEST_REQUIRE(kvfh_reserve(h, c.reserved_at_12_mib) == 0);
+                    BOOST_TEST(kvfh_size(h) == expected.size());
+                    reserved_later = true;
+                }
+                if (expected.size() > (std::size_t{12} << 20) && kvfh_size(h) % 7 == 0) {
+                    // A gap past the end, zero, and a byte written back into the first megabyte.
+                    BOOST_TEST_REQUIRE(kvfh_seek(h, 5000, 1) >= 0);
+                    expected.resize(expected.size() + 5000, 0);
+                    const std::int64_t end = kvfh_seek(h, 0, 1);
+                    BOOST_TEST_REQUIRE(kvfh_seek(h, 1000, 0) == 1000);
+                    BOOST_TEST_REQUIRE(kvfh_write_byte(h, 0xA5));
+                    expected[1000] = 0xA5;
+                    BOOST_TEST_REQUIRE(kvfh_seek(h, end, 0) == end);
+                }
+            }
+            BOOST_TEST(kvfh_capacity(h) >= expected.size());
+            expected.resize(expected.size() + (std::size_t{30} << 20), 0);
+            BOOST_TEST_REQUIRE(kvfh_set_size(h, static_cast<std::uint32_t>(expected.size())) == 0);
+            BOOST_TEST_REQUIRE(kvfh_size(h) == expected.size());
+            BOOST_TEST(std::memcmp(kvfh_data_at(h, 0), expected.data(), expected.size()) == 0);
+            kvfh_close(h);
         }
     }
-    BOOST_TEST(kvfh_capacity(h) >= expected.size());
-    expected.resize(expected.size() + (std::size_t{30} << 20), 0);
-    BOOST_TEST_REQUIRE(kvfh_set_size(h, static_cast<std::uint32_t>(expected.size())) == 0);
-    BOOST_TEST_REQUIRE(kvfh_size(h) == expected.size());
-    BOOST_TEST(std::memcmp(kvfh_data_at(h, 0), expected.data(), expected.size()) == 0);
-    kvfh_close(h);
+}
+
+// A reservation changes nothing but an image's room; other handles are left alone.
+BOOST_AUTO_TEST_CASE(reserving_room_keeps_size_and_bytes) {
+    Temp_Folder folder;
+    const int image = kvfh_open(folder.file("image"), kvfh_mode_empty_image, kvfl_create | kvfl_read_write);
+    BOOST_TEST_REQUIRE(image >= 0);
+    BOOST_TEST(kvfh_write(image, "abc", 3) == 3);
+    BOOST_TEST(kvfh_reserve(image, 1) == 0); // less than it has: nothing
+    BOOST_TEST(kvfh_reserve(image, std::uint32_t{10} << 20) == 0);
+    BOOST_TEST(kvfh_capacity(image) >= (std::uint32_t{10} << 20));
+    BOOST_TEST(kvfh_size(image) == 3u);
+    BOOST_TEST(std::memcmp(kvfh_data_at(image, 0), "abc", 3) == 0);
+    BOOST_TEST(kvfh_write(image, "d", 1) == 1);
+    BOOST_TEST(std::memcmp(kvfh_data_at(image, 0), "abcd", 4) == 0);
+    kvfh_close(image);
+    const int direct = kvfh_open(folder.file("direct"), kvfh_mode_direct, kvfl_create | kvfl_read_write);
+    BOOST_TEST_REQUIRE(direct >= 0);
+    BOOST_TEST(kvfh_reserve(direct, 1u << 20) == 0);
+    BOOST_TEST(kvfh_size(direct) == 0u);
+    kvfh_close(direct);
+    BOOST_TEST(kvfh_reserve(direct, 1u << 20) == -1); // closed
 }
 
 BOOST_AUTO_TEST_CASE(direct_handle_mixes_reads_and_writes) {

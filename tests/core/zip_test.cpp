@@ -14,10 +14,11 @@
 #include <zlib.h>
 
 #include <algorithm>
-#include <ctime>
+#include <atomic>
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -575,6 +576,63 @@ BOOST_DATA_TEST_CASE_F(Temp_Folder, a_stored_entry_written_at_once_makes_the_arc
         }
     }
     BOOST_TEST(zip.extract(file("last.bin")), zip.error_text());
+}
+
+// Room taken ahead for a stored entry leaves the archive as it would be without it: more room
+// than the entry, less, as much, none, a deflated entry or the close coming next instead of the
+// stored one, the taking stopped before it starts.
+struct Prepared_Room_Case {
+    const char* name;
+    std::uint64_t room;
+    char next; // 's' the stored entry, 'd' a deflated one, 'c' the close
+    bool stopped = false;
+};
+
+std::ostream& operator<<(std::ostream& out, const Prepared_Room_Case& c) {
+    return out << c.name;
+}
+
+const Prepared_Room_Case prepared_room_rows[] = {
+    {"more than the entry", 3 * mib, 's'},   {"less than the entry", 100000, 's'},
+    {"as much as the entry", mib + 7, 's'},  {"none", 0, 's'},
+    {"a deflated entry next", 2 * mib, 'd'}, {"the close next", 2 * mib, 'c'},
+    {"stopped", 2 * mib, 's', true},
+};
+
+BOOST_DATA_TEST_CASE_F(Temp_Folder, room_taken_ahead_for_a_stored_entry_leaves_the_archive_as_it_was,
+                       bdata::make(prepared_room_rows), row) {
+    Zip_Entry_Info info;
+    info.day = 3;
+    info.month = 5;
+    info.year = 2025;
+    std::vector<unsigned char> stored(mib + 7);
+    for (std::size_t i = 0; i < stored.size(); ++i)
+        stored[i] = static_cast<unsigned char>(i * 7 + (i >> 11));
+    const std::string text(5000, 'x');
+    const auto write = [&](const std::string& file_name, bool prepared) {
+        Zip_Write_File zip(file(file_name), true);
+        zip.begin_entry("first.txt", &info);
+        zip.write(text.data(), text.size());
+        if (prepared) {
+            const std::atomic<bool> stop{row.stopped};
+            zip.prepare_stored_entry("cache.bin", row.room, stop);
+        }
+        if (row.next == 's') zip.write_stored_entry("cache.bin", stored.data(), stored.size(), &info);
+        if (row.next == 'd') {
+            zip.begin_entry("second.txt", &info);
+            zip.write(text.data(), 100);
+        }
+        if (row.next != 'c') {
+            zip.begin_entry("last.txt", &info);
+            zip.write(text.data(), 10);
+        }
+        zip.close();
+    };
+    write("plain.zip", false);
+    write("prepared.zip", true);
+    BOOST_TEST((file_bytes(path / "prepared.zip") == file_bytes(path / "plain.zip")));
+    Zip_File back(file("prepared.zip"));
+    BOOST_TEST(back.entry_count() == (row.next == 'c' ? 1u : 3u));
 }
 
 // Nothing more goes into a stored entry written at once: a write after it is refused.
