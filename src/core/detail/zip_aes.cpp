@@ -40,7 +40,7 @@ struct Crypto_Calls {
     decltype(&EVP_MAC_final) mac_final = nullptr;
     decltype(&OSSL_PARAM_construct_utf8_string) param_utf8_string = nullptr;
     decltype(&OSSL_PARAM_construct_end) param_end = nullptr;
-    decltype(&CRYPTO_memcmp) memcmp = nullptr;
+    decltype(&CRYPTO_memcmp) codes_compare = nullptr;
     decltype(&RAND_bytes) rand_bytes = nullptr;
     bool ready = false; // every call found
 };
@@ -76,7 +76,7 @@ const Crypto_Calls& crypto() {
         find(c.mac_final, "EVP_MAC_final");
         find(c.param_utf8_string, "OSSL_PARAM_construct_utf8_string");
         find(c.param_end, "OSSL_PARAM_construct_end");
-        find(c.memcmp, "CRYPTO_memcmp");
+        find(c.codes_compare, "CRYPTO_memcmp");
         find(c.rand_bytes, "RAND_bytes");
         c.ready = all;
         return c;
@@ -85,7 +85,7 @@ const Crypto_Calls& crypto() {
 }
 
 // Key material overwritten in a way the compiler keeps.
-void cleanse(void* bytes, std::size_t n) {
+void wipe_key_bytes(void* bytes, std::size_t n) {
     if (crypto().ready) {
         crypto().cleanse(bytes, n);
         return;
@@ -137,7 +137,7 @@ bool derive_zip_aes_keys(const char* password, const unsigned char* salt, int st
     keys.mac_key.assign(derived.begin() + static_cast<std::ptrdiff_t>(key_size),
                         derived.begin() + static_cast<std::ptrdiff_t>(2 * key_size));
     std::memcpy(keys.verifier, derived.data() + 2 * key_size, zip_aes_verifier_bytes);
-    cleanse(derived.data(), derived.size());
+    wipe_key_bytes(derived.data(), derived.size());
     return true;
 }
 
@@ -150,7 +150,7 @@ struct Zip_Aes_Cipher::Impl {
 
     ~Impl() {
         if (context != nullptr) crypto().cipher_context_free(context);
-        cleanse(stream, sizeof stream);
+        wipe_key_bytes(stream, sizeof stream);
     }
 
     bool refill() {
@@ -235,7 +235,7 @@ bool Zip_Aes_Mac::finish(unsigned char (&code)[zip_aes_mac_bytes]) {
 }
 
 bool zip_aes_codes_equal(const unsigned char* a, const unsigned char* b, std::size_t n) {
-    if (crypto().ready) return crypto().memcmp(a, b, n) == 0;
+    if (crypto().ready) return crypto().codes_compare(a, b, n) == 0;
     unsigned char differ = 0;
     for (std::size_t i = 0; i < n; ++i)
         differ |= static_cast<unsigned char>(a[i] ^ b[i]);
