@@ -171,6 +171,10 @@ private:
         double offset;     // the normal's dot product with the face's first corner
         const Face* face;
         std::size_t index; // into entries_
+        // The face's box widened far beyond what the side tests' rounding lets a point stray
+        // from the face and still pass them (infinite for a face too thin for that bound): a
+        // ray's point outside it is passed without the tests.
+        Vector3d low, high;
     };
     struct Crossing {
         std::size_t index; // into entries_
