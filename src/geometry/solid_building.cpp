@@ -173,9 +173,10 @@ void Solid::flip_faces() {
     }
 }
 
-void Solid::remove_invalid_faces() {
+void Solid::remove_invalid_faces(const Face* stop) {
     Face** link = &first_face;
     while (Face* f = *link) {
+        if (f == stop) break;
         if (f->is_valid()) {
             link = &f->next;
             continue;
