@@ -103,7 +103,8 @@ public:
     bool transformed_bounds(const Matrix& matrix, Vector3d& min, Vector3d& max) const;
     void transform(const Matrix& matrix);
     void flip_faces();
-    void remove_invalid_faces();
+    // Removes the invalid faces before stop (null: all), keeping the others' order.
+    void remove_invalid_faces(const Face* stop = nullptr);
     void orient_outward();
     bool contains_point(const Vector3d& p, const Vector3f& direction) const;
 
@@ -111,9 +112,14 @@ public:
     void unite(Solid& other);
     // Without edges the difference computes no feature edges, before or after the cut, and leaves
     // the mesh without any: for a mesh that other meshes only copy the faces of.
-    void subtract(Solid& other, int worker_index, bool with_edges = true);
+    // With faces_valid the caller knows every face to be valid (as after an earlier difference):
+    // the faces a large difference keeps unchanged are not tested again.
+    void subtract(Solid& other, int worker_index, bool with_edges = true, bool faces_valid = false);
     void intersect(Solid& other);
-    void boolean_operation(Solid& other, int kind, int worker_index, bool with_edges = true);
+    // kept, when given, receives the first of the faces a large difference kept unchanged, which
+    // follow those it made (null for none).
+    void boolean_operation(Solid& other, int kind, int worker_index, bool with_edges = true,
+                           Face** kept = nullptr);
     static void split_copy(const Solid& a, const Solid& b, Solid& out);
     void split_by_face(const Face& cutter);
     // Moves the faces into near (those whose boxes overlap the box strictly) and far, each list in
@@ -171,6 +177,10 @@ private:
         double offset;     // the normal's dot product with the face's first corner
         const Face* face;
         std::size_t index; // into entries_
+        // The face's box widened far beyond what the side tests' rounding lets a point stray
+        // from the face and still pass them (infinite for a face too thin for that bound): a
+        // ray's point outside it is passed without the tests.
+        Vector3d low, high;
     };
     struct Crossing {
         std::size_t index; // into entries_

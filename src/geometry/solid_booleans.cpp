@@ -166,9 +166,10 @@ void Solid::unite(Solid& other) {
     reset_bounds();
 }
 
-void Solid::subtract(Solid& other, int worker_index, bool with_edges) {
-    boolean_operation(other, boolean_difference, worker_index, with_edges);
-    remove_invalid_faces();
+void Solid::subtract(Solid& other, int worker_index, bool with_edges, bool faces_valid) {
+    Face* kept = nullptr;
+    boolean_operation(other, boolean_difference, worker_index, with_edges, faces_valid ? &kept : nullptr);
+    remove_invalid_faces(kept);
     if (main_config && main_config->use_remesh) remesh_coplanar_regions();
     reset_bounds();
 }
@@ -239,7 +240,8 @@ void Solid::partition_by_box(const Vector3d& min, const Vector3d& max, Solid& fa
     }
 }
 
-void Solid::boolean_operation(Solid& other, int kind, int worker_index, bool with_edges) {
+void Solid::boolean_operation(Solid& other, int kind, int worker_index, bool with_edges, Face** kept_faces) {
+    if (kept_faces != nullptr) *kept_faces = nullptr;
     Solid a, b, near, far;
     const std::uint8_t was_oriented = oriented;
     bool large = false;
@@ -307,6 +309,7 @@ void Solid::boolean_operation(Solid& other, int kind, int worker_index, bool wit
             compute_edges(worker_index);
             edges.insert(edges.end(), kept.begin(), kept.end());
         }
+        if (kept_faces != nullptr) *kept_faces = far.first_face;
         move_faces_from(far);
     } else {
         edges.clear();

@@ -5,7 +5,10 @@
 
 #include "geometry/face_pool.h"
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -170,9 +173,10 @@ void Solid::flip_faces() {
     }
 }
 
-void Solid::remove_invalid_faces() {
+void Solid::remove_invalid_faces(const Face* stop) {
     Face** link = &first_face;
     while (Face* f = *link) {
+        if (f == stop) break;
         if (f->is_valid()) {
             link = &f->next;
             continue;
@@ -243,14 +247,67 @@ bool Solid::contains_point(const Vector3d& p, const Vector3f& direction) const {
     return inside;
 }
 
+namespace {
+
+// Where Face::contains_point can answer true for a point the ray finds on the face's plane (the
+// plane of its stored normal): the face's box widened by a thousandth of its extents and a
+// millionth of its largest coordinate. Each side test is a product of two cross products whose
+// rounding, for a face whose every height is at least a thousandth of its longest edge, moves
+// the edge's border by less than a ten-billionth of the face's size and coordinates; the side
+// tests bound a prism along the face's own normal, which a stored normal less than a ten
+// thousandth of a radian off cuts within a ten thousandth of the face's size. A thinner face,
+// one whose stored normal is further off, or one of coordinates that are not finite, is
+// unbounded (its tests may pass anywhere along the ray).
+void face_reach(const Face& f, Vector3d& low, Vector3d& high) {
+    constexpr double unbounded = std::numeric_limits<double>::infinity();
+    const Vector3d e01 = f.p1 - f.p0, e12 = f.p2 - f.p1, e20 = f.p0 - f.p2;
+    const double longest = std::max(std::max(e01.dot(e01), e12.dot(e12)), e20.dot(e20));
+    const Vector3d twice_area = cross(e01, f.p2 - f.p0);
+    const double area_squared = twice_area.dot(twice_area);
+    low = Vector3d(std::min(std::min(f.p0.x, f.p1.x), f.p2.x), std::min(std::min(f.p0.y, f.p1.y), f.p2.y),
+                   std::min(std::min(f.p0.z, f.p1.z), f.p2.z));
+    high = Vector3d(std::max(std::max(f.p0.x, f.p1.x), f.p2.x), std::max(std::max(f.p0.y, f.p1.y), f.p2.y),
+                    std::max(std::max(f.p0.z, f.p1.z), f.p2.z));
+    // The extents' sum is at least the longest edge.
+    const double size = (high.x - low.x) + (high.y - low.y) + (high.z - low.z);
+    const double largest = std::max(std::max(std::max(std::fabs(low.x), std::fabs(high.x)),
+                                             std::max(std::fabs(low.y), std::fabs(high.y))),
+                                    std::max(std::fabs(low.z), std::fabs(high.z)));
+    const double margin = 1e-3 * size + 1e-6 * largest;
+    const Vector3d normal(f.normal.x, f.normal.y, f.normal.z);
+    const double along = normal.dot(twice_area);
+    if (!std::isfinite(longest) || !std::isfinite(area_squared) || !std::isfinite(margin) ||
+        !(area_squared >= 1e-6 * longest * longest) ||
+        !(along * along >= (1 - 1e-8) * normal.dot(normal) * area_squared)) {
+        low = Vector3d(-unbounded, -unbounded, -unbounded);
+        high = Vector3d(unbounded, unbounded, unbounded);
+        return;
+    }
+    low = Vector3d(low.x - margin, low.y - margin, low.z - margin);
+    high = Vector3d(high.x + margin, high.y + margin, high.z + margin);
+}
+
+// The ray's point strays from the exact ray by about the rounding of the coordinates it starts
+// from too: a millionth of them is added to every face's margin (all of them when they are not
+// finite).
+double start_slack(const Vector3d& p) {
+    const double largest = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
+    return std::isfinite(largest) ? 1e-6 * largest : std::numeric_limits<double>::infinity();
+}
+
+} // namespace
+
 Parity_Faces::Entry Parity_Faces::entry_of(const Face& f, std::size_t index) {
     // The products as Vector3f::dot and dot_float_double form them, in double, in their order.
-    return Entry{f.normal.x, f.normal.y, f.normal.z, dot_float_double(f.normal, f.p0), &f, index};
+    Entry e{f.normal.x, f.normal.y, f.normal.z, dot_float_double(f.normal, f.p0), &f, index, {}, {}};
+    face_reach(f, e.low, e.high);
+    return e;
 }
 
 Parity_Faces::Parity_Faces(const Solid& solid) {
-    const Face* list = solid.uncut ? solid.uncut->first_face : solid.first_face;
-    for (const Face* f = list; f; f = f->next)
+    const Solid& faces = solid.uncut ? *solid.uncut : solid;
+    entries_.reserve(faces.face_count);
+    for (const Face* f = faces.first_face; f; f = f->next)
         entries_.push_back(entry_of(*f, entries_.size()));
 }
 
@@ -302,11 +359,15 @@ void Parity_Faces::contains_points(const Vector3d& p, const Vector3d* q, const V
     hits_.clear();
     second_hits_.clear();
     p_inside = q_inside = false;
-    const auto cross = [&](const Entry& e, double along, const Vector3d& from, std::vector<Vector3d>& hits,
-                           bool& inside) {
+    const double p_slack = start_slack(p), q_slack = q != nullptr ? start_slack(*q) : 0;
+    const auto cross = [&](const Entry& e, double along, const Vector3d& from, double slack,
+                           std::vector<Vector3d>& hits, bool& inside) {
         const double t = (e.offset - (e.nx * from.x + e.ny * from.y + e.nz * from.z)) / along;
         if (t < 0) return;
         const Vector3d h = from + Vector3d::scaled(d, t);
+        if (h.x < e.low.x - slack || h.x > e.high.x + slack || h.y < e.low.y - slack || h.y > e.high.y + slack ||
+            h.z < e.low.z - slack || h.z > e.high.z + slack)
+            return;
         if (!e.face->contains_point(h)) return;
         for (const Vector3d& seen : hits)
             if (Vector3d::near_equal(seen, h)) return;
@@ -314,8 +375,8 @@ void Parity_Faces::contains_points(const Vector3d& p, const Vector3d* q, const V
         inside = !inside;
     };
     const auto both = [&](const Entry& e, double along) {
-        cross(e, along, p, hits_, p_inside);
-        if (q != nullptr) cross(e, along, *q, second_hits_, q_inside);
+        cross(e, along, p, p_slack, hits_, p_inside);
+        if (q != nullptr) cross(e, along, *q, q_slack, second_hits_, q_inside);
     };
     if (const std::vector<Crossing>* kept = crossings(direction)) {
         for (const Crossing& c : *kept)

@@ -91,6 +91,8 @@ void cut_product(const Cut_Job& job, int index, Cut_Context& context) {
         any_copy |= copy_of_shared;
         if (context.options.cut_face_limit == 0 || solid->face_count <= context.options.cut_face_limit) {
             solid->orient_outward();
+            // After a difference every face is valid, unless the coplanar regions were meshed again.
+            bool faces_valid = false;
             for (OpenGL::Solid* cutter : job.cutters) {
                 OpenGL::Vector3d a0, a1, b0, b1;
                 solid->reset_bounds();
@@ -102,7 +104,8 @@ void cut_product(const Cut_Job& job, int index, Cut_Context& context) {
                 // A large mesh keeps its edges away from the cutter and gets new ones near it; a small
                 // one loses them and the edge stage computes them. Clearing them here would make the
                 // next cut of a large mesh compute the edges of the whole mesh again.
-                solid->subtract(copy, index);
+                solid->subtract(copy, index, true, faces_valid);
+                faces_valid = main_config == nullptr || !main_config->use_remesh;
             }
         } else {
             context.skipped = true;

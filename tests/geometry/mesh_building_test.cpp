@@ -238,12 +238,25 @@ BOOST_AUTO_TEST_CASE(packed_faces_answer_as_the_solids_parity_test) {
     flat->next = nullptr;
     flat->clear_texture();
     s.add_face(flat);
+    // A face whose stored normal lies far off its own: the ray meets the stored normal's plane
+    // high above the face, where the side tests (a prism along its own normal) still pass.
+    Face* tilted = OpenGL::new_face();
+    tilted->p0 = Vector3d(0, 0, 3);
+    tilted->p1 = Vector3d(1, 0, 3);
+    tilted->p2 = Vector3d(0, 1, 3);
+    tilted->normal = Vector3f(0.70710677f, -0.70710677f, 0.0f);
+    tilted->next = nullptr;
+    tilted->clear_texture();
+    s.add_face(tilted);
     std::vector<Vector3f> directions;
     for (const Face* f = s.first_face; f; f = f->next)
         directions.push_back(f->normal);
     directions.emplace_back(0.6f, 0.8f, 0.0f);
     directions.emplace_back(-0.0f, 0.0f, 1.0f);
     std::vector<Vector3d> points;
+    for (const double z : {5.0, -4.0, 3.5})
+        for (const Vector3d& p : {Vector3d(0, 0.5, z), Vector3d(0.1, 0.4, z), Vector3d(0.6, 0.2, z)})
+            points.push_back(p);
     for (const Face* f = s.first_face; f; f = f->next) {
         Vector3d c;
         f->centroid(c);
