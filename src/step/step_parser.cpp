@@ -127,32 +127,13 @@ void report_failure(Reader_Text reason, std::string_view text, bool entity, uint
 } // namespace
 
 int Step_Type_Memo::find(std::string_view name) {
-    if (name.empty() || name.size() > longest) return find_ifc_type(name);
-    const std::size_t n = name.size();
-    Slot& slot = slots_[(n * 7 + static_cast<unsigned char>(name[n - 1]) * 3 +
-                         static_cast<unsigned char>(name[n / 2])) & 63];
-    if (slot.length == n && std::memcmp(slot.name, name.data(), n) == 0) return slot.code;
-    const int code = find_ifc_type(name);
-    slot.length = static_cast<std::uint8_t>(n);
-    std::memcpy(slot.name, name.data(), n);
-    slot.code = static_cast<std::int16_t>(code);
-    return code;
+    return find_or_look_up(name, [](std::string_view n) { return static_cast<std::int16_t>(find_ifc_type(n)); });
 }
 
 Step_Value_Memo::Found Step_Value_Memo::find(std::string_view name) {
-    const auto look_up = [](std::string_view n) {
+    return find_or_look_up(name, [](std::string_view n) {
         return Found{param_type_by_name(n), static_cast<int>(value_type_by_name(n))};
-    };
-    if (name.empty() || name.size() > longest) return look_up(name);
-    const std::size_t n = name.size();
-    Slot& slot = slots_[(n * 7 + static_cast<unsigned char>(name[n - 1]) * 3 +
-                         static_cast<unsigned char>(name[n / 2])) & 63];
-    if (slot.length == n && std::memcmp(slot.name, name.data(), n) == 0) return slot.found;
-    const Found found = look_up(name);
-    slot.length = static_cast<std::uint8_t>(n);
-    std::memcpy(slot.name, name.data(), n);
-    slot.found = found;
-    return found;
+    });
 }
 
 void Step_Param_Scratch::grow() {

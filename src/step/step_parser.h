@@ -60,40 +60,54 @@ private:
     std::size_t capacity_ = 0;
 };
 
-// The entity types of the names met last: nearly every record's name is one met shortly before,
-// and a look in a few hot slots costs less than hashing it and probing the vocabulary's table.
-class Step_Type_Memo {
-public:
-    // find_ifc_type(name).
-    int find(std::string_view name);
+// The values of the names met last: nearly every record's name (and typed value's) is one met
+// shortly before, and a look in a few hot slots costs less than hashing it and probing the
+// vocabulary's table.
+template <typename Value>
+class Step_Name_Memo {
+protected:
+    // look_up(name), remembered.
+    template <typename Look_Up>
+    Value find_or_look_up(std::string_view name, Look_Up look_up) {
+        if (name.empty() || name.size() > longest) return look_up(name);
+        const std::size_t n = name.size();
+        Slot& slot = slots_[(n * 7 + static_cast<unsigned char>(name[n - 1]) * 3 +
+                             static_cast<unsigned char>(name[n / 2])) & 63];
+        if (slot.length == n && std::memcmp(slot.name, name.data(), n) == 0) return slot.value;
+        const Value value = look_up(name);
+        slot.length = static_cast<std::uint8_t>(n);
+        std::memcpy(slot.name, name.data(), n);
+        slot.value = value;
+        return value;
+    }
 
 private:
     static constexpr std::size_t longest = 46;
     struct Slot {
         std::uint8_t length = 0; // 0: empty
         char name[longest];
-        std::int16_t code = 0;
+        Value value{};
     };
     Slot slots_[64];
 };
 
-// The same for the names of typed values (IFCLABEL('...')): their parameter kind and value type.
-class Step_Value_Memo {
+// The entity types of record names.
+class Step_Type_Memo : Step_Name_Memo<std::int16_t> {
 public:
-    struct Found {
-        int kind;       // param_type_by_name
-        int value_type; // value_type_by_name
-    };
-    Found find(std::string_view name);
+    // find_ifc_type(name).
+    int find(std::string_view name);
+};
 
-private:
-    static constexpr std::size_t longest = 46;
-    struct Slot {
-        std::uint8_t length = 0; // 0: empty
-        char name[longest];
-        Found found{};
-    };
-    Slot slots_[64];
+struct Step_Value_Found {
+    int kind;       // param_type_by_name
+    int value_type; // value_type_by_name
+};
+
+// The names of typed values (IFCLABEL('...')): their parameter kind and value type.
+class Step_Value_Memo : Step_Name_Memo<Step_Value_Found> {
+public:
+    using Found = Step_Value_Found;
+    Found find(std::string_view name);
 };
 
 // The parser state of one parsing thread: its tokenizer and one parameter vector
