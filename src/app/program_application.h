@@ -31,9 +31,13 @@ private:
     std::unique_ptr<QApplication> application_;
     // Makes shared_context_ on X11; joined by the first wait or by the destructor.
     std::jthread maker_;
+    // Connects to the session bus beside the start-up on X11 (see the constructor).
+    std::jthread bus_;
 };
 
 // Returns once the shared context that a Program_Application makes beside the start-up is made
 // (valid or not); at once when none is being made. GUI thread, before anything that may ask the
 // GL driver (a context, a window with an OpenGL surface, the OpenGL check).
 void wait_for_shared_gl_context();
+// Whether the shared context is still being made beside the start-up (its answer not known yet).
+bool shared_gl_context_pending();
