@@ -6,6 +6,7 @@
 
 #include "app/Ifc_view_3d.h"
 #include "app/program_application.h"
+#include "app/ribbon_items.h"
 #include "core/command_line.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
@@ -22,6 +23,8 @@
 #include <QtWidgets/QWidget>
 
 #include <cstdlib>
+#include <fstream>
+#include <string>
 #include <memory>
 #include <vector>
 
@@ -70,6 +73,14 @@ void show_main_window(Tfrm_ifc_view& window) {
     window.resize(800, 600);
     window.show();
     BOOST_REQUIRE(wait_for([&] { return window.view->isVisible() && window.view->width() > 64; }));
+}
+
+// Whether an image format plug-in of Qt's is mapped into this process.
+bool image_plugin_loaded() {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("/imageformats/") != std::string::npos) return true;
+    return false;
 }
 
 } // namespace
@@ -126,6 +137,16 @@ BOOST_AUTO_TEST_CASE(the_main_window_built_beside_the_context_holds_the_opengl_v
     show_main_window(window);
     BOOST_TEST(wait_for([&] { return ready; }));
     BOOST_TEST(control->context()->shareGroup() == QOpenGLContext::globalShareContext()->shareGroup());
+    // The ribbon's pictures were read without loading an image plug-in, and they are the pictures
+    // Qt's own reader gives (which loads them).
+    BOOST_TEST(!image_plugin_loaded());
+    const QString picture =
+        ribbon_items::icon_theme_folder() + QStringLiteral("/32x32/actions/document-open-symbolic.symbolic.png");
+    const QIcon ours = ribbon_items::theme_png(picture);
+    BOOST_REQUIRE(!ours.isNull());
+    const QIcon qts(picture);
+    for (const QIcon::Mode mode : {QIcon::Normal, QIcon::Disabled})
+        BOOST_TEST((ours.pixmap(QSize(32, 32), mode).toImage() == qts.pixmap(QSize(32, 32), mode).toImage()));
 }
 
 // The window is built for OpenGL while the context is made; when it cannot be made after all (here
