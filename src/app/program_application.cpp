@@ -57,17 +57,20 @@ Program_Application::Program_Application(int& argc, char** argv)
         return;
     }
     // The window's first widgets ask the accessibility bridge, whose start connects to the session
-    // bus: a thread of Qt's own that the GUI thread waits for (and that could not even start while
-    // the driver loads, since a new thread waits for the loader's lock). Connected here beside it.
-    bus_ = std::jthread([] { QDBusConnection::sessionBus(); });
-    maker_ = std::jthread([context = shared_context_.get()] { make_shared_context(*context); });
+    // bus: a thread of Qt's own that the GUI thread waits for, and that could not even start while
+    // the driver loads (a new thread waits for the loader's lock). The thread connects first, before
+    // the driver: the connection may fork a helper (the bus's autolaunch), which must not happen
+    // while the loader's lock is held.
+    maker_ = std::jthread([context = shared_context_.get()] {
+        QDBusConnection::sessionBus();
+        make_shared_context(*context);
+    });
     shared_context_maker = &maker_;
 }
 
 Program_Application::~Program_Application() {
     wait_for_shared_gl_context();
     if (shared_context_maker == &maker_) shared_context_maker = nullptr;
-    if (bus_.joinable()) bus_.join();
     // As Qt frees its own: before the application object and its window system go.
     qt_gl_set_global_share_context(nullptr);
     shared_context_.reset();

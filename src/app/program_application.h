@@ -29,10 +29,9 @@ public:
 private:
     std::unique_ptr<QOpenGLContext> shared_context_;
     std::unique_ptr<QApplication> application_;
-    // Makes shared_context_ on X11; joined by the first wait or by the destructor.
+    // Connects to the session bus, then makes shared_context_ on X11; joined by the first wait or
+    // by the destructor.
     std::jthread maker_;
-    // Connects to the session bus beside the start-up on X11 (see the constructor).
-    std::jthread bus_;
 };
 
 // Returns once the shared context that a Program_Application makes beside the start-up is made
