@@ -58,13 +58,11 @@ Program_Application::Program_Application(int& argc, char** argv)
     }
     // The window's first widgets ask the accessibility bridge, whose start connects to the session
     // bus: a thread of Qt's own that the GUI thread waits for, and that could not even start while
-    // the driver loads (a new thread waits for the loader's lock). The thread connects first, before
-    // the driver: the connection may fork a helper (the bus's autolaunch), which must not happen
-    // while the loader's lock is held.
-    maker_ = std::jthread([context = shared_context_.get()] {
-        QDBusConnection::sessionBus();
-        make_shared_context(*context);
-    });
+    // the driver loads (a new thread waits for the loader's lock). Connected here, before the
+    // thread: the connection may fork a helper (the bus's autolaunch), which is safe only while no
+    // other thread of the program holds a lock (the loader's, the allocator's).
+    QDBusConnection::sessionBus();
+    maker_ = std::jthread([context = shared_context_.get()] { make_shared_context(*context); });
     shared_context_maker = &maker_;
 }
 

@@ -29,8 +29,7 @@ public:
 private:
     std::unique_ptr<QOpenGLContext> shared_context_;
     std::unique_ptr<QApplication> application_;
-    // Connects to the session bus, then makes shared_context_ on X11; joined by the first wait or
-    // by the destructor.
+    // Makes shared_context_ on X11; joined by the first wait or by the destructor.
     std::jthread maker_;
 };
 
