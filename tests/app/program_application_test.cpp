@@ -24,8 +24,8 @@
 
 #include <cstdlib>
 #include <fstream>
-#include <string>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
@@ -140,8 +140,8 @@ BOOST_AUTO_TEST_CASE(the_main_window_built_beside_the_context_holds_the_opengl_v
     // The ribbon's pictures were read without loading an image plug-in, and they are the pictures
     // Qt's own reader gives (which loads them).
     BOOST_TEST(!image_plugin_loaded());
-    const QString picture =
-        ribbon_items::icon_theme_folder() + QStringLiteral("/32x32/actions/document-open-symbolic.symbolic.png");
+    const QString picture = ribbon_items::icon_theme_folder() +
+                            QStringLiteral("/32x32/actions/document-open-symbolic.symbolic.png");
     const QIcon ours = ribbon_items::theme_png(picture);
     BOOST_REQUIRE(!ours.isNull());
     const QIcon qts(picture);
