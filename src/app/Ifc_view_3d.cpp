@@ -96,6 +96,20 @@ bool opengl_available() {
     return available;
 }
 
+// The view's place on a platform without OpenGL: a white surface under the view's name, hidden
+// until the window's show has sized the panels.
+QWidget* plain_view_surface(QWidget& view_area) {
+    auto* surface = new QWidget(&view_area);
+    surface->setObjectName(QStringLiteral("view_3d"));
+    surface->hide();
+    surface->setAutoFillBackground(true);
+    QPalette palette = surface->palette();
+    palette.setColor(QPalette::Window, Qt::white);
+    surface->setPalette(palette);
+    surface->setMinimumSize(64, 64);
+    return surface;
+}
+
 // Some design widths (the check column, the unit column) are narrower than their translated
 // captions: such columns widen until the caption shows whole. The stretched column is left alone.
 void fit_column_captions(KV_tree_grid& grid) {
@@ -232,6 +246,7 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     if (has_command_line_switch(u"-update_plugins") && program_parts().enable_splash_timer)
         program_parts().enable_splash_timer();
     update_controls();
+    settle_view_surface();
     if (program_parts().track_ribbon_clicks) program_parts().track_ribbon_clicks(*manager);
     QApplication::restoreOverrideCursor();
 }
@@ -304,29 +319,26 @@ void Tfrm_ifc_view::build_parts() {
     build_notice_panels(*view_area);
     // "-noaa" counts only as the first argument.
     const bool no_aa = program_argument_count() > 1 && UnicodeString(program_arguments()[1]) == u"-noaa";
-    const bool with_gl = opengl_available();
+    // While the context the views share is still being made beside the start-up, the window is
+    // built for OpenGL; the end of the construction checks the answer (settle_view_surface).
+    const bool with_gl = shared_gl_context_pending() || opengl_available();
     renderer_ = std::make_unique<IfcRenderer>(with_gl ? view_area : nullptr,
                                               no_aa || !main_config->antialiasing ? 0 : 8);
     renderer_->selection.history = static_cast<Ifc_Undo_Redo*>(undo_.get());
     // Without OpenGL (a platform without it, such as the offscreen one) the renderer keeps its
     // model, camera and modes but its control is never shown; a plain surface takes its place.
-    view = with_gl ? static_cast<QWidget*>(renderer_->control()) : new QWidget(view_area);
-    view->setObjectName(QStringLiteral("view_3d"));
-    view->hide(); // until the window's show has sized the panels
+    view = with_gl ? static_cast<QWidget*>(renderer_->control()) : plain_view_surface(*view_area);
     if (with_gl) {
+        view->setObjectName(QStringLiteral("view_3d"));
+        view->hide(); // until the window's show has sized the panels
+        view->setMinimumSize(64, 64);
         OpenGL::TOpenGl& control = *renderer_->control();
         control.OnRenderReady = [this, ready = std::move(control.OnRenderReady)] {
             if (ready) ready();
             view_gl_ready();
             keep_gl_driver_loaded();
         };
-    } else {
-        view->setAutoFillBackground(true);
-        QPalette palette = view->palette();
-        palette.setColor(QPalette::Window, Qt::white);
-        view->setPalette(palette);
     }
-    view->setMinimumSize(64, 64);
     web = new News_Page(view_area);
     web->hide();
     web->cover(*view);
@@ -355,6 +367,19 @@ void Tfrm_ifc_view::build_parts() {
     timer_schedule->setInterval(250);
     timer_file_mod = new QTimer(this);
     resize(1280, 800);
+}
+
+void Tfrm_ifc_view::settle_view_surface() {
+    if (view != renderer_->control() || opengl_available()) return;
+    // The shared context could not be made after all: the control leaves the window (the
+    // renderer keeps it, never shown, as on a platform without OpenGL) and the plain surface
+    // takes its place in the layout.
+    QWidget* area = view->parentWidget();
+    QWidget* plain = plain_view_surface(*area);
+    if (QLayout* column = area->layout(); column != nullptr) delete column->replaceWidget(view, plain);
+    view->setParent(nullptr);
+    view = plain;
+    web->cover(*view);
 }
 
 void Tfrm_ifc_view::view_gl_ready() {

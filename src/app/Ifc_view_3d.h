@@ -468,6 +468,9 @@ private:
     // The view's GL context is ready: the active-selection button shows only where off-screen
     // framebuffers can be made, and with the active selection off they are left stale.
     void view_gl_ready();
+    // Built for OpenGL before the shared context's answer was known (the start-up makes it beside
+    // the construction) and no context can be made: the plain surface takes the view's place.
+    void settle_view_surface();
     void build_notice_panels(QWidget& view_area);
     void set_up_items();
     void set_up_radial_menu();

@@ -73,8 +73,9 @@ QIcon Tdlg_storage::state_picture(const char* name, int size) {
     if (auto it = state_pictures_.find(key); it != state_pictures_.end()) return it->second;
     // The theme keeps them with its widget pictures. One pass over the pattern: a folder holding
     // "%2" stays as it is.
-    QIcon picture(QStringLiteral("%1/%2x%2/ui/%3-symbolic.symbolic.png")
-                      .arg(ribbon_items::icon_theme_folder(), QString::number(size), QLatin1String(name)));
+    QIcon picture = ribbon_items::theme_png(
+        QStringLiteral("%1/%2x%2/ui/%3-symbolic.symbolic.png")
+            .arg(ribbon_items::icon_theme_folder(), QString::number(size), QLatin1String(name)));
     state_pictures_.emplace(std::move(key), picture);
     return picture;
 }

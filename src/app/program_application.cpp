@@ -3,6 +3,7 @@
 #include "platform/dynamic_library.h"
 
 #include <QtCore/QThread>
+#include <QtDBus/QDBusConnection>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QOpenGLContext>
 #include <QtGui/QScreen>
@@ -35,6 +36,10 @@ void wait_for_shared_gl_context() {
     if (shared_context_maker != nullptr && shared_context_maker->joinable()) shared_context_maker->join();
 }
 
+bool shared_gl_context_pending() {
+    return shared_context_maker != nullptr && shared_context_maker->joinable();
+}
+
 Program_Application::Program_Application(int& argc, char** argv)
     : shared_context_(std::make_unique<QOpenGLContext>()) {
     // Qt makes a shared context of its own only while none is set (and the views' attribute asks
@@ -51,6 +56,12 @@ Program_Application::Program_Application(int& argc, char** argv)
         make_shared_context(*shared_context_);
         return;
     }
+    // The window's first widgets ask the accessibility bridge, whose start connects to the session
+    // bus: a thread of Qt's own that the GUI thread waits for, and that could not even start while
+    // the driver loads (a new thread waits for the loader's lock). Connected here, before the
+    // thread: the connection may fork a helper (the bus's autolaunch), which is safe only while no
+    // other thread of the program holds a lock (the loader's, the allocator's).
+    QDBusConnection::sessionBus();
     maker_ = std::jthread([context = shared_context_.get()] { make_shared_context(*context); });
     shared_context_maker = &maker_;
 }

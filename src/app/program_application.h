@@ -37,3 +37,5 @@ private:
 // (valid or not); at once when none is being made. GUI thread, before anything that may ask the
 // GL driver (a context, a window with an OpenGL surface, the OpenGL check).
 void wait_for_shared_gl_context();
+// Whether the shared context is still being made beside the start-up (its answer not known yet).
+bool shared_gl_context_pending();

@@ -7,6 +7,9 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtGui/QImage>
+#include <QtGui/QImageReader>
+#include <QtGui/QPixmap>
 #include <QtWidgets/QMenu>
 
 #include <cstdlib>
@@ -380,13 +383,23 @@ QString icon_theme_folder() {
     return QStringLiteral("/usr/share/icons/Adwaita");
 }
 
+QIcon theme_png(const QString& path) {
+    QImageReader reader(path, "png");
+    reader.setAutoDetectImageFormat(false);
+    QImage image;
+    if (!reader.read(&image)) return {};
+    QIcon icon;
+    icon.addPixmap(QPixmap::fromImage(std::move(image)));
+    return icon;
+}
+
 QIcon theme_picture(const char* icon, int size) {
     QString folder = QStringLiteral("%1/%2x%2/").arg(icon_theme_folder(), QString::number(size));
     for (const char* category : icon_categories)
         for (const QString& file : {QStringLiteral("%1-symbolic.symbolic.png"), QStringLiteral("%1.png")}) {
             QString path = folder + QString::fromLatin1(category) + QLatin1Char('/') +
                            file.arg(QString::fromLatin1(icon));
-            if (QFileInfo::exists(path)) return QIcon(path);
+            if (QFileInfo::exists(path)) return theme_png(path);
         }
     return {};
 }

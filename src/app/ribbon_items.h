@@ -53,6 +53,10 @@ std::span<const Item_Row> items();
 QIcon theme_picture(const char* icon, int size);
 // The folder of the icon theme (TESSALINE_ICON_THEME_DIR or the Debian theme's).
 QString icon_theme_folder();
+// The picture of a PNG file of the theme as an icon; a null icon when it cannot be read. Read as
+// PNG alone: a reader left to find the format asks every image plug-in whether it reads PNG,
+// which loads them all (and their libraries) at the first picture.
+QIcon theme_png(const QString& path);
 
 // Builds tabs, bars and items into the ribbon, the menus and the manager: every
 // item becomes a Bar_Item of the manager, captioned with its design caption.
