@@ -289,13 +289,13 @@ void Octree::collect_candidates(const Octree& node, const Vector3f& normal, cons
     }
 }
 
-bool Solid::compute_edges_without_buffer() {
-    if (!edges.empty()) return true;
+void Solid::compute_edges(int worker_index) {
+    if (!edges.empty()) return;
     if (edge_set_method) {
         compute_edges_by_set();
-        return true;
+        return;
     }
-    if (!first_face) return true;
+    if (!first_face) return;
     if (face_count >= octree_min_faces) {
         BoundingBox box;
         get_bounds(box.min, box.max);
@@ -303,18 +303,10 @@ bool Solid::compute_edges_without_buffer() {
         const int root_depth = octree_root_depth(box);
         if (root_depth < Octree::leaf_depth) {
             octree_edges(*this, box, root_depth);
-            return true;
+            return;
         }
     }
-    return false;
-}
-
-void Solid::compute_edges(int worker_index) {
-    if (!compute_edges_without_buffer()) pairwise_edges(*this, edge_buffer(worker_index));
-}
-
-void Solid::compute_edges(Edge_Vct& buffer) {
-    if (!compute_edges_without_buffer()) pairwise_edges(*this, buffer);
+    pairwise_edges(*this, edge_buffer(worker_index));
 }
 
 // An edge shared by two consistently oriented faces of one plane cancels; what remains is the outline

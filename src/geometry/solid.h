@@ -38,8 +38,6 @@ struct Plane_Filter {
 // the per-thread scratch buffers.
 inline constexpr int worker_count = 9;
 
-struct Edge_Vct;
-
 // One thread builds or changes a given solid at a time; a solid has no lock of its own. Faces come
 // from and go back to the global face pool, which may be used from any thread.
 class Solid {
@@ -87,12 +85,6 @@ public:
 
     // Feature edges (feature_edges.cpp). worker_index 0 to 8 picks the caller's scratch buffer.
     void compute_edges(int worker_index);
-    // The same edges, with buffer as the scratch records of the pairwise search (a thread
-    // without a worker index of its own).
-    void compute_edges(Edge_Vct& buffer);
-    // The edges of the methods that need no scratch records; false when the pairwise search is
-    // left to do.
-    bool compute_edges_without_buffer();
     void compute_edges_by_set();
     // Rewrites the edge list once into corner-to-corner segments (edge_simplification.cpp).
     void get_edges();

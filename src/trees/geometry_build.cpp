@@ -238,17 +238,16 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
     // item meshes' faces, and the gathering of a few large meshes kept all but one worker idle.
     bool edges_done = false;
     std::exception_ptr gather_failed;
-    Edge_Job_Feed edge_jobs; // outlives the gathering thread, which may still ask it for jobs
     {
         Build_Progress quiet = progress.quiet();
         Pooled_Thread gather([&] {
             try {
-                gather_shared_corners(plan, built_index, quiet, corners, &edge_jobs);
+                gather_shared_corners(plan, built_index, quiet, corners);
             } catch (...) {
                 gather_failed = std::current_exception();
             }
         });
-        edges_done = edge_stage(item_meshes(plan, built_index), progress, &edge_jobs);
+        edges_done = edge_stage(item_meshes(plan, built_index), progress);
     }
     if (gather_failed) std::rethrow_exception(gather_failed);
     if (!edges_done) return false;

@@ -208,6 +208,13 @@ std::vector<Cut_Job> collect_cut_jobs(Ifc_Tree& tree, const Geometry_Build_Optio
     return jobs.take();
 }
 
+// One job of the edge stage: a whole mesh, or one part of a large mesh's search.
+struct Edge_Job {
+    OpenGL::Solid* solid = nullptr;
+    OpenGL::Edge_Search_Parts* parts = nullptr;
+    int part = 0;
+};
+
 } // namespace
 
 bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, Build_Progress& progress,
@@ -277,46 +284,10 @@ void Edge_Buffers_Scope::release_all() {
         OpenGL::edge_buffer(index).release();
 }
 
-bool Edge_Job_Feed::run_next(int worker_index, OpenGL::Edge_Vct* own) {
-    const std::size_t i = next_.fetch_add(1, std::memory_order_relaxed);
-    if (i >= jobs_.size()) return false;
-    const Edge_Job& job = jobs_[i];
-    try {
-        if (job.parts != nullptr)
-            job.parts->run_part(job.part);
-        else if (own != nullptr)
-            job.solid->compute_edges(*own);
-        else
-            job.solid->compute_edges(worker_index);
-    } catch (const std::exception&) {
-        // A mesh without edges still draws; nothing to hand on.
-    }
-    if (finished_.fetch_add(1, std::memory_order_acq_rel) + 1 == jobs_.size()) finished_.notify_all();
-    return true;
-}
-
-void Edge_Job_Feed::help() {
-    if (!ready_.load(std::memory_order_acquire)) return;
-    // Grown to the first mesh's records (the largest left: the jobs go out the largest first).
-    OpenGL::Edge_Vct own;
-    while (run_next(0, &own)) {
-    }
-}
-
-void Edge_Job_Feed::wait_for_jobs() {
-    for (;;) {
-        const std::size_t finished = finished_.load(std::memory_order_acquire);
-        if (finished >= jobs_.size()) return;
-        finished_.wait(finished, std::memory_order_acquire);
-    }
-}
-
 // Meshes already holding edges return at once, so a list may name a mesh twice. A large
 // mesh goes out as one job per worker, so that it does not keep one worker busy long
 // after the others have run out of work; its edges are put together after the join.
-bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& progress, Edge_Job_Feed* feed) {
-    Edge_Job_Feed own_feed;
-    if (feed == nullptr) feed = &own_feed;
+bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& progress) {
     const int workers = progress.workers();
     std::vector<std::unique_ptr<OpenGL::Edge_Search_Parts>> split;
     std::unordered_set<OpenGL::Solid*> listed;
@@ -336,7 +307,7 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& p
     // them to index the mesh, and a model of many meshes of a few thousand faces (a furniture
     // export's) kept seven workers waiting for each. The other meshes go out the largest first,
     // so that the last to end is a small one.
-    std::vector<Edge_Job>& jobs = feed->jobs_;
+    std::vector<Edge_Job> jobs;
     jobs.reserve(meshes.size());
     bool cancelled = false;
     const std::size_t share = faces / static_cast<std::size_t>(std::max(workers, 1));
@@ -363,12 +334,20 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& p
         std::max(faces / feed_batch_faces, std::min<std::size_t>(meshes.size(), feed_batch));
     const std::size_t least = std::max<std::size_t>(1, jobs.size() / std::max<std::size_t>(1, wanted));
     Build_Progress quiet = progress.quiet(); // asked above, mesh by mesh
-    feed->ready_.store(true, std::memory_order_release);
-    // Each call claims the next job the feed has left, so the stage's workers claim at least as
-    // many as there are jobs, whoever helps.
     run_on_workers(
-        jobs.size(), quiet, [&](std::size_t, int index) { feed->run_next(index, nullptr); }, 1, least);
-    feed->wait_for_jobs();
+        jobs.size(), quiet,
+        [&](std::size_t i, int index) {
+            const Edge_Job& job = jobs[i];
+            try {
+                if (job.parts != nullptr)
+                    job.parts->run_part(job.part);
+                else
+                    job.solid->compute_edges(index);
+            } catch (const std::exception&) {
+                // A mesh without edges still draws; nothing to hand on.
+            }
+        },
+        1, least);
     for (const auto& parts : split) {
         try {
             parts->finish();

@@ -487,10 +487,9 @@ std::vector<OpenGL::Solid*> item_meshes(const Item_Jobs& plan, const std::vector
 
 // The box corners of every mesh the built products reach through mapped items, each gathered once
 // on the workers: a mesh placed often keeps its hull's corners, the others all their corners.
-// Reads the item meshes' faces and changes nothing but corners (and the meshes' edges the feed's
-// jobs compute).
+// Reads the item meshes' faces and changes nothing but corners.
 bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& built, Build_Progress& progress,
-                           OpenGL::Mesh_Corners& corners, Edge_Job_Feed* feed) {
+                           OpenGL::Mesh_Corners& corners) {
     std::vector<uint32_t> counts(plan.tops.size(), 0);
     for (uint32_t i : built)
         for (uint32_t r = plan.reach_start[i]; r < plan.reach_start[i + 1]; ++r)
@@ -503,12 +502,8 @@ bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& b
         if (counts[top] > 0 && plan.tops[top]->mesh().face_count > 0)
             meshes.emplace_back(&plan.tops[top]->mesh(), counts[top]);
     std::vector<std::vector<OpenGL::Vector3d>> gathered(meshes.size());
-    // With a feed, a worker that has gathered one of the last meshes (one for each worker) has
-    // no more to claim and takes edge jobs.
-    const std::size_t last_meshes = std::min<std::size_t>(meshes.size(), static_cast<std::size_t>(progress.workers()));
     const bool done = run_on_workers(meshes.size(), progress, [&](std::size_t i, int) {
         gathered[i] = OpenGL::Mesh_Corners::candidates(*meshes[i].first, meshes[i].second >= hull_placements);
-        if (feed != nullptr && i + last_meshes >= meshes.size()) feed->help();
     });
     for (std::size_t i = 0; i < meshes.size(); ++i)
         corners.add(*meshes[i].first, std::move(gathered[i]));

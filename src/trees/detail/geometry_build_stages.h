@@ -8,7 +8,6 @@
 #include "core/progress_bar.h"
 #include "core/ui_services.h"
 #include "geometry/face_pool.h"
-#include "geometry/feature_edges.h"
 #include "geometry/math_types.h"
 #include "geometry/mesh_corners.h"
 #include "model/core/ifc_placements.h"
@@ -311,10 +310,8 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
 bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs& plan, Build_Progress& progress,
                      std::vector<uint8_t>& failed, std::vector<std::string>& top_limits, Alignment_Lines& lines);
 std::vector<OpenGL::Solid*> item_meshes(const Item_Jobs& plan, const std::vector<uint32_t>& built);
-class Edge_Job_Feed;
-// With feed, each worker whose corners are all gathered takes jobs of the edge stage fed by it.
 bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& built, Build_Progress& progress,
-                           OpenGL::Mesh_Corners& corners, Edge_Job_Feed* feed = nullptr);
+                           OpenGL::Mesh_Corners& corners);
 
 // geometry_copies.cpp
 // The edges of the item meshes that the products copy, counted before the copies are made: an
@@ -382,41 +379,7 @@ private:
 };
 bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, Build_Progress& progress,
                bool& skipped_cut);
-// One job of the edge stage: a whole mesh, or one part of a large mesh's search.
-struct Edge_Job {
-    OpenGL::Solid* solid = nullptr;
-    OpenGL::Edge_Search_Parts* parts = nullptr;
-    int part = 0;
-};
-
-// The jobs of one edge stage, claimed one at a time in their order by the stage's workers and by
-// the threads of a stage beside it that have run out of work of their own: the item edges of a
-// furniture export took 25 to 30 ms on eight workers while the shared meshes' corners, gathered
-// beside them by eight more, were done after 9, and seven processors stayed idle.
-class Edge_Job_Feed {
-public:
-    // Any thread: runs jobs until none is left to claim, with scratch records of its own; returns
-    // at once before the stage has made its jobs or after it has handed them all out.
-    void help();
-
-private:
-    friend bool edge_stage(const std::vector<OpenGL::Solid*>&, Build_Progress&, Edge_Job_Feed*);
-    // Claims the next job and runs it (with the worker index's scratch records, or with own
-    // records where given); false when none was left.
-    bool run_next(int worker_index, OpenGL::Edge_Vct* own);
-    // Waits until every job claimed has ended.
-    void wait_for_jobs();
-
-    std::vector<Edge_Job> jobs_;
-    std::atomic<bool> ready_{false};
-    std::atomic<std::size_t> next_{0};
-    std::atomic<std::size_t> finished_{0};
-};
-
-// With feed, the jobs are handed out through it (threads beside the stage may help); the feed
-// must outlive every thread that may call its help.
-bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& progress,
-                Edge_Job_Feed* feed = nullptr);
+bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& progress);
 std::vector<OpenGL::Solid*> product_meshes(const std::vector<Ifc_Product*>& products);
 
 } // namespace geometry_build_detail
