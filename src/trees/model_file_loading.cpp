@@ -39,8 +39,10 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
 #include <time.h>
+#include <vector>
 
 namespace {
 
@@ -130,6 +132,36 @@ private:
     double cpu_ = 0;
 };
 
+// The memory a load's stage leaves (the heap its threads freed, blocks no later stage takes) given
+// back on a thread of its own while the loading thread goes on with the next stage: on the
+// loading thread the trims and unmappings between the stages were 0.7 to 1.7 ms of a small
+// model's load. Each give-back waits for the one before; the last is joined at the end.
+class Give_Back_Beside {
+public:
+    Give_Back_Beside() = default;
+    ~Give_Back_Beside() { thread_.join(); }
+    Give_Back_Beside(const Give_Back_Beside&) = delete;
+    Give_Back_Beside& operator=(const Give_Back_Beside&) = delete;
+
+    // Unmaps the blocks (emptying the list) and trims the heaps.
+    void start(std::vector<void*> blocks) {
+        thread_.join();
+        try {
+            thread_ = Pooled_Thread([taken = std::move(blocks)]() mutable { give_back(taken); });
+        } catch (const std::system_error&) {
+            give_back(blocks);
+        }
+    }
+
+private:
+    static void give_back(std::vector<void*>& blocks) noexcept {
+        free_taken_spare_blocks(blocks);
+        malloc_trim(0);
+    }
+
+    Pooled_Thread thread_;
+};
+
 // The duplicate property sets and the entities' property rows, made on a thread of their own
 // beside the geometry build. They read the entities' own attributes and the swept profiles of the
 // products' items, and write only property holders (trees of their own, outside the model tree),
@@ -194,11 +226,12 @@ bool properties_beside_geometry(const Model_Load_Options& options, const Geometr
 int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& table,
                          const Model_Load_Options& options, Model_Load_Report& report, bool keep_records) {
     Model_Load_Stage_Times& stages = report.stages;
+    Give_Back_Beside give_back;
     Stage_Clock clock(stages.entities);
     // The heap the reader's threads used and freed (7 to 8 MB on a file of 9 to 19 MB) goes back
-    // before the entities and the tree are made beside the records: kept, it stayed resident
+    // while the entities and the tree are made beside the records: kept, it stayed resident
     // through the load's highest point.
-    malloc_trim(0);
+    give_back.start({});
     tree.prepare_tables(table.count());
     const unsigned threads = options.entity_threads != 0 ? options.entity_threads : usable_processor_count();
     report.entities = tree.build_entities(table, std::min(threads, max_entity_threads));
@@ -229,8 +262,7 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
         // for nothing until the load ends: a small model's faces and rows fill one or two
         // blocks, and four kept beside them were its highest point (SampleHouse4 29 MiB against
         // 24). A block more that the faces need is touched fresh, as the object pool's are.
-        trim_spare_blocks(model_object_block_count() / 2);
-        malloc_trim(0);
+        give_back.start(take_spare_blocks_beyond(model_object_block_count() / 2));
     }
     if (!options.build_meshes) {
         tree.geometry_built = 1;
