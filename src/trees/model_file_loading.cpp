@@ -20,6 +20,7 @@
 #include "model/product/ifc_tree_node.h"
 #include "model/core/model_object_pool.h"
 #include "model/registry/ifc_entity_table.h"
+#include "platform/large_blocks.h"
 #include "platform/processes.h"
 #include "platform/thread_heap.h"
 #include "platform/worker_threads.h"
@@ -233,8 +234,25 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     // through the load's highest point.
     give_back.start({});
     tree.prepare_tables(table.count());
-    const unsigned threads = options.entity_threads != 0 ? options.entity_threads : usable_processor_count();
-    report.entities = tree.build_entities(table, std::min(threads, max_entity_threads));
+    {
+        // The entities are stored at their records' ids in rising order, and every 512th record
+        // met a fresh page of the table (SampleHouse4: some 90 page faults on the loading thread).
+        // The slots up to the last record's are touched ahead on a thread of their own, which the
+        // loading thread soon trails; the table does not grow beyond them while the entities are
+        // made (the room beyond the records is left to be touched as it is used).
+        Pooled_Thread table_toucher;
+        const std::size_t slot_bytes = std::size_t{table.count()} * sizeof(Ifc_Node*);
+        if (slot_bytes >= detail::dptr_mapped_bytes && tree.entities.capacity() >= table.count()) {
+            try {
+                table_toucher = Pooled_Thread(
+                    [slots = tree.entities.slot_storage(), slot_bytes] { populate_pages(slots, slot_bytes); });
+            } catch (const std::system_error&) {
+                // touched as they are stored
+            }
+        }
+        const unsigned threads = options.entity_threads != 0 ? options.entity_threads : usable_processor_count();
+        report.entities = tree.build_entities(table, std::min(threads, max_entity_threads));
+    }
     clock.mark(stages.spatial_tree);
     {
         // The tree's nodes are few beside the entities, and the reader's blocks become spare
