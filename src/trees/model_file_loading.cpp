@@ -42,6 +42,7 @@
 #include <stdexcept>
 #include <system_error>
 #include <thread>
+#include <sys/stat.h>
 #include <time.h>
 #include <vector>
 
@@ -225,7 +226,8 @@ bool properties_beside_geometry(const Model_Load_Options& options, const Geometr
 }
 
 int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& table,
-                         const Model_Load_Options& options, Model_Load_Report& report, bool keep_records) {
+                         const Model_Load_Options& options, Model_Load_Report& report, bool keep_records,
+                         std::optional<Model_Object_Block_Ahead>& entities_block) {
     Model_Load_Stage_Times& stages = report.stages;
     Give_Back_Beside give_back;
     Stage_Clock clock(stages.entities);
@@ -253,6 +255,7 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
         const unsigned threads = options.entity_threads != 0 ? options.entity_threads : usable_processor_count();
         report.entities = tree.build_entities(table, std::min(threads, max_entity_threads));
     }
+    entities_block.reset();
     clock.mark(stages.spatial_tree);
     {
         // The tree's nodes are few beside the entities, and the reader's blocks become spare
@@ -330,6 +333,16 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     return geometry_build_ok;
 }
 
+// The file's size on disk, or the block's when the file is read from memory; 0 when unknown.
+std::uint64_t file_bytes(const Ifc_File& file, const void* block, std::size_t size) {
+    if (block != nullptr) return size;
+    struct stat about {};
+    return stat(file.path.to_utf8().c_str(), &about) == 0 ? static_cast<std::uint64_t>(about.st_size) : 0;
+}
+
+// From this size on, a file's entities take more than one of the object pool's blocks.
+constexpr std::uint64_t entities_block_from = std::uint64_t{1} << 20;
+
 // Second placements are resolved first on every way out (a cancelled build too, without the
 // log offer): two nodes sharing one entity would free it twice.
 void release_unplaced_nodes(Ifc_Tree& tree) {
@@ -350,6 +363,11 @@ int build_file(Ifc_Tree& tree, Ifc_File& file, const Model_Load_Options& options
     Model_Load_Report& out = report != nullptr ? *report : local;
     Step_Record_Store table;
     int built = model_load_failed;
+    // The entities' first block of objects touched beside the read, for a file whose entities
+    // fill more than a block (SampleHouse4's, of 2.3 MB, took some 400 page faults on the loading
+    // thread in its first block).
+    std::optional<Model_Object_Block_Ahead> entities_block;
+    if (file_bytes(file, block, size) >= entities_block_from) entities_block.emplace();
     std::optional<Stage_Clock> reading(std::in_place, out.stages.read);
     out.read_result = load_model_file(
         file, table,
@@ -359,7 +377,8 @@ int build_file(Ifc_Tree& tree, Ifc_File& file, const Model_Load_Options& options
             // memory fails the load with a message instead of ending the program: what the tree
             // holds so far is cleared below.
             try {
-                built = build_loaded_records(tree, file, table, options, out, static_cast<bool>(after_build));
+                built = build_loaded_records(tree, file, table, options, out, static_cast<bool>(after_build),
+                                             entities_block);
                 if (built == model_load_ok && after_build) built = after_build(tree);
             } catch (const std::bad_alloc&) {
                 built = model_load_failed;
