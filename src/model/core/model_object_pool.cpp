@@ -416,6 +416,13 @@ Model_Object_Block_Ahead::~Model_Object_Block_Ahead() {
     if (left != nullptr) keep_spare_blocks(left, block_bytes);
 }
 
+void* model_object_held_block() noexcept {
+    if (use_heap) return nullptr;
+    Object_Pool& p = pool();
+    std::lock_guard<std::mutex> hold(p.lock);
+    return p.held;
+}
+
 std::size_t model_object_blocks_ahead() noexcept {
     if (use_heap) return 0;
     Object_Pool& p = pool();

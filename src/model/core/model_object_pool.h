@@ -49,6 +49,8 @@ public:
 private:
     bool active_ = false;
 };
+// The block a Model_Object_Block_Ahead holds now, null when none; for tests.
+void* model_object_held_block() noexcept;
 // Blocks the pool would touch ahead now beside those kept spare, as the forecast limits them; for
 // tests.
 std::size_t model_object_blocks_ahead() noexcept;
