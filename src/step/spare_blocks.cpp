@@ -7,6 +7,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <functional>
 #include <mutex>
 #include <thread>
 #include <vector>
@@ -70,31 +71,39 @@ std::size_t spare_block_count() noexcept {
     return s.blocks.size();
 }
 
-void trim_spare_blocks(std::size_t keep) noexcept {
-    std::vector<unsigned char*> freed;
-    {
-        Spare_Blocks& s = spare();
-        std::lock_guard<std::mutex> hold(s.lock);
-        if (s.blocks.size() <= keep) return;
-        const std::size_t count = s.blocks.size() - keep;
-        try {
-            freed.reserve(count);
-        } catch (...) {
-            return; // kept as they are
-        }
-        // The first kept are the last taken.
-        for (std::size_t i = 0; i < count; ++i)
-            freed.push_back(static_cast<unsigned char*>(s.blocks[i]));
-        s.blocks.erase(s.blocks.begin(), s.blocks.begin() + static_cast<std::ptrdiff_t>(count));
+std::vector<void*> take_spare_blocks_beyond(std::size_t keep) noexcept {
+    std::vector<void*> taken;
+    Spare_Blocks& s = spare();
+    std::lock_guard<std::mutex> hold(s.lock);
+    if (s.blocks.size() <= keep) return taken;
+    const std::size_t count = s.blocks.size() - keep;
+    try {
+        taken.reserve(count);
+    } catch (...) {
+        return taken; // kept as they are
     }
-    std::sort(freed.begin(), freed.end());
-    for (std::size_t i = 0; i < freed.size();) {
+    // The first kept are the last taken.
+    taken.assign(s.blocks.begin(), s.blocks.begin() + static_cast<std::ptrdiff_t>(count));
+    s.blocks.erase(s.blocks.begin(), s.blocks.begin() + static_cast<std::ptrdiff_t>(count));
+    return taken;
+}
+
+void free_taken_spare_blocks(std::vector<void*>& blocks) noexcept {
+    std::sort(blocks.begin(), blocks.end(), std::less<>());
+    for (std::size_t i = 0; i < blocks.size();) {
         std::size_t j = i + 1;
-        while (j < freed.size() && freed[j] == freed[j - 1] + spare_block_bytes)
+        while (j < blocks.size() &&
+               static_cast<unsigned char*>(blocks[j]) == static_cast<unsigned char*>(blocks[j - 1]) + spare_block_bytes)
             ++j;
-        free_large_block(freed[i], (j - i) * spare_block_bytes);
+        free_large_block(blocks[i], (j - i) * spare_block_bytes);
         i = j;
     }
+    blocks.clear();
+}
+
+void trim_spare_blocks(std::size_t keep) noexcept {
+    std::vector<void*> freed = take_spare_blocks_beyond(keep);
+    free_taken_spare_blocks(freed);
 }
 
 bool add_touched_spare_block() noexcept {

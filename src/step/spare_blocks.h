@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <memory>
+#include <vector>
 
 // Size and alignment of a kept block: one large page.
 constexpr std::size_t spare_block_bytes = std::size_t{1} << 21;
@@ -22,6 +23,11 @@ std::size_t spare_block_count() noexcept;
 // one call: once a model is loaded or closed, what no store took is memory the process holds
 // for nothing. Any thread.
 void trim_spare_blocks(std::size_t keep) noexcept;
+// The blocks trim_spare_blocks(keep) gives back, taken out of the kept ones without giving them
+// back: the caller may unmap them later or on another thread, with free_taken_spare_blocks (which
+// empties the list). Any thread.
+std::vector<void*> take_spare_blocks_beyond(std::size_t keep) noexcept;
+void free_taken_spare_blocks(std::vector<void*>& blocks) noexcept;
 // Makes a block of spare_block_bytes, gives every small page of it its first touch and keeps
 // it; false when the system gives no memory. Any thread: the touchers of the reader and of the
 // model objects make their blocks so.

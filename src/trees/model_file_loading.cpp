@@ -20,6 +20,7 @@
 #include "model/product/ifc_tree_node.h"
 #include "model/core/model_object_pool.h"
 #include "model/registry/ifc_entity_table.h"
+#include "platform/large_blocks.h"
 #include "platform/processes.h"
 #include "platform/thread_heap.h"
 #include "platform/worker_threads.h"
@@ -39,8 +40,11 @@
 #include <new>
 #include <optional>
 #include <stdexcept>
+#include <system_error>
 #include <thread>
+#include <sys/stat.h>
 #include <time.h>
+#include <vector>
 
 namespace {
 
@@ -130,6 +134,36 @@ private:
     double cpu_ = 0;
 };
 
+// The memory a load's stage leaves (the heap its threads freed, blocks no later stage takes) given
+// back on a thread of its own while the loading thread goes on with the next stage: on the
+// loading thread the trims and unmappings between the stages were 0.7 to 1.7 ms of a small
+// model's load. Each give-back waits for the one before; the last is joined at the end.
+class Give_Back_Beside {
+public:
+    Give_Back_Beside() = default;
+    ~Give_Back_Beside() { thread_.join(); }
+    Give_Back_Beside(const Give_Back_Beside&) = delete;
+    Give_Back_Beside& operator=(const Give_Back_Beside&) = delete;
+
+    // Unmaps the blocks (emptying the list) and trims the heaps.
+    void start(std::vector<void*> blocks) {
+        thread_.join();
+        try {
+            thread_ = Pooled_Thread([taken = std::move(blocks)]() mutable { give_back(taken); });
+        } catch (const std::system_error&) {
+            give_back(blocks);
+        }
+    }
+
+private:
+    static void give_back(std::vector<void*>& blocks) noexcept {
+        free_taken_spare_blocks(blocks);
+        malloc_trim(0);
+    }
+
+    Pooled_Thread thread_;
+};
+
 // The duplicate property sets and the entities' property rows, made on a thread of their own
 // beside the geometry build. They read the entities' own attributes and the swept profiles of the
 // products' items, and write only property holders (trees of their own, outside the model tree),
@@ -192,16 +226,36 @@ bool properties_beside_geometry(const Model_Load_Options& options, const Geometr
 }
 
 int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& table,
-                         const Model_Load_Options& options, Model_Load_Report& report, bool keep_records) {
+                         const Model_Load_Options& options, Model_Load_Report& report, bool keep_records,
+                         std::optional<Model_Object_Block_Ahead>& entities_block) {
     Model_Load_Stage_Times& stages = report.stages;
+    Give_Back_Beside give_back;
     Stage_Clock clock(stages.entities);
     // The heap the reader's threads used and freed (7 to 8 MB on a file of 9 to 19 MB) goes back
-    // before the entities and the tree are made beside the records: kept, it stayed resident
+    // while the entities and the tree are made beside the records: kept, it stayed resident
     // through the load's highest point.
-    malloc_trim(0);
+    give_back.start({});
     tree.prepare_tables(table.count());
-    const unsigned threads = options.entity_threads != 0 ? options.entity_threads : usable_processor_count();
-    report.entities = tree.build_entities(table, std::min(threads, max_entity_threads));
+    {
+        // The entities are stored at their records' ids in rising order, and every 512th record
+        // met a fresh page of the table (SampleHouse4: some 90 page faults on the loading thread).
+        // The slots up to the last record's are touched ahead on a thread of their own, which the
+        // loading thread soon trails; the table does not grow beyond them while the entities are
+        // made (the room beyond the records is left to be touched as it is used).
+        Pooled_Thread table_toucher;
+        const std::size_t slot_bytes = std::size_t{table.count()} * sizeof(Ifc_Node*);
+        if (slot_bytes >= detail::dptr_mapped_bytes && tree.entities.capacity() >= table.count()) {
+            try {
+                table_toucher = Pooled_Thread(
+                    [slots = tree.entities.slot_storage(), slot_bytes] { populate_pages(slots, slot_bytes); });
+            } catch (const std::system_error&) {
+                // touched as they are stored
+            }
+        }
+        const unsigned threads = options.entity_threads != 0 ? options.entity_threads : usable_processor_count();
+        report.entities = tree.build_entities(table, std::min(threads, max_entity_threads));
+    }
+    entities_block.reset();
     clock.mark(stages.spatial_tree);
     {
         // The tree's nodes are few beside the entities, and the reader's blocks become spare
@@ -229,8 +283,7 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
         // for nothing until the load ends: a small model's faces and rows fill one or two
         // blocks, and four kept beside them were its highest point (SampleHouse4 29 MiB against
         // 24). A block more that the faces need is touched fresh, as the object pool's are.
-        trim_spare_blocks(model_object_block_count() / 2);
-        malloc_trim(0);
+        give_back.start(take_spare_blocks_beyond(model_object_block_count() / 2));
     }
     if (!options.build_meshes) {
         tree.geometry_built = 1;
@@ -280,6 +333,16 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     return geometry_build_ok;
 }
 
+// The file's size on disk, or the block's when the file is read from memory; 0 when unknown.
+std::uint64_t file_bytes(const Ifc_File& file, const void* block, std::size_t size) {
+    if (block != nullptr) return size;
+    struct stat about {};
+    return stat(file.path.to_utf8().c_str(), &about) == 0 ? static_cast<std::uint64_t>(about.st_size) : 0;
+}
+
+// From this size on, a file's entities take more than one of the object pool's blocks.
+constexpr std::uint64_t entities_block_from = std::uint64_t{1} << 20;
+
 // Second placements are resolved first on every way out (a cancelled build too, without the
 // log offer): two nodes sharing one entity would free it twice.
 void release_unplaced_nodes(Ifc_Tree& tree) {
@@ -300,6 +363,11 @@ int build_file(Ifc_Tree& tree, Ifc_File& file, const Model_Load_Options& options
     Model_Load_Report& out = report != nullptr ? *report : local;
     Step_Record_Store table;
     int built = model_load_failed;
+    // The entities' first block of objects touched beside the read, for a file whose entities
+    // fill more than a block (SampleHouse4's, of 2.3 MB, took some 400 page faults on the loading
+    // thread in its first block).
+    std::optional<Model_Object_Block_Ahead> entities_block;
+    if (file_bytes(file, block, size) >= entities_block_from) entities_block.emplace();
     std::optional<Stage_Clock> reading(std::in_place, out.stages.read);
     out.read_result = load_model_file(
         file, table,
@@ -309,7 +377,8 @@ int build_file(Ifc_Tree& tree, Ifc_File& file, const Model_Load_Options& options
             // memory fails the load with a message instead of ending the program: what the tree
             // holds so far is cleared below.
             try {
-                built = build_loaded_records(tree, file, table, options, out, static_cast<bool>(after_build));
+                built = build_loaded_records(tree, file, table, options, out, static_cast<bool>(after_build),
+                                             entities_block);
                 if (built == model_load_ok && after_build) built = after_build(tree);
             } catch (const std::bad_alloc&) {
                 built = model_load_failed;

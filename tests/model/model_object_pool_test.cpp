@@ -7,9 +7,11 @@
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdint>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -164,6 +166,60 @@ BOOST_AUTO_TEST_CASE(a_forecast_touches_ahead_only_the_blocks_its_objects_still_
     BOOST_TEST(model_object_blocks_ahead() == usual);
     free_all(model, 64);
     release_free_model_blocks();
+}
+
+// The block touched beside a read is the pool's next block, before any spare one; one not taken
+// joins the spare blocks when the hold ends.
+BOOST_AUTO_TEST_CASE(a_block_touched_ahead_is_the_next_one_carved_or_joins_the_spare_ones) {
+    void* probe = allocate_model_object(64);
+    const bool pooled = model_object_block_count() > 0;
+    free_model_object(probe, 64);
+    if (!pooled) {
+        BOOST_TEST_MESSAGE("the heap serves model objects in this build");
+        return;
+    }
+    release_free_model_blocks();
+    // Holds a touched block, waiting for the pool's thread as long as a busy machine may take
+    // (a hold made while that thread touches other blocks holds nothing, and is made again).
+    const auto held_block = [](std::optional<Model_Object_Block_Ahead>& ahead) {
+        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+        while (std::chrono::steady_clock::now() < until) {
+            if (!ahead) ahead.emplace();
+            for (int i = 0; i < 200 && model_object_held_block() == nullptr; ++i)
+                std::this_thread::sleep_for(std::chrono::milliseconds(1));
+            if (void* block = model_object_held_block()) return static_cast<unsigned char*>(block);
+            ahead.reset();
+        }
+        return static_cast<unsigned char*>(nullptr);
+    };
+    for (const bool carve : {true, false}) {
+        BOOST_TEST_CONTEXT((carve ? "carved" : "not carved")) {
+            std::optional<Model_Object_Block_Ahead> ahead;
+            unsigned char* held = held_block(ahead);
+            BOOST_TEST_REQUIRE(held != nullptr);
+            {
+                const Model_Object_Block_Ahead nested; // does nothing
+            }
+            BOOST_TEST(model_object_held_block() == held);
+            keep_spare_blocks(allocate_large_block(spare_block_bytes), spare_block_bytes);
+            std::vector<void*> made;
+            if (carve) {
+                // Two blocks' worth of objects: the next block carved is the held one.
+                made = fill_blocks(64, 2);
+                BOOST_TEST(model_object_held_block() == nullptr);
+                BOOST_TEST(std::any_of(made.begin(), made.end(), [held](void* object) {
+                    auto* at = static_cast<unsigned char*>(object);
+                    return at >= held && at < held + spare_block_bytes;
+                }));
+            }
+            ahead.reset();
+            BOOST_TEST(model_object_held_block() == nullptr);
+            if (!carve) BOOST_TEST(take_spare_block() == held); // kept last
+            if (!carve) keep_spare_blocks(held, spare_block_bytes);
+            free_all(made, 64);
+            release_free_model_blocks();
+        }
+    }
 }
 
 BOOST_AUTO_TEST_CASE(a_block_with_an_object_in_use_is_kept) {

@@ -103,6 +103,24 @@ BOOST_AUTO_TEST_CASE(a_trim_keeps_the_blocks_kept_last_and_gives_back_the_rest) 
     BOOST_TEST(spare_block_count() == 0u);
 }
 
+BOOST_AUTO_TEST_CASE(blocks_taken_beyond_the_kept_ones_are_the_trims_and_given_back_later) {
+    drain_spare_blocks();
+    auto* run = static_cast<unsigned char*>(allocate_large_block(3 * spare_block_bytes));
+    keep_spare_blocks(run, 3 * spare_block_bytes);
+    BOOST_TEST(take_spare_blocks_beyond(3).empty());
+    std::vector<void*> taken = take_spare_blocks_beyond(1);
+    // The first piece is taken first, so it is the one kept; the others are out of the kept ones.
+    BOOST_TEST(spare_block_count() == 1u);
+    BOOST_TEST_REQUIRE(taken.size() == 2u);
+    std::sort(taken.begin(), taken.end());
+    BOOST_TEST(taken[0] == static_cast<void*>(run + spare_block_bytes));
+    BOOST_TEST(taken[1] == static_cast<void*>(run + 2 * spare_block_bytes));
+    free_taken_spare_blocks(taken);
+    BOOST_TEST(taken.empty());
+    BOOST_TEST(take_spare_block() == static_cast<void*>(run));
+    free_large_block(run, spare_block_bytes);
+}
+
 BOOST_AUTO_TEST_CASE(blocks_above_the_bound_are_given_back) {
     drain_spare_blocks();
     constexpr std::size_t pieces = 80;

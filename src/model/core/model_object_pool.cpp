@@ -76,17 +76,23 @@ std::size_t blocks_ahead(std::size_t carved) {
 // every page of it its first touch anyway, so a large page costs no memory more, and its first
 // touch took a tenth of the time of 512 small pages' faults on this kind of virtual machine. False
 // when the system gives no memory.
-bool add_touched_large_page() noexcept {
+void* touched_large_page() noexcept {
     void* block = nullptr;
     try {
         block = allocate_large_block(block_bytes);
     } catch (...) {
-        return false;
+        return nullptr;
     }
     madvise(block, block_bytes, MADV_HUGEPAGE);
     auto* bytes = static_cast<volatile unsigned char*>(block);
     for (std::size_t k = 0; k < block_bytes; k += 4096)
         bytes[k] = 0;
+    return block;
+}
+
+bool add_touched_large_page() noexcept {
+    void* block = touched_large_page();
+    if (block == nullptr) return false;
     keep_spare_blocks(block, block_bytes);
     return true;
 }
@@ -107,6 +113,10 @@ struct Object_Pool {
     // Under a forecast: the bytes expected beyond the block being carved.
     bool forecasting = false;
     std::size_t expected_beyond = 0;
+    // Under a Model_Object_Block_Ahead: the block touched for the next carving alone, and whether
+    // one is wanted (the toucher's block is kept spare when it comes too late).
+    void* held = nullptr;
+    bool holding = false;
 
     // The blocks to keep touched ahead of the carving. Callers hold lock.
     std::size_t wanted_ahead() const {
@@ -119,7 +129,9 @@ struct Object_Pool {
     // The next block to carve from: a spare one, touched already (by the reader that finished
     // with it, or by the toucher), else a fresh one, touched as it is carved. Callers hold lock.
     unsigned char* next_block() {
-        void* block = take_spare_block();
+        void* block = std::exchange(held, nullptr);
+        if (block != nullptr) holding = false;
+        else block = take_spare_block();
         if (block != nullptr && reinterpret_cast<std::uintptr_t>(block) % block_bytes != 0) {
             // Not aligned to its size, its objects could not find its header.
             free_large_block(block, block_bytes);
@@ -364,6 +376,51 @@ Model_Object_Forecast::~Model_Object_Forecast() {
     std::lock_guard<std::mutex> hold(p.lock);
     p.forecasting = false;
     p.expected_beyond = 0;
+}
+
+Model_Object_Block_Ahead::Model_Object_Block_Ahead() noexcept {
+    if (use_heap) return;
+    Object_Pool& p = pool();
+    std::lock_guard<std::mutex> hold(p.lock);
+    if (p.holding || p.held != nullptr || p.touching.load(std::memory_order_acquire)) return;
+    if (p.toucher.joinable()) p.toucher.join(); // finished
+    p.holding = true;
+    active_ = true;
+    p.touching.store(true, std::memory_order_relaxed);
+    try {
+        p.toucher = Pooled_Thread([&p] {
+            void* block = touched_large_page();
+            {
+                std::lock_guard<std::mutex> hold_pool(p.lock);
+                if (p.holding && block != nullptr && p.held == nullptr) p.held = std::exchange(block, nullptr);
+            }
+            if (block != nullptr) keep_spare_blocks(block, block_bytes);
+            p.touching.store(false, std::memory_order_release);
+        });
+    } catch (const std::system_error&) {
+        p.holding = false;
+        active_ = false;
+        p.touching.store(false, std::memory_order_relaxed); // the block is touched as it is carved
+    }
+}
+
+Model_Object_Block_Ahead::~Model_Object_Block_Ahead() {
+    if (!active_) return;
+    void* left = nullptr;
+    {
+        Object_Pool& p = pool();
+        std::lock_guard<std::mutex> hold(p.lock);
+        p.holding = false;
+        left = std::exchange(p.held, nullptr);
+    }
+    if (left != nullptr) keep_spare_blocks(left, block_bytes);
+}
+
+void* model_object_held_block() noexcept {
+    if (use_heap) return nullptr;
+    Object_Pool& p = pool();
+    std::lock_guard<std::mutex> hold(p.lock);
+    return p.held;
 }
 
 std::size_t model_object_blocks_ahead() noexcept {

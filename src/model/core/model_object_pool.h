@@ -34,6 +34,23 @@ public:
     Model_Object_Forecast(const Model_Object_Forecast&) = delete;
     Model_Object_Forecast& operator=(const Model_Object_Forecast&) = delete;
 };
+// While one lives, a thread of the pool's gives a block its first touch and holds it for the
+// pool's next block alone, before the spare blocks: a model's entities are made right after its
+// file is read, and the read's stores take every spare block first, so the entities' first
+// block was touched page by page on the loading thread. Made at the read's start. A block not
+// taken when it ends joins the spare blocks. Not nested: an inner one does nothing.
+class Model_Object_Block_Ahead {
+public:
+    Model_Object_Block_Ahead() noexcept;
+    ~Model_Object_Block_Ahead();
+    Model_Object_Block_Ahead(const Model_Object_Block_Ahead&) = delete;
+    Model_Object_Block_Ahead& operator=(const Model_Object_Block_Ahead&) = delete;
+
+private:
+    bool active_ = false;
+};
+// The block a Model_Object_Block_Ahead holds now, null when none; for tests.
+void* model_object_held_block() noexcept;
 // Blocks the pool would touch ahead now beside those kept spare, as the forecast limits them; for
 // tests.
 std::size_t model_object_blocks_ahead() noexcept;

@@ -71,6 +71,9 @@ public:
     uint32_t count() const { return items_.count(); }
     // Slots allocated, stored or not.
     uint32_t capacity() const { return items_.capacity(); }
+    // The slots' storage (capacity() of them), for a thread that gives its pages their first
+    // touch ahead of the stores; it moves when the table grows.
+    void* slot_storage() { return items_.items(); }
     // Clears the visited flag of every entity, before a renumbering or cache pass.
     void clear_visited();
     // Deletes every entity and empties the table.
