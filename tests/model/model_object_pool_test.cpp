@@ -105,6 +105,15 @@ void free_all(std::vector<void*>& objects, std::size_t bytes) {
     objects.clear();
 }
 
+// Whether the pool serves model objects in this build (under the address sanitizer the heap does).
+bool pool_serves_objects() {
+    void* probe = allocate_model_object(64);
+    const bool pooled = model_object_block_count() > 0;
+    free_model_object(probe, 64);
+    if (!pooled) BOOST_TEST_MESSAGE("the heap serves model objects in this build");
+    return pooled;
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_CASE(blocks_of_a_closed_model_serve_objects_of_other_sizes) {
@@ -139,13 +148,7 @@ BOOST_AUTO_TEST_CASE(blocks_of_a_closed_model_serve_objects_of_other_sizes) {
 // The computed rows end a large model's load: under a forecast of their bytes the pool keeps
 // touched ahead only the blocks those objects still need, and its usual number again after.
 BOOST_AUTO_TEST_CASE(a_forecast_touches_ahead_only_the_blocks_its_objects_still_need) {
-    void* probe = allocate_model_object(64);
-    const bool pooled = model_object_block_count() > 0;
-    free_model_object(probe, 64);
-    if (!pooled) {
-        BOOST_TEST_MESSAGE("the heap serves model objects in this build");
-        return;
-    }
+    if (!pool_serves_objects()) return;
     release_free_model_blocks();
     std::vector<void*> model = fill_blocks(64, 17);
     const std::size_t usual = model_object_blocks_ahead();
@@ -171,13 +174,7 @@ BOOST_AUTO_TEST_CASE(a_forecast_touches_ahead_only_the_blocks_its_objects_still_
 // The block touched beside a read is the pool's next block, before any spare one; one not taken
 // joins the spare blocks when the hold ends.
 BOOST_AUTO_TEST_CASE(a_block_touched_ahead_is_the_next_one_carved_or_joins_the_spare_ones) {
-    void* probe = allocate_model_object(64);
-    const bool pooled = model_object_block_count() > 0;
-    free_model_object(probe, 64);
-    if (!pooled) {
-        BOOST_TEST_MESSAGE("the heap serves model objects in this build");
-        return;
-    }
+    if (!pool_serves_objects()) return;
     release_free_model_blocks();
     // Holds a touched block, waiting for the pool's thread as long as a busy machine may take
     // (a hold made while that thread touches other blocks holds nothing, and is made again).
