@@ -83,6 +83,14 @@ bool image_plugin_loaded() {
     return false;
 }
 
+// The program's application object, started as the program starts it (its arguments set first).
+struct Started_Program {
+    int argc = 1;
+    char name[15] = "test_app_start";
+    char* argv[2] = {name, nullptr};
+    Program_Application program{(set_program_arguments(argc, argv), argc), argv};
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(program_application)
@@ -118,11 +126,7 @@ BOOST_AUTO_TEST_CASE(views_of_two_windows_share_the_context_made_beside_the_star
 
 // Each of the two cases below runs in a process of its own (one application object a process).
 BOOST_AUTO_TEST_CASE(the_main_window_built_beside_the_context_holds_the_opengl_view) {
-    int argc = 1;
-    char name[] = "test_app_start";
-    char* argv[] = {name, nullptr};
-    set_program_arguments(argc, argv);
-    Program_Application program(argc, argv);
+    const Started_Program started;
     BOOST_TEST(shared_gl_context_pending());
     Tfrm_ifc_view window;
     BOOST_TEST(!shared_gl_context_pending());
@@ -154,11 +158,7 @@ BOOST_AUTO_TEST_CASE(the_main_window_built_beside_the_context_holds_the_opengl_v
 // before the window shows, as when OpenGL is known to be missing.
 BOOST_AUTO_TEST_CASE(a_window_built_before_the_context_failed_shows_the_plain_surface) {
     ::setenv("QT_XCB_GL_INTEGRATION", "none", 1);
-    int argc = 1;
-    char name[] = "test_app_start";
-    char* argv[] = {name, nullptr};
-    set_program_arguments(argc, argv);
-    Program_Application program(argc, argv);
+    const Started_Program started;
     BOOST_TEST(shared_gl_context_pending());
     Tfrm_ifc_view window;
     BOOST_REQUIRE(QOpenGLContext::globalShareContext() != nullptr);
