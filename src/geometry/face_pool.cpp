@@ -78,6 +78,31 @@ void Face_Pool::make_ready(std::unique_lock<std::mutex>& lock, std::size_t chunk
         ready_.push_back(faces + i * chunk_faces);
 }
 
+void Face_Pool::set_aside_ready_chunks() {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (aside_.empty()) {
+        aside_.swap(ready_);
+        return;
+    }
+    aside_.insert(aside_.end(), ready_.begin(), ready_.end());
+    ready_.clear();
+}
+
+void Face_Pool::take_back_ready_chunks() {
+    std::lock_guard<std::mutex> guard(lock_);
+    if (aside_.empty()) return;
+    try {
+        // The room in chunks_ that make_ready keeps for every ready chunk, and the ready ones
+        // set aside taken last (ready_ is begun from its back).
+        chunks_.reserve(chunks_.size() + ready_.size() + aside_.size());
+        aside_.insert(aside_.end(), ready_.begin(), ready_.end());
+    } catch (const std::bad_alloc&) {
+        return; // they stay aside, freed with their blocks
+    }
+    ready_.swap(aside_);
+    aside_.clear();
+}
+
 Face* Face_Pool::take() {
     std::unique_lock<std::mutex> lock(lock_);
     for (;;) {
@@ -178,6 +203,7 @@ bool Face_Pool::release_if_all_free() {
         blocks.swap(blocks_);
         chunks_.clear();
         ready_.clear();
+        aside_.clear();
         used_in_last_chunk_ = chunk_faces;
         free_head_ = nullptr;
         free_count_ = 0;

@@ -41,6 +41,18 @@ public:
     static constexpr std::size_t block_bytes = std::size_t{1} << 21;
     void set_block_store(Take_Block take, Keep_Block keep);
 
+    // The chunks made and not begun are left aside until take_back_ready_chunks: fresh faces come
+    // from new blocks meanwhile, the store's first. For a reader whose store holds blocks touched
+    // ahead on other threads: chunks an earlier build made beyond its need (a large request's
+    // block is cut into chunks at once) were never touched, and the reader's threads faulted them
+    // in page by page, all in the few page tables of those blocks (after the roof grid's load,
+    // 120,000 faces of the cache's meshes: a third of the open's processor time). The rest of the
+    // chunk begun last is used as before. Nesting is not counted: a second call adds what was
+    // made since to the chunks set aside.
+    void set_aside_ready_chunks();
+    // The chunks set aside are ready to begin again, after those made since.
+    void take_back_ready_chunks();
+
     // When every face made is back on the free list (the last model closed), gives all the
     // pool's memory back to the system and starts again from nothing; true when it did. A
     // closed large model's faces were otherwise kept for good.
@@ -63,6 +75,7 @@ private:
     std::vector<Face*> chunks_; // begun, the last one being filled
     std::size_t used_in_last_chunk_ = chunk_faces;
     std::vector<Face*> ready_;  // made and not begun
+    std::vector<Face*> aside_;  // made and not begun, not to be begun until taken back
     std::vector<Block> blocks_; // the memory of all chunks
     Face* free_head_ = nullptr;
     std::size_t free_count_ = 0;

@@ -1,5 +1,6 @@
 #include "project/cache_read_workers.h"
 
+#include "core/dptr_vct.h"
 #include "core/kv_buff.h"
 #include "core/strings_pool.h"
 #include "geometry/face_pool.h"
@@ -242,6 +243,30 @@ constexpr bool reads_as = std::is_same_v<decltype(&Class::read_cache), void (Bas
 template <typename... Elements> std::array<std::type_index, sizeof...(Elements)> element_classes() {
     static_assert((reads_as<Elements, Ifc_Element> && ...));
     return {std::type_index(typeid(Elements))...};
+}
+
+// The table of record numbers by id: zeroed, in pages of its own for a large one (as the model's
+// tables, detail::dptr_storage_zeroed), each first touched by the thread that numbers a record in
+// it. From the heap, which after a load serves blocks that large from its free memory, calloc
+// cleared the whole table on the reading thread before any entity was made (2.2 ms for the roof
+// grid's 560,000 slots, every page a first touch). Its size in bytes sits in front of it, for
+// free_record_numbers.
+constexpr std::size_t record_numbers_header = 16;
+
+std::uint32_t* new_record_numbers(std::uint32_t ids) {
+    const std::size_t bytes = record_numbers_header + std::size_t{ids} * sizeof(std::uint32_t);
+    auto* block = static_cast<unsigned char*>(detail::dptr_storage_zeroed(bytes));
+    if (block == nullptr) throw std::bad_alloc();
+    std::memcpy(block, &bytes, sizeof bytes);
+    return reinterpret_cast<std::uint32_t*>(block + record_numbers_header);
+}
+
+void free_record_numbers(void* numbers) noexcept {
+    if (numbers == nullptr) return;
+    unsigned char* const block = static_cast<unsigned char*>(numbers) - record_numbers_header;
+    std::size_t bytes = 0;
+    std::memcpy(&bytes, block, sizeof bytes);
+    detail::dptr_storage_free(block, bytes);
 }
 
 } // namespace
@@ -559,6 +584,9 @@ void Cache_Read_Workers::begin() {
     const std::size_t blocks = size / spare_block_bytes * (cache_properties_wait() ? 1 : 2);
     try {
         filler_ = std::make_unique<Block_Filler>(blocks);
+        // The faces come from those blocks too, not from chunks a build left untouched.
+        OpenGL::face_pool().set_aside_ready_chunks();
+        faces_aside_ = true;
     } catch (const std::exception&) {
         // The readers map and touch their memory themselves.
     }
@@ -599,6 +627,8 @@ void Cache_Read_Workers::stop_reading() {
         // Their tree nodes and texts are all made once every helper has left its records.
         runs_done_.wait(hold, [this] { return helpers_reading_ == 0; });
     }
+    if (faces_aside_) OpenGL::face_pool().take_back_ready_chunks();
+    faces_aside_ = false;
     if (filler_) {
         filler_.reset();
         // What no store took is memory held for nothing.
@@ -664,9 +694,7 @@ void Cache_Read_Workers::take_parts() {
 std::string Cache_Read_Workers::make_entities(std::vector<Cache_Entity_Run> runs, Ifc_Entity_Table& table) {
     if (!side_by_side_ || runs.empty()) return {};
     ids_ = table.count();
-    // Zeroed pages from the system, first touched by the threads that number their records.
-    record_of_id_.reset(static_cast<std::uint32_t*>(std::calloc(ids_, sizeof(std::uint32_t))));
-    if (record_of_id_ == nullptr) throw std::bad_alloc();
+    record_of_id_ = {new_record_numbers(ids_), &free_record_numbers};
     made_.resize(runs.size());
     table_ = &table;
     // A table that holds waiting records already (a second read into one model) makes this

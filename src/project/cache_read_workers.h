@@ -221,6 +221,8 @@ private:
     // read.
     struct Block_Filler;
     std::unique_ptr<Block_Filler> filler_;
+    // Whether the face pool's untouched chunks are set aside while the records are read.
+    bool faces_aside_ = false;
 
     // The runs, what they made, and which thread makes or reads which (under lock_).
     std::vector<Cache_Entity_Run> runs_;

@@ -342,6 +342,95 @@ BOOST_AUTO_TEST_CASE(a_pool_gives_its_blocks_to_its_store_once_every_face_is_fre
         free_large_block(block, OpenGL::Face_Pool::block_bytes);
 }
 
+// Chunks set aside are not begun until they are taken back: the faces come from the store's
+// blocks meanwhile, the rest of the chunk begun last first; taken back, they are used before any
+// new block, and they go back to the store with the others.
+BOOST_AUTO_TEST_CASE(chunks_set_aside_wait_while_fresh_faces_come_from_the_store) {
+    constexpr std::size_t block = OpenGL::Face_Pool::block_bytes;
+    void* const b1 = allocate_large_block(block);
+    void* const b2 = allocate_large_block(block);
+    stored_blocks = {b2, b1}; // b1 is taken first
+    kept_blocks.clear();
+    const auto in = [](const OpenGL::Face* f, void* b) {
+        const auto* at = reinterpret_cast<const unsigned char*>(f);
+        return at >= static_cast<unsigned char*>(b) && at < static_cast<unsigned char*>(b) + block;
+    };
+    // Faces of a chain in each block, and the chain's last face.
+    struct Count {
+        std::size_t first = 0, second = 0, elsewhere = 0;
+        OpenGL::Face* last = nullptr;
+    };
+    const auto count = [&in, b1, b2](OpenGL::Face* f) {
+        Count c;
+        for (; f != nullptr; f = f->next) {
+            (in(f, b1) ? c.first : in(f, b2) ? c.second : c.elsewhere) += 1;
+            c.last = f;
+        }
+        return c;
+    };
+    const std::size_t per_block =
+        block / (OpenGL::Face_Pool::chunk_faces * sizeof(OpenGL::Face)) * OpenGL::Face_Pool::chunk_faces;
+    {
+        OpenGL::Face_Pool pool;
+        pool.set_block_store(take_stored_block, keep_block);
+        OpenGL::Face* a = pool.take_chain(1500);
+        const Count ca = count(a);
+        BOOST_TEST(ca.first == 1500u);
+        pool.set_aside_ready_chunks();
+        OpenGL::Face* b = pool.take_chain(2000);
+        const Count cb = count(b);
+        BOOST_TEST(cb.first == 500u); // the rest of the chunk begun
+        BOOST_TEST(cb.second == 1500u);
+        BOOST_TEST(cb.elsewhere == 0u);
+        pool.take_back_ready_chunks();
+        // Every face the two blocks hold, and no other block.
+        const std::size_t rest = 2 * per_block - 3500;
+        OpenGL::Face* c = pool.take_chain(rest);
+        const Count cc = count(c);
+        BOOST_TEST(cc.first == per_block - 1500 - 500);
+        BOOST_TEST(cc.second == per_block - 1500);
+        BOOST_TEST(cc.elsewhere == 0u);
+        BOOST_TEST(pool.allocated() == 2 * per_block);
+        pool.give_back_chain(a, ca.last, 1500);
+        pool.give_back_chain(b, cb.last, 2000);
+        pool.give_back_chain(c, cc.last, rest);
+        // Set aside once more, with nothing ready: the pool goes back to its store whole.
+        pool.set_aside_ready_chunks();
+        BOOST_TEST(pool.release_if_all_free());
+        BOOST_TEST(kept_blocks.size() == 2u);
+        pool.take_back_ready_chunks();
+        BOOST_TEST(pool.allocated() == 0u);
+    }
+    for (void* kept : kept_blocks)
+        free_large_block(kept, block);
+}
+
+// A pool's chunks set aside go back with its blocks when every face is free, and none is begun
+// after that.
+BOOST_AUTO_TEST_CASE(chunks_set_aside_go_back_with_their_blocks) {
+    constexpr std::size_t block = OpenGL::Face_Pool::block_bytes;
+    stored_blocks = {allocate_large_block(block)};
+    kept_blocks.clear();
+    {
+        OpenGL::Face_Pool pool;
+        pool.set_block_store(take_stored_block, keep_block);
+        OpenGL::Face* f = pool.take();
+        pool.set_aside_ready_chunks();
+        pool.give_back(f);
+        BOOST_TEST(pool.release_if_all_free());
+        BOOST_TEST(kept_blocks.size() == 1u);
+        // Nothing of the block given back is handed out again.
+        pool.take_back_ready_chunks();
+        stored_blocks.clear();
+        OpenGL::Face* again = pool.take_chain(10);
+        const auto* at = reinterpret_cast<const unsigned char*>(again);
+        const auto* kept = static_cast<const unsigned char*>(kept_blocks.front());
+        BOOST_TEST(!(at >= kept && at < kept + block));
+    }
+    for (void* kept : kept_blocks)
+        free_large_block(kept, block);
+}
+
 BOOST_AUTO_TEST_CASE(a_copy_of_a_textured_face_keeps_its_texture_when_the_face_is_turned) {
     auto* texture = reinterpret_cast<Ifc_Surface_Texture*>(std::uintptr_t{0x1000});
     Face* f = make_face({0, 0, 0}, {1, 0, 0}, {0, 1, 0});
