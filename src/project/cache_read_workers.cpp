@@ -245,28 +245,40 @@ template <typename... Elements> std::array<std::type_index, sizeof...(Elements)>
     return {std::type_index(typeid(Elements))...};
 }
 
-// The table of record numbers by id: zeroed, in pages of its own for a large one (as the model's
-// tables, detail::dptr_storage_zeroed), each first touched by the thread that numbers a record in
-// it. From the heap, which after a load serves blocks that large from its free memory, calloc
-// cleared the whole table on the reading thread before any entity was made (2.2 ms for the roof
-// grid's 560,000 slots, every page a first touch). Its size in bytes sits in front of it, for
+// The table of record numbers by id, zeroed. With helpers it takes pages of its own when large
+// (as the model's tables, detail::dptr_storage_zeroed), each first touched by the thread that
+// numbers a record in it: from the heap, which after a load serves blocks that large from its free
+// memory, calloc cleared the whole table on the reading thread before any entity was made (2.2 ms
+// for the roof grid's 560,000 slots, every page a first touch). Read on one thread, the heap's is
+// taken as before: there its memory is mostly touched already, and fresh pages faulted one by one
+// cost more than the clearing (SampleHouse4). Its size and kind sit in front of it, for
 // free_record_numbers.
-constexpr std::size_t record_numbers_header = 16;
+struct Record_Numbers_Header {
+    std::size_t bytes;
+    std::size_t own_pages;
+};
+constexpr std::size_t record_numbers_header = sizeof(Record_Numbers_Header);
+static_assert(record_numbers_header % alignof(std::uint32_t) == 0);
 
-std::uint32_t* new_record_numbers(std::uint32_t ids) {
-    const std::size_t bytes = record_numbers_header + std::size_t{ids} * sizeof(std::uint32_t);
-    auto* block = static_cast<unsigned char*>(detail::dptr_storage_zeroed(bytes));
+std::uint32_t* new_record_numbers(std::uint32_t ids, bool own_pages) {
+    const Record_Numbers_Header header{record_numbers_header + std::size_t{ids} * sizeof(std::uint32_t),
+                                       own_pages ? 1u : 0u};
+    auto* block = static_cast<unsigned char*>(own_pages ? detail::dptr_storage_zeroed(header.bytes)
+                                                        : std::calloc(1, header.bytes));
     if (block == nullptr) throw std::bad_alloc();
-    std::memcpy(block, &bytes, sizeof bytes);
+    std::memcpy(block, &header, sizeof header);
     return reinterpret_cast<std::uint32_t*>(block + record_numbers_header);
 }
 
 void free_record_numbers(void* numbers) noexcept {
     if (numbers == nullptr) return;
     unsigned char* const block = static_cast<unsigned char*>(numbers) - record_numbers_header;
-    std::size_t bytes = 0;
-    std::memcpy(&bytes, block, sizeof bytes);
-    detail::dptr_storage_free(block, bytes);
+    Record_Numbers_Header header{};
+    std::memcpy(&header, block, sizeof header);
+    if (header.own_pages != 0)
+        detail::dptr_storage_free(block, header.bytes);
+    else
+        std::free(block);
 }
 
 } // namespace
@@ -694,7 +706,7 @@ void Cache_Read_Workers::take_parts() {
 std::string Cache_Read_Workers::make_entities(std::vector<Cache_Entity_Run> runs, Ifc_Entity_Table& table) {
     if (!side_by_side_ || runs.empty()) return {};
     ids_ = table.count();
-    record_of_id_ = {new_record_numbers(ids_), &free_record_numbers};
+    record_of_id_ = {new_record_numbers(ids_, !alone_), &free_record_numbers};
     made_.resize(runs.size());
     table_ = &table;
     // A table that holds waiting records already (a second read into one model) makes this
