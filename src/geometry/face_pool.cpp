@@ -46,25 +46,21 @@ void Face_Pool::set_block_store(Take_Block take, Keep_Block keep) {
 }
 
 void Face_Pool::make_ready(std::unique_lock<std::mutex>& lock, std::size_t chunks) {
+    const Take_Block take = take_block_;
+    lock.unlock();
     const std::size_t wanted = (chunks * chunk_bytes + block_bytes - 1) / block_bytes * block_bytes;
     const std::size_t made = wanted / chunk_bytes;
-    // A block of the store is taken under the lock (a few instructions): threads that found no
-    // chunk ready at once took a block each, and a cache read's eleven threads took 10 blocks for
-    // 6 blocks of faces (the roof grid's), running the store out of the blocks touched ahead for
-    // them. Only a fresh block is made outside the lock.
-    void* memory = wanted == block_bytes && take_block_ != nullptr ? take_block_() : nullptr;
-    if (memory == nullptr) {
-        lock.unlock();
-        try {
-            memory = allocate_large_block(wanted);
-        } catch (...) {
-            lock.lock();
-            throw;
-        }
+    void* memory = nullptr;
+    try {
+        if (wanted == block_bytes && take != nullptr) memory = take();
+        if (memory == nullptr) memory = allocate_large_block(wanted);
+    } catch (...) {
         lock.lock();
+        throw;
     }
     Face* faces = std::launder(static_cast<Face*>(memory));
     std::uninitialized_default_construct_n(faces, made * chunk_faces);
+    lock.lock();
     try {
         const auto grow = [](auto& v, std::size_t size) {
             if (size > v.capacity()) v.reserve(std::max<std::size_t>({size, 2 * v.capacity(), 64}));

@@ -1,9 +1,8 @@
 // The process-wide pool of mesh faces: chunks of 1000 faces and a free list behind one lock, so that
 // building a mesh costs one locked pop or bump per triangle and no heap call. The chunks are cut
-// from large blocks (fresh ones made outside the lock, the store's taken under it), and faces
-// handed out in runs are linked after it is released: the first touch of fresh memory is slow,
-// and builder threads that waited for the lock while another paged in a chunk under it spent a
-// tenth of the copies stage asleep.
+// from large blocks made outside the lock, and faces handed out in runs are linked after it is
+// released: the first touch of fresh memory is slow, and builder threads that waited for the lock
+// while another paged in a chunk under it spent a tenth of the copies stage asleep.
 #pragma once
 
 #include <cstddef>

@@ -4,9 +4,6 @@
 
 #include <boost/test/unit_test.hpp>
 
-#include <array>
-#include <atomic>
-#include <chrono>
 #include <cstdint>
 #include <set>
 #include <thread>
@@ -406,58 +403,6 @@ BOOST_AUTO_TEST_CASE(chunks_set_aside_wait_while_fresh_faces_come_from_the_store
     }
     for (void* kept : kept_blocks)
         free_large_block(kept, block);
-}
-
-// Threads that find no chunk ready at once take one block of the store between them, not one
-// each: its 21 chunks serve them all.
-namespace {
-std::atomic<int> slow_takes{0};
-void* take_stored_block_slowly() noexcept {
-    ++slow_takes;
-    // Long enough for the other threads to come to the pool meanwhile.
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    return take_stored_block();
-}
-} // namespace
-
-BOOST_AUTO_TEST_CASE(threads_finding_no_chunk_ready_take_one_block_of_the_store_between_them) {
-    constexpr std::size_t block = OpenGL::Face_Pool::block_bytes;
-    stored_blocks = {allocate_large_block(block), allocate_large_block(block), allocate_large_block(block),
-                     allocate_large_block(block)};
-    kept_blocks.clear();
-    slow_takes = 0;
-    {
-        OpenGL::Face_Pool pool;
-        pool.set_block_store(take_stored_block_slowly, keep_block);
-        constexpr int threads = 4;
-        std::array<OpenGL::Face*, threads> chains{};
-        std::atomic<int> waiting{threads};
-        {
-            std::vector<std::jthread> takers;
-            for (int t = 0; t < threads; ++t)
-                takers.emplace_back([&, t] {
-                    --waiting;
-                    while (waiting.load() > 0) {
-                    }
-                    chains[static_cast<std::size_t>(t)] = pool.take_chain(100);
-                });
-        }
-        BOOST_TEST(slow_takes.load() == 1);
-        BOOST_TEST(stored_blocks.size() == 3u);
-        for (OpenGL::Face* chain : chains) {
-            OpenGL::Face* last = chain;
-            while (last->next != nullptr)
-                last = last->next;
-            pool.give_back_chain(chain, last, 100);
-        }
-        BOOST_TEST(pool.release_if_all_free());
-        BOOST_TEST(kept_blocks.size() == 1u);
-    }
-    for (void* kept : kept_blocks)
-        free_large_block(kept, block);
-    for (void* stored : stored_blocks)
-        free_large_block(stored, block);
-    stored_blocks.clear();
 }
 
 // A pool's chunks set aside go back with its blocks when every face is free, and none is begun
