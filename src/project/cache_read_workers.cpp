@@ -97,8 +97,11 @@ constexpr std::size_t heap_room_per_share_num = 3;
 constexpr std::size_t heap_room_per_share_den = 2;
 constexpr std::size_t most_heap_room = std::size_t{16} << 20;
 // Below this many nodes they are entered on one thread; above it on a thread for every so many.
-constexpr std::size_t smallest_shared_node_count = 16384;
-constexpr std::size_t entries_a_thread = 8192;
+// The helpers enter them once done with their records (no thread is started for it): the roof
+// grid's 10,015 entries, on one thread below the bound of 16,384 before, took 1.5 against 2.55 ms
+// on three (10 pairs); the railway's 38,561 on ten instead of five the same.
+constexpr std::size_t smallest_shared_node_count = 4096;
+constexpr std::size_t entries_a_thread = 4096;
 
 // Runs work(part) for the parts 0 .. parts - 1 on this thread and on the threads `share` lends
 // (share(claim) runs claim() on them as well as here and returns once every claim has returned),
