@@ -67,25 +67,32 @@ std::uint64_t direction_key(std::uint64_t cell, std::uint32_t direction) {
 }
 
 // The direction turned so that its largest component (the first of equals) is positive, and
-// whether the second largest comes within turn_margin of it.
+// whether the second largest comes within turn_margin of it. Without a branch on which component
+// is the largest: the directions of a smooth mesh's edges gave the processor nothing to foresee.
 Vector3d turned(const Vector3d& d, bool& both) {
-    const double m[3] = {std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)};
-    int largest = 0;
-    for (int axis = 1; axis < 3; ++axis)
-        if (m[axis] > m[largest]) largest = axis;
-    double second = 0;
-    for (int axis = 0; axis < 3; ++axis)
-        if (axis != largest) second = std::max(second, m[axis]);
-    both = m[largest] - second <= turn_margin;
-    const double sign = (largest == 0 ? d.x : largest == 1 ? d.y : d.z) < 0 ? -1.0 : 1.0;
+    const double mx = std::fabs(d.x), my = std::fabs(d.y), mz = std::fabs(d.z);
+    const bool x_largest = (mx >= my) & (mx >= mz);
+    const bool y_largest = !x_largest & (my >= mz);
+    const double largest = std::max(mx, std::max(my, mz));
+    const double second = std::max(std::min(mx, my), std::min(std::max(mx, my), mz)); // the middle one
+    both = largest - second <= turn_margin;
+    const double components[3] = {d.x, d.y, d.z};
+    const int at = x_largest ? 0 : y_largest ? 1 : 2;
+    const double sign = components[at] < 0 ? -1.0 : 1.0;
     return Vector3d(sign * d.x, sign * d.y, sign * d.z);
+}
+
+// The largest whole number not above t, for t well inside the range of a 64-bit integer.
+double floor_of(double t) {
+    const auto k = static_cast<double>(static_cast<std::int64_t>(t));
+    return k > t ? k - 1 : k;
 }
 
 // The direction cells of a turned direction's component: its own first, then the neighbour it
 // lies close to. Cells count from 2 at -1 - direction_cell up to 35, six bits.
 int component_cells(double c, std::uint32_t* out) {
     const double t = (c + 1) / direction_cell;
-    const double k = std::floor(t);
+    const double k = floor_of(t);
     const double offset = t - k;
     const auto own = static_cast<std::uint32_t>(static_cast<std::int64_t>(k) + 2);
     out[0] = own;
@@ -239,8 +246,10 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
             grouped_[next[record_group_[i]]++] = Direction_Entry{boxes_[i], i};
     }
     in_grid_.assign(used, 0);
+    std::vector<Direction_Entry> dealt;
+    std::vector<std::uint32_t> tile_of;
     for (Direction_Group& group : groups_) {
-        if (group.count > small_direction_group) sort_direction_group(group);
+        if (group.count > small_direction_group) sort_direction_group(group, dealt, tile_of);
         if (group.axis != -2) continue;
         for (std::uint32_t e = group.first; e < group.first + group.count; ++e)
             in_grid_[grouped_[e].record] = 1;
@@ -359,40 +368,116 @@ void Crease_Index::sort_crowded_cell(std::size_t first, std::size_t last) {
 }
 
 // A direction cell of many records (the axes of a mesh of boxes, the rings of a turned body) is
-// swept along the axis on which its boxes lie farthest apart for the widest of them, as a crowded
-// grid cell is; where the widest box reaches across much of the others (records that would each
-// look at more than about sweep_window others), its records go into the grid.
-void Crease_Index::sort_direction_group(Direction_Group& group) {
+// swept where its boxes lie far apart for the widest of them on some axis, as a crowded grid cell
+// is; where the widest box reaches across much of the others on every axis (records that would
+// each look at more than about sweep_window others), its records go into the grid. A swept cell
+// is swept along the axis on which its boxes lie closest together for their extents (that of the
+// edges' direction, for a cell of edges on many lines), in tiles on the two others.
+void Crease_Index::sort_direction_group(Direction_Group& group, std::vector<Direction_Entry>& dealt,
+                                        std::vector<std::uint32_t>& tile_of) {
     Direction_Entry* const first = grouped_.data() + group.first;
     Direction_Entry* const last = first + group.count;
-    int best = 0;
+    double low[3], spread[3], width[3], ratio[3];
     double best_ratio = -1;
-    double best_width = 0;
     for (int axis = 0; axis < 3; ++axis) {
-        double low = DBL_MAX, high = -DBL_MAX, width = 0;
+        double lo_least = DBL_MAX, lo_most = -DBL_MAX, widest = 0;
         for (const Direction_Entry* e = first; e != last; ++e) {
             const double lo = coordinate(e->box.min, axis);
-            low = std::min(low, lo);
-            high = std::max(high, lo);
-            width = std::max(width, coordinate(e->box.max, axis) - lo);
+            lo_least = std::min(lo_least, lo);
+            lo_most = std::max(lo_most, lo);
+            widest = std::max(widest, coordinate(e->box.max, axis) - lo);
         }
-        const double ratio = (high - low) / (width + DBL_MIN);
-        if (ratio > best_ratio) {
-            best_ratio = ratio;
-            best = axis;
-            best_width = width;
-        }
+        low[axis] = lo_least;
+        spread[axis] = lo_most - lo_least;
+        width[axis] = widest;
+        ratio[axis] = spread[axis] / (widest + DBL_MIN);
+        if (!(ratio[axis] >= 0)) ratio[axis] = 0;
+        best_ratio = std::max(best_ratio, ratio[axis]);
     }
     if (!(best_ratio * sweep_window >= static_cast<double>(group.count))) {
         group.axis = -2;
         return;
     }
-    std::sort(first, last, [best](const Direction_Entry& l, const Direction_Entry& r) {
-        const double a = coordinate(l.box.min, best), b = coordinate(r.box.min, best);
-        return a != b ? a < b : l.record < r.record;
-    });
-    group.axis = best;
-    group.width = best_width;
+    int along = 0;
+    for (int axis = 1; axis < 3; ++axis)
+        if (ratio[axis] < ratio[along]) along = axis;
+    Sweep sweep{};
+    sweep.across[0] = (along + 1) % 3;
+    sweep.across[1] = (along + 2) % 3;
+    // Tiles at least as large as the widest box on their axis, at most about one a record.
+    const double count = group.count;
+    double n[2];
+    for (int side = 0; side < 2; ++side)
+        n[side] = std::max(1.0, std::floor(std::min(ratio[sweep.across[side]], count)));
+    if (n[0] * n[1] > count) {
+        const double f = std::sqrt(count / (n[0] * n[1]));
+        n[0] = std::max(1.0, std::floor(n[0] * f));
+        n[1] = std::max(1.0, std::min(n[1], std::floor(count / n[0])));
+    }
+    for (int side = 0; side < 2; ++side) {
+        const int axis = sweep.across[side];
+        sweep.low[side] = low[axis];
+        sweep.width[side] = width[axis];
+        sweep.tiles[side] = static_cast<std::uint32_t>(n[side]);
+        sweep.tile[side] = spread[axis] / n[side];
+        if (!(sweep.tile[side] > 0) || !std::isfinite(sweep.tile[side])) {
+            sweep.tiles[side] = 1;
+            sweep.tile[side] = 1;
+        }
+    }
+    const std::uint32_t tiles = sweep.tiles[0] * sweep.tiles[1];
+    sweep.first_tile = static_cast<std::uint32_t>(tile_start_.size());
+    tile_start_.resize(tile_start_.size() + tiles + 1, 0);
+    tile_width_.resize(tile_start_.size(), 0);
+    std::uint32_t* const start = tile_start_.data() + sweep.first_tile;
+    tile_of.resize(group.count);
+    for (std::uint32_t e = 0; e < group.count; ++e) {
+        const Box& box = first[e].box;
+        const std::uint32_t t0 = tile_index(sweep, 0, coordinate(box.min, sweep.across[0]));
+        const std::uint32_t t1 = tile_index(sweep, 1, coordinate(box.min, sweep.across[1]));
+        tile_of[e] = t0 * sweep.tiles[1] + t1;
+        ++start[tile_of[e] + 1];
+    }
+    for (std::uint32_t t = 0; t < tiles; ++t)
+        start[t + 1] += start[t];
+    // The records keep their order in each tile before its sort, so that ties sort alike.
+    dealt.resize(group.count);
+    {
+        std::vector<std::uint32_t>& next = tile_of; // each entry's tile read once more, below
+        std::vector<std::uint32_t> place(start, start + tiles);
+        for (std::uint32_t e = 0; e < group.count; ++e)
+            dealt[place[next[e]]++] = first[e];
+    }
+    std::copy(dealt.begin(), dealt.end(), first);
+    double* const tile_width = tile_width_.data() + sweep.first_tile;
+    for (std::uint32_t t = 0; t < tiles; ++t) {
+        Direction_Entry* const b = first + start[t];
+        Direction_Entry* const e = first + start[t + 1];
+        if (e - b > 1)
+            std::sort(b, e, [along](const Direction_Entry& l, const Direction_Entry& r) {
+                const double x = coordinate(l.box.min, along), y = coordinate(r.box.min, along);
+                return x != y ? x < y : l.record < r.record;
+            });
+        double widest = 0;
+        for (const Direction_Entry* d = b; d != e; ++d)
+            widest = std::max(widest, coordinate(d->box.max, along) - coordinate(d->box.min, along));
+        tile_width[t] = widest;
+    }
+    // The tiles' starts count from the cell's first entry.
+    for (std::uint32_t t = 0; t <= tiles; ++t)
+        start[t] += group.first;
+    group.axis = along;
+    group.sweep = static_cast<std::uint32_t>(sweeps_.size());
+    sweeps_.push_back(sweep);
+}
+
+// The tile of a coordinate on one of a sweep's axes: never decreasing with it, the coordinates
+// below the least low end in the first and those beyond the last tile in the last.
+std::uint32_t Crease_Index::tile_index(const Sweep& sweep, int side, double v) {
+    const double t = (v - sweep.low[side]) / sweep.tile[side];
+    if (!(t > 0)) return 0;
+    const double last = sweep.tiles[side] - 1;
+    return t >= last ? static_cast<std::uint32_t>(last) : static_cast<std::uint32_t>(t);
 }
 
 std::vector<Crease_Index::Cell_Entry>::const_iterator Crease_Index::first_of(std::uint64_t key) const {
@@ -507,17 +592,6 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
                 if (own_in_grid) probes[grid_probes++] = probes[probe];
                 continue;
             }
-            const Direction_Entry* entry = grouped_.data() + group->first;
-            const Direction_Entry* const end = entry + group->count;
-            const int axis = group->axis;
-            double reach = 0;
-            if (axis >= 0) {
-                // No box starting before this one's low end less the widest reaches it.
-                const double from = coordinate(a.min, axis) - group->width;
-                entry = std::partition_point(
-                    entry, end, [&](const Direction_Entry& e) { return coordinate(e.box.min, axis) < from; });
-                reach = coordinate(a.max, axis);
-            }
             // The boxes are compared without a branch for each side: most of them do not meet,
             // on an axis the walk cannot foresee.
             const auto overlap = [&a](const Box& b) {
@@ -525,12 +599,47 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
                        (b.min.y <= a.max.y) & (a.min.z <= b.max.z) & (b.min.z <= a.max.z);
             };
             const std::uint32_t least = own_in_grid ? 0 : i + 1;
-            for (; entry != end; ++entry) {
-                if (axis >= 0 && coordinate(entry->box.min, axis) > reach) break;
-                const std::uint32_t k = entry->record;
-                if (k < least || k == i || !overlap(entry->box)) continue;
-                if (candidate(i, k)) out.emplace_back(std::min(i, k), std::max(i, k));
+            const Direction_Entry* const entries = grouped_.data();
+            const int axis = group->axis;
+            if (axis < 0) {
+                // Records in record order: those below the least are passed over at once.
+                const Direction_Entry* entry = entries + group->first;
+                const Direction_Entry* const end = entry + group->count;
+                if (least > 0)
+                    entry = std::partition_point(entry, end,
+                                                 [least](const Direction_Entry& e) { return e.record < least; });
+                for (; entry != end; ++entry) {
+                    const std::uint32_t k = entry->record;
+                    if (k == i || !overlap(entry->box)) continue;
+                    if (candidate(i, k)) out.emplace_back(std::min(i, k), std::max(i, k));
+                }
+                continue;
             }
+            // The tiles that may hold a box meeting this one's: no box whose low end lies below
+            // this one's less the widest on that axis reaches it.
+            const Sweep& sweep = sweeps_[group->sweep];
+            const std::uint32_t from0 =
+                tile_index(sweep, 0, coordinate(a.min, sweep.across[0]) - sweep.width[0]);
+            const std::uint32_t to0 = tile_index(sweep, 0, coordinate(a.max, sweep.across[0]));
+            const std::uint32_t from1 =
+                tile_index(sweep, 1, coordinate(a.min, sweep.across[1]) - sweep.width[1]);
+            const std::uint32_t to1 = tile_index(sweep, 1, coordinate(a.max, sweep.across[1]));
+            const double low = coordinate(a.min, axis), reach = coordinate(a.max, axis);
+            for (std::uint32_t t0 = from0; t0 <= to0; ++t0)
+                for (std::uint32_t t1 = from1; t1 <= to1; ++t1) {
+                    const std::uint32_t tile = sweep.first_tile + t0 * sweep.tiles[1] + t1;
+                    const Direction_Entry* entry = entries + tile_start_[tile];
+                    const Direction_Entry* const end = entries + tile_start_[tile + 1];
+                    if (entry == end) continue;
+                    const double from = low - tile_width_[tile];
+                    entry = std::partition_point(
+                        entry, end, [&](const Direction_Entry& e) { return coordinate(e.box.min, axis) < from; });
+                    for (; entry != end && !(coordinate(entry->box.min, axis) > reach); ++entry) {
+                        const std::uint32_t k = entry->record;
+                        if (k < least || k == i || !overlap(entry->box)) continue;
+                        if (candidate(i, k)) out.emplace_back(std::min(i, k), std::max(i, k));
+                    }
+                }
         }
         probe_count = grid_probes;
         if (probe_count == 0) continue;

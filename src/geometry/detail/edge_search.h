@@ -89,16 +89,35 @@ private:
         std::uint32_t first; // into grouped_
         std::uint32_t count;
         // The axis along which the records are sorted by their boxes' low ends, -1 for records in
-        // record order (a small cell's) and -2 for a cell whose records are in the grid; and the
-        // largest extent of their boxes on that axis.
+        // record order (a small cell's) and -2 for a cell whose records are in the grid.
         int axis;
-        double width;
+        std::uint32_t sweep; // a swept cell's into sweeps_
     };
-    void sort_direction_group(Direction_Group& group);
+    // A swept direction cell's records are dealt into a plane of tiles on the two other axes by
+    // the low corners of their boxes, and each tile's records sorted along the axis: the edges of
+    // a mesh of boxes lie by the dozen on one line of the plane and by the hundred in one plane
+    // across the sweep's axis, where a window along one axis walked them all.
+    struct Sweep {
+        int across[2];        // the tiles' axes
+        double low[2];        // the least low end of the cell's boxes on each
+        double tile[2];       // the tiles' size on each
+        double width[2];      // the largest extent of the cell's boxes on each
+        std::uint32_t tiles[2];
+        std::uint32_t first_tile; // into tile_start_ and tile_width_
+    };
+    // dealt and tile_of are scratch, kept from one cell to the next.
+    void sort_direction_group(Direction_Group& group, std::vector<Direction_Entry>& dealt,
+                              std::vector<std::uint32_t>& tile_of);
+    static std::uint32_t tile_index(const Sweep& sweep, int side, double v);
     // The group of a direction cell, or null.
     const Direction_Group* group_of(std::uint32_t cell) const;
     std::vector<Direction_Entry> grouped_;
     std::vector<Direction_Group> groups_;
+    std::vector<Sweep> sweeps_;
+    // By tile of every sweep: its first entry into grouped_ (one more for the last tile's end),
+    // and the largest extent of its boxes along the sweep's axis.
+    std::vector<std::uint32_t> tile_start_;
+    std::vector<double> tile_width_;
     std::vector<std::uint32_t> group_slots_; // open addressing on the cell, none_entry for empty
     std::uint32_t group_mask_ = 0;
     std::vector<std::uint8_t> in_grid_;       // by record
