@@ -30,6 +30,8 @@ constexpr std::uint32_t small_direction_group = 16;
 // A larger direction cell is swept where a record's window along the sweep's axis holds about
 // this many records or fewer, for records spread evenly.
 constexpr double sweep_window = 16;
+// A tile of a swept cell holding more entries than this is searched by halving for its first.
+constexpr std::ptrdiff_t short_tile = 8;
 
 double coordinate(const Vector3d& p, int axis) {
     return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
@@ -242,14 +244,18 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
         for (std::size_t g = 0; g < groups_.size(); ++g)
             next[g] = groups_[g].first;
         grouped_.resize(regular.size());
-        for (const std::uint32_t i : regular)
-            grouped_[next[record_group_[i]]++] = Direction_Entry{boxes_[i], i};
+        record_place_.resize(used);
+        for (const std::uint32_t i : regular) {
+            const std::uint32_t place = next[record_group_[i]]++;
+            grouped_[place] = Direction_Entry{boxes_[i], i};
+            record_place_[i] = place;
+        }
     }
     in_grid_.assign(used, 0);
     std::vector<Direction_Entry> dealt;
-    std::vector<std::uint32_t> tile_of;
+    std::vector<std::uint32_t> tile_of, tile_next;
     for (Direction_Group& group : groups_) {
-        if (group.count > small_direction_group) sort_direction_group(group, dealt, tile_of);
+        if (group.count > small_direction_group) sort_direction_group(group, dealt, tile_of, tile_next);
         if (group.axis != -2) continue;
         for (std::uint32_t e = group.first; e < group.first + group.count; ++e)
             in_grid_[grouped_[e].record] = 1;
@@ -374,23 +380,27 @@ void Crease_Index::sort_crowded_cell(std::size_t first, std::size_t last) {
 // is swept along the axis on which its boxes lie closest together for their extents (that of the
 // edges' direction, for a cell of edges on many lines), in tiles on the two others.
 void Crease_Index::sort_direction_group(Direction_Group& group, std::vector<Direction_Entry>& dealt,
-                                        std::vector<std::uint32_t>& tile_of) {
+                                        std::vector<std::uint32_t>& tile_of, std::vector<std::uint32_t>& tile_next) {
     Direction_Entry* const first = grouped_.data() + group.first;
     Direction_Entry* const last = first + group.count;
-    double low[3], spread[3], width[3], ratio[3];
+    double low[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, spread[3], width[3] = {0, 0, 0}, ratio[3];
+    double most[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    for (const Direction_Entry* e = first; e != last; ++e) {
+        const Box& b = e->box;
+        low[0] = std::min(low[0], b.min.x);
+        low[1] = std::min(low[1], b.min.y);
+        low[2] = std::min(low[2], b.min.z);
+        most[0] = std::max(most[0], b.min.x);
+        most[1] = std::max(most[1], b.min.y);
+        most[2] = std::max(most[2], b.min.z);
+        width[0] = std::max(width[0], b.max.x - b.min.x);
+        width[1] = std::max(width[1], b.max.y - b.min.y);
+        width[2] = std::max(width[2], b.max.z - b.min.z);
+    }
     double best_ratio = -1;
     for (int axis = 0; axis < 3; ++axis) {
-        double lo_least = DBL_MAX, lo_most = -DBL_MAX, widest = 0;
-        for (const Direction_Entry* e = first; e != last; ++e) {
-            const double lo = coordinate(e->box.min, axis);
-            lo_least = std::min(lo_least, lo);
-            lo_most = std::max(lo_most, lo);
-            widest = std::max(widest, coordinate(e->box.max, axis) - lo);
-        }
-        low[axis] = lo_least;
-        spread[axis] = lo_most - lo_least;
-        width[axis] = widest;
-        ratio[axis] = spread[axis] / (widest + DBL_MIN);
+        spread[axis] = most[axis] - low[axis];
+        ratio[axis] = spread[axis] / (width[axis] + DBL_MIN);
         if (!(ratio[axis] >= 0)) ratio[axis] = 0;
         best_ratio = std::max(best_ratio, ratio[axis]);
     }
@@ -419,10 +429,10 @@ void Crease_Index::sort_direction_group(Direction_Group& group, std::vector<Dire
         sweep.low[side] = low[axis];
         sweep.width[side] = width[axis];
         sweep.tiles[side] = static_cast<std::uint32_t>(n[side]);
-        sweep.tile[side] = spread[axis] / n[side];
-        if (!(sweep.tile[side] > 0) || !std::isfinite(sweep.tile[side])) {
+        sweep.per_length[side] = n[side] / spread[axis];
+        if (!(sweep.per_length[side] > 0) || !std::isfinite(sweep.per_length[side])) {
             sweep.tiles[side] = 1;
-            sweep.tile[side] = 1;
+            sweep.per_length[side] = 0;
         }
     }
     const std::uint32_t tiles = sweep.tiles[0] * sweep.tiles[1];
@@ -441,14 +451,15 @@ void Crease_Index::sort_direction_group(Direction_Group& group, std::vector<Dire
     for (std::uint32_t t = 0; t < tiles; ++t)
         start[t + 1] += start[t];
     // The records keep their order in each tile before its sort, so that ties sort alike.
-    dealt.resize(group.count);
+    dealt.assign(first, last);
     {
-        std::vector<std::uint32_t>& next = tile_of; // each entry's tile read once more, below
-        std::vector<std::uint32_t> place(start, start + tiles);
+        // Each entry's tile becomes its place.
+        std::vector<std::uint32_t>& place = tile_of;
+        std::vector<std::uint32_t>& next = tile_next;
+        next.assign(start, start + tiles);
         for (std::uint32_t e = 0; e < group.count; ++e)
-            dealt[place[next[e]]++] = first[e];
+            first[next[place[e]]++] = dealt[e];
     }
-    std::copy(dealt.begin(), dealt.end(), first);
     double* const tile_width = tile_width_.data() + sweep.first_tile;
     for (std::uint32_t t = 0; t < tiles; ++t) {
         Direction_Entry* const b = first + start[t];
@@ -474,7 +485,7 @@ void Crease_Index::sort_direction_group(Direction_Group& group, std::vector<Dire
 // The tile of a coordinate on one of a sweep's axes: never decreasing with it, the coordinates
 // below the least low end in the first and those beyond the last tile in the last.
 std::uint32_t Crease_Index::tile_index(const Sweep& sweep, int side, double v) {
-    const double t = (v - sweep.low[side]) / sweep.tile[side];
+    const double t = (v - sweep.low[side]) * sweep.per_length[side];
     if (!(t > 0)) return 0;
     const double last = sweep.tiles[side] - 1;
     return t >= last ? static_cast<std::uint32_t>(last) : static_cast<std::uint32_t>(t);
@@ -602,12 +613,15 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
             const Direction_Entry* const entries = grouped_.data();
             const int axis = group->axis;
             if (axis < 0) {
-                // Records in record order: those below the least are passed over at once.
+                // Records in record order: those below the least are passed over at once (in the
+                // record's own cell, all up to its own entry).
                 const Direction_Entry* entry = entries + group->first;
                 const Direction_Entry* const end = entry + group->count;
                 if (least > 0)
-                    entry = std::partition_point(entry, end,
-                                                 [least](const Direction_Entry& e) { return e.record < least; });
+                    entry = probe == 0 ? entries + record_place_[i] + 1
+                                       : std::partition_point(entry, end, [least](const Direction_Entry& e) {
+                                             return e.record < least;
+                                         });
                 for (; entry != end; ++entry) {
                     const std::uint32_t k = entry->record;
                     if (k == i || !overlap(entry->box)) continue;
@@ -630,10 +644,14 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
                     const std::uint32_t tile = sweep.first_tile + t0 * sweep.tiles[1] + t1;
                     const Direction_Entry* entry = entries + tile_start_[tile];
                     const Direction_Entry* const end = entries + tile_start_[tile + 1];
-                    if (entry == end) continue;
-                    const double from = low - tile_width_[tile];
-                    entry = std::partition_point(
-                        entry, end, [&](const Direction_Entry& e) { return coordinate(e.box.min, axis) < from; });
+                    // A few entries are walked from the first: those starting too low fail the
+                    // box test.
+                    if (end - entry > short_tile) {
+                        const double from = low - tile_width_[tile];
+                        entry = std::partition_point(entry, end, [&](const Direction_Entry& e) {
+                            return coordinate(e.box.min, axis) < from;
+                        });
+                    }
                     for (; entry != end && !(coordinate(entry->box.min, axis) > reach); ++entry) {
                         const std::uint32_t k = entry->record;
                         if (k < least || k == i || !overlap(entry->box)) continue;

@@ -100,14 +100,14 @@ private:
     struct Sweep {
         int across[2];        // the tiles' axes
         double low[2];        // the least low end of the cell's boxes on each
-        double tile[2];       // the tiles' size on each
+        double per_length[2]; // tiles per unit of length on each
         double width[2];      // the largest extent of the cell's boxes on each
         std::uint32_t tiles[2];
         std::uint32_t first_tile; // into tile_start_ and tile_width_
     };
-    // dealt and tile_of are scratch, kept from one cell to the next.
+    // dealt, tile_of and tile_next are scratch, kept from one cell to the next.
     void sort_direction_group(Direction_Group& group, std::vector<Direction_Entry>& dealt,
-                              std::vector<std::uint32_t>& tile_of);
+                              std::vector<std::uint32_t>& tile_of, std::vector<std::uint32_t>& tile_next);
     static std::uint32_t tile_index(const Sweep& sweep, int side, double v);
     // The group of a direction cell, or null.
     const Direction_Group* group_of(std::uint32_t cell) const;
@@ -122,6 +122,7 @@ private:
     std::uint32_t group_mask_ = 0;
     std::vector<std::uint8_t> in_grid_;       // by record
     std::vector<std::uint32_t> record_group_; // by record: its direction cell's group, or none
+    std::vector<std::uint32_t> record_place_; // by record in a small cell: its entry in grouped_
     std::vector<std::uint8_t> neighbours_;    // by record: the direction cells beside its own it looks up
 
     std::vector<Cell_Entry> entries_; // sorted by key
