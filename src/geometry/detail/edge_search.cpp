@@ -121,16 +121,90 @@ bool parallel_normals(const Face& f, const Face& g) {
 
 } // namespace
 
+namespace {
+
+bool same_bits(const Vector3d& p, const Vector3d& q) {
+    return std::memcmp(&p, &q, sizeof p) == 0;
+}
+
+// A hash of an edge's corners that is the same in either order.
+std::uint64_t corners_hash(const Vector3d& a, const Vector3d& b) {
+    const auto part = [](const Vector3d& p) {
+        std::uint64_t c[3];
+        std::memcpy(c, &p, sizeof c);
+        return c[0] * 0x9e3779b97f4a7c15ull + c[1] * 0xc2b2ae3d27d4eb4full + c[2] * 0x165667b19e3779f9ull;
+    };
+    std::uint64_t h = part(a) + part(b);
+    h ^= h >> 31;
+    h *= 0xd6e8feb86659fd93ull;
+    return h ^ (h >> 32);
+}
+
+} // namespace
+
+// The two faces' records of one edge of a closed mesh have the same corners, bit for bit, in the
+// other order: the same box, the same direction turned the other way (a - b normalised, every
+// step exact under negation) and so the same direction cells. Each such pair (or a pair drawn
+// the same way) is one unit of the index, which is then made of half as many units and searched
+// for half as many; a unit's pairs are those of both its records. Records with corners that are
+// not finite or a direction not of unit length stay units of their own.
+void Crease_Index::pair_copies() {
+    unit_of_.resize(used_);
+    first_record_.reserve(used_ / 2 + 16);
+    second_record_.reserve(used_ / 2 + 16);
+    std::size_t size = 16;
+    while (size < 2 * std::size_t{used_})
+        size *= 2;
+    const std::size_t mask = size - 1;
+    std::vector<std::uint32_t> slots(size, none_entry);
+    for (std::uint32_t i = 0; i < used_; ++i) {
+        const Edge_x& r = records_[i];
+        const auto unit = static_cast<std::uint32_t>(first_record_.size());
+        unit_of_[i] = unit;
+        if (!finite(r.a) || !finite(r.b) || !(std::fabs(r.dir.dot(r.dir) - 1) <= 1e-9)) {
+            first_record_.push_back(i);
+            second_record_.push_back(none_entry);
+            continue;
+        }
+        std::size_t slot = static_cast<std::size_t>(corners_hash(r.a, r.b)) & mask;
+        bool paired = false;
+        for (;; slot = (slot + 1) & mask) {
+            const std::uint32_t j = slots[slot];
+            if (j == none_entry) break;
+            const std::uint32_t other = unit_of_[j];
+            if (second_record_[other] != none_entry) continue;
+            const Edge_x& o = records_[j];
+            const bool turned_copy = same_bits(o.a, r.b) && same_bits(o.b, r.a) && o.dir.x == -r.dir.x &&
+                                     o.dir.y == -r.dir.y && o.dir.z == -r.dir.z;
+            const bool copy = same_bits(o.a, r.a) && same_bits(o.b, r.b) && same_bits(o.dir, r.dir);
+            if (turned_copy || copy) {
+                second_record_[other] = i;
+                unit_of_[i] = other;
+                paired = true;
+                break;
+            }
+        }
+        if (paired) continue;
+        slots[slot] = i;
+        first_record_.push_back(i);
+        second_record_.push_back(none_entry);
+    }
+}
+
 // A point on the segment a-b by the on-segment test lies within an ellipsoid with
 // foci a and b, no farther from the segment than sqrt(e L / 2 + e^2 / 4) across it
 // and e beyond its ends (e the allowed excess, L the length). Every crease needs one
 // end of one edge on the other edge, so the boxes widened by that much overlap.
 Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
-    : records_(records), used_(used), boxes_(used), levels_(used, -1) {
+    : records_(records), used_(used) {
+    pair_copies();
+    const auto units = static_cast<std::uint32_t>(first_record_.size());
+    boxes_.resize(units);
+    levels_.assign(units, -1);
     double smallest = 0;
     bool first = true;
-    for (std::uint32_t i = 0; i < used; ++i) {
-        const Edge_x& r = records[i];
+    for (std::uint32_t i = 0; i < units; ++i) {
+        const Edge_x& r = records[first_record_[i]];
         if (!finite(r.a) || !finite(r.b)) continue;
         const double length = distance(r.a, r.b);
         const double e = on_segment_slack;
@@ -159,10 +233,10 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
         level_sizes_.push_back(level_sizes_.back() * level_ratio);
     std::vector<char> level_used(max_level + 1, 0);
     std::vector<std::uint64_t> keys;
-    direction_cells_.assign(used, no_direction);
-    neighbours_.assign(used, 0);
-    for (std::uint32_t i = 0; i < used; ++i) {
-        const Vector3d& d = records[i].dir;
+    direction_cells_.assign(units, no_direction);
+    neighbours_.assign(units, 0);
+    for (std::uint32_t i = 0; i < units; ++i) {
+        const Vector3d& d = records[first_record_[i]].dir;
         // A zero direction's product with any other is zero or not a number, as is every
         // product with a direction that is not a number: neither is ever parallel.
         if (std::isnan(d.x) || std::isnan(d.y) || std::isnan(d.z) || (d.x == 0 && d.y == 0 && d.z == 0))
@@ -190,13 +264,10 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
     // The records of each direction cell in record order: a record's group found by open
     // addressing on its cell as the records come, then the records dealt into their groups.
     std::vector<std::uint32_t> regular;
-    regular.reserve(used);
-    for (std::uint32_t i = 0; i < used; ++i) {
-        const Edge_x& r = records[i];
-        if (!finite(r.a) || !finite(r.b)) {
-            wild_.push_back(i);
-            continue;
-        }
+    regular.reserve(units);
+    for (std::uint32_t i = 0; i < units; ++i) {
+        const Edge_x& r = records[first_record_[i]];
+        if (!finite(r.a) || !finite(r.b)) continue;
         const Box& box = boxes_[i];
         const double extent = std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
         int level = 0;
@@ -204,10 +275,7 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
             ++level;
         const double size = level_sizes_[static_cast<std::size_t>(level)];
         const double reach = std::max({box.max.x - origin_.x, box.max.y - origin_.y, box.max.z - origin_.z});
-        if (size < extent || !(reach / size < max_cell_index)) {
-            wild_.push_back(i);
-            continue;
-        }
+        if (size < extent || !(reach / size < max_cell_index)) continue;
         levels_[i] = static_cast<std::int8_t>(level);
         const std::uint32_t direction = direction_cells_[i];
         if (direction != no_direction && direction != any_direction) regular.push_back(i);
@@ -217,7 +285,7 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
         group_slots *= 2;
     group_mask_ = static_cast<std::uint32_t>(group_slots - 1);
     group_slots_.assign(group_slots, none_entry);
-    record_group_.assign(used, none_entry);
+    record_group_.assign(units, none_entry);
     for (const std::uint32_t i : regular) {
         const std::uint32_t cell = direction_cells_[i];
         auto slot = static_cast<std::uint32_t>(mix(cell)) & group_mask_;
@@ -244,14 +312,14 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
         for (std::size_t g = 0; g < groups_.size(); ++g)
             next[g] = groups_[g].first;
         grouped_.resize(regular.size());
-        record_place_.resize(used);
+        record_place_.resize(units);
         for (const std::uint32_t i : regular) {
             const std::uint32_t place = next[record_group_[i]]++;
             grouped_[place] = Direction_Entry{boxes_[i], i};
             record_place_[i] = place;
         }
     }
-    in_grid_.assign(used, 0);
+    in_grid_.assign(units, 0);
     std::vector<Direction_Entry> dealt;
     std::vector<std::uint32_t> tile_of, tile_next;
     for (Direction_Group& group : groups_) {
@@ -260,7 +328,7 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
         for (std::uint32_t e = group.first; e < group.first + group.count; ++e)
             in_grid_[grouped_[e].record] = 1;
     }
-    for (std::uint32_t i = 0; i < used; ++i) {
+    for (std::uint32_t i = 0; i < units; ++i) {
         if (in_grid_[i] == 0) continue;
         const int level = levels_[i];
         const Box& box = boxes_[i];
@@ -553,9 +621,10 @@ bool Crease_Index::candidate(std::uint32_t i, std::uint32_t k) const {
     const Edge_x& rk = records_[k];
     if (parallel_normals(*ri.face, *rk.face)) return false;
     if (!(std::fabs(ri.dir.dot(rk.dir)) >= parallel_dot)) return false;
-    if (levels_[i] < 0 || levels_[k] < 0) return true;
-    const Box& a = boxes_[i];
-    const Box& b = boxes_[k];
+    const std::uint32_t ui = unit_of_[i], uk = unit_of_[k];
+    if (levels_[ui] < 0 || levels_[uk] < 0) return true;
+    const Box& a = boxes_[ui];
+    const Box& b = boxes_[uk];
     return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
            a.min.z <= b.max.z && b.min.z <= a.max.z;
 }
@@ -565,19 +634,36 @@ bool Crease_Index::candidate(std::uint32_t i, std::uint32_t k) const {
 // begins, so that each pair is tested once and not up to sixteen times.
 void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vector<Edge_Pair>& out) const {
     std::uint32_t probes[16];
-    for (std::uint32_t i = first; i < last && i < used_; ++i) {
+    const auto take = [this, &out](std::uint32_t i, std::uint32_t k) {
+        if (candidate(i, k)) out.emplace_back(std::min(i, k), std::max(i, k));
+    };
+    for (std::uint32_t record = first; record < last && record < used_; ++record) {
+        const std::uint32_t i = unit_of_[record];
         const std::uint32_t direction = direction_cells_[i];
         if (direction == no_direction) continue;
         // Records compared with all find their pairs themselves.
         if (levels_[i] < 0 || direction == any_direction) {
             for (std::uint32_t k = 0; k < used_; ++k)
-                if (k != i && candidate(i, k)) out.emplace_back(std::min(i, k), std::max(i, k));
+                if (k != record) take(record, k);
             continue;
         }
+        // A unit's pairs are those of its records with the records of the units it finds, and
+        // the pair of its own two; they are taken where its first record is.
+        if (first_record_[i] != record) continue;
+        const std::uint32_t second = second_record_[i];
+        if (second != none_entry) take(record, second);
+        const auto take_units = [&](std::uint32_t k) {
+            const std::uint32_t other = first_record_[k], other_second = second_record_[k];
+            take(record, other);
+            if (other_second != none_entry) take(record, other_second);
+            if (second == none_entry) return;
+            take(second, other);
+            if (other_second != none_entry) take(second, other_second);
+        };
         int probe_count = 1;
         const std::uint8_t near = neighbours_[i];
         if ((near & 64) != 0) {
-            probe_count = direction_probes(i, probes);
+            probe_count = direction_probes(record, probes);
         } else {
             // The own cell first, as direction_probes gives it, then its neighbours.
             probes[0] = direction;
@@ -625,7 +711,7 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
                 for (; entry != end; ++entry) {
                     const std::uint32_t k = entry->record;
                     if (k == i || !overlap(entry->box)) continue;
-                    if (candidate(i, k)) out.emplace_back(std::min(i, k), std::max(i, k));
+                    take_units(k);
                 }
                 continue;
             }
@@ -655,7 +741,7 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
                     for (; entry != end && !(coordinate(entry->box.min, axis) > reach); ++entry) {
                         const std::uint32_t k = entry->record;
                         if (k < least || k == i || !overlap(entry->box)) continue;
-                        if (candidate(i, k)) out.emplace_back(std::min(i, k), std::max(i, k));
+                        take_units(k);
                     }
                 }
         }
@@ -699,7 +785,7 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
                                     cell(std::max(a.min.y, b.min.y), origin_.y) != y ||
                                     cell(std::max(a.min.z, b.min.z), origin_.z) != z)
                                     continue;
-                                if (candidate(i, k)) out.emplace_back(std::min(i, k), std::max(i, k));
+                                take_units(k);
                             }
                         }
                     }

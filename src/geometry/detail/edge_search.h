@@ -52,7 +52,7 @@ private:
     // cell, and reading them from the record tables took most of the search's time.
     struct Cell_Entry {
         std::uint64_t key;
-        std::uint32_t record;
+        std::uint32_t record; // the unit
         std::int32_t level;
         Box box;
     };
@@ -63,12 +63,18 @@ private:
     void cells_of(const Box& box, int level, std::vector<std::uint64_t>& keys) const;
     bool candidate(std::uint32_t i, std::uint32_t k) const;
 
+    // Pairs the records that are copies of one edge into units (unit_of_, first_record_,
+    // second_record_); every table below but entries_ and first_entry_ is by unit.
+    void pair_copies();
+
     const Edge_Records& records_;
     std::uint32_t used_;
+    std::vector<std::uint32_t> unit_of_;       // by record
+    std::vector<std::uint32_t> first_record_;  // by unit, in rising order
+    std::vector<std::uint32_t> second_record_; // by unit: the copy, or none
     std::vector<Box> boxes_;
-    std::vector<std::int8_t> levels_; // -1: a record with coordinates that are not finite
-    std::vector<std::uint32_t> wild_; // those records, compared with every other record
-    // By record: its direction cell, or no_direction (a zero or not-a-number direction, parallel
+    std::vector<std::int8_t> levels_; // -1: records compared with every other record (corners not finite)
+    // By unit: its direction cell, or no_direction (a zero or not-a-number direction, parallel
     // to none) or any_direction (one not of unit length: compared with every other record).
     std::vector<std::uint32_t> direction_cells_;
     std::vector<int> used_levels_; // levels holding at least one record, ascending
@@ -82,7 +88,7 @@ private:
     // the record's were hashed and probed for the two or three records there could be.
     struct Direction_Entry {
         Box box;
-        std::uint32_t record;
+        std::uint32_t record; // the unit
     };
     struct Direction_Group {
         std::uint32_t cell;
@@ -120,10 +126,10 @@ private:
     std::vector<double> tile_width_;
     std::vector<std::uint32_t> group_slots_; // open addressing on the cell, none_entry for empty
     std::uint32_t group_mask_ = 0;
-    std::vector<std::uint8_t> in_grid_;       // by record
-    std::vector<std::uint32_t> record_group_; // by record: its direction cell's group, or none
-    std::vector<std::uint32_t> record_place_; // by record in a small cell: its entry in grouped_
-    std::vector<std::uint8_t> neighbours_;    // by record: the direction cells beside its own it looks up
+    std::vector<std::uint8_t> in_grid_;       // by unit
+    std::vector<std::uint32_t> record_group_; // by unit: its direction cell's group, or none
+    std::vector<std::uint32_t> record_place_; // by unit in a small cell: its entry in grouped_
+    std::vector<std::uint8_t> neighbours_;    // by unit: the direction cells beside its own it looks up
 
     std::vector<Cell_Entry> entries_; // sorted by key
     // The first entry of every key, by open addressing on the key (which is well mixed already):
