@@ -1170,8 +1170,11 @@ std::vector<edge_to_diff> Open_Edge_Set::sorted() const {
             order.push_back(Entry{{order_bits(k[0]), order_bits(k[1]), order_bits(k[2]), order_bits(k[3])},
                                   static_cast<std::uint32_t>(i)});
         }
+    // The heads compared word by word: the arrays' own comparison called the library's memcmp
+    // for every pair.
     std::sort(order.begin(), order.end(), [this](const Entry& l, const Entry& r) {
-        if (l.head != r.head) return l.head < r.head;
+        for (std::size_t c = 0; c < l.head.size(); ++c)
+            if (l.head[c] != r.head[c]) return l.head[c] < r.head[c];
         return exact_less(keys_[l.index], keys_[r.index]);
     });
     std::vector<edge_to_diff> out;
