@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <mutex>
 
@@ -42,6 +43,19 @@ Vector3f unit_from_to(const Vector3d& a, const Vector3d& b) {
 // The part that two collinear edges A-B and U-V of non-coplanar faces share: the crease between them.
 void add_crease(std::vector<Vector3d>& edges, const Vector3d& a, const Vector3d& b, const Vector3d& u,
                 const Vector3d& v) {
+    // The same corners (most pairs: the two faces' copies of one edge) lie on each other's
+    // segments with nothing to round where the length is finite, and the crease is u-v, as the
+    // tests below find it.
+    if ((u == b && v == a) || (u == a && v == b)) {
+        const double dx = u.x - v.x, dy = u.y - v.y, dz = u.z - v.z;
+        const double squared = dx * dx + dy * dy + dz * dz;
+        if (squared < 1e-12) return; // near_equal
+        if (squared <= DBL_MAX) {
+            edges.push_back(u);
+            edges.push_back(v);
+            return;
+        }
+    }
     const bool u_on = point_on_segment(a, b, u), v_on = point_on_segment(a, b, v);
     const bool a_on = point_on_segment(u, v, a), b_on = point_on_segment(u, v, b);
     const Vector3d *p = nullptr, *q = nullptr;

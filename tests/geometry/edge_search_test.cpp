@@ -287,6 +287,38 @@ void add_crowd_and_edges_turned_beside_it(Solid& s) {
     add_box(s, Vector3d(-5, -5, -5), Vector3d(-4, -4, -4), 3);
 }
 
+// Legs and panels of furniture: thin boxes in rows of six on a grid, in layers that overlap
+// along the boxes' height, the upper layers drawn first, and a wide box whose edges reach across
+// the rows. Hundreds of edges share each direction, dozens lie on each line of a row, and the
+// edges of stacked boxes overlap along one line without sharing their corners.
+void add_rows_of_boxes(Solid& s) {
+    for (int b = 80; b-- > 0;) {
+        const double x = 0.1 * (b % 6), y = 0.1 * ((b / 6) % 6), z = 0.05 * (b / 36);
+        add_box(s, Vector3d(x, y, z), Vector3d(x + 0.04, y + 0.04, z + 0.3 + 0.01 * (b % 5)));
+    }
+    add_box(s, Vector3d(0, 0.1, 0.3), Vector3d(0.54, 0.14, 0.32));
+}
+
+// Faces meeting three and four at a time along shared edges, drawn either way round, one corner
+// of them written as -0 where the others have 0, beside a dense box: an edge's copies are not
+// always two, turned against each other, with the same bits.
+void add_pages_on_shared_edges(Solid& s) {
+    add_box(s, Vector3d(2, 2, 2), Vector3d(3, 4, 5), 6);
+    for (int spine = 0; spine < 3; ++spine) {
+        const Vector3d a(0, spine, 0), b(1, spine, spine == 2 ? 0.5 : 0.0);
+        const int pages = spine == 0 ? 3 : 4;
+        for (int k = 0; k < pages; ++k) {
+            const double angle = 2 * std::numbers::pi * k / pages + 0.1 * spine;
+            const Vector3d p(0.5, spine + 0.4 * std::cos(angle), 0.4 * std::sin(angle));
+            const Vector3d start = spine == 1 && k == 2 ? Vector3d(-0.0, 1, -0.0) : a;
+            if (k % 2 == 0)
+                add_tri(s, start, b, p);
+            else
+                add_tri(s, b, start, p);
+        }
+    }
+}
+
 struct Mesh_Row {
     const char* name;
     std::function<void(Solid&)> build;
@@ -321,6 +353,8 @@ const Mesh_Row mesh_rows[] = {
      [](Solid& s) { add_turned_edge_pairs(s, 30, false); }},
     {"edges drawn twice, turned slightly, beside the direct search's cells",
      add_turned_edges_beside_direct_cells},
+    {"rows of boxes in overlapping layers", add_rows_of_boxes},
+    {"faces three and four to an edge, drawn either way round", add_pages_on_shared_edges},
 };
 
 } // namespace

@@ -30,6 +30,8 @@ constexpr std::uint32_t small_direction_group = 16;
 // A larger direction cell is swept where a record's window along the sweep's axis holds about
 // this many records or fewer, for records spread evenly.
 constexpr double sweep_window = 16;
+// A tile of a swept cell holding more entries than this is searched by halving for its first.
+constexpr std::ptrdiff_t short_tile = 8;
 
 double coordinate(const Vector3d& p, int axis) {
     return axis == 0 ? p.x : axis == 1 ? p.y : p.z;
@@ -67,25 +69,32 @@ std::uint64_t direction_key(std::uint64_t cell, std::uint32_t direction) {
 }
 
 // The direction turned so that its largest component (the first of equals) is positive, and
-// whether the second largest comes within turn_margin of it.
+// whether the second largest comes within turn_margin of it. Without a branch on which component
+// is the largest: the directions of a smooth mesh's edges gave the processor nothing to foresee.
 Vector3d turned(const Vector3d& d, bool& both) {
-    const double m[3] = {std::fabs(d.x), std::fabs(d.y), std::fabs(d.z)};
-    int largest = 0;
-    for (int axis = 1; axis < 3; ++axis)
-        if (m[axis] > m[largest]) largest = axis;
-    double second = 0;
-    for (int axis = 0; axis < 3; ++axis)
-        if (axis != largest) second = std::max(second, m[axis]);
-    both = m[largest] - second <= turn_margin;
-    const double sign = (largest == 0 ? d.x : largest == 1 ? d.y : d.z) < 0 ? -1.0 : 1.0;
+    const double mx = std::fabs(d.x), my = std::fabs(d.y), mz = std::fabs(d.z);
+    const bool x_largest = (mx >= my) & (mx >= mz);
+    const bool y_largest = !x_largest & (my >= mz);
+    const double largest = std::max(mx, std::max(my, mz));
+    const double second = std::max(std::min(mx, my), std::min(std::max(mx, my), mz)); // the middle one
+    both = largest - second <= turn_margin;
+    const double components[3] = {d.x, d.y, d.z};
+    const int at = x_largest ? 0 : y_largest ? 1 : 2;
+    const double sign = components[at] < 0 ? -1.0 : 1.0;
     return Vector3d(sign * d.x, sign * d.y, sign * d.z);
+}
+
+// The largest whole number not above t, for t well inside the range of a 64-bit integer.
+double floor_of(double t) {
+    const auto k = static_cast<double>(static_cast<std::int64_t>(t));
+    return k > t ? k - 1 : k;
 }
 
 // The direction cells of a turned direction's component: its own first, then the neighbour it
 // lies close to. Cells count from 2 at -1 - direction_cell up to 35, six bits.
 int component_cells(double c, std::uint32_t* out) {
     const double t = (c + 1) / direction_cell;
-    const double k = std::floor(t);
+    const double k = floor_of(t);
     const double offset = t - k;
     const auto own = static_cast<std::uint32_t>(static_cast<std::int64_t>(k) + 2);
     out[0] = own;
@@ -112,16 +121,90 @@ bool parallel_normals(const Face& f, const Face& g) {
 
 } // namespace
 
+namespace {
+
+bool same_bits(const Vector3d& p, const Vector3d& q) {
+    return std::memcmp(&p, &q, sizeof p) == 0;
+}
+
+// A hash of an edge's corners that is the same in either order.
+std::uint64_t corners_hash(const Vector3d& a, const Vector3d& b) {
+    const auto part = [](const Vector3d& p) {
+        std::uint64_t c[3];
+        std::memcpy(c, &p, sizeof c);
+        return c[0] * 0x9e3779b97f4a7c15ull + c[1] * 0xc2b2ae3d27d4eb4full + c[2] * 0x165667b19e3779f9ull;
+    };
+    std::uint64_t h = part(a) + part(b);
+    h ^= h >> 31;
+    h *= 0xd6e8feb86659fd93ull;
+    return h ^ (h >> 32);
+}
+
+} // namespace
+
+// The two faces' records of one edge of a closed mesh have the same corners, bit for bit, in the
+// other order: the same box, the same direction turned the other way (a - b normalised, every
+// step exact under negation) and so the same direction cells. Each such pair (or a pair drawn
+// the same way) is one unit of the index, which is then made of half as many units and searched
+// for half as many; a unit's pairs are those of both its records. Records with corners that are
+// not finite or a direction not of unit length stay units of their own.
+void Crease_Index::pair_copies() {
+    unit_of_.resize(used_);
+    first_record_.reserve(used_ / 2 + 16);
+    second_record_.reserve(used_ / 2 + 16);
+    std::size_t size = 16;
+    while (size < 2 * std::size_t{used_})
+        size *= 2;
+    const std::size_t mask = size - 1;
+    std::vector<std::uint32_t> slots(size, none_entry);
+    for (std::uint32_t i = 0; i < used_; ++i) {
+        const Edge_x& r = records_[i];
+        const auto unit = static_cast<std::uint32_t>(first_record_.size());
+        unit_of_[i] = unit;
+        if (!finite(r.a) || !finite(r.b) || !(std::fabs(r.dir.dot(r.dir) - 1) <= 1e-9)) {
+            first_record_.push_back(i);
+            second_record_.push_back(none_entry);
+            continue;
+        }
+        std::size_t slot = static_cast<std::size_t>(corners_hash(r.a, r.b)) & mask;
+        bool paired = false;
+        for (;; slot = (slot + 1) & mask) {
+            const std::uint32_t j = slots[slot];
+            if (j == none_entry) break;
+            const std::uint32_t other = unit_of_[j];
+            if (second_record_[other] != none_entry) continue;
+            const Edge_x& o = records_[j];
+            const bool turned_copy = same_bits(o.a, r.b) && same_bits(o.b, r.a) && o.dir.x == -r.dir.x &&
+                                     o.dir.y == -r.dir.y && o.dir.z == -r.dir.z;
+            const bool copy = same_bits(o.a, r.a) && same_bits(o.b, r.b) && same_bits(o.dir, r.dir);
+            if (turned_copy || copy) {
+                second_record_[other] = i;
+                unit_of_[i] = other;
+                paired = true;
+                break;
+            }
+        }
+        if (paired) continue;
+        slots[slot] = i;
+        first_record_.push_back(i);
+        second_record_.push_back(none_entry);
+    }
+}
+
 // A point on the segment a-b by the on-segment test lies within an ellipsoid with
 // foci a and b, no farther from the segment than sqrt(e L / 2 + e^2 / 4) across it
 // and e beyond its ends (e the allowed excess, L the length). Every crease needs one
 // end of one edge on the other edge, so the boxes widened by that much overlap.
 Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
-    : records_(records), used_(used), boxes_(used), levels_(used, -1) {
+    : records_(records), used_(used) {
+    pair_copies();
+    const auto units = static_cast<std::uint32_t>(first_record_.size());
+    boxes_.resize(units);
+    levels_.assign(units, -1);
     double smallest = 0;
     bool first = true;
-    for (std::uint32_t i = 0; i < used; ++i) {
-        const Edge_x& r = records[i];
+    for (std::uint32_t i = 0; i < units; ++i) {
+        const Edge_x& r = records[first_record_[i]];
         if (!finite(r.a) || !finite(r.b)) continue;
         const double length = distance(r.a, r.b);
         const double e = on_segment_slack;
@@ -150,10 +233,10 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
         level_sizes_.push_back(level_sizes_.back() * level_ratio);
     std::vector<char> level_used(max_level + 1, 0);
     std::vector<std::uint64_t> keys;
-    direction_cells_.assign(used, no_direction);
-    neighbours_.assign(used, 0);
-    for (std::uint32_t i = 0; i < used; ++i) {
-        const Vector3d& d = records[i].dir;
+    direction_cells_.assign(units, no_direction);
+    neighbours_.assign(units, 0);
+    for (std::uint32_t i = 0; i < units; ++i) {
+        const Vector3d& d = records[first_record_[i]].dir;
         // A zero direction's product with any other is zero or not a number, as is every
         // product with a direction that is not a number: neither is ever parallel.
         if (std::isnan(d.x) || std::isnan(d.y) || std::isnan(d.z) || (d.x == 0 && d.y == 0 && d.z == 0))
@@ -181,13 +264,10 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
     // The records of each direction cell in record order: a record's group found by open
     // addressing on its cell as the records come, then the records dealt into their groups.
     std::vector<std::uint32_t> regular;
-    regular.reserve(used);
-    for (std::uint32_t i = 0; i < used; ++i) {
-        const Edge_x& r = records[i];
-        if (!finite(r.a) || !finite(r.b)) {
-            wild_.push_back(i);
-            continue;
-        }
+    regular.reserve(units);
+    for (std::uint32_t i = 0; i < units; ++i) {
+        const Edge_x& r = records[first_record_[i]];
+        if (!finite(r.a) || !finite(r.b)) continue;
         const Box& box = boxes_[i];
         const double extent = std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
         int level = 0;
@@ -195,10 +275,7 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
             ++level;
         const double size = level_sizes_[static_cast<std::size_t>(level)];
         const double reach = std::max({box.max.x - origin_.x, box.max.y - origin_.y, box.max.z - origin_.z});
-        if (size < extent || !(reach / size < max_cell_index)) {
-            wild_.push_back(i);
-            continue;
-        }
+        if (size < extent || !(reach / size < max_cell_index)) continue;
         levels_[i] = static_cast<std::int8_t>(level);
         const std::uint32_t direction = direction_cells_[i];
         if (direction != no_direction && direction != any_direction) regular.push_back(i);
@@ -208,7 +285,7 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
         group_slots *= 2;
     group_mask_ = static_cast<std::uint32_t>(group_slots - 1);
     group_slots_.assign(group_slots, none_entry);
-    record_group_.assign(used, none_entry);
+    record_group_.assign(units, none_entry);
     for (const std::uint32_t i : regular) {
         const std::uint32_t cell = direction_cells_[i];
         auto slot = static_cast<std::uint32_t>(mix(cell)) & group_mask_;
@@ -235,17 +312,23 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
         for (std::size_t g = 0; g < groups_.size(); ++g)
             next[g] = groups_[g].first;
         grouped_.resize(regular.size());
-        for (const std::uint32_t i : regular)
-            grouped_[next[record_group_[i]]++] = Direction_Entry{boxes_[i], i};
+        record_place_.resize(units);
+        for (const std::uint32_t i : regular) {
+            const std::uint32_t place = next[record_group_[i]]++;
+            grouped_[place] = Direction_Entry{boxes_[i], i};
+            record_place_[i] = place;
+        }
     }
-    in_grid_.assign(used, 0);
+    in_grid_.assign(units, 0);
+    std::vector<Direction_Entry> dealt;
+    std::vector<std::uint32_t> tile_of, tile_next;
     for (Direction_Group& group : groups_) {
-        if (group.count > small_direction_group) sort_direction_group(group);
+        if (group.count > small_direction_group) sort_direction_group(group, dealt, tile_of, tile_next);
         if (group.axis != -2) continue;
         for (std::uint32_t e = group.first; e < group.first + group.count; ++e)
             in_grid_[grouped_[e].record] = 1;
     }
-    for (std::uint32_t i = 0; i < used; ++i) {
+    for (std::uint32_t i = 0; i < units; ++i) {
         if (in_grid_[i] == 0) continue;
         const int level = levels_[i];
         const Box& box = boxes_[i];
@@ -359,40 +442,121 @@ void Crease_Index::sort_crowded_cell(std::size_t first, std::size_t last) {
 }
 
 // A direction cell of many records (the axes of a mesh of boxes, the rings of a turned body) is
-// swept along the axis on which its boxes lie farthest apart for the widest of them, as a crowded
-// grid cell is; where the widest box reaches across much of the others (records that would each
-// look at more than about sweep_window others), its records go into the grid.
-void Crease_Index::sort_direction_group(Direction_Group& group) {
+// swept where its boxes lie far apart for the widest of them on some axis, as a crowded grid cell
+// is; where the widest box reaches across much of the others on every axis (records that would
+// each look at more than about sweep_window others), its records go into the grid. A swept cell
+// is swept along the axis on which its boxes lie closest together for their extents (that of the
+// edges' direction, for a cell of edges on many lines), in tiles on the two others.
+void Crease_Index::sort_direction_group(Direction_Group& group, std::vector<Direction_Entry>& dealt,
+                                        std::vector<std::uint32_t>& tile_of, std::vector<std::uint32_t>& tile_next) {
     Direction_Entry* const first = grouped_.data() + group.first;
     Direction_Entry* const last = first + group.count;
-    int best = 0;
+    double low[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, spread[3], width[3] = {0, 0, 0}, ratio[3];
+    double most[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    for (const Direction_Entry* e = first; e != last; ++e) {
+        const Box& b = e->box;
+        low[0] = std::min(low[0], b.min.x);
+        low[1] = std::min(low[1], b.min.y);
+        low[2] = std::min(low[2], b.min.z);
+        most[0] = std::max(most[0], b.min.x);
+        most[1] = std::max(most[1], b.min.y);
+        most[2] = std::max(most[2], b.min.z);
+        width[0] = std::max(width[0], b.max.x - b.min.x);
+        width[1] = std::max(width[1], b.max.y - b.min.y);
+        width[2] = std::max(width[2], b.max.z - b.min.z);
+    }
     double best_ratio = -1;
-    double best_width = 0;
     for (int axis = 0; axis < 3; ++axis) {
-        double low = DBL_MAX, high = -DBL_MAX, width = 0;
-        for (const Direction_Entry* e = first; e != last; ++e) {
-            const double lo = coordinate(e->box.min, axis);
-            low = std::min(low, lo);
-            high = std::max(high, lo);
-            width = std::max(width, coordinate(e->box.max, axis) - lo);
-        }
-        const double ratio = (high - low) / (width + DBL_MIN);
-        if (ratio > best_ratio) {
-            best_ratio = ratio;
-            best = axis;
-            best_width = width;
-        }
+        spread[axis] = most[axis] - low[axis];
+        ratio[axis] = spread[axis] / (width[axis] + DBL_MIN);
+        if (!(ratio[axis] >= 0)) ratio[axis] = 0;
+        best_ratio = std::max(best_ratio, ratio[axis]);
     }
     if (!(best_ratio * sweep_window >= static_cast<double>(group.count))) {
         group.axis = -2;
         return;
     }
-    std::sort(first, last, [best](const Direction_Entry& l, const Direction_Entry& r) {
-        const double a = coordinate(l.box.min, best), b = coordinate(r.box.min, best);
-        return a != b ? a < b : l.record < r.record;
-    });
-    group.axis = best;
-    group.width = best_width;
+    int along = 0;
+    for (int axis = 1; axis < 3; ++axis)
+        if (ratio[axis] < ratio[along]) along = axis;
+    Sweep sweep{};
+    sweep.across[0] = (along + 1) % 3;
+    sweep.across[1] = (along + 2) % 3;
+    // Tiles at least as large as the widest box on their axis, at most about one a record.
+    const double count = group.count;
+    double n[2];
+    for (int side = 0; side < 2; ++side)
+        n[side] = std::max(1.0, std::floor(std::min(ratio[sweep.across[side]], count)));
+    if (n[0] * n[1] > count) {
+        const double f = std::sqrt(count / (n[0] * n[1]));
+        n[0] = std::max(1.0, std::floor(n[0] * f));
+        n[1] = std::max(1.0, std::min(n[1], std::floor(count / n[0])));
+    }
+    for (int side = 0; side < 2; ++side) {
+        const int axis = sweep.across[side];
+        sweep.low[side] = low[axis];
+        sweep.width[side] = width[axis];
+        sweep.tiles[side] = static_cast<std::uint32_t>(n[side]);
+        sweep.per_length[side] = n[side] / spread[axis];
+        if (!(sweep.per_length[side] > 0) || !std::isfinite(sweep.per_length[side])) {
+            sweep.tiles[side] = 1;
+            sweep.per_length[side] = 0;
+        }
+    }
+    const std::uint32_t tiles = sweep.tiles[0] * sweep.tiles[1];
+    sweep.first_tile = static_cast<std::uint32_t>(tile_start_.size());
+    tile_start_.resize(tile_start_.size() + tiles + 1, 0);
+    tile_width_.resize(tile_start_.size(), 0);
+    std::uint32_t* const start = tile_start_.data() + sweep.first_tile;
+    tile_of.resize(group.count);
+    for (std::uint32_t e = 0; e < group.count; ++e) {
+        const Box& box = first[e].box;
+        const std::uint32_t t0 = tile_index(sweep, 0, coordinate(box.min, sweep.across[0]));
+        const std::uint32_t t1 = tile_index(sweep, 1, coordinate(box.min, sweep.across[1]));
+        tile_of[e] = t0 * sweep.tiles[1] + t1;
+        ++start[tile_of[e] + 1];
+    }
+    for (std::uint32_t t = 0; t < tiles; ++t)
+        start[t + 1] += start[t];
+    // The records keep their order in each tile before its sort, so that ties sort alike.
+    dealt.assign(first, last);
+    {
+        // Each entry's tile becomes its place.
+        std::vector<std::uint32_t>& place = tile_of;
+        std::vector<std::uint32_t>& next = tile_next;
+        next.assign(start, start + tiles);
+        for (std::uint32_t e = 0; e < group.count; ++e)
+            first[next[place[e]]++] = dealt[e];
+    }
+    double* const tile_width = tile_width_.data() + sweep.first_tile;
+    for (std::uint32_t t = 0; t < tiles; ++t) {
+        Direction_Entry* const b = first + start[t];
+        Direction_Entry* const e = first + start[t + 1];
+        if (e - b > 1)
+            std::sort(b, e, [along](const Direction_Entry& l, const Direction_Entry& r) {
+                const double x = coordinate(l.box.min, along), y = coordinate(r.box.min, along);
+                return x != y ? x < y : l.record < r.record;
+            });
+        double widest = 0;
+        for (const Direction_Entry* d = b; d != e; ++d)
+            widest = std::max(widest, coordinate(d->box.max, along) - coordinate(d->box.min, along));
+        tile_width[t] = widest;
+    }
+    // The tiles' starts count from the cell's first entry.
+    for (std::uint32_t t = 0; t <= tiles; ++t)
+        start[t] += group.first;
+    group.axis = along;
+    group.sweep = static_cast<std::uint32_t>(sweeps_.size());
+    sweeps_.push_back(sweep);
+}
+
+// The tile of a coordinate on one of a sweep's axes: never decreasing with it, the coordinates
+// below the least low end in the first and those beyond the last tile in the last.
+std::uint32_t Crease_Index::tile_index(const Sweep& sweep, int side, double v) {
+    const double t = (v - sweep.low[side]) * sweep.per_length[side];
+    if (!(t > 0)) return 0;
+    const double last = sweep.tiles[side] - 1;
+    return t >= last ? static_cast<std::uint32_t>(last) : static_cast<std::uint32_t>(t);
 }
 
 std::vector<Crease_Index::Cell_Entry>::const_iterator Crease_Index::first_of(std::uint64_t key) const {
@@ -457,9 +621,10 @@ bool Crease_Index::candidate(std::uint32_t i, std::uint32_t k) const {
     const Edge_x& rk = records_[k];
     if (parallel_normals(*ri.face, *rk.face)) return false;
     if (!(std::fabs(ri.dir.dot(rk.dir)) >= parallel_dot)) return false;
-    if (levels_[i] < 0 || levels_[k] < 0) return true;
-    const Box& a = boxes_[i];
-    const Box& b = boxes_[k];
+    const std::uint32_t ui = unit_of_[i], uk = unit_of_[k];
+    if (levels_[ui] < 0 || levels_[uk] < 0) return true;
+    const Box& a = boxes_[ui];
+    const Box& b = boxes_[uk];
     return a.min.x <= b.max.x && b.min.x <= a.max.x && a.min.y <= b.max.y && b.min.y <= a.max.y &&
            a.min.z <= b.max.z && b.min.z <= a.max.z;
 }
@@ -469,19 +634,36 @@ bool Crease_Index::candidate(std::uint32_t i, std::uint32_t k) const {
 // begins, so that each pair is tested once and not up to sixteen times.
 void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vector<Edge_Pair>& out) const {
     std::uint32_t probes[16];
-    for (std::uint32_t i = first; i < last && i < used_; ++i) {
+    const auto take = [this, &out](std::uint32_t i, std::uint32_t k) {
+        if (candidate(i, k)) out.emplace_back(std::min(i, k), std::max(i, k));
+    };
+    for (std::uint32_t record = first; record < last && record < used_; ++record) {
+        const std::uint32_t i = unit_of_[record];
         const std::uint32_t direction = direction_cells_[i];
         if (direction == no_direction) continue;
         // Records compared with all find their pairs themselves.
         if (levels_[i] < 0 || direction == any_direction) {
             for (std::uint32_t k = 0; k < used_; ++k)
-                if (k != i && candidate(i, k)) out.emplace_back(std::min(i, k), std::max(i, k));
+                if (k != record) take(record, k);
             continue;
         }
+        // A unit's pairs are those of its records with the records of the units it finds, and
+        // the pair of its own two; they are taken where its first record is.
+        if (first_record_[i] != record) continue;
+        const std::uint32_t second = second_record_[i];
+        if (second != none_entry) take(record, second);
+        const auto take_units = [&](std::uint32_t k) {
+            const std::uint32_t other = first_record_[k], other_second = second_record_[k];
+            take(record, other);
+            if (other_second != none_entry) take(record, other_second);
+            if (second == none_entry) return;
+            take(second, other);
+            if (other_second != none_entry) take(second, other_second);
+        };
         int probe_count = 1;
         const std::uint8_t near = neighbours_[i];
         if ((near & 64) != 0) {
-            probe_count = direction_probes(i, probes);
+            probe_count = direction_probes(record, probes);
         } else {
             // The own cell first, as direction_probes gives it, then its neighbours.
             probes[0] = direction;
@@ -507,17 +689,6 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
                 if (own_in_grid) probes[grid_probes++] = probes[probe];
                 continue;
             }
-            const Direction_Entry* entry = grouped_.data() + group->first;
-            const Direction_Entry* const end = entry + group->count;
-            const int axis = group->axis;
-            double reach = 0;
-            if (axis >= 0) {
-                // No box starting before this one's low end less the widest reaches it.
-                const double from = coordinate(a.min, axis) - group->width;
-                entry = std::partition_point(
-                    entry, end, [&](const Direction_Entry& e) { return coordinate(e.box.min, axis) < from; });
-                reach = coordinate(a.max, axis);
-            }
             // The boxes are compared without a branch for each side: most of them do not meet,
             // on an axis the walk cannot foresee.
             const auto overlap = [&a](const Box& b) {
@@ -525,12 +696,54 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
                        (b.min.y <= a.max.y) & (a.min.z <= b.max.z) & (b.min.z <= a.max.z);
             };
             const std::uint32_t least = own_in_grid ? 0 : i + 1;
-            for (; entry != end; ++entry) {
-                if (axis >= 0 && coordinate(entry->box.min, axis) > reach) break;
-                const std::uint32_t k = entry->record;
-                if (k < least || k == i || !overlap(entry->box)) continue;
-                if (candidate(i, k)) out.emplace_back(std::min(i, k), std::max(i, k));
+            const Direction_Entry* const entries = grouped_.data();
+            const int axis = group->axis;
+            if (axis < 0) {
+                // Records in record order: those below the least are passed over at once (in the
+                // record's own cell, all up to its own entry).
+                const Direction_Entry* entry = entries + group->first;
+                const Direction_Entry* const end = entry + group->count;
+                if (least > 0)
+                    entry = probe == 0 ? entries + record_place_[i] + 1
+                                       : std::partition_point(entry, end, [least](const Direction_Entry& e) {
+                                             return e.record < least;
+                                         });
+                for (; entry != end; ++entry) {
+                    const std::uint32_t k = entry->record;
+                    if (k == i || !overlap(entry->box)) continue;
+                    take_units(k);
+                }
+                continue;
             }
+            // The tiles that may hold a box meeting this one's: no box whose low end lies below
+            // this one's less the widest on that axis reaches it.
+            const Sweep& sweep = sweeps_[group->sweep];
+            const std::uint32_t from0 =
+                tile_index(sweep, 0, coordinate(a.min, sweep.across[0]) - sweep.width[0]);
+            const std::uint32_t to0 = tile_index(sweep, 0, coordinate(a.max, sweep.across[0]));
+            const std::uint32_t from1 =
+                tile_index(sweep, 1, coordinate(a.min, sweep.across[1]) - sweep.width[1]);
+            const std::uint32_t to1 = tile_index(sweep, 1, coordinate(a.max, sweep.across[1]));
+            const double low = coordinate(a.min, axis), reach = coordinate(a.max, axis);
+            for (std::uint32_t t0 = from0; t0 <= to0; ++t0)
+                for (std::uint32_t t1 = from1; t1 <= to1; ++t1) {
+                    const std::uint32_t tile = sweep.first_tile + t0 * sweep.tiles[1] + t1;
+                    const Direction_Entry* entry = entries + tile_start_[tile];
+                    const Direction_Entry* const end = entries + tile_start_[tile + 1];
+                    // A few entries are walked from the first: those starting too low fail the
+                    // box test.
+                    if (end - entry > short_tile) {
+                        const double from = low - tile_width_[tile];
+                        entry = std::partition_point(entry, end, [&](const Direction_Entry& e) {
+                            return coordinate(e.box.min, axis) < from;
+                        });
+                    }
+                    for (; entry != end && !(coordinate(entry->box.min, axis) > reach); ++entry) {
+                        const std::uint32_t k = entry->record;
+                        if (k < least || k == i || !overlap(entry->box)) continue;
+                        take_units(k);
+                    }
+                }
         }
         probe_count = grid_probes;
         if (probe_count == 0) continue;
@@ -572,7 +785,7 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
                                     cell(std::max(a.min.y, b.min.y), origin_.y) != y ||
                                     cell(std::max(a.min.z, b.min.z), origin_.z) != z)
                                     continue;
-                                if (candidate(i, k)) out.emplace_back(std::min(i, k), std::max(i, k));
+                                take_units(k);
                             }
                         }
                     }
@@ -957,8 +1170,11 @@ std::vector<edge_to_diff> Open_Edge_Set::sorted() const {
             order.push_back(Entry{{order_bits(k[0]), order_bits(k[1]), order_bits(k[2]), order_bits(k[3])},
                                   static_cast<std::uint32_t>(i)});
         }
+    // The heads compared word by word: the arrays' own comparison called the library's memcmp
+    // for every pair.
     std::sort(order.begin(), order.end(), [this](const Entry& l, const Entry& r) {
-        if (l.head != r.head) return l.head < r.head;
+        for (std::size_t c = 0; c < l.head.size(); ++c)
+            if (l.head[c] != r.head[c]) return l.head[c] < r.head[c];
         return exact_less(keys_[l.index], keys_[r.index]);
     });
     std::vector<edge_to_diff> out;

@@ -52,7 +52,7 @@ private:
     // cell, and reading them from the record tables took most of the search's time.
     struct Cell_Entry {
         std::uint64_t key;
-        std::uint32_t record;
+        std::uint32_t record; // the unit
         std::int32_t level;
         Box box;
     };
@@ -63,12 +63,18 @@ private:
     void cells_of(const Box& box, int level, std::vector<std::uint64_t>& keys) const;
     bool candidate(std::uint32_t i, std::uint32_t k) const;
 
+    // Pairs the records that are copies of one edge into units (unit_of_, first_record_,
+    // second_record_); every table below but entries_ and first_entry_ is by unit.
+    void pair_copies();
+
     const Edge_Records& records_;
     std::uint32_t used_;
+    std::vector<std::uint32_t> unit_of_;       // by record
+    std::vector<std::uint32_t> first_record_;  // by unit, in rising order
+    std::vector<std::uint32_t> second_record_; // by unit: the copy, or none
     std::vector<Box> boxes_;
-    std::vector<std::int8_t> levels_; // -1: a record with coordinates that are not finite
-    std::vector<std::uint32_t> wild_; // those records, compared with every other record
-    // By record: its direction cell, or no_direction (a zero or not-a-number direction, parallel
+    std::vector<std::int8_t> levels_; // -1: records compared with every other record (corners not finite)
+    // By unit: its direction cell, or no_direction (a zero or not-a-number direction, parallel
     // to none) or any_direction (one not of unit length: compared with every other record).
     std::vector<std::uint32_t> direction_cells_;
     std::vector<int> used_levels_; // levels holding at least one record, ascending
@@ -82,28 +88,48 @@ private:
     // the record's were hashed and probed for the two or three records there could be.
     struct Direction_Entry {
         Box box;
-        std::uint32_t record;
+        std::uint32_t record; // the unit
     };
     struct Direction_Group {
         std::uint32_t cell;
         std::uint32_t first; // into grouped_
         std::uint32_t count;
         // The axis along which the records are sorted by their boxes' low ends, -1 for records in
-        // record order (a small cell's) and -2 for a cell whose records are in the grid; and the
-        // largest extent of their boxes on that axis.
+        // record order (a small cell's) and -2 for a cell whose records are in the grid.
         int axis;
-        double width;
+        std::uint32_t sweep; // a swept cell's into sweeps_
     };
-    void sort_direction_group(Direction_Group& group);
+    // A swept direction cell's records are dealt into a plane of tiles on the two other axes by
+    // the low corners of their boxes, and each tile's records sorted along the axis: the edges of
+    // a mesh of boxes lie by the dozen on one line of the plane and by the hundred in one plane
+    // across the sweep's axis, where a window along one axis walked them all.
+    struct Sweep {
+        int across[2];        // the tiles' axes
+        double low[2];        // the least low end of the cell's boxes on each
+        double per_length[2]; // tiles per unit of length on each
+        double width[2];      // the largest extent of the cell's boxes on each
+        std::uint32_t tiles[2];
+        std::uint32_t first_tile; // into tile_start_ and tile_width_
+    };
+    // dealt, tile_of and tile_next are scratch, kept from one cell to the next.
+    void sort_direction_group(Direction_Group& group, std::vector<Direction_Entry>& dealt,
+                              std::vector<std::uint32_t>& tile_of, std::vector<std::uint32_t>& tile_next);
+    static std::uint32_t tile_index(const Sweep& sweep, int side, double v);
     // The group of a direction cell, or null.
     const Direction_Group* group_of(std::uint32_t cell) const;
     std::vector<Direction_Entry> grouped_;
     std::vector<Direction_Group> groups_;
+    std::vector<Sweep> sweeps_;
+    // By tile of every sweep: its first entry into grouped_ (one more for the last tile's end),
+    // and the largest extent of its boxes along the sweep's axis.
+    std::vector<std::uint32_t> tile_start_;
+    std::vector<double> tile_width_;
     std::vector<std::uint32_t> group_slots_; // open addressing on the cell, none_entry for empty
     std::uint32_t group_mask_ = 0;
-    std::vector<std::uint8_t> in_grid_;       // by record
-    std::vector<std::uint32_t> record_group_; // by record: its direction cell's group, or none
-    std::vector<std::uint8_t> neighbours_;    // by record: the direction cells beside its own it looks up
+    std::vector<std::uint8_t> in_grid_;       // by unit
+    std::vector<std::uint32_t> record_group_; // by unit: its direction cell's group, or none
+    std::vector<std::uint32_t> record_place_; // by unit in a small cell: its entry in grouped_
+    std::vector<std::uint8_t> neighbours_;    // by unit: the direction cells beside its own it looks up
 
     std::vector<Cell_Entry> entries_; // sorted by key
     // The first entry of every key, by open addressing on the key (which is well mixed already):
