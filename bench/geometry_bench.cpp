@@ -4,6 +4,7 @@
 #include "bench_support.h"
 #include "furniture_model.h"
 
+#include "geometry/face_pool.h"
 #include "geometry/feature_edges.h"
 #include "geometry/mesh_corners.h"
 #include "geometry/solid.h"
@@ -263,8 +264,10 @@ void time_hull_corners_of_the_furniture_meshes() {
 // The faces of faceted B-reps as a window or door frame exported by a CAD program has them:
 // 60,000 polygons of three to six points (a fifth of the quads with a square hole), each fed to
 // the tessellator point by point as the B-rep's faces are, into meshes of 1,000 polygons. Best of
-// five; the faces made and a hash of their points in each mesh's order.
+// five, under a thread's own face list as the build's workers have one; the faces made and a
+// hash of their points in each mesh's order.
 void time_polygons() {
+    const OpenGL::Face_Cache_Scope face_list;
     constexpr int polygons = 60000;
     constexpr int per_mesh = 1000;
     std::deque<Vector3d> points; // the file's points, which the tessellator reads in place

@@ -267,6 +267,72 @@ void GLAPIENTRY on_combine(GLdouble coords[3], void* [4], GLfloat[4], void** out
     *out = &s.combined_vertices.back();
 }
 
+// Polygons of one contour and at most this many points are tried as a fan first.
+constexpr std::size_t direct_fan_points = 16;
+// GLU clamps coordinates beyond this (and reports it): such polygons are left to it.
+constexpr double glu_largest_coordinate = 1e150;
+std::atomic<bool> direct_fans{true};
+
+// GLU's own shortcut for a polygon of one contour and few points, which it keeps in its vertex
+// cache: the fan's triangles from the first point summed into a normal (each turned to the sum
+// so far), then each compared with it; when none faces the other way it gives the fan (three
+// points as one triangle) along the contour, or back along it when they all face away, and
+// nothing when every one is degenerate; else it sweeps. Here the same sums in the same order,
+// so the same triangles from the same callbacks, without the library's calls per point. False
+// leaves the polygon to the library.
+bool fan_without_glu(Tess_State& s) {
+    const std::size_t n = s.cleaned.size();
+    if (n > direct_fan_points || !direct_fans.load(std::memory_order_relaxed)) return false;
+    const Vector3d* const* v = s.cleaned.data();
+    for (std::size_t i = 0; i < n; ++i)
+        if (!(std::fabs(v[i]->x) <= glu_largest_coordinate && std::fabs(v[i]->y) <= glu_largest_coordinate &&
+              std::fabs(v[i]->z) <= glu_largest_coordinate))
+            return false;
+    double norm[3] = {0, 0, 0};
+    int sign = 0;
+    for (int check = 0; check < 2; ++check) {
+        double xc = v[1]->x - v[0]->x, yc = v[1]->y - v[0]->y, zc = v[1]->z - v[0]->z;
+        for (std::size_t i = 2; i < n; ++i) {
+            const double xp = xc, yp = yc, zp = zc;
+            xc = v[i]->x - v[0]->x;
+            yc = v[i]->y - v[0]->y;
+            zc = v[i]->z - v[0]->z;
+            const double nx = yp * zc - zp * yc, ny = zp * xc - xp * zc, nz = xp * yc - yp * xc;
+            const double dot = nx * norm[0] + ny * norm[1] + nz * norm[2];
+            if (check == 0) {
+                if (dot >= 0) {
+                    norm[0] += nx;
+                    norm[1] += ny;
+                    norm[2] += nz;
+                } else {
+                    norm[0] -= nx;
+                    norm[1] -= ny;
+                    norm[2] -= nz;
+                }
+            } else if (dot != 0) {
+                if (dot > 0) {
+                    if (sign < 0) return false;
+                    sign = 1;
+                } else {
+                    if (sign > 0) return false;
+                    sign = -1;
+                }
+            }
+        }
+    }
+    if (sign == 0) return true;
+    on_begin(n > 3 ? GL_TRIANGLE_FAN : GL_TRIANGLES);
+    on_vertex(const_cast<Vector3d*>(v[0]));
+    if (sign > 0)
+        for (std::size_t i = 1; i < n; ++i)
+            on_vertex(const_cast<Vector3d*>(v[i]));
+    else
+        for (std::size_t i = n - 1; i > 0; --i)
+            on_vertex(const_cast<Vector3d*>(v[i]));
+    on_end();
+    return true;
+}
+
 // A NaN or infinite coordinate from a broken file would reach GLU's sweep, which has no defence
 // against it; such a vertex is dropped.
 bool finite(const Vector3d& p) {
@@ -356,7 +422,9 @@ void tess_end_polygon() {
     Tess_State& s = state();
     if (!s.tessellator || stopped_before_feeding()) return;
     clean_contours(s);
-    if (!s.cleaned_starts.empty()) feed_glu(s);
+    if (s.cleaned_starts.empty()) return;
+    if (s.cleaned_starts.size() == 1 && fan_without_glu(s)) return;
+    feed_glu(s);
 }
 
 Tess_Stop_Scope::Tess_Stop_Scope(std::function<bool()> stop) {
@@ -408,6 +476,9 @@ void set_section_cap_mode(bool on) {
 }
 bool section_cap_mode() {
     return cap_mode;
+}
+void set_direct_fans(bool on) {
+    direct_fans = on;
 }
 void set_tessellation_done_signal(Tess_Done_Signal* signal) {
     done_signal = signal;
