@@ -323,13 +323,21 @@ bool same_bits(const std::vector<double>& x, const std::vector<double>& y) {
     return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) == 0);
 }
 
+void tessellate_with(Solid& s, const Contour& contour, OpenGL::Tess_Winding winding) {
+    OpenGL::tess_begin_polygon(s, winding);
+    for (const Vector3d& p : contour)
+        OpenGL::tess_add_vertex(p);
+    OpenGL::tess_end_polygon();
+}
+
 // The faces of the polygon as the fans made without GLU give them, and as GLU alone does.
-std::pair<std::vector<double>, std::vector<double>> both_ways(const std::vector<Contour>& contours) {
+std::pair<std::vector<double>, std::vector<double>>
+both_ways(const Contour& contour, OpenGL::Tess_Winding winding = OpenGL::Tess_Winding::odd) {
     Solid direct, library;
-    tessellate(direct, contours);
+    tessellate_with(direct, contour, winding);
     OpenGL::set_direct_fans(false);
     try {
-        tessellate(library, contours);
+        tessellate_with(library, contour, winding);
     } catch (...) {
         OpenGL::set_direct_fans(true);
         throw;
@@ -376,8 +384,10 @@ BOOST_AUTO_TEST_SUITE(tessellation)
 // triangles, corners and normals, bit for bit and in the same order, for the rows and for
 // thousands of polygons of three to sixteen points, convex, concave, crossing or flat.
 BOOST_DATA_TEST_CASE(fans_made_without_glu_are_glus_own, boost::unit_test::data::make(fan_rows), row) {
-    const auto [direct, library] = both_ways({row.contour});
-    BOOST_TEST(same_bits(direct, library));
+    for (const auto winding : {OpenGL::Tess_Winding::odd, OpenGL::Tess_Winding::nonzero}) {
+        const auto [direct, library] = both_ways(row.contour, winding);
+        BOOST_TEST(same_bits(direct, library));
+    }
 }
 
 BOOST_AUTO_TEST_CASE(fans_made_without_glu_are_glus_own_for_many_polygons) {
@@ -400,7 +410,8 @@ BOOST_AUTO_TEST_CASE(fans_made_without_glu_are_glus_own_for_many_polygons) {
         }
         if (k % 11 == 0) // a point on the first edge
             c[static_cast<std::size_t>(n / 2)] = Vector3d((c[0].x + c[1].x) / 2, (c[0].y + c[1].y) / 2, (c[0].z + c[1].z) / 2);
-        const auto [direct, library] = both_ways({c});
+        const auto [direct, library] =
+            both_ways(c, k % 2 == 0 ? OpenGL::Tess_Winding::odd : OpenGL::Tess_Winding::nonzero);
         differing += same_bits(direct, library) ? 0 : 1;
         with_faces += library.empty() ? 0 : 1;
     }
