@@ -4,15 +4,18 @@
 #include "bench_support.h"
 #include "furniture_model.h"
 
+#include "geometry/face_pool.h"
 #include "geometry/feature_edges.h"
 #include "geometry/mesh_corners.h"
 #include "geometry/solid.h"
+#include "geometry/tessellation.h"
 
 #include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <deque>
 #include <string>
 #include <thread>
 #include <vector>
@@ -258,6 +261,70 @@ void time_hull_corners_of_the_furniture_meshes() {
                 kept, static_cast<unsigned long long>(hash), best);
 }
 
+// The faces of faceted B-reps as a window or door frame exported by a CAD program has them:
+// 60,000 polygons of three to six points (a fifth of the quads with a square hole), each fed to
+// the tessellator point by point as the B-rep's faces are, into meshes of 1,000 polygons. Best of
+// five, under a thread's own face list as the build's workers have one; the faces made and a
+// hash of their points in each mesh's order.
+void time_polygons() {
+    const OpenGL::Face_Cache_Scope face_list;
+    constexpr int polygons = 60000;
+    constexpr int per_mesh = 1000;
+    std::deque<Vector3d> points; // the file's points, which the tessellator reads in place
+    struct Polygon {
+        std::size_t first, count, hole;
+    };
+    std::vector<Polygon> list;
+    for (int k = 0; k < polygons; ++k) {
+        const double x = (k % 97) * 0.25, y = (k / 97 % 89) * 0.25, z = (k / 8633) * 0.5;
+        const int corners = 3 + k % 4;
+        const bool holed = corners == 4 && k % 5 == 0;
+        Polygon p{points.size(), static_cast<std::size_t>(corners), 0};
+        for (int c = 0; c < corners; ++c) {
+            const double a = 6.283185307179586 * c / corners + 0.1 * (k % 7);
+            points.emplace_back(x + 0.1 * std::cos(a), y + 0.1 * std::sin(a), z + 0.01 * c * (k % 3));
+        }
+        if (holed) {
+            p.hole = 4;
+            for (int c = 0; c < 4; ++c) {
+                const double a = -6.283185307179586 * c / 4 + 0.1 * (k % 7);
+                points.emplace_back(x + 0.03 * std::cos(a), y + 0.03 * std::sin(a), z);
+            }
+        }
+        list.push_back(p);
+    }
+    double best = 1e30;
+    std::size_t faces = 0;
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (int round = 0; round < 5; ++round) {
+        std::vector<Solid> meshes(polygons / per_mesh);
+        const auto start = std::chrono::steady_clock::now();
+        for (int k = 0; k < polygons; ++k) {
+            const Polygon& p = list[static_cast<std::size_t>(k)];
+            OpenGL::tess_begin_polygon(meshes[static_cast<std::size_t>(k / per_mesh)]);
+            for (std::size_t c = 0; c < p.count; ++c)
+                OpenGL::tess_vertex(&points[p.first + c]);
+            if (p.hole > 0) {
+                OpenGL::tess_next_contour();
+                for (std::size_t c = 0; c < p.hole; ++c)
+                    OpenGL::tess_vertex(&points[p.first + p.count + c]);
+            }
+            OpenGL::tess_end_polygon();
+        }
+        best = std::min(best, seconds_since(start));
+        if (round > 0) continue;
+        for (const Solid& s : meshes)
+            for (const OpenGL::Face* f = s.first_face; f != nullptr; f = f->next) {
+                ++faces;
+                hash_point(hash, f->p0);
+                hash_point(hash, f->p1);
+                hash_point(hash, f->p2);
+            }
+    }
+    std::printf("polygons=%d\npolygons_faces=%zu\npolygons_hash=%016llx\npolygons_seconds=%.4f\n", polygons, faces,
+                static_cast<unsigned long long>(hash), best);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -267,6 +334,10 @@ int main(int argc, char** argv) {
         time_edge_sets_of_the_furniture_meshes();
         return 0;
     }
+    if (argc > 1 && std::string(argv[1]) == "--polygons") {
+        time_polygons();
+        return 0;
+    }
     time_difference();
     time_feature_edges();
     time_feature_edges_of_a_dense_small_mesh();
@@ -274,5 +345,6 @@ int main(int argc, char** argv) {
     time_feature_edges_of_the_furniture_meshes();
     time_hull_corners_of_the_furniture_meshes();
     time_edge_sets_of_the_furniture_meshes();
+    time_polygons();
     return 0;
 }

@@ -20,7 +20,9 @@
 // its mesh box, the form in which two builds' loads of a model are compared, after a line with
 // the number of nodes of the tree and of the objects' property subtrees. --products 2 adds to each
 // product line its feature edges' points (own meshes and placed copies) and a hash of them in
-// order: edges=N edge_hash=H.
+// order: edges=N edge_hash=H. --products 3 adds to that their triangles, each mesh's in its
+// order, and a hash of their corners' and normals' bytes: faces=N face_hash=H (a change that
+// moves or reorders a single triangle shows there).
 // With --properties 1 the objects' property subtrees follow, in the tree's order: a line per
 // object with a property node (`object #ID GLOBALID`), then a line per node below it, depth first
 // in the order the property panel lists them: its depth, id, type code, name, display text and
@@ -57,6 +59,7 @@
 #include "trees/model_file_loading.h"
 #include "trees/models_at_exit.h"
 
+#include "geometry/face.h"
 #include "geometry/face_pool.h"
 #include "model/core/model_object_pool.h"
 
@@ -303,7 +306,7 @@ Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool
                 std::snprintf(line, sizeof line, "product %s triangles=%llu placed=%zu box=none",
                               utf8_of(p->get_global_id()).c_str(), own, shared.size());
             std::string text = line;
-            if (per_product == 2) {
+            if (per_product >= 2) {
                 // FNV-1a over the points' bytes, mesh by mesh in the product's order.
                 std::uint64_t hash = 1469598103934665603ull;
                 std::size_t points = 0;
@@ -325,6 +328,33 @@ Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool
                 std::snprintf(edges, sizeof edges, " edges=%zu edge_hash=%016llx", points,
                               static_cast<unsigned long long>(hash));
                 text += edges;
+            }
+            if (per_product == 3) {
+                std::uint64_t hash = 1469598103934665603ull;
+                std::size_t faces = 0;
+                const auto fold = [&hash](const void* data, std::size_t size) {
+                    const auto* bytes = static_cast<const unsigned char*>(data);
+                    for (std::size_t b = 0; b < size; ++b)
+                        hash = (hash ^ bytes[b]) * 1099511628211ull;
+                };
+                const auto add = [&](const OpenGL::Solid* mesh) {
+                    if (mesh == nullptr) return;
+                    for (const OpenGL::Face* f = mesh->first_face; f != nullptr; f = f->next, ++faces) {
+                        const double c[9] = {f->p0.x, f->p0.y, f->p0.z, f->p1.x, f->p1.y,
+                                             f->p1.z, f->p2.x, f->p2.y, f->p2.z};
+                        const float n[3] = {f->normal.x, f->normal.y, f->normal.z};
+                        fold(c, sizeof c);
+                        fold(n, sizeof n);
+                    }
+                };
+                for (auto& solid : p->solids)
+                    add(solid.get());
+                for (const Mapped_Mesh& m : shared)
+                    add(m.mesh);
+                char faces_text[96];
+                std::snprintf(faces_text, sizeof faces_text, " faces=%zu face_hash=%016llx", faces,
+                              static_cast<unsigned long long>(hash));
+                text += faces_text;
             }
             out.product_lines.push_back(std::move(text));
         }
@@ -400,7 +430,7 @@ int main(int argc, char** argv) {
             stages = value == 1;
         else if (flag == "--cancel-ms" && value >= 0 && std::string(argv[i + 1]) == std::to_string(value))
             cancel_ms = value;
-        else if (flag == "--products" && value >= 0 && value <= 2)
+        else if (flag == "--products" && value >= 0 && value <= 3)
             per_product = value;
         else if (flag == "--beside" && (value == 0 || value == 1))
             beside = value == 1;
@@ -421,7 +451,7 @@ int main(int argc, char** argv) {
         std::fprintf(
             stderr,
             "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] "
-            "[--products 1|2] [--cancel-ms N] [--then FILE2] [--rss-trace 1] [--memory 1] [--close 1] "
+            "[--products 1|2|3] [--cancel-ms N] [--then FILE2] [--rss-trace 1] [--memory 1] [--close 1] "
             "[--properties 1]\n");
         return 2;
     }

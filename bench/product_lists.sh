@@ -3,6 +3,7 @@
 # figures dropped) into a folder, one file per model, to compare two builds' loads:
 #     bench/product_lists.sh build/bench/load_model OUT_DIR FILE...
 #     diff -r OUT_DIR_BEFORE OUT_DIR_AFTER
+# PRODUCTS=2 adds each product's edges, PRODUCTS=3 its triangles too (a hash of each in order).
 set -eu
 if [ $# -lt 3 ]; then
     echo "usage: product_lists.sh LOAD_MODEL OUT_DIR FILE..." >&2

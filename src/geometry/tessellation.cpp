@@ -40,6 +40,10 @@ struct Tess_State {
     // The polygon is kept until its end, so that it is cleaned and measured before GLU sees it.
     std::vector<const Vector3d*> points;
     std::vector<std::size_t> contour_starts;
+    // The cleaned contours one after the other and where each begins; kept from polygon to
+    // polygon, so that the faces of a B-rep (mostly three or four points) cost no heap call.
+    std::vector<const Vector3d*> cleaned;
+    std::vector<std::size_t> cleaned_starts;
 
     Tess_State() = default;
     Tess_State(const Tess_State&) = delete;
@@ -86,35 +90,43 @@ bool same_point(const Vector3d& a, const Vector3d& b) {
     return a.x == b.x && a.y == b.y && a.z == b.z;
 }
 
-// Drops repeated consecutive points and spikes (A B A becomes A) in one pass with the kept
-// points as a stack, then the same across the join of the last point to the first. GLU merges
-// only exactly equal vertices, so exact equality is the test here too.
-void clean_contour(std::vector<const Vector3d*>& points) {
-    std::vector<const Vector3d*> kept;
-    kept.reserve(points.size());
-    for (const Vector3d* p : points) {
-        if (!kept.empty() && same_point(*kept.back(), *p)) continue;
-        if (kept.size() >= 2 && same_point(*kept[kept.size() - 2], *p)) {
-            kept.pop_back();
+// Appends the points from first to last, cleaned, to out, or nothing when fewer than three are
+// left; how many it appended. Drops repeated consecutive points and spikes (A B A becomes A) in
+// one pass with the kept points as a stack (out's tail), then the same across the join of the
+// last point to the first. GLU merges only exactly equal vertices, so exact equality is the test
+// here too.
+std::size_t append_clean_contour(const Vector3d* const* first, const Vector3d* const* last,
+                                 std::vector<const Vector3d*>& out) {
+    const std::size_t base = out.size();
+    for (; first != last; ++first) {
+        const Vector3d* p = *first;
+        const std::size_t kept = out.size() - base;
+        if (kept >= 1 && same_point(*out.back(), *p)) continue;
+        if (kept >= 2 && same_point(*out[out.size() - 2], *p)) {
+            out.pop_back();
             continue;
         }
-        kept.push_back(p);
+        out.push_back(p);
     }
-    std::size_t first = 0;
-    while (kept.size() - first >= 2) {
-        const std::size_t n = kept.size() - first;
-        if (same_point(*kept.back(), *kept[first])) {
-            kept.pop_back();
-        } else if (n >= 3 && same_point(*kept[kept.size() - 2], *kept[first])) {
-            kept.pop_back(); // the last point is a spike over the join
-        } else if (n >= 3 && same_point(*kept.back(), *kept[first + 1])) {
-            ++first; // the first point is a spike over the join
+    std::size_t start = base;
+    while (out.size() - start >= 2) {
+        const std::size_t n = out.size() - start;
+        if (same_point(*out.back(), *out[start])) {
+            out.pop_back();
+        } else if (n >= 3 && same_point(*out[out.size() - 2], *out[start])) {
+            out.pop_back(); // the last point is a spike over the join
+        } else if (n >= 3 && same_point(*out.back(), *out[start + 1])) {
+            ++start; // the first point is a spike over the join
         } else {
             break;
         }
     }
-    points.assign(kept.begin() + static_cast<std::ptrdiff_t>(first), kept.end());
-    if (points.size() < 3) points.clear();
+    if (out.size() - start < 3) {
+        out.resize(base);
+        return 0;
+    }
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(base), out.begin() + static_cast<std::ptrdiff_t>(start));
+    return out.size() - base;
 }
 
 struct Point_Hash {
@@ -130,42 +142,45 @@ struct Point_Equal {
     bool operator()(const Vector3d* a, const Vector3d* b) const { return same_point(*a, *b); }
 };
 
-// The cleaned contours of the polygon, in order; throws when the polygon is beyond the bounds.
-std::vector<std::vector<const Vector3d*>> cleaned_contours(const Tess_State& s) {
-    std::vector<std::vector<const Vector3d*>> contours;
-    std::size_t total = 0;
+// The polygon's contours cleaned, in order, into s.cleaned (each beginning at its entry of
+// s.cleaned_starts); throws when the polygon is beyond the bounds.
+void clean_contours(Tess_State& s) {
+    s.cleaned.clear();
+    s.cleaned_starts.clear();
+    s.cleaned.reserve(s.points.size());
+    const Vector3d* const* points = s.points.data();
     for (std::size_t i = 0; i < s.contour_starts.size(); ++i) {
         const std::size_t end = i + 1 < s.contour_starts.size() ? s.contour_starts[i + 1] : s.points.size();
-        std::vector<const Vector3d*> contour(s.points.begin() +
-                                                 static_cast<std::ptrdiff_t>(s.contour_starts[i]),
-                                             s.points.begin() + static_cast<std::ptrdiff_t>(end));
-        clean_contour(contour);
-        total += contour.size();
-        if (!contour.empty()) contours.push_back(std::move(contour));
+        const std::size_t start = s.cleaned.size();
+        if (append_clean_contour(points + s.contour_starts[i], points + end, s.cleaned) > 0)
+            s.cleaned_starts.push_back(start);
     }
+    const std::size_t total = s.cleaned.size();
     if (total > tess_max_polygon_vertices)
         throw Tess_Limit_Error("A polygon of " + std::to_string(total) + " points is more than the " +
                                std::to_string(tess_max_polygon_vertices) + " one polygon may have.");
+    // Of total points at most total - 1 fall on earlier ones: a polygon of no more points than the
+    // bound cannot pass it, and is not looked at.
+    if (total <= tess_max_coincident_vertices) return;
     std::unordered_set<const Vector3d*, Point_Hash, Point_Equal> seen;
     seen.reserve(total);
     std::size_t coincident = 0;
-    for (const auto& contour : contours)
-        for (const Vector3d* p : contour)
-            if (!seen.insert(p).second && ++coincident > tess_max_coincident_vertices)
-                throw Tess_Limit_Error("A polygon of " + std::to_string(total) + " points has more than " +
-                                       std::to_string(tess_max_coincident_vertices) +
-                                       " points that fall on earlier ones.");
-    return contours;
+    for (const Vector3d* p : s.cleaned)
+        if (!seen.insert(p).second && ++coincident > tess_max_coincident_vertices)
+            throw Tess_Limit_Error("A polygon of " + std::to_string(total) + " points has more than " +
+                                   std::to_string(tess_max_coincident_vertices) +
+                                   " points that fall on earlier ones.");
 }
 
-void feed_glu(Tess_State& s, const std::vector<std::vector<const Vector3d*>>& contours) {
+void feed_glu(Tess_State& s) {
     gluTessProperty(s.tessellator, GLU_TESS_WINDING_RULE, s.winding);
     gluTessBeginPolygon(s.tessellator, nullptr);
-    for (const auto& contour : contours) {
+    for (std::size_t c = 0; c < s.cleaned_starts.size(); ++c) {
+        const std::size_t end = c + 1 < s.cleaned_starts.size() ? s.cleaned_starts[c + 1] : s.cleaned.size();
         gluTessBeginContour(s.tessellator);
         // GLU takes non-const pointers but only reads the coordinates and hands the data back.
-        for (const Vector3d* p : contour) {
-            auto* point = const_cast<Vector3d*>(p);
+        for (std::size_t i = s.cleaned_starts[c]; i < end; ++i) {
+            auto* point = const_cast<Vector3d*>(s.cleaned[i]);
             gluTessVertex(s.tessellator, &point->x, point);
         }
         gluTessEndContour(s.tessellator);
@@ -252,6 +267,72 @@ void GLAPIENTRY on_combine(GLdouble coords[3], void* [4], GLfloat[4], void** out
     *out = &s.combined_vertices.back();
 }
 
+// Polygons of one contour and at most this many points are tried as a fan first.
+constexpr std::size_t direct_fan_points = 16;
+// GLU clamps coordinates beyond this (and reports it): such polygons are left to it.
+constexpr double glu_largest_coordinate = 1e150;
+std::atomic<bool> direct_fans{true};
+
+// GLU's own shortcut for a polygon of one contour and few points, which it keeps in its vertex
+// cache: the fan's triangles from the first point summed into a normal (each turned to the sum
+// so far), then each compared with it; when none faces the other way it gives the fan (three
+// points as one triangle) along the contour, or back along it when they all face away, and
+// nothing when every one is degenerate; else it sweeps. Here the same sums in the same order,
+// so the same triangles from the same callbacks, without the library's calls per point. False
+// leaves the polygon to the library.
+bool fan_without_glu(Tess_State& s) {
+    const std::size_t n = s.cleaned.size();
+    if (n > direct_fan_points || !direct_fans.load(std::memory_order_relaxed)) return false;
+    const Vector3d* const* v = s.cleaned.data();
+    for (std::size_t i = 0; i < n; ++i)
+        if (!(std::fabs(v[i]->x) <= glu_largest_coordinate && std::fabs(v[i]->y) <= glu_largest_coordinate &&
+              std::fabs(v[i]->z) <= glu_largest_coordinate))
+            return false;
+    double norm[3] = {0, 0, 0};
+    int sign = 0;
+    for (int check = 0; check < 2; ++check) {
+        double xc = v[1]->x - v[0]->x, yc = v[1]->y - v[0]->y, zc = v[1]->z - v[0]->z;
+        for (std::size_t i = 2; i < n; ++i) {
+            const double xp = xc, yp = yc, zp = zc;
+            xc = v[i]->x - v[0]->x;
+            yc = v[i]->y - v[0]->y;
+            zc = v[i]->z - v[0]->z;
+            const double nx = yp * zc - zp * yc, ny = zp * xc - xp * zc, nz = xp * yc - yp * xc;
+            const double dot = nx * norm[0] + ny * norm[1] + nz * norm[2];
+            if (check == 0) {
+                if (dot >= 0) {
+                    norm[0] += nx;
+                    norm[1] += ny;
+                    norm[2] += nz;
+                } else {
+                    norm[0] -= nx;
+                    norm[1] -= ny;
+                    norm[2] -= nz;
+                }
+            } else if (dot != 0) {
+                if (dot > 0) {
+                    if (sign < 0) return false;
+                    sign = 1;
+                } else {
+                    if (sign > 0) return false;
+                    sign = -1;
+                }
+            }
+        }
+    }
+    if (sign == 0) return true;
+    on_begin(n > 3 ? GL_TRIANGLE_FAN : GL_TRIANGLES);
+    on_vertex(const_cast<Vector3d*>(v[0]));
+    if (sign > 0)
+        for (std::size_t i = 1; i < n; ++i)
+            on_vertex(const_cast<Vector3d*>(v[i]));
+    else
+        for (std::size_t i = n - 1; i > 0; --i)
+            on_vertex(const_cast<Vector3d*>(v[i]));
+    on_end();
+    return true;
+}
+
 // A NaN or infinite coordinate from a broken file would reach GLU's sweep, which has no defence
 // against it; such a vertex is dropped.
 bool finite(const Vector3d& p) {
@@ -329,6 +410,8 @@ struct Polygon_End {
         s.stored_vertices.clear();
         s.points.clear();
         s.contour_starts.clear();
+        s.cleaned.clear();
+        s.cleaned_starts.clear();
     }
 };
 
@@ -338,8 +421,10 @@ void tess_end_polygon() {
     Polygon_End end;
     Tess_State& s = state();
     if (!s.tessellator || stopped_before_feeding()) return;
-    const auto contours = cleaned_contours(s);
-    if (!contours.empty()) feed_glu(s, contours);
+    clean_contours(s);
+    if (s.cleaned_starts.empty()) return;
+    if (s.cleaned_starts.size() == 1 && fan_without_glu(s)) return;
+    feed_glu(s);
 }
 
 Tess_Stop_Scope::Tess_Stop_Scope(std::function<bool()> stop) {
@@ -391,6 +476,9 @@ void set_section_cap_mode(bool on) {
 }
 bool section_cap_mode() {
     return cap_mode;
+}
+void set_direct_fans(bool on) {
+    direct_fans = on;
 }
 void set_tessellation_done_signal(Tess_Done_Signal* signal) {
     done_signal = signal;

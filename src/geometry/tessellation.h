@@ -97,6 +97,10 @@ private:
 // The renderer switches the mode; the section-cap builder owns the signal.
 void set_section_cap_mode(bool on);
 bool section_cap_mode();
+// On (the default), a polygon of one contour and a few points that GLU would give as a fan is
+// made here, with the triangles GLU gives; off sends every polygon through GLU. For tests and
+// benchmarks that compare the two; any thread.
+void set_direct_fans(bool on);
 void set_tessellation_done_signal(Tess_Done_Signal* signal);
 
 } // namespace OpenGL

@@ -6,6 +6,8 @@
 
 #include <chrono>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <future>
 #include <limits>
 #include <ostream>
@@ -301,6 +303,120 @@ BOOST_AUTO_TEST_CASE(a_thread_tessellates_while_another_holds_a_polygon_open) {
     BOOST_TEST(held.face_count == 8u);
     BOOST_TEST(std::fabs(area_of(held) - 99.0) < 1e-9);
     BOOST_TEST(std::fabs(area_of(beside) - 50 * 0.75) < 1e-9);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+// The faces of a mesh in its order: their corners' and normals' bits.
+std::vector<double> face_bits(const Solid& s) {
+    std::vector<double> out;
+    for (const Face* f = s.first_face; f; f = f->next)
+        for (double v : {f->p0.x, f->p0.y, f->p0.z, f->p1.x, f->p1.y, f->p1.z, f->p2.x, f->p2.y, f->p2.z,
+                         double(f->normal.x), double(f->normal.y), double(f->normal.z)})
+            out.push_back(v);
+    return out;
+}
+
+bool same_bits(const std::vector<double>& x, const std::vector<double>& y) {
+    return x.size() == y.size() && (x.empty() || std::memcmp(x.data(), y.data(), x.size() * sizeof(double)) == 0);
+}
+
+void tessellate_with(Solid& s, const Contour& contour, OpenGL::Tess_Winding winding) {
+    OpenGL::tess_begin_polygon(s, winding);
+    for (const Vector3d& p : contour)
+        OpenGL::tess_add_vertex(p);
+    OpenGL::tess_end_polygon();
+}
+
+// The faces of the polygon as the fans made without GLU give them, and as GLU alone does.
+std::pair<std::vector<double>, std::vector<double>>
+both_ways(const Contour& contour, OpenGL::Tess_Winding winding = OpenGL::Tess_Winding::odd) {
+    Solid direct, library;
+    tessellate_with(direct, contour, winding);
+    OpenGL::set_direct_fans(false);
+    try {
+        tessellate_with(library, contour, winding);
+    } catch (...) {
+        OpenGL::set_direct_fans(true);
+        throw;
+    }
+    OpenGL::set_direct_fans(true);
+    return {face_bits(direct), face_bits(library)};
+}
+
+struct Fan_Row {
+    const char* name;
+    Contour contour;
+};
+std::ostream& operator<<(std::ostream& out, const Fan_Row& row) {
+    return out << row.name;
+}
+
+const Fan_Row fan_rows[] = {
+    {"triangle", {Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(0, 1, 0)}},
+    {"clockwise triangle", {Vector3d(0, 0, 0), Vector3d(0, 1, 0), Vector3d(1, 0, 0)}},
+    {"clockwise square", square(0, 0, 1, false)},
+    {"tilted pentagon",
+     {Vector3d(0, 0, 0), Vector3d(2, 0, 1), Vector3d(3, 1, 1.5), Vector3d(1, 2, 0.5), Vector3d(-1, 1, -0.5)}},
+    {"concave quad (a dart)", {Vector3d(0, 0, 0), Vector3d(2, 1, 0), Vector3d(0, 2, 0), Vector3d(0.5, 1, 0)}},
+    {"dart entered at its inner point",
+     {Vector3d(0.5, 1, 0), Vector3d(0, 0, 0), Vector3d(2, 1, 0), Vector3d(0, 2, 0)}},
+    {"bow tie", {Vector3d(0, 0, 0), Vector3d(1, 1, 0), Vector3d(1, 0, 0), Vector3d(0, 1, 0)}},
+    {"collinear points", {Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(2, 0, 0), Vector3d(3, 0, 0)}},
+    {"a point on an edge", {Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(2, 0, 0), Vector3d(2, 1, 0)}},
+    {"sliver", {Vector3d(0, 0, 0), Vector3d(1e6, 0, 0), Vector3d(1e6, 1e-9, 0)}},
+    {"far from the origin", {Vector3d(4.5e6, 5.1e6, 12.25), Vector3d(4.5e6 + 0.3, 5.1e6, 12.25),
+                             Vector3d(4.5e6 + 0.3, 5.1e6 + 0.2, 12.5), Vector3d(4.5e6, 5.1e6 + 0.2, 12.5)}},
+    {"coordinates of 1e140", {Vector3d(0, 0, 0), Vector3d(1e140, 0, 0), Vector3d(1e140, 1e140, 0),
+                              Vector3d(0, 1e140, 1e140)}},
+    {"coordinates beyond what GLU takes",
+     {Vector3d(0, 0, 0), Vector3d(1e160, 0, 0), Vector3d(1e160, 1e160, 0), Vector3d(0, 1e160, 0)}},
+    {"tiny", {Vector3d(0, 0, 0), Vector3d(1e-160, 0, 0), Vector3d(1e-160, 1e-160, 0), Vector3d(0, 1e-160, 0)}},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(tessellation)
+
+// A polygon that GLU would give as a fan from its vertex cache is made without it: the same
+// triangles, corners and normals, bit for bit and in the same order, for the rows and for
+// thousands of polygons of three to sixteen points, convex, concave, crossing or flat.
+BOOST_DATA_TEST_CASE(fans_made_without_glu_are_glus_own, boost::unit_test::data::make(fan_rows), row) {
+    for (const auto winding : {OpenGL::Tess_Winding::odd, OpenGL::Tess_Winding::nonzero}) {
+        const auto [direct, library] = both_ways(row.contour, winding);
+        BOOST_TEST(same_bits(direct, library));
+    }
+}
+
+BOOST_AUTO_TEST_CASE(fans_made_without_glu_are_glus_own_for_many_polygons) {
+    std::uint64_t state = 0x9E3779B97F4A7C15ull;
+    const auto next = [&state] {
+        state ^= state << 13;
+        state ^= state >> 7;
+        state ^= state << 17;
+        return double(state >> 11) / double(1ull << 53);
+    };
+    int differing = 0, with_faces = 0;
+    for (int k = 0; k < 4000; ++k) {
+        const int n = 3 + k % 14;
+        Contour c;
+        const double wobble = k % 3 == 0 ? 0.0 : (k % 3 == 1 ? 0.3 : 1.5); // convex, nearly, wild
+        for (int i = 0; i < n; ++i) {
+            const double angle = 2 * OpenGL::pi * i / n * (k % 7 == 0 ? -1 : 1);
+            const double r = 1 + wobble * (next() - 0.5);
+            c.emplace_back(100 * k + r * std::cos(angle), r * std::sin(angle), (k % 5 == 0) ? next() * 0.1 : 0.0);
+        }
+        if (k % 11 == 0) // a point on the first edge
+            c[static_cast<std::size_t>(n / 2)] = Vector3d((c[0].x + c[1].x) / 2, (c[0].y + c[1].y) / 2, (c[0].z + c[1].z) / 2);
+        const auto [direct, library] =
+            both_ways(c, k % 2 == 0 ? OpenGL::Tess_Winding::odd : OpenGL::Tess_Winding::nonzero);
+        differing += same_bits(direct, library) ? 0 : 1;
+        with_faces += library.empty() ? 0 : 1;
+    }
+    BOOST_TEST(differing == 0);
+    BOOST_TEST(with_faces > 3900);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

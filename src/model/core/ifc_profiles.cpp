@@ -326,16 +326,21 @@ void Ifc_Composite_Profile_Def::get_parameters(Ifc_Parameter_Map& map) {
 
 // ---------------------------------------------------------------- outline functions
 
+// The list is sized once for the points and the closing one close_outline may add: grown a point
+// at a time, an outline of five points took three blocks of the heap.
 void collect_profile_points(Ifc_Profile_Def& profile, Dptr_vct<OpenGL::Vector3d>& list) {
-    list.resize(0);
     const int n = profile.outer_point_count();
+    if (n > 0) list.resize(static_cast<uint32_t>(n) + 1);
+    list.resize(0);
     for (int i = 0; i < n; ++i)
         list.add(profile.outer_point(i));
 }
 
 void collect_profile_hole_points(Ifc_Profile_Def& profile, int hole, Dptr_vct<OpenGL::Vector3d>& list) {
+    const int n = profile.inner_point_count(hole);
+    if (n > 0) list.resize(static_cast<uint32_t>(n) + 1);
     list.resize(0);
-    for (int j = 0; j < profile.inner_point_count(hole); ++j)
+    for (int j = 0; j < n; ++j)
         list.add(profile.inner_point(hole, j));
 }
 

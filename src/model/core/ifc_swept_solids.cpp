@@ -223,6 +223,11 @@ void Ifc_Extruded_Area_Solid::build_mesh() {
         std::unique_ptr<OpenGL::Solid> temp;
         OpenGL::Solid& work = working_mesh(mesh(), parts, temp);
         const std::vector<Outline> holes = collect_holes(*part);
+        // Each outline's segments go in three times: along both caps and up the walls.
+        std::size_t edge_points = 6 * std::size_t{outer.count() - 1};
+        for (const Outline& hole : holes)
+            if (hole.count() > 1) edge_points += 6 * std::size_t{hole.count() - 1};
+        work.edges.reserve(work.edges.size() + edge_points);
         add_cap(work, outer, holes, up, v.z < 0);
         translate_mesh(work, v);
         add_cap(work, outer, holes, v.z < 0, up);
