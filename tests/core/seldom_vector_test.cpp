@@ -91,11 +91,12 @@ BOOST_AUTO_TEST_CASE(a_list_takes_one_pointer_and_reads_as_empty_without_storage
         walked += value;
     const std::vector<int>& as_vector = seen;
     BOOST_TEST(as_vector.empty());
+    BOOST_TEST(walked == 0);
+    BOOST_TEST(!list.holds_storage());
+    // Nor do the changes that leave it empty.
     list.clear();
     list.resize(0);
     list.reserve(0);
-    list = std::vector<int>{};
-    BOOST_TEST(walked == 0);
     BOOST_TEST(!list.holds_storage());
     // Asking for the list to change makes it; an empty vector set on it gives its storage back.
     list.vector().push_back(3);
