@@ -108,7 +108,7 @@ void vertex_distance_range(Ifc_Product& product, const OpenGL::Plane& plane, dou
         for (const OpenGL::Face* f = mesh.first_face; f != nullptr; f = f->next)
             for (const OpenGL::Vector3d* v : {&f->p0, &f->p1, &f->p2}) {
                 OpenGL::Vector3d p = to_model != nullptr ? to_model->transformed_point(*v) : *v;
-                product.offset_matrix.transform_point(p);
+                product.offset_matrix().transform_point(p);
                 const double d = OpenGL::plane_distance(plane, p);
                 lo = std::min(lo, d), hi = std::max(hi, d);
             }

@@ -211,7 +211,7 @@ private:
 
 void draw_product_lists(IfcRenderer& view, const Ifc_Product& product) {
     view.camera.load();
-    glMultMatrixd(product.offset_matrix.m);
+    glMultMatrixd(product.offset_matrix().m);
     for (const Render_Record& r : product.solid_records)
         if (r.face_list != 0) glCallList(r.face_list);
     for (const Item_Record& item : product.item_records) {

@@ -211,7 +211,7 @@ void IfcRenderer::draw_minimap_plan(const Storey& storey) {
     }
     const auto place = [&](const Ifc_Product& p) {
         glLoadMatrixd(plan.modelview);
-        glMultMatrixd(p.offset_matrix.m);
+        glMultMatrixd(p.offset_matrix().m);
     };
     glColor4ub(0, 0, 0, 255);
     for (const auto& [p, how] : on_storey) {
@@ -246,7 +246,7 @@ void IfcRenderer::draw_minimap_selection(const CentralCam& plan, float level) {
         if (p->tree_node == nullptr || !p->tree_node->is_selected() || !shown(*p)) continue;
         if (std::fabs(double(p->storey_elevation) - double(level)) > minimap_elevation_tolerance) continue;
         glLoadMatrixd(plan.modelview);
-        glMultMatrixd(p->offset_matrix.m);
+        glMultMatrixd(p->offset_matrix().m);
         glColor4ub(37, 177, 66, 32);
         for_each_list_record(*p, [](const Render_Record& r) { call(r.face_list); });
         glEnable(GL_LINE_STIPPLE);

@@ -169,7 +169,7 @@ bool IfcRenderer::flattened_view(int kind) {
         if (!active(p)) return 0;
         glMatrixMode(GL_MODELVIEW);
         glLoadMatrixd(flat.modelview);
-        glMultMatrixd(p.offset_matrix.m);
+        glMultMatrixd(p.offset_matrix().m);
         const bool marked = selected(p) || p.measured;
         const bool lines = shown(p) || all_edges;
         return for_each_record(
@@ -253,7 +253,7 @@ void IfcRenderer::draw_hover_overlay() {
                 if (p == nullptr) continue;
                 glMatrixMode(GL_MODELVIEW);
                 glLoadMatrixd(cameras[c].modelview);
-                glMultMatrixd(p->offset_matrix.m);
+                glMultMatrixd(p->offset_matrix().m);
                 for_each_record(*p,
                                 [](const Render_Record& r, const OpenGL::Color& face, const OpenGL::Color&) {
                                     glColor4ub(face.red, face.green, face.blue, 64);

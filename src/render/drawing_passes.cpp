@@ -156,7 +156,7 @@ unsigned IfcRenderer::unlit_face_list(Render_Record& r) const {
 
 void IfcRenderer::load_product_matrix(const Ifc_Product& product) {
     camera.load();
-    glMultMatrixd(product.offset_matrix.m);
+    glMultMatrixd(product.offset_matrix().m);
 }
 
 OpenGL::Screen_Extent_Test IfcRenderer::extent_test() const {
@@ -172,7 +172,7 @@ OpenGL::Screen_Extent IfcRenderer::screen_extent(Ifc_Product& p,
         return OpenGL::Screen_Extent::visible;
     OpenGL::Vector3d lo, hi;
     if (!p.get_mesh_bounds(lo, hi)) return OpenGL::Screen_Extent::visible;
-    return test.classify(lo, hi, p.offset_matrix);
+    return test.classify(lo, hi, p.offset_matrix());
 }
 
 namespace {
@@ -547,7 +547,7 @@ bool IfcRenderer::opaque_products() {
                 OpenGL::Vector3d lo, hi;
                 if (!p.get_mesh_bounds(lo, hi)) return 0;
                 const Stand_In_Colours colours = stand_in_colours(p);
-                if (!colours.faces || batch.add(lo, hi, p.offset_matrix, colours.face))
+                if (!colours.faces || batch.add(lo, hi, p.offset_matrix(), colours.face))
                     return stand_in_weight;
             }
             batch.flush();
@@ -557,8 +557,8 @@ bool IfcRenderer::opaque_products() {
         drawer.colours_applied = p.colours_applied != 0;
         OpenGL::Vector3d lo, hi;
         const bool may_cull =
-            culling && p.get_mesh_bounds(lo, hi) && test.beyond_near_plane(lo, hi, p.offset_matrix);
-        const bool mirrored = camera_mirrors != OpenGL::mirrors(p.offset_matrix);
+            culling && p.get_mesh_bounds(lo, hi) && test.beyond_near_plane(lo, hi, p.offset_matrix());
+        const bool mirrored = camera_mirrors != OpenGL::mirrors(p.offset_matrix());
         load_product_matrix(p);
         uint32_t weight = 0;
         for (const Render_Record& r : p.solid_records) {
@@ -630,7 +630,7 @@ bool IfcRenderer::product_lines() {
             OpenGL::Vector3d lo, hi;
             if (!p.get_mesh_bounds(lo, hi)) return 0;
             const Stand_In_Colours colours = stand_in_colours(p);
-            if (colours.edges) batch.add(lo, hi, p.offset_matrix, colours.edge);
+            if (colours.edges) batch.add(lo, hi, p.offset_matrix(), colours.edge);
             return stand_in_weight;
         }
         if (stand_ins_only_) return 0;
@@ -644,7 +644,7 @@ bool IfcRenderer::product_lines() {
         bool once = false;
         if (once_with_samples && !grid) {
             OpenGL::Vector3d lo, hi;
-            once = p.get_mesh_bounds(lo, hi) && test.inside_view_volume(lo, hi, p.offset_matrix);
+            once = p.get_mesh_bounds(lo, hi) && test.inside_view_volume(lo, hi, p.offset_matrix());
             products_with_lines_once += once;
         }
         auto lines = [once](const Render_Record& r) {

@@ -266,7 +266,7 @@ uint32_t IfcRenderer::draw_filled_caps(Ifc_Product& p) {
         // The product's matrix and the step to the cap's own origin, in double precision.
         OpenGL::Matrix to_eye;
         std::copy(std::begin(camera.modelview), std::end(camera.modelview), std::begin(to_eye.m));
-        to_eye.multiply(p.offset_matrix);
+        to_eye.multiply(p.offset_matrix());
         const OpenGL::Vector3d origin = cap_origin(p.section_caps[i]);
         to_eye.translate(origin.x, origin.y, origin.z);
         glLoadMatrixd(to_eye.m);

@@ -229,15 +229,15 @@ bool IfcRenderer::gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& 
         OpenGL::Vector3d lo, hi;
         if (with_faces) {
             const bool may_cull =
-                culling && p.get_mesh_bounds(lo, hi) && test.beyond_near_plane(lo, hi, p.offset_matrix);
-            const bool mirrored = camera_mirrors != OpenGL::mirrors(p.offset_matrix);
+                culling && p.get_mesh_bounds(lo, hi) && test.beyond_near_plane(lo, hi, p.offset_matrix());
+            const bool mirrored = camera_mirrors != OpenGL::mirrors(p.offset_matrix());
             for (const Render_Record& r : p.solid_records)
-                if (!add_face(r, r.face_colour, p.offset_matrix.m, nullptr, may_cull, mirrored,
+                if (!add_face(r, r.face_colour, p.offset_matrix().m, nullptr, may_cull, mirrored,
                               p.colours_applied != 0))
                     return false;
             for (const Item_Record& item : p.item_records) {
                 if (item.item_record == nullptr) continue;
-                if (!add_face(*item.item_record, item.face_colour, p.offset_matrix.m, item.matrix.m, may_cull,
+                if (!add_face(*item.item_record, item.face_colour, p.offset_matrix().m, item.matrix.m, may_cull,
                               mirrored != OpenGL::mirrors(item.matrix), p.colours_applied != 0))
                     return false;
             }
@@ -245,14 +245,14 @@ bool IfcRenderer::gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& 
         if (!shown(p)) continue;
         bool once = false;
         if (once_with_samples && !stippled) {
-            once = p.get_mesh_bounds(lo, hi) && test.inside_view_volume(lo, hi, p.offset_matrix);
+            once = p.get_mesh_bounds(lo, hi) && test.inside_view_volume(lo, hi, p.offset_matrix());
             out.lines_once += once;
         }
         for (const Render_Record& r : p.solid_records)
-            if (!add_line(r, r.edge_colour, p.offset_matrix.m, nullptr, stippled, once)) return false;
+            if (!add_line(r, r.edge_colour, p.offset_matrix().m, nullptr, stippled, once)) return false;
         for (const Item_Record& item : p.item_records) {
             if (item.item_record == nullptr) continue;
-            if (!add_line(*item.item_record, item.edge_colour, p.offset_matrix.m, item.matrix.m, stippled,
+            if (!add_line(*item.item_record, item.edge_colour, p.offset_matrix().m, item.matrix.m, stippled,
                           once))
                 return false;
         }

@@ -73,7 +73,7 @@ bool IfcRenderer::start_identification_tiles() {
         if (skip_unseen_detail && p.type_code != ifc_grid && p.text_objects.empty()) {
             OpenGL::Vector3d lo, hi;
             double bounds[4];
-            if (p.get_mesh_bounds(lo, hi) && test.pixel_bounds(lo, hi, p.offset_matrix, bounds))
+            if (p.get_mesh_bounds(lo, hi) && test.pixel_bounds(lo, hi, p.offset_matrix(), bounds))
                 box = Pixel_Box{static_cast<float>(bounds[0]) - box_margin_px,
                                 static_cast<float>(bounds[1]) + box_margin_px,
                                 static_cast<float>(bounds[2]) - box_margin_px,

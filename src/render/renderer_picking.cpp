@@ -92,8 +92,8 @@ void IfcRenderer::draw_identification_products(bool flattening) {
         }
         OpenGL::Vector3d lo, hi;
         const bool may_cull =
-            culling && p.get_mesh_bounds(lo, hi) && test.beyond_near_plane(lo, hi, p.offset_matrix);
-        const bool mirrored = camera_mirrors != OpenGL::mirrors(p.offset_matrix);
+            culling && p.get_mesh_bounds(lo, hi) && test.beyond_near_plane(lo, hi, p.offset_matrix());
+        const bool mirrored = camera_mirrors != OpenGL::mirrors(p.offset_matrix());
         load_product_matrix(p);
         const bool lines_too = is_alignment(p.type_code);
         for (Render_Record& r : p.solid_records) {
@@ -221,7 +221,7 @@ uint64_t IfcRenderer::products_identification_signature() const {
         const uint64_t flags = p->tree_node ? p->tree_node->view_flags : 0;
         s.add(flags | uint64_t(p->needs_rebuild) << 8 | uint64_t(p->solid_records.size()) << 16 |
               uint64_t(p->item_records.size()) << 40);
-        s.add(p->offset_matrix.m, 16);
+        s.add(p->offset_matrix().m, 16);
     }
     const uint64_t signature = s.h;
     return signature == 0 ? 1 : signature;

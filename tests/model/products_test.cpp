@@ -14,6 +14,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <memory>
 
 using OpenGL::Vector3d;
@@ -109,9 +110,63 @@ BOOST_AUTO_TEST_CASE(offset_moves_the_world_box_and_the_angle_does_not) {
     BOOST_TEST(hi.x == 3.0);
     BOOST_TEST(p.centre.x == 2.0);
     // The offset matrix turns the drawn product about z through the origin, then moves it.
-    const Vector3d q = apply(p.offset_matrix, Vector3d(1, 0, 0));
+    const Vector3d q = apply(p.offset_matrix(), Vector3d(1, 0, 0));
     BOOST_TEST(q.x == 1.0, tt::tolerance(1e-12));
     BOOST_TEST(q.y == 1.0, tt::tolerance(1e-12));
+}
+
+BOOST_AUTO_TEST_CASE(offset_matrices_are_the_ones_made_from_the_offsets_and_kept_only_once_moved) {
+    // The matrix read is the one the offset and angle make, to the last bit; a product keeps a
+    // matrix of its own only from the first offset other than none, and keeps it when moved back.
+    struct Case {
+        Vector3d offset;
+        double angle;
+        bool own_matrix;
+    };
+    const Case cases[] = {
+        {Vector3d(0, 0, 0), 0, false},   {Vector3d(0, 0, 0), -0.0, false}, {Vector3d(-0.0, 0, 0), 0, false},
+        {Vector3d(1, 0, 0), 0, true},    {Vector3d(0, 0, 0), 90, true},    {Vector3d(0.5, -2, 3), 30, true},
+        {Vector3d(0, 0, 0), 360, true},
+    };
+    for (const Case& c : cases) {
+        BOOST_TEST_CONTEXT("offset " << c.offset.x << " " << c.offset.y << " " << c.offset.z << " angle "
+                                     << c.angle) {
+            OpenGL::Matrix expected;
+            expected.translate(c.offset.x, c.offset.y, c.offset.z);
+            expected.rotate_degrees(c.angle, 0, 0, 1);
+            Ifc_Product p;
+            own_box(p, Vector3d(0, 0, 0), Vector3d(2, 1, 1));
+            BOOST_TEST(!p.holds_offset_matrix());
+            BOOST_TEST(std::memcmp(p.offset_matrix().m, OpenGL::Matrix().m, sizeof expected.m) == 0);
+            p.offset = c.offset;
+            p.offset_angle = c.angle;
+            p.update_offset_matrix();
+            BOOST_TEST(std::memcmp(p.offset_matrix().m, expected.m, sizeof expected.m) == 0);
+            BOOST_TEST(p.holds_offset_matrix() == c.own_matrix);
+            // Moved back: the identity again, in the matrix it keeps.
+            const OpenGL::Matrix* kept = &p.offset_matrix();
+            p.offset = Vector3d(0, 0, 0);
+            p.offset_angle = 0;
+            p.update_offset_matrix();
+            BOOST_TEST(std::memcmp(p.offset_matrix().m, OpenGL::Matrix().m, sizeof expected.m) == 0);
+            BOOST_TEST(p.holds_offset_matrix() == c.own_matrix);
+            if (c.own_matrix) BOOST_TEST((&p.offset_matrix() == kept));
+            Vector3d lo, hi;
+            p.get_bounding_box(lo, hi);
+            BOOST_TEST(lo.x == 0.0);
+            BOOST_TEST(hi.x == 2.0);
+        }
+    }
+    // A matrix set whole, and one changed in place.
+    Ifc_Product p;
+    OpenGL::Matrix mirror;
+    mirror.scale(-1, 1, 1);
+    p.set_offset_matrix(mirror);
+    BOOST_TEST(p.holds_offset_matrix());
+    BOOST_TEST(p.offset_matrix().m[0] == -1.0);
+    Ifc_Product q;
+    q.offset_matrix_to_change().m[12] = 4;
+    BOOST_TEST(apply(q.offset_matrix(), Vector3d(1, 0, 0)).x == 5.0);
 }
 
 BOOST_AUTO_TEST_CASE(product_without_geometry_keeps_an_empty_box_and_zero_centre) {

@@ -188,7 +188,7 @@ void mirror_products(IfcRenderer& r) {
         m.translate(cx, 0, 0);
         m.scale(-1, 1, 1);
         m.translate(-cx, 0, 0);
-        p.offset_matrix = m;
+        p.offset_matrix_to_change() = m;
     }
 }
 

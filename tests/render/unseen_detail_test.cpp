@@ -31,7 +31,7 @@ int count_of(View_Fixture& view, OpenGL::Screen_Extent extent) {
     int n = 0;
     for (Ifc_Product* p : r.drawable_products()) {
         OpenGL::Vector3d lo, hi;
-        if (p->get_mesh_bounds(lo, hi) && test.classify(lo, hi, p->offset_matrix) == extent) ++n;
+        if (p->get_mesh_bounds(lo, hi) && test.classify(lo, hi, p->offset_matrix()) == extent) ++n;
     }
     return n;
 }
@@ -129,7 +129,7 @@ BOOST_AUTO_TEST_CASE(box_faces_drawn_in_batches_give_the_pixels_of_box_faces_dra
         BOOST_REQUIRE(!r.render_offscreen(40, 30).isNull());
         std::vector<OpenGL::Matrix> placements;
         for (Ifc_Product* p : r.drawable_products()) {
-            placements.push_back(p->offset_matrix);
+            placements.push_back(p->offset_matrix());
             for (Render_Record& record : p->solid_records)
                 record.edge_colour.alpha = 0;
             for (Item_Record& item : p->item_records)
@@ -147,7 +147,7 @@ BOOST_AUTO_TEST_CASE(box_faces_drawn_in_batches_give_the_pixels_of_box_faces_dra
                             double sum = 0;
                             for (int i = 0; i < 3; ++i)
                                 sum += m.m[i * 4 + row] * c.linear[i * 3 + column];
-                            p->offset_matrix.m[column * 4 + row] = sum;
+                            p->offset_matrix_to_change().m[column * 4 + row] = sum;
                         }
                 }
                 r.zoom_to_products();

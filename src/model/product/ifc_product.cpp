@@ -86,7 +86,7 @@ void chain_loops(const std::vector<Vector3d>& pairs, std::size_t first, uint32_t
     }
 }
 
-void release_records(std::vector<Render_Record>& records) {
+void release_records(Seldom_Vector<Render_Record>& records) {
     for (Render_Record& r : records)
         release_display_lists(r);
     records.clear();
@@ -167,19 +167,20 @@ void Ifc_Product::build_section_lines(const std::vector<OpenGL::Plane>& planes) 
     section_points.clear();
     Vector3d min, max;
     if (!get_mesh_bounds(min, max) || !box_is_cut(planes, min, max)) return;
+    std::vector<Vector3d>& points = section_points.vector();
     Ifc_Solid_Iterator meshes;
     meshes.set_product(this);
     for (OpenGL::Solid* mesh = meshes.first(); mesh; mesh = meshes.next()) {
-        const std::size_t first_point = section_points.size();
+        const std::size_t first_point = points.size();
         Section_Line line;
         for (std::size_t i = 0; i < planes.size(); ++i) {
-            const std::size_t plane_first = section_points.size();
-            mesh->section_segments(planes[i], section_points);
-            chain_loops(section_points, plane_first, static_cast<uint32_t>(i), line.loops);
+            const std::size_t plane_first = points.size();
+            mesh->section_segments(planes[i], points);
+            chain_loops(points, plane_first, static_cast<uint32_t>(i), line.loops);
         }
-        if (section_points.size() == first_point) continue;
-        line.lines.assign(section_points.begin() + static_cast<std::ptrdiff_t>(first_point),
-                          section_points.end());
+        if (points.size() == first_point) continue;
+        line.lines.assign(points.begin() + static_cast<std::ptrdiff_t>(first_point),
+                          points.end());
         Render_Record record;
         record.base_colour = mesh->second_colour;
         record.own_colour = mesh->colour_set;
@@ -198,7 +199,7 @@ void Ifc_Product::build_section_caps(const std::vector<OpenGL::Plane>& planes) {
     OpenGL::Tess_Done_Signal signal;
     const Signal_Scope scope(signal);
     std::vector<Vector3d> corners;
-    Cap_Builder builder{signal, section_points, corners, {}, {}};
+    Cap_Builder builder{signal, section_points.vector(), corners, {}, {}};
     Ifc_Solid_Iterator meshes;
     meshes.set_product(this);
     for (OpenGL::Solid* mesh = meshes.first(); mesh; mesh = meshes.next()) {

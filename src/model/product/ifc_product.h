@@ -3,6 +3,7 @@
 // boxes, its revision state and links, and its record in the binary model cache.
 #pragma once
 
+#include "core/seldom_vector.h"
 #include "geometry/math_types.h"
 #include "geometry/solid.h"
 #include "model/core/ifc_roots.h"
@@ -142,6 +143,17 @@ public:
     // owning file the file factors are left out (a guard: built products always have one).
     void build_model_matrix(OpenGL::Matrix& matrix, double scale);
     void get_model_matrix(OpenGL::Matrix& matrix);
+    // The user offset's matrix (offset, then offset_angle about z): the identity until an offset
+    // other than none is set. A product keeps no matrix of its own before that; once it has one
+    // the matrix stays and is changed in place, so that a reader on another thread never holds a
+    // matrix that goes away.
+    const OpenGL::Matrix& offset_matrix() const {
+        const OpenGL::Matrix* matrix = offset_matrix_.load(std::memory_order_acquire);
+        return matrix != nullptr ? *matrix : identity_offset_matrix();
+    }
+    // The product's own matrix to change in place, made now (the identity) when it had none.
+    OpenGL::Matrix& offset_matrix_to_change();
+    bool holds_offset_matrix() const { return offset_matrix_.load(std::memory_order_acquire) != nullptr; }
     void update_offset_matrix();
     void set_offset_matrix(const OpenGL::Matrix& matrix);
     // The meshes the product's mapped items reach, each with the matrix that places it in model
@@ -230,29 +242,27 @@ public:
     static void make_split_part(Ifc_Product& q, const OpenGL::Plane& plane,
                                 std::vector<std::unique_ptr<Ifc_Product>>& out);
 
+    // The lists most products leave empty take one pointer each (Seldom_Vector), and the small
+    // fields stand together after the pointers: a model holds its products by the thousand.
     std::vector<std::unique_ptr<OpenGL::Solid>> solids; // own solids, model coordinates
     std::vector<Mapped_Mesh> mapped_meshes;
     // A split product is replaced by its parts and yields no meshes.
-    bool split = false;
-    uint8_t split_part = 0;
-    std::vector<OpenGL::Plane> split_planes;
+    Seldom_Vector<OpenGL::Plane> split_planes;
 
-    std::vector<Section_Line> section_lines;
-    std::vector<Section_Cap> section_caps;
-    std::vector<OpenGL::Vector3d> section_points;
-    std::vector<std::unique_ptr<TextObject>> text_objects;
+    Seldom_Vector<Section_Line> section_lines;
+    Seldom_Vector<Section_Cap> section_caps;
+    Seldom_Vector<OpenGL::Vector3d> section_points;
+    Seldom_Vector<std::unique_ptr<TextObject>> text_objects;
 
     std::vector<Render_Record> solid_records;
-    std::vector<Render_Record> section_line_records;
-    std::vector<Render_Record> section_cap_records;
+    Seldom_Vector<Render_Record> section_line_records;
+    Seldom_Vector<Render_Record> section_cap_records;
     std::vector<Item_Record> item_records;
-    OpenGL::Matrix offset_matrix;
-    uint8_t needs_rebuild = 1;
-    float storey_elevation = 0;
-    uint8_t colours_applied = 0;
-    uint16_t revision_state = revision_unchanged;
-    int32_t added_in_revision = 0;
-    uint16_t deleted_in_revision = 0;
+
+private:
+    std::atomic<OpenGL::Matrix*> offset_matrix_{nullptr};
+
+public:
     // Identities of the model cache: counters handed out while a cache is written, never addresses.
     uint64_t cache_identity = 0;
     uint64_t previous_identity = 0;
@@ -261,21 +271,30 @@ public:
     Ifc_Product* next_revision = nullptr;
     Ifc_Object_Placement* ObjectPlacement = nullptr;
     Ifc_Product_Representation* Representation = nullptr;
-    uint8_t own_geometry = 0;
-    uint8_t measured = 0;
     Ifc_Tree_Node* tree_node = nullptr; // the spatial node that shows the product
-    Explicit_Colour face_override;
-    Explicit_Colour edge_override;
     OpenGL::Vector3d offset{0, 0, 0};
     double offset_angle = 0;
-    float sort_key = 0;
     Ifc_File_Frame* owning_file = nullptr;
-    int32_t owning_file_index = -1; // read from the cache until the file record is linked
     OpenGL::Vector3d mesh_min{DBL_MAX, DBL_MAX, DBL_MAX}, mesh_max{-DBL_MAX, -DBL_MAX, -DBL_MAX};
     OpenGL::Vector3d world_min{DBL_MAX, DBL_MAX, DBL_MAX}, world_max{-DBL_MAX, -DBL_MAX, -DBL_MAX};
     OpenGL::Vector3d centre{0, 0, 0};
+    float storey_elevation = 0;
+    int32_t added_in_revision = 0;
+    float sort_key = 0;
+    int32_t owning_file_index = -1; // read from the cache until the file record is linked
+    uint16_t revision_state = revision_unchanged;
+    uint16_t deleted_in_revision = 0;
+    Explicit_Colour face_override;
+    Explicit_Colour edge_override;
+    bool split = false;
+    uint8_t split_part = 0;
+    uint8_t needs_rebuild = 1;
+    uint8_t colours_applied = 0;
+    uint8_t own_geometry = 0;
+    uint8_t measured = 0;
 
 private:
+    static const OpenGL::Matrix& identity_offset_matrix();
     // 0 not counted yet, 1 drawn, 2 left out (placements_left_out).
     mutable std::atomic<uint8_t> placement_state_{0};
     void for_each_record(void (*apply)(OpenGL::Color&, OpenGL::Color&, const OpenGL::Color&,

@@ -145,11 +145,14 @@ void Ifc_Product::build_render_records() {
 
 void Ifc_Product::release_display_lists() {
     needs_rebuild = 1;
-    for (auto* records : {&section_line_records, &section_cap_records, &solid_records}) {
-        for (Render_Record& r : *records)
+    const auto release = [](auto& records) {
+        for (Render_Record& r : records)
             ::release_display_lists(r);
-        records->clear();
-    }
+        records.clear();
+    };
+    release(section_line_records);
+    release(section_cap_records);
+    release(solid_records);
     item_records.clear();
 }
 

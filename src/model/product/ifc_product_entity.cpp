@@ -57,6 +57,7 @@ Ifc_Product::Ifc_Product(const Step_Entity& record) : Ifc_Object(record) {
 }
 
 Ifc_Product::~Ifc_Product() {
+    delete offset_matrix_.exchange(nullptr, std::memory_order_acq_rel);
     solids.clear();
     release_display_lists();
     if (previous_revision != nullptr) {

@@ -11,6 +11,7 @@
 #include "model/product/ifc_tree_node.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace {
 
@@ -54,16 +55,42 @@ void Ifc_Product::get_model_matrix(OpenGL::Matrix& m) {
     build_model_matrix(m, project != nullptr ? project->length_scale : 1.0);
 }
 
-void Ifc_Product::update_offset_matrix() {
-    offset_matrix = OpenGL::Matrix();
-    offset_matrix.translate(offset.x, offset.y, offset.z);
-    offset_matrix.rotate_degrees(offset_angle, 0, 0, 1);
+const OpenGL::Matrix& Ifc_Product::identity_offset_matrix() {
+    static const OpenGL::Matrix identity;
+    return identity;
+}
+
+OpenGL::Matrix& Ifc_Product::offset_matrix_to_change() {
+    OpenGL::Matrix* matrix = offset_matrix_.load(std::memory_order_acquire);
+    if (matrix == nullptr) {
+        matrix = new OpenGL::Matrix();
+        offset_matrix_.store(matrix, std::memory_order_release);
+    }
+    return *matrix;
+}
+
+namespace {
+
+// Whether the matrix is the identity to the last bit (a zero's sign too): only then may a product
+// without a matrix of its own go on reading the shared identity.
+bool is_identity_bits(const OpenGL::Matrix& matrix) {
+    static const OpenGL::Matrix identity;
+    return std::memcmp(matrix.m, identity.m, sizeof matrix.m) == 0;
+}
+
+} // namespace
+
+void Ifc_Product::set_offset_matrix(const OpenGL::Matrix& matrix) {
+    if (offset_matrix_.load(std::memory_order_acquire) != nullptr || !is_identity_bits(matrix))
+        offset_matrix_to_change() = matrix;
     update_bounding_box();
 }
 
-void Ifc_Product::set_offset_matrix(const OpenGL::Matrix& matrix) {
-    offset_matrix = matrix;
-    update_bounding_box();
+void Ifc_Product::update_offset_matrix() {
+    OpenGL::Matrix matrix;
+    matrix.translate(offset.x, offset.y, offset.z);
+    matrix.rotate_degrees(offset_angle, 0, 0, 1);
+    set_offset_matrix(matrix);
 }
 
 void Ifc_Product::reset_bounding_box() {

@@ -100,7 +100,7 @@ void Ifc_Product::build_text_objects() {
     if (!text_objects.empty() || Representation == nullptr) return;
     for (Ifc_Representation* representation : Representation->shapes)
         if (representation != nullptr && is_text_representation(*representation))
-            add_literal_texts(*representation, nullptr, text_objects);
+            add_literal_texts(*representation, nullptr, text_objects.vector());
     for (Ifc_Representation* representation : Representation->shapes) {
         if (representation == nullptr || representation->RepresentationType != "MappedRepresentation")
             continue;
@@ -110,7 +110,7 @@ void Ifc_Product::build_text_objects() {
             if (inner == nullptr || !is_text_representation(*inner)) continue;
             OpenGL::Matrix mapping;
             mapped->apply_mapping(mapping);
-            add_literal_texts(*inner, &mapping, text_objects);
+            add_literal_texts(*inner, &mapping, text_objects.vector());
         }
     }
 }
