@@ -308,10 +308,11 @@ bool IfcRenderer::draw_by_workers() {
         make_frame_workers(count, run_frame.samples);
     if (!workers_->ready()) return false;
     run_frame.faces = split(draws.faces, static_cast<std::size_t>(workers_->count()));
-    // When nothing draws between the two passes, each worker draws its faces and then its lines,
-    // and the runs are put together once: the lines' stage waits neither for the faces'
-    // composition nor for the slowest run of the faces.
-    const bool nothing_between = !plugins->draws_between_passes() && !draws.faces_stand_ins;
+    // Without samples, when nothing draws between the two passes, each worker draws its faces and
+    // then its lines, and the runs are put together once: the lines' stage waits neither for the
+    // faces' composition nor for the slowest run of the faces.
+    const bool nothing_between =
+        run_frame.samples == 0 && !plugins->draws_between_passes() && !draws.faces_stand_ins;
     if (nothing_between && !draws.lines_stand_ins && faces_with_lines) {
         run_frame.lines = split(draws.lines, static_cast<std::size_t>(workers_->count()));
         run_frame.line_width = 1;
@@ -326,8 +327,7 @@ bool IfcRenderer::draw_by_workers() {
     }
     // Otherwise, with nothing between, the composed faces go into the view's framebuffer with the
     // lines (one copy instead of two).
-    const bool keep = run_frame.samples == 0 && nothing_between;
-    if (!workers_->start_faces(run_frame) || !workers_->finish_faces(run_frame, keep)) return false;
+    if (!workers_->start_faces(run_frame) || !workers_->finish_faces(run_frame, nothing_between)) return false;
     finish_faces_by_workers(draws, run_frame.samples);
     return true;
 }

@@ -419,11 +419,8 @@ struct Worker {
     bool draw_faces_and_lines(const Run_Frame& f, std::size_t run) {
         if (!draw_faces(f, run, false)) return false;
         frame_state(f);
-        line_run(f, run, 2, f.samples != 0);
-        if (f.samples == 0)
-            read_back(f);
-        else
-            glFinish();
+        line_run(f, run, 2);
+        read_back(f);
         return true;
     }
 
@@ -458,9 +455,8 @@ struct Worker {
         return true;
     }
 
-    // The run's lines over the depth the framebuffer holds, marking what they wrote with `mark`
-    // (in stencil), and with `by_alpha` by an alpha one step below opaque in their colour.
-    void line_run(const Run_Frame& f, std::size_t run, GLint mark, bool by_alpha = false) {
+    // The run's lines over the depth the framebuffer holds, marking what they wrote with `mark`.
+    void line_run(const Run_Frame& f, std::size_t run, GLint mark) {
         glEnable(GL_STENCIL_TEST);
         glStencilFunc(GL_ALWAYS, mark, 0xFF);
         glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
@@ -475,8 +471,7 @@ struct Worker {
             const uint32_t packed =
                 uint32_t(d.red) << 24 | uint32_t(d.green) << 16 | uint32_t(d.blue) << 8 | d.alpha;
             if (!known || packed != sent)
-                glUniform4f(line_colour, d.red / 255.0f, d.green / 255.0f, d.blue / 255.0f,
-                            by_alpha ? 254.0f / 255.0f : d.alpha / 255.0f);
+                glUniform4f(line_colour, d.red / 255.0f, d.green / 255.0f, d.blue / 255.0f, d.alpha / 255.0f);
             sent = packed, known = true;
             if (d.stippled) {
                 glEnable(GL_LINE_STIPPLE);
@@ -512,10 +507,6 @@ uniform sampler2DMS run_colours[4];
 uniform sampler2DMS run_depths[4];
 uniform int runs;
 uniform float depth_step;
-// 1: the runs drew faces and lines, and a sample of a line is told by its colour's alpha below
-// one (the products' faces and lines are opaque): the faces' program takes only faces' samples,
-// the lines' program only lines' ones, written opaque.
-uniform int marked;
 float stored_depth(float read, bool face) {
     float base = floor(read * 16777215.0);
     float stored = base;
@@ -546,7 +537,7 @@ void main() {
     for (int r = 0; r < 4; ++r) {
         if (r >= runs) break;
         vec4 c = texelFetch(run_colours[r], p, gl_SampleID);
-        if (c.a == 0.0 || (marked == 1 && c.a != 1.0)) continue;
+        if (c.a == 0.0) continue;
         float d = texelFetch(run_depths[r], p, gl_SampleID).r;
         if (!found || d < best) {
             found = true;
@@ -571,7 +562,7 @@ void main() {
     for (int r = 0; r < 4; ++r) {
         if (r >= runs) break;
         vec4 c = texelFetch(run_colours[r], p, gl_SampleID);
-        if (c.a == 0.0 || (marked == 1 && c.a == 1.0)) continue;
+        if (c.a == 0.0) continue;
         float d = texelFetch(run_depths[r], p, gl_SampleID).r;
         if (!found || d <= best) {
             found = true;
@@ -580,7 +571,7 @@ void main() {
         }
     }
     if (!found) discard;
-    gl_FragColor = marked == 1 ? vec4(colour.rgb, 1.0) : colour;
+    gl_FragColor = colour;
     gl_FragDepth = stored_depth(best, false);
 }
 )";
@@ -609,7 +600,7 @@ struct Frame_Workers::Impl {
         faces_fbo = faces_depth = 0;
         faces_samples = 0;
     }
-    void compose(const Run_Frame& f, unsigned into, unsigned program, GLenum depth_test, bool marked = false);
+    void compose(const Run_Frame& f, unsigned into, unsigned program, GLenum depth_test);
     bool programs();
     bool view_depth_for_lines(const Run_Frame& f);
     Clock_Point started;
@@ -903,14 +894,12 @@ bool Frame_Workers::start_faces_and_lines(const Run_Frame& f) {
     auto& workers = impl_->workers;
     const std::size_t runs = f.faces.size();
     faces_ms = faces_compose_ms = lines_ms = lines_compose_ms = 0;
-    if (f.lines.size() != runs) return false;
+    if (f.samples != 0 || f.lines.size() != runs) return false;
     if (!ready() || runs == 0 || runs > workers.size() || runs > 4) return false;
-    if (f.samples != 0 && !impl_->programs()) return false;
     impl_->started = Clock::now();
     impl_->ok.assign(runs, 0);
     for (std::size_t r = 0; r < runs; ++r)
         workers[r]->post([this, &f, r] { impl_->ok[r] = impl_->workers[r]->draw_faces_and_lines(f, r); });
-    if (f.samples != 0) return true;
     // What the view's framebuffer holds under the runs, read while the workers draw.
     const std::size_t n = std::size_t(f.width) * f.height;
     impl_->colour.resize(n * 4);
@@ -938,17 +927,6 @@ bool Frame_Workers::finish_faces_and_lines(const Run_Frame& f) {
     faces_ms = ms_since(impl_->started);
     if (!all_drew(impl_->ok)) return false;
     const auto composing = Clock::now();
-    if (f.samples != 0) {
-        // The faces' samples (a face a line of its run covers is not the nearest), then the
-        // lines' over them.
-        {
-            const Kept_State kept;
-            impl_->compose(f, static_cast<unsigned>(kept.draw_fbo), impl_->faces_program, GL_LESS, true);
-            impl_->compose(f, static_cast<unsigned>(kept.draw_fbo), impl_->lines_program, GL_LEQUAL, true);
-        }
-        faces_compose_ms = ms_since(composing);
-        return true;
-    }
     const std::size_t n = std::size_t(f.width) * f.height;
     // The pixels in parts, one on each worker's thread and the last on this one.
     const std::size_t parts = runs + 1;
@@ -1043,9 +1021,8 @@ bool Frame_Workers::Impl::put_into_view(const Run_Frame& f) {
 
 namespace {
 
-void set_samplers(unsigned program, int runs, bool marked) {
+void set_samplers(unsigned program, int runs) {
     glUseProgram(program);
-    glUniform1i(glGetUniformLocation(program, "marked"), marked ? 1 : 0);
     for (int r = 0; r < 4; ++r) {
         const std::string i = std::to_string(r);
         glUniform1i(glGetUniformLocation(program, ("run_colours[" + i + "]").c_str()), r);
@@ -1073,8 +1050,7 @@ void full_view_quad() {
 
 // One program over the whole view, sample by sample, reading the runs' multisampled colour and
 // depth; what it writes goes into `into` (the view's framebuffer).
-void Frame_Workers::Impl::compose(const Run_Frame& f, unsigned into, unsigned program, GLenum depth_test,
-                                  bool marked) {
+void Frame_Workers::Impl::compose(const Run_Frame& f, unsigned into, unsigned program, GLenum depth_test) {
     const std::size_t runs = f.faces.empty() ? f.lines.size() : f.faces.size();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, into);
     glViewport(0, 0, f.width, f.height);
@@ -1090,7 +1066,7 @@ void Frame_Workers::Impl::compose(const Run_Frame& f, unsigned into, unsigned pr
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    set_samplers(program, static_cast<int>(runs), marked);
+    set_samplers(program, static_cast<int>(runs));
     for (std::size_t r = 0; r < 4; ++r) {
         bind_multisample(static_cast<int>(r), r < runs ? workers[r]->colour : 0);
         bind_multisample(static_cast<int>(4 + r), r < runs ? workers[r]->depth : 0);

@@ -107,10 +107,10 @@ public:
     // it was kept).
     bool start_lines(const Run_Frame& frame, bool view_changed);
     bool finish_lines(const Run_Frame& frame);
-    // When nothing draws between the faces and the lines: each run draws its faces and then its
-    // lines over them, and the runs are put together once into the bound framebuffer, to the same
-    // pixels (samples) as the two stages above (`frame` with the lines' runs as many as the
-    // faces'; kept by the caller until finish_faces_and_lines).
+    // Without samples, when nothing draws between the faces and the lines: each run draws its
+    // faces and then its lines over them, and the runs are put together once into the bound
+    // framebuffer, to the same pixels as the two stages above (`frame` with the lines' runs as
+    // many as the faces'; kept by the caller until finish_faces_and_lines).
     bool start_faces_and_lines(const Run_Frame& frame);
     bool finish_faces_and_lines(const Run_Frame& frame);
     // Milliseconds of the last frame's stages on the calling thread: from the faces' start to
