@@ -152,9 +152,10 @@ int main(int argc, char** argv) {
                     QApplication::processEvents(QEventLoop::AllEvents, 5);
                 const double orbit_back_ms = static_cast<double>(released.nsecsElapsed()) / 1e6;
                 if (workers_given)
-                    std::printf("orbit_full_picture_ms=%.0f frames_by_workers=%llu frames_in_one_stage=%llu\n",
-                                orbit_back_ms, static_cast<unsigned long long>(renderer.frames_by_workers),
-                                static_cast<unsigned long long>(renderer.frames_with_lines_in_faces_stage));
+                    std::printf(
+                        "orbit_full_picture_ms=%.0f frames_by_workers=%llu frames_in_one_stage=%llu\n",
+                        orbit_back_ms, static_cast<unsigned long long>(renderer.frames_by_workers),
+                        static_cast<unsigned long long>(renderer.frames_with_lines_in_faces_stage));
                 else
                     std::printf("orbit_full_picture_ms=%.0f\n", orbit_back_ms);
             }

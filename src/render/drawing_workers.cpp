@@ -327,7 +327,8 @@ bool IfcRenderer::draw_by_workers() {
     }
     // Otherwise, with nothing between, the composed faces go into the view's framebuffer with the
     // lines (one copy instead of two).
-    if (!workers_->start_faces(run_frame) || !workers_->finish_faces(run_frame, nothing_between)) return false;
+    if (!workers_->start_faces(run_frame) || !workers_->finish_faces(run_frame, nothing_between))
+        return false;
     finish_faces_by_workers(draws, run_frame.samples);
     return true;
 }

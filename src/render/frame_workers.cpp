@@ -931,7 +931,8 @@ bool Frame_Workers::finish_faces_and_lines(const Run_Frame& f) {
     // The pixels in parts, one on each worker's thread and the last on this one.
     const std::size_t parts = runs + 1;
     for (std::size_t r = 0; r < runs; ++r)
-        workers[r]->post([this, &f, r, n, parts] { impl_->compose_both(f, n * r / parts, n * (r + 1) / parts); });
+        workers[r]->post(
+            [this, &f, r, n, parts] { impl_->compose_both(f, n * r / parts, n * (r + 1) / parts); });
     impl_->compose_both(f, n * runs / parts, n);
     for (std::size_t r = 0; r < runs; ++r)
         workers[r]->wait();

@@ -172,29 +172,29 @@ BOOST_DATA_TEST_CASE(workers_give_the_pixels_of_the_view_context, bdata::make(wo
     // Without samples and with nothing between the passes, the workers draw the faces and the
     // lines of a run in one stage; the two stages are taken too.
     for (const bool one_stage : {true, false})
-    for (const int workers : {1, 2, 4}) {
-        if (!one_stage && c.samples != 0) continue;
-        BOOST_TEST_CONTEXT("workers " << workers << (one_stage ? "" : ", two stages")) {
-            r.frame_workers = workers;
-            r.faces_with_lines = one_stage;
-            const uint64_t before = r.frames_by_workers, in_one = r.frames_with_lines_in_faces_stage;
-            const QImage drawn = complete_frame(view);
-            BOOST_TEST((r.frames_by_workers > before) == c.workers_draw);
-            // Whole products leave no boxes for the view's context to draw between the passes.
-            if (c.whole_products)
-                BOOST_TEST((r.frames_with_lines_in_faces_stage > in_one) ==
-                           (one_stage && c.workers_draw && c.samples == 0));
-            BOOST_TEST(pixels_differing(alone, drawn) == 0);
-            if (const char* folder = std::getenv("TESSALINE_TEST_PICTURES")) {
-                std::ostringstream name;
-                name << folder << "/workers_" << static_cast<int>(c.view) << c.whole_products << c.samples
-                     << '_' << std::filesystem::path(c.file ? c.file : "f").stem().string() << '_' << workers
-                     << (one_stage ? "" : "_two");
-                drawn.save(QString::fromStdString(name.str() + ".png"));
-                alone.save(QString::fromStdString(name.str() + "_alone.png"));
+        for (const int workers : {1, 2, 4}) {
+            if (!one_stage && c.samples != 0) continue;
+            BOOST_TEST_CONTEXT("workers " << workers << (one_stage ? "" : ", two stages")) {
+                r.frame_workers = workers;
+                r.faces_with_lines = one_stage;
+                const uint64_t before = r.frames_by_workers, in_one = r.frames_with_lines_in_faces_stage;
+                const QImage drawn = complete_frame(view);
+                BOOST_TEST((r.frames_by_workers > before) == c.workers_draw);
+                // Whole products leave no boxes for the view's context to draw between the passes.
+                if (c.whole_products)
+                    BOOST_TEST((r.frames_with_lines_in_faces_stage > in_one) ==
+                               (one_stage && c.workers_draw && c.samples == 0));
+                BOOST_TEST(pixels_differing(alone, drawn) == 0);
+                if (const char* folder = std::getenv("TESSALINE_TEST_PICTURES")) {
+                    std::ostringstream name;
+                    name << folder << "/workers_" << static_cast<int>(c.view) << c.whole_products << c.samples
+                         << '_' << std::filesystem::path(c.file ? c.file : "f").stem().string() << '_'
+                         << workers << (one_stage ? "" : "_two");
+                    drawn.save(QString::fromStdString(name.str() + ".png"));
+                    alone.save(QString::fromStdString(name.str() + "_alone.png"));
+                }
             }
         }
-    }
     // A frame after the workers' ones, by the view's context again, is the same too.
     r.frame_workers = 0;
     r.faces_with_lines = true;
