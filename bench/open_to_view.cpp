@@ -12,7 +12,10 @@
 // With --workers N the view's worker contexts are N (IfcRenderer::frame_workers; 0: the view's
 // context draws alone), and the orbit's line ends with frames_by_workers=N. With --plugin-drawing
 // the view's plug-ins' container answers as it does with a plug-in loaded that has a draw
-// callback (every plug-in built on the framework has one), which draws nothing here.
+// callback (every plug-in built on the framework has one), which draws nothing here. With
+// --two-stages the workers draw the faces and the lines of a frame in two stages also where
+// nothing draws between them (IfcRenderer::faces_with_lines off); with --workers the orbit's line
+// ends with frames_in_one_stage=N as well.
 #include "bench_support.h"
 
 #include "app/Ifc_view_3d.h"
@@ -61,19 +64,21 @@ private:
 
 int main(int argc, char** argv) {
     int workers = -1;
-    bool workers_given = false, plugin_drawing = false, usage = argc < 2;
+    bool workers_given = false, plugin_drawing = false, two_stages = false, usage = argc < 2;
     for (int i = 2; i < argc && !usage; ++i) {
         if (std::strcmp(argv[i], "--workers") == 0 && i + 1 < argc) {
             workers_given = true;
             usage = std::sscanf(argv[++i], "%d", &workers) != 1 || workers < -1 || workers > 16;
         } else if (std::strcmp(argv[i], "--plugin-drawing") == 0) {
             plugin_drawing = true;
+        } else if (std::strcmp(argv[i], "--two-stages") == 0) {
+            two_stages = true;
         } else {
             usage = true;
         }
     }
     if (usage) {
-        std::fprintf(stderr, "usage: open_to_view FILE [--workers N] [--plugin-drawing]\n");
+        std::fprintf(stderr, "usage: open_to_view FILE [--workers N] [--plugin-drawing] [--two-stages]\n");
         return 2;
     }
     const std::string path = argv[1];
@@ -86,6 +91,7 @@ int main(int argc, char** argv) {
     {
         Tfrm_ifc_view window;
         window.renderer().frame_workers = workers;
+        window.renderer().faces_with_lines = !two_stages;
         View_Plugins* const own_plugins = window.renderer().plugins;
         Drawing_Plugins drawing(*own_plugins);
         if (plugin_drawing) window.renderer().plugins = &drawing;
@@ -146,8 +152,10 @@ int main(int argc, char** argv) {
                     QApplication::processEvents(QEventLoop::AllEvents, 5);
                 const double orbit_back_ms = static_cast<double>(released.nsecsElapsed()) / 1e6;
                 if (workers_given)
-                    std::printf("orbit_full_picture_ms=%.0f frames_by_workers=%llu\n", orbit_back_ms,
-                                static_cast<unsigned long long>(renderer.frames_by_workers));
+                    std::printf(
+                        "orbit_full_picture_ms=%.0f frames_by_workers=%llu frames_in_one_stage=%llu\n",
+                        orbit_back_ms, static_cast<unsigned long long>(renderer.frames_by_workers),
+                        static_cast<unsigned long long>(renderer.frames_with_lines_in_faces_stage));
                 else
                     std::printf("orbit_full_picture_ms=%.0f\n", orbit_back_ms);
             }

@@ -15,7 +15,9 @@
 // samples a pixel (the main window draws with 8 while "Antialiasing" is on, 0 without the option);
 // with --program-settings the model is loaded under the program's default settings, as the main
 // window loads it (the fast edge detection lists a crease of a face set once from each face); with
-// --lines-as-listed the product lines are drawn from their lists as they are also with samples.
+// --lines-as-listed the product lines are drawn from their lists as they are also with samples;
+// with --two-stages the workers draw the faces and the lines of a frame in two stages also where
+// nothing draws between them (IfcRenderer::faces_with_lines off).
 // A model with track elements (a railway's sleepers) has them all selected after the settled frame,
 // and a third line gives the first complete frame after that and one more:
 // selected=N selected_first_ms=T selected_frame_ms=T
@@ -188,7 +190,7 @@ int main(int argc, char** argv) {
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: render_frame FILE|--furniture [--raw] [--passes] [--size WxH] [--samples N] "
-                     "[--program-settings] [--lines-as-listed] [--workers N]\n");
+                     "[--program-settings] [--lines-as-listed] [--two-stages] [--workers N]\n");
         return 2;
     }
     std::string path = argv[1];
@@ -203,7 +205,7 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    bool raw = false, passes = false, program_settings = false, lines_as_listed = false;
+    bool raw = false, passes = false, program_settings = false, lines_as_listed = false, two_stages = false;
     int width = 1280, height = 1024, samples = 0, workers = -1;
     bool workers_given = false;
     for (int i = 2; i < argc; ++i) {
@@ -211,6 +213,7 @@ int main(int argc, char** argv) {
         passes |= std::strcmp(argv[i], "--passes") == 0;
         program_settings |= std::strcmp(argv[i], "--program-settings") == 0;
         lines_as_listed |= std::strcmp(argv[i], "--lines-as-listed") == 0;
+        two_stages |= std::strcmp(argv[i], "--two-stages") == 0;
         if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc &&
             (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 16 || height < 16 ||
              width > 8192 || height > 8192)) {
@@ -250,6 +253,7 @@ int main(int argc, char** argv) {
     renderer.timed = passes;
     renderer.sample_line_lists = !lines_as_listed;
     renderer.frame_workers = workers;
+    renderer.faces_with_lines = !two_stages;
     const auto loaded = std::chrono::steady_clock::now();
     if (!show_fitted_view(renderer, tree, "render_frame", width, height)) return 1;
     complete_frame_ms(renderer);

@@ -56,6 +56,7 @@ std::vector<std::vector<OpenGL::Run_Draw>> split(const std::vector<OpenGL::Run_D
 
 void IfcRenderer::release_frame_workers() {
     workers_.reset();
+    workers_lines_drawn_ = false;
     frame.fresh_after_drag = 0;
 }
 
@@ -266,6 +267,7 @@ bool IfcRenderer::gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& 
 // (the plug-ins' phase, the boxes of the products below a pixel).
 bool IfcRenderer::draw_by_workers() {
     workers_lines_pending_ = false;
+    workers_lines_drawn_ = false;
     if (workers_) workers_->drop_pending_faces();
     if (frame_workers == 0 || render_ == nullptr) return false;
     // The products' buffers are made beside their lists only for a model large enough for the
@@ -306,12 +308,39 @@ bool IfcRenderer::draw_by_workers() {
         make_frame_workers(count, run_frame.samples);
     if (!workers_->ready()) return false;
     run_frame.faces = split(draws.faces, static_cast<std::size_t>(workers_->count()));
-    // Without samples, when nothing draws between the two passes, the composed faces go into the
-    // view's framebuffer with the lines (one copy instead of two).
-    const bool keep = run_frame.samples == 0 && !plugins->draws_between_passes() && !draws.faces_stand_ins;
-    if (!workers_->start_faces(run_frame) || !workers_->finish_faces(run_frame, keep)) return false;
+    // Without samples, when nothing draws between the two passes, each worker draws its faces and
+    // then its lines, and the runs are put together once: the lines' stage waits neither for the
+    // faces' composition nor for the slowest run of the faces.
+    const bool nothing_between =
+        run_frame.samples == 0 && !plugins->draws_between_passes() && !draws.faces_stand_ins;
+    if (nothing_between && !draws.lines_stand_ins && faces_with_lines) {
+        run_frame.lines = split(draws.lines, static_cast<std::size_t>(workers_->count()));
+        run_frame.line_width = 1;
+        if (!workers_->start_faces_and_lines(run_frame) || !workers_->finish_faces_and_lines(run_frame))
+            return false;
+        finish_faces_by_workers(draws, run_frame.samples);
+        workers_lines_pending_ = false;
+        workers_lines_drawn_ = true;
+        lines_drawn_with_faces(draws);
+        ++frames_with_lines_in_faces_stage;
+        return true;
+    }
+    // Otherwise, with nothing between, the composed faces go into the view's framebuffer with the
+    // lines (one copy instead of two).
+    if (!workers_->start_faces(run_frame) || !workers_->finish_faces(run_frame, nothing_between))
+        return false;
     finish_faces_by_workers(draws, run_frame.samples);
     return true;
+}
+
+// What the line pass keeps of the lines the workers drew.
+void IfcRenderer::lines_drawn_with_faces(const OpenGL::Run_Draws& draws) {
+    lines_stand_ins_ = draws.lines_stand_ins;
+    lines_state_after_stand_ins_ = draws.last_line_whole && draws.any_line;
+    products_with_lines_once += draws.lines_once;
+    lines_colour_ = draws.line_colour;
+    lines_coloured_ = draws.any_line;
+    lines_stippled_ = draws.any_stipple;
 }
 
 // The state the opaque pass leaves after the workers drew its faces.
@@ -353,6 +382,12 @@ bool IfcRenderer::draw_lines_by_workers() {
             if (workers) workers->put_pending_faces();
         }
     } const faces_put{workers_.get()};
+    // Drawn with the faces: nothing could draw between the two passes.
+    if (std::exchange(workers_lines_drawn_, false) && workers_ && frame.pass == 2) {
+        workers_drew_lines_ = true;
+        ++line_passes_by_workers;
+        return true;
+    }
     if (!std::exchange(workers_lines_pending_, false) || !workers_ || render_ == nullptr) return false;
     if (frame.pass != 2 || frame_workers == 0) return false;
     OpenGL::Run_Frame run_frame;

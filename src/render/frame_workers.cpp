@@ -374,8 +374,9 @@ struct Worker {
         if (d.item) glMultMatrixd(d.item);
     }
 
-    // The run's faces from a cleared depth, marking the pixels they wrote with stencil 1.
-    bool draw_faces(const Run_Frame& f, std::size_t run) {
+    // The run's faces from a cleared depth, marking the pixels they wrote with stencil 1; `finish`:
+    // read back (without samples) or finished, else left for the run's lines.
+    bool draw_faces(const Run_Frame& f, std::size_t run, bool finish = true) {
         if (!make_framebuffer(f.width, f.height, f.samples)) return false;
         frame_state(f);
         glClearColor(0, 0, 0, 0);
@@ -405,10 +406,21 @@ struct Worker {
         culling.end();
         glDisableClientState(GL_NORMAL_ARRAY);
         glBindBuffer(GL_ARRAY_BUFFER, 0);
+        if (!finish) return true;
         if (f.samples == 0)
             read_back(f);
         else
             glFinish();
+        return true;
+    }
+
+    // Without samples: the run's faces, then its lines over their depth (the lines marking what
+    // they wrote with stencil 2), read back together.
+    bool draw_faces_and_lines(const Run_Frame& f, std::size_t run) {
+        if (!draw_faces(f, run, false)) return false;
+        frame_state(f);
+        line_run(f, run, 2);
+        read_back(f);
         return true;
     }
 
@@ -435,8 +447,18 @@ struct Worker {
             glClearColor(0, 0, 0, 0);
             glClear(GL_COLOR_BUFFER_BIT);
         }
+        line_run(f, run, 1);
+        if (f.samples == 0)
+            read_back(f);
+        else
+            glFinish();
+        return true;
+    }
+
+    // The run's lines over the depth the framebuffer holds, marking what they wrote with `mark`.
+    void line_run(const Run_Frame& f, std::size_t run, GLint mark) {
         glEnable(GL_STENCIL_TEST);
-        glStencilFunc(GL_ALWAYS, 1, 0xFF);
+        glStencilFunc(GL_ALWAYS, mark, 0xFF);
         glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
         glDepthFunc(GL_LEQUAL);
         glLineWidth(f.line_width);
@@ -462,11 +484,6 @@ struct Worker {
         glBindBuffer(GL_ARRAY_BUFFER, 0);
         glLineWidth(1);
         glDisable(GL_STENCIL_TEST);
-        if (f.samples == 0)
-            read_back(f);
-        else
-            glFinish();
-        return true;
     }
 };
 
@@ -589,6 +606,8 @@ struct Frame_Workers::Impl {
     Clock_Point started;
     std::vector<char> ok;
     bool put_into_view(const Run_Frame& f);
+    // Without samples, the faces and lines of the runs put together, pixels [begin, end).
+    void compose_both(const Run_Frame& f, std::size_t begin, std::size_t end);
     std::vector<std::unique_ptr<Worker>> workers;
     // Without samples: the picture the faces left (colour, depth with the view's stencil) and the
     // depth the lines' runs start from.
@@ -869,6 +888,85 @@ bool Frame_Workers::finish_lines(const Run_Frame& f) {
     depth.clear();
     lines_compose_ms = ms_since(composing);
     return put;
+}
+
+bool Frame_Workers::start_faces_and_lines(const Run_Frame& f) {
+    auto& workers = impl_->workers;
+    const std::size_t runs = f.faces.size();
+    faces_ms = faces_compose_ms = lines_ms = lines_compose_ms = 0;
+    if (f.samples != 0 || f.lines.size() != runs) return false;
+    if (!ready() || runs == 0 || runs > workers.size() || runs > 4) return false;
+    impl_->started = Clock::now();
+    impl_->ok.assign(runs, 0);
+    for (std::size_t r = 0; r < runs; ++r)
+        workers[r]->post([this, &f, r] { impl_->ok[r] = impl_->workers[r]->draw_faces_and_lines(f, r); });
+    // What the view's framebuffer holds under the runs, read while the workers draw.
+    const std::size_t n = std::size_t(f.width) * f.height;
+    impl_->colour.resize(n * 4);
+    impl_->depth.resize(n);
+    impl_->main_depth.resize(n);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, impl_->colour.data());
+    glReadPixels(0, 0, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, impl_->main_depth.data());
+    return true;
+}
+
+// A run's pixel marked 1 holds its nearest face, marked 2 its nearest line where that is not
+// behind the run's own faces (a line behind them is behind the frame's nearest face too). The
+// nearest face of the frame is then the nearest among the runs' pixels marked 1 unless a run's
+// line covers it, and such a line, being nearer, wins over it in any case: so per pixel the
+// nearest marked line (the later run on equal depths) where it is not behind the nearest marked
+// face (the earlier run on equal depths) or the view's own depth, else that face, is the picture
+// the two stages leave.
+bool Frame_Workers::finish_faces_and_lines(const Run_Frame& f) {
+    impl_->faces_pending = false;
+    auto& workers = impl_->workers;
+    const std::size_t runs = f.faces.size();
+    for (std::size_t r = 0; r < runs; ++r)
+        workers[r]->wait();
+    faces_ms = ms_since(impl_->started);
+    if (!all_drew(impl_->ok)) return false;
+    const auto composing = Clock::now();
+    const std::size_t n = std::size_t(f.width) * f.height;
+    // The pixels in parts, one on each worker's thread and the last on this one.
+    const std::size_t parts = runs + 1;
+    for (std::size_t r = 0; r < runs; ++r)
+        workers[r]->post(
+            [this, &f, r, n, parts] { impl_->compose_both(f, n * r / parts, n * (r + 1) / parts); });
+    impl_->compose_both(f, n * runs / parts, n);
+    for (std::size_t r = 0; r < runs; ++r)
+        workers[r]->wait();
+    const bool put = impl_->put_into_view(f);
+    impl_->colour.clear();
+    impl_->depth.clear();
+    faces_compose_ms = ms_since(composing);
+    return put;
+}
+
+void Frame_Workers::Impl::compose_both(const Run_Frame& f, std::size_t begin, std::size_t end) {
+    const std::size_t runs = f.faces.size();
+    for (std::size_t i = begin; i < end; ++i) {
+        uint32_t face = main_depth[i], line = 0;
+        const uint8_t *face_from = nullptr, *line_from = nullptr;
+        for (std::size_t r = 0; r < runs; ++r) {
+            const uint32_t d = workers[r]->depths[i];
+            const uint32_t mark = d & 0xFFu;
+            if (mark == 1) {
+                if ((d >> 8) < (face >> 8)) {
+                    face = d;
+                    face_from = &workers[r]->pixels[i * 4];
+                }
+            } else if (mark == 2 && (line_from == nullptr || (d >> 8) <= (line >> 8))) {
+                line = d;
+                line_from = &workers[r]->pixels[i * 4];
+            }
+        }
+        const uint8_t* from = face_from;
+        uint32_t best = face;
+        if (line_from != nullptr && (line >> 8) <= (face >> 8)) from = line_from, best = line;
+        if (from) std::memcpy(&colour[i * 4], from, 4);
+        depth[i] = ((from ? best : main_depth[i]) & ~0xFFu) | (main_depth[i] & 0xFFu);
+    }
 }
 
 bool Frame_Workers::put_pending_faces() {

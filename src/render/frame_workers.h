@@ -107,8 +107,15 @@ public:
     // it was kept).
     bool start_lines(const Run_Frame& frame, bool view_changed);
     bool finish_lines(const Run_Frame& frame);
+    // Without samples, when nothing draws between the faces and the lines: each run draws its
+    // faces and then its lines over them, and the runs are put together once into the bound
+    // framebuffer, to the same pixels as the two stages above (`frame` with the lines' runs as
+    // many as the faces'; kept by the caller until finish_faces_and_lines).
+    bool start_faces_and_lines(const Run_Frame& frame);
+    bool finish_faces_and_lines(const Run_Frame& frame);
     // Milliseconds of the last frame's stages on the calling thread: from the faces' start to
-    // their runs' end, their composition, the same for the lines.
+    // their runs' end, their composition, the same for the lines (one stage in faces_ms and
+    // faces_compose_ms when the runs drew both).
     double faces_ms = 0, faces_compose_ms = 0, lines_ms = 0, lines_compose_ms = 0;
 
 private:

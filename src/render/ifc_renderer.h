@@ -269,6 +269,12 @@ public:
     uint64_t frames_by_workers = 0;
     // Of those, frames whose lines the workers drew too (after the plug-ins' phase between).
     uint64_t line_passes_by_workers = 0;
+    // Without samples, when nothing draws between the two passes, the workers draw the lines of
+    // their runs right after the faces (one stage, one composition); false: two stages as with
+    // something drawn between.
+    bool faces_with_lines = true;
+    // Of the frames by workers, those whose lines were drawn in the faces' stage.
+    uint64_t frames_with_lines_in_faces_stage = 0;
     // The workers while there are any (their last frame's stage times).
     const OpenGL::Frame_Workers* frame_workers_in_use() const { return workers_.get(); }
     void release_frame_workers();
@@ -487,6 +493,9 @@ private:
     bool workers_drew_lines_ = false, lines_coloured_ = false, lines_stippled_ = false;
     // The workers drew the frame's faces: its lines are theirs too unless the state changed.
     bool workers_lines_pending_ = false;
+    // The workers drew the frame's lines with its faces.
+    bool workers_lines_drawn_ = false;
+    void lines_drawn_with_faces(const OpenGL::Run_Draws& draws);
     int workers_framebuffer_ = 0, workers_samples_ = 0;
     // The frame the workers drew has products below a pixel, whose boxes the passes draw after.
     bool workers_stand_ins_ = false, lines_stand_ins_ = false, stand_ins_only_ = false;

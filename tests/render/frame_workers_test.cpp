@@ -169,24 +169,35 @@ BOOST_DATA_TEST_CASE(workers_give_the_pixels_of_the_view_context, bdata::make(wo
         for (int x = 0; x < alone.width(); ++x)
             model_pixels += alone.pixel(x, y) != alone.pixel(0, y);
     BOOST_TEST(model_pixels > 2000);
-    for (const int workers : {1, 2, 4}) {
-        BOOST_TEST_CONTEXT("workers " << workers) {
-            r.frame_workers = workers;
-            const uint64_t before = r.frames_by_workers;
-            const QImage drawn = complete_frame(view);
-            BOOST_TEST((r.frames_by_workers > before) == c.workers_draw);
-            BOOST_TEST(pixels_differing(alone, drawn) == 0);
-            if (const char* folder = std::getenv("TESSALINE_TEST_PICTURES")) {
-                std::ostringstream name;
-                name << folder << "/workers_" << static_cast<int>(c.view) << c.whole_products << c.samples
-                     << '_' << std::filesystem::path(c.file ? c.file : "f").stem().string() << '_' << workers;
-                drawn.save(QString::fromStdString(name.str() + ".png"));
-                alone.save(QString::fromStdString(name.str() + "_alone.png"));
+    // Without samples and with nothing between the passes, the workers draw the faces and the
+    // lines of a run in one stage; the two stages are taken too.
+    for (const bool one_stage : {true, false})
+        for (const int workers : {1, 2, 4}) {
+            if (!one_stage && c.samples != 0) continue;
+            BOOST_TEST_CONTEXT("workers " << workers << (one_stage ? "" : ", two stages")) {
+                r.frame_workers = workers;
+                r.faces_with_lines = one_stage;
+                const uint64_t before = r.frames_by_workers, in_one = r.frames_with_lines_in_faces_stage;
+                const QImage drawn = complete_frame(view);
+                BOOST_TEST((r.frames_by_workers > before) == c.workers_draw);
+                // Whole products leave no boxes for the view's context to draw between the passes.
+                if (c.whole_products)
+                    BOOST_TEST((r.frames_with_lines_in_faces_stage > in_one) ==
+                               (one_stage && c.workers_draw && c.samples == 0));
+                BOOST_TEST(pixels_differing(alone, drawn) == 0);
+                if (const char* folder = std::getenv("TESSALINE_TEST_PICTURES")) {
+                    std::ostringstream name;
+                    name << folder << "/workers_" << static_cast<int>(c.view) << c.whole_products << c.samples
+                         << '_' << std::filesystem::path(c.file ? c.file : "f").stem().string() << '_'
+                         << workers << (one_stage ? "" : "_two");
+                    drawn.save(QString::fromStdString(name.str() + ".png"));
+                    alone.save(QString::fromStdString(name.str() + "_alone.png"));
+                }
             }
         }
-    }
     // A frame after the workers' ones, by the view's context again, is the same too.
     r.frame_workers = 0;
+    r.faces_with_lines = true;
     BOOST_TEST(pixels_differing(alone, complete_frame(view)) == 0);
 }
 
