@@ -223,8 +223,9 @@ void Gl_Display_List_Compiler::check_ahead(const std::vector<const Solid*>& mesh
     // processors, and never more threads than meshes.
     const std::size_t beyond =
         (processors - compiling_thread_from_processors) / std::max(processors_per_compiling_thread, 1u);
+    const std::size_t chosen = std::min<std::size_t>(1 + beyond, std::max(most_compiling_threads, 1u));
     const std::size_t threads =
-        std::min<std::size_t>({1 + beyond, std::max(most_compiling_threads, 1u), check_count_});
+        std::min<std::size_t>(compiling_threads != 0 ? compiling_threads : chosen, check_count_);
     start_compiling_ahead(share, threads);
 }
 

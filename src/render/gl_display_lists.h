@@ -40,6 +40,9 @@ public:
     // processors beyond compiling_thread_from_processors, up to most_compiling_threads.
     unsigned processors_per_compiling_thread = 4;
     unsigned most_compiling_threads = 3;
+    // When not 0, the compiling threads of a run (from compiling_thread_from_processors on) are
+    // this many, whatever the processors (for tests).
+    unsigned compiling_threads = 0;
     // The compiling threads of the run under way (for tests and measures).
     std::size_t compiling_threads_started() const { return ahead_.size(); }
 
