@@ -8,6 +8,7 @@
 #include "render/frame_workers.h"
 
 #include <QtCore/QThread>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QOffscreenSurface>
 #include <QtGui/QOpenGLContext>
 
@@ -298,12 +299,15 @@ bool Gl_Display_List_Compiler::start_compiling_ahead(QOpenGLContext* share, std:
             ahead_contexts_.clear();
         });
     }
-    // The contexts are made by their threads (the driver's start of a context is most of the
-    // cost, and several go at once there); their surfaces here, as the window system wants.
+    // The contexts are made by their threads under X11, where Xlib runs threaded (the driver's
+    // start of a context is most of the cost, and several go at once there), elsewhere here; their
+    // surfaces here, as the window system wants.
+    const bool made_by_threads = QGuiApplication::platformName() == QLatin1String("xcb");
     while (ahead_contexts_.size() < threads) {
         auto context = std::make_unique<QOpenGLContext>();
         context->setFormat(share->format());
         context->setShareContext(share);
+        if (!made_by_threads && !context->create()) break;
         auto surface = std::make_unique<QOffscreenSurface>();
         surface->setFormat(share->format());
         surface->create();
