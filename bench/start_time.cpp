@@ -5,7 +5,9 @@
 // start_time FILE: the program opens FILE from its command line, as a user starts it with
 // a file, and the run goes on until the view shows the whole model (its first complete frame
 // painted); a second line gives full_picture_ms=T from the process start and the frames'
-// paints on the way after the view's first, view_paints=N.
+// paints on the way after the view's first, view_paints=N, and the milliseconds the model's
+// complete frame itself took, model_frame_ms=T (its paints' drawing, the waits for the lists made
+// ahead included): the rest of full_picture_ms is the start, the load and the schedule around them.
 #include "app/Ifc_view_3d.h"
 #include "app/program_application.h"
 #include "app/program_main.h"
@@ -85,6 +87,7 @@ public:
                     const IfcRenderer& renderer = frm_ifc_view->renderer();
                     if (!renderer.frame.is_complete() || renderer.drawable_products().empty()) return;
                     full_picture_ms = ms_since_process_start();
+                    model_frame_ms = renderer.frame.last_frame_time * 1000.0;
                     end_when_done();
                 });
             }
@@ -96,6 +99,7 @@ public:
     }
     bool wait_for_model = false;
     double full_picture_ms = -1;
+    double model_frame_ms = -1;
     int view_paints = 0;
     bool view_seen = false;
     double built_ms = -1;
@@ -145,6 +149,7 @@ int main(int argc, char** argv) {
                 first_paint.shown_ms, at_main, at_application, first_paint.built_ms, at_window,
                 first_paint.painted_ms, first_paint.view_ms);
     if (first_paint.wait_for_model)
-        std::printf("full_picture_ms=%.0f view_paints=%d\n", first_paint.full_picture_ms, first_paint.view_paints);
+        std::printf("full_picture_ms=%.0f view_paints=%d model_frame_ms=%.0f\n", first_paint.full_picture_ms,
+                    first_paint.view_paints, first_paint.model_frame_ms);
     return 0;
 }

@@ -133,15 +133,26 @@ void IfcRenderer::begin_lists_ahead(Ifc_Tree& model) {
     // Only for a view that shows: its first frame comes next and ends the run.
     if (!render_ || display_list_compiler != &OpenGL::gl_display_lists() || !control_->isVisible()) return;
     std::vector<const OpenGL::Solid*> meshes;
-    // The products set_tree makes drawable, in its order.
+    // The products set_tree makes drawable, in its order, and their weight as the frame weighs
+    // them for the worker contexts' buffers.
+    uint64_t weight = 0;
     for (Smp_Node* n = model.first(); n != nullptr; n = n->next()) {
         auto* node = static_cast<Ifc_Tree_Node*>(n);
         Ifc_Product* product = node->get_product();
         if (product == nullptr || product->split || product->tree_node != node || !product->needs_rebuild)
             continue;
+        const std::size_t from = meshes.size();
         product->meshes_to_compile(meshes);
+        if (!shown(*product)) continue;
+        for (std::size_t i = from; i < meshes.size(); ++i)
+            if (const OpenGL::Solid* mesh = meshes[i]; mesh != nullptr)
+                weight += 3 * static_cast<uint64_t>(mesh->face_count) + mesh->edges.size();
     }
-    if (!meshes.empty()) OpenGL::gl_display_lists().check_ahead(meshes, control_->context(), &model);
+    // The buffers are made beside the lists when the first frame will want them: a model heavy
+    // enough for the workers (taken and not wanted after all, they are deleted).
+    const bool with_buffers = frame_workers != 0 && weight >= frame_workers_from;
+    if (!meshes.empty())
+        OpenGL::gl_display_lists().check_ahead(meshes, control_->context(), &model, with_buffers);
 }
 
 void IfcRenderer::end_lists_ahead(const Ifc_Tree* model) {

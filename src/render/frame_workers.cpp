@@ -51,8 +51,7 @@ void put(std::vector<float>& out, const Vector3d& p) {
 
 // The corners as the face list's glVertex3d calls give them to the driver (in floats), each with
 // its face's normal.
-void Product_Buffers::add_faces(unsigned list, const Solid& mesh) {
-    if (!enabled || list == 0) return;
+Product_Buffer Product_Buffers::faces_buffer(const Solid& mesh) {
     std::vector<float> data;
     Product_Buffer b;
     b.normals = true;
@@ -66,43 +65,64 @@ void Product_Buffers::add_faces(unsigned list, const Solid& mesh) {
         b.last_normal = f->normal;
         b.count += 3;
     }
-    if (b.count == 0) return;
-    b.buffer = upload(data);
-    if (b.buffer == 0) return;
-    if (!table_) table_ = std::make_shared<Table>();
-    forget(list);
-    table_->buffers[list] = b;
+    if (b.count != 0) b.buffer = upload(data);
+    return b;
 }
 
-void Product_Buffers::add_lines(unsigned list, const Solid& mesh) {
-    if (!enabled || list == 0 || mesh.edges.empty()) return;
+Product_Buffer Product_Buffers::lines_buffer(const Solid& mesh) {
+    Product_Buffer b;
+    if (mesh.edges.empty()) return b;
     std::vector<float> data;
     data.reserve(mesh.edges.size() * 3);
     for (const Vector3d& p : mesh.edges)
         put(data, p);
-    Product_Buffer b;
     b.strip = mesh.polyline;
     b.count = static_cast<int>(mesh.edges.size());
     b.buffer = upload(data);
-    if (b.buffer == 0) return;
-    if (!table_) table_ = std::make_shared<Table>();
-    forget(list);
-    table_->buffers[list] = b;
+    return b;
 }
 
-void Product_Buffers::add_segments(unsigned list, const std::vector<Vector3d>& ends) {
-    if (!enabled || list == 0 || ends.empty()) return;
+Product_Buffer Product_Buffers::segments_buffer(const std::vector<Vector3d>& ends) {
+    Product_Buffer b;
+    if (ends.empty()) return b;
     std::vector<float> data;
     data.reserve(ends.size() * 3);
     for (const Vector3d& p : ends)
         put(data, p);
-    Product_Buffer b;
     b.count = static_cast<int>(ends.size());
     b.buffer = upload(data);
-    if (b.buffer == 0) return;
+    return b;
+}
+
+void Product_Buffers::delete_buffer(Product_Buffer& buffer) {
+    if (buffer.buffer != 0) glDeleteBuffers(1, &buffer.buffer);
+    buffer.buffer = 0;
+}
+
+void Product_Buffers::adopt(unsigned list, Product_Buffer buffer) {
+    if (buffer.buffer == 0) return;
+    if (!enabled || list == 0) {
+        delete_buffer(buffer);
+        return;
+    }
     if (!table_) table_ = std::make_shared<Table>();
     forget(list);
-    table_->buffers[list] = b;
+    table_->buffers[list] = buffer;
+}
+
+void Product_Buffers::add_faces(unsigned list, const Solid& mesh) {
+    if (!enabled || list == 0) return;
+    adopt(list, faces_buffer(mesh));
+}
+
+void Product_Buffers::add_lines(unsigned list, const Solid& mesh) {
+    if (!enabled || list == 0 || mesh.edges.empty()) return;
+    adopt(list, lines_buffer(mesh));
+}
+
+void Product_Buffers::add_segments(unsigned list, const std::vector<Vector3d>& ends) {
+    if (!enabled || list == 0 || ends.empty()) return;
+    adopt(list, segments_buffer(ends));
 }
 
 void Product_Buffers::forget(unsigned list) {

@@ -36,6 +36,14 @@ public:
     void add_faces(unsigned list, const Solid& mesh);
     void add_lines(unsigned list, const Solid& mesh);
     void add_segments(unsigned list, const std::vector<Vector3d>& ends); // GL_LINES
+    // The buffers add_faces, add_lines and add_segments make, made in a context of the group
+    // current on any thread (buffer 0: none), and taken into the table for a list (on the GUI
+    // thread): while not `enabled` a buffer taken is deleted instead.
+    static Product_Buffer faces_buffer(const Solid& mesh);
+    static Product_Buffer lines_buffer(const Solid& mesh);
+    static Product_Buffer segments_buffer(const std::vector<Vector3d>& ends);
+    static void delete_buffer(Product_Buffer& buffer);
+    void adopt(unsigned list, Product_Buffer buffer);
     // With the list's context current.
     void forget(unsigned list);
     const Product_Buffer* find(unsigned list) const;

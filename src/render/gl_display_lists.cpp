@@ -8,6 +8,7 @@
 #include "render/frame_workers.h"
 
 #include <QtCore/QThread>
+#include <QtGui/QGuiApplication>
 #include <QtGui/QOffscreenSurface>
 #include <QtGui/QOpenGLContext>
 
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <cstring>
 #include <thread>
+#include <utility>
 
 namespace OpenGL {
 
@@ -166,8 +168,10 @@ Gl_Display_List_Compiler::Gl_Display_List_Compiler() = default;
 Gl_Display_List_Compiler::~Gl_Display_List_Compiler() {
     finish_checks_ahead();
     // Freed with the context they share with, which goes before the application object.
-    ahead_surface_.release();
-    ahead_context_.release();
+    for (Compiling_Context& compiling : ahead_contexts_) {
+        (void)compiling.surface.release();
+        (void)compiling.context.release();
+    }
 }
 
 void Gl_Display_List_Compiler::make_check(Mesh_Check& check) const {
@@ -206,19 +210,29 @@ void Gl_Display_List_Compiler::check_ahead(const std::vector<const Solid*>& mesh
 }
 
 void Gl_Display_List_Compiler::check_ahead(const std::vector<const Solid*>& meshes, QOpenGLContext* share,
-                                           const void* owner) {
+                                           const void* owner, bool with_buffers) {
     if (check_count_ > 0 && owner != nullptr && owner == ahead_owner_ &&
         std::all_of(meshes.begin(), meshes.end(),
                     [this](const Solid* mesh) { return mesh == nullptr || check_of_.count(mesh) != 0; }))
         return;
     check_ahead(meshes);
     ahead_owner_ = owner;
-    if (check_count_ == 0 || share == nullptr || usable_processor_count() < compiling_thread_from_processors) return;
-    start_compiling_ahead(share);
+    buffers_ahead_ = with_buffers;
+    const unsigned processors = usable_processor_count();
+    if (check_count_ == 0 || share == nullptr || processors < compiling_thread_from_processors) return;
+    // One thread from compiling_thread_from_processors on, one more for each further share of
+    // processors, and never more threads than meshes.
+    const std::size_t beyond =
+        (processors - compiling_thread_from_processors) / std::max(processors_per_compiling_thread, 1u);
+    const std::size_t chosen = std::min<std::size_t>(1 + beyond, std::max(most_compiling_threads, 1u));
+    const std::size_t threads =
+        std::min<std::size_t>(compiling_threads != 0 ? compiling_threads : chosen, check_count_);
+    start_compiling_ahead(share, threads);
 }
 
 void Gl_Display_List_Compiler::wait_for_lists_ahead() {
-    if (ahead_thread_ != nullptr) ahead_thread_->wait();
+    for (const std::unique_ptr<QThread>& thread : ahead_)
+        thread->wait();
 }
 
 void Gl_Display_List_Compiler::finish_checks_ahead_of(const void* owner) {
@@ -252,57 +266,84 @@ void Gl_Display_List_Compiler::delete_untaken_lists() {
     }
     ahead_names_ = 0;
     if (runs.empty()) return;
+    if (ahead_contexts_.empty()) return;
+    Compiling_Context& own = ahead_contexts_.front();
     QOpenGLContext* current = QOpenGLContext::currentContext();
     QSurface* current_surface = current != nullptr ? current->surface() : nullptr;
-    const bool shared = current != nullptr && QOpenGLContext::areSharing(current, ahead_context_.get());
-    // Outside a frame the thread's own context (back on this thread) deletes them.
-    if (!shared && !ahead_context_->makeCurrent(ahead_surface_.get())) return;
+    const bool shared = current != nullptr && QOpenGLContext::areSharing(current, own.context.get());
+    // Outside a frame a compiling thread's own context (back on this thread) deletes them.
+    if (!shared && !own.context->makeCurrent(own.surface.get())) return;
     for (const auto& [first, count] : runs)
         glDeleteLists(first, static_cast<GLsizei>(count));
+    for (std::size_t i = 0; i < check_count_; ++i)
+        for (Product_Buffer* b :
+             {&checks_[i].face_buffer, &checks_[i].line_buffer, &checks_[i].segment_buffer})
+            Product_Buffers::delete_buffer(*b);
     if (shared) return;
-    ahead_context_->doneCurrent();
+    own.context->doneCurrent();
     if (current != nullptr && current_surface != nullptr) current->makeCurrent(current_surface);
 }
 
-// The context lives on the GUI thread between frames; the thread takes it for its run and hands
-// it back before it ends.
-bool Gl_Display_List_Compiler::start_compiling_ahead(QOpenGLContext* share) {
-    if (ahead_share_ != share || ahead_context_ == nullptr) {
-        ahead_context_.reset();
-        ahead_surface_.reset();
+// The contexts live on the GUI thread between frames; each thread takes its own for its run and
+// hands it back before it ends.
+bool Gl_Display_List_Compiler::start_compiling_ahead(QOpenGLContext* share, std::size_t threads) {
+    if (ahead_share_ != share) {
+        ahead_contexts_.clear();
         ahead_share_ = share;
-        auto context = std::make_unique<QOpenGLContext>();
-        context->setFormat(share->format());
-        context->setShareContext(share);
-        if (!context->create() || context->shareGroup() != share->shareGroup()) return false;
-        auto surface = std::make_unique<QOffscreenSurface>();
-        surface->setFormat(context->format());
-        surface->create();
-        if (!surface->isValid()) return false;
-        // The context and its surface go with the one they share with (a view's, before the
+        // The contexts and their surfaces go with the one they share with (a view's, before the
         // application object).
         QObject::connect(share, &QOpenGLContext::aboutToBeDestroyed, share, [this, share] {
             if (ahead_share_ != share) return;
             finish_checks_ahead();
             ahead_share_ = nullptr;
-            ahead_context_.reset();
-            ahead_surface_.reset();
+            ahead_contexts_.clear();
         });
-        ahead_context_ = std::move(context);
-        ahead_surface_ = std::move(surface);
     }
+    // The contexts are made by their threads under X11, where Xlib runs threaded (the driver's
+    // start of a context is most of the cost, and several go at once there), elsewhere here; their
+    // surfaces here, as the window system wants.
+    const bool made_by_threads = QGuiApplication::platformName() == QLatin1String("xcb");
+    while (ahead_contexts_.size() < threads) {
+        auto context = std::make_unique<QOpenGLContext>();
+        context->setFormat(share->format());
+        context->setShareContext(share);
+        if (!made_by_threads && !context->create()) break;
+        auto surface = std::make_unique<QOffscreenSurface>();
+        surface->setFormat(share->format());
+        surface->create();
+        if (!surface->isValid()) break;
+        ahead_contexts_.push_back({std::move(context), std::move(surface)});
+    }
+    if (ahead_contexts_.empty()) return false;
+    threads = std::min(threads, ahead_contexts_.size());
     stop_ahead_.store(false, std::memory_order_relaxed);
+    next_list_.store(0, std::memory_order_relaxed);
+    ahead_names_ = 0;
+    names_state_.store(0, std::memory_order_relaxed);
     QThread* gui = QThread::currentThread();
-    ahead_thread_.reset(QThread::create([this, gui] {
-        QOpenGLContext& context = *ahead_context_;
-        if (context.makeCurrent(ahead_surface_.get())) {
-            compile_ahead();
-            context.doneCurrent();
-        }
-        context.moveToThread(gui);
-    }));
-    ahead_context_->moveToThread(ahead_thread_.get());
-    ahead_thread_->start();
+    for (std::size_t k = 0; k < threads; ++k) {
+        Compiling_Context& compiling = ahead_contexts_[k];
+        const bool takes_names = k == 0;
+        std::unique_ptr<QThread> thread(QThread::create([this, gui, share, &compiling, takes_names] {
+            QOpenGLContext& context = *compiling.context;
+            if (!context.isValid()) context.create();
+            // A context outside the group could not call the lists it made: it compiles nothing.
+            const bool current = context.isValid() && context.shareGroup() == share->shareGroup() &&
+                                 context.makeCurrent(compiling.surface.get());
+            if (current) {
+                compile_ahead(takes_names);
+            } else if (takes_names) {
+                // No names: the others find none and end.
+                names_state_.store(1, std::memory_order_release);
+                names_state_.notify_all();
+            }
+            if (current) context.doneCurrent();
+            context.moveToThread(gui);
+        }));
+        compiling.context->moveToThread(thread.get());
+        thread->start();
+        ahead_.push_back(std::move(thread));
+    }
     return true;
 }
 
@@ -318,14 +359,22 @@ void Gl_Display_List_Compiler::wait_for_check(Mesh_Check& check) const {
 }
 
 // Four list names a mesh (face, per-face colour, line, line for samples) are taken at once, so
-// that the thread asks the group's list table for names once instead of once a list while the
+// that the threads ask the group's list table for names once instead of once a list while the
 // GUI thread's frame calls lists from it.
-void Gl_Display_List_Compiler::compile_ahead() {
-    ahead_names_ = check_count_ <= UINT32_MAX / names_per_mesh
-                       ? glGenLists(static_cast<GLsizei>(check_count_ * names_per_mesh))
-                       : 0;
+void Gl_Display_List_Compiler::compile_ahead(bool takes_names) {
+    if (takes_names) {
+        ahead_names_ = check_count_ <= UINT32_MAX / names_per_mesh
+                           ? glGenLists(static_cast<GLsizei>(check_count_ * names_per_mesh))
+                           : 0;
+        names_state_.store(1, std::memory_order_release);
+        names_state_.notify_all();
+    } else {
+        names_state_.wait(0, std::memory_order_acquire);
+    }
     if (ahead_names_ == 0) return;
-    for (std::size_t i = 0; i < check_count_ && !stop_ahead_.load(std::memory_order_relaxed); ++i) {
+    while (!stop_ahead_.load(std::memory_order_relaxed)) {
+        const std::size_t i = next_list_.fetch_add(1, std::memory_order_relaxed);
+        if (i >= check_count_) break;
         Mesh_Check& check = checks_[i];
         if (check.mesh->first_face != nullptr && check.mesh->textured) continue;
         int expected = 0;
@@ -351,17 +400,27 @@ void Gl_Display_List_Compiler::compile_mesh_lists(const Solid& mesh, Mesh_Check&
     check.third_list = lists.third;
     check.line_list = lists.line;
     check.sample_line_list = lists.sample_line;
-    // The segments are kept for the worker contexts' buffers, made when the lists are taken.
-    check.once_made = lists.sample_line != 0;
+    if (!buffers_ahead_) {
+        // The segments are kept for the worker contexts' buffers, made when the lists are taken.
+        check.once_made = lists.sample_line != 0;
+        return;
+    }
+    // The worker contexts' buffers of the lists, as compile_solid makes them.
+    if (lists.face != 0) check.face_buffer = Product_Buffers::faces_buffer(mesh);
+    if (lists.line != 0) check.line_buffer = Product_Buffers::lines_buffer(mesh);
+    if (lists.sample_line != 0) check.segment_buffer = Product_Buffers::segments_buffer(check.once);
+    check.once = std::vector<Vector3d>();
+    check.once_made = false;
 }
 
 void Gl_Display_List_Compiler::finish_checks_ahead() {
     // The helpers stop after the checks they are making, the compiling thread after its mesh.
     next_check_.store(check_count_, std::memory_order_relaxed);
     stop_ahead_.store(true, std::memory_order_relaxed);
-    if (ahead_thread_ != nullptr) {
-        ahead_thread_->wait();
-        ahead_thread_.reset();
+    if (!ahead_.empty()) {
+        for (const std::unique_ptr<QThread>& thread : ahead_)
+            thread->wait();
+        ahead_.clear();
         delete_untaken_lists();
     }
     if (helpers_ != nullptr) helpers_->close();
@@ -390,10 +449,18 @@ bool Gl_Display_List_Compiler::take_lists_made_ahead(Mesh_Check& check, Render_R
     }
     if (!mesh.edges.empty()) record.line_list = check.line_list;
     record.sample_line_list = check.sample_line_list;
-    // The buffers the worker contexts draw from, made here as compile_solid makes them.
-    if (mesh.first_face != nullptr) product_buffers().add_faces(record.face_list, mesh);
-    if (!mesh.edges.empty()) product_buffers().add_lines(record.line_list, mesh);
-    if (check.once_made) product_buffers().add_segments(record.sample_line_list, check.once);
+    // The buffers the worker contexts draw from: those the thread made, else made here as
+    // compile_solid makes them.
+    if (buffers_ahead_) {
+        product_buffers().adopt(record.face_list, std::exchange(check.face_buffer, Product_Buffer{}));
+        product_buffers().adopt(record.line_list, std::exchange(check.line_buffer, Product_Buffer{}));
+        product_buffers().adopt(record.sample_line_list,
+                                std::exchange(check.segment_buffer, Product_Buffer{}));
+    } else {
+        if (mesh.first_face != nullptr) product_buffers().add_faces(record.face_list, mesh);
+        if (!mesh.edges.empty()) product_buffers().add_lines(record.line_list, mesh);
+        if (check.once_made) product_buffers().add_segments(record.sample_line_list, check.once);
+    }
     check.once.clear();
     check.once.shrink_to_fit();
     check.once_made = false;
@@ -433,7 +500,7 @@ void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& r
     record.sample_line_list = 0;
     record.corner_mesh = nullptr;
     Mesh_Check* ahead = check_made_ahead(mesh);
-    if (ahead != nullptr && ahead_thread_ != nullptr && take_lists_made_ahead(*ahead, record)) return;
+    if (ahead != nullptr && !ahead_.empty() && take_lists_made_ahead(*ahead, record)) return;
     if (mesh.first_face != nullptr && mesh.textured) {
         record.fourth_list = compile_list([&mesh] { mesh.draw_triangles_textured(bind_surface_texture); });
         glBindTexture(GL_TEXTURE_2D, 0);

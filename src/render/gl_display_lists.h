@@ -3,6 +3,7 @@
 #pragma once
 
 #include "model/product/render_record.h"
+#include "render/frame_workers.h"
 
 #include "geometry/math_types.h"
 
@@ -35,6 +36,15 @@ public:
     bool sample_line_lists = false;
     // The thread of check_ahead with a context compiles only with this many processors usable.
     unsigned compiling_thread_from_processors = 2;
+    // The compiling threads of check_ahead with a context: one more for each this many usable
+    // processors beyond compiling_thread_from_processors, up to most_compiling_threads.
+    unsigned processors_per_compiling_thread = 4;
+    unsigned most_compiling_threads = 3;
+    // When not 0, the compiling threads of a run (from compiling_thread_from_processors on) are
+    // this many, whatever the processors (for tests).
+    unsigned compiling_threads = 0;
+    // The compiling threads of the run under way (for tests and measures).
+    std::size_t compiling_threads_started() const { return ahead_.size(); }
 
     // The work of compiling these meshes' lists that needs no GL (whether their faces close, the
     // segments of their lines once each) begun on helper threads ahead of the compiling, which
@@ -42,16 +52,20 @@ public:
     // begun them). The same answers as without; until finish_checks_ahead(), which waits for the
     // helpers and forgets what was not taken, the meshes must stay as they are. GUI thread.
     void check_ahead(const std::vector<const Solid*>& meshes);
-    // As above, and the meshes' lists themselves compiled ahead, in the order given, by a context
-    // of share's group on a thread of its own (from two processors on); compile_solid takes a
+    // As above, and the meshes' lists themselves compiled ahead, in the order given, by contexts
+    // of share's group on threads of their own (from two processors on, one more for every
+    // processors_per_compiling_thread more, each mesh claimed by one); compile_solid takes a
     // mesh's lists from there the first time it compiles that mesh (waiting while they are being
     // made), and compiles them itself when the thread has not begun them. The same calls make
     // the same lists. Meshes with textures are compiled by the GUI thread. Lists made ahead and
     // not taken by finish_checks_ahead() are deleted there (with share's group current).
     // owner names what the meshes belong to (a model): a run for the same owner that holds every
     // one of the meshes already goes on instead of starting again, so that a model's lists begun
-    // when its load ends are taken by its first frame.
-    void check_ahead(const std::vector<const Solid*>& meshes, QOpenGLContext* share, const void* owner);
+    // when its load ends are taken by its first frame. with_buffers: the threads make the meshes'
+    // buffers for the worker contexts as well (Product_Buffers), which compile_solid takes with the
+    // lists (and which go with the lists nobody took).
+    void check_ahead(const std::vector<const Solid*>& meshes, QOpenGLContext* share, const void* owner,
+                     bool with_buffers = false);
     void finish_checks_ahead();
     // Ends a run for that owner (before its meshes change or go); others go on.
     void finish_checks_ahead_of(const void* owner);
@@ -84,6 +98,8 @@ private:
         std::atomic<int> lists{0};
         unsigned face_list = 0, third_list = 0, line_list = 0, sample_line_list = 0;
         bool taken_from_thread = false; // compile_solid took the lists above
+        // The workers' buffers of those lists, made with them in a run with buffers.
+        Product_Buffer face_buffer, line_buffer, segment_buffer;
     };
     void make_check(Mesh_Check& check) const;
     // The check of the mesh made ahead (waiting for a helper that is making it), or null.
@@ -95,9 +111,10 @@ private:
     void wait_for_check(Mesh_Check& check) const;
     // The mesh's lists as compile_solid makes them (but textured ones), given its check.
     void compile_mesh_lists(const Solid& mesh, Mesh_Check& check, unsigned names) const;
-    // The compiling thread's work: the meshes' lists in order, until all are claimed or stop_.
-    void compile_ahead();
-    bool start_compiling_ahead(QOpenGLContext* share);
+    // A compiling thread's work: the meshes' lists in order, each claimed by one thread, until
+    // all are claimed or stop_. The first thread takes the run's list names for all.
+    void compile_ahead(bool takes_names);
+    bool start_compiling_ahead(QOpenGLContext* share, std::size_t threads);
     // Deletes the lists the thread made that nobody took, with a context of their group current.
     void delete_untaken_lists();
 
@@ -109,16 +126,25 @@ private:
     std::unordered_map<const Solid*, std::size_t> check_of_;
     std::atomic<std::size_t> next_check_{0};
     bool checks_for_samples_ = false; // sample_line_lists when the checks began
+    bool buffers_ahead_ = false;      // the compiling threads make the workers' buffers too
     std::unique_ptr<Helper_Threads> helpers_;
-    // The compiling thread's context and surface (made on the GUI thread at the first need, kept
-    // while the context they share with lives), and the thread while it runs.
+    // The compiling threads' contexts and surfaces (the surfaces made on the GUI thread at the first
+    // need, the contexts by their threads, kept while the context they share with lives), and the
+    // threads of a run while it runs.
+    struct Compiling_Context {
+        std::unique_ptr<QOpenGLContext> context;
+        std::unique_ptr<QOffscreenSurface> surface;
+    };
     QOpenGLContext* ahead_share_ = nullptr;
-    std::unique_ptr<QOpenGLContext> ahead_context_;
-    std::unique_ptr<QOffscreenSurface> ahead_surface_;
-    std::unique_ptr<QThread> ahead_thread_;
+    std::vector<Compiling_Context> ahead_contexts_;
+    std::vector<std::unique_ptr<QThread>> ahead_;
     std::atomic<bool> stop_ahead_{false};
     const void* ahead_owner_ = nullptr;
-    unsigned ahead_names_ = 0; // the first of the names the thread took, four a mesh
+    std::atomic<std::size_t> next_list_{0}; // the next mesh a compiling thread claims
+    // The first of the names the first thread took, four a mesh; names_state_: 0 while it takes
+    // them, 1 taken (ahead_names_ 0 when none could be), set before the others read ahead_names_.
+    unsigned ahead_names_ = 0;
+    std::atomic<int> names_state_{0};
     std::size_t lists_taken_ahead_ = 0;
 };
 

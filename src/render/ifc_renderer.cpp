@@ -188,7 +188,20 @@ void IfcRenderer::repaint_now() {
 void IfcRenderer::release_first_frame() {
     if (!first_frame_held_) return;
     first_frame_held_ = false;
-    if (control_->isVisible()) repaint_now();
+    if (!control_->isVisible()) return;
+    if (render_ == nullptr) {
+        repaint_now();
+        return;
+    }
+    // Drawn into the control's buffer and not put on the screen: what the user waits for is the
+    // model's frame, which comes next (its update coalesces with the one asked here), and the
+    // putting of a whole window's picture on the software driver is a copy of all its pixels.
+    control_->make_current();
+    render_->set_window_buffer(control_->defaultFramebufferObject());
+    frame.reset();
+    identification_done_ = false;
+    paint();
+    control_->update();
 }
 
 // The first call of a frame clears and draws the background; later calls continue in the main

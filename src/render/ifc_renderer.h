@@ -68,7 +68,8 @@ public:
     // over, so that the compiling of those programs overlaps the thread compiling the model's lists.
     void hold_first_frame() { first_frame_held_ = true; }
     bool first_frame_held() const { return first_frame_held_; }
-    // Ends the hold and draws the frame at once (when the control shows); nothing when not held.
+    // Ends the hold and draws the frame at once into the control's buffer (when the control shows)
+    // without putting it on the screen, then asks for the control's paint; nothing when not held.
     void release_first_frame();
     // Called when a frame was left unfinished; the host repaints so that it continues. The
     // default schedules an update of the control.

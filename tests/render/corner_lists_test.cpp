@@ -9,6 +9,7 @@
 #include "geometry/solid.h"
 #include "model/geometry/ifc_surface_textures.h"
 #include "pixel_compare.h"
+#include "render/frame_workers.h"
 #include "render/gl_display_lists.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -18,6 +19,7 @@
 #include <cstdint>
 #include <memory>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 namespace bdata = boost::unit_test::data;
@@ -304,10 +306,27 @@ BOOST_AUTO_TEST_CASE(checks_made_ahead_answer_as_those_made_while_compiling) {
         release_display_lists(r);
 }
 
-// The lists the compiling thread makes ahead of a frame (in a context of the view's group) are the
+namespace {
+
+// The corners (and normals) a product buffer holds, read back from the driver.
+std::vector<float> buffer_floats(const OpenGL::Product_Buffer& b) {
+    const int per_vertex = b.normals ? 6 : 3;
+    std::vector<float> data(static_cast<std::size_t>(b.count * per_vertex));
+    glBindBuffer(GL_ARRAY_BUFFER, b.buffer);
+    glGetBufferSubData(GL_ARRAY_BUFFER, 0, static_cast<GLsizeiptr>(data.size() * sizeof(float)), data.data());
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return data;
+}
+
+} // namespace
+
+// The lists the compiling threads make ahead of a frame (in contexts of the view's group) are the
 // lists compiled while drawing: the same primitives, corners and lit colours, the same closed flags
 // and lists for samples; a mesh compiled a second time gets lists of its own; the lists nobody took
-// go with the run, and a run ended for its owner makes the compiling go on in line.
+// go with the run, and a run ended for its owner makes the compiling go on in line. With one thread
+// and with three (each mesh claimed by one of them), and with the worker contexts' buffers made by
+// the threads: the buffers the frame takes are those it makes itself, and while the buffers are not
+// wanted none is kept.
 BOOST_AUTO_TEST_CASE(lists_made_ahead_draw_as_those_compiled_while_drawing) {
     View_Fixture view(sample_path("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
     BOOST_REQUIRE(view.renderer->render() != nullptr);
@@ -325,81 +344,122 @@ BOOST_AUTO_TEST_CASE(lists_made_ahead_draw_as_those_compiled_while_drawing) {
     for (const auto& m : meshes)
         given.push_back(m.get());
     OpenGL::Gl_Display_List_Compiler& lists = OpenGL::gl_display_lists();
-    const bool samples_were = lists.sample_line_lists;
+    OpenGL::Product_Buffers& buffers = OpenGL::product_buffers();
+    const bool samples_were = lists.sample_line_lists, buffers_were = buffers.enabled;
     lists.sample_line_lists = true;
-    // The thread on one processor too.
+    // The threads on one processor too.
     const unsigned processors_were = lists.compiling_thread_from_processors;
+    const unsigned threads_were = lists.compiling_threads;
     lists.compiling_thread_from_processors = 1;
-    const std::size_t live_before = lists.live_lists();
-    std::vector<Render_Record> in_line(meshes.size()), ahead(meshes.size() + 1);
-    for (std::size_t i = 0; i < meshes.size(); ++i)
-        compile_solid_display_lists(*meshes[i], in_line[i]);
-    const int owner = 0, other = 0;
-    const std::size_t taken_before = lists.lists_taken_ahead();
-    lists.check_ahead(given, context, &owner);
-    // The same meshes again for the same owner: the run goes on.
-    lists.check_ahead(given, context, &owner);
-    lists.finish_checks_ahead_of(&other);
-    lists.wait_for_lists_ahead();
-    view.renderer->control()->make_current();
-    // The last two are left to the run; the first once more.
-    const std::size_t taken = meshes.size() - 2;
-    for (std::size_t i = 0; i < taken; ++i)
-        compile_solid_display_lists(*meshes[i], ahead[i]);
-    compile_solid_display_lists(*meshes[0], ahead[meshes.size()]);
-    BOOST_TEST(lists.lists_taken_ahead() - taken_before == taken);
-    lists.finish_checks_ahead();
-    // Only the lists the records hold are alive.
-    std::size_t held = 0;
-    for (const auto* records : {&in_line, &ahead})
-        for (const Render_Record& r : *records)
-            for (unsigned list : {r.face_list, r.line_list, r.third_list, r.fourth_list, r.corner_list,
-                                  r.sample_line_list})
-                held += list != 0;
-    BOOST_TEST(lists.live_lists() == live_before + held);
-    glEnable(GL_LIGHTING);
-    glEnable(GL_LIGHT0);
-    glMatrixMode(GL_PROJECTION);
-    glLoadIdentity();
-    glOrtho(-1, 13, -2, 4, -10, 10);
-    glMatrixMode(GL_MODELVIEW);
-    glLoadIdentity();
-    glRotated(30, 1, 1, 0);
-    for (std::size_t i = 0; i <= meshes.size(); ++i) {
-        if (i >= taken && i < meshes.size()) continue;
-        const Render_Record& line = in_line[i < meshes.size() ? i : 0];
-        const Render_Record& made = ahead[i];
-        BOOST_TEST_CONTEXT("mesh #" << i) {
-            BOOST_TEST(made.closed == line.closed);
-            BOOST_TEST((made.sample_line_list != 0) == (line.sample_line_list != 0));
-            BOOST_TEST(made.face_list != line.face_list);
-            BOOST_TEST(made.corner_mesh == line.corner_mesh);
-            const std::vector<float> faces = feedback_of(line.face_list);
-            BOOST_TEST(!faces.empty());
-            BOOST_TEST(feedback_of(made.face_list) == faces);
-            BOOST_TEST(feedback_of(made.line_list) == feedback_of(line.line_list));
-            if (line.sample_line_list != 0)
-                BOOST_TEST(feedback_of(made.sample_line_list) == feedback_of(line.sample_line_list));
+    struct Row {
+        unsigned threads;
+        bool with_buffers; // made by the threads
+        bool buffers_wanted;
+    };
+    for (const Row row : {Row{1, false, true}, Row{3, false, false}, Row{3, true, true}, Row{3, true, false},
+                          Row{1, true, true}}) {
+        BOOST_TEST_CONTEXT("threads " << row.threads << ", buffers by the threads " << row.with_buffers
+                                      << ", wanted " << row.buffers_wanted) {
+            lists.compiling_threads = row.threads;
+            buffers.enabled = row.buffers_wanted;
+            view.renderer->control()->make_current();
+            const std::size_t live_before = lists.live_lists(), buffers_before = buffers.size();
+            std::vector<Render_Record> in_line(meshes.size()), ahead(meshes.size() + 1);
+            for (std::size_t i = 0; i < meshes.size(); ++i)
+                compile_solid_display_lists(*meshes[i], in_line[i]);
+            const int owner = 0, other = 0;
+            const std::size_t taken_before = lists.lists_taken_ahead();
+            lists.check_ahead(given, context, &owner, row.with_buffers);
+            BOOST_TEST(lists.compiling_threads_started() == row.threads);
+            // The same meshes again for the same owner: the run goes on.
+            lists.check_ahead(given, context, &owner, row.with_buffers);
+            lists.finish_checks_ahead_of(&other);
+            lists.wait_for_lists_ahead();
+            view.renderer->control()->make_current();
+            // The last two are left to the run; the first once more.
+            const std::size_t taken = meshes.size() - 2;
+            for (std::size_t i = 0; i < taken; ++i)
+                compile_solid_display_lists(*meshes[i], ahead[i]);
+            compile_solid_display_lists(*meshes[0], ahead[meshes.size()]);
+            BOOST_TEST(lists.lists_taken_ahead() - taken_before == taken);
+            lists.finish_checks_ahead();
+            // Only the lists the records hold are alive, and only their buffers.
+            std::size_t held = 0, held_buffers = 0;
+            for (const auto* records : {&in_line, &ahead})
+                for (const Render_Record& r : *records) {
+                    for (unsigned list : {r.face_list, r.line_list, r.third_list, r.fourth_list, r.corner_list,
+                                          r.sample_line_list})
+                        held += list != 0;
+                    for (unsigned list : {r.face_list, r.line_list, r.sample_line_list})
+                        held_buffers += buffers.find(list) != nullptr;
+                }
+            BOOST_TEST(lists.live_lists() == live_before + held);
+            BOOST_TEST(buffers.size() == buffers_before + held_buffers);
+            BOOST_TEST((held_buffers != 0) == row.buffers_wanted);
+            glEnable(GL_LIGHTING);
+            glEnable(GL_LIGHT0);
+            glMatrixMode(GL_PROJECTION);
+            glLoadIdentity();
+            glOrtho(-1, 13, -2, 4, -10, 10);
+            glMatrixMode(GL_MODELVIEW);
+            glLoadIdentity();
+            glRotated(30, 1, 1, 0);
+            for (std::size_t i = 0; i <= meshes.size(); ++i) {
+                if (i >= taken && i < meshes.size()) continue;
+                const Render_Record& line = in_line[i < meshes.size() ? i : 0];
+                const Render_Record& made = ahead[i];
+                BOOST_TEST_CONTEXT("mesh #" << i) {
+                    BOOST_TEST(made.closed == line.closed);
+                    BOOST_TEST((made.sample_line_list != 0) == (line.sample_line_list != 0));
+                    BOOST_TEST(made.face_list != line.face_list);
+                    BOOST_TEST(made.corner_mesh == line.corner_mesh);
+                    const std::vector<float> faces = feedback_of(line.face_list);
+                    BOOST_TEST(!faces.empty());
+                    BOOST_TEST(feedback_of(made.face_list) == faces);
+                    BOOST_TEST(feedback_of(made.line_list) == feedback_of(line.line_list));
+                    if (line.sample_line_list != 0)
+                        BOOST_TEST(feedback_of(made.sample_line_list) == feedback_of(line.sample_line_list));
+                    // The workers' buffers of each list, as the frame makes them.
+                    for (const auto& [made_list, line_list] :
+                         {std::pair{made.face_list, line.face_list}, std::pair{made.line_list, line.line_list},
+                          std::pair{made.sample_line_list, line.sample_line_list}}) {
+                        const OpenGL::Product_Buffer* own = buffers.find(line_list);
+                        const OpenGL::Product_Buffer* taken_buffer = buffers.find(made_list);
+                        BOOST_TEST((own != nullptr) == (taken_buffer != nullptr));
+                        if (own == nullptr || taken_buffer == nullptr) continue;
+                        BOOST_TEST(taken_buffer->count == own->count);
+                        BOOST_TEST(taken_buffer->normals == own->normals);
+                        BOOST_TEST(taken_buffer->strip == own->strip);
+                        BOOST_TEST(taken_buffer->last_normal.x == own->last_normal.x);
+                        BOOST_TEST(taken_buffer->last_normal.y == own->last_normal.y);
+                        BOOST_TEST(taken_buffer->last_normal.z == own->last_normal.z);
+                        BOOST_TEST(buffer_floats(*taken_buffer) == buffer_floats(*own));
+                    }
+                }
+            }
+            glDisable(GL_LIGHT0);
+            glDisable(GL_LIGHTING);
+            // Ended for its owner, a run gives nothing more: the compiling is done in line.
+            lists.check_ahead(given, context, &owner, row.with_buffers);
+            lists.finish_checks_ahead_of(&owner);
+            Render_Record after;
+            const std::size_t taken_now = lists.lists_taken_ahead();
+            compile_solid_display_lists(*meshes[1], after);
+            BOOST_TEST(lists.lists_taken_ahead() == taken_now);
+            BOOST_TEST(after.face_list != 0u);
+            release_display_lists(after);
+            for (Render_Record& r : in_line)
+                release_display_lists(r);
+            for (Render_Record& r : ahead)
+                release_display_lists(r);
+            BOOST_TEST(lists.live_lists() == live_before);
+            BOOST_TEST(buffers.size() == buffers_before);
         }
     }
-    glDisable(GL_LIGHT0);
-    glDisable(GL_LIGHTING);
-    // Ended for its owner, a run gives nothing more: the compiling is done in line.
-    lists.check_ahead(given, context, &owner);
-    lists.finish_checks_ahead_of(&owner);
-    Render_Record after;
-    const std::size_t taken_now = lists.lists_taken_ahead();
-    compile_solid_display_lists(*meshes[1], after);
-    BOOST_TEST(lists.lists_taken_ahead() == taken_now);
-    BOOST_TEST(after.face_list != 0u);
-    release_display_lists(after);
     lists.sample_line_lists = samples_were;
     lists.compiling_thread_from_processors = processors_were;
-    for (Render_Record& r : in_line)
-        release_display_lists(r);
-    for (Render_Record& r : ahead)
-        release_display_lists(r);
-    BOOST_TEST(lists.live_lists() == live_before);
+    lists.compiling_threads = threads_were;
+    buffers.enabled = buffers_were;
 }
 
 // A run begun for a model being opened (not the one the view draws) goes on through the frames the
