@@ -420,14 +420,16 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
     // The last chunks are handed out largest first. Their cuts lie a least tail chunk apart, but a
     // file often ends with its longest records (the relations that list every element), which
     // make some of them several times larger and others empty; taken in the file's order, the
-    // largest came last and the other threads waited for it. Their starts are guessed by the
-    // first thread that reaches them, while the others parse; the records are the same in any
-    // order, as each chunk keeps its own and they are stored by the chunks' places.
+    // largest came last and the other threads waited for it. Their starts are guessed, and their
+    // order found, by the thread that takes the chunk a round before them, ahead of that chunk,
+    // while the others parse (so that the threads that reach them find them ordered); the records
+    // are the same in any order, as each chunk keeps its own and they are stored by its place.
     const std::size_t tail_from = cuts.size() - std::min(cuts.size() - 1, tail_chunks_per_thread * spread);
     std::vector<std::size_t> tail_order;
     std::once_flag tail_ordered;
+    const std::size_t order_at = tail_from > spread ? tail_from - spread : tail_from;
     const auto chunk_at = [&](std::size_t taken) {
-        if (taken < tail_from) return taken;
+        if (taken < order_at) return taken;
         std::call_once(tail_ordered, [&] {
             tail_order.resize(chunks.size() - tail_from);
             std::vector<std::size_t> sizes(tail_order.size() + 1);
@@ -439,7 +441,7 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
                 return sizes[x + 1] - sizes[x] > sizes[y + 1] - sizes[y];
             });
         });
-        return tail_from + tail_order[taken - tail_from];
+        return taken < tail_from ? taken : tail_from + tail_order[taken - tail_from];
     };
     // The parse's ids are the file numbers, where a byte for each is at hand.
     std::unique_ptr<File_Number_Ids> own_numbers;
