@@ -22,6 +22,9 @@
 
 namespace {
 
+// Whether the parameter arena makes its next chunk ahead (make_param_chunks_ahead).
+std::atomic<bool> chunks_ahead{false};
+
 // Chunks of 2 MiB for parameter arrays; a larger request gets a chunk of its own.
 // Unlike the string pool's arena it throws std::bad_alloc when memory runs out, so
 // that a file too large for the memory fails its own read and ends nothing else.
@@ -70,10 +73,13 @@ public:
     // first touch (0.15 ms where the system has the page at hand, 2 to 3 ms where not) held every
     // other thread that needed a slab meanwhile, and with eight threads they waited twenty times
     // as long as the lock was held. Made once the current chunk is half taken, while the others
-    // take its other half. True when the caller is to make it (make_next); callers hold lock.
+    // take its other half, during a read in chunks (make_param_chunks_ahead; a read in order has
+    // two parsing threads, which rarely wait for each other). True when the caller is to make it
+    // (make_next); callers hold lock.
     bool claim_next() noexcept {
-        if (making_next_ || next_ != nullptr || current_ == nullptr ||
-            static_cast<std::size_t>(end_ - current_) > chunk_size / 2 || spare_block_count() != 0)
+        if (!chunks_ahead.load(std::memory_order_relaxed) || making_next_ || next_ != nullptr ||
+            current_ == nullptr || static_cast<std::size_t>(end_ - current_) > chunk_size / 2 ||
+            spare_block_count() != 0)
             return false;
         making_next_ = true;
         next_may_be_large_ = chunks_.size() + 1 >= small_arena_chunks || large_step_read();
@@ -322,6 +328,10 @@ void discard_unused_step_storage() noexcept {
     }
     std::lock_guard<std::mutex> guard(record_pool_lock);
     record_pool_store.pool.discard_unused_end();
+}
+
+void make_param_chunks_ahead(bool ahead) noexcept {
+    chunks_ahead.store(ahead, std::memory_order_relaxed);
 }
 
 void set_large_step_read(bool large) noexcept {

@@ -293,6 +293,7 @@ BOOST_DATA_TEST_CASE(parameter_slabs_of_several_threads_never_overlap_across_chu
     drain_spare_blocks();
     set_large_step_read(large_read);
     allow_large_pages(large_read); // a slow machine may turn it off: nothing below depends on it
+    make_param_chunks_ahead(true);
     constexpr int threads = 4;
     constexpr int lists = 6000; // 40 parameters each: past several of the arena's 2 MiB chunks
     constexpr int per_list = 40;
@@ -312,6 +313,7 @@ BOOST_DATA_TEST_CASE(parameter_slabs_of_several_threads_never_overlap_across_chu
         for (std::thread& w : workers)
             w.join();
     }
+    make_param_chunks_ahead(false);
     discard_unused_step_storage();
     set_large_step_read(false);
     allow_large_pages(true);

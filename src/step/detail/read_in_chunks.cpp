@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -479,6 +480,13 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
     std::atomic<std::size_t> ended{0};
     std::mutex tail_lock;
     std::condition_variable last_ended;
+    struct Chunks_Ahead {
+        Chunks_Ahead() { make_param_chunks_ahead(true); }
+        ~Chunks_Ahead() { make_param_chunks_ahead(false); }
+        Chunks_Ahead(const Chunks_Ahead&) = delete;
+        Chunks_Ahead& operator=(const Chunks_Ahead&) = delete;
+    };
+    std::optional<Chunks_Ahead> chunks_ahead(std::in_place);
     run_on_threads(workers, [&](unsigned t) {
         try {
             // On the heap: a kept thread whose job went deep into its stack gives those pages back
@@ -523,6 +531,7 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
             guard.lock();
         }
     });
+    chunks_ahead.reset();
     // The last report: a stop pressed while the other threads parsed is seen also where the calling
     // thread had no block of its own to report after.
     if (step_error_code == 0) report();
