@@ -82,7 +82,9 @@ public:
             spare_block_count() != 0)
             return false;
         making_next_ = true;
-        next_may_be_large_ = chunks_.size() + 1 >= small_arena_chunks || large_step_read();
+        // In large pages for a large file's read only: one that the read ends before taking stays
+        // resident until the read's end, a share that weighs on a small file's peak.
+        next_may_be_large_ = large_step_read();
         return true;
     }
     // Makes the chunk claimed by claim_next; without the lock.
@@ -143,7 +145,7 @@ private:
     void* next_ = nullptr;       // the chunk made ahead (claim_next), untaken
     bool next_large_ = false;
     bool making_next_ = false;
-    bool next_may_be_large_ = false; // as add_chunk would take it
+    bool next_may_be_large_ = false; // the chunk made ahead may take large pages
 };
 
 std::atomic<bool> large_read{false};
