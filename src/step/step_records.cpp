@@ -81,10 +81,13 @@ public:
             current_ == nullptr || static_cast<std::size_t>(end_ - current_) > chunk_size / 2 ||
             spare_block_count() != 0)
             return false;
-        making_next_ = true;
-        // In large pages for a large file's read only: one that the read ends before taking stays
+        // In large pages as add_chunk would take it, but a small file's chunk in large pages is made
+        // when it is needed, as before: one made ahead that the read ended before taking would stay
         // resident until the read's end, a share that weighs on a small file's peak.
-        next_may_be_large_ = large_step_read();
+        const bool large = chunks_.size() >= small_arena_chunks || large_step_read();
+        if (large && !large_step_read()) return false;
+        making_next_ = true;
+        next_may_be_large_ = large;
         return true;
     }
     // Makes the chunk claimed by claim_next; without the lock.
@@ -145,7 +148,7 @@ private:
     void* next_ = nullptr;       // the chunk made ahead (claim_next), untaken
     bool next_large_ = false;
     bool making_next_ = false;
-    bool next_may_be_large_ = false; // the chunk made ahead may take large pages
+    bool next_may_be_large_ = false; // as add_chunk would take it
 };
 
 std::atomic<bool> large_read{false};
