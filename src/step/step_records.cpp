@@ -13,6 +13,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <utility>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -20,6 +21,9 @@
 #endif
 
 namespace {
+
+// Whether the parameter arena makes its next chunk ahead (make_param_chunks_ahead).
+std::atomic<bool> chunks_ahead{false};
 
 // Chunks of 2 MiB for parameter arrays; a larger request gets a chunk of its own.
 // Unlike the string pool's arena it throws std::bad_alloc when memory runs out, so
@@ -55,10 +59,51 @@ public:
         chunks_.shrink_to_fit();
         current_ = end_ = nullptr;
         current_large_ = false;
+        free_next();
     }
-    // Gives back the unused end of the current chunk when it is in large pages; callers hold lock.
+    // Gives back the unused end of the current chunk when it is in large pages, and the chunk made
+    // ahead that no parameter took; callers hold lock.
     void discard_unused_end() noexcept {
         if (current_large_ && current_) discard_block_pages(current_, static_cast<std::size_t>(end_ - current_));
+        free_next();
+    }
+
+    // The next chunk made ahead, by a parsing thread outside the lock. Made under it, its mapping
+    // (four calls to the system, each waiting for the process's memory map) and a large page's
+    // first touch (0.15 ms where the system has the page at hand, 2 to 3 ms where not) held every
+    // other thread that needed a slab meanwhile, and with eight threads they waited twenty times
+    // as long as the lock was held. Made once the current chunk is half taken, while the others
+    // take its other half, during a read in chunks (make_param_chunks_ahead; a read in order has
+    // two parsing threads, which rarely wait for each other). True when the caller is to make it
+    // (make_next); callers hold lock.
+    bool claim_next() noexcept {
+        if (!chunks_ahead.load(std::memory_order_relaxed) || making_next_ || next_ != nullptr ||
+            current_ == nullptr || static_cast<std::size_t>(end_ - current_) > chunk_size / 2 ||
+            spare_block_count() != 0)
+            return false;
+        // In large pages as add_chunk would take it, but a small file's chunk in large pages is made
+        // when it is needed, as before: one made ahead that the read ended before taking would stay
+        // resident until the read's end, a share that weighs on a small file's peak.
+        const bool large = chunks_.size() >= small_arena_chunks || large_step_read();
+        if (large && !large_step_read()) return false;
+        making_next_ = true;
+        next_may_be_large_ = large;
+        return true;
+    }
+    // Makes the chunk claimed by claim_next; without the lock.
+    void make_next() noexcept {
+        void* bytes = nullptr;
+        bool large = false;
+        try {
+            bytes = allocate_large_block(chunk_size);
+            large = next_may_be_large_ && take_large_pages(bytes, chunk_size);
+        } catch (...) {
+            // The chunk is made when it is needed, as before.
+        }
+        std::lock_guard<std::mutex> guard(lock);
+        making_next_ = false;
+        next_ = bytes;
+        next_large_ = large;
     }
 
     std::mutex lock; // step_param_arena_lock
@@ -77,20 +122,33 @@ private:
         // so what it held does not matter); a fresh one is page faults on this thread.
         void* bytes = size == spare_block_bytes ? take_spare_block() : nullptr;
         bool large = false;
-        if (bytes == nullptr) {
+        if (bytes == nullptr && size == chunk_size && next_ != nullptr) {
+            bytes = std::exchange(next_, nullptr);
+            large = next_large_;
+        } else if (bytes == nullptr) {
             bytes = allocate_large_block(size);
             // Filled whole, by several threads at once: a large file's parameters take large pages.
-            large = (chunks_.size() >= small_arena_chunks || large_step_read()) && take_large_pages(bytes, size);
+            // Not while the next chunk is being made: its first touch may be waiting for the
+            // system, and this one's would wait as long under the lock.
+            large = !making_next_ && (chunks_.size() >= small_arena_chunks || large_step_read()) &&
+                    take_large_pages(bytes, size);
         }
         chunks_.push_back({bytes, size});
         // A chunk of its own is filled whole at once; the current one is the one whose end may stay unused.
         if (size == chunk_size) current_large_ = large;
         return bytes;
     }
+    void free_next() noexcept {
+        free_large_block(std::exchange(next_, nullptr), chunk_size);
+    }
     std::vector<Chunk> chunks_;
     unsigned char* current_ = nullptr;
     unsigned char* end_ = nullptr;
     bool current_large_ = false; // the current chunk was asked for large pages
+    void* next_ = nullptr;       // the chunk made ahead (claim_next), untaken
+    bool next_large_ = false;
+    bool making_next_ = false;
+    bool next_may_be_large_ = false; // as add_chunk would take it
 };
 
 std::atomic<bool> large_read{false};
@@ -277,6 +335,10 @@ void discard_unused_step_storage() noexcept {
     record_pool_store.pool.discard_unused_end();
 }
 
+void make_param_chunks_ahead(bool ahead) noexcept {
+    chunks_ahead.store(ahead, std::memory_order_relaxed);
+}
+
 void set_large_step_read(bool large) noexcept {
     large_read.store(large, std::memory_order_relaxed);
     std::lock_guard<std::mutex> guard(record_pool_lock);
@@ -340,11 +402,16 @@ void* Step_Param_Slab::allocate(std::size_t n) {
         return p;
     }
     Param_Arena& a = param_arena();
-    std::lock_guard<std::mutex> guard(a.lock);
-    if (n > slab_size / 4) return a.allocate(n);
-    current_ = static_cast<unsigned char*>(a.allocate(slab_size));
-    end_ = current_ + slab_size;
-    generation_ = reader_storage_generation();
+    bool make_next = false;
+    {
+        std::lock_guard<std::mutex> guard(a.lock);
+        if (n > slab_size / 4) return a.allocate(n);
+        current_ = static_cast<unsigned char*>(a.allocate(slab_size));
+        end_ = current_ + slab_size;
+        generation_ = reader_storage_generation();
+        make_next = a.claim_next();
+    }
+    if (make_next) a.make_next();
     void* p = current_;
     current_ += n;
     return p;

@@ -85,6 +85,11 @@ constexpr std::size_t large_step_read_bytes = std::size_t{8} << 20;
 void set_large_step_read(bool large) noexcept;
 bool large_step_read() noexcept;
 
+// Whether the parameter arena's next chunk is made ahead of the current one's end by a parsing thread
+// outside the arena's lock, while the others take what is left of the current one: for the many
+// threads of a read in chunks. Off when no read runs.
+void make_param_chunks_ahead(bool ahead) noexcept;
+
 // Gives back the unused ends of the record pool's and the parameter arena's last chunks where they
 // are in large pages: a large page only begun would stay resident whole while the model is built.
 // Once a read is over (its threads ended); what is made later takes fresh memory there.

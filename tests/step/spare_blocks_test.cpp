@@ -5,6 +5,7 @@
 #include "step/step_param.h"
 #include "step/step_records.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
@@ -13,6 +14,8 @@
 #include <cstring>
 #include <thread>
 #include <vector>
+
+namespace bdata = boost::unit_test::data;
 
 namespace {
 
@@ -280,10 +283,17 @@ BOOST_AUTO_TEST_CASE(records_taken_in_runs_are_zeroed_distinct_and_never_from_a_
     drain_spare_blocks();
 }
 
-// Threads that take their parameters in slabs at once, past several of the arena's chunks: no two
-// slabs overlap, and every list keeps what its thread wrote.
-BOOST_AUTO_TEST_CASE(parameter_slabs_of_several_threads_never_overlap_across_chunks) {
+// Threads that take their parameters in slabs at once, past several of the arena's chunks (each
+// next one made ahead by one of them, outside the arena's lock): no two slabs overlap, and every
+// list keeps what its thread wrote, also once the read's unused storage is given back. In small
+// pages and, for a large read, in large ones.
+BOOST_DATA_TEST_CASE(parameter_slabs_of_several_threads_never_overlap_across_chunks, bdata::make({false, true}),
+                     large_read) {
     release_step_storage();
+    drain_spare_blocks();
+    set_large_step_read(large_read);
+    allow_large_pages(large_read); // a slow machine may turn it off: nothing below depends on it
+    make_param_chunks_ahead(true);
     constexpr int threads = 4;
     constexpr int lists = 6000; // 40 parameters each: past several of the arena's 2 MiB chunks
     constexpr int per_list = 40;
@@ -303,6 +313,10 @@ BOOST_AUTO_TEST_CASE(parameter_slabs_of_several_threads_never_overlap_across_chu
         for (std::thread& w : workers)
             w.join();
     }
+    make_param_chunks_ahead(false);
+    discard_unused_step_storage();
+    set_large_step_read(false);
+    allow_large_pages(true);
     bool kept = true;
     for (int t = 0; t < threads; ++t)
         for (int k = 0; k < lists; ++k)

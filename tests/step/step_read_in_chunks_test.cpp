@@ -146,6 +146,11 @@ const Chunk_Row chunk_rows[] = {
      step_file(walls(1, 5) + "#10=IFCCARTESIANPOINTLIST3D((" + repeated("(1.,2.,3.),", 3000) + "(4.,5.,6.)));\n" +
                walls(20, 5)),
      true},
+    // The last chunks are taken largest first: long records at the end leave some of them empty.
+    {"long lists of references at the end",
+     step_file(walls(1, 60) + "#61=IFCRELAGGREGATES('r',$,$,$,#1,(" + repeated("#2,#3,#4,", 200) + "#5));\n" +
+               "#62=IFCRELAGGREGATES('s',$,$,$,#1,(" + repeated("#6,", 900) + "#7));\n" + walls(63, 3)),
+     true},
     {"escaped strings and blanks, tabs and CR LF", step_file(repeated("#1 = IFCWALL ( 'it''s' ,\t'\\X2\\00E9\\X0\\' ) ;\r\n", 1) +
                                                               walls(2, 30)),
      true},

@@ -23,6 +23,7 @@
 #include <memory>
 #include <mutex>
 #include <new>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -52,6 +53,8 @@ constexpr std::size_t least_tail_chunk_bytes = std::size_t{1} << 16;
 // Chunks for each thread: a thread that the system runs less than the others (on a busy machine)
 // then leaves some of its share to them.
 constexpr std::size_t chunks_per_thread = 4;
+// The last chunks, for each thread, that are handed out by their sizes (read_in_chunks).
+constexpr std::size_t tail_chunks_per_thread = 2;
 // Chunks and threads of a read in chunks at most.
 constexpr std::size_t most_chunks = 4096;
 constexpr unsigned most_split_threads = reader_parsing_pool_count;
@@ -415,6 +418,32 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
         return start;
     };
     std::vector<Data_Chunk> chunks(cuts.size());
+    // The last chunks are handed out largest first. Their cuts lie a least tail chunk apart, but a
+    // file often ends with its longest records (the relations that list every element), which
+    // make some of them several times larger and others empty; taken in the file's order, the
+    // largest came last and the other threads waited for it. Their starts are guessed, and their
+    // order found, by the thread that takes the chunk a round before them, ahead of that chunk,
+    // while the others parse (so that the threads that reach them find them ordered); the records
+    // are the same in any order, as each chunk keeps its own and they are stored by its place.
+    const std::size_t tail_from = cuts.size() - std::min(cuts.size() - 1, tail_chunks_per_thread * spread);
+    std::vector<std::size_t> tail_order;
+    std::once_flag tail_ordered;
+    const std::size_t order_at = tail_from > spread ? tail_from - spread : tail_from;
+    const auto chunk_at = [&](std::size_t taken) {
+        if (taken < order_at) return taken;
+        std::call_once(tail_ordered, [&] {
+            tail_order.resize(chunks.size() - tail_from);
+            std::vector<std::size_t> sizes(tail_order.size() + 1);
+            for (std::size_t i = 0; i < sizes.size(); ++i)
+                sizes[i] = chunk_start(tail_from + i);
+            for (std::size_t i = 0; i < tail_order.size(); ++i)
+                tail_order[i] = i;
+            std::stable_sort(tail_order.begin(), tail_order.end(), [&](std::size_t x, std::size_t y) {
+                return sizes[x + 1] - sizes[x] > sizes[y + 1] - sizes[y];
+            });
+        });
+        return taken < tail_from ? taken : tail_from + tail_order[taken - tail_from];
+    };
     // The parse's ids are the file numbers, where a byte for each is at hand.
     std::unique_ptr<File_Number_Ids> own_numbers;
     try {
@@ -451,6 +480,13 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
     std::atomic<std::size_t> ended{0};
     std::mutex tail_lock;
     std::condition_variable last_ended;
+    struct Chunks_Ahead {
+        Chunks_Ahead() { make_param_chunks_ahead(true); }
+        ~Chunks_Ahead() { make_param_chunks_ahead(false); }
+        Chunks_Ahead(const Chunks_Ahead&) = delete;
+        Chunks_Ahead& operator=(const Chunks_Ahead&) = delete;
+    };
+    std::optional<Chunks_Ahead> chunks_ahead(std::in_place);
     run_on_threads(workers, [&](unsigned t) {
         try {
             // On the heap: a kept thread whose job went deep into its stack gives those pages back
@@ -468,7 +504,8 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
             } add_tally{numbers, reader.parser};
             numbers.back_pages(t, workers);
             begun[t] = read_seconds();
-            for (std::size_t k; step_error_code == 0 && (k = next.fetch_add(1)) < chunks.size();) {
+            for (std::size_t taken; step_error_code == 0 && (taken = next.fetch_add(1)) < chunks.size();) {
+                const std::size_t k = chunk_at(taken);
                 Data_Chunk& chunk = chunks[k];
                 chunk.begin = chunk_start(k);
                 chunk.end = chunk_start(k + 1);
@@ -494,6 +531,7 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
             guard.lock();
         }
     });
+    chunks_ahead.reset();
     // The last report: a stop pressed while the other threads parsed is seen also where the calling
     // thread had no block of its own to report after.
     if (step_error_code == 0) report();
