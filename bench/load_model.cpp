@@ -185,6 +185,17 @@ private:
     std::string peak_;
 };
 
+// FNV-1a over bytes, and a count of what was folded.
+struct Mesh_Hash {
+    std::uint64_t hash = 1469598103934665603ull;
+    std::size_t count = 0;
+    void fold(const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t b = 0; b < size; ++b)
+            hash = (hash ^ bytes[b]) * 1099511628211ull;
+    }
+};
+
 double file_mb(const char* path) {
     struct stat st {};
     return stat(path, &st) == 0 ? static_cast<double>(st.st_size) / (1024.0 * 1024.0) : 0.0;
@@ -306,54 +317,41 @@ Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool
                 std::snprintf(line, sizeof line, "product %s triangles=%llu placed=%zu box=none",
                               utf8_of(p->get_global_id()).c_str(), own, shared.size());
             std::string text = line;
-            if (per_product >= 2) {
-                // FNV-1a over the points' bytes, mesh by mesh in the product's order.
-                std::uint64_t hash = 1469598103934665603ull;
-                std::size_t points = 0;
-                const auto add = [&](const OpenGL::Solid* mesh) {
-                    if (mesh == nullptr) return;
-                    for (const OpenGL::Vector3d& v : mesh->edges) {
-                        const double c[3] = {v.x, v.y, v.z};
-                        const auto* bytes = reinterpret_cast<const unsigned char*>(c);
-                        for (std::size_t b = 0; b < sizeof c; ++b)
-                            hash = (hash ^ bytes[b]) * 1099511628211ull;
-                    }
-                    points += mesh->edges.size();
-                };
+            // FNV-1a over the meshes' bytes, mesh by mesh in the product's order.
+            const auto hash_meshes = [&](auto&& each) {
+                Mesh_Hash h;
                 for (auto& solid : p->solids)
-                    add(solid.get());
+                    if (solid != nullptr) each(*solid, h);
                 for (const Mapped_Mesh& m : shared)
-                    add(m.mesh);
+                    if (m.mesh != nullptr) each(*m.mesh, h);
+                return h;
+            };
+            if (per_product >= 2) {
+                const Mesh_Hash h = hash_meshes([](const OpenGL::Solid& mesh, Mesh_Hash& h) {
+                    for (const OpenGL::Vector3d& v : mesh.edges) {
+                        const double c[3] = {v.x, v.y, v.z};
+                        h.fold(c, sizeof c);
+                    }
+                    h.count += mesh.edges.size();
+                });
                 char edges[96];
-                std::snprintf(edges, sizeof edges, " edges=%zu edge_hash=%016llx", points,
-                              static_cast<unsigned long long>(hash));
+                std::snprintf(edges, sizeof edges, " edges=%zu edge_hash=%016llx", h.count,
+                              static_cast<unsigned long long>(h.hash));
                 text += edges;
             }
             if (per_product == 3) {
-                std::uint64_t hash = 1469598103934665603ull;
-                std::size_t faces = 0;
-                const auto fold = [&hash](const void* data, std::size_t size) {
-                    const auto* bytes = static_cast<const unsigned char*>(data);
-                    for (std::size_t b = 0; b < size; ++b)
-                        hash = (hash ^ bytes[b]) * 1099511628211ull;
-                };
-                const auto add = [&](const OpenGL::Solid* mesh) {
-                    if (mesh == nullptr) return;
-                    for (const OpenGL::Face* f = mesh->first_face; f != nullptr; f = f->next, ++faces) {
+                const Mesh_Hash h = hash_meshes([](const OpenGL::Solid& mesh, Mesh_Hash& h) {
+                    for (const OpenGL::Face* f = mesh.first_face; f != nullptr; f = f->next, ++h.count) {
                         const double c[9] = {f->p0.x, f->p0.y, f->p0.z, f->p1.x, f->p1.y,
                                              f->p1.z, f->p2.x, f->p2.y, f->p2.z};
                         const float n[3] = {f->normal.x, f->normal.y, f->normal.z};
-                        fold(c, sizeof c);
-                        fold(n, sizeof n);
+                        h.fold(c, sizeof c);
+                        h.fold(n, sizeof n);
                     }
-                };
-                for (auto& solid : p->solids)
-                    add(solid.get());
-                for (const Mapped_Mesh& m : shared)
-                    add(m.mesh);
+                });
                 char faces_text[96];
-                std::snprintf(faces_text, sizeof faces_text, " faces=%zu face_hash=%016llx", faces,
-                              static_cast<unsigned long long>(hash));
+                std::snprintf(faces_text, sizeof faces_text, " faces=%zu face_hash=%016llx", h.count,
+                              static_cast<unsigned long long>(h.hash));
                 text += faces_text;
             }
             out.product_lines.push_back(std::move(text));

@@ -626,6 +626,8 @@ struct Frame_Workers::Impl {
     Clock_Point started;
     std::vector<char> ok;
     bool put_into_view(const Run_Frame& f);
+    // Without samples, what the view's framebuffer holds under the runs, into colour and main_depth.
+    void read_view_under_runs(const Run_Frame& f);
     // Without samples, the faces and lines of the runs put together, pixels [begin, end).
     void compose_both(const Run_Frame& f, std::size_t begin, std::size_t end);
     std::vector<std::unique_ptr<Worker>> workers;
@@ -770,13 +772,7 @@ bool Frame_Workers::start_faces(const Run_Frame& f) {
     if (f.samples != 0) return true;
     // Without samples, what the view's framebuffer holds under the runs (the background and a
     // cleared depth; its stencil is kept as it is), read while the workers draw.
-    const std::size_t n = std::size_t(f.width) * f.height;
-    impl_->colour.resize(n * 4);
-    impl_->depth.resize(n);
-    impl_->main_depth.resize(n);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, impl_->colour.data());
-    glReadPixels(0, 0, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, impl_->main_depth.data());
+    impl_->read_view_under_runs(f);
     return true;
 }
 
@@ -921,13 +917,7 @@ bool Frame_Workers::start_faces_and_lines(const Run_Frame& f) {
     for (std::size_t r = 0; r < runs; ++r)
         workers[r]->post([this, &f, r] { impl_->ok[r] = impl_->workers[r]->draw_faces_and_lines(f, r); });
     // What the view's framebuffer holds under the runs, read while the workers draw.
-    const std::size_t n = std::size_t(f.width) * f.height;
-    impl_->colour.resize(n * 4);
-    impl_->depth.resize(n);
-    impl_->main_depth.resize(n);
-    glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, impl_->colour.data());
-    glReadPixels(0, 0, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, impl_->main_depth.data());
+    impl_->read_view_under_runs(f);
     return true;
 }
 
@@ -1003,6 +993,16 @@ void Frame_Workers::drop_pending_faces() {
 
 // Into the view's framebuffer, copied from textures holding the composed colour and depth (with
 // the stencil it had).
+void Frame_Workers::Impl::read_view_under_runs(const Run_Frame& f) {
+    const std::size_t n = std::size_t(f.width) * f.height;
+    colour.resize(n * 4);
+    depth.resize(n);
+    main_depth.resize(n);
+    glPixelStorei(GL_PACK_ALIGNMENT, 4);
+    glReadPixels(0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
+    glReadPixels(0, 0, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, main_depth.data());
+}
+
 bool Frame_Workers::Impl::put_into_view(const Run_Frame& f) {
     if (fbo == 0 || width != f.width || height != f.height) {
         release();
