@@ -487,6 +487,8 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
         Chunks_Ahead& operator=(const Chunks_Ahead&) = delete;
     };
     std::optional<Chunks_Ahead> chunks_ahead(std::in_place);
+    // A large file's parameters take about as many bytes as its text.
+    if (large_step_read()) reserve_param_room(data.size + data.size / 4);
     run_on_threads(workers, [&](unsigned t) {
         try {
             // On the heap: a kept thread whose job went deep into its stack gives those pages back
