@@ -60,25 +60,12 @@ public:
         current_ = end_ = nullptr;
         current_large_ = false;
         free_next();
-        free_room();
     }
     // Gives back the unused end of the current chunk when it is in large pages, and the chunk made
     // ahead that no parameter took; callers hold lock.
     void discard_unused_end() noexcept {
         if (current_large_ && current_) discard_block_pages(current_, static_cast<std::size_t>(end_ - current_));
         free_next();
-        free_room();
-    }
-    // Maps room for the chunks of a large read at once (reserve_param_room); callers hold lock.
-    void reserve_room(std::size_t bytes) noexcept {
-        free_room();
-        const std::size_t size = (bytes + chunk_size - 1) & ~(chunk_size - 1);
-        try {
-            room_ = static_cast<unsigned char*>(allocate_large_block(size));
-            room_end_ = room_ + size;
-        } catch (...) {
-            // Each chunk is mapped when it is needed.
-        }
     }
 
     // The next chunk made ahead, by a parsing thread outside the lock. Made under it, its mapping
@@ -154,22 +141,11 @@ private:
     void free_next() noexcept {
         free_large_block(std::exchange(next_, nullptr), chunk_size);
     }
-    // A chunk of the room mapped ahead, else a new mapping. The parsing threads' first writes to
-    // memory mapped during the read wait for the process's memory map wherever another thread
-    // maps, unmaps or advises meanwhile (a fresh mapping's first fault takes the map's lock), and a
-    // chunk of its own took four such calls; the room takes them once.
-    void* fresh_chunk() {
-        if (room_ != nullptr && static_cast<std::size_t>(room_end_ - room_) >= chunk_size) {
-            void* bytes = room_;
-            room_ += chunk_size;
-            if (room_ == room_end_) room_ = room_end_ = nullptr;
-            return bytes;
-        }
-        return allocate_large_block(chunk_size);
-    }
-    void free_room() noexcept {
-        if (room_ != nullptr) free_large_block(room_, static_cast<std::size_t>(room_end_ - room_));
-        room_ = room_end_ = nullptr;
+    // A block of the room mapped ahead, else a new mapping.
+    static void* fresh_chunk() {
+        static_assert(chunk_size == spare_block_bytes);
+        void* bytes = take_room_block();
+        return bytes != nullptr ? bytes : allocate_large_block(chunk_size);
     }
     std::vector<Chunk> chunks_;
     unsigned char* current_ = nullptr;
@@ -179,8 +155,6 @@ private:
     bool next_large_ = false;
     bool making_next_ = false;
     bool next_may_be_large_ = false; // as add_chunk would take it
-    unsigned char* room_ = nullptr;  // the room's chunks not yet taken (reserve_room)
-    unsigned char* room_end_ = nullptr;
 };
 
 std::atomic<bool> large_read{false};
@@ -238,6 +212,7 @@ private:
         } else if (need <= spare_block_bytes) {
             c.size = spare_block_bytes;
             c.bytes = take_spare_block();
+            if (c.bytes == nullptr) c.bytes = take_room_block();
             if (c.bytes == nullptr) c.bytes = allocate_large_block(c.size);
         } else {
             c.size = need;
@@ -363,6 +338,7 @@ void discard_unused_step_storage() noexcept {
         std::lock_guard<std::mutex> guard(a.lock);
         a.discard_unused_end();
     }
+    give_back_block_room();
     std::lock_guard<std::mutex> guard(record_pool_lock);
     record_pool_store.pool.discard_unused_end();
 }
@@ -371,11 +347,7 @@ void make_param_chunks_ahead(bool ahead) noexcept {
     chunks_ahead.store(ahead, std::memory_order_relaxed);
 }
 
-void reserve_param_room(std::size_t bytes) noexcept {
-    Param_Arena& a = param_arena();
-    std::lock_guard<std::mutex> guard(a.lock);
-    a.reserve_room(bytes);
-}
+
 
 void set_large_step_read(bool large) noexcept {
     large_read.store(large, std::memory_order_relaxed);
@@ -475,6 +447,7 @@ void release_step_storage() {
         std::lock_guard<std::mutex> guard(a.lock);
         a.release();
     }
+    give_back_block_room();
     storage_generation.value.fetch_add(1, std::memory_order_acq_rel);
     {
         std::lock_guard<std::mutex> guard(record_pool_lock);

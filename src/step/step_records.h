@@ -89,10 +89,6 @@ bool large_step_read() noexcept;
 // outside the arena's lock, while the others take what is left of the current one: for the many
 // threads of a read in chunks. Off when no read runs.
 void make_param_chunks_ahead(bool ahead) noexcept;
-// Maps address room for about bytes of parameters at once, from which the arena's later chunks are
-// taken without a call to the system each; only address room until written. What the read leaves
-// untaken is given back by discard_unused_step_storage (and release_step_storage).
-void reserve_param_room(std::size_t bytes) noexcept;
 
 // Gives back the unused ends of the record pool's and the parameter arena's last chunks where they
 // are in large pages: a large page only begun would stay resident whole while the model is built.

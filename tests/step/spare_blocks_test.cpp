@@ -314,7 +314,7 @@ BOOST_DATA_TEST_CASE(parameter_slabs_of_several_threads_never_overlap_across_chu
     set_large_step_read(large_read);
     allow_large_pages(large_read); // a slow machine may turn it off: nothing below depends on it
     make_param_chunks_ahead(true);
-    if (c.room_bytes != 0) reserve_param_room(c.room_bytes);
+    if (c.room_bytes != 0) reserve_block_room(c.room_bytes);
     constexpr int threads = 4;
     constexpr int lists = 6000; // 40 parameters each: past several of the arena's 2 MiB chunks
     constexpr int per_list = 40;
