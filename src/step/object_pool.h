@@ -79,7 +79,8 @@ private:
         // and a kept block (touched already) saves them all.
         void* block = sizeof(Chunk) <= spare_block_bytes ? take_spare_block() : nullptr;
         if (block == nullptr) {
-            block = allocate_large_block(sizeof(Chunk));
+            if (sizeof(Chunk) <= spare_block_bytes) block = take_room_block();
+            if (block == nullptr) block = allocate_large_block(sizeof(Chunk));
             // A pool past its first chunk is filled whole: one fault for the chunk.
             large_tail_ = (tail_ || large_pages_first_) && take_large_pages(block, sizeof(Chunk));
         } else {

@@ -123,7 +123,53 @@ bool add_touched_spare_block() noexcept {
 
 namespace {
 std::atomic<bool> large_pages_on{true};
+
+struct Block_Room {
+    std::mutex lock;
+    unsigned char* next = nullptr;
+    unsigned char* end = nullptr;
+
+    void free_rest() noexcept {
+        if (next != nullptr) free_large_block(next, static_cast<std::size_t>(end - next));
+        next = end = nullptr;
+    }
+};
+
+Block_Room& block_room() {
+    static Block_Room* instance = new Block_Room; // never destroyed, as the spare blocks
+    return *instance;
+}
 } // namespace
+
+void reserve_block_room(std::size_t bytes) noexcept {
+    Block_Room& r = block_room();
+    std::lock_guard<std::mutex> hold(r.lock);
+    r.free_rest();
+    const std::size_t size = (bytes + spare_block_bytes - 1) / spare_block_bytes * spare_block_bytes;
+    if (size == 0) return;
+    try {
+        r.next = static_cast<unsigned char*>(allocate_large_block(size));
+        r.end = r.next + size;
+    } catch (...) {
+        // Each block is mapped when it is needed.
+    }
+}
+
+void* take_room_block() noexcept {
+    Block_Room& r = block_room();
+    std::lock_guard<std::mutex> hold(r.lock);
+    if (r.next == nullptr) return nullptr;
+    void* block = r.next;
+    r.next += spare_block_bytes;
+    if (r.next == r.end) r.next = r.end = nullptr;
+    return block;
+}
+
+void give_back_block_room() noexcept {
+    Block_Room& r = block_room();
+    std::lock_guard<std::mutex> hold(r.lock);
+    r.free_rest();
+}
 
 bool take_large_pages(void* block, std::size_t bytes) noexcept {
     if (block == nullptr || !large_pages_on.load(std::memory_order_relaxed)) return false;

@@ -48,6 +48,16 @@ bool large_pages_allowed() noexcept;
 // a large read's start: the blocks it needs before the answer take small pages, and none waits for a
 // compaction.
 void probe_large_pages() noexcept;
+// Room for the blocks of spare_block_bytes a read's stores map while its threads parse, mapped at
+// once (reserve_block_room): the threads' first writes to memory mapped during the parse wait for
+// the process's memory map wherever another thread maps, unmaps or advises meanwhile (a fresh
+// mapping's first fault takes the map's lock), and each block of its own took three such calls.
+// Only address room until written. take_room_block gives the next block of it (nullptr when none
+// is left or none was reserved), to be freed as one of allocate_large_block; give_back_block_room
+// unmaps what was not taken. Any thread.
+void reserve_block_room(std::size_t bytes) noexcept;
+void* take_room_block() noexcept;
+void give_back_block_room() noexcept;
 // Seconds a large page's first touch may take (zeroing 2 MiB; a compaction takes milliseconds).
 constexpr double large_page_touch_bound = 0.002;
 

@@ -95,7 +95,7 @@ public:
         void* bytes = nullptr;
         bool large = false;
         try {
-            bytes = allocate_large_block(chunk_size);
+            bytes = fresh_chunk();
             large = next_may_be_large_ && take_large_pages(bytes, chunk_size);
         } catch (...) {
             // The chunk is made when it is needed, as before.
@@ -126,7 +126,7 @@ private:
             bytes = std::exchange(next_, nullptr);
             large = next_large_;
         } else if (bytes == nullptr) {
-            bytes = allocate_large_block(size);
+            bytes = size == chunk_size ? fresh_chunk() : allocate_large_block(size);
             // Filled whole, by several threads at once: a large file's parameters take large pages.
             // Not while the next chunk is being made: its first touch may be waiting for the
             // system, and this one's would wait as long under the lock.
@@ -140,6 +140,12 @@ private:
     }
     void free_next() noexcept {
         free_large_block(std::exchange(next_, nullptr), chunk_size);
+    }
+    // A block of the room mapped ahead, else a new mapping.
+    static void* fresh_chunk() {
+        static_assert(chunk_size == spare_block_bytes);
+        void* bytes = take_room_block();
+        return bytes != nullptr ? bytes : allocate_large_block(chunk_size);
     }
     std::vector<Chunk> chunks_;
     unsigned char* current_ = nullptr;
@@ -206,6 +212,7 @@ private:
         } else if (need <= spare_block_bytes) {
             c.size = spare_block_bytes;
             c.bytes = take_spare_block();
+            if (c.bytes == nullptr) c.bytes = take_room_block();
             if (c.bytes == nullptr) c.bytes = allocate_large_block(c.size);
         } else {
             c.size = need;
@@ -331,6 +338,7 @@ void discard_unused_step_storage() noexcept {
         std::lock_guard<std::mutex> guard(a.lock);
         a.discard_unused_end();
     }
+    give_back_block_room();
     std::lock_guard<std::mutex> guard(record_pool_lock);
     record_pool_store.pool.discard_unused_end();
 }
@@ -338,6 +346,8 @@ void discard_unused_step_storage() noexcept {
 void make_param_chunks_ahead(bool ahead) noexcept {
     chunks_ahead.store(ahead, std::memory_order_relaxed);
 }
+
+
 
 void set_large_step_read(bool large) noexcept {
     large_read.store(large, std::memory_order_relaxed);
@@ -437,6 +447,7 @@ void release_step_storage() {
         std::lock_guard<std::mutex> guard(a.lock);
         a.release();
     }
+    give_back_block_room();
     storage_generation.value.fetch_add(1, std::memory_order_acq_rel);
     {
         std::lock_guard<std::mutex> guard(record_pool_lock);

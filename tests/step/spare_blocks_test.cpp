@@ -285,15 +285,36 @@ BOOST_AUTO_TEST_CASE(records_taken_in_runs_are_zeroed_distinct_and_never_from_a_
 
 // Threads that take their parameters in slabs at once, past several of the arena's chunks (each
 // next one made ahead by one of them, outside the arena's lock): no two slabs overlap, and every
-// list keeps what its thread wrote, also once the read's unused storage is given back. In small
-// pages and, for a large read, in large ones.
-BOOST_DATA_TEST_CASE(parameter_slabs_of_several_threads_never_overlap_across_chunks, bdata::make({false, true}),
-                     large_read) {
+// list keeps what its thread wrote, also once the read's unused storage is given back and lists are
+// taken after it. In small pages and, for a large read, in large ones; with the chunks taken from
+// room mapped ahead, too small for them all (the rest mapped one by one) and larger than they need
+// (its untaken end given back while the chunks taken from it stay in use).
+struct Param_Room_Case {
+    bool large_read;
+    std::size_t room_bytes; // 0: no room
+};
+
+std::ostream& operator<<(std::ostream& out, const Param_Room_Case& c) {
+    return out << (c.large_read ? "large" : "small") << " read, room " << c.room_bytes;
+}
+
+const Param_Room_Case param_room_cases[] = {
+    {false, 0},
+    {true, 0},
+    {true, 3 * spare_block_bytes},
+    {true, 3 * spare_block_bytes + 12345},
+    {true, 40 * spare_block_bytes},
+};
+
+BOOST_DATA_TEST_CASE(parameter_slabs_of_several_threads_never_overlap_across_chunks, bdata::make(param_room_cases),
+                     c) {
+    const bool large_read = c.large_read;
     release_step_storage();
     drain_spare_blocks();
     set_large_step_read(large_read);
     allow_large_pages(large_read); // a slow machine may turn it off: nothing below depends on it
     make_param_chunks_ahead(true);
+    if (c.room_bytes != 0) reserve_block_room(c.room_bytes);
     constexpr int threads = 4;
     constexpr int lists = 6000; // 40 parameters each: past several of the arena's 2 MiB chunks
     constexpr int per_list = 40;
@@ -317,7 +338,23 @@ BOOST_DATA_TEST_CASE(parameter_slabs_of_several_threads_never_overlap_across_chu
     discard_unused_step_storage();
     set_large_step_read(false);
     allow_large_pages(true);
+    // Taken after the give-back: fresh memory, not the room's end given back.
+    std::vector<Step_Param*> later;
+    {
+        Step_Param_Slab slab;
+        for (int k = 0; k < lists; ++k) {
+            auto* list = static_cast<Step_Param*>(slab.allocate(per_list * sizeof(Step_Param)));
+            for (int i = 0; i < per_list; ++i)
+                list[i].set_int(param_integer, -(k * per_list + i));
+            later.push_back(list);
+        }
+    }
     bool kept = true;
+    for (int k = 0; k < lists; ++k)
+        for (int i = 0; i < per_list; ++i) {
+            const int32_t value = later[static_cast<std::size_t>(k)][i].payload.integer;
+            kept = kept && value == -(k * per_list + i);
+        }
     for (int t = 0; t < threads; ++t)
         for (int k = 0; k < lists; ++k)
             for (int i = 0; i < per_list; ++i) {

@@ -9,6 +9,7 @@
 #include "step/ifc_buffered_file.h"
 #include "step/ifc_file.h"
 #include "step/ifc_progress_bar.h"
+#include "step/spare_blocks.h"
 #include "step/step_id_map.h"
 #include "step/step_reader.h"
 #include "step/step_reader_state.h"
@@ -487,6 +488,8 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
         Chunks_Ahead& operator=(const Chunks_Ahead&) = delete;
     };
     std::optional<Chunks_Ahead> chunks_ahead(std::in_place);
+    // A large file's records, parameters and texts take about twice as many bytes as its text.
+    if (large_step_read()) reserve_block_room(2 * data.size + data.size / 2);
     run_on_threads(workers, [&](unsigned t) {
         try {
             // On the heap: a kept thread whose job went deep into its stack gives those pages back
