@@ -170,6 +170,10 @@ public:
         if (const OpenGL::Frame_Workers* w = frame_workers_in_use())
             std::printf("workers_%s faces=%.1f faces_compose=%.1f lines=%.1f lines_compose=%.1f\n", frame,
                         w->faces_ms, w->faces_compose_ms, w->lines_ms, w->lines_compose_ms);
+        if (const OpenGL::Frame_Workers* w = frame_workers_in_use())
+            std::printf("runs_%s faces=%.1f,%.1f,%.1f lines=%.1f,%.1f,%.1f\n", frame, w->faces_run_ms[0],
+                        w->faces_run_ms[1], w->faces_run_ms[2], w->lines_run_ms[0], w->lines_run_ms[1],
+                        w->lines_run_ms[2]);
     }
 
 private:

@@ -491,6 +491,9 @@ private:
     OpenGL::TOpenGl* control_ = nullptr;
     OpenGL::Render* render_ = nullptr;
     std::unique_ptr<OpenGL::Frame_Workers> workers_;
+    // The model whose lists are being made ahead with workers made for its first frame (kept
+    // when set_tree installs it).
+    const Ifc_Tree* workers_made_for_ = nullptr;
     bool workers_drew_lines_ = false, lines_coloured_ = false, lines_stippled_ = false;
     // The workers drew the frame's faces: its lines are theirs too unless the state changed.
     bool workers_lines_pending_ = false;
@@ -513,6 +516,7 @@ private:
     bool gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& run_frame, OpenGL::Run_Draws& out);
     static bool workers_take_samples();
     void make_frame_workers(int count, int samples);
+    void make_frame_workers_ahead(const Ifc_Tree& model);
     uint64_t model_weight_for_workers() const;
     bool model_weighed_ = false;
     void after_worker_lines();
