@@ -65,6 +65,7 @@ void IfcRenderer::make_frame_workers(int count, int samples) {
     workers_ = std::make_unique<OpenGL::Frame_Workers>(QOpenGLContext::currentContext(), count,
                                                        render_->viewport_width(), render_->viewport_height(),
                                                        samples);
+    ++frame_workers_made;
     frame.fresh_after_drag = 1;
 }
 

@@ -268,6 +268,7 @@ public:
     bool has_frame_workers() const { return workers_ != nullptr; }
     // Frames whose opaque products and lines the workers drew.
     uint64_t frames_by_workers = 0;
+    uint64_t frame_workers_made = 0; // sets of worker contexts started
     // Of those, frames whose lines the workers drew too (after the plug-ins' phase between).
     uint64_t line_passes_by_workers = 0;
     // Without samples, when nothing draws between the two passes, the workers draw the lines of
