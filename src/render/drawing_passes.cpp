@@ -153,7 +153,6 @@ void IfcRenderer::begin_lists_ahead(Ifc_Tree& model) {
     const bool with_buffers = frame_workers != 0 && weight >= frame_workers_from;
     if (!meshes.empty())
         OpenGL::gl_display_lists().check_ahead(meshes, control_->context(), &model, with_buffers);
-    if (with_buffers && !meshes.empty()) make_frame_workers_ahead(model);
 }
 
 void IfcRenderer::end_lists_ahead(const Ifc_Tree* model) {

@@ -10,7 +10,6 @@
 #include "render/face_culling.h"
 #include "render/frame_workers.h"
 #include "render/gl_display_lists.h"
-#include "render/opengl_control.h"
 #include "render/render_context.h"
 #include "render/screen_extent.h"
 
@@ -65,24 +64,7 @@ void IfcRenderer::make_frame_workers(int count, int samples) {
     workers_ = std::make_unique<OpenGL::Frame_Workers>(QOpenGLContext::currentContext(), count,
                                                        render_->viewport_width(), render_->viewport_height(),
                                                        samples);
-    ++frame_workers_made;
     frame.fresh_after_drag = 1;
-}
-
-// For a model whose first frame the workers will draw (its buffers made beside its lists): the
-// workers made now, their contexts' start and warm-up on their threads beside the lists' making
-// instead of at the top of that frame.
-void IfcRenderer::make_frame_workers_ahead(const Ifc_Tree& model) {
-    if (control_ == nullptr || control_->context() == nullptr || frame_workers == 0) return;
-    const int samples = render_->samples();
-    if (samples != 0 && !workers_take_samples()) return;
-    const int count = frame_workers < 0 ? automatic_frame_workers(samples) : std::min(frame_workers, 4);
-    if (count <= 0) return;
-    if (!workers_ || workers_->asked() != count || workers_->samples() != samples) {
-        control_->make_current();
-        make_frame_workers(count, samples);
-    }
-    workers_made_for_ = &model;
 }
 
 int IfcRenderer::automatic_frame_workers(int samples) {
@@ -314,17 +296,14 @@ bool IfcRenderer::draw_by_workers() {
     for (const OpenGL::Run_Draw& d : draws.lines)
         weight_of_frame += weight(d);
     if (weight_of_frame < frame_workers_from) {
-        // (Not those made for a model being opened: the frame held for its load comes first.)
-        if (workers_ && weight_of_frame < frame_workers_from / 4 && workers_made_for_ == nullptr)
-            release_frame_workers();
+        if (workers_ && weight_of_frame < frame_workers_from / 4) release_frame_workers();
         return false;
     }
     const int count =
         frame_workers < 0 ? automatic_frame_workers(run_frame.samples) : std::min(frame_workers, 4);
     if (count <= 0) return false;
-    // Made at the first large frame they can draw (its products' lists and buffers made), unless
-    // made while the model's lists were made ahead; a model whose frames they cannot draw makes
-    // none.
+    // Made at the first large frame they can draw (its products' lists and buffers made): their
+    // start is a small part of such a frame, and a model whose frames they cannot draw makes none.
     if (!workers_ || workers_->asked() != count || workers_->samples() != run_frame.samples)
         make_frame_workers(count, run_frame.samples);
     if (!workers_->ready()) return false;

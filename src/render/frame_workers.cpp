@@ -7,7 +7,6 @@
 #include "render/render_context.h"
 
 #include <QtCore/QThread>
-#include <QtGui/QGuiApplication>
 #include <QtGui/QOffscreenSurface>
 #include <QtGui/QOpenGLContext>
 
@@ -211,7 +210,6 @@ struct Worker {
     std::function<void()> job;
     bool quit = false, busy = false, ok = false;
     double run_ms = 0; // the last job's, on the worker's thread
-    QOpenGLContextGroup* share_group = nullptr;
 
     GLuint fbo = 0, colour = 0, depth = 0;
     int width = 0, height = 0, samples = 0;
@@ -223,8 +221,7 @@ struct Worker {
     std::vector<uint32_t> depths;
 
     void run() {
-        if (!context->isValid()) context->create();
-        ok = context->isValid() && context->shareGroup() == share_group && context->makeCurrent(surface);
+        ok = context->makeCurrent(surface);
         if (ok) {
             lit_program = link_program(Render::lean_lit_vertex_source(), Render::lean_fragment_source());
             line_program =
@@ -249,7 +246,8 @@ struct Worker {
             }
             const auto begun = std::chrono::steady_clock::now();
             next();
-            run_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun).count();
+            run_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun)
+                         .count();
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 busy = false;
@@ -669,22 +667,17 @@ Frame_Workers::Frame_Workers(QOpenGLContext* share, int count, int width, int he
     impl_->samples = samples;
     if (share == nullptr) return;
     impl_->share = share;
-    // Under X11, where Xlib runs threaded, each context is made by its worker's thread (the
-    // driver's start of a context is most of a worker's start, and they go at once there);
-    // elsewhere here. Their surfaces here, as the window system wants.
-    const bool made_by_threads = QGuiApplication::platformName() == QLatin1String("xcb");
     for (int i = 0; i < count; ++i) {
         auto w = std::make_unique<Worker>();
         w->context = new QOpenGLContext;
         w->context->setFormat(share->format());
         w->context->setShareContext(share);
-        w->share_group = share->shareGroup();
-        if (!made_by_threads && !w->context->create()) {
+        if (!w->context->create()) {
             delete w->context;
             break;
         }
         w->surface = new QOffscreenSurface;
-        w->surface->setFormat(made_by_threads ? share->format() : w->context->format());
+        w->surface->setFormat(w->context->format());
         w->surface->create();
         w->busy = true;
         w->warm_width = width, w->warm_height = height, w->warm_samples = samples;

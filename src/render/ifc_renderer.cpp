@@ -371,13 +371,10 @@ void IfcRenderer::set_drawable_products(std::vector<Ifc_Product*> products) {
 void IfcRenderer::set_tree(Ifc_Tree* tree) {
     frame.check_interval = 1000;
     // The worker contexts (and the driver's memory they hold) go with the model they drew.
-    // Those made for this model's first frame while its lists were made stay.
-    const bool made_ahead = workers_made_for_ != nullptr && (tree == nullptr || tree == workers_made_for_);
-    if (workers_ && control_ != nullptr && !made_ahead) {
+    if (workers_ && control_ != nullptr) {
         control_->make_current();
         release_frame_workers();
     }
-    if (tree != nullptr) workers_made_for_ = nullptr;
     // The next model is weighed for the workers' buffers afresh.
     model_weighed_ = false;
     if (frame_workers != 0) OpenGL::product_buffers().enabled = false;

@@ -268,7 +268,6 @@ public:
     bool has_frame_workers() const { return workers_ != nullptr; }
     // Frames whose opaque products and lines the workers drew.
     uint64_t frames_by_workers = 0;
-    uint64_t frame_workers_made = 0; // sets of worker contexts started
     // Of those, frames whose lines the workers drew too (after the plug-ins' phase between).
     uint64_t line_passes_by_workers = 0;
     // Without samples, when nothing draws between the two passes, the workers draw the lines of
@@ -492,9 +491,6 @@ private:
     OpenGL::TOpenGl* control_ = nullptr;
     OpenGL::Render* render_ = nullptr;
     std::unique_ptr<OpenGL::Frame_Workers> workers_;
-    // The model whose lists are being made ahead with workers made for its first frame (kept
-    // when set_tree installs it).
-    const Ifc_Tree* workers_made_for_ = nullptr;
     bool workers_drew_lines_ = false, lines_coloured_ = false, lines_stippled_ = false;
     // The workers drew the frame's faces: its lines are theirs too unless the state changed.
     bool workers_lines_pending_ = false;
@@ -517,7 +513,6 @@ private:
     bool gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& run_frame, OpenGL::Run_Draws& out);
     static bool workers_take_samples();
     void make_frame_workers(int count, int samples);
-    void make_frame_workers_ahead(const Ifc_Tree& model);
     uint64_t model_weight_for_workers() const;
     bool model_weighed_ = false;
     void after_worker_lines();

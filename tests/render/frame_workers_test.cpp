@@ -293,40 +293,4 @@ BOOST_AUTO_TEST_CASE(small_frames_and_a_closed_model_let_the_workers_go) {
     BOOST_TEST(!r.has_frame_workers());
 }
 
-// The workers for a large model's first frame are started while its lists are made ahead: the
-// frame drawn before the model is installed (the one held for its load) and the model's
-// installing keep them, its first frame is drawn by them to the view context's own pixels, and
-// the next model lets them go.
-BOOST_AUTO_TEST_CASE(workers_made_while_the_lists_are_made_ahead_draw_the_first_frame) {
-    Generated_File generated;
-    View_Fixture view(generated.path, 400, 300, 4);
-    BOOST_REQUIRE(view.loaded);
-    IfcRenderer& r = *view.renderer;
-    r.zoom_to_products();
-    r.frame_workers = 0;
-    const QImage alone = complete_frame(view);
-
-    View_Fixture second(generated.path, 400, 300, 4);
-    BOOST_REQUIRE(second.loaded);
-    IfcRenderer& s = *second.renderer;
-    s.frame_workers = 2;
-    s.frame_workers_from = 8; // every frame of the model is large, an empty one not
-    s.set_tree(nullptr);
-    s.begin_lists_ahead(second.tree);
-    BOOST_TEST(s.has_frame_workers());
-    BOOST_TEST(s.frame_workers_made == 1u);
-    complete_frame(second); // nothing in the view yet
-    BOOST_TEST(s.has_frame_workers());
-    s.set_tree(&second.tree);
-    BOOST_TEST(s.has_frame_workers());
-    s.apply_view_options();
-    s.zoom_to_products();
-    const QImage first = complete_frame(second);
-    BOOST_TEST(s.frames_by_workers > 0u);
-    BOOST_TEST(s.frame_workers_made == 1u);
-    BOOST_TEST(pixels_differing(alone, first) == 0);
-    s.set_tree(&view.tree);
-    BOOST_TEST(!s.has_frame_workers());
-}
-
 BOOST_AUTO_TEST_SUITE_END()
