@@ -36,6 +36,8 @@
 // With --passes a line per frame (first, full, settled) gives the milliseconds of the product
 // passes, each between two glFinish calls (which the frame figures then include):
 // passes_FRAME opaque=T lines=T transparent=T identification=T other=T
+// and, where worker contexts drew the frame, each run's own milliseconds on its worker's thread
+// (its drawing and the driver's finish of it): runs_FRAME faces_0=T lines_0=T faces_1=T ...
 #include "../tools/model_view/view_loading.h"
 #include "furniture_model.h"
 #include "view_bench.h"
@@ -170,6 +172,13 @@ public:
         if (const OpenGL::Frame_Workers* w = frame_workers_in_use())
             std::printf("workers_%s faces=%.1f faces_compose=%.1f lines=%.1f lines_compose=%.1f\n", frame,
                         w->faces_ms, w->faces_compose_ms, w->lines_ms, w->lines_compose_ms);
+        if (const OpenGL::Frame_Workers* w = frame_workers_in_use()) {
+            const int runs = std::min(w->count(), 4);
+            std::printf("runs_%s", frame);
+            for (int r = 0; r < runs; ++r)
+                std::printf(" faces_%d=%.1f lines_%d=%.1f", r, w->faces_run_ms[r], r, w->lines_run_ms[r]);
+            std::printf("\n");
+        }
     }
 
 private:

@@ -209,6 +209,7 @@ struct Worker {
     std::condition_variable wake, done_signal;
     std::function<void()> job;
     bool quit = false, busy = false, ok = false;
+    double run_ms = 0; // the last job's, on the worker's thread
 
     GLuint fbo = 0, colour = 0, depth = 0;
     int width = 0, height = 0, samples = 0;
@@ -243,7 +244,10 @@ struct Worker {
                 next = std::move(job);
                 job = nullptr;
             }
+            const auto begun = std::chrono::steady_clock::now();
             next();
+            run_ms = std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - begun)
+                         .count();
             {
                 std::lock_guard<std::mutex> lock(mutex);
                 busy = false;
@@ -780,8 +784,10 @@ bool Frame_Workers::finish_faces(const Run_Frame& f, bool keep) {
     impl_->faces_pending = false;
     auto& workers = impl_->workers;
     const std::size_t runs = f.faces.size();
-    for (std::size_t r = 0; r < runs; ++r)
+    for (std::size_t r = 0; r < runs; ++r) {
         workers[r]->wait();
+        faces_run_ms[r] = workers[r]->run_ms;
+    }
     faces_ms = ms_since(impl_->started);
     if (!all_drew(impl_->ok)) return false;
     const auto composing = Clock::now();
@@ -863,8 +869,10 @@ bool Frame_Workers::start_lines(const Run_Frame& f, bool view_changed) {
 bool Frame_Workers::finish_lines(const Run_Frame& f) {
     auto& workers = impl_->workers;
     const std::size_t runs = f.lines.size();
-    for (std::size_t r = 0; r < runs; ++r)
+    for (std::size_t r = 0; r < runs; ++r) {
         workers[r]->wait();
+        lines_run_ms[r] = workers[r]->run_ms;
+    }
     lines_ms = ms_since(impl_->started);
     if (!all_drew(impl_->ok)) return false;
     const auto composing = Clock::now();
@@ -932,8 +940,10 @@ bool Frame_Workers::finish_faces_and_lines(const Run_Frame& f) {
     impl_->faces_pending = false;
     auto& workers = impl_->workers;
     const std::size_t runs = f.faces.size();
-    for (std::size_t r = 0; r < runs; ++r)
+    for (std::size_t r = 0; r < runs; ++r) {
         workers[r]->wait();
+        faces_run_ms[r] = workers[r]->run_ms;
+    }
     faces_ms = ms_since(impl_->started);
     if (!all_drew(impl_->ok)) return false;
     const auto composing = Clock::now();

@@ -125,6 +125,8 @@ public:
     // their runs' end, their composition, the same for the lines (one stage in faces_ms and
     // faces_compose_ms when the runs drew both).
     double faces_ms = 0, faces_compose_ms = 0, lines_ms = 0, lines_compose_ms = 0;
+    // Each run's own milliseconds on its worker's thread in the last frame's stages.
+    double faces_run_ms[4] = {}, lines_run_ms[4] = {};
 
 private:
     struct Impl;
