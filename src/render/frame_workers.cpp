@@ -780,16 +780,22 @@ bool Frame_Workers::start_faces(const Run_Frame& f) {
     return true;
 }
 
+// Waits for the stage's runs, keeping each one's own time and the stage's; whether all drew.
+bool Frame_Workers::wait_for_runs(std::size_t runs, double* run_ms, double& stage_ms) {
+    auto& workers = impl_->workers;
+    for (std::size_t r = 0; r < runs; ++r) {
+        workers[r]->wait();
+        run_ms[r] = workers[r]->run_ms;
+    }
+    stage_ms = ms_since(impl_->started);
+    return all_drew(impl_->ok);
+}
+
 bool Frame_Workers::finish_faces(const Run_Frame& f, bool keep) {
     impl_->faces_pending = false;
     auto& workers = impl_->workers;
     const std::size_t runs = f.faces.size();
-    for (std::size_t r = 0; r < runs; ++r) {
-        workers[r]->wait();
-        faces_run_ms[r] = workers[r]->run_ms;
-    }
-    faces_ms = ms_since(impl_->started);
-    if (!all_drew(impl_->ok)) return false;
+    if (!wait_for_runs(runs, faces_run_ms, faces_ms)) return false;
     const auto composing = Clock::now();
     if (f.samples != 0) {
         {
@@ -869,12 +875,7 @@ bool Frame_Workers::start_lines(const Run_Frame& f, bool view_changed) {
 bool Frame_Workers::finish_lines(const Run_Frame& f) {
     auto& workers = impl_->workers;
     const std::size_t runs = f.lines.size();
-    for (std::size_t r = 0; r < runs; ++r) {
-        workers[r]->wait();
-        lines_run_ms[r] = workers[r]->run_ms;
-    }
-    lines_ms = ms_since(impl_->started);
-    if (!all_drew(impl_->ok)) return false;
+    if (!wait_for_runs(runs, lines_run_ms, lines_ms)) return false;
     const auto composing = Clock::now();
     if (f.samples != 0) {
         {
@@ -940,12 +941,7 @@ bool Frame_Workers::finish_faces_and_lines(const Run_Frame& f) {
     impl_->faces_pending = false;
     auto& workers = impl_->workers;
     const std::size_t runs = f.faces.size();
-    for (std::size_t r = 0; r < runs; ++r) {
-        workers[r]->wait();
-        faces_run_ms[r] = workers[r]->run_ms;
-    }
-    faces_ms = ms_since(impl_->started);
-    if (!all_drew(impl_->ok)) return false;
+    if (!wait_for_runs(runs, faces_run_ms, faces_ms)) return false;
     const auto composing = Clock::now();
     const std::size_t n = std::size_t(f.width) * f.height;
     // The pixels in parts, one on each worker's thread and the last on this one.

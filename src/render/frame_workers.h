@@ -129,6 +129,7 @@ public:
     double faces_run_ms[4] = {}, lines_run_ms[4] = {};
 
 private:
+    bool wait_for_runs(std::size_t runs, double* run_ms, double& stage_ms);
     struct Impl;
     std::unique_ptr<Impl> impl_;
 };
