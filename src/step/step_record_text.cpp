@@ -33,25 +33,32 @@ bool is_kept_string(char c) {
 
 // The cache's hash of a text: four characters at a time (a character at a time cost the parsers
 // a twentieth of their time). Only the cache's slots depend on it.
+// Its steps, shared by the hash of the bytes widened below.
+constexpr std::uint64_t text_hash_multiplier = 0x9E3779B97F4A7C15ull;
+inline std::uint64_t text_hash_four(std::uint64_t h, std::uint64_t word) {
+    h = (h ^ word) * text_hash_multiplier;
+    return h ^ (h >> 29);
+}
+inline std::uint64_t text_hash_one(std::uint64_t h, std::uint64_t character) {
+    return (h ^ character) * text_hash_multiplier;
+}
+
 std::uint64_t text_hash(const char16_t* text, std::size_t length) {
-    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
-    std::uint64_t h = length * multiplier;
+    std::uint64_t h = length * text_hash_multiplier;
     std::size_t i = 0;
     for (; i + 4 <= length; i += 4) {
         std::uint64_t word;
         std::memcpy(&word, text + i, sizeof word);
-        h = (h ^ word) * multiplier;
-        h ^= h >> 29;
+        h = text_hash_four(h, word);
     }
     for (; i < length; ++i)
-        h = (h ^ text[i]) * multiplier;
+        h = text_hash_one(h, text[i]);
     return h ^ (h >> 32);
 }
 
 // text_hash of the bytes widened, one byte to a character.
 std::uint64_t plain_text_hash(const char* bytes, std::size_t length) {
-    constexpr std::uint64_t multiplier = 0x9E3779B97F4A7C15ull;
-    std::uint64_t h = length * multiplier;
+    std::uint64_t h = length * text_hash_multiplier;
     std::size_t i = 0;
     for (; i + 4 <= length; i += 4) {
         std::uint32_t four;
@@ -60,11 +67,10 @@ std::uint64_t plain_text_hash(const char* bytes, std::size_t length) {
         std::uint64_t word = four;
         word = (word | (word << 16)) & 0x0000FFFF0000FFFFull;
         word = (word | (word << 8)) & 0x00FF00FF00FF00FFull;
-        h = (h ^ word) * multiplier;
-        h ^= h >> 29;
+        h = text_hash_four(h, word);
     }
     for (; i < length; ++i)
-        h = (h ^ static_cast<unsigned char>(bytes[i])) * multiplier;
+        h = text_hash_one(h, static_cast<unsigned char>(bytes[i]));
     return h ^ (h >> 32);
 }
 
