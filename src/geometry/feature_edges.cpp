@@ -4,6 +4,7 @@
 #include "geometry/face.h"
 #include "geometry/solid.h"
 #include "platform/exception.h"
+#include "platform/large_blocks.h"
 
 #include <algorithm>
 #include <atomic>
@@ -87,28 +88,58 @@ void write_record(Edge_x& r, const Vector3d& a, const Vector3d& b, Face* face) {
     r.face = face;
 }
 
+// Past this many bytes of a worker's buffer beyond what its mesh wrote, the pages there go back
+// to the system. The edge stage hands out the largest meshes first, so a worker's buffer holds
+// what its first mesh wrote while all the later, smaller meshes' edges are made: on a furniture
+// export (meshes of 1,000 to 2,000 faces, eight workers) 4 MB of the build's highest point was
+// the buffers' records of meshes long done. Below it, a mesh or two of a few records more
+// would fault the pages in again.
+constexpr std::size_t unused_record_bytes_given_back = std::size_t{64} << 10;
+
+void give_back_unused_records(Edge_Vct& buffer, std::uint32_t used) {
+    if (buffer.written > used &&
+        std::size_t{buffer.written - used} * sizeof(Edge_x) >= unused_record_bytes_given_back) {
+        discard_pages(buffer.records.data() + used, std::size_t{buffer.written - used} * sizeof(Edge_x));
+        buffer.written = used;
+    }
+    buffer.written = std::max(buffer.written, used);
+}
+
+// Fresh room of a buffer may lie on heap pages that other blocks used and freed, resident though
+// nothing of the buffer's is there: those past the records written are given back at once, so
+// that only written records hold memory (the railway sample's eight buffers held 1.25 MB so).
+void give_back_room_beyond_written(Edge_Vct& buffer) noexcept {
+    if (buffer.records.size() > buffer.written)
+        discard_pages(buffer.records.data() + buffer.written,
+                      (buffer.records.size() - buffer.written) * sizeof(Edge_x));
+}
+
+// A growth moves the records into new room, writing its first records.size() records.
+void grow_records(Edge_Vct& buffer, std::uint32_t capacity) {
+    buffer.written = std::max(buffer.written, static_cast<std::uint32_t>(buffer.records.size()));
+    buffer.capacity = capacity;
+    buffer.records.resize(capacity);
+    give_back_room_beyond_written(buffer);
+}
+
 // The face edges of the solid's valid faces, three records per face in face order.
 // The buffer grows once to what the faces need: grown by 1000 records at a time it
 // was copied over and over for a mesh of tens of thousands of faces.
 std::uint32_t gather_records(const Solid& solid, Edge_Vct& buffer) {
     const std::uint64_t need = 3ull * solid.face_count + 4;
-    if (buffer.capacity < need && need < 0xffffffffull) {
-        buffer.capacity =
-            static_cast<std::uint32_t>(std::max<std::uint64_t>(need, buffer.capacity + growth_records));
-        buffer.records.resize(buffer.capacity);
-    }
+    if (buffer.capacity < need && need < 0xffffffffull)
+        grow_records(buffer, static_cast<std::uint32_t>(
+                                 std::max<std::uint64_t>(need, buffer.capacity + growth_records)));
     std::uint32_t used = 0;
     for (Face* f = solid.first_face; f; f = f->next) {
         if (!f->is_valid()) continue;
-        if (used + 4 >= buffer.capacity) {
-            buffer.capacity += growth_records;
-            buffer.records.resize(buffer.capacity);
-        }
+        if (used + 4 >= buffer.capacity) grow_records(buffer, buffer.capacity + growth_records);
         write_record(buffer.records[used], f->p0, f->p1, f);
         write_record(buffer.records[used + 1], f->p1, f->p2, f);
         write_record(buffer.records[used + 2], f->p2, f->p0, f);
         used += 3;
     }
+    give_back_unused_records(buffer, used);
     return used;
 }
 
@@ -224,11 +255,19 @@ bool covers(const BoundingBox& box, const BoundingBox& node) {
 void Edge_Vct::prepare() {
     capacity = prepared_records;
     records.resize(prepared_records);
+    written = std::min(written, capacity);
+    give_back_room_beyond_written(*this);
 }
 
 void Edge_Vct::release() {
     Edge_Records().swap(records);
     capacity = 0;
+    written = 0;
+}
+
+void Edge_Vct::give_back_pages() noexcept {
+    written = 0;
+    give_back_room_beyond_written(*this);
 }
 
 Edge_Vct& edge_buffer(int worker_index) {

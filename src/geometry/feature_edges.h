@@ -46,11 +46,17 @@ using Edge_Records = std::vector<Edge_x, Unset_Allocator<Edge_x>>;
 struct Edge_Vct {
     std::uint32_t capacity = 0;
     Edge_Records records;
+    // Only the pages of records [0, written) may hold memory: the room past them is given back to
+    // the system whenever it is made or left unused by a much smaller mesh.
+    std::uint32_t written = 0;
 
     // Room for 15000 records, so that the model build allocates nothing per solid.
     void prepare();
     // Frees the storage.
     void release();
+    // Gives the pages of every record back to the system, keeping the room: for a buffer whose
+    // stage has ended while the model's load goes on.
+    void give_back_pages() noexcept;
 };
 
 // The scratch buffer of a worker index (0 the GUI thread, 1 to 8 the builder threads). Throws

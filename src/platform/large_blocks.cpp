@@ -70,6 +70,10 @@ void discard_block_pages(void* from, std::size_t bytes) noexcept {
     advise_inner_pages(from, bytes, MADV_DONTNEED);
 }
 
+void discard_pages(void* from, std::size_t bytes) noexcept {
+    advise_inner_pages(from, bytes, MADV_DONTNEED);
+}
+
 void populate_pages(void* from, std::size_t bytes) noexcept {
 #ifdef MADV_POPULATE_WRITE
     advise_inner_pages(from, bytes, MADV_POPULATE_WRITE);

@@ -26,6 +26,10 @@ void advise_large_pages(void* block, std::size_t bytes) noexcept;
 // touched. For the unused end of a block in large pages, which would otherwise stay resident
 // whole. Any thread, while nothing else uses that range.
 void discard_block_pages(void* from, std::size_t bytes) noexcept;
+// As discard_block_pages, for a range inside any allocation (a scratch buffer from the heap): the
+// pages read as zeros when next touched, and the allocation stays as it was. Any thread, while
+// nothing else uses that range.
+void discard_pages(void* from, std::size_t bytes) noexcept;
 // Asks the system to back the small pages wholly inside [from, from + bytes) with memory now,
 // leaving what they hold as it is: for memory of any allocation that is about to be written,
 // backed on another thread than the one writing it. Only a hint; a failure leaves the pages to

@@ -355,6 +355,11 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& p
             // As above: the mesh draws without edges.
         }
     }
+    // The workers' records of their largest meshes go back to the system: the item meshes' stayed
+    // resident through the placed copies to the load's end (the railway sample's eight buffers
+    // 1.25 to 1.56 MB). The cuts' booleans and the products' edges write theirs afresh.
+    for (int index = 0; index < OpenGL::worker_count; ++index)
+        OpenGL::edge_buffer(index).give_back_pages();
     return !cancelled;
 }
 

@@ -6,6 +6,10 @@
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <cstdint>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 using fixtures::add_box;
 using fixtures::add_tri;
@@ -29,9 +33,80 @@ std::vector<std::pair<Vector3d, Vector3d>> canonical(const Solid& s) {
     return out;
 }
 
+// Pages wholly inside [from, from + bytes) that the process has touched, by the system's record
+// of this process's own pages; -1 when it cannot tell.
+long resident_inner_pages(const void* from, std::size_t bytes) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto start = (reinterpret_cast<std::uintptr_t>(from) + page - 1) & ~(page - 1);
+    const auto end = (reinterpret_cast<std::uintptr_t>(from) + bytes) & ~(page - 1);
+    if (end <= start) return 0;
+    std::vector<unsigned char> resident((end - start) / page);
+    if (mincore(reinterpret_cast<void*>(start), end - start, resident.data()) != 0) return -1;
+    long count = 0;
+    for (unsigned char r : resident)
+        count += r & 1;
+    return count;
+}
+
+// Boxes apart from each other in a small area, so that the pairwise method searches them all at
+// once: 12 faces and 12 edges each.
+void add_boxes(Solid& s, int count) {
+    for (int i = 0; i < count; ++i) {
+        const double x = 3.0 * (i % 10), y = 3.0 * (i / 10);
+        add_box(s, Vector3d(x, y, 0), Vector3d(x + 1, y + 2, 1 + 0.01 * i));
+    }
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(feature_edges)
+
+// A worker's buffer keeps the records of the largest mesh it searched only until a much smaller
+// one comes or its stage ends: their pages go back to the system, and the next large mesh writes
+// them afresh.
+BOOST_AUTO_TEST_CASE(a_smaller_mesh_gives_back_the_buffer_pages_a_larger_one_wrote) {
+    constexpr int worker = 5;
+    OpenGL::Edge_Vct& buffer = OpenGL::edge_buffer(worker);
+    buffer.release();
+    buffer.prepare();
+    Solid large;
+    add_boxes(large, 150);
+    BOOST_TEST_REQUIRE(large.face_count == 1800u);
+    large.compute_edges(worker);
+    BOOST_TEST(large.edges.size() == 2u * 12 * 150);
+    BOOST_TEST(buffer.written == 3u * 1800);
+    const std::size_t large_bytes = std::size_t{3} * 1800 * sizeof(OpenGL::Edge_x);
+    BOOST_TEST(resident_inner_pages(buffer.records.data(), large_bytes) > 0);
+
+    Solid cube;
+    add_box(cube, Vector3d(0, 0, 0), Vector3d(1, 1, 1));
+    cube.compute_edges(worker);
+    BOOST_TEST(cube.edges.size() == 2u * 12);
+    const std::uint32_t cube_records = 3 * cube.face_count;
+    BOOST_TEST(buffer.written == cube_records);
+    BOOST_TEST(resident_inner_pages(buffer.records.data() + cube_records,
+                                    large_bytes - cube_records * sizeof(OpenGL::Edge_x)) == 0);
+
+    // The records written again after the pages went back give the same edges as a fresh buffer.
+    Solid again;
+    add_boxes(again, 150);
+    again.compute_edges(worker);
+    BOOST_TEST(buffer.written == 3u * 1800);
+    BOOST_TEST(canonical(again) == canonical(large));
+
+    // At a stage's end every written record's page goes back, and the room stays for the next.
+    buffer.give_back_pages();
+    BOOST_TEST(buffer.written == 0u);
+    BOOST_TEST(buffer.capacity == 15000u);
+    BOOST_TEST(resident_inner_pages(buffer.records.data(), large_bytes) == 0);
+    Solid cube_again;
+    add_box(cube_again, Vector3d(0, 0, 0), Vector3d(1, 1, 1));
+    cube_again.compute_edges(worker);
+    BOOST_TEST(buffer.written == cube_records);
+    BOOST_TEST(canonical(cube_again) == canonical(cube));
+    buffer.release();
+    BOOST_TEST(buffer.written == 0u);
+}
 
 BOOST_AUTO_TEST_CASE(cube_gives_its_twelve_edges_and_no_diagonals) {
     for (int worker = 0; worker < OpenGL::worker_count; ++worker) {
