@@ -37,8 +37,10 @@ using detail::Pooled_Worker;
 // Below this much under the idle thread's frame its stack pages go back to the system after a
 // job: most jobs never reach that deep and find their pages resident again, and those of the
 // file reader, whose frames take some 200 KiB, stayed resident on every kept thread (2 MiB of
-// a small model's highest point, on nine threads).
-constexpr std::uintptr_t kept_stack_bytes = 64 * 1024;
+// a small model's highest point, on nine threads). With 64 KiB the institute's twelve kept
+// threads held 60 to 76 KiB each at the load's end (the geometry jobs reach past it anyway);
+// with 16 KiB 32 to 40, and its loads took the same processor time.
+constexpr std::uintptr_t kept_stack_bytes = 16 * 1024;
 
 // The calling thread's stack pages more than kept_stack_bytes below this frame are given back.
 // Nothing lives there between jobs.
