@@ -14,6 +14,9 @@
 // ran side by side).
 // --open CONTAINER [TIMES] only opens a saved container from its cache (the best of TIMES).
 // CACHE_HELPERS=N sets the most helper threads of the cache read.
+// PROJECT_OPEN_REPEAT=N opens the saved container N times more after the first form's open, the
+// loaded model kept, each reopened model freed before the next (for profiles of the open in the
+// state a load leaves; nothing more is printed).
 // --write-furniture PATH writes the generated furniture model of 3,000 products and about 4.1
 // million triangles (furniture_model.h) to PATH, to be opened as FILE.
 #include "bench_support.h"
@@ -188,6 +191,19 @@ int main(int argc, char** argv) {
         getrusage(RUSAGE_THREAD, &thread_after);
         if (ok && parts) reopened_counts = count_model(reopened);
     }
+    if (const char* repeat = std::getenv("PROJECT_OPEN_REPEAT"); repeat != nullptr && ok)
+        for (int i = std::atoi(repeat); i > 0; --i) {
+            Ifc_File_Tree pending_again;
+            Project_Open_Result opened_again;
+            const int again_handle =
+                open_model_path(container, pending_again, opened_again, Project_Open_Options{});
+            if (again_handle < 0) break;
+            Ifc_Tree reopened;
+            global_model_offset = opened_again.project_centre;
+            const bool read_again = read_model_cache(again_handle, reopened).ok;
+            kvfh_close(again_handle);
+            if (!read_again) break;
+        }
     global_model_offset = offset;
     std::error_code ignored;
     if (std::getenv("PROJECT_OPEN_KEEP") == nullptr) std::filesystem::remove_all(folder, ignored);

@@ -486,8 +486,13 @@ struct Cache_Read_Workers::Block_Filler {
         // faults wait for. Not the blocks the readers touch themselves: where the system's
         // memory is fragmented, a large page's fault waits for its compaction (tens of
         // milliseconds seen), which a touching thread may wait for but a reader should not.
-        if (count > first)
-            advise_large_pages(start + first * spare_block_bytes, (count - first) * spare_block_bytes);
+        // The blocks kept at once take large pages too while the system gives them without
+        // compacting (the hint a load's probe left): the roof grid's helpers, faulting the faces of
+        // those blocks in small pages together, waited for the page tables' locks in 15 % of the
+        // open's samples.
+        const std::size_t advised = large_pages_allowed() ? 0 : first;
+        if (count > advised)
+            advise_large_pages(start + advised * spare_block_bytes, (count - advised) * spare_block_bytes);
         keep_spare_blocks(start, first * spare_block_bytes);
         next.store(first, std::memory_order_relaxed);
         const auto fill = [this, start, count] {
@@ -578,6 +583,7 @@ void Cache_Read_Workers::begin() {
         taking_ = true;
         set_deferred_tree_nodes(&reader_state_.nodes);
         reader_objects_.emplace();
+        take_faces_in_large_pages();
         return;
     }
     try {
@@ -612,6 +618,37 @@ void Cache_Read_Workers::begin() {
     reader_objects_.emplace();
 }
 
+namespace {
+
+// A fresh block for the face pool, asked for in large pages and given its first touch here (one
+// fault instead of 512 where the system has a large page at hand; take_large_pages turns the hint
+// off when the touch waited for memory to be compacted); null when the system gives no memory.
+void* take_large_page_face_block() noexcept {
+    try {
+        void* block = allocate_large_block(OpenGL::Face_Pool::block_bytes);
+        take_large_pages(block, OpenGL::Face_Pool::block_bytes);
+        return block;
+    } catch (const std::bad_alloc&) {
+        return nullptr;
+    }
+}
+
+} // namespace
+
+// The lone reader's faces come from fresh blocks in large pages, not from the chunks a build left
+// ready: those were mostly never touched (a large request's block is cut into chunks at once),
+// and SampleHouse4's 20,000 faces took some 200 small pages' first touches there, a third of the
+// open's time, at some 3.4 microseconds each on this kind of virtual machine against about 0.1 ms
+// for a whole large page. Only while the system gives large pages without compacting memory for
+// them (the hint a load's probe or an earlier slow touch left): a compaction costs milliseconds.
+void Cache_Read_Workers::take_faces_in_large_pages() {
+    if (!large_pages_allowed()) return;
+    OpenGL::face_pool().set_block_store(take_large_page_face_block, keep_spare_blocks);
+    OpenGL::face_pool().set_aside_ready_chunks();
+    faces_aside_ = true;
+    faces_in_large_pages_ = true;
+}
+
 Cache_Read_Workers::~Cache_Read_Workers() {
     {
         std::lock_guard<std::mutex> hold(lock_);
@@ -644,6 +681,8 @@ void Cache_Read_Workers::stop_reading() {
     }
     if (faces_aside_) OpenGL::face_pool().take_back_ready_chunks();
     faces_aside_ = false;
+    if (faces_in_large_pages_) OpenGL::face_pool().set_block_store(take_spare_block, keep_spare_blocks);
+    faces_in_large_pages_ = false;
     if (filler_) {
         filler_.reset();
         // What no store took is memory held for nothing.

@@ -223,6 +223,9 @@ private:
     std::unique_ptr<Block_Filler> filler_;
     // Whether the face pool's untouched chunks are set aside while the records are read.
     bool faces_aside_ = false;
+    // Whether the lone reader's faces come from blocks in large pages (until stop_reading).
+    bool faces_in_large_pages_ = false;
+    void take_faces_in_large_pages();
 
     // The runs, what they made, and which thread makes or reads which (under lock_).
     std::vector<Cache_Entity_Run> runs_;

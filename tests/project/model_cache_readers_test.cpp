@@ -7,6 +7,7 @@
 
 #include "core/kv_buff.h"
 #include "core/kv_file.h"
+#include "geometry/face_pool.h"
 #include "model/core/ifc_breps.h"
 #include "model/core/ifc_curves.h"
 #include "model/core/ifc_node.h"
@@ -30,6 +31,7 @@
 #include "platform/worker_threads.h"
 #include "project/cache_index.h"
 #include "project/cache_read_workers.h"
+#include "step/spare_blocks.h"
 #include "step/generated/ifc_entity_types.h"
 #include "trees/ifc_tree.h"
 
@@ -562,6 +564,45 @@ BOOST_DATA_TEST_CASE(a_large_cache_reads_the_same_model_on_one_thread_and_side_b
     cache.close();
     check_same_model(side_by_side, alone);
     BOOST_TEST(alone.triangle_count == digest_of(cache.saved).triangle_count);
+}
+
+// A cache of a few megabytes read on the reading thread alone takes its faces from fresh blocks in
+// large pages where the system gives them, the chunks a build left ready set aside meanwhile: the
+// model is the one a read in the pool's ready chunks gives, read once or twice.
+BOOST_AUTO_TEST_CASE(a_lone_read_with_its_faces_in_large_pages_gives_the_model_of_the_ready_chunks) {
+    Sample_House_Cache cache;
+    const uint8_t* bytes = cache.bytes();
+    const uint32_t size = cache.size();
+    BOOST_TEST_REQUIRE(size > 1024u * 1024u);
+    const bool allowed = large_pages_allowed();
+    struct Restore {
+        bool allowed;
+        ~Restore() { allow_large_pages(allowed); }
+    } restore{allowed};
+    const auto read = [&](bool large) {
+        const Helpers scope(runs_alone);
+        allow_large_pages(large);
+        // Chunks made and not begun: a chain past the chunk begun makes a whole block's chunks.
+        OpenGL::Face_Pool& pool = OpenGL::face_pool();
+        constexpr std::size_t held_faces = 2 * OpenGL::Face_Pool::chunk_faces;
+        OpenGL::Face* held = pool.take_chain(held_faces);
+        OpenGL::Face* last = held;
+        while (last->next != nullptr)
+            last = last->next;
+        auto model = std::make_unique<Ifc_Tree>();
+        BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *model).ok);
+        pool.give_back_chain(held, last, held_faces);
+        // A second read into the same pool, its chunks set aside and taken back by the first.
+        auto again = std::make_unique<Ifc_Tree>();
+        BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *again).ok);
+        check_same_model(digest_of(*again), digest_of(*model));
+        return digest_of(*model);
+    };
+    const Model_Digest in_ready_chunks = read(false);
+    const Model_Digest in_large_pages = read(true);
+    cache.close();
+    check_same_model(in_large_pages, in_ready_chunks);
+    BOOST_TEST(in_large_pages.triangle_count == digest_of(cache.saved).triangle_count);
 }
 
 // The generated furniture model (bench/furniture_model.h) in a folder of its own, loaded, and its
