@@ -166,8 +166,10 @@ Param_Arena& param_arena() {
 
 // One parsing thread's copies of its texts. Its first chunks are small and grow four times at a
 // time (64 KiB to 1 MiB, from the heap), so that a file read by many threads does not give each
-// of them a large block it barely begins; the rest are large blocks, kept ones first (the reader
-// has them touched ahead of the parsers: fresh memory costs a page fault for every 4 KiB of text).
+// of them a large block it barely begins (where the read has room mapped for its blocks, a block of
+// the room, which costs only the pages written); the rest are large blocks, kept ones first (the
+// reader has them touched ahead of the parsers: fresh memory costs a page fault for every 4 KiB of
+// text).
 class Text_Arena {
 public:
     Text_Arena() = default;
@@ -207,7 +209,13 @@ private:
         chunks_.reserve(chunks_.size() + 1); // so that the chunk is never lost
         Chunk c{nullptr, 0, true};
         const std::size_t small = first_chunk_bytes << (2 * chunks_.size());
-        if (chunks_.size() < small_chunks && need <= small) {
+        // Where the read has mapped room for its blocks (a large file read in chunks), the small
+        // chunks are a block of it instead: each one grew the thread's fresh heap by a call to the
+        // system that writes the process's memory map, while the other threads' first touches wait
+        // for that map; a block of the room is only address room until the texts are written.
+        if (chunks_.size() < small_chunks && need <= small && (c.bytes = take_room_block()) != nullptr) {
+            c.size = spare_block_bytes;
+        } else if (chunks_.size() < small_chunks && need <= small) {
             c = {::operator new(small), small, false};
         } else if (need <= spare_block_bytes) {
             c.size = spare_block_bytes;
