@@ -4,12 +4,14 @@
 #include "platform/worker_threads.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -119,6 +121,48 @@ bool add_touched_spare_block() noexcept {
         bytes[k] = 0;
     keep_spare_blocks(block, spare_block_bytes);
     return true;
+}
+
+namespace {
+// Blocks held at most (more than a read has threads); past that they are given back at once.
+constexpr std::size_t most_held_blocks = 64;
+
+struct Held_Blocks {
+    std::mutex lock;
+    std::array<void*, most_held_blocks> blocks{};
+    std::size_t count = 0;
+};
+
+Held_Blocks& held_blocks() {
+    static Held_Blocks* instance = new Held_Blocks; // never destroyed, as the spare blocks
+    return *instance;
+}
+} // namespace
+
+void hold_spare_block(void* block) noexcept {
+    if (block == nullptr) return;
+    {
+        Held_Blocks& h = held_blocks();
+        std::lock_guard<std::mutex> hold(h.lock);
+        if (h.count < h.blocks.size()) {
+            h.blocks[h.count++] = block;
+            return;
+        }
+    }
+    free_large_block(block, spare_block_bytes);
+}
+
+void release_held_blocks() noexcept {
+    std::array<void*, most_held_blocks> blocks{};
+    std::size_t count = 0;
+    {
+        Held_Blocks& h = held_blocks();
+        std::lock_guard<std::mutex> hold(h.lock);
+        blocks = h.blocks;
+        count = std::exchange(h.count, 0);
+    }
+    for (std::size_t i = 0; i < count; ++i)
+        keep_spare_blocks(blocks[i], spare_block_bytes);
 }
 
 namespace {

@@ -442,9 +442,11 @@ uint8_t* alloc_step_bytes(std::size_t n) {
 }
 
 void release_step_storage() {
-    // The texts' blocks are kept first and the records' last: kept blocks are taken again (and
-    // left when they are trimmed) last first, and the records' and parameters' blocks were
-    // written whole, where a text arena's last block is often only begun.
+    // The parsing threads' reader blocks are kept first, then the texts' blocks, and the records'
+    // last: kept blocks are taken again (and left when they are trimmed) last first, and the
+    // records' and parameters' blocks were written whole, where a text arena's last block is
+    // often only begun and a reader block holds a tenth of its pages.
+    release_held_blocks();
     for (std::size_t k = 0; k < reader_arenas.size(); ++k) {
         std::lock_guard<std::mutex> guard(reader_arenas[k].lock);
         if (k == 0) pooled_reader_strings().clear();

@@ -176,9 +176,10 @@ private:
 // cache) and its piece were a parsing thread's first allocations: its fresh heap grew a few pages
 // at a time for them, each growth a call to the system that takes the process's memory map for
 // writing, while the other threads' first touches of their fresh memory wait for that map. The
-// rest of the block is what the parser's lists grow into. Once the parse is done the block is kept
-// among the spare blocks, touched in part, for the stores that follow (given back to the system
-// then, its pages' release cost the read 0.6 ms; the heap kept them likewise).
+// rest of the block is what the parser's lists grow into. Once the parse is done the block is held
+// until the reader's storage is released, and kept among the spare blocks then (hold_spare_block;
+// given back to the system at the read's end, its pages' release cost the read 0.6 ms; the heap
+// kept them likewise).
 class Placed_Chunk_Reader {
 public:
     // kept: set to the block once the reader is done (left as it is where the reader is on the heap).
@@ -553,8 +554,7 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
     // A large file's records, parameters and texts take about twice as many bytes as its text; each
     // thread's reader takes a block of its own.
     if (large_step_read()) reserve_block_room(2 * data.size + data.size / 2 + workers * spare_block_bytes);
-    // Each thread's reader block, kept once every thread is done (a block kept while others parse
-    // would turn off the parameter arena's chunk made ahead: claim_next).
+    // Each thread's reader block, held once every thread is done.
     std::vector<void*> reader_blocks(workers, nullptr);
     run_on_threads(workers, [&](unsigned t) {
         try {
@@ -602,7 +602,7 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
     });
     chunks_ahead.reset();
     for (void* block : reader_blocks)
-        keep_spare_blocks(block, spare_block_bytes);
+        hold_spare_block(block);
     // The last report: a stop pressed while the other threads parsed is seen also where the calling
     // thread had no block of its own to report after.
     if (step_error_code == 0) report();
