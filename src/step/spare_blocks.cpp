@@ -90,16 +90,23 @@ std::vector<void*> take_spare_blocks_beyond(std::size_t keep) noexcept {
     return taken;
 }
 
-void free_taken_spare_blocks(std::vector<void*>& blocks) noexcept {
-    std::sort(blocks.begin(), blocks.end(), std::less<>());
-    for (std::size_t i = 0; i < blocks.size();) {
+namespace {
+// Frees blocks[0, count) of spare_block_bytes, neighbouring blocks in one call.
+void free_blocks(void** blocks, std::size_t count) noexcept {
+    std::sort(blocks, blocks + count, std::less<>());
+    for (std::size_t i = 0; i < count;) {
         std::size_t j = i + 1;
-        while (j < blocks.size() &&
-               static_cast<unsigned char*>(blocks[j]) == static_cast<unsigned char*>(blocks[j - 1]) + spare_block_bytes)
+        while (j < count && static_cast<unsigned char*>(blocks[j]) ==
+                                static_cast<unsigned char*>(blocks[j - 1]) + spare_block_bytes)
             ++j;
         free_large_block(blocks[i], (j - i) * spare_block_bytes);
         i = j;
     }
+}
+} // namespace
+
+void free_taken_spare_blocks(std::vector<void*>& blocks) noexcept {
+    free_blocks(blocks.data(), blocks.size());
     blocks.clear();
 }
 
@@ -152,7 +159,7 @@ void hold_spare_block(void* block) noexcept {
     free_large_block(block, spare_block_bytes);
 }
 
-void release_held_blocks() noexcept {
+void give_back_held_blocks() noexcept {
     std::array<void*, most_held_blocks> blocks{};
     std::size_t count = 0;
     {
@@ -161,8 +168,13 @@ void release_held_blocks() noexcept {
         blocks = h.blocks;
         count = std::exchange(h.count, 0);
     }
-    for (std::size_t i = 0; i < count; ++i)
-        keep_spare_blocks(blocks[i], spare_block_bytes);
+    if (count == 0) return;
+    try {
+        // Released: the caller does not wait for the pages' release.
+        Pooled_Thread([blocks, count]() mutable { free_blocks(blocks.data(), count); }).release();
+    } catch (...) {
+        free_blocks(blocks.data(), count);
+    }
 }
 
 namespace {

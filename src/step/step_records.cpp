@@ -347,6 +347,7 @@ void discard_unused_step_storage() noexcept {
         a.discard_unused_end();
     }
     give_back_block_room();
+    give_back_held_blocks();
     std::lock_guard<std::mutex> guard(record_pool_lock);
     record_pool_store.pool.discard_unused_end();
 }
@@ -442,11 +443,10 @@ uint8_t* alloc_step_bytes(std::size_t n) {
 }
 
 void release_step_storage() {
-    // The parsing threads' reader blocks are kept first, then the texts' blocks, and the records'
-    // last: kept blocks are taken again (and left when they are trimmed) last first, and the
-    // records' and parameters' blocks were written whole, where a text arena's last block is
-    // often only begun and a reader block holds a tenth of its pages.
-    release_held_blocks();
+    // The texts' blocks are kept first and the records' last: kept blocks are taken again (and
+    // left when they are trimmed) last first, and the records' and parameters' blocks were
+    // written whole, where a text arena's last block is often only begun.
+    give_back_held_blocks();
     for (std::size_t k = 0; k < reader_arenas.size(); ++k) {
         std::lock_guard<std::mutex> guard(reader_arenas[k].lock);
         if (k == 0) pooled_reader_strings().clear();

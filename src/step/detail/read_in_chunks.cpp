@@ -177,9 +177,8 @@ private:
 // at a time for them, each growth a call to the system that takes the process's memory map for
 // writing, while the other threads' first touches of their fresh memory wait for that map. The
 // rest of the block is what the parser's lists grow into. Once the parse is done the block is held
-// until the reader's storage is released, and kept among the spare blocks then (hold_spare_block;
-// given back to the system at the read's end, its pages' release cost the read 0.6 ms; the heap
-// kept them likewise).
+// until the read's end and given back then, on a thread of its own (hold_spare_block; given back on
+// the calling thread, the release of its pages cost the read 0.6 ms).
 class Placed_Chunk_Reader {
 public:
     // kept: set to the block once the reader is done (left as it is where the reader is on the heap).
