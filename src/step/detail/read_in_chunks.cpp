@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -191,6 +192,10 @@ public:
         }
         try {
             auto* bytes = static_cast<uint8_t*>(block_);
+            // The piece's first touches here, not in the reads of the file into it: a page fault
+            // inside a call to the system waits for the process's memory map wherever another
+            // thread writes it (a fault of the thread's own code takes only its mapping's lock).
+            std::memset(bytes + piece_offset, 0, Chunk_Reader::piece_bytes);
             reader_ = new (block_) Chunk_Reader(thread, bytes + piece_offset);
             reader_->parser.set_scratch_room(bytes + piece_offset + Chunk_Reader::piece_bytes,
                                              bytes + spare_block_bytes);
