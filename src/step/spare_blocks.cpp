@@ -4,12 +4,14 @@
 #include "platform/worker_threads.h"
 
 #include <algorithm>
+#include <array>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
 #include <functional>
 #include <mutex>
 #include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -88,16 +90,23 @@ std::vector<void*> take_spare_blocks_beyond(std::size_t keep) noexcept {
     return taken;
 }
 
-void free_taken_spare_blocks(std::vector<void*>& blocks) noexcept {
-    std::sort(blocks.begin(), blocks.end(), std::less<>());
-    for (std::size_t i = 0; i < blocks.size();) {
+namespace {
+// Frees blocks[0, count) of spare_block_bytes, neighbouring blocks in one call.
+void free_blocks(void** blocks, std::size_t count) noexcept {
+    std::sort(blocks, blocks + count, std::less<>());
+    for (std::size_t i = 0; i < count;) {
         std::size_t j = i + 1;
-        while (j < blocks.size() &&
-               static_cast<unsigned char*>(blocks[j]) == static_cast<unsigned char*>(blocks[j - 1]) + spare_block_bytes)
+        while (j < count && static_cast<unsigned char*>(blocks[j]) ==
+                                static_cast<unsigned char*>(blocks[j - 1]) + spare_block_bytes)
             ++j;
         free_large_block(blocks[i], (j - i) * spare_block_bytes);
         i = j;
     }
+}
+} // namespace
+
+void free_taken_spare_blocks(std::vector<void*>& blocks) noexcept {
+    free_blocks(blocks.data(), blocks.size());
     blocks.clear();
 }
 
@@ -119,6 +128,53 @@ bool add_touched_spare_block() noexcept {
         bytes[k] = 0;
     keep_spare_blocks(block, spare_block_bytes);
     return true;
+}
+
+namespace {
+// Blocks held at most (more than a read has threads); past that they are given back at once.
+constexpr std::size_t most_held_blocks = 64;
+
+struct Held_Blocks {
+    std::mutex lock;
+    std::array<void*, most_held_blocks> blocks{};
+    std::size_t count = 0;
+};
+
+Held_Blocks& held_blocks() {
+    static Held_Blocks* instance = new Held_Blocks; // never destroyed, as the spare blocks
+    return *instance;
+}
+} // namespace
+
+void hold_spare_block(void* block) noexcept {
+    if (block == nullptr) return;
+    {
+        Held_Blocks& h = held_blocks();
+        std::lock_guard<std::mutex> hold(h.lock);
+        if (h.count < h.blocks.size()) {
+            h.blocks[h.count++] = block;
+            return;
+        }
+    }
+    free_large_block(block, spare_block_bytes);
+}
+
+void give_back_held_blocks() noexcept {
+    std::array<void*, most_held_blocks> blocks{};
+    std::size_t count = 0;
+    {
+        Held_Blocks& h = held_blocks();
+        std::lock_guard<std::mutex> hold(h.lock);
+        blocks = h.blocks;
+        count = std::exchange(h.count, 0);
+    }
+    if (count == 0) return;
+    try {
+        // Released: the caller does not wait for the pages' release.
+        Pooled_Thread([blocks, count]() mutable { free_blocks(blocks.data(), count); }).release();
+    } catch (...) {
+        free_blocks(blocks.data(), count);
+    }
 }
 
 namespace {

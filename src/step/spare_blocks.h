@@ -58,6 +58,15 @@ void probe_large_pages() noexcept;
 void reserve_block_room(std::size_t bytes) noexcept;
 void* take_room_block() noexcept;
 void give_back_block_room() noexcept;
+// Holds a block of spare_block_bytes that a read used in part and no longer needs (a parsing thread's
+// reader), until give_back_held_blocks. Kept among the spare blocks instead, the model's objects took
+// it as a block touched whole, in place of one touched ahead on another thread, and paid its first
+// touches on the loading thread; given back at once, while the other threads parse, its unmapping
+// stopped them. Null does nothing. Any thread.
+void hold_spare_block(void* block) noexcept;
+// Gives every held block back to the system, on a thread of its own (the caller does not wait for
+// the release of their pages). Any thread.
+void give_back_held_blocks() noexcept;
 // Seconds a large page's first touch may take (zeroing 2 MiB; a compaction takes milliseconds).
 constexpr double large_page_touch_bound = 0.002;
 

@@ -11,6 +11,8 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
+#include <memory>
+#include <new>
 #include <string_view>
 
 using detail::Reader_Text;
@@ -138,14 +140,41 @@ Step_Value_Memo::Found Step_Value_Memo::find(std::string_view name) {
 
 void Step_Param_Scratch::grow() {
     const std::size_t capacity = capacity_ < 64 ? 128 : capacity_ * 2;
-    auto items = std::make_unique<Step_Param[]>(capacity);
-    if (size_ != 0) std::memcpy(static_cast<void*>(items.get()), items_.get(), size_ * sizeof(Step_Param));
-    items_ = std::move(items);
+    const std::size_t bytes = capacity * sizeof(Step_Param);
+    if (room_ != nullptr && items_ != nullptr && !owned_ &&
+        reinterpret_cast<unsigned char*>(items_ + capacity_) == room_->next &&
+        static_cast<std::size_t>(room_->end - room_->next) >= bytes - capacity_ * sizeof(Step_Param)) {
+        // The last taken from the room (the list being parsed, most often): it grows where it lies.
+        std::uninitialized_default_construct_n(items_ + capacity_, capacity - capacity_);
+        room_->next += bytes - capacity_ * sizeof(Step_Param);
+        capacity_ = capacity;
+        return;
+    }
+    std::unique_ptr<Step_Param[]> owned;
+    Step_Param* items = nullptr;
+    if (room_ != nullptr && static_cast<std::size_t>(room_->end - room_->next) >= bytes) {
+        static_assert(alignof(Step_Param) == 1); // packed: any address will do
+        items = std::launder(reinterpret_cast<Step_Param*>(room_->next));
+        std::uninitialized_default_construct_n(items, capacity);
+        room_->next += bytes;
+    } else {
+        owned = std::make_unique<Step_Param[]>(capacity);
+        items = owned.get();
+    }
+    if (size_ != 0) std::memcpy(static_cast<void*>(items), items_, size_ * sizeof(Step_Param));
+    items_ = items;
+    owned_ = std::move(owned); // the old items, when they were the heap's
     capacity_ = capacity;
 }
 
 Step_Parser::Step_Parser(std::size_t list_limit, std::size_t record_values_limit)
     : scratch_(step_max_list_depth + 2), list_limit_(list_limit), values_limit_(record_values_limit) {}
+
+void Step_Parser::set_scratch_room(void* begin, void* end) {
+    scratch_room_ = {static_cast<unsigned char*>(begin), static_cast<unsigned char*>(end)};
+    for (Step_Param_Scratch& s : scratch_)
+        s.set_room(&scratch_room_);
+}
 
 UnicodeString step_record_text_for_message(const Make_Entity& holder) {
     return step_record_text_for_message(holder.text, holder.record != nullptr);

@@ -32,14 +32,23 @@ struct Make_Entity {
     std::string text;              // the record as read (see Ifc_Buffered_File::read_record)
 };
 
+// Memory that the parameter lists of one parser grow into before they take the heap's
+// (Step_Parser::set_scratch_room); taken from its start and never given back.
+struct Step_Scratch_Room {
+    unsigned char* next = nullptr;
+    unsigned char* end = nullptr;
+};
+
 // The parameters of one list while it is parsed: a vector's growth without its call per value
 // (the values of a record are most of the parser's appends).
 class Step_Param_Scratch {
 public:
+    // Later growth takes room's memory while it lasts; null: the heap's. room outlives this.
+    void set_room(Step_Scratch_Room* room) { room_ = room; }
     void clear() { size_ = 0; }
     bool empty() const { return size_ == 0; }
     std::size_t size() const { return size_; }
-    const Step_Param* data() const { return items_.get(); }
+    const Step_Param* data() const { return items_; }
     void push_back(const Step_Param& p) {
         if (size_ == capacity_) grow();
         items_[size_++] = p;
@@ -55,7 +64,9 @@ public:
 private:
     void grow();
 
-    std::unique_ptr<Step_Param[]> items_;
+    Step_Param* items_ = nullptr; // in owned_ or in the room
+    std::unique_ptr<Step_Param[]> owned_;
+    Step_Scratch_Room* room_ = nullptr;
     std::size_t size_ = 0;
     std::size_t capacity_ = 0;
 };
@@ -138,6 +149,11 @@ public:
     bool parse_param(Step_Param_Scratch& params, int depth);
     // The reader's string pool this parser's thread adds to (step_records.h); 0 unless set.
     void set_string_pool(int pool) { strings_.set_pool(pool); }
+    // Memory [begin, end) that the parameter lists grow into before they take the heap's, for as
+    // long as this parser lives: a parsing thread's long lists (a file ends with its relations that
+    // list every element) grew its fresh heap by a call to the system each, which writes the
+    // process's memory map while the other threads' first touches wait for it. No alignment needed.
+    void set_scratch_room(void* begin, void* end);
     // Why the last parse failed.
     detail::Reader_Text failure() const { return failure_; }
     // From now on the ids of the numbers come from ids, which this parser's thread shares with
@@ -163,6 +179,7 @@ private:
     uint32_t id_of(uint32_t number);
 
     std::vector<Step_Param_Scratch> scratch_;
+    Step_Scratch_Room scratch_room_;
     Step_Type_Memo types_;
     Step_Value_Memo values_by_name_;
     Reader_String_Cache strings_;

@@ -166,8 +166,10 @@ Param_Arena& param_arena() {
 
 // One parsing thread's copies of its texts. Its first chunks are small and grow four times at a
 // time (64 KiB to 1 MiB, from the heap), so that a file read by many threads does not give each
-// of them a large block it barely begins; the rest are large blocks, kept ones first (the reader
-// has them touched ahead of the parsers: fresh memory costs a page fault for every 4 KiB of text).
+// of them a large block it barely begins (where the read has room mapped for its blocks, a block of
+// the room, which costs only the pages written); the rest are large blocks, kept ones first (the
+// reader has them touched ahead of the parsers: fresh memory costs a page fault for every 4 KiB of
+// text).
 class Text_Arena {
 public:
     Text_Arena() = default;
@@ -207,7 +209,13 @@ private:
         chunks_.reserve(chunks_.size() + 1); // so that the chunk is never lost
         Chunk c{nullptr, 0, true};
         const std::size_t small = first_chunk_bytes << (2 * chunks_.size());
-        if (chunks_.size() < small_chunks && need <= small) {
+        // Where the read has mapped room for its blocks (a large file read in chunks), the small
+        // chunks are a block of it instead: each one grew the thread's fresh heap by a call to the
+        // system that writes the process's memory map, while the other threads' first touches wait
+        // for that map; a block of the room is only address room until the texts are written.
+        if (chunks_.size() < small_chunks && need <= small && (c.bytes = take_room_block()) != nullptr) {
+            c.size = spare_block_bytes;
+        } else if (chunks_.size() < small_chunks && need <= small) {
             c = {::operator new(small), small, false};
         } else if (need <= spare_block_bytes) {
             c.size = spare_block_bytes;
@@ -339,6 +347,7 @@ void discard_unused_step_storage() noexcept {
         a.discard_unused_end();
     }
     give_back_block_room();
+    give_back_held_blocks();
     std::lock_guard<std::mutex> guard(record_pool_lock);
     record_pool_store.pool.discard_unused_end();
 }
@@ -437,6 +446,7 @@ void release_step_storage() {
     // The texts' blocks are kept first and the records' last: kept blocks are taken again (and
     // left when they are trimmed) last first, and the records' and parameters' blocks were
     // written whole, where a text arena's last block is often only begun.
+    give_back_held_blocks();
     for (std::size_t k = 0; k < reader_arenas.size(); ++k) {
         std::lock_guard<std::mutex> guard(reader_arenas[k].lock);
         if (k == 0) pooled_reader_strings().clear();

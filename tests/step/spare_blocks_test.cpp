@@ -64,6 +64,22 @@ BOOST_AUTO_TEST_CASE(a_toucher_keeps_its_blocks_ahead_up_to_its_limit_and_they_s
     BOOST_TEST(spare_block_count() == 0u);
 }
 
+// A block a read held (a thread's reader, touched in part) is given back, never kept: a kept block
+// counts as touched whole, and the model's objects would take it in place of one touched ahead.
+BOOST_AUTO_TEST_CASE(held_blocks_are_given_back_and_never_kept) {
+    drain_spare_blocks();
+    for (int k = 0; k < 3; ++k) {
+        auto* block = static_cast<unsigned char*>(allocate_large_block(spare_block_bytes));
+        block[0] = 1;
+        hold_spare_block(block);
+    }
+    hold_spare_block(nullptr);
+    give_back_held_blocks();
+    give_back_held_blocks(); // nothing held any more
+    BOOST_TEST(spare_block_count() == 0u);
+    BOOST_TEST(take_spare_block() == nullptr);
+}
+
 BOOST_AUTO_TEST_CASE(a_kept_block_comes_back_as_pieces_first_piece_first) {
     drain_spare_blocks();
     auto* block = static_cast<unsigned char*>(allocate_large_block(3 * spare_block_bytes));

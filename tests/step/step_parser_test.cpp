@@ -14,6 +14,7 @@
 #include <cstring>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace bdata = boost::unit_test::data;
 
@@ -298,6 +299,74 @@ BOOST_AUTO_TEST_CASE(deep_nesting_fails_instead_of_recursing) {
     const Step_Entity* r = parse(fine);
     BOOST_TEST_REQUIRE(r);
     BOOST_TEST(r->list_count(0) == 1u);
+}
+
+// The values of a parameter list as text, nested lists in brackets: what two parses that read alike
+// give alike.
+std::string params_text(const Step_Param_List& list) {
+    std::string out = "(";
+    for (uint32_t i = 0; i < list.count; ++i) {
+        const Step_Param& p = list.items[i];
+        out += std::to_string(p.tag) + ":";
+        if (is_list_tag(p.tag))
+            out += params_text(p.payload.list);
+        else if (p.tag == param_real)
+            out += std::to_string(p.payload.real);
+        else
+            out += std::to_string(p.payload.integer);
+        out += ",";
+    }
+    return out + ")";
+}
+
+struct Scratch_Room_Row {
+    std::size_t room_bytes;
+    std::size_t offset; // where the room starts in its buffer: no alignment is needed
+};
+std::ostream& operator<<(std::ostream& os, const Scratch_Room_Row& row) {
+    return os << row.room_bytes << " bytes at +" << row.offset;
+}
+// No room, one too small for a list's first growth, one that runs out after a few, and one that
+// holds them all: the outer list grows first behind an inner one (copied), then at the room's end
+// (in place), and past a room that ran out on the heap.
+const Scratch_Room_Row scratch_room_rows[] = {{0, 0}, {100, 3}, {12000, 1}, {20000, 5}, {1 << 20, 0}};
+
+// The long lists of a parser that grows them into a room of its own read as the ones of a parser
+// that grows them on the heap, whatever the room's size.
+BOOST_DATA_TEST_CASE(lists_grown_into_a_scratch_room_read_as_on_the_heap, bdata::make(scratch_room_rows),
+                     row) {
+    std::string record = "#1=IFCWALL((";
+    for (int i = 0; i < 700; ++i)
+        record += (i ? ",(" : "(") + std::to_string(i) + ".5," + std::to_string(-i) + ".,#" +
+                  std::to_string(i + 2) + ")";
+    record += "),(";
+    for (int i = 0; i < 900; ++i)
+        record += (i ? ",#" : "#") + std::to_string(i + 2);
+    record += "));";
+    const Step_Entity* plain = parse(record);
+    BOOST_TEST_REQUIRE(plain);
+    const std::string expected = params_text(plain->params);
+    BOOST_TEST_REQUIRE(plain->list_count(0) == 700u);
+
+    std::vector<unsigned char> room(row.offset + row.room_bytes + 1, 0xAB);
+    Step_Parser roomy;
+    if (row.room_bytes != 0)
+        roomy.set_scratch_room(room.data() + row.offset, room.data() + row.offset + row.room_bytes);
+    // Twice: the second parse finds its lists grown already.
+    for (int pass = 0; pass < 2; ++pass) {
+        Ifc_File f;
+        f.path = u"memory.ifc";
+        Ifc_Buffered_File input;
+        input.open(f, record.data(), record.size());
+        Make_Entity h;
+        BOOST_TEST_REQUIRE(input.read_record(h.text) == step_record_entity);
+        h.record = new_step_record();
+        const Step_Entity* r = roomy.parse_entity_record(h);
+        BOOST_TEST_REQUIRE(r);
+        BOOST_TEST(params_text(r->params) == expected);
+    }
+    // Nothing was written past the room's end.
+    BOOST_TEST(room.back() == 0xAB);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -20,6 +20,7 @@
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
+#include <cstring>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -96,22 +97,30 @@ struct Data_Source {
     // guess_record_start over the data section. From a file it reads a window from `from` on, twice
     // as large while the window holds no guess: a guess found in a window is the one the whole data
     // section gives (the look behind a ";" stops at the next ";"). size when there is none.
-    std::size_t guess(std::size_t from) const {
+    // The windows up to buffer_bytes are read to buffer (the thread's piece): nearly every guess
+    // ends in the first one, and a larger window from the heap grew a parsing thread's fresh heap by
+    // a call to the system that writes the process's memory map (while the other threads' first
+    // touches of their fresh memory wait for it).
+    std::size_t guess(std::size_t from, char* buffer, std::size_t buffer_bytes) const {
         if (descriptor < 0) return guess_record_start(memory, from);
-        std::string window;
+        std::string larger;
         for (std::size_t want = 4096; from < size; want *= 2) {
             want = std::min(want, size - from);
-            window.resize(want);
+            char* window = buffer;
+            if (want > buffer_bytes) {
+                larger.resize(want);
+                window = larger.data();
+            }
             std::size_t got = 0;
             while (got < want) {
-                const ssize_t n = ::pread(descriptor, window.data() + got, want - got,
-                                          static_cast<off_t>(offset + from + got));
+                const ssize_t n =
+                    ::pread(descriptor, window + got, want - got, static_cast<off_t>(offset + from + got));
                 if (n < 0 && errno == EINTR) continue;
                 if (n <= 0) return size; // cut meanwhile: no guess, one chunk less
                 got += static_cast<std::size_t>(n);
             }
-            const std::size_t g = guess_record_start(window, 0);
-            if (g < window.size()) return from + g;
+            const std::size_t g = guess_record_start(std::string_view(window, want), 0);
+            if (g < want) return from + g;
             if (want == size - from) break;
         }
         return size;
@@ -132,7 +141,9 @@ struct Data_Chunk {
 
 // What a thread keeps from chunk to chunk: its block, and its parser with a string pool of its own.
 struct Chunk_Reader {
-    explicit Chunk_Reader(unsigned thread) : parser(1 + static_cast<int>(thread % reader_parsing_pool_count)) {}
+    // piece: where its pieces are read to, piece_bytes that it may use while it lives; null: its own.
+    explicit Chunk_Reader(unsigned thread, uint8_t* piece = nullptr)
+        : parser(1 + static_cast<int>(thread % reader_parsing_pool_count)), placed_piece_(piece) {}
     Chunk_Reader(const Chunk_Reader&) = delete;
     Chunk_Reader& operator=(const Chunk_Reader&) = delete;
 
@@ -145,6 +156,7 @@ struct Chunk_Reader {
     static constexpr std::size_t block_records = Record_Block::record_limit / 4;
     static constexpr std::size_t block_text_bytes = Record_Block::text_limit / 4;
     uint8_t* piece() {
+        if (placed_piece_ != nullptr) return placed_piece_;
         if (!piece_) piece_ = std::make_unique<uint8_t[]>(piece_bytes);
         return piece_.get();
     }
@@ -156,7 +168,59 @@ struct Chunk_Reader {
     Step_Id_Run ids{current_step_id_map()};
 
 private:
+    uint8_t* placed_piece_;
     std::unique_ptr<uint8_t[]> piece_;
+};
+
+// A thread's reader in a block of its own taken from the read's room (reserve_block_room), its piece
+// beside it; on the heap where the read has no room. The reader (a hundred KiB, most of it the text
+// cache) and its piece were a parsing thread's first allocations: its fresh heap grew a few pages
+// at a time for them, each growth a call to the system that takes the process's memory map for
+// writing, while the other threads' first touches of their fresh memory wait for that map. The
+// rest of the block is what the parser's lists grow into. Once the parse is done the block is held
+// until the read's end and given back then, on a thread of its own (hold_spare_block; given back on
+// the calling thread, the release of its pages cost the read 0.6 ms).
+class Placed_Chunk_Reader {
+public:
+    // kept: set to the block once the reader is done (left as it is where the reader is on the heap).
+    Placed_Chunk_Reader(unsigned thread, void*& kept) : kept_(kept) {
+        block_ = take_room_block();
+        if (block_ == nullptr) {
+            own_ = std::make_unique<Chunk_Reader>(thread);
+            reader_ = own_.get();
+            return;
+        }
+        try {
+            auto* bytes = static_cast<uint8_t*>(block_);
+            // The piece's first touches here, not in the reads of the file into it: a page fault
+            // inside a call to the system waits for the process's memory map wherever another
+            // thread writes it (a fault of the thread's own code takes only its mapping's lock).
+            std::memset(bytes + piece_offset, 0, Chunk_Reader::piece_bytes);
+            reader_ = new (block_) Chunk_Reader(thread, bytes + piece_offset);
+            reader_->parser.set_scratch_room(bytes + piece_offset + Chunk_Reader::piece_bytes,
+                                             bytes + spare_block_bytes);
+        } catch (...) {
+            kept_ = block_;
+            throw;
+        }
+    }
+    ~Placed_Chunk_Reader() {
+        if (block_ == nullptr) return;
+        reader_->~Chunk_Reader();
+        kept_ = block_;
+    }
+    Placed_Chunk_Reader(const Placed_Chunk_Reader&) = delete;
+    Placed_Chunk_Reader& operator=(const Placed_Chunk_Reader&) = delete;
+    Chunk_Reader& reader() { return *reader_; }
+
+private:
+    static constexpr std::size_t piece_offset = (sizeof(Chunk_Reader) + 63) / 64 * 64;
+    static_assert(alignof(Chunk_Reader) <= 64 &&
+                  piece_offset + Chunk_Reader::piece_bytes <= spare_block_bytes);
+    void*& kept_;
+    void* block_ = nullptr;
+    std::unique_ptr<Chunk_Reader> own_;
+    Chunk_Reader* reader_ = nullptr;
 };
 
 // Splits data[chunk.begin, chunk.end) into records as the reading thread's split does and parses them
@@ -409,11 +473,14 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
     const std::unique_ptr<std::atomic<std::size_t>[]> starts(new std::atomic<std::size_t>[cuts.size() + 1]);
     for (std::size_t k = 0; k <= cuts.size(); ++k)
         starts[k].store(k == 0 ? 0 : k == cuts.size() ? data.size : unguessed, std::memory_order_relaxed);
-    // The start of chunk k; two threads that guess one at once find the same.
-    const auto chunk_start = [&](std::size_t k) {
+    // The start of chunk k; two threads that guess one at once find the same. The file's bytes are
+    // looked at in the thread's piece, between its chunks.
+    const auto chunk_start = [&](std::size_t k, Chunk_Reader& reader) {
         std::size_t start = starts[k].load(std::memory_order_relaxed);
         if (start == unguessed) {
-            start = data.guess(cuts[k]);
+            start = data.descriptor < 0 ? data.guess(cuts[k], nullptr, 0)
+                                        : data.guess(cuts[k], reinterpret_cast<char*>(reader.piece()),
+                                                     Chunk_Reader::piece_bytes);
             starts[k].store(start, std::memory_order_relaxed);
         }
         return start;
@@ -430,13 +497,13 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
     std::vector<std::size_t> tail_order;
     std::once_flag tail_ordered;
     const std::size_t order_at = tail_from > spread ? tail_from - spread : tail_from;
-    const auto chunk_at = [&](std::size_t taken) {
+    const auto chunk_at = [&](std::size_t taken, Chunk_Reader& reader) {
         if (taken < order_at) return taken;
         std::call_once(tail_ordered, [&] {
             tail_order.resize(chunks.size() - tail_from);
             std::vector<std::size_t> sizes(tail_order.size() + 1);
             for (std::size_t i = 0; i < sizes.size(); ++i)
-                sizes[i] = chunk_start(tail_from + i);
+                sizes[i] = chunk_start(tail_from + i, reader);
             for (std::size_t i = 0; i < tail_order.size(); ++i)
                 tail_order[i] = i;
             std::stable_sort(tail_order.begin(), tail_order.end(), [&](std::size_t x, std::size_t y) {
@@ -488,16 +555,19 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
         Chunks_Ahead& operator=(const Chunks_Ahead&) = delete;
     };
     std::optional<Chunks_Ahead> chunks_ahead(std::in_place);
-    // A large file's records, parameters and texts take about twice as many bytes as its text.
-    if (large_step_read()) reserve_block_room(2 * data.size + data.size / 2);
+    // A large file's records, parameters and texts take about twice as many bytes as its text; each
+    // thread's reader takes a block of its own.
+    if (large_step_read()) reserve_block_room(2 * data.size + data.size / 2 + workers * spare_block_bytes);
+    // Each thread's reader block, held once every thread is done.
+    std::vector<void*> reader_blocks(workers, nullptr);
     run_on_threads(workers, [&](unsigned t) {
         try {
-            // On the heap: a kept thread whose job went deep into its stack gives those pages back
-            // after the job (a call to the system that stops every processor of the process to
+            // Not on the stack: a kept thread whose job went deep into its stack gives those pages
+            // back after the job (a call to the system that stops every processor of the process to
             // flush its address cache, made before the thread counts as done), and the reader's
             // parser and text cache are a hundred KiB.
-            const auto own_reader = std::make_unique<Chunk_Reader>(t);
-            Chunk_Reader& reader = *own_reader;
+            Placed_Chunk_Reader placed(t, reader_blocks[t]);
+            Chunk_Reader& reader = placed.reader();
             reader.parser.take_ids_from(&numbers);
             // Added in on every way out of the loop (an exception leaves the read to the read in order).
             struct Add_Tally {
@@ -508,10 +578,10 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
             numbers.back_pages(t, workers);
             begun[t] = read_seconds();
             for (std::size_t taken; step_error_code == 0 && (taken = next.fetch_add(1)) < chunks.size();) {
-                const std::size_t k = chunk_at(taken);
+                const std::size_t k = chunk_at(taken, reader);
                 Data_Chunk& chunk = chunks[k];
-                chunk.begin = chunk_start(k);
-                chunk.end = chunk_start(k + 1);
+                chunk.begin = chunk_start(k, reader);
+                chunk.end = chunk_start(k + 1, reader);
                 if (chunk.begin < chunk.end)
                     read_chunk(data, chunk, reader, done_bytes, t == 0 ? report : quiet);
                 else
@@ -535,6 +605,8 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
         }
     });
     chunks_ahead.reset();
+    for (void* block : reader_blocks)
+        hold_spare_block(block);
     // The last report: a stop pressed while the other threads parsed is seen also where the calling
     // thread had no block of its own to report after.
     if (step_error_code == 0) report();

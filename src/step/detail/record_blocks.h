@@ -155,6 +155,8 @@ public:
     void keep_records_in(Record_Runs* kept) { kept_ = kept; }
     // The ids of the numbers from ids (Step_Parser::take_ids_from).
     void take_ids_from(File_Number_Ids* ids) { parser_.take_ids_from(ids); }
+    // Step_Parser::set_scratch_room.
+    void set_scratch_room(void* begin, void* end) { parser_.set_scratch_room(begin, end); }
     const File_Number_Ids::Tally& id_tally() const { return parser_.tally(); }
 
     // A read in chunks: parses the block's records to the end of the kept ones; false once the read
