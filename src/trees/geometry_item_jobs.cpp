@@ -223,6 +223,39 @@ struct Item_Reaches {
     std::vector<std::pair<std::size_t, uint64_t>> left_out;
 };
 
+// Past this many items a product goes through Built_Items, whose maps find an item at once.
+constexpr std::size_t plain_items_searched = 32;
+
+// The items of a product whose representations map nothing (most products: an extrusion or a
+// few B-reps each), as Built_Items::walk gives them: each once, in the order first met, reached
+// once for every time it is listed (a representation listed twice lists its items twice). Such a
+// product places nothing, so its placed count is none. Without the walk's maps and the count's
+// (the roof grid's 5,000 members: some 35,000 heap blocks and a quarter of the plan's processor
+// time). False, out unspecified, for a product with a mapped item or more items than
+// plain_items_searched, and once the build is stopped.
+bool plain_items(const Ifc_Product_Representation& shapes, std::vector<Built_Item>& out) {
+    out.clear();
+    if (OpenGL::walk_stopped()) return false;
+    for (Ifc_Representation* representation : shapes.shapes) {
+        if (representation == nullptr) continue;
+        for (Ifc_Representation_Item* item : representation->Items) {
+            if (item == nullptr) continue;
+            if (mapped_item(item) != nullptr) return false;
+            Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item();
+            if (geometric == nullptr) continue;
+            const auto at = std::find_if(out.begin(), out.end(),
+                                         [&](const Built_Item& built) { return built.item == geometric; });
+            if (at != out.end()) {
+                at->reached += at->reached < UINT32_MAX ? 1 : 0;
+                continue;
+            }
+            if (out.size() == plain_items_searched) return false;
+            out.push_back(Built_Item{geometric, false, 1});
+        }
+    }
+    return true;
+}
+
 void walk_item_reaches(const std::vector<Ifc_Product*>& products, std::size_t first, std::size_t last,
                        Item_Reaches& out) {
     std::unordered_map<const Ifc_Geometric_Representation_Item*, uint32_t> index;
@@ -232,18 +265,30 @@ void walk_item_reaches(const std::vector<Ifc_Product*>& products, std::size_t fi
     // Counted by multiplying before anything is walked: a product whose maps place the map below
     // twice, thirty levels deep, would be walked a billion times over.
     Placed_Counter counter;
+    std::vector<const Ifc_Representation*> uncounted; // of plain products, since the last count
     for (std::size_t i = first; i < last; ++i) {
         Ifc_Product* product = products[i];
         items.clear();
-        const Placed_Count placed = product->placed_count(counter);
-        const bool left_out = placed.items > max_placed_items;
-        product->set_placements_left_out(left_out);
-        if (left_out) {
-            out.left_out.emplace_back(i, placed.items);
-            out.counts.push_back(0);
-            continue;
+        if (product->Representation != nullptr && plain_items(*product->Representation, items)) {
+            product->set_placements_left_out(false);
+            for (const Ifc_Representation* representation : product->Representation->shapes)
+                if (representation != nullptr) uncounted.push_back(representation);
+        } else {
+            // The counter keeps what it counted for the products after: the representations of the
+            // plain products before are counted first, as they were when every product was.
+            for (const Ifc_Representation* representation : uncounted)
+                counter.count(*representation);
+            uncounted.clear();
+            const Placed_Count placed = product->placed_count(counter);
+            const bool left_out = placed.items > max_placed_items;
+            product->set_placements_left_out(left_out);
+            if (left_out) {
+                out.left_out.emplace_back(i, placed.items);
+                out.counts.push_back(0);
+                continue;
+            }
+            if (product->Representation != nullptr) walk.walk(*product->Representation, items);
         }
-        if (product->Representation != nullptr) walk.walk(*product->Representation, items);
         for (const Built_Item& built : items) {
             const auto [at, added] = index.try_emplace(built.item, static_cast<uint32_t>(out.items.size()));
             if (added) out.items.push_back(built.item);
