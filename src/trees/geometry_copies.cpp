@@ -145,7 +145,7 @@ std::size_t Copied_Item_Edges::slot_of(const Ifc_Geometric_Representation_Item* 
     const std::size_t mask = slots_.size() - 1;
     const auto hash = static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(item)) * 0x9e3779b97f4a7c15ull;
     for (std::size_t i = static_cast<std::size_t>(hash >> 32) & mask;; i = (i + 1) & mask)
-        if (slots_[i].item == item || slots_[i].item == nullptr) return i;
+        if (slots_[i] == no_item || items_[slots_[i]] == item) return i;
 }
 
 Copied_Item_Edges::Copied_Item_Edges(const Item_Jobs& plan, const std::vector<Ifc_Product*>& built) {
@@ -168,23 +168,23 @@ Copied_Item_Edges::Copied_Item_Edges(const Item_Jobs& plan, const std::vector<If
     std::size_t size = 16;
     while (size < 2 * copied.size())
         size *= 2;
-    slots_.resize(size);
+    slots_.assign(size, no_item);
     std::vector<uint32_t> counts;
     for (const Ifc_Geometric_Representation_Item* item : copied) {
-        Slot& slot = slots_[slot_of(item)];
-        if (slot.item == nullptr) {
-            slot = Slot{item, static_cast<uint32_t>(counts.size())};
-            counts.push_back(0);
+        uint32_t& slot = slots_[slot_of(item)];
+        if (slot == no_item) {
+            slot = static_cast<uint32_t>(items_.size());
             items_.push_back(item);
+            counts.push_back(0);
         }
-        ++counts[slot.index];
+        ++counts[slot];
     }
     // The items some mapped item places keep their edges: they are drawn from the item.
     if (!counts.empty())
         for (uint32_t r : plan.reaches)
             if (r % 2 != 0)
-                if (const Slot& slot = slots_[slot_of(plan.tops[r / 2])]; slot.item != nullptr)
-                    counts[slot.index] = 0;
+                if (const uint32_t slot = slots_[slot_of(plan.tops[r / 2])]; slot != no_item)
+                    counts[slot] = 0;
     left_ = std::make_unique<std::atomic<uint32_t>[]>(counts.size());
     for (std::size_t i = 0; i < counts.size(); ++i)
         left_[i].store(counts[i], std::memory_order_relaxed);
@@ -198,8 +198,8 @@ void Copied_Item_Edges::after_item_edges() {
 
 void Copied_Item_Edges::copy_edges(Ifc_Geometric_Representation_Item& item, OpenGL::Solid& copy) {
     OpenGL::Solid& mesh = item.mesh();
-    const Slot& slot = slots_[slot_of(&item)];
-    std::atomic<uint32_t>* left = slot.item != nullptr ? &left_[slot.index] : nullptr;
+    const uint32_t slot = slots_[slot_of(&item)];
+    std::atomic<uint32_t>* left = slot != no_item ? &left_[slot] : nullptr;
     if (left == nullptr || left->load(std::memory_order_relaxed) == 0) {
         copy.append_edges(mesh);
         return;

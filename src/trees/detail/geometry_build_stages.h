@@ -335,18 +335,15 @@ public:
     void copy_edges(Ifc_Geometric_Representation_Item& item, OpenGL::Solid& copy);
 
 private:
-    // An item copied and its place in left_, in a table by the item's address (open addressing,
-    // a power of two long, at most half used): a hash map of the roof grid's 5,000 items made a
-    // heap block for each and kept the loading thread a millisecond between the item edges and
-    // the copies.
-    struct Slot {
-        const Ifc_Geometric_Representation_Item* item = nullptr;
-        uint32_t index = 0;
-    };
+    // The items copied, each once in the order first copied, and by each its place in items_ and
+    // left_ in a table by the item's address (open addressing, a power of two long, at most half
+    // used): a hash map of the roof grid's 5,000 items made a heap block for each and kept the
+    // loading thread a millisecond between the item edges and the copies.
+    static constexpr uint32_t no_item = UINT32_MAX;
     // Where the item's slot is in slots_, or the empty slot where it would go.
     std::size_t slot_of(const Ifc_Geometric_Representation_Item* item) const;
-    std::vector<Slot> slots_;
-    std::vector<const Ifc_Geometric_Representation_Item*> items_; // by index, in the order first copied
+    std::vector<const Ifc_Geometric_Representation_Item*> items_;
+    std::vector<uint32_t> slots_;
     // By item copied: the copies still to be made, or 0 for an item whose edges stay.
     std::unique_ptr<std::atomic<uint32_t>[]> left_;
 };
