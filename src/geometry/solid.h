@@ -96,6 +96,13 @@ public:
     void add_triangle(const Vector3d& p, const Vector3d& q, const Vector3d& r);
     void add_quad(const Vector3d& p, const Vector3d& q, const Vector3d& r, const Vector3d& s);
     void append_copy(const Solid& other);
+    // other's faces placed by matrix, mirrored (p1 and p2 traded, the normal negated) when the
+    // matrix turns the faces inside out: the same faces, bit for bit and in the same order, as
+    // append_copy, transform and (mirrored) flip_faces give a solid without faces, in one walk.
+    // Leaves this solid's edges and corners alone; other must not be this solid.
+    void append_placed_copy(const Solid& other, const Matrix& matrix, bool mirrored);
+    // The edges alone moved by matrix, as transform moves them.
+    void transform_edges(const Matrix& matrix);
     void append_edges(const Solid& other);
     void merge_point_set(const Solid& other);
     void reset_bounds();

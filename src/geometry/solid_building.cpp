@@ -86,6 +86,45 @@ void Solid::append_copy(const Solid& other) {
     reset_bounds();
 }
 
+void Solid::append_placed_copy(const Solid& other, const Matrix& matrix, bool mirrored) {
+    if (first_face) {
+        volume_factor = 1.0;
+        oriented = (oriented && other.oriented) ? 1 : 0;
+    } else {
+        volume_factor = other.volume_factor;
+        oriented = other.oriented;
+        edge_set_method = other.edge_set_method;
+    }
+    const std::uint32_t count = other.face_count;
+    std::uint32_t copied = 0;
+    Face* spare = face_pool().take_chain(count);
+    for (const Face* f = other.first_face; f && copied < count; f = f->next, ++copied) {
+        Face* g = spare;
+        spare = spare->next;
+        g->assign(*f);
+        // Solid::transform's arithmetic, then flip_faces'.
+        matrix.transform_point(g->p0);
+        matrix.transform_point(g->p1);
+        matrix.transform_point(g->p2);
+        g->normal = Vector3f::cross_of(g->p2 - g->p1, g->p0 - g->p1);
+        g->normal.normalize_twice();
+        if (mirrored) {
+            std::swap(g->p1, g->p2);
+            g->normal.negate();
+        }
+        g->next = nullptr;
+        add_face(g);
+    }
+    free_face_list(spare);
+    reset_bounds();
+}
+
+void Solid::transform_edges(const Matrix& matrix) {
+    for (Vector3d& p : edges)
+        matrix.transform_point(p);
+    reset_bounds();
+}
+
 void Solid::append_edges(const Solid& other) {
     if (edges.empty()) {
         edges_simplified = other.edges_simplified;

@@ -236,13 +236,17 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
     if (!progress.begin(0, 45, 60)) return false;
     // The box corners of the shared meshes are gathered beside the item edges: both only read the
     // item meshes' faces, and the gathering of a few large meshes kept all but one worker idle.
+    // The copies of the item meshes are counted beside them too (the roof grid's 5,000 products'
+    // representations read cold, a millisecond of the loading thread's after the edges).
     bool edges_done = false;
     std::exception_ptr gather_failed;
+    std::optional<Copied_Item_Edges> edges;
     {
         Build_Progress quiet = progress.quiet();
         Pooled_Thread gather([&] {
             try {
                 gather_shared_corners(plan, built_index, quiet, corners);
+                edges.emplace(plan, built);
             } catch (...) {
                 gather_failed = std::current_exception();
             }
@@ -254,13 +258,13 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
     std::vector<uint8_t> reached(built.size(), 0), copy_failed(built.size(), 0);
     std::array<Box, builder_threads + 1> boxes;
     if (!progress.begin(0, 60, 100)) return false;
-    Copied_Item_Edges edges(plan, built);
+    edges->after_item_edges();
     const bool done = run_on_workers(
         built.size(), progress,
         [&](std::size_t i, int index) {
             Box own;
             try {
-                reached[i] = place_item_copies(*built[i], own, corners, &edges) ? 1 : 0;
+                reached[i] = place_item_copies(*built[i], own, corners, &*edges) ? 1 : 0;
                 boxes[static_cast<std::size_t>(index)].include(own.min, own.max);
             } catch (const std::exception&) {
                 built[i]->solids.clear();

@@ -92,7 +92,7 @@ bool add_item_copies(Ifc_Product& product, const Ifc_Representation& representat
             continue;
         }
         auto copy = std::make_unique<OpenGL::Solid>();
-        copy->append_copy(geometric->mesh());
+        copy->append_placed_copy(geometric->mesh(), matrix, determinant3(matrix) < 0);
         if (edges != nullptr)
             edges->copy_edges(*geometric, *copy);
         else
@@ -102,8 +102,7 @@ bool add_item_copies(Ifc_Product& product, const Ifc_Representation& representat
         const OpenGL::Color& c = copy->colour;
         copy->second_colour = {static_cast<uint8_t>(c.red / 2), static_cast<uint8_t>(c.green / 2),
                                static_cast<uint8_t>(c.blue / 2), c.alpha};
-        copy->transform(matrix);
-        if (determinant3(matrix) < 0) copy->flip_faces();
+        copy->transform_edges(matrix);
         OpenGL::Vector3d a, b;
         copy->reset_bounds();
         if (copy->get_bounds(a, b)) box.include(a, b);
@@ -142,18 +141,18 @@ Ifc_Mapped_Item* mapped_item(Ifc_Representation_Item* item) {
     return entity_cast<Ifc_Mapped_Item>(item);
 }
 
+std::size_t Copied_Item_Edges::slot_of(const Ifc_Geometric_Representation_Item* item) const {
+    const std::size_t mask = slots_.size() - 1;
+    const auto hash = static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(item)) * 0x9e3779b97f4a7c15ull;
+    for (std::size_t i = static_cast<std::size_t>(hash >> 32) & mask;; i = (i + 1) & mask)
+        if (slots_[i] == no_item || items_[slots_[i]] == item) return i;
+}
+
 Copied_Item_Edges::Copied_Item_Edges(const Item_Jobs& plan, const std::vector<Ifc_Product*>& built) {
-    // The items some mapped item places keep their edges: they are drawn from the item.
-    std::vector<uint8_t> placed(plan.tops.size(), 0);
-    for (uint32_t r : plan.reaches)
-        if (r % 2 != 0) placed[r / 2] = 1;
-    std::unordered_map<const Ifc_Geometric_Representation_Item*, uint8_t> kept;
-    kept.reserve(plan.tops.size());
-    for (std::size_t t = 0; t < plan.tops.size(); ++t)
-        if (placed[t] != 0) kept.emplace(plan.tops[t], 1);
     // Every copy place_item_copies makes, counted as it makes them (at least: a copy that is not
-    // made, as when the build stops, leaves the edges with the item).
-    std::vector<uint32_t> counts;
+    // made, as when the build stops, leaves the edges with the item), listed first so that the
+    // table is made once at its size.
+    std::vector<const Ifc_Geometric_Representation_Item*> copied;
     for (Ifc_Product* product : built) {
         if (product->Representation == nullptr || !product->solids.empty()) continue;
         for (Ifc_Representation* representation : product->Representation->shapes) {
@@ -162,23 +161,45 @@ Copied_Item_Edges::Copied_Item_Edges(const Item_Jobs& plan, const std::vector<If
                 if (item == nullptr || mapped_item(item) != nullptr) continue;
                 Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item();
                 if (geometric == nullptr || geometric->mesh().face_count == 0) continue;
-                const auto [at, added] = slot_.try_emplace(geometric, static_cast<uint32_t>(counts.size()));
-                if (added) counts.push_back(0);
-                ++counts[at->second];
+                copied.push_back(geometric);
             }
         }
     }
-    left_ = std::make_unique<std::atomic<uint32_t>[]>(counts.size());
-    for (const auto& [item, slot] : slot_) {
-        const bool keep = kept.count(item) != 0 || item->has_line_geometry() || item->mesh().edges.empty();
-        left_[slot].store(keep ? 0 : counts[slot], std::memory_order_relaxed);
+    std::size_t size = 16;
+    while (size < 2 * copied.size())
+        size *= 2;
+    slots_.assign(size, no_item);
+    std::vector<uint32_t> counts;
+    for (const Ifc_Geometric_Representation_Item* item : copied) {
+        uint32_t& slot = slots_[slot_of(item)];
+        if (slot == no_item) {
+            slot = static_cast<uint32_t>(items_.size());
+            items_.push_back(item);
+            counts.push_back(0);
+        }
+        ++counts[slot];
     }
+    // The items some mapped item places keep their edges: they are drawn from the item.
+    if (!counts.empty())
+        for (uint32_t r : plan.reaches)
+            if (r % 2 != 0)
+                if (const uint32_t slot = slots_[slot_of(plan.tops[r / 2])]; slot != no_item)
+                    counts[slot] = 0;
+    left_ = std::make_unique<std::atomic<uint32_t>[]>(counts.size());
+    for (std::size_t i = 0; i < counts.size(); ++i)
+        left_[i].store(counts[i], std::memory_order_relaxed);
+}
+
+void Copied_Item_Edges::after_item_edges() {
+    for (std::size_t i = 0; i < items_.size(); ++i)
+        if (items_[i]->has_line_geometry() || items_[i]->mesh().edges.empty())
+            left_[i].store(0, std::memory_order_relaxed);
 }
 
 void Copied_Item_Edges::copy_edges(Ifc_Geometric_Representation_Item& item, OpenGL::Solid& copy) {
     OpenGL::Solid& mesh = item.mesh();
-    const auto at = slot_.find(&item);
-    std::atomic<uint32_t>* left = at != slot_.end() ? &left_[at->second] : nullptr;
+    const uint32_t slot = slots_[slot_of(&item)];
+    std::atomic<uint32_t>* left = slot != no_item ? &left_[slot] : nullptr;
     if (left == nullptr || left->load(std::memory_order_relaxed) == 0) {
         copy.append_edges(mesh);
         return;

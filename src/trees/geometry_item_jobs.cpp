@@ -163,21 +163,71 @@ private:
     std::unordered_map<std::pair<const void*, bool>, uint32_t, Key_Hash> item_index_;
 };
 
+// Items by address to their indexes, open-addressed in a table a power of two long and at most
+// half full: the plan's hash maps made a heap block for each of the roof grid's 5,000 items in the
+// runs' walks and again in their merge on the loading thread.
+class Item_Index {
+public:
+    void reserve(std::size_t items) {
+        std::size_t size = 16;
+        while (size < 2 * items)
+            size *= 2;
+        if (size > slots_.size()) rehash(size);
+    }
+    // The index kept for item, or value kept for it now; and whether it was added.
+    std::pair<uint32_t, bool> try_emplace(const Ifc_Geometric_Representation_Item* item, uint32_t value) {
+        if (2 * (used_ + 1) > slots_.size()) rehash(std::max<std::size_t>(16, 2 * slots_.size()));
+        Slot& slot = slots_[slot_of(item)];
+        if (slot.item != nullptr) return {slot.index, false};
+        slot = Slot{item, value};
+        ++used_;
+        return {value, true};
+    }
+    // The index kept for item, or null.
+    const uint32_t* find(const Ifc_Geometric_Representation_Item* item) const {
+        if (slots_.empty()) return nullptr;
+        const Slot& slot = slots_[slot_of(item)];
+        return slot.item != nullptr ? &slot.index : nullptr;
+    }
+
+private:
+    struct Slot {
+        const Ifc_Geometric_Representation_Item* item = nullptr;
+        uint32_t index = 0;
+    };
+    std::size_t slot_of(const Ifc_Geometric_Representation_Item* item) const {
+        const std::size_t mask = slots_.size() - 1;
+        const auto hash =
+            static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(item)) * 0x9e3779b97f4a7c15ull;
+        for (std::size_t i = static_cast<std::size_t>(hash >> 32) & mask;; i = (i + 1) & mask)
+            if (slots_[i].item == item || slots_[i].item == nullptr) return i;
+    }
+    void rehash(std::size_t size) {
+        std::vector<Slot> old(size);
+        old.swap(slots_);
+        for (const Slot& slot : old)
+            if (slot.item != nullptr) slots_[slot_of(slot.item)] = slot;
+    }
+
+    std::vector<Slot> slots_;
+    std::size_t used_ = 0;
+};
+
 // Union-find over items, by index. The tops are the first ids, each its own index, so that a
 // set holding a top has the least top in it for its root; the operands that are no top follow as
 // they are met. Only operands are looked up: most tops (an extrusion each) reach none.
 class Item_Sets {
 public:
-    using Index = std::unordered_map<const Ifc_Geometric_Representation_Item*, uint32_t>;
+    using Index = Item_Index;
     Item_Sets(const Index& tops, std::size_t top_count) : tops_(tops), parent_(top_count) {
         for (std::size_t i = 0; i < top_count; ++i)
             parent_[i] = static_cast<uint32_t>(i);
     }
     uint32_t id(const Ifc_Geometric_Representation_Item* item) {
-        if (const auto top = tops_.find(item); top != tops_.end()) return top->second;
+        if (const uint32_t* top = tops_.find(item)) return *top;
         const auto [at, added] = others_.try_emplace(item, static_cast<uint32_t>(parent_.size()));
-        if (added) parent_.push_back(at->second);
-        return at->second;
+        if (added) parent_.push_back(at);
+        return at;
     }
     uint32_t root(uint32_t i) {
         while (parent_[i] != i)
@@ -223,31 +273,76 @@ struct Item_Reaches {
     std::vector<std::pair<std::size_t, uint64_t>> left_out;
 };
 
+// Past this many items a product goes through Built_Items, whose maps find an item at once.
+constexpr std::size_t plain_items_searched = 32;
+
+// The items of a product whose representations map nothing (most products: an extrusion or a
+// few B-reps each), as Built_Items::walk gives them: each once, in the order first met, reached
+// once for every time it is listed (a representation listed twice lists its items twice). Such a
+// product places nothing, so its placed count is none. Without the walk's maps and the count's
+// (the roof grid's 5,000 members: some 35,000 heap blocks and a quarter of the plan's processor
+// time). False, out unspecified, for a product with a mapped item or more items than
+// plain_items_searched, and once the build is stopped.
+bool plain_items(const Ifc_Product_Representation& shapes, std::vector<Built_Item>& out) {
+    out.clear();
+    if (OpenGL::walk_stopped()) return false;
+    for (Ifc_Representation* representation : shapes.shapes) {
+        if (representation == nullptr) continue;
+        for (Ifc_Representation_Item* item : representation->Items) {
+            if (item == nullptr) continue;
+            if (mapped_item(item) != nullptr) return false;
+            Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item();
+            if (geometric == nullptr) continue;
+            const auto at = std::find_if(out.begin(), out.end(),
+                                         [&](const Built_Item& built) { return built.item == geometric; });
+            if (at != out.end()) {
+                at->reached += at->reached < UINT32_MAX ? 1 : 0;
+                continue;
+            }
+            if (out.size() == plain_items_searched) return false;
+            out.push_back(Built_Item{geometric, false, 1});
+        }
+    }
+    return true;
+}
+
 void walk_item_reaches(const std::vector<Ifc_Product*>& products, std::size_t first, std::size_t last,
                        Item_Reaches& out) {
-    std::unordered_map<const Ifc_Geometric_Representation_Item*, uint32_t> index;
+    Item_Index index;
     std::vector<Built_Item> items;
     Built_Items walk;
     out.counts.reserve(last - first);
     // Counted by multiplying before anything is walked: a product whose maps place the map below
     // twice, thirty levels deep, would be walked a billion times over.
     Placed_Counter counter;
+    std::vector<const Ifc_Representation*> uncounted; // of plain products, since the last count
     for (std::size_t i = first; i < last; ++i) {
         Ifc_Product* product = products[i];
         items.clear();
-        const Placed_Count placed = product->placed_count(counter);
-        const bool left_out = placed.items > max_placed_items;
-        product->set_placements_left_out(left_out);
-        if (left_out) {
-            out.left_out.emplace_back(i, placed.items);
-            out.counts.push_back(0);
-            continue;
+        if (product->Representation != nullptr && plain_items(*product->Representation, items)) {
+            product->set_placements_left_out(false);
+            for (const Ifc_Representation* representation : product->Representation->shapes)
+                if (representation != nullptr) uncounted.push_back(representation);
+        } else {
+            // The counter keeps what it counted for the products after: the representations of the
+            // plain products before are counted first, as they were when every product was.
+            for (const Ifc_Representation* representation : uncounted)
+                counter.count(*representation);
+            uncounted.clear();
+            const Placed_Count placed = product->placed_count(counter);
+            const bool left_out = placed.items > max_placed_items;
+            product->set_placements_left_out(left_out);
+            if (left_out) {
+                out.left_out.emplace_back(i, placed.items);
+                out.counts.push_back(0);
+                continue;
+            }
+            if (product->Representation != nullptr) walk.walk(*product->Representation, items);
         }
-        if (product->Representation != nullptr) walk.walk(*product->Representation, items);
         for (const Built_Item& built : items) {
             const auto [at, added] = index.try_emplace(built.item, static_cast<uint32_t>(out.items.size()));
             if (added) out.items.push_back(built.item);
-            out.reaches.push_back(at->second * 2 + (built.mapped ? 1 : 0));
+            out.reaches.push_back(at * 2 + (built.mapped ? 1 : 0));
             out.reached.push_back(built.reached);
         }
         out.counts.push_back(static_cast<uint32_t>(items.size()));
@@ -316,7 +411,7 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
         for (Ifc_Geometric_Representation_Item* item : run.items) {
             const auto [at, added] = top_index.try_emplace(item, static_cast<uint32_t>(out.tops.size()));
             if (added) out.tops.push_back(item);
-            top_of.push_back(at->second);
+            top_of.push_back(at);
         }
         std::size_t r = 0;
         for (uint32_t count : run.counts) {
@@ -351,7 +446,7 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
             if (operand == nullptr || !seen.insert(operand).second) continue;
             ++operands[t];
             if (auto* clipping = entity_cast<Ifc_Boolean_Clipping_Result>(operand);
-                clipping != nullptr && top_index.find(operand) == top_index.end())
+                clipping != nullptr && top_index.find(operand) == nullptr)
                 clipping->edges_unused = 1;
             sets.join(top_id, sets.id(operand));
             add_operands(*operand, pending);

@@ -3,7 +3,12 @@
 #include "geometry/solid_building.h"
 #include "solid_fixtures.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
+
+#include <cstring>
+#include <ostream>
+#include <vector>
 
 using OpenGL::Face;
 using OpenGL::Solid;
@@ -88,6 +93,92 @@ BOOST_AUTO_TEST_CASE(append_copy_of_itself_doubles_the_faces) {
     s.append_copy(s);
     BOOST_TEST(s.face_count == 24u);
     BOOST_TEST(faces_of(s).size() == 24u);
+}
+
+namespace {
+
+// A placement of a copy: how the matrix is made from turns, moves, scales and a mirror.
+struct Placement_Row {
+    const char* name;
+    double turn_degrees;
+    Vector3d axis;
+    Vector3d move;
+    Vector3d scale;
+};
+
+std::ostream& operator<<(std::ostream& out, const Placement_Row& row) {
+    return out << row.name;
+}
+
+const Placement_Row placement_rows[] = {
+    {"identity", 0, {0, 0, 1}, {0, 0, 0}, {1, 1, 1}},
+    {"far move and odd turn", 37.5, {0.3, -0.2, 0.9}, {81234.5678, -4321.125, 1e-3}, {1, 1, 1}},
+    {"millimetres to metres", 90, {1, 0, 0}, {-12.5, 3, 7}, {0.001, 0.001, 0.001}},
+    {"mirror in x", 0, {0, 0, 1}, {5, 5, 5}, {-1, 1, 1}},
+    {"turned mirror of uneven scales", 123, {1, 1, 0}, {-0.1, 0.2, -0.3}, {2, -0.5, 3}},
+    {"flattened", 0, {0, 0, 1}, {0, 0, 0}, {1, 1, 0}},
+};
+
+double determinant_of(const OpenGL::Matrix& m) {
+    const double* a = m.m;
+    return a[0] * (a[5] * a[10] - a[9] * a[6]) - a[4] * (a[1] * a[10] - a[9] * a[2]) +
+           a[8] * (a[1] * a[6] - a[5] * a[2]);
+}
+
+bool same_bits(const Face& a, const Face& b) {
+    return std::memcmp(&a.p0, &b.p0, sizeof a.p0) == 0 && std::memcmp(&a.p1, &b.p1, sizeof a.p1) == 0 &&
+           std::memcmp(&a.p2, &b.p2, sizeof a.p2) == 0 && std::memcmp(&a.normal, &b.normal, sizeof a.normal) == 0 &&
+           a.texture_slot == b.texture_slot;
+}
+
+} // namespace
+
+BOOST_DATA_TEST_CASE(placed_copy_is_the_copy_transformed_and_flipped, boost::unit_test::data::make(placement_rows),
+                     row) {
+    Solid src;
+    add_unit_cube(src);
+    add_box(src, {0.25, 0.5, -3}, {1e4, 0.75, 2.5});
+    src.add_triangle({1e-7, 0, 0}, {1, 1e-9, 0}, {0.3, 1, -0.0});
+    src.oriented = 1;
+    src.volume_factor = 1.5;
+    src.edge_set_method = 1;
+    src.edges = {{0, 0, 0}, {1, 0, 0}, {0.5, -2, 1e5}, {3, 3, 3}};
+    OpenGL::Matrix m;
+    m.translate(row.move.x, row.move.y, row.move.z);
+    if (row.turn_degrees != 0) m.rotate_degrees(row.turn_degrees, row.axis.x, row.axis.y, row.axis.z);
+    m.scale(row.scale.x, row.scale.y, row.scale.z);
+    const bool mirrored = determinant_of(m) < 0;
+
+    Solid steps;
+    steps.append_copy(src);
+    steps.append_edges(src);
+    steps.transform(m);
+    if (mirrored) steps.flip_faces();
+    Solid walk;
+    walk.append_placed_copy(src, m, mirrored);
+    walk.append_edges(src);
+    walk.transform_edges(m);
+
+    const std::vector<Face*> a = faces_of(steps), b = faces_of(walk);
+    BOOST_REQUIRE(a.size() == src.face_count);
+    BOOST_REQUIRE(b.size() == a.size());
+    std::size_t differing = 0;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        differing += same_bits(*a[i], *b[i]) ? 0 : 1;
+    BOOST_TEST(differing == 0u);
+    BOOST_TEST(walk.face_count == steps.face_count);
+    BOOST_REQUIRE(walk.edges.size() == steps.edges.size());
+    BOOST_TEST(std::memcmp(walk.edges.data(), steps.edges.data(), walk.edges.size() * sizeof(Vector3d)) == 0);
+    BOOST_TEST(walk.oriented == steps.oriented);
+    BOOST_TEST(walk.volume_factor == steps.volume_factor);
+    BOOST_TEST(walk.edge_set_method == steps.edge_set_method);
+    BOOST_TEST(bounds_marked(walk));
+    Vector3d lo_a, hi_a, lo_b, hi_b;
+    BOOST_TEST(steps.get_bounds(lo_a, hi_a));
+    BOOST_TEST(walk.get_bounds(lo_b, hi_b));
+    BOOST_TEST(std::memcmp(&lo_a, &lo_b, sizeof lo_a) == 0);
+    BOOST_TEST(std::memcmp(&hi_a, &hi_b, sizeof hi_a) == 0);
+    BOOST_TEST(src.face_count == 25u);
 }
 
 BOOST_AUTO_TEST_CASE(bounds_come_from_edge_points_when_there_are_no_faces) {

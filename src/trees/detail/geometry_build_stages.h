@@ -322,16 +322,29 @@ bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& b
 // drawn from their items, stay.
 class Copied_Item_Edges {
 public:
+    // The copies counted: reads the products' representations and the item meshes' face counts
+    // alone, so it may run beside the item edges' stage, which writes only the meshes' edges.
     Copied_Item_Edges(const Item_Jobs& plan, const std::vector<Ifc_Product*>& built);
     Copied_Item_Edges(const Copied_Item_Edges&) = delete;
     Copied_Item_Edges& operator=(const Copied_Item_Edges&) = delete;
+    // Once the item meshes have their edges, before any copy: the items without edges and the
+    // lines keep theirs.
+    void after_item_edges();
     // The item's edges into the copy, as Solid::append_edges would copy them; any thread, once
     // for each copy the products make.
     void copy_edges(Ifc_Geometric_Representation_Item& item, OpenGL::Solid& copy);
 
 private:
+    // The items copied, each once in the order first copied, and by each its place in items_ and
+    // left_ in a table by the item's address (open addressing, a power of two long, at most half
+    // used): a hash map of the roof grid's 5,000 items made a heap block for each and kept the
+    // loading thread a millisecond between the item edges and the copies.
+    static constexpr uint32_t no_item = UINT32_MAX;
+    // Where the item's slot is in slots_, or the empty slot where it would go.
+    std::size_t slot_of(const Ifc_Geometric_Representation_Item* item) const;
+    std::vector<const Ifc_Geometric_Representation_Item*> items_;
+    std::vector<uint32_t> slots_;
     // By item copied: the copies still to be made, or 0 for an item whose edges stay.
-    std::unordered_map<const Ifc_Geometric_Representation_Item*, uint32_t> slot_;
     std::unique_ptr<std::atomic<uint32_t>[]> left_;
 };
 
