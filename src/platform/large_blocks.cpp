@@ -66,10 +66,6 @@ void advise_inner_pages(void* from, std::size_t bytes, int advice) noexcept {
 
 } // namespace
 
-void discard_block_pages(void* from, std::size_t bytes) noexcept {
-    advise_inner_pages(from, bytes, MADV_DONTNEED);
-}
-
 void discard_pages(void* from, std::size_t bytes) noexcept {
     advise_inner_pages(from, bytes, MADV_DONTNEED);
 }

@@ -21,14 +21,11 @@ void populate_large_block(void* block, std::size_t bytes) noexcept;
 // several threads at once, wait for each other in the kernel). Only a hint. Any thread, before the
 // block's first touch.
 void advise_large_pages(void* block, std::size_t bytes) noexcept;
-// Gives back the memory of the small pages wholly inside [from, from + bytes), part of a block of
-// allocate_large_block whose contents there are no longer wanted: they read as zeros when next
-// touched. For the unused end of a block in large pages, which would otherwise stay resident
-// whole. Any thread, while nothing else uses that range.
-void discard_block_pages(void* from, std::size_t bytes) noexcept;
-// As discard_block_pages, for a range inside any allocation (a scratch buffer from the heap): the
-// pages read as zeros when next touched, and the allocation stays as it was. Any thread, while
-// nothing else uses that range.
+// Gives back the memory of the small pages wholly inside [from, from + bytes) of any allocation
+// whose contents there are no longer wanted (the unused end of a block of allocate_large_block,
+// which would otherwise stay resident whole, or of a scratch buffer from the heap): they read as
+// zeros when next touched, and the allocation stays as it was. Any thread, while nothing else uses
+// that range.
 void discard_pages(void* from, std::size_t bytes) noexcept;
 // Asks the system to back the small pages wholly inside [from, from + bytes) with memory now,
 // leaving what they hold as it is: for memory of any allocation that is about to be written,

@@ -46,7 +46,7 @@ public:
         if (!tail_ || !large_tail_) return;
         auto* from = reinterpret_cast<unsigned char*>(current_);
         auto* end = reinterpret_cast<unsigned char*>(tail_->objects() + N);
-        discard_block_pages(from, static_cast<std::size_t>(end - from));
+        discard_pages(from, static_cast<std::size_t>(end - from));
     }
 
     // Runs the destructor of every object handed out and frees every chunk.

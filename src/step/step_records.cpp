@@ -64,7 +64,7 @@ public:
     // Gives back the unused end of the current chunk when it is in large pages, and the chunk made
     // ahead that no parameter took; callers hold lock.
     void discard_unused_end() noexcept {
-        if (current_large_ && current_) discard_block_pages(current_, static_cast<std::size_t>(end_ - current_));
+        if (current_large_ && current_) discard_pages(current_, static_cast<std::size_t>(end_ - current_));
         free_next();
     }
 
