@@ -308,6 +308,8 @@ bool IfcRenderer::draw_by_workers() {
         make_frame_workers(count, run_frame.samples);
     if (!workers_->ready()) return false;
     run_frame.faces = split(draws.faces, static_cast<std::size_t>(workers_->count()));
+    // With samples the compositions run only where the faces can be.
+    if (run_frame.samples != 0) OpenGL::reach_of_draws(run_frame, draws.faces);
     // Without samples, when nothing draws between the two passes, each worker draws its faces and
     // then its lines, and the runs are put together once: the lines' stage waits neither for the
     // faces' composition nor for the slowest run of the faces.
@@ -406,6 +408,8 @@ bool IfcRenderer::draw_lines_by_workers() {
     if (!gather_worker_draws(false, run_frame, draws)) return false;
     run_frame.lines = split(draws.lines, static_cast<std::size_t>(workers_->count()));
     run_frame.line_width = 1;
+    // With samples the depth copies and the composition run only where the lines can be.
+    if (run_frame.samples != 0) OpenGL::reach_of_draws(run_frame, draws.lines);
     // Without samples the faces' picture is kept from their stage unless the frame drew over it.
     const bool view_changed = plugins->draws_between_passes() || workers_stand_ins_;
     if (!workers_->start_lines(run_frame, view_changed) || !workers_->finish_lines(run_frame)) return false;

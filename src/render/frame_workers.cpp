@@ -15,7 +15,9 @@
 
 #include <QtCore/QCoreApplication>
 
+#include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
 #include <cstring>
 #include <functional>
@@ -47,6 +49,18 @@ void put(std::vector<float>& out, const Vector3d& p) {
     out.push_back(static_cast<float>(p.z));
 }
 
+// The box of the corners as the driver is given them, `stride` floats from one to the next.
+void box_of(Product_Buffer& b, const std::vector<float>& data, std::size_t stride) {
+    if (data.size() < 3) return;
+    b.low = b.high = Vector3f{data[0], data[1], data[2]};
+    for (std::size_t i = 0; i + 2 < data.size(); i += stride) {
+        b.low = Vector3f{std::min(b.low.x, data[i]), std::min(b.low.y, data[i + 1]),
+                         std::min(b.low.z, data[i + 2])};
+        b.high = Vector3f{std::max(b.high.x, data[i]), std::max(b.high.y, data[i + 1]),
+                          std::max(b.high.z, data[i + 2])};
+    }
+}
+
 } // namespace
 
 // The corners as the face list's glVertex3d calls give them to the driver (in floats), each with
@@ -66,6 +80,7 @@ Product_Buffer Product_Buffers::faces_buffer(const Solid& mesh) {
         b.count += 3;
     }
     if (b.count != 0) b.buffer = upload(data);
+    box_of(b, data, 6);
     return b;
 }
 
@@ -79,6 +94,7 @@ Product_Buffer Product_Buffers::lines_buffer(const Solid& mesh) {
     b.strip = mesh.polyline;
     b.count = static_cast<int>(mesh.edges.size());
     b.buffer = upload(data);
+    box_of(b, data, 3);
     return b;
 }
 
@@ -91,6 +107,7 @@ Product_Buffer Product_Buffers::segments_buffer(const std::vector<Vector3d>& end
         put(data, p);
     b.count = static_cast<int>(ends.size());
     b.buffer = upload(data);
+    box_of(b, data, 3);
     return b;
 }
 
@@ -146,6 +163,74 @@ std::size_t Product_Buffers::size() const {
 Product_Buffers& product_buffers() {
     static Product_Buffers buffers;
     return buffers;
+}
+
+namespace {
+
+// out = a b, 4 by 4 by columns as GL keeps them.
+void multiply(const double* a, const double* b, double* out) {
+    for (int c = 0; c < 4; ++c)
+        for (int r = 0; r < 4; ++r) {
+            double sum = 0;
+            for (int k = 0; k < 4; ++k)
+                sum += a[k * 4 + r] * b[c * 4 + k];
+            out[c * 4 + r] = sum;
+        }
+}
+
+// A face covers the samples inside it and a line those within half its width of it (and, by the
+// driver's rule for a line's ends, half a pixel beyond them): two pixels around the projected box
+// hold them all, the rounding of the driver's sums included.
+constexpr double reach_room_px = 2;
+
+// The pixels f.reach names, the whole view when it names none.
+void reach_box(const Run_Frame& f, int box[4]) {
+    const bool whole = f.reach[2] <= 0 || f.reach[3] <= 0;
+    box[0] = whole ? 0 : f.reach[0];
+    box[1] = whole ? 0 : f.reach[1];
+    box[2] = whole ? f.width : f.reach[2];
+    box[3] = whole ? f.height : f.reach[3];
+}
+
+} // namespace
+
+void reach_of_draws(Run_Frame& f, const std::vector<Run_Draw>& draws) {
+    std::fill(f.reach, f.reach + 4, 0);
+    double projection[16], to_clip[16], placed[16], full[16];
+    for (int k = 0; k < 16; ++k)
+        projection[k] = f.projection[k];
+    multiply(projection, f.camera, to_clip);
+    double low_x = f.width, low_y = f.height, high_x = 0, high_y = 0;
+    for (const Run_Draw& d : draws) {
+        if (d.buffer == nullptr || d.buffer->count <= 0) return;
+        multiply(to_clip, d.placement, placed);
+        if (d.item != nullptr)
+            multiply(placed, d.item, full);
+        else
+            std::copy(placed, placed + 16, full);
+        const Vector3f& lo = d.buffer->low;
+        const Vector3f& hi = d.buffer->high;
+        for (int corner = 0; corner < 8; ++corner) {
+            const double p[3] = {corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y,
+                                 corner & 4 ? hi.z : lo.z};
+            double clip[4];
+            for (int r = 0; r < 4; ++r)
+                clip[r] = full[r] * p[0] + full[4 + r] * p[1] + full[8 + r] * p[2] + full[12 + r];
+            // At or behind the eye's plane the projected corners do not bound the box.
+            if (!(clip[3] > 0)) return;
+            const double x = (clip[0] / clip[3] * 0.5 + 0.5) * f.width;
+            const double y = (clip[1] / clip[3] * 0.5 + 0.5) * f.height;
+            if (!std::isfinite(x) || !std::isfinite(y)) return;
+            low_x = std::min(low_x, x), high_x = std::max(high_x, x);
+            low_y = std::min(low_y, y), high_y = std::max(high_y, y);
+        }
+    }
+    const int x0 = static_cast<int>(std::clamp(std::floor(low_x - reach_room_px), 0.0, double(f.width)));
+    const int y0 = static_cast<int>(std::clamp(std::floor(low_y - reach_room_px), 0.0, double(f.height)));
+    const int x1 = static_cast<int>(std::clamp(std::ceil(high_x + reach_room_px), 0.0, double(f.width)));
+    const int y1 = static_cast<int>(std::clamp(std::ceil(high_y + reach_room_px), 0.0, double(f.height)));
+    if (x1 <= x0 || y1 <= y0) return;
+    f.reach[0] = x0, f.reach[1] = y0, f.reach[2] = x1 - x0, f.reach[3] = y1 - y0;
 }
 
 namespace {
@@ -291,8 +376,14 @@ struct Worker {
         d.buffer = &lines;
         f.lines[0].push_back(d);
         draw_faces(f, 0);
-        if (f.samples == 0)
+        if (f.samples == 0) {
             draw_lines(f, 0, std::vector<uint32_t>(std::size_t(f.width) * f.height, 0xFFFFFF00u));
+        } else {
+            // The lines over the faces' depth (the frames' runs draw them over the view's).
+            frame_state(f);
+            line_run(f, 0, 1);
+            glFinish();
+        }
         glDeleteBuffers(1, &buffer);
     }
     int warm_width = 0, warm_height = 0, warm_samples = 0;
@@ -364,8 +455,12 @@ struct Worker {
         }
         glBindFramebuffer(GL_READ_FRAMEBUFFER, from_fbo);
         glBindFramebuffer(GL_DRAW_FRAMEBUFFER, fbo);
-        glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height,
-                          GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+        // Only where the lines can draw: the depth elsewhere is never tested nor read.
+        int box[4];
+        reach_box(f, box);
+        glDisable(GL_SCISSOR_TEST);
+        glBlitFramebuffer(box[0], box[1], box[0] + box[2], box[1] + box[3], box[0], box[1], box[0] + box[2],
+                          box[1] + box[3], GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_FRAMEBUFFER, fbo);
         return true;
     }
@@ -625,6 +720,10 @@ struct Frame_Workers::Impl {
         faces_samples = 0;
     }
     void compose(const Run_Frame& f, unsigned into, unsigned program, GLenum depth_test);
+    // The same from the runs' textures given (as many as f has runs).
+    void compose_from(const Run_Frame& f, unsigned into, unsigned program, GLenum depth_test,
+                      const GLuint* colours, const GLuint* depths);
+    void warm_compositions(int samples);
     bool programs();
     bool view_depth_for_lines(const Run_Frame& f);
     Clock_Point started;
@@ -687,6 +786,7 @@ Frame_Workers::Frame_Workers(QOpenGLContext* share, int count, int width, int he
         w->thread->start();
         impl_->workers.push_back(std::move(w));
     }
+    if (samples != 0) impl_->warm_compositions(samples);
 }
 
 Frame_Workers::~Frame_Workers() {
@@ -802,6 +902,7 @@ bool Frame_Workers::finish_faces(const Run_Frame& f, bool keep) {
             const Kept_State kept;
             impl_->compose(f, static_cast<unsigned>(kept.draw_fbo), impl_->faces_program, GL_LESS);
         }
+        reach_box(f, faces_reach);
         faces_compose_ms = ms_since(composing);
         return true;
     }
@@ -882,6 +983,7 @@ bool Frame_Workers::finish_lines(const Run_Frame& f) {
             const Kept_State kept;
             impl_->compose(f, static_cast<unsigned>(kept.draw_fbo), impl_->lines_program, GL_LEQUAL);
         }
+        reach_box(f, lines_reach);
         lines_compose_ms = ms_since(composing);
         return true;
     }
@@ -1078,10 +1180,22 @@ void full_view_quad() {
 // One program over the whole view, sample by sample, reading the runs' multisampled colour and
 // depth; what it writes goes into `into` (the view's framebuffer).
 void Frame_Workers::Impl::compose(const Run_Frame& f, unsigned into, unsigned program, GLenum depth_test) {
+    GLuint colours[4] = {}, depths[4] = {};
+    for (std::size_t r = 0; r < 4 && r < workers.size(); ++r)
+        colours[r] = workers[r]->colour, depths[r] = workers[r]->depth;
+    compose_from(f, into, program, depth_test, colours, depths);
+}
+
+void Frame_Workers::Impl::compose_from(const Run_Frame& f, unsigned into, unsigned program, GLenum depth_test,
+                                       const GLuint* colours, const GLuint* depths) {
     const std::size_t runs = f.faces.empty() ? f.lines.size() : f.faces.size();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, into);
     glViewport(0, 0, f.width, f.height);
-    glDisable(GL_SCISSOR_TEST);
+    // Outside the pixels the runs can reach every sample would be left as it is.
+    int box[4];
+    reach_box(f, box);
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(box[0], box[1], box[2], box[3]);
     glDisable(GL_BLEND);
     glDisable(GL_STENCIL_TEST);
     glDisable(GL_CULL_FACE);
@@ -1095,12 +1209,54 @@ void Frame_Workers::Impl::compose(const Run_Frame& f, unsigned into, unsigned pr
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
     set_samplers(program, static_cast<int>(runs));
     for (std::size_t r = 0; r < 4; ++r) {
-        bind_multisample(static_cast<int>(r), r < runs ? workers[r]->colour : 0);
-        bind_multisample(static_cast<int>(4 + r), r < runs ? workers[r]->depth : 0);
+        bind_multisample(static_cast<int>(r), r < runs ? colours[r] : 0);
+        bind_multisample(static_cast<int>(4 + r), r < runs ? depths[r] : 0);
     }
     full_view_quad();
     for (int unit = 0; unit < 8; ++unit)
         bind_multisample(unit, 0);
+}
+
+// With samples, while the workers start: the compositions' programs made and drawn once into a
+// small framebuffer of the view's formats and samples, from runs' textures of the workers'
+// formats, so that the driver compiles their code for that drawing here and not in the first
+// frame they put together.
+void Frame_Workers::Impl::warm_compositions(int samples) {
+    const std::size_t runs = std::min<std::size_t>(workers.size(), 4);
+    if (runs == 0 || !programs()) return;
+    constexpr int side = 8;
+    const Kept_State kept;
+    GLuint buffers[2] = {0, 0}, framebuffer = 0, colours[4] = {}, depths[4] = {};
+    glGenRenderbuffers(2, buffers);
+    const GLenum formats[2] = {GL_RGBA8, GL_DEPTH24_STENCIL8};
+    for (int k = 0; k < 2; ++k) {
+        glBindRenderbuffer(GL_RENDERBUFFER, buffers[k]);
+        glRenderbufferStorageMultisample(GL_RENDERBUFFER, samples, formats[k], side, side);
+    }
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glGenFramebuffers(1, &framebuffer);
+    glBindFramebuffer(GL_FRAMEBUFFER, framebuffer);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_COLOR_ATTACHMENT0, GL_RENDERBUFFER, buffers[0]);
+    glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, buffers[1]);
+    for (std::size_t r = 0; r < runs; ++r) {
+        colours[r] = multisample_texture(GL_RGBA8, samples, side, side);
+        depths[r] = multisample_texture(GL_DEPTH24_STENCIL8, samples, side, side);
+    }
+    if (glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE) {
+        Run_Frame f;
+        f.width = f.height = side;
+        f.samples = samples;
+        f.lines.resize(runs);
+        compose_from(f, framebuffer, faces_program, GL_LESS, colours, depths);
+        compose_from(f, framebuffer, lines_program, GL_LEQUAL, colours, depths);
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+    glDeleteFramebuffers(1, &framebuffer);
+    glDeleteRenderbuffers(2, buffers);
+    for (std::size_t r = 0; r < runs; ++r) {
+        glDeleteTextures(1, &colours[r]);
+        glDeleteTextures(1, &depths[r]);
+    }
 }
 
 bool Frame_Workers::Impl::programs() {
@@ -1136,8 +1292,11 @@ bool Frame_Workers::Impl::view_depth_for_lines(const Run_Frame& f) {
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(kept.draw_fbo));
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, faces_fbo);
     glDisable(GL_SCISSOR_TEST);
-    glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height,
-                      GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+    // Only where the lines' runs can draw (they copy no more of it).
+    int box[4];
+    reach_box(f, box);
+    glBlitFramebuffer(box[0], box[1], box[0] + box[2], box[1] + box[3], box[0], box[1], box[0] + box[2],
+                      box[1] + box[3], GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
     glFinish();
     const_cast<Run_Frame&>(f).composed_depth = faces_depth;
     return true;

@@ -24,10 +24,11 @@ class Solid;
 // the list compiler while `enabled`, in the context that compiles the lists.
 struct Product_Buffer {
     unsigned buffer = 0;
-    int count = 0;                 // vertices
-    bool normals = false;          // corners and normals interleaved (faces), else corners alone
-    bool strip = false;            // a line strip rather than separate segments
-    Vector3f last_normal{0, 0, 0}; // the normal a list of the faces leaves current
+    int count = 0;                        // vertices
+    bool normals = false;                 // corners and normals interleaved (faces), else corners alone
+    bool strip = false;                   // a line strip rather than separate segments
+    Vector3f last_normal{0, 0, 0};        // the normal a list of the faces leaves current
+    Vector3f low{0, 0, 0}, high{0, 0, 0}; // the corners' box (count > 0)
 };
 
 class Product_Buffers {
@@ -86,7 +87,16 @@ struct Run_Frame {
     double camera[16];
     float line_width = 1;
     std::vector<std::vector<Run_Draw>> faces, lines; // per run
+    // With samples: the pixels (x, y, width, height from the lower left) outside which no run of
+    // the stage writes a sample, where the compositions and the depth copies for the lines run;
+    // width 0: the whole view.
+    int reach[4] = {0, 0, 0, 0};
 };
+
+// The pixels of the view the draws can reach: the box of each draw's buffer projected, with room
+// for a line's width, into f.reach (the whole view where a draw has no buffer or a corner of its
+// box is not in front of the eye). f's size, projection and camera are set.
+void reach_of_draws(Run_Frame& f, const std::vector<Run_Draw>& draws);
 
 class Frame_Workers {
 public:
@@ -127,6 +137,9 @@ public:
     double faces_ms = 0, faces_compose_ms = 0, lines_ms = 0, lines_compose_ms = 0;
     // Each run's own milliseconds on its worker's thread in the last frame's stages.
     double faces_run_ms[4] = {}, lines_run_ms[4] = {};
+    // With samples, the pixels (x, y, width, height) the last frame's compositions of the faces
+    // and of the lines covered.
+    int faces_reach[4] = {}, lines_reach[4] = {};
 
 private:
     bool wait_for_runs(std::size_t runs, double* run_ms, double& stage_ms);

@@ -27,7 +27,7 @@ namespace bdata = boost::unit_test::data;
 
 namespace {
 
-enum class View { fitted, turned, zoomed_in, cut };
+enum class View { fitted, turned, zoomed_in, cut, zoomed_out };
 
 struct Worker_Case {
     const char* file; // null: a small generated furniture model
@@ -38,7 +38,7 @@ struct Worker_Case {
 };
 
 std::ostream& operator<<(std::ostream& out, const Worker_Case& c) {
-    const char* views[] = {"fitted", "turned", "zoomed in", "cut"};
+    const char* views[] = {"fitted", "turned", "zoomed in", "cut", "zoomed out"};
     return out << (c.file ? c.file : "furniture") << " " << views[static_cast<int>(c.view)]
                << (c.whole_products ? ", products whole" : "") << ", samples " << c.samples;
 }
@@ -74,6 +74,11 @@ const Worker_Case worker_cases[] = {
     {nullptr, View::turned, true, true, 4},
     {nullptr, View::zoomed_in, false, true, 4},
     {house, View::cut, true, false, 4},
+    // A model small in the view: with samples the compositions cover only the pixels the
+    // runs can reach.
+    {house, View::zoomed_out, true, true, 4},
+    {houten, View::zoomed_out, false, true, 4},
+    {nullptr, View::zoomed_out, true, true, 4},
 };
 
 // A plug-in container whose plug-in draws after the opaque products: a quad through the middle
@@ -141,6 +146,22 @@ QImage complete_frame(View_Fixture& view) {
     return picture;
 }
 
+// With samples, the pixels the last frame's compositions covered (the pictures are compared
+// byte for byte besides); `small`: the model is in a part of the view, and so are they.
+void check_reach(const IfcRenderer& r, const QImage& picture, bool small) {
+    const OpenGL::Frame_Workers* w = r.frame_workers_in_use();
+    BOOST_REQUIRE(w != nullptr);
+    for (const int* reach : {w->faces_reach, w->lines_reach}) {
+        BOOST_TEST(reach[2] > 0);
+        BOOST_TEST(reach[3] > 0);
+        BOOST_TEST(reach[0] >= 0);
+        BOOST_TEST(reach[1] >= 0);
+        BOOST_TEST(reach[0] + reach[2] <= picture.width());
+        BOOST_TEST(reach[1] + reach[3] <= picture.height());
+        if (small) BOOST_TEST(reach[2] * reach[3] * 2 < picture.width() * picture.height());
+    }
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(frame_workers_gui, *boost::unit_test::label("gui"))
@@ -158,6 +179,10 @@ BOOST_DATA_TEST_CASE(workers_give_the_pixels_of_the_view_context, bdata::make(wo
     } else {
         view.fit_turned_and_cut(c.view == View::turned, false);
         if (c.view == View::zoomed_in) CameraZoom(r.camera).zoom_in(3);
+        if (c.view == View::zoomed_out) {
+            CameraZoom(r.camera).zoom_out(3);
+            r.camera.rotate_about(r.camera.centre, 20, 10);
+        }
     }
     // The first frame makes the products' lists (and their buffers, once a view has workers).
     r.frame_workers = 2;
@@ -185,6 +210,7 @@ BOOST_DATA_TEST_CASE(workers_give_the_pixels_of_the_view_context, bdata::make(wo
                     BOOST_TEST((r.frames_with_lines_in_faces_stage > in_one) ==
                                (one_stage && c.workers_draw && c.samples == 0));
                 BOOST_TEST(pixels_differing(alone, drawn) == 0);
+                if (c.samples != 0 && c.workers_draw) check_reach(r, alone, c.view == View::zoomed_out);
                 if (const char* folder = std::getenv("TESSALINE_TEST_PICTURES")) {
                     std::ostringstream name;
                     name << folder << "/workers_" << static_cast<int>(c.view) << c.whole_products << c.samples
