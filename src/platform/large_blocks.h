@@ -22,9 +22,10 @@ void populate_large_block(void* block, std::size_t bytes) noexcept;
 // block's first touch.
 void advise_large_pages(void* block, std::size_t bytes) noexcept;
 // Gives back the memory of the small pages wholly inside [from, from + bytes), part of a block of
-// allocate_large_block whose contents there are no longer wanted: they read as zeros when next
-// touched. For the unused end of a block in large pages, which would otherwise stay resident
-// whole. Any thread, while nothing else uses that range.
+// allocate_large_block (or of any allocation) whose contents there are no longer wanted: they read
+// as zeros when next touched. For the unused end of a block in large pages, which would otherwise
+// stay resident whole, and for a large list read once from start to end. Any thread, while nothing
+// else uses that range.
 void discard_block_pages(void* from, std::size_t bytes) noexcept;
 // Asks the system to back the small pages wholly inside [from, from + bytes) with memory now,
 // leaving what they hold as it is: for memory of any allocation that is about to be written,
