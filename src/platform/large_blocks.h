@@ -23,9 +23,9 @@ void populate_large_block(void* block, std::size_t bytes) noexcept;
 void advise_large_pages(void* block, std::size_t bytes) noexcept;
 // Gives back the memory of the small pages wholly inside [from, from + bytes) of any allocation
 // whose contents there are no longer wanted (the unused end of a block of allocate_large_block,
-// which would otherwise stay resident whole, or of a scratch buffer from the heap): they read as
-// zeros when next touched, and the allocation stays as it was. Any thread, while nothing else uses
-// that range.
+// which would otherwise stay resident whole, a scratch buffer from the heap, a large list read
+// once from start to end): they read as zeros when next touched, and the allocation stays as it
+// was. Any thread, while nothing else uses that range.
 void discard_pages(void* from, std::size_t bytes) noexcept;
 // Asks the system to back the small pages wholly inside [from, from + bytes) with memory now,
 // leaving what they hold as it is: for memory of any allocation that is about to be written,

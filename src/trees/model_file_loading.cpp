@@ -236,6 +236,10 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     // through the load's highest point.
     give_back.start({});
     tree.prepare_tables(table.count());
+    // The spatial tree's first pass walks every record for a few thousand relationships, a cache
+    // miss a record: the records' codes are gathered beside the entities (SampleHouse4: a fifth
+    // of the tree's time on the loading thread, 0.3 ms).
+    Spatial_Records_Ahead records_ahead(table);
     {
         // The entities are stored at their records' ids in rising order, and every 512th record
         // met a fresh page of the table (SampleHouse4: some 90 page faults on the loading thread).
@@ -268,6 +272,7 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
         tree_options.dump_folder = options.dump_folder;
         tree_options.model_name = file.path;
         tree_options.cancelled = options.cancelled;
+        tree_options.records_ahead = &records_ahead;
         report.tree_result = build_spatial_tree(tree, tree_options);
         if (report.tree_result != tree_build_ok) return report.tree_result;
         clock.mark(stages.parents);

@@ -20,16 +20,22 @@
 #include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_styles.h"
 #include "model/product/ifc_tree_node.h"
+#include "platform/large_blocks.h"
+#include "platform/worker_threads.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_entity.h"
 #include "step/step_record_table.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdio>
 #include <exception>
+#include <limits>
 #include <memory>
+#include <new>
 #include <string>
+#include <system_error>
 #include <typeinfo>
 #include <vector>
 
@@ -476,14 +482,17 @@ const std::array<Later_Kind, ifc_type_count>& later_kinds() {
     return kinds;
 }
 
+Later_Kind later_kind_of(int16_t code, const std::array<Later_Kind, ifc_type_count>& kinds) {
+    return code >= 0 && code < ifc_type_count ? kinds[static_cast<std::size_t>(code)] : later_kind(code);
+}
+
 void note_later_record(Later_Records& later, uint32_t id, const Step_Entity* r,
                        const std::array<Later_Kind, ifc_type_count>& kinds) {
     if (r == nullptr) {
         later.group_entity_ids.push_back(id);
         return;
     }
-    const int16_t code = r->type_code;
-    switch (code >= 0 && code < ifc_type_count ? kinds[static_cast<std::size_t>(code)] : later_kind(code)) {
+    switch (later_kind_of(r->type_code, kinds)) {
     case Later_Kind::none:
         break;
     case Later_Kind::second_pass:
@@ -503,6 +512,102 @@ void note_later_record(Later_Records& later, uint32_t id, const Step_Entity* r,
         break;
     }
 }
+
+// The code of an id without a record among the gathered codes; a record of this code leaves the
+// gathering unused.
+constexpr int16_t no_record_code = std::numeric_limits<int16_t>::min();
+// The codes walked are given back this many at a time while the walk goes on: the nodes the first
+// pass makes are a model's highest point when its geometry is small (houten kozijnen: its 131,000
+// codes, kept to the walk's end, were 0.26 MB of its peak).
+constexpr uint32_t codes_given_back_together = 16384;
+
+} // namespace
+
+struct Spatial_Records_Ahead::Gathered {
+    enum State { pending, gathering, gathered, unused };
+
+    const Step_Record_Table* records = nullptr;
+    uint32_t count = 0;
+    // By id; no_record_code where the id has no record.
+    std::unique_ptr<int16_t[]> codes;
+    std::atomic<int> state{pending};
+
+    bool gather() noexcept {
+        for (uint32_t id = 1; id < count; ++id) {
+            const Step_Entity* r = records->at(id);
+            if (r != nullptr && r->type_code == no_record_code) return false;
+            codes[id] = r == nullptr ? no_record_code : r->type_code;
+        }
+        return true;
+    }
+    // True when the gathering had not begun: it never will, and the records are not read.
+    bool leave_unused() noexcept {
+        int expected = pending;
+        return state.compare_exchange_strong(expected, unused, std::memory_order_acq_rel);
+    }
+};
+
+struct Spatial_Records_Ahead::Impl {
+    std::shared_ptr<Gathered> gathered;
+    Pooled_Thread thread;
+
+    // A gathering that had not begun is left to its thread, which then returns at once: on a
+    // busy machine the thread may not have run yet when the entities are made, and the walk
+    // reads the records itself instead of waiting for it. One that began is waited for.
+    void end() noexcept {
+        if (gathered != nullptr && gathered->leave_unused())
+            thread.release();
+        else
+            thread.join();
+    }
+};
+
+// The codes' room is taken here, on the calling thread, but left untouched: taken on the gathering
+// thread, it came from that thread's heap, which the loading thread's heap trims do not reach.
+Spatial_Records_Ahead::Spatial_Records_Ahead(const Step_Record_Table& records)
+    : impl_(std::make_unique<Impl>()) {
+    const uint32_t count = records.count();
+    if (count < least_records || count > most_records) return;
+    try {
+        auto gathered = std::make_shared<Gathered>();
+        gathered->records = &records;
+        gathered->count = count;
+        gathered->codes = std::make_unique_for_overwrite<int16_t[]>(count);
+        impl_->thread = Pooled_Thread([gathered] {
+            int expected = Gathered::pending;
+            if (!gathered->state.compare_exchange_strong(expected, Gathered::gathering,
+                                                         std::memory_order_acq_rel))
+                return;
+            const bool done = gathered->gather();
+            gathered->state.store(done ? Gathered::gathered : Gathered::unused, std::memory_order_release);
+        });
+        impl_->gathered = std::move(gathered);
+    } catch (const std::bad_alloc&) {
+        // walked as before
+    } catch (const std::system_error&) {
+        // walked as before
+    }
+}
+
+Spatial_Records_Ahead::~Spatial_Records_Ahead() {
+    impl_->end();
+}
+
+void Spatial_Records_Ahead::wait_for_gathering() {
+    impl_->thread.join();
+}
+
+std::shared_ptr<Spatial_Records_Ahead::Gathered>
+Spatial_Records_Ahead::take(const Step_Record_Table& records) {
+    impl_->end();
+    std::shared_ptr<Gathered> gathered = std::move(impl_->gathered);
+    if (gathered == nullptr || gathered->state.load(std::memory_order_acquire) != Gathered::gathered ||
+        &records != gathered->records || records.count() != gathered->count)
+        return nullptr;
+    return gathered;
+}
+
+namespace {
 
 // Products, element types and the project show the documents and approvals associated with
 // them as child nodes: the holders among them. Products, element types and the project are
@@ -595,16 +700,52 @@ int run_passes(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
     // The cancel question every step records, counted down (a division for every record cost
     // more than the walk).
     uint32_t next_question = step;
-    for (uint32_t id = 1; id < count; ++id) {
-        if (id == next_question) {
-            next_question += step;
-            if (options.cancelled && options.cancelled()) return tree_build_cancelled;
+    std::shared_ptr<Spatial_Records_Ahead::Gathered> gathered =
+        options.records_ahead != nullptr ? options.records_ahead->take(records) : nullptr;
+    if (gathered != nullptr) {
+        // The same records in the same order as the walk below, each taken from the table only
+        // when its code asks for it.
+        int16_t* codes = gathered->codes.get();
+        uint32_t kept_from = 0;
+        for (uint32_t id = 1; id < count; ++id) {
+            if (id == next_question) {
+                next_question += step;
+                if (options.cancelled && options.cancelled()) return tree_build_cancelled;
+            }
+            if (id - kept_from >= codes_given_back_together) {
+                discard_pages(codes + kept_from, std::size_t{id - kept_from} * sizeof(int16_t));
+                kept_from = id;
+            }
+            const int16_t code = codes[id];
+            if (code == no_record_code) {
+                note_later_record(later, id, nullptr, kinds);
+                continue;
+            }
+            const Step_Entity* r = nullptr;
+            if (later_kind_of(code, kinds) != Later_Kind::none) {
+                r = records.at(id);
+                note_later_record(later, id, r, kinds);
+            }
+            if (first_pass_skips.skips(code)) continue;
+            if (r == nullptr) r = records.at(id);
+            if (r == nullptr) continue;
+            const bool applied = apply_pass_1(*r);
+            if (!apply_project_pass_1(tree, project, *r) && !applied) first_pass_skips.skip(r->type_code);
         }
-        const Step_Entity* r = records.at(id);
-        note_later_record(later, id, r, kinds);
-        if (r == nullptr || first_pass_skips.skips(r->type_code)) continue;
-        const bool applied = apply_pass_1(*r);
-        if (!apply_project_pass_1(tree, project, *r) && !applied) first_pass_skips.skip(r->type_code);
+        // Free for what the later passes make: a large model's highest point comes soon after.
+        gathered.reset();
+    } else {
+        for (uint32_t id = 1; id < count; ++id) {
+            if (id == next_question) {
+                next_question += step;
+                if (options.cancelled && options.cancelled()) return tree_build_cancelled;
+            }
+            const Step_Entity* r = records.at(id);
+            note_later_record(later, id, r, kinds);
+            if (r == nullptr || first_pass_skips.skips(r->type_code)) continue;
+            const bool applied = apply_pass_1(*r);
+            if (!apply_project_pass_1(tree, project, *r) && !applied) first_pass_skips.skip(r->type_code);
+        }
     }
     const Relation_Trace trace{trace_relation, trace_related, trace_line_end};
     for (const Step_Entity* r : later.second_pass) {

@@ -5,9 +5,12 @@
 
 #include "platform/unicode_string.h"
 
+#include <cstdint>
 #include <functional>
+#include <memory>
 
 class Ifc_Tree;
+class Step_Record_Table;
 class Ifc_Tree_Node;
 class Ifc_Node;
 struct Step_Entity;
@@ -17,6 +20,36 @@ constexpr int tree_build_ok = 0;
 constexpr int tree_build_failed = 2;
 constexpr int tree_build_cancelled = 3;
 
+// The records' type codes by id, gathered from the record table on a thread of its own while the
+// entities are made: the first pass's walk of every record then reads a code a record and takes
+// from the table only the records its passes use. The gathering reads the records' type codes
+// alone, which making the entities leaves as they are. Made on the loading thread; the build takes
+// what was gathered. A table of fewer than least_records or more than most_records ids gathers
+// nothing, and the walk reads every record as before.
+class Spatial_Records_Ahead {
+public:
+    static constexpr std::uint32_t least_records = 16384;
+    static constexpr std::uint32_t most_records = std::uint32_t{1} << 22;
+
+    explicit Spatial_Records_Ahead(const Step_Record_Table& records);
+    ~Spatial_Records_Ahead();
+    Spatial_Records_Ahead(const Spatial_Records_Ahead&) = delete;
+    Spatial_Records_Ahead& operator=(const Spatial_Records_Ahead&) = delete;
+
+    struct Gathered;
+    // What was gathered from this table, once: null when nothing was (too few or too many records,
+    // no thread, no memory, or the gathering had not begun, which it then never does). Waits for a
+    // gathering that began. Once it returns, and once the object is destroyed, the records are not
+    // read any more.
+    std::shared_ptr<Gathered> take(const Step_Record_Table& records);
+    // Waits until the gathering has run, so that take finds it (tests).
+    void wait_for_gathering();
+
+private:
+    struct Impl;
+    std::unique_ptr<Impl> impl_;
+};
+
 struct Spatial_Tree_Options {
     // Folder of the relations dump; empty writes none.
     UnicodeString dump_folder;
@@ -24,6 +57,8 @@ struct Spatial_Tree_Options {
     UnicodeString model_name;
     // Asked every few hundred records during pass 1; true stops the build (result 3).
     std::function<bool()> cancelled;
+    // What was gathered ahead from the records, or null.
+    Spatial_Records_Ahead* records_ahead = nullptr;
 };
 
 // The path of the relations dump of a model: the last component of the name (after the

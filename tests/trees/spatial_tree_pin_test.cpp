@@ -27,8 +27,10 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace bdata = boost::unit_test::data;
 
@@ -173,43 +175,99 @@ BOOST_DATA_TEST_CASE(sample_builds_its_pinned_tree, bdata::make(pinned_trees), r
     BOOST_TEST(digest.hash() == row.digest, "digest 0x" << std::hex << digest.hash());
 }
 
+namespace {
+
+// The nodes of the tree a file builds without geometry, one line each in tree order, the
+// records' codes and the later passes' records gathered beside the entities or not.
+std::vector<std::string> tree_lines(const char* relative, bool gathered_ahead) {
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    Ifc_Tree tree;
+    Ifc_File file;
+    file.path = UnicodeString::from_utf8(trees_test::sample(relative));
+    Step_Record_Store table;
+    int built = -1;
+    std::vector<std::string> lines;
+    const int read = load_model_file(file, table, [&] {
+        tree.prepare_tables(table.count());
+        std::optional<Spatial_Records_Ahead> ahead;
+        if (gathered_ahead) ahead.emplace(table);
+        tree.build_entities(table);
+        Spatial_Tree_Options options;
+        if (ahead) {
+            ahead->wait_for_gathering();
+            options.records_ahead = &*ahead;
+        }
+        built = build_spatial_tree(tree, options);
+    });
+    BOOST_TEST_REQUIRE(read == 0);
+    BOOST_TEST_REQUIRE(built == tree_build_ok);
+    for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
+        lines.push_back(node_line(*static_cast<const Ifc_Tree_Node*>(n)));
+    for (uint32_t id = 0; id < tree.nodes.count(); ++id)
+        if (Ifc_Tree_Node* node = tree.nodes[id];
+            node != nullptr && node->parent() == nullptr && node->tree() == nullptr)
+            delete node;
+    return lines;
+}
+
+} // namespace
+
+// The records' codes gathered beside the entities stand for the records in the first pass's walk:
+// the same relationships are applied in the same order, and the later passes take the same records.
+BOOST_AUTO_TEST_CASE(records_gathered_beside_the_entities_build_the_same_tree) {
+    const char* relative = "buildingsmart-community-Sample-Test-Files/IFC-houten kozijnen.ifc";
+    const std::vector<std::string> walked = tree_lines(relative, false);
+    const std::vector<std::string> gathered = tree_lines(relative, true);
+    BOOST_TEST(walked.size() > 1000u);
+    BOOST_TEST(walked == gathered, boost::test_tools::per_element());
+}
+
 // About fifty questions whether to stop, spread over the records, and a stop at the first yes.
 BOOST_AUTO_TEST_CASE(the_build_asks_about_fifty_times_whether_to_stop_and_stops_at_a_yes) {
-    for (const int stop_at : {0, 3}) {
-        BOOST_TEST_CONTEXT("stop at question " << stop_at) {
-            Recording_Ui_Services ui;
-            Scoped_Ui_Services scope(ui);
-            Ifc_Tree tree;
-            Ifc_File file;
-            file.path = UnicodeString::from_utf8(
-                trees_test::sample("buildingsmart-community-Sample-Test-Files/IFC-houten kozijnen.ifc"));
-            Step_Record_Store table;
-            int built = -1;
-            int asked = 0;
-            const int read = load_model_file(file, table, [&] {
-                tree.prepare_tables(table.count());
-                tree.build_entities(table);
-                Spatial_Tree_Options options;
-                options.cancelled = [&] { return ++asked == stop_at; };
-                built = build_spatial_tree(tree, options);
-            });
-            BOOST_TEST_REQUIRE(read == 0);
-            // The nodes of records that no relationship placed (all of them, when stopped) belong
-            // to nobody.
-            for (uint32_t id = 0; id < tree.nodes.count(); ++id)
-                if (Ifc_Tree_Node* node = tree.nodes[id];
-                    node != nullptr && node->parent() == nullptr && node->tree() == nullptr)
-                    delete node;
-            if (stop_at == 0) {
-                BOOST_TEST(built == tree_build_ok);
-                BOOST_TEST(asked >= 49);
-                BOOST_TEST(asked <= 50);
-            } else {
-                BOOST_TEST(built == tree_build_cancelled);
-                BOOST_TEST(asked == stop_at);
+    for (const int stop_at : {0, 3})
+        for (const bool gathered_ahead : {false, true}) {
+            BOOST_TEST_CONTEXT("stop at question " << stop_at << ", records gathered ahead "
+                                                   << gathered_ahead) {
+                Recording_Ui_Services ui;
+                Scoped_Ui_Services scope(ui);
+                Ifc_Tree tree;
+                Ifc_File file;
+                file.path = UnicodeString::from_utf8(
+                    trees_test::sample("buildingsmart-community-Sample-Test-Files/IFC-houten kozijnen.ifc"));
+                Step_Record_Store table;
+                int built = -1;
+                int asked = 0;
+                const int read = load_model_file(file, table, [&] {
+                    tree.prepare_tables(table.count());
+                    std::optional<Spatial_Records_Ahead> ahead;
+                    if (gathered_ahead) ahead.emplace(table);
+                    tree.build_entities(table);
+                    Spatial_Tree_Options options;
+                    if (ahead) {
+                        ahead->wait_for_gathering();
+                        options.records_ahead = &*ahead;
+                    }
+                    options.cancelled = [&] { return ++asked == stop_at; };
+                    built = build_spatial_tree(tree, options);
+                });
+                BOOST_TEST_REQUIRE(read == 0);
+                // The nodes of records that no relationship placed (all of them, when stopped) belong
+                // to nobody.
+                for (uint32_t id = 0; id < tree.nodes.count(); ++id)
+                    if (Ifc_Tree_Node* node = tree.nodes[id];
+                        node != nullptr && node->parent() == nullptr && node->tree() == nullptr)
+                        delete node;
+                if (stop_at == 0) {
+                    BOOST_TEST(built == tree_build_ok);
+                    BOOST_TEST(asked >= 49);
+                    BOOST_TEST(asked <= 50);
+                } else {
+                    BOOST_TEST(built == tree_build_cancelled);
+                    BOOST_TEST(asked == stop_at);
+                }
             }
         }
-    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()
