@@ -95,6 +95,8 @@ public:
     // Mesh building and repair.
     void add_triangle(const Vector3d& p, const Vector3d& q, const Vector3d& r);
     void add_quad(const Vector3d& p, const Vector3d& q, const Vector3d& r, const Vector3d& s);
+    // The volume factor, orientation and edge method a solid takes on with other's faces appended.
+    void take_copy_flags(const Solid& other);
     void append_copy(const Solid& other);
     // other's faces placed by matrix, mirrored (p1 and p2 traded, the normal negated) when the
     // matrix turns the faces inside out: the same faces, bit for bit and in the same order, as

@@ -60,7 +60,7 @@ void Solid::add_quad(const Vector3d& p, const Vector3d& q, const Vector3d& r, co
     add_face(make_face(r, s, p, n));
 }
 
-void Solid::append_copy(const Solid& other) {
+void Solid::take_copy_flags(const Solid& other) {
     if (first_face) {
         volume_factor = 1.0;
         oriented = (oriented && other.oriented) ? 1 : 0;
@@ -69,6 +69,10 @@ void Solid::append_copy(const Solid& other) {
         oriented = other.oriented;
         edge_set_method = other.edge_set_method;
     }
+}
+
+void Solid::append_copy(const Solid& other) {
+    take_copy_flags(other);
     // Copies go to the head of the list, so walking other's list is safe even when other is this
     // solid: the walk never reaches the faces added during it.
     const std::uint32_t count = other.face_count;
@@ -87,14 +91,7 @@ void Solid::append_copy(const Solid& other) {
 }
 
 void Solid::append_placed_copy(const Solid& other, const Matrix& matrix, bool mirrored) {
-    if (first_face) {
-        volume_factor = 1.0;
-        oriented = (oriented && other.oriented) ? 1 : 0;
-    } else {
-        volume_factor = other.volume_factor;
-        oriented = other.oriented;
-        edge_set_method = other.edge_set_method;
-    }
+    take_copy_flags(other);
     const std::uint32_t count = other.face_count;
     std::uint32_t copied = 0;
     Face* spare = face_pool().take_chain(count);

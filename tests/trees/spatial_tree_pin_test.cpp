@@ -177,6 +177,23 @@ BOOST_DATA_TEST_CASE(sample_builds_its_pinned_tree, bdata::make(pinned_trees), r
 
 namespace {
 
+// Reads a file and builds its entities and its spatial tree with options, the records' codes
+// gathered beside the entities or not; the tree build's answer goes to built.
+int read_and_build_tree(Ifc_File& file, Step_Record_Store& table, Ifc_Tree& tree, bool gathered_ahead,
+                        Spatial_Tree_Options options, int& built) {
+    return load_model_file(file, table, [&] {
+        tree.prepare_tables(table.count());
+        std::optional<Spatial_Records_Ahead> ahead;
+        if (gathered_ahead) ahead.emplace(table);
+        tree.build_entities(table);
+        if (ahead) {
+            ahead->wait_for_gathering();
+            options.records_ahead = &*ahead;
+        }
+        built = build_spatial_tree(tree, options);
+    });
+}
+
 // The nodes of the tree a file builds without geometry, one line each in tree order, the
 // records' codes and the later passes' records gathered beside the entities or not.
 std::vector<std::string> tree_lines(const char* relative, bool gathered_ahead) {
@@ -188,18 +205,7 @@ std::vector<std::string> tree_lines(const char* relative, bool gathered_ahead) {
     Step_Record_Store table;
     int built = -1;
     std::vector<std::string> lines;
-    const int read = load_model_file(file, table, [&] {
-        tree.prepare_tables(table.count());
-        std::optional<Spatial_Records_Ahead> ahead;
-        if (gathered_ahead) ahead.emplace(table);
-        tree.build_entities(table);
-        Spatial_Tree_Options options;
-        if (ahead) {
-            ahead->wait_for_gathering();
-            options.records_ahead = &*ahead;
-        }
-        built = build_spatial_tree(tree, options);
-    });
+    const int read = read_and_build_tree(file, table, tree, gathered_ahead, {}, built);
     BOOST_TEST_REQUIRE(read == 0);
     BOOST_TEST_REQUIRE(built == tree_build_ok);
     for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
@@ -238,19 +244,9 @@ BOOST_AUTO_TEST_CASE(the_build_asks_about_fifty_times_whether_to_stop_and_stops_
                 Step_Record_Store table;
                 int built = -1;
                 int asked = 0;
-                const int read = load_model_file(file, table, [&] {
-                    tree.prepare_tables(table.count());
-                    std::optional<Spatial_Records_Ahead> ahead;
-                    if (gathered_ahead) ahead.emplace(table);
-                    tree.build_entities(table);
-                    Spatial_Tree_Options options;
-                    if (ahead) {
-                        ahead->wait_for_gathering();
-                        options.records_ahead = &*ahead;
-                    }
-                    options.cancelled = [&] { return ++asked == stop_at; };
-                    built = build_spatial_tree(tree, options);
-                });
+                Spatial_Tree_Options options;
+                options.cancelled = [&] { return ++asked == stop_at; };
+                const int read = read_and_build_tree(file, table, tree, gathered_ahead, options, built);
                 BOOST_TEST_REQUIRE(read == 0);
                 // The nodes of records that no relationship placed (all of them, when stopped) belong
                 // to nobody.
