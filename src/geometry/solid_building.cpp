@@ -71,49 +71,48 @@ void Solid::take_copy_flags(const Solid& other) {
     }
 }
 
+namespace {
+// Appends count faces of other's list to solid, each changed by place after it is copied.
+template <class Place>
+void append_faces_of(Solid& solid, const Solid& other, Place place) {
+    const std::uint32_t count = other.face_count;
+    std::uint32_t copied = 0;
+    Face* spare = face_pool().take_chain(count);
+    for (const Face* f = other.first_face; f && copied < count; f = f->next, ++copied) {
+        Face* g = spare;
+        spare = spare->next;
+        g->assign(*f);
+        place(*g);
+        g->next = nullptr;
+        solid.add_face(g);
+    }
+    // A list shorter than its count leaves faces over.
+    free_face_list(spare);
+    solid.reset_bounds();
+}
+} // namespace
+
 void Solid::append_copy(const Solid& other) {
     take_copy_flags(other);
     // Copies go to the head of the list, so walking other's list is safe even when other is this
     // solid: the walk never reaches the faces added during it.
-    const std::uint32_t count = other.face_count;
-    std::uint32_t copied = 0;
-    Face* spare = face_pool().take_chain(count);
-    for (const Face* f = other.first_face; f && copied < count; f = f->next, ++copied) {
-        Face* g = spare;
-        spare = spare->next;
-        g->assign(*f);
-        g->next = nullptr;
-        add_face(g);
-    }
-    // A list shorter than its count leaves faces over.
-    free_face_list(spare);
-    reset_bounds();
+    append_faces_of(*this, other, [](Face&) {});
 }
 
 void Solid::append_placed_copy(const Solid& other, const Matrix& matrix, bool mirrored) {
     take_copy_flags(other);
-    const std::uint32_t count = other.face_count;
-    std::uint32_t copied = 0;
-    Face* spare = face_pool().take_chain(count);
-    for (const Face* f = other.first_face; f && copied < count; f = f->next, ++copied) {
-        Face* g = spare;
-        spare = spare->next;
-        g->assign(*f);
+    append_faces_of(*this, other, [&](Face& g) {
         // Solid::transform's arithmetic, then flip_faces'.
-        matrix.transform_point(g->p0);
-        matrix.transform_point(g->p1);
-        matrix.transform_point(g->p2);
-        g->normal = Vector3f::cross_of(g->p2 - g->p1, g->p0 - g->p1);
-        g->normal.normalize_twice();
+        matrix.transform_point(g.p0);
+        matrix.transform_point(g.p1);
+        matrix.transform_point(g.p2);
+        g.normal = Vector3f::cross_of(g.p2 - g.p1, g.p0 - g.p1);
+        g.normal.normalize_twice();
         if (mirrored) {
-            std::swap(g->p1, g->p2);
-            g->normal.negate();
+            std::swap(g.p1, g.p2);
+            g.normal.negate();
         }
-        g->next = nullptr;
-        add_face(g);
-    }
-    free_face_list(spare);
-    reset_bounds();
+    });
 }
 
 void Solid::transform_edges(const Matrix& matrix) {
