@@ -9,14 +9,13 @@
 #include "platform/forms/qt_strings.h"
 #include "platform/processes.h"
 #include "platform/replaced_files.h"
+#include "platform/xlsx_library.h"
 
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QSaveFile>
 #include <QtCore/QStringList>
-
-#include <xlsxwriter.h>
 
 #include <memory>
 
@@ -96,7 +95,7 @@ namespace {
 
 struct Workbook_Closer {
     void operator()(lxw_workbook* wb) const {
-        if (wb != nullptr) workbook_close(wb);
+        if (wb != nullptr) xlsx_library().workbook_close(wb);
     }
 };
 
@@ -105,18 +104,36 @@ lxw_color_t to_lxw_color(TColor c) {
     return static_cast<lxw_color_t>(((rgb & 0xFF) << 16) | (rgb & 0xFF00) | ((rgb >> 16) & 0xFF));
 }
 
+void show_cant_write(const UnicodeString& why) {
+    show_message_dialog(kv_translate("grid.cant_write_file",
+                                     u"Nie można zapisać pliku. Plik może być używany przez inny program.") +
+                            (why.is_empty() ? UnicodeString() : UnicodeString(u"\n\n") + why),
+                        kv_translate("warning.error", u"Błąd"), 0x2010, UnicodeString(), UnicodeString(),
+                        nullptr, nullptr);
+}
+
 } // namespace
 
 bool KV_column_grid::ExportToXls(const QString& file_name) {
     checkAllRowsHeight();
+    // Before the temporary file: without the library there is nothing to write, and the user hears
+    // why as of any other file that cannot be written.
+    const Xlsx_Library* library = nullptr;
+    try {
+        library = &xlsx_library();
+    } catch (const Exception& e) {
+        show_cant_write(e.message());
+        return false;
+    }
+    const Xlsx_Library& xlsx = *library;
     // libxlsxwriter writes the file only when the workbook is closed; it goes to
     // a temporary file beside the target first, renamed over it only when whole, so a
     // failure keeps the old file.
     const QString temp = to_qstring(make_temp_file_beside(to_unicode(file_name)));
-    lxw_workbook* wb = temp.isEmpty() ? nullptr : workbook_new(temp.toUtf8().constData());
+    lxw_workbook* wb = temp.isEmpty() ? nullptr : xlsx.workbook_new(temp.toUtf8().constData());
     bool ok = wb != nullptr;
     if (ok) {
-        lxw_worksheet* ws = workbook_add_worksheet(wb, nullptr);
+        lxw_worksheet* ws = xlsx.workbook_add_worksheet(wb, nullptr);
         const QLocale locale;
         const QChar decimal = locale.decimalPoint().isEmpty() ? u'.' : locale.decimalPoint().at(0);
         const QChar thousands =
@@ -125,8 +142,8 @@ bool KV_column_grid::ExportToXls(const QString& file_name) {
         for (int c = 0; c < ColCount(); ++c)
             if (initCellDrawing(c, 0, 0, QRect())) cols.push_back(c);
         for (std::size_t i = 0; i < cols.size(); ++i)
-            worksheet_set_column_pixels(ws, static_cast<lxw_col_t>(i), static_cast<lxw_col_t>(i),
-                                        static_cast<std::uint32_t>(ColWidths(cols[i])), nullptr);
+            xlsx.worksheet_set_column_pixels(ws, static_cast<lxw_col_t>(i), static_cast<lxw_col_t>(i),
+                                             static_cast<std::uint32_t>(ColWidths(cols[i])), nullptr);
         std::vector<Merge_Area> merges;
         struct First_Cell {
             QString text;
@@ -136,8 +153,8 @@ bool KV_column_grid::ExportToXls(const QString& file_name) {
         int out_row = 0;
         for (int r = 0; r < RowCount(); ++r) {
             if (RowHeights(r) == -1) continue;
-            worksheet_set_row_pixels(ws, static_cast<lxw_row_t>(out_row),
-                                     static_cast<std::uint32_t>(RowHeights(r)), nullptr);
+            xlsx.worksheet_set_row_pixels(ws, static_cast<lxw_row_t>(out_row),
+                                          static_cast<std::uint32_t>(RowHeights(r)), nullptr);
             int out_col = 0;
             for (int c = 0; c < ColCount(); ++c) {
                 if (ColWidths(c) == -1 || !initCellDrawing(c, AdjustRowNumber(r), getGridDrawState(c, r),
@@ -146,35 +163,35 @@ bool KV_column_grid::ExportToXls(const QString& file_name) {
                 invokeCellDataEvent();
                 cellData.clear_flags(gcsSelected | gcsFocused);
                 updateFontsAndColors();
-                lxw_format* f = workbook_add_format(wb);
+                lxw_format* f = xlsx.workbook_add_format(wb);
                 const unsigned tf = cellData.textFormat;
-                format_set_align(f, (tf & KV::DT_BOTTOM)    ? LXW_ALIGN_VERTICAL_BOTTOM
-                                    : (tf & KV::DT_VCENTER) ? LXW_ALIGN_VERTICAL_CENTER
-                                                            : LXW_ALIGN_VERTICAL_TOP);
-                format_set_align(f, (tf & KV::DT_RIGHT)    ? LXW_ALIGN_RIGHT
-                                    : (tf & KV::DT_CENTER) ? LXW_ALIGN_CENTER
-                                                           : LXW_ALIGN_LEFT);
-                if (tf & KV::DT_WORDBREAK) format_set_text_wrap(f);
+                xlsx.format_set_align(f, (tf & KV::DT_BOTTOM)    ? LXW_ALIGN_VERTICAL_BOTTOM
+                                         : (tf & KV::DT_VCENTER) ? LXW_ALIGN_VERTICAL_CENTER
+                                                                 : LXW_ALIGN_VERTICAL_TOP);
+                xlsx.format_set_align(f, (tf & KV::DT_RIGHT)    ? LXW_ALIGN_RIGHT
+                                         : (tf & KV::DT_CENTER) ? LXW_ALIGN_CENTER
+                                                                : LXW_ALIGN_LEFT);
+                if (tf & KV::DT_WORDBREAK) xlsx.format_set_text_wrap(f);
                 const KV_FONT& slot = font_slot(cellData.elem.fontSlot);
-                format_set_font_name(f, slot.font.family().toUtf8().constData());
-                format_set_font_size(f, slot.font.pointSizeF() > 0 ? slot.font.pointSizeF() : 8.0);
-                if (cellData.has_flag(gcsBold)) format_set_bold(f);
-                if (cellData.has_flag(gcsItalic)) format_set_italic(f);
-                if (cellData.has_flag(gcsStrikeOut)) format_set_font_strikeout(f);
-                format_set_font_color(f, to_lxw_color(cellData.has_flag(gcsError)
-                                                          ? Colors().color(KV_Colors::ErrorColor)
-                                                          : textColor_));
-                format_set_pattern(f, LXW_PATTERN_SOLID);
-                format_set_bg_color(f, to_lxw_color(backColor_));
-                format_set_border(f, LXW_BORDER_THIN);
-                format_set_border_color(f, LXW_COLOR_BLACK);
+                xlsx.format_set_font_name(f, slot.font.family().toUtf8().constData());
+                xlsx.format_set_font_size(f, slot.font.pointSizeF() > 0 ? slot.font.pointSizeF() : 8.0);
+                if (cellData.has_flag(gcsBold)) xlsx.format_set_bold(f);
+                if (cellData.has_flag(gcsItalic)) xlsx.format_set_italic(f);
+                if (cellData.has_flag(gcsStrikeOut)) xlsx.format_set_font_strikeout(f);
+                xlsx.format_set_font_color(f, to_lxw_color(cellData.has_flag(gcsError)
+                                                               ? Colors().color(KV_Colors::ErrorColor)
+                                                               : textColor_));
+                xlsx.format_set_pattern(f, LXW_PATTERN_SOLID);
+                xlsx.format_set_bg_color(f, to_lxw_color(backColor_));
+                xlsx.format_set_border(f, LXW_BORDER_THIN);
+                xlsx.format_set_border_color(f, LXW_COLOR_BLACK);
                 double number = 0;
                 const auto row_t = static_cast<lxw_row_t>(out_row);
                 const auto col_t = static_cast<lxw_col_t>(out_col);
                 if ((tf & KV::DT_RIGHT) && read_export_number(cellData.text, decimal, thousands, number))
-                    worksheet_write_number(ws, row_t, col_t, number, f);
+                    xlsx.worksheet_write_number(ws, row_t, col_t, number, f);
                 else
-                    worksheet_write_string(ws, row_t, col_t, cellData.text.toUtf8().constData(), f);
+                    xlsx.worksheet_write_string(ws, row_t, col_t, cellData.text.toUtf8().constData(), f);
                 cells.push_back({{out_row, out_col}, First_Cell{cellData.text, f}});
                 if (cellData.has_flag(gcsSpan) && out_col + 1 < static_cast<int>(cols.size()))
                     add_merge_area(merges, Merge_Area{out_col, out_row, out_col + 1, out_row});
@@ -186,25 +203,20 @@ bool KV_column_grid::ExportToXls(const QString& file_name) {
             const First_Cell* first = nullptr;
             for (const auto& [at, cell] : cells)
                 if (at.first == m.first_row && at.second == m.first_col) first = &cell;
-            worksheet_merge_range(ws, static_cast<lxw_row_t>(m.first_row),
-                                  static_cast<lxw_col_t>(m.first_col), static_cast<lxw_row_t>(m.last_row),
-                                  static_cast<lxw_col_t>(m.last_col),
-                                  first != nullptr ? first->text.toUtf8().constData() : "",
-                                  first != nullptr ? first->format : nullptr);
+            xlsx.worksheet_merge_range(ws, static_cast<lxw_row_t>(m.first_row),
+                                       static_cast<lxw_col_t>(m.first_col),
+                                       static_cast<lxw_row_t>(m.last_row), static_cast<lxw_col_t>(m.last_col),
+                                       first != nullptr ? first->text.toUtf8().constData() : "",
+                                       first != nullptr ? first->format : nullptr);
         }
-        ok = workbook_close(wb) == LXW_NO_ERROR;
+        ok = xlsx.workbook_close(wb) == LXW_NO_ERROR;
     }
     if (ok) ok = sync_file(to_unicode(temp)) && rename_over(to_unicode(temp), to_unicode(file_name));
     if (!ok) {
         // The system's reason (a full disk, a folder without write access) is said too.
         const UnicodeString why = last_error_text(false);
         if (!temp.isEmpty()) remove_file(to_unicode(temp));
-        show_message_dialog(
-            kv_translate("grid.cant_write_file",
-                         u"Nie można zapisać pliku. Plik może być używany przez inny program.") +
-                (why.is_empty() ? UnicodeString() : UnicodeString(u"\n\n") + why),
-            kv_translate("warning.error", u"Błąd"), 0x2010, UnicodeString(), UnicodeString(), nullptr,
-            nullptr);
+        show_cant_write(why);
     }
     return ok;
 }

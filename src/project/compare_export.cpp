@@ -5,9 +5,8 @@
 #include "platform/exception.h"
 #include "platform/processes.h"
 #include "platform/replaced_files.h"
+#include "platform/xlsx_library.h"
 #include "project/detail/texts.h"
-
-#include <xlsxwriter.h>
 
 #include <algorithm>
 #include <cstdio>
@@ -33,7 +32,7 @@ uint32_t rgb_of(uint32_t windows_colour) {
 }
 
 void check(lxw_error error, const char* what) {
-    if (error != LXW_NO_ERROR) throw Exception(std::string(what) + ": " + lxw_strerror(error));
+    if (error != LXW_NO_ERROR) throw Exception(std::string(what) + ": " + xlsx_library().lxw_strerror(error));
 }
 
 std::string trimmed(const UnicodeString& text) {
@@ -48,7 +47,7 @@ std::string trimmed(const UnicodeString& text) {
 }
 
 struct Workbook_Closer {
-    void operator()(lxw_workbook* w) const { workbook_close(w); }
+    void operator()(lxw_workbook* w) const { xlsx_library().workbook_close(w); }
 };
 
 class Writer {
@@ -65,8 +64,8 @@ public:
         for (int i = 0; i <= 6; ++i) {
             const Column& c = columns_[i];
             if (c.width > 0)
-                check(worksheet_set_column_pixels(sheet_, lxw_col_t(i), lxw_col_t(i), uint32_t(c.width),
-                                                  nullptr),
+                check(xlsx_.worksheet_set_column_pixels(sheet_, lxw_col_t(i), lxw_col_t(i), uint32_t(c.width),
+                                                        nullptr),
                       "column");
             header_cell(row_, i, c.caption.to_utf8(), -1, grey_fill);
         }
@@ -84,9 +83,9 @@ public:
         options.x_scale = options.y_scale = 1.0;
         char name[] = "Image.png";
         options.description = name;
-        check(worksheet_insert_image_buffer_opt(sheet_, 0, 0,
-                                                reinterpret_cast<const unsigned char*>(e_.picture_png.data()),
-                                                e_.picture_png.size(), &options),
+        check(xlsx_.worksheet_insert_image_buffer_opt(
+                  sheet_, 0, 0, reinterpret_cast<const unsigned char*>(e_.picture_png.data()),
+                  e_.picture_png.size(), &options),
               "picture");
     }
 
@@ -97,32 +96,32 @@ private:
                        uint32_t font_colour, bool bold, bool group) {
         const auto key = std::make_tuple(fill, pattern, pattern_colour, header, font_colour, bold, group);
         if (auto found = formats_.find(key); found != formats_.end()) return found->second;
-        lxw_format* f = workbook_add_format(book_);
+        lxw_format* f = xlsx_.workbook_add_format(book_);
         if (f == nullptr) throw Exception("format");
-        format_set_text_wrap(f);
+        xlsx_.format_set_text_wrap(f);
         if (header) {
-            format_set_align(f, LXW_ALIGN_CENTER);
-            format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
-            format_set_border(f, LXW_BORDER_THIN);
-            format_set_border_color(f, border_grey);
+            xlsx_.format_set_align(f, LXW_ALIGN_CENTER);
+            xlsx_.format_set_align(f, LXW_ALIGN_VERTICAL_CENTER);
+            xlsx_.format_set_border(f, LXW_BORDER_THIN);
+            xlsx_.format_set_border_color(f, border_grey);
         } else {
-            format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
+            xlsx_.format_set_align(f, LXW_ALIGN_VERTICAL_TOP);
         }
         if (pattern == LXW_PATTERN_SOLID) {
-            format_set_pattern(f, LXW_PATTERN_SOLID);
-            format_set_bg_color(f, fill);
+            xlsx_.format_set_pattern(f, LXW_PATTERN_SOLID);
+            xlsx_.format_set_bg_color(f, fill);
         } else if (pattern != LXW_PATTERN_NONE) {
-            format_set_pattern(f, pattern);
-            format_set_fg_color(f, pattern_colour);
-            format_set_bg_color(f, fill);
+            xlsx_.format_set_pattern(f, pattern);
+            xlsx_.format_set_fg_color(f, pattern_colour);
+            xlsx_.format_set_bg_color(f, fill);
         }
         if (group) {
-            format_set_font_size(f, 13);
-            format_set_bold(f);
-            format_set_font_color(f, group_green);
+            xlsx_.format_set_font_size(f, 13);
+            xlsx_.format_set_bold(f);
+            xlsx_.format_set_font_color(f, group_green);
         } else {
-            if (font_colour != LXW_COLOR_UNSET) format_set_font_color(f, font_colour);
-            if (bold) format_set_bold(f);
+            if (font_colour != LXW_COLOR_UNSET) xlsx_.format_set_font_color(f, font_colour);
+            if (bold) xlsx_.format_set_bold(f);
         }
         formats_[key] = f;
         return f;
@@ -131,11 +130,12 @@ private:
     void header_cell(int row, int col, const std::string& text, int last_col, uint32_t fill) {
         lxw_format* f = format(fill, LXW_PATTERN_SOLID, 0, true, LXW_COLOR_UNSET, false, false);
         if (last_col > col) {
-            check(worksheet_merge_range(sheet_, lxw_row_t(row), lxw_col_t(col), lxw_row_t(row),
-                                        lxw_col_t(last_col), text.c_str(), f),
+            check(xlsx_.worksheet_merge_range(sheet_, lxw_row_t(row), lxw_col_t(col), lxw_row_t(row),
+                                              lxw_col_t(last_col), text.c_str(), f),
                   "merge");
         } else {
-            check(worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(col), text.c_str(), f), "cell");
+            check(xlsx_.worksheet_write_string(sheet_, lxw_row_t(row), lxw_col_t(col), text.c_str(), f),
+                  "cell");
         }
     }
 
@@ -154,9 +154,10 @@ private:
         lxw_format* f = format(fill, pattern, pattern_colour, false, font, cell.bold, cell.group);
         const std::string text = trimmed(cell.text);
         if (text.empty())
-            check(worksheet_write_blank(sheet_, lxw_row_t(row_), lxw_col_t(col), f), "cell");
+            check(xlsx_.worksheet_write_blank(sheet_, lxw_row_t(row_), lxw_col_t(col), f), "cell");
         else
-            check(worksheet_write_string(sheet_, lxw_row_t(row_), lxw_col_t(col), text.c_str(), f), "cell");
+            check(xlsx_.worksheet_write_string(sheet_, lxw_row_t(row_), lxw_col_t(col), text.c_str(), f),
+                  "cell");
     }
 
     void write_row(const Prop_Tree_Node& r, int depth) {
@@ -171,13 +172,14 @@ private:
             lxw_row_col_options options{};
             options.level = static_cast<uint8_t>(level);
             // A failed grouping leaves the rows ungrouped.
-            worksheet_set_row_opt(sheet_, lxw_row_t(row_), LXW_DEF_ROW_HEIGHT, nullptr, &options);
+            xlsx_.worksheet_set_row_opt(sheet_, lxw_row_t(row_), LXW_DEF_ROW_HEIGHT, nullptr, &options);
         }
         ++row_;
         for (const Prop_Tree_Node* c = r.first_row(); c != nullptr; c = c->next_row())
             write_row(*c, depth + 1);
     }
 
+    const Xlsx_Library& xlsx_ = xlsx_library();
     const Exporter& e_;
     lxw_workbook* book_;
     lxw_worksheet* sheet_;
@@ -221,20 +223,21 @@ void Exporter::write(const std::string& path) {
 }
 
 void Exporter::write_workbook(const std::string& path) {
+    const Xlsx_Library& xlsx = xlsx_library();
     lxw_workbook_options options{};
     options.constant_memory = LXW_FALSE;
-    std::unique_ptr<lxw_workbook, Workbook_Closer> book(workbook_new_opt(path.c_str(), &options));
+    std::unique_ptr<lxw_workbook, Workbook_Closer> book(xlsx.workbook_new_opt(path.c_str(), &options));
     if (!book) throw Exception("cannot create the workbook " + path);
-    lxw_worksheet* sheet = workbook_add_worksheet(book.get(), nullptr);
+    lxw_worksheet* sheet = xlsx.workbook_add_worksheet(book.get(), nullptr);
     if (sheet == nullptr) throw Exception("cannot add a sheet");
     // The parent row of a group stands above its grouped rows.
-    worksheet_outline_settings(sheet, LXW_TRUE, LXW_FALSE, LXW_TRUE, LXW_FALSE);
+    xlsx.worksheet_outline_settings(sheet, LXW_TRUE, LXW_FALSE, LXW_TRUE, LXW_FALSE);
     Writer writer(*this, book.get(), sheet);
     writer.columns_ = columns;
     writer.header();
     writer.picture();
     writer.rows();
-    const lxw_error closed = workbook_close(book.release());
+    const lxw_error closed = xlsx.workbook_close(book.release());
     check(closed, ("cannot write " + path).c_str());
 }
 

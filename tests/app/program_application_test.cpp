@@ -83,6 +83,15 @@ bool image_plugin_loaded() {
     return false;
 }
 
+// Whether the spreadsheet writer's library is mapped into this process: the grids and the
+// comparison open it when they first write a workbook.
+bool spreadsheet_library_loaded() {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find("libxlsxwriter") != std::string::npos) return true;
+    return false;
+}
+
 // The program's application object, started as the program starts it (its arguments set first).
 struct Started_Program {
     int argc = 1;
@@ -144,6 +153,8 @@ BOOST_AUTO_TEST_CASE(the_main_window_built_beside_the_context_holds_the_opengl_v
     // The ribbon's pictures were read without loading an image plug-in, and they are the pictures
     // Qt's own reader gives (which loads them).
     BOOST_TEST(!image_plugin_loaded());
+    // Nor did the start load the spreadsheet writer, which no start needs.
+    BOOST_TEST(!spreadsheet_library_loaded());
     const QString picture = ribbon_items::icon_theme_folder() +
                             QStringLiteral("/32x32/actions/document-open-symbolic.symbolic.png");
     const QIcon ours = ribbon_items::theme_png(picture);
