@@ -437,13 +437,24 @@ int kvfh_open(const UnicodeString& path, int mode, std::uint32_t flags) {
 
 namespace {
 
-// A mapping this large has its page tables filled on a few threads: on one, the 60 MB of a large
-// project's cache took 2.3 ms of the open here, and page cache pages are mapped side by side
-// without contention (4 threads: 1.1 ms).
-constexpr std::size_t populated_apart_from = std::size_t{16} << 20;
+// A mapping from this size on is left to be filled as its pages are first read, up to the size
+// below. Its reader (a project's model cache, read on up to eleven threads from 6 MiB on) touches
+// every page, and each first read maps the pages around it (some sixteen at a time): the roof
+// grid's 28 MB populated on four threads took 1.3 to 2.0 ms of the opening thread, left to its
+// readers 0.4 to 0.6 ms, the open 0.92 of the time (20 pairs); AC11's 8 MB, populated on the
+// opening thread, 0.7 to 1.2 ms against 0.4 to 0.6. A smaller cache is read on the opening thread
+// alone, which would take every fault itself: it is populated at once as before.
+constexpr std::size_t unpopulated_from = std::size_t{6} << 20;
+// A mapping this large is populated on a few threads: the railway's 52 MB cache left unpopulated
+// took 0.8 ms longer to read, its first walk over the cache's end on the opening thread alone (the
+// open 1.03). On one thread, the 60 MB of a large project's cache took 2.3 ms of the open here,
+// and page cache pages are mapped side by side without contention (4 threads: 1.1 ms).
+constexpr std::size_t populated_apart_from = std::size_t{48} << 20;
 constexpr unsigned populating_threads = 4;
 
-void* map_populated(int fd, std::size_t bytes, off_t start) {
+void* map_range(int fd, std::size_t bytes, off_t start) {
+    if (bytes >= unpopulated_from && bytes < populated_apart_from)
+        return mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, start);
 #ifdef MADV_POPULATE_READ
     if (bytes >= populated_apart_from) {
         void* mapping = mmap(nullptr, bytes, PROT_READ, MAP_PRIVATE, fd, start);
@@ -485,13 +496,14 @@ int kvfh_open_mapped(const UnicodeString& path, std::uint64_t offset, std::uint3
     const std::size_t bytes = static_cast<std::size_t>(offset - start) + size;
     void* mapping = MAP_FAILED;
     if (size > 0 && fstat(fd, &info) == 0 && static_cast<std::uint64_t>(info.st_size) >= offset + size)
-        mapping = map_populated(fd, bytes, static_cast<off_t>(start));
+        mapping = map_range(fd, bytes, static_cast<off_t>(start));
     if (mapping == MAP_FAILED) {
         kvfl_close(d);
         return -1;
     }
-    // Populated, the range is in the page cache already: a read-ahead advice after it (0.2 to
-    // 0.7 ms for a 60 MB cache) walked it again for nothing.
+    // No read-ahead advice: a populated range is in the page cache already (the advice after it,
+    // 0.2 to 0.7 ms for a 60 MB cache, walked it again for nothing), and an unpopulated one is
+    // read where its readers first touch it, in the system's own read-ahead.
     KV_FH_str fh{static_cast<std::uint8_t>(kvfh_mode_mapped), 0,
                  static_cast<std::uint8_t*>(mapping) + (offset - start), size, 0};
     fh.mapping = mapping;

@@ -96,12 +96,16 @@ constexpr std::size_t touch_step_bytes = 4096;
 constexpr std::size_t heap_room_per_share_num = 3;
 constexpr std::size_t heap_room_per_share_den = 2;
 constexpr std::size_t most_heap_room = std::size_t{16} << 20;
-// Below this many nodes they are entered on one thread; above it on a thread for every so many.
-// The helpers enter them once done with their records (no thread is started for it): the roof
-// grid's 10,015 entries, on one thread below the bound of 16,384 before, took 1.5 against 2.55 ms
-// on three (10 pairs); the railway's 38,561 on ten instead of five the same.
-constexpr std::size_t smallest_shared_node_count = 4096;
-constexpr std::size_t entries_a_thread = 4096;
+// Below this much work (the nodes' weights, below) they are entered on one thread; above it on a
+// thread for every so much. The helpers enter them once done with their records (no thread is
+// started for it). Counted in entries before, the bound left houten kozijnen's 602 entries (a
+// waiting subtree's ids in runs: 12,000 of work) on one thread, 1.1 to 1.3 ms, against 0.35 to
+// 0.55 on six; AC11's and the furniture model's 3,000 entries (9,000) 0.6 to 0.9 ms against 0.25
+// to 0.4 on five. Each thread walks every list whatever its share (lists the helpers wrote, out of
+// its processor's cache): on three threads a part of the roof grid took 0.6 to 0.9 ms, on ten
+// 0.25 to 0.45.
+constexpr std::uint64_t smallest_shared_node_work = 4096;
+constexpr std::uint64_t node_work_a_thread = 2048;
 
 // Runs work(part) for the parts 0 .. parts - 1 on this thread and on the threads `share` lends
 // (share(claim) runs claim() on them as well as here and returns once every claim has returned),
@@ -139,15 +143,11 @@ constexpr std::uint32_t node_id_buckets = 4096;
 // bucket of ids (width ids a bucket). The nodes of a cache's ids sit in the low part of the
 // table (its room for fresh ids is mostly unused): equal shares of the table left one or two
 // threads with nearly all of them.
-std::vector<std::uint32_t> node_id_bounds(const std::vector<std::vector<std::uint64_t>>& weights,
-                                          unsigned parts, std::uint32_t count, std::uint32_t width) {
-    std::vector<std::uint64_t> in_bucket(node_id_buckets, 0);
+std::vector<std::uint32_t> node_id_bounds(const std::vector<std::uint64_t>& in_bucket, unsigned parts,
+                                          std::uint32_t count, std::uint32_t width) {
     std::uint64_t total = 0;
-    for (const std::vector<std::uint64_t>& list : weights)
-        for (std::uint32_t b = 0; b < node_id_buckets; ++b) {
-            in_bucket[b] += list[b];
-            total += list[b];
-        }
+    for (const std::uint64_t weight : in_bucket)
+        total += weight;
     std::vector<std::uint32_t> bounds{0};
     std::uint64_t seen = 0;
     for (std::uint32_t b = 0; b < node_id_buckets && bounds.size() < parts; ++b) {
@@ -166,40 +166,41 @@ std::vector<std::uint32_t> node_id_bounds(const std::vector<std::vector<std::uin
 template <typename Share>
 void enter_nodes_side_by_side(const std::vector<Deferred_Tree_Nodes*>& lists, unsigned threads,
                               Share&& share) {
-    std::size_t total = 0;
-    for (const Deferred_Tree_Nodes* list : lists)
-        total += list->nodes.size();
     const std::uint32_t count = current_node_table != nullptr ? current_node_table->count() : 0;
-    if (threads < 2 || total < smallest_shared_node_count || count < threads) {
+    if (threads < 2 || count < threads) {
         order_deferred_tree_nodes(lists);
         enter_deferred_tree_nodes(lists, 0, UINT32_MAX);
     } else {
         const std::uint32_t width = (count + node_id_buckets - 1) / node_id_buckets;
-        std::vector<std::vector<std::uint64_t>> weights(lists.size());
-        std::vector<char> beyond(lists.size(), 0);
+        // One table of weights for all the lists: only their sums by bucket cut the ranges, and a
+        // table of 32 KiB for each list (eleven on the roof grid, fresh heap) took 0.3 ms of first
+        // touches on this thread before any node was entered.
+        std::vector<std::uint64_t> weights(node_id_buckets, 0);
+        std::uint64_t work = 0;
+        bool beyond = false;
         // Weighed here: with a waiting subtree's ids in runs the lists are short (the railway's
         // 38,561 entries), and a thread a list cost more to start and end than the walk.
-        for (std::size_t part = 0; part < lists.size(); ++part) {
-            order_deferred_tree_nodes({lists[part]});
-            std::vector<std::uint64_t>& weight = weights[part];
-            weight.assign(node_id_buckets, 0);
-            for (const Deferred_Tree_Nodes::Node& node : lists[part]->nodes) {
-                if (node.step_id < count)
-                    weight[node.step_id / width] +=
-                        node.for_product() ? product_node_weight : 1 + (node.id_count() - 1) / run_ids_a_node;
-                if (std::uint64_t{node.step_id} + node.id_count() > count) beyond[part] = 1;
+        for (Deferred_Tree_Nodes* list : lists) {
+            order_deferred_tree_nodes({list});
+            for (const Deferred_Tree_Nodes::Node& node : list->nodes) {
+                const std::uint64_t weight =
+                    node.for_product() ? product_node_weight : 1 + (node.id_count() - 1) / run_ids_a_node;
+                work += weight;
+                if (node.step_id < count) weights[node.step_id / width] += weight;
+                if (std::uint64_t{node.step_id} + node.id_count() > count) beyond = true;
             }
         }
-        // A thread for every so many entries: each thread walks every list, and each one more to
-        // start and end costs the process's other threads its stack given back (the railway's
-        // 38,561 entries: 4 threads against 11 took 0.83 of the stage, 6 against 4 the same).
-        threads = std::min<unsigned>(threads, static_cast<unsigned>(total / entries_a_thread) + 1);
-        const std::vector<std::uint32_t> bounds = node_id_bounds(weights, threads, count, width);
-        run_parts_side_by_side(threads, share, [&lists, &bounds](unsigned part) {
-            enter_deferred_tree_nodes(lists, bounds[part], bounds[part + 1]);
-        });
-        if (std::find(beyond.begin(), beyond.end(), 1) != beyond.end())
-            enter_deferred_tree_nodes(lists, count, UINT32_MAX);
+        // A thread for every so much work, on the helpers done with their records and this thread.
+        threads = std::min<unsigned>(threads, static_cast<unsigned>(work / node_work_a_thread) + 1);
+        if (work < smallest_shared_node_work || threads < 2) {
+            enter_deferred_tree_nodes(lists, 0, UINT32_MAX);
+        } else {
+            const std::vector<std::uint32_t> bounds = node_id_bounds(weights, threads, count, width);
+            run_parts_side_by_side(threads, share, [&lists, &bounds](unsigned part) {
+                enter_deferred_tree_nodes(lists, bounds[part], bounds[part + 1]);
+            });
+            if (beyond) enter_deferred_tree_nodes(lists, count, UINT32_MAX);
+        }
     }
     for (Deferred_Tree_Nodes* list : lists)
         list->nodes.clear();

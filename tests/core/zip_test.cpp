@@ -481,6 +481,50 @@ BOOST_FIXTURE_TEST_CASE(a_stored_entry_is_found_in_place_and_read_through_a_mapp
     BOOST_TEST(kvfh_open_mapped(file("missing.zip"), 0, 1) < 0);
 }
 
+// A stored entry mapped in place reads whole and only its own bytes, however its mapping is filled:
+// at once (a small one), as its pages are first read (6 to 48 MiB), or on a few threads before it
+// is handed over (larger); each behind a deflated entry, so that it starts inside a page.
+struct Mapped_Size_Row {
+    const char* name;
+    std::size_t bytes;
+};
+std::ostream& operator<<(std::ostream& os, const Mapped_Size_Row& row) {
+    return os << row.name;
+}
+const Mapped_Size_Row mapped_size_rows[] = {{"populated at once", 70000},
+                                            {"filled as read", (std::size_t{7} << 20) + 13},
+                                            {"populated on threads", (std::size_t{49} << 20) + 5}};
+
+BOOST_DATA_TEST_CASE_F(Temp_Folder, a_mapped_stored_entry_reads_whole_whatever_its_size,
+                       bdata::make(mapped_size_rows), row) {
+    std::vector<unsigned char> payload(row.bytes);
+    for (std::size_t i = 0; i < payload.size(); ++i)
+        payload[i] = static_cast<unsigned char>(i * 131 + i / 4099);
+    {
+        Zip_Write_File zip(file("m.zip"), true);
+        zip.begin_entry("before.bin");
+        zip.write(payload.data(), 1001);
+        zip.begin_stored_entry("kept.bin");
+        zip.write(payload.data(), payload.size());
+        zip.begin_entry("after.bin");
+        zip.write(payload.data(), 333);
+        zip.close();
+    }
+    Zip_File zip(file("m.zip"));
+    std::uint64_t offset = 0;
+    BOOST_TEST_REQUIRE(zip.find_entry("kept.bin"));
+    BOOST_TEST_REQUIRE(zip.stored_entry_offset(offset));
+    BOOST_TEST(offset % 4096 != 0u);
+    const int h = kvfh_open_mapped(file("m.zip"), offset, static_cast<std::uint32_t>(payload.size()));
+    BOOST_TEST_REQUIRE(h >= 0);
+    BOOST_TEST(kvfh_size(h) == payload.size());
+    BOOST_TEST(std::memcmp(kvfh_data_at(h, 0), payload.data(), payload.size()) == 0);
+    unsigned char tail[8] = {};
+    BOOST_TEST(kvfh_read_at(h, payload.size() - 3, tail, sizeof tail) == 3);
+    BOOST_TEST(std::memcmp(tail, payload.data() + payload.size() - 3, 3) == 0);
+    kvfh_close(h);
+}
+
 // A stored entry written at once, past the library, makes the archive the library would have
 // made, byte for byte: first, between deflated entries, last, empty, large (its CRC made on a
 // thread beside the writing), several in a row; in an archive added to the library writes it.
