@@ -385,10 +385,21 @@ void Step_Record_Slab::take(Step_Entity** out, std::size_t n) {
         if (current_ == end_) {
             std::size_t got = 0;
             Step_Entity* run;
+            bool make_next = false;
             {
                 std::lock_guard<std::mutex> guard(record_pool_lock);
                 run = step_record_pool().allocate_run(run_records, got);
                 generation_ = reader_storage_generation();
+                // As the parameter arena's: a large read in chunks makes the pool's next chunk ahead,
+                // outside the lock, while the other threads take runs of the current one.
+                make_next = chunks_ahead.load(std::memory_order_relaxed) &&
+                            large_read.load(std::memory_order_relaxed) && step_record_pool().claim_next();
+            }
+            if (make_next) {
+                bool large = false;
+                void* block = Step_Record_Pool::make_next_block(large);
+                std::lock_guard<std::mutex> guard(record_pool_lock);
+                step_record_pool().set_next(block, large);
             }
             for (std::size_t k = 0; k < got; ++k)
                 new (run + k) Step_Entity();

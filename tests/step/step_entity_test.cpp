@@ -7,6 +7,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -133,6 +134,52 @@ BOOST_AUTO_TEST_CASE(reset_ends_every_object_of_every_chunk) {
     Counted* a = new (pool.allocate()) Counted;
     Counted* b = new (pool.allocate()) Counted;
     BOOST_TEST(b == a + 1);
+}
+
+BOOST_AUTO_TEST_CASE(a_chunk_made_ahead_is_taken_once_the_current_one_is_full) {
+    using Pool = KV::ObjectPool<Counted, 4>;
+    // Kept blocks would be taken before any chunk is made ahead.
+    std::vector<void*> kept;
+    while (void* block = take_spare_block())
+        kept.push_back(block);
+    {
+        Pool pool;
+        BOOST_TEST(!pool.claim_next()); // no chunk yet: the first is made when it is needed
+        Counted* first = new (pool.allocate()) Counted;
+        BOOST_TEST(!pool.claim_next()); // three of four left
+        new (pool.allocate()) Counted;
+        BOOST_TEST_REQUIRE(pool.claim_next()); // half handed out
+        BOOST_TEST(!pool.claim_next());        // one claim at a time
+        bool large = false;
+        void* block = Pool::make_next_block(large);
+        BOOST_TEST_REQUIRE(block != nullptr);
+        pool.set_next(block, large);
+        BOOST_TEST(!pool.claim_next()); // made already
+        new (pool.allocate()) Counted;
+        Counted* last = new (pool.allocate()) Counted;
+        BOOST_TEST(last == first + 3); // the current chunk first
+        auto* from_next = reinterpret_cast<unsigned char*>(new (pool.allocate()) Counted);
+        auto* bytes = static_cast<unsigned char*>(block);
+        BOOST_TEST((from_next > bytes && from_next < bytes + 4096)); // then the one made ahead
+        BOOST_TEST(pool.size() == 5u);
+        BOOST_TEST(Counted::alive == 5);
+
+        new (pool.allocate()) Counted;
+        BOOST_TEST_REQUIRE(pool.claim_next());
+        block = Pool::make_next_block(large);
+        BOOST_TEST_REQUIRE(block != nullptr);
+        pool.set_next(block, large);
+        pool.discard_unused_end();     // gives back the chunk that no object took
+        BOOST_TEST(pool.claim_next()); // so another may be made
+        pool.set_next(nullptr, false); // none made: the next chunk is made when it is needed
+        for (int i = 0; i < 5; ++i)
+            new (pool.allocate()) Counted;
+        BOOST_TEST(pool.size() == 11u);
+        pool.reset();
+        BOOST_TEST(Counted::alive == 0);
+    }
+    for (void* block : kept)
+        keep_spare_blocks(block, spare_block_bytes);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

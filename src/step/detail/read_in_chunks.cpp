@@ -498,7 +498,9 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
     std::once_flag tail_ordered;
     const std::size_t order_at = tail_from > spread ? tail_from - spread : tail_from;
     const auto chunk_at = [&](std::size_t taken, Chunk_Reader& reader) {
-        if (taken < order_at) return taken;
+        // Only the thread that orders them and those that take them wait for the order: the other
+        // chunks of the round before (taken while it orders) are in the file's order.
+        if (taken < order_at || (taken > order_at && taken < tail_from)) return taken;
         std::call_once(tail_ordered, [&] {
             tail_order.resize(chunks.size() - tail_from);
             std::vector<std::size_t> sizes(tail_order.size() + 1);
