@@ -16,9 +16,11 @@
 // least_per_thread (above 0) indices: starting a thread costs about a tenth of a millisecond here,
 // as much as a few hundred products' computed rows, and a small model's rows took four times as
 // long on eight threads. With object_cache each thread makes its objects through a model-object
-// cache of its own. The first exception thrown stops the other threads taking runs and is thrown
-// again here once all have ended.
-template <typename Each>
+// cache of its own, and each thread holds a default-made Thread_Scope while it takes runs. The
+// first exception thrown stops the other threads taking runs and is thrown again here once all
+// have ended.
+struct No_Thread_Scope {};
+template <typename Thread_Scope = No_Thread_Scope, typename Each>
 void for_each_in_runs(std::size_t count, std::size_t per_run, std::size_t least_per_thread, unsigned threads,
                       bool object_cache, const Each& each) {
     const std::size_t runs = (count + per_run - 1) / per_run;
@@ -32,6 +34,7 @@ void for_each_in_runs(std::size_t count, std::size_t per_run, std::size_t least_
         try {
             std::optional<Model_Object_Thread_Cache> objects;
             if (object_cache) objects.emplace();
+            [[maybe_unused]] const Thread_Scope scope;
             for (std::size_t run = next++; run < runs && !failed.load(std::memory_order_relaxed);
                  run = next++) {
                 const std::size_t end = std::min(count, (run + 1) * per_run);

@@ -6,12 +6,15 @@
 
 #include "core/ifc_config.h"
 #include "core/string_functions.h"
+#include "core/strings_pool.h"
+#include "model/product/ifc_elements.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_properties.h"
 #include "model/product/ifc_property_sets.h"
 #include "model/product/ifc_tree_node.h"
 #include "model/registry/ifc_attribute_rows.h"
 #include "model/registry/ifc_entity_table.h"
+#include "platform/exception.h"
 #include "platform/processes.h"
 #include "platform/unicode_string.h"
 #include "step/generated/ifc_entity_types.h"
@@ -19,9 +22,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cstdint>
 #include <string_view>
 #include <system_error>
 #include <thread>
+#include <typeinfo>
 #include <unordered_set>
 #include <vector>
 
@@ -177,6 +182,11 @@ int name_order(const char16_t* a, const char16_t* b) {
     if (a == nullptr || b == nullptr) return compare_wstr_nocase(a, b);
     for (;; ++a, ++b) {
         char16_t ca = *a, cb = *b;
+        // Equal units fold alike: most names of one list share their first letters.
+        if (ca == cb) {
+            if (ca == 0) return 0;
+            continue;
+        }
         if (ca < 0x80 && cb < 0x80) {
             if (ca >= u'A' && ca <= u'Z') ca = static_cast<char16_t>(ca + 32);
             if (cb >= u'A' && cb <= u'Z') cb = static_cast<char16_t>(cb + 32);
@@ -248,12 +258,153 @@ void sort_property_trees(const std::vector<Ifc_Tree_Node*>& roots, int workers) 
 
 } // namespace
 
+namespace {
+
+// Entities per job when their rows are made on the threads, and the fewest ids a stretch of
+// counted entities takes to go to the threads: the threads' start costs as much as a few
+// thousand rows.
+constexpr std::size_t entities_per_row_job = 128;
+constexpr uint64_t least_ids_on_threads = 8192;
+// Entities per run of the count, and the type codes below which a class without rows is
+// remembered.
+constexpr std::size_t entities_per_count_run = 8192;
+constexpr std::size_t codes_remembered = ifc_type_count;
+// Every how many entities one is sampled before the count (a prime: a generated model's products
+// repeat the same few records in the same order).
+constexpr uint32_t entities_sampled_every = 97;
+
+void fill_in_order(Ifc_Entity_Table& entities, uint32_t first, uint32_t end) {
+    for (uint32_t id = first; id < end; ++id)
+        if (Ifc_Node* entity = entities.at(static_cast<int32_t>(id))) entity->fill_property_panel(nullptr);
+}
+
+// Whether, by a sample of the entities, the table seems to hold stretches of built elements with
+// counted rows long enough to go to the threads: the count reads every entity (a railway sample's
+// 10 ms), and a model whose elements are few, or whose counted elements stand between others at
+// every few (windows, doors, openings), gains nothing from it. A guess; what the rows get does not
+// depend on it.
+bool counted_rows_likely(const Ifc_Entity_Table& entities, uint32_t count) {
+    uint64_t ids = 0;
+    uint64_t others = 0;
+    for (uint32_t id = 0; id < count; id += entities_sampled_every) {
+        const Ifc_Node* entity = entities.at(static_cast<int32_t>(id));
+        if (entity == nullptr) continue;
+        // Every other object has rows of its own, not counted.
+        if (!may_show_element_rows_only(entity->type_code)) {
+            if (dynamic_cast<const Ifc_Object*>(entity) != nullptr) ++others;
+            continue;
+        }
+        const int64_t counted = counted_panel_ids(*entity);
+        if (counted > 0)
+            ids += static_cast<uint64_t>(counted);
+        else if (counted < 0)
+            ++others;
+    }
+    return ids * entities_sampled_every / (others + 1) >= least_ids_on_threads;
+}
+
+// The ids each entity's rows take (counted_panel_ids), -1 where they are not counted. A class
+// found to make no rows is remembered for the next entities of the run: most entities are
+// points, directions and relationships, and finding it out casts along their classes.
+std::vector<int32_t> count_panel_ids(const Ifc_Entity_Table& entities, uint32_t count, unsigned threads) {
+    std::vector<int32_t> ids(count);
+    const std::size_t runs = (std::size_t{count} + entities_per_count_run - 1) / entities_per_count_run;
+    for_each_in_runs(runs, 1, 1, threads, false, [&](std::size_t run) {
+        // By type code, each with the class its entities were found to have.
+        std::vector<const std::type_info*> without_rows(codes_remembered, nullptr);
+        const std::size_t end = std::min<std::size_t>(count, (run + 1) * entities_per_count_run);
+        for (std::size_t id = run * entities_per_count_run; id < end; ++id) {
+            const Ifc_Node* entity = entities.at(static_cast<int32_t>(id));
+            if (entity == nullptr) continue;
+            const std::type_info* type = &typeid(*entity);
+            const auto code = static_cast<uint16_t>(entity->type_code);
+            if (code < codes_remembered && without_rows[code] == type) continue;
+            const int64_t counted = counted_panel_ids(*entity);
+            ids[id] = counted <= INT32_MAX ? static_cast<int32_t>(counted) : -1;
+            if (ids[id] == 0 && code < codes_remembered) without_rows[code] = type;
+        }
+    });
+    return ids;
+}
+
+// The pool takes texts from several threads while one lives.
+class Shared_Pool_Scope {
+public:
+    Shared_Pool_Scope() { current_strings_pool->begin_shared(); }
+    ~Shared_Pool_Scope() { current_strings_pool->end_shared(); }
+    Shared_Pool_Scope(const Shared_Pool_Scope&) = delete;
+    Shared_Pool_Scope& operator=(const Shared_Pool_Scope&) = delete;
+};
+
+// The rows of a stretch of entities whose ids were all counted, total in all, made on the
+// threads: each job of entities fills them at the run of ids that follows its predecessor's,
+// as filled one after the other. False, making nothing, when the ids cannot be taken at once.
+bool fill_counted_on_threads(Ifc_Entity_Table& entities, const std::vector<int32_t>& ids, uint32_t first,
+                             uint32_t end, uint64_t total, unsigned threads) {
+    Taken_Ids taken;
+    if (total > UINT32_MAX || !take_row_ids(static_cast<uint32_t>(total), taken)) return false;
+    const std::size_t jobs = (std::size_t{end - first} + entities_per_row_job - 1) / entities_per_row_job;
+    std::vector<uint32_t> job_first(jobs + 1, 0);
+    uint64_t sum = 0;
+    for (std::size_t job = 0; job < jobs; ++job) {
+        job_first[job] = static_cast<uint32_t>(sum);
+        const uint32_t job_end =
+            static_cast<uint32_t>(std::min<std::size_t>(end, first + (job + 1) * entities_per_row_job));
+        for (uint32_t id = first + static_cast<uint32_t>(job * entities_per_row_job); id < job_end; ++id)
+            sum += static_cast<uint64_t>(ids[id]);
+    }
+    job_first[jobs] = static_cast<uint32_t>(sum);
+    const Shared_Pool_Scope shared_texts;
+    // Every object's rows pool the same few captions, each in one shard of the pool: each thread
+    // finds them among its recent texts.
+    for_each_in_runs<KV::Strings_Pool::Recent_Texts_Scope>(jobs, 1, 1, threads, true, [&](std::size_t job) {
+        Taken_Ids run{taken.next + job_first[job], taken.next + job_first[job + 1]};
+        const Row_Ids_Scope scope(run);
+        const uint32_t job_end =
+            static_cast<uint32_t>(std::min<std::size_t>(end, first + (job + 1) * entities_per_row_job));
+        for (uint32_t id = first + static_cast<uint32_t>(job * entities_per_row_job); id < job_end; ++id)
+            if (ids[id] > 0) entities.at(static_cast<int32_t>(id))->fill_property_panel(nullptr);
+        if (run.next != run.end) throw Exception("the rows of an object took fewer ids than counted");
+    });
+    return true;
+}
+
+// The rows of every entity below count. Where a stretch of entities has its ids counted ahead,
+// it goes to the threads; every other entity is filled here at its turn, so each row takes the
+// id it takes when all are filled one after the other.
+void fill_panels(Ifc_Entity_Table& entities, uint32_t count, int workers) {
+    const unsigned threads =
+        workers > 1 ? std::min(static_cast<unsigned>(workers), usable_processor_count()) : 1;
+    if (threads <= 1 || &entities != current_entity_table || current_strings_pool == nullptr ||
+        !counted_rows_likely(entities, count)) {
+        fill_in_order(entities, 0, count);
+        return;
+    }
+    const std::vector<int32_t> ids = count_panel_ids(entities, count, threads);
+    uint32_t first = 0;
+    while (first < count) {
+        if (ids[first] < 0) {
+            fill_in_order(entities, first, first + 1);
+            ++first;
+            continue;
+        }
+        uint32_t end = first;
+        uint64_t total = 0;
+        for (; end < count && ids[end] >= 0; ++end)
+            total += static_cast<uint64_t>(ids[end]);
+        if (total < least_ids_on_threads ||
+            !fill_counted_on_threads(entities, ids, first, end, total, threads))
+            fill_in_order(entities, first, end);
+        first = end;
+    }
+}
+
+} // namespace
+
 void Ifc_Tree::fill_properties(int workers) {
     if (property_settings().dont_read_properties) return;
     // Rows are new entities: the table grows while it is walked, and the new ones fill nothing.
-    const uint32_t count = entities.count();
-    for (uint32_t id = 0; id < count; ++id)
-        if (Ifc_Node* entity = entities.at(static_cast<int32_t>(id))) entity->fill_property_panel(nullptr);
+    fill_panels(entities, entities.count(), workers);
     // A sort gives the same children order whenever it runs and sorting again changes nothing,
     // so the trees of their own (no parent, in no tree) go to the threads, each once, and the
     // property nodes that hang in another tree are sorted here after them.

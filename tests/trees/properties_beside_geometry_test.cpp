@@ -94,6 +94,66 @@ std::string nested_differences(int boxes) {
     return metre_model(lines);
 }
 
+// Built elements of the classes whose rows are counted ahead, each swept from one or two
+// rectangles, with and without a name, description, object type, tag and predefined type, each with
+// a property set; a window (whose rows are not counted) after every thousand.
+std::string counted_elements(int elements) {
+    static const char* const classes[] = {"IFCMEMBER",
+                                          "IFCBEAM",
+                                          "IFCCOLUMN",
+                                          "IFCPLATE",
+                                          "IFCSLAB",
+                                          "IFCWALL",
+                                          "IFCCOVERING",
+                                          "IFCFOOTING",
+                                          "IFCRAILING",
+                                          "IFCBUILDINGELEMENTPROXY",
+                                          "IFCWALLSTANDARDCASE"};
+    static const char* const predefined[] = {".NOTDEFINED.", ".USERDEFINED.", "$"};
+    std::string lines = box_lines("1.", "1.", "1.");
+    int id = 200;
+    std::string contained;
+    const auto ref = [](int n) { return "#" + std::to_string(n); };
+    for (int e = 0; e < elements; ++e) {
+        std::string items;
+        for (int item = 0; item <= e % 2; ++item) {
+            const int profile = id++, solid = id++;
+            lines += ref(profile) + "=IFCRECTANGLEPROFILEDEF(.AREA.," + (e % 3 == 0 ? "'R'" : "$") +
+                     ",#62,0." + std::to_string(1 + e % 9) + ",0.5);\n";
+            lines += ref(solid) + "=IFCEXTRUDEDAREASOLID(" + ref(profile) + ",#23,#21,2.);\n";
+            items += (items.empty() ? "" : ",") + ref(solid);
+        }
+        const int shape = id++, definition = id++, element = id++, value = id++, set = id++, rel = id++;
+        lines += ref(shape) + "=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(" + items + "));\n";
+        lines += ref(definition) + "=IFCPRODUCTDEFINITIONSHAPE($,$,(" + ref(shape) + "));\n";
+        const std::string guid = std::to_string(1000000 + element);
+        const std::string name = e % 5 == 0 ? "$" : "'E" + std::to_string(e) + "'";
+        const std::string description = e % 4 == 1 ? "'d'" : "$";
+        const std::string object_type = e % 7 == 2 ? "'t'" : "$";
+        const std::string representation = e % 11 == 3 ? "$" : ref(definition);
+        const std::string tag = e % 3 == 1 ? "'" + std::to_string(e) + "'" : "$";
+        if (e % 1000 == 999)
+            lines += ref(element) + "=IFCWINDOW('" + std::string(22 - guid.size(), '0') + guid + "',$," +
+                     name + ",$,$,#69," + representation + ",$,2.,1.,.WINDOW.,.SINGLE_PANEL.,$);\n";
+        else
+            lines += ref(element) + "=" + classes[e % std::size(classes)] + "('" +
+                     std::string(22 - guid.size(), '0') + guid + "',$," + name + "," + description + "," +
+                     object_type + ",#69," + representation + "," + tag + "," +
+                     predefined[e % std::size(predefined)] + ");\n";
+        lines += ref(value) + "=IFCPROPERTYSINGLEVALUE('Width',$,IFCLENGTHMEASURE(" + std::to_string(e % 4) +
+                 ".),$);\n";
+        lines += ref(set) + "=IFCPROPERTYSET('" + std::string(22 - std::to_string(set).size(), '0') +
+                 std::to_string(set) + "',$,'Pset_Test',$,(" + ref(value) + "));\n";
+        lines += ref(rel) + "=IFCRELDEFINESBYPROPERTIES('" +
+                 std::string(22 - std::to_string(rel).size(), '0') + std::to_string(rel) + "',$,$,$,(" +
+                 ref(element) + ")," + ref(set) + ");\n";
+        contained += (contained.empty() ? "" : ",") + ref(element);
+    }
+    lines += ref(id) + "=IFCRELCONTAINEDINSPATIALSTRUCTURE('0000000000000000000199',$,$,$,(" + contained +
+             "),#45);\n";
+    return metre_model(lines);
+}
+
 std::string value_text(const Ifc_Node& entity) {
     const auto* row = dynamic_cast<const Ifc_Property_Single_Value*>(&entity);
     if (row == nullptr) return {};
@@ -126,14 +186,14 @@ struct Model_Lines {
 
 // Every entity by id, every node of the node table by id, and the model tree in order with the
 // property tree of each node below it.
-Model_Lines load_lines(const std::string& path, const std::string& text, bool beside) {
+Model_Lines load_lines(const std::string& path, const std::string& text, bool beside, int workers = 4) {
     Recording_Ui_Services ui;
     Scoped_Ui_Services scope(ui);
     Ifc_Tree tree;
     Ifc_File file;
     file.path = UnicodeString::from_utf8(path.empty() ? std::string("m.ifc") : path);
     Model_Load_Options options;
-    options.geometry.workers = 4;
+    options.geometry.workers = workers;
     options.properties_beside_geometry = beside;
     Model_Load_Report report;
     const int result = text.empty() ? load_model(tree, file, options, &report)
@@ -217,6 +277,24 @@ BOOST_AUTO_TEST_CASE(chains_of_differences_flattened_beside_the_rows_give_the_ro
     // The box's own profile and one for each of the 240 chains, which lead to the same profile.
     BOOST_TEST(profiles == 241u);
     check_same(after, beside);
+}
+
+// Stretches of built elements between the windows have their rows' ids counted ahead and are
+// filled on several threads: every row gets the id, node and place it gets filled one after the
+// other on one worker.
+BOOST_AUTO_TEST_CASE(elements_filled_on_threads_take_the_ids_filled_one_after_the_other_give) {
+    const std::string text = counted_elements(3000);
+    const Model_Lines one = load_lines("", text, false, 1);
+    const Model_Lines after = load_lines("", text, false, 8);
+    const Model_Lines beside = load_lines("", text, true, 8);
+    std::size_t profiles = 0;
+    for (const std::string& line : one.lines)
+        if (line.rfind("row ", 0) == 0 && line.find(" Profile") != std::string::npos) ++profiles;
+    // One or two rectangles on every element with a body, and the box's.
+    BOOST_TEST(profiles > 4000u);
+    BOOST_TEST(one.rows > 30000u);
+    check_same(one, after);
+    check_same(one, beside);
 }
 
 BOOST_DATA_TEST_CASE(a_sample_loads_alike_with_the_rows_beside_the_build, bdata::make(sample_rows), row) {

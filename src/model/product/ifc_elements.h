@@ -24,6 +24,16 @@ public:
     int16_t PredefinedType = -1;
 };
 
+// What entity.fill_property_panel(nullptr) makes, told before it runs: 0 when it makes nothing (its
+// class has no rows), the count of fresh ids it takes when its class shows only the rows of
+// Ifc_Element (the built elements without rows of their own: beams, columns, members, plates, slabs,
+// walls, coverings, footings, railings, building element proxies) and its property node is a tree of
+// its own or not made yet, else -1. The ids: the " Element Specific" group, its rows, and each swept
+// profile's set and parameters. Reads only; any thread while nothing changes the entity.
+int64_t counted_panel_ids(const Ifc_Node& entity);
+// Whether entities of the type code may be such built elements (their class decides).
+bool may_show_element_rows_only(int16_t type_code);
+
 // The argument that holds an element's PredefinedType; -1 for none.
 int predefined_type_argument(int type_code);
 

@@ -2,6 +2,7 @@
 
 #include "model/product/ifc_properties.h"
 #include "model/product/ifc_tree_node.h"
+#include "model/registry/ifc_attribute_rows.h"
 #include "model/registry/ifc_entity_registry.h"
 
 #include "core/kv_buff.h"
@@ -16,9 +17,7 @@
 
 namespace {
 
-constexpr int16_t attribute_row_type = 436;  // IfcPropertySingleValue
-constexpr int16_t property_set_type = 434;   // IfcPropertySet
-constexpr int16_t property_branch_type = 17; // KV_PropertyBranch
+constexpr int16_t property_set_type = 434; // IfcPropertySet
 
 // A text row of the panel: an attribute-row entity under a fresh id, held by its node.
 // Nothing is added when the current table refuses the entity, which then has no owner.
@@ -184,17 +183,14 @@ Ifc_Tree_Node* get_or_create_property_node(Ifc_Node* entity) {
 }
 
 Ifc_Tree_Node* new_property_set_node(int type_code, const UnicodeString& name, uint8_t kind) {
-    auto* set = new Ifc_Property_Set();
-    set->id = static_cast<int32_t>(new_step_id());
-    set->type_code = property_set_type;
-    set->kind = kind;
+    auto owned = std::make_unique<Ifc_Property_Set>();
+    owned->type_code = property_set_type;
+    owned->kind = kind;
     const UnicodeString text =
         name.is_empty() ? UnicodeString(u"<") + ifc_type_caption(type_code) + u">" : name;
-    set->name = current_strings_pool->add(text);
-    if (!register_entity(set)) {
-        delete set;
-        return nullptr;
-    }
+    owned->name = current_strings_pool->add(text);
+    if (!register_new_row_entity(owned.get())) return nullptr;
+    Ifc_Property_Set* set = owned.release();
     auto* node = new Ifc_Tree_Node(static_cast<uint32_t>(set->id), property_set_type);
     node->entity = set;
     node->set_expanded(true);

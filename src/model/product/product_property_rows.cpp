@@ -2,22 +2,30 @@
 // classes with attributes of their own. A null target node makes the entity's " Element Specific"
 // group; every class adds its base's rows first.
 #include "model/core/ifc_addresses.h"
-#include "model/registry/ifc_attribute_rows.h"
+#include "model/core/ifc_profiles.h"
+#include "model/geometry/ifc_actors_documents.h"
+#include "model/geometry/ifc_representations.h"
+#include "model/geometry/ifc_voxels_geoscience.h"
 #include "model/product/ifc_electric_distribution_point.h"
 #include "model/product/ifc_elements.h"
+#include "model/product/ifc_materials.h"
 #include "model/product/ifc_product_representation.h"
-#include "model/core/ifc_profiles.h"
-#include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_spatial.h"
 #include "model/product/ifc_tree_node.h"
 #include "model/product/ifc_value.h"
+#include "model/registry/generated/ifc_built_element_classes.h"
+#include "model/registry/ifc_attribute_rows.h"
 
 #include "platform/unicode_string.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_type_registry.h"
 
+#include <algorithm>
+#include <atomic>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <typeinfo>
 
 namespace {
 
@@ -81,6 +89,121 @@ void Ifc_Product::fill_property_panel(Ifc_Tree_Node* node) {
 }
 
 // ---------------------------------------------------------------- elements
+
+namespace {
+
+bool has_text(const char16_t* text) {
+    return text != nullptr && text[0] != u'\0';
+}
+
+// The class of the type code when it is one whose rows are Ifc_Element's alone (and from which no
+// class with rows of its own derives); null for any other code. Told by the code first: a
+// type_info's comparison compares the names when the objects differ.
+const std::type_info* element_rows_class(int16_t type_code) {
+    switch (type_code) {
+    case IfcMember:
+        return &typeid(Ifc_Member);
+    case IfcMemberStandardCase:
+        return &typeid(Ifc_Member_Standard_Case);
+    case IfcBeam:
+        return &typeid(Ifc_Beam);
+    case IfcBeamStandardCase:
+        return &typeid(Ifc_Beam_Standard_Case);
+    case IfcColumn:
+        return &typeid(Ifc_Column);
+    case IfcColumnStandardCase:
+        return &typeid(Ifc_Column_Standard_Case);
+    case IfcPlate:
+        return &typeid(Ifc_Plate);
+    case IfcPlateStandardCase:
+        return &typeid(Ifc_Plate_Standard_Case);
+    case IfcSlab:
+        return &typeid(Ifc_Slab);
+    case IfcSlabStandardCase:
+        return &typeid(Ifc_Slab_Standard_Case);
+    case IfcWall:
+        return &typeid(Ifc_Wall);
+    case IfcWallStandardCase:
+        return &typeid(Ifc_Wall_Standard_Case);
+    case IfcCovering:
+        return &typeid(Ifc_Covering);
+    case IfcFooting:
+        return &typeid(Ifc_Footing);
+    case IfcRailing:
+        return &typeid(Ifc_Railing);
+    case IfcBuildingElementProxy:
+        return &typeid(Ifc_Building_Element_Proxy);
+    default:
+        return nullptr;
+    }
+}
+
+bool shows_element_rows_only(const Ifc_Node& entity) {
+    const std::type_info* type = element_rows_class(entity.type_code);
+    return type != nullptr && typeid(entity) == *type;
+}
+
+// Whether the 8-bit text gives a UTF-16 text that is not empty: plain ASCII does.
+bool gives_wide_text(std::string_view text) {
+    if (text.empty()) return false;
+    if (std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return true;
+    return !UnicodeString::from_utf8(std::string(text).c_str()).is_empty();
+}
+
+// Every class with rows derives from one of these; the rest keep Ifc_Node's, which makes none.
+bool may_have_rows(const Ifc_Node& entity) {
+    return dynamic_cast<const Ifc_Object*>(&entity) != nullptr ||
+           dynamic_cast<const Ifc_Material_Layer*>(&entity) != nullptr ||
+           dynamic_cast<const Ifc_Document_Information*>(&entity) != nullptr ||
+           dynamic_cast<const Ifc_Document_Reference*>(&entity) != nullptr ||
+           dynamic_cast<const Ifc_Approval*>(&entity) != nullptr ||
+           dynamic_cast<const Ifc_Coordinate_Reference_System*>(&entity) != nullptr;
+}
+
+// The ids Ifc_Element::fill_property_panel(nullptr) below takes, one by one in its order.
+int64_t element_panel_ids(const Ifc_Element& element) {
+    int64_t ids = 1; // the group
+    ids += has_text(element.GlobalId) + has_text(element.name) + has_text(element.description) +
+           has_text(element.ObjectType);
+    ids += gives_wide_text(ifc_type_name(element.type_code));
+    if (element.Representation != nullptr)
+        for (Ifc_Representation* representation : element.Representation->shapes) {
+            if (representation == nullptr) continue;
+            for (Ifc_Representation_Item* item : representation->Items) {
+                Ifc_Profile_Def* profile = item != nullptr ? item->get_swept_profile() : nullptr;
+                if (profile == nullptr) continue;
+                Ifc_Parameter_Map parameters;
+                profile->get_parameters(parameters);
+                ids += 1 + static_cast<int64_t>(parameters.size());
+            }
+        }
+    ids += has_text(element.Tag);
+    if (element.type_code != IfcKerb && element.type_code != IfcPavement && element.PredefinedType >= 0 &&
+        !ifc_enum_name(element.PredefinedType).empty())
+        ++ids;
+    return ids;
+}
+
+} // namespace
+
+bool may_show_element_rows_only(int16_t type_code) {
+    return element_rows_class(type_code) != nullptr;
+}
+
+int64_t counted_panel_ids(const Ifc_Node& entity) {
+    if (!shows_element_rows_only(entity)) return may_have_rows(entity) ? -1 : 0;
+    const auto& element = static_cast<const Ifc_Element&>(entity);
+    // Rows under a node that hangs in a tree would change that tree beside the other threads.
+    // So would rows that wait to be made when the node is first read.
+    if (Ifc_Tree_Node* holder = element.property_node; holder != nullptr) {
+        const uint8_t marks = std::atomic_ref<uint8_t>(holder->view_flags).load(std::memory_order_acquire);
+        if ((marks & (node_rows_held | node_properties_waiting)) != 0 || holder->parent() != nullptr ||
+            holder->tree() != nullptr)
+            return -1;
+    }
+    return element_panel_ids(element);
+}
 
 void Ifc_Element::fill_property_panel(Ifc_Tree_Node* node) {
     node = group_of(this, node);

@@ -83,6 +83,11 @@ std::u16string enum_literal(int16_t index) {
     return std::u16string(name.begin(), name.end());
 }
 
+// The run of the thread's Row_Ids_Scope; null when none lives.
+thread_local Taken_Ids* scope_ids = nullptr;
+
+int32_t take_from(Taken_Ids& ids, const Row_Tables& tables, const char* what);
+
 // A new entity of the type with a fresh STEP id, registered in the current table. Throws
 // Exception when the type's class is not Entity or the table refuses the entity.
 template <typename Entity>
@@ -94,8 +99,13 @@ Entity* new_registered_entity(int16_t type, const char* what, const char* class_
     Entity* typed = made != nullptr && typeid(*made) == typeid(Entity) ? static_cast<Entity*>(made)
                                                                         : dynamic_cast<Entity*>(made);
     if (typed == nullptr) throw Exception(std::string(what) + "s need the " + class_name + " class");
-    typed->id = static_cast<int32_t>(new_step_id());
-    if (!register_entity(typed)) throw Exception(std::string("the entity table refused an ") + what);
+    if (Taken_Ids* ids = scope_ids) {
+        typed->id = take_from(*ids, Row_Tables{current_entity_table, current_node_table}, what);
+        current_entity_table->put_made(typed->id, typed);
+    } else {
+        typed->id = static_cast<int32_t>(new_step_id());
+        if (!register_entity(typed)) throw Exception(std::string("the entity table refused an ") + what);
+    }
     entity.release();
     return typed;
 }
@@ -132,10 +142,31 @@ Ifc_Property_Single_Value* new_attribute_row(Ifc_Tree_Node* parent, Pooled_Capti
     row->Name = caption.text;
     auto* node = new Ifc_Tree_Node(static_cast<uint32_t>(row->id), attribute_row_type);
     node->entity = row;
-    register_tree_node(node);
+    if (scope_ids == nullptr)
+        register_tree_node(node);
+    else if (current_node_table != nullptr && static_cast<uint32_t>(row->id) < current_node_table->count())
+        (*current_node_table)[static_cast<uint32_t>(row->id)] = node;
     if (node_out != nullptr) *node_out = node;
     if (parent != nullptr) parent->add_child(node);
     return row;
+}
+
+Row_Ids_Scope::Row_Ids_Scope(Taken_Ids& ids) noexcept : outer_(scope_ids) {
+    scope_ids = &ids;
+}
+
+Row_Ids_Scope::~Row_Ids_Scope() {
+    scope_ids = outer_;
+}
+
+bool register_new_row_entity(Ifc_Node* entity) {
+    if (Taken_Ids* ids = scope_ids) {
+        entity->id = take_from(*ids, current_tables(), "attribute set");
+        current_entity_table->put_made(entity->id, entity);
+        return true;
+    }
+    entity->id = static_cast<int32_t>(new_step_id());
+    return register_entity(entity);
 }
 
 bool take_row_ids(uint32_t count, Taken_Ids& ids) {

@@ -67,6 +67,29 @@ Ifc_Tree_Node* add_bool_row(Taken_Ids& ids, Ifc_Tree_Node* parent, Pooled_Captio
 Ifc_Tree_Node* add_property_set_node(Taken_Ids& ids, Ifc_Tree_Node* holder, Pooled_Caption name,
                                      uint8_t kind);
 
+// While one lives on a thread, the makers of this file that take fresh ids one after the other
+// (new_attribute_row and the rows made through it, the " Element Specific" groups, the sets of
+// add_attribute_set_node) take them from the run instead, into the slots take_row_ids made, and
+// the rows' nodes go to the node table's slots: objects whose rows were counted ahead may then be
+// filled on several threads at once, each with runs of its own, while the string pool is shared
+// and nothing else uses the tables or takes ids, and every row gets the id it gets when they are
+// filled one after the other. The makers then throw Exception when the run is used up or a slot
+// is taken. Not nested.
+class Row_Ids_Scope {
+public:
+    explicit Row_Ids_Scope(Taken_Ids& ids) noexcept;
+    ~Row_Ids_Scope();
+    Row_Ids_Scope(const Row_Ids_Scope&) = delete;
+    Row_Ids_Scope& operator=(const Row_Ids_Scope&) = delete;
+
+private:
+    Taken_Ids* outer_;
+};
+// Gives the entity a fresh id and stores it at that id in the current entity table: from the
+// thread's Row_Ids_Scope run when one lives (throwing as its makers do), else new_step_id()'s.
+// False, storing nothing, when the table refuses it.
+bool register_new_row_entity(Ifc_Node* entity);
+
 // The tables a run's rows go to: those of the model that took the ids, whichever is current.
 struct Row_Tables {
     Ifc_Entity_Table* entities;
