@@ -15,7 +15,9 @@
 // callback (every plug-in built on the framework has one), which draws nothing here. With
 // --two-stages the workers draw the faces and the lines of a frame in two stages also where
 // nothing draws between them (IfcRenderer::faces_with_lines off); with --workers the orbit's line
-// ends with frames_in_one_stage=N as well.
+// ends with frames_in_one_stage=N as well. With --timeline a line orbit_paints follows it: for each
+// paint after the release, [start pass=P end pass=P restart=R], the milliseconds since the release
+// and the frame's pass at the paint's start and end.
 #include "bench_support.h"
 
 #include "app/Ifc_view_3d.h"
@@ -64,7 +66,8 @@ private:
 
 int main(int argc, char** argv) {
     int workers = -1;
-    bool workers_given = false, plugin_drawing = false, two_stages = false, usage = argc < 2;
+    bool workers_given = false, plugin_drawing = false, two_stages = false, timeline = false,
+         usage = argc < 2;
     for (int i = 2; i < argc && !usage; ++i) {
         if (std::strcmp(argv[i], "--workers") == 0 && i + 1 < argc) {
             workers_given = true;
@@ -73,12 +76,16 @@ int main(int argc, char** argv) {
             plugin_drawing = true;
         } else if (std::strcmp(argv[i], "--two-stages") == 0) {
             two_stages = true;
+        } else if (std::strcmp(argv[i], "--timeline") == 0) {
+            timeline = true;
         } else {
             usage = true;
         }
     }
     if (usage) {
-        std::fprintf(stderr, "usage: open_to_view FILE [--workers N] [--plugin-drawing] [--two-stages]\n");
+        std::fprintf(
+            stderr,
+            "usage: open_to_view FILE [--workers N] [--plugin-drawing] [--two-stages] [--timeline]\n");
         return 2;
     }
     const std::string path = argv[1];
@@ -145,12 +152,32 @@ int main(int argc, char** argv) {
                         QApplication::processEvents();
                 }
                 QElapsedTimer released;
+                std::string paints;
+                const auto window_before = renderer.before_paint_hook;
+                const auto window_after = renderer.after_paint_hook;
+                if (timeline) {
+                    renderer.before_paint_hook = [&](IfcRenderer& r) {
+                        char line[96];
+                        std::snprintf(line, sizeof line, " [%.1f pass=%d", released.nsecsElapsed() / 1e6,
+                                      int(r.frame.pass));
+                        paints += line;
+                    };
+                    renderer.after_paint_hook = [&](IfcRenderer& r) {
+                        char line[96];
+                        std::snprintf(line, sizeof line, " %.1f pass=%d restart=%d]",
+                                      released.nsecsElapsed() / 1e6, int(r.frame.pass), int(r.frame.restart));
+                        paints += line;
+                    };
+                }
                 released.start();
                 send(QEvent::MouseButtonRelease, centre + QPoint(80, 30), Qt::LeftButton, Qt::NoButton);
                 while (!(renderer.frame.is_complete() && !renderer.frame.restart) &&
                        released.elapsed() < 60000)
                     QApplication::processEvents(QEventLoop::AllEvents, 5);
                 const double orbit_back_ms = static_cast<double>(released.nsecsElapsed()) / 1e6;
+                renderer.before_paint_hook = window_before;
+                renderer.after_paint_hook = window_after;
+                if (timeline) std::printf("orbit_paints%s\n", paints.c_str());
                 if (workers_given)
                     std::printf(
                         "orbit_full_picture_ms=%.0f frames_by_workers=%llu frames_in_one_stage=%llu\n",

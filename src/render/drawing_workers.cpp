@@ -68,9 +68,12 @@ void IfcRenderer::make_frame_workers(int count, int samples) {
 }
 
 int IfcRenderer::automatic_frame_workers(int samples) {
-    // A fifth of the processors, two to four, and two with samples: each holds about 100 MB of
-    // the software renderer's memory, 250 MB with four samples a pixel (where a third one gained
-    // little), and the renderer's own threads share the processors. None on fewer than four.
+    // A fifth of the processors to the nearest, two to four, and two with samples: each holds
+    // about 100 MB of the software renderer's memory, 250 MB with four samples a pixel (where a
+    // third one gained little), and the renderer's own threads share the processors. Without
+    // samples each worker's own thread is busy setting up its run for the whole run, with two or
+    // three of the renderer's threads behind it, so a frame lasts as long as one run's set-up:
+    // hence to the nearest (three on thirteen processors, not two). None on fewer than four.
     // Only a renderer that sets triangles up on the processors gains: a graphics card draws the
     // frame faster from one context than the composition of several would take.
     static const bool software = [] {
@@ -79,7 +82,7 @@ int IfcRenderer::automatic_frame_workers(int samples) {
     }();
     const unsigned usable = usable_processor_count();
     if (!software || usable < 4) return 0;
-    return static_cast<int>(std::clamp(usable / 5, 2u, samples != 0 ? 2u : 4u));
+    return static_cast<int>(std::clamp((usable + 2) / 5, 2u, samples != 0 ? 2u : 4u));
 }
 
 bool IfcRenderer::workers_take_samples() {
@@ -318,6 +321,8 @@ bool IfcRenderer::draw_by_workers() {
     if (nothing_between && !draws.lines_stand_ins && faces_with_lines) {
         run_frame.lines = split(draws.lines, static_cast<std::size_t>(workers_->count()));
         run_frame.line_width = 1;
+        // The runs read back and put together only the pixels their faces and lines can reach.
+        OpenGL::reach_of_draws(run_frame, draws.faces, draws.lines);
         if (!workers_->start_faces_and_lines(run_frame) || !workers_->finish_faces_and_lines(run_frame))
             return false;
         finish_faces_by_workers(draws, run_frame.samples);

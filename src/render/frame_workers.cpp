@@ -233,6 +233,25 @@ void reach_of_draws(Run_Frame& f, const std::vector<Run_Draw>& draws) {
     f.reach[0] = x0, f.reach[1] = y0, f.reach[2] = x1 - x0, f.reach[3] = y1 - y0;
 }
 
+void reach_of_draws(Run_Frame& f, const std::vector<Run_Draw>& faces, const std::vector<Run_Draw>& lines) {
+    reach_of_draws(f, lines);
+    const int of_lines[4] = {f.reach[0], f.reach[1], f.reach[2], f.reach[3]};
+    reach_of_draws(f, faces);
+    if (lines.empty()) return;
+    if (faces.empty()) {
+        std::copy(of_lines, of_lines + 4, f.reach);
+        return;
+    }
+    if (f.reach[2] <= 0 || f.reach[3] <= 0 || of_lines[2] <= 0 || of_lines[3] <= 0) {
+        std::fill(f.reach, f.reach + 4, 0);
+        return;
+    }
+    const int x0 = std::min(f.reach[0], of_lines[0]), y0 = std::min(f.reach[1], of_lines[1]);
+    const int x1 = std::max(f.reach[0] + f.reach[2], of_lines[0] + of_lines[2]);
+    const int y1 = std::max(f.reach[1] + f.reach[3], of_lines[1] + of_lines[3]);
+    f.reach[0] = x0, f.reach[1] = y0, f.reach[2] = x1 - x0, f.reach[3] = y1 - y0;
+}
+
 namespace {
 
 unsigned link_program(const std::string& vertex, const std::string& fragment) {
@@ -277,11 +296,17 @@ GLuint multisample_texture(GLenum format, int samples, int w, int h) {
     return texture;
 }
 
-void write_texture(GLuint texture, int w, int h, GLenum format, GLenum type, const void* data) {
+// The pixels of box (x, y, width, height from the lower left) of a texture, from data holding them alone.
+void write_texture_part(GLuint texture, const int box[4], GLenum format, GLenum type, const void* data) {
     glBindTexture(GL_TEXTURE_2D, texture);
     glPixelStorei(GL_UNPACK_ALIGNMENT, 4);
-    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, w, h, format, type, data);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, box[0], box[1], box[2], box[3], format, type, data);
     glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+void write_texture(GLuint texture, int w, int h, GLenum format, GLenum type, const void* data) {
+    const int whole[4] = {0, 0, w, h};
+    write_texture_part(texture, whole, format, type, data);
 }
 
 // One worker: a context on a thread of its own with its framebuffer and its copies of the lean lit
@@ -479,12 +504,16 @@ struct Worker {
         glMatrixMode(GL_MODELVIEW);
     }
 
+    // The pixels of the frame's reach (the whole view when it names none): outside it no run
+    // wrote, and the composition leaves the view's pixels there.
     void read_back(const Run_Frame& f) {
-        pixels.resize(std::size_t(f.width) * f.height * 4);
-        depths.resize(std::size_t(f.width) * f.height);
+        int box[4];
+        reach_box(f, box);
+        pixels.resize(std::size_t(box[2]) * box[3] * 4);
+        depths.resize(std::size_t(box[2]) * box[3]);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
-        glReadPixels(0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
-        glReadPixels(0, 0, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, depths.data());
+        glReadPixels(box[0], box[1], box[2], box[3], GL_RGBA, GL_UNSIGNED_BYTE, pixels.data());
+        glReadPixels(box[0], box[1], box[2], box[3], GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, depths.data());
     }
 
     static void load(const Run_Frame& f, const Run_Draw& d) {
@@ -735,9 +764,19 @@ struct Frame_Workers::Impl {
     void compose_both(const Run_Frame& f, std::size_t begin, std::size_t end);
     std::vector<std::unique_ptr<Worker>> workers;
     // Without samples: the picture the faces left (colour, depth with the view's stencil) and the
-    // depth the lines' runs start from.
+    // depth the lines' runs start from, of the pixels `held` names (x, y, width, height from the
+    // lower left): the frame's reach in the one stage of faces and lines, else the whole view.
     std::vector<uint8_t> colour;
     std::vector<uint32_t> depth, main_depth, lines_depth;
+    int held[4] = {0, 0, 0, 0};
+    std::size_t held_pixels() const { return std::size_t(held[2]) * std::size_t(held[3]); }
+    // Whether each run read back the pixels held (a run reads back its frame's reach).
+    bool runs_hold_the_same(std::size_t runs) const {
+        for (std::size_t r = 0; r < runs; ++r)
+            if (workers[r]->depths.size() != held_pixels() || workers[r]->pixels.size() != held_pixels() * 4)
+                return false;
+        return true;
+    }
     // In the view's context: the composed picture's textures and the framebuffer reading them.
     GLuint fbo = 0, colour_texture = 0, depth_texture = 0;
     int width = 0, height = 0;
@@ -906,7 +945,8 @@ bool Frame_Workers::finish_faces(const Run_Frame& f, bool keep) {
         faces_compose_ms = ms_since(composing);
         return true;
     }
-    const std::size_t n = std::size_t(f.width) * f.height;
+    const std::size_t n = impl_->held_pixels();
+    if (!impl_->runs_hold_the_same(runs)) return false;
     auto& colour = impl_->colour;
     auto& depth = impl_->depth;
     auto& main_depth = impl_->main_depth;
@@ -956,8 +996,10 @@ bool Frame_Workers::start_lines(const Run_Frame& f, bool view_changed) {
     auto& depth = impl_->depth;
     auto& lines_depth = impl_->lines_depth;
     // The view's picture as the lines find it: as the faces left it, unless drawn over since.
-    if (view_changed || colour.size() != n * 4 || depth.size() != n) {
+    if (view_changed || impl_->held_pixels() != n || colour.size() != n * 4 || depth.size() != n) {
         put_pending_faces();
+        const int whole[4] = {0, 0, f.width, f.height};
+        std::copy(whole, whole + 4, impl_->held);
         colour.resize(n * 4);
         depth.resize(n);
         glPixelStorei(GL_PACK_ALIGNMENT, 4);
@@ -987,7 +1029,8 @@ bool Frame_Workers::finish_lines(const Run_Frame& f) {
         lines_compose_ms = ms_since(composing);
         return true;
     }
-    const std::size_t n = std::size_t(f.width) * f.height;
+    const std::size_t n = impl_->held_pixels();
+    if (!impl_->runs_hold_the_same(runs)) return false;
     auto& colour = impl_->colour;
     auto& depth = impl_->depth;
     // Lines: the least depth among the runs that wrote a pixel, the later run on equal depths,
@@ -1045,7 +1088,8 @@ bool Frame_Workers::finish_faces_and_lines(const Run_Frame& f) {
     const std::size_t runs = f.faces.size();
     if (!wait_for_runs(runs, faces_run_ms, faces_ms)) return false;
     const auto composing = Clock::now();
-    const std::size_t n = std::size_t(f.width) * f.height;
+    const std::size_t n = impl_->held_pixels();
+    if (!impl_->runs_hold_the_same(runs)) return false;
     // The pixels in parts, one on each worker's thread and the last on this one.
     const std::size_t parts = runs + 1;
     for (std::size_t r = 0; r < runs; ++r)
@@ -1055,6 +1099,8 @@ bool Frame_Workers::finish_faces_and_lines(const Run_Frame& f) {
     for (std::size_t r = 0; r < runs; ++r)
         workers[r]->wait();
     const bool put = impl_->put_into_view(f);
+    std::copy(impl_->held, impl_->held + 4, faces_reach);
+    std::copy(impl_->held, impl_->held + 4, lines_reach);
     impl_->colour.clear();
     impl_->depth.clear();
     faces_compose_ms = ms_since(composing);
@@ -1102,13 +1148,15 @@ void Frame_Workers::drop_pending_faces() {
 // Into the view's framebuffer, copied from textures holding the composed colour and depth (with
 // the stencil it had).
 void Frame_Workers::Impl::read_view_under_runs(const Run_Frame& f) {
-    const std::size_t n = std::size_t(f.width) * f.height;
+    reach_box(f, held);
+    const std::size_t n = held_pixels();
     colour.resize(n * 4);
     depth.resize(n);
     main_depth.resize(n);
     glPixelStorei(GL_PACK_ALIGNMENT, 4);
-    glReadPixels(0, 0, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
-    glReadPixels(0, 0, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, main_depth.data());
+    glReadPixels(held[0], held[1], held[2], held[3], GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
+    glReadPixels(held[0], held[1], held[2], held[3], GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8,
+                 main_depth.data());
 }
 
 bool Frame_Workers::Impl::put_into_view(const Run_Frame& f) {
@@ -1133,16 +1181,22 @@ bool Frame_Workers::Impl::put_into_view(const Run_Frame& f) {
     }
     GLint read_bound = 0;
     glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read_bound);
-    write_texture(colour_texture, f.width, f.height, GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
-    write_texture(depth_texture, f.width, f.height, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, depth.data());
+    // Only the pixels held: the view keeps its own elsewhere, which is what they would copy there.
+    const int* box = held;
+    if (held_pixels() == 0 || box[0] + box[2] > f.width || box[1] + box[3] > f.height ||
+        colour.size() != held_pixels() * 4 || depth.size() != held_pixels())
+        return false;
+    write_texture_part(colour_texture, box, GL_RGBA, GL_UNSIGNED_BYTE, colour.data());
+    write_texture_part(depth_texture, box, GL_DEPTH_STENCIL, GL_UNSIGNED_INT_24_8, depth.data());
     glPushAttrib(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT | GL_SCISSOR_BIT);
     glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glDepthMask(GL_TRUE);
     glStencilMask(0xFF);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, fbo);
-    glBlitFramebuffer(0, 0, f.width, f.height, 0, 0, f.width, f.height,
-                      GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT, GL_NEAREST);
+    glBlitFramebuffer(box[0], box[1], box[0] + box[2], box[1] + box[3], box[0], box[1], box[0] + box[2],
+                      box[1] + box[3], GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT,
+                      GL_NEAREST);
     glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read_bound));
     glPopAttrib();
     return true;

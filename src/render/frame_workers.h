@@ -87,8 +87,9 @@ struct Run_Frame {
     double camera[16];
     float line_width = 1;
     std::vector<std::vector<Run_Draw>> faces, lines; // per run
-    // With samples: the pixels (x, y, width, height from the lower left) outside which no run of
-    // the stage writes a sample, where the compositions and the depth copies for the lines run;
+    // The pixels (x, y, width, height from the lower left) outside which no run of the stage
+    // writes: with samples, where the compositions and the depth copies for the lines run; in the
+    // one stage of faces and lines without samples, what the runs read back and put together;
     // width 0: the whole view.
     int reach[4] = {0, 0, 0, 0};
 };
@@ -97,6 +98,8 @@ struct Run_Frame {
 // for a line's width, into f.reach (the whole view where a draw has no buffer or a corner of its
 // box is not in front of the eye). f's size, projection and camera are set.
 void reach_of_draws(Run_Frame& f, const std::vector<Run_Draw>& draws);
+// The same for a stage that draws both: the pixels either can reach.
+void reach_of_draws(Run_Frame& f, const std::vector<Run_Draw>& faces, const std::vector<Run_Draw>& lines);
 
 class Frame_Workers {
 public:
@@ -138,7 +141,8 @@ public:
     // Each run's own milliseconds on its worker's thread in the last frame's stages.
     double faces_run_ms[4] = {}, lines_run_ms[4] = {};
     // With samples, the pixels (x, y, width, height) the last frame's compositions of the faces
-    // and of the lines covered.
+    // and of the lines covered; after the one stage of faces and lines without samples, both the
+    // pixels its runs read back and put together.
     int faces_reach[4] = {}, lines_reach[4] = {};
 
 private:

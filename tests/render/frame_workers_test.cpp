@@ -75,7 +75,9 @@ const Worker_Case worker_cases[] = {
     {nullptr, View::zoomed_in, false, true, 4},
     {house, View::cut, true, false, 4},
     // A model small in the view: with samples the compositions cover only the pixels the
-    // runs can reach.
+    // runs can reach, and so do the read-backs of the one stage without samples.
+    {house, View::zoomed_out, true, true},
+    {nullptr, View::zoomed_out, false, true},
     {house, View::zoomed_out, true, true, 4},
     {houten, View::zoomed_out, false, true, 4},
     {nullptr, View::zoomed_out, true, true, 4},
@@ -146,8 +148,9 @@ QImage complete_frame(View_Fixture& view) {
     return picture;
 }
 
-// With samples, the pixels the last frame's compositions covered (the pictures are compared
-// byte for byte besides); `small`: the model is in a part of the view, and so are they.
+// With samples, the pixels the last frame's compositions covered, without samples those the one
+// stage's runs read back (the pictures are compared byte for byte besides); `small`: the model is
+// in a part of the view, and so are they.
 void check_reach(const IfcRenderer& r, const QImage& picture, bool small) {
     const OpenGL::Frame_Workers* w = r.frame_workers_in_use();
     BOOST_REQUIRE(w != nullptr);
@@ -210,7 +213,9 @@ BOOST_DATA_TEST_CASE(workers_give_the_pixels_of_the_view_context, bdata::make(wo
                     BOOST_TEST((r.frames_with_lines_in_faces_stage > in_one) ==
                                (one_stage && c.workers_draw && c.samples == 0));
                 BOOST_TEST(pixels_differing(alone, drawn) == 0);
-                if (c.samples != 0 && c.workers_draw) check_reach(r, alone, c.view == View::zoomed_out);
+                const bool in_one_stage = r.frames_with_lines_in_faces_stage > in_one;
+                if (c.workers_draw && (c.samples != 0 || in_one_stage))
+                    check_reach(r, alone, c.view == View::zoomed_out);
                 if (const char* folder = std::getenv("TESSALINE_TEST_PICTURES")) {
                     std::ostringstream name;
                     name << folder << "/workers_" << static_cast<int>(c.view) << c.whole_products << c.samples
