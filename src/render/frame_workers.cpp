@@ -21,6 +21,7 @@
 #include <condition_variable>
 #include <cstring>
 #include <functional>
+#include <initializer_list>
 #include <mutex>
 #include <unordered_map>
 
@@ -192,17 +193,13 @@ void reach_box(const Run_Frame& f, int box[4]) {
     box[3] = whole ? f.height : f.reach[3];
 }
 
-} // namespace
-
-void reach_of_draws(Run_Frame& f, const std::vector<Run_Draw>& draws) {
-    std::fill(f.reach, f.reach + 4, 0);
-    double projection[16], to_clip[16], placed[16], full[16];
-    for (int k = 0; k < 16; ++k)
-        projection[k] = f.projection[k];
-    multiply(projection, f.camera, to_clip);
-    double low_x = f.width, low_y = f.height, high_x = 0, high_y = 0;
+// The projected boxes of the draws' buffers widened to hold low and high; false where a draw has
+// no buffer or a corner of its box is not in front of the eye (the whole view is its reach).
+bool bound_draws(const Run_Frame& f, const double to_clip[16], const std::vector<Run_Draw>& draws,
+                 double low[2], double high[2]) {
+    double placed[16], full[16];
     for (const Run_Draw& d : draws) {
-        if (d.buffer == nullptr || d.buffer->count <= 0) return;
+        if (d.buffer == nullptr || d.buffer->count <= 0) return false;
         multiply(to_clip, d.placement, placed);
         if (d.item != nullptr)
             multiply(placed, d.item, full);
@@ -217,39 +214,43 @@ void reach_of_draws(Run_Frame& f, const std::vector<Run_Draw>& draws) {
             for (int r = 0; r < 4; ++r)
                 clip[r] = full[r] * p[0] + full[4 + r] * p[1] + full[8 + r] * p[2] + full[12 + r];
             // At or behind the eye's plane the projected corners do not bound the box.
-            if (!(clip[3] > 0)) return;
+            if (!(clip[3] > 0)) return false;
             const double x = (clip[0] / clip[3] * 0.5 + 0.5) * f.width;
             const double y = (clip[1] / clip[3] * 0.5 + 0.5) * f.height;
-            if (!std::isfinite(x) || !std::isfinite(y)) return;
-            low_x = std::min(low_x, x), high_x = std::max(high_x, x);
-            low_y = std::min(low_y, y), high_y = std::max(high_y, y);
+            if (!std::isfinite(x) || !std::isfinite(y)) return false;
+            low[0] = std::min(low[0], x), high[0] = std::max(high[0], x);
+            low[1] = std::min(low[1], y), high[1] = std::max(high[1], y);
         }
     }
-    const int x0 = static_cast<int>(std::clamp(std::floor(low_x - reach_room_px), 0.0, double(f.width)));
-    const int y0 = static_cast<int>(std::clamp(std::floor(low_y - reach_room_px), 0.0, double(f.height)));
-    const int x1 = static_cast<int>(std::clamp(std::ceil(high_x + reach_room_px), 0.0, double(f.width)));
-    const int y1 = static_cast<int>(std::clamp(std::ceil(high_y + reach_room_px), 0.0, double(f.height)));
+    return true;
+}
+
+// Into f.reach, the pixels every list's draws can reach.
+void reach_of_lists(Run_Frame& f, std::initializer_list<const std::vector<Run_Draw>*> lists) {
+    std::fill(f.reach, f.reach + 4, 0);
+    double projection[16], to_clip[16];
+    for (int k = 0; k < 16; ++k)
+        projection[k] = f.projection[k];
+    multiply(projection, f.camera, to_clip);
+    double low[2] = {double(f.width), double(f.height)}, high[2] = {0, 0};
+    for (const std::vector<Run_Draw>* draws : lists)
+        if (!bound_draws(f, to_clip, *draws, low, high)) return;
+    const int x0 = static_cast<int>(std::clamp(std::floor(low[0] - reach_room_px), 0.0, double(f.width)));
+    const int y0 = static_cast<int>(std::clamp(std::floor(low[1] - reach_room_px), 0.0, double(f.height)));
+    const int x1 = static_cast<int>(std::clamp(std::ceil(high[0] + reach_room_px), 0.0, double(f.width)));
+    const int y1 = static_cast<int>(std::clamp(std::ceil(high[1] + reach_room_px), 0.0, double(f.height)));
     if (x1 <= x0 || y1 <= y0) return;
     f.reach[0] = x0, f.reach[1] = y0, f.reach[2] = x1 - x0, f.reach[3] = y1 - y0;
 }
 
+} // namespace
+
+void reach_of_draws(Run_Frame& f, const std::vector<Run_Draw>& draws) {
+    reach_of_lists(f, {&draws});
+}
+
 void reach_of_draws(Run_Frame& f, const std::vector<Run_Draw>& faces, const std::vector<Run_Draw>& lines) {
-    reach_of_draws(f, lines);
-    const int of_lines[4] = {f.reach[0], f.reach[1], f.reach[2], f.reach[3]};
-    reach_of_draws(f, faces);
-    if (lines.empty()) return;
-    if (faces.empty()) {
-        std::copy(of_lines, of_lines + 4, f.reach);
-        return;
-    }
-    if (f.reach[2] <= 0 || f.reach[3] <= 0 || of_lines[2] <= 0 || of_lines[3] <= 0) {
-        std::fill(f.reach, f.reach + 4, 0);
-        return;
-    }
-    const int x0 = std::min(f.reach[0], of_lines[0]), y0 = std::min(f.reach[1], of_lines[1]);
-    const int x1 = std::max(f.reach[0] + f.reach[2], of_lines[0] + of_lines[2]);
-    const int y1 = std::max(f.reach[1] + f.reach[3], of_lines[1] + of_lines[3]);
-    f.reach[0] = x0, f.reach[1] = y0, f.reach[2] = x1 - x0, f.reach[3] = y1 - y0;
+    reach_of_lists(f, {&faces, &lines});
 }
 
 namespace {
