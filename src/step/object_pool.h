@@ -55,13 +55,11 @@ public:
     // it is needed). Any thread; it uses no pool.
     static void* make_next_block(bool& large) noexcept {
         large = false;
-        void* block = take_room_block();
-        if (block == nullptr) {
-            try {
-                block = allocate_large_block(sizeof(Chunk));
-            } catch (...) {
-                return nullptr;
-            }
+        void* block = nullptr;
+        try {
+            block = fresh_block();
+        } catch (...) {
+            return nullptr;
         }
         large = take_large_pages(block, sizeof(Chunk));
         return block;
@@ -114,6 +112,12 @@ public:
     }
 
 private:
+    // A block for a chunk from the read's room where one fits, else from the system. Throws
+    // std::bad_alloc when the system gives none.
+    static void* fresh_block() {
+        void* block = sizeof(Chunk) <= spare_block_bytes ? take_room_block() : nullptr;
+        return block != nullptr ? block : allocate_large_block(sizeof(Chunk));
+    }
     void free_next() noexcept {
         free_large_block(next_, sizeof(Chunk));
         next_ = nullptr;
@@ -131,8 +135,7 @@ private:
         } else if (sizeof(Chunk) <= spare_block_bytes && (block = take_spare_block()) != nullptr) {
             large_tail_ = false;
         } else {
-            if (sizeof(Chunk) <= spare_block_bytes) block = take_room_block();
-            if (block == nullptr) block = allocate_large_block(sizeof(Chunk));
+            block = fresh_block();
             // A pool past its first chunk is filled whole: one fault for the chunk.
             large_tail_ = (tail_ || large_pages_first_) && take_large_pages(block, sizeof(Chunk));
         }
