@@ -285,6 +285,29 @@ Face* new_face() {
     return f;
 }
 
+Face* new_face_chain(std::size_t count) {
+    Face_Cache& cache = face_cache;
+    if (!cache.active || count > cache_refill_faces) return face_pool().take_chain(count);
+    if (count == 0) return nullptr;
+    if (cache.count < count) {
+        Face* fresh = face_pool().take_chain(cache_refill_faces);
+        Face* last = fresh;
+        while (last->next != nullptr)
+            last = last->next;
+        last->next = cache.head;
+        cache.head = fresh;
+        cache.count += cache_refill_faces;
+    }
+    Face* first = cache.head;
+    Face* last = first;
+    for (std::size_t i = 1; i < count; ++i)
+        last = last->next;
+    cache.head = last->next;
+    cache.count -= count;
+    last->next = nullptr;
+    return first;
+}
+
 void free_face(Face* face) {
     Face_Cache& cache = face_cache;
     if (!cache.active) {

@@ -103,6 +103,11 @@ public:
 
 // May be called from any thread. new_face never returns null: it throws std::bad_alloc.
 Face* new_face();
+// count faces linked through next (the last one's next is null), as Face_Pool::take_chain: while a
+// Face_Cache_Scope lives on the thread, a short chain comes from the thread's list. The cache
+// read's threads take a chain for each of thousands of small meshes, and a lock per mesh made
+// them queue for the pool. Null for 0; throws std::bad_alloc, taking nothing.
+Face* new_face_chain(std::size_t count);
 void free_face(Face* face);
 // The list from first through next to its end back to the pool; any thread.
 void free_face_list(Face* first);

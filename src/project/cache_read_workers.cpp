@@ -584,6 +584,7 @@ void Cache_Read_Workers::begin() {
         taking_ = true;
         set_deferred_tree_nodes(&reader_state_.nodes);
         reader_objects_.emplace();
+        reader_faces_.emplace();
         take_faces_in_large_pages();
         return;
     }
@@ -617,6 +618,7 @@ void Cache_Read_Workers::begin() {
     set_deferred_tree_nodes(&reader_state_.nodes);
     reader_texts_.emplace();
     reader_objects_.emplace();
+    reader_faces_.emplace();
 }
 
 namespace {
@@ -666,6 +668,7 @@ void Cache_Read_Workers::stop() {
 void Cache_Read_Workers::stop_reading() {
     reader_texts_.reset();
     reader_objects_.reset();
+    reader_faces_.reset();
     if (taking_) {
         set_mesh_record_sink(nullptr);
         set_deferred_tree_nodes(nullptr);
@@ -953,6 +956,7 @@ void Cache_Read_Workers::work(Thread_State& state) {
 void Cache_Read_Workers::read_records(Thread_State& state) {
     const KV::Strings_Pool::Recent_Texts_Scope recent;
     const Model_Object_Thread_Cache objects;
+    const OpenGL::Face_Cache_Scope faces;
     // The thread is kept for other jobs when this one returns: what it set for the read is put
     // back on every way out.
     struct Read_Settings {

@@ -15,6 +15,7 @@
 #pragma once
 
 #include "core/strings_pool.h"
+#include "geometry/face_pool.h"
 #include "model/core/ifc_representation_item.h"
 #include "model/core/model_object_pool.h"
 #include "model/registry/ifc_entity_table.h"
@@ -217,6 +218,7 @@ private:
     KV::Strings_Pool* shared_pool_ = nullptr;
     std::optional<KV::Strings_Pool::Recent_Texts_Scope> reader_texts_;
     std::optional<Model_Object_Thread_Cache> reader_objects_;
+    std::optional<OpenGL::Face_Cache_Scope> reader_faces_;
     // Maps and touches the blocks for the model objects and faces while the entities are made and
     // read.
     struct Block_Filler;

@@ -289,6 +289,46 @@ BOOST_AUTO_TEST_CASE(faces_of_threads_with_their_own_lists_all_return_to_the_poo
     BOOST_TEST(OpenGL::face_pool().free_count() == free_before + made);
 }
 
+// Chains of faces taken under a scope (the cache read's meshes) come from the thread's list when
+// short and from the pool when long: each has exactly its count of faces, ends in null, shares no
+// face with another, and every face is free in the pool again once the chains and the scope are
+// gone. Without a scope a chain comes from the pool as take_chain's.
+BOOST_AUTO_TEST_CASE(face_chains_taken_under_a_scope_are_whole_distinct_and_all_return_to_the_pool) {
+    const std::size_t sizes[] = {1, 0, 23, 256, 255, 2, 257, 3000, 100, 100, 100, 7};
+    const std::size_t allocated_before = OpenGL::face_pool().allocated();
+    const std::size_t free_before = OpenGL::face_pool().free_count();
+    std::vector<Solid> solids(2 * std::size(sizes));
+    std::set<const Face*> distinct;
+    std::size_t total = 0;
+    {
+        const OpenGL::Face_Cache_Scope own_list;
+        for (std::size_t i = 0; i < std::size(sizes); ++i) {
+            Solid& s = solids[i];
+            s.first_face = OpenGL::new_face_chain(sizes[i]);
+            s.face_count = sizes[i];
+        }
+    }
+    for (std::size_t i = 0; i < std::size(sizes); ++i) {
+        Solid& s = solids[std::size(sizes) + i];
+        s.first_face = OpenGL::new_face_chain(sizes[i]);
+        s.face_count = sizes[i];
+    }
+    for (const Solid& s : solids) {
+        std::size_t listed = 0;
+        for (const Face* f = s.first_face; f != nullptr; f = f->next, ++listed)
+            distinct.insert(f);
+        BOOST_TEST(listed == s.face_count);
+        total += listed;
+    }
+    BOOST_TEST(total > 0u);
+    BOOST_TEST(distinct.size() == total);
+    const std::size_t made = OpenGL::face_pool().allocated() - allocated_before;
+    BOOST_TEST(OpenGL::face_pool().free_count() + total == free_before + made);
+    for (Solid& s : solids)
+        s.clear_faces();
+    BOOST_TEST(OpenGL::face_pool().free_count() == free_before + made);
+}
+
 // The blocks a pool takes from its store go back there only once every face it made is free.
 namespace {
 std::vector<void*> stored_blocks;

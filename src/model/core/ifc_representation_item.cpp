@@ -376,7 +376,7 @@ void read_solid_record(KvBuff& block, OpenGL::Solid& mesh) {
     // The faces are taken from the pool in one run once the record is known to hold them all,
     // so that a count larger than the data throws instead of allocating for it.
     if (uint64_t{face_count} * face_record_bytes > block.remaining()) throw KvReadException();
-    OpenGL::Face* f = OpenGL::face_pool().take_chain(face_count);
+    OpenGL::Face* f = OpenGL::new_face_chain(face_count);
     mesh.first_face = f;
     mesh.face_count = face_count;
     // Each face as it stands: nine doubles of corners and three floats of normal.
