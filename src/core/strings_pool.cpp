@@ -36,6 +36,12 @@ std::size_t text_length(const char16_t* text, int length) {
 constexpr std::size_t first_index_slots = 1024;
 // From this size on (65,536 slots) an index takes large pages.
 constexpr std::size_t large_index_bytes = std::size_t{1} << 20;
+// From this size on (4,096 slots) the next index is made ahead while set_index_ahead is on. The
+// smaller indexes come from calloc, and those of 8,192 to 32,768 slots on fresh pages: the growth
+// read each slot before it wrote it, so every page faulted twice on the calling thread, the
+// second time flushing the other processors' address caches (the roof grid's 25,000 texts: 476
+// faults of the entities' 720 on the loading thread).
+constexpr std::size_t ahead_index_bytes = std::size_t{64} << 10;
 
 // The text hashes step by a small prime, which leaves their low bits poorly mixed; the slot is
 // taken from the high bits of a multiplicative mix.
@@ -94,15 +100,28 @@ struct Strings_Pool::Index_Ahead {
         if (filler.joinable()) filler.join();
         if (next.size() == slots) return;
         next = Slot_Index();
+        const std::size_t bytes = slots * sizeof(Slot);
+        const bool large = bytes >= large_index_bytes;
         try {
-            next = Slot_Index(slots);
-            Slot* first = &next[0];
-            const std::size_t bytes = slots * sizeof(Slot);
-            filler = Pooled_Thread([first, bytes] { populate_large_block(first, bytes); });
+            // A smaller index comes from the heap uncleared and is cleared on the filler: calloc
+            // cleared the heap's free memory on the calling thread, whose pages the trims between
+            // the load's stages had given back.
+            next = Slot_Index(slots, large);
         } catch (const std::bad_alloc&) {
             next = Slot_Index();
+            return;
+        }
+        Slot* first = &next[0];
+        try {
+            if (large)
+                filler = Pooled_Thread([first, bytes] { populate_large_block(first, bytes); });
+            else
+                filler = Pooled_Thread([first, bytes] { std::memset(static_cast<void*>(first), 0, bytes); });
+        } catch (const std::bad_alloc&) {
+            // The index works without its pages backed ahead, but not uncleared.
+            if (!large) std::memset(static_cast<void*>(first), 0, bytes);
         } catch (const std::system_error&) {
-            // The index works without its pages backed ahead.
+            if (!large) std::memset(static_cast<void*>(first), 0, bytes);
         }
     }
 
@@ -247,12 +266,14 @@ void Strings_Pool::insert(Table& table, const Slot& slot) {
     ++table.stored;
 }
 
-Strings_Pool::Slot_Index::Slot_Index(std::size_t count) : count_(count) {
+Strings_Pool::Slot_Index::Slot_Index(std::size_t count, bool zeroed) : count_(count) {
     static_assert(std::is_trivially_copyable_v<Slot>);
     if (count > std::numeric_limits<std::size_t>::max() / sizeof(Slot)) throw std::bad_alloc();
     const std::size_t bytes = count * sizeof(Slot);
     large_ = bytes >= large_index_bytes;
-    slots_ = static_cast<Slot*>(large_ ? allocate_large_block(bytes) : std::calloc(count, sizeof(Slot)));
+    slots_ = static_cast<Slot*>(large_   ? allocate_large_block(bytes)
+                                : zeroed ? std::calloc(count, sizeof(Slot))
+                                         : std::malloc(bytes));
     if (slots_ == nullptr) throw std::bad_alloc();
 }
 
@@ -289,8 +310,7 @@ void Strings_Pool::grow_index(Table& table) {
     Slot_Index old = table.ahead != nullptr ? table.ahead->take(slots) : Slot_Index();
     if (old.empty()) old = Slot_Index(slots);
     std::swap(old, table.index);
-    // Only indexes of large pages are made ahead: the next one is large from this size on.
-    if (table.ahead != nullptr && 2 * slots * sizeof(Slot) >= large_index_bytes)
+    if (table.ahead != nullptr && 2 * slots * sizeof(Slot) >= ahead_index_bytes)
         table.ahead->prepare(2 * slots);
     const std::size_t mask = table.index.size() - 1;
     for (std::size_t i = 0; i < old.size(); ++i) {
@@ -341,6 +361,9 @@ void Strings_Pool::set_index_ahead(bool on) noexcept {
         ahead_.reset();
     }
     table_.ahead = ahead_.get();
+    // A pool that holds texts already grows next into twice its index.
+    const std::size_t next = 2 * table_.index.size();
+    if (ahead_ && !table_.index.empty() && next * sizeof(Slot) >= ahead_index_bytes) ahead_->prepare(next);
 }
 
 void Strings_Pool::clear() {

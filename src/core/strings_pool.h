@@ -121,8 +121,9 @@ private:
     class Slot_Index {
     public:
         Slot_Index() = default;
-        // Throws std::bad_alloc.
-        explicit Slot_Index(std::size_t count);
+        // Zeroed unless asked not to, which only an index from the heap heeds (the caller then
+        // clears it before use). Throws std::bad_alloc.
+        explicit Slot_Index(std::size_t count, bool zeroed = true);
         ~Slot_Index();
         Slot_Index(const Slot_Index&) = delete;
         Slot_Index& operator=(const Slot_Index&) = delete;

@@ -1,6 +1,7 @@
 #include "trees/multiple_parents.h"
 
 #include "trees/ifc_tree.h"
+#include "trees/index_runs.h"
 
 #include "core/Localization.h"
 #include "core/ifc_config.h"
@@ -11,15 +12,20 @@
 #include "model/product/ifc_tree_node.h"
 #include "model/registry/held_rows.h"
 #include "model/registry/waiting_properties.h"
+#include "platform/processes.h"
 #include "platform/replaced_files.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_type_captions.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <mutex>
+#include <new>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 namespace {
 
@@ -254,12 +260,59 @@ void check_unreferenced_items(Ifc_Tree& model, bool log) {
     current_node_table = nullptr;
 }
 
+namespace {
+
+bool is_unplaced(const Ifc_Tree_Node* node) {
+    return node != nullptr && !is_waiting_node(node) && node->parent() == nullptr && node->tree() == nullptr;
+}
+
+// From this many slots on, the unplaced nodes are looked for on helper threads; a run of slots
+// each thread takes at a time.
+constexpr uint32_t least_slots_scanned_on_threads = 65536;
+constexpr std::size_t slots_per_scan_run = 16384;
+constexpr unsigned most_scan_threads = 4;
+
+void delete_unplaced_in_order(Dptr_vct<Ifc_Tree_Node*>& slots) {
+    for (uint32_t id = 0; id < slots.count(); ++id)
+        if (Ifc_Tree_Node* node = slots[id]; is_unplaced(node)) delete node;
+}
+
+} // namespace
+
 void delete_unplaced_nodes(Ifc_Tree& model) {
     // A deleted node clears its slot through the current table.
     current_node_table = &model.nodes;
-    for (uint32_t id = 0; id < model.nodes.count(); ++id) {
-        Ifc_Tree_Node* node = model.nodes[id];
-        if (node != nullptr && !is_waiting_node(node) && node->parent() == nullptr && node->tree() == nullptr)
-            delete node;
+    const uint32_t count = model.nodes.count();
+    const unsigned processors = usable_processor_count();
+    if (count < least_slots_scanned_on_threads || processors < 2) {
+        delete_unplaced_in_order(model.nodes);
+        return;
     }
+    // The scan reads every slot and every node at the end of each load, one cache miss a node
+    // (the roof grid's 206,000 slots and 51,000 nodes: 1.0 to 1.4 ms on the loading thread), and
+    // finds few or none. It looks on helper threads; what they find is deleted here in the order
+    // of the ids, each checked again. A deleted node takes only its own subtree with it, whose
+    // nodes have a parent: no node becomes unplaced that was not so before the deletions.
+    std::vector<uint32_t> found;
+    bool all_found = true;
+    std::mutex found_lock;
+    const Dptr_vct<Ifc_Tree_Node*>& slots = model.nodes;
+    for_each_in_runs(count, slots_per_scan_run, slots_per_scan_run, std::min(processors, most_scan_threads),
+                     false, [&](std::size_t id) {
+                         if (!is_unplaced(slots[static_cast<uint32_t>(id)])) return;
+                         const std::lock_guard<std::mutex> hold(found_lock);
+                         try {
+                             found.push_back(static_cast<uint32_t>(id));
+                         } catch (const std::bad_alloc&) {
+                             all_found = false;
+                         }
+                     });
+    if (!all_found) {
+        // Without memory for the list, the slots are walked here as they were.
+        delete_unplaced_in_order(model.nodes);
+        return;
+    }
+    std::sort(found.begin(), found.end());
+    for (const uint32_t id : found)
+        if (Ifc_Tree_Node* node = model.nodes[id]; is_unplaced(node)) delete node;
 }

@@ -122,6 +122,35 @@ BOOST_AUTO_TEST_CASE(indexes_made_ahead_find_every_text_as_growing_ones_do) {
     BOOST_TEST(address(ahead.add(u"Wall")) == address(first));
 }
 
+BOOST_AUTO_TEST_CASE(a_pool_holding_texts_grows_into_the_index_made_ahead_when_turned_on) {
+    // Turned on at each size from 2,048 to 32,768 slots (the heap's indexes, made ahead from
+    // 4,096 slots), the next growth takes the index made ahead; every text is found again, the
+    // ones added before it and after.
+    const int ons[] = {1100, 2100, 4100, 8300, 16500};
+    for (const int on : ons) {
+        constexpr int texts = 40000;
+        KV::Strings_Pool plain, ahead;
+        std::vector<const char16_t*> made(texts);
+        for (int i = 0; i < texts; ++i) {
+            if (i == on) ahead.set_index_ahead(true);
+            const UnicodeString text(u"Name " + UnicodeString::from_int(i).str());
+            plain.add(text);
+            made[static_cast<std::size_t>(i)] = ahead.add(text);
+        }
+        ahead.set_index_ahead(false);
+        BOOST_TEST(ahead.size() == plain.size());
+        BOOST_TEST(ahead.size() == std::size_t{texts});
+        int wrong = 0;
+        for (int i = 0; i < texts; ++i) {
+            const UnicodeString text(u"Name " + UnicodeString::from_int(i).str());
+            const char16_t* again = ahead.add(text);
+            if (again != made[static_cast<std::size_t>(i)] || UnicodeString(again) != text) ++wrong;
+        }
+        BOOST_TEST(wrong == 0, "turned on at " << on);
+        BOOST_TEST(ahead.size() == std::size_t{texts});
+    }
+}
+
 BOOST_AUTO_TEST_CASE(a_text_longer_than_a_chunk_gets_a_chunk_of_its_own) {
     KV::Strings_Pool pool(64);
     const std::u16string long_text(100, u'x');

@@ -1,6 +1,7 @@
 #include "model/core/ifc_node.h"
 #include "model/product/ifc_product.h"
 #include "trees/ifc_tree.h"
+#include "trees/multiple_parents.h"
 
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_entity.h"
@@ -10,8 +11,10 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cstdint>
 #include <memory>
 #include <ostream>
+#include <vector>
 
 namespace {
 
@@ -166,6 +169,48 @@ BOOST_AUTO_TEST_CASE(a_node_for_an_entity_takes_its_id_while_that_is_free) {
     first.reset();
     second.reset();
     BOOST_TEST((node_table_lookup(7) == nullptr));
+}
+
+BOOST_AUTO_TEST_CASE(a_large_tables_unplaced_nodes_go_with_their_subtrees_and_every_placed_node_stays) {
+    // 120,000 slots: the scan is shared among threads where there are several processors. Every
+    // seventh id is placed under the root; three nodes hang nowhere, each with a child of its own,
+    // one of them at a lower id than its parent.
+    Table_Scope scope;
+    Ifc_Tree model;
+    model.make_current();
+    constexpr uint32_t slots = 120000;
+    model.nodes.set_at(slots - 1, nullptr);
+    auto* root = new Ifc_Tree_Node(1, IfcProject);
+    register_tree_node(root);
+    model.add(root);
+    std::vector<uint32_t> placed{1};
+    for (uint32_t id = 8; id < slots; id += 7) {
+        auto* node = new Ifc_Tree_Node(id, IfcWall);
+        register_tree_node(node);
+        root->add_child(node);
+        placed.push_back(id);
+    }
+    const uint32_t unplaced[][2] = {{30000, 30002}, {70002, 69998}, {119999, 119997}};
+    for (const auto& [parent_id, child_id] : unplaced) {
+        auto* parent = new Ifc_Tree_Node(parent_id, IfcWall);
+        auto* child = new Ifc_Tree_Node(child_id, IfcPropertySet);
+        register_tree_node(parent);
+        register_tree_node(child);
+        parent->add_child(child);
+    }
+    delete_unplaced_nodes(model);
+    model.make_current();
+    for (const auto& [parent_id, child_id] : unplaced) {
+        BOOST_TEST((node_table_lookup(parent_id) == nullptr), "id " << parent_id);
+        BOOST_TEST((node_table_lookup(child_id) == nullptr), "id " << child_id);
+    }
+    std::size_t kept = 0;
+    for (const uint32_t id : placed)
+        if (Ifc_Tree_Node* node = node_table_lookup(id); node != nullptr && node->step_id == id) ++kept;
+    BOOST_TEST(kept == placed.size());
+    BOOST_TEST(placed.size() > 17000u);
+    BOOST_TEST(model.count() == placed.size());
+    model.clear();
 }
 
 BOOST_AUTO_TEST_SUITE_END()
