@@ -81,8 +81,8 @@ void add_crease(std::vector<Vector3d>& edges, const Vector3d& a, const Vector3d&
 }
 
 void write_record(Edge_x& r, const Vector3d& a, const Vector3d& b, Face* face) {
-    r.a = a;
-    r.b = b;
+    r.a = &a;
+    r.b = &b;
     r.dir = a - b;
     r.dir.normalize();
     r.face = face;
@@ -155,7 +155,7 @@ void give_back_spare_edges(Solid& solid) {
 // the edges are the same and come in the same order as that loop gives them.
 void add_creases(Solid& solid, const Edge_Records& records, const std::vector<detail::Edge_Pair>& pairs) {
     for (const auto& [i, k] : pairs)
-        add_crease(solid.edges, records[i].a, records[i].b, records[k].a, records[k].b);
+        add_crease(solid.edges, *records[i].a, *records[i].b, *records[k].a, *records[k].b);
     give_back_spare_edges(solid);
 }
 

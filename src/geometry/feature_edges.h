@@ -16,11 +16,13 @@ namespace OpenGL {
 
 struct Face;
 
-// One face edge of the scratch buffer; dir is (a - b) normalised.
+// One face edge of the scratch buffer; dir is (a - b) normalised. a and b point at the face's
+// corners, which stay as they are while the records are used: with copies of them a record took
+// 80 bytes, and the eight workers' buffers held 4 MB at a furniture export's highest point.
 struct Edge_x {
     Vector3d dir;
-    Vector3d a;
-    Vector3d b;
+    const Vector3d* a;
+    const Vector3d* b;
     Face* face;
 };
 

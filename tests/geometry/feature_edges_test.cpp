@@ -1,3 +1,4 @@
+#include "geometry/face.h"
 #include "geometry/feature_edges.h"
 #include "geometry/solid.h"
 #include "mesh_fixtures.h"
@@ -106,6 +107,32 @@ BOOST_AUTO_TEST_CASE(a_smaller_mesh_gives_back_the_buffer_pages_a_larger_one_wro
     BOOST_TEST(canonical(cube_again) == canonical(cube));
     buffer.release();
     BOOST_TEST(buffer.written == 0u);
+}
+
+// A record names its face's corners where the face holds them instead of keeping copies: every
+// record of a searched mesh points at the corners of its own face, in the face's order.
+BOOST_AUTO_TEST_CASE(a_record_points_at_its_face_corners) {
+    constexpr int worker = 6;
+    OpenGL::Edge_Vct& buffer = OpenGL::edge_buffer(worker);
+    buffer.release();
+    buffer.prepare();
+    Solid boxes;
+    add_boxes(boxes, 150);
+    boxes.compute_edges(worker);
+    BOOST_TEST(boxes.edges.size() == 2u * 12 * 150);
+    BOOST_TEST_REQUIRE(buffer.written == 3u * 1800);
+    std::uint32_t k = 0, wrong = 0;
+    for (const OpenGL::Face* f = boxes.first_face; f; f = f->next) {
+        if (!f->is_valid()) continue;
+        const Vector3d* corners[3] = {&f->p0, &f->p1, &f->p2};
+        for (int c = 0; c < 3; ++c, ++k) {
+            const OpenGL::Edge_x& r = buffer.records[k];
+            if (r.face != f || r.a != corners[c] || r.b != corners[(c + 1) % 3]) ++wrong;
+        }
+    }
+    BOOST_TEST(k == 3u * 1800);
+    BOOST_TEST(wrong == 0u);
+    buffer.release();
 }
 
 BOOST_AUTO_TEST_CASE(cube_gives_its_twelve_edges_and_no_diagonals) {

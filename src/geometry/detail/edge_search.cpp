@@ -161,12 +161,12 @@ void Crease_Index::pair_copies() {
         const Edge_x& r = records_[i];
         const auto unit = static_cast<std::uint32_t>(first_record_.size());
         unit_of_[i] = unit;
-        if (!finite(r.a) || !finite(r.b) || !(std::fabs(r.dir.dot(r.dir) - 1) <= 1e-9)) {
+        if (!finite(*r.a) || !finite(*r.b) || !(std::fabs(r.dir.dot(r.dir) - 1) <= 1e-9)) {
             first_record_.push_back(i);
             second_record_.push_back(none_entry);
             continue;
         }
-        std::size_t slot = static_cast<std::size_t>(corners_hash(r.a, r.b)) & mask;
+        std::size_t slot = static_cast<std::size_t>(corners_hash(*r.a, *r.b)) & mask;
         bool paired = false;
         for (;; slot = (slot + 1) & mask) {
             const std::uint32_t j = slots[slot];
@@ -174,9 +174,9 @@ void Crease_Index::pair_copies() {
             const std::uint32_t other = unit_of_[j];
             if (second_record_[other] != none_entry) continue;
             const Edge_x& o = records_[j];
-            const bool turned_copy = same_bits(o.a, r.b) && same_bits(o.b, r.a) && o.dir.x == -r.dir.x &&
+            const bool turned_copy = same_bits(*o.a, *r.b) && same_bits(*o.b, *r.a) && o.dir.x == -r.dir.x &&
                                      o.dir.y == -r.dir.y && o.dir.z == -r.dir.z;
-            const bool copy = same_bits(o.a, r.a) && same_bits(o.b, r.b) && same_bits(o.dir, r.dir);
+            const bool copy = same_bits(*o.a, *r.a) && same_bits(*o.b, *r.b) && same_bits(o.dir, r.dir);
             if (turned_copy || copy) {
                 second_record_[other] = i;
                 unit_of_[i] = other;
@@ -205,15 +205,15 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
     bool first = true;
     for (std::uint32_t i = 0; i < units; ++i) {
         const Edge_x& r = records[first_record_[i]];
-        if (!finite(r.a) || !finite(r.b)) continue;
-        const double length = distance(r.a, r.b);
+        if (!finite(*r.a) || !finite(*r.b)) continue;
+        const double length = distance(*r.a, *r.b);
         const double e = on_segment_slack;
         const double w = std::sqrt(e * length / 2 + e * e / 4) + e;
         Box& box = boxes_[i];
-        box.min =
-            Vector3d(std::min(r.a.x, r.b.x) - w, std::min(r.a.y, r.b.y) - w, std::min(r.a.z, r.b.z) - w);
-        box.max =
-            Vector3d(std::max(r.a.x, r.b.x) + w, std::max(r.a.y, r.b.y) + w, std::max(r.a.z, r.b.z) + w);
+        box.min = Vector3d(std::min(r.a->x, r.b->x) - w, std::min(r.a->y, r.b->y) - w,
+                           std::min(r.a->z, r.b->z) - w);
+        box.max = Vector3d(std::max(r.a->x, r.b->x) + w, std::max(r.a->y, r.b->y) + w,
+                           std::max(r.a->z, r.b->z) + w);
         const double extent = std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
         if (first) {
             origin_ = box.min;
@@ -267,7 +267,7 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
     regular.reserve(units);
     for (std::uint32_t i = 0; i < units; ++i) {
         const Edge_x& r = records[first_record_[i]];
-        if (!finite(r.a) || !finite(r.b)) continue;
+        if (!finite(*r.a) || !finite(*r.b)) continue;
         const Box& box = boxes_[i];
         const double extent = std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
         int level = 0;
@@ -844,13 +844,15 @@ std::vector<Edge_Pair> direct_pairs(const Edge_Records& records, std::uint32_t u
         else
             others[other_count++] = i;
         Widened& box = boxes[i];
-        box.finite = finite(r.a) && finite(r.b);
+        box.finite = finite(*r.a) && finite(*r.b);
         if (!box.finite) continue;
-        const double length = distance(r.a, r.b);
+        const double length = distance(*r.a, *r.b);
         const double e = on_segment_slack;
         const double w = std::sqrt(e * length / 2 + e * e / 4) + e;
-        box.min = Vector3d(std::min(r.a.x, r.b.x) - w, std::min(r.a.y, r.b.y) - w, std::min(r.a.z, r.b.z) - w);
-        box.max = Vector3d(std::max(r.a.x, r.b.x) + w, std::max(r.a.y, r.b.y) + w, std::max(r.a.z, r.b.z) + w);
+        box.min = Vector3d(std::min(r.a->x, r.b->x) - w, std::min(r.a->y, r.b->y) - w,
+                           std::min(r.a->z, r.b->z) - w);
+        box.max = Vector3d(std::max(r.a->x, r.b->x) + w, std::max(r.a->y, r.b->y) + w,
+                           std::max(r.a->z, r.b->z) + w);
     }
     std::vector<Edge_Pair> pairs;
     // The tests after the directions' sizes, for records of two faces.
