@@ -1,6 +1,7 @@
 #include "core/smp_tree.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <vector>
 
@@ -11,7 +12,7 @@ Smp_Node::~Smp_Node() {
     unlink();
 }
 
-void Smp_Node::relink_children(Smp_Node** nodes, std::size_t count) {
+void Smp_Node::relink_children(Smp_Node* const* nodes, std::size_t count) {
     Smp_Node* before = nodes[count - 1];
     for (std::size_t i = 0; i < count; ++i) {
         Smp_Node* n = nodes[i];
@@ -21,6 +22,11 @@ void Smp_Node::relink_children(Smp_Node** nodes, std::size_t count) {
     }
     first_child_ = nodes[0];
     nodes[count - 1]->next_ = nullptr;
+}
+
+void Smp_Node::reorder_children(Smp_Node* const* nodes, std::size_t count) {
+    assert(count > 0 && count == static_cast<std::size_t>(child_count()));
+    relink_children(nodes, count);
 }
 
 Smp_Node* Smp_Node::prev_sibling() const {

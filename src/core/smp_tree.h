@@ -4,6 +4,7 @@
 // No lock: one thread at a time may change a tree, and nothing reads it then.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
 
@@ -57,6 +58,9 @@ public:
     // comes before b.
     void stable_sort_children(const std::function<bool(const Smp_Node&, const Smp_Node&)>& less,
                               bool recursive);
+    // Links the children in the order of nodes, which holds each of them once (count of them,
+    // at least one): for a sort that reads each child's key once instead of at every comparison.
+    void reorder_children(Smp_Node* const* nodes, std::size_t count);
 
     Smp_Node* parent() const { return (up_ & tree_tag) != 0 ? nullptr : reinterpret_cast<Smp_Node*>(up_); }
     Smp_Node* first_child() const { return first_child_; }
@@ -128,7 +132,7 @@ private:
     void set_flag(std::uint8_t bit, bool on) {
         flags_ = static_cast<std::uint8_t>(on ? (flags_ | bit) : (flags_ & ~bit));
     }
-    void relink_children(Smp_Node** nodes, std::size_t count);
+    void relink_children(Smp_Node* const* nodes, std::size_t count);
     // Adds the subtree's nodes to the count of the tree it now hangs in; nothing for none.
     void count_into(Smp_Tree* tree);
     // The tree a top node hangs in; null for a child or an unlinked node.

@@ -208,31 +208,110 @@ bool property_name_less(const Smp_Node& a, const Smp_Node& b) {
 
 namespace {
 
-// Whether the children already stand in the order the sort gives, each name asked once. Sorting
-// children that are in order changes nothing, and the property trees of a model come back to
-// the sort many times (each set when its product's tree is sorted, the sets of one name again
-// when they are merged): the sort was a quarter of the loading thread's time on a model of
-// faceted B-reps with many property sets.
-bool children_in_name_order(const Ifc_Tree_Node& node) {
-    const Smp_Node* c = node.first_child();
-    if (c == nullptr) return true;
-    const char16_t* previous = static_cast<const Ifc_Tree_Node*>(c)->get_name();
-    for (c = c->next_sibling(); c != nullptr; c = c->next_sibling()) {
-        const char16_t* name = static_cast<const Ifc_Tree_Node*>(c)->get_name();
-        if (name_order(name, previous) < 0) return false;
-        previous = name;
+// One code unit as name_order folds it: lower_char folds A to Z as the ASCII branch does, and
+// never folds a unit to 0.
+char16_t folded_unit(char16_t c) {
+    if (c < 0x80) return c >= u'A' && c <= u'Z' ? static_cast<char16_t>(c + 32) : c;
+    return lower_char(c);
+}
+
+struct Named_Child {
+    Pooled_Text name;
+    Smp_Node* node;
+};
+
+// A child with the first eight units of its Name folded as name_order folds them, the first in
+// the highest bits of head[0], 0 past the end (no unit folds to 0). Compared by head, then, where
+// both Names are longer, by name_order past those units, they order as name_order orders the
+// Names; folding whole Names cost more than the comparisons they spared, most Names of a list
+// differing in their first letters.
+struct Folded_Child {
+    uint64_t head[2];
+    Pooled_Text name;
+    Smp_Node* node;
+};
+
+constexpr std::size_t folded_head_units = 8;
+
+bool folded_less(const Folded_Child& a, const Folded_Child& b) {
+    if (a.name == nullptr || b.name == nullptr) return a.name == nullptr && b.name != nullptr;
+    if (a.head[0] != b.head[0]) return a.head[0] < b.head[0];
+    if (a.head[1] != b.head[1]) return a.head[1] < b.head[1];
+    // Equal heads whose last unit is 0 are Names of one length within the head, equal.
+    return (a.head[1] & 0xffff) != 0 &&
+           name_order(a.name + folded_head_units, b.name + folded_head_units) < 0;
+}
+
+// What one sort's lists reuse.
+struct Sort_Scratch {
+    std::vector<Named_Child> children;
+    std::vector<Folded_Child> folded;
+    std::vector<Smp_Node*> nodes;
+};
+
+// Whether the children already stand in the order the sort gives, each name asked once, the
+// children gathered with their names on the way. Sorting children that are in order changes
+// nothing, and the property trees of a model come back to the sort many times (each set when its
+// product's tree is sorted, the sets of one name again when they are merged): the sort was a
+// quarter of the loading thread's time on a model of faceted B-reps with many property sets.
+bool gather_children_in_name_order(const Ifc_Tree_Node& node, std::vector<Named_Child>& children) {
+    children.clear();
+    // The entities first, each asked for ahead, then their Names' texts: a list's entities and
+    // texts lie apart, and read one after the other each was a wait for memory (most of the
+    // sorts' time).
+    for (Smp_Node* c = node.first_child(); c != nullptr; c = c->next_sibling()) {
+        __builtin_prefetch(as_node(c)->entity);
+        children.push_back({nullptr, c});
     }
+    for (Named_Child& child : children) {
+        child.name = as_node(child.node)->get_name();
+        __builtin_prefetch(child.name);
+    }
+    for (std::size_t i = 1; i < children.size(); ++i)
+        if (name_order(children[i].name, children[i - 1].name) < 0) return false;
     return true;
+}
+
+// The gathered children stably sorted by their Names, in the order
+// stable_sort_children(property_name_less) gives, each Name asked and folded once: two virtual
+// calls and a fold at every comparison were most of houten kozijnen's duplicate sets stage.
+void sort_gathered_children(Ifc_Tree_Node& node, Sort_Scratch& scratch) {
+    scratch.folded.clear();
+    for (const Named_Child& child : scratch.children) {
+        Folded_Child folded{{0, 0}, child.name, child.node};
+        if (const char16_t* c = child.name)
+            for (std::size_t i = 0; i < folded_head_units; ++i) {
+                uint64_t& word = folded.head[i / 4];
+                word <<= 16;
+                if (*c != 0) word |= folded_unit(*c++);
+            }
+        scratch.folded.push_back(folded);
+    }
+    std::stable_sort(scratch.folded.begin(), scratch.folded.end(), folded_less);
+    scratch.nodes.clear();
+    for (const Folded_Child& child : scratch.folded)
+        scratch.nodes.push_back(child.node);
+    node.reorder_children(scratch.nodes.data(), scratch.nodes.size());
+}
+
+void sort_children_by_name(Ifc_Tree_Node* node, bool recursive, Sort_Scratch& scratch) {
+    if (dynamic_cast<Ifc_Tree_Node_Not_Sortable*>(node) != nullptr) return;
+    // One child stands in order.
+    if (node->first_child()->next_sibling() != nullptr &&
+        !gather_children_in_name_order(*node, scratch.children))
+        sort_gathered_children(*node, scratch);
+    if (!recursive) return;
+    // A node without children has nothing to sort: most nodes of a property tree are its rows.
+    for (Smp_Node* c = node->first_child(); c != nullptr; c = c->next_sibling())
+        if (c->first_child() != nullptr) sort_children_by_name(as_node(c), true, scratch);
 }
 
 } // namespace
 
 void sort_property_children(Ifc_Tree_Node* node, bool recursive) {
-    if (node == nullptr || dynamic_cast<Ifc_Tree_Node_Not_Sortable*>(node) != nullptr) return;
-    if (!children_in_name_order(*node)) node->stable_sort_children(property_name_less, false);
-    if (!recursive) return;
-    for (Smp_Node* c = node->first_child(); c != nullptr; c = c->next_sibling())
-        sort_property_children(as_node(c), true);
+    if (node == nullptr || node->first_child() == nullptr) return;
+    Sort_Scratch scratch;
+    sort_children_by_name(node, recursive, scratch);
 }
 
 const char16_t* ExpandCollapsePropertySets(const Ifc_Tree_Node* node) {

@@ -323,6 +323,19 @@ BOOST_FIXTURE_TEST_CASE(sorting_children, Small_Tree) {
     BOOST_TEST(a->last_child()->next_sibling() == nullptr);
 }
 
+BOOST_FIXTURE_TEST_CASE(reordered_children_keep_their_links_and_subtrees, Small_Tree) {
+    Smp_Node* c = r1->add_child(node("c"));
+    Smp_Node* order[] = {c, a, b};
+    r1->reorder_children(order, 3);
+    BOOST_TEST(walk(tree) == "r10 c1 a1 a12 a22 b1 r20 ");
+    BOOST_TEST(link_faults(tree).empty(), link_faults(tree));
+    Smp_Node* back[] = {a2, a1};
+    a->reorder_children(back, 2);
+    BOOST_TEST(walk(tree) == "r10 c1 a1 a22 a12 b1 r20 ");
+    BOOST_TEST(link_faults(tree).empty(), link_faults(tree));
+    BOOST_TEST(tree.count() == 7u);
+}
+
 BOOST_AUTO_TEST_CASE(check_state_merges_bottom_up) {
     Smp_Tree tree;
     Smp_Node* root = tree.add(node("root"));

@@ -6,11 +6,13 @@
 #include "trees/lay_tree.h"
 #include "trees/property_filling.h"
 
+#include "core/string_functions.h"
 #include "model/product/ifc_product.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -428,6 +430,72 @@ BOOST_AUTO_TEST_CASE(rows_are_sorted_by_their_names_without_case) {
     const std::vector<const Ifc_Tree_Node*> sets = sets_named(model.node_named(u"Box"), "Pset_Order");
     BOOST_TEST_REQUIRE(sets.size() == 1u);
     BOOST_TEST((row_texts(sets[0]) == Names{"7", "2", "5", "6", "8", "1", "4", "3"}));
+}
+
+// Names that share their first eight letters or more, differ in case only, end within eight
+// letters of each other or are missing, each repeated: the rows stand as a stable sort of the
+// file's order by compare_wstr_nocase puts them.
+BOOST_AUTO_TEST_CASE(rows_sharing_long_beginnings_sort_as_compare_wstr_nocase_orders_them) {
+    const std::vector<std::string> names = {"'Building Material / Composite'",
+                                            "'building material / composite / Fill'",
+                                            "'BUILDING'",
+                                            "'Building'",
+                                            "'Buildin'",
+                                            "'Building '",
+                                            "'Buildings'",
+                                            "'a'",
+                                            "'A'",
+                                            "''",
+                                            "'Zone Name'",
+                                            "'Zone Number'",
+                                            "'zone name'",
+                                            "'\\X2\\00C4\\X0\\rea'",
+                                            "'\\X2\\00E4\\X0\\rea'",
+                                            "'Area'",
+                                            "$",
+                                            "'Building Material'"};
+    std::string lines;
+    std::string members;
+    const int rows = 3 * static_cast<int>(names.size());
+    for (int i = 0; i < rows; ++i) {
+        const int id = 200 + i;
+        lines += "#" + std::to_string(id) + "=IFCPROPERTYSINGLEVALUE(" + names[(i * 7) % names.size()] +
+                 ",$,IFCLABEL('" + std::to_string(i) + "'),$);\n";
+        members += (i == 0 ? "#" : ",#") + std::to_string(id);
+    }
+    lines += "#300=IFCPROPERTYSET('0000000000000000000300',$,'Pset_Long',$,(" + members +
+             "));\n"
+             "#301=IFCRELDEFINESBYPROPERTIES('0000000000000000000301',$,$,$,(#70),#300);\n";
+    Text_Model model;
+    BOOST_TEST_REQUIRE(model.load(with_sets(lines)) == model_load_ok);
+    const std::vector<const Ifc_Tree_Node*> sets = sets_named(model.node_named(u"Box"), "Pset_Long");
+    BOOST_TEST_REQUIRE(sets.size() == 1u);
+    // Each row's Name by its place in the file, read from the loaded rows.
+    std::vector<const char16_t*> row_names(static_cast<std::size_t>(rows), nullptr);
+    std::vector<bool> seen(static_cast<std::size_t>(rows), false);
+    std::vector<std::string> shown;
+    for (const Smp_Node* c = sets[0]->first_child(); c != nullptr; c = c->next_sibling()) {
+        const auto* row = static_cast<const Ifc_Tree_Node*>(c);
+        UnicodeString text;
+        row->entity->get_display_text(text);
+        const std::size_t place = std::stoul(text.to_utf8());
+        BOOST_TEST_REQUIRE(place < row_names.size());
+        row_names[place] = row->get_name();
+        seen[place] = true;
+        shown.push_back(text.to_utf8());
+    }
+    BOOST_TEST_REQUIRE(std::count(seen.begin(), seen.end(), true) == rows);
+    std::vector<int> order(static_cast<std::size_t>(rows));
+    for (int i = 0; i < rows; ++i)
+        order[static_cast<std::size_t>(i)] = i;
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        return compare_wstr_nocase(row_names[static_cast<std::size_t>(a)],
+                                   row_names[static_cast<std::size_t>(b)]) < 0;
+    });
+    std::vector<std::string> expected;
+    for (int i : order)
+        expected.push_back(std::to_string(i));
+    BOOST_TEST(shown == expected, boost::test_tools::per_element());
 }
 
 BOOST_AUTO_TEST_SUITE_END()
