@@ -4,14 +4,13 @@
 #include "platform/local_channel.h"
 
 #include <QtCore/QMimeData>
+#include <QtCore/QSocketNotifier>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
 #include <QtGui/QDrag>
 #include <QtGui/QDragEnterEvent>
 #include <QtGui/QDragMoveEvent>
 #include <QtGui/QDropEvent>
-#include <QtNetwork/QLocalServer>
-#include <QtNetwork/QLocalSocket>
 #include <QtWidgets/QWidget>
 
 Dde_Execute_Handler dde_execute_handler;
@@ -47,82 +46,127 @@ UnicodeString dde_socket_path(const UnicodeString& application, const UnicodeStr
     return folder.is_empty() ? UnicodeString() : folder + u"/" + topic;
 }
 
+// One connected peer: what it has sent so far (never more than one message's worth) and the
+// notifier that says more has come.
+struct TDDE_window::Connection {
+    Local_Socket socket;
+    QSocketNotifier* notifier = nullptr;
+    std::string received;
+};
+
 TDDE_window::TDDE_window(UnicodeString application, UnicodeString topic, const UnicodeString& runtime_folder)
     : application_(std::move(application)), topic_(std::move(topic)) {
     socket_path_ = dde_socket_path(application_, topic_, runtime_folder);
-    if (socket_path_.is_empty()) return;
-    server_ = new QLocalServer(this);
-    server_->setSocketOptions(QLocalServer::UserAccessOption);
-    const QString path = to_qstring(socket_path_);
-    if (!server_->listen(path)) {
+    if (!socket_path_.is_empty()) listen();
+}
+
+void TDDE_window::listen() {
+    bool taken = false;
+    Local_Socket server = Local_Socket::listen_at(socket_path_, taken);
+    if (!server.is_open() && taken) {
         // A socket file left by a copy that ended without closing it blocks the
         // name; a copy that still answers keeps it.
-        QLocalSocket probe;
-        probe.connectToServer(path);
-        if (probe.waitForConnected(500)) return;
-        QLocalServer::removeServer(path);
-        if (!server_->listen(path)) return;
+        if (Local_Socket::connect_to(socket_path_, 500).is_open()) return;
+        remove_local_socket_file(socket_path_);
+        server = Local_Socket::listen_at(socket_path_, taken);
     }
-    connect(server_, &QLocalServer::newConnection, this, [this] { on_new_connection(); });
+    if (!server.is_open()) return;
+    server_ = std::make_unique<Local_Socket>(std::move(server));
+    server_notifier_ = new QSocketNotifier(server_->descriptor(), QSocketNotifier::Read, this);
+    connect(server_notifier_, &QSocketNotifier::activated, this, [this] { on_new_connection(); });
 }
 
 TDDE_window::~TDDE_window() {
-    if (server_ != nullptr) server_->close();
+    // Notifiers go before their descriptors close.
+    for (auto& [id, connection] : connections_)
+        delete connection->notifier;
+    connections_.clear();
+    delete server_notifier_;
+    if (server_ != nullptr) {
+        server_->close();
+        remove_local_socket_file(socket_path_);
+    }
 }
 
 bool TDDE_window::listening() const {
-    return server_ != nullptr && server_->isListening();
+    return server_ != nullptr && server_->is_open();
 }
 
 void TDDE_window::on_new_connection() {
-    while (QLocalSocket* socket = server_->nextPendingConnection()) {
+    while (true) {
+        Local_Socket socket = server_->accept_next();
+        if (!socket.is_open()) return;
+        const unsigned id = next_connection_++;
+        auto connection = std::make_unique<Connection>();
+        connection->socket = std::move(socket);
+        Connection& c = *connection;
+        connections_.emplace(id, std::move(connection));
         unsigned peer = 0;
-        if (!local_socket_peer_user(socket->socketDescriptor(), peer) || peer != current_user_id()) {
-            refuse(socket, false);
+        if (!local_socket_peer_user(c.socket.descriptor(), peer) || peer != current_user_id()) {
+            refuse(id, false);
             continue;
         }
-        connect(socket, &QLocalSocket::readyRead, this, [this, socket] { on_ready_read(socket); });
-        connect(socket, &QLocalSocket::disconnected, socket, &QObject::deleteLater);
-        QTimer::singleShot(idle_connection_ms, socket, [socket] { socket->abort(); });
+        c.notifier = new QSocketNotifier(c.socket.descriptor(), QSocketNotifier::Read, this);
+        connect(c.notifier, &QSocketNotifier::activated, this, [this, id] { on_ready_read(id); });
+        QTimer::singleShot(idle_connection_ms, c.notifier, [this, id] { drop(id); });
     }
 }
 
-void TDDE_window::on_ready_read(QLocalSocket* socket) {
-    if (socket->property("answered").toBool()) return;
-    if (!socket->canReadLine()) {
-        if (socket->bytesAvailable() >= dde_max_message_bytes) refuse(socket, true);
+void TDDE_window::on_ready_read(unsigned id) {
+    const auto found = connections_.find(id);
+    if (found == connections_.end()) return;
+    Connection& c = *found->second;
+    // Never more than one message's worth is kept: a peer that sends more without a line
+    // end is refused once the limit is reached.
+    char buffer[dde_max_message_bytes];
+    const std::size_t room = static_cast<std::size_t>(dde_max_message_bytes) - c.received.size();
+    const long long n = c.socket.read_some(buffer, room);
+    if (n == -1) return;
+    if (n <= 0) {
+        drop(id); // the peer went away (or the socket failed) before a whole line
         return;
     }
-    QByteArray line = socket->readLine(dde_max_message_bytes + 1);
-    if (!line.endsWith('\n') || line.size() > dde_max_message_bytes) {
-        refuse(socket, true);
+    c.received.append(buffer, static_cast<std::size_t>(n));
+    const std::size_t end = c.received.find('\n');
+    if (end == std::string::npos) {
+        if (c.received.size() >= static_cast<std::size_t>(dde_max_message_bytes)) refuse(id, true);
         return;
     }
-    line.chop(1);
     UnicodeString command;
-    if (!is_acceptable_dde_text(std::string_view(line.constData(), static_cast<std::size_t>(line.size())),
-                                command)) {
-        refuse(socket, true);
+    if (!is_acceptable_dde_text(std::string_view(c.received.data(), end), command)) {
+        refuse(id, true);
         return;
     }
-    socket->setProperty("answered", true);
     // Answer first: the handler may open a model for a long time, and the
     // sending copy only waits to hear that the text arrived.
-    socket->write("1\n");
-    socket->flush();
-    socket->disconnectFromServer();
+    c.socket.write_all("1\n", 0);
+    drop(id);
     if (dde_execute_handler) dde_execute_handler(command);
 }
 
-void TDDE_window::refuse(QLocalSocket* socket, bool answer) {
+void TDDE_window::refuse(unsigned id, bool answer) {
     ++refused_;
-    socket->setProperty("answered", true);
-    if (answer && socket->state() == QLocalSocket::ConnectedState) {
-        socket->write("0\n");
-        socket->flush();
+    const auto found = connections_.find(id);
+    if (found == connections_.end()) return;
+    if (answer) found->second->socket.write_all("0\n", 0);
+    drop(id);
+}
+
+void TDDE_window::drop(unsigned id) {
+    const auto found = connections_.find(id);
+    if (found == connections_.end()) return;
+    // This may run inside the notifier's own signal: it goes later, switched off now, before
+    // its descriptor closes.
+    if (QSocketNotifier* notifier = found->second->notifier) {
+        notifier->setEnabled(false);
+        notifier->deleteLater();
     }
-    socket->disconnectFromServer();
-    socket->deleteLater();
+    // Bytes left unread when a local socket closes reset the peer's end, which may then lose the
+    // answer: what has come already is taken first, a bounded amount.
+    char sink[4096];
+    for (int i = 0; i < 16 && found->second->socket.read_some(sink, sizeof sink) > 0; ++i) {
+    }
+    connections_.erase(found);
 }
 
 void create_dde_window(const UnicodeString& application, const UnicodeString& topic) {
@@ -141,20 +185,25 @@ TDDE_window* dde_window() {
 
 Hand_Over send_to_running_program(const UnicodeString& path, const UnicodeString& text, int timeout_ms) {
     if (path.is_empty()) return Hand_Over::no_program;
-    QLocalSocket socket;
-    socket.connectToServer(to_qstring(path));
-    if (!socket.waitForConnected(timeout_ms)) return Hand_Over::no_program;
+    const Local_Socket socket = Local_Socket::connect_to(path, timeout_ms);
+    if (!socket.is_open()) return Hand_Over::no_program;
     // The other end must be this user's program too.
     unsigned peer = 0;
-    if (!local_socket_peer_user(socket.socketDescriptor(), peer) || peer != current_user_id())
+    if (!local_socket_peer_user(socket.descriptor(), peer) || peer != current_user_id())
         return Hand_Over::no_program;
-    QByteArray message = to_qstring(text).toUtf8();
-    message.append('\n');
-    socket.write(message);
-    if (!socket.waitForBytesWritten(timeout_ms)) return Hand_Over::refused;
-    while (!socket.canReadLine())
-        if (!socket.waitForReadyRead(timeout_ms)) return Hand_Over::refused;
-    return socket.readLine(8) == "1\n" ? Hand_Over::delivered : Hand_Over::refused;
+    const std::string message = text.to_utf8() + '\n';
+    if (!socket.write_all(message, timeout_ms)) return Hand_Over::refused;
+    // The answer is one short line; a longer one is no answer of the program's.
+    std::string answer;
+    char buffer[8];
+    while (answer.find('\n') == std::string::npos && answer.size() < sizeof buffer) {
+        if (!socket.wait_readable(timeout_ms)) return Hand_Over::refused;
+        const long long n = socket.read_some(buffer, sizeof buffer - answer.size());
+        if (n == -1) continue;
+        if (n <= 0) return Hand_Over::refused;
+        answer.append(buffer, static_cast<std::size_t>(n));
+    }
+    return answer == "1\n" ? Hand_Over::delivered : Hand_Over::refused;
 }
 
 // ---- Drag and drop ------------------------------------------------------------

@@ -9,13 +9,14 @@
 #include <QtCore/QObject>
 
 #include <functional>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-class QLocalServer;
-class QLocalSocket;
+class Local_Socket;
 class QMimeData;
+class QSocketNotifier;
 class QWidget;
 
 // ---- The single-instance channel ---------------------------------------------
@@ -55,14 +56,21 @@ public:
     int refused_count() const { return refused_; }
 
 private:
+    struct Connection;
+    void listen();
     void on_new_connection();
-    void on_ready_read(QLocalSocket* socket);
-    void refuse(QLocalSocket* socket, bool answer);
+    void on_ready_read(unsigned id);
+    void refuse(unsigned id, bool answer);
+    void drop(unsigned id);
 
     UnicodeString application_;
     UnicodeString topic_;
     UnicodeString socket_path_;
-    QLocalServer* server_ = nullptr;
+    std::unique_ptr<Local_Socket> server_;
+    QSocketNotifier* server_notifier_ = nullptr;
+    // By a number of their own: a connection's timer and notifier find it, or find it gone.
+    std::map<unsigned, std::unique_ptr<Connection>> connections_;
+    unsigned next_connection_ = 0; // wraps after 2^32 connections; the few open at once never share one
     int refused_ = 0;
 };
 

@@ -1,8 +1,7 @@
 #include "crash64/restlib.h"
 
+#include "platform/curl_library.h"
 #include "platform/unicode_string.h"
-
-#include <curl/curl.h>
 
 #include <algorithm>
 #include <climits>
@@ -132,23 +131,32 @@ void http_session::fail(const char* step, std::int32_t code) {
 }
 
 void http_session::parse_url() {
-    CURLU* u = curl_url();
+    std::string why;
+    const Curl_Library* library = curl_library(&why);
+    if (library == nullptr) {
+        fail("curl_url", error_invalid_url);
+        error += ": " + why;
+        return;
+    }
+    const Curl_Library& calls = *library;
+    CURLU* u = calls.url();
     if (!u) return fail("curl_url", error_invalid_url);
     char* part = nullptr;
     const std::string text = utf8_of(url);
-    if (curl_url_set(u, CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
-        curl_url_cleanup(u);
+    if (calls.url_set(u, CURLUPART_URL, text.c_str(), 0) != CURLUE_OK) {
+        calls.url_cleanup(u);
         status = error_invalid_url;
         error = "curl_url_set failed";
         return;
     }
-    if (curl_url_get(u, CURLUPART_SCHEME, &part, 0) == CURLUE_OK) scheme = lower_ascii(part), curl_free(part);
-    if (curl_url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK) host = part, curl_free(part);
-    if (curl_url_get(u, CURLUPART_PORT, &part, CURLU_DEFAULT_PORT) == CURLUE_OK)
-        port = static_cast<std::uint16_t>(std::strtoul(part, nullptr, 10)), curl_free(part);
-    if (curl_url_get(u, CURLUPART_PATH, &part, 0) == CURLUE_OK) path = part, curl_free(part);
+    if (calls.url_get(u, CURLUPART_SCHEME, &part, 0) == CURLUE_OK)
+        scheme = lower_ascii(part), calls.free_text(part);
+    if (calls.url_get(u, CURLUPART_HOST, &part, 0) == CURLUE_OK) host = part, calls.free_text(part);
+    if (calls.url_get(u, CURLUPART_PORT, &part, CURLU_DEFAULT_PORT) == CURLUE_OK)
+        port = static_cast<std::uint16_t>(std::strtoul(part, nullptr, 10)), calls.free_text(part);
+    if (calls.url_get(u, CURLUPART_PATH, &part, 0) == CURLUE_OK) path = part, calls.free_text(part);
     secure = scheme == "https";
-    curl_url_cleanup(u);
+    calls.url_cleanup(u);
 }
 
 std::size_t read_body(char* buffer, std::size_t size, std::size_t count, void* user) {
@@ -207,7 +215,15 @@ void http_session::execute() {
     provider_stalled = false;
     provider_exception = nullptr;
     callback_exception = nullptr;
-    const std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+    std::string why;
+    const Curl_Library* library = curl_library(&why);
+    if (library == nullptr) {
+        fail("curl_easy_init", CURLE_FAILED_INIT);
+        error += ": " + why;
+        return;
+    }
+    const Curl_Library& calls = *library;
+    const std::unique_ptr<CURL, void (*)(CURL*)> curl(calls.easy_init(), calls.easy_cleanup);
     if (!curl) return fail("curl_easy_init", CURLE_FAILED_INIT);
 
     // The caller's lines replace fixed headers of the same name; "Expect:" keeps a
@@ -225,36 +241,36 @@ void http_session::execute() {
     }
     curl_slist* list = nullptr;
     for (const auto& l : lines)
-        list = curl_slist_append(list, l.c_str());
-    const std::unique_ptr<curl_slist, void (*)(curl_slist*)> header_list(list, curl_slist_free_all);
+        list = calls.slist_append(list, l.c_str());
+    const std::unique_ptr<curl_slist, void (*)(curl_slist*)> header_list(list, calls.slist_free_all);
 
     CURL* c = curl.get();
     const std::string address = utf8_of(url);
     const std::string verb = utf8_of(method);
-    curl_easy_setopt(c, CURLOPT_URL, address.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_USERAGENT, "Tessaline");
+    calls.easy_setopt(c, CURLOPT_URL, address.c_str());
+    calls.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    calls.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    calls.easy_setopt(c, CURLOPT_USERAGENT, "Tessaline");
     // The service's defaults: a minute to connect, half a minute without data.
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 60L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 30L);
+    calls.easy_setopt(c, CURLOPT_CONNECTTIMEOUT, 60L);
+    calls.easy_setopt(c, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    calls.easy_setopt(c, CURLOPT_LOW_SPEED_TIME, 30L);
     if ((verb == "GET" || verb == "HEAD") && body_length == 0) {
-        curl_easy_setopt(c, CURLOPT_HTTPGET, 1L);
-        if (verb == "HEAD") curl_easy_setopt(c, CURLOPT_NOBODY, 1L);
+        calls.easy_setopt(c, CURLOPT_HTTPGET, 1L);
+        if (verb == "HEAD") calls.easy_setopt(c, CURLOPT_NOBODY, 1L);
     } else {
-        curl_easy_setopt(c, CURLOPT_POST, 1L);
-        curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_length));
-        curl_easy_setopt(c, CURLOPT_READFUNCTION, read_body);
-        curl_easy_setopt(c, CURLOPT_READDATA, this);
-        if (verb != "POST") curl_easy_setopt(c, CURLOPT_CUSTOMREQUEST, verb.c_str());
+        calls.easy_setopt(c, CURLOPT_POST, 1L);
+        calls.easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body_length));
+        calls.easy_setopt(c, CURLOPT_READFUNCTION, read_body);
+        calls.easy_setopt(c, CURLOPT_READDATA, this);
+        if (verb != "POST") calls.easy_setopt(c, CURLOPT_CUSTOMREQUEST, verb.c_str());
     }
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list.get());
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, write_body);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, this);
-    curl_easy_setopt(c, CURLOPT_HEADERFUNCTION, read_header);
-    curl_easy_setopt(c, CURLOPT_HEADERDATA, this);
-    const CURLcode result = curl_easy_perform(c);
+    calls.easy_setopt(c, CURLOPT_HTTPHEADER, header_list.get());
+    calls.easy_setopt(c, CURLOPT_WRITEFUNCTION, write_body);
+    calls.easy_setopt(c, CURLOPT_WRITEDATA, this);
+    calls.easy_setopt(c, CURLOPT_HEADERFUNCTION, read_header);
+    calls.easy_setopt(c, CURLOPT_HEADERDATA, this);
+    const CURLcode result = calls.easy_perform(c);
     if (callback_exception) std::rethrow_exception(callback_exception);
     if (result == CURLE_OK) return;
     if (result == CURLE_ABORTED_BY_CALLBACK && provider_stalled)
@@ -286,8 +302,6 @@ extern "C" {
 void* http_create_request(const char16_t* url, const char16_t* method, http_body_provider provider,
                           std::uint64_t body_length, void* user) {
     try {
-        static const bool curl_ready = curl_global_init(CURL_GLOBAL_DEFAULT) == CURLE_OK;
-        (void)curl_ready;
         auto s = std::make_unique<http_session>();
         s->url = url ? url : u"";
         s->method = method && *method ? method : u"POST";

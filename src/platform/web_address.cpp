@@ -1,6 +1,6 @@
 #include "platform/web_address.h"
 
-#include <curl/curl.h>
+#include "platform/curl_library.h"
 
 #include <cstdio>
 #include <memory>
@@ -8,19 +8,13 @@
 
 namespace {
 
-struct Url_Free {
-    void operator()(CURLU* url) const { curl_url_cleanup(url); }
-};
-struct Text_Free {
-    void operator()(char* text) const { curl_free(text); }
-};
-using Url_Part = std::unique_ptr<char, Text_Free>;
+using Url_Part = std::unique_ptr<char, decltype(&::curl_free)>;
 
 // One part of the parsed address; null when the address has none.
-Url_Part part_of(CURLU* url, CURLUPart which) {
+Url_Part part_of(const Curl_Library& curl, CURLU* url, CURLUPart which) {
     char* text = nullptr;
-    if (curl_url_get(url, which, &text, 0) != CURLUE_OK) return nullptr;
-    return Url_Part(text);
+    if (curl.url_get(url, which, &text, 0) != CURLUE_OK) return Url_Part(nullptr, curl.free_text);
+    return Url_Part(text, curl.free_text);
 }
 
 bool loopback_host(std::string_view host) {
@@ -32,16 +26,19 @@ bool loopback_host(std::string_view host) {
 
 Web_Address_Check check_web_address(const std::string& address) {
     if (address.empty()) return Web_Address_Check::unreadable;
-    const std::unique_ptr<CURLU, Url_Free> url(curl_url());
+    // Without the parser that would connect, nothing is taken for a web address.
+    const Curl_Library* curl = curl_library();
+    if (curl == nullptr) return Web_Address_Check::unreadable;
+    const std::unique_ptr<CURLU, decltype(&::curl_url_cleanup)> url(curl->url(), curl->url_cleanup);
     if (!url) return Web_Address_Check::unreadable;
     // No default scheme: an address without one is not taken for http (or anything else).
-    if (curl_url_set(url.get(), CURLUPART_URL, address.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
+    if (curl->url_set(url.get(), CURLUPART_URL, address.c_str(), CURLU_NON_SUPPORT_SCHEME) != CURLUE_OK)
         return Web_Address_Check::not_https;
-    const Url_Part scheme = part_of(url.get(), CURLUPART_SCHEME);
-    const Url_Part host = part_of(url.get(), CURLUPART_HOST);
+    const Url_Part scheme = part_of(*curl, url.get(), CURLUPART_SCHEME);
+    const Url_Part host = part_of(*curl, url.get(), CURLUPART_HOST);
     if (!scheme || !host || *host == '\0') return Web_Address_Check::not_https;
-    if (part_of(url.get(), CURLUPART_USER) || part_of(url.get(), CURLUPART_PASSWORD) ||
-        part_of(url.get(), CURLUPART_OPTIONS))
+    if (part_of(*curl, url.get(), CURLUPART_USER) || part_of(*curl, url.get(), CURLUPART_PASSWORD) ||
+        part_of(*curl, url.get(), CURLUPART_OPTIONS))
         return Web_Address_Check::with_user_info;
     const std::string_view s(scheme.get());
     if (s == "https") return Web_Address_Check::https;
@@ -66,6 +63,8 @@ std::string web_address_refusal(const std::string& address) {
     case Web_Address_Check::unreadable:
         break;
     }
+    if (std::string why; !address.empty() && curl_library(&why) == nullptr)
+        return "refused \"" + address + "\": not a web address (" + why + ")";
     return "refused \"" + address + "\": not a web address";
 }
 

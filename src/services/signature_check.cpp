@@ -1,10 +1,10 @@
 #include "services/signature_check.h"
 
+#include "platform/crypto_library.h"
 #include "services/detail/base64_text.h"
 
-#include <openssl/evp.h>
-
 #include <algorithm>
+#include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <memory>
@@ -58,14 +58,26 @@ bool read_public_key(const std::string& text, Public_Key& key) {
     return true;
 }
 
+// The crypto library, opened at the first check. Where it cannot be, no signature is taken for
+// good: the check answers as for a signature that does not match, and the session's log says why.
+const Crypto_Library* check_calls() {
+    std::string why;
+    const Crypto_Library* c = crypto_library(&why);
+    if (c == nullptr) std::fprintf(stderr, "Tessaline: the signature cannot be checked: %s\n", why.c_str());
+    return c;
+}
+
 bool ed25519_verify(const unsigned char* key, const unsigned char* sig, const unsigned char* message,
                     std::size_t length) {
+    const Crypto_Library* c = check_calls();
+    if (c == nullptr) return false;
     const std::unique_ptr<EVP_PKEY, void (*)(EVP_PKEY*)> pkey(
-        EVP_PKEY_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key, ed25519_key_bytes), EVP_PKEY_free);
+        c->pkey_new_raw_public_key(EVP_PKEY_ED25519, nullptr, key, ed25519_key_bytes), c->pkey_free);
     if (!pkey) return false;
-    const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestVerifyInit(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
-    return EVP_DigestVerify(ctx.get(), sig, ed25519_signature_bytes, message, length) == 1;
+    const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(c->digest_context_new(),
+                                                                 c->digest_context_free);
+    if (!ctx || c->digest_verify_init(ctx.get(), nullptr, nullptr, nullptr, pkey.get()) != 1) return false;
+    return c->digest_verify(ctx.get(), sig, ed25519_signature_bytes, message, length) == 1;
 }
 
 } // namespace
@@ -120,9 +132,11 @@ Check_Result read_signature(const std::string& signature_text, const std::string
 
 Check_Result check_pieces(const Read_Piece& read_piece, const Read_Signature& signature,
                           std::string* first_bytes) {
-    const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(EVP_MD_CTX_new(), EVP_MD_CTX_free);
-    if (!ctx || EVP_DigestInit_ex(ctx.get(), EVP_blake2b512(), nullptr) != 1)
-        return Check_Result::not_matching;
+    const Crypto_Library* c = check_calls();
+    if (c == nullptr) return Check_Result::not_matching;
+    const std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> ctx(c->digest_context_new(),
+                                                                 c->digest_context_free);
+    if (!ctx || c->digest_init(ctx.get(), c->blake2b512(), nullptr) != 1) return Check_Result::not_matching;
     if (first_bytes) first_bytes->clear();
     std::vector<unsigned char> buffer(1 << 16);
     while (true) {
@@ -133,11 +147,11 @@ Check_Result check_pieces(const Read_Piece& read_piece, const Read_Signature& si
         if (first_bytes && first_bytes->size() < 4)
             first_bytes->append(reinterpret_cast<const char*>(buffer.data()),
                                 std::min(count, 4 - first_bytes->size()));
-        if (EVP_DigestUpdate(ctx.get(), buffer.data(), count) != 1) return Check_Result::not_matching;
+        if (c->digest_update(ctx.get(), buffer.data(), count) != 1) return Check_Result::not_matching;
     }
     unsigned char digest[64];
     unsigned int length = 0;
-    if (EVP_DigestFinal_ex(ctx.get(), digest, &length) != 1 || length != sizeof digest)
+    if (c->digest_final(ctx.get(), digest, &length) != 1 || length != sizeof digest)
         return Check_Result::not_matching;
     return ed25519_verify(signature.key, signature.file_signature, digest, sizeof digest)
                ? Check_Result::good

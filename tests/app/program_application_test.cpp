@@ -92,6 +92,14 @@ bool spreadsheet_library_loaded() {
     return false;
 }
 
+// Whether a library whose file name holds part is mapped into this process.
+bool library_mapped(const char* part) {
+    std::ifstream maps("/proc/self/maps");
+    for (std::string line; std::getline(maps, line);)
+        if (line.find(part) != std::string::npos) return true;
+    return false;
+}
+
 // The program's application object, started as the program starts it (its arguments set first).
 struct Started_Program {
     int argc = 1;
@@ -155,6 +163,11 @@ BOOST_AUTO_TEST_CASE(the_main_window_built_beside_the_context_holds_the_opengl_v
     BOOST_TEST(!image_plugin_loaded());
     // Nor did the start load the spreadsheet writer, which no start needs.
     BOOST_TEST(!spreadsheet_library_loaded());
+    // Nor the web library (opened by the first address checked or transfer made), nor Qt's network
+    // library with its Kerberos and proxy libraries (the single-instance channel is a plain local
+    // socket).
+    BOOST_TEST(!library_mapped("libcurl"));
+    BOOST_TEST(!library_mapped("libQt6Network"));
     const QString picture = ribbon_items::icon_theme_folder() +
                             QStringLiteral("/32x32/actions/document-open-symbolic.symbolic.png");
     const QIcon ours = ribbon_items::theme_png(picture);

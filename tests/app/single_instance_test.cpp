@@ -120,6 +120,28 @@ BOOST_AUTO_TEST_CASE(an_over_long_or_bad_message_is_refused_unhandled) {
     BOOST_TEST(channel.refused_count() == 4);
 }
 
+BOOST_AUTO_TEST_CASE(a_message_cut_off_before_its_line_end_is_not_handled) {
+    Test_Folder runtime;
+    TDDE_window channel(UnicodeString(u"Tessaline"), UnicodeString(u"protocol"), runtime.text());
+    BOOST_TEST_REQUIRE(channel.listening());
+    std::vector<std::string> received;
+    dde_execute_handler = [&](UnicodeString& command) { received.push_back(command.to_utf8()); };
+    {
+        // A sender that ends in the middle of its message: the end of the stream is no line end.
+        const Local_Socket cut = Local_Socket::connect_to(channel.socket_path(), 3000);
+        BOOST_TEST_REQUIRE(cut.is_open());
+        BOOST_TEST(cut.write_all("/m/cut.ifc", 3000));
+    }
+    BOOST_TEST(
+        (send_while_serving(channel.socket_path(), UnicodeString(u"/m/house.ifc")) == Hand_Over::delivered));
+    // The cut connection came first; its end is served by now or in these rounds.
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents();
+    dde_execute_handler = nullptr;
+    BOOST_TEST_REQUIRE(received.size() == 1u);
+    BOOST_TEST(received[0] == "/m/house.ifc");
+}
+
 BOOST_AUTO_TEST_CASE(a_folder_others_can_enter_is_not_used) {
     Test_Folder runtime;
     std::filesystem::create_directories(runtime.path / "Tessaline");

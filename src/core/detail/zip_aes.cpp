@@ -1,93 +1,24 @@
 #include "core/detail/zip_aes.h"
 
-#include <openssl/core_names.h>
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-#include <openssl/params.h>
-#include <openssl/rand.h>
-
-#include <dlfcn.h>
+#include "platform/crypto_library.h"
 
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 
 namespace detail {
 
 namespace {
 
-// The crypto library's calls, found when an encrypted entry is first met rather than linked:
-// most processes never meet one (a model's load, the tools), and the library's loading and
-// relocations were a millisecond and a half of every start. Where the library cannot be opened,
-// every call here fails as a failing library call does.
-struct Crypto_Calls {
-    decltype(&EVP_aes_128_ecb) aes_128_ecb = nullptr;
-    decltype(&EVP_aes_192_ecb) aes_192_ecb = nullptr;
-    decltype(&EVP_aes_256_ecb) aes_256_ecb = nullptr;
-    decltype(&PKCS5_PBKDF2_HMAC_SHA1) pbkdf2_hmac_sha1 = nullptr;
-    decltype(&OPENSSL_cleanse) cleanse = nullptr;
-    decltype(&EVP_CIPHER_CTX_new) cipher_context_new = nullptr;
-    decltype(&EVP_CIPHER_CTX_free) cipher_context_free = nullptr;
-    decltype(&EVP_CIPHER_CTX_set_padding) cipher_context_set_padding = nullptr;
-    decltype(&EVP_EncryptInit_ex) encrypt_init = nullptr;
-    decltype(&EVP_EncryptUpdate) encrypt_update = nullptr;
-    decltype(&EVP_MAC_fetch) mac_fetch = nullptr;
-    decltype(&EVP_MAC_free) mac_free = nullptr;
-    decltype(&EVP_MAC_CTX_new) mac_context_new = nullptr;
-    decltype(&EVP_MAC_CTX_free) mac_context_free = nullptr;
-    decltype(&EVP_MAC_init) mac_init = nullptr;
-    decltype(&EVP_MAC_update) mac_update = nullptr;
-    decltype(&EVP_MAC_final) mac_final = nullptr;
-    decltype(&OSSL_PARAM_construct_utf8_string) param_utf8_string = nullptr;
-    decltype(&OSSL_PARAM_construct_end) param_end = nullptr;
-    decltype(&CRYPTO_memcmp) codes_compare = nullptr;
-    decltype(&RAND_bytes) rand_bytes = nullptr;
-    bool ready = false; // every call found
-};
-
-// Opened once and never closed: what it made (contexts, the fetched algorithm) may live to the
-// process's end.
-const Crypto_Calls& crypto() {
-    static const Crypto_Calls calls = [] {
-        Crypto_Calls c;
-        void* library = dlopen(TESSALINE_CRYPTO_LIBRARY, RTLD_NOW | RTLD_LOCAL);
-        if (library == nullptr) return c;
-        bool all = true;
-        const auto find = [&](auto& call, const char* name) {
-            call = reinterpret_cast<std::remove_reference_t<decltype(call)>>(dlsym(library, name));
-            all = all && call != nullptr;
-        };
-        find(c.aes_128_ecb, "EVP_aes_128_ecb");
-        find(c.aes_192_ecb, "EVP_aes_192_ecb");
-        find(c.aes_256_ecb, "EVP_aes_256_ecb");
-        find(c.pbkdf2_hmac_sha1, "PKCS5_PBKDF2_HMAC_SHA1");
-        find(c.cleanse, "OPENSSL_cleanse");
-        find(c.cipher_context_new, "EVP_CIPHER_CTX_new");
-        find(c.cipher_context_free, "EVP_CIPHER_CTX_free");
-        find(c.cipher_context_set_padding, "EVP_CIPHER_CTX_set_padding");
-        find(c.encrypt_init, "EVP_EncryptInit_ex");
-        find(c.encrypt_update, "EVP_EncryptUpdate");
-        find(c.mac_fetch, "EVP_MAC_fetch");
-        find(c.mac_free, "EVP_MAC_free");
-        find(c.mac_context_new, "EVP_MAC_CTX_new");
-        find(c.mac_context_free, "EVP_MAC_CTX_free");
-        find(c.mac_init, "EVP_MAC_init");
-        find(c.mac_update, "EVP_MAC_update");
-        find(c.mac_final, "EVP_MAC_final");
-        find(c.param_utf8_string, "OSSL_PARAM_construct_utf8_string");
-        find(c.param_end, "OSSL_PARAM_construct_end");
-        find(c.codes_compare, "CRYPTO_memcmp");
-        find(c.rand_bytes, "RAND_bytes");
-        c.ready = all;
-        return c;
-    }();
-    return calls;
+// The crypto library is opened when an encrypted entry is first met (most processes never meet
+// one); where it cannot be opened, every call here fails as a failing library call does.
+const Crypto_Library* crypto() {
+    return crypto_library();
 }
 
 // Key material overwritten in a way the compiler keeps.
 void wipe_key_bytes(void* bytes, std::size_t n) {
-    if (crypto().ready) {
-        crypto().cleanse(bytes, n);
+    if (crypto() != nullptr) {
+        crypto()->cleanse(bytes, n);
         return;
     }
     auto* p = static_cast<volatile unsigned char*>(bytes);
@@ -105,15 +36,15 @@ std::size_t key_bytes(int strength) {
 }
 
 const EVP_CIPHER* block_cipher(std::size_t key_size) {
-    const Crypto_Calls& c = crypto();
-    if (!c.ready) return nullptr;
+    const Crypto_Library* c = crypto();
+    if (c == nullptr) return nullptr;
     switch (key_size) {
     case 16:
-        return c.aes_128_ecb();
+        return c->aes_128_ecb();
     case 24:
-        return c.aes_192_ecb();
+        return c->aes_192_ecb();
     case 32:
-        return c.aes_256_ecb();
+        return c->aes_256_ecb();
     default:
         return nullptr;
     }
@@ -127,11 +58,11 @@ std::size_t zip_aes_salt_bytes(int strength) {
 
 bool derive_zip_aes_keys(const char* password, const unsigned char* salt, int strength, Zip_Aes_Keys& keys) {
     const std::size_t key_size = key_bytes(strength);
-    if (key_size == 0 || !password || !salt || !crypto().ready) return false;
+    if (key_size == 0 || !password || !salt || crypto() == nullptr) return false;
     std::vector<unsigned char> derived(2 * key_size + zip_aes_verifier_bytes);
-    if (crypto().pbkdf2_hmac_sha1(password, static_cast<int>(std::strlen(password)), salt,
-                               static_cast<int>(zip_aes_salt_bytes(strength)), key_rounds,
-                               static_cast<int>(derived.size()), derived.data()) != 1)
+    if (crypto()->pbkdf2_hmac_sha1(password, static_cast<int>(std::strlen(password)), salt,
+                                   static_cast<int>(zip_aes_salt_bytes(strength)), key_rounds,
+                                   static_cast<int>(derived.size()), derived.data()) != 1)
         return false;
     keys.cipher_key.assign(derived.begin(), derived.begin() + static_cast<std::ptrdiff_t>(key_size));
     keys.mac_key.assign(derived.begin() + static_cast<std::ptrdiff_t>(key_size),
@@ -142,14 +73,14 @@ bool derive_zip_aes_keys(const char* password, const unsigned char* salt, int st
 }
 
 struct Zip_Aes_Cipher::Impl {
-    EVP_CIPHER_CTX* context = crypto().ready ? crypto().cipher_context_new() : nullptr;
+    EVP_CIPHER_CTX* context = crypto() != nullptr ? crypto()->cipher_context_new() : nullptr;
     std::uint64_t counter_low = 1;
     std::uint64_t counter_high = 0;
     unsigned char stream[blocks_per_batch * block_bytes] = {};
     std::size_t used = sizeof stream;
 
     ~Impl() {
-        if (context != nullptr) crypto().cipher_context_free(context);
+        if (context != nullptr) crypto()->cipher_context_free(context);
         wipe_key_bytes(stream, sizeof stream);
     }
 
@@ -164,7 +95,8 @@ struct Zip_Aes_Cipher::Impl {
             if (++counter_low == 0) ++counter_high;
         }
         int out = 0;
-        if (crypto().encrypt_update(context, stream, &out, counters, static_cast<int>(sizeof counters)) != 1 ||
+        if (crypto()->encrypt_update(context, stream, &out, counters, static_cast<int>(sizeof counters)) !=
+                1 ||
             out != static_cast<int>(sizeof stream))
             return false;
         used = 0;
@@ -178,8 +110,8 @@ Zip_Aes_Cipher::~Zip_Aes_Cipher() = default;
 bool Zip_Aes_Cipher::start(const std::vector<unsigned char>& key) {
     const EVP_CIPHER* cipher = block_cipher(key.size());
     if (!impl_->context || !cipher ||
-        crypto().encrypt_init(impl_->context, cipher, nullptr, key.data(), nullptr) != 1 ||
-        crypto().cipher_context_set_padding(impl_->context, 0) != 1)
+        crypto()->encrypt_init(impl_->context, cipher, nullptr, key.data(), nullptr) != 1 ||
+        crypto()->cipher_context_set_padding(impl_->context, 0) != 1)
         return false;
     impl_->counter_low = 1;
     impl_->counter_high = 0;
@@ -201,12 +133,12 @@ bool Zip_Aes_Cipher::apply(unsigned char* data, std::size_t n) {
 }
 
 struct Zip_Aes_Mac::Impl {
-    EVP_MAC* mac = crypto().ready ? crypto().mac_fetch(nullptr, "HMAC", nullptr) : nullptr;
-    EVP_MAC_CTX* context = mac ? crypto().mac_context_new(mac) : nullptr;
+    EVP_MAC* mac = crypto() != nullptr ? crypto()->mac_fetch(nullptr, "HMAC", nullptr) : nullptr;
+    EVP_MAC_CTX* context = mac ? crypto()->mac_context_new(mac) : nullptr;
 
     ~Impl() {
-        if (context != nullptr) crypto().mac_context_free(context);
-        if (mac != nullptr) crypto().mac_free(mac);
+        if (context != nullptr) crypto()->mac_context_free(context);
+        if (mac != nullptr) crypto()->mac_free(mac);
     }
 };
 
@@ -216,26 +148,27 @@ Zip_Aes_Mac::~Zip_Aes_Mac() = default;
 bool Zip_Aes_Mac::start(const std::vector<unsigned char>& key) {
     if (!impl_->context) return false;
     char digest[] = "SHA1";
-    const OSSL_PARAM parameters[] = {crypto().param_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
-                                     crypto().param_end()};
-    return crypto().mac_init(impl_->context, key.data(), key.size(), parameters) == 1;
+    const OSSL_PARAM parameters[] = {crypto()->param_utf8_string(OSSL_MAC_PARAM_DIGEST, digest, 0),
+                                     crypto()->param_end()};
+    return crypto()->mac_init(impl_->context, key.data(), key.size(), parameters) == 1;
 }
 
 bool Zip_Aes_Mac::update(const unsigned char* data, std::size_t n) {
-    return n == 0 || (impl_->context != nullptr && crypto().mac_update(impl_->context, data, n) == 1);
+    return n == 0 || (impl_->context != nullptr && crypto()->mac_update(impl_->context, data, n) == 1);
 }
 
 bool Zip_Aes_Mac::finish(unsigned char (&code)[zip_aes_mac_bytes]) {
     unsigned char full[EVP_MAX_MD_SIZE];
     std::size_t size = 0;
-    if (impl_->context == nullptr || crypto().mac_final(impl_->context, full, &size, sizeof full) != 1 || size < zip_aes_mac_bytes)
+    if (impl_->context == nullptr || crypto()->mac_final(impl_->context, full, &size, sizeof full) != 1 ||
+        size < zip_aes_mac_bytes)
         return false;
     std::memcpy(code, full, zip_aes_mac_bytes);
     return true;
 }
 
 bool zip_aes_codes_equal(const unsigned char* a, const unsigned char* b, std::size_t n) {
-    if (crypto().ready) return crypto().codes_compare(a, b, n) == 0;
+    if (crypto() != nullptr) return crypto()->codes_compare(a, b, n) == 0;
     unsigned char differ = 0;
     for (std::size_t i = 0; i < n; ++i)
         differ |= static_cast<unsigned char>(a[i] ^ b[i]);
@@ -293,7 +226,7 @@ std::uint64_t zip_central_local_offset(const unsigned char* header, const unsign
 }
 
 bool zip_aes_random_salt(unsigned char* out, std::size_t n) {
-    return crypto().ready && crypto().rand_bytes(out, static_cast<int>(n)) == 1;
+    return crypto() != nullptr && crypto()->rand_bytes(out, static_cast<int>(n)) == 1;
 }
 
 } // namespace detail

@@ -3,6 +3,7 @@
 #include "core/Kv_localization.h"
 #include "core/message_format.h"
 #include "core/ui/TSizeForm.h"
+#include "platform/curl_library.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/version_info.h"
 #include "platform/web_address.h"
@@ -15,12 +16,9 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QVBoxLayout>
 
-#include <curl/curl.h>
-
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
-#include <mutex>
 
 namespace {
 // Entries of the control library's built-in texts.
@@ -76,18 +74,9 @@ public:
     bool break_pressed = false;
 };
 
-namespace {
-
-// curl's global set-up is not thread-safe; it runs once for the process.
-void curl_global_once() {
-    static std::once_flag once;
-    std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
-} // namespace
-
 struct KV_WebDownload::Transfer {
     KV_WebDownload* owner = nullptr;
+    const Curl_Library* calls = nullptr;
     CURL* curl = nullptr;
     std::FILE* file = nullptr;
     bool silent = true;
@@ -108,8 +97,8 @@ namespace {
 bool response_allows_body(KV_WebDownload::Transfer& t) {
     long status = 0;
     curl_off_t length = -1;
-    curl_easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
-    curl_easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
+    t.calls->easy_getinfo(t.curl, CURLINFO_RESPONSE_CODE, &status);
+    t.calls->easy_getinfo(t.curl, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length);
     if (status != 200 || length < 0) return false;
     if (t.max_size != 0 && length > t.max_size) return false;
     t.total = length;
@@ -150,13 +139,13 @@ int on_progress(void* user, curl_off_t, curl_off_t, curl_off_t, curl_off_t) {
 }
 
 // One header per line of text.
-curl_slist* header_list(const std::string& text) {
+curl_slist* header_list(const Curl_Library& calls, const std::string& text) {
     curl_slist* headers = nullptr;
     std::size_t from = 0;
     while (from < text.size()) {
         std::size_t end = text.find_first_of("\r\n", from);
         if (end == std::string::npos) end = text.size();
-        if (end > from) headers = curl_slist_append(headers, text.substr(from, end - from).c_str());
+        if (end > from) headers = calls.slist_append(headers, text.substr(from, end - from).c_str());
         from = end + 1;
     }
     return headers;
@@ -164,26 +153,27 @@ curl_slist* header_list(const std::string& text) {
 
 void set_transfer_options(KV_WebDownload::Transfer& t, const std::string& url, const std::string& agent,
                           curl_slist* headers) {
-    curl_easy_setopt(t.curl, CURLOPT_URL, url.c_str());
+    const Curl_Library& calls = *t.calls;
+    calls.easy_setopt(t.curl, CURLOPT_URL, url.c_str());
     // Only the web: no file://, no other scheme.
-    curl_easy_setopt(t.curl, CURLOPT_PROTOCOLS_STR, "http,https");
+    calls.easy_setopt(t.curl, CURLOPT_PROTOCOLS_STR, "http,https");
     // A redirection never leads from https to plain http.
-    curl_easy_setopt(t.curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(t.curl, CURLOPT_FOLLOWLOCATION, 1L);
-    curl_easy_setopt(t.curl, CURLOPT_MAXREDIRS, 5L);
-    curl_easy_setopt(t.curl, CURLOPT_USERAGENT, agent.c_str());
-    curl_easy_setopt(t.curl, CURLOPT_HTTPHEADER, headers);
-    curl_easy_setopt(t.curl, CURLOPT_CONNECTTIMEOUT_MS, KV_WebDownload::timeout_ms);
+    calls.easy_setopt(t.curl, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    calls.easy_setopt(t.curl, CURLOPT_FOLLOWLOCATION, 1L);
+    calls.easy_setopt(t.curl, CURLOPT_MAXREDIRS, 5L);
+    calls.easy_setopt(t.curl, CURLOPT_USERAGENT, agent.c_str());
+    calls.easy_setopt(t.curl, CURLOPT_HTTPHEADER, headers);
+    calls.easy_setopt(t.curl, CURLOPT_CONNECTTIMEOUT_MS, KV_WebDownload::timeout_ms);
     // No byte for the time limit ends the transfer.
-    curl_easy_setopt(t.curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
-    curl_easy_setopt(t.curl, CURLOPT_LOW_SPEED_TIME, KV_WebDownload::timeout_ms / 1000);
-    curl_easy_setopt(t.curl, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(t.curl, CURLOPT_BUFFERSIZE, static_cast<long>(read_size));
-    curl_easy_setopt(t.curl, CURLOPT_WRITEFUNCTION, write_body);
-    curl_easy_setopt(t.curl, CURLOPT_WRITEDATA, &t);
-    curl_easy_setopt(t.curl, CURLOPT_XFERINFOFUNCTION, on_progress);
-    curl_easy_setopt(t.curl, CURLOPT_XFERINFODATA, &t);
-    curl_easy_setopt(t.curl, CURLOPT_NOPROGRESS, 0L);
+    calls.easy_setopt(t.curl, CURLOPT_LOW_SPEED_LIMIT, 1L);
+    calls.easy_setopt(t.curl, CURLOPT_LOW_SPEED_TIME, KV_WebDownload::timeout_ms / 1000);
+    calls.easy_setopt(t.curl, CURLOPT_NOSIGNAL, 1L);
+    calls.easy_setopt(t.curl, CURLOPT_BUFFERSIZE, static_cast<long>(read_size));
+    calls.easy_setopt(t.curl, CURLOPT_WRITEFUNCTION, write_body);
+    calls.easy_setopt(t.curl, CURLOPT_WRITEDATA, &t);
+    calls.easy_setopt(t.curl, CURLOPT_XFERINFOFUNCTION, on_progress);
+    calls.easy_setopt(t.curl, CURLOPT_XFERINFODATA, &t);
+    calls.easy_setopt(t.curl, CURLOPT_NOPROGRESS, 0L);
 }
 
 } // namespace
@@ -227,18 +217,27 @@ bool KV_WebDownload::DownloadFile(const std::string& url, const UnicodeString& f
         return false;
     }
     if (!silent) create_form();
+    // The transfer needs the web library; without it the download fails as a failed transfer does,
+    // before the file is made.
+    std::string why;
+    const Curl_Library* calls = curl_library(&why);
+    if (calls == nullptr) {
+        std::fprintf(stderr, "Tessaline: %s\n", why.c_str());
+        return false;
+    }
     Transfer t;
     t.owner = this;
+    t.calls = calls;
     t.silent = silent;
     t.max_size = max_size;
     t.file = std::fopen(file.to_utf8().c_str(), "wb");
     if (t.file == nullptr) return false;
-    t.curl = curl_easy_init();
+    t.curl = calls->easy_init();
     if (t.curl == nullptr) {
         std::fclose(t.file);
         return false;
     }
-    curl_slist* headers = header_list(headers_);
+    curl_slist* headers = header_list(*calls, headers_);
     set_transfer_options(t, url, user_agent_, headers);
     if (!silent && form_) {
         form_->setWindowTitle(to_qstring(caption_));
@@ -247,18 +246,17 @@ bool KV_WebDownload::DownloadFile(const std::string& url, const UnicodeString& f
         form_->form_show();
         form_->show();
     }
-    const CURLcode result = curl_easy_perform(t.curl);
+    const CURLcode result = calls->easy_perform(t.curl);
     // A body of no bytes never reaches the write callback: check it here.
     if (result == CURLE_OK && !t.checked && !response_allows_body(t)) t.failed = true;
-    curl_slist_free_all(headers);
-    curl_easy_cleanup(t.curl);
+    calls->slist_free_all(headers);
+    calls->easy_cleanup(t.curl);
     const bool closed = std::fclose(t.file) == 0;
     if (form_) form_->hide();
     return result == CURLE_OK && !t.failed && closed && t.received > 0;
 }
 
 KV_WebDownload::KV_WebDownload() {
-    curl_global_once();
     const std::string program = QFileInfo(QCoreApplication::applicationFilePath()).fileName().toStdString();
     user_agent_ = program + " " + program_version().short_text().to_utf8() + " (X11; U; Linux; pl)";
 }

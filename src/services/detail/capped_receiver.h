@@ -2,7 +2,7 @@
 // would pass its cap, and a progress hook that stops it when asked to.
 #pragma once
 
-#include <curl/curl.h>
+#include "platform/curl_library.h"
 
 #include <atomic>
 #include <cstddef>
@@ -36,16 +36,16 @@ inline int stop_when_cancelled(void* user, curl_off_t, curl_off_t, curl_off_t, c
 
 // Sets a transfer up to receive into receiver, to give up after timeout_ms (connecting and in
 // all), and to stop as soon as *cancel (when given) turns true.
-inline void receive_capped_into(CURL* c, Capped_Receiver& receiver, long timeout_ms,
+inline void receive_capped_into(const Curl_Library& curl, CURL* c, Capped_Receiver& receiver, long timeout_ms,
                                 const std::atomic<bool>* cancel) {
-    curl_easy_setopt(c, CURLOPT_TIMEOUT_MS, timeout_ms);
-    curl_easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
-    curl_easy_setopt(c, CURLOPT_WRITEFUNCTION, receive_capped);
-    curl_easy_setopt(c, CURLOPT_WRITEDATA, &receiver);
+    curl.easy_setopt(c, CURLOPT_TIMEOUT_MS, timeout_ms);
+    curl.easy_setopt(c, CURLOPT_CONNECTTIMEOUT_MS, timeout_ms);
+    curl.easy_setopt(c, CURLOPT_WRITEFUNCTION, receive_capped);
+    curl.easy_setopt(c, CURLOPT_WRITEDATA, &receiver);
     if (cancel != nullptr) {
-        curl_easy_setopt(c, CURLOPT_XFERINFOFUNCTION, stop_when_cancelled);
-        curl_easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
-        curl_easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
+        curl.easy_setopt(c, CURLOPT_XFERINFOFUNCTION, stop_when_cancelled);
+        curl.easy_setopt(c, CURLOPT_XFERINFODATA, const_cast<std::atomic<bool>*>(cancel));
+        curl.easy_setopt(c, CURLOPT_NOPROGRESS, 0L);
     }
 }
 

@@ -3,8 +3,6 @@
 #include "platform/web_address.h"
 #include "services/detail/capped_receiver.h"
 
-#include <curl/curl.h>
-
 #include <memory>
 
 namespace detail {
@@ -19,32 +17,39 @@ Http_Answer http_post(const std::string& url, const std::string& body, const std
         log_refused_address(answer.error);
         return answer;
     }
-    const std::unique_ptr<CURL, void (*)(CURL*)> curl(curl_easy_init(), curl_easy_cleanup);
+    std::string why;
+    const Curl_Library* library = curl_library(&why);
+    if (library == nullptr) {
+        answer.error = "the HTTP client could not be started: " + why;
+        return answer;
+    }
+    const Curl_Library& calls = *library;
+    const std::unique_ptr<CURL, void (*)(CURL*)> curl(calls.easy_init(), calls.easy_cleanup);
     if (!curl) {
         answer.error = "the HTTP client could not be started";
         return answer;
     }
     curl_slist* headers = nullptr;
-    headers = curl_slist_append(headers, ("Content-Type: " + content_type).c_str());
-    if (!action.empty()) headers = curl_slist_append(headers, ("SOAPAction: \"" + action + "\"").c_str());
-    const std::unique_ptr<curl_slist, void (*)(curl_slist*)> header_list(headers, curl_slist_free_all);
+    headers = calls.slist_append(headers, ("Content-Type: " + content_type).c_str());
+    if (!action.empty()) headers = calls.slist_append(headers, ("SOAPAction: \"" + action + "\"").c_str());
+    const std::unique_ptr<curl_slist, void (*)(curl_slist*)> header_list(headers, calls.slist_free_all);
     Capped_Receiver receiver{&answer.body, max_bytes};
     CURL* c = curl.get();
-    curl_easy_setopt(c, CURLOPT_URL, url.c_str());
-    curl_easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
-    curl_easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
-    curl_easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
-    curl_easy_setopt(c, CURLOPT_POST, 1L);
-    curl_easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
-    curl_easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
-    curl_easy_setopt(c, CURLOPT_HTTPHEADER, header_list.get());
-    receive_capped_into(c, receiver, timeout_ms, cancel);
-    const CURLcode result = curl_easy_perform(c);
-    curl_easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
+    calls.easy_setopt(c, CURLOPT_URL, url.c_str());
+    calls.easy_setopt(c, CURLOPT_PROTOCOLS_STR, "http,https");
+    calls.easy_setopt(c, CURLOPT_REDIR_PROTOCOLS_STR, "https");
+    calls.easy_setopt(c, CURLOPT_NOSIGNAL, 1L);
+    calls.easy_setopt(c, CURLOPT_POST, 1L);
+    calls.easy_setopt(c, CURLOPT_POSTFIELDS, body.data());
+    calls.easy_setopt(c, CURLOPT_POSTFIELDSIZE_LARGE, static_cast<curl_off_t>(body.size()));
+    calls.easy_setopt(c, CURLOPT_HTTPHEADER, header_list.get());
+    receive_capped_into(calls, c, receiver, timeout_ms, cancel);
+    const CURLcode result = calls.easy_perform(c);
+    calls.easy_getinfo(c, CURLINFO_RESPONSE_CODE, &answer.status);
     if (receiver.too_long)
         answer.error = "the answer is too long";
     else if (result != CURLE_OK)
-        answer.error = curl_easy_strerror(result);
+        answer.error = calls.easy_strerror(result);
     return answer;
 }
 
