@@ -5,6 +5,7 @@
 
 #include "platform/unicode_string.h"
 
+#include <thread>
 #include <vector>
 
 // Exit codes of the program.
@@ -107,6 +108,7 @@ private:
     UnicodeString restart_program_;
     bool started_ = false;
     bool hand_over_tried_ = false;
+    std::jthread web_library_opener_;
 };
 
 // Offers the first file argument to a copy of the program that runs; true when it took it. Needs
