@@ -2,6 +2,8 @@
 
 #include "app/dlg_storage.h"
 
+#include "platform/dynamic_library.h"
+
 #include "app/Ifc_view_3d.h"
 #include "app/main_drop_target.h"
 #include "app/plugin_link.h"
@@ -19,7 +21,6 @@
 #include "core/kv_registry.h"
 #include "core/progress_bar.h"
 #include "core/ui/form_placement.h"
-#include "platform/curl_library.h"
 #include "platform/dynamic_library.h"
 #include "platform/folders.h"
 #include "platform/forms/qt_strings.h"
@@ -373,10 +374,6 @@ bool Program_Run::start_up() {
     requested_exit_code = exit_code_ok;
     // A second start with a file gives it to the copy that runs and ends.
     if (!hand_over_tried_ && hand_file_to_running_program()) return false;
-    // The web library and the TLS libraries it pulls in are opened beside the start: the update
-    // check, the news page and the plug-ins' checks use it as soon as the window shows, and
-    // opened by the first of them it was loading beside the window's first frame.
-    if (!has_command_line_switch(u"-server_side")) web_library_opener_ = std::jthread([] { curl_library(); });
     create_dde_window(program_name, channel_topic);
     create_instance_mutex(); // not tested: a second copy may run beside this one
     // From here on a SIGTERM (a logout) ends the run in order: one that comes while the program
@@ -454,7 +451,6 @@ int Program_Run::shut_down() {
     set_kv_text_callback(nullptr);
     if (program_parts().remove_crash_hook) program_parts().remove_crash_hook();
     remove_qt_translations();
-    if (web_library_opener_.joinable()) web_library_opener_.join();
     shut_down_deadline.stop();
     return exit_code;
 }

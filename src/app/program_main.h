@@ -5,7 +5,6 @@
 
 #include "platform/unicode_string.h"
 
-#include <thread>
 #include <vector>
 
 // Exit codes of the program.
@@ -108,7 +107,6 @@ private:
     UnicodeString restart_program_;
     bool started_ = false;
     bool hand_over_tried_ = false;
-    std::jthread web_library_opener_;
 };
 
 // Offers the first file argument to a copy of the program that runs; true when it took it. Needs
