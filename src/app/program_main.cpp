@@ -75,9 +75,10 @@ int session_end_pipe[2] = {-1, -1};
 std::unique_ptr<QSocketNotifier> session_end_notifier;
 QMetaObject::Connection session_end_request;
 
-// Ends the process a second after the end of the session was asked for, should the orderly
+// Ends the process three seconds after the end of the session was asked for, should the orderly
 // shut-down still hang then (a plug-in that does not return, a thread that does not stop); the
-// settings and the recent files were written before it started.
+// settings and the recent files were written before it started. On a software driver with every
+// processor busy an orderly end waits for the frames being drawn, which took more than a second.
 class Shut_Down_Deadline {
 public:
     void start() {
@@ -98,7 +99,7 @@ public:
     }
 
 private:
-    static constexpr std::chrono::milliseconds session_end_deadline{1000};
+    static constexpr std::chrono::milliseconds session_end_deadline{3000};
     std::jthread thread_;
 };
 Shut_Down_Deadline shut_down_deadline;

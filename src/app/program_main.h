@@ -12,7 +12,7 @@ inline constexpr int exit_code_ok = 0;
 inline constexpr int exit_code_restart_failed = 1;
 inline constexpr int exit_code_handed_to_64bit = 3;
 inline constexpr int exit_code_plugin_update = 4;
-// The shut-down after SIGTERM did not end within its second; the settings were written.
+// The shut-down after SIGTERM did not end within three seconds; the settings were written.
 inline constexpr int exit_code_session_end_deadline = 143;
 
 // The whole run; main() returns its result. Builds the application object.
