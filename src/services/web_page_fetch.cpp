@@ -27,12 +27,8 @@ bool is_https_page_address(const Curl_Library& calls, const std::string& url) {
 Web_Page_Answer fetch_web_page(const std::string& url, std::size_t max_bytes, long timeout_ms,
                                const std::atomic<bool>* cancel) {
     Web_Page_Answer answer;
-    std::string why;
-    const Curl_Library* library = curl_library(&why);
-    if (library == nullptr) {
-        answer.error = "the HTTP client could not be started: " + why;
-        return answer;
-    }
+    const Curl_Library* library = detail::http_client(answer.error);
+    if (library == nullptr) return answer;
     const Curl_Library& calls = *library;
     if (!is_https_page_address(calls, url)) {
         answer.error = "only https addresses are fetched";

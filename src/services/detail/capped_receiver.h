@@ -10,6 +10,14 @@
 
 namespace detail {
 
+// libcurl's calls for a transfer; null when the library cannot be opened, error then saying why.
+inline const Curl_Library* http_client(std::string& error) {
+    std::string why;
+    const Curl_Library* library = curl_library(&why);
+    if (library == nullptr) error = "the HTTP client could not be started: " + why;
+    return library;
+}
+
 struct Capped_Receiver {
     std::string* body;
     std::size_t max_bytes;

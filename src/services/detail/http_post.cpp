@@ -17,12 +17,8 @@ Http_Answer http_post(const std::string& url, const std::string& body, const std
         log_refused_address(answer.error);
         return answer;
     }
-    std::string why;
-    const Curl_Library* library = curl_library(&why);
-    if (library == nullptr) {
-        answer.error = "the HTTP client could not be started: " + why;
-        return answer;
-    }
+    const Curl_Library* library = detail::http_client(answer.error);
+    if (library == nullptr) return answer;
     const Curl_Library& calls = *library;
     const std::unique_ptr<CURL, void (*)(CURL*)> curl(calls.easy_init(), calls.easy_cleanup);
     if (!curl) {
