@@ -55,6 +55,9 @@ struct http_session {
     void parse_url();
     void execute();
     void fail(const char* step, std::int32_t code);
+    // libcurl's calls; null when the library cannot be opened, the session then failed at step
+    // with code and the loader's reason.
+    const Curl_Library* client(const char* step, std::int32_t code);
 };
 
 std::mutex sessions_lock;
@@ -130,14 +133,19 @@ void http_session::fail(const char* step, std::int32_t code) {
                   : "Błąd w funkcji " + std::string(step) + " (" + std::to_string(code) + ")";
 }
 
-void http_session::parse_url() {
+const Curl_Library* http_session::client(const char* step, std::int32_t code) {
     std::string why;
     const Curl_Library* library = curl_library(&why);
     if (library == nullptr) {
-        fail("curl_url", error_invalid_url);
+        fail(step, code);
         error += ": " + why;
-        return;
     }
+    return library;
+}
+
+void http_session::parse_url() {
+    const Curl_Library* library = client("curl_url", error_invalid_url);
+    if (library == nullptr) return;
     const Curl_Library& calls = *library;
     CURLU* u = calls.url();
     if (!u) return fail("curl_url", error_invalid_url);
@@ -215,13 +223,8 @@ void http_session::execute() {
     provider_stalled = false;
     provider_exception = nullptr;
     callback_exception = nullptr;
-    std::string why;
-    const Curl_Library* library = curl_library(&why);
-    if (library == nullptr) {
-        fail("curl_easy_init", CURLE_FAILED_INIT);
-        error += ": " + why;
-        return;
-    }
+    const Curl_Library* library = client("curl_easy_init", CURLE_FAILED_INIT);
+    if (library == nullptr) return;
     const Curl_Library& calls = *library;
     const std::unique_ptr<CURL, void (*)(CURL*)> curl(calls.easy_init(), calls.easy_cleanup);
     if (!curl) return fail("curl_easy_init", CURLE_FAILED_INIT);
