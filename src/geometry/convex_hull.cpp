@@ -28,10 +28,12 @@ struct Point_List {
     bool empty() const { return head < 0; }
 };
 
+// The corners after the plane, so that the face takes 64 bytes instead of 72: a search keeps
+// every face it made, some 2.4 for each point of a furniture export's meshes.
 struct Hull_Face {
-    int v[3] = {0, 0, 0};
     Vector3d normal{0, 0, 0};
     double offset = 0; // normal . x of the points of the plane
+    int v[3] = {0, 0, 0};
     Point_List outside;
     Point_List near; // inside, but within the keep margin of this face
     bool alive = true;
@@ -114,8 +116,13 @@ private:
 
 class Quick_Hull {
 public:
+    // The edge table starts with room for three live edges a point and grows past them: a hull
+    // whose every point is a corner has six, but on a furniture export's meshes (a third of the
+    // points on the hull) the most at once was under two, and the table's first touch was the
+    // search's largest scratch, some 200 KB for each of the meshes gathered at once beside the
+    // crease searches.
     explicit Quick_Hull(const std::vector<Vector3d>& points)
-        : p_(points), keep_(points.size(), 0), next_(points.size(), -1), edges_(6 * points.size() + 12),
+        : p_(points), keep_(points.size(), 0), next_(points.size(), -1), edges_(3 * points.size() + 12),
           stamp_(0) {
         faces_.reserve(4 * points.size() + 16);
     }
@@ -359,14 +366,15 @@ private:
                point_marks_[static_cast<std::size_t>(i)] == stamp_;
     }
 
+    // A face's mark is its stamp times four plus its state (1 or 2), one word instead of a pair.
     void mark(int face, int state) {
-        if (marks_.size() < faces_.size()) marks_.resize(faces_.size() * 2, {0, 0});
-        marks_[static_cast<std::size_t>(face)] = {stamp_, state};
+        if (marks_.size() < faces_.size()) marks_.resize(faces_.size() * 2, 0);
+        marks_[static_cast<std::size_t>(face)] = stamp_ * 4 + static_cast<uint64_t>(state);
     }
     int mark_of(int face) const {
         if (static_cast<std::size_t>(face) >= marks_.size()) return 0;
-        const auto& m = marks_[static_cast<std::size_t>(face)];
-        return m.first == stamp_ ? m.second : 0;
+        const uint64_t m = marks_[static_cast<std::size_t>(face)];
+        return m / 4 == stamp_ ? static_cast<int>(m % 4) : 0;
     }
 
     const std::vector<Vector3d>& p_;
@@ -375,7 +383,7 @@ private:
     std::vector<Hull_Face> faces_;
     Edge_Table edges_;
     std::vector<int> pending_;
-    std::vector<std::pair<uint64_t, int>> marks_;
+    std::vector<uint64_t> marks_;
     std::vector<uint64_t> point_marks_;
     // The last added point's seen faces, horizon, points to assign again and new faces.
     std::vector<int> seen_, horizon_faces_, orphans_, cone_;

@@ -40,18 +40,23 @@ std::uint64_t mix_corner_bits(std::uint64_t x) {
     return x ^ (x >> 31);
 }
 
-} // namespace
-
-std::vector<Vector3d> Mesh_Corners::candidates(const Solid& mesh, bool hull) {
+// The mesh's bitwise distinct corners in bitwise order. The table and the list are freed before a
+// hull search reads the points: the corners of several meshes are gathered at once beside the
+// crease searches, and every byte of their scratch held at the same time adds to the load's peak.
+std::vector<Vector3d> distinct_corners(const Solid& mesh) {
     // The distinct corners by their bits (every distinct value stays, whatever it is), found by
     // open addressing and then sorted in bitwise order: a mesh's faces share each corner about six
     // times, and the sort of every face's corners before dropping the repeats was most of the time.
+    // So the distinct corners are about half the faces, and a table of twice the faces' slots is
+    // about a quarter full (it grows past half full).
+    const std::size_t faces = mesh.face_count;
     std::size_t slots = 16;
-    while (slots < 6 * static_cast<std::size_t>(mesh.face_count))
+    while (slots < 2 * faces)
         slots *= 2;
     constexpr std::uint32_t empty = 0xFFFFFFFFu;
     std::vector<std::uint32_t> table(slots, empty);
     std::vector<Corner_Bits> distinct;
+    distinct.reserve(faces / 2 + faces / 8 + 16);
     std::size_t mask = slots - 1;
     const auto hash = [](const Corner_Bits& b) {
         return mix_corner_bits(b[0] ^ mix_corner_bits(b[1] ^ mix_corner_bits(b[2])));
@@ -65,7 +70,7 @@ std::vector<Vector3d> Mesh_Corners::candidates(const Solid& mesh, bool hull) {
             if (same_bits(distinct[at], b)) return;
         }
         if (2 * (distinct.size() + 1) > table.size()) {
-            // More faces than the mesh counts: the table grows to stay at most half full.
+            // More corners than the faces promise: the table grows to stay at most half full.
             table.assign(2 * table.size(), empty);
             mask = table.size() - 1;
             for (std::size_t k = 0; k < distinct.size(); ++k) {
@@ -86,6 +91,7 @@ std::vector<Vector3d> Mesh_Corners::candidates(const Solid& mesh, bool hull) {
         add(f->p1);
         add(f->p2);
     }
+    std::vector<std::uint32_t>().swap(table);
     std::sort(distinct.begin(), distinct.end(), bits_before);
     std::vector<Vector3d> points(distinct.size());
     for (std::size_t k = 0; k < distinct.size(); ++k) {
@@ -93,6 +99,13 @@ std::vector<Vector3d> Mesh_Corners::candidates(const Solid& mesh, bool hull) {
         std::memcpy(&points[k].y, &distinct[k][1], sizeof(double));
         std::memcpy(&points[k].z, &distinct[k][2], sizeof(double));
     }
+    return points;
+}
+
+} // namespace
+
+std::vector<Vector3d> Mesh_Corners::candidates(const Solid& mesh, bool hull) {
+    std::vector<Vector3d> points = distinct_corners(mesh);
     return hull ? hull_candidates(points) : points;
 }
 
