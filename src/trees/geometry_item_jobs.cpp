@@ -599,7 +599,7 @@ bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& b
     std::vector<std::vector<OpenGL::Vector3d>> gathered(meshes.size());
     // On at most half the workers: the gathering runs beside the item edges' crease searches, and
     // each mesh's hull search holds some 300 KB of scratch; eight of them at once beside the eight
-    // searches raised a furniture export's peak by a MiB, and the edges still end after it.
+    // searches raised a furniture export's peak by a MiB, and with four its load took no longer.
     const std::size_t threads = static_cast<std::size_t>(std::max(1, progress.workers() / 2));
     const bool done = run_on_workers(
         meshes.size(), progress,
