@@ -148,6 +148,9 @@ public:
     UnicodeString display_name;
     UnicodeString name;
     std::int32_t in_call_count = 0;
+    // Refused calls written to standard error so far: the author sees the first
+    // ones, a plug-in that repeats a wrong call in a loop does not flood the output.
+    mutable std::int32_t refusals_reported = 0;
     Entry_Points entry;
     PluginContainer* container;
     Event_Callbacks callbacks;
@@ -519,6 +522,9 @@ public:
     void* context_menu_links = nullptr;
     std::vector<Plugin*> plugins;
     std::vector<PluginHolder*> holders;
+    // The functions a call with a handle the container never gave out has been
+    // reported for on standard error (once each). GUI thread.
+    std::unordered_set<std::string> foreign_handle_reports;
     std::uint64_t selection_id = 0;
     std::uint64_t all_objects_id = 0;
     // The values plug-ins keep with objects (set_user_data), by object id; shared

@@ -138,11 +138,12 @@ void select_subtree(Plugin& p, View_Selection& s, Ifc_Tree_Node* node, bool sele
     if (selected && node->is_project()) p.chosen_id = node->get_object_id();
 }
 
-// The ids of an array the plug-in passes; none for a null array, a count below 1
-// and a count that runs past the program's memory (the refusal logged).
+// The ids of an array the plug-in passes; none for a count of 0, and none for a
+// negative count, a null array or a count that runs past the program's memory,
+// which are refused and logged.
 std::vector<std::uint64_t> id_list(const Plugin& p, const char* function, const std::uint64_t* ids,
                                    std::int32_t count) {
-    if (ids == nullptr || count <= 0 || !counted_records(p, function, ids, count, sizeof *ids)) return {};
+    if (count == 0 || !counted_records(p, function, ids, count, sizeof *ids)) return {};
     return std::vector<std::uint64_t>(ids, ids + count);
 }
 

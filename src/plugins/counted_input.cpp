@@ -1,5 +1,6 @@
 #include "plugins/detail/counted_input.h"
 
+#include "platform/fatal_signals.h"
 #include "plugins/Ifc_plugin.h"
 #include "services/Error_report.h"
 
@@ -8,6 +9,7 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdio>
 #include <string>
 
 namespace plugin {
@@ -44,25 +46,53 @@ bool readable_memory(const void* data, std::uint64_t bytes) {
     return true;
 }
 
-void log_refused_count(const Plugin& p, const char* function, std::int64_t count, const char* why) {
-    log_user_action(u"plugin call refused\t", p.file_name + u": " + UnicodeString::from_utf8(function) +
-                                                  u" count " + UnicodeString::from_utf8(std::to_string(count)) +
-                                                  u" (" + UnicodeString::from_utf8(why) + u")");
+namespace {
+
+// So many refusals of one plug-in reach standard error; the action log keeps all.
+constexpr std::int32_t refusals_shown = 20;
+
+} // namespace
+
+void log_refused_count(const Plugin& p, const char* function, std::int64_t count, const char* why,
+                       const char* advice) {
+    const std::string line = std::string(function) + " count " + std::to_string(count) + " (" + why + "): " +
+                             (advice != nullptr ? advice : "pass the number of records the array holds");
+    log_user_action(u"plugin call refused\t", p.file_name + u": " + UnicodeString::from_utf8(line));
+    if (p.refusals_reported < refusals_shown)
+        std::fprintf(stderr, "Tessaline: plug-in %s: call refused: %s\n", p.file_name.to_utf8().c_str(),
+                     line.c_str());
+    else if (p.refusals_reported == refusals_shown)
+        std::fprintf(stderr, "Tessaline: plug-in %s: further refused calls are in the action log only\n",
+                     p.file_name.to_utf8().c_str());
+    ++p.refusals_reported;
+}
+
+void report_foreign_handle(PluginContainer& host, const void* handle, const char* function) {
+    if (function == nullptr) function = last_plugin_call.function;
+    const std::string name = function != nullptr ? function : "a viewer function";
+    if (!host.foreign_handle_reports.insert(name).second) return;
+    std::fprintf(
+        stderr,
+        "Tessaline: a plug-in called %s with the handle %p, which the viewer did not give out: the call "
+        "does nothing and answers 0; pass the handle the plug-in's on_plugin_load received\n",
+        name.c_str(), handle);
 }
 
 bool counted_records(const Plugin& p, const char* function, const void* data, std::int64_t count,
                      std::size_t record_size, std::int64_t limit) {
     if (count == 0) return true;
     if (count < 0) {
-        log_refused_count(p, function, count, "negative");
+        log_refused_count(p, function, count, "negative",
+                          "pass the number of records the array holds, 0 for none");
         return false;
     }
     if (count > limit) {
-        log_refused_count(p, function, count, ("at most " + std::to_string(limit)).c_str());
+        log_refused_count(p, function, count, ("at most " + std::to_string(limit)).c_str(),
+                          ("pass at most " + std::to_string(limit) + " records").c_str());
         return false;
     }
     if (data == nullptr) {
-        log_refused_count(p, function, count, "no array");
+        log_refused_count(p, function, count, "no array", "pass the array, or a count of 0 with a null one");
         return false;
     }
     const auto n = static_cast<std::uint64_t>(count);

@@ -1,9 +1,16 @@
-# cmake -DBUILD_DIR=... -DSOURCE_DIR=... -DSCRATCH=... -DGENERATOR=... -DCXX=... [-DLAUNCHER=...] -P plugin_kit_build.cmake
-# Installs the plug-in kit of the build folder BUILD_DIR into SCRATCH/prefix, then
-# configures and builds the sample selection_watch from SOURCE_DIR/plugin_framework/examples,
-# outside the program's tree, with the examples' own CMakeLists.txt and nothing of
-# the tree but the installed kit. The module ends up as SCRATCH/build/selection_watch/selection_watch.so.
-foreach(name BUILD_DIR SOURCE_DIR SCRATCH GENERATOR CXX)
+# cmake -DBUILD_DIR=... -DSCRATCH=... -DGENERATOR=... -DCC=... -DCXX=... [-DLAUNCHER=...]
+#       -P plugin_kit_build.cmake
+# Installs the plug-in kit of the build folder BUILD_DIR into SCRATCH/prefix and
+# compiles each installed header on its own, as the first include of a file (the C
+# headers as C99 and C11, every header as C++17 and C++20, warnings as errors). Then
+# the prefix moves to SCRATCH/moved, as a kit copied to another machine does, and the
+# samples selection_watch (C++, framework) and hello_c (C, headers only) are
+# configured and built from the copy the kit installs beside its guide, with their
+# own CMakeLists.txt and nothing of the program's tree; hello_c is also built with
+# the one compiler command its source gives. The modules end up as
+# SCRATCH/build/selection_watch/selection_watch.so, SCRATCH/build/hello_c/hello_c.so
+# and SCRATCH/plain/hello_c.so.
+foreach(name BUILD_DIR SCRATCH GENERATOR CC CXX)
     if(NOT DEFINED ${name})
         message(FATAL_ERROR "plugin_kit_build: ${name} is not given")
     endif()
@@ -19,19 +26,52 @@ function(run)
 endfunction()
 
 run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${SCRATCH}/prefix" --component plugin_kit)
-foreach(needed include/tessaline/plugin_entry.h include/tessaline/Plugin_base.h)
+set(doc share/doc/Tessaline_plugin)
+foreach(needed include/tessaline/plugin_entry.h include/tessaline/Plugin_base.h ${doc}/README.md
+        ${doc}/examples/CMakeLists.txt ${doc}/examples/hello_c/hello.c)
     if(NOT EXISTS "${SCRATCH}/prefix/${needed}")
         message(FATAL_ERROR "plugin_kit_build: the kit lacks ${needed}")
     endif()
 endforeach()
+# A header a plug-in includes first must bring what it uses.
+file(GLOB kit_headers RELATIVE "${SCRATCH}/prefix/include" "${SCRATCH}/prefix/include/tessaline/*.h")
+if(NOT kit_headers)
+    message(FATAL_ERROR "plugin_kit_build: the kit installs no headers")
+endif()
+set(strict -Wall -Wextra -Werror -pedantic -fsyntax-only "-I${SCRATCH}/prefix/include")
+foreach(header IN LISTS kit_headers)
+    string(MAKE_C_IDENTIFIER "${header}" stem)
+    set(source "${SCRATCH}/headers/${stem}")
+    file(WRITE "${source}.c" "#include \"${header}\"\nint header_alone(void);\n")
+    file(WRITE "${source}.cpp" "#include \"${header}\"\nint header_alone();\n")
+    # The framework's C++ headers (Plugin_*.h) are not for C.
+    if(NOT header MATCHES "/Plugin_")
+        foreach(standard c99 c11)
+            run("${CC}" -std=${standard} ${strict} "${source}.c")
+        endforeach()
+    endif()
+    foreach(standard c++17 c++20)
+        run("${CXX}" -std=${standard} ${strict} "${source}.cpp")
+    endforeach()
+endforeach()
+
+# The kit works wherever it is put: nothing in it names the folder it was installed to.
+file(RENAME "${SCRATCH}/prefix" "${SCRATCH}/moved")
+set(kit "${SCRATCH}/moved")
+
 set(launcher "")
 if(LAUNCHER)
-    set(launcher "-DCMAKE_CXX_COMPILER_LAUNCHER=${LAUNCHER}")
+    set(launcher "-DCMAKE_CXX_COMPILER_LAUNCHER=${LAUNCHER}" "-DCMAKE_C_COMPILER_LAUNCHER=${LAUNCHER}")
 endif()
-run("${CMAKE_COMMAND}" -S "${SOURCE_DIR}/plugin_framework/examples" -B "${SCRATCH}/build" -G "${GENERATOR}"
-    "-DCMAKE_PREFIX_PATH=${SCRATCH}/prefix" "-DCMAKE_CXX_COMPILER=${CXX}" -DCMAKE_BUILD_TYPE=Release
-    -DTESSALINE_EXAMPLES=selection_watch ${launcher})
+run("${CMAKE_COMMAND}" -S "${kit}/${doc}/examples" -B "${SCRATCH}/build" -G "${GENERATOR}"
+    "-DCMAKE_PREFIX_PATH=${kit}" "-DCMAKE_C_COMPILER=${CC}" "-DCMAKE_CXX_COMPILER=${CXX}"
+    -DCMAKE_BUILD_TYPE=Release "-DTESSALINE_EXAMPLES=selection_watch\;hello_c" ${launcher})
 run("${CMAKE_COMMAND}" --build "${SCRATCH}/build")
-if(NOT EXISTS "${SCRATCH}/build/selection_watch/selection_watch.so")
-    message(FATAL_ERROR "plugin_kit_build: no selection_watch.so was built")
-endif()
+foreach(module selection_watch/selection_watch.so hello_c/hello_c.so)
+    if(NOT EXISTS "${SCRATCH}/build/${module}")
+        message(FATAL_ERROR "plugin_kit_build: no ${module} was built")
+    endif()
+endforeach()
+file(MAKE_DIRECTORY "${SCRATCH}/plain")
+run("${CC}" -std=c11 -Wall -Wextra -Werror -pedantic -shared -fPIC -fvisibility=hidden "-I${kit}/include"
+    "${kit}/${doc}/examples/hello_c/hello.c" -o "${SCRATCH}/plain/hello_c.so")

@@ -1,8 +1,10 @@
-// The sample plug-in as an author outside this tree builds it: against the kit
+// The sample plug-ins as an author outside this tree builds them: against the kit
 // that `cmake --install` puts under a prefix, with the examples' own CMakeLists.txt
-// (the test plugin_kit_build makes it; TESSALINE_KIT_PLUGIN names the module).
-// The program's main window loads it from its plug-ins folder, and the plug-in
-// manager lists the maker and the version the plug-in states of itself.
+// (the test plugin_kit_build makes them; TESSALINE_KIT_PLUGIN names the framework
+// sample's module, TESSALINE_KIT_C_PLUGIN and TESSALINE_KIT_PLAIN_C_PLUGIN the C
+// sample's, built by CMake and by one compiler command). The program's main window
+// loads them from its plug-ins folder, and the plug-in manager lists the maker and
+// the version the framework sample states of itself.
 #include "plugin_window.h"
 
 #include "app/program_main.h"
@@ -110,6 +112,42 @@ BOOST_AUTO_TEST_CASE(the_plugin_built_against_the_installed_kit_loads_and_the_ma
     KV_column_grid::EnableColumnLocalization = false;
     set_kv_text_callback(nullptr);
     program_texts.clear();
+}
+
+BOOST_AUTO_TEST_CASE(the_c_plugin_built_by_cmake_and_by_one_compiler_command_loads_and_finds_the_programs_functions) {
+    const char* by_cmake = std::getenv("TESSALINE_KIT_C_PLUGIN");
+    const char* by_command = std::getenv("TESSALINE_KIT_PLAIN_C_PLUGIN");
+    BOOST_TEST_REQUIRE((by_cmake != nullptr && by_command != nullptr));
+    const fs::path plugins = fs::path(QCoreApplication::applicationDirPath().toStdString()) / "plugins";
+    fs::remove_all(plugins);
+    fs::create_directories(plugins);
+    fs::copy_file(by_cmake, plugins / "hello_c.so");
+    fs::copy_file(by_command, plugins / "hello_plain.so");
+    {
+        install_program_parts(false);
+        Scoped_Arguments arguments{{"-ignore_GPU"}};
+        Ifc_Config settings{UnicodeString()};
+        main_config = &settings;
+        auto window = std::make_unique<Tfrm_ifc_view>();
+        window->show();
+        BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(window.get()));
+        window->plugin_container().load_plugins();
+        auto* c = dynamic_cast<plugin::PluginContainer*>(&window->plugin_container());
+        BOOST_TEST_REQUIRE(c != nullptr);
+        BOOST_TEST_REQUIRE(c->loaded().size() == 2u);
+        for (const auto& loaded : c->loaded()) {
+            using Loads_Fn = std::int32_t (*)();
+            auto* loads = reinterpret_cast<Loads_Fn>(library_symbol(loaded->module, "hello_c_loads"));
+            BOOST_TEST_REQUIRE(loads != nullptr);
+            // Loaded once, and get_selected_id found by name in the program.
+            BOOST_TEST(loads() == 1);
+        }
+        window.reset();
+        main_config = nullptr;
+        program_parts() = Program_Parts{};
+        install_open_link(nullptr);
+    }
+    fs::remove_all(plugins);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

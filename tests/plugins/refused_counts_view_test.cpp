@@ -15,8 +15,11 @@
 #include <unistd.h>
 
 #include <climits>
+#include <cstdio>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -43,6 +46,47 @@ std::string action_log() {
     UnicodeString text;
     append_user_actions(text);
     return text.to_utf8();
+}
+
+// What the program writes to standard error while it lives.
+struct Standard_Error_Capture {
+    Standard_Error_Capture() {
+        std::fflush(stderr);
+        saved = dup(2);
+        file = std::tmpfile();
+        BOOST_TEST_REQUIRE((saved >= 0 && file != nullptr));
+        BOOST_TEST_REQUIRE(dup2(fileno(file), 2) >= 0);
+    }
+    ~Standard_Error_Capture() {
+        restore();
+        if (file != nullptr) std::fclose(file);
+    }
+    void restore() {
+        if (saved < 0) return;
+        std::fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+        saved = -1;
+    }
+    // Everything written so far; standard error is the test's own again.
+    std::string text() {
+        restore();
+        std::string out;
+        std::rewind(file);
+        char buffer[4096];
+        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
+            out.append(buffer, n);
+        return out;
+    }
+    int saved = -1;
+    std::FILE* file = nullptr;
+};
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
 }
 
 struct Count_Case {
@@ -151,6 +195,47 @@ BOOST_AUTO_TEST_CASE(wrong_counts_answer_the_error_answer_and_are_logged_with_th
     BOOST_TEST(action_log().find("at most 26") != std::string::npos);
     select_many(h, &wall_id, 1, 1);
     BOOST_TEST(wall->is_selected());
+}
+
+BOOST_AUTO_TEST_CASE(a_refused_count_and_a_foreign_handle_tell_the_author_on_standard_error_what_to_pass) {
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    plugin::PluginHolder* h = w.handle();
+    Ifc_Tree_Node* wall = w.first_of(IfcWall);
+    std::uint64_t wall_id = wall->get_object_id();
+    const bool was_visible = wall->is_visible();
+    auto* foreign = reinterpret_cast<plugin::PluginHolder*>(&wall_id);
+    action_log();
+    std::string said;
+    {
+        Standard_Error_Capture capture;
+        // A negative count and one past the 26 cutting planes, refused whole as before.
+        set_visible_many(h, &wall_id, -1, 0);
+        std::vector<plugin::Cutting_Plane_Record> planes(27,
+                                                         plugin::Cutting_Plane_Record{{0, 0, 1}, {0, 0, 0}});
+        set_cutting_planes(h, planes.data(), 27);
+        // A handle the container never gave out, twice: told once.
+        BOOST_TEST(get_all_objects_id(foreign) == 0u);
+        BOOST_TEST(get_all_objects_id(foreign) == 0u);
+        said = capture.text();
+    }
+    invalidate(h);
+    BOOST_TEST(wall->is_visible() == was_visible);
+    BOOST_TEST(w.r().view_options.cutting_planes.empty());
+    BOOST_TEST(
+        said.find(
+            "Tessaline: plug-in selection_watch.so: call refused: set_visible_many count -1 (negative): "
+            "pass the number of records the array holds, 0 for none") != std::string::npos,
+        said);
+    BOOST_TEST(said.find("set_cutting_planes count 27 (at most 26): pass at most 26 records") !=
+                   std::string::npos,
+               said);
+    BOOST_TEST(occurrences(said, "called get_all_objects_id with the handle") == 1u, said);
+    BOOST_TEST(said.find("pass the handle the plug-in's on_plugin_load received") != std::string::npos, said);
+    // The action log has the same lines.
+    const std::string log = action_log();
+    BOOST_TEST(log.find("set_visible_many count -1 (negative): pass the number") != std::string::npos, log);
+    BOOST_TEST(log.find("set_cutting_planes count 27 (at most 26): pass at most 26") != std::string::npos, log);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

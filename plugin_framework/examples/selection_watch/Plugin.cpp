@@ -247,8 +247,7 @@ private:
         double offset[3] = {}, centre[3] = {};
         cpp::get_project_and_coordinate_center(h, offset, centre);
         out[25] = std::bit_cast<std::uint64_t>(offset[0]);
-        const tessaline_property_address address{id, reinterpret_cast<const tessaline_char*>(u"Probe"),
-                                                 reinterpret_cast<const tessaline_char*>(u"Checked")};
+        const tessaline_property_address address{id, cpp::c_text(u"Probe"), cpp::c_text(u"Checked")};
         const tessaline_property_value value{nullptr, nullptr, 3, nullptr, 1, nullptr};
         cpp::add_or_change_object_property(h, &address, &value);
         out[26] = static_cast<std::uint64_t>(cpp::get_object_properties(h, id, 2, nullptr, 0));
@@ -260,7 +259,7 @@ private:
         out[27] = rows[1].is_set == 0 && cpp::add_del_or_change_property(h, &edit, &empty) == row ? 1 : 0;
         edit.action = 1;
         out[28] = cpp::add_del_or_change_property(h, &edit, &empty) == row ? 1 : 0;
-        const auto* no_set = reinterpret_cast<const tessaline_char*>(u"No such set");
+        const auto* no_set = cpp::c_text(u"No such set");
         const tessaline_property_address nowhere{id, no_set, nullptr};
         out[29] = cpp::delete_object_property_or_set(h, &nowhere) ? 1 : 0;
         cpp::select_property(h, 0, -1, false);

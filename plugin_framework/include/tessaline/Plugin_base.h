@@ -23,6 +23,16 @@ namespace cpp {
 using Text = std::u16string;
 using Host_Handle = tessaline_handle;
 
+// The records of host_api.h hold texts as tessaline_char (uint16_t), which a u"..."
+// literal or a Text (char16_t) does not convert to by itself; both are UTF-16 code
+// units, so the pointer only changes its type: record.name = cpp::c_text(u"Wall").
+inline const tessaline_char* c_text(const char16_t* text) {
+    return reinterpret_cast<const tessaline_char*>(text);
+}
+inline const char16_t* from_c_text(const tessaline_char* text) {
+    return reinterpret_cast<const char16_t*>(text);
+}
+
 class PluginBase {
 public:
     // module is the plug-in's own shared object (dlopen handle); display_name is

@@ -4,6 +4,8 @@
 #ifndef TESSALINE_HOST_API_UI_H
 #define TESSALINE_HOST_API_UI_H
 
+#include "tessaline/host_api.h"
+
 #include <stdint.h>
 
 #ifdef __cplusplus

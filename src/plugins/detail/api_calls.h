@@ -6,6 +6,7 @@
 
 #include "platform/fatal_signals.h"
 #include "plugins/Ifc_plugin.h"
+#include "plugins/detail/counted_input.h"
 
 #include <bit>
 #include <cstdint>
@@ -118,7 +119,10 @@ template <typename R, typename Work, typename... A>
 R run_on_plugin(PluginHolder* handle, Work& work, A... args) {
     PluginContainer* host = api_host();
     Plugin* p = host != nullptr ? host->get_plugin(handle) : nullptr;
-    if (p == nullptr) return R();
+    if (p == nullptr) {
+        if (host != nullptr) report_foreign_handle(*host, handle);
+        return R();
+    }
     const DisableEvents guard(*p);
     return work(*p, args...);
 }

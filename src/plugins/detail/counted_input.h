@@ -13,6 +13,7 @@
 namespace plugin {
 
 class Plugin;
+class PluginContainer;
 
 // Whether every byte of [data, data + bytes) lies in memory this process may
 // read (no bytes: always). Asks the kernel, so that an unmapped page is an
@@ -20,14 +21,21 @@ class Plugin;
 bool readable_memory(const void* data, std::uint64_t bytes);
 
 // Logs "plugin call refused" with the plug-in's file name, the function, the
-// count and why. GUI thread.
-void log_refused_count(const Plugin& p, const char* function, std::int64_t count, const char* why);
+// count, why and what to pass instead (advice; null: the count of the array's
+// records), and writes the same to standard error for the plug-in's author (the
+// first refusals of each plug-in). GUI thread.
+void log_refused_count(const Plugin& p, const char* function, std::int64_t count, const char* why,
+                       const char* advice = nullptr);
+
+// Writes to standard error, once per function, that a plug-in called function
+// with a handle the container did not give out, and what to pass instead. The
+// function is the export's name (null: the GUI thread's last plug-in call). GUI thread.
+void report_foreign_handle(PluginContainer& host, const void* handle, const char* function = nullptr);
 
 // True when count records of record_size bytes at data may be read: count is
 // 0 (data may then be null) or from 1 to limit with data readable throughout.
 // Otherwise logs the refusal and answers false.
 bool counted_records(const Plugin& p, const char* function, const void* data, std::int64_t count,
-                     std::size_t record_size,
-                     std::int64_t limit = std::numeric_limits<std::int64_t>::max());
+                     std::size_t record_size, std::int64_t limit = std::numeric_limits<std::int64_t>::max());
 
 } // namespace plugin
