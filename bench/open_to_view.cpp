@@ -24,6 +24,7 @@
 #include "core/command_line.h"
 #include "core/ifc_config.h"
 #include "model/product/ifc_product.h"
+#include "platform/thread_heap.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
 #include "render/view_plugins.h"
@@ -65,6 +66,8 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // The program's heaps, as its main sets them (src/app/Tessaline.cpp).
+    limit_heap_arenas();
     int workers = -1;
     bool workers_given = false, plugin_drawing = false, two_stages = false, timeline = false,
          usage = argc < 2;

@@ -44,6 +44,7 @@
 
 #include "core/ifc_config.h"
 #include "model/product/ifc_product.h"
+#include "platform/thread_heap.h"
 #include "render/frame_workers.h"
 #include "render/gl_display_lists.h"
 #include "render/ifc_renderer.h"
@@ -196,6 +197,8 @@ private:
 } // namespace
 
 int main(int argc, char** argv) {
+    // The program's heaps, as its main sets them (src/app/Tessaline.cpp).
+    limit_heap_arenas();
     QApplication app(argc, argv);
     if (argc < 2) {
         std::fprintf(stderr, "usage: render_frame FILE|--furniture [--raw] [--passes] [--size WxH] [--samples N] "

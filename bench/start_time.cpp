@@ -12,6 +12,7 @@
 #include "app/program_application.h"
 #include "app/program_main.h"
 #include "core/command_line.h"
+#include "platform/thread_heap.h"
 #include "render/ifc_renderer.h"
 
 #include <QtCore/QCoreApplication>
@@ -111,6 +112,8 @@ public:
 } // namespace
 
 int main(int argc, char** argv) {
+    // The program's heaps, as its main sets them (src/app/Tessaline.cpp).
+    limit_heap_arenas();
     const double at_main = ms_since_process_start();
     QTemporaryDir settings;
     if (!settings.isValid()) return 1;
