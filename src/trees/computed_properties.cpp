@@ -21,6 +21,7 @@
 #include "model/registry/ifc_attribute_rows.h"
 #include "model/registry/waiting_properties.h"
 #include "platform/exception.h"
+#include "platform/large_blocks.h"
 #include "platform/processes.h"
 #include "step/generated/ifc_entity_types.h"
 
@@ -621,7 +622,8 @@ struct Product_Job {
     Ifc_Tree_Node* node;
     Ifc_Product* product;
     const Known_Places* known;
-    const Subtree_Facts* facts;
+    // A copy: the walk's lists go before the rows' records are made (below).
+    Subtree_Facts facts;
     Ifc_Tree_Node* holder = nullptr;
     uint32_t first_id = 0;
     uint32_t ids = 0;
@@ -638,6 +640,19 @@ struct Walk_Jobs {
     bool products_apart = true;
 };
 
+// The walk's lists (some 84 bytes a node: 1.3 MB for the roof grid's 15,000 nodes), read by
+// nothing once the jobs are made, given back to the system before the rows' records are written:
+// freed to the heap only, their pages stayed resident and the records came in fresh pages beside
+// them, at the load's highest point.
+void give_back(Walked_Tree& walked) {
+    const std::size_t nodes = walked.nodes.size();
+    discard_pages(walked.nodes.data(), walked.nodes.capacity() * sizeof(Ifc_Tree_Node*));
+    discard_pages(walked.parents.data(), walked.parents.capacity() * sizeof(uint32_t));
+    if (walked.facts) discard_pages(walked.facts.get(), nodes * sizeof(Subtree_Facts));
+    if (walked.entities) discard_pages(walked.entities.get(), nodes * sizeof(Node_Entity));
+    walked = Walked_Tree{};
+}
+
 // The products of the tree in walk order with the places the walk met last.
 void collect_jobs(Smp_Node* first, std::size_t count, unsigned threads, Walk_Jobs& out,
                   Double_Progress_Bar* bar) {
@@ -649,7 +664,11 @@ void collect_jobs(Smp_Node* first, std::size_t count, unsigned threads, Walk_Job
     // The rows go under the products' property nodes, outside this tree, and change no box: the
     // facts of the walk before them are those each product would find.
     walk_with_facts(first, count, threads, out.walked);
-    out.jobs.reserve(out.walked.nodes.size());
+    // One job a product, not a node: a job holds its product's facts.
+    std::size_t products = 0;
+    for (std::size_t i = 0; i < out.walked.nodes.size(); ++i)
+        products += out.walked.entities[i].has_entity && out.walked.entities[i].product != nullptr;
+    out.jobs.reserve(products);
     for (std::size_t i = 0; i < out.walked.nodes.size(); ++i) {
         const Node_Entity& own = out.walked.entities[i];
         if (!own.has_entity) continue;
@@ -671,7 +690,7 @@ void collect_jobs(Smp_Node* first, std::size_t count, unsigned threads, Walk_Job
                 met[1] = building;
                 met[2] = storey;
             }
-            out.jobs.push_back({node, own.product, &out.places.back(), &out.walked.facts[i]});
+            out.jobs.push_back({node, own.product, &out.places.back(), out.walked.facts[i]});
             if (own.shared) out.products_apart = false;
         }
         if (bar != nullptr) bar->set_position(counter / 10);
@@ -686,10 +705,10 @@ constexpr std::size_t least_products_per_thread = 512;
 // Counts the ids of a product (its dimensions measured first when they are asked for) and notes
 // a storey's elevation; a product with rows gets its property node here.
 void count_product_rows(Product_Job& job, Dimension_Values* dimensions) {
-    note_storey_elevation(job.node, job.product, *job.known, *job.facts);
+    note_storey_elevation(job.node, job.product, *job.known, job.facts);
     if (dimensions != nullptr) *dimensions = measure_dimensions(job.product, scales_of(job.known->project));
     Row_Count count;
-    add_product_rows(count, *job.product, *job.known, *job.facts, dimensions);
+    add_product_rows(count, *job.product, *job.known, job.facts, dimensions);
     if (count.ids() == 0) return;
     // As the sets would: a class that keeps no property node gets no sets, and no ids.
     job.holder = get_or_create_property_node(job.node->entity);
@@ -727,7 +746,7 @@ void record_product_rows(const Product_Job& job, uint32_t first, Held_Rows& held
                          const Dimension_Values* dimensions) {
     if (job.ids == 0) return;
     Recorded_Sets rows(held, Taken_Ids{first + job.first_id, first + job.first_id + job.ids});
-    add_product_rows(rows, *job.product, *job.known, *job.facts, dimensions);
+    add_product_rows(rows, *job.product, *job.known, job.facts, dimensions);
     if (!rows.used_up()) throw Exception("the computed rows of a product took other ids than counted");
 }
 
@@ -781,6 +800,7 @@ void Ifc_Tree::add_location_properties(Double_Progress_Bar* bar, int workers) {
     }
     Walk_Jobs walk;
     collect_jobs(first(), count(), row_threads(workers), walk, bar);
+    give_back(walk.walked);
     std::vector<Product_Job>& jobs = walk.jobs;
     const unsigned threads = walk.products_apart ? row_threads(workers) : 1;
     // What each product gets depends only on its facts and the settings: counted first, each
@@ -828,7 +848,7 @@ void Ifc_Tree::add_location_properties(Double_Progress_Bar* bar, int workers) {
         for (std::size_t i = 0; i < jobs.size(); ++i) {
             const Product_Job& job = jobs[i];
             One_By_One_Sets rows(job.node, names, *walk.captions);
-            add_product_rows(rows, *job.product, *job.known, *job.facts,
+            add_product_rows(rows, *job.product, *job.known, job.facts,
                              dimensions.empty() ? nullptr : &dimensions[i]);
         }
     }

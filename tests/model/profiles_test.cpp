@@ -161,6 +161,42 @@ BOOST_AUTO_TEST_CASE(rectangle_outline_closes_on_its_first_point) {
     current_length_scale = 1.0;
 }
 
+BOOST_AUTO_TEST_CASE(placed_outlines_are_kept_in_their_own_room_without_the_position_matrix) {
+    // Rotated a quarter turn and moved to (10, 5).
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((10.,5.));\n#2=IFCDIRECTION((0.,1.));\n"
+                             "#3=IFCAXIS2PLACEMENT2D(#1,#2);\n"
+                             "#4=IFCRECTANGLEPROFILEDEF(.AREA.,$,#3,2.,1.);\n"
+                             "#5=IFCRECTANGLEHOLLOWPROFILEDEF(.AREA.,$,#3,4.,2.,0.5,$,$);\n") == 0);
+    auto* rectangle = model.get<Ifc_Rectangle_Profile_Def>(4);
+    auto* hollow = model.get<Ifc_Rectangle_Hollow_Profile_Def>(5);
+    BOOST_REQUIRE(rectangle != nullptr);
+    BOOST_REQUIRE(hollow != nullptr);
+    rectangle->build_outline();
+    hollow->build_outline();
+    BOOST_TEST(rectangle->position_matrix == nullptr);
+    BOOST_TEST(hollow->position_matrix == nullptr);
+    BOOST_REQUIRE(rectangle->outline.count() == 4u);
+    BOOST_TEST(rectangle->outline.capacity() == 4u);
+    // (-1, -0.5) turned to (0.5, -1), then moved.
+    BOOST_TEST(same_point(rectangle->outline[0], 10.5, 4));
+    BOOST_TEST(same_point(rectangle->outline[2], 9.5, 6));
+    // Without fillets each rectangle of the hollow one ends on its first corner again.
+    BOOST_REQUIRE(hollow->outline.count() == 5u);
+    BOOST_TEST(hollow->outline.capacity() == 5u);
+    BOOST_REQUIRE(hollow->inner_outline.count() == 5u);
+    BOOST_TEST(hollow->inner_outline.capacity() == 5u);
+    BOOST_TEST(same_point(hollow->outline[0], 11, 3));
+    BOOST_TEST(same_point(hollow->inner_outline[0], 10.5, 3.5));
+    BOOST_TEST(same_point(hollow->inner_outline[2], 9.5, 6.5));
+    // A second build leaves the outline as the first made it.
+    rectangle->build_outline();
+    rectangle->make_outline();
+    BOOST_REQUIRE(rectangle->outline.count() == 4u);
+    BOOST_TEST(same_point(rectangle->outline[0], 10.5, 4));
+    BOOST_TEST(near(rectangle->area(), 2));
+}
+
 BOOST_AUTO_TEST_CASE(rounded_rectangle_fillets_follow_round_segments) {
     Round_Segments_Scope four(4);
     Model_Fixture model;
