@@ -17,10 +17,12 @@
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <system_error>
 #include <typeinfo>
@@ -212,10 +214,18 @@ bool run_on_workers(
 // stage of thousands of small items more than a tenth of its time. A stage of few long items fed through a short
 // stack lost its workers whenever the feeder, on a core of its own no more, waited for a turn to
 // refill it. work must not throw.
+//
+// The calling thread sleeps on a condition variable between its wakes: std::atomic's wait first
+// yields its processor a few times, and on a busy machine each yield put the loading thread behind
+// every other runnable thread of its processor, which then ran for their whole turns (0.4 to 8 ms
+// a time in the roof grid's item meshes, its `sched_switch` records); woken from a sleep it runs
+// as soon as its waker's wake reaches it.
 template <typename Work> bool claim_on_workers(std::size_t count, Build_Progress& progress, Work work) {
     std::atomic<std::size_t> next{0};
     std::atomic<std::size_t> finished{0};
     std::atomic<bool> stopping{false};
+    std::mutex wake_lock;
+    std::condition_variable woken;
     bool stopped = false;
     if (count == 0) return true;
     const std::size_t wake_step = std::max<std::size_t>(1, count / 100);
@@ -227,7 +237,12 @@ template <typename Work> bool claim_on_workers(std::size_t count, Build_Progress
                 if (i >= count) break;
                 work(i, index);
                 const std::size_t done = finished.fetch_add(1, std::memory_order_release) + 1;
-                if (done % wake_step == 0 || done == count) finished.notify_one();
+                if (done % wake_step == 0 || done == count) {
+                    // Taken and left before the wake: the calling thread either saw this count
+                    // before it went to sleep or sleeps already and is woken.
+                    { const std::lock_guard hold(wake_lock); }
+                    woken.notify_one();
+                }
             }
         });
         if (started == 0)
@@ -238,7 +253,8 @@ template <typename Work> bool claim_on_workers(std::size_t count, Build_Progress
             for (; asked < done && !stopped; ++asked)
                 if (progress.stopped(asked, count)) stopped = true;
             if (stopped || asked == count) break;
-            finished.wait(done, std::memory_order_acquire);
+            std::unique_lock hold(wake_lock);
+            woken.wait(hold, [&] { return finished.load(std::memory_order_acquire) != done; });
         }
         if (stopped) stopping = true;
         stage.close();
