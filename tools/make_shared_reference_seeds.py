@@ -1,9 +1,9 @@
 #!/usr/bin/env python3
 """Writes seeds of the whole-model fuzz target in which something small is referred to several
 times at every level and nested many levels deep: mapped items of the map one level down, complex
-properties holding the one below, composite curves whose segments share the curve below, and
-booleans whose operands are the solid below. Expanded, each is fan-out^depth times its leaf; the
-loader must cost what the file holds.
+properties holding the one below, composite curves whose segments share the curve below (also
+with no curve at the bottom, so that none has points), and booleans whose operands are the solid
+below. Expanded, each is fan-out^depth times its leaf; the loader must cost what the file holds.
 
 Usage: python3 tools/make_shared_reference_seeds.py [--out DIR] [--kind K --fan-out F --depth D]
 (default DIR: tests/trees/corpus/model_load; by default the seed set below). Deterministic: the
@@ -13,7 +13,7 @@ import pathlib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
-KINDS = ("mapped", "complex", "composite", "boolean")
+KINDS = ("mapped", "complex", "composite", "empty_composite", "boolean")
 
 # The seeds: small enough for the corpus run, deep enough that expanding them would take minutes.
 SEEDS = [(kind, fan_out, depth) for kind in KINDS for fan_out, depth in ((2, 30), (7, 12))]
@@ -92,6 +92,14 @@ def composite(fan_out, depth):
     return lines
 
 
+def empty_composite(fan_out, depth):
+    """As composite, but the lowest segment has no parent curve: every curve has no points, and a
+    curve without points must still be built only once."""
+    lines = composite(fan_out, depth)[4:]
+    lines[0] = "#100=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,$);"
+    return lines
+
+
 def boolean(fan_out, depth):
     """Each level unites the solid below with itself, fan_out - 1 unions in a chain."""
     lines, below, n = [], 13, 100
@@ -106,7 +114,8 @@ def boolean(fan_out, depth):
     return lines
 
 
-MAKERS = {"mapped": mapped, "complex": complex_property, "composite": composite, "boolean": boolean}
+MAKERS = {"mapped": mapped, "complex": complex_property, "composite": composite, "empty_composite": empty_composite,
+          "boolean": boolean}
 
 
 def model(kind, fan_out, depth):
