@@ -1,9 +1,10 @@
 #!/usr/bin/env python3
 """Writes seeds of the whole-model fuzz target in which something small is referred to several
 times at every level and nested many levels deep: mapped items of the map one level down, complex
-properties holding the one below, composite curves whose segments share the curve below, and
-booleans whose operands are the solid below. Expanded, each is fan-out^depth times its leaf; the
-loader must cost what the file holds.
+properties holding the one below, composite curves whose segments share the curve below (also
+with no curve at the bottom, so that none has points), and booleans whose operands are the solid
+below (also over an empty solid). Expanded, each is fan-out^depth times its leaf; the loader must
+cost what the file holds.
 
 Usage: python3 tools/make_shared_reference_seeds.py [--out DIR] [--kind K --fan-out F --depth D]
 (default DIR: tests/trees/corpus/model_load; by default the seed set below). Deterministic: the
@@ -13,7 +14,7 @@ import pathlib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
-KINDS = ("mapped", "complex", "composite", "boolean")
+KINDS = ("mapped", "complex", "composite", "empty_composite", "boolean", "empty_boolean")
 
 # The seeds: small enough for the corpus run, deep enough that expanding them would take minutes.
 SEEDS = [(kind, fan_out, depth) for kind in KINDS for fan_out, depth in ((2, 30), (7, 12))]
@@ -92,9 +93,17 @@ def composite(fan_out, depth):
     return lines
 
 
-def boolean(fan_out, depth):
+def empty_composite(fan_out, depth):
+    """As composite, but the lowest segment has no parent curve: every curve has no points, and a
+    curve without points must still be built only once."""
+    lines = composite(fan_out, depth)[4:]
+    lines[0] = "#100=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,$);"
+    return lines
+
+
+def boolean(fan_out, depth, lines=None, below=13):
     """Each level unites the solid below with itself, fan_out - 1 unions in a chain."""
-    lines, below, n = [], 13, 100
+    lines, n = lines or [], 100
     for _ in range(depth):
         first = below
         for _ in range(max(fan_out - 1, 1)):
@@ -106,7 +115,14 @@ def boolean(fan_out, depth):
     return lines
 
 
-MAKERS = {"mapped": mapped, "complex": complex_property, "composite": composite, "boolean": boolean}
+def empty_boolean(fan_out, depth):
+    """As boolean, over an extrusion of depth 0: no result has faces, and a result without faces
+    must still be built only once."""
+    return boolean(fan_out, depth, ["#16=IFCEXTRUDEDAREASOLID(#11,$,#12,0.);"], 16)
+
+
+MAKERS = {"mapped": mapped, "complex": complex_property, "composite": composite, "empty_composite": empty_composite,
+          "boolean": boolean, "empty_boolean": empty_boolean}
 
 
 def model(kind, fan_out, depth):

@@ -33,7 +33,7 @@ void add_material_property_set(const Step_Entity& record, uint32_t material, uin
     const uint32_t count = record.list_count(properties);
     for (uint32_t j = 0; j < count; ++j)
         if (Ifc_Tree_Node* property = tree_node_for_record(record.get_list_referenced_record(properties, j)))
-            if (property != set && property != material_node) set->add_child(property);
+            if (may_place_or_drop(set, property)) set->add_child(property);
 }
 
 // A nested object of an alignment: a layout or referent in its field, its node under

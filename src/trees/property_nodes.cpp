@@ -89,7 +89,10 @@ Ifc_Tree_Node* Member_Walk::node_with_members(const Step_Entity& record, uint32_
         }
         Ifc_Tree_Node* child = member_node(*member);
         if (child == nullptr || is_open(child)) continue;
-        if (child->parent() != nullptr) continue;
+        // A member that is no property but a node placed already (the project, a top node of the
+        // model tree) is left out: linked in here, it would leave the tree pointing at a node
+        // the property tree owns.
+        if (!may_place_or_drop(node, child)) continue;
         child->set_expanded(false);
         node->append_child(child);
     }

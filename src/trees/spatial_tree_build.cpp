@@ -155,20 +155,22 @@ void apply_rel_defines_by_properties(const Step_Entity& record) {
 
 void add_material_node(Ifc_Tree_Node* node, const Step_Entity* material) {
     Ifc_Tree_Node* child = tree_node_for_record(material);
-    if (child == nullptr || child == node) return;
+    // A material that names a node placed already (the project, say) is not moved here.
+    if (!may_place_or_drop(node, child)) return;
     child->type_code = layer_node_type;
     node->append_child(child);
 }
 
 void add_layer_set_node(Ifc_Tree_Node* node, const Step_Entity* set) {
     Ifc_Tree_Node* set_node = tree_node_for_record(set);
-    if (set_node == nullptr || set_node == node) return;
+    if (!may_place_or_drop(node, set_node)) return;
     node->append_child(set_node);
     if (set_node->first_child() != nullptr) return;
     const uint32_t count = set->list_count(0);
-    for (uint32_t j = 0; j < count; ++j)
-        if (Ifc_Tree_Node* layer = tree_node_for_record(set->get_list_referenced_record(0, j)))
-            if (layer != set_node) set_node->append_child(layer);
+    for (uint32_t j = 0; j < count; ++j) {
+        Ifc_Tree_Node* layer = tree_node_for_record(set->get_list_referenced_record(0, j));
+        if (may_place_or_drop(set_node, layer)) set_node->append_child(layer);
+    }
 }
 
 void associate_material(Ifc_Tree_Node* node, const Step_Entity& m) {

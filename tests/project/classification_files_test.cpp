@@ -300,6 +300,10 @@ const Encoding_Row encoding_rows[] = {
     {"EUC-KR", encoded_file(declared("EUC-KR"), "\xBA\xAE"), u"", "EUC-KR"},
     {"ISO-8859-12, which never was", encoded_file(declared("ISO-8859-12"), "x"), u"", "ISO-8859-12"},
     {"UTF-16 declared in 8-bit characters", encoded_file(declared("UTF-16"), "x"), u"", "UTF-16"},
+    {"a code page number past 32 bits (2^32 + 1252)", encoded_file(declared("cp4294968548"), "x"), u"",
+     "cp4294968548"},
+    {"a code page number of 40 digits", encoded_file(declared("X-CP8999999999999999999999999999999999999985"), "x"),
+     u"", "X-CP8999999999999999999999999999999999999985"},
 };
 
 BOOST_DATA_TEST_CASE(standard_files_are_read_in_their_encodings_and_others_refused_by_name,

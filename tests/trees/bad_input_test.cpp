@@ -104,9 +104,62 @@ const Cycle_Row cycle_rows[] = {
      "#300=IFCRELPROJECTSELEMENT('2Xj8ZrZ0nB8fKq2b8d0300',#5,$,$,#70,#70);\n"},
 };
 
+// Members of property sets, complex properties and materials that name the project (#30), the
+// model tree's top node, where a property or a material belongs; wall #70 holds each of them.
+const Cycle_Row project_member_rows[] = {
+    {"property set holding the project",
+     "#300=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d0300',#5,'Pset_Odd',$,(#100,#30));\n"
+     "#301=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0301',#5,$,$,(#70),#300);\n"},
+    {"complex property holding the project",
+     "#300=IFCCOMPLEXPROPERTY('Odd',$,'u',(#30,#101));\n"
+     "#301=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d0301',#5,'Pset_Odd',$,(#300));\n"
+     "#302=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0302',#5,$,$,(#70),#301);\n"},
+    {"complex quantity holding the project",
+     "#300=IFCQUANTITYLENGTH('Length',$,$,1.,$);\n"
+     "#301=IFCPHYSICALCOMPLEXQUANTITY('Odd',$,(#300,#30),'d',$,$);\n"
+     "#302=IFCELEMENTQUANTITY('2Xj8ZrZ0nB8fKq2b8d0302',#5,'Qto_Odd',$,$,(#301));\n"
+     "#303=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0303',#5,$,$,(#70),#302);\n"},
+    {"material properties holding the project",
+     "#300=IFCMATERIALPROPERTIES('Pset_Odd',$,(#100,#30),#110);\n"},
+    {"material list holding the project",
+     "#300=IFCMATERIALLIST((#110,#30));\n"
+     "#301=IFCRELASSOCIATESMATERIAL('2Xj8ZrZ0nB8fKq2b8d0301',#5,$,$,(#70),#300);\n"},
+    {"layer set holding the project",
+     "#300=IFCMATERIALLAYERSET((#30),'Odd',$);\n"
+     "#301=IFCRELASSOCIATESMATERIAL('2Xj8ZrZ0nB8fKq2b8d0301',#5,$,$,(#70),#300);\n"},
+    {"layer set usage of the project",
+     "#300=IFCMATERIALLAYERSETUSAGE(#30,.AXIS2.,.POSITIVE.,0.,$);\n"
+     "#301=IFCRELASSOCIATESMATERIAL('2Xj8ZrZ0nB8fKq2b8d0301',#5,$,$,(#70),#300);\n"},
+    {"constituent made of the project",
+     "#300=IFCMATERIALCONSTITUENT('Odd',$,#30,$,$);\n#301=IFCMATERIALCONSTITUENTSET('Odd',$,(#300));\n"
+     "#302=IFCRELASSOCIATESMATERIAL('2Xj8ZrZ0nB8fKq2b8d0302',#5,$,$,(#70),#301);\n"},
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(bad_input)
+
+// The project stays the model tree's top node and is not moved under the property or material
+// that names it (which left the tree holding a node the property tree freed, or a cycle); the
+// wall keeps its properties.
+BOOST_DATA_TEST_CASE(a_member_naming_the_project_is_left_out, bdata::make(project_member_rows), row) {
+    Loaded loaded;
+    BOOST_REQUIRE(loaded.load_text(small_building_with(row.records)) == model_load_ok);
+    check_sound_tree(loaded.tree);
+    BOOST_TEST(name_of(loaded.tree.first()) == "Sample project");
+    const std::vector<Ifc_Tree_Node*> walls = nodes_of_type(loaded.tree, IfcWall);
+    BOOST_REQUIRE(walls.size() == 1u);
+    BOOST_TEST((walls.front()->find_ancestor_of_type(IfcBuildingStorey) != nullptr));
+    const Ifc_Tree_Node* properties = walls.front()->property_node();
+    BOOST_REQUIRE(properties != nullptr);
+    bool common_set = false;
+    for (const Smp_Node* n = properties->next(); n != nullptr && n->depth() > properties->depth();
+         n = n->next()) {
+        BOOST_TEST(static_cast<const Ifc_Tree_Node*>(n)->type_code != IfcProject);
+        common_set = common_set || name_of(n) == "Pset_WallCommon";
+    }
+    BOOST_TEST(common_set);
+}
 
 // The cycle is broken at the relationship that would close it: the model shows the structure the
 // file built before that relationship, the building under its site and the wall under its storey.

@@ -160,7 +160,12 @@ void Ifc_Boolean_Result::take_first_operand_colour() {
 }
 
 void Ifc_Boolean_Result::build_mesh() {
-    if (mesh().face_count > 0) return;
+    if (mesh_built_ || mesh().face_count > 0) return;
+    build_result();
+    mesh_built_ = true;
+}
+
+void Ifc_Boolean_Result::build_result() {
     Ifc_Geometric_Representation_Item* second = second_operands.empty() ? nullptr : second_operands[0];
     if (FirstOperand == nullptr && second == nullptr) return;
     if (Operator == IFC_UNION && (FirstOperand == nullptr || second == nullptr)) {
@@ -239,13 +244,17 @@ void Ifc_Boolean_Result::build_difference(const Dptr_vct<Ifc_Geometric_Represent
 // ---------------------------------------------------------------- clipping result
 
 void Ifc_Boolean_Clipping_Result::build_mesh() {
-    if (mesh().face_count > 0 || FirstOperand == nullptr) return;
+    if (mesh_built_ || mesh().face_count > 0 || FirstOperand == nullptr) return;
     Ifc_Geometric_Representation_Item* second = second_operands.empty() ? nullptr : second_operands[0];
-    auto* half_space = dynamic_cast<Ifc_Half_Space_Solid*>(second);
-    if (half_space == nullptr) {
-        Ifc_Boolean_Result::build_mesh();
-        return;
-    }
+    if (dynamic_cast<Ifc_Half_Space_Solid*>(second) == nullptr)
+        build_result();
+    else
+        build_clipped();
+    mesh_built_ = true;
+}
+
+void Ifc_Boolean_Clipping_Result::build_clipped() {
+    auto* half_space = dynamic_cast<Ifc_Half_Space_Solid*>(second_operands[0]);
     FirstOperand->build_mesh();
     FirstOperand->mesh().orient_outward();
     mesh().append_copy(FirstOperand->mesh());

@@ -36,6 +36,12 @@ public:
 
 protected:
     void flatten_differences();
+    // The mesh of the operands, into an empty mesh.
+    void build_result();
+    // Set once the mesh is built, also when it has no faces: a result whose operands are empty
+    // is not built again at every use, which for results uniting the one below with itself was
+    // twice as many builds at every level.
+    bool mesh_built_ = false;
     // Unites or intersects the mesh with the first operand in the list.
     void combine_with(Ifc_Geometric_Representation_Item& second);
     void build_difference(const Dptr_vct<Ifc_Geometric_Representation_Item*>& operands);
@@ -51,6 +57,9 @@ public:
     // The clipping result writes no cache block.
     void write_cache(KvBuff&, KvBuff&, int) override {}
     void build_mesh() override;
+
+private:
+    void build_clipped();
 };
 
 class Ifc_Half_Space_Solid : public Ifc_Geometric_Representation_Item {

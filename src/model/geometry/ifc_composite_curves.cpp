@@ -239,7 +239,7 @@ void Ifc_Composite_Curve::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& s
 
 void Ifc_Composite_Curve::build_mesh() {
     std::lock_guard<std::mutex> guard(build_lock_);
-    if (own_points.empty()) build_points();
+    build_points();
 }
 
 OpenGL::Vector3d Ifc_Composite_Curve::point(int index) {
@@ -248,7 +248,7 @@ OpenGL::Vector3d Ifc_Composite_Curve::point(int index) {
 }
 
 void Ifc_Composite_Curve::build_points() {
-    if (!own_points.empty() || beyond_points_) return;
+    if (points_built_ || beyond_points_ || !own_points.empty()) return;
     ranges.clear();
     std::vector<OpenGL::Vector3d> joined;
     double total = 0, length = 0;
@@ -293,6 +293,7 @@ void Ifc_Composite_Curve::build_points() {
         const OpenGL::Vector3d d = own_points[own_points.count() - 1] - own_points[0];
         if (d.dot(d) < 1e-6) own_points[own_points.count() - 1] = own_points[0];
     }
+    points_built_ = true;
 }
 
 int Ifc_Composite_Curve::segment_at_parameter(double t, double& start, double& end) const {

@@ -174,6 +174,10 @@ protected:
     std::mutex build_lock_;
     // Set once the joined points passed max_curve_points.
     bool beyond_points_ = false;
+    // Set once the points are built, also when there are none: a curve without points (its
+    // segments' parents missing or empty) is not built again at every use, which for curves
+    // whose segments name the curve below twice was twice as many builds at every level.
+    bool points_built_ = false;
 
 private:
     OpenGL::Vector3d local_point(int segment, double t, double start);

@@ -341,9 +341,13 @@ int xml_encoding_code_page(std::string_view name) {
     int windows = 0;
     for (const char* prefix : {"WINDOWS-", "CP", "X-CP"})
         if (const std::size_t k = std::string_view(prefix).size(); n.rfind(prefix, 0) == 0 && n.size() > k) {
+            // Code pages are numbered below 65,536: a longer number is no code page (and would
+            // overflow).
             int v = 0;
-            for (std::size_t i = k; i < n.size() && v >= 0; ++i)
+            for (std::size_t i = k; i < n.size() && v >= 0; ++i) {
                 v = std::isdigit(static_cast<unsigned char>(n[i])) ? v * 10 + (n[i] - '0') : -1;
+                if (v > 65535) v = -1;
+            }
             if (v > 0) windows = v;
         }
     if (n == "SHIFT-JIS" || n == "SJIS" || n == "WINDOWS-31J" || n == "MS-KANJI") windows = 932;
