@@ -31,11 +31,14 @@
 #include "platform/large_blocks.h"
 #include "platform/processes.h"
 #include "platform/thread_heap.h"
+#include "platform/worker_threads.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/spare_blocks.h"
 
 #include <algorithm>
 #include <array>
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <cstring>
 #include <exception>
@@ -43,10 +46,11 @@
 #include <memory>
 #include <new>
 #include <system_error>
-#include <typeindex>
-#include <unordered_set>
-#include <typeinfo>
+#include <thread>
 #include <type_traits>
+#include <typeindex>
+#include <typeinfo>
+#include <unordered_set>
 #include <utility>
 
 namespace {
@@ -621,6 +625,19 @@ void Cache_Read_Workers::begin() {
     reader_faces_.emplace();
 }
 
+// The lone reader's first block of faces, made and touched on a pooled thread while the tables
+// are prepared and the entities made. The reader takes it only when the touch is done, or done
+// after a short wait: a large page's first touch is mostly 0.15 to 0.2 ms, but where the system
+// must back the page anew (this kind of virtual machine hands freed large pages back to its host)
+// it took 4 to 6 ms, in two of six opens of SampleHouse4 under load, all of it on the opening
+// thread that waited for its first faces. A block not touched in time is left to its thread,
+// which frees it.
+struct Touched_Face_Block {
+    enum State : int { touching, touched, given_up, taken };
+    void* block = nullptr; // written before state becomes touched
+    std::atomic<int> state{touching};
+};
+
 namespace {
 
 // A fresh block for the face pool, asked for in large pages and given its first touch here (one
@@ -636,6 +653,54 @@ void* take_large_page_face_block() noexcept {
     }
 }
 
+// The block touched beside the read, until the face pool first asks for one (one lone read at a
+// time: the face pool's block store is the process's).
+std::atomic<Touched_Face_Block*> first_touched_face_block{nullptr};
+
+// How long the pool's first ask waits for the block's touch: a fresh process starts the thread
+// anew and its touch may end a little after the entities are made (given up at once, six of ten
+// fresh opens of SampleHouse4 made their own block); a touch that waits for the system to back
+// the page takes milliseconds, and a block made here then is a page of its own.
+constexpr std::chrono::microseconds first_face_block_wait{400};
+
+// The touched block, once, waited for up to wait; else null: the block is its thread's to free
+// when still touching, and the pool's when taken before.
+void* take_first_touched_face_block(Touched_Face_Block& first, std::chrono::microseconds wait) noexcept {
+    const auto until = std::chrono::steady_clock::now() + wait;
+    while (first.state.load() == Touched_Face_Block::touching && std::chrono::steady_clock::now() < until)
+        std::this_thread::yield();
+    int seen = Touched_Face_Block::touching;
+    if (first.state.compare_exchange_strong(seen, Touched_Face_Block::given_up)) return nullptr;
+    seen = Touched_Face_Block::touched;
+    return first.state.compare_exchange_strong(seen, Touched_Face_Block::taken) ? first.block : nullptr;
+}
+
+// The face pool's store while the lone reader reads: the block touched beside it first, if its
+// touch is done in time; else, and after it, fresh blocks in large pages touched here.
+void* take_lone_reader_face_block() noexcept {
+    if (Touched_Face_Block* first = first_touched_face_block.exchange(nullptr))
+        if (void* block = take_first_touched_face_block(*first, first_face_block_wait)) return block;
+    return take_large_page_face_block();
+}
+
+// A block for the face pool made and touched on a kept thread; null where no thread is to be had
+// (the blocks are then touched as the pool asks for them).
+std::shared_ptr<Touched_Face_Block> touch_face_block_beside() noexcept {
+    try {
+        auto first = std::make_shared<Touched_Face_Block>();
+        Pooled_Thread([first] {
+            void* block = take_large_page_face_block();
+            first->block = block;
+            int seen = Touched_Face_Block::touching;
+            if (!first->state.compare_exchange_strong(seen, Touched_Face_Block::touched))
+                free_large_block(block, OpenGL::Face_Pool::block_bytes);
+        }).release();
+        return first;
+    } catch (const std::exception&) {
+        return nullptr;
+    }
+}
+
 } // namespace
 
 // The lone reader's faces come from fresh blocks in large pages, not from the chunks a build left
@@ -644,12 +709,33 @@ void* take_large_page_face_block() noexcept {
 // open's time, at some 3.4 microseconds each on this kind of virtual machine against about 0.1 ms
 // for a whole large page. Only while the system gives large pages without compacting memory for
 // them (the hint a load's probe or an earlier slow touch left): a compaction costs milliseconds.
+// The first block is touched beside the tables and the entities (Touched_Face_Block) where a kept
+// thread is idle; otherwise on the reader when the pool first asks, as the blocks after it.
 void Cache_Read_Workers::take_faces_in_large_pages() {
     if (!large_pages_allowed()) return;
-    OpenGL::face_pool().set_block_store(take_large_page_face_block, keep_spare_blocks);
+    // Only on a kept thread (a load's): a thread started for it in a fresh process, its stack
+    // and heap mapped beside the reader's first touches, made fresh opens of SampleHouse4 slower
+    // (6.7 against 5.2 ms at the medians of 20 pairs).
+    if (pooled_threads_idle() > 0) {
+        first_face_block_ = touch_face_block_beside();
+        first_touched_face_block.store(first_face_block_.get());
+    }
+    OpenGL::face_pool().set_block_store(take_lone_reader_face_block, keep_spare_blocks);
     OpenGL::face_pool().set_aside_ready_chunks();
     faces_aside_ = true;
     faces_in_large_pages_ = true;
+}
+
+// The first block touched beside the read and never asked for: freed here once touched, else by
+// its thread. Only this read's block leaves the store's slot (another lone read may have put its
+// own there since).
+void Cache_Read_Workers::drop_first_face_block() noexcept {
+    if (first_face_block_ == nullptr) return;
+    Touched_Face_Block* own = first_face_block_.get();
+    first_touched_face_block.compare_exchange_strong(own, nullptr);
+    if (void* block = take_first_touched_face_block(*first_face_block_, std::chrono::microseconds{0}))
+        free_large_block(block, OpenGL::Face_Pool::block_bytes);
+    first_face_block_.reset();
 }
 
 Cache_Read_Workers::~Cache_Read_Workers() {
@@ -687,6 +773,7 @@ void Cache_Read_Workers::stop_reading() {
     faces_aside_ = false;
     if (faces_in_large_pages_) OpenGL::face_pool().set_block_store(take_spare_block, keep_spare_blocks);
     faces_in_large_pages_ = false;
+    drop_first_face_block();
     if (filler_) {
         filler_.reset();
         // What no store took is memory held for nothing.

@@ -91,6 +91,9 @@ struct Cache_Reader_Record {
     std::uint32_t record;
 };
 
+// The lone reader's first block of faces touched beside its read (cache_read_workers.cpp).
+struct Touched_Face_Block;
+
 class Cache_Read_Workers final : public Mesh_Record_Sink {
 public:
     // Threads for a cache of size bytes starting at data (offsets in failures count from it);
@@ -228,6 +231,9 @@ private:
     // Whether the lone reader's faces come from blocks in large pages (until stop_reading).
     bool faces_in_large_pages_ = false;
     void take_faces_in_large_pages();
+    // The lone reader's first block of faces, touched on a thread of its own from begin on.
+    std::shared_ptr<Touched_Face_Block> first_face_block_;
+    void drop_first_face_block() noexcept;
 
     // The runs, what they made, and which thread makes or reads which (under lock_).
     std::vector<Cache_Entity_Run> runs_;

@@ -47,6 +47,7 @@
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
@@ -603,6 +604,36 @@ BOOST_AUTO_TEST_CASE(a_lone_read_with_its_faces_in_large_pages_gives_the_model_o
     cache.close();
     check_same_model(in_large_pages, in_ready_chunks);
     BOOST_TEST(in_large_pages.triangle_count == digest_of(cache.saved).triangle_count);
+}
+
+// The lone reader's first block of faces is touched on a pooled thread beside the read and taken
+// by the face pool only once that touch is done, else left to its thread to free: reads one after
+// another, each model freed before the next and some read while the block of the one before is
+// still being touched, all give the saved model, whichever way their first block went.
+BOOST_AUTO_TEST_CASE(lone_reads_in_large_pages_one_after_another_give_the_saved_model) {
+    Sample_House_Cache cache;
+    const uint8_t* bytes = cache.bytes();
+    const uint32_t size = cache.size();
+    BOOST_TEST_REQUIRE(size > 1024u * 1024u);
+    struct Restore {
+        bool allowed;
+        ~Restore() { allow_large_pages(allowed); }
+    } restore{large_pages_allowed()};
+    const Helpers scope(runs_alone);
+    std::optional<Model_Digest> first;
+    for (int read = 0; read < 6; ++read) {
+        allow_large_pages(true);
+        auto model = std::make_unique<Ifc_Tree>();
+        BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *model).ok);
+        const Model_Digest digest = digest_of(*model);
+        if (first)
+            check_same_model(digest, *first);
+        else
+            first = digest;
+    }
+    BOOST_TEST_REQUIRE(first.has_value());
+    BOOST_TEST(first->triangle_count == digest_of(cache.saved).triangle_count);
+    BOOST_TEST(first->triangle_count > 0u);
 }
 
 // The generated furniture model (bench/furniture_model.h) in a folder of its own, loaded, and its
