@@ -58,6 +58,23 @@ void add_boxes(Solid& s, int count) {
     }
 }
 
+// A worker's buffer emptied and made ready, as a stage's start leaves it.
+OpenGL::Edge_Vct& fresh_edge_buffer(int worker) {
+    OpenGL::Edge_Vct& buffer = OpenGL::edge_buffer(worker);
+    buffer.release();
+    buffer.prepare();
+    return buffer;
+}
+
+// 150 boxes (1,800 faces) searched on the worker: two edges a box's edge, three records a face.
+void search_boxes(Solid& s, int worker) {
+    add_boxes(s, 150);
+    BOOST_TEST_REQUIRE(s.face_count == 1800u);
+    s.compute_edges(worker);
+    BOOST_TEST(s.edges.size() == 2u * 12 * 150);
+    BOOST_TEST_REQUIRE(OpenGL::edge_buffer(worker).written == 3u * 1800);
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(feature_edges)
@@ -67,15 +84,9 @@ BOOST_AUTO_TEST_SUITE(feature_edges)
 // them afresh.
 BOOST_AUTO_TEST_CASE(a_smaller_mesh_gives_back_the_buffer_pages_a_larger_one_wrote) {
     constexpr int worker = 5;
-    OpenGL::Edge_Vct& buffer = OpenGL::edge_buffer(worker);
-    buffer.release();
-    buffer.prepare();
+    OpenGL::Edge_Vct& buffer = fresh_edge_buffer(worker);
     Solid large;
-    add_boxes(large, 150);
-    BOOST_TEST_REQUIRE(large.face_count == 1800u);
-    large.compute_edges(worker);
-    BOOST_TEST(large.edges.size() == 2u * 12 * 150);
-    BOOST_TEST(buffer.written == 3u * 1800);
+    search_boxes(large, worker);
     const std::size_t large_bytes = std::size_t{3} * 1800 * sizeof(OpenGL::Edge_x);
     BOOST_TEST(resident_inner_pages(buffer.records.data(), large_bytes) > 0);
 
@@ -90,9 +101,7 @@ BOOST_AUTO_TEST_CASE(a_smaller_mesh_gives_back_the_buffer_pages_a_larger_one_wro
 
     // The records written again after the pages went back give the same edges as a fresh buffer.
     Solid again;
-    add_boxes(again, 150);
-    again.compute_edges(worker);
-    BOOST_TEST(buffer.written == 3u * 1800);
+    search_boxes(again, worker);
     BOOST_TEST(canonical(again) == canonical(large));
 
     // At a stage's end every written record's page goes back, and the room stays for the next.
@@ -113,14 +122,9 @@ BOOST_AUTO_TEST_CASE(a_smaller_mesh_gives_back_the_buffer_pages_a_larger_one_wro
 // record of a searched mesh points at the corners of its own face, in the face's order.
 BOOST_AUTO_TEST_CASE(a_record_points_at_its_face_corners) {
     constexpr int worker = 6;
-    OpenGL::Edge_Vct& buffer = OpenGL::edge_buffer(worker);
-    buffer.release();
-    buffer.prepare();
+    OpenGL::Edge_Vct& buffer = fresh_edge_buffer(worker);
     Solid boxes;
-    add_boxes(boxes, 150);
-    boxes.compute_edges(worker);
-    BOOST_TEST(boxes.edges.size() == 2u * 12 * 150);
-    BOOST_TEST_REQUIRE(buffer.written == 3u * 1800);
+    search_boxes(boxes, worker);
     std::uint32_t k = 0, wrong = 0;
     for (const OpenGL::Face* f = boxes.first_face; f; f = f->next) {
         if (!f->is_valid()) continue;
