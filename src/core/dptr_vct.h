@@ -156,6 +156,17 @@ public:
             add(element);
     }
 
+    // Moves the elements to a block of their own count, giving back the room past them (a list
+    // grown element by element has up to twice its count spare); the grow step stays.
+    void shrink_to_fit() requires std::is_trivially_copyable_v<T> {
+        if (count_ == capacity_) return;
+        Dptr_vct fitted(grow_step_);
+        fitted.grow(count_);
+        for (const T& element : *this)
+            fitted.add(element);
+        *this = std::move(fitted);
+    }
+
     // Releases the storage (and the storage of nested lists); the grow step stays.
     void clear() noexcept {
         if constexpr (nested) {

@@ -56,6 +56,27 @@ BOOST_AUTO_TEST_CASE(full_list_triples_from_the_grow_step) {
         BOOST_TEST(list[i] == static_cast<int>(i));
 }
 
+BOOST_AUTO_TEST_CASE(shrink_to_fit_keeps_the_elements_and_the_grow_step_in_room_of_their_count) {
+    Dptr_vct<int> list(2);
+    for (int i = 0; i < 4; ++i)
+        list.add(i);
+    BOOST_TEST_REQUIRE(list.capacity() > 4u);
+    list.shrink_to_fit();
+    BOOST_TEST(list.capacity() == 4u);
+    BOOST_TEST(list.grow_step() == 2u);
+    for (unsigned i = 0; i < list.count(); ++i)
+        BOOST_TEST(list[i] == static_cast<int>(i));
+    list.add(4);
+    BOOST_TEST(list[4] == 4);
+
+    Dptr_vct<int> emptied(3);
+    emptied.grow(5);
+    emptied.shrink_to_fit();
+    BOOST_TEST(emptied.capacity() == 0u);
+    BOOST_TEST(emptied.items() == nullptr);
+    BOOST_TEST(emptied.grow_step() == 3u);
+}
+
 BOOST_AUTO_TEST_CASE(set_at_beyond_the_count_grows_once_and_zero_fills) {
     Dptr_vct<int*> list(4);
     int a = 1;

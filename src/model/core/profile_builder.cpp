@@ -4,7 +4,6 @@
 #include "model/core/ifc_parameterized_profiles.h"
 
 #include <cmath>
-#include <utility>
 
 namespace {
 
@@ -15,22 +14,6 @@ constexpr double pi = 3.141592653589793;
 ProfileBuilder::ProfileBuilder(Ifc_Parameterized_Profile_Def& p, Dptr_vct<OpenGL::Vector3d>* second_list)
     : target(&p.outline), second(second_list), profile(&p) {}
 
-namespace {
-
-// The list in a block of its own size: a list grown point by point triples, and a rectangle's
-// four points sat in room for nine (a roof grid of 5,000 members: 0.6 MB of outlines beside
-// their meshes to the load's end).
-void fit_to_count(Dptr_vct<OpenGL::Vector3d>& list) {
-    if (list.count() == list.capacity()) return;
-    Dptr_vct<OpenGL::Vector3d> fitted;
-    fitted.grow(list.count());
-    for (const OpenGL::Vector3d& p : list)
-        fitted.add(p);
-    list = std::move(fitted);
-}
-
-} // namespace
-
 ProfileBuilder::~ProfileBuilder() {
     profile->apply_position();
     // Written once: the profile's begin_outline stops every later build, and the builder's
@@ -38,8 +21,11 @@ ProfileBuilder::~ProfileBuilder() {
     // each point as it is asked, write no outline through a builder and keep theirs). Kept, it
     // was 128 bytes a profile to the load's end.
     profile->position_matrix.reset();
-    fit_to_count(profile->outline);
-    if (second != nullptr) fit_to_count(*second);
+    // In a block of their own size: a list grown point by point triples, and a rectangle's four
+    // points sat in room for nine (a roof grid of 5,000 members: 0.6 MB of outlines beside their
+    // meshes to the load's end).
+    profile->outline.shrink_to_fit();
+    if (second != nullptr) second->shrink_to_fit();
 }
 
 void ProfileBuilder::move(double dx, double dy) {
