@@ -84,6 +84,7 @@ std::int32_t get_classifications(PluginHolder* h, Classification_Info* out, std:
     return marshalled<std::int32_t>(
         api_op::get_classifications, h,
         [](Plugin& p, Classification_Info* o, std::int32_t m) -> std::int32_t {
+            if (!list_room(p, "get_classifications", o, m)) return 0;
             const Lay_Tree_Node* root = classification_root(p);
             if (root == nullptr) return 0;
             std::int32_t n = 0;
@@ -108,6 +109,7 @@ std::int32_t get_classification_references(PluginHolder* h, const char16_t* clas
         api_op::get_classification_references, h,
         [](Plugin& p, const char16_t* name, Classification_Reference_Info* o,
            std::int32_t m) -> std::int32_t {
+            if (!list_room(p, "get_classification_references", o, m)) return 0;
             if (name == nullptr) return 0;
             for (const Lay_Tree_Node* child : classification_children(classification_root(p))) {
                 const Ifc_Classification* c = as_classification(child->object);
@@ -131,6 +133,7 @@ std::int32_t get_object_classification_references(PluginHolder* h, std::uint64_t
         api_op::get_object_classification_references, h,
         [](Plugin& p, std::uint64_t object, Classification_Reference_Info* o,
            std::int32_t m) -> std::int32_t {
+            if (!list_room(p, "get_object_classification_references", o, m)) return 0;
             const Ifc_Tree_Node* node = p.container->find_object(object);
             const Dptr_vct<std::uint32_t>* ids =
                 node != nullptr ? node->get_classification_references() : nullptr;
@@ -183,6 +186,7 @@ std::int32_t get_projects_offsets(PluginHolder* h, Project_Offset* out, std::int
     return marshalled<std::int32_t>(
         api_op::get_projects_offsets, h,
         [](Plugin& p, Project_Offset* o, std::int32_t m) -> std::int32_t {
+            if (!list_room(p, "get_projects_offsets", o, m)) return 0;
             const auto* model = dynamic_cast<const Ifc_Tree*>(open_model(p));
             if (model == nullptr) return 0;
             std::vector<const Ifc_File_Node*> files;

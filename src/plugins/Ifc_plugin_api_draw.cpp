@@ -274,7 +274,7 @@ template <bool Anchored, bool From_File, typename Record>
 std::int32_t image_export(Api_Handle h, const Record* record) {
     return gui_only<std::int32_t>(
         h,
-        [](Plugin& p, const Record* r) -> std::int32_t {
+        [function = h.function](Plugin& p, const Record* r) -> std::int32_t {
             before_mark(p);
             if (r == nullptr) return image_no_record;
             if (!(r->size > 0)) return image_bad_size;
@@ -294,6 +294,8 @@ std::int32_t image_export(Api_Handle h, const Record* record) {
             } else {
                 centre = shifted(r->centre);
             }
+            // The picture's bytes are read whole: a length past them is refused.
+            if (!From_File && !counted_records(p, function, data, length, 1)) return image_failed;
             return draw_absolute_picture(p, data, length, centre, r->facing, r->up, r->size);
         },
         record);

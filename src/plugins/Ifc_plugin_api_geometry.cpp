@@ -110,6 +110,7 @@ std::uint8_t step_walk(Plugin& p) {
 }
 
 std::int32_t piece_triangles(Plugin& p, Triangle_Record* out, std::int32_t max) {
+    if (!list_room(p, "get_geometry", out, max)) return 0;
     const OpenGL::Solid* mesh = current_piece(p);
     if (mesh == nullptr) return 0;
     std::int32_t n = 0;
@@ -130,6 +131,7 @@ std::int32_t piece_triangles(Plugin& p, Triangle_Record* out, std::int32_t max) 
 }
 
 std::int32_t piece_edges(Plugin& p, Edge_Segment_Record* out, std::int32_t max) {
+    if (!list_room(p, "get_geometry_edges", out, max)) return 0;
     OpenGL::Solid* mesh = current_piece(p);
     if (mesh == nullptr) return 0;
     // The counting call builds the list; the copying call copies what is there.

@@ -192,6 +192,7 @@ std::int32_t get_object_materials(PluginHolder* h, std::uint64_t id, Material_In
     return marshalled<std::int32_t>(
         api_op::get_object_materials, h,
         [](Plugin& p, std::uint64_t object, Material_Info* o, std::int32_t m) {
+            if (!list_room(p, "get_object_materials", o, m)) return 0;
             return list_materials(p, object, o, m, 1);
         },
         id, out, max);
@@ -201,6 +202,7 @@ std::int32_t get_object_materials2(PluginHolder* h, std::uint64_t id, Material_I
     return marshalled<std::int32_t>(
         api_op::get_object_materials2, h,
         [](Plugin& p, std::uint64_t object, Material_Info2* o, std::int32_t m) {
+            if (!list_room(p, "get_object_materials2", o, m)) return 0;
             return list_materials(p, object, o, m, 2);
         },
         id, out, max);
@@ -210,6 +212,7 @@ std::int32_t get_object_materials3(PluginHolder* h, std::uint64_t id, Material_I
     return marshalled<std::int32_t>(
         api_op::get_object_materials3, h,
         [](Plugin& p, std::uint64_t object, Material_Info3* o, std::int32_t m) {
+            if (!list_room(p, "get_object_materials3", o, m)) return 0;
             return list_materials(p, object, o, m, 3);
         },
         id, out, max);
@@ -236,6 +239,7 @@ std::int32_t get_layers(PluginHolder* h, Group_Info* out, std::int32_t max) {
     return marshalled<std::int32_t>(
         api_op::get_layers, h,
         [](Plugin& p, Group_Info* o, std::int32_t m) -> std::int32_t {
+            if (!list_room(p, "get_layers", o, m)) return 0;
             Lay_Tree* trees = open_layer_trees(p);
             if (trees == nullptr) return 0;
             const std::vector<Lay_Tree_Node*> list = children(trees->layers_root);
@@ -256,6 +260,7 @@ std::int32_t get_layer_objects(PluginHolder* h, std::uint64_t layer, std::uint64
     return marshalled<std::int32_t>(
         api_op::get_layer_objects, h,
         [](Plugin& p, std::uint64_t handle, std::uint64_t* out, std::int32_t m) -> std::int32_t {
+            if (!list_room(p, "get_layer_objects", out, m)) return 0;
             Lay_Tree* trees = open_layer_trees(p);
             if (trees == nullptr || p.container->handles.find(Handle_Kind::layer, handle) == nullptr)
                 return 0;
@@ -271,6 +276,7 @@ std::int32_t get_zones(PluginHolder* h, Group_Info* out, std::int32_t max) {
     return marshalled<std::int32_t>(
         api_op::get_zones, h,
         [](Plugin& p, Group_Info* o, std::int32_t m) {
+            if (!list_room(p, "get_zones", o, m)) return 0;
             return list_groups(p, KV_Zones, Handle_Kind::zone, o, m, false, true);
         },
         out, max);
@@ -280,6 +286,7 @@ std::int32_t get_zones2(PluginHolder* h, Group_Info2* out, std::int32_t max) {
     return marshalled<std::int32_t>(
         api_op::get_zones2, h,
         [](Plugin& p, Group_Info2* o, std::int32_t m) {
+            if (!list_room(p, "get_zones2", o, m)) return 0;
             return list_groups(p, KV_Zones, Handle_Kind::zone, o, m, true, true);
         },
         out, max);
@@ -289,6 +296,7 @@ std::int32_t get_zone_objects(PluginHolder* h, std::uint64_t zone, std::uint64_t
     return marshalled<std::int32_t>(
         api_op::get_zone_objects, h,
         [](Plugin& p, std::uint64_t handle, std::uint64_t* out, std::int32_t m) {
+            if (!list_room(p, "get_zone_objects", out, m)) return 0;
             return member_ids(group_node(p, Handle_Kind::zone, handle), out, m);
         },
         zone, ids, max);
@@ -298,6 +306,7 @@ std::int32_t get_systems(PluginHolder* h, Group_Info2* out, std::int32_t max) {
     return marshalled<std::int32_t>(
         api_op::get_systems, h,
         [](Plugin& p, Group_Info2* o, std::int32_t m) {
+            if (!list_room(p, "get_systems", o, m)) return 0;
             return list_groups(p, KV_Systems, Handle_Kind::system, o, m, true, false);
         },
         out, max);
@@ -307,6 +316,7 @@ std::int32_t get_system_objects(PluginHolder* h, std::uint64_t system, std::uint
     return marshalled<std::int32_t>(
         api_op::get_system_objects, h,
         [](Plugin& p, std::uint64_t handle, std::uint64_t* out, std::int32_t m) {
+            if (!list_room(p, "get_system_objects", out, m)) return 0;
             return member_ids(group_node(p, Handle_Kind::system, handle), out, m);
         },
         system, ids, max);
@@ -316,6 +326,7 @@ std::int32_t get_groups(PluginHolder* h, Group_Info2* out, std::int32_t max) {
     return marshalled<std::int32_t>(
         api_op::get_groups, h,
         [](Plugin& p, Group_Info2* o, std::int32_t m) {
+            if (!list_room(p, "get_groups", o, m)) return 0;
             return list_groups(p, KV_Groups, Handle_Kind::group, o, m, true, false);
         },
         out, max);
@@ -325,6 +336,7 @@ std::int32_t get_all_groups1(PluginHolder* h, Group_Info3* out, std::int32_t max
     return marshalled<std::int32_t>(
         api_op::get_all_groups1, h,
         [](Plugin& p, Group_Info3* o, std::int32_t m) -> std::int32_t {
+            if (!list_room(p, "get_all_groups1", o, m)) return 0;
             Lay_Tree* trees = open_layer_trees(p);
             if (trees == nullptr || trees->group_container == nullptr) return 0;
             const int total = trees->group_member_count();
@@ -350,6 +362,7 @@ std::int32_t get_group_objects(PluginHolder* h, std::uint64_t group, std::uint64
     return marshalled<std::int32_t>(
         api_op::get_group_objects, h,
         [](Plugin& p, std::uint64_t handle, std::uint64_t* out, std::int32_t m) {
+            if (!list_room(p, "get_group_objects", out, m)) return 0;
             return member_ids(group_node(p, Handle_Kind::group, handle), out, m);
         },
         group, ids, max);

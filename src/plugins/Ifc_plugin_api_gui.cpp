@@ -443,6 +443,14 @@ std::uint8_t render_screenshot(PluginHolder* h, std::int32_t width, std::int32_t
             p.ui().screenshot_width = w, p.ui().screenshot_height = hh;
             IfcRenderer* view = view_of(p);
             if (w <= 0 || hh <= 0 || out == nullptr || view == nullptr || view->render() == nullptr) return 0;
+            // The picture fills width x height RGB triples: a buffer that ends before
+            // them in memory the program cannot reach is refused before anything is drawn.
+            const std::int64_t pixels = static_cast<std::int64_t>(w) * hh;
+            if (!readable_memory(out, static_cast<std::uint64_t>(pixels) * 3)) {
+                log_refused_count(p, "render_screenshot", pixels, "pixels past the memory of the program",
+                                  "pass a buffer of width x height x 3 bytes");
+                return 0;
+            }
             // The plug-in's own drawing goes into its screenshot too.
             const std::int32_t calls = p.in_call_count;
             p.in_call_count = 0;
@@ -455,7 +463,8 @@ std::uint8_t render_screenshot(PluginHolder* h, std::int32_t width, std::int32_t
                 throw;
             }
             p.in_call_count = calls;
-            if (image.isNull()) return 1;
+            // Nothing was written (the view could not draw at that size): not a screenshot.
+            if (image.isNull()) return 0;
             const QImage rgb = image.convertToFormat(QImage::Format_RGB888);
             auto* bytes = static_cast<std::uint8_t*>(out);
             const std::size_t row = static_cast<std::size_t>(rgb.width()) * 3;

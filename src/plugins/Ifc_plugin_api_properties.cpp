@@ -284,6 +284,7 @@ std::int32_t get_object_properties(PluginHolder* h, std::uint64_t id, std::int32
     return marshalled<std::int32_t>(
         api_op::get_object_properties, h,
         [](Plugin& p, std::uint64_t object, std::int32_t m, Property_Row* out, std::int32_t limit) {
+            if (!list_room(p, "get_object_properties", out, limit)) return 0;
             return object_rows(p, object, m, nullptr, out, limit);
         },
         id, mode, rows, max);
@@ -294,6 +295,7 @@ std::int32_t get_object_properties2(PluginHolder* h, std::uint64_t id, std::int3
     return marshalled<std::int32_t>(
         api_op::get_object_properties2, h,
         [](Plugin& p, std::uint64_t object, std::int32_t m, Property_Row2* out, std::int32_t limit) {
+            if (!list_room(p, "get_object_properties2", out, limit)) return 0;
             return object_rows(p, object, m, out, nullptr, limit);
         },
         id, mode, rows, max);
@@ -304,6 +306,7 @@ std::int32_t get_material_properties(PluginHolder* h, std::uint64_t material, st
     return marshalled<std::int32_t>(
         api_op::get_material_properties, h,
         [](Plugin& p, std::uint64_t handle, std::int32_t m, Property_Row* out, std::int32_t limit) {
+            if (!list_room(p, "get_material_properties", out, limit)) return 0;
             return entity_rows(p, Handle_Kind::material, handle, m, out, limit);
         },
         material, mode, rows, max);
@@ -314,6 +317,7 @@ std::int32_t get_type_style_properties(PluginHolder* h, std::uint64_t type_style
     return marshalled<std::int32_t>(
         api_op::get_type_style_properties, h,
         [](Plugin& p, std::uint64_t handle, std::int32_t m, Property_Row* out, std::int32_t limit) {
+            if (!list_room(p, "get_type_style_properties", out, limit)) return 0;
             return entity_rows(p, Handle_Kind::type_style, handle, m, out, limit);
         },
         type_style, mode, rows, max);
@@ -323,6 +327,7 @@ std::int32_t get_property_sets(PluginHolder* h, std::uint64_t id, Property_Set_I
     return marshalled<std::int32_t>(
         api_op::get_property_sets, h,
         [](Plugin& p, std::uint64_t object, Property_Set_Info* out, std::int32_t m) -> std::int32_t {
+            if (!list_room(p, "get_property_sets", out, m)) return 0;
             const std::vector<Ifc_Tree_Node*> list = property_sets(p, object);
             if (out == nullptr) return static_cast<std::int32_t>(list.size());
             std::int32_t n = 0;
@@ -338,6 +343,7 @@ std::int32_t get_properties(PluginHolder* h, const Property_Request* request, Pr
     return marshalled<std::int32_t>(
         api_op::get_properties, h,
         [](Plugin& p, const Property_Request* r, Property_Value_Info* out, std::int32_t m) -> std::int32_t {
+            if (!list_room(p, "get_properties", out, m)) return 0;
             std::vector<Ifc_Tree_Node*> sets;
             Ifc_Tree_Node* set = requested_set(p, r, sets);
             if (set == nullptr) return 0;
@@ -363,6 +369,7 @@ std::int32_t get_properties2(PluginHolder* h, const Property_Request* request, P
     return marshalled<std::int32_t>(
         api_op::get_properties2, h,
         [](Plugin& p, const Property_Request* r, Property_Value_Info2* out, std::int32_t m) {
+            if (!list_room(p, "get_properties2", out, m)) return 0;
             return child_rows(p, r, out, m, false, true);
         },
         request, values, max);
@@ -373,6 +380,7 @@ std::int32_t get_properties3(PluginHolder* h, const Property_Request* request, P
     return marshalled<std::int32_t>(
         api_op::get_properties3, h,
         [](Plugin& p, const Property_Request* r, Property_Value_Info2* out, std::int32_t m) {
+            if (!list_room(p, "get_properties3", out, m)) return 0;
             return child_rows(p, r, out, m, true, false);
         },
         request, values, max);
@@ -383,6 +391,7 @@ std::int32_t filter_properties(PluginHolder* h, const Property_Address* address,
     return marshalled<std::int32_t>(
         api_op::filter_properties, h,
         [](Plugin& p, const Property_Address* a, Property_Value_Info* out, std::int32_t m) -> std::int32_t {
+            if (!list_room(p, "filter_properties", out, m)) return 0;
             if (a == nullptr) return 0;
             const std::vector<Ifc_Tree_Node*> sets = property_sets(p, a->id);
             std::int32_t n = 0;

@@ -143,7 +143,8 @@ Object_Info2_Record object_info2(const Plugin& p, std::uint64_t id) {
     return r;
 }
 
-// Both arrays of a list query must hold count records.
+// Both arrays of a list query must hold count records; a count with a null array
+// is refused as any other count that cannot be right.
 bool id_and_record_arrays(const Plugin& p, const char* function, const std::uint64_t* ids, const void* out,
                           std::int32_t count, std::size_t record_size) {
     return counted_records(p, function, ids, count, sizeof *ids) &&
@@ -153,8 +154,7 @@ bool id_and_record_arrays(const Plugin& p, const char* function, const std::uint
 template <typename Record, typename Fill>
 void fill_records(const Plugin& p, const char* function, const std::uint64_t* ids, Record* out,
                   std::int32_t count, Fill fill) {
-    if (ids == nullptr || out == nullptr || !id_and_record_arrays(p, function, ids, out, count, sizeof *out))
-        return;
+    if (!id_and_record_arrays(p, function, ids, out, count, sizeof *out)) return;
     for (std::int32_t i = 0; i < count; ++i)
         out[i] = fill(p, ids[i]);
 }
@@ -169,6 +169,7 @@ std::int32_t get_all_objects(PluginHolder* h, std::uint64_t* ids, std::int32_t m
     return marshalled<std::int32_t>(
         api_op::get_all_objects, h,
         [](Plugin& p, std::uint64_t* out, std::int32_t m) -> std::int32_t {
+            if (!list_room(p, "get_all_objects", out, m)) return 0;
             const PluginContainer& c = *p.container;
             if (out == nullptr) return static_cast<std::int32_t>(c.id_index.size());
             std::vector<std::uint64_t> list;
@@ -185,6 +186,7 @@ std::int32_t get_selected(PluginHolder* h, std::uint64_t* ids, std::int32_t max)
     return marshalled<std::int32_t>(
         api_op::get_selected, h,
         [](Plugin& p, std::uint64_t* out, std::int32_t m) -> std::int32_t {
+            if (!list_room(p, "get_selected", out, m)) return 0;
             IfcRenderer* view = view_of(p);
             if (view == nullptr) return 0;
             if (out == nullptr) return static_cast<std::int32_t>(view->selected_nodes.size());
@@ -208,6 +210,7 @@ std::int32_t get_visible(PluginHolder* h, std::uint64_t* ids, std::int32_t max) 
     return marshalled<std::int32_t>(
         api_op::get_visible, h,
         [](Plugin& p, std::uint64_t* out, std::int32_t m) {
+            if (!list_room(p, "get_visible", out, m)) return 0;
             return indexed_ids(p, out, m, [](const Ifc_Tree_Node& n) { return n.is_visible() && n.is_active(); });
         },
         ids, max);
@@ -217,6 +220,7 @@ std::int32_t get_active(PluginHolder* h, std::uint64_t* ids, std::int32_t max) {
     return marshalled<std::int32_t>(
         api_op::get_active, h,
         [](Plugin& p, std::uint64_t* out, std::int32_t m) {
+            if (!list_room(p, "get_active", out, m)) return 0;
             return indexed_ids(p, out, m, [](const Ifc_Tree_Node& n) { return n.is_active(); });
         },
         ids, max);
@@ -237,8 +241,7 @@ void get_object_state(PluginHolder* h, const std::uint64_t* ids, Object_State_Re
     marshalled<void>(
         api_op::get_object_state, h,
         [](Plugin& p, const std::uint64_t* list, Object_State_Record* out, std::int32_t n) {
-            if (list == nullptr || out == nullptr ||
-                !id_and_record_arrays(p, "get_object_state", list, out, n, sizeof *out))
+            if (!id_and_record_arrays(p, "get_object_state", list, out, n, sizeof *out))
                 return;
             for (std::int32_t i = 0; i < n; ++i) {
                 Object_State_Record r{};
@@ -297,6 +300,7 @@ std::int32_t get_childs(PluginHolder* h, std::uint64_t id, std::uint64_t* ids, s
     return marshalled<std::int32_t>(
         api_op::get_childs, h,
         [](Plugin& p, std::uint64_t object, std::uint64_t* out, std::int32_t m) -> std::int32_t {
+            if (!list_room(p, "get_childs", out, m)) return 0;
             const PluginContainer& c = *p.container;
             if (out != nullptr && m <= 0) return 0;
             std::vector<std::uint64_t> list;
@@ -316,6 +320,7 @@ std::int32_t get_all_branch_childrens(PluginHolder* h, std::uint64_t id, std::ui
     return marshalled<std::int32_t>(
         api_op::get_all_branch_childrens, h,
         [](Plugin& p, std::uint64_t object, std::uint64_t* out, std::int32_t m) -> std::int32_t {
+            if (!list_room(p, "get_all_branch_childrens", out, m)) return 0;
             Ifc_Tree_Node* node = p.container->find_object(object);
             if (node == nullptr) return 0;
             std::vector<std::uint64_t> list;

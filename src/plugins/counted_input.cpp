@@ -78,6 +78,14 @@ void report_foreign_handle(PluginContainer& host, const void* handle, const char
         name.c_str(), handle);
 }
 
+bool list_room(const Plugin& p, const char* function, const void* out, std::int64_t max) {
+    if (out == nullptr || max >= 0) return true;
+    log_refused_count(
+        p, function, max, "negative",
+        "pass the number of records the array has room for, or a null array for the list's length");
+    return false;
+}
+
 bool counted_records(const Plugin& p, const char* function, const void* data, std::int64_t count,
                      std::size_t record_size, std::int64_t limit) {
     if (count == 0) return true;

@@ -4,12 +4,13 @@
 # compiles each installed header on its own, as the first include of a file (the C
 # headers as C99 and C11, every header as C++17 and C++20, warnings as errors). Then
 # the prefix moves to SCRATCH/moved, as a kit copied to another machine does, and the
-# samples selection_watch (C++, framework) and hello_c (C, headers only) are
+# samples selection_watch and model_tour (C++, framework; model_tour with Qt widgets)
+# and hello_c (C, headers only) are
 # configured and built from the copy the kit installs beside its guide, with their
 # own CMakeLists.txt and nothing of the program's tree; hello_c is also built with
 # the one compiler command its source gives. The modules end up as
-# SCRATCH/build/selection_watch/selection_watch.so, SCRATCH/build/hello_c/hello_c.so
-# and SCRATCH/plain/hello_c.so.
+# SCRATCH/build/selection_watch/selection_watch.so, SCRATCH/build/model_tour/model_tour.so,
+# SCRATCH/build/hello_c/hello_c.so and SCRATCH/plain/hello_c.so.
 foreach(name BUILD_DIR SCRATCH GENERATOR CC CXX)
     if(NOT DEFINED ${name})
         message(FATAL_ERROR "plugin_kit_build: ${name} is not given")
@@ -65,9 +66,9 @@ if(LAUNCHER)
 endif()
 run("${CMAKE_COMMAND}" -S "${kit}/${doc}/examples" -B "${SCRATCH}/build" -G "${GENERATOR}"
     "-DCMAKE_PREFIX_PATH=${kit}" "-DCMAKE_C_COMPILER=${CC}" "-DCMAKE_CXX_COMPILER=${CXX}"
-    -DCMAKE_BUILD_TYPE=Release "-DTESSALINE_EXAMPLES=selection_watch\;hello_c" ${launcher})
+    -DCMAKE_BUILD_TYPE=Release "-DTESSALINE_EXAMPLES=selection_watch\;model_tour\;hello_c" ${launcher})
 run("${CMAKE_COMMAND}" --build "${SCRATCH}/build")
-foreach(module selection_watch/selection_watch.so hello_c/hello_c.so)
+foreach(module selection_watch/selection_watch.so model_tour/model_tour.so hello_c/hello_c.so)
     if(NOT EXISTS "${SCRATCH}/build/${module}")
         message(FATAL_ERROR "plugin_kit_build: no ${module} was built")
     endif()

@@ -12,7 +12,10 @@
 #include "core/Kv_localization.h"
 #include "core/Localization.h"
 #include "plugins/Ifc_plugin_manager.h"
+#include "plugins/plugin_api.h"
+#include "step/generated/ifc_entity_types.h"
 
+#include "../../plugin_framework/examples/model_tour/model_tour_state.h"
 #include "../../plugin_framework/examples/selection_watch/selection_watch_state.h"
 
 #include <boost/test/unit_test.hpp>
@@ -142,6 +145,79 @@ BOOST_AUTO_TEST_CASE(the_c_plugin_built_by_cmake_and_by_one_compiler_command_loa
             // Loaded once, and get_selected_id found by name in the program.
             BOOST_TEST(loads() == 1);
         }
+        window.reset();
+        main_config = nullptr;
+        program_parts() = Program_Parts{};
+        install_open_link(nullptr);
+    }
+    fs::remove_all(plugins);
+}
+
+BOOST_AUTO_TEST_CASE(the_guides_first_calls_list_walk_read_change_click_and_fill_a_panel_in_the_program) {
+    const char* built = std::getenv("TESSALINE_KIT_TOUR_PLUGIN");
+    BOOST_TEST_REQUIRE((built != nullptr && fs::exists(built)));
+    const fs::path plugins = fs::path(QCoreApplication::applicationDirPath().toStdString()) / "plugins";
+    fs::remove_all(plugins);
+    fs::create_directories(plugins);
+    fs::copy_file(built, plugins / "model_tour.so");
+    {
+        install_program_parts(false);
+        Scoped_Arguments arguments{{"-ignore_GPU"}};
+        Ifc_Config settings{UnicodeString()};
+        main_config = &settings;
+        auto window = std::make_unique<Tfrm_ifc_view>();
+        window->resize(1000, 700);
+        window->show();
+        BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(window.get()));
+        for (int i = 0; i < 300 && window->renderer().render() == nullptr; ++i)
+            QTest::qWait(10);
+        window->plugin_container().load_plugins();
+        auto* c = dynamic_cast<plugin::PluginContainer*>(&window->plugin_container());
+        BOOST_TEST_REQUIRE(c != nullptr);
+        BOOST_TEST_REQUIRE(c->loaded().size() == 1u);
+        auto* state_fn = reinterpret_cast<Model_Tour_State_Fn>(
+            library_symbol(c->loaded().front()->module, "model_tour_state"));
+        BOOST_TEST_REQUIRE(state_fn != nullptr);
+        const Model_Tour_State& tour = *state_fn();
+        BOOST_TEST(tour.button > 0);
+        BOOST_TEST(tour.sheet > 0);
+
+        const std::string model = TESSALINE_SOURCE_DIR "/samples/small_building.ifc";
+        BOOST_TEST_REQUIRE(window->open_file(std::wstring(model.begin(), model.end())));
+        for (int i = 0; i < 200 && tour.model_loads == 0; ++i)
+            draw_complete_frame(window->renderer());
+        BOOST_TEST_REQUIRE(tour.model_loads == 1);
+        BOOST_TEST(tour.files == 1);
+        // The walk reached every object the program lists, each with its type.
+        BOOST_TEST(tour.walked > 0);
+        BOOST_TEST(tour.walked == static_cast<int>(c->id_index.size()));
+        BOOST_TEST(tour.typed == tour.walked);
+        // The wall's sets, with texts and numbers among their values.
+        const Ifc_Tree_Node* wall = c->find_object(tour.first_wall);
+        BOOST_TEST_REQUIRE(wall != nullptr);
+        BOOST_TEST(wall->entity->type_code == IfcWall);
+        BOOST_TEST(tour.sets >= 2);
+        BOOST_TEST(tour.numbers > 0);
+        BOOST_TEST(tour.values > tour.numbers);
+        // Selected, coloured, and the last object hidden.
+        BOOST_TEST(wall->is_selected());
+        BOOST_TEST_REQUIRE(wall->get_product() != nullptr);
+        BOOST_TEST(wall->get_product()->face_override.present != 0);
+        const Ifc_Tree_Node* hidden = c->find_object(tour.hidden);
+        BOOST_TEST_REQUIRE(hidden != nullptr);
+        BOOST_TEST(!hidden->is_visible());
+
+        // Its ribbon command, clicked by its name, and its panel, shown.
+        plugin::PluginHolder* h = c->holders.front();
+        BOOST_TEST(item_command(h, u"plugin_btn_tour_list", u"click") == 1);
+        BOOST_TEST(tour.clicks == 1);
+        BOOST_TEST(activate_tab_sheet(h, tour.sheet) != 0);
+        BOOST_TEST(tour.panel_filled);
+        BOOST_TEST(window->findChildren<QLabel*>().size() > 0);
+        bool label_found = false;
+        for (const QLabel* label : window->findChildren<QLabel*>())
+            label_found = label_found || label->text() == QStringLiteral("Model tour");
+        BOOST_TEST(label_found);
         window.reset();
         main_config = nullptr;
         program_parts() = Program_Parts{};

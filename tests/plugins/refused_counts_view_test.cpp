@@ -14,6 +14,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdio>
 #include <cstring>
@@ -87,6 +88,16 @@ std::size_t occurrences(const std::string& text, const std::string& part) {
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
         ++n;
     return n;
+}
+
+// A list export called with the plug-in's array (as void*) and max.
+struct List_Case {
+    const char* function;
+    std::function<std::int32_t(plugin::PluginHolder*, std::uint64_t id, void* out, std::int32_t max)> call;
+};
+
+template <typename T> T* as(void* out) {
+    return static_cast<T*>(out);
 }
 
 struct Count_Case {
@@ -163,7 +174,34 @@ BOOST_AUTO_TEST_CASE(wrong_counts_answer_the_error_answer_and_are_logged_with_th
              return add_geometry_user_object(p, own, a.as<plugin::Triangle_Record>(), 2, nullptr) == 0;
          },
          sizeof(plugin::Triangle_Record)},
+        {"get_object_info",
+         [](plugin::PluginHolder* p, std::uint64_t, const Page_End&) {
+             get_object_info(p, nullptr, nullptr, 3);
+             return true;
+         },
+         8},
+        {"get_object_state",
+         [](plugin::PluginHolder* p, std::uint64_t id, const Page_End& a) {
+             a.as<std::uint64_t>()[0] = id;
+             get_object_state(p, a.as<std::uint64_t>(), nullptr, 1);
+             return true;
+         },
+         8},
+        {"render_screenshot",
+         [](plugin::PluginHolder* p, std::uint64_t, const Page_End& a) {
+             return render_screenshot(p, 64, 64, a.data) == 0;
+         },
+         16},
+        {"draw_absolute_image",
+         [](plugin::PluginHolder* p, std::uint64_t, const Page_End& a) {
+             std::memcpy(a.data, "\x89PNG\r\n\x1a\n", 8);
+             const plugin::Draw_Absolute_Image_Record picture{a.data, 1 << 20, {}, {0, 0, 1}, {0, 1, 0}, 1.0};
+             return draw_absolute_image(p, &picture) == 1;
+         },
+         8},
     };
+    // A null buffer is no screenshot, as before, and is not a refused count.
+    BOOST_TEST(render_screenshot(h, 64, 64, nullptr) == 0u);
     action_log();
     for (const Count_Case& c : cases) {
         BOOST_TEST_CONTEXT(c.function) {
@@ -214,6 +252,9 @@ BOOST_AUTO_TEST_CASE(a_refused_count_and_a_foreign_handle_tell_the_author_on_sta
         std::vector<plugin::Cutting_Plane_Record> planes(27,
                                                          plugin::Cutting_Plane_Record{{0, 0, 1}, {0, 0, 0}});
         set_cutting_planes(h, planes.data(), 27);
+        // A screenshot of 64 x 64 pixels into 16 bytes.
+        const Page_End pixels(16);
+        BOOST_TEST(render_screenshot(h, 64, 64, pixels.data) == 0u);
         // A handle the container never gave out, twice: told once.
         BOOST_TEST(get_all_objects_id(foreign) == 0u);
         BOOST_TEST(get_all_objects_id(foreign) == 0u);
@@ -230,12 +271,181 @@ BOOST_AUTO_TEST_CASE(a_refused_count_and_a_foreign_handle_tell_the_author_on_sta
     BOOST_TEST(said.find("set_cutting_planes count 27 (at most 26): pass at most 26 records") !=
                    std::string::npos,
                said);
+    BOOST_TEST(
+        said.find("render_screenshot count 4096 (pixels past the memory of the program): pass a buffer "
+                  "of width x height x 3 bytes") != std::string::npos,
+        said);
     BOOST_TEST(occurrences(said, "called get_all_objects_id with the handle") == 1u, said);
     BOOST_TEST(said.find("pass the handle the plug-in's on_plugin_load received") != std::string::npos, said);
     // The action log has the same lines.
     const std::string log = action_log();
     BOOST_TEST(log.find("set_visible_many count -1 (negative): pass the number") != std::string::npos, log);
     BOOST_TEST(log.find("set_cutting_planes count 27 (at most 26): pass at most 26") != std::string::npos, log);
+}
+
+BOOST_AUTO_TEST_CASE(a_negative_max_of_a_list_is_refused_and_logged_and_a_null_array_still_counts) {
+    using namespace plugin;
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    PluginHolder* h = w.handle();
+    const std::uint64_t wall_id = w.first_of(IfcWall)->get_object_id();
+    const std::uint64_t all = get_all_objects_id(h);
+    const List_Case
+        cases[] =
+            {
+                {"get_all_objects",
+                 [](PluginHolder* p, std::uint64_t, void* o, std::int32_t m) {
+                     return get_all_objects(p, as<std::uint64_t>(o), m);
+                 }},
+                {"get_selected", [](PluginHolder* p, std::uint64_t, void* o,
+                                    std::int32_t m) { return get_selected(p, as<std::uint64_t>(o), m); }},
+                {"get_visible", [](PluginHolder* p, std::uint64_t, void* o,
+                                   std::int32_t m) { return get_visible(p, as<std::uint64_t>(o), m); }},
+                {"get_active", [](PluginHolder* p, std::uint64_t, void* o,
+                                  std::int32_t m) { return get_active(p, as<std::uint64_t>(o), m); }},
+                {"get_childs", [all](PluginHolder* p, std::uint64_t, void* o,
+                                     std::int32_t m) { return get_childs(p, all, as<std::uint64_t>(o), m); }},
+                {"get_all_branch_childrens",
+                 [](PluginHolder* p, std::uint64_t id, void* o, std::int32_t m) {
+                     return get_all_branch_childrens(p, id, as<std::uint64_t>(o), m);
+                 }},
+                {"get_property_sets",
+                 [](PluginHolder* p, std::uint64_t id, void* o, std::int32_t m) {
+                     return get_property_sets(p, id, as<Property_Set_Info>(o), m);
+                 }},
+                {"get_properties",
+                 [](PluginHolder* p, std::uint64_t id, void* o, std::int32_t m) {
+                     const Property_Request r{id, 0};
+                     return get_properties(p, &r, as<Property_Value_Info>(o), m);
+                 }},
+                {"get_properties2",
+                 [](PluginHolder* p, std::uint64_t id, void* o, std::int32_t m) {
+                     const Property_Request r{id, 0};
+                     return get_properties2(p, &r, as<Property_Value_Info2>(o), m);
+                 }},
+                {"get_properties3",
+                 [](PluginHolder* p, std::uint64_t id, void* o, std::int32_t m) {
+                     const Property_Request r{id, 0};
+                     return get_properties3(p, &r, as<Property_Value_Info2>(o), m);
+                 }},
+                {"filter_properties",
+                 [](PluginHolder* p, std::uint64_t id, void* o, std::int32_t m) {
+                     const Property_Address a{id, nullptr, nullptr};
+                     return filter_properties(p, &a, as<Property_Value_Info>(o), m);
+                 }},
+                {"get_object_properties",
+                 [](PluginHolder* p, std::uint64_t id, void* o, std::int32_t m) {
+                     return get_object_properties(p, id, 0, as<Property_Row>(o), m);
+                 }},
+                {"get_object_properties2",
+                 [](PluginHolder* p, std::uint64_t id, void* o, std::int32_t m) {
+                     return get_object_properties2(p, id, 2, as<Property_Row2>(o), m);
+                 }},
+                {"get_material_properties",
+                 [](PluginHolder* p, std::uint64_t, void* o, std::int32_t m) {
+                     return get_material_properties(p, 0, 0, as<Property_Row>(o), m);
+                 }},
+                {"get_type_style_properties",
+                 [](PluginHolder* p, std::uint64_t, void* o, std::int32_t m) {
+                     return get_type_style_properties(p, 0, 0, as<Property_Row>(o), m);
+                 }},
+                {"get_object_materials",
+                 [](PluginHolder* p, std::uint64_t id, void* o, std::int32_t m) {
+                     return get_object_materials(p, id, as<Material_Info>(o), m);
+                 }},
+                {"get_object_materials2",
+                 [](PluginHolder* p, std::uint64_t id, void* o, std::int32_t m) {
+                     return get_object_materials2(p, id, as<Material_Info2>(o), m);
+                 }},
+                {"get_object_materials3",
+                 [](PluginHolder* p, std::uint64_t id, void* o,
+                    std::int32_t m) { return get_object_materials3(p, id, as<Material_Info3>(o), m); }},
+                {"get_layers", [](PluginHolder* p, std::uint64_t, void* o,
+                                  std::int32_t m) { return get_layers(p, as<Group_Info>(o), m); }},
+                {"get_layer_objects",
+                 [](PluginHolder* p, std::uint64_t, void* o,
+                    std::int32_t m) { return get_layer_objects(p, 0, as<std::uint64_t>(o), m); }},
+                {"get_zones", [](PluginHolder* p, std::uint64_t, void* o,
+                                 std::int32_t m) { return get_zones(p, as<Group_Info>(o), m); }},
+                {"get_zones2", [](PluginHolder* p, std::uint64_t, void* o,
+                                  std::int32_t m) { return get_zones2(p, as<Group_Info2>(o), m); }},
+                {"get_zone_objects",
+                 [](PluginHolder* p, std::uint64_t, void* o,
+                    std::int32_t m) { return get_zone_objects(p, 0, as<std::uint64_t>(o), m); }},
+                {"get_systems", [](PluginHolder* p, std::uint64_t, void* o,
+                                   std::int32_t m) { return get_systems(p, as<Group_Info2>(o), m); }},
+                {"get_system_objects",
+                 [](PluginHolder* p, std::uint64_t, void* o,
+                    std::int32_t m) { return get_system_objects(p, 0, as<std::uint64_t>(o), m); }},
+                {"get_groups", [](PluginHolder* p, std::uint64_t, void* o,
+                                  std::int32_t m) { return get_groups(p, as<Group_Info2>(o), m); }},
+                {"get_all_groups1", [](PluginHolder* p, std::uint64_t, void* o,
+                                       std::int32_t m) { return get_all_groups1(p, as<Group_Info3>(o), m); }},
+                {"get_group_objects",
+                 [](PluginHolder* p, std::uint64_t, void* o,
+                    std::int32_t m) { return get_group_objects(p, 0, as<std::uint64_t>(o), m); }},
+                {"get_classifications",
+                 [](PluginHolder* p, std::uint64_t, void* o,
+                    std::int32_t m) { return get_classifications(p, as<Classification_Info>(o), m); }},
+                {"get_classification_references",
+                 [](PluginHolder* p, std::uint64_t, void* o, std::int32_t m) {
+                     return get_classification_references(p, u"", as<Classification_Reference_Info>(o), m);
+                 }},
+                {"get_object_classification_references",
+                 [](PluginHolder* p, std::uint64_t id, void* o, std::int32_t m) {
+                     return get_object_classification_references(p, id, as<Classification_Reference_Info>(o),
+                                                                 m);
+                 }},
+                {"get_projects_offsets",
+                 [](PluginHolder* p, std::uint64_t, void* o,
+                    std::int32_t m) { return get_projects_offsets(p, as<Project_Offset>(o), m); }},
+                {"get_geometry", [](PluginHolder* p, std::uint64_t, void* o,
+                                    std::int32_t m) { return get_geometry(p, as<Triangle_Record>(o), m); }},
+                {"get_geometry_edges",
+                 [](PluginHolder* p, std::uint64_t, void* o,
+                    std::int32_t m) { return get_geometry_edges(p, as<Edge_Segment_Record>(o), m); }},
+            };
+    // Every list of the wall, the model and its groups in turn; the walk on the wall's pieces.
+    BOOST_TEST_REQUIRE(first_geometry(h, wall_id) == 1u);
+    std::vector<std::uint64_t> room(4096);
+    std::size_t counted = 0;
+    for (const List_Case& c : cases) {
+        BOOST_TEST_CONTEXT(c.function) {
+            const std::int32_t length = c.call(h, wall_id, nullptr, 0);
+            counted += length > 0 ? 1 : 0;
+            action_log();
+            std::string said;
+            std::fill(room.begin(), room.end(), 0x5a5a5a5a5a5a5a5aULL);
+            {
+                Standard_Error_Capture capture;
+                BOOST_TEST(c.call(h, wall_id, room.data(), -1) == 0);
+                BOOST_TEST(c.call(h, wall_id, room.data(), INT_MIN) == 0);
+                said = capture.text();
+            }
+            BOOST_TEST(std::all_of(room.begin(), room.end(),
+                                   [](std::uint64_t v) { return v == 0x5a5a5a5a5a5a5a5aULL; }));
+            const std::string log = action_log();
+            const std::string line =
+                std::string(c.function) +
+                " count -1 (negative): pass the number of records the array has room for";
+            BOOST_TEST(log.find(line) != std::string::npos, log);
+            BOOST_TEST(log.find(std::string(c.function) + " count -2147483648 (negative)") !=
+                           std::string::npos,
+                       log);
+            BOOST_TEST(log.find("selection_watch.so") != std::string::npos, log);
+            // Standard error has the first twenty refusals of the plug-in; the action log all.
+            if (said.find("further refused calls") == std::string::npos && !said.empty())
+                BOOST_TEST(said.find(line) != std::string::npos, said);
+            // A null array asks for the length, whatever max says; nothing is refused.
+            BOOST_TEST(c.call(h, wall_id, nullptr, -1) == length);
+            BOOST_TEST(action_log().find("plugin call refused") == std::string::npos);
+            // A max that fits writes as before.
+            BOOST_TEST(c.call(h, wall_id, room.data(), 0) == 0);
+            if (length > 0 && length < 64) BOOST_TEST(c.call(h, wall_id, room.data(), length) == length);
+        }
+    }
+    // The rows saw lists that were not empty.
+    BOOST_TEST(counted >= 8u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

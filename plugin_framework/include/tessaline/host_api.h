@@ -139,7 +139,8 @@ typedef struct {
    blue. retrieve_color: part 1 surface, 2 edge; source 1 the colour drawn without
    the selection highlight, 2 the category's default, 4 the colour the view's state
    flags choose (0 when none applies), 8 the plug-in colour (flags bit 0 its RGB
-   flag). */
+   flag). get_object_color answers 1 when the object has a plug-in's surface
+   colour, writing it when colour is not null. */
 typedef void (*tessaline_set_color)(tessaline_handle handle, uint64_t id, uint32_t colour, uint8_t transparent);
 typedef void (*tessaline_set_color_object)(tessaline_handle handle, uint64_t id, uint32_t colour,
                                            uint8_t transparent);
@@ -196,7 +197,9 @@ typedef void (*tessaline_invalidate)(tessaline_handle handle);
 typedef double (*tessaline_get_draw_time)(tessaline_handle handle);
 
 /* Object queries. A list function returns the count of the whole list for a null
-   array, else writes at most max ids and returns how many. get_childs gives the
+   array, else writes at most max ids and returns how many (a negative max with an
+   array is refused: 0, and a line on standard error). Every list function of the
+   viewer (properties, materials, groups, geometry, ...) works so. get_childs gives the
    nearest objects below, looking through grouping nodes (for the all-objects id
    the projects at the top). The enclosing-object getters answer the all-objects
    id when none qualifies. get_bounds writes six doubles: lowest corner, highest. */

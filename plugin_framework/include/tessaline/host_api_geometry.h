@@ -45,7 +45,7 @@ typedef struct {
 } tessaline_cutting_plane;
 
 /* User objects: a new object below a product (0 when the parent is none), with an
-   IFC type name (8-bit, null: the parent's), name and description. Only the
+   IFC type name (8-bit; null or a name the viewer does not know: the parent's), name and description. Only the
    plug-in that made an object changes or deletes it, and only after its next
    invalidate. The colour's red, green and blue colour the surface, half of them
    the edges. */

@@ -235,7 +235,8 @@ typedef uint64_t (*tessaline_get_object_below_mouse_fn)(tessaline_handle handle,
    else -13), the look, the view's place on the screen, the panels, any ribbon item
    by its name ("click", "check", "uncheck", "is_enabled", "is_visible",
    "is_checked", "is_checkable", "is_item"; values with the selectors "min", "max",
-   "count" or null), a screenshot into memory (RGB, rows from the bottom up), and
+   "count" or null), a screenshot into memory (RGB, rows from the bottom up: the
+   buffer holds width x height x 3 bytes; 1 when written, else 0), and
    where objects fall on the view's picture. Projection mode 1 uses the size of the
    plug-in's last screenshot. */
 typedef struct {

@@ -38,4 +38,9 @@ void report_foreign_handle(PluginContainer& host, const void* handle, const char
 bool counted_records(const Plugin& p, const char* function, const void* data, std::int64_t count,
                      std::size_t record_size, std::int64_t limit = std::numeric_limits<std::int64_t>::max());
 
+// True when a list export may write its list at out: a null array (the call
+// asks for the list's length and max is not looked at) or a max of 0 or more.
+// A negative max is logged as a refused count; the export then answers 0.
+bool list_room(const Plugin& p, const char* function, const void* out, std::int64_t max);
+
 } // namespace plugin
