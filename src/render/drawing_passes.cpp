@@ -130,6 +130,7 @@ void IfcRenderer::check_meshes_ahead() {
 }
 
 void IfcRenderer::begin_lists_ahead(Ifc_Tree& model) {
+    lists_ahead_for_workers_ = false;
     // Only for a view that shows: its first frame comes next and ends the run.
     if (!render_ || display_list_compiler != &OpenGL::gl_display_lists() || !control_->isVisible()) return;
     std::vector<const OpenGL::Solid*> meshes;
@@ -151,6 +152,7 @@ void IfcRenderer::begin_lists_ahead(Ifc_Tree& model) {
     // The buffers are made beside the lists when the first frame will want them: a model heavy
     // enough for the workers (taken and not wanted after all, they are deleted).
     const bool with_buffers = frame_workers != 0 && weight >= frame_workers_from;
+    lists_ahead_for_workers_ = with_buffers && !meshes.empty();
     if (!meshes.empty())
         OpenGL::gl_display_lists().check_ahead(meshes, control_->context(), &model, with_buffers);
 }

@@ -334,8 +334,11 @@ bool IfcRenderer::draw_by_workers() {
     }
     // Otherwise, with nothing between, the composed faces go into the view's framebuffer with the
     // lines (one copy instead of two).
-    if (!workers_->start_faces(run_frame) || !workers_->finish_faces(run_frame, nothing_between))
-        return false;
+    if (!workers_->start_faces(run_frame)) return false;
+    // While the workers draw the faces: the driver's code for this frame's resolve, where no
+    // frame has made it yet (see release_first_frame).
+    if (!render_->resolve_warm()) render_->warm_resolve();
+    if (!workers_->finish_faces(run_frame, nothing_between)) return false;
     finish_faces_by_workers(draws, run_frame.samples);
     return true;
 }

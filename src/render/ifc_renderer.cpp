@@ -27,6 +27,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <utility>
 
 namespace {
 
@@ -200,7 +201,12 @@ void IfcRenderer::release_first_frame() {
     render_->set_window_buffer(control_->defaultFramebufferObject());
     frame.reset();
     identification_done_ = false;
+    // The samples' resolve is the costliest code the driver makes for this frame; where the model's
+    // frame is the workers', the view's context makes it while it waits for their faces' runs
+    // there (draw_by_workers), not here, where the open's rest waits for it.
+    frame_without_resolve_ = std::exchange(lists_ahead_for_workers_, false) && !render_->resolve_warm();
     paint();
+    frame_without_resolve_ = false;
     control_->update();
 }
 
@@ -236,7 +242,7 @@ void IfcRenderer::finish_frame() {
     glEnable(GL_MULTISAMPLE);
     set_clip_planes(false);
     if (uses_offscreen_framebuffers()) {
-        if (!frame.offscreen) render_->resolve_to_window();
+        if (!frame.offscreen && !frame_without_resolve_) render_->resolve_to_window();
         render_->bind_window_buffer();
     }
     glDepthMask(GL_TRUE);

@@ -435,6 +435,11 @@ public:
 
 private:
     bool first_frame_held_ = false;
+    // The lists made ahead for the next frame come with the workers' buffers: that frame is the
+    // workers', and the view's context waits for their faces' runs in it.
+    bool lists_ahead_for_workers_ = false;
+    // The held frame drawn without its resolve into the window's buffer (not put on the screen).
+    bool frame_without_resolve_ = false;
     void bind_control();
     void on_gl_ready();
     void start_frame(bool fresh);

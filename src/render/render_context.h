@@ -115,6 +115,11 @@ public:
     void bind_identification_framebuffer();
     void bind_window_buffer();
     void resolve_to_window();
+    // With samples, the driver's code for resolve_to_window made ahead by a resolve of a few
+    // pixels of the same formats, once per context: for a caller that waits anyway (the software
+    // driver compiles that code at the first resolve, some 75 ms). Keeps the bindings it changes.
+    void warm_resolve();
+    bool resolve_warm() const { return samples_ == 0 || resolve_warm_; }
     void bind_read_framebuffer();
     // A copy of the identification image (colour and depth) kept beside it: keep copies the image
     // in, restore copies it back; false when there is none to take or to give.
@@ -235,6 +240,7 @@ private:
     unsigned kept_pick_generation_ = 0; // the framebuffers' generation the copy was made in
     int fbo_width_ = 0, fbo_height_ = 0;
     unsigned framebuffer_generation_ = 0;
+    bool resolve_warm_ = false; // a resolve ran in this context
 
     unsigned environment_texture_ = 0;
     std::unique_ptr<DrawFont> normal_font_, bold_font_;

@@ -179,6 +179,7 @@ void Render::resolve_to_window() {
         glDrawBuffer(GL_COLOR_ATTACHMENT0);
         glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
         glBindFramebuffer(GL_READ_FRAMEBUFFER, resolve_fbo_);
+        resolve_warm_ = true;
     } else {
         glBindFramebuffer(GL_READ_FRAMEBUFFER, main_fbo_);
     }
@@ -192,6 +193,38 @@ void Render::resolve_to_window() {
     glEnable(GL_MULTISAMPLE);
 }
 
+void Render::warm_resolve() {
+    make_pending_framebuffers();
+    if (resolve_warm() || !framebuffers_enabled_) return;
+    resolve_warm_ = true;
+    // The software driver's code for a resolve depends on the formats, the samples and whether
+    // each side of the source is a power of two, not on its size: a few pixels alike in those.
+    auto side = [](int n) { return n > 0 && (n & (n - 1)) == 0 ? 8 : 12; };
+    const int w = side(fbo_width_), h = side(fbo_height_);
+    GLint read = 0, draw = 0, renderbuffer = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &renderbuffer);
+    const GLboolean multisample = glIsEnabled(GL_MULTISAMPLE);
+    const GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    unsigned from = 0, from_colour = 0, from_depth = 0, to = 0, to_colour = 0, to_depth = 0;
+    if (make_framebuffer(from, from_colour, from_depth, GL_DEPTH24_STENCIL8, samples_, w, h) &&
+        make_framebuffer(to, to_colour, to_depth, GL_DEPTH24_STENCIL8, 0, w, h)) {
+        glDisable(GL_MULTISAMPLE);
+        glDisable(GL_SCISSOR_TEST);
+        glBindFramebuffer(GL_READ_FRAMEBUFFER, from);
+        glBindFramebuffer(GL_DRAW_FRAMEBUFFER, to);
+        glBlitFramebuffer(0, 0, w, h, 0, 0, w, h, GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    }
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, static_cast<GLuint>(read));
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(draw));
+    glBindRenderbuffer(GL_RENDERBUFFER, static_cast<GLuint>(renderbuffer));
+    delete_framebuffer(from, from_colour, from_depth);
+    delete_framebuffer(to, to_colour, to_depth);
+    if (multisample) glEnable(GL_MULTISAMPLE);
+    if (scissor) glEnable(GL_SCISSOR_TEST);
+}
+
 void Render::resolve_main() {
     make_pending_framebuffers();
     if (samples_ == 0 || !framebuffers_enabled_) return;
@@ -201,6 +234,7 @@ void Render::resolve_main() {
     glDrawBuffer(GL_COLOR_ATTACHMENT0);
     glBlitFramebuffer(0, 0, fbo_width_, fbo_height_, 0, 0, fbo_width_, fbo_height_,
                       GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT, GL_NEAREST);
+    resolve_warm_ = true;
 }
 
 void Render::bind_read_framebuffer() {

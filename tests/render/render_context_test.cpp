@@ -12,6 +12,7 @@
 #include <QtWidgets/QApplication>
 
 #include <GL/gl.h>
+#include <GL/glext.h>
 
 #include <cstdlib>
 #include <cstring>
@@ -353,6 +354,53 @@ BOOST_AUTO_TEST_CASE(framebuffers_asked_for_before_any_size_are_made_at_the_view
     fill_and_read(fresh, 100, pixel);
     BOOST_TEST(fresh.framebuffer_generation() == 1u);
     BOOST_TEST(int(pixel[0]) == 100);
+}
+
+BOOST_AUTO_TEST_CASE(the_resolve_made_ahead_keeps_the_bindings_and_the_picture) {
+    Shown_View view(8);
+    const int samples = view.render().samples();
+    if (samples == 0) return; // a driver without samples resolves nothing
+    OpenGL::Render fresh(samples, view.renderer->control()->defaultFramebufferObject());
+    fresh.set_viewport_size(30, 20);
+    fresh.use_program(false);
+    BOOST_TEST(!fresh.resolve_warm());
+    // The main framebuffer drawn into and bound to draw, another to read, a renderbuffer bound,
+    // the scissor and the samples on: as a frame's faces' stage may leave them.
+    fresh.bind_main_framebuffer();
+    GLint main = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &main);
+    GLuint other = 0, renderbuffer = 0;
+    glGenFramebuffers(1, &other);
+    glBindFramebuffer(GL_READ_FRAMEBUFFER, other);
+    glGenRenderbuffers(1, &renderbuffer);
+    glBindRenderbuffer(GL_RENDERBUFFER, renderbuffer);
+    glEnable(GL_SCISSOR_TEST);
+    glEnable(GL_MULTISAMPLE);
+    fresh.warm_resolve();
+    BOOST_TEST(fresh.resolve_warm());
+    GLint read = 0, draw = 0, bound = 0;
+    glGetIntegerv(GL_READ_FRAMEBUFFER_BINDING, &read);
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &draw);
+    glGetIntegerv(GL_RENDERBUFFER_BINDING, &bound);
+    BOOST_TEST(static_cast<GLuint>(read) == other);
+    BOOST_TEST(draw == main);
+    BOOST_TEST(static_cast<GLuint>(bound) == renderbuffer);
+    BOOST_TEST(glIsEnabled(GL_SCISSOR_TEST) == GL_TRUE);
+    BOOST_TEST(glIsEnabled(GL_MULTISAMPLE) == GL_TRUE);
+    BOOST_TEST(glGetError() == GLenum(GL_NO_ERROR));
+    glDisable(GL_SCISSOR_TEST);
+    glBindRenderbuffer(GL_RENDERBUFFER, 0);
+    glDeleteRenderbuffers(1, &renderbuffer);
+    glDeleteFramebuffers(1, &other);
+    // The frame's own resolve after it gives what was drawn.
+    GLubyte pixel[4] = {0, 0, 0, 0};
+    fill_and_read(fresh, 100, pixel);
+    fresh.resolve_main();
+    fresh.bind_read_framebuffer();
+    glReadPixels(15, 10, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, pixel);
+    fresh.bind_window_buffer();
+    BOOST_TEST(int(pixel[0]) == 100);
+    BOOST_TEST(int(pixel[3]) == 255);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
