@@ -320,6 +320,30 @@ BOOST_AUTO_TEST_CASE(a_pointer_moved_over_a_second_model_in_the_cut_mode_hovers_
     BOOST_TEST(moves == 3);
 }
 
+BOOST_AUTO_TEST_CASE(a_file_that_cannot_be_read_keeps_the_open_model_and_its_reason_ends_in_the_quote) {
+    Release_Window run;
+    Tfrm_ifc_view& w = run.w();
+    run.open(wall);
+    const std::wstring before = w.current_file_name;
+    run.ui.clear_calls();
+    answer_file_dialog(sample_path("IfcOpenShell-step-file-parser/fail_duplicate_id.ifc"));
+    click_ribbon_item(w, "btn_open");
+    QApplication::processEvents();
+    int boxes = 0;
+    for (const Ui_Call& call : run.ui.calls())
+        if (call.kind == "show_warning" && call.number == 17) {
+            ++boxes;
+            BOOST_TEST_REQUIRE(call.args.size() == 2u);
+            const std::string reason = call.args[1].to_utf8();
+            BOOST_TEST(reason.find("#19") != std::string::npos, reason);
+            BOOST_TEST((!reason.empty() && reason.back() != '\n' && reason.back() != ' '), reason);
+        }
+    BOOST_TEST(boxes == 1);
+    BOOST_TEST((w.current_file_name == before));
+    BOOST_TEST_REQUIRE(w.model() != nullptr);
+    BOOST_TEST(!run.r().drawable_products().empty());
+}
+
 BOOST_AUTO_TEST_CASE(
     a_revision_deleted_after_one_of_its_products_was_split_and_measured_leaves_nothing_to_undo) {
     Release_Window run;
