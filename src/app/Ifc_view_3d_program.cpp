@@ -17,12 +17,14 @@
 #include "core/ifc_config.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
+#include "platform/forms/ribbon/ribbon.h"
 #include "platform/processes.h"
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtCore/QUrl>
+#include <QtGui/QCursor>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QLayout>
 
@@ -195,6 +197,11 @@ void Tfrm_ifc_view::bind_program_commands() {
         manual->setEnabled(!user_manual_path().isEmpty());
         connect(manual, &QAction::triggered, this, [this] { btn_user_manualClick(); });
     }
+    // The question mark at the end of the tab row offers the help menu where it was clicked.
+    ribbon->OnHelpButtonClick = [this](Ribbon&) {
+        if (Bar_Item* help = find_item(QStringLiteral("btn_help2")); help != nullptr && help->DropDownMenu())
+            help->DropDownMenu()->popup(QCursor::pos());
+    };
     for (const char* name : {"btn_exit", "btn_close_app"})
         on_click(name, &Tfrm_ifc_view::btn_close_app_click);
     for (const char* name : {"btn_options", "btn_advanced_options"})

@@ -10,6 +10,7 @@
 #include "model/product/ifc_tree_node.h"
 #include "render/ifc_renderer.h"
 #include "render/measure_modes.h"
+#include "render/renderer_navigation.h"
 #include "trees/ifc_undo_redo.h"
 #include "trees/lay_tree.h"
 
@@ -34,6 +35,10 @@ void Tfrm_ifc_view::release_model_holders(bool whole_model) {
     r.selected_nodes.clear();
     r.hover_list.clear();
     r.hovered = nullptr;
+    // The pointer's navigation keeps its own copies, and a move in a measure or cut mode hands
+    // the product hovered before back to the renderer's list.
+    r.navigation().navigation.hover_list.clear();
+    r.navigation().navigation.hovered = nullptr;
     r.last_click_product = nullptr;
     r.alpha_map.clear();
     // The measurement, its labels and the read-out.

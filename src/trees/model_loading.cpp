@@ -46,7 +46,8 @@ int load_model_file(Ifc_File& file, Step_Record_Store& table, const std::functio
     if (result == step_read_failed && !step_error_shown()) {
         // A file read from its path that is gone or empty says so, not that it is invalid.
         if (block == nullptr && show_missing_or_empty_file(file.path, true)) return result;
-        UnicodeString reason = step_error_text();
+        // The reader's texts end their lines; the message quotes the reason and ends it itself.
+        UnicodeString reason = step_error_text().trim_right();
         if (reason.is_empty()) reason = loader_text("txt_file_cannot_be_read", "the file cannot be read");
         show_warning(message_invalid_file, file.path, reason);
     } else if (result == step_read_ok && build_model)

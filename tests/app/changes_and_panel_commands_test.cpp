@@ -6,6 +6,8 @@
 #include "file_dialog_support.h"
 #include "x_server_support.h"
 
+#include <QtGui/QGuiApplication>
+#include <QtGui/QStyleHints>
 #include <QtWidgets/QMenu>
 
 #include "app/Ifc_view_3d.h"
@@ -628,6 +630,37 @@ BOOST_AUTO_TEST_CASE(a_double_click_in_the_view_goes_to_the_object_but_not_on_th
             QTest::mouseDClick(view, Qt::LeftButton, {}, on_product);
             BOOST_TEST(camera_moved(r.camera, before) == row.camera_moves);
         }
+    }
+}
+
+BOOST_AUTO_TEST_CASE(the_menu_of_a_right_click_on_an_object_names_each_of_its_commands_apart) {
+    Window o;
+    BOOST_TEST_REQUIRE(o.w().open_file(wide(house)));
+    IfcRenderer& r = o.w().renderer();
+    QWidget* view = o.w().view;
+    QPoint on_product(-1, -1);
+    o.draw_whole_frame();
+    for (int i = 2; i < 12 && on_product.x() < 0; ++i)
+        for (int j = 2; j < 12 && on_product.x() < 0; ++j)
+            if (r.pick_at_pixel(view->width() * i / 14, view->height() * j / 14, Mouse_Button::left, 0, true))
+                on_product = QPoint(view->width() * i / 14, view->height() * j / 14);
+    BOOST_TEST_REQUIRE(on_product.x() >= 0);
+    QTest::mouseMove(view, on_product);
+    QTest::mouseClick(view, Qt::LeftButton, {}, on_product);
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    QTest::mouseMove(view, on_product);
+    QTest::mouseClick(view, Qt::RightButton, {}, on_product);
+    QMenu* menu = o.open_menu();
+    BOOST_TEST_REQUIRE(menu == o.w().viewer_popup);
+    // Hiding the object and hiding all the others are told apart without their hints.
+    QStringList texts;
+    for (QAction* a : menu->actions())
+        if (a->isVisible() && !a->isSeparator()) texts << a->text();
+    menu->close();
+    BOOST_TEST_REQUIRE(texts.size() == 4);
+    for (const QString& t : texts) {
+        BOOST_TEST(!t.isEmpty());
+        BOOST_TEST(texts.count(t) == 1, t << " is shown once in " << texts.join(QStringLiteral(", ")));
     }
 }
 

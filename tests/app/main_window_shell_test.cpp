@@ -212,6 +212,26 @@ BOOST_AUTO_TEST_CASE(the_application_button_opens_the_menu_with_the_recent_files
     program_texts.clear();
 }
 
+BOOST_AUTO_TEST_CASE(the_question_mark_of_the_tab_row_opens_the_help_menu) {
+    Window_Fixture fixture;
+    load_texts("English");
+    Tfrm_ifc_view window;
+    window.show();
+    BOOST_REQUIRE(QTest::qWaitForWindowExposed(&window));
+    QTest::mouseClick(window.ribbon, Qt::LeftButton, {}, window.ribbon->help_button_rect().center());
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    BOOST_REQUIRE(menu != nullptr);
+    BOOST_TEST((menu == window.item("btn_help2").DropDownMenu()));
+    QStringList entries;
+    for (QAction* a : menu->actions())
+        if (!a->isSeparator()) entries << a->objectName();
+    for (const char* name : {"btn_help_center", "btn_tutorials", "btn_contact"})
+        BOOST_TEST(entries.contains(QString::fromLatin1(name)),
+                   name << " in " << entries.join(QStringLiteral(", ")));
+    menu->hide();
+    program_texts.clear();
+}
+
 // The open dialog shows the names and the size, type and date columns whole.
 BOOST_AUTO_TEST_CASE(the_open_dialog_shows_its_detail_columns_whole) {
     Window_Fixture fixture;

@@ -276,6 +276,74 @@ BOOST_AUTO_TEST_CASE(
         BOOST_TEST((old_nodes.count(n) == 0u || of_model(n, nodes_of(*w.model()))));
 }
 
+BOOST_AUTO_TEST_CASE(a_pointer_moved_over_a_second_model_in_the_cut_mode_hovers_nothing_of_the_first) {
+    Release_Window run;
+    Tfrm_ifc_view& w = run.w();
+    run.open(wall);
+    Ifc_Product* first = nullptr;
+    const QPoint at = run.pixel_of_product(nullptr, &first);
+    BOOST_TEST_REQUIRE(first != nullptr);
+    // The pointer rests on the wall while a length is being measured.
+    click_ribbon_item(w, "btn_length");
+    BOOST_TEST_REQUIRE(w.view_link().interaction_mode() >= 6);
+    run.frame();
+    QTest::mouseMove(w.view, at);
+    QApplication::processEvents();
+    QTest::mouseMove(w.view, at + QPoint(3, 2));
+    QApplication::processEvents();
+
+    answer_file_dialog(slab);
+    click_ribbon_item(w, "btn_open");
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(QDir::cleanPath(QString::fromStdWString(w.current_file_name)) ==
+                       QDir::cleanPath(QString::fromStdString(slab)));
+    run.r().zoom_to_products();
+    run.frame();
+    // A plane is being placed on the new model: the face under the pointer is what lights up.
+    click_ribbon_item(w, "btn_add_plane");
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(w.view_link().is_cut_mode());
+    run.frame();
+    std::set<const Ifc_Product*> products;
+    for (const Smp_Node* n : nodes_of(*w.model()))
+        if (const Ifc_Product* p = static_cast<const Ifc_Tree_Node*>(n)->get_product()) products.insert(p);
+    int moves = 0;
+    for (const QPoint& to : {at, at + QPoint(4, 0), at + QPoint(4, 4)}) {
+        QTest::mouseMove(w.view, to);
+        QApplication::processEvents();
+        ++moves;
+        for (const Ifc_Product* p : run.r().hover_list)
+            BOOST_TEST(products.count(p) == 1u, "hovered product " << p << " after move " << moves);
+        BOOST_TEST((run.r().hovered == nullptr || products.count(run.r().hovered) == 1u));
+        run.frame();
+    }
+    BOOST_TEST(moves == 3);
+}
+
+BOOST_AUTO_TEST_CASE(a_file_that_cannot_be_read_keeps_the_open_model_and_its_reason_ends_in_the_quote) {
+    Release_Window run;
+    Tfrm_ifc_view& w = run.w();
+    run.open(wall);
+    const std::wstring before = w.current_file_name;
+    run.ui.clear_calls();
+    answer_file_dialog(sample_path("IfcOpenShell-step-file-parser/fail_duplicate_id.ifc"));
+    click_ribbon_item(w, "btn_open");
+    QApplication::processEvents();
+    int boxes = 0;
+    for (const Ui_Call& call : run.ui.calls())
+        if (call.kind == "show_warning" && call.number == 17) {
+            ++boxes;
+            BOOST_TEST_REQUIRE(call.args.size() == 2u);
+            const std::string reason = call.args[1].to_utf8();
+            BOOST_TEST(reason.find("#19") != std::string::npos, reason);
+            BOOST_TEST((!reason.empty() && reason.back() != '\n' && reason.back() != ' '), reason);
+        }
+    BOOST_TEST(boxes == 1);
+    BOOST_TEST((w.current_file_name == before));
+    BOOST_TEST_REQUIRE(w.model() != nullptr);
+    BOOST_TEST(!run.r().drawable_products().empty());
+}
+
 BOOST_AUTO_TEST_CASE(
     a_revision_deleted_after_one_of_its_products_was_split_and_measured_leaves_nothing_to_undo) {
     Release_Window run;
