@@ -465,75 +465,134 @@ bool reads_cache_alone(int type_code) {
     return state == 1;
 }
 
-// The blocks of memory the model objects and faces of a cache take, mapped in one go before the
-// entities are made. The first few are kept as spare blocks at once; the others are touched on
-// threads of their own, one after the other, and kept as each is ready, so the stores mostly find
-// their next block resident. Blocks mapped one at a time when the stores ran out were mapped under
-// the model objects' lock, and every thread making entities waited for the system's mapping (a
-// few milliseconds each under load). Blocks are touched by writing them before they are kept, not
-// populated while kept: populating holds the process's mapping lock for a whole block, and the
-// readers' heaps, growing meanwhile, queued behind it.
+// The blocks of memory the model objects and faces of a cache take, mapped in one go when the
+// helpers start. Every block the read is expected to need is touched on threads of its own, one
+// after the other, and kept as each is ready, so the stores mostly find their next block resident.
+// A few more are kept untouched at once beneath them (and beneath the blocks kept already), for a
+// store that asks before a touched one is ready. Blocks mapped one at a time when the stores ran
+// out were mapped under the model objects' lock, and every thread making entities waited for the
+// system's mapping (a few milliseconds each under load). Blocks are touched by writing them before
+// they are kept, not populated while kept: populating holds the process's mapping lock for a whole
+// block, and the readers' heaps, growing meanwhile, queued behind it.
 struct Cache_Read_Workers::Block_Filler {
-    std::atomic<bool> stopping{false};
-    std::atomic<std::size_t> next{0};
-    std::vector<std::thread> threads;
+    // Shared with the touching threads, which are let go at the read's end: a touch that waits for
+    // the host to back its page (milliseconds) held up the nodes stage, joined there.
+    struct Fill {
+        unsigned char* start = nullptr;
+        std::size_t count = 0;
+        std::atomic<std::size_t> next{0};
+        std::atomic<bool> stopping{false};
+        std::mutex lock;
+        bool stopped = false; // under lock: the blocks touched since are freed, not kept
 
-    // Throws std::bad_alloc (nothing is then mapped or kept); without threads the blocks are
-    // kept untouched.
-    explicit Block_Filler(std::size_t wanted) {
-        const std::size_t have = spare_block_count();
-        if (wanted <= have) return;
-        const std::size_t count = std::min(wanted - have, most_blocks_mapped_ahead);
-        auto* start = static_cast<unsigned char*>(allocate_large_block(count * spare_block_bytes));
-        const std::size_t first = std::min(count, blocks_kept_untouched);
-        // The threads below touch every page of theirs, so large pages cost no memory more: a
-        // fault each instead of 512, and none of the page tables' locks that the readers' own
-        // faults wait for. Not the blocks the readers touch themselves: where the system's
-        // memory is fragmented, a large page's fault waits for its compaction (tens of
-        // milliseconds seen), which a touching thread may wait for but a reader should not.
-        // The blocks kept at once take large pages too while the system gives them without
-        // compacting (the hint a load's probe left): the roof grid's helpers, faulting the faces of
-        // those blocks in small pages together, waited for the page tables' locks in 15 % of the
-        // open's samples.
-        const std::size_t advised = large_pages_allowed() ? 0 : first;
-        if (count > advised)
-            advise_large_pages(start + advised * spare_block_bytes, (count - advised) * spare_block_bytes);
-        keep_spare_blocks(start, first * spare_block_bytes);
-        next.store(first, std::memory_order_relaxed);
-        const auto fill = [this, start, count] {
-            for (std::size_t b = next.fetch_add(1, std::memory_order_relaxed); b < count;
-                 b = next.fetch_add(1, std::memory_order_relaxed)) {
+        void touch() noexcept {
+            for (std::size_t b = next.fetch_add(1); b < count; b = next.fetch_add(1)) {
                 unsigned char* block = start + b * spare_block_bytes;
                 if (!stopping.load(std::memory_order_relaxed)) {
                     auto* bytes = static_cast<volatile unsigned char*>(block);
                     for (std::size_t at = 0; at < spare_block_bytes; at += touch_step_bytes)
                         bytes[at] = 0;
                 }
-                keep_spare_blocks(block, spare_block_bytes);
+                {
+                    // Once the read has given back what no store took, a block kept would stay
+                    // kept for nothing (and the kept blocks' count would follow this thread's
+                    // timing).
+                    std::lock_guard<std::mutex> hold(lock);
+                    if (!stopped) {
+                        keep_spare_blocks(block, spare_block_bytes);
+                        continue;
+                    }
+                }
+                free_large_block(block, spare_block_bytes);
             }
-        };
+        }
+    };
+    std::shared_ptr<Fill> fill;
+
+    // Throws std::bad_alloc (nothing is then mapped or kept); without threads the blocks are
+    // kept untouched. With touch_all, every block wanted is touched before it is kept, a few more
+    // kept untouched beneath them; else the first few are kept untouched at once, for the readers
+    // to touch.
+    Block_Filler(std::size_t wanted, bool touch_all) {
+        const std::size_t have = spare_block_count();
+        if (wanted <= have) return;
+        const std::size_t count = std::min(wanted - have, most_blocks_mapped_ahead);
+        // Taken out and kept again above them, the blocks kept already must leave room for these.
+        const std::size_t spare = touch_all && have <= most_blocks_mapped_ahead ? blocks_kept_untouched : 0;
+        const std::size_t first = touch_all ? 0 : std::min(count, blocks_kept_untouched);
+        fill = std::make_shared<Fill>();
+        auto* start = static_cast<unsigned char*>(allocate_large_block((count + spare) * spare_block_bytes));
+        // The threads below touch every page of theirs, so large pages cost no memory more: a
+        // fault each instead of 512, and none of the page tables' locks that the readers' own
+        // faults wait for. A large page's first touch is mostly 0.15 to 0.2 ms, but where this
+        // kind of virtual machine must have its host back the page anew it took 1 to 6 ms; on the
+        // reader that touched it, it held up the stage every thread waits for (AC11's and the roof
+        // grid's helpers, four to ten of them each clearing such pages in most opens).
+        // The blocks kept untouched take large pages too while the system gives them without
+        // compacting (the hint a load's probe left): the roof grid's helpers, faulting the faces of
+        // small pages together, waited for the page tables' locks in 15 % of the open's samples.
+        // Where the system's memory is fragmented, a large page's fault waits for its compaction
+        // (tens of milliseconds seen), which a touching thread may wait for but a reader should not.
+        const bool allowed = large_pages_allowed();
+        const std::size_t advised = allowed ? 0 : first;
+        advise_large_pages(start + advised * spare_block_bytes, (count - advised) * spare_block_bytes);
+        if (allowed && spare > 0)
+            advise_large_pages(start + count * spare_block_bytes, spare * spare_block_bytes);
+        keep_spare_blocks_beneath(start + count * spare_block_bytes, spare);
+        if (first > 0) keep_spare_blocks(start, first * spare_block_bytes);
+        fill->start = start;
+        fill->count = count;
+        fill->next.store(first);
+        std::size_t started = 0;
         try {
-            for (std::size_t k = 0; k < filling_threads && first < count; ++k)
-                threads.emplace_back(fill);
+            for (; started < std::min(filling_threads, count - first); ++started)
+                Pooled_Thread([f = fill] { f->touch(); }).release();
         } catch (const std::system_error&) {
             // The threads that started are enough.
         }
-        if (threads.empty()) {
-            // Touched here, they would hold up the read; the stores touch them as they fill them.
-            stopping.store(true, std::memory_order_relaxed);
-            fill();
-        }
+        // Touched here, they would hold up the read; the stores touch them as they fill them.
+        if (started == 0) stop();
     }
     ~Block_Filler() { stop(); }
     Block_Filler(const Block_Filler&) = delete;
     Block_Filler& operator=(const Block_Filler&) = delete;
 
-    // The blocks not touched yet are kept as they are.
+    // The blocks no thread has begun are kept as they are; those being touched are freed once
+    // touched.
     void stop() noexcept {
-        stopping.store(true, std::memory_order_relaxed);
-        for (std::thread& t : threads)
-            t.join();
-        threads.clear();
+        if (fill == nullptr) return;
+        fill->stopping.store(true, std::memory_order_relaxed);
+        {
+            std::lock_guard<std::mutex> hold(fill->lock);
+            fill->stopped = true;
+        }
+        const std::size_t rest = std::min(fill->next.exchange(fill->count), fill->count);
+        if (rest < fill->count)
+            keep_spare_blocks(fill->start + rest * spare_block_bytes,
+                              (fill->count - rest) * spare_block_bytes);
+        fill.reset();
+    }
+
+    // Keeps `count` blocks from `start` on so that the stores take them last: beneath the blocks
+    // kept already (touched by the load or a read before), which are kept again above them in
+    // their order, and beneath those the threads above keep.
+    static void keep_spare_blocks_beneath(unsigned char* start, std::size_t count) noexcept {
+        if (count == 0) return;
+        std::vector<void*> above;
+        try {
+            above.reserve(spare_block_count());
+        } catch (const std::bad_alloc&) {
+            keep_spare_blocks(start, count * spare_block_bytes);
+            return;
+        }
+        while (above.size() < above.capacity())
+            if (void* block = take_spare_block())
+                above.push_back(block);
+            else
+                break;
+        keep_spare_blocks(start, count * spare_block_bytes);
+        for (std::size_t i = above.size(); i-- > 0;)
+            keep_spare_blocks(above[i], spare_block_bytes);
     }
 };
 
@@ -551,6 +610,12 @@ Cache_Read_Workers::Cache_Read_Workers(const std::uint8_t* data, std::size_t siz
         alone_ = true;
         return;
     }
+    // Where kept threads are idle (a load's), every block is touched from here on, while the
+    // helpers start and the tables are prepared. Otherwise (a fresh process) from begin, once the
+    // helpers are started, the first few left to the readers: two threads started beside the
+    // helpers' starts made fresh processes' opens slower (the roof grid's 1.17 times at the median
+    // of 12 pairs, its walk 2.65 against 1.2 ms).
+    if (pooled_threads_idle() >= filling_threads) start_block_filler(size, true);
     // Each helper takes it at its start.
     heap_room_ =
         std::min(most_heap_room, size / (count + 1) * heap_room_per_share_num / heap_room_per_share_den);
@@ -579,6 +644,23 @@ Cache_Read_Workers::Cache_Read_Workers(const std::uint8_t* data, std::size_t siz
     side_by_side_ = !helpers_.empty();
 }
 
+void Cache_Read_Workers::start_block_filler(std::size_t size, bool touch_all) noexcept {
+    // The model objects and faces take a block of memory for every 2 to 3.3 megabytes of a cache
+    // with its property sets, values and their nodes left waiting (the roof grid of
+    // bench/make_roof.py 14 blocks for 30.5 MB, the railway sample 19 for 62, the generated
+    // furniture 15 for 40), about twice as many when those are made too; first touched on
+    // threads of their own, the page faults are not paid by the readers. A block for every two
+    // megabytes: when the blocks ran out, the readers' faults in fresh small pages queued for
+    // the page tables' locks (the roof's records stage 9.5 against 6.4 ms); what no store took
+    // is given back at the helpers' stop, whole large pages.
+    try {
+        filler_ = std::make_unique<Block_Filler>(size / spare_block_bytes * (cache_properties_wait() ? 1 : 2),
+                                                 touch_all);
+    } catch (const std::exception&) {
+        // The readers map and touch their memory themselves.
+    }
+}
+
 void Cache_Read_Workers::begin() {
     if (!side_by_side_ || size_ == 0) return;
     const std::size_t size = std::exchange(size_, 0);
@@ -599,23 +681,12 @@ void Cache_Read_Workers::begin() {
         stop();
         return;
     }
-    // The model objects and faces take a block of memory for every 2 to 3.3 megabytes of a cache
-    // with its property sets, values and their nodes left waiting (the roof grid of
-    // bench/make_roof.py 14 blocks for 30.5 MB, the railway sample 19 for 62, the generated
-    // furniture 15 for 40), about twice as many when those are made too; first touched on
-    // threads of their own, the page faults are not paid by the readers. A block for every two
-    // megabytes: when the blocks ran out, the readers' faults in fresh small pages queued for
-    // the page tables' locks (the roof's records stage 9.5 against 6.4 ms); what no store took
-    // is given back at the helpers' stop, whole large pages.
     OpenGL::face_pool().set_block_store(take_spare_block, keep_spare_blocks);
-    const std::size_t blocks = size / spare_block_bytes * (cache_properties_wait() ? 1 : 2);
-    try {
-        filler_ = std::make_unique<Block_Filler>(blocks);
-        // The faces come from those blocks too, not from chunks a build left untouched.
+    if (!filler_) start_block_filler(size, false);
+    if (filler_) {
+        // The faces come from the filler's blocks too, not from chunks a build left untouched.
         OpenGL::face_pool().set_aside_ready_chunks();
         faces_aside_ = true;
-    } catch (const std::exception&) {
-        // The readers map and touch their memory themselves.
     }
     taking_ = true;
     set_mesh_record_sink(this);

@@ -226,6 +226,9 @@ private:
     // read.
     struct Block_Filler;
     std::unique_ptr<Block_Filler> filler_;
+    // Makes filler_ for a cache of `size` bytes (Block_Filler's touch_all); without it (no memory)
+    // the readers touch their own.
+    void start_block_filler(std::size_t size, bool touch_all) noexcept;
     // Whether the face pool's untouched chunks are set aside while the records are read.
     bool faces_aside_ = false;
     // Whether the lone reader's faces come from blocks in large pages (until stop_reading).

@@ -924,6 +924,44 @@ BOOST_AUTO_TEST_CASE(a_helper_that_cannot_be_started_leaves_no_thread_behind_and
     check_same_model(alone, side_by_side);
 }
 
+// A read side by side touches the blocks of its model objects and faces on threads it lets go at
+// its end, from the helpers' start on, and keeps a few more untouched beneath them and beneath the
+// blocks kept before it (taken out and kept again above those). Reads one after another, each model
+// freed before the next, with none, a few and nearly all the blocks the store holds kept before
+// them (a late touch of the read before may still be freeing its block): every block goes to one
+// store only, and every read gives the saved model.
+BOOST_AUTO_TEST_CASE(reads_side_by_side_with_blocks_kept_before_them_give_the_saved_model) {
+    Sample_House_Cache cache;
+    const uint8_t* bytes = cache.bytes();
+    const uint32_t size = cache.size();
+    // A block for every 2 MiB of the cache, twice as many with the property sets made at once.
+    BOOST_TEST_REQUIRE(size > spare_block_bytes);
+    struct Restore {
+        bool wait;
+        ~Restore() { set_cache_properties_wait(wait); }
+    } restore{cache_properties_wait()};
+    const Helpers scope(6);
+    std::optional<Model_Digest> first;
+    for (const bool wait : {true, false})
+        for (const std::size_t kept_before : {0u, 0u, 1u, 2u, 60u, 0u}) {
+            set_cache_properties_wait(wait);
+            trim_spare_blocks(0);
+            for (std::size_t k = 0; k < kept_before; ++k)
+                BOOST_TEST_REQUIRE(add_touched_spare_block());
+            auto model = std::make_unique<Ifc_Tree>();
+            BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *model).ok);
+            const Model_Digest digest = digest_of(*model);
+            if (first)
+                check_same_model(digest, *first);
+            else
+                first = digest;
+        }
+    trim_spare_blocks(0);
+    BOOST_TEST_REQUIRE(first.has_value());
+    BOOST_TEST(first->triangle_count == digest_of(cache.saved).triangle_count);
+    BOOST_TEST(first->triangle_count > 0u);
+}
+
 // A representation and a representation map (read by the helpers and by the reading thread) that
 // list items before and after their own records, among enough mesh items for the helpers.
 std::string representation_record(uint32_t id, std::initializer_list<uint32_t> items) {
