@@ -239,7 +239,7 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     // The spatial tree's first pass walks every record for a few thousand relationships, a cache
     // miss a record: the records' codes are gathered beside the entities (SampleHouse4: a fifth
     // of the tree's time on the loading thread, 0.3 ms).
-    Spatial_Records_Ahead records_ahead(table);
+    Spatial_Records_Ahead records_ahead(table, tree.nodes.items(), tree.nodes.capacity());
     {
         // The entities are stored at their records' ids in rising order, and every 512th record
         // met a fresh page of the table (SampleHouse4: some 90 page faults on the loading thread).

@@ -26,9 +26,11 @@
 #include "step/step_entity.h"
 #include "step/step_record_table.h"
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstddef>
+#include <cstdint>
 #include <cstdio>
 #include <exception>
 #include <limits>
@@ -523,6 +525,33 @@ constexpr int16_t no_record_code = std::numeric_limits<int16_t>::min();
 // codes, kept to the walk's end, were 0.26 MB of its peak).
 constexpr uint32_t codes_given_back_together = 16384;
 
+// The records whose ids the spatial tree's nodes take by the ten thousand on a model with many
+// properties: every member of a set related to an object gets a node at its record's id.
+bool takes_property_node(int16_t code) {
+    switch (code) {
+    case IfcPropertySet:
+    case IfcElementQuantity:
+    case IfcComplexProperty:
+    case IfcPhysicalComplexQuantity:
+    case IfcPropertySingleValue:
+    case IfcPropertyEnumeratedValue:
+    case IfcPropertyBoundedValue:
+    case IfcPropertyListValue:
+    case IfcPropertyReferenceValue:
+    case IfcPropertyTableValue:
+    case IfcQuantityLength:
+    case IfcQuantityArea:
+    case IfcQuantityVolume:
+    case IfcQuantityCount:
+    case IfcQuantityWeight:
+    case IfcQuantityTime:
+    case IfcQuantityNumber:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 struct Spatial_Records_Ahead::Gathered {
@@ -533,6 +562,42 @@ struct Spatial_Records_Ahead::Gathered {
     // By id; no_record_code where the id has no record.
     std::unique_ptr<int16_t[]> codes;
     std::atomic<int> state{pending};
+    Ifc_Tree_Node** node_slots = nullptr;
+    uint32_t node_slot_count = 0;
+
+    // The node table's fresh pages were first read by the tree's lookup of a node about to be
+    // made (mapped to the shared zero page) and faulted again by its store, with the address
+    // caches' flush on every processor of the process (houten kozijnen: a tenth of its spatial
+    // tree on the loading thread). The pages a property's id falls on are backed here instead,
+    // beside the entities; the whole table was not: most of a small model's pages hold no node
+    // (SampleHouse4 23 of 97), and they would have stayed resident to the load's end.
+    void back_property_node_pages() const noexcept {
+        if (node_slots == nullptr || node_slot_count == 0) return;
+        constexpr std::uintptr_t page = 4096;
+        // A few pages a call: each call holds the process's memory map for reading, and a mapping
+        // or unmapping beside it (the heap's large blocks, the trims) waits for it, and the
+        // loading thread's faults behind that.
+        constexpr std::uintptr_t most_backed_together = 16 * page;
+        const auto begin = reinterpret_cast<std::uintptr_t>(node_slots);
+        const auto end = begin + std::uintptr_t{node_slot_count} * sizeof(Ifc_Tree_Node*);
+        const uint32_t last = std::min(count, node_slot_count);
+        std::uintptr_t run_from = 0;
+        std::uintptr_t run_to = 0;
+        for (uint32_t id = 1; id < last; ++id) {
+            if (!takes_property_node(codes[id])) continue;
+            const auto slot = begin + std::uintptr_t{id} * sizeof(Ifc_Tree_Node*);
+            const std::uintptr_t from = std::max(begin, slot & ~(page - 1));
+            const std::uintptr_t to = std::min(end, (slot & ~(page - 1)) + page);
+            if (from <= run_to && run_to != 0 && run_to - run_from < most_backed_together) {
+                run_to = std::max(run_to, to);
+                continue;
+            }
+            if (run_to != 0) populate_pages(reinterpret_cast<void*>(run_from), run_to - run_from);
+            run_from = from;
+            run_to = to;
+        }
+        if (run_to != 0) populate_pages(reinterpret_cast<void*>(run_from), run_to - run_from);
+    }
 
     bool gather() noexcept {
         for (uint32_t id = 1; id < count; ++id) {
@@ -566,7 +631,8 @@ struct Spatial_Records_Ahead::Impl {
 
 // The codes' room is taken here, on the calling thread, but left untouched: taken on the gathering
 // thread, it came from that thread's heap, which the loading thread's heap trims do not reach.
-Spatial_Records_Ahead::Spatial_Records_Ahead(const Step_Record_Table& records)
+Spatial_Records_Ahead::Spatial_Records_Ahead(const Step_Record_Table& records, Ifc_Tree_Node** node_slots,
+                                             uint32_t node_slot_count)
     : impl_(std::make_unique<Impl>()) {
     const uint32_t count = records.count();
     if (count < least_records || count > most_records) return;
@@ -575,12 +641,15 @@ Spatial_Records_Ahead::Spatial_Records_Ahead(const Step_Record_Table& records)
         gathered->records = &records;
         gathered->count = count;
         gathered->codes = std::make_unique_for_overwrite<int16_t[]>(count);
+        gathered->node_slots = node_slots;
+        gathered->node_slot_count = node_slot_count;
         impl_->thread = Pooled_Thread([gathered] {
             int expected = Gathered::pending;
             if (!gathered->state.compare_exchange_strong(expected, Gathered::gathering,
                                                          std::memory_order_acq_rel))
                 return;
             const bool done = gathered->gather();
+            if (done) gathered->back_property_node_pages();
             gathered->state.store(done ? Gathered::gathered : Gathered::unused, std::memory_order_release);
         });
         impl_->gathered = std::move(gathered);

@@ -31,7 +31,11 @@ public:
     static constexpr std::uint32_t least_records = 16384;
     static constexpr std::uint32_t most_records = std::uint32_t{1} << 22;
 
-    explicit Spatial_Records_Ahead(const Step_Record_Table& records);
+    // With node_slots (the model's node table, node_slot_count slots, which must neither move nor
+    // be freed until take or the destruction), the table's pages that the ids of property sets,
+    // values and quantities fall on are backed on the gathering thread too.
+    explicit Spatial_Records_Ahead(const Step_Record_Table& records, Ifc_Tree_Node** node_slots = nullptr,
+                                   std::uint32_t node_slot_count = 0);
     ~Spatial_Records_Ahead();
     Spatial_Records_Ahead(const Spatial_Records_Ahead&) = delete;
     Spatial_Records_Ahead& operator=(const Spatial_Records_Ahead&) = delete;

@@ -184,7 +184,7 @@ int read_and_build_tree(Ifc_File& file, Step_Record_Store& table, Ifc_Tree& tree
     return load_model_file(file, table, [&] {
         tree.prepare_tables(table.count());
         std::optional<Spatial_Records_Ahead> ahead;
-        if (gathered_ahead) ahead.emplace(table);
+        if (gathered_ahead) ahead.emplace(table, tree.nodes.items(), tree.nodes.capacity());
         tree.build_entities(table);
         if (ahead) {
             ahead->wait_for_gathering();
@@ -227,6 +227,40 @@ BOOST_AUTO_TEST_CASE(records_gathered_beside_the_entities_build_the_same_tree) {
     const std::vector<std::string> gathered = tree_lines(relative, true);
     BOOST_TEST(walked.size() > 1000u);
     BOOST_TEST(walked == gathered, boost::test_tools::per_element());
+}
+
+// The gathering thread backs the node table's pages where property records' ids fall: whatever
+// the slots hold then stays as it was (the loading thread may store into the table meanwhile).
+BOOST_AUTO_TEST_CASE(backing_the_node_tables_property_pages_leaves_every_slot_as_it_was) {
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    Ifc_Tree tree;
+    Ifc_File file;
+    file.path = UnicodeString::from_utf8(
+        trees_test::sample("buildingsmart-community-Sample-Test-Files/IFC-houten kozijnen.ifc"));
+    Step_Record_Store table;
+    std::size_t marked = 0;
+    std::size_t changed = 0;
+    const int read = load_model_file(file, table, [&] {
+        tree.prepare_tables(table.count());
+        Ifc_Tree_Node** slots = tree.nodes.items();
+        const uint32_t capacity = tree.nodes.capacity();
+        // Never dereferenced: each slot's mark tells it apart from every other and from null.
+        const auto mark = [](uint32_t id) { return reinterpret_cast<Ifc_Tree_Node*>(std::uintptr_t{id} * 16 + 8); };
+        for (uint32_t id = 0; id < capacity; id += 7, ++marked)
+            slots[id] = mark(id);
+        {
+            Spatial_Records_Ahead ahead(table, slots, capacity);
+            ahead.wait_for_gathering();
+        }
+        for (uint32_t id = 0; id < capacity; ++id) {
+            if (slots[id] != (id % 7 == 0 ? mark(id) : nullptr)) ++changed;
+            slots[id] = nullptr;
+        }
+    });
+    BOOST_TEST_REQUIRE(read == 0);
+    BOOST_TEST(marked > 10000u);
+    BOOST_TEST(changed == 0u);
 }
 
 // About fifty questions whether to stop, spread over the records, and a stop at the first yes.
