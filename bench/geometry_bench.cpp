@@ -220,7 +220,7 @@ void time_edge_sets_of_the_furniture_meshes() {
                 e.points, static_cast<unsigned long long>(e.hash), e.best);
 }
 
-// The box corners of the same 150 meshes as placed often (Mesh_Corners::candidates with the
+// The box corners of the same 150 meshes as placed often (Mesh_Corners::candidate_corners with the
 // hull), one after the other on one thread: the shared meshes' corners of that model's load. Best
 // of five. The boxes of every mesh under 24 turns and shifts are hashed: two builds that keep other
 // corners must still give the same boxes.
@@ -233,10 +233,10 @@ void time_hull_corners_of_the_furniture_meshes() {
     std::size_t kept = 0;
     std::uint64_t hash = 1469598103934665603ull;
     for (int round = 0; round < 5; ++round) {
-        std::vector<std::vector<Vector3d>> corners(solids.size());
+        std::vector<std::vector<const Vector3d*>> corners(solids.size());
         const auto start = std::chrono::steady_clock::now();
         for (std::size_t m = 0; m < solids.size(); ++m)
-            corners[m] = OpenGL::Mesh_Corners::candidates(solids[m], true);
+            corners[m] = OpenGL::Mesh_Corners::candidate_corners(solids[m], true);
         best = std::min(best, seconds_since(start));
         if (round > 0) continue;
         OpenGL::Mesh_Corners gathered;

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 
 namespace OpenGL {
 
@@ -147,7 +148,8 @@ public:
         return true;
     }
 
-    std::vector<Vector3d> candidates() {
+    // The numbers of the points that can bound the set, in increasing order.
+    std::vector<std::uint32_t> candidate_numbers() {
         for (const Hull_Face& f : faces_)
             if (f.alive) {
                 for (int v : f.v)
@@ -155,9 +157,13 @@ public:
                 for (int i = f.near.head; i >= 0; i = next_[static_cast<std::size_t>(i)])
                     keep_[static_cast<std::size_t>(i)] = 1;
             }
-        std::vector<Vector3d> out;
+        // Made at its size: pushed one by one, a list held up to twice its room, and the values
+        // once kept from it were 2.5 MB of a furniture export's peak instead of 1.3.
+        std::vector<std::uint32_t> out;
+        const auto left_out = std::count(keep_.begin(), keep_.end(), std::uint8_t{0});
+        out.reserve(p_.size() - static_cast<std::size_t>(left_out));
         for (std::size_t i = 0; i < p_.size(); ++i)
-            if (keep_[i] != 0) out.push_back(p_[i]);
+            if (keep_[i] != 0) out.push_back(static_cast<std::uint32_t>(i));
         return out;
     }
 
@@ -396,11 +402,24 @@ private:
 
 } // namespace
 
+std::vector<std::uint32_t> hull_candidate_numbers(const std::vector<Vector3d>& points) {
+    if (points.size() >= smallest_hull_set && points.size() <= UINT32_MAX) {
+        Quick_Hull hull(points);
+        if (hull.run()) return hull.candidate_numbers();
+    }
+    std::vector<std::uint32_t> all(points.size());
+    std::iota(all.begin(), all.end(), std::uint32_t{0});
+    return all;
+}
+
 std::vector<Vector3d> hull_candidates(const std::vector<Vector3d>& points) {
     if (points.size() < smallest_hull_set) return points;
-    Quick_Hull hull(points);
-    if (!hull.run()) return points;
-    return hull.candidates();
+    const std::vector<std::uint32_t> kept = hull_candidate_numbers(points);
+    std::vector<Vector3d> out;
+    out.reserve(kept.size());
+    for (std::uint32_t k : kept)
+        out.push_back(points[k]);
+    return out;
 }
 
 } // namespace OpenGL

@@ -4,6 +4,7 @@
 
 #include "geometry/math_types.h"
 
+#include <cstdint>
 #include <vector>
 
 namespace OpenGL {
@@ -14,5 +15,8 @@ namespace OpenGL {
 // last bit. A set that spans no volume (flat, on a line, fewer than 16 points) or that the hull
 // search cannot close comes back whole. Any thread; no shared state.
 std::vector<Vector3d> hull_candidates(const std::vector<Vector3d>& points);
+// The numbers of the points hull_candidates keeps, in increasing order: every number for a set
+// it gives back whole.
+std::vector<std::uint32_t> hull_candidate_numbers(const std::vector<Vector3d>& points);
 
 } // namespace OpenGL

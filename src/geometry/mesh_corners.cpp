@@ -34,6 +34,12 @@ bool bits_before(const Corner_Bits& a, const Corner_Bits& b) {
     return a[2] < b[2];
 }
 
+// A distinct corner: its bits and the first face corner found with them.
+struct Distinct_Corner {
+    Corner_Bits bits;
+    const Vector3d* at;
+};
+
 std::uint64_t mix_corner_bits(std::uint64_t x) {
     x = (x ^ (x >> 30)) * 0xbf58476d1ce4e5b9ull;
     x = (x ^ (x >> 27)) * 0x94d049bb133111ebull;
@@ -43,7 +49,8 @@ std::uint64_t mix_corner_bits(std::uint64_t x) {
 // The mesh's bitwise distinct corners in bitwise order. The table and the list are freed before a
 // hull search reads the points: the corners of several meshes are gathered at once beside the
 // crease searches, and every byte of their scratch held at the same time adds to the load's peak.
-std::vector<Vector3d> distinct_corners(const Solid& mesh) {
+// at receives the address of a face corner of each, in the same order.
+std::vector<Vector3d> distinct_corners(const Solid& mesh, std::vector<const Vector3d*>& at) {
     // The distinct corners by their bits (every distinct value stays, whatever it is), found by
     // open addressing and then sorted in bitwise order: a mesh's faces share each corner about six
     // times, and the sort of every face's corners before dropping the repeats was most of the time.
@@ -55,7 +62,7 @@ std::vector<Vector3d> distinct_corners(const Solid& mesh) {
         slots *= 2;
     constexpr std::uint32_t empty = 0xFFFFFFFFu;
     std::vector<std::uint32_t> table(slots, empty);
-    std::vector<Corner_Bits> distinct;
+    std::vector<Distinct_Corner> distinct;
     distinct.reserve(faces / 2 + faces / 8 + 16);
     std::size_t mask = slots - 1;
     const auto hash = [](const Corner_Bits& b) {
@@ -67,14 +74,14 @@ std::vector<Vector3d> distinct_corners(const Solid& mesh) {
         for (;; slot = (slot + 1) & mask) {
             const std::uint32_t at = table[slot];
             if (at == empty) break;
-            if (same_bits(distinct[at], b)) return;
+            if (same_bits(distinct[at].bits, b)) return;
         }
         if (2 * (distinct.size() + 1) > table.size()) {
             // More corners than the faces promise: the table grows to stay at most half full.
             table.assign(2 * table.size(), empty);
             mask = table.size() - 1;
             for (std::size_t k = 0; k < distinct.size(); ++k) {
-                std::size_t s = hash(distinct[k]) & mask;
+                std::size_t s = hash(distinct[k].bits) & mask;
                 while (table[s] != empty)
                     s = (s + 1) & mask;
                 table[s] = static_cast<std::uint32_t>(k);
@@ -84,7 +91,7 @@ std::vector<Vector3d> distinct_corners(const Solid& mesh) {
                 slot = (slot + 1) & mask;
         }
         table[slot] = static_cast<std::uint32_t>(distinct.size());
-        distinct.push_back(b);
+        distinct.push_back({b, &p});
     };
     for (const Face* f = mesh.first_face; f != nullptr; f = f->next) {
         add(f->p0);
@@ -92,42 +99,79 @@ std::vector<Vector3d> distinct_corners(const Solid& mesh) {
         add(f->p2);
     }
     std::vector<std::uint32_t>().swap(table);
-    std::sort(distinct.begin(), distinct.end(), bits_before);
+    std::sort(distinct.begin(), distinct.end(),
+              [](const Distinct_Corner& a, const Distinct_Corner& b) { return bits_before(a.bits, b.bits); });
     std::vector<Vector3d> points(distinct.size());
+    at.resize(distinct.size());
     for (std::size_t k = 0; k < distinct.size(); ++k) {
-        std::memcpy(&points[k].x, &distinct[k][0], sizeof(double));
-        std::memcpy(&points[k].y, &distinct[k][1], sizeof(double));
-        std::memcpy(&points[k].z, &distinct[k][2], sizeof(double));
+        std::memcpy(&points[k].x, &distinct[k].bits[0], sizeof(double));
+        std::memcpy(&points[k].y, &distinct[k].bits[1], sizeof(double));
+        std::memcpy(&points[k].z, &distinct[k].bits[2], sizeof(double));
+        at[k] = distinct[k].at;
     }
     return points;
 }
 
 } // namespace
 
-std::vector<Vector3d> Mesh_Corners::candidates(const Solid& mesh, bool hull) {
-    std::vector<Vector3d> points = distinct_corners(mesh);
-    return hull ? hull_candidates(points) : points;
+std::vector<const Vector3d*> Mesh_Corners::candidate_corners(const Solid& mesh, bool hull) {
+    std::vector<const Vector3d*> at;
+    const std::vector<Vector3d> points = distinct_corners(mesh, at);
+    if (!hull) return at;
+    const std::vector<std::uint32_t> kept = hull_candidate_numbers(points);
+    if (kept.size() == at.size()) return at;
+    std::vector<const Vector3d*> out;
+    out.reserve(kept.size());
+    for (std::uint32_t k : kept)
+        out.push_back(at[k]);
+    return out;
 }
 
-void Mesh_Corners::add(const Solid& mesh, std::vector<Vector3d> corners) {
-    corners_.insert_or_assign(&mesh, std::move(corners));
+std::vector<Vector3d> Mesh_Corners::candidates(const Solid& mesh, bool hull) {
+    std::vector<Vector3d> out;
+    for (const Vector3d* p : candidate_corners(mesh, hull))
+        out.push_back(*p);
+    return out;
+}
+
+void Mesh_Corners::add(const Solid& mesh, std::vector<const Vector3d*> corners) {
+    const auto [it, added] = index_.try_emplace(&mesh, entries_.size());
+    if (added) entries_.emplace_back();
+    Gathered& entry = entries_[it->second];
+    entry.at = std::move(corners);
+    entry.values.clear();
+}
+
+void Mesh_Corners::copy_values(std::size_t mesh) {
+    Gathered& entry = entries_.at(mesh);
+    if (entry.at.empty()) return;
+    entry.values.reserve(entry.at.size());
+    for (const Vector3d* p : entry.at)
+        entry.values.push_back(*p);
+    std::vector<const Vector3d*>().swap(entry.at);
 }
 
 void Mesh_Corners::gather(const Solid& mesh, bool hull) {
-    if (!contains(mesh)) add(mesh, candidates(mesh, hull));
+    if (!contains(mesh)) add(mesh, candidate_corners(mesh, hull));
 }
 
 bool Mesh_Corners::transformed_bounds(const Solid& mesh, const Matrix& matrix, Vector3d& min,
                                       Vector3d& max) const {
-    const auto it = corners_.find(&mesh);
-    if (it == corners_.end()) return mesh.transformed_bounds(matrix, min, max);
+    const auto it = index_.find(&mesh);
+    if (it == index_.end()) return mesh.transformed_bounds(matrix, min, max);
+    const Gathered& entry = entries_[it->second];
     // The arithmetic of Matrix::transform_xyz, term by term.
     const double* m = matrix.m;
     BoundingBox box;
-    for (const Vector3d& p : it->second)
+    const auto include = [&](const Vector3d& p) {
         box.include(Vector3d(m[0] * p.x + m[4] * p.y + m[8] * p.z + m[12],
                              m[1] * p.x + m[5] * p.y + m[9] * p.z + m[13],
                              m[2] * p.x + m[6] * p.y + m[10] * p.z + m[14]));
+    };
+    for (const Vector3d* p : entry.at)
+        include(*p);
+    for (const Vector3d& p : entry.values)
+        include(p);
     min = box.min;
     max = box.max;
     return mesh.first_face != nullptr;

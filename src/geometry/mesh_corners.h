@@ -17,22 +17,41 @@ class Solid;
 // of its thousands.
 // Filled on one thread (gather, or candidates on any thread and add on the filling one); once
 // filled, transformed_bounds may be called from any number of threads. The meshes must outlive it
-// and keep their faces.
+// and keep their faces; until copy_values has copied a mesh's corners, its faces must stay as
+// they were, where the gathered addresses point.
 class Mesh_Corners {
 public:
-    // The mesh's bitwise distinct face corners, or with hull only those that can be extreme
-    // (hull_candidates). Any thread.
+    // The mesh's bitwise distinct face corners in bitwise order, or with hull only those that can
+    // be extreme (hull_candidates): for each, the address of one of the mesh's face corners of that
+    // value, which stays right while the mesh keeps its faces unchanged. Held as addresses, not
+    // copies: a furniture export's 150 shared meshes kept 1.3 MB of copies through its peak.
+    // Any thread.
+    static std::vector<const Vector3d*> candidate_corners(const Solid& mesh, bool hull);
+    // The values candidate_corners points at.
     static std::vector<Vector3d> candidates(const Solid& mesh, bool hull);
-    void add(const Solid& mesh, std::vector<Vector3d> corners);
-    // add(mesh, candidates(mesh, hull)) unless the mesh is there already.
+    void add(const Solid& mesh, std::vector<const Vector3d*> corners);
+    // add(mesh, candidate_corners(mesh, hull)) unless the mesh is there already.
     void gather(const Solid& mesh, bool hull);
-    bool contains(const Solid& mesh) const { return corners_.count(&mesh) != 0; }
+    bool contains(const Solid& mesh) const { return index_.count(&mesh) != 0; }
+    // The meshes added so far, numbered 0 to mesh_count() - 1 for copy_values.
+    std::size_t mesh_count() const { return entries_.size(); }
+    // The mesh's gathered corners copied out of its faces, their addresses freed: the boxes of
+    // its placements then read them in a row instead of all over its faces (a furniture export's
+    // 3,000 placed copies read them twice each, a cache miss a corner). Meant for once the load's
+    // peak has passed; distinct meshes may be copied on different threads at once, while nothing
+    // else uses the gathered corners.
+    void copy_values(std::size_t mesh);
     // As Solid::transformed_bounds of a mesh with faces: the same arithmetic, term by term, over
     // the gathered corners (over the faces for a mesh that was not gathered).
     bool transformed_bounds(const Solid& mesh, const Matrix& matrix, Vector3d& min, Vector3d& max) const;
 
 private:
-    std::unordered_map<const Solid*, std::vector<Vector3d>> corners_;
+    struct Gathered {
+        std::vector<const Vector3d*> at;
+        std::vector<Vector3d> values; // once copied; at is empty then
+    };
+    std::unordered_map<const Solid*, std::size_t> index_;
+    std::vector<Gathered> entries_;
 };
 
 } // namespace OpenGL

@@ -255,6 +255,12 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
     }
     if (gather_failed) std::rethrow_exception(gather_failed);
     if (!edges_done) return false;
+    // The shared meshes' corners were gathered as addresses into their faces, which kept them out
+    // of the edges' peak (the edge stage only reads the faces); the copies' boxes read them as
+    // values, in a row, and the cuts below may change the faces. On this thread: the workers woken
+    // for it cost AC11's load some 5 per cent of its time.
+    for (std::size_t i = 0; i < corners.mesh_count(); ++i)
+        corners.copy_values(i);
     std::vector<uint8_t> reached(built.size(), 0), copy_failed(built.size(), 0);
     std::array<Box, builder_threads + 1> boxes;
     if (!progress.begin(0, 60, 100)) return false;

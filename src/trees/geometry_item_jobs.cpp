@@ -596,7 +596,7 @@ bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& b
     for (std::size_t top = 0; top < counts.size(); ++top)
         if (counts[top] > 0 && plan.tops[top]->mesh().face_count > 0)
             meshes.emplace_back(&plan.tops[top]->mesh(), counts[top]);
-    std::vector<std::vector<OpenGL::Vector3d>> gathered(meshes.size());
+    std::vector<std::vector<const OpenGL::Vector3d*>> gathered(meshes.size());
     // On at most half the workers: the gathering runs beside the item edges' crease searches, and
     // each mesh's hull search holds some 300 KB of scratch; eight of them at once beside the eight
     // searches raised a furniture export's peak by a MiB, and with four its load took no longer.
@@ -604,8 +604,8 @@ bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& b
     const bool done = run_on_workers(
         meshes.size(), progress,
         [&](std::size_t i, int) {
-            gathered[i] =
-                OpenGL::Mesh_Corners::candidates(*meshes[i].first, meshes[i].second >= hull_placements);
+            gathered[i] = OpenGL::Mesh_Corners::candidate_corners(*meshes[i].first,
+                                                                   meshes[i].second >= hull_placements);
         },
         0, std::max<std::size_t>(1, meshes.size() / threads));
     for (std::size_t i = 0; i < meshes.size(); ++i)

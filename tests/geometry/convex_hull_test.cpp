@@ -228,4 +228,41 @@ BOOST_AUTO_TEST_CASE(mesh_corners_are_the_distinct_corners_in_bitwise_order) {
     }
 }
 
+// The gathered corners are addresses of the mesh's own face corners, one for each value the hull
+// keeps, and a placed box reads the same from them as from their copies and from the faces.
+BOOST_AUTO_TEST_CASE(gathered_corners_point_into_the_faces_and_copied_give_the_same_boxes) {
+    OpenGL::Solid mesh;
+    const std::vector<Vector3d> points = ball(600, 2, {1, -3, 0.5}, 11);
+    for (std::size_t k = 0; k + 2 < points.size(); k += 3)
+        fixtures::add_tri(mesh, points[k], points[k + 1], points[k + 2]);
+    const std::vector<const Vector3d*> at = OpenGL::Mesh_Corners::candidate_corners(mesh, true);
+    const std::vector<Vector3d> values = OpenGL::Mesh_Corners::candidates(mesh, true);
+    BOOST_TEST_REQUIRE(!at.empty());
+    BOOST_TEST(at.size() < points.size());
+    BOOST_TEST_REQUIRE(at.size() == values.size());
+    for (std::size_t k = 0; k < at.size(); ++k) {
+        bool in_faces = false;
+        for (const OpenGL::Face* f = mesh.first_face; f != nullptr && !in_faces; f = f->next)
+            in_faces = at[k] == &f->p0 || at[k] == &f->p1 || at[k] == &f->p2;
+        BOOST_TEST(in_faces, "corner " << k);
+        BOOST_TEST(std::memcmp(at[k], &values[k], sizeof(Vector3d)) == 0, "corner " << k);
+    }
+    OpenGL::Mesh_Corners gathered;
+    gathered.gather(mesh, true);
+    BOOST_TEST_REQUIRE(gathered.mesh_count() == 1u);
+    OpenGL::Matrix matrix;
+    matrix.translate(0.37, -1.3, 2.01);
+    matrix.rotate(0.29, 0.3, 0.7, 1.0);
+    Vector3d from_faces_min, from_faces_max, from_at_min, from_at_max, copied_min, copied_max;
+    BOOST_TEST(mesh.transformed_bounds(matrix, from_faces_min, from_faces_max));
+    BOOST_TEST(gathered.transformed_bounds(mesh, matrix, from_at_min, from_at_max));
+    gathered.copy_values(0);
+    gathered.copy_values(0);
+    BOOST_TEST(gathered.transformed_bounds(mesh, matrix, copied_min, copied_max));
+    for (const Vector3d* p : {&from_at_min, &from_at_max, &copied_min, &copied_max}) {
+        const Vector3d& faces = p == &from_at_min || p == &copied_min ? from_faces_min : from_faces_max;
+        BOOST_TEST(std::memcmp(p, &faces, sizeof(Vector3d)) == 0);
+    }
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -8,6 +8,8 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <array>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -137,6 +139,42 @@ BOOST_AUTO_TEST_CASE(network_leaves_out_negative_flags_and_reads_back_as_a_face_
     BOOST_TEST(cache_round_trips(*tin, empty));
     BOOST_TEST(empty.mesh().face_count == 2u);
     BOOST_TEST(empty.CoordIndex.size() == 3u);
+}
+
+// The triples are kept in 16 bits a number until one does not fit: every number must read back
+// as the file gave it, those before the wide one included, and so through the cache.
+BOOST_AUTO_TEST_CASE(index_triples_read_back_as_the_file_gives_them_past_sixteen_bits) {
+    const std::vector<std::array<int32_t, 3>> given = {
+        {1, 2, 3}, {65535, 0, 8}, {65536, 2, 3}, {-1, 70000, 2147483647}, {4, 5, 6}};
+    std::string triples;
+    for (const auto& t : given)
+        triples += std::string(triples.empty() ? "" : ",") + "(" + std::to_string(t[0]) + "," +
+                   std::to_string(t[1]) + "," + std::to_string(t[2]) + ")";
+    Model_Fixture model;
+    const std::string set_line = "#2=IFCTRIANGULATEDFACESET(#1,$,.T.,(" + triples + "),$);\n";
+    BOOST_REQUIRE(model.load(cube_points + set_line) == 0);
+    auto* set = model.get<Ifc_Triangulated_Face_Set>(2);
+    BOOST_REQUIRE(set != nullptr);
+    BOOST_REQUIRE(set->CoordIndex.size() == given.size());
+    std::size_t read = 0;
+    for (const std::array<int32_t, 3> t : set->CoordIndex) {
+        BOOST_TEST((t == given[read]), "triple " << read);
+        ++read;
+    }
+    BOOST_TEST(read == given.size());
+    set->build_mesh();
+    BOOST_TEST(set->mesh().face_count == 2u); // the first and the last triple
+    Ifc_Triangulated_Face_Set empty;
+    BOOST_TEST(cache_round_trips(*set, empty));
+    BOOST_REQUIRE(empty.CoordIndex.size() == given.size());
+    for (std::size_t k = 0; k < given.size(); ++k)
+        BOOST_TEST((empty.CoordIndex[k] == given[k]), "triple " << k);
+
+    Index_Triples narrow;
+    narrow.push_back({1, 65535, 0});
+    BOOST_TEST((narrow[0] == std::array<int32_t, 3>{1, 65535, 0}));
+    narrow.clear();
+    BOOST_TEST(narrow.empty());
 }
 
 BOOST_AUTO_TEST_CASE(point_list_survives_the_cache_in_order) {

@@ -83,9 +83,9 @@ void Ifc_Tessellated_Face_Set::finish_mesh() {
 
 // ---------------------------------------------------------------- triangulated face set
 
-std::vector<std::array<int32_t, 3>> read_index_triples(const Step_Entity& record, uint32_t i) {
+Index_Triples read_index_triples(const Step_Entity& record, uint32_t i) {
     const uint32_t count = record.list_count(i);
-    std::vector<std::array<int32_t, 3>> triples;
+    Index_Triples triples;
     triples.reserve(count);
     for (uint32_t k = 0; k < count; ++k) {
         const Step_Param* triple = record.list_item(i, k);
@@ -142,7 +142,7 @@ void Ifc_Triangulated_Face_Set::build_triangles(bool (*use)(const Ifc_Triangulat
     if (use == every_triple && texture_map != nullptr && !texture_map->Maps.empty())
         texture = texture_map->Maps[0];
     for (std::size_t i = 0; i < CoordIndex.size(); ++i) {
-        const auto& t = CoordIndex[i];
+        const std::array<int32_t, 3> t = CoordIndex[i];
         if (!use(*this, i) || !valid_index(t[0]) || !valid_index(t[1]) || !valid_index(t[2])) continue;
         const uint32_t before = mesh().face_count;
         mesh().add_triangle(Coordinates->point(static_cast<uint32_t>(t[0] - 1)),

@@ -6,6 +6,7 @@
 #include "core/dptr_vct.h"
 #include "geometry/solid.h"
 #include "model/core/ifc_representation_item.h"
+#include "model/geometry/index_triples.h"
 
 #include <array>
 #include <cstdint>
@@ -52,7 +53,7 @@ protected:
 
 // The index triples of list argument i as the file gives them (1-based); a missing triple or
 // number reads as 0.
-std::vector<std::array<int32_t, 3>> read_index_triples(const Step_Entity& record, uint32_t i);
+Index_Triples read_index_triples(const Step_Entity& record, uint32_t i);
 
 class Ifc_Triangulated_Face_Set : public Ifc_Tessellated_Face_Set {
 public:
@@ -65,7 +66,7 @@ public:
     void build_mesh() override;
 
     bool Closed = false;
-    std::vector<std::array<int32_t, 3>> CoordIndex;
+    Index_Triples CoordIndex;
 
 protected:
     // Builds the triangles of the triples that pass; colour entries follow them.

@@ -4,6 +4,7 @@
 
 #include "core/dptr_vct.h"
 #include "geometry/math_types.h"
+#include "model/geometry/index_triples.h"
 #include "model/registry/generated/ifc_presentation_item.h"
 
 #include <array>
@@ -47,5 +48,5 @@ public:
     // missing or outside the vertex list.
     OpenGL::Vector2d texture_coordinates(std::size_t triangle, int corner) const override;
 
-    std::vector<std::array<int32_t, 3>> TexCoordIndex;
+    Index_Triples TexCoordIndex;
 };
