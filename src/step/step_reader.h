@@ -55,6 +55,9 @@ void set_step_read_split(std::size_t chunk_bytes, unsigned threads);
 // The chunks the last read's data section was read in; 0 when it was read in order (also after a
 // read in chunks that had to be read again in order).
 std::size_t step_read_chunks();
+// The bytes the last read in chunks looked at to guess where its chunks start; about the data
+// section's size at most, however long its records.
+std::size_t step_read_guessed_bytes();
 
 // Where the last read's time went, in seconds from the read's start (steady clock), for benchmarks;
 // 0 for what the read did not go through. A read in chunks: the chunks' starts guessed, the first

@@ -61,8 +61,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     text = text.substr(0, text.find('\0'));
     std::unique_ptr<json::jelement> ours = read_ours(text);
     // The reference skips a byte order mark at the start, which ours reads as the start of a
-    // word (as its scanner's rules say): the text after the mark is what both are to read alike.
-    if (text.starts_with(utf8_byte_order_mark)) {
+    // word (as its scanner's rules say): the text after the marks is what both are to read alike
+    // (after one mark the reference would skip the next one too).
+    while (text.starts_with(utf8_byte_order_mark)) {
         text.erase(0, sizeof utf8_byte_order_mark - 1);
         ours = read_ours(text);
     }

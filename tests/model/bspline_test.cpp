@@ -56,6 +56,31 @@ BOOST_AUTO_TEST_CASE(knots_are_shifted_reversed_normalised_and_repeated) {
     BOOST_TEST(expand_knots({1, 1}, {}, 4).empty());
 }
 
+// A hostile file's degree may be the largest integer: the most a knot is repeated is found from it
+// without an overflow, and the curve and the surface are built from what their knots give.
+BOOST_AUTO_TEST_CASE(largest_integer_degree_is_clamped_without_overflow) {
+    const std::string largest = "2147483647";
+    Model_Fixture curve_model;
+    BOOST_REQUIRE(curve_model.load(bezier_points + "#5=IFCBSPLINECURVEWITHKNOTS(" + largest +
+                                   ",(#1,#2,#3,#4),.UNSPECIFIED.,.F.,.F.,(" + largest + "," + largest +
+                                   "),(0.,1.),.UNSPECIFIED.);\n") == 0);
+    auto* curve = curve_model.get<Ifc_BSpline_Curve_With_Knots>(5);
+    BOOST_REQUIRE(curve != nullptr);
+    BOOST_TEST(curve->expanded_knots.size() == 128u);
+    curve->build_mesh();
+    BOOST_TEST(curve->points.count() < 10000u);
+    Model_Fixture surface_model;
+    BOOST_REQUIRE(surface_model.load(surface_fixture("IFCBSPLINESURFACEWITHKNOTS(" + largest + "," + largest + "," +
+                                                     rows + ",.UNSPECIFIED.,.F.,.F.,.F.,(" + largest + "," +
+                                                     largest + "),(4,4),(0.,1.),(0.,1.),.UNSPECIFIED.)")) == 0);
+    auto* surface = surface_model.get<Ifc_BSpline_Surface_With_Knots>(20);
+    BOOST_REQUIRE(surface != nullptr);
+    BOOST_TEST(surface->expanded_u_knots.size() == 128u);
+    BOOST_TEST(surface->expanded_v_knots.size() == 8u);
+    surface->build_mesh();
+    BOOST_TEST(surface->sample_points.size() < 100000u);
+}
+
 BOOST_AUTO_TEST_CASE(degree_one_curve_is_its_control_polygon) {
     Model_Fixture model;
     BOOST_REQUIRE(

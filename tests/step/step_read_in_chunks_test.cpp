@@ -226,6 +226,28 @@ BOOST_AUTO_TEST_CASE(a_start_guessed_inside_a_comment_is_read_in_order) {
     BOOST_TEST(step_read_chunks() > 4u);
 }
 
+// The guess of a cut inside a long stretch without a record start (a long record, a long comment)
+// ends at the next cut, whose guess is its answer: the guesses look at each stretch once, however
+// many cuts it holds, where the guess of every cut in it looked on to the stretch's end before (and
+// from a file read the rest of the stretch into memory of its own).
+BOOST_AUTO_TEST_CASE(guesses_look_at_a_long_record_once_whatever_its_cuts) {
+    const std::string file =
+        step_file(walls(1, 5) + "#10=IFCCARTESIANPOINTLIST3D((" + repeated("(1.,2.,3.),", 200000) +
+                  "(4.,5.,6.)));\n/*" + std::string(std::size_t{1} << 20, ' ') + "*/\n" + walls(20, 5));
+    const std::string expected = in_order(file);
+    BOOST_TEST(expected.find("#10 ") != std::string::npos);
+    constexpr std::size_t chunk = std::size_t{1} << 16;
+    BOOST_TEST(in_chunks(file, chunk, 4) == expected);
+    BOOST_TEST(step_read_chunks() > 40u);
+    BOOST_TEST(step_read_guessed_bytes() >= file.size() / 2);
+    BOOST_TEST(step_read_guessed_bytes() <= 2 * file.size());
+    // From a file each guess reads windows of at most a thread's piece, which may end past the cut.
+    BOOST_TEST(from_disk(file, chunk, 4) == expected);
+    BOOST_TEST(step_read_chunks() > 40u);
+    BOOST_TEST(step_read_guessed_bytes() >= file.size() / 2);
+    BOOST_TEST(step_read_guessed_bytes() <= 3 * file.size());
+}
+
 // A plain file on disk is read in chunks; the same file from its path in order reads alike.
 BOOST_AUTO_TEST_CASE(sample_files_read_in_chunks_as_in_order) {
     for (const char* relative :

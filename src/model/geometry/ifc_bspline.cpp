@@ -35,8 +35,9 @@ std::vector<double> real_list(const Step_Param* list) {
     return out;
 }
 
+// A file's degree may be the largest integer: clamped before the one is added.
 int32_t max_multiplicity(int32_t degree) {
-    return std::clamp(degree + 1, 1, multiplicity_cap);
+    return std::clamp(degree, 0, multiplicity_cap - 1) + 1;
 }
 
 Ifc_Cartesian_Point* point_of(const Step_Param* item) {

@@ -43,6 +43,8 @@ std::atomic<std::size_t> split_chunk_bytes{0};
 std::atomic<unsigned> split_threads{0};
 // Chunks of the last read's data section; 0 when it was read in order.
 std::atomic<std::size_t> chunks_of_last_read{0};
+// The bytes the guesses of the last read's chunk starts looked at.
+std::atomic<std::size_t> guessed_bytes{0};
 
 // The last read's stages, and when it began.
 Step_Read_Stages last_stages;
@@ -65,25 +67,89 @@ bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
-// The first offset from `from` on that seems to start a record: just after a ";" that blanks,
-// "#", digits, blanks and "=" follow. It may lie inside a string or a comment; the split of the chunk
-// before it tells (read_in_chunks). data.size() when there is none.
-std::size_t guess_record_start(std::string_view data, std::size_t from) {
-    for (std::size_t p = data.find(';', from); p != std::string_view::npos; p = data.find(';', p + 1)) {
-        std::size_t q = p + 1;
-        while (q < data.size() && is_space(data[q]))
-            ++q;
-        if (q >= data.size() || data[q] != '#') continue;
-        const std::size_t digits = ++q;
-        while (q < data.size() && data[q] >= '0' && data[q] <= '9')
-            ++q;
-        if (q == digits) continue;
-        while (q < data.size() && is_space(data[q]))
-            ++q;
-        if (q < data.size() && data[q] == '=') return p + 1;
+// A guess that reached its limit (the next chunk's cut) outside a candidate, before any record start:
+// its answer is the next chunk's guess.
+constexpr std::size_t guess_passed_limit = ~std::size_t{0} - 1;
+
+// The look for a record start: just after a ";" that blanks, "#", digits, blanks and "=" follow. It
+// may lie inside a string or a comment; the split of the chunk before it tells (read_in_chunks). The
+// bytes come a window at a time, and a candidate may run on from one window into the next.
+class Record_Start_Scan {
+public:
+    explicit Record_Start_Scan(std::size_t limit) : limit_(limit) {}
+
+    // Looks at the bytes of offsets [at, at + n) of the data section, which follow those looked at
+    // before: the start found, guess_passed_limit, or npos when the bytes hold neither.
+    std::size_t feed(const char* bytes, std::size_t n, std::size_t at) {
+        for (std::size_t i = 0; i < n;) {
+            if (state_ == State::outside) {
+                // Outside a candidate at the limit or past it, every candidate before failed, as it
+                // would from the limit on: no ";" is looked for beyond it.
+                if (at + i >= limit_) return reach(at + i, guess_passed_limit);
+                const std::size_t end = std::min(n, limit_ - at);
+                const void* found = std::memchr(bytes + i, ';', end - i);
+                if (found == nullptr) {
+                    if (end < n) return reach(at + end, guess_passed_limit);
+                    return reach(at + n, std::string_view::npos);
+                }
+                const auto semicolon = static_cast<std::size_t>(static_cast<const char*>(found) - bytes);
+                state_ = State::blanks_before_hash;
+                semicolon_ = at + semicolon;
+                i = semicolon + 1;
+                continue;
+            }
+            const char c = bytes[i];
+            if (step(c)) {
+                if (state_ == State::found) return reach(at + i + 1, semicolon_ + 1);
+                ++i;
+            } else {
+                // Not a record start; the byte may begin the next candidate.
+                state_ = State::outside;
+            }
+        }
+        return reach(at + n, std::string_view::npos);
     }
-    return data.size();
-}
+    // The offset just after the last byte looked at.
+    std::size_t reached() const { return reached_; }
+
+private:
+    enum class State { outside, blanks_before_hash, first_digit, digits, blanks_before_equals, found };
+
+    // Whether c goes on the candidate, and its state after c.
+    bool step(char c) {
+        switch (state_) {
+        case State::blanks_before_hash:
+            if (c == '#') state_ = State::first_digit;
+            return c == '#' || is_space(c);
+        case State::first_digit:
+            if (c >= '0' && c <= '9') state_ = State::digits;
+            return c >= '0' && c <= '9';
+        case State::digits:
+        case State::blanks_before_equals:
+            if (c == '=') {
+                state_ = State::found;
+                return true;
+            }
+            if (is_space(c)) {
+                state_ = State::blanks_before_equals;
+                return true;
+            }
+            return state_ == State::digits && c >= '0' && c <= '9';
+        default:
+            return false;
+        }
+    }
+
+    std::size_t reach(std::size_t offset, std::size_t answer) {
+        reached_ = offset;
+        return answer;
+    }
+
+    std::size_t limit_;
+    State state_ = State::outside;
+    std::size_t semicolon_ = 0;
+    std::size_t reached_ = 0;
+};
 
 // The data section of an input read in chunks: in memory (the caller's block), or a range of a plain
 // file that each chunk reads for itself, a piece at a time into its thread's buffer, so that the
@@ -94,34 +160,37 @@ struct Data_Source {
     uint64_t offset = 0;
     std::size_t size = 0;
 
-    // guess_record_start over the data section. From a file it reads a window from `from` on, twice
-    // as large while the window holds no guess: a guess found in a window is the one the whole data
-    // section gives (the look behind a ";" stops at the next ";"). size when there is none.
-    // The windows up to buffer_bytes are read to buffer (the thread's piece): nearly every guess
-    // ends in the first one, and a larger window from the heap grew a parsing thread's fresh heap by
-    // a call to the system that writes the process's memory map (while the other threads' first
-    // touches of their fresh memory wait for it).
-    std::size_t guess(std::size_t from, char* buffer, std::size_t buffer_bytes) const {
-        if (descriptor < 0) return guess_record_start(memory, from);
-        std::string larger;
-        for (std::size_t want = 4096; from < size; want *= 2) {
+    // The first record start guessed from `from` on (Record_Start_Scan); size when there is none, and
+    // guess_passed_limit once it reaches `limit` first. A guess ends there, so that the bytes between
+    // two cuts are looked at once: a long stretch without a record start (a long record, a comment,
+    // a run of blanks) was looked at again by the guess of every cut before it.
+    // From a file it reads windows of the thread's buffer, the first of 4 KiB (nearly every guess
+    // ends in it), each twice as large as the one before up to the buffer's size: a window from the
+    // heap grew a parsing thread's fresh heap by a call to the system that writes the process's
+    // memory map (while the other threads' first touches of their fresh memory wait for it).
+    // looked: the bytes looked at are added to it.
+    std::size_t guess(std::size_t from, std::size_t limit, char* buffer, std::size_t buffer_bytes,
+                      std::atomic<std::size_t>& looked) const {
+        Record_Start_Scan scan(limit);
+        if (descriptor < 0) {
+            const std::size_t found = scan.feed(memory.data() + from, size - from, from);
+            looked.fetch_add(scan.reached() - from, std::memory_order_relaxed);
+            return found == std::string_view::npos ? size : found;
+        }
+        for (std::size_t want = 4096; from < size; want = std::min(want * 2, buffer_bytes)) {
             want = std::min(want, size - from);
-            char* window = buffer;
-            if (want > buffer_bytes) {
-                larger.resize(want);
-                window = larger.data();
-            }
             std::size_t got = 0;
             while (got < want) {
                 const ssize_t n =
-                    ::pread(descriptor, window + got, want - got, static_cast<off_t>(offset + from + got));
+                    ::pread(descriptor, buffer + got, want - got, static_cast<off_t>(offset + from + got));
                 if (n < 0 && errno == EINTR) continue;
                 if (n <= 0) return size; // cut meanwhile: no guess, one chunk less
                 got += static_cast<std::size_t>(n);
             }
-            const std::size_t g = guess_record_start(std::string_view(window, want), 0);
-            if (g < want) return from + g;
-            if (want == size - from) break;
+            looked.fetch_add(want, std::memory_order_relaxed);
+            const std::size_t found = scan.feed(buffer, want, from);
+            if (found != std::string_view::npos) return found;
+            from += want;
         }
         return size;
     }
@@ -475,14 +544,20 @@ bool read_in_chunks(Ifc_Buffered_File& input) {
         starts[k].store(k == 0 ? 0 : k == cuts.size() ? data.size : unguessed, std::memory_order_relaxed);
     // The start of chunk k; two threads that guess one at once find the same. The file's bytes are
     // looked at in the thread's piece, between its chunks.
+    // A guess that passes the next cut is that cut's guess, which the guess goes on to (or takes where
+    // it is known), and the guess of every cut it passed on the way.
     const auto chunk_start = [&](std::size_t k, Chunk_Reader& reader) {
-        std::size_t start = starts[k].load(std::memory_order_relaxed);
-        if (start == unguessed) {
-            start = data.descriptor < 0 ? data.guess(cuts[k], nullptr, 0)
-                                        : data.guess(cuts[k], reinterpret_cast<char*>(reader.piece()),
-                                                     Chunk_Reader::piece_bytes);
-            starts[k].store(start, std::memory_order_relaxed);
+        std::size_t j = k;
+        std::size_t start = starts[j].load(std::memory_order_relaxed);
+        while (start == unguessed) {
+            const std::size_t limit = j + 1 < cuts.size() ? cuts[j + 1] : data.size;
+            char* piece = data.descriptor < 0 ? nullptr : reinterpret_cast<char*>(reader.piece());
+            start = data.guess(cuts[j], limit, piece, Chunk_Reader::piece_bytes, guessed_bytes);
+            if (start != guess_passed_limit) break;
+            start = starts[++j].load(std::memory_order_relaxed);
         }
+        for (std::size_t i = k; i <= j && i < cuts.size(); ++i)
+            starts[i].store(start, std::memory_order_relaxed);
         return start;
     };
     std::vector<Data_Chunk> chunks(cuts.size());
@@ -653,6 +728,7 @@ std::size_t set_chunk_bytes() {
 
 void forget_read_chunks() {
     chunks_of_last_read = 0;
+    guessed_bytes = 0;
     last_stages = {};
     read_start = std::chrono::steady_clock::now();
 }
@@ -678,4 +754,8 @@ Step_Read_Stages step_read_stages() {
 
 std::size_t step_read_chunks() {
     return detail::chunks_of_last_read.load(std::memory_order_relaxed);
+}
+
+std::size_t step_read_guessed_bytes() {
+    return detail::guessed_bytes.load(std::memory_order_relaxed);
 }
