@@ -828,6 +828,10 @@ void Ifc_Tree::add_location_properties(Double_Progress_Bar* bar, int workers) {
                              record_product_rows(jobs[i], taken.next, *held,
                                                  dimensions.empty() ? nullptr : &dimensions[i]);
                          });
+        held->reserve_runs(
+            static_cast<std::size_t>(std::count_if(jobs.begin(), jobs.end(), [](const Product_Job& job) {
+                return job.ids != 0 && rows_may_wait(job);
+            })));
         for (const Product_Job& job : jobs) {
             if (job.ids == 0) continue;
             const uint32_t first = taken.next + job.first_id;

@@ -8,7 +8,7 @@
 
 #include <algorithm>
 #include <atomic>
-#include <cstring>
+#include <bit>
 #include <functional>
 #include <memory>
 #include <mutex>
@@ -347,9 +347,13 @@ bool Held_Rows::rows_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b) {
         case Held_Row::text_row:
             if (!same_text(p.text, q.text)) return false;
             break;
-        case Held_Row::measure_row:
-            if (p.kind != q.kind || std::memcmp(&p.number, &q.number, sizeof p.number) != 0) return false;
+        case Held_Row::measure_row: {
+            // Read by value first: the records are packed, and bit_cast's reference would bind to a
+            // double at a four-byte boundary.
+            const double x = p.number, y = q.number;
+            if (p.kind != q.kind || std::bit_cast<uint64_t>(x) != std::bit_cast<uint64_t>(y)) return false;
             break;
+        }
         case Held_Row::bool_row:
             if (p.flag != q.flag) return false;
             break;

@@ -20,7 +20,10 @@ class Ifc_Entity_Table;
 class Ifc_Tree_Node;
 
 // One id of a product's run: a set made under the property node, or a row of the set made last
-// of that index. A row keeps its caption as an index into Held_Row_Texts.
+// of that index. A row keeps its caption as an index into Held_Row_Texts. Packed to four-byte
+// alignment: a roof of 5,000 members holds 85,000 records, and the four bytes of padding that the
+// value's alignment added to each were a fourth of them, at the load's highest point.
+#pragma pack(push, 4)
 struct Held_Row {
     enum Op : uint8_t { set_start, text_row, measure_row, bool_row };
     union {
@@ -33,7 +36,8 @@ struct Held_Row {
     uint8_t caption; // index into Held_Row_Texts::captions
     uint8_t kind;    // the value kind of a measure row
 };
-static_assert(sizeof(void*) != 8 || sizeof(Held_Row) == 16, "a held row takes 16 bytes");
+#pragma pack(pop)
+static_assert(sizeof(void*) != 8 || sizeof(Held_Row) == 12, "a held row takes 12 bytes");
 static_assert(std::is_trivially_default_constructible_v<Held_Row>, "a held row is made without a value");
 
 constexpr std::size_t held_caption_count = 32;
@@ -58,9 +62,7 @@ void make_rows_now(Taken_Ids& ids, const Row_Tables& tables, Ifc_Tree_Node* hold
 // the records of a large model (75,000 on a roof of 5,000 members, 1.2 MB) were cleared on the
 // loading thread at the load's end, each fresh page touched there, before the threads wrote them.
 template <typename T> struct Unset_Records_Allocator : std::allocator<T> {
-    template <typename U> struct rebind {
-        using other = Unset_Records_Allocator<U>;
-    };
+    template <typename U> struct rebind { using other = Unset_Records_Allocator<U>; };
     Unset_Records_Allocator() = default;
     template <typename U> Unset_Records_Allocator(const Unset_Records_Allocator<U>&) noexcept {}
     template <typename U> void construct(U* at) noexcept { ::new (static_cast<void*>(at)) U; }
@@ -90,6 +92,9 @@ public:
     // hangs in no tree and under no parent). Several runs of one holder are made in the order they
     // were held.
     void hold(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids);
+    // Room for that many runs held, made at once: the runs' list doubling to a roof's 5,000
+    // products held the old list beside the new at the load's end.
+    void reserve_runs(std::size_t runs) { runs_.reserve(runs); }
     // Marks the holders and lets make_held_rows find them. Loading thread, once.
     void publish();
     // Every run not made yet, made now (a whole-model reader on several threads).
