@@ -119,8 +119,8 @@ void Object_Tree_Reader::read_children(Ifc_Tree_Node& parent, int depth, bool in
             if (set_aside_)
                 steps_.push_back({parent.entity != nullptr ? Step_Kind::branch : Step_Kind::dropped,
                                   parent.entity, std::move(child)});
-            else if (parent.entity != nullptr)
-                parent.entity->set_tree_node(child.release());
+            else if (parent.entity != nullptr && parent.entity->set_tree_node(child.get()))
+                child.release(); // else the entity keeps no tree and the branch is freed
         } else {
             parent.Smp_Node::add_child(child.release());
             parent.set_children_hidden(false);
@@ -143,7 +143,10 @@ void Object_Tree_Reader::hand_over() {
             model_.add(step.node.release());
             break;
         case Step_Kind::branch:
-            step.entity->set_tree_node(step.node.release());
+            if (step.entity->set_tree_node(step.node.get()))
+                step.node.release();
+            else
+                step.node.reset(); // an entity that keeps no tree: the branch is dropped
             break;
         case Step_Kind::dropped:
             step.node.reset();

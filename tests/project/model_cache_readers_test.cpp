@@ -1271,9 +1271,26 @@ void placements_and_branches(Cache_Bytes& c) {
     c.byte(cache_tag_tree_end);
 }
 
+// A property branch below the node of an entity whose class keeps no tree (a representation
+// item), holding a node of a wall's id: the branch is freed, not lost, and the wall keeps no link
+// to it.
+void branch_of_an_entity_without_a_tree(Cache_Bytes& c) {
+    c.byte(cache_tag_tree);
+    tree_node(c, 0, IfcBuilding, 0).byte(8);
+    tree_node(c, 0, IfcGeometricRepresentationItem, 100).byte(8);
+    tree_node(c, 0, KV_PropertyBranch, 0).byte(8);
+    tree_node(c, 13, IfcPropertySet, 0).byte(10);
+    c.byte(10);
+    tree_node(c, 12, IfcWall, 12);
+    c.byte(10).byte(cache_tag_tree_end);
+}
+
 const Tree_Row tree_rows[] = {
     {"placements and branches", placements_and_branches, false},
     {"placements and branches, an entity item after them", placements_and_branches, true},
+    {"a branch of an entity without a tree", branch_of_an_entity_without_a_tree, false},
+    {"a branch of an entity without a tree, an entity item after it", branch_of_an_entity_without_a_tree,
+     true},
     {"a node too short for its fields",
      [](Cache_Bytes& c) {
          c.byte(cache_tag_tree);

@@ -102,7 +102,9 @@ bool Ifc_Node::update_item_map(int, Ifc_Item_Map&) {
 Ifc_Tree_Node* Ifc_Node::get_tree_node() const {
     return nullptr;
 }
-void Ifc_Node::set_tree_node(Ifc_Tree_Node*) {}
+bool Ifc_Node::set_tree_node(Ifc_Tree_Node*) {
+    return false;
+}
 Ifc_Geometric_Representation_Item* Ifc_Node::as_geometric_item() {
     return nullptr;
 }

@@ -69,7 +69,9 @@ public:
     virtual bool is_product() const;
     virtual bool update_item_map(int value, Ifc_Item_Map& map);
     virtual Ifc_Tree_Node* get_tree_node() const;
-    virtual void set_tree_node(Ifc_Tree_Node* node);
+    // Gives the entity its own tree: true when its class keeps one, which then owns the node (and
+    // frees the one it held); false, doing nothing, when it keeps none and the caller still owns it.
+    virtual bool set_tree_node(Ifc_Tree_Node* node);
     virtual Ifc_Geometric_Representation_Item* as_geometric_item();
     virtual Ifc_Project* get_project() const;
     virtual void fill_property_panel(Ifc_Tree_Node* node);

@@ -73,8 +73,9 @@ Ifc_Tree_Node* Ifc_Object::get_tree_node() const {
 }
 
 // A cache may hold several records of one entity; each brings its own property tree.
-void Ifc_Object::set_tree_node(Ifc_Tree_Node* node) {
+bool Ifc_Object::set_tree_node(Ifc_Tree_Node* node) {
     replace_holder_node(property_node, node);
+    return true;
 }
 
 // The rows and sets below the property node go first; the node itself may stand for this object.

@@ -63,7 +63,7 @@ public:
     // The property node, its held computed rows made first (model/registry/held_rows.h).
     Ifc_Tree_Node* get_tree_node() const override;
     // Takes ownership of node; a property node the object held before is freed.
-    void set_tree_node(Ifc_Tree_Node* node) override;
+    bool set_tree_node(Ifc_Tree_Node* node) override;
     // The rows "Guid", "Name", "Description", "IfcEntity" and "ObjectType", texts only when not
     // empty; a null node takes a new " Element Specific" group. Returns the "ObjectType" row.
     Ifc_Tree_Node* add_object_rows(Ifc_Tree_Node* node);

@@ -30,8 +30,9 @@ Ifc_Type_Object::~Ifc_Type_Object() {
     free_holder_node(tree_node);
 }
 
-void Ifc_Type_Object::set_tree_node(Ifc_Tree_Node* node) {
+bool Ifc_Type_Object::set_tree_node(Ifc_Tree_Node* node) {
     replace_holder_node(tree_node, node);
+    return true;
 }
 
 void Ifc_Type_Object::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {

@@ -20,7 +20,7 @@ public:
     void build_type_properties() override;
     Ifc_Tree_Node* get_tree_node() const override { return tree_node; }
     // The type owns the tree it is given; a tree it held before is freed.
-    void set_tree_node(Ifc_Tree_Node* node) override;
+    bool set_tree_node(Ifc_Tree_Node* node) override;
 
     Dptr_vct<Ifc_Node*> HasPropertySets;
     // The type's own property tree (owned; its nodes' entities are not).

@@ -288,8 +288,9 @@ Ifc_Document_Information::~Ifc_Document_Information() {
     free_holder_node(holder);
 }
 
-void Ifc_Document_Information::set_tree_node(Ifc_Tree_Node* node) {
+bool Ifc_Document_Information::set_tree_node(Ifc_Tree_Node* node) {
     replace_holder_node(holder, node);
+    return true;
 }
 
 void Ifc_Document_Information::fill_property_panel(Ifc_Tree_Node*) {
@@ -359,8 +360,9 @@ Ifc_Document_Reference::~Ifc_Document_Reference() {
     free_holder_node(holder);
 }
 
-void Ifc_Document_Reference::set_tree_node(Ifc_Tree_Node* node) {
+bool Ifc_Document_Reference::set_tree_node(Ifc_Tree_Node* node) {
     replace_holder_node(holder, node);
+    return true;
 }
 
 // The external reference's Location, Identification and Name are not shown.
@@ -415,8 +417,9 @@ Ifc_Approval::~Ifc_Approval() {
     free_holder_node(holder);
 }
 
-void Ifc_Approval::set_tree_node(Ifc_Tree_Node* node) {
+bool Ifc_Approval::set_tree_node(Ifc_Tree_Node* node) {
     replace_holder_node(holder, node);
+    return true;
 }
 
 void Ifc_Approval::fill_property_panel(Ifc_Tree_Node*) {

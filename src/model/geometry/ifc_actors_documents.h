@@ -117,7 +117,7 @@ public:
     Pooled_Text get_name() const override { return texts[1]; }
     Pooled_Text get_description() const override { return texts[2]; }
     Ifc_Tree_Node* get_tree_node() const override { return holder; }
-    void set_tree_node(Ifc_Tree_Node* node) override;
+    bool set_tree_node(Ifc_Tree_Node* node) override;
     // Builds the rows of the holder node once, whatever node is given; a holder that
     // exists already (built before or read from the cache) is kept as it is.
     void fill_property_panel(Ifc_Tree_Node* node) override;
@@ -147,7 +147,7 @@ public:
     void read_cache(KvBuff& record, KvBuff& scratch) override;
     Pooled_Text get_description() const override { return Description; }
     Ifc_Tree_Node* get_tree_node() const override { return holder; }
-    void set_tree_node(Ifc_Tree_Node* node) override;
+    bool set_tree_node(Ifc_Tree_Node* node) override;
     // Builds the rows of the holder node once, whatever node is given; a holder that
     // exists already (built before or read from the cache) is kept as it is.
     void fill_property_panel(Ifc_Tree_Node* node) override;
@@ -171,7 +171,7 @@ public:
     Pooled_Text get_name() const override { return texts[1]; }
     Pooled_Text get_description() const override { return texts[2]; }
     Ifc_Tree_Node* get_tree_node() const override { return holder; }
-    void set_tree_node(Ifc_Tree_Node* node) override;
+    bool set_tree_node(Ifc_Tree_Node* node) override;
     // Builds the rows of the holder node once, whatever node is given; a holder that
     // exists already (built before or read from the cache) is kept as it is.
     void fill_property_panel(Ifc_Tree_Node* node) override;

@@ -230,8 +230,9 @@ Ifc_Coordinate_Reference_System::~Ifc_Coordinate_Reference_System() {
     free_holder_node(holder);
 }
 
-void Ifc_Coordinate_Reference_System::set_tree_node(Ifc_Tree_Node* node) {
+bool Ifc_Coordinate_Reference_System::set_tree_node(Ifc_Tree_Node* node) {
     replace_holder_node(holder, node);
+    return true;
 }
 
 void Ifc_Coordinate_Reference_System::fill_property_panel(Ifc_Tree_Node*) {

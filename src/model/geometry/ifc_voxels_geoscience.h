@@ -161,7 +161,7 @@ public:
     Ifc_Coordinate_Reference_System& operator=(const Ifc_Coordinate_Reference_System&) = delete;
 
     Ifc_Tree_Node* get_tree_node() const override { return holder; }
-    void set_tree_node(Ifc_Tree_Node* node) override;
+    bool set_tree_node(Ifc_Tree_Node* node) override;
     // Builds the holder's rows once, ignoring the node; a later call adds nothing.
     void fill_property_panel(Ifc_Tree_Node* node) override;
 

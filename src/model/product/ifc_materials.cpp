@@ -66,8 +66,9 @@ Ifc_Material::~Ifc_Material() {
     free_holder_node(tree_node_);
 }
 
-void Ifc_Material::set_tree_node(Ifc_Tree_Node* node) {
+bool Ifc_Material::set_tree_node(Ifc_Tree_Node* node) {
     replace_owned_node(tree_node_, node);
+    return true;
 }
 
 Pooled_Text Ifc_Material::get_description() const {
@@ -156,8 +157,9 @@ Ifc_Material_Layer::~Ifc_Material_Layer() {
     free_holder_node(tree_node_);
 }
 
-void Ifc_Material_Layer::set_tree_node(Ifc_Tree_Node* node) {
+bool Ifc_Material_Layer::set_tree_node(Ifc_Tree_Node* node) {
     replace_owned_node(tree_node_, node);
+    return true;
 }
 
 void Ifc_Material_Layer::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {

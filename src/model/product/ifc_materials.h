@@ -38,7 +38,7 @@ public:
     Pooled_Text get_description() const override;
     void get_display_text(UnicodeString& out) const override;
     Ifc_Tree_Node* get_tree_node() const override { return tree_node_; }
-    void set_tree_node(Ifc_Tree_Node* node) override;
+    bool set_tree_node(Ifc_Tree_Node* node) override;
 
     Pooled_Text Name = nullptr;
     Pooled_Text Description = nullptr;
@@ -83,7 +83,7 @@ public:
     // The IsVentilated byte: 1 ventilated, 0 not or unknown.
     int get_is_ventilated() const override { return IsVentilated.value_or(false) ? 1 : 0; }
     Ifc_Tree_Node* get_tree_node() const override { return tree_node_; }
-    void set_tree_node(Ifc_Tree_Node* node) override;
+    bool set_tree_node(Ifc_Tree_Node* node) override;
     // The layer's rows, then a "Material" set with the material's rows and copies of its property
     // sets. A null node means the layer's own " Element Specific" group. GUI thread.
     void fill_property_panel(Ifc_Tree_Node* node) override;
