@@ -31,6 +31,7 @@
 #include <cstdlib>
 #include <mutex>
 #include <system_error>
+#include <utility>
 
 Dptr_vct<TNODE_pair> second_parent_pairs;
 
@@ -381,11 +382,34 @@ Ifc_Tree_Node* second_parent_node(Ifc_Tree_Node* node) {
     return second;
 }
 
+namespace {
+
+constexpr std::size_t deep_placement_ids_kept = 8;
+thread_local Deep_Placements deep_placements;
+
+void note_deep_placement(const Smp_Node* child) {
+    ++deep_placements.count;
+    if (deep_placements.first_ids.size() < deep_placement_ids_kept)
+        deep_placements.first_ids.push_back(static_cast<const Ifc_Tree_Node*>(child)->step_id);
+}
+
+} // namespace
+
+Deep_Placements take_deep_placements() {
+    return std::exchange(deep_placements, {});
+}
+
 bool may_place_under(const Smp_Node* parent, const Smp_Node* child) {
     if (parent == nullptr || child == nullptr) return false;
     if (child->parent() != nullptr || child->tree() != nullptr) return false;
-    for (const Smp_Node* n = parent; n != nullptr; n = n->parent())
+    int levels = 0;
+    for (const Smp_Node* n = parent; n != nullptr; n = n->parent()) {
         if (n == child) return false;
+        if (++levels > max_placement_depth) {
+            note_deep_placement(child);
+            return false;
+        }
+    }
     return true;
 }
 

@@ -13,6 +13,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <vector>
 
 struct Step_Entity;
 class Ifc_File_Frame;
@@ -152,6 +153,18 @@ Ifc_Tree_Node* second_parent_node(Ifc_Tree_Node* node);
 // project at the top of the tree). A refused placement is left out, so that a cycle is broken at
 // the relationship that would close it.
 bool may_place_under(const Smp_Node* parent, const Smp_Node* child);
+// A placement is refused, and left out as a cycle is, when its parent lies max_placement_depth
+// levels below the top of the tree built so far: every placement walks from its parent to the top
+// (the cycle check, the tree that counts the node), so a crafted chain of elements each
+// aggregating the next would cost the square of its length. Real models nest a few dozen levels.
+constexpr int max_placement_depth = 1000;
+// The placements refused for their depth on this thread since the last call: their count and the
+// step ids of the first few children. Both are emptied.
+struct Deep_Placements {
+    std::uint32_t count = 0;
+    std::vector<std::uint32_t> first_ids;
+};
+Deep_Placements take_deep_placements();
 // may_place_under, for a child that tree_node_for_record or second_parent_node just gave: when
 // the placement is refused (or parent is null) a copy that no table holds is deleted here, as
 // nothing else would free it; registered nodes are left to delete_unplaced_nodes.

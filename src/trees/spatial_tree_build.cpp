@@ -23,6 +23,7 @@
 #include "platform/large_blocks.h"
 #include "platform/worker_threads.h"
 #include "step/generated/ifc_entity_types.h"
+#include "step/ifc_type_captions.h"
 #include "step/step_entity.h"
 #include "step/step_record_table.h"
 
@@ -869,6 +870,24 @@ void show_left_out_properties(const std::vector<std::string>& notes) {
     show_warning(message_parts_left_out, static_cast<uint32_t>(notes.size()), UnicodeString::from_utf8(lines));
 }
 
+// Placements refused for their depth (max_placement_depth): their count and a line for each of
+// the first children, "#n Type 'Name'", with the reason. None in silent mode.
+void show_deep_placements(const Deep_Placements& deep) {
+    if (deep.count == 0 || (main_config != nullptr && main_config->silent_mode)) return;
+    std::string lines;
+    for (const uint32_t id : deep.first_ids) {
+        const Step_Entity* record = step_record_table->at(id);
+        if (record == nullptr) continue;
+        lines += "#" + std::to_string(record->number) + " " + ifc_type_caption(record->type_code).to_utf8();
+        const std::string name = record->get_ansi_string(2);
+        if (!name.empty()) lines += " '" + name + "'";
+        lines += ": nested more than " + std::to_string(max_placement_depth) +
+                 " levels deep, left out with what it holds\n";
+    }
+    if (deep.count > deep.first_ids.size()) lines += "...\n";
+    show_warning(message_parts_left_out, deep.count, UnicodeString::from_utf8(lines));
+}
+
 } // namespace
 
 Ifc_Tree_Node* tree_node_by_id(int32_t id) {
@@ -885,10 +904,12 @@ int build_spatial_tree(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
     // thread's own instead of taking the pool's lock for each.
     Model_Object_Thread_Cache object_cache;
     take_left_out_property_notes();
+    take_deep_placements();
     try {
         const int result = run_passes(tree, options);
         if (result == tree_build_ok) tree.geometry_built = 0;
         show_left_out_properties(take_left_out_property_notes());
+        show_deep_placements(take_deep_placements());
         return result;
     } catch (const std::exception& e) {
         show_warning(message_reading_failed, UnicodeString::from_utf8(e.what()));

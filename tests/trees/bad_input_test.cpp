@@ -480,4 +480,130 @@ BOOST_AUTO_TEST_CASE(a_file_placed_out_of_range_says_how_many_products_were_left
         BOOST_TEST(call.kind != "show_warning");
 }
 
+namespace {
+
+struct Chain_Row {
+    const char* name;
+    const char* record; // a member of the chain, with %s for its GlobalId, owner and name
+    const char* holder; // the relationship that places the chain's first member (#1000)
+    int16_t type_code;
+    bool holder_first; // the holder's id comes before the chain's (else after it)
+};
+std::ostream& operator<<(std::ostream& out, const Chain_Row& row) {
+    return out << row.name << (row.holder_first ? ", placed first" : ", placed last");
+}
+
+constexpr const char* proxy_record = "IFCBUILDINGELEMENTPROXY(%s,$,$,$,$,$,$)";
+constexpr const char* contained_in_storey =
+    "IFCRELCONTAINEDINSPATIALSTRUCTURE('3Xj8ZrZ0nB8fKq2b8d0000',#5,$,$,(#1000),#45)";
+constexpr const char* storey_record = "IFCBUILDINGSTOREY(%s,$,$,$,$,$,.ELEMENT.,0.)";
+constexpr const char* aggregated_by_storey = "IFCRELAGGREGATES('3Xj8ZrZ0nB8fKq2b8d0000',#5,$,$,#45,(#1000))";
+
+const Chain_Row chain_rows[] = {
+    {"elements each aggregating the next, the first in the storey", proxy_record, contained_in_storey,
+     IfcBuildingElementProxy, false},
+    {"elements each aggregating the next, the first in the storey", proxy_record, contained_in_storey,
+     IfcBuildingElementProxy, true},
+    {"storeys each aggregating the next, the first under the storey", storey_record, aggregated_by_storey,
+     IfcBuildingStorey, false},
+    {"storeys each aggregating the next, the first under the storey", storey_record, aggregated_by_storey,
+     IfcBuildingStorey, true},
+};
+
+// The small building with a chain of count members, member i (#1000+2i, named "Pi") aggregating
+// member i+1 in relationship #1001+2i.
+std::string small_building_with_chain(const Chain_Row& row, int count) {
+    const auto global_id = [](char letter, int i) {
+        const std::string digits = std::to_string(i);
+        return "'" + std::string(1, letter) + std::string(21 - digits.size(), '0') + digits + "'";
+    };
+    std::string records;
+    for (int i = 0; i < count; ++i) {
+        std::string member = row.record;
+        member.replace(member.find("%s"), 2, global_id('p', i) + ",#5,'P" + std::to_string(i) + "'");
+        records += "#" + std::to_string(1000 + 2 * i) + "=" + member + ";\n";
+        if (i + 1 < count) {
+            records += "#" + std::to_string(1001 + 2 * i) + "=IFCRELAGGREGATES(" + global_id('a', i) +
+                       ",#5,$,$,#" + std::to_string(1000 + 2 * i) + ",(#" + std::to_string(1002 + 2 * i) +
+                       "));\n";
+        }
+    }
+    records += "#" + std::to_string(row.holder_first ? 900 : 1000 + 2 * count) + "=" + row.holder + ";\n";
+    return small_building_with(records);
+}
+
+// The chain's members in the tree, in tree order.
+std::vector<Ifc_Tree_Node*> chain_members(const Ifc_Tree& tree, const Chain_Row& row) {
+    std::vector<Ifc_Tree_Node*> chain;
+    for (Ifc_Tree_Node* node : nodes_of_type(tree, row.type_code))
+        if (name_of(node) != "Ground floor") chain.push_back(node);
+    return chain;
+}
+
+} // namespace
+
+// Every placement walks from its parent to the top, so a chain nested ever deeper would take the
+// square of its length to load. A placement whose parent lies max_placement_depth levels below
+// the top of what the file built so far is left out with what it holds, as a cycle is, and the
+// load says so. Placed in the storey first, the chain reaches that depth and no further; placed
+// last, its first max_placement_depth + 1 members stay. Each refused member starts a chain of
+// its own, which nothing places.
+BOOST_DATA_TEST_CASE(a_chain_nested_deeper_than_the_bound_keeps_its_first_levels_and_says_so,
+                     bdata::make(chain_rows), row) {
+    constexpr int members = 20000;
+    Loaded loaded;
+    BOOST_REQUIRE(loaded.load_text(small_building_with_chain(row, members), "deep.ifc") == model_load_ok);
+    check_sound_tree(loaded.tree);
+    const std::vector<Ifc_Tree_Node*> chain = chain_members(loaded.tree, row);
+    BOOST_REQUIRE(chain.size() > 1u);
+    const Smp_Node* storey = chain.front()->find_ancestor_of_type(IfcBuildingStorey);
+    BOOST_REQUIRE(storey != nullptr);
+    BOOST_TEST(name_of(storey) == "Ground floor");
+    for (std::size_t i = 0; i < chain.size(); ++i) {
+        BOOST_TEST(name_of(chain[i]) == "P" + std::to_string(i));
+        if (i > 0) BOOST_TEST(chain[i]->parent() == chain[i - 1], "member " << i);
+        BOOST_TEST(chain[i]->get_product() != nullptr);
+    }
+    const auto kept = static_cast<int>(chain.size());
+    if (row.holder_first) {
+        BOOST_TEST(chain.back()->depth() == max_placement_depth);
+    } else {
+        BOOST_TEST(kept == max_placement_depth + 1);
+        BOOST_TEST(chain.back()->depth() == chain.front()->depth() + max_placement_depth);
+    }
+    BOOST_TEST(chain.back()->first_child() == nullptr);
+    // The wall and the slab keep their storey.
+    BOOST_TEST(nodes_of_type(loaded.tree, IfcWall).size() == 1u);
+    BOOST_TEST(nodes_of_type(loaded.tree, IfcSlab).size() == 1u);
+    // Refused: member kept, then every max_placement_depth + 1 after it.
+    const int refused = (members - kept - 1) / (max_placement_depth + 1) + 1;
+    const std::string first_line =
+        "#" + std::to_string(1000 + 2 * kept) + " " +
+        (row.type_code == IfcBuildingStorey ? "IfcBuildingStorey" : "IfcBuildingElementProxy") + " 'P" +
+        std::to_string(kept) + "': nested more than 1000 levels deep";
+    const std::string second = "'P" + std::to_string(kept + max_placement_depth + 1) + "'";
+    int boxes = 0;
+    for (const Ui_Call& call : loaded.ui.calls()) {
+        if (call.kind != "show_warning") continue;
+        ++boxes;
+        BOOST_TEST(call.number == message_parts_left_out);
+        BOOST_REQUIRE(call.args.size() == 2u);
+        BOOST_TEST(call.args[0].to_utf8() == std::to_string(refused));
+        const std::string lines = call.args[1].to_utf8();
+        BOOST_TEST(lines.find(first_line) != std::string::npos, lines);
+        BOOST_TEST(lines.find(second) != std::string::npos, lines);
+    }
+    BOOST_TEST(boxes == 1);
+}
+
+// Nesting within the bound stays as the file has it, without a message: placed last, a chain of
+// max_placement_depth + 1 members is kept whole.
+BOOST_DATA_TEST_CASE(a_chain_within_the_bound_is_kept_whole, bdata::make(chain_rows), row) {
+    const int members = row.holder_first ? max_placement_depth - 10 : max_placement_depth + 1;
+    Loaded loaded;
+    BOOST_REQUIRE(loaded.load_text(small_building_with_chain(row, members), "deep.ifc") == model_load_ok);
+    BOOST_TEST(chain_members(loaded.tree, row).size() == static_cast<std::size_t>(members));
+    BOOST_TEST(count_calls(loaded.ui, "show_warning", message_parts_left_out) == 0);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
