@@ -142,6 +142,18 @@ struct Window {
         for (int i = 0; i < 400 && !r.frame.is_complete(); ++i)
             r.control()->grabFramebuffer();
     }
+    // A pixel of the whole frame where a product is drawn, on a grid of the view.
+    QPoint pixel_on_a_product() {
+        IfcRenderer& r = window->renderer();
+        const QWidget* view = window->view;
+        draw_whole_frame();
+        for (int i = 2; i < 12; ++i)
+            for (int j = 2; j < 12; ++j)
+                if (r.pick_at_pixel(view->width() * i / 14, view->height() * j / 14, Mouse_Button::left, 0, true))
+                    return QPoint(view->width() * i / 14, view->height() * j / 14);
+        BOOST_TEST_REQUIRE(false, "no product drawn on the view's grid");
+        return {};
+    }
     // The first structure node of the type whose object the view has drawn.
     Ifc_Tree_Node* first_shown_of_type(int type_code) {
         for (Smp_Node* n = window->model()->first(); n != nullptr; n = n->next())
@@ -607,14 +619,7 @@ BOOST_AUTO_TEST_CASE(a_double_click_in_the_view_goes_to_the_object_but_not_on_th
     BOOST_TEST_REQUIRE(o.w().open_file(wide(house)));
     IfcRenderer& r = o.w().renderer();
     QWidget* view = o.w().view;
-    // A pixel where a product is drawn.
-    QPoint on_product(-1, -1);
-    o.draw_whole_frame();
-    for (int i = 2; i < 12 && on_product.x() < 0; ++i)
-        for (int j = 2; j < 12 && on_product.x() < 0; ++j)
-            if (r.pick_at_pixel(view->width() * i / 14, view->height() * j / 14, Mouse_Button::left, 0, true))
-                on_product = QPoint(view->width() * i / 14, view->height() * j / 14);
-    BOOST_TEST_REQUIRE(on_product.x() >= 0);
+    const QPoint on_product = o.pixel_on_a_product();
     struct Row {
         const char* tab;
         bool camera_moves;
@@ -636,15 +641,8 @@ BOOST_AUTO_TEST_CASE(a_double_click_in_the_view_goes_to_the_object_but_not_on_th
 BOOST_AUTO_TEST_CASE(the_menu_of_a_right_click_on_an_object_names_each_of_its_commands_apart) {
     Window o;
     BOOST_TEST_REQUIRE(o.w().open_file(wide(house)));
-    IfcRenderer& r = o.w().renderer();
     QWidget* view = o.w().view;
-    QPoint on_product(-1, -1);
-    o.draw_whole_frame();
-    for (int i = 2; i < 12 && on_product.x() < 0; ++i)
-        for (int j = 2; j < 12 && on_product.x() < 0; ++j)
-            if (r.pick_at_pixel(view->width() * i / 14, view->height() * j / 14, Mouse_Button::left, 0, true))
-                on_product = QPoint(view->width() * i / 14, view->height() * j / 14);
-    BOOST_TEST_REQUIRE(on_product.x() >= 0);
+    const QPoint on_product = o.pixel_on_a_product();
     QTest::mouseMove(view, on_product);
     QTest::mouseClick(view, Qt::LeftButton, {}, on_product);
     QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
