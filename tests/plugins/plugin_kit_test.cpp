@@ -58,22 +58,10 @@ BOOST_AUTO_TEST_CASE(the_plugin_built_against_the_installed_kit_loads_and_the_ma
     BOOST_TEST_REQUIRE(program_texts.load_file(UnicodeString::from_utf8(TESSALINE_LANG_DIR "/English.lang")));
     KV_column_grid::EnableColumnLocalization = true;
     set_kv_text_callback(translate_kv_text);
-    const fs::path plugins = fs::path(QCoreApplication::applicationDirPath().toStdString()) / "plugins";
-    fs::remove_all(plugins);
-    fs::create_directories(plugins);
-    fs::copy_file(std::getenv("TESSALINE_KIT_PLUGIN"), plugins / "selection_watch.so");
     {
-        install_program_parts(false);
-        Scoped_Arguments arguments{{"-ignore_GPU"}};
-        Ifc_Config settings{UnicodeString()};
-        main_config = &settings;
-        auto window = std::make_unique<Tfrm_ifc_view>();
-        window->resize(1000, 700);
-        window->show();
-        BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(window.get()));
-        window->plugin_container().load_plugins();
-        auto* c = dynamic_cast<plugin::PluginContainer*>(&window->plugin_container());
-        BOOST_TEST_REQUIRE(c != nullptr);
+        Plugin_Window program(Plugin_Files{{{std::getenv("TESSALINE_KIT_PLUGIN"), "selection_watch.so"}}});
+        const std::unique_ptr<Tfrm_ifc_view>& window = program.window;
+        plugin::PluginContainer* c = &program.container();
         BOOST_TEST_REQUIRE(c->loaded().size() == 1u);
         // It runs: its load counted, and the framework found the program's functions.
         auto* state_fn = reinterpret_cast<Selection_Watch_State_Fn>(
@@ -106,12 +94,7 @@ BOOST_AUTO_TEST_CASE(the_plugin_built_against_the_installed_kit_loads_and_the_ma
         BOOST_TEST(version == "1.4.2");
         BOOST_TEST(vendor == "Selection watch authors");
         BOOST_TEST(state == "loaded");
-        window.reset();
-        main_config = nullptr;
-        program_parts() = Program_Parts{};
-        install_open_link(nullptr);
     }
-    fs::remove_all(plugins);
     KV_column_grid::EnableColumnLocalization = false;
     set_kv_text_callback(nullptr);
     program_texts.clear();
@@ -121,22 +104,9 @@ BOOST_AUTO_TEST_CASE(the_c_plugin_built_by_cmake_and_by_one_compiler_command_loa
     const char* by_cmake = std::getenv("TESSALINE_KIT_C_PLUGIN");
     const char* by_command = std::getenv("TESSALINE_KIT_PLAIN_C_PLUGIN");
     BOOST_TEST_REQUIRE((by_cmake != nullptr && by_command != nullptr));
-    const fs::path plugins = fs::path(QCoreApplication::applicationDirPath().toStdString()) / "plugins";
-    fs::remove_all(plugins);
-    fs::create_directories(plugins);
-    fs::copy_file(by_cmake, plugins / "hello_c.so");
-    fs::copy_file(by_command, plugins / "hello_plain.so");
     {
-        install_program_parts(false);
-        Scoped_Arguments arguments{{"-ignore_GPU"}};
-        Ifc_Config settings{UnicodeString()};
-        main_config = &settings;
-        auto window = std::make_unique<Tfrm_ifc_view>();
-        window->show();
-        BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(window.get()));
-        window->plugin_container().load_plugins();
-        auto* c = dynamic_cast<plugin::PluginContainer*>(&window->plugin_container());
-        BOOST_TEST_REQUIRE(c != nullptr);
+        Plugin_Window program(Plugin_Files{{{by_cmake, "hello_c.so"}, {by_command, "hello_plain.so"}}});
+        plugin::PluginContainer* c = &program.container();
         BOOST_TEST_REQUIRE(c->loaded().size() == 2u);
         for (const auto& loaded : c->loaded()) {
             using Loads_Fn = std::int32_t (*)();
@@ -145,35 +115,16 @@ BOOST_AUTO_TEST_CASE(the_c_plugin_built_by_cmake_and_by_one_compiler_command_loa
             // Loaded once, and get_selected_id found by name in the program.
             BOOST_TEST(loads() == 1);
         }
-        window.reset();
-        main_config = nullptr;
-        program_parts() = Program_Parts{};
-        install_open_link(nullptr);
     }
-    fs::remove_all(plugins);
 }
 
 BOOST_AUTO_TEST_CASE(the_guides_first_calls_list_walk_read_change_click_and_fill_a_panel_in_the_program) {
     const char* built = std::getenv("TESSALINE_KIT_TOUR_PLUGIN");
     BOOST_TEST_REQUIRE((built != nullptr && fs::exists(built)));
-    const fs::path plugins = fs::path(QCoreApplication::applicationDirPath().toStdString()) / "plugins";
-    fs::remove_all(plugins);
-    fs::create_directories(plugins);
-    fs::copy_file(built, plugins / "model_tour.so");
     {
-        install_program_parts(false);
-        Scoped_Arguments arguments{{"-ignore_GPU"}};
-        Ifc_Config settings{UnicodeString()};
-        main_config = &settings;
-        auto window = std::make_unique<Tfrm_ifc_view>();
-        window->resize(1000, 700);
-        window->show();
-        BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(window.get()));
-        for (int i = 0; i < 300 && window->renderer().render() == nullptr; ++i)
-            QTest::qWait(10);
-        window->plugin_container().load_plugins();
-        auto* c = dynamic_cast<plugin::PluginContainer*>(&window->plugin_container());
-        BOOST_TEST_REQUIRE(c != nullptr);
+        Plugin_Window program(Plugin_Files{{{built, "model_tour.so"}}});
+        const std::unique_ptr<Tfrm_ifc_view>& window = program.window;
+        plugin::PluginContainer* c = &program.container();
         BOOST_TEST_REQUIRE(c->loaded().size() == 1u);
         auto* state_fn = reinterpret_cast<Model_Tour_State_Fn>(
             library_symbol(c->loaded().front()->module, "model_tour_state"));
@@ -218,12 +169,7 @@ BOOST_AUTO_TEST_CASE(the_guides_first_calls_list_walk_read_change_click_and_fill
         for (const QLabel* label : window->findChildren<QLabel*>())
             label_found = label_found || label->text() == QStringLiteral("Model tour");
         BOOST_TEST(label_found);
-        window.reset();
-        main_config = nullptr;
-        program_parts() = Program_Parts{};
-        install_open_link(nullptr);
     }
-    fs::remove_all(plugins);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

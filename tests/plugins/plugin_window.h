@@ -25,6 +25,8 @@
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 // A test plug-in installed beside the sample: its variant and the file name it gets.
 struct Extra_Plugin {
@@ -32,25 +34,26 @@ struct Extra_Plugin {
     const char* name = nullptr;
 };
 
+// Plug-in modules built elsewhere (outside the tree), each copied under its file name.
+struct Plugin_Files {
+    std::vector<std::pair<std::filesystem::path, std::string>> modules;
+};
+
 // The window with its settings in memory and the GPU warning off; the sample plug-in loaded
 // (and the extra one, when given).
 struct Plugin_Window {
     explicit Plugin_Window(Extra_Plugin extra = {}) {
-        plugins = std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "plugins";
-        std::filesystem::remove_all(plugins);
-        std::filesystem::create_directories(plugins);
+        fresh_plugins_folder();
         install(plugins, "selection_watch", "selection_watch.so");
         if (extra.variant != nullptr) install(plugins, extra.variant, extra.name);
-        install_program_parts(false);
-        main_config = &settings;
-        window = std::make_unique<Tfrm_ifc_view>();
-        window->resize(1000, 700);
-        window->show();
-        BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(window.get()));
-        for (int i = 0; i < 300 && r().render() == nullptr; ++i)
-            QTest::qWait(10);
-        window->plugin_container().load_plugins();
-        BOOST_TEST_REQUIRE(container().loaded().size() == (extra.variant != nullptr ? 2u : 1u));
+        start(extra.variant != nullptr ? 2u : 1u);
+    }
+    // With these modules alone in the plug-ins folder.
+    explicit Plugin_Window(const Plugin_Files& files) {
+        fresh_plugins_folder();
+        for (const auto& [from, name] : files.modules)
+            std::filesystem::copy_file(from, plugins / name);
+        start(files.modules.size());
     }
     ~Plugin_Window() {
         window.reset();
@@ -91,6 +94,25 @@ struct Plugin_Window {
     }
     // The pixel (client coordinates) a point of the view is drawn at.
     QPoint pixel_of(const OpenGL::Vector3d& point) { return view_pixel_of(r(), point); }
+
+    void fresh_plugins_folder() {
+        plugins = std::filesystem::path(QCoreApplication::applicationDirPath().toStdString()) / "plugins";
+        std::filesystem::remove_all(plugins);
+        std::filesystem::create_directories(plugins);
+    }
+    // The window shown with its view's context, and the plug-ins folder's modules loaded.
+    void start(std::size_t modules) {
+        install_program_parts(false);
+        main_config = &settings;
+        window = std::make_unique<Tfrm_ifc_view>();
+        window->resize(1000, 700);
+        window->show();
+        BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(window.get()));
+        for (int i = 0; i < 300 && r().render() == nullptr; ++i)
+            QTest::qWait(10);
+        window->plugin_container().load_plugins();
+        BOOST_TEST_REQUIRE(container().loaded().size() == modules);
+    }
 
     std::filesystem::path plugins;
     Scoped_Arguments arguments{{"-ignore_GPU"}};
