@@ -546,6 +546,17 @@ static void check_same_model(const Model_Digest& read, const Model_Digest& expec
     BOOST_TEST((read.products == expected.products));
 }
 
+// The cache read into a fresh model: the same model as the first reading, or kept as the first.
+static void read_as_the_first(const uint8_t* bytes, uint32_t size, std::optional<Model_Digest>& first) {
+    auto model = std::make_unique<Ifc_Tree>();
+    BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *model).ok);
+    const Model_Digest digest = digest_of(*model);
+    if (first)
+        check_same_model(digest, *first);
+    else
+        first = digest;
+}
+
 // A large cache is made and read on several threads: the model is the one a reading on one thread
 // gives. With one helper the reading thread reads many of the runs itself, meshes with them.
 BOOST_DATA_TEST_CASE(a_large_cache_reads_the_same_model_on_one_thread_and_side_by_side,
@@ -623,13 +634,7 @@ BOOST_AUTO_TEST_CASE(lone_reads_in_large_pages_one_after_another_give_the_saved_
     std::optional<Model_Digest> first;
     for (int read = 0; read < 6; ++read) {
         allow_large_pages(true);
-        auto model = std::make_unique<Ifc_Tree>();
-        BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *model).ok);
-        const Model_Digest digest = digest_of(*model);
-        if (first)
-            check_same_model(digest, *first);
-        else
-            first = digest;
+        read_as_the_first(bytes, size, first);
     }
     BOOST_TEST_REQUIRE(first.has_value());
     BOOST_TEST(first->triangle_count == digest_of(cache.saved).triangle_count);
@@ -948,13 +953,7 @@ BOOST_AUTO_TEST_CASE(reads_side_by_side_with_blocks_kept_before_them_give_the_sa
             trim_spare_blocks(0);
             for (std::size_t k = 0; k < kept_before; ++k)
                 BOOST_TEST_REQUIRE(add_touched_spare_block());
-            auto model = std::make_unique<Ifc_Tree>();
-            BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *model).ok);
-            const Model_Digest digest = digest_of(*model);
-            if (first)
-                check_same_model(digest, *first);
-            else
-                first = digest;
+            read_as_the_first(bytes, size, first);
         }
     trim_spare_blocks(0);
     BOOST_TEST_REQUIRE(first.has_value());
