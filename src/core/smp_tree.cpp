@@ -34,8 +34,8 @@ Smp_Node* Smp_Node::prev_sibling() const {
     return p != nullptr && p->first_child_ == this ? nullptr : prev_;
 }
 
-std::uint16_t Smp_Node::depth() const {
-    std::uint16_t d = 0;
+int Smp_Node::depth() const {
+    int d = 0;
     for (const Smp_Node* p = parent(); p != nullptr; p = p->parent())
         ++d;
     return d;
@@ -291,9 +291,43 @@ void Smp_Node::unlink() {
     }
 }
 
+// A node's deletion deletes its children inside its own, so a deep subtree nests one deletion a
+// level and a chain from a hostile file (hundreds of thousands of levels) overflowed the stack.
+// Below this many nested deletions each child is deleted with its subtree; deeper, each child's
+// children are first lifted into the list after it, so that the child is deleted alone and nothing
+// nests further. The lifted nodes keep their subtrees and come before the child's later siblings:
+// the nodes' own destructors run in the same order (each node, then its subtree), only a child
+// has left its children when its own runs.
+static constexpr int max_nested_deletions = 64;
+
 void Smp_Node::delete_children() {
-    while (first_child_ != nullptr)
-        delete first_child_;
+    if (first_child_ == nullptr) return;
+    static thread_local int nested = 0;
+    if (nested < max_nested_deletions) {
+        ++nested;
+        while (first_child_ != nullptr)
+            delete first_child_;
+        --nested;
+        return;
+    }
+    while (Smp_Node* c = first_child_) {
+        if (Smp_Node* first = c->first_child_) {
+            // c's children become this node's, between c and its next sibling; the nodes stay in
+            // the same tree, so its count does not change.
+            Smp_Node* last = first->prev_;
+            for (Smp_Node* g = first; g != nullptr; g = g->next_)
+                g->up_ = reinterpret_cast<std::uintptr_t>(this);
+            last->next_ = c->next_;
+            if (c->next_ != nullptr)
+                c->next_->prev_ = last;
+            else
+                first_child_->prev_ = last;
+            c->next_ = first;
+            first->prev_ = c;
+            c->first_child_ = nullptr;
+        }
+        delete c;
+    }
 }
 
 void Smp_Node::adopt_children(Smp_Node* other, bool as_last) {

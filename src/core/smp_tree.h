@@ -71,7 +71,7 @@ public:
     // The tree of the top node above; null in a subtree that hangs in no tree.
     Smp_Tree* tree() const;
     // The number of ancestors, counted up the parent links.
-    std::uint16_t depth() const;
+    int depth() const;
     std::uint8_t flags() const { return flags_; }
 
     // Pre-order navigation; none of them changes the tree.
@@ -242,6 +242,6 @@ private:
     }
 
     T* current_ = nullptr;
-    std::uint16_t start_depth_ = 0;
+    int start_depth_ = 0;
     std::uint8_t whole_level_ = 0;
 };

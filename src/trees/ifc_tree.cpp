@@ -413,6 +413,39 @@ bool may_place_under(const Smp_Node* parent, const Smp_Node* child) {
     return true;
 }
 
+namespace {
+thread_local std::vector<Ifc_Tree_Node*> copies_nested_too_deep;
+} // namespace
+
+void leave_out_nodes_nested_too_deep(Smp_Tree& tree) {
+    int depth = 0;
+    for (Smp_Node* n = tree.first(); n != nullptr;) {
+        if (depth >= max_tree_depth) {
+            while (Smp_Node* c = n->first_child()) {
+                auto* child = static_cast<Ifc_Tree_Node*>(c);
+                note_deep_placement(child);
+                child->unlink();
+                if (child->get_product() == nullptr && node_table_lookup(child->step_id) != child)
+                    copies_nested_too_deep.push_back(child);
+            }
+        } else if (Smp_Node* down = n->first_child()) {
+            n = down;
+            ++depth;
+            continue;
+        }
+        while (n != nullptr && n->next_sibling() == nullptr) {
+            n = n->parent();
+            --depth;
+        }
+        if (n != nullptr) n = n->next_sibling();
+    }
+}
+
+void delete_copies_nested_too_deep() {
+    for (Ifc_Tree_Node* copy : std::exchange(copies_nested_too_deep, {}))
+        delete copy;
+}
+
 bool may_place_or_drop(const Smp_Node* parent, Ifc_Tree_Node* child) {
     if (may_place_under(parent, child)) return true;
     // A product's second node is registered and listed in second_parent_pairs, which the check

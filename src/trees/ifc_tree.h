@@ -165,6 +165,16 @@ struct Deep_Placements {
     std::vector<std::uint32_t> first_ids;
 };
 Deep_Placements take_deep_placements();
+// The bound counts the levels above a parent as each placement is made, so a chain linked from its
+// deepest member up is built whole below nodes that nothing holds yet, and placed at last as one
+// subtree. Once everything is placed, what hangs more than max_tree_depth levels below the top is
+// left out with what it holds, counted with the refused placements: the model's walks (its box,
+// check states, the tree views) nest a call a level. The copies that no table holds are kept
+// apart and freed by delete_unplaced_nodes, after the check of several parents; the registered
+// nodes are unplaced, as a refused placement's child.
+constexpr int max_tree_depth = 2 * max_placement_depth;
+void leave_out_nodes_nested_too_deep(Smp_Tree& tree);
+void delete_copies_nested_too_deep();
 // may_place_under, for a child that tree_node_for_record or second_parent_node just gave: when
 // the placement is refused (or parent is null) a copy that no table holds is deleted here, as
 // nothing else would free it; registered nodes are left to delete_unplaced_nodes.
@@ -173,7 +183,7 @@ bool may_place_or_drop(const Smp_Node* parent, Ifc_Tree_Node* child);
 // Visits the products of a tree, or of one file's subtree, in tree order.
 struct Product_Walker {
     Smp_Node* current = nullptr;
-    uint16_t start_depth = 0;
+    int start_depth = 0;
     uint8_t bounded = 0;
 
     Ifc_Product* first_in_tree(const Ifc_Tree& tree);

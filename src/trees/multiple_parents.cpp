@@ -282,6 +282,7 @@ void delete_unplaced_in_order(Dptr_vct<Ifc_Tree_Node*>& slots) {
 void delete_unplaced_nodes(Ifc_Tree& model) {
     // A deleted node clears its slot through the current table.
     current_node_table = &model.nodes;
+    delete_copies_nested_too_deep();
     const uint32_t count = model.nodes.count();
     const unsigned processors = usable_processor_count();
     if (count < least_slots_scanned_on_threads || processors < 2) {

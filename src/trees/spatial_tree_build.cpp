@@ -907,6 +907,7 @@ int build_spatial_tree(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
     take_deep_placements();
     try {
         const int result = run_passes(tree, options);
+        leave_out_nodes_nested_too_deep(tree);
         if (result == tree_build_ok) tree.geometry_built = 0;
         show_left_out_properties(take_left_out_property_notes());
         show_deep_placements(take_deep_placements());

@@ -393,4 +393,80 @@ BOOST_FIXTURE_TEST_CASE(iterator_walks_the_subtree_through_its_filter, Small_Tre
     BOOST_TEST(seen == (std::vector<std::string>{"a", "a1", "a2", "b"}));
 }
 
+// A chain far deeper than any model nests (a hostile file's relationships can make one): its
+// depths count past 16 bits, a walk from deep in it stops at its subtree's end, and deleting it
+// (the tree cleared, or a branch of it deleted) frees every node once, each before its subtree,
+// in the order of the walk, without nesting one deletion a level on the stack.
+BOOST_AUTO_TEST_CASE(a_chain_two_hundred_thousand_deep_walks_and_deletes) {
+    struct Ordered_Node : Smp_Node {
+        Ordered_Node(int o, std::vector<int>& l) : order(o), log(l) {}
+        ~Ordered_Node() override { log.push_back(order); }
+        int order = 0;
+        std::vector<int>& log;
+    };
+    constexpr int levels = 200000;
+    std::vector<int> deleted;
+    // Each level holds the next and, after it, a leaf: built from the bottom up, so that each
+    // child is added to a node no tree holds yet. The walk's order numbers the nodes.
+    const auto build = [&](Smp_Tree& tree) {
+        Smp_Node* top = nullptr;
+        for (int level = levels - 1; level >= 0; --level) {
+            auto* n = new Ordered_Node(0, deleted);
+            if (top != nullptr) n->add_child(top);
+            if (level % 3 == 0) n->add_child(new Ordered_Node(0, deleted));
+            top = n;
+        }
+        tree.add(top);
+        tree.add(new Ordered_Node(0, deleted));
+        int order = 0;
+        for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
+            static_cast<Ordered_Node*>(n)->order = order++;
+        return order;
+    };
+    const auto in_walk_order = [&](int from, int count) {
+        if (deleted.size() != static_cast<std::size_t>(count)) return false;
+        for (int i = 0; i < count; ++i)
+            if (deleted[static_cast<std::size_t>(i)] != from + i) return false;
+        return true;
+    };
+    {
+        Smp_Tree tree;
+        const int nodes = build(tree);
+        BOOST_TEST(tree.count() == static_cast<std::uint32_t>(nodes));
+        Smp_Node* deepest = tree.first();
+        while (deepest->first_child() != nullptr)
+            deepest = deepest->first_child();
+        BOOST_TEST(deepest->depth() == levels - 1);
+        Smp_Node* above = deepest;
+        for (int i = 0; i < 6; ++i)
+            above = above->parent();
+        Smp_Node_Iterator<Smp_Node> below;
+        int walked = 0;
+        for (Smp_Node* n = below.first(above); n != nullptr; n = below.next())
+            ++walked;
+        BOOST_TEST(walked == 6 + 2); // the chain's last six and the leaves of levels 199998 and 199995
+        // A branch deleted inside the tree leaves the rest whole and counted.
+        Smp_Node* branch = tree.first()->first_child();
+        const int first = static_cast<Ordered_Node*>(branch)->order;
+        const int last = static_cast<Ordered_Node*>(tree.first()->last_child())->order;
+        delete branch;
+        BOOST_TEST(in_walk_order(first, last - first));
+        BOOST_TEST(tree.count() == static_cast<std::uint32_t>(nodes - (last - first)));
+        BOOST_TEST(link_faults(tree).empty());
+        deleted.clear();
+    }
+    BOOST_TEST(deleted.size() == 3u); // the top, its leaf and the second root
+    deleted.clear();
+    {
+        Smp_Tree tree;
+        const int nodes = build(tree);
+        tree.clear();
+        BOOST_TEST(tree.count() == 0u);
+        BOOST_TEST(in_walk_order(0, nodes));
+        deleted.clear();
+        build(tree);
+    }
+    BOOST_TEST(deleted.size() == static_cast<std::size_t>(levels + levels / 3 + 2));
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -229,7 +229,9 @@ BOOST_AUTO_TEST_CASE(a_start_guessed_inside_a_comment_is_read_in_order) {
 // The guess of a cut inside a long stretch without a record start (a long record, a long comment)
 // ends at the next cut, whose guess is its answer: the guesses look at each stretch once, however
 // many cuts it holds, where the guess of every cut in it looked on to the stretch's end before (and
-// from a file read the rest of the stretch into memory of its own).
+// from a file read the rest of the stretch into memory of its own). Threads that reach one stretch
+// at once each look at it, so the bound is one look a thread; the guesses of every cut to the
+// stretch's end looked at more than ten times the file here.
 BOOST_AUTO_TEST_CASE(guesses_look_at_a_long_record_once_whatever_its_cuts) {
     const std::string file =
         step_file(walls(1, 5) + "#10=IFCCARTESIANPOINTLIST3D((" + repeated("(1.,2.,3.),", 200000) +
@@ -237,15 +239,17 @@ BOOST_AUTO_TEST_CASE(guesses_look_at_a_long_record_once_whatever_its_cuts) {
     const std::string expected = in_order(file);
     BOOST_TEST(expected.find("#10 ") != std::string::npos);
     constexpr std::size_t chunk = std::size_t{1} << 16;
-    BOOST_TEST(in_chunks(file, chunk, 4) == expected);
+    constexpr unsigned threads = 4;
+    BOOST_TEST(in_chunks(file, chunk, threads) == expected);
     BOOST_TEST(step_read_chunks() > 40u);
     BOOST_TEST(step_read_guessed_bytes() >= file.size() / 2);
-    BOOST_TEST(step_read_guessed_bytes() <= 2 * file.size());
-    // From a file each guess reads windows of at most a thread's piece, which may end past the cut.
-    BOOST_TEST(from_disk(file, chunk, 4) == expected);
+    BOOST_TEST(step_read_guessed_bytes() <= threads * file.size());
+    // From a file each guess reads windows of at most a thread's piece, which may end past the cut:
+    // up to twice the bytes it needed.
+    BOOST_TEST(from_disk(file, chunk, threads) == expected);
     BOOST_TEST(step_read_chunks() > 40u);
     BOOST_TEST(step_read_guessed_bytes() >= file.size() / 2);
-    BOOST_TEST(step_read_guessed_bytes() <= 3 * file.size());
+    BOOST_TEST(step_read_guessed_bytes() <= 2 * threads * file.size());
 }
 
 // A plain file on disk is read in chunks; the same file from its path in order reads alike.
