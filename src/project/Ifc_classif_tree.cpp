@@ -121,10 +121,14 @@ private:
     }
 
     // A standard item's node under its parent items; a code that is no item, an empty parent
-    // or a cycle of parents ends at the classification's node.
+    // or a cycle of parents ends at the classification's node, and so does a chain of parents
+    // deeper than max_item_nesting (a definition file's, which a call a level would take off the
+    // stack; real ones nest a few levels).
+    static constexpr int max_item_nesting = 1000;
     Lay_Tree_Node* item_node(Ifc_Classification& c, const std::u16string& id, int depth) {
         const auto item = c.definition_items.find(id);
-        if (item == c.definition_items.end() || depth > static_cast<int>(c.definition_items.size())) {
+        if (item == c.definition_items.end() || depth > static_cast<int>(c.definition_items.size()) ||
+            depth > max_item_nesting) {
             Lay_Tree_Node* node = classification_node(&c);
             node->object = &c;
             return node;

@@ -156,6 +156,33 @@ BOOST_AUTO_TEST_CASE(standard_items_nest_the_objects_on_the_item_nodes) {
                std::string::npos);
 }
 
+// A definition whose items' parents form a chain two hundred thousand long (a file's) hangs the
+// chain's top at the classification's node from a thousand levels above the item on: the objects
+// still find their item, and the build does not nest a call for each level.
+BOOST_AUTO_TEST_CASE(a_chain_of_parent_items_deeper_than_a_thousand_levels_is_cut) {
+    Classified m;
+    BOOST_TEST_REQUIRE(m.loaded);
+    Ifc_Classification* c = m.classification();
+    c->level_definition = {3, 0, {}};
+    constexpr int chain = 200000;
+    c->definition_items = {{u"Ss.20.10", {u"Framing", u"x0"}}};
+    for (int k = 0; k < chain; ++k) {
+        const std::string parent = k + 1 < chain ? "x" + std::to_string(k + 1) : "";
+        const std::string id = "x" + std::to_string(k);
+        c->definition_items[std::u16string(id.begin(), id.end())] = {u"Link",
+                                                                    std::u16string(parent.begin(), parent.end())};
+    }
+    m.model.user_classification = 1;
+    const std::string built = m.build();
+    const std::size_t framing = built.find(" Ss.20.10\n");
+    BOOST_TEST_REQUIRE(framing != std::string::npos);
+    const std::size_t line = built.rfind('\n', framing) + 1;
+    const std::size_t indent = framing + 1 - line; // the item's depth below the tree's top
+    BOOST_TEST(indent > 1000u);
+    BOOST_TEST(indent < 1010u);
+    BOOST_TEST(built.find(std::string(indent + 1, ' ') + "W1\n", framing) != std::string::npos);
+}
+
 BOOST_AUTO_TEST_CASE(products_of_no_classification_are_listed_by_category_without_openings) {
     Classified m;
     BOOST_TEST_REQUIRE(m.loaded);

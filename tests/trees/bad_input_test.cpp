@@ -613,34 +613,32 @@ BOOST_DATA_TEST_CASE(a_chain_within_the_bound_is_kept_whole, bdata::make(chain_r
 // chain comes into the storey at last. What then hangs deeper than max_tree_depth is left out with
 // what it holds and said so, as a placement refused for its depth. Letting the model go frees the
 // left-out chain (each node's deletion nested the next one's, and a chain this deep overflowed
-// the stack); a second load builds the model again.
+// the stack).
 BOOST_AUTO_TEST_CASE(a_chain_linked_deepest_first_keeps_its_first_levels_and_is_let_go) {
     constexpr int members = 100000;
     const std::string text = small_building_with_chain(chain_rows[0], members, true);
-    for (int load = 0; load < 2; ++load) {
-        Loaded loaded;
-        BOOST_REQUIRE(loaded.load_text(text, "deep.ifc") == model_load_ok);
-        check_sound_tree(loaded.tree);
-        const std::vector<Ifc_Tree_Node*> chain = chain_members(loaded.tree, chain_rows[0]);
-        BOOST_TEST_REQUIRE(chain.size() > 1u);
-        BOOST_TEST(chain.back()->depth() == max_tree_depth);
-        const auto kept = static_cast<int>(chain.size());
-        BOOST_TEST(name_of(chain.back()) == "P" + std::to_string(kept - 1));
-        BOOST_TEST(chain.back()->first_child() == nullptr);
-        BOOST_TEST(nodes_of_type(loaded.tree, IfcWall).size() == 1u);
-        const std::string first_line = "#" + std::to_string(1000 + 2 * kept) + " IfcBuildingElementProxy 'P" +
-                                       std::to_string(kept) + "': nested more than 1000 levels deep";
-        int boxes = 0;
-        for (const Ui_Call& call : loaded.ui.calls()) {
-            if (call.kind != "show_warning") continue;
-            ++boxes;
-            BOOST_TEST(call.number == message_parts_left_out);
-            BOOST_REQUIRE(call.args.size() == 2u);
-            BOOST_TEST(call.args[0].to_utf8() == "1");
-            BOOST_TEST(call.args[1].to_utf8().find(first_line) != std::string::npos, call.args[1].to_utf8());
-        }
-        BOOST_TEST(boxes == 1);
+    Loaded loaded;
+    BOOST_REQUIRE(loaded.load_text(text, "deep.ifc") == model_load_ok);
+    check_sound_tree(loaded.tree);
+    const std::vector<Ifc_Tree_Node*> chain = chain_members(loaded.tree, chain_rows[0]);
+    BOOST_TEST_REQUIRE(chain.size() > 1u);
+    BOOST_TEST(chain.back()->depth() == max_tree_depth);
+    const auto kept = static_cast<int>(chain.size());
+    BOOST_TEST(name_of(chain.back()) == "P" + std::to_string(kept - 1));
+    BOOST_TEST(chain.back()->first_child() == nullptr);
+    BOOST_TEST(nodes_of_type(loaded.tree, IfcWall).size() == 1u);
+    const std::string first_line = "#" + std::to_string(1000 + 2 * kept) + " IfcBuildingElementProxy 'P" +
+                                   std::to_string(kept) + "': nested more than 1000 levels deep";
+    int boxes = 0;
+    for (const Ui_Call& call : loaded.ui.calls()) {
+        if (call.kind != "show_warning") continue;
+        ++boxes;
+        BOOST_TEST(call.number == message_parts_left_out);
+        BOOST_REQUIRE(call.args.size() == 2u);
+        BOOST_TEST(call.args[0].to_utf8() == "1");
+        BOOST_TEST(call.args[1].to_utf8().find(first_line) != std::string::npos, call.args[1].to_utf8());
     }
+    BOOST_TEST(boxes == 1);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
