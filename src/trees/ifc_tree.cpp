@@ -343,6 +343,35 @@ void attach(Ifc_Tree_Node& node, Ifc_Node* entity) {
     if (entity != nullptr && entity->is_product()) static_cast<Ifc_Product*>(entity)->tree_node = &node;
 }
 
+// Properties, quantities and their sets are never products. The spatial tree makes their nodes
+// by the ten thousand, long after their entities were made: asking such an entity whether it is
+// a product read its first line from memory for nothing (on the roof grid a fifth of the
+// loading thread's spatial tree).
+bool never_a_product(int16_t code) {
+    switch (code) {
+    case IfcPropertySet:
+    case IfcElementQuantity:
+    case IfcComplexProperty:
+    case IfcPhysicalComplexQuantity:
+    case IfcPropertySingleValue:
+    case IfcPropertyEnumeratedValue:
+    case IfcPropertyBoundedValue:
+    case IfcPropertyListValue:
+    case IfcPropertyReferenceValue:
+    case IfcPropertyTableValue:
+    case IfcQuantityLength:
+    case IfcQuantityArea:
+    case IfcQuantityVolume:
+    case IfcQuantityCount:
+    case IfcQuantityWeight:
+    case IfcQuantityTime:
+    case IfcQuantityNumber:
+        return true;
+    default:
+        return false;
+    }
+}
+
 } // namespace
 
 Ifc_Tree_Node* tree_node_for_record(const Step_Entity* record) {
@@ -351,7 +380,10 @@ Ifc_Tree_Node* tree_node_for_record(const Step_Entity* record) {
     Ifc_Node* entity = create_or_find_entity(record);
     if (entity == nullptr) return nullptr;
     Ifc_Tree_Node* node = new_node_for_record(record);
-    attach(*node, entity);
+    if (never_a_product(record->type_code))
+        node->entity = entity;
+    else
+        attach(*node, entity);
     register_tree_node(node);
     return node;
 }

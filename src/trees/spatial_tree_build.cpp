@@ -744,6 +744,28 @@ void add_document_approval_nodes(const std::vector<Ifc_Tree_Node*>& holders) {
             if (Ifc_Tree_Node* child = new_node_for_entity(related)) node->add_child(child);
 }
 
+// How many ids ahead of the first pass a record's parameters are asked for. The relations the
+// pass applies lie a few records apart, their parameters in the parsing threads' arenas, which
+// the pass reads at strides the processor does not foresee: on the roof grid the first read of
+// each relation's parameters was a seventh of the loading thread's spatial tree.
+constexpr uint32_t records_asked_ahead = 32;
+
+// The parameters of the record at id into the cache, where the first pass will read them.
+void ask_for_parameters(const Step_Record_Table& records, const int16_t* codes, uint32_t id,
+                        const Skipped_Codes& skips) {
+    const int16_t code = codes[id];
+    if (code == no_record_code || skips.skips(code)) return;
+    const Step_Entity* r = records.at(id);
+    if (r == nullptr || r->params.items == nullptr || r->params.count == 0) return;
+    // A relation's related objects and its relating one are its last parameters, a line or two
+    // past the first: every line of its first twelve parameters.
+    const auto* first = reinterpret_cast<const char*>(r->params.items);
+    const std::size_t bytes = std::min<std::size_t>(r->params.count, 12) * sizeof(Step_Param);
+    for (std::size_t at = 0; at < bytes; at += 64)
+        __builtin_prefetch(first + at);
+    __builtin_prefetch(first + bytes - 1);
+}
+
 int find_project_id(const Step_Record_Table& records) {
     for (uint32_t id = 1; id < records.count(); ++id)
         if (const Step_Entity* r = records.at(id); r != nullptr && r->type_code == IfcProject)
@@ -788,6 +810,8 @@ int run_passes(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
                 discard_pages(codes + kept_from, std::size_t{id - kept_from} * sizeof(int16_t));
                 kept_from = id;
             }
+            if (id + records_asked_ahead < count)
+                ask_for_parameters(records, codes, id + records_asked_ahead, first_pass_skips);
             const int16_t code = codes[id];
             if (code == no_record_code) {
                 note_later_record(later, id, nullptr, kinds);

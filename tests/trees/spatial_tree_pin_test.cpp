@@ -20,6 +20,7 @@
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/unicode_string.h"
+#include "step/generated/ifc_entity_types.h"
 #include "step/ifc_file.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -298,6 +299,45 @@ BOOST_AUTO_TEST_CASE(the_build_asks_about_fifty_times_whether_to_stop_and_stops_
                 }
             }
         }
+}
+
+// Every product in the tree knows a node of its own, and the property sets, properties and
+// quantities, whose nodes the tree makes without asking their entities what they are, still hold
+// entities of their own kinds.
+BOOST_DATA_TEST_CASE(products_know_their_nodes_and_property_nodes_hold_their_entities,
+                     bdata::make(pinned_trees), row) {
+    Model_Load_Options options;
+    options.build_meshes = false;
+    trees_test::Loaded_File loaded(trees_test::sample(row.path), options);
+    BOOST_TEST_REQUIRE(loaded.result == model_load_ok);
+    std::size_t products = 0;
+    std::size_t property_nodes = 0;
+    const auto check_property_node = [&](const Ifc_Tree_Node& node) {
+        const int16_t code = node.type_code;
+        if (code != IfcPropertySet && code != IfcElementQuantity && code != IfcPropertySingleValue &&
+            code != IfcQuantityLength && code != IfcQuantityArea && code != IfcQuantityVolume)
+            return;
+        ++property_nodes;
+        BOOST_TEST_REQUIRE(node.entity != nullptr);
+        BOOST_TEST(node.entity->type_code == code);
+        BOOST_TEST(!node.entity->is_product());
+    };
+    for (Smp_Node* n = loaded.tree.first(); n != nullptr; n = n->next()) {
+        const auto* node = static_cast<const Ifc_Tree_Node*>(n);
+        check_property_node(*node);
+        if (const Ifc_Tree_Node* rows = node->property_node(); rows != nullptr && rows != node) {
+            const Smp_Node* end = rows->next_skip_children();
+            for (const Smp_Node* r = rows->next(); r != nullptr && r != end; r = r->next())
+                check_property_node(*static_cast<const Ifc_Tree_Node*>(r));
+        }
+        const Ifc_Product* product = node->get_product();
+        if (product == nullptr) continue;
+        ++products;
+        BOOST_TEST_REQUIRE(product->tree_node != nullptr);
+        BOOST_TEST((product->tree_node->entity == product));
+    }
+    BOOST_TEST(products > 10u);
+    BOOST_TEST(property_nodes > 10u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
