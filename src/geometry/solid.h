@@ -60,7 +60,7 @@ public:
     Colour_Map* colour_map = nullptr; // not owned
     // The mesh as it was before a cut; point-in-solid tests use it when set.
     std::unique_ptr<Solid> uncut;
-    VectorSet corners;
+    Seldom_Vector_Set corners;
     // min.x = +DBL_MAX means not computed.
     BoundingBox bounds;
     Face* first_face = nullptr;
