@@ -42,21 +42,25 @@ inline constexpr int worker_count = 9;
 // from and go back to the global face pool, which may be used from any thread.
 class Solid {
 public:
+    // The one-byte members sit together after the colours, in the room before the first 8-byte
+    // member: spread between the 8-byte ones they left 16 bytes of holes in every mesh (a roof
+    // grid of 5,000 members holds 10,000 meshes to its load's end).
     std::uint8_t colour_set = 0;
     Color colour{192, 192, 192, 255};
     Color second_colour{192, 192, 192, 255};
-    // Feature edges as consecutive point pairs, or one line strip when polyline is set.
-    std::vector<Vector3d> edges;
+    // Set when edges is one line strip instead of consecutive point pairs.
     std::uint8_t polyline = 0;
     std::uint8_t edges_simplified = 0;
     std::uint8_t oriented = 0;
-    double volume_factor = 1.0;
     std::uint8_t edge_set_method = 0;
     std::uint8_t textured = 0;
+    // Feature edges as consecutive point pairs, or one line strip when polyline is set.
+    std::vector<Vector3d> edges;
+    double volume_factor = 1.0;
     Colour_Map* colour_map = nullptr; // not owned
     // The mesh as it was before a cut; point-in-solid tests use it when set.
     std::unique_ptr<Solid> uncut;
-    VectorSet corners;
+    Seldom_Vector_Set corners;
     // min.x = +DBL_MAX means not computed.
     BoundingBox bounds;
     Face* first_face = nullptr;

@@ -195,7 +195,7 @@ void Solid::transform(const Matrix& matrix) {
     for (Vector3d& p : edges)
         matrix.transform_point(p);
     // Re-inserting merges corners that the transform brought within the point tolerance.
-    const VectorSet old = std::exchange(corners, VectorSet());
+    const Seldom_Vector_Set old = std::exchange(corners, Seldom_Vector_Set());
     for (const Vector3d& p : old)
         corners.insert(matrix.transformed_point(p));
     reset_bounds();

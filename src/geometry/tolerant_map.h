@@ -19,6 +19,7 @@
 #include <cstddef>
 #include <limits>
 #include <map>
+#include <memory>
 #include <set>
 #include <utility>
 
@@ -204,6 +205,40 @@ struct Plane_Key_Traits {
 };
 
 using VectorSet = Tolerant_Set<Point_Key_Traits>;
+
+// A VectorSet whose storage is made by its first insert, one pointer until then: a mesh's corners
+// are gathered only for snapping and edge simplification, and the empty std::set of every mesh
+// took 48 of its bytes (a roof grid of 5,000 members holds 10,000 meshes to its load's end). Read
+// before any insert, it is an empty set; clear gives the storage back.
+class Seldom_Vector_Set {
+public:
+    using const_iterator = VectorSet::const_iterator;
+    using iterator = const_iterator;
+
+    const_iterator find(const Vector3d& k) const { return set().find(k); }
+    bool contains(const Vector3d& k) const { return set_ != nullptr && set_->contains(k); }
+    std::pair<const_iterator, bool> insert(const Vector3d& k) {
+        if (!set_) set_ = std::make_unique<VectorSet>();
+        return set_->insert(k);
+    }
+    std::size_t erase(const Vector3d& k) { return set_ ? set_->erase(k) : 0; }
+    const_iterator begin() const { return set().begin(); }
+    const_iterator end() const { return set().end(); }
+    std::size_t size() const { return set_ ? set_->size() : 0; }
+    bool empty() const { return !set_ || set_->empty(); }
+    void clear() { set_.reset(); }
+    // The set itself; an empty one shared by every set never inserted into.
+    const VectorSet& set() const { return set_ ? *set_ : empty_set(); }
+    operator const VectorSet&() const { return set(); }
+
+private:
+    static const VectorSet& empty_set() {
+        static const VectorSet none;
+        return none;
+    }
+    std::unique_ptr<VectorSet> set_;
+};
+
 template <class Value> using Point_Map = Tolerant_Map<Point_Key_Traits, Value>;
 template <class Value> using Plane_Map = Tolerant_Map<Plane_Key_Traits, Value>;
 

@@ -4,6 +4,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cstdint>
 #include <ostream>
 #include <vector>
@@ -90,6 +91,43 @@ BOOST_AUTO_TEST_CASE(vector_set_merges_close_points_and_stays_ordered) {
     BOOST_TEST(seen == static_cast<int>(chain.size()));
     BOOST_TEST(seen > 10);
     BOOST_TEST(chain.erase(Vector3d(0, 0, 0)) == 1u);
+}
+
+// A mesh's corner set is one pointer until its first insert; read before it, it is an empty set,
+// and filled it keeps, merges and orders its points as a VectorSet does.
+BOOST_AUTO_TEST_CASE(seldom_vector_set_reads_empty_before_its_first_insert_and_then_as_a_vector_set) {
+    static_assert(sizeof(OpenGL::Seldom_Vector_Set) == sizeof(void*));
+    OpenGL::Seldom_Vector_Set seldom;
+    BOOST_TEST(seldom.empty());
+    BOOST_TEST(seldom.size() == 0u);
+    BOOST_TEST((seldom.begin() == seldom.end()));
+    BOOST_TEST(!seldom.contains(Vector3d(0, 0, 0)));
+    BOOST_TEST((seldom.find(Vector3d(0, 0, 0)) == seldom.end()));
+    BOOST_TEST(seldom.erase(Vector3d(0, 0, 0)) == 0u);
+    const OpenGL::VectorSet& view = seldom;
+    BOOST_TEST(view.empty());
+
+    OpenGL::VectorSet plain;
+    const Vector3d points[] = {
+        {1, 2, 3}, {1 - 1e-12, 2 + 1e-12, 3}, {0, 0, 0}, {1 + 2e-6, 2, 3}, {5e-7, 0, 0}, {-4, 0, 9}};
+    for (const Vector3d& p : points)
+        BOOST_TEST(seldom.insert(p).second == plain.insert(p).second);
+    BOOST_TEST(seldom.size() == plain.size());
+    BOOST_TEST(seldom.size() == 4u);
+    BOOST_TEST(std::equal(
+        seldom.begin(), seldom.end(), plain.begin(), plain.end(),
+        [](const Vector3d& a, const Vector3d& b) { return a.x == b.x && a.y == b.y && a.z == b.z; }));
+    BOOST_TEST(seldom.contains(Vector3d(1 + 1.5e-6, 2, 3)));
+    BOOST_TEST((seldom.find(Vector3d(-4, 0, 9)) != seldom.end()));
+    BOOST_TEST(seldom.set().size() == 4u);
+    BOOST_TEST(seldom.erase(Vector3d(0, 0, 0)) == 1u);
+    BOOST_TEST(seldom.size() == 3u);
+
+    seldom.clear();
+    BOOST_TEST(seldom.empty());
+    BOOST_TEST((seldom.begin() == seldom.end()));
+    BOOST_TEST(seldom.insert(Vector3d(7, 7, 7)).second);
+    BOOST_TEST(seldom.size() == 1u);
 }
 
 // The windowed lookup must find a stored point within the tolerance whenever one exists, also among
