@@ -68,21 +68,13 @@ void IfcRenderer::make_frame_workers(int count, int samples) {
 }
 
 int IfcRenderer::automatic_frame_workers(int samples) {
-    // A fifth of the processors to the nearest, two to four, and two with samples: each holds
-    // about 100 MB of the software renderer's memory, 250 MB with four samples a pixel (where a
-    // third one gained little), and the renderer's own threads share the processors. Without
-    // samples each worker's own thread is busy setting up its run for the whole run, with two or
-    // three of the renderer's threads behind it, so a frame lasts as long as one run's set-up:
-    // hence to the nearest (three on thirteen processors, not two). None on fewer than four.
     // Only a renderer that sets triangles up on the processors gains: a graphics card draws the
     // frame faster from one context than the composition of several would take.
     static const bool software = [] {
         const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         return name != nullptr && software_renderer(name);
     }();
-    const unsigned usable = usable_processor_count();
-    if (!software || usable < 4) return 0;
-    return static_cast<int>(std::clamp((usable + 2) / 5, 2u, samples != 0 ? 2u : 4u));
+    return software ? OpenGL::workers_for_processors(usable_processor_count(), samples) : 0;
 }
 
 bool IfcRenderer::workers_take_samples() {

@@ -253,6 +253,20 @@ void reach_of_draws(Run_Frame& f, const std::vector<Run_Draw>& faces, const std:
     reach_of_lists(f, {&faces, &lines});
 }
 
+int workers_for_processors(unsigned usable_processors, int samples) {
+    // A fifth of the processors to the nearest, two to four, and two with samples: each holds
+    // about 100 MB of the software renderer's memory, 250 MB with four samples a pixel (where a
+    // third one was slower), and the renderer's own threads share the processors. Without samples
+    // each worker's own thread is busy setting up its run for the whole run, with two or three of
+    // the renderer's threads behind it, so a frame lasts as long as one run's set-up: hence to the
+    // nearest, and three already from eleven processors (with two, most of the eleven wait for
+    // those two threads). None on fewer than four.
+    if (usable_processors < 4) return 0;
+    if (samples != 0) return 2;
+    const unsigned fifth = (usable_processors + 2) / 5;
+    return static_cast<int>(std::clamp(usable_processors >= 11 ? std::max(fifth, 3u) : fifth, 2u, 4u));
+}
+
 namespace {
 
 unsigned link_program(const std::string& vertex, const std::string& fragment) {

@@ -101,6 +101,10 @@ void reach_of_draws(Run_Frame& f, const std::vector<Run_Draw>& draws);
 // The same for a stage that draws both: the pixels either can reach.
 void reach_of_draws(Run_Frame& f, const std::vector<Run_Draw>& faces, const std::vector<Run_Draw>& lines);
 
+// The workers a frame on a renderer that sets its primitives up on the processors takes, with
+// that many processors usable and that many samples a pixel (IfcRenderer::automatic_frame_workers).
+int workers_for_processors(unsigned usable_processors, int samples);
+
 class Frame_Workers {
 public:
     // Workers sharing with `share` (current on the calling thread, the GUI thread), made on their
