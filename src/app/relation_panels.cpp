@@ -330,6 +330,13 @@ Relation_Panels::Relation_Panels(KV_tree_grid& grid_prop, KV_tree_grid& grid_loc
         grid_relations_select_cell_ex(select);
     };
     grid_relations_.OnDblClick = [this](KV_standard_grid*) { grid_relationsDblClick(); };
+    // A relationship's type is one long word the cells cannot break at a narrow column, and a
+    // product's name or a property's value may run past its column too: a cut one shows whole in
+    // the hint under the mouse, in all four panels.
+    for (KV_tree_grid* grid : {&grid_prop_, &grid_location_, &grid_classification_, &grid_relations_})
+        for (int id : {col_caption, col_value})
+            if (id < static_cast<int>(grid->Columns.size()))
+                grid->Columns[static_cast<std::size_t>(id)].Hint = true;
 }
 
 Relation_Panels::~Relation_Panels() {

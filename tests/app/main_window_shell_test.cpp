@@ -232,6 +232,52 @@ BOOST_AUTO_TEST_CASE(the_question_mark_of_the_tab_row_opens_the_help_menu) {
     program_texts.clear();
 }
 
+// Made about 300 pixels wide, the window's tab row ends before the question mark, which still
+// opens the help menu, and each tab is a click away: in the row or in the list at its end.
+BOOST_AUTO_TEST_CASE(a_narrow_window_keeps_its_tabs_clear_of_the_question_mark_and_each_tab_reachable) {
+    Window_Fixture fixture;
+    load_texts("English");
+    Tfrm_ifc_view window;
+    window.show();
+    BOOST_REQUIRE(QTest::qWaitForWindowExposed(&window));
+    window.resize(300, 600);
+    QTest::qWait(50);
+    Ribbon& ribbon = *window.ribbon;
+    BOOST_TEST_REQUIRE(ribbon.width() <= 420);
+    const QRect help = ribbon.help_button_rect();
+    BOOST_TEST_REQUIRE(help.right() < ribbon.width());
+    const QRect overflow = ribbon.overflow_button_rect();
+    BOOST_TEST((overflow.isEmpty() || overflow.right() < help.left()));
+    std::vector<QString> listed;
+    for (int i = 0; i < ribbon.tab_count(); ++i) {
+        const Ribbon::Tab& tab = ribbon.tab_at(i);
+        if (!tab.visible) continue;
+        const QRect r = ribbon.tab_rect(tab.name);
+        if (r.isEmpty()) {
+            listed.push_back(tab.name);
+            continue;
+        }
+        BOOST_TEST(r.right() < help.left(), tab.caption.toStdString());
+        BOOST_TEST((overflow.isEmpty() || r.right() < overflow.left()), tab.caption.toStdString());
+    }
+    for (const QString& name : listed) {
+        BOOST_TEST_REQUIRE(!overflow.isEmpty());
+        QTest::mouseClick(&ribbon, Qt::LeftButton, {}, overflow.center());
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        BOOST_TEST_REQUIRE(menu != nullptr);
+        QAction* entry = menu->findChild<QAction*>(name);
+        BOOST_TEST_REQUIRE(entry != nullptr, name.toStdString());
+        QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+        BOOST_TEST(ribbon.active_tab() == name);
+    }
+    QTest::mouseClick(&ribbon, Qt::LeftButton, {}, help.center());
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    BOOST_TEST_REQUIRE(menu != nullptr);
+    BOOST_TEST((menu == window.item("btn_help2").DropDownMenu()));
+    menu->hide();
+    program_texts.clear();
+}
+
 // The open dialog shows the names and the size, type and date columns whole.
 BOOST_AUTO_TEST_CASE(the_open_dialog_shows_its_detail_columns_whole) {
     Window_Fixture fixture;

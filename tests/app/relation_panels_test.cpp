@@ -5,6 +5,8 @@
 #include "app_test_support.h"
 #include "model_test_support.h"
 
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 
 #include "app/relation_panels.h"
@@ -137,6 +139,31 @@ BOOST_AUTO_TEST_CASE(a_wall_of_the_house_lists_the_three_walls_its_path_connecti
     // The house classifies furniture only: the wall has no classification rows.
     BOOST_TEST(p.classification.getRoot() == nullptr);
     BOOST_TEST(p.classification.GetCellText(1, 1) == text("txt_no_data"));
+}
+
+// A relationship's type is one long word the grid cannot break: cut by a narrow column, it
+// shows whole in the hint under the mouse, and a caption with room shows none.
+BOOST_AUTO_TEST_CASE(a_relationship_caption_cut_by_its_column_shows_whole_under_the_mouse) {
+    Loaded_Model model(sample_path(house));
+    Shown_Product shown(model, "3cUkl32yn9qRSPvBJVyWw5");
+    KV_tree_grid& grid = shown.panels.relations;
+    const QString caption = QStringLiteral("IfcRelConnectsPathElements");
+    BOOST_TEST_REQUIRE(grid.GetCellText(1, 1) == caption);
+    grid.setColWidths(1, 90);
+    grid.show();
+    BOOST_REQUIRE(QTest::qWaitForWindowExposed(&grid));
+    KV_HintWindow* hint = KV_common_grid::hint_window();
+    BOOST_TEST_REQUIRE(hint != nullptr);
+    QTest::mouseMove(grid.viewport(), grid.CellRect(1, 1).center());
+    BOOST_TEST_REQUIRE(hint->isVisible());
+    BOOST_TEST(hint->text() == caption);
+    BOOST_TEST(hint->width() > QFontMetrics(hint->font()).horizontalAdvance(caption));
+    // Given room, the same caption shows whole in its cell and needs no hint.
+    grid.setColWidths(1, 400);
+    QTest::mouseMove(grid.viewport(), grid.CellRect(1, 1).center() + QPoint(2, 0));
+    BOOST_TEST(!hint->isVisible());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(grid.viewport(), &leave);
 }
 
 BOOST_AUTO_TEST_CASE(choosing_a_relations_row_selects_the_wall_and_the_products_of_the_row) {

@@ -7,8 +7,10 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtGui/QHelpEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QMenu>
+#include <QtWidgets/QToolTip>
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -17,6 +19,8 @@
 #include <QtTest/QSignalSpy>
 
 #include <ostream>
+#include <utility>
+#include <vector>
 
 BOOST_AUTO_TEST_SUITE(ribbon_widgets)
 
@@ -115,6 +119,74 @@ BOOST_AUTO_TEST_CASE(a_click_on_a_tab_caption_shows_that_tab_and_hidden_tabs_can
     BOOST_TEST(ribbon.active_tab() == QStringLiteral("tab_objects"));
     ribbon.set_tab_visible(QStringLiteral("tab_objects"), false);
     BOOST_TEST(ribbon.active_tab() == QStringLiteral("tab_view"));
+}
+
+// A narrow window: the tabs shorten their captions before any runs under the help button, the
+// shortened ones show whole on hover, and those with no room left are offered by a button of their own.
+BOOST_AUTO_TEST_CASE(a_narrow_tab_row_stays_clear_of_the_help_button_and_offers_every_tab) {
+    Ribbon ribbon(nullptr);
+    const std::vector<std::pair<QString, QString>> tabs = {
+        {QStringLiteral("tab_view"), QStringLiteral("View")},
+        {QStringLiteral("tab_objects"), QStringLiteral("Objects")},
+        {QStringLiteral("tab_measure"), QStringLiteral("Measurements")},
+        {QStringLiteral("tab_sections"), QStringLiteral("Sections")},
+        {QStringLiteral("tab_tools"), QStringLiteral("Tools")},
+        {QStringLiteral("tab_plugins"), QStringLiteral("Plug-ins")},
+    };
+    for (const auto& [name, caption] : tabs)
+        ribbon.add_tab(name, caption);
+    ribbon.resize(900, ribbon.height());
+    ribbon.show();
+    BOOST_REQUIRE(QTest::qWaitForWindowExposed(&ribbon));
+    BOOST_TEST(ribbon.overflow_button_rect().isEmpty());
+    for (const auto& [name, caption] : tabs)
+        BOOST_TEST(!ribbon.tab_caption_cut(name), caption.toStdString());
+    for (int width : {420, 300, 200}) {
+        ribbon.resize(width, ribbon.height());
+        QApplication::processEvents();
+        const QRect help = ribbon.help_button_rect();
+        BOOST_TEST_REQUIRE(help.right() < width);
+        const QRect overflow = ribbon.overflow_button_rect();
+        BOOST_TEST((overflow.isEmpty() || overflow.right() < help.left()), width);
+        int shown = 0;
+        for (const auto& [name, caption] : tabs) {
+            const QRect r = ribbon.tab_rect(name);
+            if (r.isEmpty()) continue;
+            ++shown;
+            BOOST_TEST(r.right() < help.left(), caption.toStdString() << " at " << width);
+            BOOST_TEST((overflow.isEmpty() || r.right() < overflow.left()), caption.toStdString()
+                                                                                << " at " << width);
+        }
+        BOOST_TEST(shown >= 1, width);
+        // A tab with no place in the row is in the overflow button's list, and choosing it there shows it.
+        for (const auto& [name, caption] : tabs) {
+            if (!ribbon.tab_rect(name).isEmpty()) continue;
+            BOOST_TEST_REQUIRE(!overflow.isEmpty());
+            QTest::mouseClick(&ribbon, Qt::LeftButton, {}, overflow.center());
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            BOOST_TEST_REQUIRE(menu != nullptr);
+            QAction* entry = menu->findChild<QAction*>(name);
+            BOOST_TEST_REQUIRE(entry != nullptr, caption.toStdString() << " at " << width);
+            BOOST_TEST(entry->text() == caption);
+            QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+            BOOST_TEST(ribbon.active_tab() == name);
+            BOOST_TEST(QApplication::activePopupWidget() == nullptr);
+        }
+        // A shortened caption shows whole while the mouse rests on it.
+        for (const auto& [name, caption] : tabs) {
+            if (!ribbon.tab_caption_cut(name)) continue;
+            const QPoint at = ribbon.tab_rect(name).center();
+            QHelpEvent hover(QEvent::ToolTip, at, ribbon.mapToGlobal(at));
+            QApplication::sendEvent(&ribbon, &hover);
+            BOOST_TEST(QToolTip::text() == caption, caption.toStdString() << " at " << width);
+            QToolTip::hideText();
+        }
+        // The help button still answers.
+        int helps = 0;
+        ribbon.OnHelpButtonClick = [&](Ribbon&) { ++helps; };
+        QTest::mouseClick(&ribbon, Qt::LeftButton, {}, help.center());
+        BOOST_TEST(helps == 1, width);
+    }
 }
 
 BOOST_AUTO_TEST_CASE(groups_that_do_not_fit_collapse_from_the_right_into_one_button_with_their_links) {

@@ -267,6 +267,36 @@ BOOST_AUTO_TEST_CASE(each_tree_kind_fills_the_structure_grid_from_the_layer_tree
     BOOST_TEST(o.w().pnl_name->Caption.isEmpty());
 }
 
+// A wall's type name runs past a narrow value column of the property panel: the cut text shows
+// whole in the hint under the mouse, and with room it needs none.
+BOOST_AUTO_TEST_CASE(a_property_value_cut_by_its_column_shows_whole_under_the_mouse) {
+    Open_Window o(sample_house);
+    Ifc_Tree_Node* wall = o.node_of("3cUkl32yn9qRSPvBJVyWw5");
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    o.press("btn_expand_all");
+    o.click_row_of(wall);
+    KV_tree_grid& grid = *o.w().grid_prop;
+    const QString family = QStringLiteral("Basic Wall: Wall-Ext_102Bwk-75Ins-100LBlk-12P");
+    int row = -1;
+    for (int r = grid.FixedRows(); r < grid.RowCount() && row < 0; ++r)
+        if (grid.GetCellText(1, r) == QLatin1String("Family") && grid.GetCellText(2, r) == family) row = r;
+    BOOST_TEST_REQUIRE(row >= 0);
+    grid.setColWidths(2, 90);
+    grid.setTopRow(row);
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(!grid.CellRect(2, row).isEmpty());
+    KV_HintWindow* hint = KV_common_grid::hint_window();
+    BOOST_TEST_REQUIRE(hint != nullptr);
+    QTest::mouseMove(grid.viewport(), grid.CellRect(2, row).center());
+    BOOST_TEST_REQUIRE(hint->isVisible());
+    BOOST_TEST(hint->text() == family);
+    grid.setColWidths(2, 400);
+    QTest::mouseMove(grid.viewport(), grid.CellRect(2, row).center() + QPoint(2, 0));
+    BOOST_TEST(!hint->isVisible());
+    QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(grid.viewport(), &leave);
+}
+
 BOOST_AUTO_TEST_CASE(clicking_a_wall_row_selects_it_in_the_view_and_shows_its_sets_and_quantities) {
     Open_Window o(institute);
     Ifc_Tree_Node* wall = o.node_of("2UZhzWc8v0fA0sfv__WgLn");

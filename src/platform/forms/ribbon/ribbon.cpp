@@ -1,11 +1,14 @@
 #include "platform/forms/ribbon/ribbon.h"
 
 #include <QtGui/QActionEvent>
+#include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QMenu>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolTip>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
@@ -14,6 +17,12 @@ namespace {
 
 constexpr int app_button_width = 56;
 constexpr int help_button_width = 24;
+constexpr int overflow_button_width = 18;
+// A tab is its caption with this much room around it, and the next one starts this far after it.
+constexpr int tab_padding = 20;
+constexpr int tab_gap = 2;
+// The margin each side of a shortened caption: less than a whole one's, so more letters show.
+constexpr int cut_caption_margin = 4;
 constexpr int page_height = 3 + Ribbon_Group::large_height + 2 + Ribbon_Group::caption_height + 3;
 
 // A column of wide small buttons for the links of a bar-less holder.
@@ -301,15 +310,100 @@ void Ribbon::set_color_scheme(const QString& name, Ribbon_Style style, Ribbon_Ac
 
 void Ribbon::layout_tabs() {
     tab_rects_.assign(tabs_.size(), QRect());
-    QFontMetrics fm(font());
-    int x = app_parts_ ? app_button_width + 8 : 4;
-    for (std::size_t i = 0; i < tabs_.size(); ++i) {
-        if (!tabs_[i].visible) continue;
-        int w = fm.horizontalAdvance(tabs_[i].caption) + 20;
-        tab_rects_[i] = QRect(x, tab_row_top() + 1, w, tab_row_height - 1);
-        x += w + 2;
+    overflow_.clear();
+    overflow_rect_ = QRect();
+    const QFontMetrics fm(font());
+    const int left = app_parts_ ? app_button_width + 8 : 4;
+    // The row ends before the help button, which stays whole and clickable however narrow.
+    const int right = app_parts_ ? help_button_rect().left() - tab_gap : width() - 4;
+    const int room = std::max(0, right - left);
+    std::vector<int> shown, natural;
+    for (std::size_t i = 0; i < tabs_.size(); ++i)
+        if (tabs_[i].visible) {
+            shown.push_back(static_cast<int>(i));
+            natural.push_back(fm.horizontalAdvance(tabs_[i].caption) + tab_padding);
+        }
+    const auto row_width = [&natural](int cap) {
+        int w = -tab_gap;
+        for (int n : natural)
+            w += std::min(n, cap) + tab_gap;
+        return w;
+    };
+    // Too narrow for whole captions: the widest give way first, down to a few letters each.
+    int cap = natural.empty() ? 0 : *std::max_element(natural.begin(), natural.end());
+    const int least =
+        std::min(cap, fm.horizontalAdvance(QStringLiteral("Mm\u2026")) + 2 * cut_caption_margin);
+    if (row_width(cap) > room) {
+        int fits = least;
+        for (int high = cap; fits < high;) {
+            const int mid = (fits + high + 1) / 2;
+            if (row_width(mid) <= room)
+                fits = mid;
+            else
+                high = mid - 1;
+        }
+        cap = fits;
     }
+    // Still too many: the ones at the end go behind a button that lists them.
+    const bool overflow = row_width(cap) > room;
+    const int end = overflow ? right - overflow_button_width - tab_gap : right;
+    int x = left;
+    for (std::size_t k = 0; k < shown.size(); ++k) {
+        const int w = std::min(natural[k], cap);
+        const auto i = static_cast<std::size_t>(shown[k]);
+        if (!overflow_.empty() || x + w > end) {
+            overflow_.push_back(shown[k]);
+            continue;
+        }
+        tab_rects_[i] = QRect(x, tab_row_top() + 1, w, tab_row_height - 1);
+        x += w + tab_gap;
+    }
+    if (!overflow_.empty())
+        overflow_rect_ = QRect(right - overflow_button_width, tab_row_top() + 1, overflow_button_width,
+                               tab_row_height - 1);
     update();
+}
+
+bool Ribbon::tab_caption_cut(const QString& name) const {
+    const int i = index_of(name);
+    if (i < 0) return false;
+    const QRect& r = tab_rects_[static_cast<std::size_t>(i)];
+    const QString& caption = tabs_[static_cast<std::size_t>(i)].caption;
+    return !r.isEmpty() && r.width() < QFontMetrics(font()).horizontalAdvance(caption) + tab_padding;
+}
+
+void Ribbon::popup_overflow_menu() {
+    if (overflow_menu_ == nullptr) {
+        overflow_menu_ = new QMenu(this);
+        overflow_menu_->setObjectName(QStringLiteral("ribbon_overflow_menu"));
+    }
+    overflow_menu_->clear();
+    for (int i : overflow_) {
+        const Tab& t = tabs_[static_cast<std::size_t>(i)];
+        QString text = t.caption;
+        text.replace(QLatin1Char('&'), QLatin1String("&&"));
+        QAction* a = overflow_menu_->addAction(text);
+        a->setObjectName(t.name);
+        a->setCheckable(true);
+        a->setChecked(i == active_);
+        const QString name = t.name;
+        connect(a, &QAction::triggered, this, [this, name] { set_active_tab(name); });
+    }
+    overflow_menu_->popup(mapToGlobal(overflow_rect_.bottomLeft()));
+}
+
+bool Ribbon::event(QEvent* event) {
+    if (event->type() != QEvent::ToolTip) return QWidget::event(event);
+    // A shortened caption shows whole while the mouse rests on its tab.
+    const auto* help = static_cast<QHelpEvent*>(event);
+    for (std::size_t i = 0; i < tabs_.size(); ++i)
+        if (tab_rects_[i].contains(help->pos()) && tab_caption_cut(tabs_[i].name)) {
+            QToolTip::showText(help->globalPos(), tabs_[i].caption, this, tab_rects_[i]);
+            return true;
+        }
+    QToolTip::hideText();
+    event->ignore();
+    return true;
 }
 
 void Ribbon::resizeEvent(QResizeEvent*) {
@@ -330,10 +424,7 @@ void Ribbon::paintEvent(QPaintEvent*) {
         p.setPen(s.app_button_text);
         p.drawText(app, Qt::AlignCenter, app_caption_);
     }
-    for (std::size_t i = 0; i < tabs_.size(); ++i) {
-        const QRect& r = tab_rects_[i];
-        if (r.isEmpty()) continue;
-        bool active = static_cast<int>(i) == active_;
+    const auto draw_tab = [&p, &s](const QRect& r, bool active, const QString& text) {
         if (active) {
             p.fillRect(r.adjusted(0, 0, 0, 1), s.body_top);
             p.setPen(s.group_border);
@@ -342,8 +433,22 @@ void Ribbon::paintEvent(QPaintEvent*) {
             p.drawLine(r.topRight(), r.bottomRight());
         }
         p.setPen(active ? s.active_tab_text : s.tab_text);
-        p.drawText(r, Qt::AlignCenter, tabs_[i].caption);
+        p.drawText(r, Qt::AlignCenter, text);
+    };
+    const QFontMetrics fm(font());
+    for (std::size_t i = 0; i < tabs_.size(); ++i) {
+        const QRect& r = tab_rects_[i];
+        if (r.isEmpty()) continue;
+        const QString& caption = tabs_[i].caption;
+        draw_tab(r, static_cast<int>(i) == active_,
+                 tab_caption_cut(tabs_[i].name)
+                     ? fm.elidedText(caption, Qt::ElideRight, r.width() - 2 * cut_caption_margin)
+                     : caption);
     }
+    // The overflow button looks like the shown tab while that tab is one of those it lists.
+    if (!overflow_rect_.isEmpty())
+        draw_tab(overflow_rect_, std::find(overflow_.begin(), overflow_.end(), active_) != overflow_.end(),
+                 QStringLiteral("\u00BB"));
     if (!app_parts_) return;
     QRect help = help_button_rect();
     p.setPen(s.tab_text);
@@ -368,6 +473,10 @@ void Ribbon::mousePressEvent(QMouseEvent* event) {
     }
     if (help_button_rect().contains(pos)) {
         if (OnHelpButtonClick) OnHelpButtonClick(*this);
+        return;
+    }
+    if (overflow_rect_.contains(pos)) {
+        popup_overflow_menu();
         return;
     }
     for (std::size_t i = 0; i < tabs_.size(); ++i)

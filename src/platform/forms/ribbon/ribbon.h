@@ -83,8 +83,13 @@ public:
     bool tab_visible(const QString& name) const;
     QString active_tab() const;
     void set_active_tab(const QString& name);
-    // Where a tab's caption sits, in ribbon coordinates (empty when hidden).
+    // Where a tab's caption sits, in ribbon coordinates (empty when hidden, or when the row
+    // has no room left for it and it is offered by the overflow button).
     QRect tab_rect(const QString& name) const;
+    // Whether the tab's caption is shortened to fit its place; it then shows whole on hover.
+    bool tab_caption_cut(const QString& name) const;
+    // The button at the end of the row that lists the tabs it has no room for (empty when all fit).
+    QRect overflow_button_rect() const { return overflow_rect_; }
     // The group of that name on any tab, or null.
     Ribbon_Group* find_group(const QString& name) const;
 
@@ -113,18 +118,24 @@ public:
     std::function<void(Ribbon& sender)> OnHelpButtonClick;
 
 protected:
+    bool event(QEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
 
 private:
     void layout_tabs();
+    void popup_overflow_menu();
     int index_of(const QString& name) const;
     // Where the tab row starts: below the quick-access bar while the application parts show.
     int tab_row_top() const { return app_parts_ ? qat_height : 0; }
 
     std::vector<Tab> tabs_;
     std::vector<QRect> tab_rects_;
+    // The visible tabs the row has no room for, in their order.
+    std::vector<int> overflow_;
+    QRect overflow_rect_;
+    class QMenu* overflow_menu_ = nullptr;
     int active_ = -1;
     QStackedWidget* pages_;
     Tool_Bar* qat_;
