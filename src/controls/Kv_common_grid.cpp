@@ -1,5 +1,6 @@
 #include "controls/Kv_common_grid.h"
 
+#include <QtGui/QCursor>
 #include <QtGui/QFontMetrics>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -33,6 +34,11 @@ void KV_HintWindow::show_text(const QRect& screen_rect, const QString& text, con
     setGeometry(screen_rect);
     show();
     update();
+}
+
+bool KV_HintWindow::event(QEvent* e) {
+    if (e->type() == QEvent::Leave) hide();
+    return QWidget::event(e);
 }
 
 void KV_HintWindow::paintEvent(QPaintEvent*) {
@@ -84,9 +90,16 @@ void KV_common_grid::focusOutEvent(QFocusEvent* e) {
 }
 
 bool KV_common_grid::viewportEvent(QEvent* e) {
-    // The hint belongs to the cell under the mouse; it goes when the mouse leaves.
-    if (e->type() == QEvent::Leave) hide_hint();
+    // The hint belongs to the cell under the mouse; it goes when the mouse leaves. The hint's own
+    // window, shown over the cell under the pointer, takes the pointer from the grid on X (the
+    // server reports that it left): that leave keeps the hint, which goes when the pointer leaves
+    // it in turn, or with the grid's next move.
+    if (e->type() == QEvent::Leave && !pointer_over_hint()) hide_hint();
     return KV_column_grid::viewportEvent(e);
+}
+
+bool KV_common_grid::pointer_over_hint() {
+    return m_hint != nullptr && m_hint->isVisible() && m_hint->geometry().contains(QCursor::pos());
 }
 
 void KV_common_grid::update_hint(int x, int y) {

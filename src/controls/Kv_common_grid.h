@@ -22,6 +22,8 @@ public:
     std::function<void(KV_HintWindow& sender, QPainter& p)> OnPaint;
 
 protected:
+    // The pointer leaving the hint takes it away.
+    bool event(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
 
 private:
@@ -40,6 +42,8 @@ public:
     static const std::vector<TEXT_ELEM>* DefElems;
     static KV_HintWindow* hint_window() { return m_hint; }
     static void hide_hint();
+    // Whether the pointer is over the hint while it shows.
+    static bool pointer_over_hint();
 
     // Rebuilds the rows from countGridRows; at least one (empty) data row stays.
     void ForceRedraw(bool update_view);

@@ -33,6 +33,7 @@
 #include <QtCore/QDir>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QStyleHints>
+#include <QtGui/QCursor>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
@@ -290,6 +291,21 @@ BOOST_AUTO_TEST_CASE(a_property_value_cut_by_its_column_shows_whole_under_the_mo
     QTest::mouseMove(grid.viewport(), grid.CellRect(2, row).center());
     BOOST_TEST_REQUIRE(hint->isVisible());
     BOOST_TEST(hint->text() == family);
+    // The pointer itself moved there: the hint over the cell must not take it from the grid,
+    // whose leaving would hide the hint as soon as it shows.
+    QTest::mouseMove(grid.viewport(), grid.CellRect(1, row).center());
+    BOOST_TEST(!hint->isVisible());
+    QCursor::setPos(grid.viewport()->mapToGlobal(grid.CellRect(2, row).center()));
+    for (int i = 0; i < 50 && !hint->isVisible(); ++i)
+        QTest::qWait(10);
+    BOOST_TEST_REQUIRE(hint->isVisible());
+    QTest::qWait(300);
+    BOOST_TEST(hint->isVisible());
+    // The pointer leaving the hint takes it away.
+    QCursor::setPos(grid.viewport()->mapToGlobal(grid.CellRect(1, row).center()));
+    for (int i = 0; i < 50 && hint->isVisible(); ++i)
+        QTest::qWait(10);
+    BOOST_TEST(!hint->isVisible());
     grid.setColWidths(2, 400);
     QTest::mouseMove(grid.viewport(), grid.CellRect(2, row).center() + QPoint(2, 0));
     BOOST_TEST(!hint->isVisible());

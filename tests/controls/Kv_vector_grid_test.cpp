@@ -3,6 +3,7 @@
 #include "controls/Kv_vector_grid.h"
 #include "edit_form.h"
 
+#include <QtGui/QCursor>
 #include <QtGui/QAccessible>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
@@ -132,8 +133,13 @@ BOOST_FIXTURE_TEST_CASE(a_truncated_cell_shows_its_whole_text_in_the_hint, Vecto
     BOOST_TEST(std::abs(hint->geometry().top() - cell_on_screen.y()) <= 2);
     BOOST_TEST(hint->geometry().left() >= cell_on_screen.x() - 1);
     BOOST_TEST(hint->width() > QFontMetrics(hint->font()).horizontalAdvance(long_text));
-    // Leaving the grid takes the hint away.
+    // Leaving the grid takes the hint away; a leave while the pointer is over the hint (the hint's
+    // window took it from the grid) keeps it.
+    QCursor::setPos(hint->geometry().center());
     QEvent leave(QEvent::Leave);
+    QApplication::sendEvent(grid->viewport(), &leave);
+    BOOST_TEST(hint->isVisible());
+    QCursor::setPos(grid->viewport()->mapToGlobal(QPoint(-40, -40)));
     QApplication::sendEvent(grid->viewport(), &leave);
     BOOST_TEST(!hint->isVisible());
     QTest::mouseMove(grid->viewport(), cell.center() + QPoint(2, 0));
