@@ -680,4 +680,30 @@ BOOST_AUTO_TEST_CASE(what_the_depth_cut_leaves_out_is_cut_into_pieces_no_deeper_
     current_node_table = saved;
 }
 
+// Each listing of an object gave it another copy of the set's rows: a set of 1,000 properties
+// given to one wall 100,000 times in one relationship (a 470 KB file) made 100 million rows, 5.4
+// GB. The wall's Pset_WallCommon, given to it three times more by two relationships (the slab
+// once), shows once below each, with its two properties.
+BOOST_AUTO_TEST_CASE(a_set_given_to_an_object_several_times_shows_once) {
+    Loaded loaded;
+    BOOST_REQUIRE(loaded.load_text(small_building_with(
+                      "#104=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0104',#5,$,$,(#70,#70,#89),#102);\n"
+                      "#105=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0105',#5,$,$,(#70),#102);\n")) ==
+                  model_load_ok);
+    for (const int16_t type : {IfcWall, IfcSlab}) {
+        const std::vector<Ifc_Tree_Node*> placed = nodes_of_type(loaded.tree, type);
+        BOOST_REQUIRE(placed.size() == 1u);
+        const Ifc_Tree_Node* properties = placed.front()->property_node();
+        BOOST_REQUIRE(properties != nullptr);
+        int sets = 0, rows = 0;
+        for (const Smp_Node* n = properties->first_child(); n != nullptr; n = n->next_sibling())
+            if (name_of(n) == "Pset_WallCommon") {
+                ++sets;
+                rows += n->child_count();
+            }
+        BOOST_TEST(sets == 1, type);
+        BOOST_TEST(rows == 2, type);
+    }
+}
+
 BOOST_AUTO_TEST_SUITE_END()
