@@ -260,6 +260,28 @@ void Smp_Node::count_into(Smp_Tree* tree) {
     tree->count_ += visited;
 }
 
+namespace {
+
+// The node and its descendants, walked in pre-order without recursion.
+std::uint32_t subtree_size(const Smp_Node* top) {
+    std::uint32_t visited = 0;
+    const Smp_Node* n = top;
+    for (;;) {
+        ++visited;
+        if (n->first_child() != nullptr) {
+            n = n->first_child();
+            continue;
+        }
+        while (n != top && n->next_sibling() == nullptr)
+            n = n->parent();
+        if (n == top) break;
+        n = n->next_sibling();
+    }
+    return visited;
+}
+
+} // namespace
+
 void Smp_Node::unlink() {
     Smp_Node* p = parent();
     Smp_Tree* tree = p != nullptr ? p->tree() : top_tree();
@@ -283,11 +305,12 @@ void Smp_Node::unlink() {
     up_ = 0;
     prev_ = next_ = nullptr;
     if (tree != nullptr && tree->update_counter_ == 0) {
-        if (first_child_ == nullptr) {
-            if (tree->count_ > 0) --tree->count_;
-        } else {
-            tree->recount();
-        }
+        // The subtree leaving is counted, as count_into counts one that comes: a recount of the
+        // whole tree made unlinking each of many branches (one product listed hundreds of
+        // thousands of times, each of its second nodes moving its children) take the square of
+        // the tree's size.
+        const std::uint32_t leaving = subtree_size(this);
+        tree->count_ = tree->count_ > leaving ? tree->count_ - leaving : 0;
     }
 }
 

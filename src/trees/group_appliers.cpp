@@ -4,18 +4,18 @@
 #include "trees/infrastructure_appliers.h"
 #include "trees/spatial_tree_build.h"
 
-#include "model/registry/generated/ifc_element_classes.h"
+#include "model/core/ifc_representation_item.h"
+#include "model/geometry/ifc_representations.h"
 #include "model/product/grp_tree_node.h"
 #include "model/product/ifc_elements.h"
-#include "model/registry/ifc_entity_registry.h"
 #include "model/product/ifc_presentation_layers.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_project.h"
-#include "model/core/ifc_representation_item.h"
-#include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_styles.h"
 #include "model/product/ifc_tree_node.h"
+#include "model/registry/generated/ifc_element_classes.h"
+#include "model/registry/ifc_entity_registry.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_entity.h"
 
@@ -31,6 +31,20 @@ bool never_classified(int16_t code) {
            code == IfcVoidingFeature;
 }
 
+// Whether member may hang below group: not when it is the group or one of its ancestors (the
+// tree would be a loop), nor when the group lies max_placement_depth levels below the top of what
+// the file built so far. A chain of groups each assigned to the next, in the order of its links
+// from the top down, walked up from each new member through all the levels above it, in the square
+// of the chain's length (100,000 groups: about a minute); as with the spatial structure's
+// placements, the walk stops at the bound and the member is then shown as a childless copy, as a
+// member that closes a loop is. The member's own node stays at the top of what it holds.
+bool may_hold_member(const Grp_Tree_Node* group, const Smp_Node* member) {
+    int levels = 0;
+    for (const Smp_Node* n = group; n != nullptr; n = n->parent())
+        if (n == member || ++levels > max_placement_depth) return false;
+    return true;
+}
+
 } // namespace
 
 void apply_rel_assigns_to_group(Ifc_Project& project, const Step_Entity& record,
@@ -44,7 +58,7 @@ void apply_rel_assigns_to_group(Ifc_Project& project, const Step_Entity& record,
         if (member == nullptr) continue;
         // A group among its own members (directly or through others) would make the tree a loop:
         // it is shown there as a childless copy, as a member placed before is.
-        if (member->parent() != nullptr || group->is_self_or_ancestor(member))
+        if (member->parent() != nullptr || !may_hold_member(group, member))
             member = static_cast<Grp_Tree_Node*>(member->clone({}));
         group->add_child(member);
         trace.related(member->entity);

@@ -1,7 +1,7 @@
 #include "trees/ifc_tree.h"
 
-#include "model/core/ifc_roots.h"
 #include "model/core/ifc_placements.h"
+#include "model/core/ifc_roots.h"
 #include "model/core/model_object_pool.h"
 #include "model/product/ifc_product.h"
 
@@ -25,13 +25,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
-#include <exception>
-#include <vector>
-#include <malloc.h>
 #include <cstdlib>
+#include <exception>
+#include <malloc.h>
 #include <mutex>
 #include <system_error>
 #include <utility>
+#include <vector>
 
 Dptr_vct<TNODE_pair> second_parent_pairs;
 
@@ -241,8 +241,8 @@ namespace {
 // order Ifc_Tree_Node::merge_bounds visits them; each once, at its own node (a product another
 // node reaches as well is boxed by the model's box, as before).
 void gather_unboxed_products(const Ifc_Tree_Node& node, std::vector<Ifc_Product*>& out) {
-    if (Ifc_Product* p = node.get_product(); p != nullptr && p->tree_node == &node && p->world_min.x == DBL_MAX &&
-                                             p->mesh_min.x == DBL_MAX)
+    if (Ifc_Product* p = node.get_product();
+        p != nullptr && p->tree_node == &node && p->world_min.x == DBL_MAX && p->mesh_min.x == DBL_MAX)
         out.push_back(p);
     for (Smp_Node* c = node.first_child(); c != nullptr; c = c->next_sibling()) {
         const auto* child = static_cast<const Ifc_Tree_Node*>(c);
@@ -449,16 +449,22 @@ namespace {
 thread_local std::vector<Ifc_Tree_Node*> copies_nested_too_deep;
 } // namespace
 
-void leave_out_nodes_nested_too_deep(Smp_Tree& tree) {
+namespace {
+
+// Unlinks the children of every node max_tree_depth levels below first, first's later siblings
+// walked too, and lists them in cut. A copy that no table holds is kept for
+// delete_copies_nested_too_deep; a registered node is left unplaced.
+void cut_below_max_tree_depth(Smp_Node* first, bool noted, std::vector<Smp_Node*>& cut) {
     int depth = 0;
-    for (Smp_Node* n = tree.first(); n != nullptr;) {
+    for (Smp_Node* n = first; n != nullptr;) {
         if (depth >= max_tree_depth) {
             while (Smp_Node* c = n->first_child()) {
                 auto* child = static_cast<Ifc_Tree_Node*>(c);
-                note_deep_placement(child);
+                if (noted) note_deep_placement(child);
                 child->unlink();
                 if (child->get_product() == nullptr && node_table_lookup(child->step_id) != child)
                     copies_nested_too_deep.push_back(child);
+                cut.push_back(child);
             }
         } else if (Smp_Node* down = n->first_child()) {
             n = down;
@@ -470,6 +476,24 @@ void leave_out_nodes_nested_too_deep(Smp_Tree& tree) {
             --depth;
         }
         if (n != nullptr) n = n->next_sibling();
+    }
+}
+
+} // namespace
+
+// What is left out is cut again at the same depth, piece by piece, until no piece is deeper: the
+// resolution of second placements that follows walks from each of its nodes to the top of its
+// piece, and a chain of 50,000 levels, each with a second placement, made that the square of its
+// length.
+void leave_out_nodes_nested_too_deep(Smp_Tree& tree) {
+    std::vector<Smp_Node*> pieces;
+    cut_below_max_tree_depth(tree.first(), true, pieces);
+    std::vector<Smp_Node*> deeper;
+    while (!pieces.empty()) {
+        for (Smp_Node* piece : pieces)
+            cut_below_max_tree_depth(piece, false, deeper);
+        pieces.swap(deeper);
+        deeper.clear();
     }
 }
 

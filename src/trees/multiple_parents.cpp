@@ -24,6 +24,7 @@
 #include <mutex>
 #include <new>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -160,9 +161,30 @@ bool lies_below(const Smp_Node* node, const Smp_Node* ancestor) {
     return false;
 }
 
-void resolve_pair(Ifc_Tree& tree, Ifc_Project* project, uint32_t index) {
-    const TNODE_pair pair = second_parent_pairs[index];
-    if (pair.first == nullptr || pair.second == nullptr || pair.first == pair.second) return;
+// The node that now stands for a node of an earlier pair: a dropped node's subtree and entity went
+// to the node kept for it, which a later pair may drop in turn. Each chain followed is shortened to
+// its end, so a lookup costs little however many pairs name one node.
+using Kept_Nodes = std::unordered_map<Ifc_Tree_Node*, Ifc_Tree_Node*>;
+Ifc_Tree_Node* kept_for(Kept_Nodes& kept, Ifc_Tree_Node* node) {
+    Ifc_Tree_Node* end = node;
+    for (auto found = kept.find(end); found != kept.end(); found = kept.find(end))
+        end = found->second;
+    while (node != end) {
+        Ifc_Tree_Node*& next = kept[node];
+        node = std::exchange(next, end);
+    }
+    return end;
+}
+
+// Each pair's nodes are looked up in kept, which the pair's decision extends: a product placed
+// hundreds of thousands of times (or as many products placed twice) updated every later pair
+// after each one, in the square of their count.
+void resolve_pair(Ifc_Tree& tree, Ifc_Project* project, uint32_t index, Kept_Nodes& kept) {
+    TNODE_pair pair = second_parent_pairs[index];
+    if (pair.first == nullptr || pair.second == nullptr) return;
+    pair.first = kept_for(kept, pair.first);
+    pair.second = kept_for(kept, pair.second);
+    if (pair.first == pair.second) return;
     Decision d = decide(pair.first, pair.second);
     // A kept node inside the dropped node's subtree (an element that voids itself, a storey that
     // aggregates its building) would adopt its own ancestors and hang below itself: the outer
@@ -173,11 +195,7 @@ void resolve_pair(Ifc_Tree& tree, Ifc_Project* project, uint32_t index) {
     d.drop->unlink();
     d.keep->adopt_children(d.drop, true);
     prune_empty_groups(former_parent);
-    for (uint32_t j = index + 1; j < second_parent_pairs.count(); ++j) {
-        TNODE_pair& later = second_parent_pairs[j];
-        if (later.first == d.drop) later.first = d.keep;
-        if (later.second == d.drop) later.second = d.keep;
-    }
+    kept[d.drop] = d.keep;
     delete d.drop;
 }
 
@@ -222,8 +240,9 @@ void check_multiple_parents(Ifc_Tree& tree, bool offer) {
     }
     auto* root = static_cast<Ifc_Tree_Node*>(tree.first());
     auto* project = root != nullptr ? dynamic_cast<Ifc_Project*>(root->entity) : nullptr;
+    Kept_Nodes kept;
     for (uint32_t i = 0; i < count; ++i)
-        resolve_pair(tree, project, i);
+        resolve_pair(tree, project, i, kept);
     second_parent_pairs.clear();
 }
 

@@ -9,17 +9,17 @@
 #include "core/hashes.h"
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
+#include "model/core/ifc_representation_item.h"
 #include "model/core/model_object_pool.h"
-#include "model/registry/ifc_entity_registry.h"
+#include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_materials.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_property_sets.h"
-#include "model/core/ifc_representation_item.h"
-#include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_styles.h"
 #include "model/product/ifc_tree_node.h"
+#include "model/registry/ifc_entity_registry.h"
 #include "platform/large_blocks.h"
 #include "platform/worker_threads.h"
 #include "step/generated/ifc_entity_types.h"
@@ -34,12 +34,14 @@
 #include <cstdint>
 #include <cstdio>
 #include <exception>
+#include <functional>
 #include <limits>
 #include <memory>
 #include <new>
 #include <string>
 #include <system_error>
 #include <typeinfo>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -141,6 +143,22 @@ void apply_rel_projects_element(const Step_Entity& record) {
     if (may_place_or_drop(element, feature)) element->add_child(feature);
 }
 
+// The property holders and the sets given to them in this build. Each listing of an object made
+// a copy of the set's rows below it, so a set of 1,000 properties given to one wall 100,000 times
+// in one relationship (a 470 KB file) made 100 million rows: 5.4 GB and 24 s. An object is given
+// each set once.
+struct Given_Set {
+    const Ifc_Tree_Node* holder;
+    uint32_t definition;
+    bool operator==(const Given_Set&) const = default;
+};
+struct Given_Set_Hash {
+    std::size_t operator()(const Given_Set& given) const {
+        return std::hash<const void*>()(given.holder) ^ (std::size_t{given.definition} * 0x9E3779B97F4A7C15u);
+    }
+};
+thread_local std::unordered_set<Given_Set, Given_Set_Hash> given_sets;
+
 void apply_rel_defines_by_properties(const Step_Entity& record) {
     if (main_config != nullptr && main_config->dont_read_properties) return;
     const Step_Entity* definition = record.get_referenced_record(5);
@@ -151,7 +169,7 @@ void apply_rel_defines_by_properties(const Step_Entity& record) {
         Ifc_Tree_Node* node = tree_node_by_id(record.get_list_reference_id(4, j));
         if (node == nullptr) continue;
         Ifc_Tree_Node* holder = get_or_create_property_node(node->entity);
-        if (holder == nullptr) continue;
+        if (holder == nullptr || !given_sets.insert({holder, definition->id}).second) continue;
         if (Ifc_Tree_Node* set = property_definition_tree_node(*definition)) holder->append_child(set);
     }
 }
@@ -233,8 +251,9 @@ public:
         for (const Known& known : known_)
             if (known.type == type) return known.root ? at_offset(entity, known.offset) : nullptr;
         auto* root = dynamic_cast<Ifc_Root*>(entity);
-        known_.push_back({type, root != nullptr,
-                          root == nullptr ? 0 : reinterpret_cast<char*>(root) - reinterpret_cast<char*>(entity)});
+        known_.push_back(
+            {type, root != nullptr,
+             root == nullptr ? 0 : reinterpret_cast<char*>(root) - reinterpret_cast<char*>(entity)});
         return root;
     }
 
@@ -456,7 +475,14 @@ bool in_second_pass(int16_t code) {
            code == IfcIndexedColourMap || code == IfcIndexedTriangleTextureMap;
 }
 
-enum class Later_Kind : uint8_t { none, second_pass, typing, material_representation, styled_item, group_entity };
+enum class Later_Kind : uint8_t {
+    none,
+    second_pass,
+    typing,
+    material_representation,
+    styled_item,
+    group_entity
+};
 
 Later_Kind later_kind(int16_t code) {
     switch (code) {
@@ -687,15 +713,16 @@ namespace {
 // class tree for every node.
 bool holds_documents(const Ifc_Tree_Node& node, const Ifc_Product* product) {
     const Ifc_Node* entity = node.entity;
-    if (entity == nullptr || !(product != nullptr || entity->is_element_type() || entity->type_code == IfcProject))
+    if (entity == nullptr ||
+        !(product != nullptr || entity->is_element_type() || entity->type_code == IfcProject))
         return false;
     return static_cast<const Ifc_Object_Definition*>(entity)->related_objects != nullptr;
 }
 
 // The material nodes (with their subtrees) under each product give their colours. The same walk
 // gathers the document holders of the project's subtree (colours leave them as they are).
-void apply_material_colours_to_products(Ifc_Tree& tree, Colour_Conflicts& conflicts, const Ifc_Tree_Node* root,
-                                        std::vector<Ifc_Tree_Node*>& holders) {
+void apply_material_colours_to_products(Ifc_Tree& tree, Colour_Conflicts& conflicts,
+                                        const Ifc_Tree_Node* root, std::vector<Ifc_Tree_Node*>& holders) {
     const Smp_Node* root_end = root->next_skip_children();
     bool in_root = false;
     for (Smp_Node* n = tree.first(); n != nullptr; n = n->next()) {
@@ -891,7 +918,8 @@ void show_left_out_properties(const std::vector<std::string>& notes) {
     for (std::size_t i = 0; i < notes.size() && i < property_note_lines_shown; ++i)
         lines += notes[i] + "\n";
     if (notes.size() > property_note_lines_shown) lines += "...\n";
-    show_warning(message_parts_left_out, static_cast<uint32_t>(notes.size()), UnicodeString::from_utf8(lines));
+    show_warning(message_parts_left_out, static_cast<uint32_t>(notes.size()),
+                 UnicodeString::from_utf8(lines));
 }
 
 // Placements refused for their depth (max_placement_depth): their count and a line for each of
@@ -929,6 +957,10 @@ int build_spatial_tree(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
     Model_Object_Thread_Cache object_cache;
     take_left_out_property_notes();
     take_deep_placements();
+    struct Given_Sets_Forgotten {
+        Given_Sets_Forgotten() { given_sets.clear(); }
+        ~Given_Sets_Forgotten() { std::unordered_set<Given_Set, Given_Set_Hash>().swap(given_sets); }
+    } given_sets_forgotten;
     try {
         const int result = run_passes(tree, options);
         leave_out_nodes_nested_too_deep(tree);

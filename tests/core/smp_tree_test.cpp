@@ -61,7 +61,8 @@ std::string link_faults(const Smp_Tree& tree) {
             ++children;
         }
         if (n->last_child() != before || n->child_count() != children) return name_of(n) + " last";
-        if (before != nullptr && (before->last_sibling() != before || before->first_sibling() != n->first_child()))
+        if (before != nullptr &&
+            (before->last_sibling() != before || before->first_sibling() != n->first_child()))
             return name_of(n) + " siblings";
     }
     if (walked != tree.count()) return "count " + std::to_string(tree.count());
@@ -200,7 +201,7 @@ BOOST_FIXTURE_TEST_CASE(every_change_leaves_the_links_consistent, Small_Tree) {
     BOOST_TEST(link_faults(tree) == "");
     BOOST_TEST(a->last_child() == a3);
     BOOST_TEST(walk(tree) == "r10 b1 a0 a01 a11 a151 a21 a31 r20 ");
-    delete a1;               // a middle child
+    delete a1;                // a middle child
     delete r1->first_child(); // an only child
     delete a->first_child();  // a first child
     delete a3;                // a last child
@@ -391,6 +392,43 @@ BOOST_FIXTURE_TEST_CASE(iterator_walks_the_subtree_through_its_filter, Small_Tre
     for (Smp_Node* n = level.first_from(a); n != nullptr; n = level.next())
         seen.push_back(name_of(n));
     BOOST_TEST(seen == (std::vector<std::string>{"a", "a1", "a2", "b"}));
+}
+
+// An unlinked branch takes its subtree's count with it, whether it leaves from inside the tree or
+// from the top, and whatever its children; a branch unlinked from an unlinked subtree changes no
+// tree's count. Each unlink counted the whole tree again before, and unlinking each of many
+// branches took the square of the tree's size.
+BOOST_AUTO_TEST_CASE(an_unlinked_branch_takes_its_subtree_count) {
+    Smp_Tree tree;
+    Smp_Node* top = tree.add(new Smp_Node);
+    std::vector<Smp_Node*> branches;
+    for (int i = 0; i < 300; ++i) {
+        Smp_Node* branch = top->add_child(new Smp_Node);
+        for (int j = 0; j < i % 4; ++j)
+            branch->add_child(new Smp_Node)->add_child(new Smp_Node);
+        branches.push_back(branch);
+    }
+    Smp_Node* second = tree.add(new Smp_Node);
+    second->add_child(new Smp_Node);
+    BOOST_TEST(link_faults(tree).empty());
+    std::uint32_t expected = tree.count();
+    for (std::size_t i = 0; i < branches.size(); ++i) {
+        Smp_Node* branch = branches[i];
+        expected -= static_cast<std::uint32_t>(1 + 2 * (i % 4));
+        branch->unlink();
+        BOOST_TEST(tree.count() == expected);
+        if (Smp_Node* child = branch->first_child()) {
+            child->unlink();
+            BOOST_TEST(tree.count() == expected);
+            delete child;
+        }
+        delete branch;
+    }
+    BOOST_TEST(link_faults(tree).empty());
+    second->unlink();
+    BOOST_TEST(tree.count() == 1u);
+    delete second;
+    BOOST_TEST(link_faults(tree).empty());
 }
 
 // A chain far deeper than any model nests (a hostile file's relationships can make one): its

@@ -641,4 +641,69 @@ BOOST_AUTO_TEST_CASE(a_chain_linked_deepest_first_keeps_its_first_levels_and_is_
     BOOST_TEST(boxes == 1);
 }
 
+// What the cut leaves out is cut again, piece by piece, so that no piece is deeper than the tree
+// may be: the resolution of second placements walks from each of a piece's nodes to its top, and
+// a chain of 50,000 levels linked deepest first, each member placed a second time, took the square
+// of its length (10 s; 26 s with storeys). Of a chain of 10,000 nodes no node then lies more than
+// max_tree_depth below the top of its piece, and only the first cut is counted as left out.
+BOOST_AUTO_TEST_CASE(what_the_depth_cut_leaves_out_is_cut_into_pieces_no_deeper_than_the_tree) {
+    constexpr int levels = 10000;
+    Dptr_vct<Ifc_Tree_Node*>* const saved = current_node_table;
+    current_node_table = nullptr;
+    {
+        Ifc_Tree tree;
+        Ifc_Tree_Node* top = nullptr;
+        Ifc_Tree_Node* deepest = nullptr;
+        for (int level = levels - 1; level >= 0; --level) {
+            auto* node = new Ifc_Tree_Node(static_cast<uint32_t>(1000000 + level), IfcBuildingElementProxy);
+            if (top != nullptr)
+                node->add_child(top);
+            else
+                deepest = node;
+            top = node;
+        }
+        tree.add(top);
+        take_deep_placements();
+        leave_out_nodes_nested_too_deep(tree);
+        BOOST_TEST(take_deep_placements().count == 1u);
+        int below_top = 0;
+        for (const Smp_Node* n = deepest; n->parent() != nullptr; n = n->parent())
+            ++below_top;
+        BOOST_TEST(below_top <= max_tree_depth);
+        BOOST_TEST(below_top == (levels - 1) % (max_tree_depth + 1));
+        int in_tree = 0;
+        for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
+            ++in_tree;
+        BOOST_TEST(in_tree == max_tree_depth + 1);
+        delete_copies_nested_too_deep();
+    }
+    current_node_table = saved;
+}
+
+// Each listing of an object gave it another copy of the set's rows: a set of 1,000 properties
+// given to one wall 100,000 times in one relationship (a 470 KB file) made 100 million rows, 5.4
+// GB. The wall's Pset_WallCommon, given to it three times more by two relationships (the slab
+// once), shows once below each, with its two properties.
+BOOST_AUTO_TEST_CASE(a_set_given_to_an_object_several_times_shows_once) {
+    Loaded loaded;
+    BOOST_REQUIRE(loaded.load_text(small_building_with(
+                      "#104=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0104',#5,$,$,(#70,#70,#89),#102);\n"
+                      "#105=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0105',#5,$,$,(#70),#102);\n")) ==
+                  model_load_ok);
+    for (const int16_t type : {IfcWall, IfcSlab}) {
+        const std::vector<Ifc_Tree_Node*> placed = nodes_of_type(loaded.tree, type);
+        BOOST_REQUIRE(placed.size() == 1u);
+        const Ifc_Tree_Node* properties = placed.front()->property_node();
+        BOOST_REQUIRE(properties != nullptr);
+        int sets = 0, rows = 0;
+        for (const Smp_Node* n = properties->first_child(); n != nullptr; n = n->next_sibling())
+            if (name_of(n) == "Pset_WallCommon") {
+                ++sets;
+                rows += n->child_count();
+            }
+        BOOST_TEST(sets == 1, type);
+        BOOST_TEST(rows == 2, type);
+    }
+}
+
 BOOST_AUTO_TEST_SUITE_END()

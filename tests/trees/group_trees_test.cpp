@@ -8,14 +8,14 @@
 
 #include "core/kv_buff.h"
 #include "core/ui_services.h"
+#include "model/core/ifc_representation_item.h"
+#include "model/core/ifc_roots.h"
+#include "model/geometry/ifc_representations.h"
 #include "model/product/grp_tree_node.h"
 #include "model/product/ifc_classifications.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_project.h"
-#include "model/core/ifc_representation_item.h"
-#include "model/geometry/ifc_representations.h"
-#include "model/core/ifc_roots.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/unicode_string.h"
 #include "step/generated/ifc_entity_types.h"
@@ -24,6 +24,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <fstream>
 #include <iterator>
@@ -156,6 +157,56 @@ BOOST_AUTO_TEST_CASE(groups_that_hold_each_other_end_as_a_finite_tree) {
         ++nodes;
     BOOST_TEST(nodes < 100);
     BOOST_TEST(children_of(project->groups_root.get()).size() == 1u);
+}
+
+// Group i (#100000+i, "Gi") is assigned to group i+1, the links written from the top of the chain
+// down, so that each new member comes below all the levels made before it: the walk up from each
+// took the square of the chain's length (60,000 groups about 20 s). Members that would hang more
+// than max_placement_depth levels down are shown as childless copies, and the chain goes on below
+// the member's own node, which hangs under the root: every group keeps its node, none lies deeper,
+// and the top of the chain holds the first max_placement_depth levels.
+BOOST_AUTO_TEST_CASE(a_chain_of_groups_linked_from_the_top_down_is_cut_at_the_bound) {
+    constexpr int groups = 60000;
+    std::string records;
+    for (int i = 0; i < groups; ++i) {
+        const std::string digits = std::to_string(i);
+        records += "#" + std::to_string(100000 + i) + "=IFCGROUP('g" + std::string(21 - digits.size(), '0') +
+                   digits + "',#5,'G" + digits + "',$,$);\n";
+    }
+    for (int i = groups - 2; i >= 0; --i) {
+        const std::string digits = std::to_string(i);
+        records += "#" + std::to_string(300000 + groups - 2 - i) + "=IFCRELASSIGNSTOGROUP('r" +
+                   std::string(21 - digits.size(), '0') + digits + "',#5,$,$,(#" +
+                   std::to_string(100000 + i) + "),$,#" + std::to_string(100001 + i) + ");\n";
+    }
+    Loaded_Model model;
+    Ifc_Project* project = &require_project(model, building_with(records));
+    const Grp_Tree_Node* root = project->groups_root.get();
+    BOOST_TEST_REQUIRE(root != nullptr);
+    int nodes = 0, deepest = 0;
+    std::vector<int> seen(groups, 0);
+    for (Smp_Node* n = root->first_child(); n != nullptr && n->depth() > root->depth(); n = n->next()) {
+        ++nodes;
+        const int depth = n->depth() - root->depth();
+        deepest = std::max(deepest, depth);
+        const std::string name = name_of(static_cast<Grp_Tree_Node*>(n)->entity);
+        BOOST_TEST_REQUIRE(name.size() > 1u);
+        const int index = std::stoi(name.substr(1));
+        // A copy is childless, below the deepest member of a piece.
+        if (++seen.at(static_cast<std::size_t>(index)) > 1)
+            BOOST_TEST((n->first_child() == nullptr && depth == max_placement_depth + 2));
+    }
+    // Each piece's top hangs under the root (level 1), its members down to level
+    // max_placement_depth + 1, and the copy that a refused member leaves one level further down.
+    BOOST_TEST(deepest == max_placement_depth + 2);
+    const auto twice = static_cast<int>(std::count(seen.begin(), seen.end(), 2));
+    BOOST_TEST(twice >= groups / (max_placement_depth + 1) - 1);
+    BOOST_TEST(std::count(seen.begin(), seen.end(), 1) + twice == groups);
+    BOOST_TEST(nodes == groups + twice);
+    int top_of_chain = 0;
+    for (const Grp_Tree_Node* top : children_of(root))
+        if (name_of(top->entity) == "G" + std::to_string(groups - 1)) ++top_of_chain;
+    BOOST_TEST(top_of_chain == 1);
 }
 
 BOOST_AUTO_TEST_CASE(classifications_fill_both_maps_and_the_material_its_own) {

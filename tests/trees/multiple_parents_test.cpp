@@ -10,9 +10,9 @@
 #include "trees/step_record_store.h"
 
 #include "core/ifc_config.h"
-#include "model/registry/ifc_entity_table.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
+#include "model/registry/ifc_entity_table.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_file.h"
 
@@ -198,6 +198,38 @@ BOOST_AUTO_TEST_CASE(a_wall_placed_three_times_keeps_one_node_in_the_last_storey
                named(built.tree, IfcBuildingStorey, "Second floor"));
     for (const Ui_Call& call : ui.calls())
         if (call.kind == "show_warning_buttons") BOOST_TEST(call.args.at(0).to_utf8() == "2");
+}
+
+// Each listing after the first makes a second node and a pair; every resolved pair updated every
+// later one, so a wall listed 300,000 times in one list (a 2 MB file) took the square of that,
+// over a minute, and a few million listings hours. The wall keeps one node, in its storey, and the
+// offer counts every extra listing.
+BOOST_AUTO_TEST_CASE(a_wall_listed_three_hundred_thousand_times_keeps_one_node_in_linear_time) {
+    constexpr int listings = 300000;
+    std::string walls;
+    walls.reserve(6 * listings);
+    for (int i = 0; i < listings; ++i)
+        walls += i == 0 ? "#70" : ",#70";
+    Recording_Ui_Services ui;
+    Built built(ui);
+    BOOST_TEST_REQUIRE(
+        built.load(small_building_with("#93=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0046',"
+                                       "#5,$,$,(" +
+                                       walls + "),#45);\n")) == model_load_ok);
+    const std::vector<Ifc_Tree_Node*> placed = nodes_of_type(built.tree, IfcWall);
+    BOOST_TEST_REQUIRE(placed.size() == 1u);
+    BOOST_TEST(placed[0]->find_ancestor_of_type(IfcBuildingStorey) ==
+               named(built.tree, IfcBuildingStorey, "Ground floor"));
+    BOOST_TEST(placed[0]->get_product()->tree_node == placed[0]);
+    BOOST_TEST(built.tree.entities.at(int32_t(placed[0]->step_id)) == placed[0]->entity);
+    BOOST_TEST(nodes_of_type(built.tree, IfcSlab).size() == 1u);
+    int offers = 0;
+    for (const Ui_Call& call : ui.calls())
+        if (call.kind == "show_warning_buttons") {
+            ++offers;
+            BOOST_TEST(call.args.at(0).to_utf8() == std::to_string(listings));
+        }
+    BOOST_TEST(offers == 1);
 }
 
 BOOST_AUTO_TEST_CASE(a_chair_in_a_space_and_a_storey_leaves_the_space) {
