@@ -1,5 +1,6 @@
 #include "project/Storage_bim.h"
 
+#include "core/dptr_vct.h"
 #include "core/kv_buff.h"
 #include "core/kv_file.h"
 #include "core/progress_bar.h"
@@ -11,7 +12,9 @@
 #include "model/registry/ifc_entity_registry.h"
 #include "model/registry/ifc_entity_trees.h"
 #include "platform/folders.h"
+#include "platform/large_blocks.h"
 #include "platform/replaced_files.h"
+#include "platform/worker_threads.h"
 #include "project/cache_index.h"
 #include "project/cache_object_trees.h"
 #include "project/cache_read_workers.h"
@@ -25,6 +28,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -37,6 +41,57 @@
 namespace {
 
 using namespace cache_detail;
+
+// The entity table's slots backed on a kept thread while the entities are made (see
+// Cache_Reader::back_entity_slots_beside). end() stops the backing without waiting for a thread
+// that has not begun (joined instead, the make stage of a few opens on a busy machine took up to
+// 4.5 ms instead of 0.6, waiting for its thread); one that has begun stops after its piece. On
+// every path, as the table may move once the entities are made.
+class Entity_Slots_Backing {
+public:
+    Entity_Slots_Backing() = default;
+    Entity_Slots_Backing(const Entity_Slots_Backing&) = delete;
+    Entity_Slots_Backing& operator=(const Entity_Slots_Backing&) = delete;
+    ~Entity_Slots_Backing() { end(); }
+
+    void begin(unsigned char* slots, std::size_t bytes) noexcept {
+        try {
+            auto shared = std::make_shared<Shared>();
+            Pooled_Thread([shared, slots, bytes] {
+                int seen = Shared::waiting;
+                if (!shared->state.compare_exchange_strong(seen, Shared::backing)) return;
+                // From the top down: the reader stores from the bottom, and the two meet.
+                for (std::size_t end = bytes; end > 0 && !shared->stop.load();) {
+                    const std::size_t from = end > piece_bytes ? end - piece_bytes : 0;
+                    populate_pages(slots + from, end - from);
+                    end = from;
+                }
+                shared->state.store(Shared::done);
+            }).release();
+            shared_ = std::move(shared);
+        } catch (const std::exception&) {
+            // No thread: the slots are backed as they are stored.
+        }
+    }
+    void end() noexcept {
+        if (shared_ == nullptr) return;
+        shared_->stop.store(true);
+        int seen = Shared::waiting;
+        if (!shared_->state.compare_exchange_strong(seen, Shared::stopped))
+            while (shared_->state.load() != Shared::done)
+                std::this_thread::yield();
+        shared_.reset();
+    }
+
+private:
+    static constexpr std::size_t piece_bytes = std::size_t{64} << 10;
+    struct Shared {
+        enum State : int { waiting, backing, done, stopped };
+        std::atomic<int> state{waiting};
+        std::atomic<bool> stop{false};
+    };
+    std::shared_ptr<Shared> shared_;
+};
 
 // The reader of one cache held in memory.
 class Cache_Reader {
@@ -51,6 +106,7 @@ private:
     bool read_header(Cache_Read_Result& result);
     void read_items();
     void prepare_tables();
+    void back_entity_slots_beside(Entity_Slots_Backing& backing) noexcept;
     void scan_object_tree(KvBuff& in, uint32_t& highest, int depth);
     void read_entity();
     void take_side_trees();
@@ -87,6 +143,8 @@ private:
     // runs (read one by one by this thread, so that nothing else may read beside them).
     const uint8_t* first_tree_item_ = nullptr;
     bool entities_outside_runs_ = false;
+    // One past the highest id the first walk met: the entity table's slots the read stores at.
+    uint32_t ids_met_ = 0;
     // The object trees being read beside the records, until they are taken over or given up.
     std::unique_ptr<Side_Trees>* side_trees_ = nullptr;
 };
@@ -174,6 +232,8 @@ void Cache_Reader::read_items() {
     }
     Cache_Read_Workers& workers = *started;
     prepare_tables();
+    Entity_Slots_Backing slots_backing;
+    if (workers.alone()) back_entity_slots_beside(slots_backing);
     lap(stages_.walk);
     workers.begin();
     workers_ = &workers;
@@ -186,6 +246,8 @@ void Cache_Reader::read_items() {
         if (!failure.empty()) throw Cache_Error(failure);
         runs_made_ = true;
     }
+    // Before anything may grow the table (and move its slots).
+    slots_backing.end();
     lap(stages_.make);
     // Once every entity is made, the object trees need nothing of the records until their
     // nodes are handed over: they are read beside them when no entity item is read alone.
@@ -363,6 +425,23 @@ void Cache_Reader::prepare_tables() {
     // The node table's first room goes: the table comes anew at its size, zeroed as it is used.
     if (model_.nodes.count() == 0) model_.nodes.clear();
     model_.prepare_tables(slots);
+    ids_met_ = std::min<uint32_t>(slots, highest + 1);
+}
+
+// The entity table comes as fresh zero pages, and the entities made at their ids meet a fresh
+// page every 512 ids (SampleHouse4, read by the opening thread alone: some 4 % of its open's
+// samples in those faults). Where a kept thread is idle (a load's), the slots up to the highest id
+// met are backed on it while the entities are made, from the top down in pieces: the cache holds
+// the entities in the ids' order, so the reader comes from the bottom and the two meet instead of
+// faulting the same pages (Entity_Slots_Backing). Backing leaves the slots as they are. Only for
+// a lone reader: the helpers' reads fault the table on many threads at once, and a backing thread
+// beside them made no stage shorter. Not in a fresh process: a thread started there beside the
+// read's first touches made SampleHouse4's opens slower (see take_faces_in_large_pages).
+void Cache_Reader::back_entity_slots_beside(Entity_Slots_Backing& backing) noexcept {
+    const std::size_t bytes = std::size_t{ids_met_} * sizeof(Ifc_Node*);
+    if (bytes >= detail::dptr_mapped_bytes && model_.entities.capacity() >= ids_met_ &&
+        pooled_threads_idle() > 0)
+        backing.begin(static_cast<unsigned char*>(model_.entities.slot_storage()), bytes);
 }
 
 void Cache_Reader::scan_object_tree(KvBuff& in, uint32_t& highest, int depth) {

@@ -5,6 +5,7 @@
 #include "model_cache_bytes.h"
 #include "project_test_support.h"
 
+#include "core/dptr_vct.h"
 #include "core/kv_buff.h"
 #include "core/kv_file.h"
 #include "geometry/face_pool.h"
@@ -638,6 +639,36 @@ BOOST_AUTO_TEST_CASE(lone_reads_in_large_pages_one_after_another_give_the_saved_
     }
     BOOST_TEST_REQUIRE(first.has_value());
     BOOST_TEST(first->triangle_count == digest_of(cache.saved).triangle_count);
+    BOOST_TEST(first->triangle_count > 0u);
+}
+
+// A lone reader's entity table slots up to the highest id met are backed on a kept thread while
+// the entities are made, where one is idle (a kept thread is run just before each read): reads
+// one after another, each model freed before the next, give the model the first gave, and the
+// saved model's products and triangles.
+BOOST_AUTO_TEST_CASE(lone_reads_with_the_entity_slots_backed_beside_give_the_saved_model) {
+    Sample_House_Cache cache;
+    const uint8_t* bytes = cache.bytes();
+    const uint32_t size = cache.size();
+    const Helpers scope(runs_alone);
+    std::optional<Model_Digest> first;
+    for (int read = 0; read < 4; ++read) {
+        Pooled_Thread([] {}).join();
+        auto model = std::make_unique<Ifc_Tree>();
+        BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *model).ok);
+        // A table large enough to be mapped on its own, the only kind that is backed.
+        const std::size_t slot_bytes = std::size_t{model->highest_id()} * sizeof(Ifc_Node*);
+        BOOST_TEST_REQUIRE(slot_bytes >= detail::dptr_mapped_bytes);
+        const Model_Digest digest = digest_of(*model);
+        if (first)
+            check_same_model(digest, *first);
+        else
+            first = digest;
+    }
+    BOOST_TEST_REQUIRE(first.has_value());
+    const Model_Digest saved = digest_of(cache.saved);
+    BOOST_TEST(first->product_count == saved.product_count);
+    BOOST_TEST(first->triangle_count == saved.triangle_count);
     BOOST_TEST(first->triangle_count > 0u);
 }
 
