@@ -343,11 +343,9 @@ void attach(Ifc_Tree_Node& node, Ifc_Node* entity) {
     if (entity != nullptr && entity->is_product()) static_cast<Ifc_Product*>(entity)->tree_node = &node;
 }
 
-// Properties, quantities and their sets are never products. The spatial tree makes their nodes
-// by the ten thousand, long after their entities were made: asking such an entity whether it is
-// a product read its first line from memory for nothing (on the roof grid a fifth of the
-// loading thread's spatial tree).
-bool never_a_product(int16_t code) {
+} // namespace
+
+bool is_property_record(int16_t code) {
     switch (code) {
     case IfcPropertySet:
     case IfcElementQuantity:
@@ -372,15 +370,15 @@ bool never_a_product(int16_t code) {
     }
 }
 
-} // namespace
-
 Ifc_Tree_Node* tree_node_for_record(const Step_Entity* record) {
     if (record == nullptr) return nullptr;
     if (Ifc_Tree_Node* found = node_table_lookup(record->id)) return second_parent_node(found);
     Ifc_Node* entity = create_or_find_entity(record);
     if (entity == nullptr) return nullptr;
     Ifc_Tree_Node* node = new_node_for_record(record);
-    if (never_a_product(record->type_code))
+    // Such an entity is never a product: asking it read its first line from memory for nothing
+    // (on the roof grid a fifth of the loading thread's spatial tree).
+    if (is_property_record(record->type_code))
         node->entity = entity;
     else
         attach(*node, entity);

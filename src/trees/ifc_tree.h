@@ -148,6 +148,9 @@ Ifc_Tree_Node* new_node_for_entity(Ifc_Node* entity);
 // An unparented node unchanged; a placed product node gets a second node (fresh id, same
 // entity, recorded in second_parent_pairs); any other placed node an unregistered deep copy.
 Ifc_Tree_Node* second_parent_node(Ifc_Tree_Node* node);
+// Property sets, quantity sets and their members: never products, and on a model with many
+// properties the records whose ids the spatial tree's nodes take by the ten thousand.
+bool is_property_record(int16_t code);
 // Whether child may go under parent. Never under itself or under a node of its own subtree (the
 // relationships of a broken file may form a cycle), and never a node that is linked already (the
 // project at the top of the tree). A refused placement is left out, so that a cycle is broken at

@@ -552,33 +552,6 @@ constexpr int16_t no_record_code = std::numeric_limits<int16_t>::min();
 // codes, kept to the walk's end, were 0.26 MB of its peak).
 constexpr uint32_t codes_given_back_together = 16384;
 
-// The records whose ids the spatial tree's nodes take by the ten thousand on a model with many
-// properties: every member of a set related to an object gets a node at its record's id.
-bool takes_property_node(int16_t code) {
-    switch (code) {
-    case IfcPropertySet:
-    case IfcElementQuantity:
-    case IfcComplexProperty:
-    case IfcPhysicalComplexQuantity:
-    case IfcPropertySingleValue:
-    case IfcPropertyEnumeratedValue:
-    case IfcPropertyBoundedValue:
-    case IfcPropertyListValue:
-    case IfcPropertyReferenceValue:
-    case IfcPropertyTableValue:
-    case IfcQuantityLength:
-    case IfcQuantityArea:
-    case IfcQuantityVolume:
-    case IfcQuantityCount:
-    case IfcQuantityWeight:
-    case IfcQuantityTime:
-    case IfcQuantityNumber:
-        return true;
-    default:
-        return false;
-    }
-}
-
 } // namespace
 
 struct Spatial_Records_Ahead::Gathered {
@@ -611,7 +584,7 @@ struct Spatial_Records_Ahead::Gathered {
         std::uintptr_t run_from = 0;
         std::uintptr_t run_to = 0;
         for (uint32_t id = 1; id < last; ++id) {
-            if (!takes_property_node(codes[id])) continue;
+            if (!is_property_record(codes[id])) continue;
             const auto slot = begin + std::uintptr_t{id} * sizeof(Ifc_Tree_Node*);
             const std::uintptr_t from = std::max(begin, slot & ~(page - 1));
             const std::uintptr_t to = std::min(end, (slot & ~(page - 1)) + page);
