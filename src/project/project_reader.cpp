@@ -136,22 +136,48 @@ Ifc_File_Node* read_file_element(const Xml_Tree_Node* element, const UnicodeStri
     return file.release();
 }
 
-void read_files(const Xml_Tree_Node* files, const UnicodeString& container, Ifc_File_Tree& pending,
-                Ifc_File_Node* parent) {
+// The records read so far: the last top-level one, and the last one with the position its
+// description gives.
+struct Files_Read {
+    Ifc_File_Node* last_file = nullptr;
+    Ifc_File_Node* last = nullptr;
+    int32_t last_position = 0;
+};
+
+void read_file_records(const Xml_Tree_Node* files, const UnicodeString& container, Ifc_File_Tree& pending,
+                       Ifc_File_Node* parent, Files_Read& read) {
     for (const Xml_Tree_Node* f = files->first_child_element(); f != nullptr; f = f->next_element()) {
         if (!named(f, "file")) continue;
         Ifc_File_Node* file = read_file_element(f, container);
-        const int32_t position = file->revision_number;
-        pending.insert(file, parent);
-        // insert numbers the records; the stored position is what the description says.
-        file->revision_number = position;
+        read.last = file;
+        read.last_position = file->revision_number;
+        pending.append(file, parent, parent == nullptr ? read.last_file : nullptr);
+        if (parent == nullptr) read.last_file = file;
         if (const Xml_Tree_Node* revisions = child_named(f, "files")) {
             // Revisions of revisions do not exist: deeper records are refused, not nested.
             if (parent != nullptr && revisions->first_child_element() != nullptr)
                 throw Exception("Invalid file \"ts_tree.xml\": revisions nested in a revision");
-            read_files(revisions, container, pending, file);
+            read_file_records(revisions, container, pending, file, read);
         }
     }
+}
+
+// The records are numbered once all are in, which gives what numbering each on its way in gave:
+// the last one read keeps the position its description gives (the stored position is what the
+// description says), every other its place.
+void read_files(const Xml_Tree_Node* files, const UnicodeString& container, Ifc_File_Tree& pending) {
+    Files_Read read;
+    const auto number = [&] {
+        pending.renumber();
+        if (read.last != nullptr) read.last->revision_number = read.last_position;
+    };
+    try {
+        read_file_records(files, container, pending, nullptr, read);
+    } catch (...) {
+        number();
+        throw;
+    }
+    number();
 }
 
 void read_split_product(const Xml_Tree_Node* element, Splitted_Product& product, int depth) {
@@ -363,7 +389,7 @@ void read_project_tree_xml(std::u16string_view text, const UnicodeString& contai
         }
     }
     if (const Xml_Tree_Node* files = child_named(root, "files"))
-        read_files(files, container, pending, nullptr);
+        read_files(files, container, pending);
     if (const Xml_Tree_Node* split = child_named(root, "splittedProducts")) {
         result.split_products.clear();
         for (const Xml_Tree_Node* p = split->first_child_element(); p != nullptr; p = p->next_element())
@@ -378,6 +404,8 @@ void read_project_file_list(std::u16string_view text, const UnicodeString& conta
                             bool revision_list) {
     if (!text.empty() && text.front() == u'\xFEFF') text.remove_prefix(1);
     int32_t position = 0;
+    Ifc_File_Node* last = nullptr;
+    int32_t last_position = 0;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find_first_of(u"\r\n", start);
@@ -387,9 +415,14 @@ void read_project_file_list(std::u16string_view text, const UnicodeString& conta
         if (line.empty() || line.find_first_of(u"/\\") != std::u16string::npos) continue;
         auto* file = new Ifc_File_Node(container, UnicodeString(line));
         file->file.container_entry = UnicodeString(line);
-        pending.insert(file);
-        if (revision_list) file->revision_number = position++;
+        pending.append(file, nullptr, last);
+        last = file;
+        if (revision_list) last_position = position++;
     }
+    // Numbered once all are in, as numbering each on its way in left them: the last one keeps
+    // its place in a revision list.
+    pending.renumber();
+    if (last != nullptr && revision_list) last->revision_number = last_position;
 }
 
 bool read_model_references(const UnicodeString& path, Ifc_File_Tree& pending) {
@@ -491,8 +524,12 @@ int open_model_path(const UnicodeString& path, Ifc_File_Tree& pending, Project_O
             result.error = own != nullptr ? own->message() : UnicodeString::from_utf8(e.what());
             return project_cache_none;
         }
-        while (Ifc_File_Node* file = read.take_first())
-            pending.insert(file);
+        Ifc_File_Node* last = nullptr;
+        while (Ifc_File_Node* file = read.take_first()) {
+            pending.append(file, nullptr, last);
+            last = file;
+        }
+        pending.renumber();
     } else if (kind == project_kind_tbp) {
         if (!read_model_references(path, pending))
             result.error = UnicodeString(u"No model references in \"") + path + UnicodeString(u"\"");

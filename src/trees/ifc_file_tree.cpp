@@ -96,13 +96,20 @@ bool Ifc_File_Tree::contains(const Ifc_File_Node& file) const {
 
 void Ifc_File_Tree::insert(Ifc_File_Node* file, Ifc_File_Node* parent) {
     if (file == nullptr) return;
+    append(file, parent, nullptr);
+    renumber();
+}
+
+void Ifc_File_Tree::append(Ifc_File_Node* file, Ifc_File_Node* parent, Ifc_File_Node* after) {
+    if (file == nullptr) return;
     if (parent != nullptr) {
         parent->add_child(file);
         has_revisions = true;
+    } else if (after != nullptr) {
+        after->insert_after(file);
     } else {
         add(file);
     }
-    renumber();
 }
 
 void Ifc_File_Tree::renumber() {

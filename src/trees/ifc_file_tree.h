@@ -75,6 +75,10 @@ public:
     // Appends the record as the last child of parent, or as the last top-level record, and
     // numbers the records again. The tree owns it then.
     void insert(Ifc_File_Node* file, Ifc_File_Node* parent = nullptr);
+    // The same without numbering (renumber once all are in), the top-level record linked after
+    // `after` when given, which must be the last one: for a reader of many records, where each
+    // numbering and each walk to the last record took the square of their count.
+    void append(Ifc_File_Node* file, Ifc_File_Node* parent, Ifc_File_Node* after);
     // Gives every record its position in pre-order (files and revisions) as its index, and its
     // revision position: -1 for a file without revisions, 0 for one with, 1 to n for these.
     void renumber();

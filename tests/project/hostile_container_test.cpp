@@ -348,4 +348,38 @@ BOOST_AUTO_TEST_CASE(the_dump_folders_of_programs_that_ended_go_and_nothing_else
     BOOST_TEST(!std::filesystem::exists(folder.path() / "process-100"));
 }
 
+// A description listing tens of thousands of files, each with a revision, is read in time that
+// grows with its length (each record numbered the whole tree again, and each file walked the list
+// to its end, the square of it), and numbers them as one at a time did: the index in pre-order,
+// -1 for a file without revisions, 0 for one with and 1 on for those.
+BOOST_AUTO_TEST_CASE(a_description_of_many_files_is_read_and_numbered_in_one_pass) {
+    Scratch_Folder folder("many_files");
+    constexpr int files = 30000;
+    std::string records;
+    for (int i = 0; i < files; ++i) {
+        const bool revised = i % 3 == 0;
+        records += "<file filename=\"m.ifc\" revision=\"7\" org_filename=\"\" file_time=\"0\" visible=\"1\"><files>";
+        if (revised)
+            records += "<file filename=\"m.ifc\" revision=\"5\" org_filename=\"\" file_time=\"0\" visible=\"1\">"
+                       "<files/><rotations/></file>";
+        records += "</files><rotations/></file>";
+    }
+    const std::string text = utf16_with_mark("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<root><files>" + records +
+                                             "</files></root>");
+    const std::string path = folder.write(
+        "p.TSF", crafted::archive({crafted::deflated("ts_tree.xml", text), crafted::deflated("m.ifc", small_model)}));
+    Opened opened;
+    open_container(path, opened, {});
+    BOOST_TEST(opened.result.error.is_empty(), opened.result.error.to_utf8());
+    const std::vector<Ifc_File_Node*> in_order = records_in_order(opened.pending);
+    BOOST_TEST_REQUIRE(in_order.size() == static_cast<std::size_t>(files + (files + 2) / 3));
+    int faults = 0;
+    for (std::size_t i = 0; i < in_order.size(); ++i) {
+        const Ifc_File_Node& r = *in_order[i];
+        const int expected = r.parent() != nullptr ? 1 : r.first_child() != nullptr ? 0 : -1;
+        if (r.index != static_cast<int32_t>(i) || r.revision_number != expected) ++faults;
+    }
+    BOOST_TEST(faults == 0);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
