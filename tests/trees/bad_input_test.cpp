@@ -36,6 +36,7 @@ constexpr int message_file_not_found = 2;
 constexpr int message_file_empty = 66;
 constexpr int message_bad_schema = 11;
 constexpr int message_invalid_file = 17;
+constexpr int message_parts_left_out = 64;
 
 struct Loaded {
     Loaded() : scope(ui) {}
@@ -52,6 +53,23 @@ struct Loaded {
     Ifc_Tree tree;
     Ifc_File file;
 };
+
+// The lines of the one warning the load gave, which must be "Parts of the file are left out"
+// counting count parts.
+std::string parts_left_out_lines(const Loaded& loaded, const std::string& count) {
+    std::string lines;
+    int boxes = 0;
+    for (const Ui_Call& call : loaded.ui.calls()) {
+        if (call.kind != "show_warning") continue;
+        ++boxes;
+        BOOST_TEST(call.number == message_parts_left_out);
+        BOOST_REQUIRE(call.args.size() == 2u);
+        BOOST_TEST(call.args[0].to_utf8() == count);
+        lines = call.args[1].to_utf8();
+    }
+    BOOST_TEST(boxes == 1);
+    return lines;
+}
 
 std::string name_of(const Smp_Node* node) {
     const auto* tree_node = static_cast<const Ifc_Tree_Node*>(node);
@@ -430,8 +448,6 @@ BOOST_AUTO_TEST_CASE(an_open_model_keeps_its_files_through_broken_ones) {
 
 namespace {
 
-constexpr int message_parts_left_out = 64;
-
 // The small building with every point of the file at 1e308 (a coordinate each).
 std::string small_building_far_away() {
     std::string text = read_text(repository_file("samples/small_building.ifc"));
@@ -459,19 +475,10 @@ std::string small_building_far_away() {
 BOOST_AUTO_TEST_CASE(a_file_placed_out_of_range_says_how_many_products_were_left_out_and_why) {
     Loaded loaded;
     BOOST_REQUIRE(loaded.load_text(small_building_far_away(), "far.ifc") == model_load_ok);
-    int boxes = 0;
-    for (const Ui_Call& call : loaded.ui.calls()) {
-        if (call.kind != "show_warning") continue;
-        ++boxes;
-        BOOST_TEST(call.number == message_parts_left_out);
-        BOOST_REQUIRE(call.args.size() == 2u);
-        BOOST_TEST(call.args[0].to_utf8() == "2"); // the wall and the slab
-        const std::string lines = call.args[1].to_utf8();
-        BOOST_TEST(lines.find("#70 IfcWall 'Wall A'") != std::string::npos, lines);
-        BOOST_TEST(lines.find("#89 IfcSlab 'Floor slab'") != std::string::npos, lines);
-        BOOST_TEST(lines.find("out of range") != std::string::npos, lines);
-    }
-    BOOST_TEST(boxes == 1);
+    const std::string lines = parts_left_out_lines(loaded, "2"); // the wall and the slab
+    BOOST_TEST(lines.find("#70 IfcWall 'Wall A'") != std::string::npos, lines);
+    BOOST_TEST(lines.find("#89 IfcSlab 'Floor slab'") != std::string::npos, lines);
+    BOOST_TEST(lines.find("out of range") != std::string::npos, lines);
     // The same file in its place shows no such message.
     Loaded near;
     BOOST_REQUIRE(near.load_text(read_text(repository_file("samples/small_building.ifc")), "near.ifc") ==
@@ -584,18 +591,9 @@ BOOST_DATA_TEST_CASE(a_chain_nested_deeper_than_the_bound_keeps_its_first_levels
         (row.type_code == IfcBuildingStorey ? "IfcBuildingStorey" : "IfcBuildingElementProxy") + " 'P" +
         std::to_string(kept) + "': nested more than 1000 levels deep";
     const std::string second = "'P" + std::to_string(kept + max_placement_depth + 1) + "'";
-    int boxes = 0;
-    for (const Ui_Call& call : loaded.ui.calls()) {
-        if (call.kind != "show_warning") continue;
-        ++boxes;
-        BOOST_TEST(call.number == message_parts_left_out);
-        BOOST_REQUIRE(call.args.size() == 2u);
-        BOOST_TEST(call.args[0].to_utf8() == std::to_string(refused));
-        const std::string lines = call.args[1].to_utf8();
-        BOOST_TEST(lines.find(first_line) != std::string::npos, lines);
-        BOOST_TEST(lines.find(second) != std::string::npos, lines);
-    }
-    BOOST_TEST(boxes == 1);
+    const std::string lines = parts_left_out_lines(loaded, std::to_string(refused));
+    BOOST_TEST(lines.find(first_line) != std::string::npos, lines);
+    BOOST_TEST(lines.find(second) != std::string::npos, lines);
 }
 
 // Nesting within the bound stays as the file has it, without a message: placed last, a chain of
@@ -629,16 +627,8 @@ BOOST_AUTO_TEST_CASE(a_chain_linked_deepest_first_keeps_its_first_levels_and_is_
     BOOST_TEST(nodes_of_type(loaded.tree, IfcWall).size() == 1u);
     const std::string first_line = "#" + std::to_string(1000 + 2 * kept) + " IfcBuildingElementProxy 'P" +
                                    std::to_string(kept) + "': nested more than 1000 levels deep";
-    int boxes = 0;
-    for (const Ui_Call& call : loaded.ui.calls()) {
-        if (call.kind != "show_warning") continue;
-        ++boxes;
-        BOOST_TEST(call.number == message_parts_left_out);
-        BOOST_REQUIRE(call.args.size() == 2u);
-        BOOST_TEST(call.args[0].to_utf8() == "1");
-        BOOST_TEST(call.args[1].to_utf8().find(first_line) != std::string::npos, call.args[1].to_utf8());
-    }
-    BOOST_TEST(boxes == 1);
+    const std::string lines = parts_left_out_lines(loaded, "1");
+    BOOST_TEST(lines.find(first_line) != std::string::npos, lines);
 }
 
 // What the cut leaves out is cut again, piece by piece, so that no piece is deeper than the tree
