@@ -855,6 +855,8 @@ int run_passes(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
     for (const Step_Entity* r : later.typings)
         apply_rel_defines_by_type(*r, casts);
     dump.close();
+    // Everything is placed: what hangs too deep goes before the walks that nest a call a level.
+    leave_out_nodes_nested_too_deep(tree);
     std::vector<Ifc_Tree_Node*> holders;
     apply_colours(tree, later, root, holders);
     add_document_approval_nodes(holders);
@@ -936,7 +938,8 @@ int build_spatial_tree(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
     } given_sets_forgotten;
     try {
         const int result = run_passes(tree, options);
-        leave_out_nodes_nested_too_deep(tree);
+        // A build that ended early was not cut at its end.
+        if (result != tree_build_ok) leave_out_nodes_nested_too_deep(tree);
         if (result == tree_build_ok) tree.geometry_built = 0;
         show_left_out_properties(take_left_out_property_notes());
         show_deep_placements(take_deep_placements());
