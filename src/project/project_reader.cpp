@@ -329,8 +329,10 @@ void use_newer_outside_files(Ifc_File_Tree& pending, const Project_Open_Options&
 void read_project_container(const UnicodeString& path, Ifc_File_Tree& pending, Project_Open_Result& result,
                             const Project_Open_Options& options) {
     Zip_File zip(path);
+    // The caller's message names the file; this says what is wrong with it.
     if (!zip.is_open())
-        throw Exception(UnicodeString(u"Cannot open the project \"") + path + UnicodeString(u"\""));
+        throw Exception(regular_file_readable(path) ? "the file is not a zip archive, or it was cut short"
+                                                    : "the file cannot be read");
     // One name, one entry, one local record each: anything else is no container of ours.
     if (!zip.check_entries()) throw Exception(UnicodeString::from_utf8(zip.error_text()));
     bool stale = false;
@@ -388,8 +390,7 @@ void read_project_tree_xml(std::u16string_view text, const UnicodeString& contai
             read_vector(child_named(system, "position"), result.coordinate_system);
         }
     }
-    if (const Xml_Tree_Node* files = child_named(root, "files"))
-        read_files(files, container, pending);
+    if (const Xml_Tree_Node* files = child_named(root, "files")) read_files(files, container, pending);
     if (const Xml_Tree_Node* split = child_named(root, "splittedProducts")) {
         result.split_products.clear();
         for (const Xml_Tree_Node* p = split->first_child_element(); p != nullptr; p = p->next_element())

@@ -490,7 +490,8 @@ BOOST_AUTO_TEST_CASE(a_file_named_at_the_start_shows_the_picture_the_open_comman
         const QImage shown = whole_picture(renderer);
         BOOST_TEST(lists.lists_taken_ahead() > taken_before);
         BOOST_TEST(shown.size() == opened.size());
-        BOOST_TEST((shown.convertToFormat(QImage::Format_RGB32) == opened.convertToFormat(QImage::Format_RGB32)));
+        BOOST_TEST(
+            (shown.convertToFormat(QImage::Format_RGB32) == opened.convertToFormat(QImage::Format_RGB32)));
     }
     {
         Broken_Files files;
@@ -544,6 +545,37 @@ BOOST_DATA_TEST_CASE(a_file_that_cannot_be_read_shows_its_message_and_leaves_the
     BOOST_TEST(QString::fromStdWString(w.current_file_name).toStdString() == rev_1);
     BOOST_TEST(w.windowTitle() == title);
     BOOST_TEST(picked_products(w).size() >= 1u);
+}
+
+BOOST_AUTO_TEST_CASE(a_project_cut_short_says_why_it_cannot_be_opened_and_leaves_the_open_model) {
+    // A container whose copy stopped half-way: a zip archive without its end.
+    Test_Folder dir;
+    const std::string cut = dir.file("cut short.TSF");
+    {
+        std::ifstream in(frames, std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        BOOST_TEST_REQUIRE(bytes.size() > 1000u);
+        std::ofstream(cut, std::ios::binary) << bytes.substr(0, bytes.size() / 2);
+    }
+    Window_Run run;
+    Tfrm_ifc_view& w = *run.window;
+    BOOST_TEST_REQUIRE(w.open_file(std::wstring(rev_1.begin(), rev_1.end())));
+    Ifc_Tree* model = w.model();
+    const QString title = w.windowTitle();
+    run.ui.clear_calls();
+    BOOST_TEST(!w.open_file(QString::fromStdString(cut).toStdWString()));
+    std::vector<std::string> boxes;
+    for (const Ui_Call& call : run.ui.calls())
+        if (call.kind == "error_box") boxes.push_back(call.text.to_utf8());
+    BOOST_TEST_REQUIRE(boxes.size() == 1u);
+    // The box names the file once and says what is wrong with it.
+    const std::string& text = boxes.front();
+    BOOST_TEST(text.find("\"" + cut + "\" cannot be opened: ") != std::string::npos, text);
+    BOOST_TEST(text.find(cut) == text.rfind(cut), text);
+    BOOST_TEST(text.find("not a zip archive, or it was cut short") != std::string::npos, text);
+    BOOST_TEST(w.model() == model);
+    BOOST_TEST(QString::fromStdWString(w.current_file_name).toStdString() == rev_1);
+    BOOST_TEST(w.windowTitle() == title);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
