@@ -35,6 +35,7 @@
 #include <QtCore/QLibraryInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QSocketNotifier>
+#include <QtCore/QTimer>
 #include <QtCore/QTranslator>
 #include <QtCore/QUrl>
 #include <QtGui/QSessionManager>
@@ -301,6 +302,39 @@ UnicodeString translate_kv_text(const char* key) {
     return program_texts.get(key);
 }
 
+namespace {
+
+// The settings file that could not be read and where it was put aside, until the user is told.
+UnicodeString unreadable_settings_file;
+UnicodeString unreadable_settings_kept;
+
+// A settings file that is there but cannot be read is copied aside before the run's save writes
+// the defaults in its place, so what the user had can still be mended by hand.
+void keep_unreadable_settings(const KV_config& config) {
+    const UnicodeString kept = config.keep_unreadable_file();
+    if (kept.is_empty()) return;
+    unreadable_settings_file = config.file_name();
+    unreadable_settings_kept = kept;
+}
+
+// Says once, after the window shows, that the settings were unreadable and where they are kept.
+void tell_of_unreadable_settings(QWidget& window, bool box) {
+    if (unreadable_settings_kept.is_empty()) return;
+    std::u16string text = program_texts.get("program.settings_unreadable").str();
+    for (const UnicodeString* value : {&unreadable_settings_file, &unreadable_settings_kept}) {
+        const auto at = text.find(u"%s");
+        if (at == std::u16string::npos) break;
+        text.replace(at, 2, value->str());
+    }
+    unreadable_settings_file = unreadable_settings_kept = UnicodeString();
+    const UnicodeString message(text);
+    std::fprintf(stderr, "%s\n", message.to_utf8().c_str());
+    if (!box) return;
+    QTimer::singleShot(0, &window, [message] { ui_services().show_error_box(message, kv_text(27)); });
+}
+
+} // namespace
+
 void load_settings() {
     const UnicodeString folder = app_data_folder(folder_local_app_data, {UnicodeString(program_name)});
     // Without the folder a file name would fall back to the working folder.
@@ -308,6 +342,7 @@ void load_settings() {
         return folder.is_empty() ? UnicodeString() : folder + name;
     };
     main_config = new Ifc_Config(file(u"main.cfg"));
+    if (main_config->load_failed()) keep_unreadable_settings(*main_config);
     if (main_config->classif_dir.is_empty()) main_config->classif_dir = default_classification_folder();
     KV_column_grid::GridsConfig = new config::GridsConfig(file(u"grids.cfg"));
     set_window_config(&main_config->okna);
@@ -403,6 +438,7 @@ bool Program_Run::start_up() {
     // The window's OpenGL surface asks the driver (its construction has waited already).
     wait_for_shared_gl_context();
     window->show();
+    tell_of_unreadable_settings(*window, !has_command_line_switch(u"-server_side"));
     return true;
 }
 

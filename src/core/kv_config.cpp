@@ -199,13 +199,24 @@ KV_config::KV_config(UnicodeString file_name) : file_name_(std::move(file_name))
 
 bool KV_config::load(const UnicodeString& name) {
     if (!name.is_empty()) file_name_ = name;
+    load_failed_ = false;
     if (file_name_.is_empty()) return false;
     std::error_code ec;
     if (!std::filesystem::is_regular_file(std::filesystem::path(file_name_.to_utf8()), ec)) return false;
     std::string bytes;
     const bool ok = detail::read_whole_file(file_name_, bytes) && load_from_text_only(bytes);
+    load_failed_ = !ok;
     after_load();
     return ok;
+}
+
+UnicodeString KV_config::keep_unreadable_file() const {
+    if (!load_failed_ || file_name_.is_empty()) return UnicodeString();
+    std::string bytes;
+    const UnicodeString kept = file_name_ + u".unreadable";
+    if (!detail::read_whole_file(file_name_, bytes) || !detail::replace_file_contents(kept, bytes))
+        return UnicodeString();
+    return kept;
 }
 
 bool KV_config::load_from_text(std::string_view text) {

@@ -143,6 +143,13 @@ public:
     // Returns true when the file existed and was well formed. Never throws for
     // the file's content; the file itself is never changed.
     bool load(const UnicodeString& name = {});
+    // True after the last load() found the file but could not read it or its text was not well
+    // formed: the properties kept their defaults, and a save() would write over what the file held.
+    bool load_failed() const { return load_failed_; }
+    // After a failed load(): copies the file's bytes beside it as "<name>.unreadable" (through a
+    // temporary file) and returns that name; an empty one when there was nothing to keep or the
+    // copy could not be written. The file itself is not changed.
+    UnicodeString keep_unreadable_file() const;
 
     // A non-empty name replaces the stored file name; with no name nothing
     // happens. Creates the missing folders, writes a temporary file beside the
@@ -170,4 +177,5 @@ private:
 
     UnicodeString file_name_;
     std::string component_name_;
+    bool load_failed_ = false;
 };

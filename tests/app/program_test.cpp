@@ -1,5 +1,6 @@
 #include "app/Ifc_view_3d.h"
 #include "app/program_main.h"
+#include "controls/Messagedialog.h"
 #include "core/Localization.h"
 #include "core/ifc_config.h"
 #include "core/progress_bar.h"
@@ -666,10 +667,51 @@ BOOST_FIXTURE_TEST_CASE(a_damaged_settings_file_starts_with_defaults_and_is_rewr
     const int code = run_program([&] {
         BOOST_TEST((main_config->skin == SkinType::White2013));
         BOOST_TEST(read_file(dir.file("config/Tessaline/main.cfg")) == damaged);
-        frm_ifc_view->close();
+        // The box that says so is up first.
+        if (auto* box = dynamic_cast<Tdlg_message*>(QApplication::activeModalWidget())) box->reject();
+        QTimer::singleShot(0, [] { frm_ifc_view->close(); });
     });
     BOOST_TEST(code == exit_code_ok);
     BOOST_TEST(read_file(dir.file("config/Tessaline/main.cfg")).find(">English<") != std::string::npos);
+}
+
+BOOST_FIXTURE_TEST_CASE(an_unreadable_settings_file_is_kept_beside_itself_and_the_user_told_where,
+                        Program_Folders) {
+    std::filesystem::create_directories(dir.path / "config" / "Tessaline");
+    // What a user's settings look like when a disk filled up in the middle of their last save.
+    const std::string damaged = "<?xml version=\"1.0\"?>\n<Object>\n<Property Name=\"classif_dir\" "
+                                "Type=\"18\">/home/me/classifications/</Property>\n<Property Name=\"sk";
+    const std::string file = dir.file("config/Tessaline/main.cfg");
+    std::ofstream(file, std::ios::binary) << damaged;
+    Scoped_Arguments arguments({"-lang", "English"});
+    std::string told;
+    bool left_with_escape = false;
+    const int code = run_program([&] {
+        auto* box = dynamic_cast<Tdlg_message*>(QApplication::activeModalWidget());
+        BOOST_TEST_REQUIRE(box != nullptr);
+        told = box->message().to_utf8();
+        BOOST_TEST(box->icon_kind() == 3); // a warning, the program goes on
+        QTest::keyClick(box, Qt::Key_Escape);
+        left_with_escape = !box->isVisible();
+        if (!left_with_escape) box->reject();
+        QTimer::singleShot(0, [] { frm_ifc_view->close(); });
+    });
+    BOOST_TEST(code == exit_code_ok);
+    BOOST_TEST(left_with_escape);
+    BOOST_TEST(told.find("\"" + file + "\" cannot be read") != std::string::npos, told);
+    BOOST_TEST(told.find("default settings") != std::string::npos, told);
+    BOOST_TEST(told.find("kept as \"" + file + ".unreadable\"") != std::string::npos, told);
+    // What the user had is still there, byte for byte; the run's own settings are written as always.
+    BOOST_TEST(read_file(file + ".unreadable") == damaged);
+    BOOST_TEST(read_file(file).find(">English<") != std::string::npos);
+    // A readable file is not copied again at the next start, and no box is waited for.
+    std::filesystem::remove(file + ".unreadable");
+    const int again = run_program([] {
+        BOOST_TEST(dynamic_cast<Tdlg_message*>(QApplication::activeModalWidget()) == nullptr);
+        frm_ifc_view->close();
+    });
+    BOOST_TEST(again == exit_code_ok);
+    BOOST_TEST(!std::filesystem::exists(file + ".unreadable"));
 }
 
 BOOST_AUTO_TEST_SUITE_END()
