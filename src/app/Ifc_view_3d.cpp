@@ -49,6 +49,7 @@
 #include <QtGui/QCloseEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QOpenGLContext>
+#include <QtGui/QScreen>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
@@ -56,6 +57,8 @@
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QVBoxLayout>
+
+#include <algorithm>
 
 Tfrm_ifc_view* frm_ifc_view = nullptr;
 
@@ -650,10 +653,31 @@ void Tfrm_ifc_view::store_panel_sizes() {
     main_config->panel_prop_height = panel.value(1, page_control->height());
 }
 
+// A window larger than the free area of its screen (the program's first size on a small or scaled
+// screen, or a placement stored at another scale) is made to fit it and moved into it, so that its
+// edges, the ribbon's end and the status bar can be reached. A size given by code is left as it is.
+void Tfrm_ifc_view::fit_into_screen() {
+    if (windowState() & (Qt::WindowMaximized | Qt::WindowFullScreen | Qt::WindowMinimized)) return;
+    const QScreen* shown_on = screen();
+    if (shown_on == nullptr) return;
+    const QRect free = shown_on->availableGeometry();
+    // The frame the window system adds, as far as it is known yet (a window manager's frame may
+    // only be known once it has framed the window).
+    const QSize frame = (frameGeometry().size() - size()).expandedTo(QSize(0, 0));
+    const QSize fitted = size().boundedTo(free.size() - frame).expandedTo(minimumSize());
+    if (fitted == size()) return;
+    resize(fitted);
+    const QSize whole = fitted + frame;
+    const int left = std::clamp(x(), free.left(), std::max(free.left(), free.right() + 1 - whole.width()));
+    const int top = std::clamp(y(), free.top(), std::max(free.top(), free.bottom() + 1 - whole.height()));
+    move(left, top);
+}
+
 void Tfrm_ifc_view::form_show() {
     view_link_->refresh_hover();
     Form_Placement placement(*this);
     main_config->okna.restore_window(placement_name, placement);
+    if (main_config->okna.find(placement_name) != nullptr) fit_into_screen();
     restore_panel_sizes();
     // The first time, the view shows once the window has painted: its OpenGL context, driver and
     // framebuffers then fill it in on a window the user already sees.

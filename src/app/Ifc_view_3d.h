@@ -136,6 +136,8 @@ public:
     void clear_grids();
 
     void form_show();
+    // Makes a window larger than its screen's free area fit it (called as the window shows).
+    void fit_into_screen();
     void on_form_paint();
     // Keys of the window and its grids; key is a Qt key code. Returns false when the key was swallowed.
     bool form_key_down(int key, Qt::KeyboardModifiers shift);

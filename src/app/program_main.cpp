@@ -437,7 +437,11 @@ bool Program_Run::start_up() {
     dde_execute_handler = open_command;
     // The window's OpenGL surface asks the driver (its construction has waited already).
     wait_for_shared_gl_context();
+    // The first size on a screen too small for it (a stored placement is fitted as it shows), and
+    // again once shown, when the window system may have told the frame it adds.
+    window->fit_into_screen();
     window->show();
+    window->fit_into_screen();
     tell_of_unreadable_settings(*window, !has_command_line_switch(u"-server_side"));
     return true;
 }

@@ -19,12 +19,14 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDirIterator>
 #include <QtCore/QTimer>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QStatusBar>
+#include <QtWidgets/QTabWidget>
 #include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeView>
-#include <QtWidgets/QTabWidget>
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -278,6 +280,40 @@ BOOST_AUTO_TEST_CASE(a_narrow_window_keeps_its_tabs_clear_of_the_question_mark_a
     program_texts.clear();
 }
 
+// A placement stored on a larger screen, or at a smaller scale factor: the window fits the screen's
+// free area as it shows, so its status bar and the question mark at the ribbon's end are seen.
+BOOST_AUTO_TEST_CASE(a_stored_placement_larger_than_the_screen_is_made_to_fit_it_as_the_window_shows) {
+    Window_Fixture fixture;
+    load_texts("English");
+    const QRect free = QGuiApplication::primaryScreen()->availableGeometry();
+    KV_window_config& placement = main_config->okna.add_item();
+    placement.id = "Widok 3D";
+    placement.left = free.left() - 40;
+    placement.top = free.top() + 30;
+    placement.width = free.width() + 700;
+    placement.height = free.height() + 500;
+    Tfrm_ifc_view window;
+    window.show();
+    BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
+    QTest::qWait(20);
+    BOOST_TEST(free.contains(window.geometry()), window.geometry() << " on " << free);
+    QStatusBar* status = window.statusBar();
+    const QRect bar(status->mapToGlobal(QPoint(0, 0)), status->size());
+    BOOST_TEST(free.contains(bar), bar << " on " << free);
+    const QRect help = window.ribbon->help_button_rect();
+    BOOST_TEST(free.contains(help.translated(window.ribbon->mapToGlobal(QPoint(0, 0)))));
+    // The question mark still opens its menu, and Escape closes it.
+    QTest::mouseClick(window.ribbon, Qt::LeftButton, {}, help.center());
+    auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+    BOOST_TEST_REQUIRE(menu != nullptr);
+    QTest::keyClick(menu, Qt::Key_Escape);
+    BOOST_TEST(QApplication::activePopupWidget() == nullptr);
+    // A size the code gives later is its own.
+    window.resize(free.width() + 100, 300);
+    BOOST_TEST(window.width() == free.width() + 100);
+    program_texts.clear();
+}
+
 // The open dialog shows the names and the size, type and date columns whole.
 BOOST_AUTO_TEST_CASE(the_open_dialog_shows_its_detail_columns_whole) {
     Window_Fixture fixture;
@@ -306,7 +342,8 @@ BOOST_AUTO_TEST_CASE(the_open_dialog_shows_its_detail_columns_whole) {
             int wanted = header->sectionSizeHint(column);
             for (int row = 0; row < view->model()->rowCount(view->rootIndex()); ++row) {
                 const QString text = view->model()->index(row, column, view->rootIndex()).data().toString();
-                wanted = std::max(wanted, view->fontMetrics().horizontalAdvance(text) + (column == 0 ? 32 : 6));
+                wanted =
+                    std::max(wanted, view->fontMetrics().horizontalAdvance(text) + (column == 0 ? 32 : 6));
             }
             BOOST_TEST(header->sectionSize(column) >= wanted, "column " << column);
         }
@@ -327,11 +364,13 @@ BOOST_AUTO_TEST_CASE(the_menu_commands_stay_at_the_top_however_many_recent_files
     const std::string recent = TESSALINE_SAMPLES_DIR "/opensourceBIM-TestFiles/compare_by_name_rev_1.ifc";
     Application_Menu& menu = window.ribbon->application_menu();
     auto open_top = [&] {
-        QTest::mouseClick(window.ribbon, Qt::LeftButton, {}, window.ribbon->application_button_rect().center());
+        QTest::mouseClick(window.ribbon, Qt::LeftButton, {},
+                          window.ribbon->application_button_rect().center());
         BOOST_TEST_REQUIRE(menu.isVisible());
         QWidget* open = nullptr;
         for (QWidget* w : menu.findChildren<QWidget*>())
-            if (auto* b = dynamic_cast<QToolButton*>(w); b != nullptr && b->defaultAction() == &window.item("btn_open"))
+            if (auto* b = dynamic_cast<QToolButton*>(w);
+                b != nullptr && b->defaultAction() == &window.item("btn_open"))
                 open = b;
         BOOST_TEST_REQUIRE(open != nullptr);
         const int top = open->mapTo(&menu, QPoint(0, 0)).y();

@@ -11,6 +11,7 @@
 
 #include <QtCore/QProcess>
 #include <QtCore/QTimer>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -673,6 +674,23 @@ BOOST_FIXTURE_TEST_CASE(a_damaged_settings_file_starts_with_defaults_and_is_rewr
     });
     BOOST_TEST(code == exit_code_ok);
     BOOST_TEST(read_file(dir.file("config/Tessaline/main.cfg")).find(">English<") != std::string::npos);
+}
+
+// The program's first size is 1280 by 800; a smaller screen (or one scaled for high density) gets
+// a window that fits its free area, with the status bar on the screen.
+BOOST_FIXTURE_TEST_CASE(the_first_window_fits_the_screen_it_starts_on, Program_Folders) {
+    Scoped_Arguments arguments({"-lang", "English"});
+    QRect shown;
+    QRect free;
+    const int code = run_program([&] {
+        free = frm_ifc_view->screen()->availableGeometry();
+        shown = frm_ifc_view->geometry();
+        frm_ifc_view->close();
+    });
+    BOOST_TEST(code == exit_code_ok);
+    BOOST_TEST(free.contains(shown),
+               shown.width() << "x" << shown.height() << " on " << free.width() << "x" << free.height());
+    if (free.width() >= 1280 && free.height() >= 800) BOOST_TEST((shown.size() == QSize(1280, 800)));
 }
 
 BOOST_FIXTURE_TEST_CASE(an_unreadable_settings_file_is_kept_beside_itself_and_the_user_told_where,
