@@ -23,6 +23,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QHeaderView>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QStatusBar>
 #include <QtWidgets/QTabWidget>
 #include <QtWidgets/QToolButton>
@@ -352,6 +353,43 @@ BOOST_AUTO_TEST_CASE(the_open_dialog_shows_its_detail_columns_whole) {
     });
     window.item("btn_open").trigger();
     BOOST_TEST(seen);
+    program_texts.clear();
+}
+
+// The recent files follow their header at once, however tall the commands beside them make the menu,
+// and a click on one opens it.
+BOOST_AUTO_TEST_CASE(the_recent_files_follow_their_header_and_a_click_opens_one) {
+    Window_Fixture fixture;
+    load_texts("English");
+    Tfrm_ifc_view window;
+    window.show();
+    BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
+    const std::string recent = TESSALINE_SAMPLES_DIR "/opensourceBIM-TestFiles/compare_by_name_rev_1.ifc";
+    main_config->ostatnio_otwarte.add(UnicodeString::from_utf8(recent));
+    Application_Menu& menu = window.ribbon->application_menu();
+    QTest::mouseClick(window.ribbon, Qt::LeftButton, {}, window.ribbon->application_button_rect().center());
+    BOOST_TEST_REQUIRE(menu.isVisible());
+    QLabel* header = nullptr;
+    for (QLabel* label : menu.findChildren<QLabel*>())
+        if (label->text() == QStringLiteral("Recent files")) header = label;
+    BOOST_TEST_REQUIRE(header != nullptr);
+    const QList<QAction*> files = menu.pane_links().actions();
+    BOOST_TEST_REQUIRE(files.size() == 1);
+    QToolButton* entry = nullptr;
+    for (QToolButton* b : menu.findChildren<QToolButton*>())
+        if (b->defaultAction() == files[0]) entry = b;
+    BOOST_TEST_REQUIRE(entry != nullptr);
+    // The header's text sits at the top of the pane, the entry right under it.
+    const QRect text = header->fontMetrics().boundingRect(header->text());
+    const int header_bottom = header->mapTo(&menu, QPoint(0, header->height())).y();
+    const int entry_top = entry->mapTo(&menu, QPoint(0, 0)).y();
+    BOOST_TEST(header->height() <= text.height() + 12, header->height());
+    BOOST_TEST(entry_top >= header_bottom);
+    BOOST_TEST(entry_top - header_bottom <= 12, entry_top - header_bottom);
+    QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+    BOOST_TEST(!menu.isVisible());
+    BOOST_REQUIRE(window.opened_paths().size() == 1u);
+    BOOST_TEST(QString::fromStdWString(window.opened_paths()[0]).toStdString() == recent);
     program_texts.clear();
 }
 

@@ -62,8 +62,12 @@ Application_Menu::Application_Menu(QWidget* parent)
     QFont bold = header_->font();
     bold.setBold(true);
     header_->setFont(bold);
+    // The header and the list keep their own heights at the top: the room the commands beside make
+    // goes below the list, whose first entry then follows the header.
+    header_->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     pane->addWidget(header_);
-    pane->addWidget(pane_links_, 1);
+    pane->addWidget(pane_links_);
+    pane->addStretch(1);
     pane_links_->setMinimumWidth(260);
     row->addLayout(pane, 1);
     resize(460, 320);
