@@ -393,6 +393,57 @@ BOOST_AUTO_TEST_CASE(the_recent_files_follow_their_header_and_a_click_opens_one)
     program_texts.clear();
 }
 
+// The application menu by the keyboard alone: it opens on the first command, the arrows walk the
+// commands and go over to the recent files, Enter opens the chosen file and Escape closes the menu.
+BOOST_AUTO_TEST_CASE(the_application_menu_is_walked_and_used_with_the_keyboard) {
+    Window_Fixture fixture;
+    load_texts("English");
+    Tfrm_ifc_view window;
+    window.show();
+    BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
+    const std::string first = TESSALINE_SAMPLES_DIR "/opensourceBIM-TestFiles/compare_by_name_rev_1.ifc";
+    const std::string second = TESSALINE_SAMPLES_DIR "/opensourceBIM-TestFiles/compare_by_name_rev_2.ifc";
+    main_config->ostatnio_otwarte.add(UnicodeString::from_utf8(first));
+    main_config->ostatnio_otwarte.add(UnicodeString::from_utf8(second));
+    Application_Menu& menu = window.ribbon->application_menu();
+    const auto open_menu = [&] {
+        QTest::mouseClick(window.ribbon, Qt::LeftButton, {},
+                          window.ribbon->application_button_rect().center());
+        BOOST_TEST_REQUIRE(menu.isVisible());
+    };
+    const auto chosen = [&]() -> QAction* {
+        Ribbon_Button* b = menu.keyboard_entry();
+        return b != nullptr ? b->defaultAction() : nullptr;
+    };
+    open_menu();
+    BOOST_TEST(chosen() == &window.item("btn_open"));
+    QTest::keyClick(&menu, Qt::Key_Down);
+    BOOST_TEST(chosen() != &window.item("btn_open"));
+    BOOST_TEST(menu.keyboard_entry()->keyboard_hot());
+    // Up from the first command goes round to the last.
+    QTest::keyClick(&menu, Qt::Key_Up);
+    QTest::keyClick(&menu, Qt::Key_Up);
+    BOOST_TEST(chosen() == menu.actions().back());
+    // Escape closes the menu and leaves nothing chosen for the next time.
+    QTest::keyClick(&menu, Qt::Key_Escape);
+    BOOST_TEST(!menu.isVisible());
+    open_menu();
+    BOOST_TEST(chosen() == &window.item("btn_open"));
+    // Over to the recent files: the newest first, then the one before it, which Enter opens.
+    QTest::keyClick(&menu, Qt::Key_Right);
+    const QList<QAction*> files = menu.pane_links().actions();
+    BOOST_TEST_REQUIRE(files.size() == 2);
+    BOOST_TEST(chosen() == files[0]);
+    QTest::keyClick(&menu, Qt::Key_Down);
+    BOOST_TEST(chosen() == files[1]);
+    const std::string picked = files[1]->data().toString().toStdString();
+    QTest::keyClick(&menu, Qt::Key_Return);
+    BOOST_TEST(!menu.isVisible());
+    BOOST_REQUIRE(window.opened_paths().size() == 1u);
+    BOOST_TEST(QString::fromStdWString(window.opened_paths()[0]).toStdString() == picked);
+    program_texts.clear();
+}
+
 // The commands do not move down as the recent list grows.
 BOOST_AUTO_TEST_CASE(the_menu_commands_stay_at_the_top_however_many_recent_files_there_are) {
     Window_Fixture fixture;

@@ -2,6 +2,7 @@
 
 #include <QtGui/QActionEvent>
 #include <QtGui/QHelpEvent>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QHBoxLayout>
@@ -50,8 +51,8 @@ protected:
 } // namespace
 
 Application_Menu::Application_Menu(QWidget* parent)
-    : QWidget(parent, Qt::Popup), commands_(new Menu_Column(this)),
-      pane_links_(new Menu_Column(this)), header_(new QLabel(this)), pane_list_(nullptr) {
+    : QWidget(parent, Qt::Popup), commands_(new Menu_Column(this)), pane_links_(new Menu_Column(this)),
+      header_(new QLabel(this)), pane_list_(nullptr) {
     setObjectName(QStringLiteral("application_menu"));
     auto* row = new QHBoxLayout(this);
     row->setContentsMargins(4, 4, 4, 4);
@@ -91,6 +92,7 @@ void Application_Menu::actionEvent(QActionEvent* e) {
 
 void Application_Menu::hideEvent(QHideEvent* e) {
     QWidget::hideEvent(e);
+    choose(0, -1);
     if (OnCloseUp) OnCloseUp();
 }
 
@@ -99,6 +101,69 @@ void Application_Menu::popup_at(const QPoint& global) {
     rebuild();
     move(global);
     show();
+    // The keyboard starts at the first command, as a menu's does.
+    choose(0, 0);
+}
+
+std::vector<Ribbon_Button*> Application_Menu::entries(int column) const {
+    std::vector<Ribbon_Button*> out;
+    for (Ribbon_Button* b : static_cast<Menu_Column*>(column == 0 ? commands_ : pane_links_)->buttons())
+        if (!b->isHidden() && b->isEnabled()) out.push_back(b);
+    return out;
+}
+
+void Application_Menu::choose(int column, int index) {
+    for (int c = 0; c < 2; ++c)
+        for (Ribbon_Button* b : entries(c))
+            b->set_keyboard_hot(false);
+    chosen_column_ = column;
+    chosen_index_ = -1;
+    const std::vector<Ribbon_Button*> shown = entries(column);
+    if (index < 0 || shown.empty()) return;
+    chosen_index_ = std::min(index, static_cast<int>(shown.size()) - 1);
+    shown[static_cast<std::size_t>(chosen_index_)]->set_keyboard_hot(true);
+}
+
+Ribbon_Button* Application_Menu::keyboard_entry() const {
+    const std::vector<Ribbon_Button*> shown = entries(chosen_column_);
+    if (chosen_index_ < 0 || chosen_index_ >= static_cast<int>(shown.size())) return nullptr;
+    return shown[static_cast<std::size_t>(chosen_index_)];
+}
+
+void Application_Menu::keyPressEvent(QKeyEvent* e) {
+    // Up and down go through a column (round at its ends), left and right between the commands
+    // and the recent files, Enter or Space runs the chosen entry or opens its sub-menu.
+    const int count = static_cast<int>(entries(chosen_column_).size());
+    switch (e->key()) {
+    case Qt::Key_Down:
+    case Qt::Key_Up:
+        if (count > 0) {
+            const int step = e->key() == Qt::Key_Down ? 1 : count - 1;
+            choose(chosen_column_, chosen_index_ < 0 ? 0 : (chosen_index_ + step) % count);
+        }
+        return;
+    case Qt::Key_Left:
+    case Qt::Key_Right: {
+        const int other = 1 - chosen_column_;
+        if (!entries(other).empty()) choose(other, std::max(chosen_index_, 0));
+        return;
+    }
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+        if (Ribbon_Button* b = keyboard_entry()) {
+            if (b->menu() != nullptr)
+                b->showMenu();
+            else
+                b->click();
+        }
+        return;
+    case Qt::Key_Escape:
+        hide();
+        return;
+    default:
+        QWidget::keyPressEvent(e);
+    }
 }
 
 void Application_Menu::rebuild() {

@@ -28,17 +28,26 @@ public:
     std::function<void()> OnPopup;
     std::function<void()> OnCloseUp;
 
+    // The entry the keyboard has chosen (drawn as under the mouse), or null.
+    Ribbon_Button* keyboard_entry() const;
+
 protected:
     void actionEvent(QActionEvent* e) override;
     void hideEvent(QHideEvent* e) override;
+    void keyPressEvent(QKeyEvent* e) override;
     void paintEvent(QPaintEvent* event) override;
 
 private:
     void rebuild();
+    // The shown, enabled entries of the commands' column (0) or the pane's (1).
+    std::vector<Ribbon_Button*> entries(int column) const;
+    void choose(int column, int index);
     QWidget* commands_;
     QWidget* pane_links_;
     class QLabel* header_;
     class QVBoxLayout* pane_list_;
+    int chosen_column_ = 0;
+    int chosen_index_ = -1;
 };
 
 class Ribbon_Tab_Page : public QWidget {

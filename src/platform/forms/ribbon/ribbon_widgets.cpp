@@ -153,6 +153,12 @@ bool Ribbon_Button::hitButton(const QPoint& pos) const {
     return QToolButton::hitButton(pos);
 }
 
+void Ribbon_Button::set_keyboard_hot(bool hot) {
+    if (keyboard_hot_ == hot) return;
+    keyboard_hot_ = hot;
+    update();
+}
+
 void Ribbon_Button::leaveEvent(QEvent* event) {
     arrow_hot_ = false;
     QToolButton::leaveEvent(event);
@@ -162,7 +168,7 @@ void Ribbon_Button::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Ribbon_Color_Scheme& s = *scheme_;
     QRect r = rect();
-    bool hot = underMouse() && isEnabled();
+    bool hot = (underMouse() || keyboard_hot_) && isEnabled();
     bool down = isDown();
     bool checked = isChecked();
     int state = down      ? ribbon_state::pressed

@@ -26,6 +26,9 @@ public:
     QSize sizeHint() const override;
     // Takes the item's drop-down menu and style again.
     void sync_from_item();
+    // Drawn as under the mouse while the keyboard has chosen it (a menu's buttons take no focus).
+    void set_keyboard_hot(bool hot);
+    bool keyboard_hot() const { return keyboard_hot_; }
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -41,6 +44,7 @@ private:
     Size size_;
     const Ribbon_Color_Scheme* scheme_;
     bool arrow_hot_ = false;
+    bool keyboard_hot_ = false;
 };
 
 // The base of the bars: rebuilds its buttons when its links change.
