@@ -604,6 +604,8 @@ void Tfrm_ifc_view::update_controls() {
     update_measure_items();
     choose(unit_items, main_config->inter_unit);
     update_object_items();
+    // The commands on the selection follow it from the start, not only from its first change.
+    update_selection_buttons();
     update_escape_shortcuts();
     update_undo_buttons();
     item("btn_update_menu").setVisible(update_available);

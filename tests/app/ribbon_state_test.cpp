@@ -1,10 +1,10 @@
 // What the ribbon of the main window shows after each command, without and with a model; the
 // view modes' cameras; the options dialog and the precision picker reached from the ribbon.
 #include "app_test_support.h"
-#include "x_server_support.h"
 #include "ribbon_click_support.h"
 #include "sample_window_support.h"
 #include "screenshot_support.h"
+#include "x_server_support.h"
 
 #include <QtWidgets/QMenu>
 
@@ -34,13 +34,13 @@
 #include <QtCore/QDir>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtGui/QHelpEvent>
+#include <QtGui/QPainter>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QToolTip>
-#include <QtGui/QHelpEvent>
-#include <QtGui/QPainter>
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -199,6 +199,27 @@ const State_Row state_rows[] = {
      {"btn_merge_storey_name", "btn_merge_storey_none"},
      {{"btn_merge_storey_name", D, 0}, {"btn_merge_storey_none", D, 1}, {"btn_expand_storey", V, 1}}},
     {"properties hidden", true, {"btn_show_prop"}, {{"btn_show_prop", P, 0}}},
+    // Nothing is selected yet: the commands on a selection wait for one, as after a selection is let go.
+    {"nothing selected without a model",
+     false,
+     {},
+     {{"btn_compare_selected", E, 0},
+      {"btn_compare", E, 0},
+      {"btn_show_selected", E, 0},
+      {"btn_hide_selected", E, 0},
+      {"btn_split_selected", E, 0}}},
+    {"nothing selected in a model",
+     true,
+     {},
+     {{"btn_compare_selected", E, 0},
+      {"btn_compare", E, 0},
+      {"btn_show_selected", E, 0},
+      {"btn_hide_selected", E, 0},
+      {"btn_split_selected", E, 0}}},
+    {"everything selected",
+     true,
+     {"btn_select_all"},
+     {{"btn_compare_selected", E, 0}, {"btn_compare", E, 1}, {"btn_show_selected", E, 1}}},
     {"panel undocked", true, {"btn_undock_window"}, {{"btn_undock_window", P, 1}}},
 };
 
@@ -589,8 +610,9 @@ BOOST_AUTO_TEST_CASE(every_ribbon_command_has_a_tooltip_that_says_more_than_its_
                 QPainter painter(&shot);
                 painter.drawPixmap(window.mapFromGlobal(tip_label->pos()), tip_label->grab());
             }
-            BOOST_TEST(shot.copy(0, 0, 1600, 260)
-                           .save(QStringLiteral("screenshots/ribbon_tooltip_%1.png").arg(QLatin1String(language))));
+            BOOST_TEST(
+                shot.copy(0, 0, 1600, 260)
+                    .save(QStringLiteral("screenshots/ribbon_tooltip_%1.png").arg(QLatin1String(language))));
             QToolTip::hideText();
         }
     }

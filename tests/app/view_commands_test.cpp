@@ -323,17 +323,21 @@ const Command_Row command_rows[] = {
                 R(w).selection.last_selected() == w.model()->first() &&
                 w.current_node() == w.model()->first();
      }},
+    // The ribbon is probed before this row's picks (nothing is selected then); the clear command's
+    // state after them is probed by the row itself.
     {"select all after a wall was picked",
      true,
      {},
-     {{"btn_clear_all_selections", E, 1}},
+     {{"btn_clear_all_selections", E, 0}},
      [](Tfrm_ifc_view& w, const Before&) {
          Ifc_Tree_Node* wall = first_node_of_type(w, IfcWallStandardCase);
          if (wall == nullptr) return false;
          w.select_object(wall, false);
          const bool wall_was_last = R(w).selection.last_selected() == wall;
+         const bool clear_after_pick = w.item("btn_clear_all_selections").isEnabled();
          click(w, "btn_select_all");
-         return wall_was_last && R(w).selection.last_selected() == w.model()->first() &&
+         return wall_was_last && clear_after_pick && w.item("btn_clear_all_selections").isEnabled() &&
+                R(w).selection.last_selected() == w.model()->first() &&
                 w.location_bar->current_node() == w.model()->first();
      }},
     {"select all, then clear the selection",
