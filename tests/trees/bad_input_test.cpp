@@ -818,4 +818,54 @@ BOOST_DATA_TEST_CASE(a_layer_set_given_to_many_objects_within_the_bound_shows_un
     BOOST_TEST(count_calls(loaded.ui, "show_warning", message_parts_left_out) == 0);
 }
 
+// A property set given to many objects was copied with all its values under each of them: a set
+// of 1,000 values given to 20,000 objects made twenty million rows (1.1 GB from a 2 MB file). The
+// copies take their nodes from the same bound as the materials': a set of 300 values given to
+// 1,000 proxies shows under the first proxies whose copies fit, and the load names the set.
+BOOST_AUTO_TEST_CASE(a_property_set_given_to_many_objects_is_copied_within_the_bound_and_says_so) {
+    constexpr int values = 300;
+    constexpr int objects = 1000;
+    std::string records;
+    std::string value_list;
+    for (int i = 0; i < values; ++i) {
+        records += "#" + std::to_string(1000 + i) + "=IFCPROPERTYSINGLEVALUE('V" + std::to_string(i) +
+                   "',$,IFCLABEL('v'),$);\n";
+        value_list += (i == 0 ? "#" : ",#") + std::to_string(1000 + i);
+    }
+    records += "#2000=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d2000',#5,'Pset_Shared',$,(" + value_list + "));\n";
+    std::string object_list;
+    for (int i = 0; i < objects; ++i) {
+        const std::string digits = std::to_string(i);
+        records += "#" + std::to_string(3000 + i) + "=IFCBUILDINGELEMENTPROXY('p" +
+                   std::string(21 - digits.size(), '0') + digits + "',#5,'P" + digits + "',$,$,$,$,$,$);\n";
+        object_list += (i == 0 ? "#" : ",#") + std::to_string(3000 + i);
+    }
+    records += "#5000=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d5000',#5,$,$,(" + object_list +
+               "),#45);\n";
+    records +=
+        "#5001=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d5001',#5,$,$,(" + object_list + "),#2000);\n";
+    Loaded loaded;
+    BOOST_REQUIRE(loaded.load_text(small_building_with(records), "shared.ifc") == model_load_ok);
+    const std::vector<Ifc_Tree_Node*> proxies = nodes_of_type(loaded.tree, IfcBuildingElementProxy);
+    BOOST_TEST(proxies.size() == static_cast<std::size_t>(objects));
+    std::size_t shown = 0;
+    for (const Ifc_Tree_Node* proxy : proxies) {
+        const Ifc_Tree_Node* properties = proxy->property_node();
+        if (properties == nullptr) continue;
+        for (const Smp_Node* n = properties->first_child(); n != nullptr; n = n->next_sibling()) {
+            if (name_of(n) != "Pset_Shared") continue;
+            BOOST_TEST(n->child_count() == values);
+            ++shown;
+        }
+    }
+    constexpr std::size_t set_nodes = values + 1;
+    BOOST_TEST(shown > 1u);
+    BOOST_TEST((shown - 1) * set_nodes <= least_copied_nodes);
+    BOOST_TEST(shown * set_nodes > least_copied_nodes - set_nodes);
+    const std::string left_out = std::to_string(objects - shown);
+    const std::string lines = parts_left_out_lines(loaded, left_out);
+    BOOST_TEST(lines.find("IfcPropertySet 'Pset_Shared': left out under " + left_out) != std::string::npos,
+               lines);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
