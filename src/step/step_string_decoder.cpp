@@ -97,37 +97,44 @@ public:
         return bytes_.substr(start, pos_ - start);
     }
     // take_run with the run's bytes widened onto out, sixteen at a time while all sixteen are plain
-    // (string_plain_chars: from " " to "~" but the quote and the backslash).
+    // (string_plain_chars: from " " to "~" but the quote and the backslash). The run's end is found
+    // before out grows by the run: grown by all the bytes left and cut back after each run, out was
+    // filled with zeros to the string's end once for every escape, and a string of a million
+    // escapes took the square of its length.
     void take_run_into(std::u16string& out) {
         const std::size_t start = pos_;
         const char* bytes = bytes_.data();
         const __m128i below = _mm_set1_epi8(' ' - 1), above = _mm_set1_epi8(0x7F);
-        const __m128i quote = _mm_set1_epi8('\''), backslash = _mm_set1_epi8('\\'), zero = _mm_setzero_si128();
-        std::size_t wide = start; // bytes widened so far
-        out.resize(out.size() + (bytes_.size() - start)); // room for the rest; cut to the run below
-        char16_t* to = out.data() + out.size() - (bytes_.size() - start);
+        const __m128i quote = _mm_set1_epi8('\''), backslash = _mm_set1_epi8('\\'),
+                      zero = _mm_setzero_si128();
         while (pos_ + 16 <= bytes_.size()) {
             const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + pos_));
             // Signed compares: bytes from 0x80 on are below " " too.
-            const __m128i plain = _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
-                                                   _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above)));
+            const __m128i plain =
+                _mm_andnot_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, backslash)),
+                                 _mm_and_si128(_mm_cmpgt_epi8(v, below), _mm_cmplt_epi8(v, above)));
             const auto mask = static_cast<unsigned>(_mm_movemask_epi8(plain));
             if (mask != 0xFFFF) {
                 pos_ += static_cast<std::size_t>(__builtin_ctz(~mask));
                 break;
             }
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(v, zero));
-            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(v, zero));
-            to += 16;
             pos_ += 16;
-            wide = pos_;
         }
         // The last bytes one at a time (after a block that was not all plain this stops at once).
         while (pos_ < bytes_.size() && detail::string_plain_chars.plain[static_cast<uint8_t>(bytes_[pos_])])
             ++pos_;
+        if (pos_ == start) return;
+        const std::size_t at = out.size();
+        out.resize(at + (pos_ - start));
+        char16_t* to = out.data() + at;
+        std::size_t wide = start;
+        for (; wide + 16 <= pos_; wide += 16, to += 16) {
+            const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + wide));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to), _mm_unpacklo_epi8(v, zero));
+            _mm_storeu_si128(reinterpret_cast<__m128i*>(to + 8), _mm_unpackhi_epi8(v, zero));
+        }
         for (; wide < pos_; ++wide)
             *to++ = static_cast<unsigned char>(bytes[wide]);
-        out.resize(static_cast<std::size_t>(to - out.data()));
     }
 
 private:

@@ -10,9 +10,11 @@
 #include "core/strings_pool.h"
 #include "platform/processes.h"
 #include "platform/thread_heap.h"
+#include "platform/unicode_string.h"
 #include "platform/worker_threads.h"
 
 #include "step/generated/ifc_entity_types.h"
+#include "step/ifc_type_captions.h"
 #include "step/step_entity.h"
 #include "step/step_id_map.h"
 #include "step/step_record_table.h"
@@ -29,7 +31,9 @@
 #include <exception>
 #include <malloc.h>
 #include <mutex>
+#include <string>
 #include <system_error>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -397,9 +401,93 @@ Ifc_Tree_Node* new_node_for_entity(Ifc_Node* entity) {
     return node;
 }
 
+namespace {
+
+constexpr std::size_t left_out_copy_records_kept = 8;
+
+// The bound of this thread's copies: the nodes left to copy, and the records whose copies were
+// left out with the times each was (a record once refused is refused again at once: the walk that
+// counts its subtree would be made for every parent it is given to).
+struct Copy_Bound_State {
+    bool active = false;
+    std::size_t left = 0;
+    std::unordered_map<std::uint32_t, std::uint32_t> refused;
+    Left_Out_Copies left_out;
+};
+thread_local Copy_Bound_State copy_bound;
+
+// The nodes of node's subtree, counted up to more than limit.
+std::size_t subtree_nodes_up_to(const Smp_Node& node, std::size_t limit) {
+    std::size_t count = 1;
+    const Smp_Node* end = node.next_skip_children();
+    for (const Smp_Node* n = node.next(); n != nullptr && n != end && count <= limit; n = n->next())
+        ++count;
+    return count;
+}
+
+std::string left_out_copy_label(const Ifc_Tree_Node& source) {
+    const Step_Entity* record =
+        step_record_table != nullptr ? step_record_table->at(source.step_id) : nullptr;
+    std::string label = "#" + std::to_string(record != nullptr ? record->number : source.step_id) + " " +
+                        ifc_type_caption(record != nullptr ? record->type_code : source.type_code).to_utf8();
+    const char16_t* name = source.get_name();
+    if (name != nullptr && *name != 0) label += " '" + UnicodeString(name).to_utf8() + "'";
+    return label;
+}
+
+void note_left_out_copy(const Ifc_Tree_Node& source, std::uint32_t& times) {
+    ++times;
+    ++copy_bound.left_out.count;
+    std::vector<Left_Out_Copies::Record>& first = copy_bound.left_out.first;
+    for (Left_Out_Copies::Record& kept : first)
+        if (kept.step_id == source.step_id) {
+            kept.times = times;
+            return;
+        }
+    if (first.size() < left_out_copy_records_kept)
+        first.push_back({source.step_id, times, left_out_copy_label(source)});
+}
+
+// Whether the bound leaves room for a copy of source with its subtree, taking it if so.
+bool take_copied_nodes(const Ifc_Tree_Node& source) {
+    if (!copy_bound.active) return true;
+    const auto refused = copy_bound.refused.find(source.step_id);
+    if (refused != copy_bound.refused.end()) {
+        note_left_out_copy(source, refused->second);
+        return false;
+    }
+    const std::size_t nodes = subtree_nodes_up_to(source, copy_bound.left);
+    if (nodes <= copy_bound.left) {
+        copy_bound.left -= nodes;
+        return true;
+    }
+    note_left_out_copy(source, copy_bound.refused[source.step_id]);
+    return false;
+}
+
+} // namespace
+
+std::size_t copied_nodes_bound_for(std::uint32_t records) {
+    return std::max(least_copied_nodes, std::size_t{records} * copied_nodes_per_record);
+}
+
+Copied_Nodes_Bound::Copied_Nodes_Bound(std::size_t nodes) : nodes_(nodes) {
+    copy_bound = {};
+    copy_bound.active = true;
+    copy_bound.left = nodes;
+}
+
+Copied_Nodes_Bound::~Copied_Nodes_Bound() {
+    copy_bound = {};
+}
+
+Left_Out_Copies Copied_Nodes_Bound::take_left_out() {
+    return std::exchange(copy_bound.left_out, {});
+}
+
 Ifc_Tree_Node* second_parent_node(Ifc_Tree_Node* node) {
     if (node == nullptr || node->parent() == nullptr) return node;
-    if (node->get_product() == nullptr) return new Ifc_Tree_Node(*node);
+    if (node->get_product() == nullptr) return take_copied_nodes(*node) ? new Ifc_Tree_Node(*node) : nullptr;
     const Step_Entity* record = step_record_table != nullptr ? step_record_table->at(node->step_id) : nullptr;
     Ifc_Tree_Node* second =
         record != nullptr ? new_node_for_record(record) : new Ifc_Tree_Node(0, node->type_code);

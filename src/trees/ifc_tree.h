@@ -11,8 +11,10 @@
 #include "trees/ifc_file_tree.h"
 #include "trees/model_build_state.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <vector>
 
 struct Step_Entity;
@@ -146,8 +148,44 @@ Ifc_Tree_Node* tree_node_for_record(const Step_Entity* record);
 // the entity's own id while no node holds that id, else at a fresh one. Null for null.
 Ifc_Tree_Node* new_node_for_entity(Ifc_Node* entity);
 // An unparented node unchanged; a placed product node gets a second node (fresh id, same
-// entity, recorded in second_parent_pairs); any other placed node an unregistered deep copy.
+// entity, recorded in second_parent_pairs); any other placed node an unregistered deep copy, or
+// null when the copy would pass the thread's Copied_Nodes_Bound (counted as left out).
 Ifc_Tree_Node* second_parent_node(Ifc_Tree_Node* node);
+// A node that a file shows under several parents (a material, a layer set or a property set given
+// to many objects) is copied with its subtree under each parent after the first: a layer set of
+// 1,000 layers given to 20,000 objects made twenty million nodes, 2.7 GB from a 2 MB file. While
+// a bound lives on a thread, the copies second_parent_node makes there take their nodes from it;
+// a copy that would pass it is not made, its parent shows nothing of it, and the record it copies
+// is noted. Real models copy at most thirteen nodes for every hundred records (the railway 30,000
+// for its 224,000, the roof grid 10,000 for 80,000): the bound is copied_nodes_per_record nodes a
+// record of the file, least_copied_nodes at least. One bound a thread at a time.
+constexpr std::size_t copied_nodes_per_record = 2;
+constexpr std::size_t least_copied_nodes = 100000;
+std::size_t copied_nodes_bound_for(std::uint32_t records);
+// The copies left out: their count, and for each of the first few records copied, the times its
+// copy was left out and its line ("#n Type 'Name'").
+struct Left_Out_Copies {
+    struct Record {
+        std::uint32_t step_id;
+        std::uint32_t times;
+        std::string label;
+    };
+    std::uint32_t count = 0;
+    std::vector<Record> first;
+};
+class Copied_Nodes_Bound {
+public:
+    explicit Copied_Nodes_Bound(std::size_t nodes);
+    ~Copied_Nodes_Bound();
+    Copied_Nodes_Bound(const Copied_Nodes_Bound&) = delete;
+    Copied_Nodes_Bound& operator=(const Copied_Nodes_Bound&) = delete;
+    std::size_t nodes() const { return nodes_; }
+    // The copies left out since the bound began or the last call; emptied.
+    Left_Out_Copies take_left_out();
+
+private:
+    std::size_t nodes_;
+};
 // Property sets, quantity sets and their members: never products, and on a model with many
 // properties the records whose ids the spatial tree's nodes take by the ten thousand.
 bool is_property_record(int16_t code);

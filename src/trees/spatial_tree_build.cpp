@@ -915,6 +915,22 @@ void show_deep_placements(const Deep_Placements& deep) {
     show_warning(message_parts_left_out, deep.count, UnicodeString::from_utf8(lines));
 }
 
+// Copies refused by the bound on copied nodes: their count and a line for each of the first
+// records copied, with the times its copy was left out. None in silent mode.
+void show_left_out_copies(const Left_Out_Copies& copies, std::size_t bound) {
+    if (copies.count == 0 || (main_config != nullptr && main_config->silent_mode)) return;
+    std::string lines;
+    for (const Left_Out_Copies::Record& record : copies.first)
+        lines += record.label + ": left out under " + std::to_string(record.times) +
+                 " of the parents it is given to; the copies shown under several parents hold " +
+                 std::to_string(bound) + " nodes at most\n";
+    std::uint32_t listed = 0;
+    for (const Left_Out_Copies::Record& record : copies.first)
+        listed += record.times;
+    if (copies.count > listed) lines += "...\n";
+    show_warning(message_parts_left_out, copies.count, UnicodeString::from_utf8(lines));
+}
+
 } // namespace
 
 Ifc_Tree_Node* tree_node_by_id(int32_t id) {
@@ -932,6 +948,7 @@ int build_spatial_tree(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
     Model_Object_Thread_Cache object_cache;
     take_left_out_property_notes();
     take_deep_placements();
+    Copied_Nodes_Bound copies(copied_nodes_bound_for(step_record_table->count()));
     struct Given_Sets_Forgotten {
         Given_Sets_Forgotten() { given_sets.clear(); }
         ~Given_Sets_Forgotten() { std::unordered_set<Given_Set, Given_Set_Hash>().swap(given_sets); }
@@ -943,6 +960,7 @@ int build_spatial_tree(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
         if (result == tree_build_ok) tree.geometry_built = 0;
         show_left_out_properties(take_left_out_property_notes());
         show_deep_placements(take_deep_placements());
+        show_left_out_copies(copies.take_left_out(), copies.nodes());
         return result;
     } catch (const std::exception& e) {
         show_warning(message_reading_failed, UnicodeString::from_utf8(e.what()));

@@ -282,6 +282,36 @@ BOOST_AUTO_TEST_CASE(plain_runs_end_at_the_first_byte_that_is_not_plain) {
             }
 }
 
+// Each plain run grew the text by every byte left in the string and cut it back: a string of a
+// million escapes filled terabytes with zeros, the square of its length (a 40 MB file of ten such
+// names did not load in two minutes). Each kind of escape, a million times between plain bytes,
+// decodes whole.
+BOOST_AUTO_TEST_CASE(a_string_of_a_million_escapes_decodes_whole) {
+    constexpr std::size_t repeats = 1000000;
+    const struct {
+        const char* bytes;
+        char16_t decoded;
+    } escapes[] = {{"''", u'\''},
+                   {"\\\\", u'\\'},
+                   {"\\S\\i", u'\u00E9'},
+                   {"\\X2\\00E9\\X0\\", u'\u00E9'},
+                   {"\xC3\xA9", u'\u00E9'}};
+    for (const auto& escape : escapes) {
+        std::string body;
+        for (std::size_t k = 0; k < repeats; ++k) {
+            body += 'a';
+            body += escape.bytes;
+        }
+        std::u16string out;
+        BOOST_TEST_REQUIRE(decode_step_string_body(body, 1252, out));
+        BOOST_TEST_REQUIRE(out.size() == 2 * repeats, escape.bytes);
+        std::size_t wrong = 0;
+        for (std::size_t k = 0; k < repeats; ++k)
+            if (out[2 * k] != u'a' || out[2 * k + 1] != escape.decoded) ++wrong;
+        BOOST_TEST(wrong == 0u, escape.bytes);
+    }
+}
+
 BOOST_AUTO_TEST_SUITE_END()
 
 } // namespace

@@ -696,4 +696,176 @@ BOOST_AUTO_TEST_CASE(a_set_given_to_an_object_several_times_shows_once) {
     }
 }
 
+namespace {
+
+struct Shared_Set_Row {
+    const char* name;
+    bool one_relationship; // one IfcRelAssociatesMaterial lists every object, else one each
+};
+std::ostream& operator<<(std::ostream& out, const Shared_Set_Row& row) {
+    return out << row.name;
+}
+const Shared_Set_Row shared_set_rows[] = {{"one relationship listing every object", true},
+                                          {"a relationship for each object", false}};
+
+// The small building with a layer set 'Shared' (#1000 + 2 * layers) of layers layers, each an
+// IfcMaterialLayer with an IfcMaterial of its own, given to objects proxies that the storey holds.
+std::string small_building_with_shared_layer_set(int layers, int objects, bool one_relationship) {
+    std::string records;
+    std::string layer_list;
+    int id = 1000;
+    for (int i = 0; i < layers; ++i, id += 2) {
+        records += "#" + std::to_string(id) + "=IFCMATERIAL('M" + std::to_string(i) + "',$,$);\n";
+        records += "#" + std::to_string(id + 1) + "=IFCMATERIALLAYER(#" + std::to_string(id) + ",10.,$,'L" +
+                   std::to_string(i) + "',$,$,$);\n";
+        layer_list += (i == 0 ? "#" : ",#") + std::to_string(id + 1);
+    }
+    const int set = id++;
+    records += "#" + std::to_string(set) + "=IFCMATERIALLAYERSET((" + layer_list + "),'Shared',$);\n";
+    const auto global_id = [](char letter, int i) {
+        const std::string digits = std::to_string(i);
+        return "'" + std::string(1, letter) + std::string(21 - digits.size(), '0') + digits + "'";
+    };
+    std::string object_list;
+    for (int i = 0; i < objects; ++i, ++id) {
+        records += "#" + std::to_string(id) + "=IFCBUILDINGELEMENTPROXY(" + global_id('p', i) + ",#5,'P" +
+                   std::to_string(i) + "',$,$,$,$,$,$);\n";
+        object_list += (i == 0 ? "#" : ",#") + std::to_string(id);
+        if (one_relationship) continue;
+        const int object = id++;
+        records += "#" + std::to_string(id) + "=IFCRELASSOCIATESMATERIAL(" + global_id('m', i) +
+                   ",#5,$,$,(#" + std::to_string(object) + "),#" + std::to_string(set) + ");\n";
+    }
+    records += "#" + std::to_string(id++) + "=IFCRELCONTAINEDINSPATIALSTRUCTURE(" + global_id('c', 0) +
+               ",#5,$,$,(" + object_list + "),#45);\n";
+    if (one_relationship)
+        records += "#" + std::to_string(id) + "=IFCRELASSOCIATESMATERIAL(" + global_id('m', 0) + ",#5,$,$,(" +
+                   object_list + "),#" + std::to_string(set) + ");\n";
+    return small_building_with(records);
+}
+
+// The layer counts of the shared set under each proxy that shows it, the proxies counted in
+// proxies: no proxy shows it twice.
+std::vector<int> shared_set_layer_counts(const Ifc_Tree& tree, std::size_t& proxies) {
+    std::vector<int> counts;
+    const std::vector<Ifc_Tree_Node*> placed = nodes_of_type(tree, IfcBuildingElementProxy);
+    proxies = placed.size();
+    for (const Ifc_Tree_Node* proxy : placed) {
+        int sets = 0;
+        for (const Smp_Node* c = proxy->first_child(); c != nullptr; c = c->next_sibling()) {
+            if (static_cast<const Ifc_Tree_Node*>(c)->type_code != IfcMaterialLayerSet) continue;
+            ++sets;
+            BOOST_TEST(name_of(c) == "Shared");
+            counts.push_back(c->child_count());
+        }
+        BOOST_TEST(sets <= 1, name_of(proxy));
+    }
+    return counts;
+}
+
+} // namespace
+
+// Every object given a set showed a copy of it with its layers: a layer set of 1,000 layers given
+// to 20,000 objects (a 2 MB file) made twenty million nodes, 2.7 GB. The copies a load makes hold
+// copied_nodes_bound_for its records at most (here least_copied_nodes, the file being small): a
+// set of 300 layers given to 1,000 objects shows, with all its layers, under the first objects
+// whose copies fit (the first object holds the set itself, not a copy); the later objects show
+// nothing of it, and the load names the set and counts them. Before the bound every object
+// showed the set, 300,000 copied nodes.
+BOOST_DATA_TEST_CASE(a_layer_set_given_to_many_objects_is_copied_within_the_bound_and_says_so,
+                     bdata::make(shared_set_rows), row) {
+    constexpr int layers = 300;
+    constexpr int objects = 1000;
+    Loaded loaded;
+    BOOST_REQUIRE(
+        loaded.load_text(small_building_with_shared_layer_set(layers, objects, row.one_relationship),
+                         "shared.ifc") == model_load_ok);
+    check_sound_tree(loaded.tree);
+    std::size_t proxies = 0;
+    const std::vector<int> counts = shared_set_layer_counts(loaded.tree, proxies);
+    BOOST_TEST(proxies == static_cast<std::size_t>(objects));
+    for (const int count : counts)
+        BOOST_TEST(count == layers);
+    // Wall and slab share the concrete: one copied node before the set's copies.
+    constexpr std::size_t set_nodes = layers + 1;
+    const std::size_t copies = (least_copied_nodes - 1) / set_nodes;
+    BOOST_TEST(counts.size() == copies + 1);
+    BOOST_TEST((counts.size() - 1) * set_nodes <= least_copied_nodes);
+    BOOST_TEST(loaded.tree.count() < least_copied_nodes + 4u * objects);
+    const std::string left_out = std::to_string(objects - counts.size());
+    const std::string lines = parts_left_out_lines(loaded, left_out);
+    const std::string line = "#" + std::to_string(1000 + 2 * layers) +
+                             " IfcMaterialLayerSet 'Shared': left out under " + left_out +
+                             " of the parents it is given to";
+    BOOST_TEST(lines.find(line) != std::string::npos, lines);
+}
+
+// Within the bound every object shows the set it is given, with its layers, and the load says
+// nothing: three layers given to 1,000 objects copy 4,000 nodes.
+BOOST_DATA_TEST_CASE(a_layer_set_given_to_many_objects_within_the_bound_shows_under_each,
+                     bdata::make(shared_set_rows), row) {
+    constexpr int layers = 3;
+    constexpr int objects = 1000;
+    Loaded loaded;
+    BOOST_REQUIRE(
+        loaded.load_text(small_building_with_shared_layer_set(layers, objects, row.one_relationship),
+                         "shared.ifc") == model_load_ok);
+    std::size_t proxies = 0;
+    const std::vector<int> counts = shared_set_layer_counts(loaded.tree, proxies);
+    BOOST_TEST(counts.size() == static_cast<std::size_t>(objects));
+    for (const int count : counts)
+        BOOST_TEST(count == layers);
+    BOOST_TEST(count_calls(loaded.ui, "show_warning", message_parts_left_out) == 0);
+}
+
+// A property set given to many objects was copied with all its values under each of them: a set
+// of 1,000 values given to 20,000 objects made twenty million rows (1.1 GB from a 2 MB file). The
+// copies take their nodes from the same bound as the materials': a set of 300 values given to
+// 1,000 proxies shows under the first proxies whose copies fit, and the load names the set.
+BOOST_AUTO_TEST_CASE(a_property_set_given_to_many_objects_is_copied_within_the_bound_and_says_so) {
+    constexpr int values = 300;
+    constexpr int objects = 1000;
+    std::string records;
+    std::string value_list;
+    for (int i = 0; i < values; ++i) {
+        records += "#" + std::to_string(1000 + i) + "=IFCPROPERTYSINGLEVALUE('V" + std::to_string(i) +
+                   "',$,IFCLABEL('v'),$);\n";
+        value_list += (i == 0 ? "#" : ",#") + std::to_string(1000 + i);
+    }
+    records += "#2000=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d2000',#5,'Pset_Shared',$,(" + value_list + "));\n";
+    std::string object_list;
+    for (int i = 0; i < objects; ++i) {
+        const std::string digits = std::to_string(i);
+        records += "#" + std::to_string(3000 + i) + "=IFCBUILDINGELEMENTPROXY('p" +
+                   std::string(21 - digits.size(), '0') + digits + "',#5,'P" + digits + "',$,$,$,$,$,$);\n";
+        object_list += (i == 0 ? "#" : ",#") + std::to_string(3000 + i);
+    }
+    records += "#5000=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d5000',#5,$,$,(" + object_list +
+               "),#45);\n";
+    records +=
+        "#5001=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d5001',#5,$,$,(" + object_list + "),#2000);\n";
+    Loaded loaded;
+    BOOST_REQUIRE(loaded.load_text(small_building_with(records), "shared.ifc") == model_load_ok);
+    const std::vector<Ifc_Tree_Node*> proxies = nodes_of_type(loaded.tree, IfcBuildingElementProxy);
+    BOOST_TEST(proxies.size() == static_cast<std::size_t>(objects));
+    std::size_t shown = 0;
+    for (const Ifc_Tree_Node* proxy : proxies) {
+        const Ifc_Tree_Node* properties = proxy->property_node();
+        if (properties == nullptr) continue;
+        for (const Smp_Node* n = properties->first_child(); n != nullptr; n = n->next_sibling()) {
+            if (name_of(n) != "Pset_Shared") continue;
+            BOOST_TEST(n->child_count() == values);
+            ++shown;
+        }
+    }
+    constexpr std::size_t set_nodes = values + 1;
+    BOOST_TEST(shown > 1u);
+    BOOST_TEST((shown - 1) * set_nodes <= least_copied_nodes);
+    BOOST_TEST(shown * set_nodes > least_copied_nodes - set_nodes);
+    const std::string left_out = std::to_string(objects - shown);
+    const std::string lines = parts_left_out_lines(loaded, left_out);
+    BOOST_TEST(lines.find("IfcPropertySet 'Pset_Shared': left out under " + left_out) != std::string::npos,
+               lines);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
