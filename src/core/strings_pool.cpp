@@ -42,6 +42,10 @@ constexpr std::size_t large_index_bytes = std::size_t{1} << 20;
 // second time flushing the other processors' address caches (the roof grid's 25,000 texts: 476
 // faults of the entities' 720 on the loading thread).
 constexpr std::size_t ahead_index_bytes = std::size_t{64} << 10;
+// From this size on (16,384 slots) an index the table grew out of is freed on a thread of its own:
+// the heap had mapped it apart and unmapped it when it was freed (the roof grid's indexes of 256
+// and 512 KiB); a smaller one goes back to the heap at once.
+constexpr std::size_t retired_index_bytes = std::size_t{256} << 10;
 
 // The text hashes step by a small prime, which leaves their low bits poorly mixed; the slot is
 // taken from the high bits of a multiplicative mix.
@@ -88,6 +92,8 @@ struct Strings_Pool::Shards {
 struct Strings_Pool::Index_Ahead {
     Slot_Index next;
     Pooled_Thread filler;
+    // Frees the index the table grew out of.
+    Pooled_Thread freer;
 
     ~Index_Ahead() {
         // The filler backs the pages of `next`, which is freed after it.
@@ -122,6 +128,20 @@ struct Strings_Pool::Index_Ahead {
             if (!large) std::memset(static_cast<void*>(first), 0, bytes);
         } catch (const std::system_error&) {
             if (!large) std::memset(static_cast<void*>(first), 0, bytes);
+        }
+    }
+
+    // Frees an index the table no longer uses on a thread of its own. Its free unmaps it, and an
+    // unmapping waits for the process's address-space lock, which the threads backing pages beside
+    // the entities hold (this filler, the entity table's toucher): the roof grid's loading thread
+    // waited 3.8 ms in one free of its 512 KiB index. Where no thread can start, the index is freed
+    // here with the job that held it.
+    void retire(Slot_Index old) noexcept {
+        if (freer.joinable()) freer.join();
+        try {
+            freer = Pooled_Thread([index = std::move(old)]() mutable { index = Slot_Index(); });
+        } catch (const std::bad_alloc&) {
+        } catch (const std::system_error&) {
         }
     }
 
@@ -321,6 +341,8 @@ void Strings_Pool::grow_index(Table& table) {
             at = (at + 1) & mask;
         table.index[at] = slot;
     }
+    if (table.ahead != nullptr && old.size() * sizeof(Slot) >= retired_index_bytes)
+        table.ahead->retire(std::move(old));
 }
 
 void Strings_Pool::begin_shared() {

@@ -219,6 +219,24 @@ BOOST_AUTO_TEST_CASE(a_block_touched_ahead_is_the_next_one_carved_or_joins_the_s
     }
 }
 
+BOOST_AUTO_TEST_CASE(the_touching_thread_is_joined_while_it_hands_its_block_over) {
+    if (!pool_serves_objects()) return;
+    release_free_model_blocks();
+    // Joined right after it starts, the thread is still touching its block and takes the pool's
+    // lock after, to hold the block: joined under that lock, as the program's end joined it, both
+    // waited for ever (a load_model process at its exit).
+    const std::size_t spare = spare_block_count();
+    int held = 0;
+    for (int round = 0; round < 20; ++round) {
+        const Model_Object_Block_Ahead ahead;
+        join_model_object_toucher();
+        if (model_object_held_block() != nullptr) ++held;
+    }
+    BOOST_TEST(held > 0);
+    trim_spare_blocks(spare);
+    release_free_model_blocks();
+}
+
 BOOST_AUTO_TEST_CASE(a_block_with_an_object_in_use_is_kept) {
     release_free_model_blocks();
     const std::size_t held = model_object_block_count();

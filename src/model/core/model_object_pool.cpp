@@ -195,8 +195,7 @@ Object_Pool* pool_instance = nullptr;
 // The last touching thread is joined when the program ends, as every thread is: left running or
 // unjoined, it would be a thread the program lost.
 void join_toucher_at_exit() {
-    std::lock_guard<std::mutex> hold(pool_instance->lock);
-    if (pool_instance->toucher.joinable()) pool_instance->toucher.join();
+    join_model_object_toucher();
 }
 
 Object_Pool& pool() {
@@ -414,6 +413,18 @@ Model_Object_Block_Ahead::~Model_Object_Block_Ahead() {
         left = std::exchange(p.held, nullptr);
     }
     if (left != nullptr) keep_spare_blocks(left, block_bytes);
+}
+
+void join_model_object_toucher() noexcept {
+    Object_Pool& p = pool();
+    Pooled_Thread toucher;
+    {
+        std::lock_guard<std::mutex> hold(p.lock);
+        toucher = std::move(p.toucher);
+    }
+    // Outside the lock: the toucher of a held block takes it to hand the block over, and a join
+    // under it waited for ever. While it still touches, `touching` keeps others from starting one.
+    toucher.join();
 }
 
 void* model_object_held_block() noexcept {

@@ -49,6 +49,9 @@ public:
 private:
     bool active_ = false;
 };
+// Waits for the pool's touching thread, if one runs; the program's end does (an exit handler). Any
+// thread.
+void join_model_object_toucher() noexcept;
 // The block a Model_Object_Block_Ahead holds now, null when none; for tests.
 void* model_object_held_block() noexcept;
 // Blocks the pool would touch ahead now beside those kept spare, as the forecast limits them; for
