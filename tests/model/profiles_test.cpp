@@ -13,10 +13,16 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <atomic>
+#include <chrono>
 #include <cmath>
+#include <latch>
 #include <map>
 #include <ostream>
+#include <stdexcept>
 #include <string>
+#include <thread>
+#include <vector>
 
 namespace bdata = boost::unit_test::data;
 
@@ -118,9 +124,76 @@ const Parameter_Row parameter_rows[] = {
     {"trapezium", "IFCTRAPEZIUMPROFILEDEF(.AREA.,$,$,4.,2.,3.,-1.)", "IFC4", "TopXOffset", true, 9, -1},
 };
 
+// A profile that counts the makings of its outline, each taking a while; its first making throws
+// when asked to, and its making asks for its own outline again once when asked to.
+class Counted_Profile : public Ifc_Profile_Def {
+public:
+    std::atomic<int> makings{0};
+    bool throw_first = false;
+    bool ask_again_inside = false;
+
+protected:
+    void make_outline() override {
+        const int making = ++makings;
+        std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        if (throw_first && making == 1) throw std::runtime_error("first making");
+        if (ask_again_inside && making == 1) build_outline();
+    }
+};
+
+// Calls build_outline on every thread at once; the number of calls that threw.
+int build_on_threads(Ifc_Profile_Def& profile, int threads) {
+    std::latch start(threads);
+    std::atomic<int> thrown{0};
+    std::vector<std::jthread> callers;
+    for (int i = 0; i < threads; ++i)
+        callers.emplace_back([&] {
+            start.arrive_and_wait();
+            try {
+                profile.build_outline();
+            } catch (const std::runtime_error&) {
+                ++thrown;
+            }
+        });
+    callers.clear();
+    return thrown.load();
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(profiles)
+
+BOOST_AUTO_TEST_CASE(an_outline_asked_for_on_many_threads_at_once_is_made_once) {
+    Counted_Profile profile;
+    BOOST_TEST(build_on_threads(profile, 8) == 0);
+    BOOST_TEST(profile.makings.load() == 1);
+    profile.build_outline();
+    BOOST_TEST(profile.makings.load() == 1);
+}
+
+BOOST_AUTO_TEST_CASE(a_making_that_throws_leaves_the_outline_to_the_next_that_asks) {
+    Counted_Profile alone;
+    alone.throw_first = true;
+    BOOST_CHECK_THROW(alone.build_outline(), std::runtime_error);
+    alone.build_outline();
+    alone.build_outline();
+    BOOST_TEST(alone.makings.load() == 2);
+    // The threads waiting while the first making fails: one of them makes it, none waits for good.
+    Counted_Profile shared;
+    shared.throw_first = true;
+    BOOST_TEST(build_on_threads(shared, 4) == 1);
+    BOOST_TEST(shared.makings.load() == 2);
+}
+
+BOOST_AUTO_TEST_CASE(an_outline_asked_for_inside_its_own_making_is_made_again_there) {
+    // As a recursive lock let it: no wait for itself, the inner making runs and the outer ends.
+    Counted_Profile profile;
+    profile.ask_again_inside = true;
+    profile.build_outline();
+    BOOST_TEST(profile.makings.load() == 2);
+    profile.build_outline();
+    BOOST_TEST(profile.makings.load() == 2);
+}
 
 BOOST_DATA_TEST_CASE(parameterised_outline_point_count_and_area, bdata::make(shape_rows), row) {
     Model_Fixture model;

@@ -155,4 +155,26 @@ BOOST_AUTO_TEST_CASE(items_without_faces_hold_no_mesh_and_read_as_one_made_at_on
     }
 }
 
+BOOST_AUTO_TEST_CASE(an_item_mesh_holds_no_render_record_until_one_is_asked_for) {
+    Ifc_Geometric_Representation_Item item;
+    add_unit_cube(item.mesh());
+    BOOST_TEST(item.held_render_record() == nullptr);
+    // Without a GL context nothing is compiled: the record stays empty, and is the item's own.
+    item.compile_display_lists();
+    const Render_Record* made = item.held_render_record();
+    BOOST_REQUIRE(made != nullptr);
+    BOOST_TEST(made->face_list == 0u);
+    BOOST_TEST(&item.render_record() == made);
+    item.render_record().draw_weight = 3;
+    BOOST_TEST(item.held_render_record()->draw_weight == 3u);
+    // An item without faces compiles nothing and makes no record.
+    Ifc_Geometric_Representation_Item empty;
+    static_cast<void>(empty.mesh());
+    empty.compile_display_lists();
+    BOOST_TEST(empty.held_render_record() == nullptr);
+    Ifc_Geometric_Representation_Item unmeshed;
+    BOOST_TEST(unmeshed.held_render_record() == nullptr);
+    BOOST_TEST(!unmeshed.holds_mesh());
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -1,8 +1,8 @@
 #include "model/core/ifc_profiles.h"
 
 #include "model/core/ifc_curves.h"
-#include "model/registry/ifc_entity_registry.h"
 #include "model/geometry/ifc_representations.h"
+#include "model/registry/ifc_entity_registry.h"
 
 #include "geometry/solid.h"
 #include "geometry/tessellation.h"
@@ -23,13 +23,60 @@ Ifc_Profile_Def::Ifc_Profile_Def(const Step_Entity& record) : Ifc_Node(record) {
 
 void Ifc_Profile_Def::make_outline() {}
 
+namespace {
+
+constexpr uint8_t outline_unbuilt = 0;
+constexpr uint8_t outline_making = 1;
+constexpr uint8_t outline_built = 2;
+
+// The profiles whose outlines this thread is making, innermost first, one link on each maker's
+// stack. A profile asked for again inside its own making is made again there, as the recursive
+// lock that guarded it before let it be.
+struct Outline_Making {
+    const Ifc_Profile_Def* profile;
+    const Outline_Making* outer;
+};
+thread_local const Outline_Making* outlines_making = nullptr;
+
+bool making_here(const Ifc_Profile_Def* profile) {
+    for (const Outline_Making* m = outlines_making; m != nullptr; m = m->outer)
+        if (m->profile == profile) return true;
+    return false;
+}
+
+} // namespace
+
 // Recursive: a derived or composite profile builds its parts inside its own build.
 void Ifc_Profile_Def::build_outline() {
-    if (outline_built_.load(std::memory_order_acquire)) return;
-    std::lock_guard<std::recursive_mutex> guard(outline_lock_);
-    if (outline_built_.load(std::memory_order_relaxed)) return;
-    make_outline();
-    outline_built_.store(true, std::memory_order_release);
+    if (outline_state_.load(std::memory_order_acquire) == outline_built) return;
+    const bool nested = making_here(this);
+    if (!nested)
+        for (uint8_t state = outline_state_.load(std::memory_order_acquire);;) {
+            if (state == outline_built) return;
+            if (state == outline_making) {
+                outline_state_.wait(outline_making, std::memory_order_acquire);
+                state = outline_state_.load(std::memory_order_acquire);
+            } else if (outline_state_.compare_exchange_weak(state, outline_making, std::memory_order_acq_rel,
+                                                            std::memory_order_acquire)) {
+                break;
+            }
+        }
+    const Outline_Making link{this, outlines_making};
+    outlines_making = &link;
+    try {
+        make_outline();
+    } catch (...) {
+        outlines_making = link.outer;
+        if (!nested) {
+            // As the lock's release did: the next that asks makes it again.
+            outline_state_.store(outline_unbuilt, std::memory_order_release);
+            outline_state_.notify_all();
+        }
+        throw;
+    }
+    outlines_making = link.outer;
+    outline_state_.store(outline_built, std::memory_order_release);
+    outline_state_.notify_all();
 }
 int Ifc_Profile_Def::sub_profile_count() {
     return 1;

@@ -44,14 +44,18 @@ public:
     virtual Ifc_Curve* defining_curve();                               // 41
 
     int16_t ProfileType = -1;
+
+private:
+    // Unbuilt, being made, built (build_outline). One byte beside the type instead of a flag and a
+    // recursive mutex (48 bytes a profile, which a model holds by the thousand); a thread that
+    // finds the outline being made by another waits on it.
+    std::atomic<uint8_t> outline_state_{0};
+
+public:
     Pooled_Text ProfileName = nullptr;
 
 protected:
     virtual void make_outline(); // 29
-
-private:
-    std::atomic<bool> outline_built_{false};
-    std::recursive_mutex outline_lock_;
 };
 
 class Ifc_Arbitrary_Closed_Profile_Def : public Ifc_Profile_Def {

@@ -181,11 +181,31 @@ bool is_empty_mesh_record(const KvBuff& block) {
 
 } // namespace
 
+Ifc_Geometric_Representation_Item::Mesh_Part::~Mesh_Part() {
+    Render_Record* record = render_record.load(std::memory_order_acquire);
+    if (record == nullptr) return;
+    release_display_lists(*record);
+    delete record;
+}
+
 Ifc_Geometric_Representation_Item::~Ifc_Geometric_Representation_Item() {
-    Mesh_Part* part = mesh_part_.load(std::memory_order_acquire);
-    if (part == nullptr) return;
-    release_display_lists(part->render_record);
-    delete part;
+    delete mesh_part_.load(std::memory_order_acquire);
+}
+
+Render_Record& Ifc_Geometric_Representation_Item::render_record() {
+    std::atomic<Render_Record*>& slot = mesh_part().render_record;
+    if (Render_Record* held = slot.load(std::memory_order_acquire)) return *held;
+    auto made = std::make_unique<Render_Record>();
+    Render_Record* expected = nullptr;
+    if (slot.compare_exchange_strong(expected, made.get(), std::memory_order_acq_rel,
+                                     std::memory_order_acquire))
+        return *made.release();
+    return *expected;
+}
+
+const Render_Record* Ifc_Geometric_Representation_Item::held_render_record() const noexcept {
+    const Mesh_Part* part = mesh_part_.load(std::memory_order_acquire);
+    return part != nullptr ? part->render_record.load(std::memory_order_acquire) : nullptr;
 }
 
 Ifc_Geometric_Representation_Item::Mesh_Part& Ifc_Geometric_Representation_Item::make_mesh_part() {
@@ -207,8 +227,9 @@ const OpenGL::Solid& Ifc_Geometric_Representation_Item::mesh() const {
 void Ifc_Geometric_Representation_Item::compile_display_lists() {
     if (!holds_mesh()) return;
     OpenGL::Solid& own = mesh();
+    if (own.first_face == nullptr) return;
     Render_Record& record = render_record();
-    if (own.first_face == nullptr || record.draw_weight != 0 || record.face_list != 0) return;
+    if (record.draw_weight != 0 || record.face_list != 0) return;
     compile_solid_display_lists(own, record);
 }
 

@@ -103,8 +103,11 @@ public:
     const OpenGL::Solid& mesh() const;
     // True when the item holds a mesh (empty or not).
     bool holds_mesh() const noexcept { return mesh_part_.load(std::memory_order_acquire) != nullptr; }
-    // The compiled display lists of the mesh, shared by every product that maps the item.
-    Render_Record& render_record() { return mesh_part().render_record; }
+    // The compiled display lists of the mesh, shared by every product that maps the item; made
+    // the first time it is asked for. Safe to call from several threads at once.
+    Render_Record& render_record();
+    // The record when the item holds one, else null; never makes.
+    const Render_Record* held_render_record() const noexcept;
 
     // The explicit colour (set flag and RGBA), then three optional colours.
     Item_Colour explicit_colour;
@@ -112,8 +115,15 @@ public:
 
 private:
     struct Mesh_Part {
-        Render_Record render_record;
         OpenGL::Solid mesh;
+        // Only the items a mapped item places are drawn from their own mesh: an item copied into
+        // its products' solids never needs a record (72 bytes), so it is made when first asked for.
+        std::atomic<Render_Record*> render_record{nullptr};
+
+        Mesh_Part() = default;
+        Mesh_Part(const Mesh_Part&) = delete;
+        Mesh_Part& operator=(const Mesh_Part&) = delete;
+        ~Mesh_Part();
     };
     Mesh_Part& mesh_part() {
         Mesh_Part* part = mesh_part_.load(std::memory_order_acquire);

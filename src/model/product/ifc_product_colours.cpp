@@ -1,11 +1,11 @@
 // Render records of a product and the colour setters over them.
 #include "model/product/ifc_product.h"
 
-#include "geometry/tessellation.h"
 #include "geometry/matrix_stack.h"
+#include "geometry/tessellation.h"
 #include "model/core/ifc_model_globals.h"
-#include "model/product/ifc_product_representation.h"
 #include "model/geometry/ifc_representations.h"
+#include "model/product/ifc_product_representation.h"
 
 #include <utility>
 
@@ -67,8 +67,9 @@ void gather_mapped_meshes(const Ifc_Representation& representation, int depth,
             Ifc_Geometric_Representation_Item* g = leaf != nullptr ? leaf->as_geometric_item() : nullptr;
             if (g == nullptr || !g->holds_mesh()) continue;
             const OpenGL::Solid& mesh = std::as_const(*g).mesh();
-            if (mesh.first_face != nullptr && g->render_record().draw_weight == 0 &&
-                g->render_record().face_list == 0)
+            const Render_Record* record = g->held_render_record();
+            if (mesh.first_face != nullptr &&
+                (record == nullptr || (record->draw_weight == 0 && record->face_list == 0)))
                 meshes.push_back(&mesh);
         }
     }
