@@ -94,7 +94,7 @@ int open_only(const char* container, int times) {
         if (handle < 0) return 1;
         Ifc_Tree model;
         global_model_offset = opened.project_centre;
-        const Cache_Read_Result read = read_model_cache(handle, model);
+        const Cache_Read_Result read = read_model_cache(handle, model, opened.cache_checksum);
         kvfh_close(handle);
         if (!read.ok) return 1;
         if (const double took = seconds_since(start); took < best) {
@@ -179,7 +179,7 @@ int main(int argc, char** argv) {
         if (handle >= 0) {
             global_model_offset = opened.project_centre;
             const auto read_start = std::chrono::steady_clock::now();
-            const Cache_Read_Result read = read_model_cache(handle, reopened);
+            const Cache_Read_Result read = read_model_cache(handle, reopened, opened.cache_checksum);
             ok = read.ok;
             stages = read.stages;
             cache_read = seconds_since(read_start);
@@ -200,7 +200,7 @@ int main(int argc, char** argv) {
             if (again_handle < 0) break;
             Ifc_Tree reopened;
             global_model_offset = opened_again.project_centre;
-            const bool read_again = read_model_cache(again_handle, reopened).ok;
+            const bool read_again = read_model_cache(again_handle, reopened, opened_again.cache_checksum).ok;
             kvfh_close(again_handle);
             if (!read_again) break;
         }

@@ -485,7 +485,7 @@ int Tfrm_ifc_view::expand_open_request(const UnicodeString& path, Ifc_File_Tree&
 
 bool Tfrm_ifc_view::read_cached_model(int handle, const UnicodeString& path, Ifc_Tree& model,
                                       const Project_Open_Result& opened) {
-    const Cache_Read_Result read = read_model_cache(handle, model);
+    const Cache_Read_Result read = read_model_cache(handle, model, opened.cache_checksum);
     kvfh_close(handle);
     if (!read.ok) {
         // One message, then the models are read from their entries.
@@ -495,7 +495,6 @@ bool Tfrm_ifc_view::read_cached_model(int handle, const UnicodeString& path, Ifc
     }
     unlink_hidden_models(model);
     cached_view_ = read.view;
-    (void)opened;
     return true;
 }
 

@@ -659,6 +659,10 @@ bool Zip_File::open_aes_entry(const char* password, std::uint64_t extra_bytes) {
     return true;
 }
 
+std::uint32_t zip_checksum(const void* bytes, std::size_t n, std::uint32_t crc) {
+    return static_cast<std::uint32_t>(crc32_z(crc, static_cast<const Bytef*>(bytes), n));
+}
+
 int Zip_File::read_piece(unsigned char* out, unsigned n) {
     ++library_reads_;
     const int got =
@@ -673,7 +677,7 @@ int Zip_File::close_current() {
     return UNZ_OK;
 }
 
-bool Zip_File::stored_entry_offset(std::uint64_t& offset) {
+bool Zip_File::stored_entry_offset(std::uint64_t& offset, std::uint32_t* crc) {
     close_entry();
     if (!impl_->handle || path_.is_empty()) return false;
     unz_file_info64 info{};
@@ -687,6 +691,7 @@ bool Zip_File::stored_entry_offset(std::uint64_t& offset) {
     if (unzOpenCurrentFile2(impl_->handle, &method, &level, 1) != UNZ_OK) return false;
     offset = unzGetCurrentFileZStreamPos64(impl_->handle);
     unzCloseCurrentFile(impl_->handle);
+    if (crc != nullptr) *crc = static_cast<std::uint32_t>(info.crc);
     return method == 0;
 }
 

@@ -19,6 +19,9 @@ struct Zip_Entry_Time {
     std::uint32_t year = 0;
 };
 
+// The archives' CRC-32 of n bytes, continued from crc (0 to begin).
+std::uint32_t zip_checksum(const void* bytes, std::size_t n, std::uint32_t crc = 0);
+
 class Zip_File {
 public:
     // Reads and writes go through the library in pieces of at most this size.
@@ -82,8 +85,9 @@ public:
     bool open_entry();
     // Where the current entry's bytes lie in the archive file when it keeps them as they are
     // (stored, not encrypted, of an archive opened from a path): they can then be read in place.
-    // False otherwise, and for an entry whose local header the library cannot read.
-    bool stored_entry_offset(std::uint64_t& offset);
+    // False otherwise, and for an entry whose local header the library cannot read. The bytes
+    // read in place pass no checksum: crc gets the one the archive gives for them.
+    bool stored_entry_offset(std::uint64_t& offset, std::uint32_t* crc = nullptr);
     bool open_entry_with_password(const char* password);
     // Reads up to n bytes of the current entry (opening it when needed) and
     // returns how many were read; 0 at the end, for n = 0, or on any error

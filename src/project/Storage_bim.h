@@ -84,10 +84,14 @@ struct Cache_Read_Result {
 
 // Reads a cache held in memory (the bytes from the header on) into a new, empty model. Every
 // id, count and size is checked against the data and the tables; on failure the model holds
-// what was read and is to be discarded. Never throws for the content of the data.
-Cache_Read_Result read_model_cache_bytes(const uint8_t* data, std::size_t size, Ifc_Tree& model);
+// what was read and is to be discarded. Never throws for the content of the data. With a
+// checksum (the archive's, of a cache read in place) the bytes are summed beside the read and a
+// cache that does not match it fails: bytes changed since the save may still read as a model.
+Cache_Read_Result read_model_cache_bytes(const uint8_t* data, std::size_t size, Ifc_Tree& model,
+                                         std::optional<std::uint32_t> checksum = std::nullopt);
 // The same for a memory-image handle (open_cache_entry); a direct handle is read whole first.
-Cache_Read_Result read_model_cache(int handle, Ifc_Tree& model);
+Cache_Read_Result read_model_cache(int handle, Ifc_Tree& model,
+                                   std::optional<std::uint32_t> checksum = std::nullopt);
 
 // Makes the hidden files' models leave the model tree again (a cache keeps them linked; a load
 // of the model files links every file).

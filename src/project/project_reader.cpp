@@ -217,12 +217,16 @@ UnicodeString cache_refusal(const std::string& why) {
 // this program writes it), else inflated into memory, but only once its header is a model
 // cache's and its size one its models can give. False (refusal saying why when there is a
 // reason to tell) when it cannot be used.
-bool open_cache_entry(Zip_File& zip, int& state, std::uint64_t model_bytes, UnicodeString& refusal) {
+bool open_cache_entry(Zip_File& zip, Project_Open_Result& result, std::uint64_t model_bytes) {
+    int& state = result.cache_state;
+    UnicodeString& refusal = result.cache_refusal;
     const uint32_t size = zip.entry_size();
-    if (std::uint64_t offset = 0; size >= kv_header_size && zip.stored_entry_offset(offset)) {
+    std::uint32_t crc = 0;
+    if (std::uint64_t offset = 0; size >= kv_header_size && zip.stored_entry_offset(offset, &crc)) {
         const int mapped = kvfh_open_mapped(zip.path(), offset, size);
         if (mapped >= 0) {
             state = mapped;
+            result.cache_checksum = crc;
             return true;
         }
     }
@@ -352,7 +356,7 @@ void read_project_container(const UnicodeString& path, Ifc_File_Tree& pending, P
     else if (options.use_geometry_cache) {
         const std::uint64_t model_bytes = model_entry_bytes(zip, pending);
         if (zip.find_entry("ts_cache.bin") &&
-            !open_cache_entry(zip, result.cache_state, model_bytes, result.cache_refusal))
+            !open_cache_entry(zip, result, model_bytes))
             result.cache_state = project_cache_none;
     }
     extract_relations_dumps(zip, options.relations_folder, pending);

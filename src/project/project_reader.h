@@ -9,7 +9,9 @@
 #include "platform/unicode_string.h"
 #include "trees/split_products.h"
 
+#include <cstdint>
 #include <functional>
+#include <optional>
 #include <string_view>
 #include <vector>
 
@@ -52,6 +54,9 @@ struct Project_Open_Result {
     UnicodeString error;
     // Why the container's model cache is not used (its models are read from their entries).
     UnicodeString cache_refusal;
+    // The archive's checksum of a cache read in place (its inflated copy was checked as it was
+    // inflated): read_model_cache checks the bytes against it.
+    std::optional<std::uint32_t> cache_checksum;
 };
 
 // Expands path into pending records (appended at the top level, revisions below their files).

@@ -605,7 +605,7 @@ BOOST_AUTO_TEST_CASE(a_file_handed_over_in_the_middle_of_a_save_opens_after_it) 
         open_model_path(UnicodeString::from_utf8(saved), pending, opened, Project_Open_Options{});
     BOOST_TEST_REQUIRE(state >= 0);
     Ifc_Tree cached;
-    const Cache_Read_Result read = read_model_cache(state, cached);
+    const Cache_Read_Result read = read_model_cache(state, cached, opened.cache_checksum);
     kvfh_close(state);
     BOOST_TEST(read.ok, read.error.to_utf8());
     std::vector<std::string> names;

@@ -79,7 +79,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (state >= 0) {
         {
             Ifc_Tree model;
-            read_model_cache(state, model);
+            read_model_cache(state, model, result.cache_checksum);
         }
         kvfh_close(state);
     }

@@ -290,6 +290,45 @@ BOOST_AUTO_TEST_CASE(a_hidden_model_is_kept_and_leaves_the_tree_again_after_the_
     BOOST_TEST(zip.find_entry("ts_cache.bin"));
 }
 
+// The cache is read in place, past the archive's checksum: a byte changed since the save may still
+// read as a model, one with a wall of another GlobalId. The checksum is then the cache's refusal,
+// and the model comes from its entry.
+BOOST_AUTO_TEST_CASE(a_cache_changed_since_its_save_fails_its_checksum_and_the_model_entry_is_read) {
+    const Small_Building_Project project("changed_cache", "");
+    BOOST_TEST_REQUIRE(project.reopened->cache.ok, project.reopened->cache.error.to_utf8());
+    const std::string path = project.folder.file("model.TSF");
+    std::uint64_t cache_at = 0;
+    std::uint32_t cache_bytes = 0;
+    {
+        Zip_File zip(u(path));
+        BOOST_TEST_REQUIRE(zip.find_entry("ts_cache.bin"));
+        cache_bytes = zip.entry_size();
+        BOOST_TEST_REQUIRE(zip.stored_entry_offset(cache_at));
+    }
+    std::string bytes = read_bytes(path);
+    const std::string id = "2Xj8ZrZ0nB8fKq2b8d0008";
+    std::string id16;
+    for (const char c : id)
+        id16 += std::string{c, '\0'};
+    const std::size_t found = bytes.find(id16, cache_at);
+    BOOST_TEST_REQUIRE(found < cache_at + cache_bytes);
+    bytes[found] = '3';
+    project.folder.write("model.TSF", bytes);
+
+    const auto changed = reopen(path, true);
+    BOOST_TEST(!changed->cache.ok);
+    BOOST_TEST(changed->cache.error.to_utf8().find("checksum") != std::string::npos, changed->cache.error.to_utf8());
+    Ifc_Tree from_entry;
+    Ifc_File_Tree pending;
+    Project_Open_Result opened;
+    Project_Open_Options options;
+    options.use_geometry_cache = false;
+    open_model_path(u(path), pending, opened, options);
+    BOOST_TEST_REQUIRE(load_files(from_entry, pending, Model_Load_Options{}).failed == 0u);
+    const Model_Digest read = digest_of(from_entry);
+    BOOST_TEST((product_of(read, id.c_str()) != read.products.end()));
+}
+
 BOOST_AUTO_TEST_CASE(an_annotation_drawn_by_a_curve_set_keeps_its_box_through_the_cache) {
     const Small_Building_Project project(
         "annotation",

@@ -195,7 +195,7 @@ inline std::unique_ptr<Reopened> reopen(const std::string& container, bool use_c
     out->cache_state = open_model_path(u(container), pending, out->result, options);
     if (out->result.has_project_centre) global_model_offset = out->result.project_centre;
     if (out->cache_state >= 0) {
-        out->cache = read_model_cache(out->cache_state, out->model);
+        out->cache = read_model_cache(out->cache_state, out->model, out->result.cache_checksum);
         kvfh_close(out->cache_state);
     } else {
         Model_Load_Options load;
