@@ -159,7 +159,7 @@ Ifc_Tree_Node* second_parent_node(Ifc_Tree_Node* node);
 // is noted. Real models copy at most thirteen nodes for every hundred records (the railway 30,000
 // for its 224,000, the roof grid 10,000 for 80,000): the bound is copied_nodes_per_record nodes a
 // record of the file, least_copied_nodes at least. One bound a thread at a time.
-constexpr std::size_t copied_nodes_per_record = 2;
+constexpr std::size_t copied_nodes_per_record = 4;
 constexpr std::size_t least_copied_nodes = 100000;
 std::size_t copied_nodes_bound_for(std::uint32_t records);
 // The copies left out: their count, and for each of the first few records copied, the times its
