@@ -17,7 +17,9 @@
 // nothing draws between them (IfcRenderer::faces_with_lines off); with --workers the orbit's line
 // ends with frames_in_one_stage=N as well. With --timeline a line orbit_paints follows it: for each
 // paint after the release, [start pass=P end pass=P restart=R], the milliseconds since the release
-// and the frame's pass at the paint's start and end.
+// and the frame's pass at the paint's start and end; then minor_faults=N, the process's fresh pages
+// from the release to the picture, and release_monotonic_s, picture_monotonic_s, the two moments on
+// the monotonic clock (for a profile's --time range).
 #include "bench_support.h"
 
 #include "app/Ifc_view_3d.h"
@@ -38,9 +40,19 @@
 
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <string>
 
+#include <sys/resource.h>
+
 namespace {
+
+// The system's monotonic clock in seconds, the clock `perf record -k CLOCK_MONOTONIC` stamps with.
+double monotonic_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) * 1e-9;
+}
 
 // The window's container, as with a plug-in loaded whose draw callback draws nothing.
 class Drawing_Plugins final : public View_Plugins {
@@ -172,6 +184,9 @@ int main(int argc, char** argv) {
                         paints += line;
                     };
                 }
+                rusage usage_before{};
+                getrusage(RUSAGE_SELF, &usage_before);
+                const double release_monotonic_s = monotonic_seconds();
                 released.start();
                 send(QEvent::MouseButtonRelease, centre + QPoint(80, 30), Qt::LeftButton, Qt::NoButton);
                 while (!(renderer.frame.is_complete() && !renderer.frame.restart) &&
@@ -180,7 +195,13 @@ int main(int argc, char** argv) {
                 const double orbit_back_ms = static_cast<double>(released.nsecsElapsed()) / 1e6;
                 renderer.before_paint_hook = window_before;
                 renderer.after_paint_hook = window_after;
-                if (timeline) std::printf("orbit_paints%s\n", paints.c_str());
+                rusage usage_after{};
+                getrusage(RUSAGE_SELF, &usage_after);
+                if (timeline)
+                    std::printf(
+                        "orbit_paints%s minor_faults=%ld release_monotonic_s=%.6f picture_monotonic_s=%.6f\n",
+                        paints.c_str(), usage_after.ru_minflt - usage_before.ru_minflt, release_monotonic_s,
+                        monotonic_seconds());
                 if (workers_given)
                     std::printf(
                         "orbit_full_picture_ms=%.0f frames_by_workers=%llu frames_in_one_stage=%llu\n",

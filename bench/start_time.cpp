@@ -8,6 +8,10 @@
 // paints on the way after the view's first, view_paints=N, and the milliseconds the model's
 // complete frame itself took, model_frame_ms=T (its paints' drawing, the waits for the lists made
 // ahead included): the rest of full_picture_ms is the start, the load and the schedule around them.
+// With START_TIME_PAINTS set in the environment a last line view_paints_at gives each paint of the
+// view, [start model=M end complete=C]: ms from the process start at the paint and once the event
+// loop runs again after it (the window's composition done), whether a model was set, and whether
+// the frame was complete.
 #include "app/Ifc_view_3d.h"
 #include "app/program_application.h"
 #include "app/program_main.h"
@@ -78,6 +82,19 @@ public:
                     end_when_done();
                 });
             }
+            if (trace_paints) {
+                char mark[64];
+                std::snprintf(mark, sizeof mark, " [%.1f model=%d", ms_since_process_start(),
+                              frm_ifc_view->model() != nullptr ? 1 : 0);
+                paints += mark;
+                QTimer::singleShot(0, [this] {
+                    if (frm_ifc_view == nullptr) return;
+                    char after[64];
+                    std::snprintf(after, sizeof after, " %.1f complete=%d]", ms_since_process_start(),
+                                  frm_ifc_view->renderer().frame.is_complete() ? 1 : 0);
+                    paints += after;
+                });
+            }
             if (wait_for_model && full_picture_ms < 0) {
                 // After each paint of the view (the first too: a model opened before the view
                 // showed may be drawn whole in it): is the model's whole picture on the screen?
@@ -99,6 +116,8 @@ public:
         if (painted_ms >= 0 && view_ms >= 0 && (!wait_for_model || full_picture_ms >= 0)) request_program_exit(0);
     }
     bool wait_for_model = false;
+    bool trace_paints = false;
+    std::string paints;
     double full_picture_ms = -1;
     double model_frame_ms = -1;
     int view_paints = 0;
@@ -135,6 +154,7 @@ int main(int argc, char** argv) {
     // On the application, so that the window's show event during start_up is seen too.
     First_Paint first_paint;
     first_paint.wait_for_model = argc > 1;
+    first_paint.trace_paints = std::getenv("START_TIME_PAINTS") != nullptr;
     application.installEventFilter(&first_paint);
     if (!run.start_up()) return 1;
     const double at_window = ms_since_process_start();
@@ -154,5 +174,6 @@ int main(int argc, char** argv) {
     if (first_paint.wait_for_model)
         std::printf("full_picture_ms=%.0f view_paints=%d model_frame_ms=%.0f\n", first_paint.full_picture_ms,
                     first_paint.view_paints, first_paint.model_frame_ms);
+    if (first_paint.trace_paints) std::printf("view_paints_at%s\n", first_paint.paints.c_str());
     return 0;
 }

@@ -604,6 +604,11 @@ bool IfcRenderer::opaque_products() {
 
 bool IfcRenderer::product_lines() {
     if (draw_lines_by_workers()) {
+        // The workers' stages are over and no time check could cut them: the passes after them get
+        // a budget of their own. Otherwise the first check after the stages is always over budget,
+        // and the window composes the unfinished picture before the next call draws the last
+        // passes in a few milliseconds.
+        frame.leave_out_of_budget_so_far();
         after_worker_lines();
         if (!lines_stand_ins_) return true;
         stand_ins_only_ = true;

@@ -11,6 +11,10 @@ void Steady_Frame_Clock::start_slice() {
 
 double Steady_Frame_Clock::finish_and_elapsed() {
     if (finish) finish();
+    return elapsed_so_far();
+}
+
+double Steady_Frame_Clock::elapsed_so_far() {
     const int64_t now = std::chrono::duration_cast<std::chrono::nanoseconds>(
                             std::chrono::steady_clock::now().time_since_epoch())
                             .count();
@@ -63,6 +67,7 @@ void Frame_State::choose_budget(bool touch_mode) {
 bool Frame_State::begin_call(bool touch_mode) {
     choose_budget(touch_mode);
     counters = Pass_Counters{};
+    budget_left_out = 0;
     const bool fresh = pass == 0 && resume_index == 0;
     if (fresh) {
         visit_count = 0;
@@ -77,7 +82,7 @@ bool Frame_State::pass_time_exceeded(Pass_Counters& c) {
     if (offscreen || whole_frame || c.weight < check_interval) return false;
     ++c.checks;
     c.weight = 0;
-    const double seconds = the_clock().finish_and_elapsed();
+    const double seconds = the_clock().finish_and_elapsed() - budget_left_out;
     if (seconds >= time_budget) {
         // Over budget at the very first check of a call: the checks were too far apart.
         if (c.checks == 1)
@@ -98,6 +103,10 @@ bool Frame_State::walk(std::size_t count, const std::function<uint32_t(std::size
         if (pass_time_exceeded(counters)) return false;
     }
     return true;
+}
+
+void Frame_State::leave_out_of_budget_so_far() {
+    budget_left_out = the_clock().elapsed_so_far();
 }
 
 void Frame_State::plugin_phase(Frame_Passes& passes, int phase) {

@@ -21,6 +21,8 @@ public:
     virtual ~Frame_Clock() = default;
     virtual void start_slice() = 0;
     virtual double finish_and_elapsed() = 0;
+    // The seconds since start_slice without waiting for the GPU; clocks that cannot tell wait.
+    virtual double elapsed_so_far() { return finish_and_elapsed(); }
 };
 
 // A steady clock; finish runs before each reading when set (the renderer sets glFinish).
@@ -28,6 +30,7 @@ class Steady_Frame_Clock : public Frame_Clock {
 public:
     void start_slice() override;
     double finish_and_elapsed() override;
+    double elapsed_so_far() override;
     std::function<void()> finish;
 
 private:
@@ -114,6 +117,11 @@ public:
     bool walk(std::size_t count, const std::function<uint32_t(std::size_t)>& draw);
     // The pass loop; false when it stopped with passes left.
     bool run_passes(Frame_Passes& passes);
+    // The call's seconds so far (not waiting for the GPU) are left out of its budget: for work
+    // that no time check could cut (the worker contexts' stages), so that the light passes after
+    // it are not put off to another call, and another composition of the window, because the
+    // budget went to it.
+    void leave_out_of_budget_so_far();
     // End of every call: the slice's seconds join the frame time; a complete on-screen frame
     // stores it as the last frame time.
     void end_call(double slice_seconds);
@@ -139,6 +147,8 @@ public:
     // stopped: set while worker contexts can draw a fresh frame's products faster than the rest
     // of the drag's frame is drawn without them.
     uint8_t fresh_after_drag = 0;
+    // Seconds of this call the budget does not count (leave_out_of_budget_so_far); 0 at each call.
+    double budget_left_out = 0;
     uint32_t visit_count = 0;
     double frame_time = 0; // accumulated seconds of this frame; -1 when not accumulating
     double last_frame_time = 0;

@@ -5,6 +5,7 @@
 
 #include <ostream>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace bdata = boost::unit_test::data;
@@ -233,6 +234,60 @@ BOOST_DATA_TEST_CASE_F(Clocked_Frame, a_whole_frame_is_drawn_in_one_call_until_t
     f.reset();
     BOOST_TEST(!draw_call(f, p));
     BOOST_TEST(clock.finishes > 0);
+}
+
+// Work no check can cut (the worker contexts' stages at the top of the line pass) is left out of
+// the call's budget: the light passes after it finish in the same call, a heavy one is cut at the
+// budget counted from there, and the next call counts its own time whole.
+struct Left_Out_Row {
+    bool left_out;
+    double transparent_seconds; // the transparent pass's 50 products together
+    bool one_call;
+};
+std::ostream& operator<<(std::ostream& os, const Left_Out_Row& r) {
+    return os << "left out " << r.left_out << ", transparent " << r.transparent_seconds << " s";
+}
+const Left_Out_Row left_out_rows[] = {
+    {true, 0.01, true},
+    {false, 0.01, false},
+    {true, 0.5, false},
+};
+
+struct Worker_Lines_Passes : Fake_Passes {
+    using Fake_Passes::Fake_Passes;
+    // The workers' faces: their time passes in the line pass's stage, as the GUI thread waits there.
+    bool opaque_products() override {
+        const double each = std::exchange(seconds_per_weight, 0.0);
+        const bool done = draw(0);
+        seconds_per_weight = each;
+        return done;
+    }
+    bool product_lines() override {
+        clock.now += 0.4; // the workers' stages, longer than the resting budget
+        if (left_out) frame.leave_out_of_budget_so_far();
+        return true;
+    }
+    bool left_out = true;
+};
+
+BOOST_DATA_TEST_CASE_F(Clocked_Frame, work_left_out_of_the_budget_lets_the_passes_after_it_finish,
+                       bdata::make(left_out_rows), row) {
+    Worker_Lines_Passes p(f, clock, 50);
+    p.left_out = row.left_out;
+    p.seconds_per_weight = row.transparent_seconds / (50.0 * p.weight);
+    f.check_interval = 100;
+    BOOST_TEST(draw_call(f, p) == row.one_call);
+    BOOST_TEST(f.is_complete() == row.one_call);
+    BOOST_TEST(clock.finishes > 0);
+    if (!row.one_call) {
+        // Cut in the transparent pass, the opaque one drawn whole.
+        BOOST_TEST(f.pass == 12);
+        BOOST_TEST(f.resume_index < 50u);
+    }
+    // The next call counts its time from its own start.
+    f.reset();
+    f.begin_call(false);
+    BOOST_TEST(f.budget_left_out == 0.0);
 }
 
 BOOST_FIXTURE_TEST_CASE(an_offscreen_draw_leaves_the_whole_frame_to_the_view, Clocked_Frame) {
