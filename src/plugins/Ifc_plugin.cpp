@@ -176,6 +176,11 @@ void Plugin::event_on_hover() {
 void Plugin::event_on_draw() {
     if (in_call_count != 0 || callbacks.on_draw == nullptr) return;
     draw_object_id = 0;
+    struct Drawing {
+        explicit Drawing(bool& flag_) : flag(flag_) { flag = true; }
+        ~Drawing() { flag = false; }
+        bool& flag;
+    } const scope(drawing);
     callbacks.on_draw();
     draw_object_id = 0;
 }

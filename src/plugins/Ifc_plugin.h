@@ -141,6 +141,9 @@ public:
     bool changes_to_save = false;
     bool tsf_data_to_save = false;
     std::uint32_t draw_object_id = 0;
+    // While its on_draw runs: the frame is half drawn, and a screenshot asked for
+    // now would draw a frame inside it (and call on_draw again).
+    bool drawing = false;
     std::uint32_t hovered_draw_object_id = 0;
     std::int32_t drag_effect = 0;
     void* module = nullptr;
