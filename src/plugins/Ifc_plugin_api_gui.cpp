@@ -504,7 +504,7 @@ void get_2d_bounds(PluginHolder* h, const std::uint64_t* ids, Bounds_2D* out, st
         api_op::get_2d_bounds, h,
         [](Plugin& p, const std::uint64_t* list, Bounds_2D* records, std::uint32_t n, std::int32_t m) {
             IfcRenderer* view = view_of(p);
-            if (list == nullptr || records == nullptr || n == 0) return;
+            if (n == 0) return;
             if (!counted_records(p, "get_2d_bounds", list, n, sizeof *list) ||
                 !counted_records(p, "get_2d_bounds", records, n, sizeof *records))
                 return;
@@ -575,7 +575,7 @@ void project_to_2d(PluginHolder* h, const Projection_Point* points, Screen_Point
         api_op::project_to_2d, h,
         [](Plugin& p, const Projection_Point* list, Screen_Point* records, std::uint32_t n, std::int32_t m) {
             IfcRenderer* view = view_of(p);
-            if (list == nullptr || records == nullptr || n == 0) return;
+            if (n == 0) return;
             if (!counted_records(p, "project_to_2d", list, n, sizeof *list) ||
                 !counted_records(p, "project_to_2d", records, n, sizeof *records))
                 return;
