@@ -176,6 +176,11 @@ void Plugin::event_on_hover() {
 void Plugin::event_on_draw() {
     if (in_call_count != 0 || callbacks.on_draw == nullptr) return;
     draw_object_id = 0;
+    struct Drawing {
+        explicit Drawing(bool& flag_) : flag(flag_) { flag = true; }
+        ~Drawing() { flag = false; }
+        bool& flag;
+    } const scope(drawing);
     callbacks.on_draw();
     draw_object_id = 0;
 }
@@ -257,12 +262,26 @@ void PluginContainer::unload_all() {
     // The view stops telling us first: its notices would reach plug-ins being taken down.
     if (view_link_ != nullptr && options_.attach_view) options_.attach_view(nullptr);
     view_link_.reset();
+    unloading_ = true;
     timers_.clear();
     click_hooks_->clear();
-    for (Plugin* p : plugins) {
+    // One plug-in at a time, in load order: the one unloading still finds the others
+    // that have not gone, and none that has (a message or a call with another's
+    // handle during its on_plugin_unload must not reach a freed plug-in).
+    while (!plugins.empty()) {
+        Plugin* p = plugins.front();
         try {
             if (p->entry.on_plugin_unload != nullptr) p->entry.on_plugin_unload();
         } catch (...) {
+        }
+        plugins.erase(plugins.begin());
+        for (auto h = holders.begin(); h != holders.end();) {
+            if ((*h)->get_plugin() != p) {
+                ++h;
+                continue;
+            }
+            delete *h;
+            h = holders.erase(h);
         }
         // The plug-in object goes first: what it keeps of the plug-in's code (its
         // icon textures among them) must not outlive the module.
@@ -271,7 +290,6 @@ void PluginContainer::unload_all() {
         delete p;
         free_library(module);
     }
-    plugins.clear();
     for (PluginHolder* h : holders)
         delete h;
     holders.clear();
@@ -349,6 +367,7 @@ void Plugin_Timer::on_plugin_timer() {
 
 Plugin_Timer* PluginContainer::set_new_plg_timer(std::uint32_t interval_ms, Timer_Fn callback,
                                                  std::int32_t user) {
+    if (unloading_) return nullptr;
     timers_.push_back(std::make_unique<Plugin_Timer>(interval_ms, callback, user));
     return timers_.back().get();
 }
@@ -363,6 +382,7 @@ void PluginContainer::reset_plg_timer(Plugin_Timer* timer, bool enable, std::uin
 }
 
 bool PluginContainer::register_click(Plugin& plugin, const UnicodeString& item_name, Plain_Fn callback) {
+    if (unloading_) return false;
     auto known = click_hooks_->find(item_name);
     if (known == click_hooks_->end()) {
         if (!options_.hook_item_click) return false;

@@ -141,6 +141,9 @@ public:
     bool changes_to_save = false;
     bool tsf_data_to_save = false;
     std::uint32_t draw_object_id = 0;
+    // While its on_draw runs: the frame is half drawn, and a screenshot asked for
+    // now would draw a frame inside it (and call on_draw again).
+    bool drawing = false;
     std::uint32_t hovered_draw_object_id = 0;
     std::int32_t drag_effect = 0;
     void* module = nullptr;
@@ -448,12 +451,14 @@ public:
     // The node of an id; null for an id the index does not hold.
     Ifc_Tree_Node* find_object(std::uint64_t id) const;
 
-    // Plug-in timers; the container owns them and frees them at unload_all. The
-    // timer of a pointer the container did not give out is left alone.
+    // Plug-in timers; the container owns them and frees them at unload_all, and
+    // makes none from then on (null). The timer of a pointer the container did not
+    // give out is left alone.
     Plugin_Timer* set_new_plg_timer(std::uint32_t interval_ms, void (*callback)(std::int32_t),
                                     std::int32_t user);
     void reset_plg_timer(Plugin_Timer* timer, bool enable, std::uint32_t interval_ms);
-    // Hooks callback, for plugin, before the host item's own click; false without such an item.
+    // Hooks callback, for plugin, before the host item's own click; false without such
+    // an item, and from unload_all on.
     bool register_click(Plugin& plugin, const UnicodeString& item_name, Plain_Fn callback);
     // Before a plug-in's module closes outside unload_all (a load that failed at
     // any step): its click hooks, and every timer whose function lies in its
@@ -548,6 +553,9 @@ private:
     std::unique_ptr<Gui_Call_Channel> channel_;
     std::unique_ptr<View_Plugins> view_link_;
     std::vector<std::unique_ptr<Plugin_Timer>> timers_;
+    // From unload_all on: no timer or click hook is made any more (a plug-in's
+    // on_plugin_unload asking for one would leave it pointing into a closed module).
+    bool unloading_ = false;
     std::shared_ptr<Project_Plugin_Entries> plugin_entries_;
     // Per hooked host item, the plug-in callbacks in registration order.
     struct Click_Hook {

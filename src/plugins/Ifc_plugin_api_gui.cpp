@@ -440,6 +440,11 @@ std::uint8_t render_screenshot(PluginHolder* h, std::int32_t width, std::int32_t
     return marshalled<std::uint8_t>(
         api_op::render_screenshot, h,
         [](Plugin& p, std::int32_t w, std::int32_t hh, void* out) -> std::uint8_t {
+            if (p.drawing) {
+                log_refused_call(p, "render_screenshot", "inside on_draw",
+                                 "take the screenshot outside on_draw, from a click or a timer");
+                return 0;
+            }
             p.ui().screenshot_width = w, p.ui().screenshot_height = hh;
             IfcRenderer* view = view_of(p);
             if (w <= 0 || hh <= 0 || out == nullptr || view == nullptr || view->render() == nullptr) return 0;
@@ -485,7 +490,11 @@ void set_screenshot_style(PluginHolder* h, std::int32_t style) {
 void close_application(PluginHolder* h) {
     marshalled_unguarded<void>(api_op::close_application, h, [](Plugin& p) {
         if (has_command_line_switch(u"-server_side")) std::_Exit(0);
-        if (Tfrm_ifc_view* w = window_of(p)) w->close();
+        // Once the running event is over: called from inside a paint, a click or a
+        // model's load, the window would close under the code that is running.
+        // Dropped should the window go first.
+        if (Tfrm_ifc_view* w = window_of(p))
+            QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
     });
 }
 
@@ -495,7 +504,7 @@ void get_2d_bounds(PluginHolder* h, const std::uint64_t* ids, Bounds_2D* out, st
         api_op::get_2d_bounds, h,
         [](Plugin& p, const std::uint64_t* list, Bounds_2D* records, std::uint32_t n, std::int32_t m) {
             IfcRenderer* view = view_of(p);
-            if (list == nullptr || records == nullptr || n == 0) return;
+            if (n == 0) return;
             if (!counted_records(p, "get_2d_bounds", list, n, sizeof *list) ||
                 !counted_records(p, "get_2d_bounds", records, n, sizeof *records))
                 return;
@@ -566,7 +575,7 @@ void project_to_2d(PluginHolder* h, const Projection_Point* points, Screen_Point
         api_op::project_to_2d, h,
         [](Plugin& p, const Projection_Point* list, Screen_Point* records, std::uint32_t n, std::int32_t m) {
             IfcRenderer* view = view_of(p);
-            if (list == nullptr || records == nullptr || n == 0) return;
+            if (n == 0) return;
             if (!counted_records(p, "project_to_2d", list, n, sizeof *list) ||
                 !counted_records(p, "project_to_2d", records, n, sizeof *records))
                 return;

@@ -485,8 +485,11 @@ void set_visible_many(PluginHolder* h, const std::uint64_t* ids, std::int32_t co
         api_op::set_visible_many, h,
         [](Plugin& p, const std::uint64_t* list, std::int32_t n, std::int32_t m) {
             IfcRenderer* view = view_of(p);
-            if (view == nullptr || list == nullptr) return;
-            for (std::uint64_t object : id_list(p, "set_visible_many", list, n))
+            if (view == nullptr) return;
+            // A null array with a count is told like any other wrong count.
+            const std::vector<std::uint64_t> objects = id_list(p, "set_visible_many", list, n);
+            if (list == nullptr) return;
+            for (std::uint64_t object : objects)
                 if (Ifc_Tree_Node* node = p.container->find_object(object))
                     show_by_mode(view->selection, node, m, true);
             p.pending_view_options = true;

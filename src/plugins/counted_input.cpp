@@ -53,10 +53,9 @@ constexpr std::int32_t refusals_shown = 20;
 
 } // namespace
 
-void log_refused_count(const Plugin& p, const char* function, std::int64_t count, const char* why,
-                       const char* advice) {
-    const std::string line = std::string(function) + " count " + std::to_string(count) + " (" + why + "): " +
-                             (advice != nullptr ? advice : "pass the number of records the array holds");
+namespace {
+
+void log_refusal(const Plugin& p, const std::string& line) {
     log_user_action(u"plugin call refused\t", p.file_name + u": " + UnicodeString::from_utf8(line));
     if (p.refusals_reported < refusals_shown)
         std::fprintf(stderr, "Tessaline: plug-in %s: call refused: %s\n", p.file_name.to_utf8().c_str(),
@@ -65,6 +64,18 @@ void log_refused_count(const Plugin& p, const char* function, std::int64_t count
         std::fprintf(stderr, "Tessaline: plug-in %s: further refused calls are in the action log only\n",
                      p.file_name.to_utf8().c_str());
     ++p.refusals_reported;
+}
+
+} // namespace
+
+void log_refused_count(const Plugin& p, const char* function, std::int64_t count, const char* why,
+                       const char* advice) {
+    log_refusal(p, std::string(function) + " count " + std::to_string(count) + " (" + why +
+                       "): " + (advice != nullptr ? advice : "pass the number of records the array holds"));
+}
+
+void log_refused_call(const Plugin& p, const char* function, const char* why, const char* advice) {
+    log_refusal(p, std::string(function) + " (" + why + "): " + advice);
 }
 
 void report_foreign_handle(PluginContainer& host, const void* handle, const char* function) {

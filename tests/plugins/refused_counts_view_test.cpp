@@ -448,4 +448,39 @@ BOOST_AUTO_TEST_CASE(a_negative_max_of_a_list_is_refused_and_logged_and_a_null_a
     BOOST_TEST(counted >= 8u);
 }
 
+// Functions of one type answer a null array passed with a count alike: refused, with
+// the same line in the action log.
+BOOST_AUTO_TEST_CASE(a_null_array_with_a_count_is_refused_and_logged_by_each_function_that_takes_one) {
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    plugin::PluginHolder* h = w.handle();
+    Ifc_Tree_Node* wall = w.first_of(IfcWall);
+    const bool was_visible = wall->is_visible();
+    struct Null_Case {
+        const char* function;
+        std::function<void(plugin::PluginHolder*)> call;
+    };
+    const Null_Case cases[] = {
+        {"set_visible_many", [](plugin::PluginHolder* p) { set_visible_many(p, nullptr, 3, 0); }},
+        {"set_visible_many_objects",
+         [](plugin::PluginHolder* p) { set_visible_many_objects(p, nullptr, 3, 0); }},
+        {"select_many", [](plugin::PluginHolder* p) { select_many(p, nullptr, 3, 1); }},
+        {"zoom_to_objects", [](plugin::PluginHolder* p) { zoom_to_objects(p, nullptr, 3); }},
+        {"get_2d_bounds", [](plugin::PluginHolder* p) { get_2d_bounds(p, nullptr, nullptr, 3, 0); }},
+        {"project_to_2d", [](plugin::PluginHolder* p) { project_to_2d(p, nullptr, nullptr, 3, 0); }},
+    };
+    action_log();
+    for (const Null_Case& c : cases) {
+        BOOST_TEST_CONTEXT(c.function) {
+            c.call(h);
+            const std::string log = action_log();
+            BOOST_TEST(log.find(std::string(c.function) + " count 3 (no array)") != std::string::npos, log);
+            BOOST_TEST(log.find("selection_watch.so") != std::string::npos, log);
+        }
+    }
+    invalidate(h);
+    BOOST_TEST(wall->is_visible() == was_visible);
+    BOOST_TEST(!wall->is_selected());
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -7,6 +7,9 @@
    NULL_INFO             its get_plugin_info leaves every text null;
    FAULT_ON_THREAD       test_fault_on_own_thread faults on a thread of the plug-in's own,
                          test_call_then_fault_on_own_thread does after a call of the viewer's;
+   UNLOAD_CALLS          its unload sends a message to the plug-in test_unload_target names,
+                         makes a timer and hooks a callback onto the ribbon item "btn_open",
+                         all of which would reach code that goes with the plug-ins;
    CALLING_THREAD        a thread of its own asks get_unit_factor over and over from
                          the load to the unload, which lets the thread see its calls
                          answered after the viewer stopped serving and then joins it. */
@@ -20,6 +23,9 @@
 
 #include <stdint.h>
 #include <stdlib.h>
+#ifdef UNLOAD_CALLS
+#include <string.h>
+#endif
 #if defined(CALLING_THREAD) || defined(FAULT_ON_THREAD)
 #include <pthread.h>
 #include <sched.h>
@@ -144,11 +150,66 @@ void test_call_then_fault_on_own_thread(void) {
 }
 #endif
 
+#ifdef UNLOAD_CALLS
+/* What the unload's calls answered, and what reached this plug-in afterwards. */
+char test_unload_target[64];
+int test_unload_message = -1;
+int test_unload_hook = -1;
+void* test_unload_timer = (void*)1;
+int test_unload_ticks = 0;
+int test_unload_clicks = 0;
+int test_messages_heard = 0;
+static void unload_tick(int32_t user) {
+    (void)user;
+    ++test_unload_ticks;
+}
+static void unload_click(void) {
+    ++test_unload_clicks;
+}
+static uint8_t heard(const tessaline_char* sender, const tessaline_char* text) {
+    (void)sender, (void)text;
+    ++test_messages_heard;
+    return 1;
+}
+static void* host_function(const char* name) {
+    return dlsym(RTLD_DEFAULT, name);
+}
+static void unload_calls(void) {
+    static const tessaline_char item[] = {'b', 't', 'n', '_', 'o', 'p', 'e', 'n', 0};
+    static const tessaline_char text[] = {'b', 'y', 'e', 0};
+    tessaline_char target[64];
+    size_t i = 0;
+    tessaline_send_plugin_massage send = 0;
+    tessaline_set_new_timer timer = 0;
+    tessaline_register_on_button_click hook = 0;
+    void* found = host_function("send_plugin_massage");
+    memcpy(&send, &found, sizeof found);
+    found = host_function("set_new_timer");
+    memcpy(&timer, &found, sizeof found);
+    found = host_function("register_on_button_click");
+    memcpy(&hook, &found, sizeof found);
+    for (; test_unload_target[i] != 0 && i + 1 < sizeof target / sizeof target[0]; ++i)
+        target[i] = (unsigned char)test_unload_target[i];
+    target[i] = 0;
+    if (send != 0 && i > 0) test_unload_message = send(test_handle, target, text);
+    if (timer != 0) test_unload_timer = timer(1, unload_tick, 0);
+    if (hook != 0) test_unload_hook = hook(test_handle, item, unload_click);
+}
+#endif
+
 void on_plugin_load(tessaline_handle handle, bool reserved, void* main_window) {
     (void)reserved;
     (void)main_window;
     test_handle = handle;
     ++test_load_count;
+#ifdef UNLOAD_CALLS
+    {
+        tessaline_register_message listen = 0;
+        void* found = host_function("on_plugin_message");
+        memcpy(&listen, &found, sizeof found);
+        if (listen != 0) listen(handle, heard);
+    }
+#endif
 #ifdef CALLING_THREAD
     caller_running = pthread_create(&caller, 0, call_in_a_loop, 0) == 0;
 #endif
@@ -157,6 +218,9 @@ void on_plugin_load(tessaline_handle handle, bool reserved, void* main_window) {
 #ifndef NO_UNLOAD
 void on_plugin_unload(void) {
     ++test_unload_count;
+#ifdef UNLOAD_CALLS
+    unload_calls();
+#endif
 #ifdef CALLING_THREAD
     /* The viewer serves no more calls: a few more are made before the thread stops. */
     if (caller_running) {

@@ -10,6 +10,8 @@
 
 #include <QtTest/QTest>
 
+#include <cstring>
+
 #include <functional>
 #include <map>
 #include <string>
@@ -131,6 +133,44 @@ BOOST_AUTO_TEST_CASE(hooked_callbacks_run_in_order_before_the_items_own_command)
     clicks.clear();
     items.click(u"btn_open");
     BOOST_TEST(clicks == std::vector<std::string>{"own command"}, boost::test_tools::per_element());
+}
+
+BOOST_AUTO_TEST_CASE(what_a_plugin_makes_or_calls_while_it_unloads_reaches_no_plugin_that_went) {
+    Fake_Items items;
+    Program_Folder folder;
+    Scoped_Settings settings;
+    install(folder, "unload_calls_plugin", "a.so");
+    install(folder, "unload_calls_plugin", "b.so");
+    PluginContainer c(nullptr, items.options(folder));
+    c.load_plugins();
+    BOOST_TEST_REQUIRE(c.holders.size() == 2u);
+    // The test keeps both modules mapped past the unload to read what they saw.
+    void* a = load_library(folder.text() + u"/plugins/a.so");
+    void* b = load_library(folder.text() + u"/plugins/b.so");
+    BOOST_TEST_REQUIRE(a != nullptr);
+    BOOST_TEST_REQUIRE(b != nullptr);
+    const auto value = [](void* module, const char* name) {
+        return static_cast<int*>(library_symbol(module, name));
+    };
+    // a unloads first: b's message on its own unload is for a plug-in that went.
+    std::strcpy(static_cast<char*>(library_symbol(b, "test_unload_target")), "a.so");
+    c.unload_all();
+    BOOST_TEST(*value(b, "test_unload_message") == 0);
+    BOOST_TEST(*value(a, "test_messages_heard") == 0);
+    for (void* module : {a, b}) {
+        BOOST_TEST(*static_cast<void**>(library_symbol(module, "test_unload_timer")) == nullptr);
+        BOOST_TEST(*value(module, "test_unload_hook") == 0);
+    }
+    clicks.clear();
+    QTest::qWait(40);
+    items.click(u"btn_open");
+    BOOST_TEST(clicks == std::vector<std::string>{"own command"}, boost::test_tools::per_element());
+    for (void* module : {a, b}) {
+        BOOST_TEST(*value(module, "test_unload_ticks") == 0);
+        BOOST_TEST(*value(module, "test_unload_clicks") == 0);
+    }
+    free_library(a);
+    free_library(b);
 }
 
 BOOST_AUTO_TEST_CASE(a_plugin_whose_start_fails_leaves_no_timer_or_hook_into_its_module) {

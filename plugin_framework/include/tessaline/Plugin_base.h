@@ -109,6 +109,8 @@ public:
     // in the constructor. Empty (0.0.0.0) unless set.
     Text vendor, web_address, email_address;
     tessaline_plugin_version version{};
+    // The main window's native window id as on_plugin_load got it (Qt's WId, not a
+    // QWidget pointer: QWidget::find(reinterpret_cast<WId>(main_window)) gives the widget).
     void* main_window = nullptr;
 };
 

@@ -236,9 +236,11 @@ typedef uint64_t (*tessaline_get_object_below_mouse_fn)(tessaline_handle handle,
    by its name ("click", "check", "uncheck", "is_enabled", "is_visible",
    "is_checked", "is_checkable", "is_item"; values with the selectors "min", "max",
    "count" or null), a screenshot into memory (RGB, rows from the bottom up: the
-   buffer holds width x height x 3 bytes; 1 when written, else 0), and
-   where objects fall on the view's picture. Projection mode 1 uses the size of the
-   plug-in's last screenshot. */
+   buffer holds width x height x 3 bytes; 1 when written, else 0, and 0 inside the
+   plug-in's own on_draw, where the frame is half drawn), and where objects fall on
+   the view's picture. Projection mode 1 uses the size of the plug-in's last
+   screenshot. close_application closes the main window the ordinary way once the
+   event running now is over (it returns first). */
 typedef struct {
     int32_t left, top, right, bottom;
 } tessaline_view_rect;

@@ -58,11 +58,16 @@ TESSALINE_PLUGIN_EXPORT void get_plugin_info(tessaline_plugin_info* info);
 /* Optional, after get_plugin_info: the plug-in's own version (0.0.0.0 without it). */
 TESSALINE_PLUGIN_EXPORT void get_plugin_version(tessaline_plugin_version* version);
 /* Once the version fits: the plug-in's handle for every call to the viewer, and
-   the main window. Register callbacks and make ribbon controls and timers here.
-   The second parameter is reserved (false). */
+   the main window's native window id (an X11 window as Qt's WId, not a QWidget
+   pointer: QWidget::find((WId)main_window) gives the widget). Register callbacks
+   and make ribbon controls and timers here. The second parameter is reserved
+   (false). */
 TESSALINE_PLUGIN_EXPORT void on_plugin_load(tessaline_handle handle, bool reserved, void* main_window);
 /* When the viewer ends or the plug-in is switched off: join the plug-in's own
-   threads here. Calls from them that are still waiting answer 0 from now on. */
+   threads here. Calls from them that are still waiting answer 0 from now on. The
+   plug-ins unload one by one in load order; a call made here reaches only those
+   not unloaded yet, and set_new_timer (null) and register_on_button_click (0) make
+   nothing any more. */
 TESSALINE_PLUGIN_EXPORT void on_plugin_unload(void);
 /* The skin's colours changed. */
 TESSALINE_PLUGIN_EXPORT void on_gui_colors_change(void);

@@ -27,6 +27,10 @@ bool readable_memory(const void* data, std::uint64_t bytes);
 void log_refused_count(const Plugin& p, const char* function, std::int64_t count, const char* why,
                        const char* advice = nullptr);
 
+// The same for a call refused for when it was made rather than for a count:
+// "<function> (<why>): <advice>".
+void log_refused_call(const Plugin& p, const char* function, const char* why, const char* advice);
+
 // Writes to standard error, once per function, that a plug-in called function
 // with a handle the container did not give out, and what to pass instead. The
 // function is the export's name (null: the GUI thread's last plug-in call). GUI thread.

@@ -1,0 +1,79 @@
+// Calls a plug-in makes from inside its own on_draw, while the main window is in
+// the middle of a frame: a screenshot would draw a frame inside the frame (and call
+// on_draw again, without end for a plug-in that asks for one each time), and closing
+// the window there would take the window away under the paint that called it.
+#include "plugin_window.h"
+
+#include "plugins/plugin_api.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+plugin::PluginHolder* drawing_handle = nullptr;
+Tfrm_ifc_view* drawn_window = nullptr;
+int draws = 0, draw_depth = 0, deepest_draw = 0;
+std::uint8_t inner_screenshot = 2;
+bool visible_after_close = false;
+
+void draw_with_screenshot() {
+    ++draws;
+    deepest_draw = std::max(deepest_draw, ++draw_depth);
+    // Bounded here so that a host that nests the frames still ends the test.
+    if (draw_depth < 2) {
+        static std::uint8_t pixels[16 * 16 * 3];
+        inner_screenshot = render_screenshot(drawing_handle, 16, 16, pixels);
+    }
+    --draw_depth;
+}
+
+void draw_then_close() {
+    ++draws;
+    close_application(drawing_handle);
+    visible_after_close = drawn_window->isVisible();
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(reentrant_calls_view, *boost::unit_test::precondition(On_X_Server()))
+
+BOOST_AUTO_TEST_CASE(a_screenshot_asked_inside_on_draw_is_refused_and_draws_no_frame_inside_the_frame) {
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    drawing_handle = w.handle();
+    on_draw(drawing_handle, &draw_with_screenshot);
+    draws = draw_depth = deepest_draw = 0;
+    inner_screenshot = 2;
+    w.frame();
+    BOOST_TEST(draws > 0);
+    BOOST_TEST(deepest_draw == 1);
+    BOOST_TEST(inner_screenshot == 0);
+    // Outside on_draw the screenshot is taken, the plug-in's drawing in it.
+    draws = 0;
+    std::vector<std::uint8_t> pixels(32 * 32 * 3);
+    BOOST_TEST(render_screenshot(drawing_handle, 32, 32, pixels.data()) == 1);
+    BOOST_TEST(draws > 0);
+    BOOST_TEST(deepest_draw == 1);
+    on_draw(drawing_handle, nullptr);
+}
+
+BOOST_AUTO_TEST_CASE(close_application_inside_on_draw_closes_the_window_once_the_frame_is_over) {
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    drawing_handle = w.handle();
+    drawn_window = w.window.get();
+    on_draw(drawing_handle, &draw_then_close);
+    draws = 0;
+    visible_after_close = false;
+    w.frame();
+    BOOST_TEST_REQUIRE(draws > 0);
+    BOOST_TEST(visible_after_close);
+    on_draw(drawing_handle, nullptr);
+    BOOST_TEST(QTest::qWaitFor([&] { return !w.window->isVisible(); }, 5000));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
