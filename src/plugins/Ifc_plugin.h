@@ -472,6 +472,9 @@ public:
     // The entries of the previous container's packages the last save left out as damaged.
     std::vector<UnicodeString> left_out_entries;
     Zip_File* reading_container = nullptr;
+    // Counts the model loads told: a plug-in that loads a model inside its on_model_load makes the
+    // plug-ins after it hear of the new model there, and the older load is told no further.
+    std::uint64_t model_loads_told = 0;
     Zip_Write_File* writing_container = nullptr;
     // Plug-ins' files in the container (Ifc_plugin_api_container.cpp): the plug-in
     // whose save turn runs, and the plug-ins that began the entry being read and

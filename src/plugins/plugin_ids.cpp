@@ -80,7 +80,10 @@ void PluginContainer::notify_model_load() {
     std::unique_ptr<Zip_File> archive;
     const bool from_container = open_loaded_container(archive);
     reading_container = archive.get();
+    const std::uint64_t this_load = ++model_loads_told;
     broadcast([&](Plugin& p, std::size_t) {
+        // A load told inside this one has told the plug-ins still to come of the model now open.
+        if (model_loads_told != this_load) return;
         // A plug-in inside a call of its own (its load_ifc) hears of the model once the call returns.
         if (p.in_call_count != 0) {
             p.model_load_held = true;

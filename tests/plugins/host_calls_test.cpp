@@ -264,4 +264,62 @@ BOOST_AUTO_TEST_CASE(a_plugins_own_load_ifc_tells_it_of_the_model_that_went_and_
     (void)other;
 }
 
+// What each plug-in heard when one of them loaded a model inside its own on_model_load.
+std::vector<std::string> heard_by_first, heard_by_caller, heard_by_other;
+PluginContainer* reloading_host = nullptr;
+bool reloaded = false;
+void first_heard_clear() {
+    heard_by_first.push_back("clear");
+}
+void first_heard_load() {
+    heard_by_first.push_back("load");
+}
+void caller_heard_clear() {
+    heard_by_caller.push_back("clear");
+}
+void caller_heard_load() {
+    heard_by_caller.push_back("load");
+    if (reloaded) return;
+    reloaded = true;
+    load_ifc(reloading_host->holders[1], u"/models/b.ifc");
+}
+void other_heard_clear() {
+    heard_by_other.push_back("clear");
+}
+void other_heard_load() {
+    heard_by_other.push_back("load");
+}
+
+BOOST_AUTO_TEST_CASE(a_model_loaded_inside_on_model_load_is_told_once_to_the_plugins_after_the_caller) {
+    Program_Folder folder;
+    plugin::Host_Options o = folder.options();
+    o.open_file = [](const UnicodeString&, const char*, int) {
+        reloading_host->on_model_clear();
+        reloading_host->notify_model_load();
+        return true;
+    };
+    PluginContainer c(nullptr, std::move(o));
+    reloading_host = &c;
+    Hand_Made made(c);
+    Plugin& first = made.add(u"first", u"first.so");
+    Plugin& caller = made.add(u"caller", u"caller.so");
+    Plugin& other = made.add(u"other", u"other.so");
+    first.callbacks.on_model_clear = first_heard_clear;
+    first.callbacks.on_model_load = first_heard_load;
+    caller.callbacks.on_model_clear = caller_heard_clear;
+    caller.callbacks.on_model_load = caller_heard_load;
+    other.callbacks.on_model_clear = other_heard_clear;
+    other.callbacks.on_model_load = other_heard_load;
+    reloaded = false;
+    c.notify_model_load();
+    BOOST_TEST(reloaded);
+    // The first heard of both models; the caller of both, the second once its call returned; the
+    // last plug-in of the second only: the first was gone before its turn.
+    const std::vector<std::string> both{"load", "clear", "load"};
+    BOOST_TEST(heard_by_first == both, boost::test_tools::per_element());
+    BOOST_TEST(heard_by_caller == both, boost::test_tools::per_element());
+    BOOST_TEST(heard_by_other == (std::vector<std::string>{"clear", "load"}), boost::test_tools::per_element());
+    reloading_host = nullptr;
+}
+
 BOOST_AUTO_TEST_SUITE_END()
