@@ -82,8 +82,7 @@ struct Shown_Window {
             window->resize(1100, 750);
             window->show();
             BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(window.get()));
-            for (int i = 0; i < 200 && window->renderer().render() == nullptr; ++i)
-                QApplication::processEvents();
+            (void)QTest::qWaitFor([&] { return window->renderer().render() != nullptr; }, 60000);
             // With the group trees the ribbon's tree kinds show, as an open of the file builds them.
             auto tree = std::make_unique<Ifc_Tree>();
             file.path = UnicodeString::from_utf8(std::string(TESSALINE_SAMPLES_DIR) + "/" + sample);
