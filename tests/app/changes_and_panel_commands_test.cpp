@@ -103,10 +103,9 @@ struct Window {
         window->resize(1280, 800);
         window->show();
         BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(window.get()));
-        for (int i = 0; i < 300 && !window->view->isVisible(); ++i)
-            QTest::qWait(10);
-        for (int i = 0; i < 300 && on_x_server() && window->renderer().render() == nullptr; ++i)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([&] { return window->view->isVisible(); }, 60000);
+        (void)QTest::qWaitFor([&] { return !on_x_server() || window->renderer().render() != nullptr; },
+                              60000);
     }
     ~Window() {
         window->close_model();
@@ -182,8 +181,8 @@ struct Window {
     void click(QWidget* button) { QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center()); }
     // The open menu, once it is up.
     QMenu* open_menu() {
-        for (int i = 0; i < 100 && qobject_cast<QMenu*>(QApplication::activePopupWidget()) == nullptr; ++i)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor(
+            [&] { return qobject_cast<QMenu*>(QApplication::activePopupWidget()) != nullptr; }, 60000);
         return qobject_cast<QMenu*>(QApplication::activePopupWidget());
     }
 
@@ -435,8 +434,7 @@ BOOST_AUTO_TEST_CASE(the_panel_dragged_out_by_its_caption_floats_and_dropped_on_
 
     // Dropped on the window's left edge, it docks again.
     o.w().pnl_float->move(o.w().mapToGlobal(QPoint(10, 150)));
-    for (int i = 0; i < 50 && main_config->undock_window; ++i)
-        QTest::qWait(10);
+    (void)QTest::qWaitFor([&] { return !main_config->undock_window; }, 60000);
     BOOST_TEST(!main_config->undock_window);
     BOOST_TEST(!o.w().pnl_float->isWindow());
     BOOST_TEST(o.w().pnl_grid->isVisible());

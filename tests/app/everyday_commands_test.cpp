@@ -82,8 +82,7 @@ struct Shown_Window {
             window->resize(1100, 750);
             window->show();
             BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(window.get()));
-            for (int i = 0; i < 200 && window->renderer().render() == nullptr; ++i)
-                QApplication::processEvents();
+            (void)QTest::qWaitFor([&] { return window->renderer().render() != nullptr; }, 60000);
             // With the group trees the ribbon's tree kinds show, as an open of the file builds them.
             auto tree = std::make_unique<Ifc_Tree>();
             file.path = UnicodeString::from_utf8(std::string(TESSALINE_SAMPLES_DIR) + "/" + sample);
@@ -126,13 +125,19 @@ struct Shown_Window {
         BOOST_TEST_REQUIRE(false, item << " is on a tab");
         throw std::logic_error("unreachable");
     }
-    // The popup that a click at the point opens, closed again at once; null when none opens.
+    // The popup that a click at the point opens, closed again as soon as it shows; null when none
+    // opens within wait_ms (a minute for a popup that should open: a loaded machine may take long
+    // to show it, and a check made before it shows would leave it open for good).
     // The picture of the button with its menu is written when shot is given.
-    QWidget* popup_of_click(QWidget& target, QPoint at, const QString& shot = {}) {
+    QWidget* popup_of_click(QWidget& target, QPoint at, const QString& shot = {}, int wait_ms = 60000) {
         QWidget* seen = nullptr;
-        QTimer::singleShot(200, [&] {
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            if (seen != nullptr) return;
             seen = QApplication::activePopupWidget();
             if (seen == nullptr) return;
+            poll.stop();
             if (!shot.isEmpty()) {
                 QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
                 // The part of the window under the menu and the menu itself, side by side as
@@ -149,9 +154,11 @@ struct Shown_Window {
             }
             seen->close();
         });
+        poll.start();
         QTest::mouseMove(&target, at);
         QTest::mouseClick(&target, Qt::LeftButton, {}, at);
-        QTest::qWait(300);
+        (void)QTest::qWaitFor([&] { return seen != nullptr; }, wait_ms);
+        poll.stop();
         return seen;
     }
     Recording_Ui_Services ui;
@@ -277,7 +284,7 @@ BOOST_DATA_TEST_CASE(a_click_on_the_arrow_of_a_ribbon_button_opens_its_menu, bda
     QObject::connect(&item, &QAction::triggered, [&] { ++runs; });
     const QPoint face = b.size_kind() == Ribbon_Button::Size::large ? QPoint(b.width() - 3, 12)
                                                                     : QPoint(b.width() / 3, b.height() / 2);
-    BOOST_TEST(s.popup_of_click(b, face) == nullptr);
+    BOOST_TEST(s.popup_of_click(b, face, {}, 300) == nullptr);
     BOOST_TEST(runs == 1);
 }
 
@@ -357,16 +364,22 @@ BOOST_AUTO_TEST_CASE(ctrl_o_opens_the_dialog_in_the_folder_of_the_last_file_open
     main_config->ostatnio_otwarte.add(to_unicode(folder.filePath(QStringLiteral("earlier.ifc"))));
     QString started_in;
     bool seen = false;
-    QTimer::singleShot(300, [&] {
+    // Answered as soon as it shows: a check after a fixed time could come before the dialog on a
+    // loaded machine and leave it open.
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
-        if (dialog == nullptr) return;
+        if (dialog == nullptr || seen) return;
+        poll.stop();
         seen = true;
         started_in = dialog->directory().absolutePath();
         dialog->reject();
     });
+    poll.start();
     QTest::keyClick(s.w().view, Qt::Key_O, Qt::ControlModifier);
-    QTest::qWait(400);
-    BOOST_TEST(seen);
+    BOOST_TEST(QTest::qWaitFor([&] { return seen; }, 60000));
+    poll.stop();
     BOOST_TEST(started_in == QDir(folder.path()).absolutePath());
 }
 
@@ -510,9 +523,16 @@ BOOST_DATA_TEST_CASE(a_ribbon_item_with_a_hint_shows_it_under_the_pointer, bdata
         BOOST_TEST_REQUIRE(group->collapsed());
         Ribbon_Button& folded = *group->collapsed_button();
         const QString caption = s.w().item(row.item).text();
-        QTimer::singleShot(200, [&] {
+        // Read as soon as the menu shows (a check after a fixed time could come before it on a
+        // loaded machine and leave it open).
+        bool read = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            if (menu == nullptr) return;
+            if (menu == nullptr || read) return;
+            poll.stop();
+            read = true;
             // The entry opens its own menu under the pointer, so the rest is given as the help
             // event that a resting pointer brings.
             for (QAction* entry : menu->actions())
@@ -525,8 +545,10 @@ BOOST_DATA_TEST_CASE(a_ribbon_item_with_a_hint_shows_it_under_the_pointer, bdata
                 }
             menu->close();
         });
+        poll.start();
         QTest::mouseClick(&folded, Qt::LeftButton, {}, QPoint(folded.width() / 2, folded.height() / 3));
-        QTest::qWait(100);
+        BOOST_TEST(QTest::qWaitFor([&] { return read; }, 60000));
+        poll.stop();
     }
     BOOST_TEST(tip.toStdString() == row.hint);
 }

@@ -757,10 +757,10 @@ BOOST_DATA_TEST_CASE(the_first_paint_opens_the_first_argument_also_when_it_is_an
     arm_first_paint();
     Tfrm_ifc_view window;
     window.show();
-    for (int i = 0; i < 100 && window.opened_paths().empty(); ++i) {
-        QCoreApplication::processEvents();
-        QTest::qWait(5);
-    }
+    // A file that should open is waited for as long as a loaded machine may take; one that must
+    // not is given the half second it had before.
+    (void)QTest::qWaitFor([&] { return !window.opened_paths().empty(); },
+                          row.opened == nullptr ? 500 : 60000);
     if (row.opened == nullptr) {
         BOOST_TEST(window.opened_paths().empty());
     } else {

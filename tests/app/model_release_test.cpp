@@ -81,8 +81,7 @@ struct Release_Window {
         window->resize(1100, 750);
         window->show();
         BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(window.get()));
-        for (int i = 0; i < 300 && (r().render() == nullptr || !w().view->isVisible()); ++i)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([&] { return r().render() != nullptr && w().view->isVisible(); }, 60000);
         w().open_web_page = [this](const QString& address) { web_pages << address; };
     }
     ~Release_Window() {

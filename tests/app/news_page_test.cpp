@@ -89,8 +89,7 @@ struct News_Window {
     }
     // Lets the loop run until the page has its answer (a few seconds at most).
     bool wait_for(News_Page::State state) {
-        for (int i = 0; i < 500 && window->web->state() != state; ++i)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([&] { return window->web->state() == state; }, 60000);
         return window->web->state() == state;
     }
     std::unique_ptr<Ifc_Config> settings;

@@ -101,11 +101,9 @@ QString clean(const std::string& path) {
 void show_window(Tfrm_ifc_view& window) {
     window.show();
     BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
-    for (int i = 0; i < 200 && !window.view->isVisible(); ++i)
-        QTest::qWait(10);
+    (void)QTest::qWaitFor([&] { return window.view->isVisible(); }, 60000);
     BOOST_TEST_REQUIRE(window.view->isVisible());
-    for (int i = 0; i < 200 && window.renderer().render() == nullptr; ++i)
-        QTest::qWait(10);
+    (void)QTest::qWaitFor([&] { return window.renderer().render() != nullptr; }, 60000);
 }
 
 // Draws the view until a frame is complete, as the window system's repaints would.
@@ -267,8 +265,7 @@ void open_from(Entry entry, const std::string& path) {
     } else if (entry == Entry::command_line) {
         arm_first_paint();
         Window_Run run({path.c_str()});
-        for (int i = 0; i < 3000 && run.window->model() == nullptr; ++i)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([&] { return run.window->model() != nullptr; }, 60000);
         check_model_shown(*run.window, path);
     } else if (entry == Entry::drop) {
         Window_Run run;
@@ -482,8 +479,7 @@ BOOST_AUTO_TEST_CASE(a_file_named_at_the_start_shows_the_picture_the_open_comman
         arm_first_paint();
         const std::size_t taken_before = lists.lists_taken_ahead();
         Window_Run run({institute.c_str()});
-        for (int i = 0; i < 3000 && run.window->model() == nullptr; ++i)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([&] { return run.window->model() != nullptr; }, 60000);
         check_model_shown(*run.window, institute);
         IfcRenderer& renderer = run.window->renderer();
         BOOST_TEST(!renderer.first_frame_held());
@@ -497,8 +493,7 @@ BOOST_AUTO_TEST_CASE(a_file_named_at_the_start_shows_the_picture_the_open_comman
         Broken_Files files;
         arm_first_paint();
         Window_Run run({files.truncated.c_str()});
-        for (int i = 0; i < 300 && !run.ui.showed(17); ++i)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([&] { return run.ui.showed(17); }, 60000);
         BOOST_TEST(run.ui.showed(17));
         BOOST_TEST(run.window->model() == nullptr);
         IfcRenderer& renderer = run.window->renderer();

@@ -268,8 +268,10 @@ BOOST_AUTO_TEST_CASE(a_restart_starts_the_program_with_the_model_and_reports_a_f
     std::filesystem::permissions(script, std::filesystem::perms::owner_all);
     BOOST_TEST_REQUIRE(
         restart_program(UnicodeString::from_utf8(script), UnicodeString::from_utf8("/m/a b;$(x).ifc")));
-    // The started copy is not waited for; give it the time it needs to write.
-    for (int i = 0; i < 500 && !std::filesystem::exists(out); ++i)
+    // The started copy is not waited for; give it the time it needs to write (a loaded machine may
+    // take seconds to start it).
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !std::filesystem::exists(out) && std::chrono::steady_clock::now() < until;)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     BOOST_TEST(read_file(out) == "/m/a b;$(x).ifc|");
     BOOST_TEST(!restart_program(UnicodeString::from_utf8(dir.file("missing_program")), UnicodeString()));
@@ -289,8 +291,10 @@ std::string recording_program(const Test_Folder& dir, const std::string& out) {
 }
 
 std::string wait_for_file(const std::string& path) {
-    // The restarted copy is not waited for; give it the time it needs to write.
-    for (int i = 0; i < 500 && !std::filesystem::exists(path); ++i)
+    // The restarted copy is not waited for; give it the time it needs to write (a loaded machine
+    // may take seconds to start it).
+    for (const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+         !std::filesystem::exists(path) && std::chrono::steady_clock::now() < until;)
         std::this_thread::sleep_for(std::chrono::milliseconds(10));
     return read_file(path);
 }

@@ -162,8 +162,7 @@ struct Project_Window {
         window = std::make_unique<Tfrm_ifc_view>();
         window->show();
         BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(window.get()));
-        for (int i = 0; i < 200 && window->renderer().render() == nullptr; ++i)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([&] { return window->renderer().render() != nullptr; }, 60000);
     }
     ~Project_Window() {
         window.reset();
@@ -615,8 +614,8 @@ BOOST_AUTO_TEST_CASE(a_file_handed_over_in_the_middle_of_a_save_opens_after_it) 
     BOOST_TEST(cached.first() != nullptr);
     if (w.window->model() != nullptr) w.window->model()->make_current();
     // Then the file handed over opens.
-    for (int i = 0; i < 100 && file_list(*w.window->model()) != "compare_by_name_rev_1.ifc"; ++i)
-        QTest::qWait(10);
+    (void)QTest::qWaitFor([&] { return file_list(*w.window->model()) == "compare_by_name_rev_1.ifc"; },
+                          60000);
     BOOST_TEST(file_list(*w.window->model()) == "compare_by_name_rev_1.ifc");
 }
 
@@ -635,8 +634,8 @@ BOOST_AUTO_TEST_CASE(a_file_handed_over_while_a_modal_window_is_open_waits_for_i
     QTest::qWait(500);
     BOOST_TEST(file_list(*w.window->model()) == "house.ifc");
     question.close();
-    for (int i = 0; i < 200 && file_list(*w.window->model()) != "compare_by_name_rev_1.ifc"; ++i)
-        QTest::qWait(10);
+    (void)QTest::qWaitFor([&] { return file_list(*w.window->model()) == "compare_by_name_rev_1.ifc"; },
+                          60000);
     BOOST_TEST(file_list(*w.window->model()) == "compare_by_name_rev_1.ifc");
 }
 

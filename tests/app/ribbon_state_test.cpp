@@ -597,11 +597,13 @@ BOOST_AUTO_TEST_CASE(every_ribbon_command_has_a_tooltip_that_says_more_than_its_
             QHelpEvent help(QEvent::ToolTip, keep->rect().center(), keep->mapToGlobal(keep->rect().center()));
             QApplication::sendEvent(keep, &help);
             QWidget* tip_label = nullptr;
-            for (int i = 0; i < 100 && tip_label == nullptr; ++i) {
-                QTest::qWait(20);
-                for (QWidget* w : QApplication::topLevelWidgets())
-                    if (w->inherits("QTipLabel") && w->isVisible()) tip_label = w;
-            }
+            (void)QTest::qWaitFor(
+                [&] {
+                    for (QWidget* w : QApplication::topLevelWidgets())
+                        if (w->inherits("QTipLabel") && w->isVisible()) tip_label = w;
+                    return tip_label != nullptr;
+                },
+                60000);
             BOOST_TEST_REQUIRE(tip_label != nullptr);
             BOOST_TEST(QToolTip::text() == to_qstring(program_texts.get("btn_keep.hint")));
             BOOST_TEST(QToolTip::text() != window.item("btn_keep").text());
@@ -886,8 +888,7 @@ BOOST_DATA_TEST_CASE(the_active_selection_switch_of_the_command_line_holds_from_
         window.show();
         BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
         IfcRenderer& r = window.renderer();
-        for (int i = 0; i < 200 && r.render() == nullptr; ++i)
-            QApplication::processEvents();
+        (void)QTest::qWaitFor([&] { return r.render() != nullptr; }, 60000);
         BOOST_TEST_REQUIRE(r.render() != nullptr);
         BOOST_TEST_REQUIRE(r.render()->framebuffers_available());
         r.repaint_now();

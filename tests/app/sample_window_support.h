@@ -37,8 +37,7 @@ inline void show_drawn_sample(Tfrm_ifc_view& window, Ifc_File& file, const char*
     window.resize(1100, 750);
     window.show();
     BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
-    for (int i = 0; i < 200 && window.renderer().render() == nullptr; ++i)
-        QApplication::processEvents();
+    (void)QTest::qWaitFor([&] { return window.renderer().render() != nullptr; }, 60000);
     auto tree = std::make_unique<Ifc_Tree>();
     file.path = UnicodeString::from_utf8(std::string(TESSALINE_SAMPLES_DIR) + "/" + sample);
     BOOST_TEST_REQUIRE(load_model(*tree, file, {}) == 0);

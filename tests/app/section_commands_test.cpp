@@ -86,8 +86,8 @@ struct Cut_Window {
         window->resize(1100, 750);
         window->show();
         BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(window.get()));
-        for (int i = 0; i < 300 && (w().renderer().render() == nullptr || !w().view->isVisible()); ++i)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([&] { return w().renderer().render() != nullptr && w().view->isVisible(); },
+                              60000);
         BOOST_TEST_REQUIRE(w().open_file(sample(wall_sample), nullptr, true));
         w().ribbon->set_active_tab(QStringLiteral("tab_sections"));
         r().camera.reset_angles();
@@ -149,8 +149,7 @@ struct Cut_Window {
         // Shown as a hand opens it; what is done inside waits until it shows (a busy machine
         // shows it late, and a fixed wait chose nothing then).
         menu->popup(w().mapToGlobal(QPoint(100, 100)));
-        for (int i = 0; i < 500 && !menu->isVisible(); ++i)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([&] { return menu->isVisible(); }, 60000);
         BOOST_TEST_REQUIRE(menu->isVisible());
         BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(menu));
         QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
@@ -196,8 +195,7 @@ struct Cut_Window {
         BOOST_TEST_REQUIRE(list.isEnabled());
         QTest::mouseClick(&list, Qt::LeftButton, {}, list.rect().center());
         QAbstractItemView* shown = list.view();
-        for (int i = 0; i < 100 && !shown->isVisible(); ++i)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([&] { return shown->isVisible(); }, 60000);
         BOOST_TEST_REQUIRE(shown->isVisible());
         // An open list takes no click as soon as it opens (that would be the opening click).
         QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 100);
@@ -205,8 +203,7 @@ struct Cut_Window {
         BOOST_TEST_REQUIRE(row >= 0);
         const QRect entry = shown->visualRect(shown->model()->index(row, 0));
         QTest::mouseClick(shown->viewport(), Qt::LeftButton, {}, entry.center());
-        for (int i = 0; i < 100 && shown->isVisible(); ++i)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([&] { return !shown->isVisible(); }, 60000);
         QApplication::processEvents();
     }
     // Clicks into the plane offset edit, types over what it shows and leaves it with Enter.

@@ -106,8 +106,7 @@ struct Open_Window {
     Tfrm_ifc_view& w() { return *window; }
     // The 3D view, once the window's show has laid out the panels and shown it.
     QWidget* wait_for_view() {
-        for (int i = 0; i < 300 && !window->view->isVisible(); ++i)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([&] { return window->view->isVisible(); }, 60000);
         return window->view;
     }
     KV_tree_grid& grid() { return *window->grid; }
@@ -296,15 +295,13 @@ BOOST_AUTO_TEST_CASE(a_property_value_cut_by_its_column_shows_whole_under_the_mo
     QTest::mouseMove(grid.viewport(), grid.CellRect(1, row).center());
     BOOST_TEST(!hint->isVisible());
     QCursor::setPos(grid.viewport()->mapToGlobal(grid.CellRect(2, row).center()));
-    for (int i = 0; i < 50 && !hint->isVisible(); ++i)
-        QTest::qWait(10);
+    (void)QTest::qWaitFor([&] { return hint->isVisible(); }, 60000);
     BOOST_TEST_REQUIRE(hint->isVisible());
     QTest::qWait(300);
     BOOST_TEST(hint->isVisible());
     // The pointer leaving the hint takes it away.
     QCursor::setPos(grid.viewport()->mapToGlobal(grid.CellRect(1, row).center()));
-    for (int i = 0; i < 50 && hint->isVisible(); ++i)
-        QTest::qWait(10);
+    (void)QTest::qWaitFor([&] { return !hint->isVisible(); }, 60000);
     BOOST_TEST(!hint->isVisible());
     grid.setColWidths(2, 400);
     QTest::mouseMove(grid.viewport(), grid.CellRect(2, row).center() + QPoint(2, 0));

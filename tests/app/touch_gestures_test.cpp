@@ -145,8 +145,7 @@ struct Touched_Window {
         window.show();
         BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
         // The view shows once the window's show has laid out the panels.
-        for (int i = 0; i < 100 && !window.view->isVisible(); ++i)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([&] { return window.view->isVisible(); }, 60000);
         BOOST_TEST_REQUIRE(window.view->isVisible());
         // On a busy machine the panels may still be placed after the view first shows: wait
         // until the view's place has stayed the same for a while, so the touches land where

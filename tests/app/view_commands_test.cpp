@@ -854,8 +854,7 @@ BOOST_AUTO_TEST_CASE(the_minimap_in_the_top_right_corner_follows_the_eye_over_th
     } texts_cleared;
     Window_Fixture f(true);
     Tfrm_ifc_view& w = f.open(true, true);
-    for (int i = 0; i < 300 && !w.view->isVisible(); ++i)
-        QTest::qWait(10);
+    (void)QTest::qWaitFor([&] { return w.view->isVisible(); }, 60000);
     IfcRenderer& r = w.renderer();
     BOOST_TEST_REQUIRE(r.storeys().size() >= 2u);
     click(w, "btn_minimap");

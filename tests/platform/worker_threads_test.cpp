@@ -44,6 +44,14 @@ std::set<std::thread::id> run_together(int jobs) {
     return seen.ids;
 }
 
+// Waits until the only owner left is held itself, as long as a loaded machine may take to run the
+// released job's thread (a minute at most).
+void wait_for_one_owner(const std::shared_ptr<int>& held) {
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    while (held.use_count() > 1 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
 } // namespace worker_threads_test
 
 using namespace worker_threads_test;
@@ -144,8 +152,7 @@ BOOST_AUTO_TEST_CASE(a_released_job_runs_on_and_its_thread_frees_it) {
     }
     BOOST_TEST(!ran.load());
     go.count_down();
-    for (int k = 0; k < 5000 && held.use_count() > 1; ++k)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wait_for_one_owner(held);
     BOOST_TEST(ran.load());
     BOOST_TEST(held.use_count() == 1);
     std::atomic<bool> quick{false};
@@ -154,8 +161,7 @@ BOOST_AUTO_TEST_CASE(a_released_job_runs_on_and_its_thread_frees_it) {
         std::this_thread::yield();
     std::this_thread::sleep_for(std::chrono::milliseconds(5));
     ended.release();
-    for (int k = 0; k < 5000 && held.use_count() > 1; ++k)
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    wait_for_one_owner(held);
     BOOST_TEST(held.use_count() == 1);
 }
 

@@ -70,11 +70,16 @@ BOOST_AUTO_TEST_CASE(the_plugin_built_against_the_installed_kit_loads_and_the_ma
         BOOST_TEST(state_fn()->loads == 1);
         BOOST_TEST(state_fn()->binds_set_color);
 
-        // The manager, as the ribbon opens it; looked at while its modal loop runs.
+        // The manager, as the ribbon opens it; looked at while its modal loop runs, as soon as it
+        // shows (a look after a fixed time could come before it on a loaded machine and leave its
+        // loop running).
         std::string version, vendor, state;
-        QTimer::singleShot(100, [&] {
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
             auto* manager = dynamic_cast<Tfrm_plugin_manager*>(QApplication::activeModalWidget());
             if (manager != nullptr) {
+                poll.stop();
                 for (std::size_t i = 0; i < manager->list().size(); ++i)
                     if (manager->list()[i].file_name.to_utf8() == "selection_watch.so") {
                         const int row = static_cast<int>(i);
@@ -90,7 +95,9 @@ BOOST_AUTO_TEST_CASE(the_plugin_built_against_the_installed_kit_loads_and_the_ma
                 manager->reject();
             }
         });
+        poll.start();
         BOOST_TEST_REQUIRE(c->show_plugin_manager(*window));
+        poll.stop();
         BOOST_TEST(version == "1.4.2");
         BOOST_TEST(vendor == "Selection watch authors");
         BOOST_TEST(state == "loaded");

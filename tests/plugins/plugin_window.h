@@ -108,8 +108,7 @@ struct Plugin_Window {
         window->resize(1000, 700);
         window->show();
         BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(window.get()));
-        for (int i = 0; i < 300 && r().render() == nullptr; ++i)
-            QTest::qWait(10);
+        (void)QTest::qWaitFor([&] { return r().render() != nullptr; }, 60000);
         window->plugin_container().load_plugins();
         BOOST_TEST_REQUIRE(container().loaded().size() == modules);
     }

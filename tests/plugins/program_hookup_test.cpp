@@ -210,8 +210,10 @@ BOOST_AUTO_TEST_CASE(the_sample_plugin_in_the_program_hears_the_user_and_answers
         if (QGuiApplication::platformName() == QLatin1String("xcb")) {
             QWidget* view = w.findChild<QOpenGLWidget*>();
             BOOST_TEST(view != nullptr);
-            for (int step = 0; view != nullptr && step < 20 && state.hovers == 0; ++step) {
-                QTest::mouseMove(view, view->rect().center() + QPoint(step * 3, step * 2));
+            // Moved on until the hover is told, as a loaded machine may take long to tell it.
+            const QDeadlineTimer limit(60000);
+            for (int step = 0; view != nullptr && state.hovers == 0 && !limit.hasExpired(); ++step) {
+                QTest::mouseMove(view, view->rect().center() + QPoint(step % 20 * 3, step % 20 * 2));
                 QTest::qWait(50);
             }
             BOOST_TEST(state.hovers >= 1);
@@ -458,10 +460,17 @@ BOOST_AUTO_TEST_CASE(a_plugins_view_state_gives_the_window_back_its_look_and_its
         BOOST_TEST_REQUIRE(ids.size() >= 2u);
         auto* view = w.findChild<QOpenGLWidget*>();
         const bool gl = QGuiApplication::platformName() == QLatin1String("xcb") && view != nullptr;
+        // The whole frame: a loaded machine may need several paints' budgets for it, and a part
+        // drawn frame differs from the last by the timing alone.
         auto shown = [&] {
             w.renderer().redraw(true);
             QTest::qWait(200);
-            return gl ? frame_probes(*view) : std::vector<QRgb>{};
+            if (!gl) return std::vector<QRgb>{};
+            std::vector<QRgb> probes = frame_probes(*view);
+            for (const QDeadlineTimer limit(60000); !w.renderer().frame.is_complete() && !limit.hasExpired();)
+                probes = frame_probes(*view);
+            BOOST_TEST(w.renderer().frame.is_complete());
+            return probes;
         };
 
         // The measure tab as the user would see it: the volume of the first product.

@@ -84,21 +84,30 @@ struct House_Window : Plugin_Window {
         Ribbon_Button* button = bar->collapsed() ? bar->collapsed_button() : bar->button_of(&item);
         BOOST_TEST_REQUIRE((button != nullptr && button->isVisible()));
         bool chosen = !bar->collapsed();
-        if (bar->collapsed())
-            QTimer::singleShot(200, [&] {
-                auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-                if (menu == nullptr) return;
-                shot(menu->grab().toImage(), "ribbon_folded_group_menu.png");
-                const QRect entry = menu->actionGeometry(&item);
-                if (entry.isEmpty()) {
-                    menu->close();
-                    return;
-                }
-                chosen = true;
-                QTest::mouseClick(menu, Qt::LeftButton, {}, entry.center());
-            });
+        // The folded group's menu is worked as soon as it shows: a look after a fixed time could
+        // come before it on a loaded machine and leave it open.
+        bool worked = false;
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            if (menu == nullptr || worked) return;
+            poll.stop();
+            worked = true;
+            shot(menu->grab().toImage(), "ribbon_folded_group_menu.png");
+            const QRect entry = menu->actionGeometry(&item);
+            if (entry.isEmpty()) {
+                menu->close();
+                return;
+            }
+            chosen = true;
+            QTest::mouseClick(menu, Qt::LeftButton, {}, entry.center());
+        });
+        if (bar->collapsed()) poll.start();
         QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
-        BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return chosen && QApplication::activePopupWidget() == nullptr; }));
+        BOOST_TEST_REQUIRE(
+            QTest::qWaitFor([&] { return chosen && QApplication::activePopupWidget() == nullptr; }, 60000));
+        poll.stop();
         QApplication::processEvents();
     }
     void shot(const QImage& picture, const char* name) {

@@ -26,8 +26,7 @@ struct Shown_View {
     explicit Shown_View(int samples = 0) : renderer(std::make_unique<IfcRenderer>(nullptr, samples)) {
         renderer->control()->resize(200, 100);
         renderer->control()->show();
-        for (int i = 0; i < 200 && !renderer->render(); ++i)
-            QApplication::processEvents();
+        (void)QTest::qWaitFor([&] { return renderer->render() != nullptr; }, 60000);
         renderer->control()->make_current();
     }
     OpenGL::Render& render() { return *renderer->render(); }
@@ -133,8 +132,7 @@ BOOST_AUTO_TEST_SUITE(render_context, *boost::unit_test::label("gui"))
 BOOST_AUTO_TEST_CASE(view_gets_a_render_when_shown) {
     IfcRenderer renderer(nullptr, 0);
     renderer.control()->show();
-    for (int i = 0; i < 20 && !renderer.render(); ++i)
-        QApplication::processEvents();
+    (void)QTest::qWaitFor([&] { return renderer.render() != nullptr; }, 60000);
     BOOST_TEST(renderer.render() != nullptr);
 }
 
@@ -300,8 +298,7 @@ BOOST_AUTO_TEST_CASE(a_shown_view_draws_a_new_size_once_on_its_next_paint) {
     BOOST_TEST(paints == 0);
     BOOST_TEST(view.render().viewport_width() == 240);
     // Up to five seconds: on a loaded machine the X server's expose comes late.
-    for (int i = 0; i < 500 && paints == 0; ++i)
-        QTest::qWait(10);
+    (void)QTest::qWaitFor([&] { return paints != 0; }, 60000);
     BOOST_TEST(paints >= 1);
     const QImage picture = control.grabFramebuffer();
     BOOST_TEST(picture.width() == 240);
@@ -494,8 +491,7 @@ int differing(const Pixel_Canvas& a, const Pixel_Canvas& b, int tolerance) {
 struct Label_View : Shown_View {
     explicit Label_View(int samples) : Shown_View(samples) {
         renderer->control()->resize(240, 240);
-        for (int i = 0; i < 50 && render().viewport_width() != 240; ++i)
-            QApplication::processEvents();
+        (void)QTest::qWaitFor([&] { return render().viewport_width() == 240; }, 60000);
         renderer->control()->make_current();
     }
 };
