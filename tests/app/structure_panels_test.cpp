@@ -40,6 +40,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <memory>
 #include <string>
 #include <vector>
@@ -288,11 +289,14 @@ BOOST_AUTO_TEST_CASE(a_property_value_cut_by_its_column_shows_whole_under_the_mo
     KV_HintWindow* hint = KV_common_grid::hint_window();
     BOOST_TEST_REQUIRE(hint != nullptr);
     QTest::mouseMove(grid.viewport(), grid.CellRect(2, row).center());
+    // The move is the X server's answer to the pointer moved, which a loaded server gives later.
+    (void)QTest::qWaitFor([&] { return hint->isVisible(); }, 60000);
     BOOST_TEST_REQUIRE(hint->isVisible());
     BOOST_TEST(hint->text() == family);
     // The pointer itself moved there: the hint over the cell must not take it from the grid,
     // whose leaving would hide the hint as soon as it shows.
     QTest::mouseMove(grid.viewport(), grid.CellRect(1, row).center());
+    (void)QTest::qWaitFor([&] { return !hint->isVisible(); }, 60000);
     BOOST_TEST(!hint->isVisible());
     QCursor::setPos(grid.viewport()->mapToGlobal(grid.CellRect(2, row).center()));
     (void)QTest::qWaitFor([&] { return hint->isVisible(); }, 60000);
@@ -303,8 +307,26 @@ BOOST_AUTO_TEST_CASE(a_property_value_cut_by_its_column_shows_whole_under_the_mo
     QCursor::setPos(grid.viewport()->mapToGlobal(grid.CellRect(1, row).center()));
     (void)QTest::qWaitFor([&] { return !hint->isVisible(); }, 60000);
     BOOST_TEST(!hint->isVisible());
-    grid.setColWidths(2, 400);
-    QTest::mouseMove(grid.viewport(), grid.CellRect(2, row).center() + QPoint(2, 0));
+    // A value with room needs none. (The last column fills the panel whatever its width is set
+    // to: a short value, not a wider column, is one with room.) The hint is shown first, so that
+    // its going shows the move was answered.
+    int short_row = -1;
+    for (int r = std::max(grid.FixedRows(), row - 3); r <= row + 3 && r < grid.RowCount(); ++r) {
+        const qsizetype length = grid.GetCellText(2, r).size();
+        if (length > 0 && length <= 8 && (short_row < 0 || length < grid.GetCellText(2, short_row).size()))
+            short_row = r;
+    }
+    BOOST_TEST_REQUIRE(short_row >= 0);
+    grid.setTopRow(std::min(row, short_row));
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(!grid.CellRect(2, row).isEmpty());
+    BOOST_TEST_REQUIRE(!grid.CellRect(2, short_row).isEmpty());
+    QCursor::setPos(grid.viewport()->mapToGlobal(grid.CellRect(2, row).center()));
+    (void)QTest::qWaitFor([&] { return hint->isVisible(); }, 60000);
+    BOOST_TEST_REQUIRE(hint->isVisible());
+    const QString short_text = grid.GetCellText(2, short_row);
+    QCursor::setPos(grid.viewport()->mapToGlobal(grid.CellRect(2, short_row).center()));
+    (void)QTest::qWaitFor([&] { return !hint->isVisible() || hint->text() == short_text; }, 60000);
     BOOST_TEST(!hint->isVisible());
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(grid.viewport(), &leave);
