@@ -283,6 +283,14 @@ std::string encrypted_zip(const Scratch_Folder& folder, const char* name) {
 std::string checksum_damaged_zip(const Scratch_Folder& folder, const char* name) {
     return zip_with_edit(folder, name, 14, 16, '\x5A');
 }
+// A zipped model cut in half, as a download that broke off leaves it: its directory is gone.
+std::string cut_short_zip(const Scratch_Folder& folder, const char* name) {
+    const std::string path =
+        folder.write_zip(name, "model.ifc", read_text(repository_file("samples/small_building.ifc")));
+    const std::string bytes = read_text(path);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes.substr(0, bytes.size() / 2);
+    return path;
+}
 // A FIFO that nobody writes to: opening it to read would wait for a writer for ever.
 std::string fifo(const Scratch_Folder& folder, const char* name) {
     BOOST_REQUIRE(::mkfifo(folder.file(name).c_str(), 0600) == 0);
@@ -304,7 +312,10 @@ const Unreadable_Row unreadable_rows[] = {
     {"empty file", "empty.ifc", empty_file, message_file_empty, nullptr},
     {"folder", "folder.ifc", folder_named, message_invalid_file, "is a folder"},
     {"FIFO", "pipe.ifc", fifo, message_invalid_file, "cannot be opened for reading"},
-    {"zipped model that is no zip", "letter.ifczip", plain_text, message_invalid_file, "not a zip archive"},
+    {"zipped model that is no zip", "letter.ifczip", plain_text, message_invalid_file,
+     "not a zip archive, or it was cut short"},
+    {"zipped model cut short", "half.ifczip", cut_short_zip, message_invalid_file,
+     "not a zip archive, or it was cut short"},
     {"missing zipped model", "missing.ifczip", missing, message_file_not_found, nullptr},
     {"empty zip", "empty.ifczip", empty_zip, message_invalid_file, "no IFC entry"},
     {"zip entry in bzip2", "bzip2.ifczip", bzip2_zip, message_invalid_file, "unsupported compression"},

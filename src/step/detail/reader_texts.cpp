@@ -39,7 +39,7 @@ constexpr Text_Row text_rows[] = {
     {"txt_file_not_found", "not found"},
     {"txt_file_is_folder", "is a folder"},
     {"txt_file_cannot_be_opened", "cannot be opened for reading"},
-    {"txt_not_zip_archive", "not a zip archive"},
+    {"txt_not_zip_archive", "not a zip archive, or it was cut short"},
     {"txt_no_ifc_entry", "no IFC entry"},
     {"txt_unsupported_compression", "unsupported compression"},
     {"txt_zip_entry_cannot_be_read", "the archive's entry cannot be read"},
