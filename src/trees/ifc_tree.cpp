@@ -34,6 +34,7 @@
 #include <string>
 #include <system_error>
 #include <unordered_map>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -411,7 +412,14 @@ constexpr std::size_t left_out_copy_records_kept = 8;
 struct Copy_Bound_State {
     bool active = false;
     std::size_t left = 0;
-    std::unordered_map<std::uint32_t, std::uint32_t> refused;
+    std::unordered_set<std::uint32_t> refused;
+    // The material definitions whose members were all refused: for each, the members refused
+    // under one parent and which of the first records kept they are (once for each time listed).
+    struct Spent_Members {
+        std::uint32_t refused = 0;
+        std::vector<std::uint32_t> kept;
+    };
+    std::unordered_map<std::uint32_t, Spent_Members> spent;
     Left_Out_Copies left_out;
 };
 thread_local Copy_Bound_State copy_bound;
@@ -435,25 +443,24 @@ std::string left_out_copy_label(const Ifc_Tree_Node& source) {
     return label;
 }
 
-void note_left_out_copy(const Ifc_Tree_Node& source, std::uint32_t& times) {
-    ++times;
+void note_left_out_copy(const Ifc_Tree_Node& source) {
     ++copy_bound.left_out.count;
     std::vector<Left_Out_Copies::Record>& first = copy_bound.left_out.first;
     for (Left_Out_Copies::Record& kept : first)
         if (kept.step_id == source.step_id) {
-            kept.times = times;
+            ++kept.times;
             return;
         }
+    // A record is kept at its first refusal or never: the list only grows.
     if (first.size() < left_out_copy_records_kept)
-        first.push_back({source.step_id, times, left_out_copy_label(source)});
+        first.push_back({source.step_id, 1, left_out_copy_label(source)});
 }
 
 // Whether the bound leaves room for a copy of source with its subtree, taking it if so.
 bool take_copied_nodes(const Ifc_Tree_Node& source) {
     if (!copy_bound.active) return true;
-    const auto refused = copy_bound.refused.find(source.step_id);
-    if (refused != copy_bound.refused.end()) {
-        note_left_out_copy(source, refused->second);
+    if (copy_bound.refused.contains(source.step_id)) {
+        note_left_out_copy(source);
         return false;
     }
     const std::size_t nodes = subtree_nodes_up_to(source, copy_bound.left);
@@ -461,11 +468,37 @@ bool take_copied_nodes(const Ifc_Tree_Node& source) {
         copy_bound.left -= nodes;
         return true;
     }
-    note_left_out_copy(source, copy_bound.refused[source.step_id]);
+    copy_bound.refused.insert(source.step_id);
+    note_left_out_copy(source);
     return false;
 }
 
 } // namespace
+
+std::uint64_t copies_left_out_so_far() {
+    return copy_bound.left_out.count;
+}
+
+void mark_members_spent(std::uint32_t definition_id, std::span<const std::uint32_t> refused_ids) {
+    if (!copy_bound.active) return;
+    Copy_Bound_State::Spent_Members spent;
+    spent.refused = static_cast<std::uint32_t>(refused_ids.size());
+    const std::vector<Left_Out_Copies::Record>& first = copy_bound.left_out.first;
+    for (const std::uint32_t id : refused_ids)
+        for (std::uint32_t k = 0; k < first.size(); ++k)
+            if (first[k].step_id == id) spent.kept.push_back(k);
+    copy_bound.spent.insert_or_assign(definition_id, std::move(spent));
+}
+
+bool refuse_spent_members_again(std::uint32_t definition_id) {
+    if (!copy_bound.active) return false;
+    const auto found = copy_bound.spent.find(definition_id);
+    if (found == copy_bound.spent.end()) return false;
+    copy_bound.left_out.count += found->second.refused;
+    for (const std::uint32_t k : found->second.kept)
+        ++copy_bound.left_out.first[k].times;
+    return true;
+}
 
 std::size_t copied_nodes_bound_for(std::uint32_t records) {
     return std::max(least_copied_nodes, std::size_t{records} * copied_nodes_per_record);

@@ -14,6 +14,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -170,7 +171,7 @@ struct Left_Out_Copies {
         std::uint32_t times;
         std::string label;
     };
-    std::uint32_t count = 0;
+    std::uint64_t count = 0;
     std::vector<Record> first;
 };
 class Copied_Nodes_Bound {
@@ -186,6 +187,17 @@ public:
 private:
     std::size_t nodes_;
 };
+// The copies left out on this thread so far (zero while no bound lives).
+std::uint64_t copies_left_out_so_far();
+// A material list, constituent set or profile set puts each of its materials under every object
+// it is given to: with the bound spent, a list of 1,000 materials given to 20,000 objects visited
+// twenty million refused copies, and the square of a file's size in time. Once every member was
+// refused under one parent (refused_ids: the members' node ids, once for each time listed), each
+// later parent is refused them at once: refuse_spent_members_again counts the same refusals and
+// says true, or says false for a definition not marked. A refused record stays refused while the
+// bound lives, so the outcome is the one the walk would have had.
+void mark_members_spent(std::uint32_t definition_id, std::span<const std::uint32_t> refused_ids);
+bool refuse_spent_members_again(std::uint32_t definition_id);
 // Property sets, quantity sets and their members: never products, and on a model with many
 // properties the records whose ids the spatial tree's nodes take by the ten thousand.
 bool is_property_record(int16_t code);

@@ -174,12 +174,52 @@ void apply_rel_defines_by_properties(const Step_Entity& record) {
     }
 }
 
-void add_material_node(Ifc_Tree_Node* node, const Step_Entity* material) {
+bool is_material_record(int16_t code) {
+    return code == IfcMaterial || code == IfcMaterialLayer || code == IfcMaterialProfile;
+}
+
+// What became of a material given to a node.
+enum class Material_Placed { placed, refused, nothing };
+
+Material_Placed add_material_node(Ifc_Tree_Node* node, const Step_Entity* material) {
+    // A list naming a wall or the project would turn it into a layer node and copy it under
+    // every object the list is given to.
+    if (material == nullptr || !is_material_record(material->type_code)) return Material_Placed::nothing;
+    const std::uint64_t refused_before = copies_left_out_so_far();
     Ifc_Tree_Node* child = tree_node_for_record(material);
-    // A material that names a node placed already (the project, say) is not moved here.
-    if (!may_place_or_drop(node, child)) return;
+    if (!may_place_or_drop(node, child))
+        return copies_left_out_so_far() != refused_before ? Material_Placed::refused : Material_Placed::nothing;
     child->type_code = layer_node_type;
     node->append_child(child);
+    return Material_Placed::placed;
+}
+
+// The materials of a list, constituent set or profile set (definition) placed under node, each
+// member found by material_of(j) for j below count; a definition whose members were all refused
+// under an earlier node (or that holds no material) is refused them here at once.
+template <class Material_Of>
+void add_material_nodes(Ifc_Tree_Node* node, const Step_Entity& definition, uint32_t count,
+                        Material_Of material_of) {
+    if (refuse_spent_members_again(definition.id)) return;
+    thread_local std::vector<std::uint32_t> refused;
+    refused.clear();
+    bool all_refused = true;
+    for (uint32_t j = 0; j < count; ++j) {
+        const Step_Entity* material = material_of(j);
+        switch (add_material_node(node, material)) {
+        case Material_Placed::refused:
+            refused.push_back(material->id);
+            break;
+        case Material_Placed::placed:
+            all_refused = false;
+            break;
+        case Material_Placed::nothing:
+            // Not a material, or no record: the same under every node. A drop is not.
+            if (material != nullptr && is_material_record(material->type_code)) all_refused = false;
+            break;
+        }
+    }
+    if (all_refused) mark_members_spent(definition.id, refused);
 }
 
 void add_layer_set_node(Ifc_Tree_Node* node, const Step_Entity* set) {
@@ -208,23 +248,23 @@ void associate_material(Ifc_Tree_Node* node, const Step_Entity& m) {
         break;
     }
     case IfcMaterialList:
-        for (uint32_t j = 0; j < m.list_count(0); ++j)
-            add_material_node(node, m.get_list_referenced_record(0, j));
+        add_material_nodes(node, m, m.list_count(0),
+                           [&m](uint32_t j) { return m.get_list_referenced_record(0, j); });
         break;
     case IfcMaterialConstituentSet:
-        for (uint32_t j = 0; j < m.list_count(2); ++j)
-            if (const Step_Entity* constituent = m.get_list_referenced_record(2, j))
-                if (const Step_Entity* material = constituent->get_referenced_record(2))
-                    add_material_node(node, material);
+        add_material_nodes(node, m, m.list_count(2), [&m](uint32_t j) -> const Step_Entity* {
+            const Step_Entity* constituent = m.get_list_referenced_record(2, j);
+            return constituent != nullptr ? constituent->get_referenced_record(2) : nullptr;
+        });
         break;
     case IfcMaterialProfileSet:
     case IfcMaterialProfileSetUsage: {
         const Step_Entity* set = m.type_code == IfcMaterialProfileSet ? &m : m.get_referenced_record(0);
         if (set == nullptr) break;
-        for (uint32_t j = 0; j < set->list_count(2); ++j)
-            if (const Step_Entity* profile = set->get_list_referenced_record(2, j))
-                if (const Step_Entity* material = profile->get_referenced_record(2))
-                    add_material_node(node, material);
+        add_material_nodes(node, *set, set->list_count(2), [set](uint32_t j) -> const Step_Entity* {
+            const Step_Entity* profile = set->get_list_referenced_record(2, j);
+            return profile != nullptr ? profile->get_referenced_record(2) : nullptr;
+        });
         break;
     }
     default:
@@ -924,7 +964,7 @@ void show_left_out_copies(const Left_Out_Copies& copies, std::size_t bound) {
         lines += record.label + ": left out under " + std::to_string(record.times) +
                  " of the parents it is given to; the copies shown under several parents hold " +
                  std::to_string(bound) + " nodes at most\n";
-    std::uint32_t listed = 0;
+    std::uint64_t listed = 0;
     for (const Left_Out_Copies::Record& record : copies.first)
         listed += record.times;
     if (copies.count > listed) lines += "...\n";

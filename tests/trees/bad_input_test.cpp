@@ -879,4 +879,65 @@ BOOST_AUTO_TEST_CASE(a_property_set_given_to_many_objects_is_copied_within_the_b
                lines);
 }
 
+// A material list puts each of its materials under every object it is given to. With the bound
+// spent, a list of 1,000 materials given to 20,000 objects walked twenty million refused copies
+// (a second and more for a 2 MB file, the square of the file's size); the objects after the first
+// whose members were all refused are now refused them at once, with the same count and lines. A
+// list naming a wall made the wall a layer node under every object, unbounded: 1,000 proxies in a
+// list given to 20,000 objects took 18 s and 2.5 GB. Only materials are taken from a list.
+BOOST_AUTO_TEST_CASE(a_material_list_given_to_many_objects_is_refused_at_once_and_takes_no_products) {
+    constexpr int materials = 300;
+    constexpr int objects = 1000;
+    std::string records;
+    std::string material_list;
+    for (int i = 0; i < materials; ++i) {
+        records += "#" + std::to_string(1000 + i) + "=IFCMATERIAL('M" + std::to_string(i) + "',$,$);\n";
+        material_list += "#" + std::to_string(1000 + i) + ",";
+    }
+    records += "#2000=IFCMATERIALLIST((" + material_list + "#70,#1,#999999));\n";
+    std::string object_list;
+    for (int i = 0; i < objects; ++i) {
+        const std::string digits = std::to_string(i);
+        records += "#" + std::to_string(3000 + i) + "=IFCBUILDINGELEMENTPROXY('p" +
+                   std::string(21 - digits.size(), '0') + digits + "',#5,'P" + digits + "',$,$,$,$,$,$);\n";
+        object_list += (i == 0 ? "#" : ",#") + std::to_string(3000 + i);
+    }
+    records += "#5000=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d5000',#5,$,$,(" + object_list +
+               "),#45);\n";
+    records +=
+        "#5001=IFCRELASSOCIATESMATERIAL('2Xj8ZrZ0nB8fKq2b8d5001',#5,$,$,(" + object_list + "),#2000);\n";
+    Loaded loaded;
+    BOOST_REQUIRE(loaded.load_text(small_building_with(records), "list.ifc") == model_load_ok);
+    check_sound_tree(loaded.tree);
+    const std::vector<Ifc_Tree_Node*> walls = nodes_of_type(loaded.tree, IfcWall);
+    BOOST_REQUIRE(walls.size() == 1u);
+    const std::vector<Ifc_Tree_Node*> proxies = nodes_of_type(loaded.tree, IfcBuildingElementProxy);
+    BOOST_REQUIRE(proxies.size() == static_cast<std::size_t>(objects));
+    // The first proxy holds the materials themselves; the next 333 copies of all 300 (the wall and
+    // slab's shared concrete took one node of the bound first); the 335th the first 99; the rest none.
+    std::vector<int> shown;
+    for (const Ifc_Tree_Node* proxy : proxies) {
+        int count = 0;
+        for (const Smp_Node* c = proxy->first_child(); c != nullptr; c = c->next_sibling()) {
+            const auto* child = static_cast<const Ifc_Tree_Node*>(c);
+            BOOST_TEST(child->entity != walls[0]->entity);
+            if (name_of(c).starts_with("M")) ++count;
+        }
+        shown.push_back(count);
+    }
+    constexpr int whole = (least_copied_nodes - 1) / materials;
+    constexpr int partly = (least_copied_nodes - 1) % materials;
+    for (int i = 0; i < objects; ++i)
+        BOOST_TEST(shown[i] == (i <= whole ? materials : i == whole + 1 ? partly : 0), i);
+    const int without = objects - whole - 2;
+    const std::string left_out = std::to_string(materials - partly + without * materials);
+    const std::string lines = parts_left_out_lines(loaded, left_out);
+    for (const int material : {partly, partly + 7})
+        BOOST_TEST(lines.find("#" + std::to_string(1000 + material) + " IfcMaterial 'M" + std::to_string(material) +
+                              "': left out under " + std::to_string(without + 1) + " of the parents") !=
+                       std::string::npos,
+                   lines);
+    BOOST_TEST(lines.find("...") != std::string::npos, lines);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
