@@ -207,9 +207,11 @@ void add_material_nodes(Ifc_Tree_Node* node, const Step_Entity& definition, uint
     for (uint32_t j = 0; j < count; ++j) {
         const Step_Entity* material = material_of(j);
         switch (add_material_node(node, material)) {
-        case Material_Placed::refused:
-            refused.push_back(material->id);
+        case Material_Placed::refused: {
+            const std::uint32_t id = material->id; // a packed record's field: no reference to it
+            refused.push_back(id);
             break;
+        }
         case Material_Placed::placed:
             all_refused = false;
             break;
