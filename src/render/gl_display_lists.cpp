@@ -187,10 +187,15 @@ void Gl_Display_List_Compiler::check_ahead(const std::vector<const Solid*>& mesh
     finish_checks_ahead();
     ahead_owner_ = nullptr;
     if (meshes.size() < least_meshes_checked_ahead) return;
-    checks_ = std::make_unique<Mesh_Check[]>(meshes.size());
+    // A mesh placed many times through mapped items is listed once for every place: the checks
+    // are made for the meshes once each (208 bytes a check, a model placing one shared shape two
+    // million times made 400 MB of them for a handful of meshes), in the order first listed.
     check_count_ = 0;
     for (const Solid* mesh : meshes)
-        if (mesh != nullptr && check_of_.emplace(mesh, check_count_).second) checks_[check_count_++].mesh = mesh;
+        if (mesh != nullptr && check_of_.emplace(mesh, check_count_).second) ++check_count_;
+    checks_ = std::make_unique<Mesh_Check[]>(check_count_);
+    for (const auto& [mesh, index] : check_of_)
+        checks_[index].mesh = mesh;
     next_check_.store(0, std::memory_order_relaxed);
     checks_for_samples_ = sample_line_lists;
     const unsigned processors = usable_processor_count();

@@ -74,6 +74,8 @@ public:
     // not drawn yet), whose meshes the frame cannot have reached: that run goes on until its own
     // first frame or finish_checks_ahead_of(owner).
     void finish_checks_ahead_after_frame_of(const void* drawn);
+    // Meshes of the run begun last, once each however often the list named them (for tests).
+    std::size_t meshes_checked_ahead() const { return check_count_; }
     // Meshes whose checks a helper thread made and the compiling took (for tests and measures).
     std::size_t checks_taken_ahead() const { return taken_ahead_; }
     // Meshes whose lists the compiling thread made and compile_solid took.

@@ -11,6 +11,8 @@
 
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 using OpenGL::Color;
 
@@ -204,6 +206,69 @@ BOOST_AUTO_TEST_CASE(render_records_of_own_solids_and_mapped_items) {
     BOOST_TEST(compiler.deleted == 1); // the product's own list; the item's lists stay with the item
     BOOST_TEST(wall->item_records.empty());
     BOOST_TEST(wall->needs_rebuild == 1);
+}
+
+// A shape placed many times, through a representation of mapped items that a map of its own places
+// again: every place gets its record with its own matrix, all drawing the item's one list, and the
+// product's list of records is made at its size (a model placing one shape by the million kept a
+// fourth of every list unused when it grew by doubling).
+BOOST_AUTO_TEST_CASE(records_of_a_shape_placed_many_times_are_made_at_their_number) {
+    constexpr int inner_places = 37;
+    std::string text =
+        "#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCAXIS2PLACEMENT3D(#1,$,$);\n"
+        "#4=IFCCARTESIANPOINT((0.,0.));\n#3=IFCAXIS2PLACEMENT2D(#4,$);\n"
+        "#5=IFCRECTANGLEPROFILEDEF(.AREA.,$,#3,2.,1.);\n#6=IFCDIRECTION((0.,0.,1.));\n"
+        "#7=IFCEXTRUDEDAREASOLID(#5,#2,#6,3.);\n"
+        "#8=IFCSHAPEREPRESENTATION($,'Body','SweptSolid',(#7));\n#9=IFCREPRESENTATIONMAP(#2,#8);\n";
+    std::string items;
+    for (int k = 0; k < inner_places; ++k) {
+        const int id = 100 + 3 * k;
+        text += "#" + std::to_string(id) + "=IFCCARTESIANPOINT((" + std::to_string(5 * k) + ".,0.,0.));\n";
+        text += "#" + std::to_string(id + 1) + "=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#" +
+                std::to_string(id) + ",1.,$);\n";
+        text += "#" + std::to_string(id + 2) + "=IFCMAPPEDITEM(#9,#" + std::to_string(id + 1) + ");\n";
+        items += (k == 0 ? "#" : ",#") + std::to_string(id + 2);
+    }
+    // The inner representation placed twice by the wall, once 1000 up, and the box once more on its own.
+    text += "#20=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(" + items +
+            "));\n"
+            "#21=IFCREPRESENTATIONMAP(#2,#20);\n#22=IFCCARTESIANPOINT((0.,0.,1000.));\n"
+            "#23=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#22,1.,$);\n#24=IFCMAPPEDITEM(#21,#23);\n"
+            "#25=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#1,1.,$);\n#26=IFCMAPPEDITEM(#21,#25);\n"
+            "#27=IFCMAPPEDITEM(#9,#25);\n"
+            "#13=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#24,#26,#27));\n"
+            "#15=IFCPRODUCTDEFINITIONSHAPE($,$,(#13));\n#17=IFCWALL('g',$,'w',$,$,$,#15,$,$);\n";
+    Model_Fixture f;
+    BOOST_TEST_REQUIRE(f.load(text.c_str()) == 0);
+    f.get<Ifc_Representation>(8)->build_geometry();
+    auto* wall = f.get<Ifc_Product>(17);
+    Counting_Compiler compiler;
+    const Compiler_Scope scope(compiler);
+    wall->build_render_records();
+    const std::size_t places = 2 * inner_places + 1;
+    BOOST_TEST_REQUIRE(wall->item_records.size() == places);
+    BOOST_TEST(wall->item_records.capacity() == places);
+    BOOST_TEST(compiler.last == 1u); // one list for the item, drawn at every place
+    std::vector<double> heights, steps;
+    for (const Item_Record& r : wall->item_records) {
+        BOOST_TEST(r.item_record == wall->item_records.front().item_record);
+        heights.push_back(r.matrix.m[14]);
+        steps.push_back(r.matrix.m[12]);
+    }
+    // The wall's items in their order: the inner places 1000 up, the inner places again, the box.
+    for (int k = 0; k < inner_places; ++k) {
+        BOOST_TEST(heights[k] == 1000.0);
+        BOOST_TEST(steps[k] == 5.0 * k);
+        BOOST_TEST(heights[inner_places + k] == 0.0);
+        BOOST_TEST(steps[inner_places + k] == 5.0 * k);
+    }
+    BOOST_TEST(heights.back() == 0.0);
+    BOOST_TEST(steps.back() == 0.0);
+    // Built again after a release: the same records at the same size.
+    wall->release_display_lists();
+    wall->build_render_records();
+    BOOST_TEST(wall->item_records.size() == places);
+    BOOST_TEST(wall->item_records.capacity() == places);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -306,6 +306,49 @@ BOOST_AUTO_TEST_CASE(checks_made_ahead_answer_as_those_made_while_compiling) {
         release_display_lists(r);
 }
 
+// A mesh placed many times through mapped items is listed once for every place it is drawn at:
+// the run checks each mesh once, in the order first listed, and the records compiled from it
+// answer as those compiled in line.
+BOOST_AUTO_TEST_CASE(a_mesh_listed_for_every_place_is_checked_ahead_once) {
+    View_Fixture view(sample_path("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
+    BOOST_REQUIRE(view.renderer->render() != nullptr);
+    view.renderer->control()->make_current();
+    std::vector<std::unique_ptr<OpenGL::Solid>> shapes;
+    for (int k = 0; k < 3; ++k) {
+        shapes.push_back(std::make_unique<OpenGL::Solid>());
+        if (k == 2)
+            fill_open_box(*shapes.back(), {3.0 * k, 0, 0});
+        else
+            fill_unit_cube(*shapes.back(), {3.0 * k, 0, 0}, k == 1, k == 0);
+    }
+    std::vector<const OpenGL::Solid*> places;
+    for (int place = 0; place < 400; ++place)
+        for (const auto& shape : shapes)
+            places.push_back(shape.get());
+    places.push_back(nullptr);
+    OpenGL::Gl_Display_List_Compiler& lists = OpenGL::gl_display_lists();
+    std::vector<Render_Record> in_line(shapes.size()), ahead(shapes.size());
+    for (std::size_t i = 0; i < shapes.size(); ++i)
+        compile_solid_display_lists(*shapes[i], in_line[i]);
+    lists.check_ahead(places);
+    BOOST_TEST(lists.meshes_checked_ahead() == shapes.size());
+    for (std::size_t i = 0; i < shapes.size(); ++i)
+        compile_solid_display_lists(*shapes[i], ahead[i]);
+    lists.finish_checks_ahead();
+    for (std::size_t i = 0; i < shapes.size(); ++i) {
+        BOOST_TEST_CONTEXT("shape " << i) {
+            BOOST_TEST(ahead[i].closed == in_line[i].closed);
+            BOOST_TEST((ahead[i].sample_line_list != 0) == (in_line[i].sample_line_list != 0));
+            BOOST_TEST(ahead[i].face_list != 0u);
+            BOOST_TEST(ahead[i].line_list != 0u);
+        }
+    }
+    for (Render_Record& r : in_line)
+        release_display_lists(r);
+    for (Render_Record& r : ahead)
+        release_display_lists(r);
+}
+
 namespace {
 
 // The corners (and normals) a product buffer holds, read back from the driver.

@@ -75,6 +75,32 @@ void gather_mapped_meshes(const Ifc_Representation& representation, int depth,
     }
 }
 
+// The item records build_representation_records makes for the representation, counted as it
+// walks it: the records of the items reached through mapped items (168 bytes each, one for every
+// place a shared mesh is placed) are reserved at their number, not grown by doubling, which left
+// a fourth of a product's list unused on average and the lists it outgrew freed between others.
+std::size_t count_item_records(const Ifc_Representation& representation, bool own_geometry, int depth) {
+    if (depth > max_mapping_depth) return 0;
+    std::size_t count = 0;
+    for (Ifc_Representation_Item* item : representation.Items) {
+        if (item == nullptr) continue;
+        auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item);
+        const Ifc_Representation* inner = mapped != nullptr ? mapped->mapped_representation() : nullptr;
+        if (inner == nullptr) continue;
+        count += count_item_records(*inner, own_geometry, depth + 1);
+        for (Ifc_Representation_Item* leaf : inner->Items) {
+            Ifc_Geometric_Representation_Item* g = leaf != nullptr ? leaf->as_geometric_item() : nullptr;
+            if (g == nullptr) continue;
+            // Read without making a mesh: an item without one has no faces, as the build finds.
+            if (g->holds_mesh() && std::as_const(*g).mesh().first_face != nullptr)
+                count += own_geometry ? 0 : 1;
+            else if (g->has_line_geometry())
+                ++count;
+        }
+    }
+    return count;
+}
+
 } // namespace
 
 void Ifc_Product::meshes_to_compile(std::vector<const OpenGL::Solid*>& meshes) const {
@@ -127,6 +153,7 @@ void Ifc_Product::build_render_records() {
     // Each solid keeps the colours its item has from every source, so that the view can show
     // the one the user forces.
     const std::vector<const Ifc_Geometric_Representation_Item*> sources = solid_sources(*this);
+    solid_records.reserve(solid_records.size() + solids.size());
     for (std::size_t i = 0; i < solids.size(); ++i) {
         Render_Record record;
         compile_solid_display_lists(*solids[i], record);
@@ -136,6 +163,12 @@ void Ifc_Product::build_render_records() {
                     Colour_Override{static_cast<uint8_t>(sources[i]->optional_colours[k].set ? 1 : 0),
                                     sources[i]->optional_colours[k].colour};
         solid_records.push_back(record);
+    }
+    if (Representation != nullptr && !placements_left_out()) {
+        std::size_t items = 0;
+        for (const Ifc_Representation* r : Representation->shapes)
+            if (r != nullptr) items += count_item_records(*r, own_geometry != 0, 0);
+        item_records.reserve(item_records.size() + items);
     }
     for_each_shape([&](Ifc_Representation& r, OpenGL::MatrixStack& stack) {
         build_representation_records(r, stack, false, 0);
