@@ -27,6 +27,18 @@ void* allocate_large_block(std::size_t bytes) {
     if (bytes == 0) bytes = 1;
     const std::size_t size = rounded(bytes);
     if (size < bytes) throw std::bad_alloc();
+    // The system places a mapping of whole large pages at a large page's start where it can (Linux
+    // 6.7 and later): one mmap then, where the block cut from a mapping one page larger took an
+    // mmap and two munmaps, three writers of the address-space lock that every thread's page faults
+    // and thread starts queue behind.
+    void* exact = mmap(nullptr, size, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (exact == MAP_FAILED) throw std::bad_alloc();
+    if ((reinterpret_cast<std::uintptr_t>(exact) & (large_page - 1)) == 0) {
+        if (mapped_bytes.fetch_add(size, std::memory_order_relaxed) + size >= large_pages_from)
+            madvise(exact, size, MADV_HUGEPAGE);
+        return exact;
+    }
+    munmap(exact, size);
     // One large page more than needed, so that an aligned start can be cut out of it.
     void* raw = mmap(nullptr, size + large_page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
     if (raw == MAP_FAILED) throw std::bad_alloc();

@@ -1,17 +1,21 @@
 #include "platform/worker_threads.h"
 
+#include "platform/address_sanitizer.h"
+
 #include <pthread.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
 #include <condition_variable>
 #include <cstdint>
 #include <cstdlib>
 #include <memory>
 #include <mutex>
+#include <new>
 #include <system_error>
-#include <thread>
 #include <vector>
 
 namespace detail {
@@ -24,7 +28,11 @@ struct Pooled_Worker {
     std::condition_variable finished; // a job returned
     Pooled_Job* job = nullptr;
     bool quit = false;
-    std::jthread thread; // last: started once the rest is made, joined before it goes
+    // Started once the rest is made. A pthread rather than a std::jthread, so that its stack can
+    // be one of the kept stacks' room (below); never joined: the pool lives as long as the process,
+    // and its close lets the thread go.
+    pthread_t thread{};
+    bool started = false;
 };
 
 } // namespace detail
@@ -62,6 +70,75 @@ void give_back_deep_stack() noexcept {
     madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
+// The kept threads' stacks, cut from one mapping made at the first thread's start. Each stack the
+// C library maps for a new thread is an mmap and an mprotect (its guard page), both writers of the
+// process's address-space lock, and its first touch a fault that must take that lock too (a fresh
+// mapping's first fault gives it its reverse map): a load's first stage starts seven threads on the
+// loading thread one after the other, while the helpers beside it back pages under the same lock
+// (a roof grid load at a machine load of 12 to 37: the loading thread's mmap calls waited 2 to 6 ms
+// a load for it). Here a thread's start writes nothing to the map: its stack is the next slot of the
+// room, its guard a guard region laid by madvise (a reader of the lock, which splits no mapping),
+// and the room is one mapping whose later first touches take no lock. The stacks are the size the
+// C library would give (the stack limit's), each with a guard page below; a thread past the slots,
+// or where the system lays no guard regions, gets the C library's own stack as before.
+class Stack_Room {
+public:
+    // A stack of stack_bytes() for a new thread, or nullptr. Any thread may call it.
+    void* take() noexcept {
+        std::call_once(made_, [this] { make(); });
+        if (base_ == nullptr) return nullptr;
+        const std::size_t k = next_.fetch_add(1, std::memory_order_relaxed);
+        if (k >= slot_count) return nullptr;
+        char* slot = base_ + k * slot_bytes_;
+        if (madvise(slot, guard_bytes_, madv_guard_install) != 0) return nullptr;
+        return slot + guard_bytes_;
+    }
+    std::size_t stack_bytes() const noexcept { return slot_bytes_ - guard_bytes_; }
+
+private:
+    // Linux 6.13 and later; older systems answer EINVAL, and their threads keep the C library's stacks.
+    static constexpr int madv_guard_install = 102;
+    static constexpr std::size_t slot_count = 32;
+    static constexpr std::size_t largest_stack_bytes = std::size_t{64} << 20;
+
+    void make() noexcept {
+#ifndef TESSALINE_ADDRESS_SANITIZER
+        pthread_attr_t attr;
+        if (pthread_getattr_default_np(&attr) != 0) return;
+        std::size_t stack = 0;
+        std::size_t guard = 0;
+        const bool known =
+            pthread_attr_getstacksize(&attr, &stack) == 0 && pthread_attr_getguardsize(&attr, &guard) == 0;
+        pthread_attr_destroy(&attr);
+        const long page = sysconf(_SC_PAGESIZE);
+        if (!known || page <= 0 || stack < static_cast<std::size_t>(PTHREAD_STACK_MIN) ||
+            stack > largest_stack_bytes)
+            return;
+        const auto page_bytes = static_cast<std::size_t>(page);
+        guard = std::max(page_bytes, (guard + page_bytes - 1) / page_bytes * page_bytes);
+        stack = (stack + page_bytes - 1) / page_bytes * page_bytes;
+        const std::size_t slot = stack + guard;
+        void* room = mmap(nullptr, slot * slot_count, PROT_READ | PROT_WRITE,
+                          MAP_PRIVATE | MAP_ANONYMOUS | MAP_NORESERVE | MAP_STACK, -1, 0);
+        if (room == MAP_FAILED) return;
+        // The first slot's guard tells whether the system lays guard regions at all.
+        if (madvise(room, guard, madv_guard_install) != 0) {
+            munmap(room, slot * slot_count);
+            return;
+        }
+        base_ = static_cast<char*>(room);
+        slot_bytes_ = slot;
+        guard_bytes_ = guard;
+#endif
+    }
+
+    std::once_flag made_;
+    char* base_ = nullptr;
+    std::size_t slot_bytes_ = 0;
+    std::size_t guard_bytes_ = 0;
+    std::atomic<std::size_t> next_{0};
+};
+
 class Worker_Pool {
 public:
     // When the program ends: no job starts any more, and the kept threads are left to the
@@ -80,7 +157,8 @@ public:
             std::lock_guard worker(w->lock);
             const bool idle = std::find(idle_.begin(), idle_.end(), w.get()) != idle_.end();
             if (!idle) w->quit = true; // once back from its job
-            if (w->thread.joinable()) w->thread.detach();
+            if (w->started) pthread_detach(w->thread);
+            w->started = false;
         }
     }
 
@@ -125,20 +203,48 @@ private:
             idle_.reserve(workers_.size() + 1);
             workers_.push_back(std::move(worker));
         }
-        try {
-            w->thread = std::jthread([this, w] { serve(*w); });
-        } catch (...) {
-            std::lock_guard hold(lock_);
+        const int failed = start_thread(*w);
+        std::lock_guard hold(lock_);
+        if (failed != 0) {
             for (auto it = workers_.begin(); it != workers_.end(); ++it)
                 if (it->get() == w) {
                     workers_.erase(it); // never idle: nothing else holds it
                     break;
                 }
-            throw;
+            throw std::system_error(std::make_error_code(std::errc::resource_unavailable_try_again));
         }
-        std::lock_guard hold(lock_);
+        w->started = true;
         ++started_;
         return w;
+    }
+
+    struct Start {
+        Worker_Pool* pool;
+        Pooled_Worker* worker;
+    };
+
+    static void* run_thread(void* start) noexcept {
+        const Start s = *static_cast<Start*>(start);
+        delete static_cast<Start*>(start);
+        s.pool->serve(*s.worker);
+        return nullptr;
+    }
+
+    // 0, or the error of pthread_create.
+    int start_thread(Pooled_Worker& w) noexcept {
+        auto* start = new (std::nothrow) Start{this, &w};
+        if (start == nullptr) return ENOMEM;
+        pthread_attr_t attr;
+        if (pthread_attr_init(&attr) != 0) {
+            delete start;
+            return EAGAIN;
+        }
+        if (void* stack = stacks_.take(); stack != nullptr)
+            pthread_attr_setstack(&attr, stack, stacks_.stack_bytes());
+        const int failed = pthread_create(&w.thread, &attr, run_thread, start);
+        pthread_attr_destroy(&attr);
+        if (failed != 0) delete start;
+        return failed;
     }
 
     void serve(Pooled_Worker& w) {
@@ -175,6 +281,7 @@ private:
     std::vector<Pooled_Worker*> idle_;
     std::size_t started_ = 0;
     bool closed_ = false;
+    Stack_Room stacks_;
 };
 
 Worker_Pool* pool_instance = nullptr;

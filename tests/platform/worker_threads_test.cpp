@@ -6,8 +6,12 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <pthread.h>
+
+#include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <latch>
 #include <memory>
 #include <mutex>
@@ -50,6 +54,43 @@ void wait_for_one_owner(const std::shared_ptr<int>& held) {
     const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
     while (held.use_count() > 1 && std::chrono::steady_clock::now() < until)
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
+}
+
+// Where a thread's stack lies, and where one of its frames is.
+struct Stack_Seen {
+    std::uintptr_t low = 0;
+    std::size_t size = 0;
+    std::uintptr_t frame = 0;
+};
+
+Stack_Seen this_stack() {
+    Stack_Seen seen;
+    pthread_attr_t attr;
+    if (pthread_getattr_np(pthread_self(), &attr) != 0) return seen;
+    void* low = nullptr;
+    if (pthread_attr_getstack(&attr, &low, &seen.size) != 0) seen.size = 0;
+    pthread_attr_destroy(&attr);
+    seen.low = reinterpret_cast<std::uintptr_t>(low);
+    volatile char here = 0;
+    seen.frame = reinterpret_cast<std::uintptr_t>(&here);
+    return seen;
+}
+
+// Writes depth pieces of 64 KiB down the stack; the sum keeps the compiler from leaving them out.
+unsigned go_deep(int depth) {
+    volatile char piece[64 * 1024];
+    for (std::size_t i = 0; i < sizeof piece; i += 4096)
+        piece[i] = static_cast<char>(depth);
+    return depth == 0 ? 0u : go_deep(depth - 1) + static_cast<unsigned char>(piece[4096]);
+}
+
+std::size_t default_stack_bytes() {
+    pthread_attr_t attr;
+    std::size_t size = 0;
+    if (pthread_getattr_default_np(&attr) != 0) return 0;
+    pthread_attr_getstacksize(&attr, &size);
+    pthread_attr_destroy(&attr);
+    return size;
 }
 
 } // namespace worker_threads_test
@@ -185,6 +226,38 @@ BOOST_DATA_TEST_CASE(run_on_threads_runs_every_body_once_at_once, bdata::make({1
         BOOST_TEST(runs[t].load() == 1, "body " << t);
     BOOST_TEST(seen.ids.size() == count);
     BOOST_TEST(seen.ids.count(std::this_thread::get_id()) == 1u);
+}
+
+// The kept threads' stacks are cut from one room until it is used up and the C library's after
+// that (40 threads together pass the room's 32): each the default size at least, each thread's
+// frames inside its own, no two of them overlapping, and 4 MiB deep usable on every one.
+BOOST_AUTO_TEST_CASE(every_kept_thread_has_a_whole_stack_of_its_own) {
+    constexpr int jobs = 40;
+    std::vector<Stack_Seen> stacks(jobs);
+    std::vector<unsigned> depths(jobs);
+    std::latch all(jobs);
+    {
+        std::vector<Pooled_Thread> threads;
+        for (int i = 0; i < jobs; ++i)
+            threads.emplace_back([&, i] {
+                stacks[i] = this_stack();
+                depths[i] = go_deep(64);
+                all.arrive_and_wait();
+            });
+    }
+    const std::size_t wanted = default_stack_bytes();
+    BOOST_TEST(wanted > 0u);
+    for (int i = 0; i < jobs; ++i) {
+        const Stack_Seen& s = stacks[i];
+        BOOST_TEST(s.size >= wanted, "thread " << i);
+        BOOST_TEST((s.frame > s.low && s.frame < s.low + s.size), "thread " << i);
+        BOOST_TEST(depths[i] == 64u * 65u / 2u, "thread " << i); // 64 + 63 + ... + 1
+    }
+    std::sort(stacks.begin(), stacks.end(),
+              [](const Stack_Seen& a, const Stack_Seen& b) { return a.low < b.low; });
+    for (int i = 1; i < jobs; ++i)
+        BOOST_TEST(stacks[i - 1].low + stacks[i - 1].size <= stacks[i].low,
+                   "stacks " << i - 1 << " and " << i);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
