@@ -659,10 +659,6 @@ bool Zip_File::open_aes_entry(const char* password, std::uint64_t extra_bytes) {
     return true;
 }
 
-std::uint32_t zip_checksum(const void* bytes, std::size_t n, std::uint32_t crc) {
-    return static_cast<std::uint32_t>(crc32_z(crc, static_cast<const Bytef*>(bytes), n));
-}
-
 int Zip_File::read_piece(unsigned char* out, unsigned n) {
     ++library_reads_;
     const int got =

@@ -21,6 +21,13 @@ struct Zip_Entry_Time {
 
 // The archives' CRC-32 of n bytes, continued from crc (0 to begin).
 std::uint32_t zip_checksum(const void* bytes, std::size_t n, std::uint32_t crc = 0);
+// The CRC-32 of two runs one after the other, from the first's (first) and the second's of
+// second_bytes bytes (second), each summed from 0: for runs summed apart, on several threads.
+// Where many runs have one length, zip_checksum_step(length) once and zip_checksum_joined_by for
+// each are quicker (one product of polynomials instead of several).
+std::uint32_t zip_checksum_joined(std::uint32_t first, std::uint32_t second, std::uint64_t second_bytes);
+std::uint32_t zip_checksum_step(std::uint64_t second_bytes);
+std::uint32_t zip_checksum_joined_by(std::uint32_t first, std::uint32_t second, std::uint32_t step);
 
 class Zip_File {
 public:

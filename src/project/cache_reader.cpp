@@ -94,6 +94,86 @@ private:
     std::shared_ptr<Shared> shared_;
 };
 
+// The cache's CRC-32 summed in pieces beside the read, on a kept thread, and the pieces it has not
+// begun by the read's end summed by the reading thread, which then waits at most for the piece
+// under way. The whole sum left to a thread of its own (joined at the end) made the reading
+// thread wait 0.6 to 4 ms in a sixth of SampleHouse4's opens at a load of 40, for a thread the
+// system had not run yet or had preempted; a piece is 0.03 to 0.07 ms of summing.
+class Checksum_Beside {
+public:
+    Checksum_Beside(const uint8_t* data, std::uint32_t size)
+        : data_(data), size_(size), pieces_((std::size_t{size} + piece_bytes - 1) / piece_bytes),
+          sums_(pieces_) {
+        try {
+            helpers_.start(1, [this](int) { sum_pieces(); });
+        } catch (const std::exception&) {
+            // No thread: the reading thread sums every piece at the end.
+        }
+    }
+    Checksum_Beside(const Checksum_Beside&) = delete;
+    Checksum_Beside& operator=(const Checksum_Beside&) = delete;
+    ~Checksum_Beside() { stop(); }
+
+    // The sum of the whole cache: the pieces left summed here, and on more kept threads when many
+    // are left, the ones under way waited for.
+    std::uint32_t finish() {
+        start_finishers();
+        sum_pieces();
+        finishers_.close();
+        helpers_.close();
+        if (pieces_ == 0) return 0;
+        const uint32_t step = zip_checksum_step(piece_bytes);
+        std::uint32_t sum = sums_[0];
+        for (std::size_t i = 1; i + 1 < pieces_; ++i)
+            sum = zip_checksum_joined_by(sum, sums_[i], step);
+        if (pieces_ > 1) sum = zip_checksum_joined(sum, sums_.back(), size_ - (pieces_ - 1) * piece_bytes);
+        return sum;
+    }
+    // No piece more is begun, and the one under way is waited for (a read that failed: the bytes
+    // may go once it returns).
+    void stop() noexcept {
+        next_.store(pieces_);
+        finishers_.close();
+        helpers_.close();
+    }
+
+private:
+    static constexpr std::size_t piece_bytes = std::size_t{256} << 10;
+    // At the read's end (its helpers done), a thread more for every so many pieces left, and at
+    // most so many: beside the eleven threads of a large cache's read the summing thread had
+    // summed 50 to 85 of the furniture model's 156 pieces with the library's tables, the rest 1.3
+    // to 4.6 ms on the reading thread alone (with the folded sum, 35 pieces were left in one open
+    // of six, none in the others).
+    static constexpr std::size_t pieces_for_a_finisher = 8;
+    static constexpr std::size_t most_finishers = 6;
+    void start_finishers() noexcept {
+        const std::size_t left = pieces_ - std::min(pieces_, next_.load());
+        if (left < pieces_for_a_finisher) return;
+        try {
+            finishers_.start(static_cast<int>(std::min(left / pieces_for_a_finisher, most_finishers)),
+                             [this](int) { sum_pieces(); });
+        } catch (const std::exception&) {
+            // The reading thread sums them.
+        }
+    }
+    void sum_pieces() noexcept {
+        for (std::size_t i = next_.fetch_add(1); i < pieces_; i = next_.fetch_add(1)) {
+            const std::size_t from = i * piece_bytes;
+            sums_[i] = zip_checksum(data_ + from, std::min(piece_bytes, size_ - from));
+        }
+    }
+
+    const uint8_t* data_;
+    std::size_t size_;
+    std::size_t pieces_;
+    // Each piece's sum, written by the thread that took the piece (read after the helper's close).
+    std::vector<std::uint32_t> sums_;
+    std::atomic<std::size_t> next_{0};
+    // Last: closed before the pieces' sums go.
+    Helper_Threads helpers_;
+    Helper_Threads finishers_;
+};
+
 // The reader of one cache held in memory.
 class Cache_Reader {
 public:
@@ -192,16 +272,10 @@ Cache_Read_Result Cache_Reader::run() {
             model.end_update();
         }
     } end_update{model_};
-    // Summed on a thread of its own beside the read (3.7 GB/s: the railway's cache in about 10 ms);
-    // stopped when the read fails.
-    std::uint32_t sum = 0;
-    std::jthread summing;
-    if (checksum_)
-        summing = std::jthread([&sum, data = stream_.data(), size = stream_.size()](std::stop_token stop) {
-            constexpr std::uint32_t piece = 1u << 20;
-            for (std::uint32_t done = 0; done < size && !stop.stop_requested(); done += std::min(piece, size - done))
-                sum = zip_checksum(data + done, std::min(piece, size - done), sum);
-        });
+    // Summed beside the read (8 to 10 GB/s: the railway's 52 MB cache in about 6 ms); stopped when
+    // the read fails.
+    std::optional<Checksum_Beside> summing;
+    if (checksum_) summing.emplace(stream_.data(), stream_.size());
     try {
         read_items();
     } catch (const Cache_Error& e) {
@@ -219,9 +293,8 @@ Cache_Read_Result Cache_Reader::run() {
         result.error = UnicodeString(u"the cache needs more memory than there is");
         return result;
     }
-    if (summing.joinable()) {
-        summing.join();
-        if (sum != *checksum_) {
+    if (summing) {
+        if (summing->finish() != *checksum_) {
             result.error = UnicodeString(u"the cache's checksum does not match: it was changed after it was saved");
             return result;
         }

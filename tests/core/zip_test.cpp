@@ -1314,4 +1314,60 @@ BOOST_DATA_TEST_CASE_F(Temp_Folder, an_archive_read_from_its_file_reads_as_the_o
     BOOST_TEST(bytes.compare(static_cast<std::size_t>(offset), entries.front().data.size(), entries.front().data) == 0);
 }
 
+
+// Runs summed apart and joined give the sum of the whole, runs of one length joined by their step
+// too; the last run shorter, or empty.
+struct Checksum_Split_Row {
+    std::size_t bytes;
+    std::size_t piece;
+};
+std::ostream& operator<<(std::ostream& out, const Checksum_Split_Row& row) {
+    return out << row.bytes << " bytes in pieces of " << row.piece;
+}
+const Checksum_Split_Row checksum_split_rows[] = {
+    {1, 1}, {10, 3}, {4096, 4096}, {100000, 4096}, {65536 * 5 + 17, 65536}};
+
+BOOST_DATA_TEST_CASE(checksums_of_pieces_joined_are_the_checksum_of_the_whole,
+                     bdata::make(checksum_split_rows), row) {
+    std::vector<unsigned char> bytes(row.bytes);
+    std::mt19937 random(static_cast<unsigned>(row.bytes));
+    for (unsigned char& b : bytes)
+        b = static_cast<unsigned char>(random());
+    const std::uint32_t whole = zip_checksum(bytes.data(), bytes.size());
+    BOOST_TEST(whole == static_cast<std::uint32_t>(crc32(0, bytes.data(), static_cast<uInt>(bytes.size()))));
+    const std::uint32_t step = zip_checksum_step(row.piece);
+    std::uint32_t joined = zip_checksum(bytes.data(), std::min(row.piece, row.bytes));
+    std::uint32_t joined_by_step = joined;
+    for (std::size_t from = row.piece; from < row.bytes; from += row.piece) {
+        const std::size_t n = std::min(row.piece, row.bytes - from);
+        const std::uint32_t piece = zip_checksum(bytes.data() + from, n);
+        joined = zip_checksum_joined(joined, piece, n);
+        joined_by_step = n == row.piece ? zip_checksum_joined_by(joined_by_step, piece, step)
+                                        : zip_checksum_joined(joined_by_step, piece, n);
+    }
+    BOOST_TEST(joined == whole);
+    BOOST_TEST(joined_by_step == whole);
+    BOOST_TEST(zip_checksum_joined(whole, zip_checksum(bytes.data(), 0), 0) == whole);
+}
+
+// The checksum is the library's CRC-32 for every length (the processor's folding takes 64 bytes
+// and more, 16 at a time, the library the rest), from any alignment and continued from any sum.
+BOOST_AUTO_TEST_CASE(checksums_are_the_librarys_crc_at_every_length_and_alignment) {
+    std::vector<unsigned char> bytes(4096 + 16);
+    std::mt19937 random(7);
+    for (unsigned char& b : bytes)
+        b = static_cast<unsigned char>(random());
+    int compared = 0;
+    for (std::size_t length = 0; length <= 4096; length += length < 300 ? 1 : 61)
+        for (const std::size_t offset : {0, 1, 7, 8, 15})
+            for (const std::uint32_t from : {0u, 0xFFFFFFFFu, 0x1234ABCDu}) {
+                const unsigned char* p = bytes.data() + offset;
+                BOOST_TEST(zip_checksum(p, length, from) ==
+                               static_cast<std::uint32_t>(crc32(from, p, static_cast<uInt>(length))),
+                           length << " bytes from " << offset << " continuing " << from);
+                ++compared;
+            }
+    BOOST_TEST(compared > 4000);
+}
+
 BOOST_AUTO_TEST_SUITE_END()

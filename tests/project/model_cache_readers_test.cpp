@@ -8,6 +8,7 @@
 #include "core/dptr_vct.h"
 #include "core/kv_buff.h"
 #include "core/kv_file.h"
+#include "core/zip_file.h"
 #include "geometry/face_pool.h"
 #include "model/core/ifc_breps.h"
 #include "model/core/ifc_curves.h"
@@ -670,6 +671,31 @@ BOOST_AUTO_TEST_CASE(lone_reads_with_the_entity_slots_backed_beside_give_the_sav
     BOOST_TEST(first->product_count == saved.product_count);
     BOOST_TEST(first->triangle_count == saved.triangle_count);
     BOOST_TEST(first->triangle_count > 0u);
+}
+
+// A cache read in place is summed in pieces, on a kept thread and on the reading thread, the sums
+// joined at the end: SampleHouse4's cache (many pieces and a short last one) reads with its own
+// checksum, on one thread and side by side, and is refused with a checksum one bit off, or with the
+// checksum of all its bytes but the last.
+BOOST_DATA_TEST_CASE(a_cache_summed_in_pieces_beside_its_read_passes_its_own_checksum_only,
+                     bdata::make({runs_alone, 3u}), helpers) {
+    Sample_House_Cache cache;
+    const uint8_t* bytes = cache.bytes();
+    const uint32_t size = cache.size();
+    BOOST_TEST_REQUIRE(size > 2u * 1024u * 1024u);
+    const std::uint32_t own = zip_checksum(bytes, size);
+    const Helpers scope(helpers);
+    const auto read = [&](std::uint32_t checksum) {
+        auto model = std::make_unique<Ifc_Tree>();
+        return read_model_cache_bytes(bytes, size, *model, checksum);
+    };
+    const Cache_Read_Result passed = read(own);
+    BOOST_TEST(passed.ok, passed.error.to_utf8());
+    for (const std::uint32_t other : {own ^ 1u, zip_checksum(bytes, size - 1)}) {
+        const Cache_Read_Result refused = read(other);
+        BOOST_TEST(!refused.ok);
+        BOOST_TEST(refused.error.to_utf8().find("checksum") != std::string::npos, refused.error.to_utf8());
+    }
 }
 
 // The generated furniture model (bench/furniture_model.h) in a folder of its own, loaded, and its
