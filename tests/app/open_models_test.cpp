@@ -20,6 +20,7 @@
 #include "render/gl_display_lists.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
+#include "ribbon_click_support.h"
 #include "screenshot_support.h"
 #include "second_start_support.h"
 #include "step/generated/ifc_entity_types.h"
@@ -540,6 +541,55 @@ BOOST_DATA_TEST_CASE(a_file_that_cannot_be_read_shows_its_message_and_leaves_the
     BOOST_TEST(QString::fromStdWString(w.current_file_name).toStdString() == rev_1);
     BOOST_TEST(w.windowTitle() == title);
     BOOST_TEST(picked_products(w).size() >= 1u);
+}
+
+// Files added to the open model through the ribbon's Add button and its file dialog, where they
+// cannot be read: one box says why, the reason of one file or the reasons of both together, and no
+// second box follows with the count of files not read.
+BOOST_AUTO_TEST_CASE(files_that_cannot_be_added_say_why_in_one_box) {
+    Broken_Files files;
+    Window_Run run;
+    Tfrm_ifc_view& w = *run.window;
+    BOOST_TEST_REQUIRE(w.open_file(std::wstring(rev_1.begin(), rev_1.end())));
+    const std::size_t file_count = w.model()->files.count();
+    const auto add_through_dialog = [&](const QString& names) {
+        // Answered once it shows (the click that opens it is still being given meanwhile).
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&poll, &files, names] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            poll.stop();
+            dialog->setDirectory(QString::fromStdString(files.dir.path.string()));
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            BOOST_TEST_REQUIRE(name != nullptr);
+            name->setText(names);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        poll.start();
+        click_ribbon_item(w, "btn_add_ifc");
+        BOOST_TEST(!poll.isActive());
+        poll.stop();
+    };
+    run.ui.shown.clear();
+    run.ui.clear_calls();
+    add_through_dialog(QStringLiteral("\"truncated.ifc\""));
+    BOOST_TEST((run.ui.numbers() == std::vector<int>{17}));
+    BOOST_TEST(run.ui.error_boxes() == 0);
+    BOOST_TEST(w.model()->files.count() == file_count);
+    run.ui.shown.clear();
+    run.ui.clear_calls();
+    add_through_dialog(QStringLiteral("\"truncated.ifc\" \"not a zip.ifczip\""));
+    BOOST_TEST(run.ui.numbers().empty());
+    std::vector<std::string> boxes;
+    for (const Ui_Call& call : run.ui.calls())
+        if (call.kind == "error_box") boxes.push_back(call.text.to_utf8());
+    BOOST_TEST_REQUIRE(boxes.size() == 1u);
+    // Each file with what is wrong with it.
+    for (const std::string& part : {files.truncated, std::string("The file is truncated"), files.not_zip,
+                                    std::string("not a zip archive")})
+        BOOST_TEST(boxes.front().find(part) != std::string::npos, part << " in " << boxes.front());
+    BOOST_TEST(w.model()->files.count() == file_count);
 }
 
 BOOST_AUTO_TEST_CASE(a_project_cut_short_says_why_it_cannot_be_opened_and_leaves_the_open_model) {
