@@ -37,6 +37,7 @@
 #include <QtCore/QUrl>
 #include <QtGui/QDropEvent>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
@@ -834,6 +835,52 @@ BOOST_AUTO_TEST_CASE(a_failed_start_of_the_64bit_program_is_no_hand_over) {
     BOOST_TEST(ui.calls()[0].number == 52);
     // This program is the 64-bit build: it never hands a file over.
     BOOST_TEST(!program_is_32bit_on_64bit_system());
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+// Runs where the screen's scale factor is 2 (QT_SCALE_FACTOR=2, the app_scaled_view_xvfb entry).
+struct On_Scaled_X_Server {
+    boost::test_tools::assertion_result operator()(boost::unit_test::test_unit_id) const {
+        return on_x_server() && QGuiApplication::primaryScreen() != nullptr &&
+               QGuiApplication::primaryScreen()->devicePixelRatio() == 2.0;
+    }
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(scaled_view, *boost::unit_test::precondition(On_Scaled_X_Server()) *
+                                       boost::unit_test::fixture<Gpu_Warning_Taken>())
+
+// At a scale factor of 2 the view draws twice the widget's pixels each way: a click picks what is
+// drawn under the mouse, not what lies at the same numbers in the top left quarter.
+BOOST_AUTO_TEST_CASE(a_click_on_a_scaled_view_selects_the_product_under_the_mouse) {
+    Window_Run run;
+    Tfrm_ifc_view& w = *run.window;
+    BOOST_TEST_REQUIRE(w.open_file(std::wstring(house.begin(), house.end())));
+    IfcRenderer& renderer = w.renderer();
+    QWidget* view = renderer.control();
+    draw_whole_frame(renderer);
+    // A point of the widget whose product differs from the one at the same numbers in pixels.
+    Ifc_Product* under = nullptr;
+    QPoint at;
+    for (int y = 20; y < view->height() - 20 && under == nullptr; y += 10)
+        for (int x = view->width() / 2; x < view->width() - 20 && under == nullptr; x += 10) {
+            Ifc_Product* p = renderer.pick_at_pixel(2 * x, 2 * y, Mouse_Button::left, 0, true);
+            if (p != nullptr && p->tree_node != nullptr &&
+                renderer.pick_at_pixel(x, y, Mouse_Button::left, 0, true) != p) {
+                under = p;
+                at = QPoint(x, y);
+            }
+        }
+    BOOST_TEST_REQUIRE(under != nullptr);
+    QTest::mouseMove(view, at);
+    QTest::mouseClick(view, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    BOOST_TEST(renderer.selected_nodes.count(under->tree_node) == 1u);
+    BOOST_TEST(renderer.selected_nodes.size() == 1u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
