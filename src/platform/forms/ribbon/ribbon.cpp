@@ -274,6 +274,13 @@ void Ribbon_Tab_Page::fit_groups() {
         collapse[i] = true;
         total -= shown[i]->full_width() - shown[i]->collapsed_width();
     }
+    // A wide group folded on the left may leave room for the narrower ones folded before it to
+    // open again: they do, from the left, rather than leaving the room empty.
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (collapse[i] && total + shown[i]->full_width() - shown[i]->collapsed_width() <= room) {
+            collapse[i] = false;
+            total += shown[i]->full_width() - shown[i]->collapsed_width();
+        }
     for (std::size_t i = 0; i < shown.size(); ++i)
         shown[i]->set_collapsed(collapse[i]);
     place_row();
