@@ -431,6 +431,19 @@ void Tfrm_ifc_view::bind_file_commands() {
     // menu, which is shown only while it is open).
     item("btn_open").setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     addAction(&item("btn_open"));
+    // Ctrl+S saves the project the same way, and F10 opens the application menu, whose entries the
+    // arrows and Enter choose, as a menu bar's key does: the file commands need no mouse.
+    item("btn_save_project").setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    addAction(&item("btn_save_project"));
+    auto* menu_key = new QAction(this);
+    menu_key->setObjectName(QStringLiteral("application_menu_key"));
+    menu_key->setShortcut(QKeySequence(Qt::Key_F10));
+    connect(menu_key, &QAction::triggered, this, [this] {
+        if (ribbon->application_parts_visible())
+            ribbon->application_menu().popup_at(
+                ribbon->mapToGlobal(ribbon->application_button_rect().bottomLeft()));
+    });
+    addAction(menu_key);
     connect(&item("btn_add_ifc"), &QAction::triggered, this, [this] { btn_add_ifc_on_click(); });
     connect(&item("btn_open_revision"), &QAction::triggered, this, [this] { btn_open_revision_on_click(); });
     connect(&item("btn_file_list"), &QAction::triggered, this, [this] { btn_file_list_click(); });

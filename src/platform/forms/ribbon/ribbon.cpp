@@ -1,5 +1,6 @@
 #include "platform/forms/ribbon/ribbon.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QActionEvent>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QKeyEvent>
@@ -189,10 +190,15 @@ void Application_Menu::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Enter:
     case Qt::Key_Space:
         if (Ribbon_Button* b = keyboard_entry()) {
-            if (b->menu() != nullptr)
+            if (b->menu() != nullptr) {
                 b->showMenu();
-            else
-                b->click();
+            } else {
+                // As a menu's entry does, the command runs once the menu has gone (whose close
+                // may change the pane's links: the button is held by a guard).
+                const QPointer<Ribbon_Button> chosen = b;
+                hide();
+                if (chosen) chosen->click();
+            }
         }
         return;
     case Qt::Key_Escape:
