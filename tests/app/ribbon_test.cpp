@@ -257,6 +257,25 @@ BOOST_AUTO_TEST_CASE(groups_folded_before_a_wide_one_open_again_when_its_folding
     BOOST_TEST(last->mapTo(page, QPoint(last->width(), 0)).x() <= page->width());
 }
 
+// The groups sit in a row of their page that scrolls: whoever holds only a group (a plug-in that
+// goes) still finds its page, and taking it off there leaves the others.
+BOOST_AUTO_TEST_CASE(a_group_finds_its_page_and_leaves_it_when_removed) {
+    Ribbon ribbon(nullptr);
+    Ribbon_Tab_Page* page = ribbon.add_tab(QStringLiteral("tab_plugins"), QStringLiteral("Plug-ins"));
+    Ribbon_Tab_Page* other = ribbon.add_tab(QStringLiteral("tab_view"), QStringLiteral("View"));
+    Ribbon_Group* kept = page->add_group(QStringLiteral("bar_kept"), QStringLiteral("Kept"));
+    QPointer<Ribbon_Group> going = page->add_group(QStringLiteral("p_bar_notes_1"), QStringLiteral("Notes"));
+    Ribbon_Group* elsewhere = other->add_group(QStringLiteral("bar_other"), QStringLiteral("Other"));
+    Ribbon_Group loose(QStringLiteral("bar_loose"), QStringLiteral("Loose"));
+    BOOST_TEST(Ribbon_Tab_Page::page_of(*going) == page);
+    BOOST_TEST(Ribbon_Tab_Page::page_of(*elsewhere) == other);
+    BOOST_TEST(Ribbon_Tab_Page::page_of(loose) == nullptr);
+    Ribbon_Tab_Page::page_of(*going)->remove_group(going.data());
+    BOOST_TEST(going.isNull());
+    BOOST_TEST(ribbon.find_group(QStringLiteral("p_bar_notes_1")) == nullptr);
+    BOOST_TEST((page->groups() == std::vector<Ribbon_Group*>{kept}));
+}
+
 BOOST_AUTO_TEST_CASE(removing_unnamed_links_keeps_every_named_item) {
     QWidget links;
     Bar_Manager manager;

@@ -259,6 +259,12 @@ Ribbon_Group* Ribbon_Tab_Page::add_group(const QString& name, const QString& cap
     return group;
 }
 
+Ribbon_Tab_Page* Ribbon_Tab_Page::page_of(const Ribbon_Group& group) {
+    QWidget* row = group.parentWidget();
+    auto* page = dynamic_cast<Ribbon_Tab_Page*>(row != nullptr ? row->parentWidget() : nullptr);
+    return page != nullptr && page->strip_ == row ? page : nullptr;
+}
+
 void Ribbon_Tab_Page::remove_group(Ribbon_Group* group) {
     if (std::erase(groups_, group) == 0) return;
     row_->removeWidget(group);

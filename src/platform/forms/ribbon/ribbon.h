@@ -58,6 +58,8 @@ public:
     const std::vector<Ribbon_Group*>& groups() const { return groups_; }
     // Takes the group off the page and deletes it.
     void remove_group(Ribbon_Group* group);
+    // The page that holds the group (its groups sit in a row that scrolls), or null.
+    static Ribbon_Tab_Page* page_of(const Ribbon_Group& group);
     // Collapses groups from the right until the shown ones fit the page's width; when even the
     // collapsed ones do not (or a group grew since), the row scrolls behind an arrow at each end
     // that has more beyond it.
