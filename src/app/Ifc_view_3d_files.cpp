@@ -14,6 +14,8 @@
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
+#include "project/project_files.h"
+#include "project/project_reader.h"
 #include "render/ifc_renderer.h"
 #include "step/ifc_progress_bar.h"
 #include "trees/ifc_tree.h"
@@ -21,8 +23,6 @@
 #include "trees/model_file_loading.h"
 #include "trees/property_filling.h"
 #include "trees/revisions.h"
-#include "project/project_files.h"
-#include "project/project_reader.h"
 #include "trees/split_products.h"
 #include "trees/ui/Ifc_revsion_list.h"
 
@@ -231,20 +231,29 @@ bool Tfrm_ifc_view::add_files_now(const std::vector<std::wstring>& paths) {
         when_model_is_free(model_.get(), [this, paths] { add_model_files(paths); });
         return true;
     }
-    Ifc_File_Tree pending;
-    std::vector<Splitted_Product> split_products;
-    Ifc_Progress_Bar progress(static_cast<int>(paths.size()));
-    for (const std::wstring& path : paths)
-        open_link().open_model_path(to_unicode(QString::fromStdWString(path)), pending, split_products);
-    if (has_hidden_file(pending)) {
-        // Hidden files of an added project are shown once they are in.
-        for (Ifc_File_Node* file : records_in_order(pending))
-            file->visible = 1;
+    Held_Failure_Message held;
+    Load_Files_Result result;
+    bool any = false;
+    {
+        Ifc_File_Tree pending;
+        std::vector<Splitted_Product> split_products;
+        Ifc_Progress_Bar progress(static_cast<int>(paths.size()));
+        for (const std::wstring& path : paths)
+            open_link().open_model_path(to_unicode(QString::fromStdWString(path)), pending, split_products);
+        if (has_hidden_file(pending)) {
+            // Hidden files of an added project are shown once they are in.
+            for (Ifc_File_Node* file : records_in_order(pending))
+                file->visible = 1;
+        }
+        any = pending.count() > 0;
+        if (any) {
+            Window_Load_Services services(*this);
+            result = load_files(*model_, pending, services.load_options(), true, &split_products);
+        }
     }
-    if (pending.count() == 0) return false;
-    Window_Load_Services services(*this);
-    const Load_Files_Result result =
-        load_files(*model_, pending, services.load_options(), true, &split_products);
+    // The wait window has closed: one box says why the files that failed were not added.
+    held.release_and_show();
+    if (!any) return false;
     remember_added_files();
     take_file_watch_baseline();
     update_controls();
@@ -422,6 +431,19 @@ void Tfrm_ifc_view::bind_file_commands() {
     // menu, which is shown only while it is open).
     item("btn_open").setShortcut(QKeySequence(Qt::CTRL | Qt::Key_O));
     addAction(&item("btn_open"));
+    // Ctrl+S saves the project the same way, and F10 opens the application menu, whose entries the
+    // arrows and Enter choose, as a menu bar's key does: the file commands need no mouse.
+    item("btn_save_project").setShortcut(QKeySequence(Qt::CTRL | Qt::Key_S));
+    addAction(&item("btn_save_project"));
+    auto* menu_key = new QAction(this);
+    menu_key->setObjectName(QStringLiteral("application_menu_key"));
+    menu_key->setShortcut(QKeySequence(Qt::Key_F10));
+    connect(menu_key, &QAction::triggered, this, [this] {
+        if (ribbon->application_parts_visible())
+            ribbon->application_menu().popup_at(
+                ribbon->mapToGlobal(ribbon->application_button_rect().bottomLeft()));
+    });
+    addAction(menu_key);
     connect(&item("btn_add_ifc"), &QAction::triggered, this, [this] { btn_add_ifc_on_click(); });
     connect(&item("btn_open_revision"), &QAction::triggered, this, [this] { btn_open_revision_on_click(); });
     connect(&item("btn_file_list"), &QAction::triggered, this, [this] { btn_file_list_click(); });

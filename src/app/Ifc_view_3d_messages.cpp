@@ -31,6 +31,14 @@
 
 namespace {
 
+// The view's framebuffer pixel of a point in its widget coordinates: the renderer zooms towards
+// and picks in those, which a scale factor makes more than the widget's (as the view's own
+// mouse handlers give them).
+QPoint view_pixel(const QWidget& view, const QPointF& point) {
+    const double ratio = view.devicePixelRatioF();
+    return {static_cast<int>(point.x() * ratio), static_cast<int>(point.y() * ratio)};
+}
+
 // The renderer's modes in which Ctrl does not switch to multiple measurement.
 bool ctrl_keeps_mode(int mode) {
     return mode == 11 || mode == 12 || (mode >= 20 && mode <= 30) || mode == 32;
@@ -167,7 +175,7 @@ void Tfrm_ifc_view::renderer_mouse_wheel(Qt::KeyboardModifiers shift, int delta,
 
 void Tfrm_ifc_view::window_gesture(QObject*, const Gesture_Event_Info& info, bool& handled) {
     Ifc_View_Link& v = *view_link_;
-    const QPoint at = view->mapFrom(this, info.location);
+    const QPoint at = view_pixel(*view, view->mapFrom(this, info.location));
     switch (info.gesture_id) {
     case gesture_zoom:
         if (info.begin) {
@@ -227,8 +235,8 @@ bool Tfrm_ifc_view::eventFilter(QObject* watched, QEvent* e) {
     if (is_touch(e->type()) && watched == windowHandle()) return view_touch(*static_cast<QTouchEvent*>(e));
     if (e->type() == QEvent::Wheel && watched == view) {
         auto* wheel = static_cast<QWheelEvent*>(e);
-        renderer_mouse_wheel(wheel->modifiers(), wheel->angleDelta().y(), wheel->position().toPoint(),
-                             view_clock_.elapsed());
+        renderer_mouse_wheel(wheel->modifiers(), wheel->angleDelta().y(),
+                             view_pixel(*view, wheel->position()), view_clock_.elapsed());
         return true;
     }
     switch (e->type()) {

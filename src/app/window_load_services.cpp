@@ -3,11 +3,16 @@
 #include "app/Ifc_view_3d.h"
 #include "app/open_link.h"
 #include "app/plugin_link.h"
+#include "controls/Kv_warning.h"
+#include "core/Kv_localization.h"
 #include "core/kv_undo_redo.h"
 #include "project/ui/Ifc_choose_project.h"
 #include "render/ifc_renderer.h"
 #include "trees/ifc_tree.h"
 #include "trees/revision_compare.h"
+
+#include <algorithm>
+#include <utility>
 
 Window_Load_Services::Window_Load_Services(Tfrm_ifc_view& window)
     : window_(window), previous_(install_model_load_services(this)) {}
@@ -96,19 +101,41 @@ Held_Failure_Message::~Held_Failure_Message() {
 bool Held_Failure_Message::release_and_show() {
     if (installed_) install_ui_services(previous_);
     installed_ = false;
-    if (held_number_ == 0) return false;
-    shown_by().show_warning(held_number_, held_args_);
-    held_number_ = 0;
+    const std::vector<Held_Reason> reasons = std::move(reasons_);
+    reasons_.clear();
+    const int count_number = std::exchange(held_count_number_, 0);
+    if (reasons.size() == 1) {
+        shown_by().show_warning(reasons.front().number, reasons.front().args);
+        return true;
+    }
+    if (reasons.empty()) {
+        // No file said why (a container's reader shows its own box): the count is all there is.
+        if (count_number == 0) return false;
+        shown_by().show_warning(count_number, held_count_args_);
+        return true;
+    }
+    UnicodeString text;
+    for (const Held_Reason& r : reasons) {
+        if (!text.is_empty()) text += UnicodeString(u"\n\n");
+        text += shown_by().message_text(r.number, r.args);
+    }
+    const int kind = KV::message_kind_of(reasons.front().number);
+    shown_by().show_error_box(text, kv_text(KV::message_kind(kind >= 0 ? kind : 1).caption_text));
     return true;
 }
 
 int Held_Failure_Message::show_warning(int number, const Message_Args& args) {
-    if (!is_failure_message(number)) return shown_by().show_warning(number, args);
-    // The first reason is the one that stopped the load.
-    if (held_number_ == 0) {
-        held_number_ = number;
-        held_args_ = args;
+    if (number == message_files_failed) {
+        held_count_number_ = number;
+        held_count_args_ = args;
+        return message_result_ok;
     }
+    if (!is_failure_message(number)) return shown_by().show_warning(number, args);
+    // A file's first reason is the one that stopped its load; the file is the first argument.
+    const auto same_file = [&args](const Held_Reason& r) {
+        return !args.empty() && !r.args.empty() && r.args.front().text() == args.front().text();
+    };
+    if (std::none_of(reasons_.begin(), reasons_.end(), same_file)) reasons_.push_back({number, args});
     return message_result_ok;
 }
 

@@ -75,10 +75,10 @@ private:
     Model_Load_Services* previous_;
 };
 
-// Holds back the reader's or the loader's message of a file that cannot be read while an open
-// runs, so that the one box of a failed open comes after the wait window has closed, and says
-// why, instead of being followed by a second, vaguer box. Every other call (questions included) goes through
-// at once. Installs itself for its scope; GUI thread.
+// Holds back the reader's or the loader's messages of files that cannot be read while an open or
+// an add runs, so that the one box of a failed load comes after the wait window has closed and
+// says why, instead of a box per file followed by a vaguer one counting them. Every other call
+// (questions included) goes through at once. Installs itself for its scope; GUI thread.
 class Held_Failure_Message final : public Ui_Services {
 public:
     Held_Failure_Message();
@@ -86,7 +86,9 @@ public:
     Held_Failure_Message(const Held_Failure_Message&) = delete;
     Held_Failure_Message& operator=(const Held_Failure_Message&) = delete;
 
-    // Puts the services in force before back and shows the held message; false when none was held.
+    // Puts the services in force before back and shows what was held in one box: the reason of a
+    // single file, the reasons of several together, or the loader's count when none said why.
+    // False when nothing was held.
     bool release_and_show();
 
     int show_warning(int number, const Message_Args& args) override;
@@ -103,6 +105,13 @@ private:
 
     Ui_Services* previous_; // null: the silent handler
     bool installed_ = true;
-    int held_number_ = 0;
-    Message_Args held_args_;
+    struct Held_Reason {
+        int number;
+        Message_Args args;
+    };
+    // The first reason of each file, in the order the files failed.
+    std::vector<Held_Reason> reasons_;
+    // The loader's count of the files it could not read (0: not shown).
+    int held_count_number_ = 0;
+    Message_Args held_count_args_;
 };

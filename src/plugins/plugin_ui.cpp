@@ -116,8 +116,7 @@ Plugin_Ui::~Plugin_Ui() {
     if (window_ == nullptr || window_->ribbon == nullptr) return;
     for (const QPointer<Ribbon_Group>& group : groups_)
         if (!group.isNull())
-            if (auto* page = dynamic_cast<Ribbon_Tab_Page*>(group->parentWidget()))
-                page->remove_group(group.data());
+            if (Ribbon_Tab_Page* page = Ribbon_Tab_Page::page_of(*group)) page->remove_group(group.data());
     for (const Tab& tab : tabs_)
         window_->ribbon->remove_tab(tab.name);
     update_plugin_tab();

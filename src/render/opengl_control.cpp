@@ -191,29 +191,37 @@ void TOpenGl::paintGL() {
     if (OnPaint) OnPaint();
 }
 
+QPoint TOpenGl::pixel_of(const QPointF& widget_point) const {
+    // As the viewport's size is made in resizeGL: the whole pixels the ratio gives.
+    const double ratio = devicePixelRatioF();
+    return {static_cast<int>(widget_point.x() * ratio), static_cast<int>(widget_point.y() * ratio)};
+}
+
+QPoint TOpenGl::widget_point_of(const QPoint& pixel) const {
+    const double ratio = devicePixelRatioF();
+    return {static_cast<int>(pixel.x() / ratio), static_cast<int>(pixel.y() / ratio)};
+}
+
 void TOpenGl::mousePressEvent(QMouseEvent* event) {
     Mouse_Button button;
     if (!button_of(event->button(), button)) return;
     make_current();
-    if (OnMouseDown)
-        OnMouseDown(button, shift_of(event->modifiers(), event->buttons()), int(event->position().x()),
-                    int(event->position().y()));
+    const QPoint at = pixel_of(event->position());
+    if (OnMouseDown) OnMouseDown(button, shift_of(event->modifiers(), event->buttons()), at.x(), at.y());
 }
 
 void TOpenGl::mouseReleaseEvent(QMouseEvent* event) {
     Mouse_Button button;
     if (!button_of(event->button(), button)) return;
     make_current();
-    if (OnMouseUp)
-        OnMouseUp(button, shift_of(event->modifiers(), event->buttons()), int(event->position().x()),
-                  int(event->position().y()));
+    const QPoint at = pixel_of(event->position());
+    if (OnMouseUp) OnMouseUp(button, shift_of(event->modifiers(), event->buttons()), at.x(), at.y());
 }
 
 void TOpenGl::mouseMoveEvent(QMouseEvent* event) {
     make_current();
-    if (OnMouseMove)
-        OnMouseMove(shift_of(event->modifiers(), event->buttons()), int(event->position().x()),
-                    int(event->position().y()));
+    const QPoint at = pixel_of(event->position());
+    if (OnMouseMove) OnMouseMove(shift_of(event->modifiers(), event->buttons()), at.x(), at.y());
 }
 
 void TOpenGl::mouseDoubleClickEvent(QMouseEvent* event) {

@@ -35,6 +35,12 @@ public:
     // count is only noted. The caller draws a new frame.
     void set_samples(int requested);
 
+    // The view draws, picks and measures in the pixels of its framebuffer, which a scale factor
+    // (QT_SCALE_FACTOR, a screen's ratio) makes more than the widget's own: the pixel of a point
+    // given in widget coordinates, and back. The mouse handlers below get framebuffer pixels.
+    QPoint pixel_of(const QPointF& widget_point) const;
+    QPoint widget_point_of(const QPoint& pixel) const;
+
     std::function<void()> OnPaint;
     std::function<void()> OnRenderReady;
     std::function<void(int width, int height)> OnResize;

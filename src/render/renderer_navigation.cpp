@@ -31,7 +31,7 @@ void Renderer_Navigation::sync_out() {
 
 void Renderer_Navigation::refresh_hover() {
     if (r_.control() == nullptr) return;
-    const QPoint at = r_.control()->mapFromGlobal(QCursor::pos());
+    const QPoint at = r_.control()->pixel_of(r_.control()->mapFromGlobal(QCursor::pos()));
     navigation.mouse_move(0, at.x(), at.y());
     sync_out();
 }
@@ -204,5 +204,5 @@ void Renderer_Navigation::notify_hover(Ifc_Product* product) {
 // Qt opens no menu of its own on the view: a right drag pans, only a click on a product shows it.
 void Renderer_Navigation::show_popup_menu(int x, int y) {
     if (r_.popup_menu == nullptr || r_.control() == nullptr) return;
-    r_.popup_menu->popup(r_.control()->mapToGlobal(QPoint(x, y)));
+    r_.popup_menu->popup(r_.control()->mapToGlobal(r_.control()->widget_point_of(QPoint(x, y))));
 }

@@ -1,5 +1,8 @@
 #include "app_test_support.h"
 
+#include <QtCore/QTimer>
+#include <QtTest/QTest>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QMenu>
 
 #include "app/Ifc_location_bar.h"
@@ -135,6 +138,66 @@ BOOST_AUTO_TEST_CASE(the_children_button_lists_the_children_of_the_last_node) {
     BOOST_REQUIRE(entries.size() == 2);
     BOOST_TEST(entries[0]->text() == QStringLiteral("Level 1"));
     BOOST_TEST(entries[1]->text() == QStringLiteral("Level 2"));
+}
+
+// A long path in a bar narrower than its buttons (a narrow window, or a scale factor of 2): every
+// button stays whole inside the bar, beside the next and not over it, its caption shortened; a
+// click on each hands its node over, and the children button at the end still opens its list. A
+// bar wide again gives every button its whole caption.
+BOOST_AUTO_TEST_CASE(a_path_wider_than_its_bar_shortens_the_captions_and_keeps_each_button_in_reach) {
+    Layer_Tree t;
+    t.building->text = UnicodeString(u"Building A of the northern campus, block 7");
+    t.storey->text = UnicodeString(u"Level 1 above the parking floors, east");
+    t.wall->text = UnicodeString(u"Basic Wall:Wall-Ext_102Bwk-75Ins-100LBlk");
+    t.add(t.wall, 805, u"Opening", u"");
+    QWidget window;
+    Bar_Fixture f;
+    f.links.setParent(&window);
+    f.bar.set_node(t.wall);
+    window.resize(1200, 40);
+    f.links.setGeometry(0, 0, 1200, f.links.sizeHint().height());
+    window.show();
+    BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
+    const int natural = f.links.sizeHint().width();
+    BOOST_TEST_REQUIRE(natural < 1200);
+    for (int width : {natural - 60, 420, 300}) {
+        f.links.resize(width, f.links.height());
+        QApplication::processEvents();
+        std::vector<Ribbon_Button*> shown;
+        for (Bar_Item* item : f.bar.buttons())
+            if (item->isVisible()) shown.push_back(f.links.button_of(item));
+        BOOST_TEST_REQUIRE(shown.size() == 4u, width);
+        for (std::size_t i = 0; i < shown.size(); ++i) {
+            const QRect r = shown[i]->geometry();
+            BOOST_TEST((r.left() >= 0 && r.right() < width), i << " at " << width << ": " << r);
+            if (i > 0) BOOST_TEST(r.left() > shown[i - 1]->geometry().right(), i << " at " << width);
+            BOOST_TEST(f.links.childAt(r.center()) == shown[i], i << " at " << width);
+        }
+        // The path buttons hand their nodes over where they are clicked.
+        f.clicked.clear();
+        for (std::size_t i = 0; i + 1 < shown.size(); ++i)
+            QTest::mouseClick(shown[i], Qt::LeftButton, {}, QPoint(6, shown[i]->height() / 2));
+        BOOST_TEST((f.clicked == std::vector<Smp_Node*>{t.building, t.storey, t.wall}), width);
+        // The children button opens the list of the last node's children.
+        Ribbon_Button& more = *shown.back();
+        bool listed = false;
+        QTimer::singleShot(0, [&listed] {
+            auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+            listed = menu != nullptr && menu->actions().size() == 1 &&
+                     menu->actions()[0]->text() == QStringLiteral("Opening");
+            if (menu != nullptr) menu->close();
+        });
+        QTest::mouseClick(&more, Qt::LeftButton, {}, more.rect().center());
+        QApplication::processEvents();
+        BOOST_TEST(listed, width);
+    }
+    f.links.resize(1200, f.links.height());
+    QApplication::processEvents();
+    for (Bar_Item* item : f.bar.buttons())
+        if (item->isVisible()) {
+            Ribbon_Button* b = f.links.button_of(item);
+            BOOST_TEST(b->width() == b->sizeHint().width(), item->text().toStdString());
+        }
 }
 
 BOOST_AUTO_TEST_CASE(tips_carry_the_type_the_name_and_the_description) {

@@ -281,6 +281,95 @@ BOOST_AUTO_TEST_CASE(a_narrow_window_keeps_its_tabs_clear_of_the_question_mark_a
     program_texts.clear();
 }
 
+// About 420 pixels wide even the folded groups of a tab do not fit: the row scrolls behind an arrow
+// at each end with groups beyond it, each group can be brought whole into sight by clicking the
+// arrows and is then the widget under the mouse at its button (nothing lies over it), and the
+// arrows go once the window is wide again.
+BOOST_AUTO_TEST_CASE(a_window_too_narrow_for_the_folded_groups_scrolls_them_behind_arrows) {
+    Window_Fixture fixture;
+    load_texts("English");
+    Tfrm_ifc_view window;
+    window.show();
+    BOOST_REQUIRE(QTest::qWaitForWindowExposed(&window));
+    window.resize(420, 600);
+    QTest::qWait(50);
+    Ribbon& ribbon = *window.ribbon;
+    BOOST_TEST_REQUIRE(ribbon.width() <= 420);
+    int scrolled_tabs = 0;
+    for (int t = 0; t < ribbon.tab_count(); ++t) {
+        const Ribbon::Tab& tab = ribbon.tab_at(t);
+        if (!tab.visible || ribbon.tab_rect(tab.name).isEmpty()) continue;
+        QTest::mouseClick(&ribbon, Qt::LeftButton, {}, ribbon.tab_rect(tab.name).center());
+        BOOST_TEST_REQUIRE(ribbon.active_tab() == tab.name);
+        QApplication::processEvents();
+        QWidget& page = *tab.page;
+        auto* left = page.findChild<QToolButton*>(QStringLiteral("ribbon_scroll_left"));
+        auto* right = page.findChild<QToolButton*>(QStringLiteral("ribbon_scroll_right"));
+        BOOST_TEST_REQUIRE(left != nullptr);
+        BOOST_TEST_REQUIRE(right != nullptr);
+        if (!right->isVisible()) continue;
+        ++scrolled_tabs;
+        BOOST_TEST(!left->isVisible(), tab.caption.toStdString() << " starts at its first group");
+        for (Ribbon_Group* group : tab.page->groups()) {
+            if (group->isHidden()) continue;
+            const std::string name = tab.caption.toStdString() + "/" + group->caption().toStdString();
+            // The arrow towards the group until the whole of it is in sight, clear of both arrows.
+            const auto in_sight = [&] {
+                const QRect r(group->mapTo(&page, QPoint(0, 0)), group->size());
+                const int from = left->isVisible() ? left->geometry().right() + 1 : 0;
+                const int to = right->isVisible() ? right->geometry().left() : page.width();
+                return r.left() >= from && r.right() < to;
+            };
+            for (int clicks = 0; clicks < 40 && !in_sight(); ++clicks) {
+                const bool beyond_right = group->mapTo(&page, QPoint(0, 0)).x() > page.width() / 2;
+                QToolButton* arrow = beyond_right ? right : left;
+                BOOST_TEST_REQUIRE(arrow->isVisible(), name);
+                QTest::mouseClick(arrow, Qt::LeftButton, {}, arrow->rect().center());
+            }
+            BOOST_TEST_REQUIRE(in_sight(), name);
+            // Its first shown button is what the mouse finds there.
+            Ribbon_Button* button = group->collapsed() ? group->collapsed_button() : nullptr;
+            for (Ribbon_Button* b : group->findChildren<Ribbon_Button*>())
+                if (button == nullptr && b->isVisible()) button = b;
+            BOOST_TEST_REQUIRE(button != nullptr, name);
+            const QPoint at = button->mapTo(&window, button->rect().center());
+            BOOST_TEST(window.childAt(at) == button, name);
+            // The group's caption is drawn in its own width: the next group starts after it.
+            const QRect caption_row(group->mapTo(&window, QPoint(0, 0)), group->size());
+            BOOST_TEST(QFontMetrics(group->font()).horizontalAdvance(group->caption()) <= caption_row.width(),
+                       name);
+        }
+        // A folded group's button opens its links where it was clicked into sight.
+        for (Ribbon_Group* group : tab.page->groups())
+            if (!group->isHidden() && group->collapsed()) {
+                Ribbon_Button& folded = *group->collapsed_button();
+                bool opened = false;
+                QTimer::singleShot(0, [&opened] {
+                    QWidget* popup = QApplication::activePopupWidget();
+                    opened = popup != nullptr;
+                    if (popup != nullptr) popup->close();
+                });
+                QTest::mouseClick(&folded, Qt::LeftButton, {}, folded.rect().center());
+                QApplication::processEvents();
+                BOOST_TEST(opened, group->caption().toStdString());
+                break;
+            }
+    }
+    BOOST_TEST(scrolled_tabs >= 1);
+    window.resize(1400, 600);
+    QTest::qWait(50);
+    for (int t = 0; t < ribbon.tab_count(); ++t) {
+        const Ribbon::Tab& tab = ribbon.tab_at(t);
+        if (!tab.visible) continue;
+        ribbon.set_active_tab(tab.name);
+        QApplication::processEvents();
+        for (const char* arrow : {"ribbon_scroll_left", "ribbon_scroll_right"})
+            BOOST_TEST(!tab.page->findChild<QToolButton*>(QString::fromLatin1(arrow))->isVisible(),
+                       tab.caption.toStdString() << " " << arrow);
+    }
+    program_texts.clear();
+}
+
 // A placement stored on a larger screen, or at a smaller scale factor: the window fits the screen's
 // free area as it shows, so its status bar and the question mark at the ribbon's end are seen.
 BOOST_AUTO_TEST_CASE(a_stored_placement_larger_than_the_screen_is_made_to_fit_it_as_the_window_shows) {

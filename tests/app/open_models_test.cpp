@@ -20,6 +20,7 @@
 #include "render/gl_display_lists.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
+#include "ribbon_click_support.h"
 #include "screenshot_support.h"
 #include "second_start_support.h"
 #include "step/generated/ifc_entity_types.h"
@@ -36,6 +37,7 @@
 #include <QtCore/QUrl>
 #include <QtGui/QDropEvent>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QScreen>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
@@ -542,6 +544,55 @@ BOOST_DATA_TEST_CASE(a_file_that_cannot_be_read_shows_its_message_and_leaves_the
     BOOST_TEST(picked_products(w).size() >= 1u);
 }
 
+// Files added to the open model through the ribbon's Add button and its file dialog, where they
+// cannot be read: one box says why, the reason of one file or the reasons of both together, and no
+// second box follows with the count of files not read.
+BOOST_AUTO_TEST_CASE(files_that_cannot_be_added_say_why_in_one_box) {
+    Broken_Files files;
+    Window_Run run;
+    Tfrm_ifc_view& w = *run.window;
+    BOOST_TEST_REQUIRE(w.open_file(std::wstring(rev_1.begin(), rev_1.end())));
+    const std::size_t file_count = w.model()->files.count();
+    const auto add_through_dialog = [&](const QString& names) {
+        // Answered once it shows (the click that opens it is still being given meanwhile).
+        QTimer poll;
+        poll.setInterval(10);
+        QObject::connect(&poll, &QTimer::timeout, [&poll, &files, names] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            if (dialog == nullptr) return;
+            poll.stop();
+            dialog->setDirectory(QString::fromStdString(files.dir.path.string()));
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            BOOST_TEST_REQUIRE(name != nullptr);
+            name->setText(names);
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        poll.start();
+        click_ribbon_item(w, "btn_add_ifc");
+        BOOST_TEST(!poll.isActive());
+        poll.stop();
+    };
+    run.ui.shown.clear();
+    run.ui.clear_calls();
+    add_through_dialog(QStringLiteral("\"truncated.ifc\""));
+    BOOST_TEST((run.ui.numbers() == std::vector<int>{17}));
+    BOOST_TEST(run.ui.error_boxes() == 0);
+    BOOST_TEST(w.model()->files.count() == file_count);
+    run.ui.shown.clear();
+    run.ui.clear_calls();
+    add_through_dialog(QStringLiteral("\"truncated.ifc\" \"not a zip.ifczip\""));
+    BOOST_TEST(run.ui.numbers().empty());
+    std::vector<std::string> boxes;
+    for (const Ui_Call& call : run.ui.calls())
+        if (call.kind == "error_box") boxes.push_back(call.text.to_utf8());
+    BOOST_TEST_REQUIRE(boxes.size() == 1u);
+    // Each file with what is wrong with it.
+    for (const std::string& part : {files.truncated, std::string("The file is truncated"), files.not_zip,
+                                    std::string("not a zip archive")})
+        BOOST_TEST(boxes.front().find(part) != std::string::npos, part << " in " << boxes.front());
+    BOOST_TEST(w.model()->files.count() == file_count);
+}
+
 BOOST_AUTO_TEST_CASE(a_project_cut_short_says_why_it_cannot_be_opened_and_leaves_the_open_model) {
     // A container whose copy stopped half-way: a zip archive without its end.
     Test_Folder dir;
@@ -784,6 +835,52 @@ BOOST_AUTO_TEST_CASE(a_failed_start_of_the_64bit_program_is_no_hand_over) {
     BOOST_TEST(ui.calls()[0].number == 52);
     // This program is the 64-bit build: it never hands a file over.
     BOOST_TEST(!program_is_32bit_on_64bit_system());
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+// Runs where the screen's scale factor is 2 (QT_SCALE_FACTOR=2, the app_scaled_view_xvfb entry).
+struct On_Scaled_X_Server {
+    boost::test_tools::assertion_result operator()(boost::unit_test::test_unit_id) const {
+        return on_x_server() && QGuiApplication::primaryScreen() != nullptr &&
+               QGuiApplication::primaryScreen()->devicePixelRatio() == 2.0;
+    }
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(scaled_view, *boost::unit_test::precondition(On_Scaled_X_Server()) *
+                                       boost::unit_test::fixture<Gpu_Warning_Taken>())
+
+// At a scale factor of 2 the view draws twice the widget's pixels each way: a click picks what is
+// drawn under the mouse, not what lies at the same numbers in the top left quarter.
+BOOST_AUTO_TEST_CASE(a_click_on_a_scaled_view_selects_the_product_under_the_mouse) {
+    Window_Run run;
+    Tfrm_ifc_view& w = *run.window;
+    BOOST_TEST_REQUIRE(w.open_file(std::wstring(house.begin(), house.end())));
+    IfcRenderer& renderer = w.renderer();
+    QWidget* view = renderer.control();
+    draw_whole_frame(renderer);
+    // A point of the widget whose product differs from the one at the same numbers in pixels.
+    Ifc_Product* under = nullptr;
+    QPoint at;
+    for (int y = 20; y < view->height() - 20 && under == nullptr; y += 10)
+        for (int x = view->width() / 2; x < view->width() - 20 && under == nullptr; x += 10) {
+            Ifc_Product* p = renderer.pick_at_pixel(2 * x, 2 * y, Mouse_Button::left, 0, true);
+            if (p != nullptr && p->tree_node != nullptr &&
+                renderer.pick_at_pixel(x, y, Mouse_Button::left, 0, true) != p) {
+                under = p;
+                at = QPoint(x, y);
+            }
+        }
+    BOOST_TEST_REQUIRE(under != nullptr);
+    QTest::mouseMove(view, at);
+    QTest::mouseClick(view, Qt::LeftButton, {}, at);
+    QApplication::processEvents();
+    BOOST_TEST(renderer.selected_nodes.count(under->tree_node) == 1u);
+    BOOST_TEST(renderer.selected_nodes.size() == 1u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

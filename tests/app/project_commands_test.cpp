@@ -19,6 +19,8 @@
 #include "model/product/ifc_tree_node.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
+#include "platform/forms/ribbon/ribbon.h"
+#include "platform/forms/ribbon/ribbon_widgets.h"
 #include "platform/replaced_files.h"
 #include "program_support.h"
 #include "project/Storage_bim.h"
@@ -263,6 +265,35 @@ BOOST_AUTO_TEST_CASE(save_as_writes_a_container_that_reopens_from_the_recent_fil
     save_screenshot(*w.window, "project_reopened");
 }
 
+// Without the mouse: Ctrl+S saves the project (asking for its name the first time), and F10 opens
+// the application menu, where the arrows and Enter choose Save project as.
+BOOST_AUTO_TEST_CASE(the_keyboard_saves_the_project_and_opens_the_application_menu) {
+    Project_Window w;
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+    w.window->activateWindow();
+    BOOST_TEST_REQUIRE(QTest::qWaitForWindowActive(w.window.get()));
+    w.ui.save_path = w.folder.file("keys.TSF");
+    QTest::keyClick(w.window.get(), Qt::Key_S, Qt::ControlModifier);
+    QCoreApplication::processEvents();
+    BOOST_TEST_REQUIRE(std::filesystem::exists(w.folder.file("keys.TSF")));
+    BOOST_TEST(w.window->windowTitle().contains(QStringLiteral("keys.TSF")));
+    Application_Menu& menu = w.window->ribbon->application_menu();
+    QTest::keyClick(w.window.get(), Qt::Key_F10);
+    QCoreApplication::processEvents();
+    BOOST_TEST_REQUIRE(menu.isVisible());
+    BOOST_TEST_REQUIRE(menu.keyboard_entry() != nullptr);
+    // Down from the first entry until Save project as is chosen, then Enter.
+    w.ui.save_path = w.folder.file("keys again.TSF");
+    const QAction& save_as = w.window->item("btn_save_project_as");
+    for (int i = 0; i < 12 && menu.keyboard_entry()->defaultAction() != &save_as; ++i)
+        QTest::keyClick(&menu, Qt::Key_Down);
+    BOOST_TEST_REQUIRE((menu.keyboard_entry()->defaultAction() == &save_as));
+    QTest::keyClick(&menu, Qt::Key_Return);
+    QCoreApplication::processEvents();
+    BOOST_TEST(std::filesystem::exists(w.folder.file("keys again.TSF")));
+    BOOST_TEST(!menu.isVisible());
+}
+
 // A large project opened from its cache makes an object's property sets when they are first
 // shown: the panel must show what it showed before the save.
 BOOST_AUTO_TEST_CASE(a_wall_of_a_project_opened_from_its_cache_shows_the_properties_it_showed_before) {
@@ -419,7 +450,8 @@ BOOST_AUTO_TEST_CASE(the_wait_window_of_one_file_names_it_and_no_count_of_files)
     for (const Ui_Call& c : w.ui.calls())
         if (c.kind == "wait_line_text" && c.text.to_utf8().starts_with("Reading file"))
             reading.push_back(c.text.to_utf8());
-    BOOST_TEST(reading == std::vector<std::string>{"Reading file small_building.ifc"}, boost::test_tools::per_element());
+    BOOST_TEST(reading == std::vector<std::string>{"Reading file small_building.ifc"},
+               boost::test_tools::per_element());
 }
 
 BOOST_AUTO_TEST_CASE(a_change_before_the_first_tick_after_the_open_is_asked_about) {

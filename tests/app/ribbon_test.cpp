@@ -230,6 +230,52 @@ BOOST_AUTO_TEST_CASE(groups_that_do_not_fit_collapse_from_the_right_into_one_but
     BOOST_TEST(!right->collapsed());
 }
 
+// A wide group on the left that has to fold leaves room for the narrow ones on its right: they stay
+// open instead of folding with it and leaving the rest of the tab empty.
+BOOST_AUTO_TEST_CASE(groups_folded_before_a_wide_one_open_again_when_its_folding_leaves_room) {
+    Ribbon ribbon(nullptr);
+    Bar_Manager manager;
+    Ribbon_Tab_Page* page = ribbon.add_tab(QStringLiteral("tab_measure"), QStringLiteral("Measure"));
+    Ribbon_Group* wide = page->add_group(QStringLiteral("bar_wide"), QStringLiteral("Wide"));
+    Ribbon_Group* small = page->add_group(QStringLiteral("bar_small"), QStringLiteral("Small"));
+    Ribbon_Group* last = page->add_group(QStringLiteral("bar_last"), QStringLiteral("Last"));
+    for (int i = 0; i < 12; ++i)
+        add_item(manager, *wide, ("a_rather_long_wide_item_" + std::to_string(i)).c_str(), true);
+    add_item(manager, *small, "one");
+    add_item(manager, *last, "two");
+    const int width = wide->collapsed_width() + small->full_width() + last->full_width() + 20;
+    BOOST_TEST_REQUIRE(width < wide->full_width());
+    ribbon.resize(width, ribbon.height());
+    ribbon.show();
+    QCoreApplication::processEvents();
+    BOOST_TEST(wide->collapsed());
+    BOOST_TEST(!small->collapsed());
+    BOOST_TEST(!last->collapsed());
+    // Each group ends before the next begins, all inside the page.
+    BOOST_TEST(wide->geometry().right() < small->geometry().left());
+    BOOST_TEST(small->geometry().right() < last->geometry().left());
+    BOOST_TEST(last->mapTo(page, QPoint(last->width(), 0)).x() <= page->width());
+}
+
+// The groups sit in a row of their page that scrolls: whoever holds only a group (a plug-in that
+// goes) still finds its page, and taking it off there leaves the others.
+BOOST_AUTO_TEST_CASE(a_group_finds_its_page_and_leaves_it_when_removed) {
+    Ribbon ribbon(nullptr);
+    Ribbon_Tab_Page* page = ribbon.add_tab(QStringLiteral("tab_plugins"), QStringLiteral("Plug-ins"));
+    Ribbon_Tab_Page* other = ribbon.add_tab(QStringLiteral("tab_view"), QStringLiteral("View"));
+    Ribbon_Group* kept = page->add_group(QStringLiteral("bar_kept"), QStringLiteral("Kept"));
+    QPointer<Ribbon_Group> going = page->add_group(QStringLiteral("p_bar_notes_1"), QStringLiteral("Notes"));
+    Ribbon_Group* elsewhere = other->add_group(QStringLiteral("bar_other"), QStringLiteral("Other"));
+    Ribbon_Group loose(QStringLiteral("bar_loose"), QStringLiteral("Loose"));
+    BOOST_TEST(Ribbon_Tab_Page::page_of(*going) == page);
+    BOOST_TEST(Ribbon_Tab_Page::page_of(*elsewhere) == other);
+    BOOST_TEST(Ribbon_Tab_Page::page_of(loose) == nullptr);
+    Ribbon_Tab_Page::page_of(*going)->remove_group(going.data());
+    BOOST_TEST(going.isNull());
+    BOOST_TEST(ribbon.find_group(QStringLiteral("p_bar_notes_1")) == nullptr);
+    BOOST_TEST((page->groups() == std::vector<Ribbon_Group*>{kept}));
+}
+
 BOOST_AUTO_TEST_CASE(removing_unnamed_links_keeps_every_named_item) {
     QWidget links;
     Bar_Manager manager;

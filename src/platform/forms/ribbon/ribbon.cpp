@@ -1,18 +1,22 @@
 #include "platform/forms/ribbon/ribbon.h"
 
+#include <QtCore/QPointer>
 #include <QtGui/QActionEvent>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
+#include <QtGui/QWheelEvent>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QStackedWidget>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QToolTip>
 #include <QtWidgets/QVBoxLayout>
 
 #include <algorithm>
+#include <cstdlib>
 
 namespace {
 
@@ -46,6 +50,40 @@ protected:
         setMinimumHeight(y + 2);
     }
     void paintEvent(QPaintEvent*) override {}
+};
+
+// The colours of the ribbon a tab page sits on (pages sit in the ribbon's stack of pages).
+const Ribbon_Color_Scheme& page_scheme(const QWidget& page) {
+    const QWidget* stack = page.parentWidget();
+    const auto* ribbon = dynamic_cast<const Ribbon*>(stack != nullptr ? stack->parentWidget() : nullptr);
+    return ribbon != nullptr ? ribbon->color_scheme() : find_color_scheme(QString());
+}
+
+// An arrow at an end of a tab page whose groups do not fit: opaque, so nothing of the group
+// beneath shows through it, and drawn in the page's colours.
+class Scroll_Arrow : public QToolButton {
+public:
+    Scroll_Arrow(bool left, QWidget* page) : QToolButton(page), left_(left) {}
+
+protected:
+    void paintEvent(QPaintEvent*) override {
+        QPainter p(this);
+        const Ribbon_Color_Scheme& s = page_scheme(*parentWidget());
+        const bool hot = underMouse() || isDown();
+        p.fillRect(rect(), isDown() ? s.pressed_fill : hot ? s.hot_fill : s.body_top);
+        p.setPen(isDown() ? s.pressed_border : hot ? s.hot_border : s.group_border);
+        p.drawRect(rect().adjusted(0, 0, -1, -1));
+        p.setRenderHint(QPainter::Antialiasing);
+        p.setPen(Qt::NoPen);
+        p.setBrush(s.arrow);
+        const QPointF c = QRectF(rect()).center();
+        const double d = left_ ? -3.5 : 3.5;
+        const QPointF tip[] = {{c.x() + d, c.y()}, {c.x() - d, c.y() - 6}, {c.x() - d, c.y() + 6}};
+        p.drawPolygon(tip, 3);
+    }
+
+private:
+    bool left_;
 };
 
 } // namespace
@@ -152,10 +190,15 @@ void Application_Menu::keyPressEvent(QKeyEvent* e) {
     case Qt::Key_Enter:
     case Qt::Key_Space:
         if (Ribbon_Button* b = keyboard_entry()) {
-            if (b->menu() != nullptr)
+            if (b->menu() != nullptr) {
                 b->showMenu();
-            else
-                b->click();
+            } else {
+                // As a menu's entry does, the command runs once the menu has gone (whose close
+                // may change the pane's links: the button is held by a guard).
+                const QPointer<Ribbon_Button> chosen = b;
+                hide();
+                if (chosen) chosen->click();
+            }
         }
         return;
     case Qt::Key_Escape:
@@ -181,18 +224,45 @@ void Application_Menu::paintEvent(QPaintEvent*) {
 }
 
 Ribbon_Tab_Page::Ribbon_Tab_Page(const QString& name, QWidget* parent)
-    : QWidget(parent), row_(new QHBoxLayout(this)) {
+    : QWidget(parent), strip_(new QWidget(this)), row_(new QHBoxLayout(strip_)),
+      scroll_left_(new Scroll_Arrow(true, this)), scroll_right_(new Scroll_Arrow(false, this)) {
     setObjectName(name);
+    strip_->setObjectName(QStringLiteral("ribbon_group_row"));
     row_->setContentsMargins(2, 0, 2, 2);
     row_->setSpacing(0);
     row_->addStretch(1);
+    const auto arrow = [this](QToolButton* b, const char* object_name, int step) {
+        b->setObjectName(QString::fromLatin1(object_name));
+        // Held down, the row goes on scrolling, as a scroll bar's arrow does.
+        b->setAutoRepeat(true);
+        b->setFocusPolicy(Qt::NoFocus);
+        b->hide();
+        connect(b, &QToolButton::clicked, this, [this, step] { scroll_groups(step); });
+    };
+    arrow(scroll_left_, "ribbon_scroll_left", -1);
+    arrow(scroll_right_, "ribbon_scroll_right", 1);
+    // A group that grows or shrinks (a link shown, a caption changed) fits the row again.
+    strip_->installEventFilter(this);
+}
+
+bool Ribbon_Tab_Page::eventFilter(QObject* watched, QEvent* event) {
+    // A group that grows or shrinks (a link shown, a caption changed) may take the row past the
+    // page's end, or bring it back: the arrows follow. Groups fold only as the page is sized.
+    if (watched == strip_ && event->type() == QEvent::LayoutRequest) place_row();
+    return QWidget::eventFilter(watched, event);
 }
 
 Ribbon_Group* Ribbon_Tab_Page::add_group(const QString& name, const QString& caption) {
-    auto* group = new Ribbon_Group(name, caption, this);
+    auto* group = new Ribbon_Group(name, caption, strip_);
     row_->insertWidget(row_->count() - 1, group);
     groups_.push_back(group);
     return group;
+}
+
+Ribbon_Tab_Page* Ribbon_Tab_Page::page_of(const Ribbon_Group& group) {
+    QWidget* row = group.parentWidget();
+    auto* page = dynamic_cast<Ribbon_Tab_Page*>(row != nullptr ? row->parentWidget() : nullptr);
+    return page != nullptr && page->strip_ == row ? page : nullptr;
 }
 
 void Ribbon_Tab_Page::remove_group(Ribbon_Group* group) {
@@ -202,7 +272,7 @@ void Ribbon_Tab_Page::remove_group(Ribbon_Group* group) {
 }
 
 void Ribbon_Tab_Page::fit_groups() {
-    int room = width() - 4;
+    const int room = width() - 4;
     int total = 0;
     std::vector<Ribbon_Group*> shown;
     for (Ribbon_Group* g : groups_)
@@ -216,8 +286,63 @@ void Ribbon_Tab_Page::fit_groups() {
         collapse[i] = true;
         total -= shown[i]->full_width() - shown[i]->collapsed_width();
     }
+    // A wide group folded on the left may leave room for the narrower ones folded before it to
+    // open again: they do, from the left, rather than leaving the room empty.
+    for (std::size_t i = 0; i < shown.size(); ++i)
+        if (collapse[i] && total + shown[i]->full_width() - shown[i]->collapsed_width() <= room) {
+            collapse[i] = false;
+            total += shown[i]->full_width() - shown[i]->collapsed_width();
+        }
     for (std::size_t i = 0; i < shown.size(); ++i)
         shown[i]->set_collapsed(collapse[i]);
+    place_row();
+}
+
+void Ribbon_Tab_Page::place_row() {
+    // Scrolled, the row is as wide as its groups and no group is squeezed under its width; an
+    // arrow shows at each end that has groups beyond it, over the row's edge.
+    int row_width = 4;
+    for (Ribbon_Group* g : groups_)
+        if (!g->isHidden()) row_width += g->collapsed() ? g->collapsed_width() : g->full_width();
+    row_width_ = row_width;
+    const bool scrolls = row_width_ > width();
+    const int most = scrolls ? row_width_ - width() : 0;
+    offset_ = std::clamp(offset_, 0, most);
+    strip_->setGeometry(-offset_, 0, scrolls ? row_width_ : width(), height());
+    scroll_left_->setGeometry(0, 0, scroll_button_width, height());
+    scroll_right_->setGeometry(width() - scroll_button_width, 0, scroll_button_width, height());
+    scroll_left_->setVisible(offset_ > 0);
+    scroll_right_->setVisible(offset_ < most);
+    scroll_left_->raise();
+    scroll_right_->raise();
+}
+
+void Ribbon_Tab_Page::scroll_groups(int step) {
+    const int by = std::max(40, (width() - 2 * scroll_button_width) / 2);
+    offset_ += step < 0 ? -by : by;
+    place_row();
+}
+
+void Ribbon_Tab_Page::scroll_to_group(const Ribbon_Group& group) {
+    if (row_width_ <= width()) return;
+    // Clear of the arrows, which cover the row's edges while there is more beyond them.
+    const QRect r = group.geometry();
+    if (r.left() - scroll_button_width < offset_)
+        offset_ = r.left() - scroll_button_width;
+    else if (r.right() + 1 + scroll_button_width > offset_ + width())
+        offset_ = r.right() + 1 + scroll_button_width - width();
+    place_row();
+}
+
+void Ribbon_Tab_Page::wheelEvent(QWheelEvent* event) {
+    // The wheel scrolls a row too wide for its window, as it scrolls a tab bar's.
+    const QPoint delta = event->angleDelta();
+    const int d = std::abs(delta.x()) > std::abs(delta.y()) ? delta.x() : delta.y();
+    if (row_width_ <= width() || d == 0) {
+        QWidget::wheelEvent(event);
+        return;
+    }
+    scroll_groups(d > 0 ? -1 : 1);
 }
 
 void Ribbon_Tab_Page::resizeEvent(QResizeEvent* event) {

@@ -13,6 +13,7 @@
 
 class QStackedWidget;
 class QHBoxLayout;
+class QToolButton;
 
 // The menu of the application button: commands on the left, a pane on the right
 // with a header (the recent files) whose links the owner fills.
@@ -57,17 +58,42 @@ public:
     const std::vector<Ribbon_Group*>& groups() const { return groups_; }
     // Takes the group off the page and deletes it.
     void remove_group(Ribbon_Group* group);
-    // Collapses groups from the right until the shown ones fit the page's width.
+    // The page that holds the group (its groups sit in a row that scrolls), or null.
+    static Ribbon_Tab_Page* page_of(const Ribbon_Group& group);
+    // Collapses groups from the right until the shown ones fit the page's width; when even the
+    // collapsed ones do not (or a group grew since), the row scrolls behind an arrow at each end
+    // that has more beyond it.
     void fit_groups();
+    // The arrow buttons (hidden while the whole row shows) and how far the row is scrolled.
+    QToolButton& scroll_left_button() const { return *scroll_left_; }
+    QToolButton& scroll_right_button() const { return *scroll_right_; }
+    int scroll_offset() const { return offset_; }
+    // Scrolls by about half the page towards the left (step < 0) or the right end.
+    void scroll_groups(int step);
+    // Scrolls the least that shows the whole group (no-op while the row fits).
+    void scroll_to_group(const Ribbon_Group& group);
+
+    static constexpr int scroll_button_width = 14;
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
     void showEvent(QShowEvent* event) override;
+    void wheelEvent(QWheelEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Places the row at the scroll offset (kept within the row) and shows the arrows it needs.
+    void place_row();
+
+    QWidget* strip_;
     QHBoxLayout* row_;
+    QToolButton* scroll_left_;
+    QToolButton* scroll_right_;
     std::vector<Ribbon_Group*> groups_;
+    // The width the shown groups take side by side, and how far the row is scrolled to the left.
+    int row_width_ = 0;
+    int offset_ = 0;
 };
 
 class Ribbon : public QWidget {

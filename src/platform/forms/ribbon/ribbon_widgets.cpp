@@ -216,9 +216,13 @@ void Ribbon_Button::paintEvent(QPaintEvent*) {
         p.drawText(text_rect, Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, text());
     } else {
         icon().paint(&p, QRect(4, (height() - 16) / 2, 16, 16), Qt::AlignCenter, mode);
-        if (size_ == Size::small && !text().isEmpty())
-            p.drawText(QRect(24, 0, width() - 24 - arrow_room, height()), Qt::AlignVCenter | Qt::AlignLeft,
-                       text());
+        if (size_ == Size::small && !text().isEmpty()) {
+            // A bar too narrow for its buttons gives them less than their captions: the end of
+            // the caption gives way to an ellipsis, never to the next button.
+            const QRect text_rect(24, 0, width() - 24 - arrow_room, height());
+            p.drawText(text_rect, Qt::AlignVCenter | Qt::AlignLeft,
+                       p.fontMetrics().elidedText(text(), Qt::ElideRight, text_rect.width() - 2));
+        }
     }
     if (menu()) {
         QRect arrow = size_ == Size::large ? QRect(0, height() - arrow_width, width(), arrow_width)
@@ -468,11 +472,17 @@ QSize Tool_Bar::sizeHint() const {
 }
 
 void Tool_Bar::arrange() {
-    int x = 2;
+    struct Placed {
+        Ribbon_Button* button;
+        int gap; // before the button: its separators
+        int width;
+    };
+    std::vector<Placed> shown;
+    int gap = 0;
     std::size_t next = 0;
     for (QAction* link : actions()) {
         if (link->isSeparator()) {
-            if (link->isVisible()) x += 6;
+            if (link->isVisible()) gap += 6;
             continue;
         }
         if (widget_of(link) != nullptr) continue;
@@ -483,11 +493,50 @@ void Tool_Bar::arrange() {
             continue;
         }
         b->show();
-        int w = b->sizeHint().width();
-        b->setGeometry(x, 2, w, Ribbon_Group::small_height);
+        shown.push_back({b, gap, b->sizeHint().width()});
+        gap = 0;
+    }
+    int natural = 2;
+    for (const Placed& p : shown)
+        natural += p.gap + p.width + 1;
+    width_ = natural + 2;
+    // Narrower than its buttons (the location bar of a long path in a narrow or scaled window):
+    // the widest captions give way first, down to a few letters each, so that every button
+    // stays whole and clickable inside the bar; each shows its whole caption in its tip.
+    int cap = 0;
+    for (const Placed& p : shown)
+        cap = std::max(cap, p.width);
+    if (!icons_only_ && width() > 0 && width_ > width()) {
+        const auto row_width = [&shown](int most) {
+            int w = 4;
+            for (const Placed& p : shown)
+                w += p.gap + std::min(p.width, most) + 1;
+            return w;
+        };
+        const int least = std::min(
+            cap, 4 + 16 + 4 + fontMetrics().horizontalAdvance(QStringLiteral("Mm\u2026")) + 4 + arrow_width);
+        int fits = least;
+        for (int high = cap; fits < high;) {
+            const int mid = (fits + high + 1) / 2;
+            if (row_width(mid) <= width())
+                fits = mid;
+            else
+                high = mid - 1;
+        }
+        cap = fits;
+    }
+    int x = 2;
+    for (const Placed& p : shown) {
+        x += p.gap;
+        const int w = std::min(p.width, cap);
+        p.button->setGeometry(x, 2, w, Ribbon_Group::small_height);
         x += w + 1;
     }
-    width_ = x + 2;
+}
+
+void Tool_Bar::resizeEvent(QResizeEvent* event) {
+    Link_Bar::resizeEvent(event);
+    if (!icons_only_) arrange();
 }
 
 void Tool_Bar::paintEvent(QPaintEvent*) {

@@ -127,6 +127,7 @@ protected:
     Ribbon_Button::Size size_of(const QAction* link) const override;
     void arrange() override;
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     bool icons_only_;
