@@ -23,12 +23,16 @@
 #include "render/opengl_control.h"
 #include "render/render_context.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtGui/QOpenGLContext>
 #include <QtGui/QOpenGLExtraFunctions>
 #include <QtWidgets/QAbstractSpinBox>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QSlider>
@@ -59,6 +63,33 @@ namespace {
 
 Tfrm_ifc_view* window_of(Plugin& p) {
     return p.ui().window();
+}
+
+// How often a close asked for by a plug-in looks again whether the window can close.
+constexpr int close_retry_ms = 20;
+
+// The main window's close for close_application, once nothing holds it. A box that waits
+// for OK (a file load_ifc could not open, the software-renderer warning) runs an event loop
+// of its own: closed beneath it, the window went and the box stayed, and the program waited
+// for a press nobody makes (under Xvfb, for ever). Such a box is answered as by Escape and
+// the close comes once its loop is over. A window not shown yet (a plug-in's on_plugin_load
+// runs while the window is built) closes once it is shown: closed before, it was shown
+// afterwards and stayed.
+void close_when_free(QPointer<Tfrm_ifc_view> window) {
+    if (window == nullptr) return;
+    const bool shown_once = window->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    QWidget* box = QApplication::activeModalWidget();
+    if (box == nullptr && (window->isVisible() || shown_once)) {
+        window->close();
+        return;
+    }
+    if (box != nullptr) {
+        if (auto* dialog = qobject_cast<QDialog*>(box))
+            dialog->reject();
+        else
+            box->close();
+    }
+    QTimer::singleShot(close_retry_ms, window, [window] { close_when_free(window); });
 }
 
 std::string utf8(const char16_t* text) {
@@ -494,7 +525,8 @@ void close_application(PluginHolder* h) {
         // model's load, the window would close under the code that is running.
         // Dropped should the window go first.
         if (Tfrm_ifc_view* w = window_of(p))
-            QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                w, [window = QPointer<Tfrm_ifc_view>(w)] { close_when_free(window); }, Qt::QueuedConnection);
     });
 }
 

@@ -12,10 +12,16 @@
                          all of which would reach code that goes with the plug-ins;
    CALLING_THREAD        a thread of its own asks get_unit_factor over and over from
                          the load to the unload, which lets the thread see its calls
-                         answered after the viewer stopped serving and then joins it. */
+                         answered after the viewer stopped serving and then joins it;
+   LOAD_THEN_CLOSE       its on_plugin_load (the main window still being built) makes a
+                         timer and then load_ifc's the file TEST_PLUGIN_LOAD_PATH names; the
+                         timer's first tick calls close_application, once. */
 #define _GNU_SOURCE /* RTLD_DEFAULT */
 #include "tessaline/host_api.h"
 #include "tessaline/host_api_geometry.h"
+#ifdef LOAD_THEN_CLOSE
+#include "tessaline/host_api_ui.h"
+#endif
 #include "tessaline/plugin_entry.h"
 
 #include <dlfcn.h>
@@ -23,7 +29,7 @@
 
 #include <stdint.h>
 #include <stdlib.h>
-#ifdef UNLOAD_CALLS
+#if defined(UNLOAD_CALLS) || defined(LOAD_THEN_CLOSE)
 #include <string.h>
 #endif
 #if defined(CALLING_THREAD) || defined(FAULT_ON_THREAD)
@@ -197,6 +203,43 @@ static void unload_calls(void) {
 }
 #endif
 
+#ifdef LOAD_THEN_CLOSE
+/* What load_ifc answered (-1 before it returned) and how often the timer closed. */
+int test_load_answer = -1;
+int test_closes = 0;
+static void* close_timer = 0;
+static void* viewer_function(const char* name) {
+    return dlsym(RTLD_DEFAULT, name);
+}
+static void close_tick(int32_t user) {
+    tessaline_close_application_fn close_application = 0;
+    tessaline_reset_timer reset = 0;
+    void* found = viewer_function("close_application");
+    (void)user;
+    memcpy(&close_application, &found, sizeof found);
+    found = viewer_function("reset_timer");
+    memcpy(&reset, &found, sizeof found);
+    if (reset != 0) reset(close_timer, 0, 0);
+    if (test_closes++ == 0 && close_application != 0) close_application(test_handle);
+}
+static void load_then_close(tessaline_handle handle) {
+    tessaline_set_new_timer timer = 0;
+    tessaline_load_ifc load = 0;
+    tessaline_char path[1024];
+    const char* file = getenv("TEST_PLUGIN_LOAD_PATH");
+    size_t i = 0;
+    void* found = viewer_function("set_new_timer");
+    memcpy(&timer, &found, sizeof found);
+    found = viewer_function("load_ifc");
+    memcpy(&load, &found, sizeof found);
+    for (; file != 0 && file[i] != 0 && i + 1 < sizeof path / sizeof path[0]; ++i)
+        path[i] = (unsigned char)file[i];
+    path[i] = 0;
+    if (timer != 0) close_timer = timer(100, close_tick, 0);
+    if (load != 0) test_load_answer = load(handle, path);
+}
+#endif
+
 void on_plugin_load(tessaline_handle handle, bool reserved, void* main_window) {
     (void)reserved;
     (void)main_window;
@@ -212,6 +255,9 @@ void on_plugin_load(tessaline_handle handle, bool reserved, void* main_window) {
 #endif
 #ifdef CALLING_THREAD
     caller_running = pthread_create(&caller, 0, call_in_a_loop, 0) == 0;
+#endif
+#ifdef LOAD_THEN_CLOSE
+    load_then_close(handle);
 #endif
 }
 
