@@ -65,6 +65,17 @@ Tfrm_ifc_view* window_of(Plugin& p) {
     return p.ui().window();
 }
 
+// Whether the view has its picture, which exists once the window has shown it. A call that
+// needs it before (a plug-in's on_plugin_load runs while the window is built) is refused and
+// told, as refused counts are.
+bool view_drawn(const Plugin& p, const char* function, const IfcRenderer* view, bool needs_context) {
+    if (view != nullptr && view->control() != nullptr && (!needs_context || view->render() != nullptr))
+        return true;
+    log_refused_call(p, function, "no view drawn yet, as during on_plugin_load",
+                     "call it once the window shows the view: from on_model_load, a click or a timer");
+    return false;
+}
+
 // How often a close asked for by a plug-in looks again whether the window can close.
 constexpr int close_retry_ms = 20;
 
@@ -304,7 +315,7 @@ void get_view_rect(PluginHolder* h, View_Rect* rect) {
         api_op::get_view_rect, h,
         [](Plugin& p, View_Rect* out) {
             IfcRenderer* view = view_of(p);
-            if (out == nullptr || view == nullptr || view->control() == nullptr) return;
+            if (out == nullptr || !view_drawn(p, "get_view_rect", view, false)) return;
             const QWidget& control = *view->control();
             const QPoint origin = control.mapToGlobal(QPoint(0, 0));
             out->left = origin.x(), out->top = origin.y();
@@ -478,7 +489,8 @@ std::uint8_t render_screenshot(PluginHolder* h, std::int32_t width, std::int32_t
             }
             p.ui().screenshot_width = w, p.ui().screenshot_height = hh;
             IfcRenderer* view = view_of(p);
-            if (w <= 0 || hh <= 0 || out == nullptr || view == nullptr || view->render() == nullptr) return 0;
+            if (w <= 0 || hh <= 0 || out == nullptr || !view_drawn(p, "render_screenshot", view, true))
+                return 0;
             // The picture fills width x height RGB triples: a buffer that ends before
             // them in memory the program cannot reach is refused before anything is drawn.
             const std::int64_t pixels = static_cast<std::int64_t>(w) * hh;
@@ -541,7 +553,7 @@ void get_2d_bounds(PluginHolder* h, const std::uint64_t* ids, Bounds_2D* out, st
                 !counted_records(p, "get_2d_bounds", records, n, sizeof *records))
                 return;
             std::memset(records, 0, sizeof(Bounds_2D) * n);
-            if (view == nullptr || view->render() == nullptr || view->control() == nullptr) return;
+            if (!view_drawn(p, "get_2d_bounds", view, true)) return;
             Projection_Frame frame(p, *view, m);
             if (frame.empty()) return;
             std::vector<Ifc_Tree_Node*> nodes(n);
@@ -612,7 +624,7 @@ void project_to_2d(PluginHolder* h, const Projection_Point* points, Screen_Point
                 !counted_records(p, "project_to_2d", records, n, sizeof *records))
                 return;
             std::memset(records, 0, sizeof(Screen_Point) * n);
-            if (view == nullptr || view->render() == nullptr || view->control() == nullptr) return;
+            if (!view_drawn(p, "project_to_2d", view, true)) return;
             Projection_Frame frame(p, *view, m);
             if (frame.empty()) return;
             std::vector<OpenGL::Vector3d> at(n);

@@ -11,6 +11,7 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -512,6 +513,26 @@ BOOST_AUTO_TEST_CASE(a_null_array_with_a_count_is_refused_and_logged_by_each_fun
     invalidate(h);
     BOOST_TEST(wall->is_visible() == was_visible);
     BOOST_TEST(!wall->is_selected());
+}
+
+// A plug-in's on_plugin_load runs while the main window is built, before the view has drawn
+// anything: the calls that need the view's picture are refused, and told as refused counts are.
+BOOST_AUTO_TEST_CASE(view_calls_during_on_plugin_load_are_refused_and_logged) {
+    action_log();
+    Plugin_Window w(Extra_Plugin{"view_calls_at_load_plugin", "view_calls_at_load.so"});
+    const std::string log = action_log();
+    for (const char* function : {"render_screenshot", "get_2d_bounds", "project_to_2d"})
+        BOOST_TEST_CONTEXT(function) {
+            BOOST_TEST(log.find(std::string("view_calls_at_load.so: ") + function + " (no view drawn yet") !=
+                           std::string::npos,
+                       log);
+        }
+    const int* screenshot = nullptr;
+    for (plugin::Plugin* p : w.container().loaded())
+        if (p->file_name == UnicodeString(u"view_calls_at_load.so"))
+            screenshot = static_cast<const int*>(dlsym(p->module, "test_screenshot_answer"));
+    BOOST_TEST_REQUIRE(screenshot != nullptr);
+    BOOST_TEST(*screenshot == 0);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

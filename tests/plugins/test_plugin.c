@@ -15,11 +15,13 @@
                          answered after the viewer stopped serving and then joins it;
    LOAD_THEN_CLOSE       its on_plugin_load (the main window still being built) makes a
                          timer and then load_ifc's the file TEST_PLUGIN_LOAD_PATH names; the
-                         timer's first tick calls close_application, once. */
+                         timer's first tick calls close_application, once;
+   VIEW_CALLS_AT_LOAD    its on_plugin_load asks for a screenshot, the view's rectangle, a
+                         box on the screen and a point projected, before any view is drawn. */
 #define _GNU_SOURCE /* RTLD_DEFAULT */
 #include "tessaline/host_api.h"
 #include "tessaline/host_api_geometry.h"
-#ifdef LOAD_THEN_CLOSE
+#if defined(LOAD_THEN_CLOSE) || defined(VIEW_CALLS_AT_LOAD)
 #include "tessaline/host_api_ui.h"
 #endif
 #include "tessaline/plugin_entry.h"
@@ -29,7 +31,7 @@
 
 #include <stdint.h>
 #include <stdlib.h>
-#if defined(UNLOAD_CALLS) || defined(LOAD_THEN_CLOSE)
+#if defined(UNLOAD_CALLS) || defined(LOAD_THEN_CLOSE) || defined(VIEW_CALLS_AT_LOAD)
 #include <string.h>
 #endif
 #if defined(CALLING_THREAD) || defined(FAULT_ON_THREAD)
@@ -240,6 +242,43 @@ static void load_then_close(tessaline_handle handle) {
 }
 #endif
 
+#ifdef VIEW_CALLS_AT_LOAD
+/* What the screenshot answered (2 before it was asked for), and whether the records given to
+   the other calls came back as they went in (the rectangle) or zeroed (the others). */
+int test_screenshot_answer = 2;
+int test_rect_untouched = 0;
+static void* view_function(const char* name) {
+    return dlsym(RTLD_DEFAULT, name);
+}
+static void view_calls(tessaline_handle handle) {
+    tessaline_render_screenshot_fn screenshot = 0;
+    tessaline_get_view_rect_fn view_rect = 0;
+    tessaline_get_2d_bounds_fn bounds = 0;
+    tessaline_project_to_2d_fn project = 0;
+    static uint8_t pixels[8 * 8 * 3];
+    tessaline_view_rect rect = {-7, -7, -7, -7};
+    uint64_t id = 1;
+    tessaline_bounds_2d box;
+    tessaline_projection_point point;
+    tessaline_screen_point at;
+    void* found = view_function("render_screenshot");
+    memcpy(&screenshot, &found, sizeof found);
+    found = view_function("get_view_rect");
+    memcpy(&view_rect, &found, sizeof found);
+    found = view_function("get_2d_bounds");
+    memcpy(&bounds, &found, sizeof found);
+    found = view_function("project_to_2d");
+    memcpy(&project, &found, sizeof found);
+    memset(&point, 0, sizeof point);
+    point.id = 1;
+    if (screenshot != 0) test_screenshot_answer = screenshot(handle, 8, 8, pixels);
+    if (view_rect != 0) view_rect(handle, &rect);
+    test_rect_untouched = rect.left == -7 && rect.bottom == -7;
+    if (bounds != 0) bounds(handle, &id, &box, 1, 0);
+    if (project != 0) project(handle, &point, &at, 1, 0);
+}
+#endif
+
 void on_plugin_load(tessaline_handle handle, bool reserved, void* main_window) {
     (void)reserved;
     (void)main_window;
@@ -258,6 +297,9 @@ void on_plugin_load(tessaline_handle handle, bool reserved, void* main_window) {
 #endif
 #ifdef LOAD_THEN_CLOSE
     load_then_close(handle);
+#endif
+#ifdef VIEW_CALLS_AT_LOAD
+    view_calls(handle);
 #endif
 }
 
