@@ -9,7 +9,8 @@
                          test_call_then_fault_on_own_thread does after a call of the viewer's;
    UNLOAD_CALLS          its unload sends a message to the plug-in test_unload_target names,
                          makes a timer and hooks a callback onto the ribbon item "btn_open",
-                         all of which would reach code that goes with the plug-ins;
+                         all of which would reach code that goes with the plug-ins, and
+                         load_ifc's a model for a program that is ending;
    CALLING_THREAD        a thread of its own asks get_unit_factor over and over from
                          the load to the unload, which lets the thread see its calls
                          answered after the viewer stopped serving and then joins it;
@@ -166,6 +167,7 @@ int test_unload_hook = -1;
 void* test_unload_timer = (void*)1;
 int test_unload_ticks = 0;
 int test_unload_clicks = 0;
+int test_unload_load = -1;
 int test_messages_heard = 0;
 static void unload_tick(int32_t user) {
     (void)user;
@@ -202,6 +204,13 @@ static void unload_calls(void) {
     if (send != 0 && i > 0) test_unload_message = send(test_handle, target, text);
     if (timer != 0) test_unload_timer = timer(1, unload_tick, 0);
     if (hook != 0) test_unload_hook = hook(test_handle, item, unload_click);
+    {
+        static const tessaline_char model[] = {'u', 'n', 'l', 'o', 'a', 'd', '.', 'i', 'f', 'c', 0};
+        tessaline_load_ifc load = 0;
+        found = host_function("load_ifc");
+        memcpy(&load, &found, sizeof found);
+        if (load != 0) test_unload_load = load(test_handle, model);
+    }
 }
 #endif
 

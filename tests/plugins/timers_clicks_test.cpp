@@ -165,7 +165,13 @@ BOOST_AUTO_TEST_CASE(what_a_plugin_makes_or_calls_while_it_unloads_reaches_no_pl
     Scoped_Settings settings;
     install(folder, "unload_calls_plugin", "a.so");
     install(folder, "unload_calls_plugin", "b.so");
-    PluginContainer c(nullptr, items.options(folder));
+    plugin::Host_Options options = items.options(folder);
+    int models_opened = 0;
+    options.open_file = [&models_opened](const UnicodeString&, const char*, int) {
+        ++models_opened;
+        return true;
+    };
+    PluginContainer c(nullptr, options);
     c.load_plugins();
     BOOST_TEST_REQUIRE(c.holders.size() == 2u);
     // The test keeps both modules mapped past the unload to read what they saw.
@@ -184,7 +190,13 @@ BOOST_AUTO_TEST_CASE(what_a_plugin_makes_or_calls_while_it_unloads_reaches_no_pl
     for (void* module : {a, b}) {
         BOOST_TEST(*static_cast<void**>(library_symbol(module, "test_unload_timer")) == nullptr);
         BOOST_TEST(*value(module, "test_unload_hook") == 0);
+        // No model is read for a program that is ending.
+        BOOST_TEST(*value(module, "test_unload_load") == 0);
     }
+    BOOST_TEST(models_opened == 0);
+    UnicodeString actions;
+    append_user_actions(actions);
+    BOOST_TEST(actions.to_utf8().find("load_ifc (while the plug-ins unload)") != std::string::npos);
     clicks.clear();
     QTest::qWait(40);
     items.click(u"btn_open");
