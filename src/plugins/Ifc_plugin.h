@@ -507,6 +507,8 @@ public:
 
     const std::vector<PluginInfo>& infos() const { return plugin_infos; }
     const std::vector<Plugin*>& loaded() const { return plugins; }
+    // From the start of unload_all on: the program is ending.
+    bool unloading() const { return unloading_; }
     Tfrm_ifc_view* main_window() const { return main_window_; }
     const Host_Options& options() const { return options_; }
 

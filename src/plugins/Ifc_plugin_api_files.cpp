@@ -94,12 +94,32 @@ const char16_t* get_loaded_ifc_filename(PluginHolder* h, std::int32_t index) {
         index);
 }
 
+namespace {
+
+// A model opened inside the plug-in's own on_draw would be loaded and drawn inside the frame
+// being drawn, and one opened while the plug-ins unload would be read for a program that is
+// ending: both are refused and told.
+bool may_open_model(const Plugin& p, const char* function) {
+    if (p.drawing) {
+        log_refused_call(p, function, "inside on_draw",
+                         "open the model outside on_draw, from a click, a timer or on_model_load");
+        return false;
+    }
+    if (p.container->unloading()) {
+        log_refused_call(p, function, "while the plug-ins unload", "open models before the program ends");
+        return false;
+    }
+    return true;
+}
+
+} // namespace
+
 std::uint8_t load_ifc(PluginHolder* h, const char16_t* path) {
     return marshalled<std::uint8_t>(
         api_op::load_ifc, h,
         [](Plugin& p, const char16_t* file) -> std::uint8_t {
             const Host_Options& o = p.container->options();
-            if (file == nullptr || !o.open_file) return 0;
+            if (file == nullptr || !o.open_file || !may_open_model(p, "load_ifc")) return 0;
             return o.open_file(UnicodeString(file), nullptr, 0) ? 1 : 0;
         },
         path);
@@ -112,7 +132,9 @@ std::uint8_t load_ifc_from_buffer(PluginHolder* h, const char16_t* name, const c
         [](Plugin& p, const char16_t* n, const char* text, std::int32_t bytes) -> std::uint8_t {
             const Host_Options& o = p.container->options();
             if (n == nullptr || text == nullptr || bytes <= 0 || !o.open_file) return 0;
-            if (!counted_records(p, "load_ifc_from_buffer", text, bytes, 1)) return 0;
+            if (!counted_records(p, "load_ifc_from_buffer", text, bytes, 1) ||
+                !may_open_model(p, "load_ifc_from_buffer"))
+                return 0;
             return o.open_file(UnicodeString(n), text, bytes) ? 1 : 0;
         },
         name, buffer, size);
@@ -123,7 +145,7 @@ std::uint8_t add_ifc(PluginHolder* h, const char16_t* path) {
         api_op::add_ifc, h,
         [](Plugin& p, const char16_t* file) -> std::uint8_t {
             const Host_Options& o = p.container->options();
-            if (file == nullptr || !o.add_file) return 0;
+            if (file == nullptr || !o.add_file || !may_open_model(p, "add_ifc")) return 0;
             // The files-added flag: the model-load notice that follows keeps the handles.
             p.container->keep_node_maps = true;
             return o.add_file(UnicodeString(file)) ? 1 : 0;

@@ -23,12 +23,16 @@
 #include "render/opengl_control.h"
 #include "render/render_context.h"
 
+#include <QtCore/QPointer>
 #include <QtCore/QThread>
+#include <QtCore/QTimer>
 #include <QtGui/QImage>
 #include <QtGui/QOpenGLContext>
 #include <QtGui/QOpenGLExtraFunctions>
 #include <QtWidgets/QAbstractSpinBox>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
+#include <QtWidgets/QDialog>
 #include <QtWidgets/QDoubleSpinBox>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QSlider>
@@ -59,6 +63,44 @@ namespace {
 
 Tfrm_ifc_view* window_of(Plugin& p) {
     return p.ui().window();
+}
+
+// Whether the view has its picture, which exists once the window has shown it. A call that
+// needs it before (a plug-in's on_plugin_load runs while the window is built) is refused and
+// told, as refused counts are.
+bool view_drawn(const Plugin& p, const char* function, const IfcRenderer* view, bool needs_context) {
+    if (view != nullptr && view->control() != nullptr && (!needs_context || view->render() != nullptr))
+        return true;
+    log_refused_call(p, function, "no view drawn yet, as during on_plugin_load",
+                     "call it once the window shows the view: from on_model_load, a click or a timer");
+    return false;
+}
+
+// How often a close asked for by a plug-in looks again whether the window can close.
+constexpr int close_retry_ms = 20;
+
+// The main window's close for close_application, once nothing holds it. A box that waits
+// for OK (a file load_ifc could not open, the software-renderer warning) runs an event loop
+// of its own: closed beneath it, the window went and the box stayed, and the program waited
+// for a press nobody makes (under Xvfb, for ever). Such a box is answered as by Escape and
+// the close comes once its loop is over. A window not shown yet (a plug-in's on_plugin_load
+// runs while the window is built) closes once it is shown: closed before, it was shown
+// afterwards and stayed.
+void close_when_free(QPointer<Tfrm_ifc_view> window) {
+    if (window == nullptr) return;
+    const bool shown_once = window->testAttribute(Qt::WA_WState_ExplicitShowHide);
+    QWidget* box = QApplication::activeModalWidget();
+    if (box == nullptr && (window->isVisible() || shown_once)) {
+        window->close();
+        return;
+    }
+    if (box != nullptr) {
+        if (auto* dialog = qobject_cast<QDialog*>(box))
+            dialog->reject();
+        else
+            box->close();
+    }
+    QTimer::singleShot(close_retry_ms, window, [window] { close_when_free(window); });
 }
 
 std::string utf8(const char16_t* text) {
@@ -273,7 +315,7 @@ void get_view_rect(PluginHolder* h, View_Rect* rect) {
         api_op::get_view_rect, h,
         [](Plugin& p, View_Rect* out) {
             IfcRenderer* view = view_of(p);
-            if (out == nullptr || view == nullptr || view->control() == nullptr) return;
+            if (out == nullptr || !view_drawn(p, "get_view_rect", view, false)) return;
             const QWidget& control = *view->control();
             const QPoint origin = control.mapToGlobal(QPoint(0, 0));
             out->left = origin.x(), out->top = origin.y();
@@ -447,7 +489,8 @@ std::uint8_t render_screenshot(PluginHolder* h, std::int32_t width, std::int32_t
             }
             p.ui().screenshot_width = w, p.ui().screenshot_height = hh;
             IfcRenderer* view = view_of(p);
-            if (w <= 0 || hh <= 0 || out == nullptr || view == nullptr || view->render() == nullptr) return 0;
+            if (w <= 0 || hh <= 0 || out == nullptr || !view_drawn(p, "render_screenshot", view, true))
+                return 0;
             // The picture fills width x height RGB triples: a buffer that ends before
             // them in memory the program cannot reach is refused before anything is drawn.
             const std::int64_t pixels = static_cast<std::int64_t>(w) * hh;
@@ -494,7 +537,8 @@ void close_application(PluginHolder* h) {
         // model's load, the window would close under the code that is running.
         // Dropped should the window go first.
         if (Tfrm_ifc_view* w = window_of(p))
-            QMetaObject::invokeMethod(w, &QWidget::close, Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                w, [window = QPointer<Tfrm_ifc_view>(w)] { close_when_free(window); }, Qt::QueuedConnection);
     });
 }
 
@@ -509,7 +553,7 @@ void get_2d_bounds(PluginHolder* h, const std::uint64_t* ids, Bounds_2D* out, st
                 !counted_records(p, "get_2d_bounds", records, n, sizeof *records))
                 return;
             std::memset(records, 0, sizeof(Bounds_2D) * n);
-            if (view == nullptr || view->render() == nullptr || view->control() == nullptr) return;
+            if (!view_drawn(p, "get_2d_bounds", view, true)) return;
             Projection_Frame frame(p, *view, m);
             if (frame.empty()) return;
             std::vector<Ifc_Tree_Node*> nodes(n);
@@ -580,7 +624,7 @@ void project_to_2d(PluginHolder* h, const Projection_Point* points, Screen_Point
                 !counted_records(p, "project_to_2d", records, n, sizeof *records))
                 return;
             std::memset(records, 0, sizeof(Screen_Point) * n);
-            if (view == nullptr || view->render() == nullptr || view->control() == nullptr) return;
+            if (!view_drawn(p, "project_to_2d", view, true)) return;
             Projection_Frame frame(p, *view, m);
             if (frame.empty()) return;
             std::vector<OpenGL::Vector3d> at(n);

@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <string>
 #include <unordered_set>
 
 namespace plugin {
@@ -324,7 +325,8 @@ void apply_storey_spread(const Plugin& p, IfcRenderer& view, const View_State& s
     });
     // Spreading by nothing would only take the offsets of the view away.
     const bool spread_any = spread[0] != 0 || spread[1] != 0 || spread[2] != 0;
-    if (const Host_Options& o = p.container->options(); o.enable_storey_reset) o.enable_storey_reset(spread_any);
+    if (const Host_Options& o = p.container->options(); o.enable_storey_reset)
+        o.enable_storey_reset(spread_any);
     if (!moved && spread_any) view.explode_storeys(spread[0] / 100.0, spread[1] / 100.0, spread[2] / 100.0);
 }
 
@@ -400,9 +402,16 @@ std::int32_t get_view_state(PluginHolder* h, std::int32_t reserved, void* buffer
             if (out == nullptr) {
                 IfcRenderer* view = view_of(p);
                 p.view_state = view != nullptr ? build_view_state(p, *view) : std::vector<std::uint8_t>{};
-            } else if (!p.view_state.empty() && n >= 0 &&
-                       static_cast<std::size_t>(n) >= p.view_state.size()) {
-                std::memcpy(out, p.view_state.data(), p.view_state.size());
+            } else if (!p.view_state.empty()) {
+                const auto bytes = static_cast<std::int64_t>(p.view_state.size());
+                if (n < bytes)
+                    log_refused_count(
+                        p, "get_view_state", n,
+                        n < 0 ? "negative"
+                              : ("shorter than the state's " + std::to_string(bytes) + " bytes").c_str(),
+                        "pass the size the call with a null buffer answered, and a buffer that long");
+                else if (counted_records(p, "get_view_state", out, bytes, 1))
+                    std::memcpy(out, p.view_state.data(), p.view_state.size());
             }
             return static_cast<std::int32_t>(p.view_state.size());
         },
@@ -415,9 +424,12 @@ void set_view_state(PluginHolder* h, std::int32_t reserved, const void* state, s
         [](Plugin& p, std::int32_t, const void* in, std::int32_t n) {
             IfcRenderer* view = view_of(p);
             View_State s;
-            if (view == nullptr || in == nullptr || n <= 0 ||
-                !read_view_state(static_cast<const std::uint8_t*>(in), static_cast<std::size_t>(n), s))
+            if (view == nullptr || n == 0 || !counted_records(p, "set_view_state", in, n, 1)) return;
+            if (!read_view_state(static_cast<const std::uint8_t*>(in), static_cast<std::size_t>(n), s)) {
+                log_refused_count(p, "set_view_state", n, "not a whole view state of that size",
+                                  "pass a state get_view_state gave, with the size it answered");
                 return;
+            }
             apply_view_state(p, *view, s);
         },
         reserved, state, size);

@@ -11,6 +11,8 @@
 
 #include <array>
 #include <atomic>
+#include <limits>
+#include <string>
 #include <thread>
 #include <utility>
 
@@ -70,8 +72,7 @@ constexpr std::array<Dispatch_Row, api_op::count> make_dispatch_table() {
 constexpr std::array<Dispatch_Row, api_op::count> dispatch_table = make_dispatch_table();
 
 // The registration exports: the callback goes into the plug-in's field of that event.
-template <auto Field, typename Fn>
-void register_callback(std::uint8_t operation, Api_Handle h, Fn callback) {
+template <auto Field, typename Fn> void register_callback(std::uint8_t operation, Api_Handle h, Fn callback) {
     marshalled<void>(
         operation, h, [](Plugin& p, Fn f) { p.callbacks.*Field = f; }, callback);
 }
@@ -263,6 +264,20 @@ void need_save_tsf(PluginHolder* h, std::uint8_t flag) {
     }
 }
 
+namespace {
+
+// A timer counts its interval in a signed int: a longer one (a negative int32_t the
+// plug-in passed, say) would never tick, and Qt only warns.
+bool timer_interval_fits(const PluginContainer& host, const char* function, std::uint32_t interval_ms) {
+    constexpr std::uint32_t longest_ms = std::numeric_limits<std::int32_t>::max();
+    if (interval_ms <= longest_ms) return true;
+    plugin::log_refused_count(host, function, interval_ms, "milliseconds past the longest a timer counts",
+                              ("pass at most " + std::to_string(longest_ms) + " ms").c_str());
+    return false;
+}
+
+} // namespace
+
 void* set_new_timer(std::uint32_t interval_ms, Timer_Fn callback, std::int32_t user) {
     const Plugin_Call_Scope call;
     try {
@@ -270,6 +285,7 @@ void* set_new_timer(std::uint32_t interval_ms, Timer_Fn callback, std::int32_t u
         // GUI thread runs one here: other threads get none.
         PluginContainer* host = api_host();
         if (host == nullptr || !is_plugin_main_thread()) return nullptr;
+        if (!timer_interval_fits(*host, "set_new_timer", interval_ms)) return nullptr;
         return host->set_new_plg_timer(interval_ms, callback, user);
     } catch (...) {
         return nullptr;
@@ -281,6 +297,7 @@ void reset_timer(void* timer, std::uint8_t enable, std::uint32_t interval_ms) {
     try {
         PluginContainer* host = api_host();
         if (host == nullptr || !is_plugin_main_thread()) return;
+        if (!timer_interval_fits(*host, "reset_timer", interval_ms)) return;
         host->reset_plg_timer(static_cast<Plugin_Timer*>(timer), enable != 0, interval_ms);
     } catch (...) {
     }

@@ -74,6 +74,18 @@ void log_refused_count(const Plugin& p, const char* function, std::int64_t count
                        "): " + (advice != nullptr ? advice : "pass the number of records the array holds"));
 }
 
+void log_refused_count(const PluginContainer& host, const char* function, std::int64_t count, const char* why,
+                       const char* advice) {
+    const char16_t* running = current_plugin_name.load();
+    for (const Plugin* p : host.loaded())
+        if (running != nullptr && p->file_name == UnicodeString(running))
+            return log_refused_count(*p, function, count, why, advice);
+    const std::string line =
+        std::string(function) + " count " + std::to_string(count) + " (" + why + "): " + advice;
+    log_user_action(u"plugin call refused\t", UnicodeString::from_utf8(line));
+    std::fprintf(stderr, "Tessaline: a plug-in's call refused: %s\n", line.c_str());
+}
+
 void log_refused_call(const Plugin& p, const char* function, const char* why, const char* advice) {
     log_refusal(p, std::string(function) + " (" + why + "): " + advice);
 }

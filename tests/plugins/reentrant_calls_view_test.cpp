@@ -5,6 +5,7 @@
 #include "plugin_window.h"
 
 #include "plugins/plugin_api.h"
+#include "services/Error_report.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -35,6 +36,14 @@ void draw_then_close() {
     ++draws;
     close_application(drawing_handle);
     visible_after_close = drawn_window->isVisible();
+}
+
+std::uint8_t inner_load = 2;
+
+void draw_with_load() {
+    ++draws;
+    if (draws == 1)
+        inner_load = load_ifc(drawing_handle, u"" TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
 }
 
 } // namespace
@@ -74,6 +83,30 @@ BOOST_AUTO_TEST_CASE(close_application_inside_on_draw_closes_the_window_once_the
     BOOST_TEST(visible_after_close);
     on_draw(drawing_handle, nullptr);
     BOOST_TEST(QTest::qWaitFor([&] { return !w.window->isVisible(); }, 5000));
+}
+
+// A model opened inside on_draw would be loaded, and the old one freed, inside the frame that
+// is drawing it (Qt warned of a recursive repaint).
+BOOST_AUTO_TEST_CASE(a_model_load_asked_inside_on_draw_is_refused_and_logged) {
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    drawing_handle = w.handle();
+    const Ifc_Tree* shown = w.window->model();
+    on_draw(drawing_handle, &draw_with_load);
+    draws = 0;
+    inner_load = 2;
+    UnicodeString earlier;
+    append_user_actions(earlier);
+    w.frame();
+    on_draw(drawing_handle, nullptr);
+    BOOST_TEST_REQUIRE(draws > 0);
+    BOOST_TEST(inner_load == 0);
+    BOOST_TEST(w.window->model() == shown);
+    UnicodeString actions;
+    append_user_actions(actions);
+    BOOST_TEST(actions.to_utf8().find("load_ifc (inside on_draw)") != std::string::npos);
+    // Outside on_draw the same load opens the model.
+    BOOST_TEST(load_ifc(drawing_handle, u"" TESSALINE_SOURCE_DIR "/samples/small_building.ifc") == 1);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -11,6 +11,7 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <dlfcn.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -30,7 +31,8 @@ namespace {
 struct Page_End {
     explicit Page_End(std::size_t bytes) {
         page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        base = static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        base = static_cast<char*>(
+            mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
         BOOST_TEST_REQUIRE(base != MAP_FAILED);
         BOOST_TEST_REQUIRE(mprotect(base + page, page, PROT_NONE) == 0);
         data = base + page - bytes;
@@ -199,6 +201,35 @@ BOOST_AUTO_TEST_CASE(wrong_counts_answer_the_error_answer_and_are_logged_with_th
              return draw_absolute_image(p, &picture) == 1;
          },
          8},
+        // A view state into a buffer one byte short of it: nothing written, the size answered.
+        {"get_view_state",
+         [](plugin::PluginHolder* p, std::uint64_t, const Page_End& a) {
+             const std::int32_t size = get_view_state(p, 0, nullptr, 0);
+             return size > 16 && get_view_state(p, 0, a.data, size - 1) == size && a.data[0] == 0;
+         },
+         16},
+        {"get_view_state",
+         [](plugin::PluginHolder* p, std::uint64_t, const Page_End& a) {
+             const std::int32_t size = get_view_state(p, 0, nullptr, 0);
+             return get_view_state(p, 0, a.data, -1) == size && a.data[0] == 0;
+         },
+         16},
+        // The first bytes of a state given as the whole, and a size past the memory.
+        {"set_view_state",
+         [](plugin::PluginHolder* p, std::uint64_t, const Page_End& a) {
+             std::vector<std::uint8_t> state(static_cast<std::size_t>(get_view_state(p, 0, nullptr, 0)));
+             get_view_state(p, 0, state.data(), static_cast<std::int32_t>(state.size()));
+             std::memcpy(a.data, state.data(), 16);
+             set_view_state(p, 0, a.data, 16);
+             return state.size() > 16;
+         },
+         16},
+        {"set_view_state",
+         [](plugin::PluginHolder* p, std::uint64_t, const Page_End& a) {
+             set_view_state(p, 0, a.data, 1 << 20);
+             return true;
+         },
+         16},
     };
     // A null buffer is no screenshot, as before, and is not a refused count.
     BOOST_TEST(render_screenshot(h, 64, 64, nullptr) == 0u);
@@ -280,7 +311,8 @@ BOOST_AUTO_TEST_CASE(a_refused_count_and_a_foreign_handle_tell_the_author_on_sta
     // The action log has the same lines.
     const std::string log = action_log();
     BOOST_TEST(log.find("set_visible_many count -1 (negative): pass the number") != std::string::npos, log);
-    BOOST_TEST(log.find("set_cutting_planes count 27 (at most 26): pass at most 26") != std::string::npos, log);
+    BOOST_TEST(log.find("set_cutting_planes count 27 (at most 26): pass at most 26") != std::string::npos,
+               log);
 }
 
 BOOST_AUTO_TEST_CASE(a_negative_max_of_a_list_is_refused_and_logged_and_a_null_array_still_counts) {
@@ -481,6 +513,26 @@ BOOST_AUTO_TEST_CASE(a_null_array_with_a_count_is_refused_and_logged_by_each_fun
     invalidate(h);
     BOOST_TEST(wall->is_visible() == was_visible);
     BOOST_TEST(!wall->is_selected());
+}
+
+// A plug-in's on_plugin_load runs while the main window is built, before the view has drawn
+// anything: the calls that need the view's picture are refused, and told as refused counts are.
+BOOST_AUTO_TEST_CASE(view_calls_during_on_plugin_load_are_refused_and_logged) {
+    action_log();
+    Plugin_Window w(Extra_Plugin{"view_calls_at_load_plugin", "view_calls_at_load.so"});
+    const std::string log = action_log();
+    for (const char* function : {"render_screenshot", "get_2d_bounds", "project_to_2d"})
+        BOOST_TEST_CONTEXT(function) {
+            BOOST_TEST(log.find(std::string("view_calls_at_load.so: ") + function + " (no view drawn yet") !=
+                           std::string::npos,
+                       log);
+        }
+    const int* screenshot = nullptr;
+    for (plugin::Plugin* p : w.container().loaded())
+        if (p->file_name == UnicodeString(u"view_calls_at_load.so"))
+            screenshot = static_cast<const int*>(dlsym(p->module, "test_screenshot_answer"));
+    BOOST_TEST_REQUIRE(screenshot != nullptr);
+    BOOST_TEST(*screenshot == 0);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -9,13 +9,22 @@
                          test_call_then_fault_on_own_thread does after a call of the viewer's;
    UNLOAD_CALLS          its unload sends a message to the plug-in test_unload_target names,
                          makes a timer and hooks a callback onto the ribbon item "btn_open",
-                         all of which would reach code that goes with the plug-ins;
+                         all of which would reach code that goes with the plug-ins, and
+                         load_ifc's a model for a program that is ending;
    CALLING_THREAD        a thread of its own asks get_unit_factor over and over from
                          the load to the unload, which lets the thread see its calls
-                         answered after the viewer stopped serving and then joins it. */
+                         answered after the viewer stopped serving and then joins it;
+   LOAD_THEN_CLOSE       its on_plugin_load (the main window still being built) makes a
+                         timer and then load_ifc's the file TEST_PLUGIN_LOAD_PATH names; the
+                         timer's first tick calls close_application, once;
+   VIEW_CALLS_AT_LOAD    its on_plugin_load asks for a screenshot, the view's rectangle, a
+                         box on the screen and a point projected, before any view is drawn. */
 #define _GNU_SOURCE /* RTLD_DEFAULT */
 #include "tessaline/host_api.h"
 #include "tessaline/host_api_geometry.h"
+#if defined(LOAD_THEN_CLOSE) || defined(VIEW_CALLS_AT_LOAD)
+#include "tessaline/host_api_ui.h"
+#endif
 #include "tessaline/plugin_entry.h"
 
 #include <dlfcn.h>
@@ -23,7 +32,7 @@
 
 #include <stdint.h>
 #include <stdlib.h>
-#ifdef UNLOAD_CALLS
+#if defined(UNLOAD_CALLS) || defined(LOAD_THEN_CLOSE) || defined(VIEW_CALLS_AT_LOAD)
 #include <string.h>
 #endif
 #if defined(CALLING_THREAD) || defined(FAULT_ON_THREAD)
@@ -158,6 +167,7 @@ int test_unload_hook = -1;
 void* test_unload_timer = (void*)1;
 int test_unload_ticks = 0;
 int test_unload_clicks = 0;
+int test_unload_load = -1;
 int test_messages_heard = 0;
 static void unload_tick(int32_t user) {
     (void)user;
@@ -194,6 +204,87 @@ static void unload_calls(void) {
     if (send != 0 && i > 0) test_unload_message = send(test_handle, target, text);
     if (timer != 0) test_unload_timer = timer(1, unload_tick, 0);
     if (hook != 0) test_unload_hook = hook(test_handle, item, unload_click);
+    {
+        static const tessaline_char model[] = {'u', 'n', 'l', 'o', 'a', 'd', '.', 'i', 'f', 'c', 0};
+        tessaline_load_ifc load = 0;
+        found = host_function("load_ifc");
+        memcpy(&load, &found, sizeof found);
+        if (load != 0) test_unload_load = load(test_handle, model);
+    }
+}
+#endif
+
+#ifdef LOAD_THEN_CLOSE
+/* What load_ifc answered (-1 before it returned) and how often the timer closed. */
+int test_load_answer = -1;
+int test_closes = 0;
+static void* close_timer = 0;
+static void* viewer_function(const char* name) {
+    return dlsym(RTLD_DEFAULT, name);
+}
+static void close_tick(int32_t user) {
+    tessaline_close_application_fn close_application = 0;
+    tessaline_reset_timer reset = 0;
+    void* found = viewer_function("close_application");
+    (void)user;
+    memcpy(&close_application, &found, sizeof found);
+    found = viewer_function("reset_timer");
+    memcpy(&reset, &found, sizeof found);
+    if (reset != 0) reset(close_timer, 0, 0);
+    if (test_closes++ == 0 && close_application != 0) close_application(test_handle);
+}
+static void load_then_close(tessaline_handle handle) {
+    tessaline_set_new_timer timer = 0;
+    tessaline_load_ifc load = 0;
+    tessaline_char path[1024];
+    const char* file = getenv("TEST_PLUGIN_LOAD_PATH");
+    size_t i = 0;
+    void* found = viewer_function("set_new_timer");
+    memcpy(&timer, &found, sizeof found);
+    found = viewer_function("load_ifc");
+    memcpy(&load, &found, sizeof found);
+    for (; file != 0 && file[i] != 0 && i + 1 < sizeof path / sizeof path[0]; ++i)
+        path[i] = (unsigned char)file[i];
+    path[i] = 0;
+    if (timer != 0) close_timer = timer(100, close_tick, 0);
+    if (load != 0) test_load_answer = load(handle, path);
+}
+#endif
+
+#ifdef VIEW_CALLS_AT_LOAD
+/* What the screenshot answered (2 before it was asked for), and whether the records given to
+   the other calls came back as they went in (the rectangle) or zeroed (the others). */
+int test_screenshot_answer = 2;
+int test_rect_untouched = 0;
+static void* view_function(const char* name) {
+    return dlsym(RTLD_DEFAULT, name);
+}
+static void view_calls(tessaline_handle handle) {
+    tessaline_render_screenshot_fn screenshot = 0;
+    tessaline_get_view_rect_fn view_rect = 0;
+    tessaline_get_2d_bounds_fn bounds = 0;
+    tessaline_project_to_2d_fn project = 0;
+    static uint8_t pixels[8 * 8 * 3];
+    tessaline_view_rect rect = {-7, -7, -7, -7};
+    uint64_t id = 1;
+    tessaline_bounds_2d box;
+    tessaline_projection_point point;
+    tessaline_screen_point at;
+    void* found = view_function("render_screenshot");
+    memcpy(&screenshot, &found, sizeof found);
+    found = view_function("get_view_rect");
+    memcpy(&view_rect, &found, sizeof found);
+    found = view_function("get_2d_bounds");
+    memcpy(&bounds, &found, sizeof found);
+    found = view_function("project_to_2d");
+    memcpy(&project, &found, sizeof found);
+    memset(&point, 0, sizeof point);
+    point.id = 1;
+    if (screenshot != 0) test_screenshot_answer = screenshot(handle, 8, 8, pixels);
+    if (view_rect != 0) view_rect(handle, &rect);
+    test_rect_untouched = rect.left == -7 && rect.bottom == -7;
+    if (bounds != 0) bounds(handle, &id, &box, 1, 0);
+    if (project != 0) project(handle, &point, &at, 1, 0);
 }
 #endif
 
@@ -212,6 +303,12 @@ void on_plugin_load(tessaline_handle handle, bool reserved, void* main_window) {
 #endif
 #ifdef CALLING_THREAD
     caller_running = pthread_create(&caller, 0, call_in_a_loop, 0) == 0;
+#endif
+#ifdef LOAD_THEN_CLOSE
+    load_then_close(handle);
+#endif
+#ifdef VIEW_CALLS_AT_LOAD
+    view_calls(handle);
 #endif
 }
 

@@ -5,6 +5,7 @@
 
 #include "platform/forms/plain_timer.h"
 #include "plugins/plugin_api.h"
+#include "services/Error_report.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -84,6 +85,29 @@ BOOST_AUTO_TEST_CASE(a_timer_ticks_with_its_value_stops_and_resumes_at_its_old_i
     BOOST_TEST(ticks.front() == 7);
 }
 
+// An interval the timer cannot count (a negative int32_t passed as the unsigned interval):
+// no timer that never ticks, but a refusal the author reads.
+BOOST_AUTO_TEST_CASE(an_interval_past_the_longest_a_timer_counts_is_refused_and_logged) {
+    Program_Folder folder;
+    PluginContainer c(nullptr, folder.options());
+    BOOST_TEST(set_new_timer(0xffffffffu, &tick, 1) == nullptr);
+    void* timer = set_new_timer(0, &tick, 2);
+    BOOST_TEST_REQUIRE(timer != nullptr);
+    ticks.clear();
+    reset_timer(timer, 1, 0x80000000u);
+    QTest::qWait(40);
+    BOOST_TEST(ticks.empty());
+    UnicodeString actions;
+    append_user_actions(actions);
+    const std::string log = actions.to_utf8();
+    BOOST_TEST(log.find("set_new_timer count 4294967295 (milliseconds past the longest a timer counts)") !=
+                   std::string::npos,
+               log);
+    BOOST_TEST(log.find("reset_timer count 2147483648") != std::string::npos, log);
+    // The longest that fits is a timer.
+    BOOST_TEST(set_new_timer(0x7fffffffu, &tick, 3) != nullptr);
+}
+
 BOOST_AUTO_TEST_CASE(plugin_timers_keep_ticking_while_the_wait_window_pauses_the_forms_timers) {
     Program_Folder folder;
     PluginContainer c(nullptr, folder.options());
@@ -141,7 +165,13 @@ BOOST_AUTO_TEST_CASE(what_a_plugin_makes_or_calls_while_it_unloads_reaches_no_pl
     Scoped_Settings settings;
     install(folder, "unload_calls_plugin", "a.so");
     install(folder, "unload_calls_plugin", "b.so");
-    PluginContainer c(nullptr, items.options(folder));
+    plugin::Host_Options options = items.options(folder);
+    int models_opened = 0;
+    options.open_file = [&models_opened](const UnicodeString&, const char*, int) {
+        ++models_opened;
+        return true;
+    };
+    PluginContainer c(nullptr, options);
     c.load_plugins();
     BOOST_TEST_REQUIRE(c.holders.size() == 2u);
     // The test keeps both modules mapped past the unload to read what they saw.
@@ -160,7 +190,13 @@ BOOST_AUTO_TEST_CASE(what_a_plugin_makes_or_calls_while_it_unloads_reaches_no_pl
     for (void* module : {a, b}) {
         BOOST_TEST(*static_cast<void**>(library_symbol(module, "test_unload_timer")) == nullptr);
         BOOST_TEST(*value(module, "test_unload_hook") == 0);
+        // No model is read for a program that is ending.
+        BOOST_TEST(*value(module, "test_unload_load") == 0);
     }
+    BOOST_TEST(models_opened == 0);
+    UnicodeString actions;
+    append_user_actions(actions);
+    BOOST_TEST(actions.to_utf8().find("load_ifc (while the plug-ins unload)") != std::string::npos);
     clicks.clear();
     QTest::qWait(40);
     items.click(u"btn_open");

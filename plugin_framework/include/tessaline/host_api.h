@@ -101,7 +101,8 @@ typedef void (*tessaline_need_save_tsf)(tessaline_handle handle, uint8_t flag);
 
 /* GUI thread, no handle: a timer calling callback(user) every interval_ms (0: not
    until reset gives it one); reset stops it, or with enable restarts it (interval 0
-   keeps the old one). The viewer frees its timers when it unloads the plug-ins. */
+   keeps the old one). An interval above 2147483647 ms is refused and logged (no timer,
+   or the timer left as it was). The viewer frees its timers when it unloads the plug-ins. */
 typedef void* (*tessaline_set_new_timer)(uint32_t interval_ms, tessaline_timer_fn callback, int32_t user);
 typedef void (*tessaline_reset_timer)(void* timer, uint8_t enable, uint32_t interval_ms);
 

@@ -239,8 +239,10 @@ typedef uint64_t (*tessaline_get_object_below_mouse_fn)(tessaline_handle handle,
    buffer holds width x height x 3 bytes; 1 when written, else 0, and 0 inside the
    plug-in's own on_draw, where the frame is half drawn), and where objects fall on
    the view's picture. Projection mode 1 uses the size of the plug-in's last
-   screenshot. close_application closes the main window the ordinary way once the
-   event running now is over (it returns first). */
+   screenshot. Before the view has drawn (during on_plugin_load) the screenshot and
+   the projections are refused and logged. close_application closes the main window
+   the ordinary way once the event running now is over (it returns first), answering
+   a box that waits for OK as by Escape. */
 typedef struct {
     int32_t left, top, right, bottom;
 } tessaline_view_rect;

@@ -31,6 +31,12 @@ void log_refused_count(const Plugin& p, const char* function, std::int64_t count
 // "<function> (<why>): <advice>".
 void log_refused_call(const Plugin& p, const char* function, const char* why, const char* advice);
 
+// A refused count of a function that takes no handle (the timers): the plug-in named
+// is the one whose call or event is running (current_plugin_name), and without one the
+// line names none. GUI thread.
+void log_refused_count(const PluginContainer& host, const char* function, std::int64_t count, const char* why,
+                       const char* advice);
+
 // Writes to standard error, once per function, that a plug-in called function
 // with a handle the container did not give out, and what to pass instead. The
 // function is the export's name (null: the GUI thread's last plug-in call). GUI thread.
