@@ -93,6 +93,11 @@ struct Grid {
     }
 
     template <class Visit> void each_cell(const Vector3d& low, const Vector3d& high, Visit visit) const {
+        each_cell_at(low, high, [&](std::size_t cell, const int*) { visit(cell); });
+    }
+
+    // The same, with each cell's place along the axes too.
+    template <class Visit> void each_cell_at(const Vector3d& low, const Vector3d& high, Visit visit) const {
         int lo[3], hi[3];
         for (int a = 0; a < 3; ++a) {
             lo[a] = cell_of(a, coordinate(low, a));
@@ -102,7 +107,28 @@ struct Grid {
         for (c[2] = lo[2]; c[2] <= hi[2]; ++c[2])
             for (c[1] = lo[1]; c[1] <= hi[1]; ++c[1])
                 for (c[0] = lo[0]; c[0] <= hi[0]; ++c[0])
-                    visit(index(c));
+                    visit(index(c), c);
+    }
+
+    // Whether a ray from p along d (t >= 0) comes within w of the cell c (the border cells
+    // reaching to infinity).
+    bool ray_meets(const int c[3], const double p[3], const double d[3], double w) const {
+        constexpr double infinity = std::numeric_limits<double>::infinity();
+        double t_min = 0, t_max = infinity;
+        for (int a = 0; a < 3; ++a) {
+            const double lo = c[a] == 0 ? -infinity : origin[a] + c[a] * size[a] - w;
+            const double hi = c[a] == count[a] - 1 ? infinity : origin[a] + (c[a] + 1) * size[a] + w;
+            if (d[a] == 0) {
+                if (p[a] < lo || p[a] > hi) return false;
+                continue;
+            }
+            double t0 = (lo - p[a]) / d[a], t1 = (hi - p[a]) / d[a];
+            if (t0 > t1) std::swap(t0, t1);
+            t_min = std::max(t_min, t0);
+            t_max = std::min(t_max, t1);
+            if (t_min > t_max) return false;
+        }
+        return true;
     }
 
     // Cells about as large as they are many near target, over box (finite).
@@ -173,8 +199,21 @@ struct Difference_Series::Impl {
         // other face, and most faces of a building lie parallel to two of the axes. A face leaves
         // its cells when a query near it meets it dead.
         std::vector<std::vector<std::uint32_t>> face_cells[3];
+        // How many entries face_cells holds in each cell and in the cells of the finer levels
+        // under it: a ray walks down from the one cell of the last level into those that hold any.
+        std::vector<std::uint32_t> below[3];
         std::vector<std::vector<std::uint32_t>> edge_cells;
     };
+
+    void count_below(std::size_t level, int axis, const int c[3], std::int64_t change) {
+        int k[3] = {c[0], c[1], c[2]};
+        for (std::size_t l = level; l < levels.size(); ++l) {
+            std::uint32_t& n = levels[l].below[axis][levels[l].grid.index(k)];
+            n = static_cast<std::uint32_t>(std::int64_t{n} + change);
+            for (int& i : k)
+                i /= 2;
+        }
+    }
     std::vector<Level> levels;
     std::vector<Face_Slot> faces;
     std::vector<std::uint32_t> face_everywhere;
@@ -280,10 +319,13 @@ struct Difference_Series::Impl {
         }
         max_abs = std::max({max_abs, largest_abs(s.low), largest_abs(s.high)});
         Level& level = level_for(s.low, s.high);
+        const auto at = static_cast<std::size_t>(&level - levels.data());
         for (int a = 0; a < 3; ++a)
             if (along[a])
-                level.grid.each_cell(s.low, s.high,
-                                     [&](std::size_t c) { level.face_cells[a][c].push_back(slot); });
+                level.grid.each_cell_at(s.low, s.high, [&](std::size_t cell, const int* c) {
+                    level.face_cells[a][cell].push_back(slot);
+                    count_below(at, a, c, 1);
+                });
     }
 
     void remove_face(std::uint32_t slot) {
@@ -331,6 +373,8 @@ struct Difference_Series::Impl {
             level.grid = grid;
             for (auto& cells : level.face_cells)
                 cells.assign(grid.cells(), {});
+            for (auto& counts : level.below)
+                counts.assign(grid.cells(), 0);
             level.edge_cells.assign(grid.cells(), {});
             if (grid.cells() == 1) break;
             for (int a = 0; a < 3; ++a) {
@@ -423,59 +467,32 @@ struct Difference_Series::Impl {
         holding = false;
     }
 
-    // The live faces of the cells a ray from p along d can reach within reach, the ray's
-    // computed points straying by less than the margin added to it.
-    void ray_cells(const Level& level, const Vector3d& p, const Vector3d& d, double reach,
-                   const bool along[3]) const {
-        const Grid& grid = level.grid;
+    // Meets the live faces of the cells a ray from p along d comes within w of, among those
+    // whose normals have a part along axis, from cell c of level l down.
+    void ray_cells(int axis, std::size_t l, const int c[3], const double p[3], const double d[3],
+                   double w) const {
+        const Level& level = levels[l];
+        const std::size_t cell = level.grid.index(c);
+        if (level.below[axis][cell] == 0 || !level.grid.ray_meets(c, p, d, w)) return;
+        for (std::uint32_t slot : level.face_cells[axis][cell])
+            meet(slot);
+        if (l == 0) return;
+        const Grid& finer = levels[l - 1].grid;
+        int k[3];
+        for (k[2] = 2 * c[2]; k[2] <= std::min(2 * c[2] + 1, finer.count[2] - 1); ++k[2])
+            for (k[1] = 2 * c[1]; k[1] <= std::min(2 * c[1] + 1, finer.count[1] - 1); ++k[1])
+                for (k[0] = 2 * c[0]; k[0] <= std::min(2 * c[0] + 1, finer.count[0] - 1); ++k[0])
+                    ray_cells(axis, l - 1, k, p, d, w);
+    }
+
+    // The reach is widened by more than the rounding of the ray's computed points and of the
+    // cells' walls strays from the exact ones.
+    void ray_cells(const Vector3d& p, const Vector3d& d, double reach, const bool along[3]) const {
         const double w = reach + rounding_margin * (max_abs + largest_abs(p));
         const double pa[3] = {p.x, p.y, p.z}, da[3] = {d.x, d.y, d.z};
-        int i = 0;
-        for (int a = 1; a < 3; ++a)
-            if (std::fabs(da[a]) > std::fabs(da[i])) i = a;
-        const int others[2] = {(i + 1) % 3, (i + 2) % 3};
-        const int step = da[i] > 0 ? 1 : -1;
-        const int last = step > 0 ? grid.count[i] - 1 : 0;
-        constexpr double infinity = std::numeric_limits<double>::infinity();
-        for (int c = grid.cell_of(i, pa[i] - step * w);; c += step) {
-            const double lo = c == 0 ? -infinity : grid.origin[i] + c * grid.size[i] - w;
-            const double hi = c == grid.count[i] - 1 ? infinity : grid.origin[i] + (c + 1) * grid.size[i] + w;
-            double t0 = (lo - pa[i]) / da[i], t1 = (hi - pa[i]) / da[i];
-            if (t0 > t1) std::swap(t0, t1);
-            t0 = std::max(t0, 0.0);
-            if (t0 <= t1) {
-                Vector3d low, high;
-                double* lows[3] = {&low.x, &low.y, &low.z};
-                double* highs[3] = {&high.x, &high.y, &high.z};
-                *lows[i] = *highs[i] = grid.origin[i] + (c + 0.5) * grid.size[i];
-                for (int m : others) {
-                    double a = pa[m], b = pa[m];
-                    if (da[m] != 0) {
-                        a = pa[m] + da[m] * t0;
-                        b = pa[m] + da[m] * t1;
-                        if (a > b) std::swap(a, b);
-                    }
-                    *lows[m] = a - w;
-                    *highs[m] = b + w;
-                }
-                int lo_c[3], hi_c[3];
-                for (int a = 0; a < 3; ++a) {
-                    lo_c[a] = a == i ? c : grid.cell_of(a, *lows[a]);
-                    hi_c[a] = a == i ? c : grid.cell_of(a, *highs[a]);
-                }
-                int k[3];
-                for (k[2] = lo_c[2]; k[2] <= hi_c[2]; ++k[2])
-                    for (k[1] = lo_c[1]; k[1] <= hi_c[1]; ++k[1])
-                        for (k[0] = lo_c[0]; k[0] <= hi_c[0]; ++k[0]) {
-                            const std::size_t cell = grid.index(k);
-                            for (int a = 0; a < 3; ++a)
-                                if (along[a])
-                                    for (std::uint32_t slot : level.face_cells[a][cell])
-                                        meet(slot);
-                        }
-            }
-            if (c == last) break;
-        }
+        const int top[3] = {0, 0, 0};
+        for (int a = 0; a < 3; ++a)
+            if (along[a]) ray_cells(a, levels.size() - 1, top, pa, da, w);
     }
 
     void start_query() const {
@@ -512,9 +529,7 @@ struct Difference_Series::Impl {
                            (d.x != 0 || d.y != 0 || d.z != 0) && largest_abs(p) <= bounded_coordinate;
         start_query();
         const bool along[3] = {d.x != 0, d.y != 0, d.z != 0};
-        if (cells)
-            for (const Level& level : levels)
-                ray_cells(level, p, d, slack, along);
+        if (cells) ray_cells(p, d, slack, along);
         meet_the_rest(cells);
         ray_hits.clear();
         for (std::uint32_t slot : found) {
@@ -544,14 +559,20 @@ struct Difference_Series::Impl {
                     std::vector<std::uint32_t>& out) {
         start_query();
         if (cells) {
-            for (Level& level : levels)
-                level.grid.each_cell(box_min, box_max, [&](std::size_t c) {
-                    for (auto& axis_cells : level.face_cells) {
-                        compact(axis_cells[c], faces);
-                        for (std::uint32_t slot : axis_cells[c])
+            for (std::size_t l = 0; l < levels.size(); ++l) {
+                Level& level = levels[l];
+                level.grid.each_cell_at(box_min, box_max, [&](std::size_t cell, const int* c) {
+                    for (int a = 0; a < 3; ++a) {
+                        std::vector<std::uint32_t>& entries = level.face_cells[a][cell];
+                        const std::size_t before = entries.size();
+                        compact(entries, faces);
+                        if (entries.size() != before)
+                            count_below(l, a, c, -static_cast<std::int64_t>(before - entries.size()));
+                        for (std::uint32_t slot : entries)
                             meet(slot);
                     }
                 });
+            }
             compact(face_everywhere, faces);
         }
         meet_the_rest(cells);
