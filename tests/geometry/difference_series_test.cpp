@@ -2,7 +2,14 @@
 #include "geometry/solid.h"
 #include "solid_fixtures.h"
 
+#include <boost/test/data/monomorphic.hpp>
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
+
+#include <cmath>
+#include <deque>
+#include <optional>
+#include <ostream>
 
 #include <cstring>
 #include <vector>
@@ -63,9 +70,132 @@ bool same_points(const std::vector<Vector3d>& a, const std::vector<Vector3d>& b)
            (a.empty() || std::memcmp(a.data(), b.data(), a.size() * sizeof a[0]) == 0);
 }
 
+bool boxes_overlap(const Vector3d& a0, const Vector3d& a1, const Vector3d& b0, const Vector3d& b1) {
+    return a0.x < b1.x && b0.x < a1.x && a0.y < b1.y && b0.y < a1.y && a0.z < b1.z && b0.z < a1.z;
+}
+
+// A box turned by angle about the z axis through its lower corner.
+void add_turned_box(Solid& s, const Vector3d& lo, const Vector3d& size, double angle) {
+    const double c = std::cos(angle), n = std::sin(angle);
+    const auto at = [&](double x, double y, double z) {
+        return Vector3d(lo.x + c * x - n * y, lo.y + n * x + c * y, lo.z + z);
+    };
+    const double x1 = size.x, y1 = size.y, z1 = size.z;
+    s.add_quad(at(0, 0, 0), at(0, y1, 0), at(x1, y1, 0), at(x1, 0, 0));
+    s.add_quad(at(0, 0, z1), at(x1, 0, z1), at(x1, y1, z1), at(0, y1, z1));
+    s.add_quad(at(0, 0, 0), at(x1, 0, 0), at(x1, 0, z1), at(0, 0, z1));
+    s.add_quad(at(0, y1, 0), at(0, y1, z1), at(x1, y1, z1), at(x1, y1, 0));
+    s.add_quad(at(0, 0, 0), at(0, 0, z1), at(0, y1, z1), at(0, y1, 0));
+    s.add_quad(at(x1, 0, 0), at(x1, y1, 0), at(x1, y1, z1), at(x1, 0, z1));
+}
+
+// The cut stage's loop over one mesh, with or without a series after the first cut; whether the
+// series held the faces for a cut.
+bool cut_as_the_stage_does(Solid& s, std::deque<Solid>& cutters, bool as_series) {
+    bool held = false;
+    s.orient_outward();
+    bool faces_valid = false;
+    std::optional<Difference_Series> series;
+    for (std::size_t i = 0; i < cutters.size(); ++i) {
+        Vector3d a0, a1, b0, b1;
+        bool bounded = false;
+        if (series) {
+            bounded = series->get_bounds(a0, a1);
+        } else {
+            s.reset_bounds();
+            bounded = s.get_bounds(a0, a1);
+        }
+        if (!bounded || !cutters[i].get_bounds(b0, b1) || !boxes_overlap(a0, a1, b0, b1)) continue;
+        Solid copy;
+        copy.append_copy(cutters[i]);
+        if (series) {
+            held = held || series->holds_faces();
+            series->subtract(copy);
+            continue;
+        }
+        s.subtract(copy, 0, true, faces_valid);
+        faces_valid = true;
+        if (as_series && cutters.size() - i - 1 >= 1) series.emplace(s, 0, cutters.size() - i - 1);
+    }
+    return held;
+}
+
+struct Odd_Cuts_Row {
+    const char* name;
+    void (*make)(Solid& wall, std::deque<Solid>& cutters);
+};
+
+std::ostream& operator<<(std::ostream& out, const Odd_Cuts_Row& row) {
+    return out << row.name;
+}
+
+void grid_of_holes(std::deque<Solid>& cutters, int columns, int rows, double size, double pitch) {
+    for (int r = 0; r < rows; ++r)
+        for (int c = 0; c < columns; ++c) {
+            Solid& hole = cutters.emplace_back();
+            add_box(hole, {0.3 + c * pitch, -0.2, 0.3 + r * pitch},
+                    {0.3 + c * pitch + size, 0.2, 0.3 + r * pitch + size});
+        }
+}
+
+const Odd_Cuts_Row odd_cuts_rows[] = {
+    {"overlapping holes",
+     [](Solid& wall, std::deque<Solid>& cutters) {
+         add_box(wall, {0, -0.1, 0}, {4, 0.1, 3});
+         grid_of_holes(cutters, 14, 8, 0.3, 0.2);
+     }},
+    {"the same hole again and again",
+     [](Solid& wall, std::deque<Solid>& cutters) {
+         add_box(wall, {0, -0.1, 0}, {4, 0.1, 3});
+         grid_of_holes(cutters, 8, 6, 0.2, 0.4);
+         for (int i = 0; i < 10; ++i)
+             add_box(cutters.emplace_back(), {0.3, -0.2, 0.3}, {0.5, 0.2, 0.5});
+     }},
+    {"turned holes and holes half out of the wall",
+     [](Solid& wall, std::deque<Solid>& cutters) {
+         add_box(wall, {0, -0.1, 0}, {4, 0.1, 3});
+         for (int i = 0; i < 40; ++i)
+             add_turned_box(cutters.emplace_back(), {-0.1 + 0.1 * i, -0.15, -0.1 + 0.08 * i},
+                            {0.15, 0.3, 0.25}, 0.05 * i);
+     }},
+    {"holes far away and of huge coordinates",
+     [](Solid& wall, std::deque<Solid>& cutters) {
+         add_box(wall, {0, -0.1, 0}, {4, 0.1, 3});
+         grid_of_holes(cutters, 6, 4, 0.2, 0.4);
+         add_box(cutters.emplace_back(), {-1e35, -1e35, -1e35}, {1e35, 1e35, 0.5});
+         grid_of_holes(cutters, 6, 4, 0.1, 0.45);
+         add_box(cutters.emplace_back(), {1e300, 0, 0}, {1e301, 1, 1});
+     }},
+    {"a wall cut away to nothing on the way",
+     [](Solid& wall, std::deque<Solid>& cutters) {
+         add_box(wall, {0, -0.1, 0}, {4, 0.1, 3});
+         grid_of_holes(cutters, 8, 6, 0.2, 0.4);
+         add_box(cutters.emplace_back(), {-1, -1, -1}, {2, 1, 4});
+         add_box(cutters.emplace_back(), {2.9, -1, -1}, {5, 1, 4});
+         grid_of_holes(cutters, 8, 6, 0.2, 0.4);
+     }},
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(difference_series)
+
+// Cuts the series meets seldom (holes on top of each other, turned ones, ones far outside the
+// wall or with coordinates beyond its cells, a wall cut to a few faces and grown again) give the
+// faces and edges of the cuts one by one too.
+BOOST_DATA_TEST_CASE(odd_cuts_give_the_faces_of_the_cuts_one_by_one,
+                     boost::unit_test::data::make(odd_cuts_rows), row) {
+    Solid expected, cut;
+    std::deque<Solid> cutters, same_cutters;
+    row.make(expected, cutters);
+    row.make(cut, same_cutters);
+    cut_as_the_stage_does(expected, cutters, false);
+    BOOST_TEST(cut_as_the_stage_does(cut, same_cutters, true));
+    BOOST_TEST(expected.face_count > 0u);
+    BOOST_TEST(cut.face_count == expected.face_count);
+    BOOST_TEST(same_faces(cut, expected));
+    BOOST_TEST(same_points(cut.edges, expected.edges));
+}
 
 // A wall of many openings was cut in time growing with the square of their number: each cut
 // walked every face of the wall. The series must give the same faces in the same order and the
