@@ -4,6 +4,7 @@
 #include "bench_support.h"
 #include "furniture_model.h"
 
+#include "geometry/difference_series.h"
 #include "geometry/face_pool.h"
 #include "geometry/feature_edges.h"
 #include "geometry/mesh_corners.h"
@@ -15,6 +16,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstdlib>
 #include <deque>
 #include <string>
 #include <thread>
@@ -325,9 +327,64 @@ void time_polygons() {
                 static_cast<unsigned long long>(hash), best);
 }
 
+// A wall 0.2 thick cut by openings 0.2 square on a 0.4 pitch in rows of `columns`, as the cut
+// stage cuts an element: the first cut by the solid, the rest as a series (or, one_by_one, each
+// by the solid, as before the series). bench/make_perforated_wall.py writes a wall like it as an
+// IFC file.
+void time_perforated_wall(int openings, int columns, bool one_by_one) {
+    const auto box = [](Solid& s, const Vector3d& lo, const Vector3d& hi) {
+        const double x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
+        s.add_quad({x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0});
+        s.add_quad({x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1});
+        s.add_quad({x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1});
+        s.add_quad({x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0});
+        s.add_quad({x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0});
+        s.add_quad({x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1});
+    };
+    const int rows = (openings + columns - 1) / columns;
+    Solid wall;
+    box(wall, {0, -0.1, 0}, {0.8 + (columns - 1) * 0.4, 0.1, 0.8 + (rows - 1) * 0.4});
+    wall.orient_outward();
+    const auto start = std::chrono::steady_clock::now();
+    {
+        OpenGL::Difference_Series series(wall, 0, one_by_one ? 0 : std::size_t(openings));
+        for (int i = 0; i < openings; ++i) {
+            const Vector3d lo(0.3 + (i % columns) * 0.4, -0.2, 0.3 + (i / columns) * 0.4);
+            Solid hole;
+            box(hole, lo, {lo.x + 0.2, 0.2, lo.z + 0.2});
+            if (i == 0 || one_by_one) wall.subtract(hole, 0, true, i > 0);
+            else series.subtract(hole);
+        }
+    }
+    const double t = seconds_since(start);
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const OpenGL::Face* f = wall.first_face; f != nullptr; f = f->next) {
+        hash_point(hash, f->p0);
+        hash_point(hash, f->p1);
+        hash_point(hash, f->p2);
+    }
+    for (const Vector3d& p : wall.edges)
+        hash_point(hash, p);
+    std::printf("perforated_wall_openings=%d\nperforated_wall_triangles=%u\nperforated_wall_edges=%zu\n"
+                "perforated_wall_hash=%016llx\nperforated_wall_seconds=%.3f\n",
+                openings, wall.face_count, wall.edges.size() / 2, static_cast<unsigned long long>(hash), t);
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 2 && std::string(argv[1]) == "--perforated-wall") {
+        // --perforated-wall N [COLUMNS] [--one-by-one]
+        const int openings = std::max(1, std::atoi(argv[2]));
+        int columns = 50;
+        bool one_by_one = false;
+        for (int i = 3; i < argc; ++i) {
+            if (std::string(argv[i]) == "--one-by-one") one_by_one = true;
+            else columns = std::max(1, std::atoi(argv[i]));
+        }
+        time_perforated_wall(openings, columns, one_by_one);
+        return 0;
+    }
     if (argc > 1 && std::string(argv[1]) == "--furniture") {
         time_feature_edges_of_the_furniture_meshes();
         time_hull_corners_of_the_furniture_meshes();

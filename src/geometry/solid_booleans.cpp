@@ -2,6 +2,7 @@
 // of the other, every piece is classified by two ray-parity tests just in front of and just behind
 // it, and the pieces that belong to the result are joined. There is no exact arithmetic and no
 // topology: open or self-intersecting input gives whatever the parity rule gives.
+#include "geometry/detail/boolean_steps.h"
 #include "geometry/solid.h"
 #include "geometry/solid_building.h"
 
@@ -16,97 +17,19 @@ namespace OpenGL {
 
 namespace {
 
-enum Boolean_Kind : int { boolean_union = 0, boolean_difference = 1, boolean_intersection = 2 };
-
-// Below this many faces a difference works on the whole mesh; from it on only on the faces near
-// the operand, keeping the feature edges of the rest.
-constexpr std::uint32_t large_difference_faces = 65;
-// While B holds fewer pieces than this, a difference samples doubtful pieces of O at more points.
-constexpr std::uint32_t extra_sample_limit = 128;
-
-struct Side_Test {
-    bool front;
-    bool back;
-};
-
-Vector3d offset_point(const Vector3d& c, const Vector3f& n, double sign) {
-    return Vector3d(c.x + sign * n.x * test_offset, c.y + sign * n.y * test_offset,
-                    c.z + sign * n.z * test_offset);
-}
-
-Side_Test test_sides(const Parity_Faces& against, const Vector3d& c, const Vector3f& n) {
-    Side_Test t{false, false};
-    against.contains_points(offset_point(c, n, 1), offset_point(c, n, -1), n, t.front, t.back);
-    return t;
-}
-
-bool keep_first_piece(int kind, const Side_Test& t) {
-    switch (kind) {
-    case boolean_union:
-        return !t.front; // not in O, nor on a boundary where O continues
-    case boolean_difference:
-        return !t.back; // not in O, nor on a boundary shared with O
-    default:
-        return t.back; // inside O
-    }
-}
-
-bool keep_second_piece(int kind, const Side_Test& t) {
-    if (kind == boolean_union) return !t.front && !t.back;
-    return t.front && t.back;
-}
-
-// Removes from s every face for which keep returns false; keep may look at s's current count.
-template <class Keep> void filter_faces(Solid& s, Keep keep) {
-    Face** link = &s.first_face;
-    while (Face* f = *link) {
-        if (keep(*f)) {
-            link = &f->next;
-            continue;
-        }
-        *link = f->next;
-        free_face(f);
-        --s.face_count;
-    }
-}
-
-// A piece of O that seems to lie in S may still straddle S's border through its centroid only;
-// moving the sample towards each corner in turn catches that while the piece count is small.
-Side_Test sample_second_piece(const Parity_Faces& s, const Face& q, std::uint32_t pieces, int kind) {
-    Vector3d c;
-    q.centroid(c);
-    Side_Test t = test_sides(s, c, q.normal);
-    if (kind != boolean_difference || pieces >= extra_sample_limit) return t;
-    const Vector3d* corners[3] = {&q.p0, &q.p1, &q.p2};
-    for (const Vector3d* corner : corners) {
-        if (!(t.front && t.back)) break;
-        c = c + Vector3d::scaled(*corner - c, 1.0 / 8);
-        t = test_sides(s, c, q.normal);
-    }
-    return t;
-}
-
-bool segment_clear_of_box(const Vector3d& a, const Vector3d& b, const Vector3d& min, const Vector3d& max) {
-    const double lo[3] = {std::min(a.x, b.x), std::min(a.y, b.y), std::min(a.z, b.z)};
-    const double hi[3] = {std::max(a.x, b.x), std::max(a.y, b.y), std::max(a.z, b.z)};
-    const double bmin[3] = {min.x, min.y, min.z}, bmax[3] = {max.x, max.y, max.z};
-    for (int i = 0; i < 3; ++i) {
-        if (hi[i] <= bmin[i] || lo[i] >= bmax[i]) return true;
-    }
-    return false;
-}
-
-bool boxes_overlap_strictly(const Vector3d& amin, const Vector3d& amax, const Vector3d& bmin,
-                            const Vector3d& bmax) {
-    return amin.x < bmax.x && amax.x > bmin.x && amin.y < bmax.y && amax.y > bmin.y && amin.z < bmax.z &&
-           amax.z > bmin.z;
-}
-
-void enlarge_box(Vector3d& min, Vector3d& max) {
-    const Vector3d e = max - min;
-    min = Vector3d(min.x - 0.05 * e.x, min.y - 0.05 * e.y, min.z - 0.05 * e.z);
-    max = Vector3d(max.x + 0.05 * e.x, max.y + 0.05 * e.y, max.z + 0.05 * e.z);
-}
+using detail::boolean_difference;
+using detail::boolean_intersection;
+using detail::boolean_union;
+using detail::boxes_overlap_strictly;
+using detail::enlarge_box;
+using detail::filter_faces;
+using detail::finish_flags;
+using detail::keep_first_piece;
+using detail::keep_second_piece;
+using detail::large_difference_faces;
+using detail::sample_second_piece;
+using detail::segment_clear_of_box;
+using detail::test_sides;
 
 bool box_may_touch(const BoundingBox& box, const Face& f) {
     const auto apart = [](double lo, double hi, double a, double b, double c) {
@@ -150,14 +73,6 @@ private:
     std::vector<Face*> order_;
     bool dismissed_ = false;
 };
-
-void finish_flags(Solid& s, std::uint8_t oriented) {
-    s.edges_simplified = 0;
-    s.edge_set_method = 0;
-    s.volume_factor = 1.0;
-    s.oriented = oriented;
-    s.textured = 0;
-}
 
 } // namespace
 

@@ -3,6 +3,7 @@
 #include "geometry/solid_building.h"
 #include "geometry/solid.h"
 
+#include "geometry/detail/boolean_steps.h"
 #include "geometry/face_pool.h"
 
 #include <algorithm>
@@ -282,7 +283,7 @@ bool Solid::contains_point(const Vector3d& p, const Vector3f& direction) const {
     return inside;
 }
 
-namespace {
+namespace detail {
 
 // Where Face::contains_point can answer true for a point the ray finds on the face's plane (the
 // plane of its stored normal): the face's box widened by a thousandth of its extents and a
@@ -330,12 +331,12 @@ double start_slack(const Vector3d& p) {
     return std::isfinite(largest) ? 1e-6 * largest : std::numeric_limits<double>::infinity();
 }
 
-} // namespace
+} // namespace detail
 
 Parity_Faces::Entry Parity_Faces::entry_of(const Face& f, std::size_t index) {
     // The products as Vector3f::dot and dot_float_double form them, in double, in their order.
     Entry e{f.normal.x, f.normal.y, f.normal.z, dot_float_double(f.normal, f.p0), &f, index, {}, {}};
-    face_reach(f, e.low, e.high);
+    detail::face_reach(f, e.low, e.high);
     return e;
 }
 
@@ -394,24 +395,10 @@ void Parity_Faces::contains_points(const Vector3d& p, const Vector3d* q, const V
     hits_.clear();
     second_hits_.clear();
     p_inside = q_inside = false;
-    const double p_slack = start_slack(p), q_slack = q != nullptr ? start_slack(*q) : 0;
-    const auto cross = [&](const Entry& e, double along, const Vector3d& from, double slack,
-                           std::vector<Vector3d>& hits, bool& inside) {
-        const double t = (e.offset - (e.nx * from.x + e.ny * from.y + e.nz * from.z)) / along;
-        if (t < 0) return;
-        const Vector3d h = from + Vector3d::scaled(d, t);
-        if (h.x < e.low.x - slack || h.x > e.high.x + slack || h.y < e.low.y - slack || h.y > e.high.y + slack ||
-            h.z < e.low.z - slack || h.z > e.high.z + slack)
-            return;
-        if (!e.face->contains_point(h)) return;
-        for (const Vector3d& seen : hits)
-            if (Vector3d::near_equal(seen, h)) return;
-        hits.push_back(h);
-        inside = !inside;
-    };
+    const double p_slack = detail::start_slack(p), q_slack = q != nullptr ? detail::start_slack(*q) : 0;
     const auto both = [&](const Entry& e, double along) {
-        cross(e, along, p, p_slack, hits_, p_inside);
-        if (q != nullptr) cross(e, along, *q, q_slack, second_hits_, q_inside);
+        detail::parity_cross(e, along, p, d, p_slack, hits_, p_inside);
+        if (q != nullptr) detail::parity_cross(e, along, *q, d, q_slack, second_hits_, q_inside);
     };
     if (const std::vector<Crossing>* kept = crossings(direction)) {
         for (const Crossing& c : *kept)

@@ -6,6 +6,7 @@
 #include "core/ifc_config.h"
 #include "core/progress_bar.h"
 #include "core/ui_services.h"
+#include "geometry/difference_series.h"
 #include "geometry/face.h"
 #include "geometry/face_pool.h"
 #include "geometry/feature_edges.h"
@@ -46,6 +47,7 @@
 #include <exception>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <typeinfo>
@@ -67,6 +69,9 @@ bool boxes_overlap(const OpenGL::Vector3d& a0, const OpenGL::Vector3d& a1, const
 // tree meets them. A product is cut by one worker in one job, so no two workers touch its meshes
 // and the result does not depend on which worker runs first (cutting by the same openings in
 // another order gives other triangles).
+// From this many cuts of one mesh on, they are made as a series.
+constexpr std::size_t series_min_cutters = 8;
+
 struct Cut_Job {
     Ifc_Product* target = nullptr;
     std::vector<OpenGL::Solid*> cutters;
@@ -93,19 +98,33 @@ void cut_product(const Cut_Job& job, int index, Cut_Context& context) {
             solid->orient_outward();
             // After a difference every face is valid, unless the coplanar regions were meshed again.
             bool faces_valid = false;
-            for (OpenGL::Solid* cutter : job.cutters) {
+            // Once the faces are valid, the cuts still to come are made as a series when there are
+            // many of them: a cut then looks at the faces near its opening only.
+            std::optional<OpenGL::Difference_Series> series;
+            for (std::size_t i = 0; i < job.cutters.size(); ++i) {
+                OpenGL::Solid* cutter = job.cutters[i];
                 OpenGL::Vector3d a0, a1, b0, b1;
-                solid->reset_bounds();
-                if (!solid->get_bounds(a0, a1) || !cutter->get_bounds(b0, b1) ||
-                    !boxes_overlap(a0, a1, b0, b1))
-                    continue;
+                bool bounded = false;
+                if (series) {
+                    bounded = series->get_bounds(a0, a1);
+                } else {
+                    solid->reset_bounds();
+                    bounded = solid->get_bounds(a0, a1);
+                }
+                if (!bounded || !cutter->get_bounds(b0, b1) || !boxes_overlap(a0, a1, b0, b1)) continue;
                 OpenGL::Solid copy;
                 copy.append_copy(*cutter);
                 // A large mesh keeps its edges away from the cutter and gets new ones near it; a small
                 // one loses them and the edge stage computes them. Clearing them here would make the
                 // next cut of a large mesh compute the edges of the whole mesh again.
+                if (series) {
+                    series->subtract(copy);
+                    continue;
+                }
                 solid->subtract(copy, index, true, faces_valid);
                 faces_valid = main_config == nullptr || !main_config->use_remesh;
+                const std::size_t left = job.cutters.size() - i - 1;
+                if (faces_valid && left >= series_min_cutters) series.emplace(*solid, index, left);
             }
         } else {
             context.skipped = true;
