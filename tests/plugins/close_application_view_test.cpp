@@ -16,9 +16,12 @@
 #include <QtWidgets/QDialog>
 
 #include <dlfcn.h>
+#include <link.h>
 
+#include <cstdio>
 #include <cstdlib>
 #include <ostream>
+#include <string_view>
 
 namespace bdata = boost::unit_test::data;
 
@@ -39,11 +42,32 @@ const Load_Row load_rows[] = {
     {TESSALINE_SOURCE_DIR "/samples/no such model.ifc", 0},
 };
 
-int module_value(plugin::PluginContainer& c, const char* name) {
-    for (plugin::Plugin* p : c.loaded())
-        if (const void* found = dlsym(p->module, name)) return *static_cast<const int*>(found);
-    BOOST_TEST_REQUIRE(false, name << " is in the plug-in");
-    return -2;
+// What the plug-in told at its unload: its load's answer and the times it closed the program.
+// The program may unload it as soon as its window has closed, inside the start.
+struct Told {
+    int load_answer = -2;
+    int closes = -1;
+};
+Told told_at_unload() {
+    Told told;
+    const char* text = std::getenv("TEST_PLUGIN_LOAD_THEN_CLOSE");
+    BOOST_TEST_REQUIRE(text != nullptr, "the plug-in was unloaded");
+    BOOST_TEST_REQUIRE(std::sscanf(text, "%d %d", &told.load_answer, &told.closes) == 2, text);
+    return told;
+}
+
+// Mesa's driver is unloaded with the program's display connection, before the leak check at the
+// process's exit, which can then no longer name it in its suppressions: what the driver keeps for
+// the life of the process showed as a leak of an unknown module. A reference of the test's own
+// keeps every driver loaded to the end.
+void keep_gl_drivers_loaded() {
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void*) {
+            const std::string_view name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            if (name.ends_with("_dri.so")) dlopen(info->dlpi_name, RTLD_NOW | RTLD_NOLOAD);
+            return 0;
+        },
+        nullptr);
 }
 
 // A box still up this long after the start is one nobody will answer, and a window still up
@@ -80,18 +104,20 @@ BOOST_DATA_TEST_CASE(close_application_after_a_load_in_on_plugin_load_ends_the_p
     Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
     // The plug-in loads inside the window's construction; the box of a file that does not
     // open waits in there.
+    ::unsetenv("TEST_PLUGIN_LOAD_THEN_CLOSE");
     BOOST_TEST_REQUIRE(run.start_up());
-    plugin::PluginContainer& container = start.container();
-    BOOST_TEST_REQUIRE(container.loaded().size() == 1u);
-    const int answer = module_value(container, "test_load_answer");
+    keep_gl_drivers_loaded();
     // The program's own loop, which ends when its last window has gone.
     run.run();
+    keep_gl_drivers_loaded();
     BOOST_TEST(!box_left);
     BOOST_TEST(!window_left);
-    BOOST_TEST(answer == row.load_answer);
-    BOOST_TEST(module_value(container, "test_closes") == 1);
     BOOST_TEST(run.shut_down() == exit_code_ok);
+    const Told told = told_at_unload();
+    BOOST_TEST(told.load_answer == row.load_answer);
+    BOOST_TEST(told.closes == 1);
     ::unsetenv("TEST_PLUGIN_LOAD_PATH");
+    ::unsetenv("TEST_PLUGIN_LOAD_THEN_CLOSE");
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -32,6 +32,9 @@
 
 #include <stdint.h>
 #include <stdlib.h>
+#ifdef LOAD_THEN_CLOSE
+#include <stdio.h>
+#endif
 #if defined(UNLOAD_CALLS) || defined(LOAD_THEN_CLOSE) || defined(VIEW_CALLS_AT_LOAD)
 #include <string.h>
 #endif
@@ -315,6 +318,14 @@ void on_plugin_load(tessaline_handle handle, bool reserved, void* main_window) {
 #ifndef NO_UNLOAD
 void on_plugin_unload(void) {
     ++test_unload_count;
+#ifdef LOAD_THEN_CLOSE
+    /* The program may unload the plug-in before the test can read its values: told here. */
+    {
+        char told[32];
+        snprintf(told, sizeof told, "%d %d", test_load_answer, test_closes);
+        setenv("TEST_PLUGIN_LOAD_THEN_CLOSE", told, 1);
+    }
+#endif
 #ifdef UNLOAD_CALLS
     unload_calls();
 #endif
