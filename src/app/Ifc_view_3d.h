@@ -121,6 +121,9 @@ public:
     // through them and the structure grid's rows of them. Returns the model node the location bar
     // stood for when it let go, else null. Every rebuild of the auxiliary trees calls it first.
     Ifc_Tree_Node* release_layer_holders();
+    // Lets go of a subtree taken out of the model (a plug-in's deleted user object) before it is
+    // freed: the rows of the grids are counted again without it.
+    void release_removed_nodes(Smp_Node* subtree);
     // True when the current model must stay: a plug-in refuses to let it go, or the user keeps
     // it at the plug-ins' questions about their unsaved data (numbered messages 59 and 57).
     bool close_blocked_by_plugins();

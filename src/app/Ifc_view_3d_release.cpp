@@ -14,6 +14,8 @@
 #include "trees/ifc_undo_redo.h"
 #include "trees/lay_tree.h"
 
+#include <unordered_set>
+
 void Tfrm_ifc_view::release_model_holders(bool whole_model) {
     IfcRenderer& r = renderer();
     // Lists still being made ahead of the model's first frame read its meshes.
@@ -85,4 +87,38 @@ Ifc_Tree_Node* Tfrm_ifc_view::release_layer_holders() {
         grid->setRoot(nullptr);
     }
     return shown;
+}
+
+void Tfrm_ifc_view::release_removed_nodes(Smp_Node* subtree) {
+    if (subtree == nullptr) return;
+    std::unordered_set<const void*> gone;
+    const Smp_Node* end = subtree->next_skip_children();
+    for (Smp_Node* s = subtree; s != nullptr && s != end; s = s->next()) {
+        gone.insert(s);
+        if (const auto* node = dynamic_cast<const Ifc_Tree_Node*>(s); node != nullptr && node->entity != nullptr)
+            gone.insert(node->entity);
+    }
+    if (location_bar) {
+        bool on_path = gone.count(location_bar->current_node()) != 0;
+        for (const Smp_Node* n : location_bar->path())
+            on_path = on_path || gone.count(n) != 0;
+        if (on_path) location_bar->forget_nodes();
+    }
+    // The panels of the object shown: its properties, where it lies, its relations.
+    if (gone.count(current_node_) != 0 || gone.count(property_entity_) != 0) {
+        for (KV_tree_grid* g : {grid_prop, grid_location, grid_classification, grid_relations})
+            if (g != nullptr) g->setRoot(nullptr);
+        if (relation_panels_) relation_panels_->clear();
+        property_entity_ = nullptr;
+        current_node_ = nullptr;
+    }
+    // A grid counts its rows when it is filled and keeps them: count them again without the
+    // subtree, which is out of the tree already; a grid whose root went shows nothing.
+    for (KV_tree_grid* g : {grid, grid_prop, grid_location, grid_classification, grid_relations}) {
+        if (g == nullptr || g->getRoot() == nullptr) continue;
+        if (gone.count(g->getRoot()) != 0)
+            g->setRoot(nullptr);
+        else
+            g->ForceRedraw(true);
+    }
 }

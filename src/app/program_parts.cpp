@@ -403,6 +403,7 @@ void install_program_parts(bool x64) {
             for (KV_tree_grid* g : {window.grid_prop, window.grid_location})
                 if (g != nullptr) g->setRoot(nullptr);
         };
+        options.release_removed_nodes = [&window](Smp_Node* subtree) { window.release_removed_nodes(subtree); };
         options.after_objects_changed = [&window](bool removed) {
             if (removed) Tfrm_ifc_view::on_selection_changed(true);
             if (window.grid != nullptr) window.grid->update();

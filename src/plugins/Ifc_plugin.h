@@ -35,6 +35,7 @@ class Ifc_Product;
 class View_Plugins;
 class Ifc_Tree_Base;
 class Ifc_Tree_Node;
+class Smp_Node;
 class Zip_File;
 class Zip_Write_File;
 struct Plugin_Measure_State;
@@ -314,6 +315,10 @@ struct Host_Options {
     // saving the model at a path (mode 0 a project container, 1 a model cache
     // file; true when written) and saving the current project.
     std::function<void(bool removed)> after_objects_changed;
+    // A user object's subtree a plug-in deletes, already out of the model and freed as soon as
+    // this returns: the grids' rows, the location bar and the panels let go of it now, not at
+    // the plug-in's invalidate (a resize or paint before it would read the freed nodes).
+    std::function<void(Smp_Node* subtree)> release_removed_nodes;
     std::function<void()> update_controls;
     // The main window's projection for set_camera_pos's code (the plan mode among
     // them, Tfrm_ifc_view::set_camera_projection); empty: the camera's own field of view.

@@ -110,6 +110,8 @@ std::uint8_t remove_user_object(Plugin& p, std::uint64_t id) {
     Smp_Node* end = node->next_skip_children();
     for (Smp_Node* s = node; s != nullptr && s != end; s = s->next())
         p.container->id_index.erase(static_cast<Ifc_Tree_Node*>(s)->get_object_id());
+    node->unlink();
+    if (const Host_Options& o = p.container->options(); o.release_removed_nodes) o.release_removed_nodes(node);
     delete node;
     forget_in_view(p);
     p.pending_objects_removed = true;

@@ -12,6 +12,7 @@
 #include "app/Ifc_view_3d.h"
 #include "app/open_link.h"
 #include "app/program_parts.h"
+#include "controls/Kv_tree_grid.h"
 #include "core/ifc_config.h"
 #include "model/core/ifc_placements.h"
 #include "model/product/ifc_product.h"
@@ -39,6 +40,7 @@
 #include <fstream>
 #include <iterator>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -175,6 +177,45 @@ BOOST_AUTO_TEST_CASE(a_plugins_box_is_drawn_picked_measured_saved_and_goes_with_
     BOOST_TEST(w.r().last_click_product == nullptr);
     w.frame();
     w.r().control()->grabFramebuffer().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/user_object_gone.png"));
+}
+
+// A user object the structure grid shows as a row, deleted by its plug-in: the grid's rows let
+// go of it at once, before the plug-in's invalidate and before the grid next measures or paints
+// its rows (hiding the panels, as set_grids_state(handle, 0) does, resizes the grid).
+BOOST_AUTO_TEST_CASE(a_deleted_user_objects_row_goes_from_the_structure_grid_at_once) {
+    Plugin_Window w;
+    w.open(sample("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
+    plugin::PluginHolder* h = w.handle();
+    Ifc_Tree_Node* wall = w.first_of(IfcWall);
+    const std::uint64_t id = create_user_object(h, wall->get_object_id(), nullptr, u"plug-in box", nullptr);
+    BOOST_TEST_REQUIRE(id != 0u);
+    invalidate(h);
+    Ifc_Tree_Node* made = w.container().find_object(id);
+    BOOST_TEST_REQUIRE(made != nullptr);
+    for (Smp_Node* n = wall; n != nullptr; n = n->parent())
+        n->set_expanded(true);
+    main_config->tree = CTT_STRUCTURE;
+    w.window->arrange_tree_panel();
+    KV_tree_grid& grid = *w.window->grid;
+    BOOST_TEST_REQUIRE(grid.getRowFromNodesMap(made) >= 0);
+
+    BOOST_TEST_REQUIRE(delete_user_object(h, id) == 1);
+    // Every row is a node the model still has.
+    std::unordered_set<const Smp_Node*> in_model;
+    for (Smp_Node* n = w.window->model()->first(); n != nullptr; n = n->next())
+        in_model.insert(n);
+    for (int row = grid.FixedRows(); row < grid.RowCount(); ++row)
+        if (const Smp_Node* node = grid.getNode(row)) BOOST_TEST(in_model.count(node) == 1u, "row " << row);
+    BOOST_TEST(grid.getRowFromNodesMap(made) == -1);
+    // The grid measures and paints its rows as the panels go and come back.
+    set_grids_state(h, 0);
+    QApplication::processEvents();
+    set_grids_state(h, 1);
+    grid.resize(grid.width() + 40, grid.height() + 40);
+    grid.grab();
+    invalidate(h);
+    QApplication::processEvents();
+    BOOST_TEST(get_grids_state(h) == 1);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
