@@ -200,9 +200,14 @@ BOOST_AUTO_TEST_CASE(degenerate_swept_disks_build_no_mesh) {
     BOOST_TEST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCCARTESIANPOINT((0.,0.,10.));\n"
                                   "#3=IFCPOLYLINE((#1,#2));\n#4=IFCPOLYLINE((#1));\n"
                                   "#5=IFCSWEPTDISKSOLID(#3,0.,$,$,$);\n#6=IFCSWEPTDISKSOLID(#4,1.,$,$,$);\n"
-                                  "#7=IFCSWEPTDISKSOLID($,1.,$,$,$);\n") == 0);
-    for (uint32_t n : {5u, 6u, 7u})
-        BOOST_TEST(built<Ifc_Swept_Disk_Solid>(model, n).mesh().face_count == 0u, "#" << n);
+                                  "#7=IFCSWEPTDISKSOLID($,1.,$,$,$);\n#8=IFCSWEPTDISKSOLID(#3,1.E-12,$,$,$);\n") == 0);
+    // A radius whose ring is one point: no faces, and none of its rings' edges either (a path of
+    // 100,000 points kept 680 MB of them).
+    for (uint32_t n : {5u, 6u, 7u, 8u}) {
+        const OpenGL::Solid& mesh = built<Ifc_Swept_Disk_Solid>(model, n).mesh();
+        BOOST_TEST(mesh.face_count == 0u, "#" << n);
+        BOOST_TEST(mesh.edges.empty(), "#" << n);
+    }
 }
 
 BOOST_AUTO_TEST_CASE(composite_profile_gives_two_closed_boxes) {

@@ -165,6 +165,9 @@ void Ifc_Swept_Disk_Solid::build_mesh() {
     const Vector3d u = unit(cross(ring_reference(d[0]), d[0]));
     const Vector3d w = unit(cross(u, d[0]));
     Ring a = circle(p[0], Radius, u, w, m);
+    // A disk whose ring points are one point has no faces to show: its rings' edges alone held
+    // 680 MB for a path of 100,000 points at a radius of 1e-12.
+    if (Vector3d::near_equal(a[0], a[1])) return;
     Ring in = hollow ? circle(p[0], InnerRadius, u, w, m) : Ring();
     if (!closed) add_cap(mesh(), p[0], a, hollow ? &in : nullptr, true);
     add_ring_edges(mesh(), a);
