@@ -2,6 +2,7 @@
 // halves of a mesh; the difference with a half-space operand; ordering of section polygons.
 #include "geometry/solid_clipping.h"
 
+#include "geometry/detail/boolean_steps.h"
 #include "geometry/face_pool.h"
 #include "geometry/feature_edges.h"
 #include "geometry/solid.h"
@@ -52,18 +53,7 @@ Vector3d along_normal(const Face& f, double sign) {
                     c.z + sign * f.normal.z * test_offset);
 }
 
-template <class Keep> void filter_faces(Solid& s, Keep keep) {
-    Face** link = &s.first_face;
-    while (Face* f = *link) {
-        if (keep(*f)) {
-            link = &f->next;
-            continue;
-        }
-        *link = f->next;
-        free_face(f);
-        --s.face_count;
-    }
-}
+using detail::filter_faces;
 
 } // namespace
 
