@@ -943,11 +943,12 @@ std::string Cache_Read_Workers::make_entities(std::vector<Cache_Entity_Run> runs
     std::unique_lock<std::mutex> hold(lock_);
     Phase phase = Phase::making;
     std::size_t index = 0;
+    Run_Scratch made_scratch;
     while (take_run(hold, phase, index) && phase == Phase::making) {
         hold.unlock();
         std::string failure;
         try {
-            make_run(index);
+            make_run(index, made_scratch);
         } catch (const std::exception& e) {
             failure = e.what();
         }
@@ -967,12 +968,22 @@ std::string Cache_Read_Workers::make_entities(std::vector<Cache_Entity_Run> runs
     return {};
 }
 
-void Cache_Read_Workers::make_run(std::size_t index) {
+void Cache_Read_Workers::make_run(std::size_t index, Run_Scratch& scratch) {
     const Cache_Entity_Run& run = runs_[index];
     Made_Run& made = made_[index];
     const std::uint8_t* at = run.begin;
     Waiting_Properties::Entity_Run* const waiting = waiting_ != nullptr ? &waiting_->run(index) : nullptr;
-    std::vector<const std::uint8_t*> waiting_data;
+    // The waiting records are gathered in the thread's lists, room for a whole run taken once, and
+    // the run keeps a list of their exact count: grown record by record in each run, the lists'
+    // moves into fresh memory were a fifth of the runs' making on the roof grid.
+    std::vector<Waiting_Properties::Entity_Record>& waiting_records = scratch.waiting_records;
+    std::vector<const std::uint8_t*>& waiting_data = scratch.waiting_data;
+    waiting_records.clear();
+    waiting_data.clear();
+    if (waiting != nullptr && waiting_data.capacity() < run.items) {
+        waiting_records.reserve(run.items);
+        waiting_data.reserve(run.items);
+    }
     const auto refuse = [this](const Run_Item& item, std::uint32_t id) {
         const char* what = !has_record_id(item)    ? "an entity record without its id"
                            : id == 0 || id >= ids_ ? "an entity id outside the cache's tables"
@@ -985,11 +996,11 @@ void Cache_Read_Workers::make_run(std::size_t index) {
         if (waiting != nullptr && waits_in_cache(item.type_code)) {
             // The slot keeps the record's mark; its bytes are copied below.
             const std::uint32_t id = record_id(item);
-            Ifc_Node* const mark = Waiting_Properties::entity_mark(index, waiting->records.size());
+            Ifc_Node* const mark = Waiting_Properties::entity_mark(index, waiting_records.size());
             if (id == 0 || id >= ids_ || !table_->put_made_once(static_cast<std::int32_t>(id), mark))
                 refuse(item, id);
             record_of_id_[id] = record;
-            waiting->records.push_back({0, item.size, record, item.type_code});
+            waiting_records.push_back({0, item.size, record, item.type_code});
             waiting_data.push_back(item.data);
             continue;
         }
@@ -1008,7 +1019,8 @@ void Cache_Read_Workers::make_run(std::size_t index) {
     if (at != run.end)
         throw Exception("entity items that do not follow the cache's index at offset " +
                         std::to_string(at - base_));
-    if (waiting == nullptr || waiting->records.empty()) return;
+    if (waiting == nullptr || waiting_records.empty()) return;
+    waiting->records.assign(waiting_records.begin(), waiting_records.end());
     // The waiting records' copies: the container's mapping is not kept past the read (a file cut
     // short meanwhile would make a later touch of it a crash).
     std::size_t bytes = 0;
@@ -1132,6 +1144,7 @@ void Cache_Read_Workers::read_records(Thread_State& state) {
         Read_Settings& operator=(const Read_Settings&) = delete;
     } settings(state);
     KvBuff scratch;
+    Run_Scratch made_scratch;
     for (;;) {
         std::vector<Job> jobs;
         Phase phase = Phase::jobs;
@@ -1162,7 +1175,7 @@ void Cache_Read_Workers::read_records(Thread_State& state) {
             std::string failure;
             try {
                 if (phase == Phase::making)
-                    make_run(index);
+                    make_run(index, made_scratch);
                 else
                     read_run(index, scratch, state);
             } catch (const std::exception& e) {

@@ -162,7 +162,12 @@ private:
     void hand_over();
     void work(Thread_State& state);
     void read_job(const Job& job, KvBuff& scratch, Thread_State* state);
-    void make_run(std::size_t index);
+    // A making thread's lists of a run's waiting records, kept from run to run.
+    struct Run_Scratch {
+        std::vector<Waiting_Properties::Entity_Record> waiting_records;
+        std::vector<const std::uint8_t*> waiting_data;
+    };
+    void make_run(std::size_t index, Run_Scratch& scratch);
     void read_run(std::size_t index, KvBuff& scratch, Thread_State& state);
     bool take_run(std::unique_lock<std::mutex>& hold, Phase& phase, std::size_t& index);
     // Reads the runs left on this thread (holding lock_ between them).
