@@ -3,6 +3,7 @@
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_roots.h"
 #include "model/core/model_object_pool.h"
+#include "model/geometry/tessellated_lists_ahead.h"
 #include "model/product/ifc_product.h"
 
 #include "core/kv_buff.h"
@@ -189,6 +190,8 @@ Parallel_Creation_Report Ifc_Tree::build_entities(const Step_Record_Table& recor
     // The records and their texts stay put until the entities are made.
     const Reader_Text_Memo texts;
     const Index_Ahead_Scope index_ahead(current_strings_pool);
+    // The long lists of face sets and point lists read beside, from the first one met.
+    const Tessellated_Lists_Ahead lists_ahead(records);
     // What the threads make is found made below; the rest is made here in the same order as
     // without them.
     const Parallel_Creation_Report report = create_independent_entities(records, threads);

@@ -3,6 +3,7 @@
 #include "model/geometry/ifc_colour_maps.h"
 #include "model/registry/ifc_entity_registry.h"
 #include "model/geometry/ifc_point_lists.h"
+#include "model/geometry/tessellated_lists_ahead.h"
 #include "model/product/ifc_texture_maps.h"
 
 #include "core/ifc_config.h"
@@ -106,7 +107,7 @@ Ifc_Triangulated_Face_Set::Ifc_Triangulated_Face_Set(const Step_Entity& record)
     type_code = triangulated_face_set_code;
     item_kind = triangulated_face_set_code;
     Closed = record.get_boolean(2) == 1;
-    CoordIndex = read_index_triples(record, 3);
+    CoordIndex = index_triples_read_ahead(record, 3);
 }
 
 void Ifc_Triangulated_Face_Set::write_cache(KvBuff& record, KvBuff& scratch, int file) {

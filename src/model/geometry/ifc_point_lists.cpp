@@ -1,6 +1,7 @@
 #include "model/geometry/ifc_point_lists.h"
 
 #include "model/core/ifc_curves.h"
+#include "model/geometry/tessellated_lists_ahead.h"
 
 #include "core/kv_buff.h"
 #include "step/step_entity.h"
@@ -51,15 +52,21 @@ Ifc_Cartesian_Point_List_3D::Ifc_Cartesian_Point_List_3D() {
     item_kind = geometric_item_kind;
 }
 
+Dptr_vct<OpenGL::Vector3d> read_points_3d(const Step_Entity& record) {
+    Dptr_vct<OpenGL::Vector3d> points;
+    const uint32_t count = record.list_count(0);
+    points.grow(count); // grown by doubling, a list took up to twice its points
+    for (uint32_t i = 0; i < count; ++i) {
+        const Step_Param* inner = record.list_item(0, i);
+        points.add(OpenGL::Vector3d(coordinate(inner, 0), coordinate(inner, 1), coordinate(inner, 2)));
+    }
+    return points;
+}
+
 Ifc_Cartesian_Point_List_3D::Ifc_Cartesian_Point_List_3D(const Step_Entity& record)
     : Ifc_Geometric_Representation_Item(record) {
     item_kind = geometric_item_kind;
-    const uint32_t count = record.list_count(0);
-    CoordList.grow(count); // grown by doubling, a list took up to twice its points
-    for (uint32_t i = 0; i < count; ++i) {
-        const Step_Param* inner = record.list_item(0, i);
-        CoordList.add(OpenGL::Vector3d(coordinate(inner, 0), coordinate(inner, 1), coordinate(inner, 2)));
-    }
+    CoordList = points_read_ahead(record);
 }
 
 OpenGL::Vector3d Ifc_Cartesian_Point_List_3D::point(uint32_t k) const {

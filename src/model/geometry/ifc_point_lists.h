@@ -42,3 +42,7 @@ double step_param_real(const struct Step_Param* param);
 // The integer value of a parameter; 0 for null or another kind, which no 1-based
 // index list accepts, so the entry is skipped where it is used.
 int32_t step_param_integer(const struct Step_Param* param);
+
+// The points of a 3D point list's record (argument 0) in a list of exactly their count; a
+// missing point or coordinate reads as 0.
+Dptr_vct<OpenGL::Vector3d> read_points_3d(const Step_Entity& record);

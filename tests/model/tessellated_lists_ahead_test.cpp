@@ -1,0 +1,126 @@
+// Face sets and point lists whose long lists were read ahead on helper threads are the entities
+// the loading thread makes alone: the same triples, points and room, whichever thread read them
+// and in whatever order the entities ask for them.
+#include "model_test_support.h"
+
+#include "model/geometry/ifc_face_sets.h"
+#include "model/geometry/ifc_point_lists.h"
+#include "model/geometry/tessellated_lists_ahead.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <optional>
+#include <ostream>
+#include <string>
+#include <vector>
+
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+struct Lists_Row {
+    const char* name;
+    int sets;
+    // Points of each list; below Tessellated_Lists_Ahead::least_items they are not read ahead.
+    int points;
+    // Every set's triples reach this point number: past 65,535 they are held in 32 bits.
+    int highest;
+    // The sets' shape representations come first, so each set is made out of turn, from its
+    // representation, while the helpers may be reading its list.
+    bool asked_early;
+};
+std::ostream& operator<<(std::ostream& os, const Lists_Row& row) {
+    return os << row.name;
+}
+
+// Each set's point list, then the set, with a triple of a missing and a real number among them;
+// a short list and its set first, to start the helpers on a later one.
+std::string model_text(const Lists_Row& row) {
+    std::string text;
+    int n = 0;
+    auto add = [&](const std::string& record) {
+        text += "#" + std::to_string(++n) + "=" + record + ";\n";
+        return n;
+    };
+    const int sets_from = row.asked_early ? row.sets + 3 : 2;
+    if (row.asked_early) {
+        add("IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,$,$)");
+        for (int s = 0; s < row.sets; ++s)
+            add("IFCSHAPEREPRESENTATION(#1,'Body','Tessellation',(#" + std::to_string(sets_from + 2 * s + 1) +
+                "))");
+        add("IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(0.,1.,0.)),$)");
+        add("IFCTRIANGULATEDFACESET(#" + std::to_string(n) + ",$,.T.,((1,2,3)),$)");
+    }
+    for (int s = 0; s < row.sets; ++s) {
+        std::string points;
+        for (int i = 0; i < row.points; ++i)
+            points += (i == 0 ? "(" : ",(") + std::to_string(i + s) + ".," + std::to_string(i % 7) + ".5," +
+                      std::to_string(s) + ".)";
+        const int list = add("IFCCARTESIANPOINTLIST3D((" + points + "),$)");
+        std::string triples = "($,2,3),(1.5,2,3)";
+        for (int i = 0; i + 2 < row.points; ++i)
+            triples += ",(" + std::to_string(i + 1) + "," + std::to_string(i + 2) + "," +
+                       std::to_string(i + 3 == row.points ? row.highest : i + 3) + ")";
+        add("IFCTRIANGULATEDFACESET(#" + std::to_string(list) + ",$,.T.,(" + triples + "),$)");
+    }
+    return text;
+}
+
+// Each face set's and point list's cache record and room, by record.
+std::vector<std::string> build(const std::string& data, bool ahead) {
+    Model_Fixture fixture;
+    fixture.text = step_file_text(data);
+    fixture.file.path = u"memory.ifc";
+    BOOST_TEST_REQUIRE(read_step_file(fixture.file, fixture.text.data(), fixture.text.size()) ==
+                       step_read_ok);
+    const uint32_t count = fixture.records.count();
+    {
+        std::optional<Tessellated_Lists_Ahead> lists;
+        if (ahead) lists.emplace(fixture.records);
+        for (uint32_t id = 1; id < count; ++id)
+            create_or_find_entity(fixture.records.at(id));
+    }
+    std::vector<std::string> out(count);
+    for (uint32_t id = 1; id < count; ++id) {
+        Ifc_Node* e = fixture.entities.at(static_cast<int32_t>(id));
+        std::string room;
+        if (auto* set = dynamic_cast<Ifc_Triangulated_Face_Set*>(e))
+            room = "set " + std::to_string(set->CoordIndex.size());
+        else if (auto* list = dynamic_cast<Ifc_Cartesian_Point_List_3D*>(e))
+            room = "list " + std::to_string(list->CoordList.count()) + " in " +
+                   std::to_string(list->CoordList.capacity());
+        else
+            continue;
+        const std::vector<uint8_t> bytes = cache_bytes(*e);
+        out[id] = room + " " + std::string(bytes.begin(), bytes.end());
+    }
+    return out;
+}
+
+const Lists_Row list_rows[] = {
+    {"long lists in file order", 24, 600, 598, false},
+    {"triples past 16 bits", 12, 400, 70000, false},
+    {"sets made out of turn by their representations", 24, 600, 598, true},
+    {"short lists are read by their constructors", 12, 40, 38, false},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(tessellated_lists_ahead)
+
+BOOST_DATA_TEST_CASE(lists_read_ahead_are_the_lists_the_constructors_read, bdata::make(list_rows), row) {
+    const std::string data = model_text(row);
+    const std::vector<std::string> alone = build(data, false);
+    const std::vector<std::string> ahead = build(data, true);
+    BOOST_TEST_REQUIRE(ahead.size() == alone.size());
+    std::size_t made = 0, differing = 0;
+    for (std::size_t id = 0; id < alone.size(); ++id) {
+        made += alone[id].empty() ? 0 : 1;
+        if (ahead[id] != alone[id] && ++differing <= 5) BOOST_TEST(ahead[id] == alone[id], "record " << id);
+    }
+    BOOST_TEST(made >= static_cast<std::size_t>(row.sets) * 2);
+    BOOST_TEST(differing == 0u);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
