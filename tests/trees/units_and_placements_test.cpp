@@ -2,12 +2,14 @@
 // origin or millions of metres from it and turned: the model the viewer builds is the same
 // building in metres wherever and in whatever unit the file put it, and two files of it in
 // different units opened together lie on each other.
+#include "comparing_services.h"
 #include "property_test_support.h"
 #include "trees_test_support.h"
 
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
+#include "trees/revisions.h"
 
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
@@ -78,7 +80,7 @@ std::string real(double v) {
 }
 
 // A storey with one wall of 10 ft by 0.5 ft by 10 ft along its x axis, written in the unit.
-std::string building_text(const Unit_Row& unit, const Place_Row& place) {
+std::string building_text(const Unit_Row& unit, const Place_Row& place, double wall_shift_m = 0) {
     const auto len = [&](double metres) { return real(metres / unit.metres); };
     const double turn = place.turn_deg * std::acos(-1.0) / 180;
     std::string t = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ViewDefinition [CoordinationView]'),'2;1');\n"
@@ -118,7 +120,10 @@ std::string building_text(const Unit_Row& unit, const Place_Row& place) {
          ");\n"
          "#24=IFCSHAPEREPRESENTATION(#5,'Body','SweptSolid',(#23));\n"
          "#25=IFCPRODUCTDEFINITIONSHAPE($,$,(#24));\n"
-         "#26=IFCLOCALPLACEMENT(#15,#3);\n"
+         "#33=IFCCARTESIANPOINT((" +
+         len(wall_shift_m) +
+         ",0.,0.));\n#34=IFCAXIS2PLACEMENT3D(#33,$,$);\n"
+         "#26=IFCLOCALPLACEMENT(#15,#34);\n"
          "#27=IFCWALL('0Rs00000000000000Wall01',$,'Wall',$,$,#26,#25,$,$);\n"
          // A box of 1 x 1 x 2 ft, shared through a representation map, placed at (2, 2, 0) ft.
          "#40=IFCCARTESIANPOINT((" +
@@ -275,6 +280,42 @@ BOOST_DATA_TEST_CASE(computed_rows_give_the_box_in_the_files_unit_and_place,
     const Ifc_Property_Single_Value* volume = row_of(box, u" Dimensions", u"Volume");
     BOOST_TEST_REQUIRE(volume != nullptr);
     BOOST_TEST(std::fabs(volume->NominalValue.number - 2 * foot_m * foot_m * foot_m) <= 1e-6);
+}
+
+// A revision whose wall moved by an inch: the wall is told moved, the shared box unchanged, in
+// every unit and however far out the site lies.
+BOOST_DATA_TEST_CASE(a_revision_tells_an_inch_moved_wall_from_an_unmoved_box,
+                     bdata::make(unit_rows) * bdata::make(place_rows), unit, place) {
+    Settings_Scope settings;
+    Scratch_Folder folder("units_and_placements_revision");
+    const std::string base = folder.write("base.ifc", building_text(unit, place));
+    const std::string moved = folder.write("moved.ifc", building_text(unit, place, 0.0254));
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    Comparing_Services comparing;
+    Ifc_Tree model;
+    Ifc_File_Tree pending;
+    queue_file(pending, base);
+    BOOST_TEST_REQUIRE(load_files(model, pending, {}).loaded == 1u);
+    Ifc_File_Tree queue;
+    queue_file(queue, moved, "moved");
+    BOOST_TEST_REQUIRE(load_revisions(model, queue, model.files.first_file(), {}) == model_load_ok);
+    const Ifc_File_Node* file = model.files.first_file();
+    int seen = 0;
+    for (Smp_Node* n = file->root; n != nullptr;
+         n = n == file->root->last_descendant() ? nullptr : n->next()) {
+        const auto* node = static_cast<Ifc_Tree_Node*>(n);
+        const Ifc_Product* p = node->get_product();
+        if (p == nullptr) continue;
+        if (node->type_code == IfcWall) {
+            ++seen;
+            BOOST_TEST((p->revision_state & (revision_geometry_old | revision_geometry_new)) != 0);
+        } else if (node->type_code == IfcBuildingElementProxy) {
+            ++seen;
+            BOOST_TEST(p->revision_state == revision_unchanged);
+        }
+    }
+    BOOST_TEST(seen == 2);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
