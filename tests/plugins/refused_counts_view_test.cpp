@@ -641,4 +641,34 @@ BOOST_AUTO_TEST_CASE(a_zip_buffer_past_the_memory_of_the_program_is_refused) {
     BOOST_TEST(ts_zip_read_buffer(archive.c_str(), u"a.bin", back.data(), back.size()) == bytes.size());
 }
 
+// Objects are deleted only by the plug-in that made them: another plug-in's call, or one
+// for an object of the model, answers 0 and says so in the action log.
+BOOST_AUTO_TEST_CASE(deleting_an_object_another_plugin_made_is_refused_and_logged) {
+    using namespace plugin;
+    Plugin_Window w(Extra_Plugin{"good_plugin", "other.so"});
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    PluginHolder* h = w.handle();
+    PluginHolder* other = nullptr;
+    for (std::size_t i = 0; i < w.container().loaded().size(); ++i)
+        if (w.container().loaded()[i]->file_name == UnicodeString(u"other.so"))
+            other = w.container().holders[i];
+    BOOST_TEST_REQUIRE(other != nullptr);
+    const std::uint64_t wall_id = w.first_of(IfcWall)->get_object_id();
+    const std::uint64_t own = create_user_object(h, wall_id, nullptr, u"plug-in box", nullptr);
+    BOOST_TEST_REQUIRE(own != 0u);
+    invalidate(h);
+    action_log();
+    BOOST_TEST(delete_user_object(other, own) == 0u);
+    BOOST_TEST(delete_user_object(h, wall_id) == 0u);
+    const std::string log = action_log();
+    BOOST_TEST(log.find("plugin call refused\tother.so: delete_user_object (an object this plug-in did not "
+                        "make): only the plug-in that made an object deletes it") != std::string::npos,
+               log);
+    BOOST_TEST(log.find("plugin call refused\tselection_watch.so: delete_user_object") != std::string::npos,
+               log);
+    BOOST_TEST(w.container().find_object(own) != nullptr);
+    BOOST_TEST(w.container().find_object(wall_id) != nullptr);
+    BOOST_TEST(delete_user_object(h, own) == 1u);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
