@@ -6,10 +6,29 @@
 #include <string>
 #include <vector>
 
-void* load_library(const UnicodeString& path, UnicodeString* error) {
+namespace {
+
+// A library's start-up code (its static constructors) runs inside dlopen. An exception
+// it lets out would unwind through the dynamic loader, which then keeps its lock for
+// good: every later dlopen, and every thread that starts, waits for ever (the program
+// hung loading its model). There is no way back into a consistent loader, so the
+// exception ends the program here, with the crash report naming the library being
+// loaded, rather than a hang that names nothing.
+void* open_library(const char* path) noexcept {
+    // The C library declares dlopen as throwing nothing, so a plain call would give this
+    // function no handler and the exception would pass it by: the call goes through a
+    // pointer of a type that may throw.
+    using Open_Function = void* (*)(const char*, int);
+    static Open_Function volatile const open = ::dlopen;
     // RTLD_LOCAL: two plug-ins may export the same entry-point names, and each
     // must be found in its own object only.
-    void* module = ::dlopen(path.to_utf8().c_str(), RTLD_NOW | RTLD_LOCAL);
+    return open(path, RTLD_NOW | RTLD_LOCAL);
+}
+
+} // namespace
+
+void* load_library(const UnicodeString& path, UnicodeString* error) {
+    void* module = open_library(path.to_utf8().c_str());
     if (module == nullptr && error != nullptr) {
         const char* message = ::dlerror();
         *error = UnicodeString::from_utf8(message != nullptr ? message : "");

@@ -6,7 +6,9 @@
 
 // Loads the shared object at path with every symbol bound at once, so that a
 // missing dependency fails here and not in the middle of a call. Null on
-// failure, with the loader's message in error when given. GUI thread.
+// failure, with the loader's message in error when given. An exception the
+// library's own start-up code throws ends the program (std::terminate): it would
+// leave the dynamic loader locked. GUI thread.
 void* load_library(const UnicodeString& path, UnicodeString* error = nullptr);
 // The address of the exported symbol, or null when the object has none.
 void* library_symbol(void* module, const char* name);

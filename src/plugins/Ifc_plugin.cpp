@@ -44,6 +44,8 @@ const char* load_state_name(std::int32_t state) {
         return "needs restart";
     case state_unsafe_place:
         return "unsafe place";
+    case state_same_name:
+        return "same name";
     default:
         return "unknown";
     }

@@ -14,6 +14,8 @@
 #include "plugins/plugin_container_files.h"
 #include "project/plugin_entries.h"
 
+#include <algorithm>
+#include <climits>
 #include <filesystem>
 #include <fstream>
 #include <limits>
@@ -82,10 +84,25 @@ std::uint8_t begin_read_entry(Plugin& p, const char16_t* name) {
     return 1;
 }
 
-std::uint64_t read_entry(Plugin& p, void* buffer, std::uint64_t size) {
+std::uint64_t read_entry(Plugin& p, const char* function, void* buffer, std::uint64_t size) {
     Zip_File* zip = read_entry_of(p);
     if (zip == nullptr || buffer == nullptr || size == 0) return 0;
+    // The most a read can write: the entry's size.
+    if (!output_room(p, function, buffer, std::min<std::uint64_t>(size, zip->entry_size()), 1)) return 0;
     return zip->read(buffer, static_cast<std::size_t>(size));
+}
+
+// The zip functions take no handle: a buffer that runs past the memory of the program is
+// told naming the plug-in whose call or event runs (any thread: only the GUI thread logs).
+bool zip_buffer_fits(const char* function, const void* buffer, std::uint64_t size, bool written) {
+    const bool fits =
+        written ? writable_memory(const_cast<void*>(buffer), size) : readable_memory(buffer, size);
+    if (fits) return true;
+    if (PluginContainer* host = api_host(); host != nullptr && is_plugin_main_thread())
+        log_refused_count(
+            *host, function, static_cast<std::int64_t>(std::min<std::uint64_t>(size, INT64_MAX)),
+            "bytes past the memory of the program", "pass the number of bytes the buffer holds");
+    return false;
 }
 
 std::uint8_t begin_write_entry(Plugin& p, const char16_t* name) {
@@ -191,7 +208,9 @@ std::int32_t read_tsf(PluginHolder* h, void* buffer, std::int32_t size) {
     return gui_only<std::int32_t>(
         h,
         [](Plugin& p, void* into, std::int32_t n) -> std::int32_t {
-            return n > 0 ? static_cast<std::int32_t>(read_entry(p, into, static_cast<std::uint64_t>(n))) : 0;
+            return n > 0 ? static_cast<std::int32_t>(
+                               read_entry(p, "read_tsf", into, static_cast<std::uint64_t>(n)))
+                         : 0;
         },
         buffer, size);
 }
@@ -217,7 +236,7 @@ std::int64_t read_tsf_v2(PluginHolder* h, void* buffer, std::uint64_t size, std:
         [](Plugin& p, void* into, std::uint64_t n, std::uint8_t zero) -> std::int64_t {
             // A read of nothing answers 0 either way; the flag only lets it through.
             if (n == 0 && zero == 0) return 0;
-            return static_cast<std::int64_t>(read_entry(p, into, n));
+            return static_cast<std::int64_t>(read_entry(p, "read_tsf_v2", into, n));
         },
         buffer, size, allow_zero);
 }
@@ -328,6 +347,9 @@ std::uint64_t ts_zip_read_buffer(const char16_t* archive, const char16_t* entry,
         if (archive == nullptr || entry == nullptr || buffer == nullptr || size == 0) return 0;
         Zip_File zip{UnicodeString(archive)};
         if (!zip.is_open() || !zip.find_entry(UnicodeString(entry))) return 0;
+        if (!zip_buffer_fits("ts_zip_read_buffer", buffer, std::min<std::uint64_t>(size, zip.entry_size()),
+                             true))
+            return 0;
         std::uint64_t total = 0;
         auto* into = static_cast<char*>(buffer);
         while (total < size) {
@@ -346,6 +368,7 @@ std::uint8_t ts_zip_write_buffer(const char16_t* archive, const char16_t* entry,
     const Plugin_Call_Scope call;
     try {
         if (archive == nullptr || entry == nullptr || (buffer == nullptr && size != 0)) return 0;
+        if (!zip_buffer_fits("ts_zip_write_buffer", buffer, size, false)) return 0;
         std::error_code ignored;
         Zip_Write_File zip(UnicodeString(archive), !std::filesystem::exists(disk_path(archive), ignored));
         zip.begin_entry(UnicodeString(entry).to_utf8().c_str());

@@ -438,7 +438,7 @@ void load_icon_image(PluginHolder* h, const char16_t* path) {
             return;
         }
         PluginContainer* host = api_host();
-        Plugin* p = host != nullptr ? host->get_plugin(h) : nullptr;
+        Plugin* p = known_plugin(host, h);
         if (p != nullptr)
             p->ui().icons.push_back({0, path == nullptr ? QString() : QString::fromUtf16(path)});
     } catch (...) {
@@ -498,7 +498,7 @@ void draw_label(PluginHolder* h, const Draw_Label_Record* record) {
     try {
         if (!is_plugin_main_thread() || record == nullptr) return;
         PluginContainer* host = api_host();
-        Plugin* p = host != nullptr ? host->get_plugin(h) : nullptr;
+        Plugin* p = known_plugin(host, h);
         // Only the overlay and the identification pass draw labels; the guard opens only there.
         if (p == nullptr || (phase(*p) != 2 && phase(*p) != 3)) return;
         const DisableEvents guard(*p);
@@ -569,7 +569,7 @@ std::uint64_t create_intersection_solid(PluginHolder* h, std::uint64_t first, st
     // No thread test: the plug-in calls it on the GUI thread, as it does its drawing.
     try {
         PluginContainer* host = api_host();
-        Plugin* p = host != nullptr ? host->get_plugin(h) : nullptr;
+        Plugin* p = known_plugin(host, h);
         if (p == nullptr) return 0;
         Ifc_Product* a = product_of(*p, first);
         Ifc_Product* b = product_of(*p, second);
@@ -641,7 +641,7 @@ void draw_solid(PluginHolder* h, std::uint64_t id, const std::uint8_t* rgba) {
     try {
         if (!is_plugin_main_thread() || rgba == nullptr) return;
         PluginContainer* host = api_host();
-        Plugin* p = host != nullptr ? host->get_plugin(h) : nullptr;
+        Plugin* p = known_plugin(host, h);
         OpenGL::Solid* solid = p != nullptr ? p->ui().solid(id) : nullptr;
         if (solid == nullptr || !admitted(*p, rgba[3], 0)) return;
         before_mark(*p);

@@ -42,7 +42,8 @@ void apply_pending_object_changes(Plugin& p) {
 void PluginContainer::release_model_nodes(bool whole_model) {
     click_object = hover_object = drop_object = nullptr;
     click_point = hover_point = drop_point = {};
-    if (IfcRenderer* view = options_.renderer ? options_.renderer() : nullptr) view->last_click_product = nullptr;
+    if (IfcRenderer* view = options_.renderer ? options_.renderer() : nullptr)
+        view->last_click_product = nullptr;
     for (Plugin* p : plugins) {
         p->reset_geometry();
         if (whole_model) p->user_object_ids.clear();
@@ -137,7 +138,8 @@ std::int32_t piece_edges(Plugin& p, Edge_Segment_Record* out, std::int32_t max) 
     // The counting call builds the list; the copying call copies what is there.
     if (out == nullptr) prepare_edges(*mesh);
     if (out != nullptr && max <= 0) return 0;
-    return static_cast<std::int32_t>(write_segments({mesh}, out, static_cast<std::uint64_t>(std::max(max, 0))));
+    return static_cast<std::int32_t>(
+        write_segments({mesh}, out, static_cast<std::uint64_t>(std::max(max, 0))));
 }
 
 void piece_colours(Plugin& p, Colour_Record* colour, Colour_Record* second) {
@@ -178,6 +180,11 @@ std::uint32_t object_corners(Plugin& p, std::uint64_t id, double* out, std::uint
         return static_cast<std::uint32_t>(n);
     }
     for (const auto& mesh : product->solids)
+        n += mesh->corners.size();
+    if (!output_room(p, "get_object_corners", out, std::min<std::uint64_t>(n, max), 3 * sizeof(double)))
+        return 0;
+    n = 0;
+    for (const auto& mesh : product->solids)
         for (const OpenGL::Vector3d& corner : mesh->corners) {
             if (n >= max) return static_cast<std::uint32_t>(n);
             write_point(corner, out + 3 * n);
@@ -192,6 +199,7 @@ std::uint32_t object_edges(Plugin& p, std::uint64_t id, Edge_Segment_Record* out
     for (const auto& mesh : product->solids)
         prepare_edges(*mesh);
     if (out != nullptr && max == 0) return 0;
+    if (!output_room(p, "get_object_edges", out, max, sizeof(Edge_Segment_Record))) return 0;
     return write_segments(own_meshes(*product), out, max);
 }
 
@@ -259,6 +267,10 @@ double object_surface(Plugin& p, std::uint64_t id) {
 std::uint32_t read_planes(Plugin& p, Cutting_Plane_Record* out, std::uint32_t max) {
     const IfcRenderer* view = view_of(p);
     if (view == nullptr || view->view_options.cutting == 0) return 0;
+    if (!output_room(p, "get_cutting_planes", out,
+                     std::min<std::uint64_t>(view->view_options.cutting_planes.size(), max),
+                     sizeof(Cutting_Plane_Record)))
+        return 0;
     std::uint32_t n = 0;
     for (const CuttingPlane& plane : view->view_options.cutting_planes) {
         if (out != nullptr && n >= max) break;
@@ -276,7 +288,8 @@ std::uint32_t read_planes(Plugin& p, Cutting_Plane_Record* out, std::uint32_t ma
 void write_planes(Plugin& p, const Cutting_Plane_Record* planes, std::uint32_t count) {
     IfcRenderer* view = view_of(p);
     // The planes are named A to Z: a longer list is refused whole.
-    if (view == nullptr || !counted_records(p, "set_cutting_planes", planes, count, sizeof *planes, 26)) return;
+    if (view == nullptr || !counted_records(p, "set_cutting_planes", planes, count, sizeof *planes, 26))
+        return;
     view->clear_cutting_planes();
     view->view_options.cutting = planes != nullptr && count != 0 ? 1 : 0;
     for (std::uint32_t i = 0; planes != nullptr && i < count; ++i) {
@@ -363,7 +376,8 @@ std::uint32_t get_object_corners(PluginHolder* h, std::uint64_t id, double* poin
     return marshalled<std::uint32_t>(api_op::get_object_corners, h, object_corners, id, points, max);
 }
 
-std::uint32_t get_object_edges(PluginHolder* h, std::uint64_t id, Edge_Segment_Record* segments, std::uint32_t max) {
+std::uint32_t get_object_edges(PluginHolder* h, std::uint64_t id, Edge_Segment_Record* segments,
+                               std::uint32_t max) {
     return marshalled<std::uint32_t>(api_op::get_object_edges, h, object_edges, id, segments, max);
 }
 

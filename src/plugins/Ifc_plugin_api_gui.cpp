@@ -494,7 +494,7 @@ std::uint8_t render_screenshot(PluginHolder* h, std::int32_t width, std::int32_t
             // The picture fills width x height RGB triples: a buffer that ends before
             // them in memory the program cannot reach is refused before anything is drawn.
             const std::int64_t pixels = static_cast<std::int64_t>(w) * hh;
-            if (!readable_memory(out, static_cast<std::uint64_t>(pixels) * 3)) {
+            if (!writable_memory(out, static_cast<std::uint64_t>(pixels) * 3)) {
                 log_refused_count(p, "render_screenshot", pixels, "pixels past the memory of the program",
                                   "pass a buffer of width x height x 3 bytes");
                 return 0;
@@ -550,7 +550,8 @@ void get_2d_bounds(PluginHolder* h, const std::uint64_t* ids, Bounds_2D* out, st
             IfcRenderer* view = view_of(p);
             if (n == 0) return;
             if (!counted_records(p, "get_2d_bounds", list, n, sizeof *list) ||
-                !counted_records(p, "get_2d_bounds", records, n, sizeof *records))
+                !counted_records(p, "get_2d_bounds", records, n, sizeof *records) ||
+                !output_room(p, "get_2d_bounds", records, n, sizeof *records))
                 return;
             std::memset(records, 0, sizeof(Bounds_2D) * n);
             if (!view_drawn(p, "get_2d_bounds", view, true)) return;
@@ -621,7 +622,8 @@ void project_to_2d(PluginHolder* h, const Projection_Point* points, Screen_Point
             IfcRenderer* view = view_of(p);
             if (n == 0) return;
             if (!counted_records(p, "project_to_2d", list, n, sizeof *list) ||
-                !counted_records(p, "project_to_2d", records, n, sizeof *records))
+                !counted_records(p, "project_to_2d", records, n, sizeof *records) ||
+                !output_room(p, "project_to_2d", records, n, sizeof *records))
                 return;
             std::memset(records, 0, sizeof(Screen_Point) * n);
             if (!view_drawn(p, "project_to_2d", view, true)) return;

@@ -68,7 +68,7 @@ std::int32_t register_undo_action(PluginHolder* h, const char16_t* caption) {
     try {
         // The history belongs to the GUI thread; a call from elsewhere would race it.
         PluginContainer* host = api_host();
-        Plugin* p = host != nullptr && is_plugin_main_thread() ? host->get_plugin(h) : nullptr;
+        Plugin* p = is_plugin_main_thread() ? known_plugin(host, h) : nullptr;
         if (p == nullptr || !host->options().undo_history) return 0;
         KV_Undo_Redo* history = host->options().undo_history();
         if (history == nullptr) return 0;
@@ -103,4 +103,3 @@ void rendering_window_set_size(PluginHolder* h, std::int32_t width, std::int32_t
     const Plugin_Call_Scope call;
     (void)h, (void)width, (void)height;
 }
-

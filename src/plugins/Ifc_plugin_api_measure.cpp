@@ -102,9 +102,14 @@ Measure_State_Body full_body(Measurement& m) {
     return b;
 }
 
-// Copies the state into the buffer when it fits; the size either way.
-std::int32_t hand_out(const std::vector<std::uint8_t>& state, void* buffer, std::uint32_t size) {
-    if (buffer != nullptr && size >= state.size()) std::memcpy(buffer, state.data(), state.size());
+// Copies the state into the buffer when it fits; the size either way, and 0 for a buffer
+// that would run past the memory of the program.
+std::int32_t hand_out(const Plugin& p, const char* function, const std::vector<std::uint8_t>& state,
+                      void* buffer, std::uint32_t size) {
+    if (buffer != nullptr && size >= state.size()) {
+        if (!output_room(p, function, buffer, state.size(), 1)) return 0;
+        std::memcpy(buffer, state.data(), state.size());
+    }
     return static_cast<std::int32_t>(state.size());
 }
 
@@ -315,6 +320,7 @@ std::uint32_t get_measure_objects(PluginHolder* h, std::uint64_t* ids, std::uint
             }
             if (out == nullptr) return static_cast<std::uint32_t>(found.size());
             const std::size_t n = std::min<std::size_t>(found.size(), most);
+            if (!output_room(p, "get_measure_objects", out, n, sizeof(std::uint64_t))) return 0;
             for (std::size_t i = 0; i < n; ++i)
                 out[i] = id_of(found[i]);
             return static_cast<std::uint32_t>(n);
@@ -331,6 +337,7 @@ std::uint32_t get_measure_elements(PluginHolder* h, double* values, std::uint32_
             const std::vector<double>& v = r->element_values;
             if (out == nullptr) return static_cast<std::uint32_t>(v.size());
             const std::size_t n = std::min<std::size_t>(v.size(), most);
+            if (!output_room(p, "get_measure_elements", out, n, sizeof(double))) return 0;
             std::copy_n(v.begin(), n, out);
             return static_cast<std::uint32_t>(n);
         },
@@ -375,7 +382,9 @@ void set_measure_type(PluginHolder* h, std::int32_t code, std::uint8_t keep_tab)
 std::int32_t get_measure_state(PluginHolder* h, void* buffer, std::uint32_t size) {
     return marshalled<std::int32_t>(
         api_op::get_measure_state, h,
-        [](Plugin& p, void* out, std::uint32_t n) { return hand_out(current_measure_state(p), out, n); },
+        [](Plugin& p, void* out, std::uint32_t n) {
+            return hand_out(p, "get_measure_state", current_measure_state(p), out, n);
+        },
         buffer, size);
 }
 
@@ -496,8 +505,10 @@ std::int32_t get_detailed_measure_state(PluginHolder* h, std::uint32_t index, vo
             DetailedMeasure told{};
             if (!detailed_state(p, i, state, told)) return 0;
             if (into == nullptr || record == nullptr) return static_cast<std::int32_t>(state.size());
+            if (!output_room(p, "get_detailed_measure_state", record, 1, sizeof *record)) return 0;
             *record = told;
-            if (n >= state.size()) std::memcpy(into, state.data(), state.size());
+            if (n >= state.size() && output_room(p, "get_detailed_measure_state", into, state.size(), 1))
+                std::memcpy(into, state.data(), state.size());
             return 0;
         },
         index, buffer, size, out);
@@ -551,7 +562,8 @@ std::int32_t construct_measure_state(PluginHolder* h, const MeasureDescription* 
             const std::vector<std::uint8_t> state =
                 write_detailed_measure_state(current_header(*view, code), body);
             if (into == nullptr) return static_cast<std::int32_t>(state.size());
-            if (n >= state.size()) std::memcpy(into, state.data(), state.size());
+            if (n >= state.size() && output_room(p, "construct_measure_state", into, state.size(), 1))
+                std::memcpy(into, state.data(), state.size());
             return 0;
         },
         description, buffer, size);

@@ -148,7 +148,9 @@ Object_Info2_Record object_info2(const Plugin& p, std::uint64_t id) {
 bool id_and_record_arrays(const Plugin& p, const char* function, const std::uint64_t* ids, const void* out,
                           std::int32_t count, std::size_t record_size) {
     return counted_records(p, function, ids, count, sizeof *ids) &&
-           counted_records(p, function, out, count, record_size);
+           counted_records(p, function, out, count, record_size) &&
+           (count <= 0 ||
+            output_room(p, function, const_cast<void*>(out), static_cast<std::uint64_t>(count), record_size));
 }
 
 template <typename Record, typename Fill>

@@ -70,8 +70,8 @@ void forget_in_view(const Plugin& p) {
     }
 }
 
-std::uint64_t make_user_object(Plugin& p, std::uint64_t parent_id, const char* type_name, const char16_t* name,
-                               const char16_t* description) {
+std::uint64_t make_user_object(Plugin& p, std::uint64_t parent_id, const char* type_name,
+                               const char16_t* name, const char16_t* description) {
     Ifc_Tree_Node* parent = p.container->find_object(parent_id);
     Ifc_Product* parent_product = parent != nullptr ? parent->get_product() : nullptr;
     if (parent_product == nullptr) return 0;
@@ -103,7 +103,13 @@ std::uint64_t make_user_object(Plugin& p, std::uint64_t parent_id, const char* t
 
 std::uint8_t remove_user_object(Plugin& p, std::uint64_t id) {
     Ifc_Tree_Node* node = own_user_object(p, id) != nullptr ? p.container->find_object(id) : nullptr;
-    if (node == nullptr) return 0;
+    if (node == nullptr) {
+        // An object of the model or of another plug-in: refused, and the author told why.
+        if (p.container->find_object(id) != nullptr)
+            log_refused_call(p, "delete_user_object", "an object this plug-in did not make",
+                             "only the plug-in that made an object deletes it");
+        return 0;
+    }
     if (IfcRenderer* view = view_of(p)) view->selection.select_node(node, false, true, true);
     reset_all_walks(p);
     // The ids of the subtree lead nowhere from now on, not only after the next rebuild.
@@ -111,7 +117,8 @@ std::uint8_t remove_user_object(Plugin& p, std::uint64_t id) {
     for (Smp_Node* s = node; s != nullptr && s != end; s = s->next())
         p.container->id_index.erase(static_cast<Ifc_Tree_Node*>(s)->get_object_id());
     node->unlink();
-    if (const Host_Options& o = p.container->options(); o.release_removed_nodes) o.release_removed_nodes(node);
+    if (const Host_Options& o = p.container->options(); o.release_removed_nodes)
+        o.release_removed_nodes(node);
     delete node;
     forget_in_view(p);
     p.pending_objects_removed = true;
@@ -170,8 +177,9 @@ std::uint8_t add_edges(Plugin& p, std::uint64_t id, const Edge_Segment_Record* s
     Ifc_Product* product = own_user_object(p, id);
     if (product == nullptr) return 0;
     OpenGL::gl_display_lists().finish_checks_ahead();
-    if (segments != nullptr && !counted_records(p, "set_geometry_edges_user_object", segments, count,
-                                                sizeof *segments, std::numeric_limits<std::int32_t>::max() / 2))
+    if (segments != nullptr &&
+        !counted_records(p, "set_geometry_edges_user_object", segments, count, sizeof *segments,
+                         std::numeric_limits<std::int32_t>::max() / 2))
         return 0;
     if (product->solids.empty()) product->solids.push_back(std::make_unique<OpenGL::Solid>());
     OpenGL::Solid& last = *product->solids.back();
@@ -191,8 +199,8 @@ std::uint8_t add_edges(Plugin& p, std::uint64_t id, const Edge_Segment_Record* s
 
 using namespace plugin;
 
-std::uint64_t create_user_object(PluginHolder* h, std::uint64_t parent, const char* type_name, const char16_t* name,
-                                 const char16_t* description) {
+std::uint64_t create_user_object(PluginHolder* h, std::uint64_t parent, const char* type_name,
+                                 const char16_t* name, const char16_t* description) {
     return marshalled<std::uint64_t>(api_op::create_user_object, h, make_user_object, parent, type_name, name,
                                      description);
 }
@@ -225,7 +233,8 @@ std::uint8_t delete_geometry_user_object(PluginHolder* h, std::uint64_t id) {
     return marshalled<std::uint8_t>(api_op::delete_geometry_user_object, h, remove_triangles, id);
 }
 
-std::uint8_t set_geometry_edges_user_object(PluginHolder* h, std::uint64_t id, const Edge_Segment_Record* segments,
-                                            std::int32_t count) {
-    return marshalled<std::uint8_t>(api_op::set_geometry_edges_user_object, h, add_edges, id, segments, count);
+std::uint8_t set_geometry_edges_user_object(PluginHolder* h, std::uint64_t id,
+                                            const Edge_Segment_Record* segments, std::int32_t count) {
+    return marshalled<std::uint8_t>(api_op::set_geometry_edges_user_object, h, add_edges, id, segments,
+                                    count);
 }

@@ -410,7 +410,7 @@ std::int32_t get_view_state(PluginHolder* h, std::int32_t reserved, void* buffer
                         n < 0 ? "negative"
                               : ("shorter than the state's " + std::to_string(bytes) + " bytes").c_str(),
                         "pass the size the call with a null buffer answered, and a buffer that long");
-                else if (counted_records(p, "get_view_state", out, bytes, 1))
+                else if (output_room(p, "get_view_state", out, static_cast<std::uint64_t>(bytes), 1))
                     std::memcpy(out, p.view_state.data(), p.view_state.size());
             }
             return static_cast<std::int32_t>(p.view_state.size());

@@ -36,10 +36,16 @@ struct Call_In_Flight {
 struct Carried_Call {
     Gui_Call_Channel::Call call;
     ApiCallRecord record;
+    // Where the calling thread's call returns to in the plug-in's code.
+    const void* caller;
 };
 
 void run_carried(void* context) {
-    PluginContainer::dispatch_api_call(&static_cast<Carried_Call*>(context)->record);
+    auto* carried = static_cast<Carried_Call*>(context);
+    const void* outer = carried_caller;
+    carried_caller = carried->caller;
+    PluginContainer::dispatch_api_call(&carried->record);
+    carried_caller = outer;
 }
 
 // The export again, with its parameters decoded from the record's slots.
@@ -110,7 +116,8 @@ std::uint64_t marshal_plugin_call(PluginHolder* handle, std::uint8_t operation,
     PluginContainer* host = api_host();
     Gui_Call_Channel* channel = host != nullptr ? host->call_channel() : nullptr;
     if (channel == nullptr) return 0;
-    Carried_Call carried{{run_carried, nullptr, nullptr}, {handle, operation, {}, 0}};
+    Carried_Call carried{
+        {run_carried, nullptr, nullptr}, {handle, operation, {}, 0}, last_plugin_call.caller};
     carried.call.context = &carried;
     for (int i = 0; i < 5; ++i)
         carried.record.args[i] = args[i];
@@ -250,7 +257,7 @@ void need_save_changes(PluginHolder* h, std::uint8_t flag) {
     const Plugin_Call_Scope call;
     try {
         PluginContainer* host = api_host();
-        if (Plugin* p = host != nullptr ? host->get_plugin(h) : nullptr) p->changes_to_save = flag != 0;
+        if (Plugin* p = known_plugin(host, h)) p->changes_to_save = flag != 0;
     } catch (...) {
     }
 }
@@ -259,7 +266,7 @@ void need_save_tsf(PluginHolder* h, std::uint8_t flag) {
     const Plugin_Call_Scope call;
     try {
         PluginContainer* host = api_host();
-        if (Plugin* p = host != nullptr ? host->get_plugin(h) : nullptr) p->tsf_data_to_save = flag != 0;
+        if (Plugin* p = known_plugin(host, h)) p->tsf_data_to_save = flag != 0;
     } catch (...) {
     }
 }

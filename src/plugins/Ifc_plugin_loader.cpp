@@ -18,6 +18,7 @@
 #include "services/Error_report.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <fstream>
 #include <memory>
 #include <string>
@@ -136,7 +137,6 @@ void read_information(Plugin& plugin, PluginInfo& info) {
     info.data_folder = folder;
     read_description_file(info);
 }
-
 
 void bind_optional_entry_points(Plugin& p) {
     bind(p.module, "on_plugin_load", p.entry.on_plugin_load);
@@ -285,6 +285,20 @@ void PluginContainer::load_plugins() {
         else
             continue;
         info.folder = folder;
+        // A second file of a loaded plug-in's name is never opened: messages, the
+        // project container's folders and the manager would reach the first only.
+        if (std::any_of(plugin_infos.begin(), plugin_infos.end(), [&](const PluginInfo& earlier) {
+                return earlier.state == state_loaded && earlier.file_name == info.file_name;
+            })) {
+            info.state = state_same_name;
+            info.unsafe_place = program_texts.get("plugin.same_name").replace_all(u"%s", info.dll_path);
+            log_user_action(u"plugin refused\t", info.dll_path);
+            std::fprintf(stderr,
+                         "Tessaline: plug-in %s not loaded: a plug-in of the name %s is loaded already\n",
+                         info.dll_path.to_utf8().c_str(), info.file_name.to_utf8().c_str());
+            plugin_infos.push_back(std::move(info));
+            continue;
+        }
         if (main_config != nullptr)
             info.enabled =
                 is_enabled(options_.x64 ? main_config->plugins_x64 : main_config->plugins, info.dll_path);

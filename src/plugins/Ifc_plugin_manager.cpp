@@ -89,6 +89,7 @@ UnicodeString plugin_status_text(const plugin::PluginInfo& p) {
     case plugin::state_not_loaded:
         return program_texts.get("plugin.not_loaded");
     case plugin::state_unsafe_place:
+    case plugin::state_same_name:
         return p.unsafe_place;
     default:
         return {};

@@ -1,28 +1,35 @@
 #include "plugins/detail/counted_input.h"
 
+#include "platform/dynamic_library.h"
 #include "platform/fatal_signals.h"
 #include "plugins/Ifc_plugin.h"
+#include "plugins/detail/api_calls.h"
 #include "services/Error_report.h"
 
 #include <sys/uio.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <array>
 #include <cerrno>
+#include <climits>
 #include <cstdio>
 #include <string>
 
 namespace plugin {
 
-bool readable_memory(const void* data, std::uint64_t bytes) {
+namespace {
+
+// Asks the kernel to copy one byte of every page of [data, data + bytes), up to 1024 pages
+// a call: from each page (readable) or onto itself (writable, as the local side of the
+// copy). The kernel copies up to the first page it cannot read or write and answers
+// with a short count.
+bool pages_answer(const void* data, std::uint64_t bytes, bool writable) {
     if (bytes == 0) return true;
     const auto start = reinterpret_cast<std::uintptr_t>(data);
     if (data == nullptr || bytes > std::numeric_limits<std::uintptr_t>::max() - start) return false;
     const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const std::uintptr_t last = start + bytes - 1;
-    // Memory is readable by whole pages: one byte of every page the range touches,
-    // up to 1024 pages a call. The kernel copies up to the first page it cannot
-    // read and answers with a short count.
     char sink[1024];
     std::array<iovec, 1024> local{}, remote{};
     std::uintptr_t at = start;
@@ -30,7 +37,9 @@ bool readable_memory(const void* data, std::uint64_t bytes) {
     while (more) {
         std::size_t n = 0;
         while (more && n < remote.size()) {
-            local[n] = {&sink[n], 1};
+            // A byte copied onto itself keeps its value: the memory is the plug-in's,
+            // which hands it to the viewer to be written.
+            local[n] = {writable ? reinterpret_cast<void*>(at) : &sink[n], 1};
             remote[n] = {reinterpret_cast<void*>(at), 1};
             ++n;
             const std::uintptr_t next = (at & ~(page - 1)) + page;
@@ -46,14 +55,41 @@ bool readable_memory(const void* data, std::uint64_t bytes) {
     return true;
 }
 
+} // namespace
+
+bool readable_memory(const void* data, std::uint64_t bytes) {
+    return pages_answer(data, bytes, false);
+}
+
+bool writable_memory(void* data, std::uint64_t bytes) {
+    return pages_answer(data, bytes, true);
+}
+
+constinit thread_local const void* carried_caller = nullptr;
+
 namespace {
 
 // So many refusals of one plug-in reach standard error; the action log keeps all.
 constexpr std::int32_t refusals_shown = 20;
 
-} // namespace
+// The loaded plug-in whose code made the running call: the module that holds the
+// address the export returns to (or, for a call carried from another thread, the
+// address that thread's call returns to), else the plug-in whose event runs.
+const Plugin* calling_plugin(const PluginContainer& host) {
+    for (const void* address : {last_plugin_call.caller, carried_caller})
+        for (const Plugin* p : host.loaded())
+            if (address != nullptr && library_holds_address(p->module, address)) return p;
+    const char16_t* running = current_plugin_name.load();
+    for (const Plugin* p : host.loaded())
+        if (running != nullptr && p->file_name == UnicodeString(running)) return p;
+    return nullptr;
+}
 
-namespace {
+std::string pointer_text(const void* pointer) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%p", pointer);
+    return text;
+}
 
 void log_refusal(const Plugin& p, const std::string& line) {
     log_user_action(u"plugin call refused\t", p.file_name + u": " + UnicodeString::from_utf8(line));
@@ -76,10 +112,7 @@ void log_refused_count(const Plugin& p, const char* function, std::int64_t count
 
 void log_refused_count(const PluginContainer& host, const char* function, std::int64_t count, const char* why,
                        const char* advice) {
-    const char16_t* running = current_plugin_name.load();
-    for (const Plugin* p : host.loaded())
-        if (running != nullptr && p->file_name == UnicodeString(running))
-            return log_refused_count(*p, function, count, why, advice);
+    if (const Plugin* p = calling_plugin(host)) return log_refused_count(*p, function, count, why, advice);
     const std::string line =
         std::string(function) + " count " + std::to_string(count) + " (" + why + "): " + advice;
     log_user_action(u"plugin call refused\t", UnicodeString::from_utf8(line));
@@ -93,20 +126,58 @@ void log_refused_call(const Plugin& p, const char* function, const char* why, co
 void report_foreign_handle(PluginContainer& host, const void* handle, const char* function) {
     if (function == nullptr) function = last_plugin_call.function;
     const std::string name = function != nullptr ? function : "a viewer function";
+    // Every such call goes into the action log, as every other refused call does; standard
+    // error hears of each function once.
+    const std::string line = name + " (the handle " + pointer_text(handle) +
+                             ", which the viewer did not give out): pass the handle the plug-in's "
+                             "on_plugin_load received";
+    const Plugin* caller = calling_plugin(host);
+    log_user_action(u"plugin call refused\t",
+                    (caller != nullptr ? caller->file_name + u": " : UnicodeString()) +
+                        UnicodeString::from_utf8(line));
     if (!host.foreign_handle_reports.insert(name).second) return;
-    std::fprintf(
-        stderr,
-        "Tessaline: a plug-in called %s with the handle %p, which the viewer did not give out: the call "
-        "does nothing and answers 0; pass the handle the plug-in's on_plugin_load received\n",
-        name.c_str(), handle);
+    std::fprintf(stderr,
+                 "Tessaline: %s%s%scalled %s with the handle %p, which the viewer did not give out: the call "
+                 "does nothing and answers 0; pass the handle the plug-in's on_plugin_load received\n",
+                 caller != nullptr ? "plug-in " : "a plug-in ",
+                 caller != nullptr ? caller->file_name.to_utf8().c_str() : "", caller != nullptr ? " " : "",
+                 name.c_str(), handle);
 }
 
-bool list_room(const Plugin& p, const char* function, const void* out, std::int64_t max) {
-    if (out == nullptr || max >= 0) return true;
-    log_refused_count(
-        p, function, max, "negative",
-        "pass the number of records the array has room for, or a null array for the list's length");
-    return false;
+Plugin* known_plugin(PluginContainer* host, PluginHolder* handle) {
+    if (host == nullptr) return nullptr;
+    Plugin* p = host->get_plugin(handle);
+    if (p == nullptr && is_plugin_main_thread()) report_foreign_handle(*host, handle);
+    return p;
+}
+
+bool list_room(const Plugin& p, const char* function, void* out, std::int64_t max, std::size_t record_size) {
+    if (out == nullptr || max == 0) return true;
+    if (max < 0) {
+        log_refused_count(
+            p, function, max, "negative",
+            "pass the number of records the array has room for, or a null array for the list's length");
+        return false;
+    }
+    return output_room(p, function, out, static_cast<std::uint64_t>(max), record_size);
+}
+
+bool output_room(const Plugin& p, const char* function, void* out, std::uint64_t count,
+                 std::size_t record_size) {
+    if (out == nullptr || count == 0) return true;
+    if (record_size != 0 && count > std::numeric_limits<std::uint64_t>::max() / record_size) {
+        log_refused_count(p, function, static_cast<std::int64_t>(std::min<std::uint64_t>(count, INT64_MAX)),
+                          "too many bytes", "pass the number of records the array has room for");
+        return false;
+    }
+    if (!writable_memory(out, count * record_size)) {
+        log_refused_count(p, function, static_cast<std::int64_t>(std::min<std::uint64_t>(count, INT64_MAX)),
+                          "room past the memory of the program",
+                          "pass the number of records the array has room for, or a null array for the "
+                          "list's length");
+        return false;
+    }
+    return true;
 }
 
 bool counted_records(const Plugin& p, const char* function, const void* data, std::int64_t count,

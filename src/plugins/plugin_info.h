@@ -19,9 +19,13 @@ inline constexpr std::int32_t state_needs_restart = 5;
 // Never opened: its folder or file can be written by others, belongs to another
 // user, or is a link out of the plug-ins folder (unsafe_place names which).
 inline constexpr std::int32_t state_unsafe_place = 6;
+// Never opened: a plug-in of the same file name ("x.so" beside "x.plg", which stands
+// for "x/x.so") was loaded before it. Messages, project-container folders and the
+// manager find a plug-in by that name; unsafe_place names the file.
+inline constexpr std::int32_t state_same_name = 7;
 
 // "not dll", "not plugin", "incompatabile api version", "loaded", "not loaded",
-// "needs restart", "unsafe place"; "unknown" for any other value.
+// "needs restart", "unsafe place", "same name"; "unknown" for any other value.
 const char* load_state_name(std::int32_t state);
 
 struct PluginInfo {
@@ -50,7 +54,8 @@ struct PluginInfo {
     std::int32_t api_major = 0;
     std::int32_t api_minor = 0;
     std::vector<std::uint8_t> store_id;
-    // With state_unsafe_place: the path refused and why, as the manager shows it.
+    // With state_unsafe_place and state_same_name: the path refused and why, as the
+    // manager shows it.
     UnicodeString unsafe_place;
 };
 

@@ -242,6 +242,54 @@ BOOST_DATA_TEST_CASE(a_plugin_in_a_place_others_can_write_is_never_opened, bdata
     program_texts.clear();
 }
 
+// Two files of one plug-in name: "x.plg" (standing for "x/x.so") and "x.so" beside it.
+// The first in name order loads; the second is never opened (its load would run its
+// code and give a second plug-in that messages, project folders and the manager
+// cannot tell from the first).
+BOOST_AUTO_TEST_CASE(a_second_file_of_a_loaded_plugins_name_is_never_opened) {
+    BOOST_TEST_REQUIRE(program_texts.load_file(UnicodeString::from_utf8(TESSALINE_LANG_DIR "/English.lang")));
+    Program_Folder folder;
+    Scoped_Settings settings;
+    install(folder, "good_plugin", "twice.so");
+    folder.write("plugins/twice.plg", "");
+    std::filesystem::create_directories(folder.plugins() / "twice");
+    std::filesystem::copy_file(std::filesystem::path(TEST_PLUGIN_DIR) / "good_plugin.so",
+                               folder.plugins() / "twice" / "twice.so");
+    // Not a plug-in of that name: a later file of the name may load.
+    folder.write("plugins/other.plg", "");
+    install(folder, "good_plugin", "other.so");
+    UnicodeString earlier;
+    append_user_actions(earlier);
+    PluginContainer c(nullptr, folder.options());
+    c.load_plugins();
+    BOOST_TEST_REQUIRE(c.infos().size() == 4u);
+    BOOST_TEST(c.loaded().size() == 2u);
+    int same_name = 0;
+    for (const plugin::PluginInfo& info : c.infos()) {
+        if (info.state != plugin::state_same_name) continue;
+        ++same_name;
+        BOOST_TEST(info.file_name.to_utf8() == "twice.so");
+        BOOST_TEST(info.dll_path.to_utf8() == "twice.so");
+        BOOST_TEST(plugin_status_text(info).to_utf8() ==
+                   "not loaded: \"twice.so\" has the name of a plug-in loaded already");
+        BOOST_TEST(plugin::load_state_name(info.state) == std::string("same name"));
+    }
+    BOOST_TEST(same_name == 1);
+    // The one loaded is the sub-folder's, opened once.
+    int twice_loaded = 0;
+    for (const plugin::Plugin* p : c.loaded())
+        if (p->file_name == UnicodeString(u"twice.so")) {
+            ++twice_loaded;
+            BOOST_TEST(symbol<int>(*p, "test_load_count") == 1);
+        }
+    BOOST_TEST(twice_loaded == 1);
+    UnicodeString actions;
+    append_user_actions(actions);
+    BOOST_TEST(actions.to_utf8().find("plugin refused\ttwice.so") != std::string::npos, actions.to_utf8());
+    c.unload_all();
+    program_texts.clear();
+}
+
 BOOST_AUTO_TEST_CASE(a_library_with_only_the_version_entry_is_no_plugin_but_keeps_its_pair) {
     One_Plugin one("api_only_plugin");
     const plugin::PluginInfo& info = one.load();

@@ -22,11 +22,14 @@ int main(int argc, char** argv) {
     plugin::Host_Options options;
     options.program_folder = UnicodeString::from_utf8(argv[1]);
     plugin::PluginContainer container(nullptr, options);
+    const std::string mode = argc > 2 ? argv[2] : "";
     container.load_plugins();
+    // "load_only": the plug-ins are loaded and the program ends (a plug-in whose start
+    // fails ends it during the load instead).
+    if (mode == "load_only") return 3;
     log_user_action(u"open file: ", u"/models/house.ifc");
     // "plugin_thread": a plug-in's own thread faults, no call of the program's running;
     // "plugin_call": it faults after a call of the program's.
-    const std::string mode = argc > 2 ? argv[2] : "";
     if (mode == "plugin_thread" || mode == "plugin_call") {
         const char* entry =
             mode == "plugin_call" ? "test_call_then_fault_on_own_thread" : "test_fault_on_own_thread";

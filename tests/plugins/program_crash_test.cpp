@@ -90,4 +90,17 @@ BOOST_AUTO_TEST_CASE(a_fault_on_a_worker_thread_reports_the_running_plugin_the_a
     BOOST_TEST(has("\nPlugins\nreadme.so                 v 0.0.0.0 - enabled  (not dll)\n"));
 }
 
+// The exception of a plug-in's static constructor would unwind through the dynamic
+// loader and leave it locked: the next library opened or thread started hung the
+// program. It ends the program at once, and the report names the plug-in.
+BOOST_AUTO_TEST_CASE(a_plugin_whose_start_up_code_throws_ends_the_program_with_a_report_naming_it) {
+    Program_Folder program;
+    std::filesystem::copy_file(THROWING_START_PLUGIN, program.plugins() / "thrower.so");
+    const std::string report = crash_report_of(program, "load_only");
+    const auto has = [&](const char* part) { return report.find(part) != std::string::npos; };
+    BOOST_TEST(has("Message              : uncaught exception\n"), report);
+    BOOST_TEST(has("plugin dll           : thrower.so\n"), report);
+    BOOST_TEST(has("plugin start loading\tthrower.so\n"), report);
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -6,6 +6,7 @@
 
 #include "plugins/plugin_api.h"
 #include "plugins/plugin_api_geometry.h"
+#include "plugins/plugin_container_files.h"
 #include "services/Error_report.h"
 #include "step/generated/ifc_entity_types.h"
 
@@ -19,6 +20,7 @@
 #include <climits>
 #include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <sstream>
@@ -533,6 +535,140 @@ BOOST_AUTO_TEST_CASE(view_calls_during_on_plugin_load_are_refused_and_logged) {
             screenshot = static_cast<const int*>(dlsym(p->module, "test_screenshot_answer"));
     BOOST_TEST_REQUIRE(screenshot != nullptr);
     BOOST_TEST(*screenshot == 0);
+}
+
+// Lists and states the viewer writes out: an array whose room (max records, size bytes)
+// runs into a page the process cannot write is refused before a record is written,
+// where the list or state was longer than the array (the view crashed writing past it).
+BOOST_AUTO_TEST_CASE(an_output_array_whose_room_runs_past_the_memory_of_the_program_is_refused) {
+    using namespace plugin;
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    PluginHolder* h = w.handle();
+    const std::uint64_t wall_id = w.first_of(IfcWall)->get_object_id();
+    const std::uint64_t all = get_all_objects_id(h);
+    BOOST_TEST_REQUIRE(get_all_objects(h, nullptr, 0) > 2);
+    BOOST_TEST_REQUIRE(get_object_corners(h, wall_id, nullptr, 0) > 1u);
+    BOOST_TEST_REQUIRE(get_property_sets(h, wall_id, nullptr, 0) > 0);
+    const Count_Case cases[] = {
+        {"get_all_objects",
+         [](PluginHolder* p, std::uint64_t, const Page_End& a) {
+             return get_all_objects(p, a.as<std::uint64_t>(), INT_MAX) == 0;
+         },
+         16},
+        {"get_childs",
+         [all](PluginHolder* p, std::uint64_t, const Page_End& a) {
+             return get_childs(p, all, a.as<std::uint64_t>(), INT_MAX) == 0;
+         },
+         0},
+        {"get_property_sets",
+         [](PluginHolder* p, std::uint64_t id, const Page_End& a) {
+             return get_property_sets(p, id, a.as<Property_Set_Info>(), INT_MAX) == 0;
+         },
+         8},
+        {"get_object_corners",
+         [](PluginHolder* p, std::uint64_t id, const Page_End& a) {
+             return get_object_corners(p, id, a.as<double>(), UINT_MAX) == 0u;
+         },
+         24},
+        {"get_object_edges",
+         [](PluginHolder* p, std::uint64_t id, const Page_End& a) {
+             get_object_edges(p, id, nullptr, 0);
+             return get_object_edges(p, id, a.as<Edge_Segment_Record>(), INT_MAX) == 0u;
+         },
+         8},
+        {"get_geometry",
+         [](PluginHolder* p, std::uint64_t id, const Page_End& a) {
+             BOOST_TEST_REQUIRE(first_geometry(p, id) != 0);
+             return get_geometry(p, a.as<Triangle_Record>(), INT_MAX) == 0;
+         },
+         8},
+        {"get_measure_state",
+         [](PluginHolder* p, std::uint64_t, const Page_End& a) {
+             return get_measure_state(p, a.data, UINT_MAX) == 0;
+         },
+         8},
+    };
+    action_log();
+    for (const Count_Case& c : cases) {
+        BOOST_TEST_CONTEXT(c.function) {
+            const Page_End array(c.array_bytes);
+            BOOST_TEST(c.call(h, wall_id, array));
+            const std::string log = action_log();
+            BOOST_TEST(log.find("plugin call refused\tselection_watch.so: " + std::string(c.function) +
+                                " count ") != std::string::npos,
+                       log);
+            BOOST_TEST(log.find("room past the memory of the program") != std::string::npos, log);
+        }
+    }
+    // A read-only array is no room either.
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    void* read_only = mmap(nullptr, page, PROT_READ, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    BOOST_TEST_REQUIRE(read_only != MAP_FAILED);
+    BOOST_TEST(get_all_objects(h, static_cast<std::uint64_t*>(read_only), 2) == 0);
+    munmap(read_only, page);
+    BOOST_TEST(action_log().find("get_all_objects count 2 (room past") != std::string::npos);
+    // Arrays of the true room are filled as before.
+    std::vector<std::uint64_t> ids(static_cast<std::size_t>(get_all_objects(h, nullptr, 0)));
+    BOOST_TEST(get_all_objects(h, ids.data(), static_cast<std::int32_t>(ids.size())) ==
+               static_cast<std::int32_t>(ids.size()));
+    std::vector<double> corners(3 * get_object_corners(h, wall_id, nullptr, 0));
+    BOOST_TEST(get_object_corners(h, wall_id, corners.data(),
+                                  static_cast<std::uint32_t>(corners.size() / 3)) == corners.size() / 3);
+    BOOST_TEST(action_log().find("plugin call refused") == std::string::npos);
+}
+
+BOOST_AUTO_TEST_CASE(a_zip_buffer_past_the_memory_of_the_program_is_refused) {
+    Plugin_Window w;
+    const std::u16string archive = u"" + std::filesystem::path(w.folder.path / "buffers.zip").u16string();
+    std::vector<char> bytes(4096, 'x');
+    BOOST_TEST_REQUIRE(ts_zip_write_buffer(archive.c_str(), u"a.bin", bytes.data(), bytes.size()) == 1u);
+    action_log();
+    // Writing 4096 bytes from 16 of them, and reading the entry's 4096 into 16.
+    const Page_End sixteen(16);
+    BOOST_TEST(ts_zip_write_buffer(archive.c_str(), u"b.bin", sixteen.data, bytes.size()) == 0u);
+    BOOST_TEST(ts_zip_read_buffer(archive.c_str(), u"a.bin", sixteen.data, bytes.size()) == 0u);
+    const std::string log = action_log();
+    BOOST_TEST(log.find("ts_zip_write_buffer count 4096 (bytes past the memory of the program)") !=
+                   std::string::npos,
+               log);
+    BOOST_TEST(log.find("ts_zip_read_buffer count 4096 (bytes past the memory of the program)") !=
+                   std::string::npos,
+               log);
+    // The entry written before is there and reads whole into room for it.
+    BOOST_TEST(ts_zip_get_file_length(archive.c_str(), u"b.bin") == 0u);
+    std::vector<char> back(bytes.size());
+    BOOST_TEST(ts_zip_read_buffer(archive.c_str(), u"a.bin", back.data(), back.size()) == bytes.size());
+}
+
+// Objects are deleted only by the plug-in that made them: another plug-in's call, or one
+// for an object of the model, answers 0 and says so in the action log.
+BOOST_AUTO_TEST_CASE(deleting_an_object_another_plugin_made_is_refused_and_logged) {
+    using namespace plugin;
+    Plugin_Window w(Extra_Plugin{"good_plugin", "other.so"});
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    PluginHolder* h = w.handle();
+    PluginHolder* other = nullptr;
+    for (std::size_t i = 0; i < w.container().loaded().size(); ++i)
+        if (w.container().loaded()[i]->file_name == UnicodeString(u"other.so"))
+            other = w.container().holders[i];
+    BOOST_TEST_REQUIRE(other != nullptr);
+    const std::uint64_t wall_id = w.first_of(IfcWall)->get_object_id();
+    const std::uint64_t own = create_user_object(h, wall_id, nullptr, u"plug-in box", nullptr);
+    BOOST_TEST_REQUIRE(own != 0u);
+    invalidate(h);
+    action_log();
+    BOOST_TEST(delete_user_object(other, own) == 0u);
+    BOOST_TEST(delete_user_object(h, wall_id) == 0u);
+    const std::string log = action_log();
+    BOOST_TEST(log.find("plugin call refused\tother.so: delete_user_object (an object this plug-in did not "
+                        "make): only the plug-in that made an object deletes it") != std::string::npos,
+               log);
+    BOOST_TEST(log.find("plugin call refused\tselection_watch.so: delete_user_object") != std::string::npos,
+               log);
+    BOOST_TEST(w.container().find_object(own) != nullptr);
+    BOOST_TEST(w.container().find_object(wall_id) != nullptr);
+    BOOST_TEST(delete_user_object(h, own) == 1u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

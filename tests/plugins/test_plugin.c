@@ -18,7 +18,9 @@
                          timer and then load_ifc's the file TEST_PLUGIN_LOAD_PATH names; the
                          timer's first tick calls close_application, once;
    VIEW_CALLS_AT_LOAD    its on_plugin_load asks for a screenshot, the view's rectangle, a
-                         box on the screen and a point projected, before any view is drawn. */
+                         box on the screen and a point projected, before any view is drawn;
+   HANDLE_CALLS          test_unit_factor_with asks get_unit_factor from the plug-in's
+                         own code with the handle the test gives it (any thread). */
 #define _GNU_SOURCE /* RTLD_DEFAULT */
 #include "tessaline/host_api.h"
 #include "tessaline/host_api_geometry.h"
@@ -35,7 +37,7 @@
 #ifdef LOAD_THEN_CLOSE
 #include <stdio.h>
 #endif
-#if defined(UNLOAD_CALLS) || defined(LOAD_THEN_CLOSE) || defined(VIEW_CALLS_AT_LOAD)
+#if defined(UNLOAD_CALLS) || defined(LOAD_THEN_CLOSE) || defined(VIEW_CALLS_AT_LOAD) || defined(HANDLE_CALLS)
 #include <string.h>
 #endif
 #if defined(CALLING_THREAD) || defined(FAULT_ON_THREAD)
@@ -101,6 +103,20 @@ void get_plugin_version(tessaline_plugin_version* version) {
     version->build = 5;
     version->prerelease = 0;
 }
+
+#ifdef HANDLE_CALLS
+/* The answer is kept after the call, so that the call returns into this module (a
+   call in tail position would return to the test's code). */
+volatile double test_last_answer = -1;
+double test_unit_factor_with(void* handle) {
+    typedef double (*unit_factor_fn)(tessaline_handle);
+    unit_factor_fn unit_factor = 0;
+    void* found = dlsym(RTLD_DEFAULT, "get_unit_factor");
+    memcpy(&unit_factor, &found, sizeof found);
+    test_last_answer = unit_factor != 0 ? unit_factor((tessaline_handle)handle) : 0;
+    return test_last_answer;
+}
+#endif
 
 #ifdef CALLING_THREAD
 /* The thread's calls, the calls it made once the unload had begun, and how many

@@ -199,7 +199,9 @@ typedef double (*tessaline_get_draw_time)(tessaline_handle handle);
 
 /* Object queries. A list function returns the count of the whole list for a null
    array, else writes at most max ids and returns how many (a negative max with an
-   array is refused: 0, and a line on standard error). Every list function of the
+   array, or max records of room that run into memory the program may not write, is
+   refused: 0, and a line on standard error). max is the array's room, not "a lot".
+   Every list function of the
    viewer (properties, materials, groups, geometry, ...) works so. get_childs gives the
    nearest objects below, looking through grouping nodes (for the all-objects id
    the projects at the top). The enclosing-object getters answer the all-objects

@@ -118,11 +118,8 @@ private:
 template <typename R, typename Work, typename... A>
 R run_on_plugin(PluginHolder* handle, Work& work, A... args) {
     PluginContainer* host = api_host();
-    Plugin* p = host != nullptr ? host->get_plugin(handle) : nullptr;
-    if (p == nullptr) {
-        if (host != nullptr) report_foreign_handle(*host, handle);
-        return R();
-    }
+    Plugin* p = known_plugin(host, handle);
+    if (p == nullptr) return R();
     const DisableEvents guard(*p);
     return work(*p, args...);
 }

@@ -14,11 +14,14 @@ namespace plugin {
 
 class Plugin;
 class PluginContainer;
+class PluginHolder;
 
 // Whether every byte of [data, data + bytes) lies in memory this process may
 // read (no bytes: always). Asks the kernel, so that an unmapped page is an
 // answer, not a fault. Any thread.
 bool readable_memory(const void* data, std::uint64_t bytes);
+// The same for memory this process may write (a read-only page is no room).
+bool writable_memory(void* data, std::uint64_t bytes);
 
 // Logs "plugin call refused" with the plug-in's file name, the function, the
 // count, why and what to pass instead (advice; null: the count of the array's
@@ -37,10 +40,21 @@ void log_refused_call(const Plugin& p, const char* function, const char* why, co
 void log_refused_count(const PluginContainer& host, const char* function, std::int64_t count, const char* why,
                        const char* advice);
 
-// Writes to standard error, once per function, that a plug-in called function
-// with a handle the container did not give out, and what to pass instead. The
-// function is the export's name (null: the GUI thread's last plug-in call). GUI thread.
+// A call with a handle the container did not give out (another plug-in's, a freed
+// one, any other value): logged in the action log as a refused call, naming the
+// plug-in whose code made it where that is known (the module holding the call's
+// return address, else the plug-in whose event runs), and written to standard
+// error once per function with what to pass instead. The function is the
+// export's name (null: the GUI thread's last plug-in call). GUI thread.
 void report_foreign_handle(PluginContainer& host, const void* handle, const char* function = nullptr);
+
+// The plug-in of a handle the container gave out; null for any other handle,
+// which is reported as above when the caller is the GUI thread.
+Plugin* known_plugin(PluginContainer* host, PluginHolder* handle);
+
+// While the GUI thread runs a call carried from another thread: the address in
+// the plug-in's code that the other thread's call returns to (null otherwise).
+extern constinit thread_local const void* carried_caller;
 
 // True when count records of record_size bytes at data may be read: count is
 // 0 (data may then be null) or from 1 to limit with data readable throughout.
@@ -49,8 +63,20 @@ bool counted_records(const Plugin& p, const char* function, const void* data, st
                      std::size_t record_size, std::int64_t limit = std::numeric_limits<std::int64_t>::max());
 
 // True when a list export may write its list at out: a null array (the call
-// asks for the list's length and max is not looked at) or a max of 0 or more.
-// A negative max is logged as a refused count; the export then answers 0.
-bool list_room(const Plugin& p, const char* function, const void* out, std::int64_t max);
+// asks for the list's length and max is not looked at), a max of 0, or a max of
+// records of record_size bytes that the process may write throughout. A negative
+// max, or room that runs past the memory of the program (a list longer than the
+// array would be written into memory that is not there), is logged as a refused
+// count; the export then answers 0.
+bool list_room(const Plugin& p, const char* function, void* out, std::int64_t max, std::size_t record_size);
+template <typename T> bool list_room(const Plugin& p, const char* function, T* out, std::int64_t max) {
+    return list_room(p, function, static_cast<void*>(out), max, sizeof(T));
+}
+
+// True when count records of record_size bytes may be written at out (null or no
+// records: true); otherwise logs the refused count and answers false. For the
+// exports that write what they have into a buffer of a size the plug-in names.
+bool output_room(const Plugin& p, const char* function, void* out, std::uint64_t count,
+                 std::size_t record_size);
 
 } // namespace plugin

@@ -13,7 +13,7 @@ R marshalled_unguarded(std::uint8_t operation, Api_Handle handle, Work work, A..
     try {
         if (is_plugin_main_thread()) {
             PluginContainer* host = api_host();
-            Plugin* p = host != nullptr ? host->get_plugin(handle.holder) : nullptr;
+            Plugin* p = known_plugin(host, handle.holder);
             return p == nullptr ? R() : work(*p, args...);
         }
         const std::uint64_t packed[5] = {to_slot(args)...};
