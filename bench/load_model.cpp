@@ -26,7 +26,9 @@
 // With --properties 1 the objects' property subtrees follow, in the tree's order: a line per
 // object with a property node (`object #ID GLOBALID`), then a line per node below it, depth first
 // in the order the property panel lists them: its depth, id, type code, name, display text and
-// unit text. Two builds' loads of a model give the same lines when their properties are the same.
+// unit text (the " Profile" sets left for their first reader made first, the computed location
+// rows left held). Two builds' loads of a model give the same lines when their properties are the
+// same.
 // With --cancel-ms N the load's cancel answers true from N milliseconds after its start, and the
 // line is result=R cancel_seconds=S: how long after that moment the load returned.
 // rss_start_mb is the resident size before the file is touched, and peak_over_file the peak above
@@ -51,6 +53,7 @@
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_tree_node.h"
+#include "model/registry/held_rows.h"
 #include "platform/thread_heap.h"
 #include "platform/unicode_string.h"
 #include "step/ifc_file.h"
@@ -230,6 +233,10 @@ void add_property_lines(Ifc_Tree& tree, std::vector<std::string>& lines) {
         const auto* node = static_cast<Ifc_Tree_Node*>(n);
         const auto* object = dynamic_cast<const Ifc_Object*>(node->entity);
         if (object == nullptr || object->property_node == nullptr) continue;
+        // The sets left to be made when first read are made as a reader makes them; the computed
+        // location rows stay held, as they were before such sets.
+        if ((object->property_node->view_flags & node_rows_held) != 0)
+            make_held_made_runs(object->property_node);
         lines.push_back("object #" + std::to_string(node->step_id) + " " + utf8_of(node->get_global_id()));
         const Ifc_Tree_Node* root = object->property_node;
         const int depth = root->depth();
@@ -277,6 +284,9 @@ Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool
             ++nodes;
             const auto* object = dynamic_cast<const Ifc_Object*>(static_cast<Ifc_Tree_Node*>(n)->entity);
             if (object == nullptr || object->property_node == nullptr) continue;
+            // Counted with the sets left for their first reader, made here as --properties makes them.
+            if ((object->property_node->view_flags & node_rows_held) != 0)
+                make_held_made_runs(object->property_node);
             const Smp_Node* root = object->property_node;
             const int depth = root->depth();
             ++property_nodes;

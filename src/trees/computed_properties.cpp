@@ -36,6 +36,7 @@
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -794,6 +795,7 @@ void Ifc_Tree::add_location_properties(Double_Progress_Bar* bar, int workers) {
     // properties a cache read left waiting are made here, not on the workers below.
     if (entities.held_rows) entities.held_rows->make_all();
     make_waiting_properties(entities);
+    std::vector<Left_Attribute_Sets> left = std::exchange(left_sets, {});
     if (bar != nullptr) {
         bar->set_text(message_location_properties);
         bar->set_position(0, true);
@@ -828,10 +830,10 @@ void Ifc_Tree::add_location_properties(Double_Progress_Bar* bar, int workers) {
                              record_product_rows(jobs[i], taken.next, *held,
                                                  dimensions.empty() ? nullptr : &dimensions[i]);
                          });
-        held->reserve_runs(
-            static_cast<std::size_t>(std::count_if(jobs.begin(), jobs.end(), [](const Product_Job& job) {
-                return job.ids != 0 && rows_may_wait(job);
-            })));
+        held->reserve_runs(left.size() + static_cast<std::size_t>(std::count_if(
+                                             jobs.begin(), jobs.end(), [](const Product_Job& job) {
+                                                 return job.ids != 0 && rows_may_wait(job);
+                                             })));
         for (const Product_Job& job : jobs) {
             if (job.ids == 0) continue;
             const uint32_t first = taken.next + job.first_id;
@@ -842,7 +844,8 @@ void Ifc_Tree::add_location_properties(Double_Progress_Bar* bar, int workers) {
             Taken_Ids ids{first, first + job.ids};
             make_rows_now(ids, held->tables(), job.holder, &held->at(first), held->texts());
         }
-        if (held->held_count() != 0) {
+        hold_or_make_left_sets(left, held.get());
+        if (held->holds_any()) {
             held->publish();
             current_entity_table->held_rows = std::move(held);
         }
@@ -855,6 +858,10 @@ void Ifc_Tree::add_location_properties(Double_Progress_Bar* bar, int workers) {
             add_product_rows(rows, *job.product, *job.known, job.facts,
                              dimensions.empty() ? nullptr : &dimensions[i]);
         }
+    }
+    if (std::unique_ptr<Held_Rows> own = hold_or_make_left_sets(left, nullptr); own && own->holds_any()) {
+        own->publish();
+        current_entity_table->held_rows = std::move(own);
     }
     if (bar != nullptr) bar->set_position(100, true);
 }

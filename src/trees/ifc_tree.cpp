@@ -169,6 +169,7 @@ Ifc_Tree::~Ifc_Tree() {
 }
 
 void Ifc_Tree::clear() {
+    left_sets.clear();
     clearing = 1;
     // Node destruction nulls table slots through the current node table; this model's own table
     // is the one to update, whatever is current.

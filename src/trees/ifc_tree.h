@@ -52,6 +52,18 @@ void give_back_free_memory() noexcept;
 void give_back_free_memory_beside() noexcept;
 void wait_for_memory_given_back() noexcept;
 
+// The " Profile" sets an entity left when its rows were filled (Left_Sets_Sink), made later at the
+// ids taken for them: after the holder's first `at` children, their rows sorted by name when the
+// holder's tree was sorted.
+struct Left_Attribute_Sets {
+    Ifc_Node* entity;
+    Ifc_Tree_Node* holder;
+    uint32_t first_id;
+    uint32_t ids;
+    uint32_t at = 0;
+    bool sorted = false;
+};
+
 class Ifc_Tree : public Ifc_Tree_Base {
 public:
     Ifc_Tree();
@@ -87,6 +99,8 @@ public:
     // of every product, after the geometry build; bar, when given, shows progress text 13. With
     // workers above 1 the rows are made on that many threads, with the ids, nodes and order of one.
     void add_location_properties(Double_Progress_Bar* bar = nullptr, int workers = 1);
+    // The sets fill_properties left, until add_location_properties holds or makes them.
+    std::vector<Left_Attribute_Sets> left_sets;
 
     OpenGL::Vector3d bounds_min{DBL_MAX, DBL_MAX, DBL_MAX};
     OpenGL::Vector3d bounds_max{-DBL_MAX, -DBL_MAX, -DBL_MAX};

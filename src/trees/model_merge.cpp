@@ -8,6 +8,7 @@
 #include "model/product/ifc_connection_relationships.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_tree_node.h"
+#include "model/registry/held_rows.h"
 #include "model/registry/waiting_properties.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_id_map.h"
@@ -24,6 +25,10 @@ Ifc_Tree_Node* properties_as_they_are(const Ifc_Node* entity) {
         if (Ifc_Tree_Node* node = object->property_node;
             node != nullptr && (node->view_flags & node_properties_waiting) != 0)
             make_waiting_subtree(node);
+        // Sets made among the others are renumbered with them.
+        if (Ifc_Tree_Node* node = object->property_node;
+            node != nullptr && (node->view_flags & node_rows_held) != 0)
+            make_held_made_runs(node);
         return object->property_node;
     }
     return entity->get_tree_node();

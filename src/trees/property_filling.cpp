@@ -7,11 +7,15 @@
 #include "core/ifc_config.h"
 #include "core/string_functions.h"
 #include "core/strings_pool.h"
+#include "model/core/ifc_profiles.h"
+#include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_elements.h"
 #include "model/product/ifc_product.h"
+#include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_properties.h"
 #include "model/product/ifc_property_sets.h"
 #include "model/product/ifc_tree_node.h"
+#include "model/registry/held_rows.h"
 #include "model/registry/ifc_attribute_rows.h"
 #include "model/registry/ifc_entity_table.h"
 #include "platform/exception.h"
@@ -23,6 +27,8 @@
 #include <algorithm>
 #include <atomic>
 #include <cstdint>
+#include <memory>
+#include <mutex>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -419,7 +425,7 @@ public:
 // threads: each job of entities fills them at the run of ids that follows its predecessor's,
 // as filled one after the other. False, making nothing, when the ids cannot be taken at once.
 bool fill_counted_on_threads(Ifc_Entity_Table& entities, const std::vector<int32_t>& ids, uint32_t first,
-                             uint32_t end, uint64_t total, unsigned threads) {
+                             uint32_t end, uint64_t total, unsigned threads, Left_Sets_Sink& left) {
     Taken_Ids taken;
     if (total > UINT32_MAX || !take_row_ids(static_cast<uint32_t>(total), taken)) return false;
     const std::size_t jobs = (std::size_t{end - first} + entities_per_row_job - 1) / entities_per_row_job;
@@ -439,6 +445,7 @@ bool fill_counted_on_threads(Ifc_Entity_Table& entities, const std::vector<int32
     for_each_in_runs<KV::Strings_Pool::Recent_Texts_Scope>(jobs, 1, 1, threads, true, [&](std::size_t job) {
         Taken_Ids run{taken.next + job_first[job], taken.next + job_first[job + 1]};
         const Row_Ids_Scope scope(run);
+        const Left_Sets_Scope leaving(left);
         const uint32_t job_end =
             static_cast<uint32_t>(std::min<std::size_t>(end, first + (job + 1) * entities_per_row_job));
         for (uint32_t id = first + static_cast<uint32_t>(job * entities_per_row_job); id < job_end; ++id)
@@ -451,7 +458,7 @@ bool fill_counted_on_threads(Ifc_Entity_Table& entities, const std::vector<int32
 // The rows of every entity below count. Where a stretch of entities has its ids counted ahead,
 // it goes to the threads; every other entity is filled here at its turn, so each row takes the
 // id it takes when all are filled one after the other.
-void fill_panels(Ifc_Entity_Table& entities, uint32_t count, int workers) {
+void fill_panels(Ifc_Entity_Table& entities, uint32_t count, int workers, Left_Sets_Sink& left) {
     const unsigned threads =
         workers > 1 ? std::min(static_cast<unsigned>(workers), usable_processor_count()) : 1;
     if (threads <= 1 || &entities != current_entity_table || current_strings_pool == nullptr ||
@@ -472,18 +479,131 @@ void fill_panels(Ifc_Entity_Table& entities, uint32_t count, int workers) {
         for (; end < count && ids[end] >= 0; ++end)
             total += static_cast<uint64_t>(ids[end]);
         if (total < least_ids_on_threads ||
-            !fill_counted_on_threads(entities, ids, first, end, total, threads))
+            !fill_counted_on_threads(entities, ids, first, end, total, threads, left))
             fill_in_order(entities, first, end);
         first = end;
     }
 }
 
+// The sets the entities leave on the filling threads, one call a product.
+class Left_Sets_Gathering final : public Left_Sets_Sink {
+public:
+    void leave(Ifc_Node& entity, Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids) override {
+        const std::lock_guard lock(lock_);
+        left_.push_back(Left_Attribute_Sets{&entity, holder, first_id, ids});
+    }
+    std::vector<Left_Attribute_Sets> take() {
+        std::sort(left_.begin(), left_.end(), [](const Left_Attribute_Sets& a, const Left_Attribute_Sets& b) {
+            return a.first_id < b.first_id;
+        });
+        return std::move(left_);
+    }
+
+private:
+    std::mutex lock_;
+    std::vector<Left_Attribute_Sets> left_;
+};
+
+constexpr const char16_t* profile_set_name = u" Profile";
+
+// Where the sort put the sets the entities left, appended last under their holders when filled:
+// after every child whose Name sorts before theirs or with it (the sort keeps the order of equal
+// Names). A holder the sort did not reach keeps them after all its children.
+void place_left_sets(std::vector<Left_Attribute_Sets>& left,
+                     const std::unordered_set<const Ifc_Tree_Node*>& sorted) {
+    for (Left_Attribute_Sets& sets : left) {
+        const Ifc_Tree_Node* holder = sets.holder;
+        sets.sorted =
+            sorted.count(holder) != 0 && dynamic_cast<const Ifc_Tree_Node_Not_Sortable*>(holder) == nullptr;
+        uint32_t at = 0;
+        for (Smp_Node* c = holder->first_child(); c != nullptr; c = c->next_sibling(), ++at)
+            if (sets.sorted && name_order(as_node(c)->get_name(), profile_set_name) > 0) break;
+        sets.at = at;
+    }
+}
+
+// Held_Maker::make of the " Profile" sets an Ifc_Product left: made as its fill_property_panel
+// makes them, each then sorted as the holder's tree was and moved to its place.
+void make_left_profile_sets(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tables& tables,
+                            const Held_Maker& maker) {
+    const auto* product = dynamic_cast<const Ifc_Product*>(maker.entity);
+    if (product == nullptr || maker.pool == nullptr) throw Exception("left profile sets need their product");
+    struct Pool_Made_Current {
+        KV::Strings_Pool* saved = current_strings_pool;
+        ~Pool_Made_Current() { current_strings_pool = saved; }
+    } restore;
+    current_strings_pool = maker.pool;
+    Smp_Node* before = holder->first_child();
+    for (uint32_t i = 0; i < maker.at && before != nullptr; ++i)
+        before = before->next_sibling();
+    if (product->Representation == nullptr) return;
+    const Pooled_Caption name{maker.pool->add(profile_set_name)};
+    for (Ifc_Representation* representation : product->Representation->shapes) {
+        if (representation == nullptr) continue;
+        for (Ifc_Representation_Item* item : representation->Items) {
+            Ifc_Profile_Def* profile = item != nullptr ? item->get_swept_profile() : nullptr;
+            if (profile == nullptr) continue;
+            Ifc_Tree_Node* set = add_property_set_node(ids, tables, holder, name, property_set_from_file);
+            set->type_code = element_specific_group_type;
+            set->entity->type_code = element_specific_group_type;
+            Ifc_Parameter_Map parameters;
+            profile->get_parameters(parameters);
+            for (const auto& [key, value] : parameters) {
+                const Pooled_Caption caption{maker.pool->add(UnicodeString::from_utf8(key))};
+                Ifc_Property_Single_Value* row = new_attribute_row(ids, tables, set, caption);
+                row->NominalValue = value;
+                row->Unit = nullptr;
+            }
+            if (maker.sorted) sort_property_children(set, true);
+            if (before != nullptr) {
+                set->unlink();
+                before->insert_before(set);
+            }
+        }
+    }
+}
+
+Held_Maker maker_of(const Left_Attribute_Sets& sets) {
+    return Held_Maker{make_left_profile_sets, sets.entity, current_strings_pool, sets.at, sets.sorted};
+}
+
 } // namespace
 
+std::unique_ptr<Held_Rows> hold_or_make_left_sets(std::vector<Left_Attribute_Sets>& left, Held_Rows* held) {
+    std::unique_ptr<Held_Rows> own;
+    const Row_Tables tables{current_entity_table, current_node_table};
+    for (const Left_Attribute_Sets& sets : left) {
+        const Ifc_Tree_Node* holder = sets.holder;
+        // As the computed rows: only a holder nothing reaches but through its entity waits.
+        const bool may_wait = holder->parent() == nullptr && holder->tree() == nullptr &&
+                              dynamic_cast<const Ifc_Object*>(sets.entity) != nullptr &&
+                              sets.entity->get_tree_node() == holder;
+        if (may_wait && held == nullptr) {
+            own = std::make_unique<Held_Rows>(tables, 0, 0, Held_Row_Texts{});
+            held = own.get();
+        }
+        if (may_wait) {
+            held->hold_made(sets.holder, sets.first_id, sets.ids, maker_of(sets));
+            continue;
+        }
+        Taken_Ids ids{sets.first_id, sets.first_id + sets.ids};
+        const Held_Maker maker = maker_of(sets);
+        maker.make(sets.holder, ids, tables, maker);
+        if (ids.next != ids.end) throw Exception("the profile sets of an object took fewer ids than counted");
+    }
+    left.clear();
+    return own;
+}
+
 void Ifc_Tree::fill_properties(int workers) {
+    left_sets.clear();
     if (property_settings().dont_read_properties) return;
     // Rows are new entities: the table grows while it is walked, and the new ones fill nothing.
-    fill_panels(entities, entities.count(), workers);
+    Left_Sets_Gathering left;
+    {
+        const Left_Sets_Scope leaving(left);
+        fill_panels(entities, entities.count(), workers, left);
+    }
     // A sort gives the same children order whenever it runs and sorting again changes nothing,
     // so the trees of their own (no parent, in no tree) go to the threads, each once, and the
     // property nodes that hang in another tree are sorted here after them.
@@ -501,6 +621,8 @@ void Ifc_Tree::fill_properties(int workers) {
     sort_property_trees(roots, workers);
     for (Ifc_Tree_Node* holder : attached)
         sort_property_children(holder, true);
+    left_sets = left.take();
+    place_left_sets(left_sets, seen);
 }
 
 void remove_change_property_sets(Ifc_Tree& tree) {

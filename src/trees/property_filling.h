@@ -6,8 +6,12 @@
 #include "platform/unicode_string.h"
 
 #include <cstdint>
+#include <memory>
+#include <vector>
 
+class Held_Rows;
 class Ifc_Tree;
+struct Left_Attribute_Sets;
 class Ifc_Tree_Node;
 class Ifc_Entity_Table;
 class Smp_Node;
@@ -63,6 +67,13 @@ void sort_property_children(Ifc_Tree_Node* node, bool recursive);
 // The key under which the panel remembers an expanded set: the Name of a property-set
 // definition; null for any other node.
 const char16_t* ExpandCollapsePropertySets(const Ifc_Tree_Node* node);
+
+// The sets Ifc_Tree::fill_properties left (Left_Attribute_Sets): each whose holder nothing reaches
+// but through its entity held in held, to be made when the holder is first read (in a Held_Rows
+// of their own, returned unpublished, when held is null), the others made now at their ids in the
+// current tables. Empties the list. Loading thread, the model current; throws Exception when a
+// set takes other ids than were taken for it.
+std::unique_ptr<Held_Rows> hold_or_make_left_sets(std::vector<Left_Attribute_Sets>& left, Held_Rows* held);
 
 // Removes every " Changes" set (kind 3) from the property nodes of the tree's products.
 void remove_change_property_sets(Ifc_Tree& tree);

@@ -626,6 +626,10 @@ bool prune_nodes(Ifc_Tree_Node* node, Pruned_Faces* faces) {
 Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& revision, int n) {
     auto* root = static_cast<Ifc_Tree_Node*>(revision.first());
     if (root == nullptr) return nullptr;
+    // The held sets a maker makes stand among the sets made before them, which the comparison
+    // reads as they are: made now on both sides, the computed rows after them still held.
+    for (Ifc_Tree* side : {&model, &revision})
+        if (side->entities.held_rows) side->entities.held_rows->make_made_runs();
     if (load_progress_bar != nullptr) load_progress_bar->set_text1(program_texts.get("txt_comparing_projects"));
     report_load_progress(0, true);
     const uint32_t total = std::max<uint32_t>(1, revision.count());

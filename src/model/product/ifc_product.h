@@ -111,8 +111,12 @@ public:
     // the project at the top of the product's spatial node; null when neither exists.
     Ifc_Project* get_project() const override;
     void add_quantities(Geometry_Quantities& quantities) override;
-    // The object's rows, then a " Profile" set with the parameters of each swept profile.
+    // The object's rows, then a " Profile" set with the parameters of each swept profile. Under a
+    // Left_Sets_Sink (model/registry/ifc_attribute_rows.h) the sets' ids are taken and the sets
+    // left to the sink.
     void fill_property_panel(Ifc_Tree_Node* node) override;
+    // The ids those sets take, UINT32_MAX past that; through tabled, the ids up to their last row.
+    uint32_t profile_set_ids(uint32_t* tabled = nullptr) const;
     // Slot 31: the Tag of an element; null for other products.
     virtual Pooled_Text get_tag() const { return nullptr; }
 

@@ -71,9 +71,43 @@ void Ifc_Object::fill_property_panel(Ifc_Tree_Node* node) {
     add_object_rows(node);
 }
 
+// The ids the " Profile" sets of the product's items take: a set and a row for each parameter.
+uint32_t Ifc_Product::profile_set_ids(uint32_t* tabled) const {
+    uint64_t ids = 0;
+    uint64_t rows_end = 0;
+    if (Representation != nullptr)
+        for (Ifc_Representation* representation : Representation->shapes) {
+            if (representation == nullptr) continue;
+            for (Ifc_Representation_Item* item : representation->Items) {
+                Ifc_Profile_Def* profile = item != nullptr ? item->get_swept_profile() : nullptr;
+                if (profile == nullptr) continue;
+                Ifc_Parameter_Map parameters;
+                profile->get_parameters(parameters);
+                ids += 1 + parameters.size();
+                if (!parameters.empty()) rows_end = ids;
+            }
+        }
+    if (tabled != nullptr) *tabled = static_cast<uint32_t>(std::min<uint64_t>(rows_end, UINT32_MAX));
+    return ids <= UINT32_MAX ? static_cast<uint32_t>(ids) : UINT32_MAX;
+}
+
 void Ifc_Product::fill_property_panel(Ifc_Tree_Node* node) {
     Ifc_Object::fill_property_panel(group_of(this, node));
     if (Representation == nullptr) return;
+    // A shape of many mapped items gives every place a set of its own, some 430 bytes each, and
+    // few are ever read: under a sink they are left to be made when their holder is first read.
+    if (Left_Sets_Sink* sink = left_sets_sink(); sink != nullptr) {
+        Ifc_Tree_Node* holder = get_tree_node();
+        uint32_t tabled = 0;
+        const uint32_t ids = holder != nullptr ? profile_set_ids(&tabled) : UINT32_MAX;
+        uint32_t first = 0;
+        if (ids == 0) return;
+        if (ids != UINT32_MAX && take_left_row_ids(ids, tabled, first)) {
+            holder->set_children_hidden(true);
+            sink->leave(*this, holder, first, ids);
+            return;
+        }
+    }
     for (Ifc_Representation* representation : Representation->shapes) {
         if (representation == nullptr) continue;
         for (Ifc_Representation_Item* item : representation->Items) {

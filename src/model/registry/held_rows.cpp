@@ -104,6 +104,15 @@ void Held_Rows::hold(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids) {
     runs_.push_back({holder, first_id, ids, first_id - first_id_});
     sorted_ = false;
     ++live_runs_;
+    ++live_record_runs_;
+}
+
+void Held_Rows::hold_made(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, const Held_Maker& maker) {
+    if (ids == 0) return;
+    runs_.push_back({holder, first_id, ids, 0, static_cast<uint32_t>(makers_.size())});
+    makers_.push_back(maker);
+    sorted_ = false;
+    ++live_runs_;
 }
 
 void Held_Rows::publish() {
@@ -127,9 +136,28 @@ void Held_Rows::make_all() {
         clear_rows_held_mark(holder);
 }
 
+void Held_Rows::make_made_runs() {
+    const std::lock_guard lock(held_lock);
+    if (live_runs_ == live_record_runs_) return;
+    std::vector<Ifc_Tree_Node*> made;
+    for (Run& run : runs_)
+        if (run.ids != 0 && run.maker != no_maker) {
+            made.push_back(run.holder);
+            const Holder_Being_Made being_made(run.holder);
+            make_run(run);
+        }
+    for (Ifc_Tree_Node* holder : made)
+        if (!for_each_waiting_run_of(holder, [](Run&) {})) clear_rows_held_mark(holder);
+}
+
 std::size_t Held_Rows::held_count() const {
     const std::lock_guard lock(held_lock);
-    return live_runs_;
+    return live_record_runs_;
+}
+
+bool Held_Rows::holds_any() const {
+    const std::lock_guard lock(held_lock);
+    return live_runs_ != 0;
 }
 
 void Held_Rows::forget_node_table() {
@@ -154,12 +182,23 @@ Held_Rows::runs_of(const Ifc_Tree_Node* holder) {
 
 void Held_Rows::run_done(Run& run) {
     run.ids = 0;
+    if (run.maker == no_maker) --live_record_runs_;
     // The last run made, moved or forgotten: the records go.
-    if (--live_runs_ == 0) decltype(rows_)().swap(rows_);
+    if (--live_runs_ == 0) {
+        decltype(rows_)().swap(rows_);
+        decltype(makers_)().swap(makers_);
+    }
 }
 
 void Held_Rows::make_run(Run& run) {
     Taken_Ids ids{run.first_id, run.first_id + run.ids};
+    if (run.maker != no_maker) {
+        const Held_Maker maker = makers_.at(run.maker);
+        run_done(run);
+        maker.make(run.holder, ids, tables_, maker);
+        if (ids.next != ids.end) throw Exception("held rows took fewer ids than their run holds");
+        return;
+    }
     // Copied: the records go with the last run.
     const std::vector<Held_Row> rows(rows_.begin() + run.record, rows_.begin() + run.record + run.ids);
     run_done(run);
@@ -209,6 +248,7 @@ void Held_Rows::adopt(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, co
     runs_.push_back({holder, first_id, ids, record});
     sorted_ = false;
     ++live_runs_;
+    ++live_record_runs_;
 }
 
 void Held_Rows::move_runs_of(Ifc_Tree_Node* holder, Ifc_Entity_Table& target) {
@@ -217,14 +257,30 @@ void Held_Rows::move_runs_of(Ifc_Tree_Node* holder, Ifc_Entity_Table& target) {
     // renumbered; a run keeps going when its ids come out in one run.
     std::vector<uint32_t> firsts;
     bool in_runs = true;
+    bool made_by_makers = false;
     for (auto it = from; it != to; ++it) {
         if (it->ids == 0) continue;
+        made_by_makers = made_by_makers || it->maker != no_maker;
         const uint32_t first = renumber_step_id(it->first_id);
         for (uint32_t k = 1; k < it->ids; ++k)
             in_runs = renumber_step_id(it->first_id + k) == first + k && in_runs;
         firsts.push_back(first);
     }
     if (firsts.empty()) return;
+    // A maker's sets go among the sets made before: made here, they are found by not being those.
+    if (made_by_makers) {
+        holder->view_flags = static_cast<uint8_t>(holder->view_flags & ~node_rows_held);
+        std::vector<const Smp_Node*> before;
+        for (const Smp_Node* c = holder->first_child(); c != nullptr; c = c->next_sibling())
+            before.push_back(c);
+        std::sort(before.begin(), before.end(), std::less<const Smp_Node*>());
+        for (auto it = from; it != to; ++it)
+            if (it->ids != 0) make_run(*it);
+        for (Smp_Node* c = holder->first_child(); c != nullptr; c = c->next_sibling())
+            if (!std::binary_search(before.begin(), before.end(), c, std::less<const Smp_Node*>()))
+                renumber_node_entities(target, *tables_.entities, static_cast<Ifc_Tree_Node*>(c));
+        return;
+    }
     if (in_runs && target.held_rows == nullptr) {
         target.held_rows = std::make_unique<Held_Rows>(Row_Tables{&target, nullptr}, 0, 0, Held_Row_Texts{});
         target.held_rows->publish();
@@ -265,6 +321,27 @@ void make_held_rows(Ifc_Tree_Node* holder) {
     } cleared{holder};
     for (Held_Rows* model : held_models())
         if (model->make_runs_of(holder)) return;
+}
+
+void make_held_made_runs(Ifc_Tree_Node* holder) {
+    const std::lock_guard lock(held_lock);
+    if ((holder->view_flags & node_rows_held) == 0 || holder == holder_being_made) return;
+    const Holder_Being_Made being_made(holder);
+    for (Held_Rows* model : held_models()) {
+        // A model of record runs alone is passed by without sorting its runs: a merge adopts runs
+        // into its target one holder after another.
+        if (model->live_runs_ == model->live_record_runs_) continue;
+        bool left = false;
+        const bool found = model->for_each_waiting_run_of(holder, [&](Held_Rows::Run& run) {
+            if (run.maker != Held_Rows::no_maker)
+                model->make_run(run);
+            else
+                left = true;
+        });
+        if (!found) continue;
+        if (!left) clear_rows_held_mark(holder);
+        return;
+    }
 }
 
 bool held_rows_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b) {
@@ -313,6 +390,10 @@ bool Held_Rows::rows_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b) {
     const Runs x = runs_of(a);
     const Runs y = runs_of(b);
     if (x.model == nullptr || y.model == nullptr) return false;
+    // A maker's rows are known only once made.
+    for (const Runs& side : {x, y})
+        for (const Held_Rows::Run* run = side.first; run != side.last + 1; ++run)
+            if (run->ids != 0 && run->maker != no_maker) return false;
     const Held_Row_Texts& tx = x.model->texts_;
     const Held_Row_Texts& ty = y.model->texts_;
     if (tx.set_kind != ty.set_kind) return false;

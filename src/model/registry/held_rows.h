@@ -17,7 +17,23 @@
 #include <vector>
 
 class Ifc_Entity_Table;
+class Ifc_Node;
 class Ifc_Tree_Node;
+namespace KV {
+class Strings_Pool;
+}
+
+// A run whose rows a function makes again from what their entity holds, instead of from records:
+// the attribute sets an entity left when its rows were filled (Left_Sets_Sink).
+struct Held_Maker {
+    // Makes the rows at every id of the run under the holder, into the tables, as they would
+    // have been made; throws Exception as make_rows_now.
+    void (*make)(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tables& tables, const Held_Maker& maker);
+    Ifc_Node* entity;
+    KV::Strings_Pool* pool; // the model's, current while the rows are made
+    uint32_t at;            // the holder's children the rows' sets come after
+    bool sorted;            // their rows sorted by name, as the holder's trees were
+};
 
 // One id of a product's run: a set made under the property node, or a row of the set made last
 // of that index. A row keeps its caption as an index into Held_Row_Texts. Packed to four-byte
@@ -92,6 +108,9 @@ public:
     // hangs in no tree and under no parent). Several runs of one holder are made in the order they
     // were held.
     void hold(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids);
+    // A run of ids outside the records, its rows made by the maker. Told alike to no other run, and
+    // made before a merge renumbers them.
+    void hold_made(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, const Held_Maker& maker);
     // Room for that many runs held, made at once: the runs' list doubling to a roof's 5,000
     // products held the old list beside the new at the load's end.
     void reserve_runs(std::size_t runs) { runs_.reserve(runs); }
@@ -99,22 +118,30 @@ public:
     void publish();
     // Every run not made yet, made now (a whole-model reader on several threads).
     void make_all();
-    // Runs not made yet.
+    // Every run a maker makes, made now: readers that compare or renumber the sets made so far
+    // find them in place, the record runs still held after them.
+    void make_made_runs();
+    // Runs of records not made yet (those a maker makes apart).
     std::size_t held_count() const;
+    // Whether any run waits, a maker's too.
+    bool holds_any() const;
     // The model's node table was emptied (its rows made before left it too): rows made from now
     // on stay out of it.
     void forget_node_table();
 
 private:
+    static constexpr uint32_t no_maker = UINT32_MAX;
     struct Run {
         Ifc_Tree_Node* holder;
         uint32_t first_id;
         uint32_t ids;    // 0 once made, moved or forgotten
         uint32_t record; // index of its first record
+        uint32_t maker = no_maker;
     };
     friend void make_held_rows(Ifc_Tree_Node* holder);
     friend bool held_rows_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b);
     friend void forget_held_rows(const Ifc_Tree_Node* holder) noexcept;
+    friend void make_held_made_runs(Ifc_Tree_Node* holder);
     friend void move_held_rows(Ifc_Tree_Node& holder, Ifc_Entity_Table& target, Ifc_Entity_Table& source);
     friend class Held_Rows_Reading;
     std::pair<std::vector<Run>::iterator, std::vector<Run>::iterator> runs_of(const Ifc_Tree_Node* holder);
@@ -135,9 +162,11 @@ private:
     uint32_t first_id_;
     std::vector<Held_Row, Unset_Records_Allocator<Held_Row>> rows_;
     Held_Row_Texts texts_;
+    std::vector<Held_Maker> makers_;
     std::vector<Run> runs_; // by holder address, then in the order held, once sorted
     bool sorted_ = false;
     std::size_t live_runs_ = 0;
+    std::size_t live_record_runs_ = 0;
 };
 
 // Makes the held rows of a marked property node (node_rows_held) and clears the mark; a marked
@@ -161,6 +190,9 @@ public:
     // held_rows_alike(a, b).
     bool alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b) const;
 };
+// The runs of a marked property node that a maker makes, made now (the record runs stay held, the
+// mark with them): a merge renumbers the sets in their order among the sets made before.
+void make_held_made_runs(Ifc_Tree_Node* holder);
 // A marked property node going away: its rows are never made.
 void forget_held_rows(const Ifc_Tree_Node* holder) noexcept;
 // While a merge renumbers the entities of the source table into the target, at the point where

@@ -85,6 +85,7 @@ std::u16string enum_literal(int16_t index) {
 
 // The run of the thread's Row_Ids_Scope; null when none lives.
 thread_local Taken_Ids* scope_ids = nullptr;
+thread_local Left_Sets_Sink* scope_sink = nullptr;
 
 int32_t take_from(Taken_Ids& ids, const Row_Tables& tables, const char* what);
 
@@ -157,6 +158,42 @@ Row_Ids_Scope::Row_Ids_Scope(Taken_Ids& ids) noexcept : outer_(scope_ids) {
 
 Row_Ids_Scope::~Row_Ids_Scope() {
     scope_ids = outer_;
+}
+
+bool take_left_row_ids(uint32_t count, uint32_t tabled, uint32_t& first) {
+    if (count == 0 || tabled > count) return false;
+    if (Taken_Ids* ids = scope_ids) {
+        if (ids->end - ids->next < count) return false;
+        first = ids->next;
+        ids->next += count;
+        return true;
+    }
+    // The ids rows made one by one would take, the tables grown as those rows would grow them
+    // (by half, at least to the id: growing them to each run's end alone copied them every time).
+    if (current_entity_table == nullptr) return false;
+    const uint64_t start = uint64_t{current_step_id_map().last_id()} + 1;
+    const uint64_t last = start + count - 1;
+    if (last > uint64_t{max_entity_id}) return false;
+    if (current_entity_table->count() > start) return false;
+    if (current_node_table != nullptr && current_node_table->count() > start) return false;
+    current_entity_table->set_at(static_cast<int32_t>(last), nullptr);
+    if (current_node_table != nullptr && tabled != 0)
+        current_node_table->set_at(static_cast<uint32_t>(start + tabled - 1), nullptr);
+    set_next_step_id(static_cast<uint32_t>(last + 1));
+    first = static_cast<uint32_t>(start);
+    return true;
+}
+
+Left_Sets_Scope::Left_Sets_Scope(Left_Sets_Sink& sink) noexcept : outer_(scope_sink) {
+    scope_sink = &sink;
+}
+
+Left_Sets_Scope::~Left_Sets_Scope() {
+    scope_sink = outer_;
+}
+
+Left_Sets_Sink* left_sets_sink() noexcept {
+    return scope_sink;
 }
 
 bool register_new_row_entity(Ifc_Node* entity) {

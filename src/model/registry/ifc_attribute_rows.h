@@ -85,6 +85,37 @@ public:
 private:
     Taken_Ids* outer_;
 };
+// Takes the count ids that count rows made now would take, for rows made later at them: from the
+// calling thread's Row_Ids_Scope run when one lives, else fresh ids, the entity table grown to the
+// last and the node table to the first `tabled` of them (the ids up to the last one whose node
+// goes into the table). Their slots stay empty; first is the first id. False, taking none, when
+// the run has fewer left, or where rows made now would not get those ids (as take_row_ids).
+bool take_left_row_ids(uint32_t count, uint32_t tabled, uint32_t& first);
+
+// Where an entity filling its rows hands the attribute sets it leaves to be made later: the ids
+// they take (taken by take_left_row_ids) and the holder they go under. Called from every filling
+// thread.
+class Left_Sets_Sink {
+public:
+    virtual void leave(Ifc_Node& entity, Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids) = 0;
+
+protected:
+    ~Left_Sets_Sink() = default;
+};
+// While one lives on a thread, the calling thread's sink; not nested.
+class Left_Sets_Scope {
+public:
+    explicit Left_Sets_Scope(Left_Sets_Sink& sink) noexcept;
+    ~Left_Sets_Scope();
+    Left_Sets_Scope(const Left_Sets_Scope&) = delete;
+    Left_Sets_Scope& operator=(const Left_Sets_Scope&) = delete;
+
+private:
+    Left_Sets_Sink* outer_;
+};
+// The calling thread's sink while a Left_Sets_Scope lives; else null.
+Left_Sets_Sink* left_sets_sink() noexcept;
+
 // Gives the entity a fresh id and stores it at that id in the current entity table: from the
 // thread's Row_Ids_Scope run when one lives (throwing as its makers do), else new_step_id()'s.
 // False, storing nothing, when the table refuses it.

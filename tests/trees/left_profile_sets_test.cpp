@@ -1,0 +1,208 @@
+// The " Profile" sets of a product whose own representation holds many mapped items, left at the
+// load to be made when the product's property node is first read: read in any order, they come
+// out with the ids, places, node-table slots and values they get when made at the load.
+#include "trees_test_support.h"
+
+#include "model/core/ifc_roots.h"
+#include "model/product/ifc_properties.h"
+#include "model/product/ifc_property_sets.h"
+#include "model/registry/held_rows.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <algorithm>
+#include <bit>
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace {
+
+// Objects that all show one representation of mapped boxes, with a property set of the file each.
+std::string mapped_items_model(int objects, int items) {
+    std::string text =
+        "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('m.ifc','',(''),(''),'','','');\n"
+        "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n"
+        "#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCDIRECTION((0.,0.,1.));\n#3=IFCAXIS2PLACEMENT3D(#1,$,$);\n"
+        "#4=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#3,$);\n"
+        "#5=IFCGEOMETRICREPRESENTATIONSUBCONTEXT('Body','Model',*,*,*,*,#4,$,.MODEL_VIEW.,$);\n"
+        "#6=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n#7=IFCUNITASSIGNMENT((#6));\n"
+        "#8=IFCPROJECT('0Project00000000000000',$,'P',$,$,$,$,(#4),#7);\n#9=IFCLOCALPLACEMENT($,#3);\n"
+        "#10=IFCBUILDINGSTOREY('0Storey00000000000000',$,'S',$,$,#9,$,$,.ELEMENT.,0.);\n"
+        "#11=IFCRELAGGREGATES('0Aggregates0000000000',$,$,$,#8,(#10));\n"
+        "#12=IFCAXIS2PLACEMENT2D(#13,$);\n#13=IFCCARTESIANPOINT((0.,0.));\n"
+        "#14=IFCRECTANGLEPROFILEDEF(.AREA.,$,#12,8.,6.);\n#15=IFCEXTRUDEDAREASOLID(#14,#3,#2,20.);\n"
+        "#16=IFCSHAPEREPRESENTATION(#5,'Body','SweptSolid',(#15));\n#17=IFCREPRESENTATIONMAP(#3,#16);\n";
+    int id = 100;
+    std::string mapped;
+    for (int k = 0; k < items; ++k, id += 3) {
+        text += "#" + std::to_string(id) + "=IFCCARTESIANPOINT((" + std::to_string(k * 12) + ".,0.,0.));\n";
+        text += "#" + std::to_string(id + 1) + "=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#" +
+                std::to_string(id) + ",1.,$);\n";
+        text += "#" + std::to_string(id + 2) + "=IFCMAPPEDITEM(#17,#" + std::to_string(id + 1) + ");\n";
+        mapped += (mapped.empty() ? "#" : ",#") + std::to_string(id + 2);
+    }
+    const int shape = id++;
+    text += "#" + std::to_string(shape) + "=IFCSHAPEREPRESENTATION(#5,'Body','MappedRepresentation',(" +
+            mapped + "));\n";
+    const int product_shape = id++;
+    text += "#" + std::to_string(product_shape) + "=IFCPRODUCTDEFINITIONSHAPE($,$,(#" +
+            std::to_string(shape) + "));\n";
+    std::string contained;
+    for (int i = 0; i < objects; ++i, id += 6) {
+        const std::string n = std::to_string(i);
+        const std::string guid = "0Proxy" + std::string(16 - n.size(), '0') + n;
+        text += "#" + std::to_string(id) + "=IFCCARTESIANPOINT((" + std::to_string(i * 150) + ".,0.,0.));\n";
+        text += "#" + std::to_string(id + 1) + "=IFCAXIS2PLACEMENT3D(#" + std::to_string(id) + ",$,$);\n";
+        text += "#" + std::to_string(id + 2) + "=IFCLOCALPLACEMENT(#9,#" + std::to_string(id + 1) + ");\n";
+        text += "#" + std::to_string(id + 3) + "=IFCBUILDINGELEMENTPROXY('" + guid + "',$,'Rack " + n +
+                "',$,$,#" + std::to_string(id + 2) + ",#" + std::to_string(product_shape) +
+                ",$,.ELEMENT.);\n";
+        text += "#" + std::to_string(id + 4) + "=IFCPROPERTYSINGLEVALUE('Load',$,IFCREAL(" + n + ".),$);\n";
+        text += "#" + std::to_string(id + 5) + "=IFCPROPERTYSET('1Pset" + std::string(16 - n.size(), '0') +
+                n + "',$,'Pset_Rack',$,(#" + std::to_string(id + 4) + "));\n";
+        text += "#" + std::to_string(id + 6 + objects * 6) + "=IFCRELDEFINESBYPROPERTIES('2Rel" +
+                std::string(18 - n.size(), '0') + n + "',$,$,$,(#" + std::to_string(id + 3) + "),#" +
+                std::to_string(id + 5) + ");\n";
+        contained += (contained.empty() ? "#" : ",#") + std::to_string(id + 3);
+    }
+    text += "#" + std::to_string(id + 6 + objects * 6 + 1) +
+            "=IFCRELCONTAINEDINSPATIALSTRUCTURE('0Contained00000000000',$,$,$,(" + contained + "),#10);\n";
+    return text + "ENDSEC;\nEND-ISO-10303-21;\n";
+}
+
+std::string bits(double v) {
+    return std::to_string(std::bit_cast<std::uint64_t>(v));
+}
+
+std::string utf8(const char16_t* text) {
+    return text != nullptr ? UnicodeString(text).to_utf8() : std::string("(null)");
+}
+
+// Every node under the holder, depth first, with its id, type, flags, entity, node-table slot
+// and value.
+void add_holder_lines(std::vector<std::string>& lines, const Ifc_Tree& tree, const Ifc_Tree_Node& holder) {
+    const int depth = holder.depth();
+    for (const Smp_Node* n = holder.next(); n != nullptr && n->depth() > depth; n = n->next()) {
+        const auto& node = *static_cast<const Ifc_Tree_Node*>(n);
+        std::string line = std::to_string(n->depth() - depth) + " #" + std::to_string(node.step_id) + " " +
+                           std::to_string(node.type_code) + " f" + std::to_string(node.flags()) + " " +
+                           utf8(node.get_name());
+        line +=
+            node.step_id < tree.nodes.count() && tree.nodes[node.step_id] == &node ? " table" : " untabled";
+        if (node.entity != nullptr) {
+            line += " e#" + std::to_string(node.entity->id) + " t" + std::to_string(node.entity->type_code);
+            if (tree.entities.at(node.entity->id) != node.entity) line += " unregistered";
+        }
+        if (const auto* value = dynamic_cast<const Ifc_Property_Single_Value*>(node.entity))
+            line += " = " + std::to_string(value->NominalValue.kind) + " " + bits(value->NominalValue.number);
+        lines.push_back(std::move(line));
+    }
+}
+
+// The products' property nodes as a reader gets them, read first to last or last to first.
+std::vector<std::string> property_lines(const Ifc_Tree& tree, bool backwards) {
+    std::vector<const Ifc_Tree_Node*> nodes;
+    for (const Smp_Node* n = tree.first(); n != nullptr; n = n->next())
+        nodes.push_back(static_cast<const Ifc_Tree_Node*>(n));
+    if (backwards)
+        for (auto it = nodes.rbegin(); it != nodes.rend(); ++it)
+            (*it)->property_node();
+    std::vector<std::string> lines;
+    lines.push_back("tables " + std::to_string(tree.entities.count()) + " " +
+                    std::to_string(tree.nodes.count()));
+    for (const Ifc_Tree_Node* node : nodes) {
+        const Ifc_Tree_Node* holder = node->property_node();
+        if (holder == nullptr || holder == node) continue;
+        lines.push_back("node #" + std::to_string(node->step_id) + " f" + std::to_string(holder->flags()));
+        add_holder_lines(lines, tree, *holder);
+    }
+    return lines;
+}
+
+std::size_t profile_sets_in(const std::vector<std::string>& lines) {
+    std::size_t sets = 0;
+    for (const std::string& line : lines)
+        sets += line.find(" Profile ") != std::string::npos ? 1 : 0;
+    return sets;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(left_profile_sets)
+
+// 160 objects of 60 mapped items: 28,000 rows, enough for the rows to be filled on the threads.
+BOOST_AUTO_TEST_CASE(sets_read_in_any_order_are_those_made_at_the_load) {
+    const trees_test::Scratch_Folder folder("left_profile_sets");
+    const std::string path = folder.write("mapped.ifc", mapped_items_model(160, 60));
+    Model_Load_Options one_worker;
+    one_worker.geometry.workers = 1;
+    trees_test::Loaded_File at_the_load(path, one_worker);
+    BOOST_TEST_REQUIRE(at_the_load.result == model_load_ok);
+    const std::vector<std::string> expected = property_lines(at_the_load.tree, false);
+    BOOST_TEST(profile_sets_in(expected) == 160u * 60u);
+
+    Model_Load_Options eight_workers;
+    eight_workers.geometry.workers = 8;
+    for (const bool backwards : {false, true}) {
+        trees_test::Loaded_File threads(path, eight_workers);
+        BOOST_TEST_REQUIRE(threads.result == model_load_ok);
+        BOOST_TEST(property_lines(threads.tree, backwards) == expected, boost::test_tools::per_element());
+    }
+}
+
+// The sets a product left stand among those of the file as the sort put them: after the object's
+// own group, before the file's sets, their rows in name order.
+BOOST_AUTO_TEST_CASE(sets_made_late_stand_where_the_sort_put_them) {
+    const trees_test::Scratch_Folder folder("left_profile_place");
+    const std::string path = folder.write("mapped.ifc", mapped_items_model(160, 60));
+    Model_Load_Options eight_workers;
+    eight_workers.geometry.workers = 8;
+    trees_test::Loaded_File loaded(path, eight_workers);
+    BOOST_TEST_REQUIRE(loaded.result == model_load_ok);
+    std::size_t products = 0;
+    for (const Smp_Node* n = loaded.tree.first(); n != nullptr; n = n->next()) {
+        const auto* node = static_cast<const Ifc_Tree_Node*>(n);
+        if (!node->has_product() || node->get_product()->Representation == nullptr) continue;
+        const Ifc_Tree_Node* holder = node->property_node();
+        BOOST_TEST_REQUIRE(holder != nullptr);
+        std::vector<std::string> names;
+        for (const Smp_Node* c = holder->first_child(); c != nullptr; c = c->next_sibling())
+            names.push_back(utf8(static_cast<const Ifc_Tree_Node*>(c)->get_name()));
+        BOOST_TEST_REQUIRE(names.size() >= 62u);
+        BOOST_TEST(names.front() == " Element Specific");
+        for (std::size_t i = 1; i <= 60; ++i)
+            BOOST_TEST(names[i] == " Profile");
+        BOOST_TEST(names[61] == "Pset_Rack");
+        // The ids the sets take when made at the load: after the group's rows of the object itself
+        // (Guid, Name, IfcEntity), a set and its two rows item after item, then the element's rows.
+        const auto* group = static_cast<const Ifc_Tree_Node*>(holder->first_child());
+        uint32_t own_rows_end = 0;
+        uint32_t predefined_type = 0;
+        for (const Smp_Node* r = group->first_child(); r != nullptr; r = r->next_sibling()) {
+            const auto* row = static_cast<const Ifc_Tree_Node*>(r);
+            if (utf8(row->get_name()) == "PredefinedType")
+                predefined_type = row->step_id;
+            else
+                own_rows_end = std::max(own_rows_end, row->step_id + 1);
+        }
+        uint32_t next = own_rows_end;
+        for (const Smp_Node* c = group->next_sibling(); c != nullptr && next != 0; c = c->next_sibling()) {
+            const auto* set = static_cast<const Ifc_Tree_Node*>(c);
+            if (utf8(set->get_name()) != " Profile") break;
+            BOOST_TEST(set->step_id == next);
+            BOOST_TEST_REQUIRE(set->child_count() == 2);
+            const auto* x = static_cast<const Ifc_Tree_Node*>(set->first_child());
+            BOOST_TEST(utf8(x->get_name()) == "XDim");
+            BOOST_TEST(x->step_id == next + 1);
+            BOOST_TEST(static_cast<const Ifc_Tree_Node*>(x->next_sibling())->step_id == next + 2);
+            next += 3;
+        }
+        BOOST_TEST(next == own_rows_end + 3 * 60);
+        BOOST_TEST(predefined_type == next);
+        ++products;
+    }
+    BOOST_TEST(products == 160u);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
