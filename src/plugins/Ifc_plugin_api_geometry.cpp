@@ -42,7 +42,8 @@ void apply_pending_object_changes(Plugin& p) {
 void PluginContainer::release_model_nodes(bool whole_model) {
     click_object = hover_object = drop_object = nullptr;
     click_point = hover_point = drop_point = {};
-    if (IfcRenderer* view = options_.renderer ? options_.renderer() : nullptr) view->last_click_product = nullptr;
+    if (IfcRenderer* view = options_.renderer ? options_.renderer() : nullptr)
+        view->last_click_product = nullptr;
     for (Plugin* p : plugins) {
         p->reset_geometry();
         if (whole_model) p->user_object_ids.clear();
@@ -137,7 +138,8 @@ std::int32_t piece_edges(Plugin& p, Edge_Segment_Record* out, std::int32_t max) 
     // The counting call builds the list; the copying call copies what is there.
     if (out == nullptr) prepare_edges(*mesh);
     if (out != nullptr && max <= 0) return 0;
-    return static_cast<std::int32_t>(write_segments({mesh}, out, static_cast<std::uint64_t>(std::max(max, 0))));
+    return static_cast<std::int32_t>(
+        write_segments({mesh}, out, static_cast<std::uint64_t>(std::max(max, 0))));
 }
 
 void piece_colours(Plugin& p, Colour_Record* colour, Colour_Record* second) {
@@ -159,40 +161,56 @@ void piece_colours(Plugin& p, Colour_Record* colour, Colour_Record* second) {
     if (second != nullptr) *second = Colour_Record{edge.red, edge.green, edge.blue, edge.alpha};
 }
 
-std::vector<const OpenGL::Solid*> own_meshes(const Ifc_Product& product) {
-    std::vector<const OpenGL::Solid*> meshes;
+// The product's own meshes, or for a product drawing a representation it shares with others the
+// copies it stands for (made in meshes, which holds them), as the product kept them before.
+std::vector<OpenGL::Solid*> object_meshes(Ifc_Product& product, Ifc_Solid_Iterator& meshes) {
+    std::vector<OpenGL::Solid*> out;
+    if (product.solids.empty() && product.shared_items != 0) {
+        meshes.set_product(&product);
+        for (OpenGL::Solid* mesh = meshes.first(); mesh != nullptr; mesh = meshes.next())
+            out.push_back(mesh);
+        return out;
+    }
     for (const auto& s : product.solids)
-        meshes.push_back(s.get());
-    return meshes;
+        out.push_back(s.get());
+    return out;
 }
 
 std::uint32_t object_corners(Plugin& p, std::uint64_t id, double* out, std::uint32_t max) {
     Ifc_Product* product = product_of(p, id);
     if (product == nullptr) return 0;
     std::uint64_t n = 0;
+    Ifc_Solid_Iterator iterator;
+    const std::vector<OpenGL::Solid*> meshes = object_meshes(*product, iterator);
     if (out == nullptr) {
-        for (const auto& mesh : product->solids) {
+        for (OpenGL::Solid* mesh : meshes) {
             mesh->build_corner_points();
             n += mesh->corners.size();
         }
         return static_cast<std::uint32_t>(n);
     }
-    for (const auto& mesh : product->solids)
+    // The copies are made anew for each call: their corners too.
+    const bool copies = product->solids.empty();
+    for (OpenGL::Solid* mesh : meshes) {
+        if (copies) mesh->build_corner_points();
         for (const OpenGL::Vector3d& corner : mesh->corners) {
             if (n >= max) return static_cast<std::uint32_t>(n);
             write_point(corner, out + 3 * n);
             ++n;
         }
+    }
     return static_cast<std::uint32_t>(n);
 }
 
 std::uint32_t object_edges(Plugin& p, std::uint64_t id, Edge_Segment_Record* out, std::uint32_t max) {
     Ifc_Product* product = product_of(p, id);
     if (product == nullptr) return 0;
-    for (const auto& mesh : product->solids)
+    Ifc_Solid_Iterator iterator;
+    const std::vector<OpenGL::Solid*> meshes = object_meshes(*product, iterator);
+    for (OpenGL::Solid* mesh : meshes)
         prepare_edges(*mesh);
     if (out != nullptr && max == 0) return 0;
-    return write_segments(own_meshes(*product), out, max);
+    return write_segments(std::vector<const OpenGL::Solid*>(meshes.begin(), meshes.end()), out, max);
 }
 
 std::uint8_t object_area(Plugin& p, std::uint64_t id, Object_Area_Record* out) {
@@ -276,7 +294,8 @@ std::uint32_t read_planes(Plugin& p, Cutting_Plane_Record* out, std::uint32_t ma
 void write_planes(Plugin& p, const Cutting_Plane_Record* planes, std::uint32_t count) {
     IfcRenderer* view = view_of(p);
     // The planes are named A to Z: a longer list is refused whole.
-    if (view == nullptr || !counted_records(p, "set_cutting_planes", planes, count, sizeof *planes, 26)) return;
+    if (view == nullptr || !counted_records(p, "set_cutting_planes", planes, count, sizeof *planes, 26))
+        return;
     view->clear_cutting_planes();
     view->view_options.cutting = planes != nullptr && count != 0 ? 1 : 0;
     for (std::uint32_t i = 0; planes != nullptr && i < count; ++i) {
@@ -363,7 +382,8 @@ std::uint32_t get_object_corners(PluginHolder* h, std::uint64_t id, double* poin
     return marshalled<std::uint32_t>(api_op::get_object_corners, h, object_corners, id, points, max);
 }
 
-std::uint32_t get_object_edges(PluginHolder* h, std::uint64_t id, Edge_Segment_Record* segments, std::uint32_t max) {
+std::uint32_t get_object_edges(PluginHolder* h, std::uint64_t id, Edge_Segment_Record* segments,
+                               std::uint32_t max) {
     return marshalled<std::uint32_t>(api_op::get_object_edges, h, object_edges, id, segments, max);
 }
 
