@@ -310,12 +310,20 @@ Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool
             if (!p->own_geometry && p->Representation != nullptr && !p->placements_left_out()) {
                 Placed_Counter counter;
                 for (const Ifc_Representation* r : p->Representation->shapes)
-                    if (r != nullptr) own += counter.count_mapped(*r).triangles;
+                    if (r != nullptr)
+                        own += p->shared_items != 0 ? counter.count(*r).triangles
+                                                    : counter.count_mapped(*r).triangles;
             }
             out.triangles += own;
             if (!per_product) continue;
+            // A product drawing a shared representation's items lists the copies it stands for, as
+            // the solid iterator gives them: the meshes a product keeping copies would list.
+            std::vector<std::unique_ptr<OpenGL::Solid>> copies;
             std::vector<Mapped_Mesh> shared;
-            p->collect_mapped_meshes(shared);
+            if (p->shared_items != 0 && !p->own_geometry)
+                p->make_shared_item_copies(copies);
+            else
+                p->collect_mapped_meshes(shared);
             OpenGL::Vector3d lo, hi;
             char line[512];
             if (p->get_mesh_bounds(lo, hi))
@@ -332,6 +340,8 @@ Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool
                 Mesh_Hash h;
                 for (auto& solid : p->solids)
                     if (solid != nullptr) each(*solid, h);
+                for (auto& solid : copies)
+                    each(*solid, h);
                 for (const Mapped_Mesh& m : shared)
                     if (m.mesh != nullptr) each(*m.mesh, h);
                 return h;

@@ -37,6 +37,7 @@
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
+#include "trees/product_mesh_count.h"
 
 #include <sys/resource.h>
 
@@ -66,6 +67,10 @@ Model_Counts count_model(Ifc_Tree& model) {
             c.triangles += solid->face_count;
         for (const Mapped_Mesh& m : p->mapped_meshes)
             c.triangles += m.mesh == nullptr ? 0 : m.mesh->face_count;
+        // The copies a product drawing a shared representation's items stands for, which the
+        // cache keeps as its own.
+        if (p->shared_items != 0 && !p->own_geometry)
+            c.triangles += static_cast<unsigned>(product_mesh_count_sum(p));
         OpenGL::Vector3d lo, hi;
         if (p->get_mesh_bounds(lo, hi)) {
             ++c.boxes;
@@ -230,7 +235,8 @@ int main(int argc, char** argv) {
         std::printf("open_faults=%ld open_waits=%ld open_preempted=%ld open_cpu_ms=%.1f\n",
                     (process_after.ru_minflt + process_after.ru_majflt) -
                         (process_before.ru_minflt + process_before.ru_majflt),
-                    thread_after.ru_nvcsw - thread_before.ru_nvcsw, thread_after.ru_nivcsw - thread_before.ru_nivcsw,
+                    thread_after.ru_nvcsw - thread_before.ru_nvcsw,
+                    thread_after.ru_nivcsw - thread_before.ru_nivcsw,
                     cpu_ms(process_after) - cpu_ms(process_before));
     }
     return 0;

@@ -161,46 +161,63 @@ void piece_colours(Plugin& p, Colour_Record* colour, Colour_Record* second) {
     if (second != nullptr) *second = Colour_Record{edge.red, edge.green, edge.blue, edge.alpha};
 }
 
-std::vector<const OpenGL::Solid*> own_meshes(const Ifc_Product& product) {
-    std::vector<const OpenGL::Solid*> meshes;
+// The product's own meshes, or for a product drawing a representation it shares with others the
+// copies it stands for (made in meshes, which holds them), as the product kept them before.
+std::vector<OpenGL::Solid*> object_meshes(Ifc_Product& product, Ifc_Solid_Iterator& meshes) {
+    std::vector<OpenGL::Solid*> out;
+    if (product.solids.empty() && product.shared_items != 0) {
+        meshes.set_product(&product);
+        for (OpenGL::Solid* mesh = meshes.first(); mesh != nullptr; mesh = meshes.next())
+            out.push_back(mesh);
+        return out;
+    }
     for (const auto& s : product.solids)
-        meshes.push_back(s.get());
-    return meshes;
+        out.push_back(s.get());
+    return out;
 }
 
 std::uint32_t object_corners(Plugin& p, std::uint64_t id, double* out, std::uint32_t max) {
     Ifc_Product* product = product_of(p, id);
     if (product == nullptr) return 0;
     std::uint64_t n = 0;
+    Ifc_Solid_Iterator iterator;
+    const std::vector<OpenGL::Solid*> meshes = object_meshes(*product, iterator);
     if (out == nullptr) {
-        for (const auto& mesh : product->solids) {
+        for (OpenGL::Solid* mesh : meshes) {
             mesh->build_corner_points();
             n += mesh->corners.size();
         }
         return static_cast<std::uint32_t>(n);
     }
-    for (const auto& mesh : product->solids)
+    // The copies are made anew for each call: their corners too.
+    const bool copies = product->solids.empty();
+    for (OpenGL::Solid* mesh : meshes) {
+        if (copies) mesh->build_corner_points();
         n += mesh->corners.size();
+    }
     if (!output_room(p, "get_object_corners", out, std::min<std::uint64_t>(n, max), 3 * sizeof(double)))
         return 0;
     n = 0;
-    for (const auto& mesh : product->solids)
+    for (OpenGL::Solid* mesh : meshes) {
         for (const OpenGL::Vector3d& corner : mesh->corners) {
             if (n >= max) return static_cast<std::uint32_t>(n);
             write_point(corner, out + 3 * n);
             ++n;
         }
+    }
     return static_cast<std::uint32_t>(n);
 }
 
 std::uint32_t object_edges(Plugin& p, std::uint64_t id, Edge_Segment_Record* out, std::uint32_t max) {
     Ifc_Product* product = product_of(p, id);
     if (product == nullptr) return 0;
-    for (const auto& mesh : product->solids)
+    Ifc_Solid_Iterator iterator;
+    const std::vector<OpenGL::Solid*> meshes = object_meshes(*product, iterator);
+    for (OpenGL::Solid* mesh : meshes)
         prepare_edges(*mesh);
     if (out != nullptr && max == 0) return 0;
     if (!output_room(p, "get_object_edges", out, max, sizeof(Edge_Segment_Record))) return 0;
-    return write_segments(own_meshes(*product), out, max);
+    return write_segments(std::vector<const OpenGL::Solid*>(meshes.begin(), meshes.end()), out, max);
 }
 
 std::uint8_t object_area(Plugin& p, std::uint64_t id, Object_Area_Record* out) {

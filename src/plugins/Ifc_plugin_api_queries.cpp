@@ -263,7 +263,10 @@ std::uint8_t has_representation(PluginHolder* h, std::uint64_t id) {
         api_op::has_representation, h,
         [](Plugin& p, std::uint64_t o) -> std::uint8_t {
             const Ifc_Product* product = product_of(p, o);
-            return product != nullptr && (!product->solid_records.empty() || !product->solids.empty()) ? 1 : 0;
+            return product != nullptr && (!product->solid_records.empty() || !product->solids.empty() ||
+                                          product->shared_items != 0)
+                       ? 1
+                       : 0;
         },
         id);
 }

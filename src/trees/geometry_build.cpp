@@ -265,6 +265,7 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
     std::array<Box, builder_threads + 1> boxes;
     if (!progress.begin(0, 60, 100)) return false;
     edges->after_item_edges();
+    edges->mark_shared_items(built);
     const bool done = run_on_workers(
         built.size(), progress,
         [&](std::size_t i, int index) {

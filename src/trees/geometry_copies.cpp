@@ -185,6 +185,7 @@ Copied_Item_Edges::Copied_Item_Edges(const Item_Jobs& plan, const std::vector<If
             if (r % 2 != 0)
                 if (const uint32_t slot = slots_[slot_of(plan.tops[r / 2])]; slot != no_item)
                     counts[slot] = 0;
+    uses_ = counts;
     left_ = std::make_unique<std::atomic<uint32_t>[]>(counts.size());
     for (std::size_t i = 0; i < counts.size(); ++i)
         left_[i].store(counts[i], std::memory_order_relaxed);
@@ -194,6 +195,41 @@ void Copied_Item_Edges::after_item_edges() {
     for (std::size_t i = 0; i < items_.size(); ++i)
         if (items_[i]->has_line_geometry() || items_[i]->mesh().edges.empty())
             left_[i].store(0, std::memory_order_relaxed);
+}
+
+void Copied_Item_Edges::mark_shared_items(const std::vector<Ifc_Product*>& built) {
+    const auto qualifies = [&](const Ifc_Product& product) {
+        if (product.Representation == nullptr || !product.solids.empty() || product.own_geometry != 0)
+            return false;
+        bool any = false;
+        for (const Ifc_Representation* representation : product.Representation->shapes) {
+            if (representation == nullptr) continue;
+            for (Ifc_Representation_Item* item : representation->Items) {
+                if (item == nullptr) continue;
+                if (mapped_item(item) != nullptr) return false;
+                const Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item();
+                if (geometric == nullptr || geometric->mesh().face_count == 0) continue;
+                const uint32_t slot = slots_[slot_of(geometric)];
+                if (slot == no_item || uses_[slot] < 2 || geometric->has_line_geometry() ||
+                    geometric->mesh().edges.empty())
+                    return false;
+                any = true;
+            }
+        }
+        return any && !product.placements_left_out();
+    };
+    for (Ifc_Product* product : built) {
+        product->shared_items = 0;
+        if (items_.empty() || !qualifies(*product)) continue;
+        product->shared_items = 1;
+        for (const Ifc_Representation* representation : product->Representation->shapes)
+            if (representation != nullptr)
+                for (Ifc_Representation_Item* item : representation->Items)
+                    if (const Ifc_Geometric_Representation_Item* g =
+                            item != nullptr ? item->as_geometric_item() : nullptr;
+                        g != nullptr && g->mesh().face_count != 0)
+                        left_[slots_[slot_of(g)]].store(0, std::memory_order_relaxed);
+    }
 }
 
 void Copied_Item_Edges::copy_edges(Ifc_Geometric_Representation_Item& item, OpenGL::Solid& copy) {
@@ -226,6 +262,13 @@ void give_back_heap_after_copies(const std::vector<Ifc_Product*>& built) {
 bool place_item_copies(Ifc_Product& product, Box& box, const OpenGL::Mesh_Corners& corners,
                        Copied_Item_Edges* edges) {
     if (product.Representation == nullptr || !product.solids.empty()) return !product.solids.empty();
+    if (product.shared_items != 0) {
+        // The box of the copies as they would be placed, without making them.
+        OpenGL::Vector3d a, b;
+        if (!product.shared_item_bounds(a, b, 0)) return false;
+        box.include(a, b);
+        return true;
+    }
     OpenGL::Matrix matrix;
     if (product.ObjectPlacement != nullptr) product.ObjectPlacement->get_matrix(matrix);
     bool reached = false;
@@ -312,8 +355,8 @@ void place_by_files(const std::vector<Ifc_Product*>& products, const Geometry_Bu
             if (file.placement.m[k] != identity.m[k]) return true;
         const OpenGL::Vector3d& p = file.position_mm;
         const OpenGL::Vector3d* a = file.axes;
-        return p.x != 0 || p.y != 0 || p.z != 0 || a[0].x != 1 || a[0].y != 0 ||
-               a[0].z != 0 || a[1].x != 0 || a[1].y != 1 || a[1].z != 0 || a[2].x != 0 || a[2].y != 0 || a[2].z != 1;
+        return p.x != 0 || p.y != 0 || p.z != 0 || a[0].x != 1 || a[0].y != 0 || a[0].z != 0 || a[1].x != 0 ||
+               a[1].y != 1 || a[1].z != 0 || a[2].x != 0 || a[2].y != 0 || a[2].z != 1;
     };
     // Mostly no file is placed: the files are few, and the products of one file neighbours.
     bool any = false;

@@ -82,10 +82,23 @@ struct Cut_Context {
     std::atomic<bool>& skipped;
 };
 
+// A product drawing the items of a representation it shares that is cut, or cuts, takes the
+// copies it would have had as its own solids, made as they would have been by now (placed and in
+// model space), and the cut goes on as for any own solids.
+void take_shared_item_copies(Ifc_Product& product) {
+    if (product.shared_items == 0) return;
+    std::vector<std::unique_ptr<OpenGL::Solid>> copies;
+    product.make_shared_item_copies(copies, 1);
+    product.shared_items = 0;
+    for (auto& copy : copies)
+        product.solids.push_back(std::move(copy));
+}
+
 // Meshes the product reaches through mapped items are cut as copies, which then replace
 // the shared meshes for this product alone.
 void cut_product(const Cut_Job& job, int index, Cut_Context& context) {
     Ifc_Product& target = *job.target;
+    take_shared_item_copies(target);
     Ifc_Solid_Iterator meshes;
     meshes.copy_edges = 1;
     meshes.set_product(&target);
@@ -169,6 +182,7 @@ public:
                 auto* child = static_cast<Ifc_Tree_Node*>(c);
                 Ifc_Product* product = child->get_product();
                 if (child->is_opening()) {
+                    if (product != nullptr) take_shared_item_copies(*product);
                     if (product != nullptr)
                         for (auto& solid : product->solids) {
                             cutters.push_back(solid.get());

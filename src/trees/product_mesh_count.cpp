@@ -23,8 +23,12 @@ int product_mesh_count_sum(Ifc_Product* product) {
         if (!product->own_geometry && product->Representation != nullptr && !product->placements_left_out()) {
             Placed_Counter counter;
             for (const Ifc_Representation* r : product->Representation->shapes)
-                if (r != nullptr)
-                    sum += static_cast<long long>(std::min<uint64_t>(counter.count_mapped(*r).triangles, INT32_MAX));
+                if (r != nullptr) {
+                    // A shared representation's direct items count as the copies they stand for.
+                    const Placed_Count placed =
+                        product->shared_items != 0 ? counter.count(*r) : counter.count_mapped(*r);
+                    sum += static_cast<long long>(std::min<uint64_t>(placed.triangles, INT32_MAX));
+                }
         }
     }
     return sum > INT32_MAX ? INT32_MAX : static_cast<int>(sum);

@@ -17,6 +17,7 @@
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_project.h"
+#include "model/product/ifc_solid_iterator.h"
 #include "model/product/ifc_tree_node.h"
 #include "step/ifc_file.h"
 #include "step/ifc_progress_bar.h"
@@ -686,8 +687,9 @@ BOOST_AUTO_TEST_CASE(products_whose_booleans_share_operands_get_the_meshes_of_a_
 }
 
 // The edges of an item mesh that only copies draw go with the copies: the only copy takes them
-// over, the last of two gives them back; an item a mapped item places keeps them. Every copy has
-// the edges a copy of the item that kept them has, point for point. Several loads, as the workers
+// over; an item a mapped item places keeps them, and so does one that two products share (they
+// draw it from the item, Solid_Iterator giving the copies they stand for). Every copy has the
+// edges a copy of the item that kept them has, point for point. Several loads, as the workers
 // take the products in another order each time.
 BOOST_AUTO_TEST_CASE(item_meshes_that_only_copies_draw_give_their_edges_to_the_copies) {
     const std::string text = copied_items_model();
@@ -712,18 +714,25 @@ BOOST_AUTO_TEST_CASE(item_meshes_that_only_copies_draw_give_their_edges_to_the_c
         products.at("Mapped")->collect_mapped_meshes(placed);
         BOOST_TEST_REQUIRE(placed.size() == 1u);
         BOOST_TEST(placed[0].mesh == &kept);
-        for (const char* name : {"Once", "Twice A", "Twice B"}) {
+        BOOST_TEST(item_of("Once").face_count == kept.face_count);
+        BOOST_TEST(item_of("Once").edges.empty());
+        for (const char* name : {"Twice A", "Twice B"}) {
             BOOST_TEST(item_of(name).face_count == kept.face_count, name);
-            BOOST_TEST(item_of(name).edges.empty(), name);
+            BOOST_TEST(item_of(name).edges.size() == kept.edges.size(), name);
+            BOOST_TEST(products.at(name)->shared_items == 1, name);
+            BOOST_TEST(products.at(name)->solids.empty(), name);
         }
         const Ifc_Product* reference = products.at("Copied");
         BOOST_TEST_REQUIRE(reference->solids.size() == 1u);
         const std::vector<OpenGL::Vector3d>& expected = reference->solids[0]->edges;
         BOOST_TEST_REQUIRE(expected.size() == kept.edges.size());
         for (const char* name : {"Once", "Twice A", "Twice B"}) {
-            const Ifc_Product* product = products.at(name);
-            BOOST_TEST_REQUIRE(product->solids.size() == 1u, name);
-            const std::vector<OpenGL::Vector3d>& edges = product->solids[0]->edges;
+            Ifc_Product* product = products.at(name);
+            Ifc_Solid_Iterator meshes;
+            meshes.set_product(product);
+            BOOST_TEST_REQUIRE(meshes.first() != nullptr, name);
+            BOOST_TEST(meshes.next() == nullptr, name);
+            const std::vector<OpenGL::Vector3d>& edges = meshes.first()->edges;
             BOOST_TEST_REQUIRE(edges.size() == expected.size(), name);
             for (std::size_t i = 0; i < edges.size(); ++i)
                 BOOST_TEST((edges[i].x == expected[i].x && edges[i].y == expected[i].y &&

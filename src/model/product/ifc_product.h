@@ -164,6 +164,15 @@ public:
     // coordinates (model matrix, then the mappings down to the item), after mapped_meshes. Empty
     // for the own-geometry flag. Direct items are not walked: their meshes are own solids.
     void collect_mapped_meshes(std::vector<Mapped_Mesh>& out);
+    // With shared_items, the placed copies the geometry build would have given the product of
+    // the direct items of its representations, appended to out in the items' order, made by the
+    // same arithmetic: placed in file units, then (stage 1 and on) moved into model space by the
+    // model's offset and scale, then (stage 2) placed by the product's file when a project placed
+    // it. Each call makes them anew; the caller owns them. Nothing without shared_items.
+    void make_shared_item_copies(std::vector<std::unique_ptr<OpenGL::Solid>>& out, int stage = 2) const;
+    // The box of the copies make_shared_item_copies would make at the stage, without making them;
+    // false when there are none.
+    bool shared_item_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max, int stage = 2) const;
     // Calls visit for each shape representation with a stack whose top is the model matrix;
     // nothing without a product definition shape.
     void for_each_shape(const std::function<void(Ifc_Representation&, OpenGL::MatrixStack&)>& visit);
@@ -296,6 +305,10 @@ public:
     uint8_t colours_applied = 0;
     uint8_t own_geometry = 0;
     uint8_t measured = 0;
+    // The product's representations are shared with other products and hold direct items only:
+    // their meshes are drawn and reached from the items under the model matrix, as mapped items'
+    // are, instead of a placed copy of each (make_shared_item_copies makes them on demand).
+    uint8_t shared_items = 0;
 
 private:
     static const OpenGL::Matrix& identity_offset_matrix();

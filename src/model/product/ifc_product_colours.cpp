@@ -25,6 +25,20 @@ Item_Record make_item_record(Ifc_Geometric_Representation_Item& g, const Ifc_Map
     return r;
 }
 
+// A direct item of a representation shared by products, drawn from the item's lists under the
+// product's matrix with the colours its placed copy would have had.
+Item_Record make_shared_item_record(Ifc_Geometric_Representation_Item& g, const OpenGL::Matrix& matrix) {
+    Item_Record r;
+    r.item_record = &g.render_record();
+    r.matrix = matrix;
+    for (int i = 0; i < 3; ++i)
+        r.overrides[i] = Colour_Override{static_cast<uint8_t>(g.optional_colours[i].set ? 1 : 0),
+                                         g.optional_colours[i].colour};
+    r.own_colour = g.explicit_colour.set ? 1 : 0;
+    r.base_colour = g.explicit_colour.colour;
+    return r;
+}
+
 Render_Record line_record(Ifc_Geometric_Representation_Item& g, const OpenGL::Matrix& matrix) {
     Render_Record r;
     r.draw_weight = 1;
@@ -75,6 +89,20 @@ void gather_mapped_meshes(const Ifc_Representation& representation, int depth,
     }
 }
 
+// The meshes of a shared representation's direct items whose lists are not compiled.
+void gather_shared_meshes(const Ifc_Representation& representation,
+                          std::vector<const OpenGL::Solid*>& meshes) {
+    for (Ifc_Representation_Item* item : representation.Items) {
+        Ifc_Geometric_Representation_Item* g = item != nullptr ? item->as_geometric_item() : nullptr;
+        if (g == nullptr || !g->holds_mesh()) continue;
+        const OpenGL::Solid& mesh = std::as_const(*g).mesh();
+        const Render_Record* record = g->held_render_record();
+        if (mesh.first_face != nullptr &&
+            (record == nullptr || (record->draw_weight == 0 && record->face_list == 0)))
+            meshes.push_back(&mesh);
+    }
+}
+
 // The item records build_representation_records makes for the representation, counted as it
 // walks it: the records of the items reached through mapped items (168 bytes each, one for every
 // place a shared mesh is placed) are reserved at their number, not grown by doubling, which left
@@ -109,7 +137,10 @@ void Ifc_Product::meshes_to_compile(std::vector<const OpenGL::Solid*>& meshes) c
         meshes.push_back(solid.get());
     if (Representation == nullptr || placements_left_out()) return;
     for (const Ifc_Representation* r : Representation->shapes)
-        if (r != nullptr) gather_mapped_meshes(*r, 0, meshes);
+        if (r != nullptr) {
+            if (shared_items != 0 && !own_geometry) gather_shared_meshes(*r, meshes);
+            gather_mapped_meshes(*r, 0, meshes);
+        }
 }
 
 void Ifc_Product::build_representation_records(const Ifc_Representation& representation,
@@ -123,6 +154,11 @@ void Ifc_Product::build_representation_records(const Ifc_Representation& represe
             Ifc_Geometric_Representation_Item* g = item->as_geometric_item();
             if (!inside_mapping && mapped == nullptr && g != nullptr && g->has_line_geometry())
                 solid_records.push_back(line_record(*g, stack.top()));
+            else if (!inside_mapping && mapped == nullptr && g != nullptr && shared_items != 0 &&
+                     !own_geometry && g->mesh().first_face != nullptr) {
+                g->compile_display_lists();
+                item_records.push_back(make_shared_item_record(*g, stack.top()));
+            }
             continue;
         }
         stack.push_top();
@@ -167,7 +203,16 @@ void Ifc_Product::build_render_records() {
     if (Representation != nullptr && !placements_left_out()) {
         std::size_t items = 0;
         for (const Ifc_Representation* r : Representation->shapes)
-            if (r != nullptr) items += count_item_records(*r, own_geometry != 0, 0);
+            if (r != nullptr) {
+                items += count_item_records(*r, own_geometry != 0, 0);
+                if (shared_items != 0 && !own_geometry)
+                    for (Ifc_Representation_Item* item : r->Items)
+                        if (const Ifc_Geometric_Representation_Item* g =
+                                item != nullptr ? item->as_geometric_item() : nullptr;
+                            g != nullptr && g->holds_mesh() && g->mesh().first_face != nullptr &&
+                            !g->has_line_geometry())
+                            ++items;
+            }
         item_records.reserve(item_records.size() + items);
     }
     for_each_shape([&](Ifc_Representation& r, OpenGL::MatrixStack& stack) {

@@ -282,12 +282,18 @@ void Ifc_Product::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     write_explicit_colour(colours, edge_override);
     block.write_buffer(colours);
     record.write_buffer(block);
-    record.write_int(static_cast<int32_t>(solids.size()));
-    for (const auto& s : solids) {
-        KvBuff mesh;
-        write_solid_record(mesh, *s);
-        record.write_buffer(mesh);
-    }
+    // A product drawing a shared representation's items keeps no copies; its record holds them
+    // as the copies it would own, before any solid added to it, so that the project reads back what
+    // own copies would give.
+    std::vector<std::unique_ptr<OpenGL::Solid>> shared;
+    if (!own_geometry) make_shared_item_copies(shared);
+    record.write_int(static_cast<int32_t>(shared.size() + solids.size()));
+    for (const auto* list : {&shared, &solids})
+        for (const auto& s : *list) {
+            KvBuff mesh;
+            write_solid_record(mesh, *s);
+            record.write_buffer(mesh);
+        }
     record.write_int(added_in_revision);
     record.write_int64(identity_of(this));
     // Links not resolved yet (a record read back and written again) keep their identities.

@@ -1,13 +1,14 @@
 // The model matrix of a product, its user offset and its two bounding boxes.
 #include "model/product/ifc_product.h"
 
-#include "geometry/tessellation.h"
+#include "geometry/face.h"
 #include "geometry/matrix_stack.h"
 #include "geometry/mesh_corners.h"
+#include "geometry/tessellation.h"
 #include "model/core/ifc_placements.h"
+#include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_project.h"
-#include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_tree_node.h"
 
 #include <algorithm>
@@ -100,6 +101,34 @@ void Ifc_Product::reset_bounding_box() {
 
 namespace {
 
+double determinant_3x3(const OpenGL::Matrix& m) {
+    const double* a = m.m;
+    return a[0] * (a[5] * a[10] - a[9] * a[6]) - a[4] * (a[1] * a[10] - a[9] * a[2]) +
+           a[8] * (a[1] * a[6] - a[5] * a[2]);
+}
+
+// Whether a project placed the file (moved, turned or given axes): the geometry build then
+// moved the file's own copies once more.
+bool file_is_placed(const Ifc_File_Frame& file) {
+    const OpenGL::Matrix identity;
+    for (int k = 0; k < 16; ++k)
+        if (file.placement.m[k] != identity.m[k]) return true;
+    const OpenGL::Vector3d& p = file.position_mm;
+    const OpenGL::Vector3d* a = file.axes;
+    return p.x != 0 || p.y != 0 || p.z != 0 || a[0].x != 1 || a[0].y != 0 || a[0].z != 0 || a[1].x != 0 ||
+           a[1].y != 1 || a[1].z != 0 || a[2].x != 0 || a[2].y != 0 || a[2].z != 1;
+}
+
+// The direct items with faces of a representation of a product with shared_items, each as
+// reached under the stack's top.
+void collect_shared_items(const Ifc_Representation& representation, const OpenGL::Matrix& matrix,
+                          std::vector<Mapped_Mesh>& out) {
+    for (Ifc_Representation_Item* item : representation.Items) {
+        Ifc_Geometric_Representation_Item* g = item != nullptr ? item->as_geometric_item() : nullptr;
+        if (g != nullptr && g->mesh().first_face != nullptr) out.push_back({&g->mesh(), matrix});
+    }
+}
+
 void collect_representation(const Ifc_Representation& representation, OpenGL::MatrixStack& stack,
                             std::vector<Mapped_Mesh>& out, int depth) {
     if (depth > max_mapping_depth || OpenGL::walk_stopped()) return;
@@ -168,8 +197,109 @@ void Ifc_Product::for_each_shape(
 void Ifc_Product::collect_mapped_meshes(std::vector<Mapped_Mesh>& out) {
     if (own_geometry) return;
     out.insert(out.end(), mapped_meshes.begin(), mapped_meshes.end());
-    for_each_shape(
-        [&](Ifc_Representation& r, OpenGL::MatrixStack& stack) { collect_representation(r, stack, out, 0); });
+    for_each_shape([&](Ifc_Representation& r, OpenGL::MatrixStack& stack) {
+        if (shared_items != 0) collect_shared_items(r, stack.top(), out);
+        collect_representation(r, stack, out, 0);
+    });
+}
+
+namespace {
+
+// The geometry build's steps for a placed copy one by one, each rounding as it did: the
+// placement (add_item_copies), the model's offset and scale (move_into_model_space), the file's
+// placement (place_by_files).
+struct Copy_Steps {
+    OpenGL::Matrix place, space, by_file;
+    bool mirrored = false, in_space = false, file_placed = false;
+
+    void apply(OpenGL::Vector3d& p) const {
+        place.transform_point(p);
+        if (in_space) space.transform_point(p);
+        if (file_placed) by_file.transform_point(p);
+    }
+};
+
+Copy_Steps copy_steps(const Ifc_Product& product, int stage) {
+    Copy_Steps steps;
+    if (product.ObjectPlacement != nullptr) product.ObjectPlacement->get_matrix(steps.place);
+    steps.mirrored = determinant_3x3(steps.place) < 0;
+    const Ifc_Project* project = product.get_project();
+    const double scale = project != nullptr && project->length_scale > 0 ? project->length_scale : 1.0;
+    steps.in_space = stage >= 1;
+    steps.space.translate(-global_model_offset.x, -global_model_offset.y, -global_model_offset.z);
+    steps.space.scale(scale, scale, scale);
+    const Ifc_File_Frame* file = product.owning_file;
+    steps.file_placed = stage >= 2 && file != nullptr && file_is_placed(*file);
+    if (steps.file_placed) {
+        steps.by_file.multiply(file->placement);
+        steps.by_file.translate(file->position_mm.x / 1000, file->position_mm.y / 1000,
+                                file->position_mm.z / 1000);
+        steps.by_file.multiply_axes(file->axes[0], file->axes[1], file->axes[2]);
+    }
+    return steps;
+}
+
+// Calls each for every direct item with faces of the product's representations, in order.
+template <typename Each> void for_each_shared_item(const Ifc_Product& product, Each&& each) {
+    if (product.shared_items == 0 || product.Representation == nullptr) return;
+    for (const Ifc_Representation* representation : product.Representation->shapes) {
+        if (representation == nullptr) continue;
+        for (Ifc_Representation_Item* item : representation->Items) {
+            const Ifc_Geometric_Representation_Item* g =
+                item != nullptr ? item->as_geometric_item() : nullptr;
+            if (g != nullptr && g->mesh().face_count != 0) each(*g);
+        }
+    }
+}
+
+} // namespace
+
+void Ifc_Product::make_shared_item_copies(std::vector<std::unique_ptr<OpenGL::Solid>>& out, int stage) const {
+    if (shared_items == 0 || Representation == nullptr) return;
+    const Copy_Steps steps = copy_steps(*this, stage);
+    for_each_shared_item(*this, [&](const Ifc_Geometric_Representation_Item& g) {
+        const OpenGL::Solid& mesh = g.mesh();
+        auto copy = std::make_unique<OpenGL::Solid>();
+        copy->append_placed_copy(mesh, steps.place, steps.mirrored);
+        copy->append_edges(mesh);
+        copy->colour_set = g.explicit_colour.set ? 1 : 0;
+        copy->colour = g.explicit_colour.colour;
+        const OpenGL::Color& c = copy->colour;
+        copy->second_colour = {static_cast<uint8_t>(c.red / 2), static_cast<uint8_t>(c.green / 2),
+                               static_cast<uint8_t>(c.blue / 2), c.alpha};
+        copy->transform_edges(steps.place);
+        copy->reset_bounds();
+        if (steps.in_space) {
+            copy->transform(steps.space);
+            copy->reset_bounds();
+        }
+        if (steps.file_placed) {
+            copy->transform(steps.by_file);
+            copy->reset_bounds();
+        }
+        out.push_back(std::move(copy));
+    });
+}
+
+bool Ifc_Product::shared_item_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max, int stage) const {
+    OpenGL::BoundingBox box;
+    bool any = false;
+    if (shared_items == 0 || Representation == nullptr) return false;
+    const Copy_Steps steps = copy_steps(*this, stage);
+    // A copy's box is that of its faces' corners (Solid::get_bounds), each moved as the copy moves it.
+    for_each_shared_item(*this, [&](const Ifc_Geometric_Representation_Item& g) {
+        for (const OpenGL::Face* f = g.mesh().first_face; f != nullptr; f = f->next) {
+            for (OpenGL::Vector3d p : {f->p0, f->p1, f->p2}) {
+                steps.apply(p);
+                box.include(p);
+            }
+            any = true;
+        }
+    });
+    if (!any) return false;
+    min = box.min;
+    max = box.max;
+    return true;
 }
 
 void Ifc_Product::compute_mesh_bounds(const OpenGL::Mesh_Corners* corners) {
@@ -177,6 +307,8 @@ void Ifc_Product::compute_mesh_bounds(const OpenGL::Mesh_Corners* corners) {
     OpenGL::Vector3d lo, hi;
     for (const auto& s : solids)
         if (s->get_bounds(lo, hi)) widen(mesh_min, mesh_max, lo, hi);
+    // The box of the copies the build would have kept, to the last bit.
+    if (shared_items != 0 && !own_geometry && shared_item_bounds(lo, hi)) widen(mesh_min, mesh_max, lo, hi);
     if (!own_geometry)
         for (const Mapped_Mesh& m : mapped_meshes)
             if (m.mesh != nullptr && mesh_bounds(*m.mesh, m.matrix, corners, lo, hi))

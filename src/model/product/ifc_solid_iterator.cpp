@@ -34,6 +34,17 @@ void Ifc_Solid_Iterator::set_product(Ifc_Product* product) {
         }
         return;
     }
+    // Meshes of a representation shared by products: the copies the product would own, to the
+    // last bit, with the own solids' treatment.
+    if (product->shared_items != 0 && !product->own_geometry) {
+        product->make_shared_item_copies(copies_);
+        for (const auto& c : copies_) {
+            if (orient) c->orient_outward();
+            if (prepare_edges) c->get_edges();
+            meshes_.push_back(c.get());
+        }
+        return;
+    }
     std::vector<Mapped_Mesh> reached;
     product->collect_mapped_meshes(reached);
     for (const Mapped_Mesh& mapped : reached) {

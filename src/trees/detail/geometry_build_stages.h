@@ -346,6 +346,12 @@ public:
     // Once the item meshes have their edges, before any copy: the items without edges and the
     // lines keep theirs.
     void after_item_edges();
+    // After after_item_edges, before any copy: marks shared_items on each built product whose
+    // representations hold direct items only, every one with faces copied for other products too,
+    // with edges of its own and no lines (the edge stage then has nothing to add to its copies).
+    // Those products get no copies (the 5,000 objects of one shared rack of 100 boxes held 1.9 KB
+    // a copy, 950 MB), and their items keep their edges for them.
+    void mark_shared_items(const std::vector<Ifc_Product*>& built);
     // The item's edges into the copy, as Solid::append_edges would copy them; any thread, once
     // for each copy the products make.
     void copy_edges(Ifc_Geometric_Representation_Item& item, OpenGL::Solid& copy);
@@ -362,6 +368,8 @@ private:
     std::vector<uint32_t> slots_;
     // By item copied: the copies still to be made, or 0 for an item whose edges stay.
     std::unique_ptr<std::atomic<uint32_t>[]> left_;
+    // By item copied: the products that would copy it.
+    std::vector<uint32_t> uses_;
 };
 
 bool place_item_copies(Ifc_Product& product, Box& box, const OpenGL::Mesh_Corners& corners,
