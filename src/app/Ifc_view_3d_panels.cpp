@@ -387,8 +387,14 @@ void Tfrm_ifc_view::grid_set_data_layer(KV_standard_grid* /*sender*/, GridCellDa
             const QRect right = grid->CellRect(last, cell.row);
             if (!left.isEmpty() && !right.isEmpty()) cell.rect = QRect(left.topLeft(), right.bottomRight());
         }
-        cell.text = own_text ? to_qstring(node->get_name()) : to_qstring(ifc_type_display_name(kind));
-        if (own_text && cell.text.isEmpty()) cell.text = to_qstring(ifc_type_display_name(kind));
+        // A row standing for a thing of the file (a layer, a system, a zone, a group, a
+        // classification) reads its name: by its kind alone every layer of a file read
+        // "Presentation Layer Assignment". The fixed roots, the type groups and the merged
+        // spatial rows of the storeys list read their kind.
+        const bool named =
+            own_text || node->object != nullptr || (node->tree_node == nullptr && !node->text.is_empty());
+        cell.text = named ? to_qstring(node->get_name()) : QString();
+        if (cell.text.isEmpty()) cell.text = to_qstring(ifc_type_display_name(kind));
         cell.set_read_only();
         cell.set_selected_state(cell.row == grid->getRow());
         cell.set_flags(gcsTreeColumn | gcsBold);

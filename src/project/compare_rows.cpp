@@ -120,13 +120,18 @@ void property_rows(Prop_Tree_Node& parent, Ifc_Tree_Node* a, Ifc_Tree_Node* b) {
     paired_rows(parent, x, y);
 }
 
-// The child objects of a node that count as its components.
+// The components of a node: every child with an entity, as the storeys view shows them. Not only
+// the child objects: the type object, the materials and the layer set hang below the object too,
+// and the revision marks count their names and properties (a type renamed in the revision marks
+// each of its objects), so a row must show what the mark stands for. Openings, spaces and ports
+// are left out.
 std::vector<Ifc_Tree_Node*> components_of(const Ifc_Tree_Node* n) {
     std::vector<Ifc_Tree_Node*> out;
     if (n == nullptr) return out;
     for (Smp_Node* c = n->first_child(); c != nullptr; c = c->next_sibling()) {
         Ifc_Tree_Node* child = as_node(c);
-        if (child->get_product() == nullptr || child->is_opening()) continue;
+        if (child->entity == nullptr || child->type_code == KV_PropertyBranch || child->is_opening())
+            continue;
         if (child->type_code == IfcSpace || child->type_code == IfcDistributionPort) continue;
         out.push_back(child);
     }

@@ -134,8 +134,7 @@ void CentralCam::projection_matrix(double aspect, double out[16]) const {
     for (int i = 0; i < 16; ++i)
         out[i] = 0;
     if (field_of_view > 0) {
-        // gluPerspective with the far plane at 1e8: far enough for any model in millimetres.
-        const double far_plane = 1e8;
+        // gluPerspective.
         const double f = 1.0 / std::tan(field_of_view / 2 / degrees_per_radian);
         out[0] = f / aspect;
         out[5] = f;

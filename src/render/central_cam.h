@@ -89,6 +89,10 @@ public:
     void assign(const CentralCam& other) { *this = other; }
 
     double near_plane = 10.0;
+    // Far enough for any building in millimetres; a fit to a larger scene moves it out
+    // (prepare_projection), or the scene would lie wholly beyond it and the view stay empty.
+    static constexpr double default_far_plane = 1e8;
+    double far_plane = default_far_plane;
     double field_of_view = 65.0;
     double scale = 1.0;
     double angle_x = 0;

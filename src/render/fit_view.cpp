@@ -9,6 +9,12 @@ std::string driver_line;
 void prepare_projection(CentralCam& camera, const Fit_View_Context& c, Zoom_Limits& limits) {
     const double detail = c.detail_size > 0 ? c.detail_size : 10;
     camera.near_plane = detail;
+    // Twice the scene's extent in the camera's units reaches its farthest corner from any fit
+    // (a model 4,500 km from the one beside it, placed by its site's coordinates, was fitted
+    // beyond the far plane and nothing was drawn). Scenes within it keep the plane as it was.
+    camera.far_plane = CentralCam::default_far_plane;
+    if (camera.field_of_view != 0 && c.scene_extent > 0 && camera.scale > 0)
+        camera.far_plane = std::max(camera.far_plane, 2 * c.scene_extent * camera.scale);
     limits.max_scale = 4000.0 / detail;
     limits.min_scale = c.scene_extent != 0 ? 4.0 / c.scene_extent : 1e-6;
     if (camera.field_of_view == 0) {

@@ -17,6 +17,7 @@
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "program_support.h"
+#include "render/central_cam.h"
 #include "render/gl_display_lists.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
@@ -50,6 +51,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cfloat>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -460,6 +462,52 @@ QImage whole_picture(IfcRenderer& renderer) {
     return renderer.control()->grabFramebuffer();
 }
 
+// The railway lies by its site's coordinates some 4,500 km from a building added beside it.
+// "Show all" fitted the camera beyond the far plane, and the view stayed empty (also the project
+// of the two, opened again): both models now lie in front of the camera inside the view.
+BOOST_AUTO_TEST_CASE(show_all_on_models_far_apart_keeps_both_in_the_view) {
+    Window_Run run;
+    Tfrm_ifc_view& w = *run.window;
+    const std::string railway =
+        sample("buildingSMART-IFC4.x-IF/01-ACCA-RFI-Track-Cancello-San-Felice-a-Cancello.ifc");
+    BOOST_TEST_REQUIRE(w.open_file(std::wstring(railway.begin(), railway.end())));
+    answer_file_dialog(rev_1);
+    w.item("btn_add_ifc").trigger();
+    BOOST_TEST_REQUIRE(w.model()->files.count() == 2u);
+    click_ribbon_item(w, "btn_zoom_all");
+    IfcRenderer& renderer = w.renderer();
+    const QImage picture = whole_picture(renderer);
+    picture.save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/show_all_far_apart.png"));
+    // The centre of each file's products, projected as the view projects them.
+    const CentralCam& camera = renderer.camera;
+    double projection[16];
+    const QSize size = renderer.control()->size();
+    const OpenGL::Viewport viewport{0, 0, size.width(), size.height()};
+    camera.projection_matrix(double(size.width()) / std::max(size.height(), 1), projection);
+    int files = 0;
+    for (Smp_Node* top = w.model()->first(); top != nullptr; top = top->next_sibling()) {
+        OpenGL::Vector3d lo{DBL_MAX, DBL_MAX, DBL_MAX}, hi{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+        const Smp_Node* end = top->next_skip_children();
+        for (Smp_Node* n = top; n != end; n = n->next())
+            if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product()) {
+                OpenGL::Vector3d a, b;
+                p->get_bounding_box(a, b);
+                if (a.x == DBL_MAX) continue;
+                lo = {std::min(lo.x, a.x), std::min(lo.y, a.y), std::min(lo.z, a.z)};
+                hi = {std::max(hi.x, b.x), std::max(hi.y, b.y), std::max(hi.z, b.z)};
+            }
+        if (lo.x == DBL_MAX) continue;
+        ++files;
+        OpenGL::Vector3d win;
+        const OpenGL::Vector3d centre((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
+        BOOST_TEST_REQUIRE(OpenGL::project_point(centre, camera.modelview, projection, viewport, win));
+        BOOST_TEST((win.z >= 0 && win.z < 1), "depth " << win.z);
+        BOOST_TEST((win.x >= 0 && win.x <= size.width() && win.y >= 0 && win.y <= size.height()),
+                   win.x << ", " << win.y);
+    }
+    BOOST_TEST(files == 2);
+}
+
 // A file named at the start opens with the view's first frame held until the load is over (that
 // frame is drawn then, beside the thread compiling the new model's lists): the model's picture is
 // the one the open command shows in a view that drew before the open, and the lists made ahead
@@ -568,7 +616,7 @@ BOOST_AUTO_TEST_CASE(files_that_cannot_be_added_say_why_in_one_box) {
             QTest::keyClick(name, Qt::Key_Return);
         });
         poll.start();
-        click_ribbon_item(w, "btn_add_ifc");
+        w.item("btn_add_ifc").trigger();
         BOOST_TEST(!poll.isActive());
         poll.stop();
     };

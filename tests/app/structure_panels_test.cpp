@@ -3,6 +3,7 @@
 // kept in step between the structure grid, the 3D view and the location bar - used with the
 // mouse as a person does. The cells of the structure grid's edge cases without a model.
 #include "app_test_support.h"
+#include "ribbon_click_support.h"
 #include "x_server_support.h"
 
 #include <QtWidgets/QMenu>
@@ -31,9 +32,9 @@
 #include "trees/model_file_loading.h"
 
 #include <QtCore/QDir>
+#include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QStyleHints>
-#include <QtGui/QCursor>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 
@@ -42,6 +43,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -503,6 +505,34 @@ BOOST_AUTO_TEST_CASE(a_storey_row_selects_the_storeys_objects_and_openings_only_
     o.w().select_object(wall, false);
     BOOST_TEST(o.grid().getRoot() == nullptr);
     BOOST_TEST(o.w().property_entity() == wall->get_product());
+}
+
+// Clicked on the ribbon, the layers list names each layer of the house: a row of its own reads
+// its name, not the type every layer shares; expanded, a layer lists its objects.
+BOOST_AUTO_TEST_CASE(the_layers_list_names_each_layer_of_the_file) {
+    Open_Window o(sample_house);
+    o.window->show();
+    click_ribbon_item(o.w(), "btn_layers");
+    QApplication::processEvents();
+    BOOST_TEST(main_config->tree == CTT_LAYERS);
+    BOOST_TEST(o.w().pnl_name->Caption == text("txt_layers"));
+    std::set<std::string> names;
+    int layers = 0;
+    for (int r = o.grid().FixedRows(); r < o.grid().RowCount(); ++r) {
+        const auto* node = dynamic_cast<const Lay_Tree_Node*>(o.grid().getNode(r));
+        BOOST_TEST_REQUIRE(node != nullptr);
+        if (node->kind != IfcPresentationLayerAssignment) continue;
+        ++layers;
+        names.insert(o.cell(4, r).toStdString());
+    }
+    BOOST_TEST(layers == 12);
+    BOOST_TEST(names.size() == 12u);
+    BOOST_TEST(names.count("A-010-M_ROOM") == 1u);
+    BOOST_TEST(names.count("A-200-M_WALL") == 1u);
+    BOOST_TEST(names.count("Presentation Layer Assignment") == 0u);
+    // The list's own root still reads its kind.
+    BOOST_TEST(o.cell(4, o.grid().FixedRows()) == text("KV_Layers"));
+    o.window->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/layers_list.png"));
 }
 
 BOOST_AUTO_TEST_CASE(the_documents_list_draws_only_its_top_rows_as_group_captions) {

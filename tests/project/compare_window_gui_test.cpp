@@ -78,7 +78,8 @@ const Prop_Tree_Node* row_named(const Prop_Tree_Node* root, const char16_t* name
     for (const Smp_Node* n = root; n != nullptr; n = n->next()) {
         const auto* row = static_cast<const Prop_Tree_Node*>(n);
         for (const Ifc_Tree_Node* side : {row->node_a, row->node_b})
-            if (side != nullptr && side->get_name() != nullptr && std::u16string_view(side->get_name()) == name)
+            if (side != nullptr && side->get_name() != nullptr &&
+                std::u16string_view(side->get_name()) == name)
                 return row;
     }
     return nullptr;
@@ -164,7 +165,8 @@ BOOST_AUTO_TEST_CASE(the_resized_wall_shows_red_and_blue_apart_with_its_differen
     const int height_row = grid.getRowFromNodesMap(height);
     BOOST_TEST_REQUIRE(height_row >= grid.FixedRows());
     BOOST_TEST(grid.GetCellText(grid.get_col_nr(1), height_row).toStdString() == "Height");
-    BOOST_TEST(grid.GetCellText(grid.get_col_nr(3), height_row) != grid.GetCellText(grid.get_col_nr(6), height_row));
+    BOOST_TEST(grid.GetCellText(grid.get_col_nr(3), height_row) !=
+               grid.GetCellText(grid.get_col_nr(6), height_row));
     grid.setTopRow(std::max(grid.FixedRows(), height_row - 1));
     QApplication::processEvents();
     const QRect value_b = grid.CellRect(grid.get_col_nr(6), grid.getRowFromNodesMap(height));
@@ -172,7 +174,8 @@ BOOST_AUTO_TEST_CASE(the_resized_wall_shows_red_and_blue_apart_with_its_differen
     bool red_text = false;
     for (int y = value_b.top(); y < value_b.bottom(); ++y)
         for (int x = value_b.left(); x < value_b.right(); ++x)
-            if (const QColor c = grid_picture.pixelColor(x, y); c.red() > 180 && c.green() < 90 && c.blue() < 90)
+            if (const QColor c = grid_picture.pixelColor(x, y);
+                c.red() > 180 && c.green() < 90 && c.blue() < 90)
                 red_text = true;
     BOOST_TEST(red_text);
     w.grab().save(QStringLiteral("compare_window.png"));
@@ -202,7 +205,8 @@ BOOST_AUTO_TEST_CASE(the_resized_wall_shows_red_and_blue_apart_with_its_differen
     const std::filesystem::path samples_folder =
         std::filesystem::path(TESSALINE_SAMPLES_DIR) / "opensourceBIM-TestFiles";
     BOOST_TEST(std::filesystem::equivalent(std::filesystem::path(proposed).parent_path(), samples_folder));
-    BOOST_TEST(std::filesystem::path(proposed).filename().string() == "compare_by_name_rev_1 - rev 0 - rev 1.xlsx");
+    BOOST_TEST(std::filesystem::path(proposed).filename().string() ==
+               "compare_by_name_rev_1 - rev 0 - rev 1.xlsx");
     BOOST_TEST(std::filesystem::exists(xlsx));
     BOOST_TEST(std::filesystem::file_size(xlsx) > 1000u);
 
@@ -212,6 +216,56 @@ BOOST_AUTO_TEST_CASE(the_resized_wall_shows_red_and_blue_apart_with_its_differen
     BOOST_TEST(w.renderer().drawable_products().empty());
     BOOST_TEST(w.comparison_tree() == nullptr);
     BOOST_TEST(visible_rows(grid) == 0);
+}
+
+// A type renamed in the revision marks both walls of that type as changed (their type's name and
+// its properties); Compare on one of them shows the type's two names and its changed Name row, not
+// "No differences".
+BOOST_AUTO_TEST_CASE(a_wall_whose_type_was_renamed_shows_the_type_in_its_difference_rows) {
+    project_test::Revision_Pair m("compare_window_type", [](std::string text) {
+        const std::string from = "'Generic Wall/Shell 300'";
+        const std::size_t at = text.find(from);
+        if (at != std::string::npos) text.replace(at, from.size(), "'Generic Wall/Shell 350'");
+        return text;
+    });
+    BOOST_TEST_REQUIRE(m.wall != nullptr);
+    BOOST_TEST((m.wall->revision_state & revision_properties_new) != 0);
+    Tfrm_ifc_compare w(nullptr);
+    show_window(w);
+    w.set_revision_mode(0x1FE);
+    w.show_object(m.wall->tree_node);
+    BOOST_TEST(w.object_a() == m.wall->previous_revision->tree_node);
+    BOOST_TEST(w.object_b() == m.wall->tree_node);
+    BOOST_TEST(w.show_only_differences());
+
+    KV_tree_grid& grid = *w.grid;
+    BOOST_TEST(visible_rows(grid) > 0);
+    const QString first = grid.GetCellText(grid.get_col_nr(1), grid.FixedRows());
+    BOOST_TEST(!first.startsWith(QStringLiteral("No differences")), first.toStdString());
+    // The type's row: its two names side by side, the value marked in red.
+    const Prop_Tree_Node* type = row_named(w.comparison_tree(), u"Generic Wall/Shell 300");
+    BOOST_TEST_REQUIRE(type != nullptr);
+    BOOST_TEST(type->node_b != nullptr);
+    const int type_row = grid.getRowFromNodesMap(type);
+    BOOST_TEST_REQUIRE(type_row >= grid.FixedRows());
+    BOOST_TEST(grid.GetCellText(grid.get_col_nr(3), type_row).toStdString() == "Generic Wall/Shell 300");
+    BOOST_TEST(grid.GetCellText(grid.get_col_nr(6), type_row).toStdString() == "Generic Wall/Shell 350");
+    grid.setTopRow(std::max(grid.FixedRows(), type_row - 1));
+    QApplication::processEvents();
+    const QRect value_b = grid.CellRect(grid.get_col_nr(6), grid.getRowFromNodesMap(type));
+    const QImage picture = grid.viewport()->grab().toImage();
+    bool red_text = false;
+    for (int y = value_b.top(); y < value_b.bottom(); ++y)
+        for (int x = value_b.left(); x < value_b.right(); ++x)
+            if (const QColor c = picture.pixelColor(x, y); c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                red_text = true;
+    BOOST_TEST(red_text);
+    w.grab().save(QStringLiteral("compare_window_renamed_type.png"));
+    // With every row shown the type is still there, and more rows besides.
+    const int only_differences = visible_rows(grid);
+    click(w, w.btn_show_differences);
+    BOOST_TEST(!w.show_only_differences());
+    BOOST_TEST(visible_rows(grid) > only_differences);
 }
 
 BOOST_AUTO_TEST_CASE(the_rotate_buttons_follow_the_trackbar_and_a_pair_swaps) {
@@ -333,10 +387,9 @@ struct Three_Versions {
     // The node of the base file's version of the element named name.
     Ifc_Tree_Node* base_node(const char16_t* name) {
         for (Smp_Node* n = model.files.first_file()->root; n != nullptr; n = n->next())
-            if (auto* node = static_cast<Ifc_Tree_Node*>(n); node->get_product() != nullptr &&
-                                                             node->get_product()->tree_node == node &&
-                                                             node->get_name() != nullptr &&
-                                                             std::u16string_view(node->get_name()) == name)
+            if (auto* node = static_cast<Ifc_Tree_Node*>(n);
+                node->get_product() != nullptr && node->get_product()->tree_node == node &&
+                node->get_name() != nullptr && std::u16string_view(node->get_name()) == name)
                 return node;
         return nullptr;
     }

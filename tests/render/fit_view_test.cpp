@@ -89,6 +89,27 @@ BOOST_DATA_TEST_CASE(fitted_box_lies_inside_the_margins_and_fills_them, bdata::m
                cam.centre);
 }
 
+// A railway placed by its site's coordinates beside a building 4,500 km away: the scene is larger
+// than the far plane of a building in millimetres. Fitted, the plane moves out with the scene and
+// the box fits; a building's scene keeps the plane where it was.
+BOOST_AUTO_TEST_CASE(a_scene_larger_than_the_far_plane_fits_with_the_plane_moved_out) {
+    const Vector3d min(-453829, -4539870, -57), max(28363, 15030, 228);
+    CentralCam cam;
+    cam.reset_angles();
+    Fit_View_Context c = view_of(1280, 800);
+    c.scene_extent = OpenGL::distance(min, max);
+    Zoom_Limits limits;
+    fit_box(cam, min, max, 40, c, limits);
+    BOOST_TEST(cam.far_plane > CentralCam::default_far_plane);
+    BOOST_TEST(box_fits(cam, min, max, 40, c));
+    CentralCam building;
+    building.reset_angles();
+    c.scene_extent = 30;
+    fit_box(building, Vector3d(0, 0, 0), Vector3d(20, 15, 12), 40, c, limits);
+    BOOST_TEST(building.far_plane == CentralCam::default_far_plane);
+    BOOST_TEST(box_fits(building, Vector3d(0, 0, 0), Vector3d(20, 15, 12), 40, c));
+}
+
 BOOST_AUTO_TEST_CASE(projection_takes_the_detail_size_and_clamps_orthographic_zoom) {
     CentralCam cam;
     cam.field_of_view = 0;
