@@ -241,11 +241,15 @@ void IfcRenderer::start_frame(bool fresh) {
 void IfcRenderer::finish_frame() {
     glEnable(GL_MULTISAMPLE);
     set_clip_planes(false);
+    glDepthMask(GL_TRUE);
     if (uses_offscreen_framebuffers()) {
         if (!frame.offscreen && !frame_without_resolve_) render_->resolve_to_window();
         render_->bind_window_buffer();
+        // The picture comes into the window's buffer without its depth (resolve_to_window): the
+        // marks over it start from a cleared depth and stencil, not from the last paint's marks
+        // that the buffer keeps (TOpenGl keeps it between paints).
+        if (!frame.offscreen) glClear(GL_DEPTH_BUFFER_BIT | GL_STENCIL_BUFFER_BIT);
     }
-    glDepthMask(GL_TRUE);
     glDisable(GL_BLEND);
     render_->use_program(false);
     load_camera_matrix();

@@ -116,6 +116,11 @@ TOpenGl* TOpenGl::first_control() {
 TOpenGl::TOpenGl(int samples, QWidget* parent)
     : QOpenGLWidget(parent), samples_(max_samples < 0 ? samples_within(samples, 8) : probe_samples(samples)) {
     setFormat(view_format(0));
+    // A frame drawn over several paints goes on in this widget's buffer where the render context
+    // has no framebuffers of its own (the active selection off): the buffer must be kept between
+    // paints. By default the widget gives it up (clears or discards it) before each paint that
+    // follows a composition on the screen, and each slice then showed only what it drew itself.
+    setUpdateBehavior(QOpenGLWidget::PartialUpdate);
     resize(500, 400);
     setMouseTracking(true);
     setFocusPolicy(Qt::StrongFocus);

@@ -1,11 +1,19 @@
-// Whole frames on a real GL context: slices under a small budget against one off-screen call,
-// the smallest viewport, screenshot sizes, and display lists of mapped meshes compiled once.
+// Whole frames on a real GL context: slices under a small budget against one off-screen call and,
+// composed on the screen, against one call there; the smallest viewport, screenshot sizes, and
+// display lists of mapped meshes compiled once.
 #include "view_fixture.h"
+
+#include "pixel_compare.h"
 
 #include "render/gl_display_lists.h"
 #include "step/generated/ifc_entity_types.h"
 
+#include <QtGui/QPixmap>
+#include <QtGui/QScreen>
+
 #include <GL/gl.h>
+
+#include <boost/test/data/test_case.hpp>
 
 #include <cstdint>
 #include <limits>
@@ -134,6 +142,61 @@ BOOST_AUTO_TEST_CASE(a_small_budget_draws_the_frame_in_slices_and_off_screen_in_
     BOOST_REQUIRE(!image.isNull());
     BOOST_TEST(centre_colour(image).rgb() == whole.rgb());
     view.renderer->frame.clock = nullptr;
+}
+
+namespace {
+
+// What the screen shows of the view once the window has composed its paints (a grab of the
+// widget's buffer draws without that composition).
+QImage on_screen(QWidget* w) {
+    for (int i = 0; i < 20; ++i)
+        QApplication::processEvents();
+    return w->screen()->grabWindow(w->winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+} // namespace
+
+// Each slice of a frame is composed on the screen before the next is drawn. Where the render
+// context has no framebuffers of its own (the active selection off), the frame goes on in the
+// widget's buffer, which the widget cleared after each composition: the screen showed only the
+// last slice's drawing, an empty view with the orbit centre's tripod, and so did every later
+// paint of the complete frame. With the framebuffers the picture is the same to the pixel, the
+// tripod's too; without them the marks along the bottom edge (an unfinished slice's progress
+// line, the caption blended again by each paint) stay in the kept buffer and are left out.
+BOOST_DATA_TEST_CASE(a_frame_in_slices_shows_on_the_screen_as_a_frame_in_one_call,
+                     boost::unit_test::data::make({false, true}), framebuffers) {
+    View_Fixture view(sample_path("xBimTeam-XbimEssentials/SampleHouse4.ifc"));
+    BOOST_REQUIRE(view.loaded);
+    IfcRenderer& r = *view.renderer;
+    r.control()->make_current();
+    if (!framebuffers) r.render()->invalidate_framebuffers();
+    BOOST_TEST(r.uses_offscreen_framebuffers() == framebuffers);
+    r.zoom_to_products();
+    view.draw_frame();
+    r.redraw(false);
+    r.frame.whole_frame = 1;
+    const QImage whole = on_screen(r.control());
+    BOOST_TEST(r.frame.is_complete());
+    BOOST_TEST(centre_colour(whole).lightness() < 250); // the house, not the background
+    const QRect compared = framebuffers ? whole.rect() : QRect(0, 0, whole.width(), whole.height() - 24);
+
+    Late_Clock late;
+    r.frame.clock = &late;
+    r.frame.check_interval = min_check_interval;
+    r.redraw(false);
+    int paints = 0;
+    r.after_paint_hook = [&paints](IfcRenderer&) { ++paints; };
+    QImage sliced;
+    for (int i = 0; i < 10000 && !r.frame.is_complete(); ++i)
+        sliced = on_screen(r.control());
+    r.frame.clock = nullptr;
+    r.after_paint_hook = nullptr;
+    BOOST_TEST(paints > 1);
+    BOOST_TEST(r.frame.is_complete());
+    BOOST_TEST(pixels_differing(whole, sliced, compared) == 0);
+    // A paint of the complete frame, as a changed overlay asks for, shows the picture again.
+    r.control()->update();
+    BOOST_TEST(pixels_differing(whole, on_screen(r.control()), compared) == 0);
 }
 
 BOOST_AUTO_TEST_CASE(a_one_pixel_view_still_draws_into_two_by_two) {
