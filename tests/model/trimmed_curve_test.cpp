@@ -209,6 +209,26 @@ BOOST_AUTO_TEST_CASE(huge_trim_values_are_sampled_into_a_bounded_point_list) {
     BOOST_TEST(arc->point_count() <= 100002);
 }
 
+// From 1E19 degrees a span of 128 radians is walked in steps below half the last digit of the
+// angle: the walk once stood still and the load never ended.
+BOOST_AUTO_TEST_CASE(a_span_far_out_on_the_circle_ends_its_walk) {
+    Angle_Unit_Scope degrees(degrees_to_radians);
+    for (const char* sense : {".T.", ".F."}) {
+        Model_Fixture model;
+        const bool with = sense[1] == 'T';
+        BOOST_REQUIRE(
+            model.load(trimmed_circle(
+                1, with ? "IFCPARAMETERVALUE(1.E19)" : "IFCPARAMETERVALUE(1.0000000000000008E19)",
+                with ? "IFCPARAMETERVALUE(1.0000000000000008E19)" : "IFCPARAMETERVALUE(1.E19)", sense)) == 0);
+        auto* arc = model.get<Ifc_Trimmed_Curve>(2);
+        BOOST_REQUIRE(arc != nullptr);
+        arc->build_mesh();
+        // 32 segments a turn over 128 radians: 652 segments, the two ends and at most one point each.
+        BOOST_TEST(arc->point_count() >= 2, sense);
+        BOOST_TEST(arc->point_count() <= 654, sense);
+    }
+}
+
 BOOST_AUTO_TEST_CASE(trimmed_span_and_step_follow_the_basis_and_the_master_representation) {
     Angle_Unit_Scope degrees(pi / 180);
     Model_Fixture model;

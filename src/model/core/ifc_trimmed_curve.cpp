@@ -1,8 +1,8 @@
 #include "model/core/ifc_trimmed_curve.h"
 
-#include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_placements.h"
+#include "model/registry/ifc_entity_registry.h"
 
 #include "step/generated/ifc_enum_literals.h"
 #include "step/step_entity.h"
@@ -180,7 +180,8 @@ double Ifc_Trimmed_Curve::get_length() const {
         }
         return sum;
     }
-    if (auto* line = dynamic_cast<Ifc_Line*>(BasisCurve)) return std::fabs(t2 - t1) * line->direction().length();
+    if (auto* line = dynamic_cast<Ifc_Line*>(BasisCurve))
+        return std::fabs(t2 - t1) * line->direction().length();
     return 0;
 }
 
@@ -338,13 +339,16 @@ void Ifc_Trimmed_Curve::build_conic_points(Ifc_Conic& conic) {
     if (segments >= 1) {
         const double step = d / segments;
         // The angle is accumulated; a margin of a millionth of a step keeps rounding
-        // from adding a point right before the end angle, which is appended anyway.
+        // from adding a point right before the end angle, which is appended anyway. The count
+        // bounds the walk too: from an angle like 1E17 a step below half its last digit adds
+        // nothing, and the walk never reached the end.
         const double margin = step * 1e-6;
+        double added = 0;
         if (SenseAgreement) {
-            for (double a = a1 + step; a < a2 - margin; a += step)
+            for (double a = a1 + step; a < a2 - margin && added < segments; a += step, ++added)
                 trimmed_points.add(conic.evaluate(a));
         } else {
-            for (double a = a1 - step; a > a2 + margin; a -= step)
+            for (double a = a1 - step; a > a2 + margin && added < segments; a -= step, ++added)
                 trimmed_points.add(conic.evaluate(a));
         }
     }
