@@ -73,7 +73,10 @@ void Ifc_Project::apply_named_unit(Ifc_Unit* unit) {
     if (named->UnitType == IFC_PLANEANGLEUNIT) {
         plane_angle_factor = degrees_to_radians;
         if (si != nullptr) plane_angle_factor = 1.0;
-        if (conv != nullptr && conv->ConversionFactor != nullptr)
+        // A factor of 0 would make every angle 0 and a negative one mirror them: such a unit
+        // counts as one without a factor.
+        if (conv != nullptr && conv->ConversionFactor != nullptr &&
+            conv->ConversionFactor->ValueComponent > 0)
             plane_angle_factor = conv->ConversionFactor->ValueComponent;
         return;
     }
@@ -98,13 +101,14 @@ void Ifc_Project::apply_named_unit(Ifc_Unit* unit) {
         return;
     }
     // A unit that is neither SI nor converted from the SI unit of its kind keeps the scale 1 that
-    // a file without the unit has; a negative factor would mirror every length.
+    // a file without the unit has; a negative factor would mirror every length, and one that
+    // overflows (1E300 exametres) would put every point at infinity, no box and nothing to see.
     if (si != nullptr) {
         *slot.scale = std::pow(si_prefix_factor(si->Prefix), slot.power);
         *slot.code = si_unit_code(si->Prefix, slot.si_name);
     } else if (conv != nullptr && named->UnitType != IFC_PRESSUREUNIT) {
         const double f = conversion_factor(*conv, slot.si_name);
-        if (f > 0) {
+        if (f > 0 && std::isfinite(f)) {
             *slot.scale = f;
             *slot.code = conv->unit_code;
         }
