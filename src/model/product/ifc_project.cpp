@@ -47,13 +47,23 @@ void Ifc_Project::apply_units() {
 
 namespace {
 
-// The factor of a conversion-based unit whose factor is given in the SI unit of that name; 0 when
-// it is given otherwise.
-double conversion_factor(const Ifc_Conversion_Based_Unit& unit, int si_name) {
-    if (unit.ConversionFactor == nullptr) return 0;
-    const auto* si = dynamic_cast<const Ifc_SI_Unit*>(unit.ConversionFactor->UnitComponent);
-    if (si == nullptr || si->Name != si_name) return 0;
-    return unit.ConversionFactor->ValueComponent * si_prefix_factor(si->Prefix);
+// A unit given in a unit given in a unit...: an inch in feet in metres is two deep; a chain this
+// long is a loop (a foot given in feet) or no unit anyone writes.
+constexpr int max_conversion_depth = 8;
+
+// The factor of a conversion-based unit whose factor is given in the SI unit of that name, or in
+// another conversion-based unit of its kind that is; 0 when it is given otherwise. An inch given
+// in feet was taken as a metre, the model 39 times its size.
+double conversion_factor(const Ifc_Conversion_Based_Unit& unit, int si_name, int depth = 0) {
+    if (unit.ConversionFactor == nullptr || depth >= max_conversion_depth) return 0;
+    const Ifc_Node* component = unit.ConversionFactor->UnitComponent;
+    if (const auto* si = dynamic_cast<const Ifc_SI_Unit*>(component)) {
+        if (si->Name != si_name) return 0;
+        return unit.ConversionFactor->ValueComponent * si_prefix_factor(si->Prefix);
+    }
+    const auto* inner = dynamic_cast<const Ifc_Conversion_Based_Unit*>(component);
+    if (inner == nullptr || inner->UnitType != unit.UnitType) return 0;
+    return unit.ConversionFactor->ValueComponent * conversion_factor(*inner, si_name, depth + 1);
 }
 
 struct Unit_Slot {
