@@ -333,6 +333,15 @@ void Ifc_Trimmed_Curve::build_conic_points(Ifc_Conic& conic) {
         d = std::fabs(a1 - a2);
     }
     if (!std::isfinite(d)) d = 0;
+    // Past two turns the arc only goes round the conic again: whole turns are left out, down to
+    // between one and two, the walk then ending where they end. Trimmed from 0 to 1E300 degrees,
+    // 100,000 points went round and round, and a disk swept along them made 7.2 million
+    // triangles, 1.7 GB from a file of 2 KB.
+    double end = a2;
+    if (d > 2 * two_pi) {
+        d = two_pi + std::fmod(d, two_pi);
+        end = SenseAgreement ? a1 + d : a1 - d;
+    }
     double segments = std::trunc(trim_segment_count * d / two_pi + 0.5);
     if (d > 1e-6 && segments < 4) segments = 4;
     segments = std::min(segments, max_arc_segments);
@@ -345,10 +354,10 @@ void Ifc_Trimmed_Curve::build_conic_points(Ifc_Conic& conic) {
         const double margin = step * 1e-6;
         double added = 0;
         if (SenseAgreement) {
-            for (double a = a1 + step; a < a2 - margin && added < segments; a += step, ++added)
+            for (double a = a1 + step; a < end - margin && added < segments; a += step, ++added)
                 trimmed_points.add(conic.evaluate(a));
         } else {
-            for (double a = a1 - step; a > a2 + margin && added < segments; a -= step, ++added)
+            for (double a = a1 - step; a > end + margin && added < segments; a -= step, ++added)
                 trimmed_points.add(conic.evaluate(a));
         }
     }
