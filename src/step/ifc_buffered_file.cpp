@@ -190,6 +190,9 @@ void Ifc_Buffered_File::start(const UnicodeString& name) {
     close();
     file_name_ = name;
     record_count_ = 0;
+    records_at_refill_ = 0;
+    pieces_read_ = 0;
+    cancelled_ = false;
     position_ = in_buffer_ = 0;
     before_buffer_ = 0;
     end_ = false;
@@ -340,6 +343,15 @@ bool Ifc_Buffered_File::check_rest() {
 
 bool Ifc_Buffered_File::refill() {
     if (caller_block_ || !piece_buffer_) return false;
+    // A piece without the end of a record (blanks or a comment of gigabytes, which a zipped model
+    // inflates from a few megabytes) reports progress and looks for a stop as the records do:
+    // a stop was otherwise answered only at the input's end.
+    if (progress_reports_ && pieces_read_ > 0 && record_count_ == records_at_refill_ && !report_progress()) {
+        cancelled_ = true;
+        return false;
+    }
+    ++pieces_read_;
+    records_at_refill_ = record_count_;
     before_buffer_ += in_buffer_;
     position_ = in_buffer_ = 0;
     std::size_t n = 0;
@@ -593,6 +605,7 @@ int Ifc_Buffered_File::append_record(std::string& out) {
             out += static_cast<char>(c);
         }
     }
+    if (cancelled_) return step_record_cancelled;
     // The input ended before a ";": what was read is the last record, unless
     // nothing but blanks and comments was left.
     if (out.size() == start && result == step_record_other) return step_record_end;

@@ -90,7 +90,9 @@ public:
 
     // The descriptor of an input opened with open_range, and where its read position stands in the
     // file, when nothing is pushed back; -1 otherwise.
-    int range_descriptor() const { return range_descriptor_ >= 0 && pushed_.empty() ? range_descriptor_ : -1; }
+    int range_descriptor() const {
+        return range_descriptor_ >= 0 && pushed_.empty() ? range_descriptor_ : -1;
+    }
     uint64_t range_position() const { return range_offset_ + consumed(); }
     // One past the input's last byte in the file (open_range).
     uint64_t range_end() const { return range_offset_ + total_size_; }
@@ -124,7 +126,10 @@ private:
 
     UnicodeString file_name_;
     uint32_t record_count_ = 0;
-    int descriptor_ = -1; // of the file layer; -1 when none
+    uint32_t records_at_refill_ = 0; // record_count_ when the last piece was read
+    uint64_t pieces_read_ = 0;
+    bool cancelled_ = false; // a stop seen between two pieces
+    int descriptor_ = -1;    // of the file layer; -1 when none
     std::unique_ptr<Zip_Input> zip_;
     bool caller_block_ = false;
     const uint8_t* buffer_ = nullptr;

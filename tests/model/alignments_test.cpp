@@ -1,9 +1,9 @@
 #include "model_test_support.h"
 
+#include "model/core/ifc_model_globals.h"
 #include "model/geometry/ifc_alignment_layouts.h"
 #include "model/geometry/ifc_alignment_segments.h"
 #include "model/geometry/ifc_alignments.h"
-#include "model/core/ifc_model_globals.h"
 #include "model/product/render_record.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -401,6 +401,60 @@ BOOST_AUTO_TEST_CASE(long_reversed_layout_clothoid_leaves_along_its_start_direct
     BOOST_TEST(segment->position_at(0.1, p1));
     BOOST_TEST(std::fabs(p1.x - 10.1) < 1e-3);
     BOOST_TEST(std::fabs(p1.y - 20) < 1e-3);
+}
+
+// A station walk asks at growing distances; a cursor resumes where the last answer was found, and
+// every answer is the one found from the first segment (looked up from there at every station, a
+// layout of 16,000 segments took 9 s). The layouts hold a segment without parameters, one of no
+// length and one of a negative length, and the vertical one a gap.
+BOOST_AUTO_TEST_CASE(layout_lookups_resume_where_the_last_one_ended_with_the_same_answers) {
+    Degree_Model model;
+    std::string text = "#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCALIGNMENTSEGMENT($,$,$,$,$,$,$,$);\n";
+    const double lengths[] = {1, 1, 0, 1, -0.5, 1, 1, 1, 1, 1, 1};
+    const double starts[] = {0, 1, 2, 4, 5, 5, 6, 7, 8, 9, 10};
+    for (int i = 0; i < 11; ++i) {
+        const std::string n = std::to_string(10 + 4 * i);
+        const std::string point =
+            "#" + std::to_string(10 + 4 * i + 3) + "=IFCCARTESIANPOINT((" + std::to_string(i) + ".,0.));\n";
+        text += point + "#" + n + "=IFCALIGNMENTHORIZONTALSEGMENT($,$,#" + std::to_string(10 + 4 * i + 3) +
+                ",0.,0.,0.," + std::to_string(lengths[i]) + ",$,.LINE.);\n#" + std::to_string(11 + 4 * i) +
+                "=IFCALIGNMENTSEGMENT($,$,$,$,$,$,$,#" + n + ");\n#" + std::to_string(12 + 4 * i) +
+                "=IFCALIGNMENTVERTICALSEGMENT($,$," + std::to_string(starts[i]) + "," +
+                std::to_string(i == 2 ? 1.0 : 0.75) + ",1.,0.5,0.5,$,.CONSTANTGRADIENT.);\n";
+        text += "#" + std::to_string(100 + i) + "=IFCALIGNMENTSEGMENT($,$,$,$,$,$,$,#" +
+                std::to_string(12 + 4 * i) + ");\n";
+    }
+    BOOST_REQUIRE_EQUAL(model.load(text, "IFC4X3"), 0);
+    Ifc_Alignment_Horizontal horizontal;
+    Ifc_Alignment_Vertical vertical;
+    for (int i = 0; i < 11; ++i) {
+        if (i == 3) horizontal.segments.add(model.get<Ifc_Alignment_Segment>(2));
+        horizontal.segments.add(model.get<Ifc_Alignment_Segment>(static_cast<uint32_t>(11 + 4 * i)));
+        vertical.segments.add(model.get<Ifc_Alignment_Segment>(static_cast<uint32_t>(100 + i)));
+    }
+    BOOST_REQUIRE(horizontal.segments[0] != nullptr);
+    Layout_Cursor points, steps, heights, vertical_steps;
+    int checked = 0;
+    for (double x = -0.5; x <= 12; x += 0.125) {
+        OpenGL::Vector3d p(-1, -1, -1), q(-1, -1, -1);
+        BOOST_TEST(horizontal.point_at_distance(x, p, &points) == horizontal.point_at_distance(x, q), x);
+        BOOST_TEST((p.x == q.x && p.y == q.y), x);
+        BOOST_TEST(horizontal.next_step_length(x, &steps) == horizontal.next_step_length(x), x);
+        OpenGL::Vector3d h(0, 0, -1), k(0, 0, -1);
+        BOOST_TEST(vertical.height_at(x, h, &heights) == vertical.height_at(x, k), x);
+        BOOST_TEST(h.z == k.z, x);
+        BOOST_TEST(vertical.next_step_length(x, &vertical_steps) == vertical.next_step_length(x), x);
+        ++checked;
+    }
+    BOOST_TEST(checked == 101);
+    // At 12 the point was found on the last segment and the steps past every one.
+    BOOST_TEST(points.index == 11u);
+    BOOST_TEST(steps.index == 12u);
+    // A smaller distance is looked up from the first segment again.
+    OpenGL::Vector3d p(0, 0, 0), q(0, 0, 0);
+    BOOST_TEST(horizontal.point_at_distance(0.5, p, &points) == horizontal.point_at_distance(0.5, q));
+    BOOST_TEST(p.x == q.x);
+    BOOST_TEST(points.index == 0u);
 }
 
 BOOST_AUTO_TEST_CASE(horizontal_direction_before_the_start_uses_the_first_hundred_metres) {

@@ -53,6 +53,38 @@ const Unit_Row unit_rows[] = {
      "#3=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);\n#4=IFCCONVERSIONBASEDUNIT(#3,.PLANEANGLEUNIT.,'DEGREE',#2);"
      "\n",
      "#4", 1.0, 0, 0.0174533},
+    {"foot by a conversion that overflows keeps metres",
+     "#1=IFCSIUNIT(*,.LENGTHUNIT.,.EXA.,.METRE.);\n#2=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(1.E300),#1);\n"
+     "#3=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n#4=IFCCONVERSIONBASEDUNIT(#3,.LENGTHUNIT.,'FOOT',#2);\n",
+     "#4", 1.0, 0, degrees_to_radians},
+    {"degree by a conversion of 0 keeps degrees",
+     "#1=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n#2=IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(0.),#1);\n"
+     "#3=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);\n#4=IFCCONVERSIONBASEDUNIT(#3,.PLANEANGLEUNIT.,'DEGREE',#2);"
+     "\n",
+     "#4", 1.0, 0, degrees_to_radians},
+    {"degree by a negative conversion keeps degrees",
+     "#1=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n"
+     "#2=IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(-0.0174533),#1);\n"
+     "#3=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);\n#4=IFCCONVERSIONBASEDUNIT(#3,.PLANEANGLEUNIT.,'DEGREE',#2);"
+     "\n",
+     "#4", 1.0, 0, degrees_to_radians},
+    {"inch given in feet",
+     "#1=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#2=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#1);\n"
+     "#3=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n#4=IFCCONVERSIONBASEDUNIT(#3,.LENGTHUNIT.,'FOOT',#2);\n"
+     "#5=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.08333333333333333),#4);\n"
+     "#6=IFCCONVERSIONBASEDUNIT(#3,.LENGTHUNIT.,'INCH',#5);\n",
+     "#6", 0.0254, -1, degrees_to_radians},
+    {"foot given in feet keeps metres",
+     "#3=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n#4=IFCCONVERSIONBASEDUNIT(#3,.LENGTHUNIT.,'FOOT',#5);\n"
+     "#5=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#4);\n",
+     "#4", 1.0, 0, degrees_to_radians},
+    {"inch given in square feet keeps metres",
+     "#1=IFCSIUNIT(*,.AREAUNIT.,$,.SQUARE_METRE.);\n#2=IFCMEASUREWITHUNIT(IFCAREAMEASURE(0.092903),#1);\n"
+     "#3=IFCDIMENSIONALEXPONENTS(2,0,0,0,0,0,0);\n#4=IFCCONVERSIONBASEDUNIT(#3,.AREAUNIT.,'SQUARE "
+     "FOOT',#2);\n"
+     "#5=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.08333333333333333),#4);\n"
+     "#7=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n#6=IFCCONVERSIONBASEDUNIT(#7,.LENGTHUNIT.,'INCH',#5);\n",
+     "#6", 1.0, 0, degrees_to_radians},
     {"unsupported length unit keeps 1",
      "#3=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n#4=IFCCONTEXTDEPENDENTUNIT(#3,.LENGTHUNIT.,'ell');\n", "#4",
      1.0, 0, degrees_to_radians},

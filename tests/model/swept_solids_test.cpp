@@ -11,6 +11,7 @@
 
 #include <cmath>
 #include <memory>
+#include <utility>
 #include <ostream>
 #include <string>
 
@@ -157,6 +158,28 @@ BOOST_AUTO_TEST_CASE(quarter_revolution_has_nineteen_rings) {
     const double exact = 2.0 * 1.5 * pi / 2;
     BOOST_TEST(volume_of(solid->mesh()) > 0.99 * exact);
     BOOST_TEST(volume_of(solid->mesh()) < exact);
+}
+
+// Beyond a full turn the solid is the full turn: an angle of 1E300 degrees once made 36,000 rings.
+BOOST_AUTO_TEST_CASE(revolution_beyond_a_full_turn_is_the_full_turn) {
+    const std::string profile = "#1=IFCCARTESIANPOINT((1.5,0.));\n#2=IFCAXIS2PLACEMENT2D(#1,$);\n"
+                                "#3=IFCRECTANGLEPROFILEDEF(.AREA.,$,#2,1.,2.);\n"
+                                "#4=IFCCARTESIANPOINT((0.,0.,0.));\n#5=IFCDIRECTION((0.,1.,0.));\n"
+                                "#6=IFCAXIS1PLACEMENT(#4,#5);\n";
+    const std::pair<const char*, const char*> rows[] = {
+        {"720.", "360."}, {"1.E300", "360."}, {"-1.E300", "-360."}};
+    for (const auto& [angle, turn_angle] : rows) {
+        Model_Fixture full;
+        BOOST_TEST_REQUIRE(full.load(profile + "#7=IFCREVOLVEDAREASOLID(#3,$,#6," + turn_angle + ");\n") ==
+                           0);
+        const auto& turn = built<Ifc_Revolved_Area_Solid>(full, 7).mesh();
+        BOOST_TEST_REQUIRE(triangle_count(turn) == 2 * 72 * 4 + 4);
+        Model_Fixture model;
+        BOOST_TEST_REQUIRE(model.load(profile + "#7=IFCREVOLVEDAREASOLID(#3,$,#6," + angle + ");\n") == 0);
+        const auto& mesh = built<Ifc_Revolved_Area_Solid>(model, 7).mesh();
+        BOOST_TEST(triangle_count(mesh) == triangle_count(turn), angle);
+        BOOST_TEST(mesh.edges.size() == turn.edges.size(), angle);
+    }
 }
 
 BOOST_AUTO_TEST_CASE(swept_disk_is_a_closed_tube_of_wall_and_cap_triangles) {

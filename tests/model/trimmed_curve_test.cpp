@@ -209,6 +209,55 @@ BOOST_AUTO_TEST_CASE(huge_trim_values_are_sampled_into_a_bounded_point_list) {
     BOOST_TEST(arc->point_count() <= 100002);
 }
 
+// From 1E19 degrees a span of 128 radians is walked in steps below half the last digit of the
+// angle: the walk once stood still and the load never ended.
+BOOST_AUTO_TEST_CASE(a_span_far_out_on_the_circle_ends_its_walk) {
+    Angle_Unit_Scope degrees(degrees_to_radians);
+    for (const char* sense : {".T.", ".F."}) {
+        Model_Fixture model;
+        const bool with = sense[1] == 'T';
+        BOOST_REQUIRE(
+            model.load(trimmed_circle(
+                1, with ? "IFCPARAMETERVALUE(1.E19)" : "IFCPARAMETERVALUE(1.0000000000000008E19)",
+                with ? "IFCPARAMETERVALUE(1.0000000000000008E19)" : "IFCPARAMETERVALUE(1.E19)", sense)) == 0);
+        auto* arc = model.get<Ifc_Trimmed_Curve>(2);
+        BOOST_REQUIRE(arc != nullptr);
+        arc->build_mesh();
+        // 32 segments a turn over 128 radians: 652 segments, the two ends and at most one point each.
+        BOOST_TEST(arc->point_count() >= 2, sense);
+        BOOST_TEST(arc->point_count() <= 654, sense);
+    }
+}
+
+// Past two turns the points leave out whole turns: 1000 degrees are drawn as 640 (57 segments of
+// 32 a turn), from the same start to the same end; 1E300 degrees as at most two turns (once
+// 100,000 points, and a disk swept along them 7.2 million triangles).
+BOOST_AUTO_TEST_CASE(a_span_of_many_turns_is_drawn_as_at_most_two) {
+    Angle_Unit_Scope degrees(degrees_to_radians);
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(trimmed_circle(1, "IFCPARAMETERVALUE(0.)", "IFCPARAMETERVALUE(1000.)", ".T.") +
+                             "#3=IFCTRIMMEDCURVE(#1,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(1.E300)),.T.,"
+                             ".PARAMETER.);\n#4=IFCTRIMMEDCURVE(#1,(IFCPARAMETERVALUE(1000.)),"
+                             "(IFCPARAMETERVALUE(0.)),.F.,.PARAMETER.);\n") == 0);
+    auto* arc = model.get<Ifc_Trimmed_Curve>(2);
+    BOOST_REQUIRE(arc != nullptr);
+    arc->build_mesh();
+    BOOST_TEST(arc->point_count() == 58);
+    BOOST_TEST(same_point(arc->point(0), 1, 0, 0));
+    const double end = 1000 * pi / 180;
+    BOOST_TEST(same_point(arc->point(arc->point_count() - 1), std::cos(end), std::sin(end), 0));
+    for (int i = 0; i < arc->point_count(); ++i)
+        BOOST_TEST(near(std::hypot(arc->point(i).x, arc->point(i).y), 1), i);
+    auto* against = model.get<Ifc_Trimmed_Curve>(4);
+    against->build_mesh();
+    BOOST_TEST(against->point_count() == 58);
+    BOOST_TEST(same_point(against->point(against->point_count() - 1), 1, 0, 0));
+    auto* far = model.get<Ifc_Trimmed_Curve>(3);
+    far->build_mesh();
+    BOOST_TEST(far->point_count() >= 2);
+    BOOST_TEST(far->point_count() <= 2 * 32 + 2);
+}
+
 BOOST_AUTO_TEST_CASE(trimmed_span_and_step_follow_the_basis_and_the_master_representation) {
     Angle_Unit_Scope degrees(pi / 180);
     Model_Fixture model;

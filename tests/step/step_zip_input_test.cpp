@@ -2,7 +2,9 @@
 // or themselves zipped.
 #include "step_test_support.h"
 
+#include "core/ui_services.h"
 #include "core/zip_write_file.h"
+#include "step/ifc_progress_bar.h"
 #include "step/step_reader_state.h"
 
 #include <boost/test/unit_test.hpp>
@@ -12,6 +14,7 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <memory>
 #include <random>
 #include <string>
 
@@ -52,6 +55,21 @@ struct Zip_Fixture : Step_Read_Fixture {
     std::filesystem::path folder;
     std::string model;
     UnicodeString inner, container;
+};
+
+// Presses stop at the first report past 0 %.
+class Stop_At_Once_Bar : public Wait_Bar {
+public:
+    void start(int, bool, int, const Message_Args&) override {}
+    bool set_position(int percent, bool) override { return percent == 0; }
+    bool set_position2(int, bool) override { return true; }
+    void set_line_text(int, const UnicodeString&) override {}
+    void finish() override {}
+};
+
+class Stop_At_Once_Ui : public Recording_Ui_Services {
+public:
+    std::unique_ptr<Wait_Bar> create_wait_bar() override { return std::make_unique<Stop_At_Once_Bar>(); }
 };
 
 BOOST_FIXTURE_TEST_SUITE(step_zip_input, Zip_Fixture)
@@ -124,6 +142,36 @@ BOOST_AUTO_TEST_CASE(zipped_model_claiming_more_than_its_bytes_fails_without_tak
     rusage after{};
     getrusage(RUSAGE_SELF, &after);
     BOOST_TEST(after.ru_maxrss - before.ru_maxrss < 256 * 1024); // kilobytes
+}
+
+// A megabyte of archive inflates to 64 MiB of blanks after the first record, where no ";" comes to
+// report progress: the stop was seen only at the entry's end (a gigabyte of them: 12 s of a
+// window that did not answer its stop, the same for a comment that long).
+BOOST_AUTO_TEST_CASE(stop_is_seen_inside_a_long_run_of_blanks) {
+    const std::string model = step_file("#1=IFCWALL('w');\n");
+    const std::size_t data_at = model.find("DATA;") + 6;
+    for (const char* filler : {" ", "/* "}) {
+        BOOST_TEST_CONTEXT(filler) {
+            const UnicodeString bomb = path("blanks.ifczip");
+            {
+                Zip_Write_File zip(bomb, true);
+                zip.begin_entry("model.ifc");
+                zip.write(model.data(), data_at);
+                zip.write(filler, std::string(filler).size());
+                const std::string blanks(1 << 20, ' ');
+                for (int k = 0; k < 64; ++k)
+                    zip.write(blanks.data(), blanks.size());
+                if (filler[0] == '/') zip.write("*/\n", 3);
+                zip.write(model.data() + data_at, model.size() - data_at);
+                zip.close();
+            }
+            Stop_At_Once_Ui stopping;
+            Scoped_Ui_Services scope(stopping);
+            Ifc_Progress_Bar progress;
+            BOOST_TEST(read_path(bomb.to_utf8()) == 3);
+            BOOST_TEST(step_error_code == 3);
+        }
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

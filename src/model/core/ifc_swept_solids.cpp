@@ -1,16 +1,17 @@
 #include "model/core/ifc_swept_solids.h"
 
 #include "model/core/ifc_curves.h"
-#include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_geometry_quantities.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_parameterized_profiles.h"
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_profiles.h"
+#include "model/registry/ifc_entity_registry.h"
 
 #include "geometry/tessellation.h"
 #include "step/step_entity.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -382,8 +383,11 @@ void Ifc_Revolved_Area_Solid::build_sub_profile(Ifc_Profile_Def& part, OpenGL::S
     if (!encloses_area(lists[0])) return;
     for (Outline& hole : collect_holes(part))
         lists.push_back(std::move(hole));
-    const double a = Angle * plane_angle_factor * 180 / OpenGL::pi;
+    double a = Angle * plane_angle_factor * 180 / OpenGL::pi;
     if (!std::isfinite(a)) return;
+    // More than a full turn covers the full turn again: an angle of 1E300 (or 360 in a unit of
+    // 1E300 radians) made 36,000 rings, 2.6 million triangles from a file of 5 KB.
+    a = std::clamp(a, -360.0, 360.0);
     const int count = segment_count(a, revolve_step_degrees > 0 ? revolve_step_degrees : 5);
     Revolution rev;
     if (Axis != nullptr) {

@@ -1,8 +1,8 @@
 #include "model/core/ifc_trimmed_curve.h"
 
-#include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_placements.h"
+#include "model/registry/ifc_entity_registry.h"
 
 #include "step/generated/ifc_enum_literals.h"
 #include "step/step_entity.h"
@@ -180,7 +180,8 @@ double Ifc_Trimmed_Curve::get_length() const {
         }
         return sum;
     }
-    if (auto* line = dynamic_cast<Ifc_Line*>(BasisCurve)) return std::fabs(t2 - t1) * line->direction().length();
+    if (auto* line = dynamic_cast<Ifc_Line*>(BasisCurve))
+        return std::fabs(t2 - t1) * line->direction().length();
     return 0;
 }
 
@@ -332,19 +333,31 @@ void Ifc_Trimmed_Curve::build_conic_points(Ifc_Conic& conic) {
         d = std::fabs(a1 - a2);
     }
     if (!std::isfinite(d)) d = 0;
+    // Past two turns the arc only goes round the conic again: whole turns are left out, down to
+    // between one and two, the walk then ending where they end. Trimmed from 0 to 1E300 degrees,
+    // 100,000 points went round and round, and a disk swept along them made 7.2 million
+    // triangles, 1.7 GB from a file of 2 KB.
+    double end = a2;
+    if (d > 2 * two_pi) {
+        d = two_pi + std::fmod(d, two_pi);
+        end = SenseAgreement ? a1 + d : a1 - d;
+    }
     double segments = std::trunc(trim_segment_count * d / two_pi + 0.5);
     if (d > 1e-6 && segments < 4) segments = 4;
     segments = std::min(segments, max_arc_segments);
     if (segments >= 1) {
         const double step = d / segments;
         // The angle is accumulated; a margin of a millionth of a step keeps rounding
-        // from adding a point right before the end angle, which is appended anyway.
+        // from adding a point right before the end angle, which is appended anyway. The count
+        // bounds the walk too: from an angle like 1E17 a step below half its last digit adds
+        // nothing, and the walk never reached the end.
         const double margin = step * 1e-6;
+        double added = 0;
         if (SenseAgreement) {
-            for (double a = a1 + step; a < a2 - margin; a += step)
+            for (double a = a1 + step; a < end - margin && added < segments; a += step, ++added)
                 trimmed_points.add(conic.evaluate(a));
         } else {
-            for (double a = a1 - step; a > a2 + margin; a -= step)
+            for (double a = a1 - step; a > end + margin && added < segments; a -= step, ++added)
                 trimmed_points.add(conic.evaluate(a));
         }
     }

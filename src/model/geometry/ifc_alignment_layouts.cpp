@@ -1,9 +1,9 @@
 #include "model/geometry/ifc_alignment_layouts.h"
 
-#include "model/geometry/ifc_alignment_segments.h"
-#include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_placements.h"
+#include "model/geometry/ifc_alignment_segments.h"
+#include "model/registry/ifc_entity_registry.h"
 
 #include "step/generated/ifc_entity_types.h"
 #include "step/generated/ifc_enum_literals.h"
@@ -216,63 +216,88 @@ void Ifc_Alignment_Segment::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table&
     Ifc_Product::renumber(target, source);
 }
 
-bool Ifc_Alignment_Horizontal::point_at_distance(double x, OpenGL::Vector3d& point) const {
+bool Ifc_Alignment_Horizontal::point_at_distance(double x, OpenGL::Vector3d& point,
+                                                 Layout_Cursor* cursor) const {
     double a = 0;
     const uint32_t n = segments.count();
-    for (uint32_t i = 0; i < n; ++i) {
+    for (uint32_t i = Layout_Cursor::resume(cursor, x, a); i < n; ++i) {
         const Ifc_Alignment_Horizontal_Segment* seg = horizontal_parameters(segments[i]);
         if (seg == nullptr) continue;
-        if (x <= a + seg->SegmentLength + 0.001 || i + 1 == n) return seg->position_at(x - a, point);
+        if (x <= a + seg->SegmentLength + 0.001 || i + 1 == n) {
+            Layout_Cursor::remember(cursor, x, i, a);
+            return seg->position_at(x - a, point);
+        }
         a += seg->SegmentLength;
     }
+    Layout_Cursor::remember(cursor, x, n, a);
     return false;
 }
 
-double Ifc_Alignment_Horizontal::next_step_length(double x) const {
+double Ifc_Alignment_Horizontal::next_step_length(double x, Layout_Cursor* cursor) const {
     double a = 0;
-    for (const Ifc_Alignment_Segment* segment : segments) {
-        const Ifc_Alignment_Horizontal_Segment* seg = horizontal_parameters(segment);
+    const uint32_t n = segments.count();
+    for (uint32_t i = Layout_Cursor::resume(cursor, x, a); i < n; ++i) {
+        const Ifc_Alignment_Horizontal_Segment* seg = horizontal_parameters(segments[i]);
         if (seg == nullptr) continue;
-        if (x + 0.001 < a) return DBL_MAX;
+        if (x + 0.001 < a) {
+            Layout_Cursor::remember(cursor, x, i, a);
+            return DBL_MAX;
+        }
         const double end = a + seg->SegmentLength;
         if (x + 0.001 > end) {
             a = end;
             continue;
         }
+        Layout_Cursor::remember(cursor, x, i, a);
         const double step = seg->step_length();
         if (step == DBL_MAX) return DBL_MAX;
         return x + step + 0.001 > end ? end - x : step;
     }
+    Layout_Cursor::remember(cursor, x, n, a);
     return DBL_MAX;
 }
 
-bool Ifc_Alignment_Vertical::height_at(double x, OpenGL::Vector3d& point) const {
-    for (const Ifc_Alignment_Segment* segment : segments) {
-        const Ifc_Alignment_Vertical_Segment* seg = vertical_parameters(segment);
+bool Ifc_Alignment_Vertical::height_at(double x, OpenGL::Vector3d& point, Layout_Cursor* cursor) const {
+    double unused = 0;
+    const uint32_t n = segments.count();
+    for (uint32_t i = Layout_Cursor::resume(cursor, x, unused); i < n; ++i) {
+        const Ifc_Alignment_Vertical_Segment* seg = vertical_parameters(segments[i]);
         if (seg == nullptr) continue;
         const double s0 = seg->StartDistAlong;
-        if (x + 1e-6 < s0) return false;
+        if (x + 1e-6 < s0) {
+            Layout_Cursor::remember(cursor, x, i, 0);
+            return false;
+        }
         if (s0 + seg->HorizontalLength < x - 1e-6) continue;
+        Layout_Cursor::remember(cursor, x, i, 0);
         double z = 0;
         if (!seg->height_at(x - s0, z)) return false;
         point.z = z;
         return true;
     }
+    Layout_Cursor::remember(cursor, x, n, 0);
     return false;
 }
 
-double Ifc_Alignment_Vertical::next_step_length(double x) const {
-    for (const Ifc_Alignment_Segment* segment : segments) {
-        const Ifc_Alignment_Vertical_Segment* seg = vertical_parameters(segment);
+double Ifc_Alignment_Vertical::next_step_length(double x, Layout_Cursor* cursor) const {
+    double unused = 0;
+    const uint32_t n = segments.count();
+    for (uint32_t i = Layout_Cursor::resume(cursor, x, unused); i < n; ++i) {
+        const Ifc_Alignment_Vertical_Segment* seg = vertical_parameters(segments[i]);
         if (seg == nullptr) continue;
         const double s0 = seg->StartDistAlong;
         const double s1 = s0 + seg->HorizontalLength;
-        if (x + 1e-6 < s0) return s0 - x;
+        if (x + 1e-6 < s0) {
+            Layout_Cursor::remember(cursor, x, i, 0);
+            return s0 - x;
+        }
         if (x + 1e-6 > s1) continue;
+        Layout_Cursor::remember(cursor, x, i, 0);
         const double step = seg->step_length();
         if (step == DBL_MAX) return DBL_MAX;
         return x + step + 1e-6 > s1 ? s1 - x : step;
     }
+    Layout_Cursor::remember(cursor, x, n, 0);
     return DBL_MAX;
 }
 

@@ -83,6 +83,31 @@ public:
     Ifc_Alignment_Parameter_Segment* DesignParameters = nullptr;
 };
 
+// Where a walk of growing distances stands in a layout's segments: every segment before index
+// was passed over at distance, as it is at any larger distance, and start is what the segments
+// before index add up to (for the layouts that add up their lengths). A station walk that looked
+// from the first segment at every station took the square of the segments' count. One cursor
+// serves one function of one layout; a smaller distance than the last starts from the first
+// segment again.
+struct Layout_Cursor {
+    uint32_t index = 0;
+    double start = 0;
+    double distance = 0;
+    bool used = false;
+
+    // The first segment to look at for distance x (0 without a cursor), start set to what the
+    // segments before it add up to.
+    static uint32_t resume(const Layout_Cursor* cursor, double x, double& start) {
+        start = 0;
+        if (cursor == nullptr || !cursor->used || !(x >= cursor->distance)) return 0;
+        start = cursor->start;
+        return cursor->index;
+    }
+    static void remember(Layout_Cursor* cursor, double x, uint32_t index, double start) {
+        if (cursor != nullptr) *cursor = Layout_Cursor{index, start, x, true};
+    }
+};
+
 class Ifc_Alignment_Horizontal : public Ifc_Product {
 public:
     Ifc_Alignment_Horizontal() = default;
@@ -90,9 +115,9 @@ public:
 
     // True and the point at distance x; a distance past the end is evaluated on the
     // last segment. False when no segment applies, the point then unchanged.
-    bool point_at_distance(double x, OpenGL::Vector3d& point) const;
+    bool point_at_distance(double x, OpenGL::Vector3d& point, Layout_Cursor* cursor = nullptr) const;
     // The length to the next sampling place; DBL_MAX past the end.
-    double next_step_length(double x) const;
+    double next_step_length(double x, Layout_Cursor* cursor = nullptr) const;
 
     // Filled by the nesting relationship, in its order; neither the list nor the
     // segments' design parameters are part of the model cache.
@@ -106,8 +131,8 @@ public:
 
     // True and the point's z set to the height at x; false in gaps, past the end and
     // for types without a formula.
-    bool height_at(double x, OpenGL::Vector3d& point) const;
-    double next_step_length(double x) const;
+    bool height_at(double x, OpenGL::Vector3d& point, Layout_Cursor* cursor = nullptr) const;
+    double next_step_length(double x, Layout_Cursor* cursor = nullptr) const;
 
     // Filled by the nesting relationship, in its order; neither the list nor the
     // segments' design parameters are part of the model cache.

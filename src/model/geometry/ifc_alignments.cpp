@@ -2,12 +2,12 @@
 
 #include "model/geometry/ifc_alignment_layouts.h"
 #include "model/geometry/ifc_alignment_segments.h"
+#include "model/geometry/ifc_infrastructure_elements.h"
+#include "model/geometry/ifc_representations.h"
+#include "model/product/ifc_product_representation.h"
+#include "model/product/render_record.h"
 #include "model/registry/ifc_attribute_rows.h"
 #include "model/registry/ifc_entity_registry.h"
-#include "model/geometry/ifc_infrastructure_elements.h"
-#include "model/product/ifc_product_representation.h"
-#include "model/geometry/ifc_representations.h"
-#include "model/product/render_record.h"
 
 #include "core/kv_buff.h"
 #include "step/step_entity.h"
@@ -25,13 +25,15 @@ const Ifc_Curve_Segment2D* curve_of(const Ifc_Alignment2D_Horizontal_Segment* se
 
 // Walks stations from 0 in steps of the horizontal and vertical layouts; calls
 // visit(d) at every station. Only the horizontal step ends the walk.
+// The distances only grow: each layout's steps are looked up from where the last one was found.
 template <typename H, typename V, typename Visit>
 void walk(const H& horizontal, const V* vertical, const Dptr_vct<double>* required, Visit visit) {
     double d = 0;
+    Layout_Cursor horizontal_steps, vertical_steps;
     for (uint32_t count = 0; count < max_alignment_stations; ++count) {
         visit(d);
-        const double h = horizontal.next_step_length(d);
-        const double v = vertical != nullptr ? vertical->next_step_length(d) : DBL_MAX;
+        const double h = horizontal.next_step_length(d, &horizontal_steps);
+        const double v = vertical != nullptr ? vertical->next_step_length(d, &vertical_steps) : DBL_MAX;
         if (h < 0.0001 || h == DBL_MAX || !std::isfinite(h)) return;
         // A vertical step that does not advance (a segment of no length) is not taken.
         double step = v > 0 && v <= h ? v : h;
@@ -79,33 +81,45 @@ double Ifc_Alignment2D_Horizontal::segment_start(int index) const {
     return segment_starts[static_cast<uint32_t>(index)];
 }
 
-bool Ifc_Alignment2D_Horizontal::point_at_distance(double distance, OpenGL::Vector3d& point) const {
+bool Ifc_Alignment2D_Horizontal::point_at_distance(double distance, OpenGL::Vector3d& point,
+                                                   Layout_Cursor* cursor) const {
     double a = 0;
-    for (const Ifc_Alignment2D_Horizontal_Segment* segment : segments) {
-        const Ifc_Curve_Segment2D* curve = curve_of(segment);
+    const uint32_t n = segments.count();
+    for (uint32_t i = Layout_Cursor::resume(cursor, distance, a); i < n; ++i) {
+        const Ifc_Curve_Segment2D* curve = curve_of(segments[i]);
         if (curve == nullptr) continue;
         const double end = a + curve->segment_length;
-        if (end + 1e-6 >= distance) return curve->position_at(distance - a, point);
+        if (end + 1e-6 >= distance) {
+            Layout_Cursor::remember(cursor, distance, i, a);
+            return curve->position_at(distance - a, point);
+        }
         a = end;
     }
+    Layout_Cursor::remember(cursor, distance, n, a);
     return false;
 }
 
-double Ifc_Alignment2D_Horizontal::next_step_length(double distance) const {
+double Ifc_Alignment2D_Horizontal::next_step_length(double distance, Layout_Cursor* cursor) const {
     double a = 0;
-    for (const Ifc_Alignment2D_Horizontal_Segment* segment : segments) {
-        const Ifc_Curve_Segment2D* curve = curve_of(segment);
+    const uint32_t n = segments.count();
+    for (uint32_t i = Layout_Cursor::resume(cursor, distance, a); i < n; ++i) {
+        const Ifc_Curve_Segment2D* curve = curve_of(segments[i]);
         if (curve == nullptr) continue;
-        if (distance + 1e-6 < a) return DBL_MAX;
+        if (distance + 1e-6 < a) {
+            Layout_Cursor::remember(cursor, distance, i, a);
+            return DBL_MAX;
+        }
         const double end = a + curve->segment_length;
         if (distance + 1e-6 > end) {
             a = end;
             continue;
         }
+        Layout_Cursor::remember(cursor, distance, i, a);
         const double step = curve->step_length();
         if (step == DBL_MAX) return DBL_MAX;
         return distance + step + 1e-6 > end ? end - distance : step;
     }
+    Layout_Cursor::remember(cursor, distance, n, a);
     return DBL_MAX;
 }
 
@@ -147,28 +161,49 @@ Ifc_Alignment2D_Vertical::Ifc_Alignment2D_Vertical(const Step_Entity& record)
     read_reference_list<Ifc_Alignment2D_Vertical_Segment>(record, 0, segments, true);
 }
 
-bool Ifc_Alignment2D_Vertical::height_at(double distance, OpenGL::Vector3d& point) const {
-    for (const Ifc_Alignment2D_Vertical_Segment* segment : segments) {
-        if (segment == nullptr || segment->end_distance_along() < distance - 1e-6) continue;
+// A segment whose elevation fails is passed over at this distance only: the cursor stays before it.
+bool Ifc_Alignment2D_Vertical::height_at(double distance, OpenGL::Vector3d& point,
+                                         Layout_Cursor* cursor) const {
+    double unused = 0;
+    const uint32_t n = segments.count();
+    uint32_t passed = Layout_Cursor::resume(cursor, distance, unused);
+    bool all_passed = true;
+    for (uint32_t i = passed; i < n; ++i) {
+        const Ifc_Alignment2D_Vertical_Segment* segment = segments[i];
+        if (segment == nullptr || segment->end_distance_along() < distance - 1e-6) {
+            if (all_passed) passed = i + 1;
+            continue;
+        }
+        all_passed = false;
         double z = 0;
         if (!segment->elevation_at(distance, z)) continue;
+        Layout_Cursor::remember(cursor, distance, passed, 0);
         point.z = z;
         return true;
     }
+    Layout_Cursor::remember(cursor, distance, passed, 0);
     return false;
 }
 
-double Ifc_Alignment2D_Vertical::next_step_length(double distance) const {
-    for (const Ifc_Alignment2D_Vertical_Segment* segment : segments) {
+double Ifc_Alignment2D_Vertical::next_step_length(double distance, Layout_Cursor* cursor) const {
+    double unused = 0;
+    const uint32_t n = segments.count();
+    for (uint32_t i = Layout_Cursor::resume(cursor, distance, unused); i < n; ++i) {
+        const Ifc_Alignment2D_Vertical_Segment* segment = segments[i];
         if (segment == nullptr) continue;
         const double s = segment->start_distance_along;
         const double e = segment->end_distance_along();
-        if (distance + 1e-6 < s) return s - distance;
+        if (distance + 1e-6 < s) {
+            Layout_Cursor::remember(cursor, distance, i, 0);
+            return s - distance;
+        }
         if (distance + 1e-6 > e) continue;
+        Layout_Cursor::remember(cursor, distance, i, 0);
         const double step = segment->step_length();
         if (step == DBL_MAX) return DBL_MAX;
         return distance + step + 1e-6 > e ? e - distance : step;
     }
+    Layout_Cursor::remember(cursor, distance, n, 0);
     return DBL_MAX;
 }
 
@@ -226,12 +261,13 @@ void Ifc_Alignment_Curve::walk_stations(const Dptr_vct<double>* required) {
     space_points.clear();
     if (horizontal == nullptr) return;
     OpenGL::Vector3d p(0, 0, 0);
+    Layout_Cursor points, heights;
     walk(*horizontal, vertical, required, [&](double d) {
         stations.add(d);
-        horizontal->point_at_distance(d, p);
+        horizontal->point_at_distance(d, p, &points);
         plan_points.add(p);
         OpenGL::Vector3d q = p;
-        if (vertical != nullptr && vertical->height_at(d, q)) space_points.add(q);
+        if (vertical != nullptr && vertical->height_at(d, q, &heights)) space_points.add(q);
     });
 }
 
@@ -432,11 +468,12 @@ void Ifc_Alignment::build_layout_lines(const OpenGL::Matrix& model_matrix) {
     std::unique_ptr<OpenGL::Solid> plan = line_strip_solid();
     std::unique_ptr<OpenGL::Solid> space = vertical != nullptr ? line_strip_solid() : nullptr;
     OpenGL::Vector3d p(0, 0, 0);
+    Layout_Cursor points, heights;
     walk(*horizontal, vertical, nullptr, [&](double d) {
-        horizontal->point_at_distance(d, p);
+        horizontal->point_at_distance(d, p, &points);
         plan->edges.push_back(model_matrix.transformed_point(p));
         OpenGL::Vector3d q = p;
-        if (vertical != nullptr && vertical->height_at(d, q))
+        if (vertical != nullptr && vertical->height_at(d, q, &heights))
             space->edges.push_back(model_matrix.transformed_point(q));
     });
     pending_layout_lines.horizontal = std::move(plan);

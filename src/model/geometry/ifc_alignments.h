@@ -13,6 +13,7 @@
 
 class Ifc_Alignment_Horizontal;
 class Ifc_Alignment_Vertical;
+struct Layout_Cursor;
 class Ifc_Alignment2D_Horizontal_Segment;
 class Ifc_Alignment2D_Vertical_Segment;
 class Ifc_Curve_Segment2D;
@@ -33,9 +34,9 @@ public:
     Ifc_Curve_Segment2D* segment_curve(int index) const;
     // The position at a distance counted from 0; false beyond the last segment or
     // for a segment kind without a formula, the point then unchanged.
-    bool point_at_distance(double distance, OpenGL::Vector3d& point) const;
+    bool point_at_distance(double distance, OpenGL::Vector3d& point, Layout_Cursor* cursor = nullptr) const;
     // The length of the next station step; DBL_MAX beyond the layout.
-    double next_step_length(double distance) const;
+    double next_step_length(double distance, Layout_Cursor* cursor = nullptr) const;
     // The position read from the point list of the segment holding the distance.
     OpenGL::Vector3d sampled_point_at(double distance) const;
     // Appends the segment points lying between the distances a and b.
@@ -53,8 +54,8 @@ public:
     explicit Ifc_Alignment2D_Vertical(const Step_Entity& record);
 
     // Sets the point's z to the elevation at the distance; false when no segment applies.
-    bool height_at(double distance, OpenGL::Vector3d& point) const;
-    double next_step_length(double distance) const;
+    bool height_at(double distance, OpenGL::Vector3d& point, Layout_Cursor* cursor = nullptr) const;
+    double next_step_length(double distance, Layout_Cursor* cursor = nullptr) const;
 
     Dptr_vct<Ifc_Alignment2D_Vertical_Segment*> segments;
 };

@@ -47,13 +47,23 @@ void Ifc_Project::apply_units() {
 
 namespace {
 
-// The factor of a conversion-based unit whose factor is given in the SI unit of that name; 0 when
-// it is given otherwise.
-double conversion_factor(const Ifc_Conversion_Based_Unit& unit, int si_name) {
-    if (unit.ConversionFactor == nullptr) return 0;
-    const auto* si = dynamic_cast<const Ifc_SI_Unit*>(unit.ConversionFactor->UnitComponent);
-    if (si == nullptr || si->Name != si_name) return 0;
-    return unit.ConversionFactor->ValueComponent * si_prefix_factor(si->Prefix);
+// A unit given in a unit given in a unit...: an inch in feet in metres is two deep; a chain this
+// long is a loop (a foot given in feet) or no unit anyone writes.
+constexpr int max_conversion_depth = 8;
+
+// The factor of a conversion-based unit whose factor is given in the SI unit of that name, or in
+// another conversion-based unit of its kind that is; 0 when it is given otherwise. An inch given
+// in feet was taken as a metre, the model 39 times its size.
+double conversion_factor(const Ifc_Conversion_Based_Unit& unit, int si_name, int depth = 0) {
+    if (unit.ConversionFactor == nullptr || depth >= max_conversion_depth) return 0;
+    const Ifc_Node* component = unit.ConversionFactor->UnitComponent;
+    if (const auto* si = dynamic_cast<const Ifc_SI_Unit*>(component)) {
+        if (si->Name != si_name) return 0;
+        return unit.ConversionFactor->ValueComponent * si_prefix_factor(si->Prefix);
+    }
+    const auto* inner = dynamic_cast<const Ifc_Conversion_Based_Unit*>(component);
+    if (inner == nullptr || inner->UnitType != unit.UnitType) return 0;
+    return unit.ConversionFactor->ValueComponent * conversion_factor(*inner, si_name, depth + 1);
 }
 
 struct Unit_Slot {
@@ -73,7 +83,10 @@ void Ifc_Project::apply_named_unit(Ifc_Unit* unit) {
     if (named->UnitType == IFC_PLANEANGLEUNIT) {
         plane_angle_factor = degrees_to_radians;
         if (si != nullptr) plane_angle_factor = 1.0;
-        if (conv != nullptr && conv->ConversionFactor != nullptr)
+        // A factor of 0 would make every angle 0 and a negative one mirror them: such a unit
+        // counts as one without a factor.
+        if (conv != nullptr && conv->ConversionFactor != nullptr &&
+            conv->ConversionFactor->ValueComponent > 0)
             plane_angle_factor = conv->ConversionFactor->ValueComponent;
         return;
     }
@@ -98,13 +111,14 @@ void Ifc_Project::apply_named_unit(Ifc_Unit* unit) {
         return;
     }
     // A unit that is neither SI nor converted from the SI unit of its kind keeps the scale 1 that
-    // a file without the unit has; a negative factor would mirror every length.
+    // a file without the unit has; a negative factor would mirror every length, and one that
+    // overflows (1E300 exametres) would put every point at infinity, no box and nothing to see.
     if (si != nullptr) {
         *slot.scale = std::pow(si_prefix_factor(si->Prefix), slot.power);
         *slot.code = si_unit_code(si->Prefix, slot.si_name);
     } else if (conv != nullptr && named->UnitType != IFC_PRESSUREUNIT) {
         const double f = conversion_factor(*conv, slot.si_name);
-        if (f > 0) {
+        if (f > 0 && std::isfinite(f)) {
             *slot.scale = f;
             *slot.code = conv->unit_code;
         }
