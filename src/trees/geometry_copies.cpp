@@ -349,22 +349,13 @@ void move_into_model_space(const std::vector<Ifc_Product*>& products, const Box&
 // model matrix of its shared meshes does. After the openings are cut, so that the cuts are made
 // where the file was read, as they were before the user moved it.
 void place_by_files(const std::vector<Ifc_Product*>& products, const Geometry_Build_Options& options) {
-    const auto placed = [](const Ifc_File_Frame& file) {
-        const OpenGL::Matrix identity;
-        for (int k = 0; k < 16; ++k)
-            if (file.placement.m[k] != identity.m[k]) return true;
-        const OpenGL::Vector3d& p = file.position_mm;
-        const OpenGL::Vector3d* a = file.axes;
-        return p.x != 0 || p.y != 0 || p.z != 0 || a[0].x != 1 || a[0].y != 0 || a[0].z != 0 || a[1].x != 0 ||
-               a[1].y != 1 || a[1].z != 0 || a[2].x != 0 || a[2].y != 0 || a[2].z != 1;
-    };
     // Mostly no file is placed: the files are few, and the products of one file neighbours.
     bool any = false;
     const Ifc_File_Frame* last = nullptr;
     for (const Ifc_Product* product : products)
         if (const Ifc_File_Frame* file = product->owning_file; file != nullptr && file != last) {
             last = file;
-            if (placed(*file)) {
+            if (file->is_placed()) {
                 any = true;
                 break;
             }
@@ -375,7 +366,7 @@ void place_by_files(const std::vector<Ifc_Product*>& products, const Geometry_Bu
         products.size(), quiet,
         [&](std::size_t i, int) {
             const Ifc_File_Frame* file = products[i]->owning_file;
-            if (file == nullptr || !placed(*file)) return;
+            if (file == nullptr || !file->is_placed()) return;
             OpenGL::Matrix m;
             m.multiply(file->placement);
             m.translate(file->position_mm.x / 1000, file->position_mm.y / 1000, file->position_mm.z / 1000);

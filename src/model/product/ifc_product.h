@@ -66,6 +66,8 @@ struct Section_Cap {
 class Ifc_File_Frame {
 public:
     virtual ~Ifc_File_Frame() = default;
+    // Whether a project placed the file (moved, turned or given axes).
+    bool is_placed() const;
     OpenGL::Matrix placement;
     OpenGL::Vector3d position_mm{0, 0, 0};
     OpenGL::Vector3d axes[3] = {{1, 0, 0}, {0, 1, 0}, {0, 0, 1}};

@@ -67,29 +67,8 @@ std::vector<const Ifc_Geometric_Representation_Item*> solid_sources(const Ifc_Pr
     return sources;
 }
 
-// The meshes of the items reached through the representation's mapped items whose lists are
-// not compiled, as build_representation_records reaches them.
-void gather_mapped_meshes(const Ifc_Representation& representation, int depth,
-                          std::vector<const OpenGL::Solid*>& meshes) {
-    if (depth > max_mapping_depth) return;
-    for (Ifc_Representation_Item* item : representation.Items) {
-        auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item);
-        const Ifc_Representation* inner = mapped != nullptr ? mapped->mapped_representation() : nullptr;
-        if (inner == nullptr) continue;
-        gather_mapped_meshes(*inner, depth + 1, meshes);
-        for (Ifc_Representation_Item* leaf : inner->Items) {
-            Ifc_Geometric_Representation_Item* g = leaf != nullptr ? leaf->as_geometric_item() : nullptr;
-            if (g == nullptr || !g->holds_mesh()) continue;
-            const OpenGL::Solid& mesh = std::as_const(*g).mesh();
-            const Render_Record* record = g->held_render_record();
-            if (mesh.first_face != nullptr &&
-                (record == nullptr || (record->draw_weight == 0 && record->face_list == 0)))
-                meshes.push_back(&mesh);
-        }
-    }
-}
-
-// The meshes of a shared representation's direct items whose lists are not compiled.
+// The meshes of a representation's direct items whose lists are not compiled: a representation
+// products share, or the one a mapped item places.
 void gather_shared_meshes(const Ifc_Representation& representation,
                           std::vector<const OpenGL::Solid*>& meshes) {
     for (Ifc_Representation_Item* item : representation.Items) {
@@ -100,6 +79,20 @@ void gather_shared_meshes(const Ifc_Representation& representation,
         if (mesh.first_face != nullptr &&
             (record == nullptr || (record->draw_weight == 0 && record->face_list == 0)))
             meshes.push_back(&mesh);
+    }
+}
+
+// The meshes of the items reached through the representation's mapped items whose lists are
+// not compiled, as build_representation_records reaches them.
+void gather_mapped_meshes(const Ifc_Representation& representation, int depth,
+                          std::vector<const OpenGL::Solid*>& meshes) {
+    if (depth > max_mapping_depth) return;
+    for (Ifc_Representation_Item* item : representation.Items) {
+        auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item);
+        const Ifc_Representation* inner = mapped != nullptr ? mapped->mapped_representation() : nullptr;
+        if (inner == nullptr) continue;
+        gather_mapped_meshes(*inner, depth + 1, meshes);
+        gather_shared_meshes(*inner, meshes);
     }
 }
 

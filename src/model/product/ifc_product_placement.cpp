@@ -107,18 +107,6 @@ double determinant_3x3(const OpenGL::Matrix& m) {
            a[8] * (a[1] * a[6] - a[5] * a[2]);
 }
 
-// Whether a project placed the file (moved, turned or given axes): the geometry build then
-// moved the file's own copies once more.
-bool file_is_placed(const Ifc_File_Frame& file) {
-    const OpenGL::Matrix identity;
-    for (int k = 0; k < 16; ++k)
-        if (file.placement.m[k] != identity.m[k]) return true;
-    const OpenGL::Vector3d& p = file.position_mm;
-    const OpenGL::Vector3d* a = file.axes;
-    return p.x != 0 || p.y != 0 || p.z != 0 || a[0].x != 1 || a[0].y != 0 || a[0].z != 0 || a[1].x != 0 ||
-           a[1].y != 1 || a[1].z != 0 || a[2].x != 0 || a[2].y != 0 || a[2].z != 1;
-}
-
 // The direct items with faces of a representation of a product with shared_items, each as
 // reached under the stack's top.
 void collect_shared_items(const Ifc_Representation& representation, const OpenGL::Matrix& matrix,
@@ -229,7 +217,7 @@ Copy_Steps copy_steps(const Ifc_Product& product, int stage) {
     steps.space.translate(-global_model_offset.x, -global_model_offset.y, -global_model_offset.z);
     steps.space.scale(scale, scale, scale);
     const Ifc_File_Frame* file = product.owning_file;
-    steps.file_placed = stage >= 2 && file != nullptr && file_is_placed(*file);
+    steps.file_placed = stage >= 2 && file != nullptr && file->is_placed();
     if (steps.file_placed) {
         steps.by_file.multiply(file->placement);
         steps.by_file.translate(file->position_mm.x / 1000, file->position_mm.y / 1000,
@@ -386,4 +374,15 @@ OpenGL::Vector3d Ifc_Product::get_bounding_box(OpenGL::Vector3d& min, OpenGL::Ve
     min = world_min;
     max = world_max;
     return max;
+}
+
+// The geometry build moved a placed file's own copies once more.
+bool Ifc_File_Frame::is_placed() const {
+    const OpenGL::Matrix identity;
+    for (int k = 0; k < 16; ++k)
+        if (placement.m[k] != identity.m[k]) return true;
+    const OpenGL::Vector3d& p = position_mm;
+    const OpenGL::Vector3d* a = axes;
+    return p.x != 0 || p.y != 0 || p.z != 0 || a[0].x != 1 || a[0].y != 0 || a[0].z != 0 || a[1].x != 0 ||
+           a[1].y != 1 || a[1].z != 0 || a[2].x != 0 || a[2].y != 0 || a[2].z != 1;
 }
