@@ -4,6 +4,7 @@
 #include <link.h>
 
 #include <string>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -53,6 +54,30 @@ bool library_holds_address(void* module, const void* address) {
     link_map* owner = nullptr;
     if (::dladdr1(address, &info, reinterpret_cast<void**>(&owner), RTLD_DL_LINKMAP) == 0) return false;
     return owner == map;
+}
+
+std::vector<Code_Range> library_code_ranges(void* module) {
+    link_map* map = nullptr;
+    if (module == nullptr || ::dlinfo(module, RTLD_DI_LINKMAP, &map) != 0 || map == nullptr) return {};
+    struct Search {
+        const link_map* map;
+        std::vector<Code_Range> ranges;
+    } search{map, {}};
+    dl_iterate_phdr(
+        [](dl_phdr_info* info, std::size_t, void* data) {
+            auto& s = *static_cast<Search*>(data);
+            const char* name = info->dlpi_name != nullptr ? info->dlpi_name : "";
+            const char* wanted = s.map->l_name != nullptr ? s.map->l_name : "";
+            if (info->dlpi_addr != s.map->l_addr || std::string_view(name) != wanted) return 0;
+            for (ElfW(Half) i = 0; i < info->dlpi_phnum; ++i) {
+                const ElfW(Phdr)& h = info->dlpi_phdr[i];
+                if (h.p_type == PT_LOAD && (h.p_flags & PF_X) != 0)
+                    s.ranges.push_back({info->dlpi_addr + h.p_vaddr, info->dlpi_addr + h.p_vaddr + h.p_memsz});
+            }
+            return 1;
+        },
+        &search);
+    return search.ranges;
 }
 
 void keep_gl_driver_loaded() {

@@ -7,6 +7,7 @@
 
 #include "app/plugin_link.h"
 #include "core/Localization.h"
+#include "platform/dynamic_library.h"
 #include "platform/unicode_string.h"
 #include "plugins/measure_state_format.h"
 #include "plugins/plugin_handles.h"
@@ -148,6 +149,8 @@ public:
     std::uint32_t hovered_draw_object_id = 0;
     std::int32_t drag_effect = 0;
     void* module = nullptr;
+    // Where the module's code lies, taken at its load: a call returning there is the plug-in's.
+    std::vector<Code_Range> code;
     UnicodeString file_name;
     UnicodeString display_name;
     UnicodeString name;

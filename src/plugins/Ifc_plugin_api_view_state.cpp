@@ -184,20 +184,27 @@ std::vector<std::uint8_t> build_view_state(Plugin& p, IfcRenderer& view) {
 
 // ---- applying ----
 
-// The products of a range: from the first whose id is not below its first id to
-// the last whose id is not above its last id.
-template <typename Each> void for_range(const Sorted_Products& s, const View_Range& r, Each each) {
-    auto i = static_cast<std::size_t>(std::lower_bound(s.ids.begin(), s.ids.end(), r.first) - s.ids.begin());
-    for (; i < s.ids.size() && s.ids[i] <= r.last; ++i)
+// Each product a range holds, once however many ranges hold it (the ranges of a
+// flag only switch it on).
+template <typename Each>
+void for_ranges(const Sorted_Products& s, const std::vector<View_Range>& ranges, Each each) {
+    for (const std::size_t i : first_reached(s.ids, ranges))
         each(*s.products[i]);
 }
 
-// A colour or offset record starts at the product whose id is its first id: a
-// record whose first object is gone changes nothing (the records after it still do).
-template <typename Each> void for_record(const Sorted_Products& s, const View_Range& r, Each each) {
-    const auto at = std::lower_bound(s.ids.begin(), s.ids.end(), r.first);
-    if (at == s.ids.end() || *at != r.first) return;
-    for_range(s, r, each);
+// Each product a record reaches, with the last record reaching it: the records are
+// applied in turn, each over the one before. A record starts at the product whose id
+// is its first id: a record whose first object is gone changes nothing (the records
+// after it still do).
+template <typename Record, typename Each>
+void for_last_record(const Sorted_Products& s, const std::vector<Record>& records, Each each) {
+    std::vector<View_Range> ranges;
+    ranges.reserve(records.size());
+    for (const Record& r : records)
+        ranges.push_back(r.range);
+    const std::vector<std::size_t> last = last_range_holding(s.ids, ranges, true);
+    for (std::size_t i = 0; i < last.size(); ++i)
+        if (last[i] != no_range) each(*s.products[i], records[last[i]]);
 }
 
 OpenGL::Color colour_of(const View_Colour& c) {
@@ -219,41 +226,34 @@ void apply_objects(Plugin& p, IfcRenderer& view, const View_State& s) {
         product->face_override = Explicit_Colour{0, grey, 0};
         product->edge_override = Explicit_Colour{0, grey, 0};
     }
-    for (const View_Range& r : s.ranges[1])
-        for_range(sorted, r, [](Ifc_Product& q) { set_flag(*q.tree_node, node_visible, true); });
-    for (const View_Range& r : s.ranges[2])
-        for_range(sorted, r, [](Ifc_Product& q) { set_flag(*q.tree_node, node_transparent, true); });
-    for (const View_Colour& c : s.colours)
-        for_record(sorted, c.range, [&c](Ifc_Product& q) {
-            OpenGL::Color face = colour_of(c);
-            q.face_override = Explicit_Colour{1, face, static_cast<std::uint8_t>(c.option ? 1 : 0)};
-            q.edge_override = Explicit_Colour{1,
-                                              OpenGL::Color{static_cast<std::uint8_t>(face.red >> 1),
-                                                            static_cast<std::uint8_t>(face.green >> 1),
-                                                            static_cast<std::uint8_t>(face.blue >> 1), 255},
-                                              static_cast<std::uint8_t>(c.option ? 1 : 0)};
-        });
-    for (const View_Colour& c : s.colours_with_options)
-        for_record(sorted, c.range, [&c](Ifc_Product& q) {
-            q.face_override = Explicit_Colour{1, colour_of(c), static_cast<std::uint8_t>(c.option ? 1 : 0)};
-            q.edge_override = Explicit_Colour{0, grey, 0};
-        });
-    for (const View_Colour& c : s.edge_colours)
-        for_record(sorted, c.range, [&c](Ifc_Product& q) {
-            q.edge_override = Explicit_Colour{1, colour_of(c), static_cast<std::uint8_t>(c.option ? 1 : 0)};
-        });
-    for (const View_Offset& o : s.offsets)
-        for_record(sorted, o.range, [&o](Ifc_Product& q) {
-            q.offset = OpenGL::Vector3d{o.offset[0], o.offset[1], o.offset[2]};
-            q.update_offset_matrix();
-        });
+    for_ranges(sorted, s.ranges[1], [](Ifc_Product& q) { set_flag(*q.tree_node, node_visible, true); });
+    for_ranges(sorted, s.ranges[2], [](Ifc_Product& q) { set_flag(*q.tree_node, node_transparent, true); });
+    for_last_record(sorted, s.colours, [](Ifc_Product& q, const View_Colour& c) {
+        OpenGL::Color face = colour_of(c);
+        q.face_override = Explicit_Colour{1, face, static_cast<std::uint8_t>(c.option ? 1 : 0)};
+        q.edge_override = Explicit_Colour{1,
+                                          OpenGL::Color{static_cast<std::uint8_t>(face.red >> 1),
+                                                        static_cast<std::uint8_t>(face.green >> 1),
+                                                        static_cast<std::uint8_t>(face.blue >> 1), 255},
+                                          static_cast<std::uint8_t>(c.option ? 1 : 0)};
+    });
+    for_last_record(sorted, s.colours_with_options, [](Ifc_Product& q, const View_Colour& c) {
+        q.face_override = Explicit_Colour{1, colour_of(c), static_cast<std::uint8_t>(c.option ? 1 : 0)};
+        q.edge_override = Explicit_Colour{0, grey, 0};
+    });
+    for_last_record(sorted, s.edge_colours, [](Ifc_Product& q, const View_Colour& c) {
+        q.edge_override = Explicit_Colour{1, colour_of(c), static_cast<std::uint8_t>(c.option ? 1 : 0)};
+    });
+    for_last_record(sorted, s.offsets, [](Ifc_Product& q, const View_Offset& o) {
+        q.offset = OpenGL::Vector3d{o.offset[0], o.offset[1], o.offset[2]};
+        q.update_offset_matrix();
+    });
     for (Ifc_Product* product : sorted.products)
         product->tree_node->set_active(false);
-    for (const View_Range& r : s.ranges[0])
-        for_range(sorted, r, [](Ifc_Product& q) { q.tree_node->set_active(true); });
-    for (const View_Range& r : s.ranges[3])
-        for_range(sorted, r,
-                  [&view](Ifc_Product& q) { view.selection.set_node_selected(q.tree_node, true); });
+    for_ranges(sorted, s.ranges[0], [](Ifc_Product& q) { q.tree_node->set_active(true); });
+    // In the order the ranges first reach the products, as the selection keeps them.
+    for_ranges(sorted, s.ranges[3],
+               [&view](Ifc_Product& q) { view.selection.set_node_selected(q.tree_node, true); });
     if (s.models.empty()) return;
     const Host_Options& o = p.container->options();
     Ifc_Tree_Base* tree = o.model_tree ? o.model_tree() : nullptr;

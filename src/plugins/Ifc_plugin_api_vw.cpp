@@ -43,9 +43,13 @@ struct Carried_Call {
 void run_carried(void* context) {
     auto* carried = static_cast<Carried_Call*>(context);
     const void* outer = carried_caller;
+    const int outer_depth = carried_depth;
     carried_caller = carried->caller;
+    // The export run again for the record opens one call more.
+    carried_depth = last_plugin_call.running + 1;
     PluginContainer::dispatch_api_call(&carried->record);
     carried_caller = outer;
+    carried_depth = outer_depth;
 }
 
 // The export again, with its parameters decoded from the record's slots.

@@ -340,6 +340,7 @@ void PluginContainer::load_plugin(PluginInfo& info) {
             info.state = state_not_dll;
             return;
         }
+        plugin->code = library_code_ranges(plugin->module);
         bind(plugin->module, "get_api_verion", plugin->entry.get_api_verion);
         if (plugin->entry.get_api_verion == nullptr) return reject(plugin, info, state_not_plugin);
         const ApiVersion host{host_api_major, host_api_minor};

@@ -66,6 +66,7 @@ bool writable_memory(void* data, std::uint64_t bytes) {
 }
 
 constinit thread_local const void* carried_caller = nullptr;
+constinit thread_local int carried_depth = 0;
 
 namespace {
 
@@ -144,10 +145,45 @@ void report_foreign_handle(PluginContainer& host, const void* handle, const char
                  name.c_str(), handle);
 }
 
+namespace {
+
+// The loaded plug-in whose code lies at address; null for the program's own code.
+const Plugin* plugin_with_code_at(const PluginContainer& host, const void* address) {
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    for (const Plugin* p : host.loaded())
+        for (const Code_Range& r : p->code)
+            if (at >= r.first && at < r.end) return p;
+    return nullptr;
+}
+
+// Whether the running call came from the code of a loaded plug-in other than p
+// (which is then told in the log as every refused call is, when tell).
+bool called_by_another_plugin(const PluginContainer& host, const Plugin& p, bool tell) {
+    // A carried call runs the export again here: its own return address is the
+    // program's, the plug-in's is the one the other thread's call returns to.
+    const void* address = carried_caller != nullptr && last_plugin_call.running == carried_depth
+                              ? carried_caller
+                              : last_plugin_call.caller;
+    if (address == nullptr) return false;
+    const Plugin* caller = plugin_with_code_at(host, address);
+    if (caller == nullptr || caller == &p) return false;
+    if (!tell) return true;
+    const char* function = last_plugin_call.function != nullptr ? last_plugin_call.function : "a viewer function";
+    log_refused_call(*caller, function, ("the handle of " + p.file_name.to_utf8() + ", another plug-in").c_str(),
+                     "pass the handle this plug-in's on_plugin_load received");
+    return true;
+}
+
+} // namespace
+
 Plugin* known_plugin(PluginContainer* host, PluginHolder* handle) {
     if (host == nullptr) return nullptr;
     Plugin* p = host->get_plugin(handle);
-    if (p == nullptr && is_plugin_main_thread()) report_foreign_handle(*host, handle);
+    // Off the GUI thread (the few exports that serve any thread there), refused
+    // without a word, as a handle not given out is.
+    const bool gui_thread = is_plugin_main_thread();
+    if (p == nullptr && gui_thread) report_foreign_handle(*host, handle);
+    if (p != nullptr && called_by_another_plugin(*host, *p, gui_thread)) return nullptr;
     return p;
 }
 

@@ -3,9 +3,61 @@
 #include "plugins/measure_state_format.h"
 #include "plugins/state_bytes.h"
 
+#include <algorithm>
+#include <utility>
+
 namespace plugin {
 
 namespace {
+
+// The indexes not reached yet: each unreached index is found by one jump from any
+// index at or below it, so every index is reached once over all the ranges.
+class Unreached {
+public:
+    explicit Unreached(std::size_t n) : next_(n + 1) {
+        for (std::size_t i = 0; i <= n; ++i)
+            next_[i] = i;
+    }
+    // The first unreached index from i on (n when none is left).
+    std::size_t from(std::size_t i) {
+        std::size_t root = i;
+        while (next_[root] != root)
+            root = next_[root];
+        while (next_[i] != root)
+            i = std::exchange(next_[i], root);
+        return root;
+    }
+    void reach(std::size_t i) { next_[i] = i + 1; }
+
+private:
+    std::vector<std::size_t> next_;
+};
+
+// The indexes [begin, end) of the ids a range holds; empty for a record whose first
+// id is not among them.
+std::pair<std::size_t, std::size_t> held(const std::vector<std::uint64_t>& ids, const View_Range& r,
+                                         bool records) {
+    const auto begin = std::lower_bound(ids.begin(), ids.end(), r.first);
+    if (records && (begin == ids.end() || *begin != r.first)) return {0, 0};
+    if (r.last < r.first) return {0, 0};
+    const auto end = std::upper_bound(begin, ids.end(), r.last);
+    return {static_cast<std::size_t>(begin - ids.begin()), static_cast<std::size_t>(end - ids.begin())};
+}
+
+// Each id the ranges hold once, with the first range (in the order of `order`) reaching it.
+template <typename Order, typename Each>
+void reach_once(const std::vector<std::uint64_t>& ids, const std::vector<View_Range>& ranges, bool records,
+                Order order, Each each) {
+    Unreached unreached(ids.size());
+    for (std::size_t k = 0; k < ranges.size(); ++k) {
+        const std::size_t r = order(k);
+        const auto [begin, end] = held(ids, ranges[r], records);
+        for (std::size_t i = unreached.from(begin); i < end; i = unreached.from(i + 1)) {
+            each(r, i);
+            unreached.reach(i);
+        }
+    }
+}
 
 constexpr std::size_t range_size = 16;
 constexpr std::size_t colour_size = 24;
@@ -156,6 +208,23 @@ bool read_view_state(const std::uint8_t* data, std::size_t size, View_State& s) 
     if (r.at_end()) return true;
     s.has_settings = r.copy(s.settings, 4);
     return s.has_settings && r.at_end();
+}
+
+std::vector<std::size_t> last_range_holding(const std::vector<std::uint64_t>& ids,
+                                            const std::vector<View_Range>& ranges, bool records) {
+    std::vector<std::size_t> last(ids.size(), no_range);
+    const std::size_t n = ranges.size();
+    reach_once(ids, ranges, records, [n](std::size_t k) { return n - 1 - k; },
+               [&last](std::size_t r, std::size_t i) { last[i] = r; });
+    return last;
+}
+
+std::vector<std::size_t> first_reached(const std::vector<std::uint64_t>& ids,
+                                       const std::vector<View_Range>& ranges) {
+    std::vector<std::size_t> order;
+    reach_once(ids, ranges, false, [](std::size_t k) { return k; },
+               [&order](std::size_t, std::size_t i) { order.push_back(i); });
+    return order;
 }
 
 } // namespace plugin

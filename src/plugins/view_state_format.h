@@ -74,6 +74,20 @@ struct View_State {
     template <typename T> void set_header_value(std::size_t at, T value);
 };
 
+// Which of the products sorted by id (ids ascending) the ranges of a state reach, in
+// time proportional to ranges plus products however the ranges overlap, nest, repeat
+// or run backwards (a range whose first id is above its last reaches nothing).
+inline constexpr std::size_t no_range = static_cast<std::size_t>(-1);
+// For each id, the index of the last range holding it (a later range wins over an
+// earlier one), or no_range. With records, a range reaches nothing unless its first id
+// is one of the ids (a colour or offset record starts at the object of its first id).
+std::vector<std::size_t> last_range_holding(const std::vector<std::uint64_t>& ids,
+                                            const std::vector<View_Range>& ranges, bool records);
+// The indexes of the ids the ranges hold, in the order a walk through each range in
+// turn first reaches them.
+std::vector<std::size_t> first_reached(const std::vector<std::uint64_t>& ids,
+                                       const std::vector<View_Range>& ranges);
+
 // Every section, whatever the has_ flags say.
 std::vector<std::uint8_t> write_view_state(const View_State& state);
 // False when refused; state is then not to be used.

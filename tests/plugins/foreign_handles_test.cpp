@@ -39,9 +39,72 @@ Unit_Factor_With unit_factor_with(const One_Plugin& one) {
     return call;
 }
 
+const plugin::Plugin* loaded_plugin(const plugin::PluginContainer& c, const char16_t* file_name) {
+    for (const plugin::Plugin* p : c.loaded())
+        if (p->file_name == UnicodeString(file_name)) return p;
+    return nullptr;
+}
+
+plugin::PluginHolder* handle_of(const plugin::PluginContainer& c, const plugin::Plugin* p) {
+    for (plugin::PluginHolder* h : c.holders)
+        if (h->get_plugin() == p) return h;
+    return nullptr;
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(foreign_handles)
+
+BOOST_AUTO_TEST_CASE(a_call_from_one_plugin_with_another_plugins_handle_is_refused_and_logged) {
+    One_Plugin one("handle_calls_plugin", "caller.so");
+    install(one.folder, "good_plugin", "other.so");
+    one.load_all();
+    BOOST_TEST_REQUIRE(one.container->loaded().size() == 2u);
+    const plugin::Plugin* caller = loaded_plugin(*one.container, u"caller.so");
+    const plugin::Plugin* other = loaded_plugin(*one.container, u"other.so");
+    BOOST_TEST_REQUIRE(caller != nullptr);
+    BOOST_TEST_REQUIRE(other != nullptr);
+    plugin::PluginHolder* own = handle_of(*one.container, caller);
+    plugin::PluginHolder* others = handle_of(*one.container, other);
+    BOOST_TEST_REQUIRE(own != nullptr);
+    BOOST_TEST_REQUIRE(others != nullptr);
+    void* found = library_symbol(caller->module, "test_unit_factor_with");
+    Unit_Factor_With call = nullptr;
+    std::memcpy(&call, &found, sizeof found);
+    found = library_symbol(caller->module, "test_need_save_tsf_with");
+    void (*mark_save)(void*) = nullptr;
+    std::memcpy(&mark_save, &found, sizeof found);
+    BOOST_TEST_REQUIRE(call != nullptr);
+    BOOST_TEST_REQUIRE(mark_save != nullptr);
+
+    BOOST_TEST(call(own) == 1.0);
+    action_log();
+    BOOST_TEST(call(others) == 0.0);
+    std::string log = action_log();
+    const std::string refused =
+        "plugin call refused\tcaller.so: get_unit_factor (the handle of other.so, another plug-in): pass the "
+        "handle this plug-in's on_plugin_load received";
+    BOOST_TEST(occurrences(log, refused) == 1u, log);
+    // Carried from a thread of the calling plug-in: refused the same.
+    double answer = -1;
+    on_worker([&] { answer = call(others); });
+    BOOST_TEST(answer == 0.0);
+    log = action_log();
+    BOOST_TEST(occurrences(log, refused) == 1u, log);
+    // The other plug-in's project data is not marked by the caller; the caller's own is.
+    mark_save(others);
+    BOOST_TEST(!other->tsf_data_to_save);
+    BOOST_TEST(action_log().find("caller.so: need_save_tsf (the handle of other.so, another plug-in)") !=
+               std::string::npos);
+    // From a thread of its own (need_save_tsf serves any thread): refused as well.
+    on_worker([&] { mark_save(others); });
+    BOOST_TEST(!other->tsf_data_to_save);
+    mark_save(own);
+    BOOST_TEST(caller->tsf_data_to_save);
+    // The program's own code passes any plug-in's handle.
+    BOOST_TEST(get_unit_factor(others) == 1.0);
+    BOOST_TEST(action_log().find("plugin call refused") == std::string::npos);
+}
 
 BOOST_AUTO_TEST_CASE(a_call_with_a_handle_never_given_out_is_logged_naming_the_calling_plugin) {
     One_Plugin one("handle_calls_plugin", "caller.so");

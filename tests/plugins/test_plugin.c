@@ -116,6 +116,16 @@ double test_unit_factor_with(void* handle) {
     test_last_answer = unit_factor != 0 ? unit_factor((tessaline_handle)handle) : 0;
     return test_last_answer;
 }
+/* Marks the project data of the handle's plug-in as to be saved. */
+volatile int test_save_marks = 0;
+void test_need_save_tsf_with(void* handle) {
+    typedef void (*need_save_fn)(tessaline_handle, uint8_t);
+    need_save_fn need_save = 0;
+    void* found = dlsym(RTLD_DEFAULT, "need_save_tsf");
+    memcpy(&need_save, &found, sizeof found);
+    if (need_save != 0) need_save((tessaline_handle)handle, 1);
+    ++test_save_marks;
+}
 #endif
 
 #ifdef CALLING_THREAD

@@ -11,6 +11,7 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cstring>
 #include <set>
 #include <vector>
@@ -79,9 +80,103 @@ std::set<std::size_t> part_ends(const std::vector<std::uint8_t>& state) {
     return ends;
 }
 
+// The ranges walked one after another over the ids, every range from its first id
+// on: for each id the last range reaching it (records start only at an id they
+// name), and the order the walk first reaches the ids in.
+std::vector<std::size_t> walked_last(const std::vector<std::uint64_t>& ids,
+                                     const std::vector<plugin::View_Range>& ranges, bool records) {
+    std::vector<std::size_t> last(ids.size(), plugin::no_range);
+    for (std::size_t r = 0; r < ranges.size(); ++r) {
+        auto i = static_cast<std::size_t>(std::lower_bound(ids.begin(), ids.end(), ranges[r].first) - ids.begin());
+        if (records && (i == ids.size() || ids[i] != ranges[r].first)) continue;
+        for (; i < ids.size() && ids[i] <= ranges[r].last; ++i)
+            last[i] = r;
+    }
+    return last;
+}
+
+std::vector<std::size_t> walked_order(const std::vector<std::uint64_t>& ids,
+                                      const std::vector<plugin::View_Range>& ranges) {
+    std::vector<std::size_t> order;
+    std::vector<bool> seen(ids.size(), false);
+    for (const plugin::View_Range& r : ranges) {
+        auto i = static_cast<std::size_t>(std::lower_bound(ids.begin(), ids.end(), r.first) - ids.begin());
+        for (; i < ids.size() && ids[i] <= r.last; ++i)
+            if (!seen[i]) seen[i] = true, order.push_back(i);
+    }
+    return order;
+}
+
+struct Range_Case {
+    const char* name;
+    std::vector<plugin::View_Range> ranges;
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(view_state)
+
+BOOST_AUTO_TEST_CASE(ranges_reach_the_products_the_walk_through_each_range_in_turn_reaches) {
+    // Ids with gaps, as the products of a model have them.
+    const std::vector<std::uint64_t> ids = {3, 4, 5, 8, 9, 10, 11, 15, 20, 21, 22, 30};
+    const std::vector<Range_Case> cases = {
+        {"none", {}},
+        {"one over everything", {{0, 100}}},
+        {"apart", {{3, 4}, {9, 11}, {30, 30}}},
+        {"overlapping", {{3, 10}, {8, 21}, {20, 30}}},
+        {"overlapping backwards", {{20, 30}, {8, 21}, {3, 10}}},
+        {"nested", {{3, 30}, {5, 20}, {9, 10}}},
+        {"nested inside out", {{9, 10}, {5, 20}, {3, 30}}},
+        {"repeated", {{8, 11}, {8, 11}, {3, 4}, {8, 11}}},
+        {"first above last", {{20, 5}, {9, 9}, {30, 3}}},
+        {"first ids between products", {{6, 12}, {1, 2}, {12, 14}, {16, 31}, {31, 40}}},
+        {"single products", {{30, 30}, {3, 3}, {15, 15}, {3, 3}}},
+        {"each start inside the one before",
+         {{3, 8}, {5, 10}, {9, 15}, {11, 21}, {20, 30}, {4, 4}, {0, ~std::uint64_t{0}}}},
+    };
+    for (const Range_Case& c : cases) {
+        BOOST_TEST_CONTEXT(c.name) {
+            for (const bool records : {false, true})
+                BOOST_TEST(plugin::last_range_holding(ids, c.ranges, records) ==
+                               walked_last(ids, c.ranges, records),
+                           boost::test_tools::per_element());
+            BOOST_TEST(plugin::first_reached(ids, c.ranges) == walked_order(ids, c.ranges),
+                       boost::test_tools::per_element());
+        }
+    }
+    // No products at all.
+    BOOST_TEST(plugin::last_range_holding({}, {{0, 10}}, false).empty());
+    BOOST_TEST(plugin::first_reached({}, {{0, 10}}).empty());
+}
+
+BOOST_AUTO_TEST_CASE(overlapping_records_and_ranges_leave_the_last_record_and_every_range) {
+    View_World w;
+    const std::vector<std::uint8_t> plain = w.take();
+    plugin::View_State s;
+    BOOST_TEST_REQUIRE(plugin::read_view_state(plain.data(), plain.size(), s));
+    const std::uint64_t a = w.products[0]->get_object_id(), b = w.products[1]->get_object_id();
+    const std::uint64_t low = std::min(a, b), high = std::max(a, b);
+    // Visible: one over both, repeated, and one backwards; selected: both.
+    s.ranges[1] = {{low, high}, {high, low}, {low, high}};
+    s.ranges[3] = {{high, high}, {low, high}, {low, low}};
+    // Colours over both, then one over the higher only: the higher takes the second.
+    plugin::View_Colour c1, c2;
+    c1.rgba[0] = 100, c1.rgba[3] = 255, c1.range = {low, high};
+    c2.rgba[0] = 50, c2.rgba[3] = 255, c2.range = {high, high};
+    s.colours = {c1, c2, c1};
+    s.colours.back().range = {high + 1, high + 1}; // starts at no product: changes nothing
+    const std::vector<std::uint8_t> given = plugin::write_view_state(s);
+    set_view_state(w.h(), 0, given.data(), static_cast<std::int32_t>(given.size()));
+    Ifc_Product& lower = *(a < b ? w.products[0] : w.products[1]);
+    Ifc_Product& higher = *(a < b ? w.products[1] : w.products[0]);
+    BOOST_TEST(lower.tree_node->is_visible());
+    BOOST_TEST(higher.tree_node->is_visible());
+    BOOST_TEST(lower.tree_node->is_selected());
+    BOOST_TEST(higher.tree_node->is_selected());
+    BOOST_TEST(int(lower.face_override.colour.red) == 100);
+    BOOST_TEST(int(higher.face_override.colour.red) == 50);
+    BOOST_TEST(int(higher.edge_override.colour.red) == 25);
+}
 
 BOOST_AUTO_TEST_CASE(a_state_given_back_restores_the_look_it_was_taken_of) {
     View_World w;

@@ -6,8 +6,10 @@
 
    Rules every function keeps:
    - The handle is the one the viewer passed to the plug-in's on_plugin_load; any
-     other value (a stale or foreign one included) makes a function do nothing and
-     answer 0 (false, null).
+     other value (a stale or foreign one included, and another loaded plug-in's
+     handle passed from this plug-in's code) makes a function do nothing and answer
+     0 (false, null). The caller is told by the call's return address: a call in
+     tail position from a callback returns into the viewer and is not told apart.
    - Most functions may be called on any thread: off the viewer's GUI thread the call
      is carried to it and the calling thread waits for the answer. Those marked "GUI
      thread" answer 0 anywhere else.

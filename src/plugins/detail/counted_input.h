@@ -49,12 +49,18 @@ void log_refused_count(const PluginContainer& host, const char* function, std::i
 void report_foreign_handle(PluginContainer& host, const void* handle, const char* function = nullptr);
 
 // The plug-in of a handle the container gave out; null for any other handle,
-// which is reported as above when the caller is the GUI thread.
+// which is reported as above when the caller is the GUI thread. A handle of one
+// plug-in passed from another loaded plug-in's code (the call's return address lies
+// in that one's module) is refused too, and on the GUI thread logged under the
+// caller's name; a call returning into the program (the viewer's own, or a plug-in's
+// call in tail position) is let through.
 Plugin* known_plugin(PluginContainer* host, PluginHolder* handle);
 
 // While the GUI thread runs a call carried from another thread: the address in
-// the plug-in's code that the other thread's call returns to (null otherwise).
+// the plug-in's code that the other thread's call returns to (null otherwise), and
+// the GUI thread's depth of calls (last_plugin_call.running) of the carried call.
 extern constinit thread_local const void* carried_caller;
+extern constinit thread_local int carried_depth;
 
 // True when count records of record_size bytes at data may be read: count is
 // 0 (data may then be null) or from 1 to limit with data readable throughout.
