@@ -11,6 +11,7 @@
 #include "core/command_line.h"
 #include "core/ifc_config.h"
 #include "core/kv_undo_redo.h"
+#include "core/ui/Tdlg_wait_bar.h"
 #include "core/ui_services.h"
 #include "model/product/ifc_product.h"
 #include "platform/folders.h"
@@ -21,6 +22,7 @@
 #include "project/project_reader.h"
 #include "project/relations_folders.h"
 #include "render/ifc_renderer.h"
+#include "render/opengl_control.h"
 #include "step/ifc_progress_bar.h"
 #include "trees/ifc_tree.h"
 #include "trees/lay_tree.h"
@@ -138,6 +140,17 @@ int finish_first_file(Ifc_Tree& model, Ifc_File_Node* file, const Model_Load_Opt
     file->link_project();
     return add_file_with_revisions(model, owned.release(), options) == model_load_ok ? model_load_ok
                                                                                      : model_load_failed;
+}
+
+// A large model's first picture is drawn whole in one paint, seconds on a software driver. Drawn
+// after the wait window had gone, the screen went on showing the window there, and a click on its
+// Cancel landed on the 3D view it uncovered. Drawn while the window stands with its Cancel greyed,
+// the picture says the load can no longer be stopped, and such a click reaches nothing.
+void draw_first_picture_under_wait_window(IfcRenderer& renderer) {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* wait = dynamic_cast<Tdlg_wait_bar*>(top); wait != nullptr && wait->isVisible())
+            wait->show_cannot_stop();
+    if (renderer.control() != nullptr && renderer.control()->isVisible()) renderer.control()->repaint();
 }
 
 } // namespace
@@ -354,6 +367,10 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
     } else {
         delete first;
     }
+    // A stop pressed after the geometry's last progress call (its bar full, the edges' text still
+    // shown) waits in the queue until the bar is asked again: asked here, before the open model
+    // goes, it still cancels the load.
+    if (result == model_load_ok && !report_load_progress(100, true)) result = model_load_cancelled;
     if (result != model_load_ok) {
         check_unreferenced_items(*model, false);
         model.reset();
@@ -408,6 +425,7 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
     load_seconds_total += static_cast<double>(steady_now_ns() - load_start_ns) / 1e9;
     watch_loaded_files(*timer_file_mod);
     take_file_watch_baseline();
+    draw_first_picture_under_wait_window(renderer());
     return result;
 }
 

@@ -43,6 +43,8 @@
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
+#include <QtWidgets/QProgressBar>
+#include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolTip>
 
 #include <boost/test/data/test_case.hpp>
@@ -563,6 +565,101 @@ BOOST_AUTO_TEST_CASE(the_file_open_when_the_window_closes_heads_the_recent_files
     BOOST_TEST(QDir::cleanPath(to_qstring(s.settings->ostatnio_otwarte[0])) ==
                QDir::cleanPath(QString::fromStdString(path)));
     s.window = std::make_unique<Tfrm_ifc_view>(); // for the fixture to close
+}
+
+// A Cancel clicked while the wait window showed the edges with its bar full (the last step's
+// progress call) was never asked for: the load went on, the model was shown, and the click,
+// left in the queue, landed on the 3D view below. It now stops the load, and the model open
+// before stays as it was.
+BOOST_AUTO_TEST_CASE(a_cancel_clicked_when_the_edges_bar_is_full_stops_the_load) {
+    English_Texts texts;
+    Shown_Window s("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc");
+    Scoped_Ui_Services real_boxes(kv_ui_services());
+    const Ifc_Tree* before = s.w().model();
+    BOOST_TEST_REQUIRE(before != nullptr);
+    const std::wstring shown_before = s.w().current_file_name;
+    const QString edges = QStringLiteral("Computing the edges...");
+    bool clicked = false;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (clicked) return;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() != QLatin1String("dlg_wait_bar") || !top->isVisible()) continue;
+            bool showing_edges = false;
+            for (const QLabel* label : top->findChildren<QLabel*>())
+                showing_edges = showing_edges || label->text() == edges;
+            bool full = false;
+            for (const QProgressBar* bar : top->findChildren<QProgressBar*>())
+                full = full || bar->value() >= 100;
+            auto* stop = top->findChild<QPushButton*>(QStringLiteral("btn_stop"));
+            if (!showing_edges || !full || stop == nullptr || !stop->isVisible()) continue;
+            QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+            BOOST_TEST(
+                top->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/late_cancel_wait_window.png")));
+            QTest::mouseClick(stop, Qt::LeftButton, {}, stop->rect().center());
+            clicked = true;
+        }
+    });
+    poll.start();
+    const QString path = QString::fromStdString(std::string(TESSALINE_SAMPLES_DIR) +
+                                                "/opensourceBIM-TestFiles/compare_by_name_rev_2.ifc");
+    const bool opened = s.w().open_file(path.toStdWString());
+    poll.stop();
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(clicked);
+    BOOST_TEST(!opened);
+    BOOST_TEST(s.w().model() == before);
+    BOOST_TEST((s.w().current_file_name == shown_before));
+    BOOST_TEST(s.w().model()->files.count() == 1u);
+}
+
+// What stood on the screen when the view painted: whether the load's wait window was shown, and
+// whether its Cancel could still be pressed.
+struct Paint_Watch : QObject {
+    std::function<bool()> counts;
+    int under_wait_window = 0;
+    int with_cancel_enabled = 0;
+    int painted = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Paint && counts()) {
+            ++painted;
+            for (QWidget* top : QApplication::topLevelWidgets()) {
+                if (top->objectName() != QLatin1String("dlg_wait_bar") || !top->isVisible()) continue;
+                ++under_wait_window;
+                auto* stop = top->findChild<QPushButton*>(QStringLiteral("btn_stop"));
+                with_cancel_enabled += stop != nullptr && stop->isEnabled();
+            }
+        }
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// The new model's first picture, drawn whole, takes seconds on a software driver. It was drawn
+// once the wait window had hidden, and the screen went on showing the window meanwhile: a click
+// on its Cancel landed on the view it had uncovered and selected an object. The picture is now
+// drawn while the wait window stands, its Cancel greyed, so the window says the load goes on and
+// a click there reaches no window below.
+BOOST_AUTO_TEST_CASE(a_new_models_first_picture_is_drawn_under_the_wait_window_with_cancel_greyed) {
+    English_Texts texts;
+    Shown_Window s("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc");
+    Scoped_Ui_Services real_boxes(kv_ui_services());
+    const Ifc_Tree* before = s.w().model();
+    QWidget* view = s.w().renderer().control();
+    BOOST_TEST_REQUIRE(view != nullptr);
+    Paint_Watch watch;
+    watch.counts = [&] { return s.w().model() != nullptr && s.w().model() != before; };
+    view->installEventFilter(&watch);
+    const QString path = QString::fromStdString(std::string(TESSALINE_SAMPLES_DIR) +
+                                                "/opensourceBIM-TestFiles/compare_by_name_rev_2.ifc");
+    BOOST_TEST_REQUIRE(s.w().open_file(path.toStdWString()));
+    QApplication::processEvents();
+    view->removeEventFilter(&watch);
+    BOOST_TEST_REQUIRE(watch.painted > 0);
+    BOOST_TEST(watch.under_wait_window > 0);
+    BOOST_TEST(watch.with_cancel_enabled == 0);
+    BOOST_TEST(s.w().renderer().frame.is_complete());
+    BOOST_TEST(s.w().renderer().selected_nodes.empty());
 }
 
 BOOST_AUTO_TEST_SUITE_END()

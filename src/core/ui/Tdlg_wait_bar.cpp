@@ -170,6 +170,7 @@ void Tdlg_wait_bar::set_mode(int mode, bool show_stop, int message_number, const
     pnl_stop->setVisible(show_stop);
     static_cast<QHBoxLayout*>(pnl_stop->layout())->setStretch(2, mode == 0 ? 1 : 0);
     btn_stop->setVisible(show_stop);
+    btn_stop->setEnabled(true);
     setMinimumWidth(mode == 0 ? 0 : min_bar_width);
 }
 
@@ -192,6 +193,11 @@ void Tdlg_wait_bar::finish() {
     disabled_windows_.clear();
     if (previous_active_) previous_active_->activateWindow();
     hide();
+}
+
+void Tdlg_wait_bar::show_cannot_stop() {
+    btn_stop->setEnabled(false);
+    repaint();
 }
 
 void Tdlg_wait_bar::process_messages() {

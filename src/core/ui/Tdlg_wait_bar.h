@@ -41,6 +41,10 @@ public:
     // Enables the windows start disabled, activates the window that was active, hides.
     void finish();
 
+    // For a last step that cannot be stopped: Cancel greys, and the window paints at once (the
+    // step gives no progress calls that would paint it).
+    void show_cannot_stop();
+
     bool keep_alive();
     bool set_position(int percent, bool force = false);
     bool set_position2(int percent, bool force = false);
