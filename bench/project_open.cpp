@@ -13,6 +13,9 @@
 // process's threads during it, in the system too: beside cache_open_ms, how far the open's threads
 // ran side by side).
 // --open CONTAINER [TIMES] only opens a saved container from its cache (the best of TIMES).
+// --load CONTAINER opens a container as the window does, from its cache when it can be used,
+// else each record from its entry: open_ms=T records=N models=N refused=0|1 rss_start_mb=M
+// peak_rss_mb=M (records: what the description listed; models: the records loaded into the model).
 // CACHE_HELPERS=N sets the most helper threads of the cache read.
 // PROJECT_OPEN_REPEAT=N opens the saved container N times more after the first form's open, the
 // loaded model kept, each reopened model freed before the next (for profiles of the open in the
@@ -114,6 +117,35 @@ int open_only(const char* container, int times) {
     return 0;
 }
 
+// Opens a container as the window does and tells what it cost and loaded.
+int load_container(const char* container) {
+    const double rss_start = rss_mb();
+    const auto start = std::chrono::steady_clock::now();
+    Ifc_File_Tree pending;
+    Project_Open_Result opened;
+    const int handle =
+        open_model_path(UnicodeString::from_utf8(container), pending, opened, Project_Open_Options{});
+    const std::size_t records = records_in_order(pending).size();
+    Ifc_Tree model;
+    global_model_offset = opened.project_centre;
+    if (handle >= 0) {
+        read_model_cache(handle, model, opened.cache_checksum);
+        kvfh_close(handle);
+    } else if (opened.error.is_empty()) {
+        Model_Load_Options load;
+        load.keep_model_offset = opened.has_project_centre;
+        load_files(model, pending, load, true, &opened.split_products);
+    }
+    const double took = seconds_since(start);
+    std::size_t models = 0;
+    for (const Ifc_File_Node* f : records_in_order(model.files))
+        models += is_in_model(*f) ? 1 : 0;
+    std::printf("open_ms=%.1f records=%zu models=%zu refused=%d rss_start_mb=%.1f peak_rss_mb=%.1f\n",
+                took * 1000, records, models, opened.error.is_empty() ? 0 : 1, rss_start, peak_rss_mb());
+    if (!opened.error.is_empty()) std::fprintf(stderr, "%s\n", opened.error.to_utf8().c_str());
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
@@ -121,12 +153,14 @@ int main(int argc, char** argv) {
     if (const char* helpers = std::getenv("CACHE_HELPERS")) set_most_cache_read_helpers(std::atoi(helpers));
     if (argc < 2) {
         std::fprintf(stderr,
-                     "usage: %s FILE [--parts] | %s --open CONTAINER [TIMES] | %s --write-furniture PATH\n",
-                     argv[0], argv[0], argv[0]);
+                     "usage: %s FILE [--parts] | %s --open CONTAINER [TIMES] | %s --load CONTAINER | "
+                     "%s --write-furniture PATH\n",
+                     argv[0], argv[0], argv[0], argv[0]);
         return 2;
     }
     if (std::string(argv[1]) == "--write-furniture" && argc > 2)
         return furniture_model::write(argv[2], 3000, 4113000) ? 0 : 1;
+    if (std::string(argv[1]) == "--load" && argc > 2) return load_container(argv[2]);
     if (std::string(argv[1]) == "--open" && argc > 2)
         return open_only(argv[2], argc > 3 ? std::atoi(argv[3]) : 3);
     const UnicodeString path = UnicodeString::from_utf8(argv[1]);

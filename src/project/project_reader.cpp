@@ -14,7 +14,9 @@
 
 #include <charconv>
 #include <cstring>
+#include <cwctype>
 #include <memory>
+#include <set>
 #include <string>
 
 namespace {
@@ -136,12 +138,31 @@ Ifc_File_Node* read_file_element(const Xml_Tree_Node* element, const UnicodeStri
     return file.release();
 }
 
-// The records read so far: the last top-level one, and the last one with the position its
-// description gives.
+// The entry names of the records read so far, without regard to case: a save gives every record
+// an entry of its own (make_unique_entry_names), so a second record naming one entry is no
+// project of ours, and each would load the model again (thousands of records of one small
+// model would ask for thousands of times its memory and time).
+class Entries_Named {
+public:
+    // False when another record named the entry already.
+    bool add(const UnicodeString& entry) {
+        std::u16string key = entry.str();
+        for (char16_t& c : key)
+            c = static_cast<char16_t>(std::towlower(static_cast<wint_t>(c)));
+        return names_.insert(std::move(key)).second;
+    }
+
+private:
+    std::set<std::u16string> names_;
+};
+
+// The records read so far: the last top-level one, the last one with the position its
+// description gives, and the entries they name.
 struct Files_Read {
     Ifc_File_Node* last_file = nullptr;
     Ifc_File_Node* last = nullptr;
     int32_t last_position = 0;
+    Entries_Named entries;
 };
 
 void read_file_records(const Xml_Tree_Node* files, const UnicodeString& container, Ifc_File_Tree& pending,
@@ -153,6 +174,9 @@ void read_file_records(const Xml_Tree_Node* files, const UnicodeString& containe
         read.last_position = file->revision_number;
         pending.append(file, parent, parent == nullptr ? read.last_file : nullptr);
         if (parent == nullptr) read.last_file = file;
+        if (!read.entries.add(file->file.container_entry))
+            throw Exception("Invalid file \"ts_tree.xml\": the entry \"" +
+                            file->file.container_entry.to_utf8() + "\" is named by more than one file");
         if (const Xml_Tree_Node* revisions = child_named(f, "files")) {
             // Revisions of revisions do not exist: deeper records are refused, not nested.
             if (parent != nullptr && revisions->first_child_element() != nullptr)
@@ -411,6 +435,7 @@ void read_project_file_list(std::u16string_view text, const UnicodeString& conta
     int32_t position = 0;
     Ifc_File_Node* last = nullptr;
     int32_t last_position = 0;
+    Entries_Named entries;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find_first_of(u"\r\n", start);
@@ -418,6 +443,8 @@ void read_project_file_list(std::u16string_view text, const UnicodeString& conta
         const std::u16string line(text.substr(start, end - start));
         start = end + (end + 1 < text.size() && text[end] == u'\r' && text[end + 1] == u'\n' ? 2 : 1);
         if (line.empty() || line.find_first_of(u"/\\") != std::u16string::npos) continue;
+        // A line naming an entry an earlier one named is left out: the model opens once.
+        if (!entries.add(UnicodeString(line))) continue;
         auto* file = new Ifc_File_Node(container, UnicodeString(line));
         file->file.container_entry = UnicodeString(line);
         pending.append(file, nullptr, last);

@@ -18,6 +18,7 @@
 #include <cstring>
 #include <functional>
 #include <ostream>
+#include <set>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -351,16 +352,20 @@ BOOST_AUTO_TEST_CASE(the_dump_folders_of_programs_that_ended_go_and_nothing_else
 // A description listing tens of thousands of files, each with a revision, is read in time that
 // grows with its length (each record numbered the whole tree again, and each file walked the list
 // to its end, the square of it), and numbers them as one at a time did: the index in pre-order,
-// -1 for a file without revisions, 0 for one with and 1 on for those.
+// -1 for a file without revisions, 0 for one with and 1 on for those. Each record names an entry
+// of its own, as a save gives them.
 BOOST_AUTO_TEST_CASE(a_description_of_many_files_is_read_and_numbered_in_one_pass) {
     Scratch_Folder folder("many_files");
     constexpr int files = 30000;
     std::string records;
     for (int i = 0; i < files; ++i) {
         const bool revised = i % 3 == 0;
-        records += "<file filename=\"m.ifc\" revision=\"7\" org_filename=\"\" file_time=\"0\" visible=\"1\"><files>";
+        const std::string name = "m " + std::to_string(i);
+        records += "<file filename=\"" + name +
+                   ".ifc\" revision=\"7\" org_filename=\"\" file_time=\"0\" visible=\"1\"><files>";
         if (revised)
-            records += "<file filename=\"m.ifc\" revision=\"5\" org_filename=\"\" file_time=\"0\" visible=\"1\">"
+            records += "<file filename=\"" + name +
+                       " r.ifc\" revision=\"5\" org_filename=\"\" file_time=\"0\" visible=\"1\">"
                        "<files/><rotations/></file>";
         records += "</files><rotations/></file>";
     }
@@ -380,6 +385,92 @@ BOOST_AUTO_TEST_CASE(a_description_of_many_files_is_read_and_numbered_in_one_pas
         if (r.index != static_cast<int32_t>(i) || r.revision_number != expected) ++faults;
     }
     BOOST_TEST(faults == 0);
+}
+
+// One file added twice and as its own revision, as the window adds them: the second top-level
+// record is dropped as loaded already, and the save gives the file and its revision entries of
+// their own, so the program never writes two records naming one entry. The project opens with
+// both models.
+BOOST_AUTO_TEST_CASE(one_file_added_twice_and_as_its_revision_is_saved_under_an_entry_a_record) {
+    Scratch_Folder folder("same_file_thrice");
+    const std::string model_path = folder.write("m.ifc", small_model);
+    Ifc_Tree model;
+    {
+        Ifc_File_Tree pending;
+        Ifc_File_Node* first = new_file_record(u(model_path));
+        pending.insert(first);
+        pending.insert(new Ifc_File_Node(u(model_path)), first);
+        pending.insert(new_file_record(u(model_path)));
+        const Load_Files_Result loaded = load_files(model, pending, Model_Load_Options{});
+        BOOST_TEST(loaded.loaded == 1u);
+        BOOST_TEST(loaded.already_loaded == 1u);
+    }
+    const std::string path = folder.file("p.TSF");
+    Project_Save_Request request;
+    request.model = &model;
+    request.use_geometry_cache = false;
+    write_project_container_file(request, u(path));
+    std::vector<std::string> entries;
+    for (const Ifc_File_Node* f : records_in_order(model.files))
+        entries.push_back(f->file.container_entry.to_utf8());
+    BOOST_TEST(entries == (std::vector<std::string>{"m.ifc", "m 1.ifc"}), boost::test_tools::per_element());
+    Opened opened;
+    Project_Open_Options options;
+    options.use_geometry_cache = false;
+    open_container(path, opened, options);
+    BOOST_TEST(opened.result.error.to_utf8() == "");
+    Ifc_Tree reopened;
+    load_files(reopened, opened.pending, Model_Load_Options{});
+    std::size_t models = 0;
+    for (const Ifc_File_Node* f : records_in_order(reopened.files))
+        models += is_in_model(*f) ? 1 : 0;
+    BOOST_TEST(models == 2u);
+}
+
+// A description of a thousand records naming one stored model (in any case) would load that
+// model a thousand times: the program never writes it, and the open says which entry is named
+// twice, before any model is loaded and leaving the queue as it was.
+BOOST_DATA_TEST_CASE(a_description_naming_one_entry_many_times_is_refused_before_any_model_loads,
+                     bdata::make({"m.ifc", "M.IFC"}), second_name) {
+    Scratch_Folder folder("one_entry_many_files");
+    std::string records;
+    for (int i = 0; i < 1000; ++i)
+        records +=
+            "<file filename=\"" + std::string(i == 0 ? "m.ifc" : second_name) +
+            "\" revision=\"-1\" org_filename=\"\" file_time=\"0\" visible=\"1\"><files/><rotations/></file>";
+    const std::string text = utf16_with_mark("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<root><files>" +
+                                             records + "</files></root>");
+    const std::string path = folder.write(
+        "p.TSF",
+        crafted::archive({crafted::deflated("ts_tree.xml", text), crafted::deflated("m.ifc", small_model)}));
+    Opened opened;
+    Project_Open_Options options;
+    options.use_geometry_cache = false;
+    open_container(path, opened, options);
+    BOOST_TEST(holds(opened.result.error, "ts_tree.xml"), opened.result.error.to_utf8());
+    BOOST_TEST(holds(opened.result.error, "is named by more than one file"), opened.result.error.to_utf8());
+    BOOST_TEST(holds(opened.result.error, second_name), opened.result.error.to_utf8());
+    Ifc_Tree model;
+    BOOST_TEST(load_files(model, opened.pending, Model_Load_Options{}).loaded == 0u);
+}
+
+// The older list of one record a line: a line naming an entry an earlier one named is left out,
+// and the model it names opens once.
+BOOST_AUTO_TEST_CASE(an_older_list_naming_one_entry_many_times_loads_its_model_once) {
+    Scratch_Folder folder("one_entry_many_lines");
+    std::string lines;
+    for (int i = 0; i < 1000; ++i)
+        lines += i % 2 == 0 ? "m.ifc\r\n" : "M.ifc\r\n";
+    const std::string path =
+        folder.write("p.TSF", crafted::archive({crafted::deflated("ts_files.txt", utf16_with_mark(lines)),
+                                                crafted::deflated("m.ifc", small_model)}));
+    Opened opened;
+    Project_Open_Options options;
+    options.use_geometry_cache = false;
+    open_container(path, opened, options);
+    BOOST_TEST(opened.result.error.to_utf8() == "");
+    Ifc_Tree model;
+    BOOST_TEST(load_files(model, opened.pending, Model_Load_Options{}).loaded == 1u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
