@@ -430,23 +430,28 @@ struct Difference_Series::Impl {
         holding = true;
     }
 
+    // Links the faces of the slots, in their order, as the solid's face list.
+    template <class Slots, class Slot_Of> void link_faces(Solid& into, const Slots& slots, Slot_Of slot_of) {
+        Face* last = nullptr;
+        for (const auto& entry : slots) {
+            Face* f = faces[slot_of(entry)].face;
+            f->next = nullptr;
+            if (last)
+                last->next = f;
+            else
+                into.first_face = f;
+            last = f;
+        }
+        into.face_count = static_cast<std::uint32_t>(slots.size());
+    }
+
     void give_back() {
         if (!holding) return;
         ordered.clear();
         for (std::uint32_t i = 0; i < faces.size(); ++i)
             if (faces[i].alive) ordered.emplace_back(place(faces[i]), i);
         std::sort(ordered.begin(), ordered.end());
-        Face* last = nullptr;
-        for (const auto& [key, slot] : ordered) {
-            Face* f = faces[slot].face;
-            f->next = nullptr;
-            if (last)
-                last->next = f;
-            else
-                solid.first_face = f;
-            last = f;
-        }
-        solid.face_count = static_cast<std::uint32_t>(ordered.size());
+        link_faces(solid, ordered, [](const auto& entry) { return entry.second; });
         ordered.clear();
         for (std::uint32_t i = 0; i < edges.size(); ++i)
             if (edges[i].alive) ordered.emplace_back(edges[i].key, i);
@@ -653,17 +658,7 @@ void Difference_Series::Impl::subtract(Solid& other) {
     Solid near, a, b, part;
     {
         Lent_Faces lent{near};
-        Face* last = nullptr;
-        for (std::uint32_t slot : near_slots) {
-            Face* f = faces[slot].face;
-            f->next = nullptr;
-            if (last)
-                last->next = f;
-            else
-                near.first_face = f;
-            last = f;
-        }
-        near.face_count = static_cast<std::uint32_t>(near_slots.size());
+        link_faces(near, near_slots, [](std::uint32_t slot) { return slot; });
         Solid::split_copy(near, other, a);
         Solid::split_copy(other, near, b);
     }
