@@ -10,37 +10,7 @@ Usage: make_perforated_wall.py OUT.ifc [--openings N] [--columns C]
 import argparse
 import math
 
-
-def step_text(text):
-    return "'" + text.replace("\\", "\\\\").replace("'", "''") + "'"
-
-
-def guid(n):
-    # 22 characters from the IFC base-64 alphabet, unique per n.
-    alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$"
-    out = []
-    value = n * 2654435761 % (1 << 128) + (n << 64)
-    for _ in range(22):
-        out.append(alphabet[value % 64])
-        value //= 64
-    return "0" + "".join(out[1:])
-
-
-class Writer:
-    def __init__(self):
-        self.lines = []
-        self.next_id = 1
-        self.guids = 0
-
-    def add(self, text):
-        ident = self.next_id
-        self.next_id += 1
-        self.lines.append("#%d=%s;" % (ident, text))
-        return ident
-
-    def gid(self):
-        self.guids += 1
-        return step_text(guid(self.guids))
+from step_writer import guid, step_text, Writer
 
 
 def real(value):

@@ -16,22 +16,10 @@ Usage: make_units.py OUT.ifc [--unit foot] [--schema IFC4] [--offset X,Y,Z] [--t
 import argparse
 import math
 
+from step_writer import step_text, Writer as Step_Writer
+
 UNIT_METRES = {"foot": 0.3048, "inch": 0.0254, "mm": 0.001, "m": 1.0}
 FOOT = 0.3048
-
-
-def step_text(text):
-    return "'" + text.replace("\\", "\\\\").replace("'", "''") + "'"
-
-
-def guid(n):
-    alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$"
-    out = []
-    value = n * 2654435761 % (1 << 128) + (n << 64)
-    for _ in range(22):
-        out.append(alphabet[value % 64])
-        value //= 64
-    return "0" + "".join(out[1:])
 
 
 def real(value):
@@ -44,22 +32,10 @@ def real(value):
     return text if "." in text else text + "."
 
 
-class Writer:
+class Writer(Step_Writer):
     def __init__(self, unit):
-        self.lines = []
-        self.next_id = 1
-        self.guids = 0
+        super().__init__()
         self.metres = UNIT_METRES[unit]
-
-    def add(self, text):
-        ident = self.next_id
-        self.next_id += 1
-        self.lines.append("#%d=%s;" % (ident, text))
-        return ident
-
-    def gid(self):
-        self.guids += 1
-        return step_text(guid(self.guids))
 
     def length(self, metres):
         # A length in metres written in the file's unit.
