@@ -73,13 +73,21 @@ namespace {
 // So many refusals of one plug-in reach standard error; the action log keeps all.
 constexpr std::int32_t refusals_shown = 20;
 
+// The loaded plug-in whose code lies at address; null for the program's own code.
+const Plugin* plugin_with_code_at(const PluginContainer& host, const void* address) {
+    const auto at = reinterpret_cast<std::uintptr_t>(address);
+    for (const Plugin* p : host.loaded())
+        for (const Code_Range& r : p->code)
+            if (at >= r.first && at < r.end) return p;
+    return nullptr;
+}
+
 // The loaded plug-in whose code made the running call: the module that holds the
 // address the export returns to (or, for a call carried from another thread, the
 // address that thread's call returns to), else the plug-in whose event runs.
 const Plugin* calling_plugin(const PluginContainer& host) {
     for (const void* address : {last_plugin_call.caller, carried_caller})
-        for (const Plugin* p : host.loaded())
-            if (address != nullptr && library_holds_address(p->module, address)) return p;
+        if (const Plugin* p = address != nullptr ? plugin_with_code_at(host, address) : nullptr) return p;
     const char16_t* running = current_plugin_name.load();
     for (const Plugin* p : host.loaded())
         if (running != nullptr && p->file_name == UnicodeString(running)) return p;
@@ -146,15 +154,6 @@ void report_foreign_handle(PluginContainer& host, const void* handle, const char
 }
 
 namespace {
-
-// The loaded plug-in whose code lies at address; null for the program's own code.
-const Plugin* plugin_with_code_at(const PluginContainer& host, const void* address) {
-    const auto at = reinterpret_cast<std::uintptr_t>(address);
-    for (const Plugin* p : host.loaded())
-        for (const Code_Range& r : p->code)
-            if (at >= r.first && at < r.end) return p;
-    return nullptr;
-}
 
 // Whether the running call came from the code of a loaded plug-in other than p
 // (which is then told in the log as every refused call is, when tell).
