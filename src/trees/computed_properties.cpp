@@ -7,6 +7,7 @@
 #include "core/progress_bar.h"
 #include "core/strings_pool.h"
 #include "geometry/product_area.h"
+#include "model/core/ifc_entity_cast.h"
 #include "model/core/ifc_geometry_quantities.h"
 #include "model/core/ifc_roots.h"
 #include "model/core/model_object_pool.h"
@@ -766,7 +767,7 @@ Held_Row_Texts held_texts(const Pooled_Texts& texts) {
 bool rows_may_wait(const Product_Job& job) {
     const Ifc_Tree_Node* holder = job.holder;
     return holder->parent() == nullptr && holder->tree() == nullptr &&
-           dynamic_cast<const Ifc_Object*>(job.node->entity) != nullptr &&
+           entity_cast<Ifc_Object>(job.node->entity) != nullptr &&
            job.node->entity->get_tree_node() == holder;
 }
 

@@ -7,6 +7,7 @@
 #include "core/ifc_config.h"
 #include "core/string_functions.h"
 #include "core/strings_pool.h"
+#include "model/core/ifc_entity_cast.h"
 #include "model/core/ifc_profiles.h"
 #include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_elements.h"
@@ -576,7 +577,7 @@ std::unique_ptr<Held_Rows> hold_or_make_left_sets(std::vector<Left_Attribute_Set
         const Ifc_Tree_Node* holder = sets.holder;
         // As the computed rows: only a holder nothing reaches but through its entity waits.
         const bool may_wait = holder->parent() == nullptr && holder->tree() == nullptr &&
-                              dynamic_cast<const Ifc_Object*>(sets.entity) != nullptr &&
+                              entity_cast<Ifc_Object>(sets.entity) != nullptr &&
                               sets.entity->get_tree_node() == holder;
         if (may_wait && held == nullptr) {
             own = std::make_unique<Held_Rows>(tables, 0, 0, Held_Row_Texts{});

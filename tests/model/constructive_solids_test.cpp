@@ -4,6 +4,7 @@
 #include "model/core/ifc_booleans.h"
 #include "model/core/ifc_breps.h"
 #include "model/core/ifc_csg.h"
+#include "model/core/ifc_placements.h"
 #include "model/core/ifc_surface_models.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -326,6 +327,34 @@ BOOST_AUTO_TEST_CASE(flattened_difference_applies_bounded_and_plain_half_spaces)
     BOOST_TEST(result.second_operands.count() == 2u);
     BOOST_TEST(is_closed(result.mesh()));
     BOOST_TEST(near(volume_of(result.mesh()), 48.0 - 8.0, 1e-6));
+}
+
+BOOST_AUTO_TEST_CASE(entity_lists_hold_their_items_in_order_in_a_block_of_the_list_size) {
+    // The cube's loops and shell; a loop naming a direction and a record that is not there keeps
+    // its three points, in their order; an empty list takes no block.
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(cube_faces + "#60=IFCDIRECTION((1.,0.,0.));\n"
+                                               "#61=IFCPOLYLOOP((#11,#60,#12,#99,#13));\n"
+                                               "#62=IFCPOLYLOOP(());\n") == 0);
+    const auto* loop = model.get<Ifc_Poly_Loop>(21);
+    const auto* mixed = model.get<Ifc_Poly_Loop>(61);
+    const auto* empty = model.get<Ifc_Poly_Loop>(62);
+    const auto* shell = model.get<Ifc_Closed_Shell>(50);
+    BOOST_TEST_REQUIRE((loop != nullptr && mixed != nullptr && empty != nullptr && shell != nullptr));
+    BOOST_TEST(loop->Polygon.count() == 4u);
+    BOOST_TEST(loop->Polygon.capacity() == 4u);
+    BOOST_TEST(loop->Polygon[0] == model.get<Ifc_Cartesian_Point>(11));
+    BOOST_TEST(loop->Polygon[3] == model.get<Ifc_Cartesian_Point>(12));
+    BOOST_TEST(shell->CfsFaces.count() == 6u);
+    BOOST_TEST(shell->CfsFaces.capacity() == 6u);
+    BOOST_TEST(shell->CfsFaces[5] == model.get<Ifc_Face>(46));
+    BOOST_REQUIRE(mixed->Polygon.count() == 3u);
+    BOOST_TEST(mixed->Polygon.capacity() <= 5u);
+    BOOST_TEST(mixed->Polygon[0] == model.get<Ifc_Cartesian_Point>(11));
+    BOOST_TEST(mixed->Polygon[1] == model.get<Ifc_Cartesian_Point>(12));
+    BOOST_TEST(mixed->Polygon[2] == model.get<Ifc_Cartesian_Point>(13));
+    BOOST_TEST(empty->Polygon.count() == 0u);
+    BOOST_TEST(empty->Polygon.capacity() == 0u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

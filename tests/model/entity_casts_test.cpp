@@ -1,11 +1,14 @@
 // The casts and the text memo the entity constructors go through: entity_cast answers what
 // dynamic_cast answers for every class of the type table, however the classes come one after
-// the other, and the reader's texts pooled through the memo are the pool's own copies.
+// the other and whether the entity is const or not, and the reader's texts pooled through the memo are the pool's own copies.
 #include "model/core/ifc_curves.h"
 #include "model/core/ifc_entity_cast.h"
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_representation_item.h"
 #include "model/core/ifc_roots.h"
+#include "model/core/ifc_type_objects.h"
+#include "model/geometry/ifc_representations.h"
+#include "model/product/ifc_elements.h"
 #include "model/product/ifc_product.h"
 #include "model/registry/ifc_entity_registry.h"
 #include "model_test_support.h"
@@ -37,6 +40,15 @@ template <typename T> int disagreements(const std::vector<Ifc_Node*>& order) {
     return wrong;
 }
 
+// The same for the entities seen as const.
+template <typename T> int const_disagreements(const std::vector<Ifc_Node*>& order) {
+    int wrong = 0;
+    for (const Ifc_Node* entity : order)
+        if (static_cast<const void*>(entity_cast<T>(entity)) != static_cast<const void*>(dynamic_cast<const T*>(entity)))
+            ++wrong;
+    return wrong;
+}
+
 template <typename T> int disagreements_in_every_order(const std::vector<Ifc_Node*>& entities) {
     std::vector<Ifc_Node*> order = entities;
     // In table order twice (the second time from what the first remembered), back to front,
@@ -49,7 +61,8 @@ template <typename T> int disagreements_in_every_order(const std::vector<Ifc_Nod
         interleaved.push_back(order.front());
         interleaved.push_back(entity);
     }
-    return wrong + disagreements<T>(interleaved);
+    return wrong + disagreements<T>(interleaved) + const_disagreements<T>(interleaved) +
+           const_disagreements<T>(reversed);
 }
 
 } // namespace
@@ -72,7 +85,11 @@ BOOST_AUTO_TEST_CASE(entity_cast_answers_as_dynamic_cast_for_every_class) {
     BOOST_TEST(disagreements_in_every_order<Ifc_Representation_Item>(entities) == 0);
     BOOST_TEST(disagreements_in_every_order<Ifc_Curve>(entities) == 0);
     BOOST_TEST(disagreements_in_every_order<Ifc_Node>(entities) == 0);
+    BOOST_TEST(disagreements_in_every_order<Ifc_Element>(entities) == 0);
+    BOOST_TEST(disagreements_in_every_order<Ifc_Element_Type>(entities) == 0);
+    BOOST_TEST(disagreements_in_every_order<Ifc_Mapped_Item>(entities) == 0);
     BOOST_TEST(entity_cast<Ifc_Product>(nullptr) == nullptr);
+    BOOST_TEST(entity_cast<Ifc_Product>(static_cast<const Ifc_Node*>(nullptr)) == nullptr);
 }
 
 BOOST_AUTO_TEST_CASE(references_of_the_wrong_class_stay_unset) {

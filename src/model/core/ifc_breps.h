@@ -131,9 +131,12 @@ public:
 };
 
 // The entities of list argument i that are of class T; items that resolve to
-// nothing (or to another class) are left out.
+// nothing (or to another class) are left out. An empty list takes room for the whole
+// list at once: grown item by item, a poly loop's four points were a block taken and
+// moved three times (1, 3, 9 items), on the loading thread, for each of a model's loops.
 template <typename T> void read_entity_list(const Step_Entity& record, uint32_t i, Dptr_vct<T*>& list) {
     const uint32_t n = record.list_count(i);
+    if (n > 1 && list.capacity() == 0) list.grow(n);
     for (uint32_t j = 0; j < n; ++j)
         if (T* item = entity_of_step_id_as<T>(record.get_list_reference_id(i, j))) list.add(item);
 }

@@ -50,3 +50,13 @@ template <typename T> T* entity_cast(Ifc_Node* entity) {
         return cast;
     }
 }
+
+// The same for a const entity.
+template <typename T> const T* entity_cast(const Ifc_Node* entity) {
+    return entity_cast<T>(const_cast<Ifc_Node*>(entity));
+}
+
+// No entity (a plain nullptr would fit both forms above).
+template <typename T> T* entity_cast(std::nullptr_t) {
+    return nullptr;
+}

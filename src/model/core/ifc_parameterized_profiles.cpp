@@ -123,6 +123,10 @@ Ifc_Rectangle_Profile_Def::Ifc_Rectangle_Profile_Def(const Step_Entity& record)
 
 void Ifc_Rectangle_Profile_Def::make_outline() {
     if (!begin_outline()) return;
+    // Four corners in a block of their size: grown point by point the outline was taken three
+    // times and moved again to its size by the builder (a roof grid's 5,000 members: a fifth
+    // of their extrusions' meshing on the build's workers).
+    if (outline.capacity() == 0) outline.grow(4);
     ProfileBuilder b(*this);
     b.to(-XDim / 2, -YDim / 2);
     b.to(XDim / 2, -YDim / 2);

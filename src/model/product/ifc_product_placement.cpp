@@ -5,6 +5,7 @@
 #include "geometry/matrix_stack.h"
 #include "geometry/mesh_corners.h"
 #include "geometry/tessellation.h"
+#include "model/core/ifc_entity_cast.h"
 #include "model/core/ifc_placements.h"
 #include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_product_representation.h"
@@ -121,7 +122,7 @@ void collect_representation(const Ifc_Representation& representation, OpenGL::Ma
                             std::vector<Mapped_Mesh>& out, int depth) {
     if (depth > max_mapping_depth || OpenGL::walk_stopped()) return;
     for (Ifc_Representation_Item* item : representation.Items) {
-        auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item);
+        auto* mapped = entity_cast<Ifc_Mapped_Item>(item);
         const Ifc_Representation* inner = mapped != nullptr ? mapped->mapped_representation() : nullptr;
         if (inner == nullptr) continue;
         stack.push_top();
@@ -316,7 +317,7 @@ void Ifc_Product::extend_mesh_bounds(const Ifc_Representation& representation, O
     };
     for (Ifc_Representation_Item* item : representation.Items) {
         if (item == nullptr) continue;
-        auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item);
+        auto* mapped = entity_cast<Ifc_Mapped_Item>(item);
         const Ifc_Representation* inner = mapped != nullptr ? mapped->mapped_representation() : nullptr;
         if (inner == nullptr) {
             // Direct meshes are the product's own solids; only line items are read here.

@@ -1,6 +1,7 @@
 // The building node's grouping of elements by category.
 #include "model/product/ifc_elements.h"
 #include "model/product/ifc_tree_node.h"
+#include "model/core/ifc_entity_cast.h"
 #include "model/core/ifc_type_objects.h"
 
 #include "step/generated/ifc_entity_types.h"
@@ -17,8 +18,8 @@ constexpr int grouped_categories[building_group_count] = {1,  2,   3,   4,   5, 
 constexpr int regroup_categories[] = {26, 7, 25, 4, 8, 16, 935};
 
 int16_t predefined_type_of(const Ifc_Node* entity) {
-    if (const auto* element = dynamic_cast<const Ifc_Element*>(entity)) return element->PredefinedType;
-    if (const auto* type = dynamic_cast<const Ifc_Element_Type*>(entity)) return type->PredefinedType;
+    if (const auto* element = entity_cast<Ifc_Element>(entity)) return element->PredefinedType;
+    if (const auto* type = entity_cast<Ifc_Element_Type>(entity)) return type->PredefinedType;
     return -1;
 }
 
