@@ -1,6 +1,7 @@
 // The casts and the text memo the entity constructors go through: entity_cast answers what
 // dynamic_cast answers for every class of the type table, however the classes come one after
-// the other and whether the entity is const or not, and the reader's texts pooled through the memo are the pool's own copies.
+// the other and whether the entity is const or not, and the reader's texts pooled through the
+// memo are the pool's own copies.
 #include "model/core/ifc_curves.h"
 #include "model/core/ifc_entity_cast.h"
 #include "model/core/ifc_placements.h"
@@ -44,7 +45,8 @@ template <typename T> int disagreements(const std::vector<Ifc_Node*>& order) {
 template <typename T> int const_disagreements(const std::vector<Ifc_Node*>& order) {
     int wrong = 0;
     for (const Ifc_Node* entity : order)
-        if (static_cast<const void*>(entity_cast<T>(entity)) != static_cast<const void*>(dynamic_cast<const T*>(entity)))
+        if (static_cast<const void*>(entity_cast<T>(entity)) !=
+            static_cast<const void*>(dynamic_cast<const T*>(entity)))
             ++wrong;
     return wrong;
 }
