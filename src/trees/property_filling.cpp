@@ -207,6 +207,10 @@ int name_order(const char16_t* a, const char16_t* b) {
 
 } // namespace
 
+int property_name_order(const char16_t* a, const char16_t* b) {
+    return name_order(a, b);
+}
+
 bool property_name_less(const Smp_Node& a, const Smp_Node& b) {
     return name_order(static_cast<const Ifc_Tree_Node&>(a).get_name(),
                       static_cast<const Ifc_Tree_Node&>(b).get_name()) < 0;
@@ -568,6 +572,38 @@ Held_Maker maker_of(const Left_Attribute_Sets& sets) {
 }
 
 } // namespace
+
+bool left_profile_sets_of(const Held_Maker& maker, Left_Profile_Sets& sets) {
+    sets.sets.clear();
+    if (maker.make != make_left_profile_sets) return false;
+    const auto* product = dynamic_cast<const Ifc_Product*>(maker.entity);
+    if (product == nullptr || maker.pool == nullptr) return false;
+    sets.at = maker.at;
+    sets.sorted = maker.sorted;
+    // As make_left_profile_sets walks them.
+    if (product->Representation == nullptr) return true;
+    for (Ifc_Representation* representation : product->Representation->shapes) {
+        if (representation == nullptr) continue;
+        for (Ifc_Representation_Item* item : representation->Items) {
+            Ifc_Profile_Def* profile = item != nullptr ? item->get_swept_profile() : nullptr;
+            if (profile == nullptr) continue;
+            profile->get_parameters(sets.sets.emplace_back());
+        }
+    }
+    return true;
+}
+
+void left_profile_rows(const Ifc_Parameter_Map& parameters, bool sorted, std::vector<Left_Profile_Row>& rows) {
+    rows.clear();
+    for (const auto& [key, value] : parameters) {
+        const UnicodeString name = UnicodeString::from_utf8(key);
+        rows.push_back({std::u16string(name.data(), static_cast<std::size_t>(name.length())), &value});
+    }
+    if (sorted)
+        std::stable_sort(rows.begin(), rows.end(), [](const Left_Profile_Row& a, const Left_Profile_Row& b) {
+            return name_order(a.name.c_str(), b.name.c_str()) < 0;
+        });
+}
 
 std::unique_ptr<Held_Rows> hold_or_make_left_sets(std::vector<Left_Attribute_Sets>& left, Held_Rows* held) {
     std::unique_ptr<Held_Rows> own;
