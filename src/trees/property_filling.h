@@ -83,8 +83,11 @@ std::unique_ptr<Held_Rows> hold_or_make_left_sets(std::vector<Left_Attribute_Set
 // The " Profile" sets a maker of hold_or_make_left_sets would make, told from what they are made
 // of: each set's rows as the profile's parameters by name, the sets in the order they would stand.
 struct Left_Profile_Sets {
-    uint32_t at = 0;     // the holder's children they would come after
-    bool sorted = false; // each set's rows in property_name_order, else in the parameters' order
+    uint32_t at = 0;       // the holder's children they would come after
+    bool sorted = false;   // each set's rows in property_name_order, else in the parameters' order
+    std::size_t count = 0; // the sets: sets[0] to sets[count - 1]
+    // Kept with their entries from fill to fill (a comparison fills them for a hundred thousand
+    // products, most of one kind of profile).
     std::vector<Ifc_Parameter_Map> sets;
 };
 // Fills sets from the maker without making anything or changing the model (any thread, while

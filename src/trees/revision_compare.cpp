@@ -32,6 +32,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string_view>
 #include <system_error>
@@ -181,7 +185,7 @@ bool rows_surely_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b);
 class Seen_Sets {
 public:
     Seen_Sets(const Ifc_Tree_Node& holder, const Left_Profile_Sets* left) : child_(holder.first_child()) {
-        if (left != nullptr && !left->sets.empty()) left_ = left;
+        if (left != nullptr && left->count != 0) left_ = left;
         pass_computed();
     }
     // Whether the left sets stand where the maker would put them now: a holder with fewer
@@ -210,7 +214,7 @@ public:
 
 private:
     bool at_left() const {
-        return left_ != nullptr && next_left_ < left_->sets.size() && (child_ == nullptr || index_ >= left_->at);
+        return left_ != nullptr && next_left_ < left_->count && (child_ == nullptr || index_ >= left_->at);
     }
     void pass_computed() {
         while (!at_left() && child_ != nullptr && node_of(child_)->property_set_kind() == changes_set_kind) {
@@ -294,28 +298,20 @@ Lists seen_sets_compared(Seen_Sets x, Seen_Sets y, bool surely, Seen_Scratch& sc
     return x.done() && y.done() ? Lists::equal : Lists::unknown;
 }
 
-// The " Profile" sets a held node's product left, when they wait: into sets, and left points at
-// them; false when what waits cannot be told from what it is made of.
-template <typename Reader>
-bool left_sets_of(const Ifc_Tree_Node& holder, const Reader& reader, Left_Profile_Sets& sets,
-                  const Left_Profile_Sets*& left) {
+// The " Profile" sets a held node's product left, when its maker waits: into sets, and left
+// points at them; false when they cannot be told from what they are made of.
+bool left_sets_of(const Held_Makers& makers, int side, Left_Profile_Sets& sets, const Left_Profile_Sets*& left) {
     left = nullptr;
-    Held_Maker maker{};
-    bool waits = false;
-    if (!reader.maker_of(&holder, maker, waits)) return false;
-    if (!waits) return true;
-    if (!left_profile_sets_of(maker, sets)) return false;
+    if (!makers.waits[side]) return true;
+    if (!left_profile_sets_of(makers.maker[side], sets)) return false;
     left = &sets;
     return true;
 }
 
-// held_maker_of and held_records_alike, each under the lock.
+// held_records_alike under the lock.
 struct Locked_Held_Reader {
-    bool maker_of(const Ifc_Tree_Node* holder, Held_Maker& maker, bool& waits) const {
-        return held_maker_of(holder, maker, waits);
-    }
-    bool records_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b) const {
-        return held_records_alike(a, b);
+    bool records_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b, Held_Makers& makers) const {
+        return held_records_alike(a, b, makers);
     }
 };
 
@@ -325,13 +321,15 @@ template <typename Reader>
 Lists held_sets_compared(const Ifc_Tree_Node& hx, const Ifc_Tree_Node& hy, const Reader& reader, bool surely) {
     thread_local Seen_Scratch scratch;
     thread_local Left_Profile_Sets sets_x, sets_y;
+    Held_Makers makers;
+    const bool records_alike = reader.records_alike(&hx, &hy, makers);
     const Left_Profile_Sets* left_x = nullptr;
     const Left_Profile_Sets* left_y = nullptr;
-    if (!left_sets_of(hx, reader, sets_x, left_x) || !left_sets_of(hy, reader, sets_y, left_y))
+    if (!makers.told || !left_sets_of(makers, 0, sets_x, left_x) || !left_sets_of(makers, 1, sets_y, left_y))
         return Lists::unknown;
     const Lists seen = seen_sets_compared(Seen_Sets(hx, left_x), Seen_Sets(hy, left_y), surely, scratch);
     if (seen != Lists::equal) return seen;
-    return reader.records_alike(&hx, &hy) ? Lists::equal : Lists::unknown;
+    return records_alike ? Lists::equal : Lists::unknown;
 }
 
 // The properties of two entities told from what their property nodes hold now. Most objects of
@@ -694,52 +692,98 @@ bool compare_products(Ifc_Product* older, Ifc_Product* newer, bool child_names,
 
 namespace {
 
-// The faces of the pruned products' own solids, taken from them before the products go and given
-// back to the face pool on a thread of their own while the rest of the revision is merged: walking
-// a million faces one by one was a fifth of the pruning. Nothing reaches them any more.
+// The pruned products' own solids, taken from them before the products go and freed with their
+// faces on threads of their own, a batch at a time from the pruning's start, while the rest of
+// the revision is pruned and merged: walking a million faces one by one was a fifth of the
+// pruning, the solids themselves then half of what was left, and freed only beside the merge they
+// outlasted it on a loaded machine. Nothing reaches them any more.
 class Pruned_Faces {
 public:
-    Pruned_Faces() = default;
+    // Two freeing threads when the comparison has more than two.
+    explicit Pruned_Faces(unsigned threads) : most_workers_(threads > 2 ? 2 : 1) {}
     ~Pruned_Faces() { give_back(); }
     Pruned_Faces(const Pruned_Faces&) = delete;
     Pruned_Faces& operator=(const Pruned_Faces&) = delete;
-    // The faces of the product the node's deletion deletes (see ~Ifc_Tree_Node).
+    // The solids of the product the node's deletion deletes (see ~Ifc_Tree_Node), which the
+    // product's destructor would have freed first.
     void take_from(Ifc_Tree_Node& node) {
         Ifc_Product* product = node.get_product();
         if (product == nullptr || product->tree_node != &node ||
             dynamic_cast<Ifc_Tree_Base*>(node.tree()) == nullptr)
             return;
-        for (const auto& solid : product->solids)
-            if (solid != nullptr && solid->first_face != nullptr) {
-                chains_.push_back(solid->first_face);
-                solid->first_face = nullptr;
-                solid->face_count = 0;
+        for (auto& solid : product->solids) {
+            if (solid == nullptr) continue;
+            try {
+                batch_.push_back(std::move(solid));
+            } catch (const std::bad_alloc&) {
+                return; // the rest freed with the product
             }
-    }
-    // Starts giving them back.
-    void start() {
-        if (chains_.empty()) return;
-        try {
-            worker_ = Pooled_Thread([chains = std::move(chains_)] {
-                for (OpenGL::Face* first : chains)
-                    OpenGL::free_face_list(first);
-            });
-        } catch (const std::system_error&) {
-            give_back();
         }
-        chains_.clear();
+        product->solids.clear();
+        if (batch_.size() >= solids_per_batch) hand_over();
     }
-    // Waits until they are back.
+    // Hands over what is taken so far.
+    void start() { hand_over(); }
+    // Waits until everything taken is freed.
     void give_back() noexcept {
-        if (worker_.joinable()) worker_.join();
-        for (OpenGL::Face* first : chains_)
-            OpenGL::free_face_list(first);
-        chains_.clear();
+        {
+            const std::lock_guard hold(lock_);
+            closed_ = true;
+        }
+        ready_.notify_all();
+        for (Pooled_Thread& worker : workers_)
+            if (worker.joinable()) worker.join();
+        // What no thread took (none started, or none left).
+        queue_.clear();
+        batch_.clear();
     }
 
 private:
-    std::vector<OpenGL::Face*> chains_;
-    Pooled_Thread worker_;
+    using Solids = std::vector<std::unique_ptr<OpenGL::Solid>>;
+    static constexpr std::size_t solids_per_batch = 4096;
+
+    void hand_over() {
+        if (batch_.empty()) return;
+        try {
+            {
+                const std::lock_guard hold(lock_);
+                queue_.push_back(std::move(batch_));
+            }
+            batch_ = Solids();
+            ready_.notify_one();
+            if (started_ < most_workers_ && (started_ == 0 || queue_size() > 1)) {
+                workers_[started_] = Pooled_Thread([this] { work(); });
+                ++started_;
+            }
+        } catch (const std::exception&) {
+            // Freed by the threads started, or by give_back (std::system_error, std::bad_alloc).
+        }
+    }
+    std::size_t queue_size() {
+        const std::lock_guard hold(lock_);
+        return queue_.size();
+    }
+    void work() {
+        std::unique_lock hold(lock_);
+        for (;;) {
+            ready_.wait(hold, [this] { return closed_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            Solids solids = std::move(queue_.front());
+            queue_.pop_front();
+            hold.unlock();
+            solids.clear();
+            hold.lock();
+        }
+    }
+
+    Solids batch_;
+    std::mutex lock_;
+    std::condition_variable ready_;
+    std::deque<Solids> queue_;
+    bool closed_ = false;
+    unsigned most_workers_;
+    unsigned started_ = 0;
+    Pooled_Thread workers_[2];
 };
 
 bool prune_nodes(Ifc_Tree_Node* node, Pruned_Faces* faces);
@@ -906,7 +950,7 @@ Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& 
             // So it does without a thread.
         }
     }
-    Pruned_Faces faces;
+    Pruned_Faces faces(threads);
     {
         // The unchanged objects go by the ten thousand: their frees join the pool's lists at once.
         const Model_Object_Free_Batch frees;

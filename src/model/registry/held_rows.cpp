@@ -346,12 +346,12 @@ void make_held_made_runs(Ifc_Tree_Node* holder) {
 
 bool held_rows_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b) {
     const std::lock_guard lock(held_lock);
-    return Held_Rows::rows_alike(a, b, false);
+    return Held_Rows::rows_alike(a, b, nullptr);
 }
 
-bool held_records_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b) {
+bool held_records_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b, Held_Makers& makers) {
     const std::lock_guard lock(held_lock);
-    return Held_Rows::rows_alike(a, b, true);
+    return Held_Rows::rows_alike(a, b, &makers);
 }
 
 bool held_maker_of(const Ifc_Tree_Node* holder, Held_Maker& maker, bool& waits) {
@@ -370,15 +370,11 @@ Held_Rows_Reading::~Held_Rows_Reading() {
 }
 
 bool Held_Rows_Reading::alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b) const {
-    return Held_Rows::rows_alike(a, b, false);
+    return Held_Rows::rows_alike(a, b, nullptr);
 }
 
-bool Held_Rows_Reading::records_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b) const {
-    return Held_Rows::rows_alike(a, b, true);
-}
-
-bool Held_Rows_Reading::maker_of(const Ifc_Tree_Node* holder, Held_Maker& maker, bool& waits) const {
-    return Held_Rows::maker_of(holder, maker, waits);
+bool Held_Rows_Reading::records_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b, Held_Makers& makers) const {
+    return Held_Rows::rows_alike(a, b, &makers);
 }
 
 namespace {
@@ -411,10 +407,13 @@ bool Held_Rows::maker_of(const Ifc_Tree_Node* holder, Held_Maker& maker, bool& w
     return true;
 }
 
-bool Held_Rows::rows_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b, bool makers_apart) {
+bool Held_Rows::rows_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b, Held_Makers* makers_apart) {
+    if (makers_apart != nullptr) *makers_apart = Held_Makers{};
     if (a == nullptr || b == nullptr || (a->view_flags & node_rows_held) == 0 ||
-        (b->view_flags & node_rows_held) == 0)
+        (b->view_flags & node_rows_held) == 0) {
+        if (makers_apart != nullptr) makers_apart->told = false;
         return false;
+    }
     using Runs = Waiting_Runs<Held_Rows::Run>;
     const auto runs_of = [](const Ifc_Tree_Node* holder) {
         Runs found;
@@ -432,12 +431,19 @@ bool Held_Rows::rows_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b, bool 
     };
     const Runs x = runs_of(a);
     const Runs y = runs_of(b);
-    if (x.model == nullptr || y.model == nullptr) return false;
     // A maker's rows are known only once made, unless the caller tells them apart.
-    if (!makers_apart)
-        for (const Runs& side : {x, y})
-            for (const Held_Rows::Run* run = side.first; run != side.last + 1; ++run)
-                if (run->ids != 0 && run->maker != no_maker) return false;
+    const Runs sides[2] = {x, y};
+    for (int side = 0; side < 2; ++side) {
+        if (sides[side].model == nullptr) continue;
+        for (const Held_Rows::Run* run = sides[side].first; run != sides[side].last + 1; ++run) {
+            if (run->ids == 0 || run->maker == no_maker) continue;
+            if (makers_apart == nullptr) return false;
+            if (makers_apart->waits[side]) makers_apart->told = false;
+            makers_apart->waits[side] = true;
+            makers_apart->maker[side] = sides[side].model->makers_.at(run->maker);
+        }
+    }
+    if (x.model == nullptr || y.model == nullptr) return false;
     const Held_Row_Texts& tx = x.model->texts_;
     const Held_Row_Texts& ty = y.model->texts_;
     // The records of each side in the order make_runs_of makes them, one run after the other, the
