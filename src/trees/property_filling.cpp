@@ -35,6 +35,7 @@
 #include <thread>
 #include <typeinfo>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -207,6 +208,10 @@ int name_order(const char16_t* a, const char16_t* b) {
 }
 
 } // namespace
+
+int property_name_order(const char16_t* a, const char16_t* b) {
+    return name_order(a, b);
+}
 
 bool property_name_less(const Smp_Node& a, const Smp_Node& b) {
     return name_order(static_cast<const Ifc_Tree_Node&>(a).get_name(),
@@ -569,6 +574,65 @@ Held_Maker maker_of(const Left_Attribute_Sets& sets) {
 }
 
 } // namespace
+
+namespace {
+
+// The kind of an entry a profile's parameters have not set (no parameter is of kind 255).
+constexpr uint8_t entry_not_set = 255;
+
+// The profile's parameters into a map that may hold entries from before: those a profile sets
+// keep their nodes, the others go.
+void parameters_into(Ifc_Profile_Def& profile, Ifc_Parameter_Map& parameters) {
+    for (auto& entry : parameters)
+        entry.second.kind = entry_not_set;
+    profile.get_parameters(parameters);
+    std::erase_if(parameters, [](const auto& entry) { return entry.second.kind == entry_not_set; });
+}
+
+} // namespace
+
+bool left_profile_sets_of(const Held_Maker& maker, Left_Profile_Sets& sets) {
+    sets.count = 0;
+    if (maker.make != make_left_profile_sets) return false;
+    const auto* product = dynamic_cast<const Ifc_Product*>(maker.entity);
+    if (product == nullptr || maker.pool == nullptr) return false;
+    sets.at = maker.at;
+    sets.sorted = maker.sorted;
+    // As make_left_profile_sets walks them.
+    if (product->Representation == nullptr) return true;
+    for (Ifc_Representation* representation : product->Representation->shapes) {
+        if (representation == nullptr) continue;
+        for (Ifc_Representation_Item* item : representation->Items) {
+            Ifc_Profile_Def* profile = item != nullptr ? item->get_swept_profile() : nullptr;
+            if (profile == nullptr) continue;
+            if (sets.count == sets.sets.size()) sets.sets.emplace_back();
+            parameters_into(*profile, sets.sets[sets.count++]);
+        }
+    }
+    return true;
+}
+
+void left_profile_rows(const Ifc_Parameter_Map& parameters, bool sorted, std::vector<Left_Profile_Row>& rows) {
+    // The rows' texts keep their room from call to call: a comparison asks for the rows of a
+    // hundred thousand sets.
+    rows.resize(parameters.size());
+    std::size_t n = 0;
+    for (const auto& [key, value] : parameters) {
+        Left_Profile_Row& row = rows[n++];
+        row.value = &value;
+        if (std::all_of(key.begin(), key.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; })) {
+            row.name.assign(key.begin(), key.end());
+        } else {
+            const UnicodeString name = UnicodeString::from_utf8(key);
+            row.name.assign(name.data(), static_cast<std::size_t>(name.length()));
+        }
+    }
+    if (!sorted) return;
+    // A profile has a few parameters: sorted in place, equal Names kept in their order.
+    for (std::size_t i = 1; i < rows.size(); ++i)
+        for (std::size_t k = i; k > 0 && name_order(rows[k].name.c_str(), rows[k - 1].name.c_str()) < 0; --k)
+            std::swap(rows[k], rows[k - 1]);
+}
 
 std::unique_ptr<Held_Rows> hold_or_make_left_sets(std::vector<Left_Attribute_Sets>& left, Held_Rows* held) {
     std::unique_ptr<Held_Rows> own;

@@ -3,13 +3,16 @@
 // computes itself, with its users for revision changes and group memberships.
 #pragma once
 
+#include "model/product/ifc_value.h"
 #include "platform/unicode_string.h"
 
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class Held_Rows;
+struct Held_Maker;
 class Ifc_Tree;
 struct Left_Attribute_Sets;
 class Ifc_Tree_Node;
@@ -60,6 +63,8 @@ private:
 
 // Case-insensitive order of two nodes' entity Names; a missing Name first.
 bool property_name_less(const Smp_Node& a, const Smp_Node& b);
+// The order property_name_less gives two Names: below 0, 0 or above 0.
+int property_name_order(const char16_t* a, const char16_t* b);
 // Sorts the children of the node by property_name_less (equal names keep their order), and with
 // recursive set their children too; property tables keep their file order.
 void sort_property_children(Ifc_Tree_Node* node, bool recursive);
@@ -74,6 +79,27 @@ const char16_t* ExpandCollapsePropertySets(const Ifc_Tree_Node* node);
 // current tables. Empties the list. Loading thread, the model current; throws Exception when a
 // set takes other ids than were taken for it.
 std::unique_ptr<Held_Rows> hold_or_make_left_sets(std::vector<Left_Attribute_Sets>& left, Held_Rows* held);
+
+// The " Profile" sets a maker of hold_or_make_left_sets would make, told from what they are made
+// of: each set's rows as the profile's parameters by name, the sets in the order they would stand.
+struct Left_Profile_Sets {
+    uint32_t at = 0;       // the holder's children they would come after
+    bool sorted = false;   // each set's rows in property_name_order, else in the parameters' order
+    std::size_t count = 0; // the sets: sets[0] to sets[count - 1]
+    // Kept with their entries from fill to fill (a comparison fills them for a hundred thousand
+    // products, most of one kind of profile).
+    std::vector<Ifc_Parameter_Map> sets;
+};
+// Fills sets from the maker without making anything or changing the model (any thread, while
+// nothing changes the product's representation); false for a maker of other rows.
+bool left_profile_sets_of(const Held_Maker& maker, Left_Profile_Sets& sets);
+// A row of a left set: its Name as the made row would hold it, and its value.
+struct Left_Profile_Row {
+    std::u16string name;
+    const Ifc_Value* value;
+};
+// The rows of one left set in the order they would stand.
+void left_profile_rows(const Ifc_Parameter_Map& parameters, bool sorted, std::vector<Left_Profile_Row>& rows);
 
 // Removes every " Changes" set (kind 3) from the property nodes of the tree's products.
 void remove_change_property_sets(Ifc_Tree& tree);

@@ -32,6 +32,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <condition_variable>
+#include <deque>
+#include <memory>
+#include <mutex>
 #include <new>
 #include <string_view>
 #include <system_error>
@@ -80,6 +84,35 @@ Told told(bool differs) {
     return differs ? Told::differ : Told::same;
 }
 
+// Two single values' nominal values, the older first.
+Told nominal_values_differ(const Ifc_Value& x, const Ifc_Value& y) {
+    // A value that became another kind (a number turned text, a value set or cleared) is a
+    // change whatever the payloads hold.
+    if (x.kind != y.kind || x.is_text != y.is_text) return Told::differ;
+    switch (x.kind) {
+    case 0:
+    case 5:
+    case 6:
+    case 7:
+    case 8:
+    case 13:
+    case 14:
+    case 15:
+    case 17:
+    case 19:
+        return Told::same;
+    case 3:
+        return told(!same_text(x.text, y.text));
+    case 1:
+    case 106:
+    case 4:
+        return told(x.integer != y.integer);
+    default:
+        if (x.is_text) return told(!same_text(x.text, y.text));
+        return told(numbers_differ(x.number, y.number));
+    }
+}
+
 // value_differs for single values and quantities; unknown for rows compared by their display
 // texts. Reads only: any thread.
 Told plain_value_differs(const Ifc_Tree_Node& older, const Ifc_Tree_Node& newer) {
@@ -88,33 +121,7 @@ Told plain_value_differs(const Ifc_Tree_Node& older, const Ifc_Tree_Node& newer)
         const auto* a = entity_cast<Ifc_Property_Single_Value>(older.entity);
         const auto* b = entity_cast<Ifc_Property_Single_Value>(newer.entity);
         if (a == nullptr || b == nullptr) return told((a == nullptr) != (b == nullptr));
-        const Ifc_Value& x = a->NominalValue;
-        const Ifc_Value& y = b->NominalValue;
-        // A value that became another kind (a number turned text, a value set or cleared) is a
-        // change whatever the payloads hold.
-        if (x.kind != y.kind || x.is_text != y.is_text) return Told::differ;
-        switch (x.kind) {
-        case 0:
-        case 5:
-        case 6:
-        case 7:
-        case 8:
-        case 13:
-        case 14:
-        case 15:
-        case 17:
-        case 19:
-            return Told::same;
-        case 3:
-            return told(!same_text(x.text, y.text));
-        case 1:
-        case 106:
-        case 4:
-            return told(x.integer != y.integer);
-        default:
-            if (x.is_text) return told(!same_text(x.text, y.text));
-            return told(numbers_differ(x.number, y.number));
-        }
+        return nominal_values_differ(a->NominalValue, b->NominalValue);
     }
     if (is_quantity(older.type_code)) {
         const auto* a = entity_cast<Ifc_Physical_Simple_Quantity>(older.entity);
@@ -167,22 +174,169 @@ const Ifc_Tree_Node* held_property_node(const Ifc_Tree_Node& node) {
 
 enum class Lists { equal, differ, unknown };
 
-// The children made so far of two property nodes, as child_lists_equal compares them; unknown
-// when one list ends before the other (what follows may be held rows).
-Lists made_child_lists(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
-    const Smp_Node* x = skip_computed_sets(a.first_child());
-    const Smp_Node* y = skip_computed_sets(b.first_child());
-    for (; x != nullptr && y != nullptr;
-         x = skip_computed_sets(x->next_sibling()), y = skip_computed_sets(y->next_sibling()))
-        if (!names_equal(*node_of(x), *node_of(y)) || !child_list_prefix_equal(*node_of(x), *node_of(y)))
+constexpr const char16_t* profile_set_name = u" Profile";
+
+bool rows_surely_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b);
+
+// A held property node's sets as the comparison reads them, without making the " Profile" sets
+// its product left (Left_Profile_Sets): the sets made so far, the change sets of an earlier
+// comparison passed by, and the left sets standing where their maker would put them, before the
+// holder's at-th child. The sets of held records come after all of them.
+class Seen_Sets {
+public:
+    Seen_Sets(const Ifc_Tree_Node& holder, const Left_Profile_Sets* left) : child_(holder.first_child()) {
+        if (left != nullptr && left->count != 0) left_ = left;
+        pass_computed();
+    }
+    // Whether the left sets stand where the maker would put them now: a holder with fewer
+    // children than their place puts them after sets of records made before them.
+    bool placed() const {
+        if (left_ == nullptr) return true;
+        uint32_t n = 0;
+        for (const Smp_Node* c = child_; c != nullptr && n < left_->at; c = c->next_sibling())
+            ++n;
+        return index_ + n >= left_->at;
+    }
+    bool done() const { return child_ == nullptr && !at_left(); }
+    // The made set standing here; null where a left one does.
+    const Ifc_Tree_Node* made() const { return at_left() ? nullptr : node_of(child_); }
+    const Ifc_Parameter_Map& left() const { return left_->sets[next_left_]; }
+    bool left_sorted() const { return left_->sorted; }
+    void next() {
+        if (at_left()) {
+            ++next_left_;
+        } else {
+            child_ = child_->next_sibling();
+            ++index_;
+        }
+        pass_computed();
+    }
+
+private:
+    bool at_left() const {
+        return left_ != nullptr && next_left_ < left_->count && (child_ == nullptr || index_ >= left_->at);
+    }
+    void pass_computed() {
+        while (!at_left() && child_ != nullptr && node_of(child_)->property_set_kind() == changes_set_kind) {
+            child_ = child_->next_sibling();
+            ++index_;
+        }
+    }
+
+    const Smp_Node* child_;
+    uint32_t index_ = 0;
+    const Left_Profile_Sets* left_ = nullptr;
+    std::size_t next_left_ = 0;
+};
+
+// A made row against a left one, the made one older when made_older: as value_differs tells a
+// row made from the left one; unknown for a row it tells by display texts.
+Told made_against_left(const Ifc_Tree_Node& made, const Left_Profile_Row& left, bool made_older) {
+    if (!same_text(made.get_name(), left.name.c_str())) return Told::differ;
+    if (made.type_code != IfcPropertySingleValue) return Told::unknown;
+    const auto* value = entity_cast<Ifc_Property_Single_Value>(made.entity);
+    if (value == nullptr) return Told::differ;
+    return made_older ? nominal_values_differ(value->NominalValue, *left.value)
+                      : nominal_values_differ(*left.value, value->NominalValue);
+}
+
+// What the comparison of two held nodes' sets keeps from pair to pair.
+struct Seen_Scratch {
+    std::vector<Left_Profile_Row> x, y;
+};
+
+// The rows of a made set against those of a left one, pairwise and complete.
+Lists made_set_against_left(const Ifc_Tree_Node& made, const Ifc_Parameter_Map& left, bool sorted,
+                            bool made_older, std::vector<Left_Profile_Row>& rows) {
+    left_profile_rows(left, sorted, rows);
+    const Smp_Node* r = made.first_child();
+    std::size_t k = 0;
+    for (; r != nullptr && k < rows.size(); r = r->next_sibling(), ++k)
+        if (const Told t = made_against_left(*node_of(r), rows[k], made_older); t != Told::same)
+            return t == Told::differ ? Lists::differ : Lists::unknown;
+    return r == nullptr && k == rows.size() ? Lists::equal : Lists::differ;
+}
+
+// The rows of two left sets, the older first.
+Lists left_sets_compared(const Seen_Sets& x, const Seen_Sets& y, Seen_Scratch& scratch) {
+    if (x.left().size() != y.left().size()) return Lists::differ;
+    left_profile_rows(x.left(), x.left_sorted(), scratch.x);
+    left_profile_rows(y.left(), y.left_sorted(), scratch.y);
+    for (std::size_t k = 0; k < scratch.x.size(); ++k)
+        if (scratch.x[k].name != scratch.y[k].name ||
+            nominal_values_differ(*scratch.x[k].value, *scratch.y[k].value) != Told::same)
             return Lists::differ;
-    return x == nullptr && y == nullptr ? Lists::equal : Lists::unknown;
+    return Lists::equal;
+}
+
+// The seen sets of two held nodes, as child_lists_equal would compare them once made, the made
+// sets' rows by child_list_prefix_equal or, when surely, by rows_surely_equal (whose false is not
+// sure); unknown when one list ends before the other (the sets of held records follow).
+Lists seen_sets_compared(Seen_Sets x, Seen_Sets y, bool surely, Seen_Scratch& scratch) {
+    if (!x.placed() || !y.placed()) return Lists::unknown;
+    for (; !x.done() && !y.done(); x.next(), y.next()) {
+        const Ifc_Tree_Node* mx = x.made();
+        const Ifc_Tree_Node* my = y.made();
+        if (!same_text(mx != nullptr ? mx->get_name() : profile_set_name,
+                       my != nullptr ? my->get_name() : profile_set_name))
+            return Lists::differ;
+        Lists rows = Lists::equal;
+        if (mx != nullptr && my != nullptr) {
+            if (surely)
+                rows = rows_surely_equal(*mx, *my) ? Lists::equal : Lists::unknown;
+            else
+                rows = child_list_prefix_equal(*mx, *my) ? Lists::equal : Lists::differ;
+        } else if (mx != nullptr) {
+            rows = made_set_against_left(*mx, y.left(), y.left_sorted(), true, scratch.y);
+        } else if (my != nullptr) {
+            rows = made_set_against_left(*my, x.left(), x.left_sorted(), false, scratch.x);
+        } else {
+            rows = left_sets_compared(x, y, scratch);
+        }
+        if (rows != Lists::equal) return rows;
+    }
+    return x.done() && y.done() ? Lists::equal : Lists::unknown;
+}
+
+// The " Profile" sets a held node's product left, when its maker waits: into sets, and left
+// points at them; false when they cannot be told from what they are made of.
+bool left_sets_of(const Held_Makers& makers, int side, Left_Profile_Sets& sets, const Left_Profile_Sets*& left) {
+    left = nullptr;
+    if (!makers.waits[side]) return true;
+    if (!left_profile_sets_of(makers.maker[side], sets)) return false;
+    left = &sets;
+    return true;
+}
+
+// held_records_alike under the lock.
+struct Locked_Held_Reader {
+    bool records_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b, Held_Makers& makers) const {
+        return held_records_alike(a, b, makers);
+    }
+};
+
+// The sets of two held property nodes, the " Profile" sets their products left told from what
+// they are made of, and the held records compared as records; unknown when they cannot be told.
+template <typename Reader>
+Lists held_sets_compared(const Ifc_Tree_Node& hx, const Ifc_Tree_Node& hy, const Reader& reader, bool surely) {
+    thread_local Seen_Scratch scratch;
+    thread_local Left_Profile_Sets sets_x, sets_y;
+    Held_Makers makers;
+    const bool records_alike = reader.records_alike(&hx, &hy, makers);
+    const Left_Profile_Sets* left_x = nullptr;
+    const Left_Profile_Sets* left_y = nullptr;
+    if (!makers.told || !left_sets_of(makers, 0, sets_x, left_x) || !left_sets_of(makers, 1, sets_y, left_y))
+        return Lists::unknown;
+    const Lists seen = seen_sets_compared(Seen_Sets(hx, left_x), Seen_Sets(hy, left_y), surely, scratch);
+    if (seen != Lists::equal) return seen;
+    return records_alike ? Lists::equal : Lists::unknown;
 }
 
 // The properties of two entities told from what their property nodes hold now. Most objects of
-// two revisions are alike: their computed rows, still held, are compared as records; unknown when
-// those differ or cannot be told alike, and the nodes must be read whole (which makes the rows on
-// both sides, as every reader of the node does).
+// two revisions are alike: their computed rows, still held, are compared as records, and the
+// " Profile" sets their products left by what they would be made of; unknown when those differ
+// or cannot be told alike, and the nodes must be read whole (which makes the rows on both sides,
+// as every reader of the node does).
 Lists held_properties(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
     const Ifc_Tree_Node* hx = held_property_node(a);
     const Ifc_Tree_Node* hy = held_property_node(b);
@@ -190,9 +344,7 @@ Lists held_properties(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
         ((hx->view_flags | hy->view_flags) & node_properties_waiting) != 0 ||
         (hx->view_flags & hy->view_flags & node_rows_held) == 0)
         return Lists::unknown;
-    const Lists made = made_child_lists(*hx, *hy);
-    if (made == Lists::differ) return Lists::differ;
-    return made == Lists::equal && held_rows_alike(hx, hy) ? Lists::equal : Lists::unknown;
+    return held_sets_compared(*hx, *hy, Locked_Held_Reader{}, false);
 }
 
 bool entity_children_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
@@ -288,7 +440,7 @@ bool held_surely_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b, const Hel
         ((hx->view_flags | hy->view_flags) & node_properties_waiting) != 0 ||
         (hx->view_flags & hy->view_flags & node_rows_held) == 0)
         return false;
-    return sets_surely_equal(*hx, *hy) && held.alike(hx, hy);
+    return held_sets_compared(*hx, *hy, held, true) == Lists::equal;
 }
 
 // The node's property_node() when reading it makes nothing; false in known when it would.
@@ -540,52 +692,98 @@ bool compare_products(Ifc_Product* older, Ifc_Product* newer, bool child_names,
 
 namespace {
 
-// The faces of the pruned products' own solids, taken from them before the products go and given
-// back to the face pool on a thread of their own while the rest of the revision is merged: walking
-// a million faces one by one was a fifth of the pruning. Nothing reaches them any more.
+// The pruned products' own solids, taken from them before the products go and freed with their
+// faces on threads of their own, a batch at a time from the pruning's start, while the rest of
+// the revision is pruned and merged: walking a million faces one by one was a fifth of the
+// pruning, the solids themselves then half of what was left, and freed only beside the merge they
+// outlasted it on a loaded machine. Nothing reaches them any more.
 class Pruned_Faces {
 public:
-    Pruned_Faces() = default;
+    // Two freeing threads when the comparison has more than two.
+    explicit Pruned_Faces(unsigned threads) : most_workers_(threads > 2 ? 2 : 1) {}
     ~Pruned_Faces() { give_back(); }
     Pruned_Faces(const Pruned_Faces&) = delete;
     Pruned_Faces& operator=(const Pruned_Faces&) = delete;
-    // The faces of the product the node's deletion deletes (see ~Ifc_Tree_Node).
+    // The solids of the product the node's deletion deletes (see ~Ifc_Tree_Node), which the
+    // product's destructor would have freed first.
     void take_from(Ifc_Tree_Node& node) {
         Ifc_Product* product = node.get_product();
         if (product == nullptr || product->tree_node != &node ||
             dynamic_cast<Ifc_Tree_Base*>(node.tree()) == nullptr)
             return;
-        for (const auto& solid : product->solids)
-            if (solid != nullptr && solid->first_face != nullptr) {
-                chains_.push_back(solid->first_face);
-                solid->first_face = nullptr;
-                solid->face_count = 0;
+        for (auto& solid : product->solids) {
+            if (solid == nullptr) continue;
+            try {
+                batch_.push_back(std::move(solid));
+            } catch (const std::bad_alloc&) {
+                return; // the rest freed with the product
             }
-    }
-    // Starts giving them back.
-    void start() {
-        if (chains_.empty()) return;
-        try {
-            worker_ = Pooled_Thread([chains = std::move(chains_)] {
-                for (OpenGL::Face* first : chains)
-                    OpenGL::free_face_list(first);
-            });
-        } catch (const std::system_error&) {
-            give_back();
         }
-        chains_.clear();
+        product->solids.clear();
+        if (batch_.size() >= solids_per_batch) hand_over();
     }
-    // Waits until they are back.
+    // Hands over what is taken so far.
+    void start() { hand_over(); }
+    // Waits until everything taken is freed.
     void give_back() noexcept {
-        if (worker_.joinable()) worker_.join();
-        for (OpenGL::Face* first : chains_)
-            OpenGL::free_face_list(first);
-        chains_.clear();
+        {
+            const std::lock_guard hold(lock_);
+            closed_ = true;
+        }
+        ready_.notify_all();
+        for (Pooled_Thread& worker : workers_)
+            if (worker.joinable()) worker.join();
+        // What no thread took (none started, or none left).
+        queue_.clear();
+        batch_.clear();
     }
 
 private:
-    std::vector<OpenGL::Face*> chains_;
-    Pooled_Thread worker_;
+    using Solids = std::vector<std::unique_ptr<OpenGL::Solid>>;
+    static constexpr std::size_t solids_per_batch = 4096;
+
+    void hand_over() {
+        if (batch_.empty()) return;
+        try {
+            {
+                const std::lock_guard hold(lock_);
+                queue_.push_back(std::move(batch_));
+            }
+            batch_ = Solids();
+            ready_.notify_one();
+            if (started_ < most_workers_ && (started_ == 0 || queue_size() > 1)) {
+                workers_[started_] = Pooled_Thread([this] { work(); });
+                ++started_;
+            }
+        } catch (const std::exception&) {
+            // Freed by the threads started, or by give_back (std::system_error, std::bad_alloc).
+        }
+    }
+    std::size_t queue_size() {
+        const std::lock_guard hold(lock_);
+        return queue_.size();
+    }
+    void work() {
+        std::unique_lock hold(lock_);
+        for (;;) {
+            ready_.wait(hold, [this] { return closed_ || !queue_.empty(); });
+            if (queue_.empty()) return;
+            Solids solids = std::move(queue_.front());
+            queue_.pop_front();
+            hold.unlock();
+            solids.clear();
+            hold.lock();
+        }
+    }
+
+    Solids batch_;
+    std::mutex lock_;
+    std::condition_variable ready_;
+    std::deque<Solids> queue_;
+    bool closed_ = false;
+    unsigned most_workers_;
+    unsigned started_ = 0;
+    Pooled_Thread workers_[2];
 };
 
 bool prune_nodes(Ifc_Tree_Node* node, Pruned_Faces* faces);
@@ -626,10 +824,9 @@ bool prune_nodes(Ifc_Tree_Node* node, Pruned_Faces* faces) {
 Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& revision, int n) {
     auto* root = static_cast<Ifc_Tree_Node*>(revision.first());
     if (root == nullptr) return nullptr;
-    // The held sets a maker makes stand among the sets made before them, which the comparison
-    // reads as they are: made now on both sides, the computed rows after them still held.
-    for (Ifc_Tree* side : {&model, &revision})
-        if (side->entities.held_rows) side->entities.held_rows->make_made_runs();
+    // The " Profile" sets the products left stay unmade on both sides: the comparison tells them
+    // from the profiles they are made of (held_properties), and those of the revision's objects
+    // that join the model are made by the merge, among the sets made before them.
     if (load_progress_bar != nullptr) load_progress_bar->set_text1(program_texts.get("txt_comparing_projects"));
     report_load_progress(0, true);
     const uint32_t total = std::max<uint32_t>(1, revision.count());
@@ -753,7 +950,7 @@ Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& 
             // So it does without a thread.
         }
     }
-    Pruned_Faces faces;
+    Pruned_Faces faces(threads);
     {
         // The unchanged objects go by the ten thousand: their frees join the pool's lists at once.
         const Model_Object_Free_Batch frees;

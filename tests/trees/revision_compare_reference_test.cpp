@@ -26,6 +26,9 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
+#include <random>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -33,6 +36,36 @@ using namespace trees_test;
 using namespace revision_fixture;
 
 namespace {
+
+// The objects of the compared models whose " Profile" sets waited unmade when the comparison began.
+std::size_t left_when_compared = 0;
+
+void count_left_sets(const Ifc_Tree& tree) {
+    for (uint32_t i = 1; i < tree.entities.count(); ++i)
+        if (const auto* object = dynamic_cast<const Ifc_Object*>(tree.entities.made_at(static_cast<int32_t>(i)))) {
+            Held_Maker maker{};
+            bool waits = false;
+            if (held_maker_of(object->property_node, maker, waits) && waits) ++left_when_compared;
+        }
+}
+
+// The comparison as the program runs it, the waiting sets counted first.
+class Left_Sets_Counted final : public Model_Load_Services {
+public:
+    Left_Sets_Counted() : previous_(install_model_load_services(this)) {}
+    ~Left_Sets_Counted() override { install_model_load_services(previous_); }
+    Left_Sets_Counted(const Left_Sets_Counted&) = delete;
+    Left_Sets_Counted& operator=(const Left_Sets_Counted&) = delete;
+    Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& revision,
+                                    int number) override {
+        count_left_sets(model);
+        count_left_sets(revision);
+        return ::compare_revision(model, base, revision, number);
+    }
+
+private:
+    Model_Load_Services* previous_;
+};
 
 // The compared revision's and its base's computed rows made first, then compared.
 class Rows_Made_First final : public Model_Load_Services {
@@ -45,6 +78,27 @@ public:
                                     int number) override {
         for (Ifc_Tree* tree : {&model, &revision})
             if (tree->entities.held_rows != nullptr) tree->entities.held_rows->make_all();
+        return ::compare_revision(model, base, revision, number);
+    }
+
+private:
+    Model_Load_Services* previous_;
+};
+
+// The " Profile" sets the products left made first on both sides, the computed rows held: the
+// sets then compared as made sets.
+class Sets_Made_First final : public Model_Load_Services {
+public:
+    Sets_Made_First() : previous_(install_model_load_services(this)) {}
+    ~Sets_Made_First() override { install_model_load_services(previous_); }
+    Sets_Made_First(const Sets_Made_First&) = delete;
+    Sets_Made_First& operator=(const Sets_Made_First&) = delete;
+    Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& revision,
+                                    int number) override {
+        for (Ifc_Tree* tree : {&model, &revision})
+            if (tree->entities.held_rows != nullptr) tree->entities.held_rows->make_made_runs();
+        count_left_sets(model);
+        count_left_sets(revision);
         return ::compare_revision(model, base, revision, number);
     }
 
@@ -139,11 +193,17 @@ std::string describe_file(const Ifc_File_Node& file) {
 struct Outcome {
     std::vector<std::string> files; // the base, then each revision
     std::size_t base_rows_still_held = 0;
+    std::size_t profile_sets_left_when_compared = 0; // the revisions' objects whose sets waited
 };
+
+using Revision_Maker = std::vector<Element> (*)(const std::vector<Element>& base, int round);
 
 // The base and two revisions compared, one after the other; the base's held rows counted before
 // anything reads the nodes.
-template <typename Services> Outcome compare_generated(const char* name) {
+template <typename Services>
+Outcome compare_generated(const char* name, const std::vector<Element>& base = generated_base(),
+                          Revision_Maker revise = generated_revision) {
+    left_when_compared = 0;
     Scratch_Folder folder(name);
     Scoped_Settings settings(folder);
     settings.config.create_stuct_groups = false;
@@ -151,19 +211,19 @@ template <typename Services> Outcome compare_generated(const char* name) {
     Scoped_Ui_Services scope(ui);
     Services services;
     Ifc_Tree model;
-    const std::vector<Element> base = generated_base();
     Ifc_File_Tree pending;
     queue_file(pending, folder.write("base.ifc", model_text(base)));
     BOOST_TEST_REQUIRE(load_files(model, pending, {}).loaded == 1u);
     for (int round = 1; round <= 2; ++round) {
         const std::string file = "rev" + std::to_string(round) + ".ifc";
         Ifc_File_Tree queue;
-        queue_file(queue, folder.write(file, model_text(generated_revision(base, round))), file.c_str());
+        queue_file(queue, folder.write(file, model_text(revise(base, round))), file.c_str());
         BOOST_TEST_REQUIRE(load_revisions(model, queue, model.files.first_file(), {}) == model_load_ok);
     }
     Outcome outcome;
     if (model.entities.held_rows != nullptr)
         outcome.base_rows_still_held = model.entities.held_rows->held_count();
+    outcome.profile_sets_left_when_compared = std::exchange(left_when_compared, 0);
     Ifc_File_Node& first = *model.files.first_file();
     outcome.files.push_back(describe_file(first));
     for (Smp_Node* r = first.first_child(); r != nullptr; r = r->next_sibling())
@@ -207,6 +267,96 @@ BOOST_AUTO_TEST_CASE(pairs_told_alike_first_give_what_comparing_each_pair_gives)
             }
         }
     }
+}
+
+namespace {
+
+// A base whose elements hold profiles of their own (plain and hollow, some named, some extruded
+// twice) beside the shared one, and revisions with random edits of them and of the rest.
+std::vector<Element> profiled_base() {
+    std::vector<Element> elements = generated_base();
+    for (std::size_t i = 0; i < elements.size(); ++i) {
+        Element& e = elements[i];
+        if (i % 5 == 0) continue;
+        e.profile_x = 200.0 + 10.0 * static_cast<double>(i % 7);
+        e.profile_y = 300.0 + 10.0 * static_cast<double>(i % 3);
+        if (i % 4 == 1) e.profile_name = "P" + std::to_string(i % 6);
+        if (i % 9 == 2) e.hollow_wall = 20;
+        e.second_item = i % 8 == 3;
+    }
+    return elements;
+}
+
+std::vector<Element> randomly_edited(const std::vector<Element>& base, int round) {
+    std::mt19937 random(static_cast<unsigned>(7919 * round + 17));
+    const auto chance = [&random](int in) { return std::uniform_int_distribution<int>(0, in - 1)(random) == 0; };
+    std::vector<Element> r;
+    for (Element e : base) {
+        if (chance(40)) continue;
+        if (chance(20)) e.x += chance(2) ? 500 : 0.001;
+        if (chance(25)) e.height += 1;
+        if (chance(30)) e.material = "Brick";
+        if (chance(25)) e.load += chance(2) ? 3 : 0.0001;
+        if (chance(30)) e.label = "changed";
+        if (chance(30)) e.extra_property = !e.extra_property;
+        // The profiles: dimensions moved plainly and within the comparison's rounding, names set,
+        // changed and cleared, hollows made plain, items added and dropped, shared ones made own.
+        if (chance(8)) e.profile_x = e.profile_x > 0 ? e.profile_x + (chance(2) ? 50 : 0.0001) : 410;
+        if (chance(12) && e.profile_x > 0) e.profile_y += 25;
+        if (chance(10) && e.profile_x > 0) e.profile_name = chance(3) ? std::string() : "Q" + std::to_string(round);
+        if (chance(15) && e.profile_x > 0) e.hollow_wall = e.hollow_wall > 0 ? 0 : 15;
+        if (chance(12)) e.second_item = !e.second_item;
+        r.push_back(e);
+    }
+    for (int i = 0; i < 4; ++i) {
+        Element added{"Rnd" + std::to_string(round) + "_" + std::to_string(i), "IFCSLAB", 500000.0 + 1000 * i};
+        added.profile_x = 250 + 10 * i;
+        added.second_item = i % 2 == 1;
+        r.push_back(added);
+    }
+    return r;
+}
+
+} // namespace
+
+// The " Profile" sets a product left are compared unmade, from the profiles they would be made
+// of, against sets unmade and made alike (a revision's merged objects have theirs made): after
+// random edits of profiles and the rest, two revisions give the states, links, rows and ids that
+// comparing them made gives.
+BOOST_AUTO_TEST_CASE(profile_sets_compared_unmade_give_what_comparing_them_made_gives) {
+    const std::vector<Element> base = profiled_base();
+    const Outcome left = compare_generated<Left_Sets_Counted>("revision_reference_left", base, randomly_edited);
+    const Outcome sets_made =
+        compare_generated<Sets_Made_First>("revision_reference_sets_made", base, randomly_edited);
+    const Outcome rows_made =
+        compare_generated<Rows_Made_First>("revision_reference_rows_made", base, randomly_edited);
+    const Outcome threads =
+        compare_generated<Told_First<4>>("revision_reference_left_threads", base, randomly_edited);
+    // The revisions' sets waited when compared (else the runs were one way), and were told alike
+    // unmade where made ones were: the base's computed rows stayed held as far.
+    BOOST_TEST(left.profile_sets_left_when_compared > 400u);
+    BOOST_TEST(sets_made.profile_sets_left_when_compared == 0u);
+    BOOST_TEST(left.base_rows_still_held > 100u);
+    BOOST_TEST(left.base_rows_still_held == sets_made.base_rows_still_held);
+    BOOST_TEST(threads.base_rows_still_held == left.base_rows_still_held);
+    BOOST_TEST_REQUIRE(left.files.size() == 3u);
+    for (const Outcome* other : {&sets_made, &rows_made, &threads}) {
+        BOOST_TEST_REQUIRE(other->files.size() == 3u);
+        for (std::size_t i = 0; i < left.files.size(); ++i) {
+            BOOST_TEST_CONTEXT("file " << i) {
+                BOOST_TEST(left.files[i].size() > 50u);
+                BOOST_TEST(left.files[i] == other->files[i]);
+            }
+        }
+    }
+    // The edits reached the sets: some products were marked for their properties alone.
+    std::size_t property_changes = 0;
+    for (std::size_t at = left.files[1].find(" state="); at != std::string::npos;
+         at = left.files[1].find(" state=", at + 1))
+        if (const int state = std::atoi(left.files[1].c_str() + at + 7);
+            (state & revision_properties_new) != 0 && (state & revision_geometry_new) == 0)
+            ++property_changes;
+    BOOST_TEST(property_changes > 10u);
 }
 
 namespace {

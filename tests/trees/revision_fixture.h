@@ -19,6 +19,13 @@ struct Element {
     double load = 10;
     std::string label = "plain";
     bool extra_property = false;
+    // A profile of its own (0: the model's shared one, 400 by 400), optionally named, hollow
+    // with that wall, and a second extruded item of it.
+    double profile_x = 0;
+    double profile_y = 400;
+    std::string profile_name = std::string();
+    double hollow_wall = 0;
+    bool second_item = false;
 };
 
 inline std::string global_id(const std::string& tail) {
@@ -71,8 +78,18 @@ inline std::string model_text(const std::vector<Element>& elements) {
         t += id(0) + "=IFCCARTESIANPOINT((" + number(e.x) + ",0.,0.));\n";
         t += id(1) + "=IFCAXIS2PLACEMENT3D(" + id(0) + ",$,$);\n";
         t += id(2) + "=IFCLOCALPLACEMENT(#15," + id(1) + ");\n";
-        t += id(3) + "=IFCEXTRUDEDAREASOLID(#22,$,#4," + number(e.height) + ");\n";
-        t += id(4) + "=IFCSHAPEREPRESENTATION(#5,'Body','SweptSolid',(" + id(3) + "));\n";
+        std::string profile = "#22";
+        if (e.profile_x > 0) {
+            profile = id(14);
+            const std::string name = e.profile_name.empty() ? "$" : "'" + e.profile_name + "'";
+            t += profile + (e.hollow_wall > 0 ? "=IFCRECTANGLEHOLLOWPROFILEDEF(" : "=IFCRECTANGLEPROFILEDEF(") +
+                 ".AREA.," + name + ",#21," + number(e.profile_x) + "," + number(e.profile_y) +
+                 (e.hollow_wall > 0 ? "," + number(e.hollow_wall) + ",$,$);\n" : ");\n");
+        }
+        t += id(3) + "=IFCEXTRUDEDAREASOLID(" + profile + ",$,#4," + number(e.height) + ");\n";
+        if (e.second_item) t += id(15) + "=IFCEXTRUDEDAREASOLID(" + profile + ",$,#4,100.);\n";
+        t += id(4) + "=IFCSHAPEREPRESENTATION(#5,'Body','SweptSolid',(" + id(3) +
+             (e.second_item ? "," + id(15) : std::string()) + "));\n";
         t += id(5) + "=IFCPRODUCTDEFINITIONSHAPE($,$,(" + id(4) + "));\n";
         const std::string head = std::string(e.kind) + "('" + global_id(e.id) + "',$,'" + e.id + "',$,$," +
                                  id(2) + "," + id(5) + ",$";

@@ -346,7 +346,17 @@ void make_held_made_runs(Ifc_Tree_Node* holder) {
 
 bool held_rows_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b) {
     const std::lock_guard lock(held_lock);
-    return Held_Rows::rows_alike(a, b);
+    return Held_Rows::rows_alike(a, b, nullptr);
+}
+
+bool held_records_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b, Held_Makers& makers) {
+    const std::lock_guard lock(held_lock);
+    return Held_Rows::rows_alike(a, b, &makers);
+}
+
+bool held_maker_of(const Ifc_Tree_Node* holder, Held_Maker& maker, bool& waits) {
+    const std::lock_guard lock(held_lock);
+    return Held_Rows::maker_of(holder, maker, waits);
 }
 
 Held_Rows_Reading::Held_Rows_Reading() {
@@ -360,19 +370,51 @@ Held_Rows_Reading::~Held_Rows_Reading() {
 }
 
 bool Held_Rows_Reading::alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b) const {
-    return Held_Rows::rows_alike(a, b);
+    return Held_Rows::rows_alike(a, b, nullptr);
 }
 
-bool Held_Rows::rows_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b) {
+bool Held_Rows_Reading::records_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b, Held_Makers& makers) const {
+    return Held_Rows::rows_alike(a, b, &makers);
+}
+
+namespace {
+
+// The waiting runs of one holder, in the model make_held_rows would make them from.
+template <typename Run> struct Waiting_Runs {
+    Held_Rows* model = nullptr;
+    const Run* first = nullptr;
+    const Run* last = nullptr;
+};
+
+} // namespace
+
+bool Held_Rows::maker_of(const Ifc_Tree_Node* holder, Held_Maker& maker, bool& waits) {
+    waits = false;
+    if (holder == nullptr || (holder->view_flags & node_rows_held) == 0) return true;
+    for (Held_Rows* model : held_models()) {
+        auto [from, to] = model->runs_of(holder);
+        bool found = false;
+        for (auto it = from; it != to; ++it) {
+            if (it->ids == 0) continue;
+            found = true;
+            if (it->maker == no_maker) continue;
+            if (waits) return false;
+            waits = true;
+            maker = model->makers_.at(it->maker);
+        }
+        if (found) return true;
+    }
+    return true;
+}
+
+bool Held_Rows::rows_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b, Held_Makers* makers_apart) {
+    if (makers_apart != nullptr) *makers_apart = Held_Makers{};
     if (a == nullptr || b == nullptr || (a->view_flags & node_rows_held) == 0 ||
-        (b->view_flags & node_rows_held) == 0)
+        (b->view_flags & node_rows_held) == 0) {
+        if (makers_apart != nullptr) makers_apart->told = false;
         return false;
-    // The waiting runs of one holder, in the model make_held_rows would make them from.
-    struct Runs {
-        Held_Rows* model = nullptr;
-        const Held_Rows::Run* first = nullptr;
-        const Held_Rows::Run* last = nullptr;
-    };
+    }
+    using Runs = Waiting_Runs<Held_Rows::Run>;
     const auto runs_of = [](const Ifc_Tree_Node* holder) {
         Runs found;
         for (Held_Rows* model : held_models()) {
@@ -389,30 +431,47 @@ bool Held_Rows::rows_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b) {
     };
     const Runs x = runs_of(a);
     const Runs y = runs_of(b);
+    // A maker's rows are known only once made, unless the caller tells them apart.
+    const Runs sides[2] = {x, y};
+    for (int side = 0; side < 2; ++side) {
+        if (sides[side].model == nullptr) continue;
+        for (const Held_Rows::Run* run = sides[side].first; run != sides[side].last + 1; ++run) {
+            if (run->ids == 0 || run->maker == no_maker) continue;
+            if (makers_apart == nullptr) return false;
+            if (makers_apart->waits[side]) makers_apart->told = false;
+            makers_apart->waits[side] = true;
+            makers_apart->maker[side] = sides[side].model->makers_.at(run->maker);
+        }
+    }
     if (x.model == nullptr || y.model == nullptr) return false;
-    // A maker's rows are known only once made.
-    for (const Runs& side : {x, y})
-        for (const Held_Rows::Run* run = side.first; run != side.last + 1; ++run)
-            if (run->ids != 0 && run->maker != no_maker) return false;
     const Held_Row_Texts& tx = x.model->texts_;
     const Held_Row_Texts& ty = y.model->texts_;
-    if (tx.set_kind != ty.set_kind) return false;
-    // The records of each side in the order make_runs_of makes them, one run after the other.
+    // The records of each side in the order make_runs_of makes them, one run after the other, the
+    // runs made so far and those of makers passed by.
+    const auto passed = [](const Held_Rows::Run* run, uint32_t k) {
+        return k == run->ids || run->maker != no_maker;
+    };
     const Held_Rows::Run* rx = x.first;
     const Held_Rows::Run* ry = y.first;
     uint32_t kx = 0, ky = 0;
-    const auto advance = [](const Held_Rows::Run*& run, uint32_t& k, const Held_Rows::Run* last) {
-        while (run != last && k == run->ids) {
+    const auto advance = [&passed](const Held_Rows::Run*& run, uint32_t& k, const Held_Rows::Run* last) {
+        while (run != last && passed(run, k)) {
             ++run;
             k = 0;
         }
     };
+    bool set_kinds_asked = false;
     for (;;) {
         advance(rx, kx, x.last);
         advance(ry, ky, y.last);
-        const bool x_done = rx == x.last && kx == rx->ids;
-        const bool y_done = ry == y.last && ky == ry->ids;
+        const bool x_done = rx == x.last && passed(rx, kx);
+        const bool y_done = ry == y.last && passed(ry, ky);
         if (x_done || y_done) return x_done && y_done;
+        if (!set_kinds_asked) {
+            // The kind byte goes with the sets of records.
+            if (tx.set_kind != ty.set_kind) return false;
+            set_kinds_asked = true;
+        }
         if (rx->ids == 0 || ry->ids == 0) return false;
         const Held_Row& p = x.model->rows_[rx->record + kx++];
         const Held_Row& q = y.model->rows_[ry->record + ky++];

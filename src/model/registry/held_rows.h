@@ -35,6 +35,14 @@ struct Held_Maker {
     bool sorted;            // their rows sorted by name, as the holder's trees were
 };
 
+// The runs two marked property nodes wait with that a maker makes (held_maker_of), each node's
+// maker copied where waits says one waits; told false when that cannot be told so.
+struct Held_Makers {
+    bool told = true;
+    bool waits[2] = {false, false};
+    Held_Maker maker[2] = {};
+};
+
 // One id of a product's run: a set made under the property node, or a row of the set made last
 // of that index. A row keeps its caption as an index into Held_Row_Texts. Packed to four-byte
 // alignment: a roof of 5,000 members holds 85,000 records, and the four bytes of padding that the
@@ -140,14 +148,19 @@ private:
     };
     friend void make_held_rows(Ifc_Tree_Node* holder);
     friend bool held_rows_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b);
+    friend bool held_records_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b, Held_Makers& makers);
+    friend bool held_maker_of(const Ifc_Tree_Node* holder, Held_Maker& maker, bool& waits);
     friend void forget_held_rows(const Ifc_Tree_Node* holder) noexcept;
     friend void make_held_made_runs(Ifc_Tree_Node* holder);
     friend void move_held_rows(Ifc_Tree_Node& holder, Ifc_Entity_Table& target, Ifc_Entity_Table& source);
     friend class Held_Rows_Reading;
     std::pair<std::vector<Run>::iterator, std::vector<Run>::iterator> runs_of(const Ifc_Tree_Node* holder);
     void sort_runs();
-    // held_rows_alike with the lock held, or under a Held_Rows_Reading (every model's runs sorted).
-    static bool rows_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b);
+    // held_rows_alike (held_records_alike with makers_apart) with the lock held, or under a
+    // Held_Rows_Reading (every model's runs sorted).
+    static bool rows_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b, Held_Makers* makers_apart);
+    // held_maker_of, likewise.
+    static bool maker_of(const Ifc_Tree_Node* holder, Held_Maker& maker, bool& waits);
     // Runs the action on each run of the holder's whose rows still wait; whether there was one.
     template <typename Action> bool for_each_waiting_run_of(const Ifc_Tree_Node* holder, Action action);
     bool make_runs_of(Ifc_Tree_Node* holder);
@@ -177,6 +190,13 @@ void make_held_rows(Ifc_Tree_Node* holder);
 // captions, set names and values (numbers bit for bit). False when either holds none, or when they
 // cannot be told alike without making them (rows of other values may still show alike).
 bool held_rows_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b);
+// held_rows_alike over the runs of records alone: a run that a maker makes is passed by, for a
+// reader that tells the maker's rows from what they are made of; the makers of a and b into
+// makers. True also when neither holds a run of records.
+bool held_records_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b, Held_Makers& makers);
+// The run a maker makes that a marked property node waits with: waits false when there is none,
+// else the maker copied. False when that cannot be told so (the node holds more than one).
+bool held_maker_of(const Ifc_Tree_Node* holder, Held_Maker& maker, bool& waits);
 // While it lives, held_rows_alike for threads side by side: every model's held rows stay as they
 // are (the scope holds the lock that making, moving or forgetting rows takes, on the thread that
 // made it) and alike reads them without taking it, on any thread. The thread that made the scope
@@ -189,6 +209,8 @@ public:
     Held_Rows_Reading& operator=(const Held_Rows_Reading&) = delete;
     // held_rows_alike(a, b).
     bool alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b) const;
+    // held_records_alike(a, b, makers).
+    bool records_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b, Held_Makers& makers) const;
 };
 // The runs of a marked property node that a maker makes, made now (the record runs stay held, the
 // mark with them): a merge renumbers the sets in their order among the sets made before.
