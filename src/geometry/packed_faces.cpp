@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <mutex>
 #include <new>
 #include <vector>
 
@@ -62,19 +63,137 @@ struct Pack_Scratch {
     Distinct_Values<Vector3f> normals;
     std::vector<std::uint32_t> numbers; // four a face: three corners, the normal
     std::vector<std::uint32_t> slots;   // the faces' texture slots
+    std::vector<unsigned char> body;
 };
 
 thread_local Pack_Scratch pack_scratch;
 
-// Scratch of a large mesh is not kept for the thread's life.
-constexpr std::size_t kept_scratch_faces = 1u << 16;
+// Scratch of a larger mesh is not kept for the thread's life: kept on every builder thread, the
+// scratch of each one's largest mesh outweighed what packing AC11's meshes saved.
+constexpr std::size_t kept_scratch_faces = 256;
 
 } // namespace
 
+// The packed faces held, each once, found by their hash and bytes (open addressing, a power of
+// two long, at most half used; a removed entry leaves a mark that finds go past). Never
+// destroyed: meshes freed during the program's exit still release their faces.
+class Packed_Store {
+public:
+    static Packed_Store& one() {
+        static Packed_Store* store = new Packed_Store();
+        return *store;
+    }
+
+    // The held faces alike to the candidate (counts, flags and body), held once more, else null.
+    Packed_Faces* find(const Packed_Faces& candidate, const unsigned char* body) {
+        if (slots_.empty()) return nullptr;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = static_cast<std::size_t>(candidate.hash_) & mask;; i = (i + 1) & mask) {
+            Packed_Faces* held = slots_[i];
+            if (held == nullptr) return nullptr;
+            if (held != removed() && alike(*held, candidate, body)) {
+                ++held->holders_;
+                return held;
+            }
+        }
+    }
+    void add(Packed_Faces* faces) {
+        if (2 * (used_ + 1) > slots_.size()) grow();
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = static_cast<std::size_t>(faces->hash_) & mask;
+        while (slots_[i] != nullptr && slots_[i] != removed())
+            i = (i + 1) & mask;
+        if (slots_[i] == nullptr) ++used_;
+        slots_[i] = faces;
+        faces->holders_ = 1;
+        ++held_;
+        bytes_ += faces->bytes();
+    }
+    // True when the last hold went and the faces left the store.
+    bool release(Packed_Faces* faces) {
+        if (--faces->holders_ != 0) return false;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = static_cast<std::size_t>(faces->hash_) & mask;; i = (i + 1) & mask)
+            if (slots_[i] == faces) {
+                slots_[i] = removed();
+                break;
+            }
+        --held_;
+        bytes_ -= faces->bytes();
+        if (held_ == 0) {
+            // The last model closed: no marks are left behind for the next.
+            std::vector<Packed_Faces*>().swap(slots_);
+            used_ = 0;
+        }
+        return true;
+    }
+
+    std::mutex lock;
+    std::size_t held_ = 0;
+    std::size_t bytes_ = 0;
+
+private:
+    static Packed_Faces* removed() { return reinterpret_cast<Packed_Faces*>(&removed_mark); }
+    static bool alike(const Packed_Faces& a, const Packed_Faces& b, const unsigned char* b_body) {
+        return a.hash_ == b.hash_ && a.faces_ == b.faces_ && a.corners_ == b.corners_ &&
+               a.normals_ == b.normals_ && a.wide_ == b.wide_ && a.textured_ == b.textured_ &&
+               std::memcmp(a.body(), b_body, a.body_bytes()) == 0;
+    }
+    void grow() {
+        std::vector<Packed_Faces*> old;
+        old.swap(slots_);
+        std::size_t size = 64;
+        while (size < 4 * (held_ + 1))
+            size *= 2;
+        slots_.assign(size, nullptr);
+        used_ = 0;
+        const std::size_t mask = size - 1;
+        for (Packed_Faces* f : old) {
+            if (f == nullptr || f == removed()) continue;
+            std::size_t i = static_cast<std::size_t>(f->hash_) & mask;
+            while (slots_[i] != nullptr)
+                i = (i + 1) & mask;
+            slots_[i] = f;
+            ++used_;
+        }
+    }
+    static inline char removed_mark = 0;
+    std::vector<Packed_Faces*> slots_;
+    std::size_t used_ = 0; // slots not null, marks included
+};
+
 void Packed_Faces::Free::operator()(Packed_Faces* faces) const noexcept {
     if (faces == nullptr) return;
+    Packed_Store& store = Packed_Store::one();
+    {
+        const std::lock_guard<std::mutex> hold(store.lock);
+        if (!store.release(faces)) return;
+    }
     faces->~Packed_Faces();
     ::operator delete(static_cast<void*>(faces));
+}
+
+std::uint32_t Packed_Faces::holders() const noexcept {
+    Packed_Store& store = Packed_Store::one();
+    const std::lock_guard<std::mutex> hold(store.lock);
+    return holders_;
+}
+
+std::size_t Packed_Faces::held_count() noexcept {
+    Packed_Store& store = Packed_Store::one();
+    const std::lock_guard<std::mutex> hold(store.lock);
+    return store.held_;
+}
+
+std::size_t Packed_Faces::held_bytes() noexcept {
+    Packed_Store& store = Packed_Store::one();
+    const std::lock_guard<std::mutex> hold(store.lock);
+    return store.bytes_;
+}
+
+std::size_t Packed_Faces::body_bytes() const noexcept {
+    return std::size_t{corners_} * sizeof(Vector3d) + std::size_t{normals_} * sizeof(Vector3f) +
+           4 * std::size_t{faces_} * (wide_ != 0 ? 4 : 2) + (textured_ != 0 ? 4 * std::size_t{faces_} : 0);
 }
 
 Packed_Faces::Owner Packed_Faces::pack(const Solid& mesh) {
@@ -98,27 +217,24 @@ Packed_Faces::Owner Packed_Faces::pack(const Solid& mesh) {
         s.slots.push_back(f->texture_slot);
         textured = textured || f->texture_slot != 0;
     }
-    const std::size_t corners = s.corners.values.size(), normals = s.normals.values.size();
-    const bool wide = corners >= narrow_limit || normals >= narrow_limit;
-    const std::size_t number_bytes = wide ? 4 : 2;
-    const std::size_t body = corners * sizeof(Vector3d) + normals * sizeof(Vector3f) +
-                             s.numbers.size() * number_bytes + (textured ? count * 4 : 0);
-    const std::size_t total = sizeof(Packed_Faces) + body;
-    void* block = ::operator new(total);
-    Owner out(new (block) Packed_Faces());
-    out->faces_ = static_cast<std::uint32_t>(count);
-    out->corners_ = static_cast<std::uint32_t>(corners);
-    out->normals_ = static_cast<std::uint32_t>(normals);
-    out->wide_ = wide ? 1 : 0;
-    out->textured_ = textured ? 1 : 0;
-    out->bytes_ = total;
-    auto* at = reinterpret_cast<unsigned char*>(out.get() + 1);
-    if (corners != 0) std::memcpy(at, s.corners.values.data(), corners * sizeof(Vector3d));
-    at += corners * sizeof(Vector3d);
-    if (normals != 0) std::memcpy(at, s.normals.values.data(), normals * sizeof(Vector3f));
-    at += normals * sizeof(Vector3f);
+    Packed_Faces head;
+    head.faces_ = static_cast<std::uint32_t>(count);
+    head.corners_ = static_cast<std::uint32_t>(s.corners.values.size());
+    head.normals_ = static_cast<std::uint32_t>(s.normals.values.size());
+    head.wide_ = head.corners_ >= narrow_limit || head.normals_ >= narrow_limit ? 1 : 0;
+    head.textured_ = textured ? 1 : 0;
+    // The body, written into the scratch first: faces alike to held ones take no block.
+    const std::size_t number_bytes = head.wide_ != 0 ? 4 : 2;
+    s.body.resize(head.body_bytes());
+    unsigned char* at = s.body.data();
+    const std::size_t corner_bytes = s.corners.values.size() * sizeof(Vector3d);
+    const std::size_t normal_bytes = s.normals.values.size() * sizeof(Vector3f);
+    if (corner_bytes != 0) std::memcpy(at, s.corners.values.data(), corner_bytes);
+    at += corner_bytes;
+    if (normal_bytes != 0) std::memcpy(at, s.normals.values.data(), normal_bytes);
+    at += normal_bytes;
     for (std::uint32_t n : s.numbers) {
-        if (wide) {
+        if (number_bytes == 4) {
             std::memcpy(at, &n, 4);
         } else {
             const auto narrow = static_cast<std::uint16_t>(n);
@@ -127,6 +243,44 @@ Packed_Faces::Owner Packed_Faces::pack(const Solid& mesh) {
         at += number_bytes;
     }
     if (textured) std::memcpy(at, s.slots.data(), count * 4);
+    std::uint64_t h = 1469598103934665603ull;
+    const auto fold = [&h](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i)
+            h = (h ^ bytes[i]) * 1099511628211ull;
+    };
+    const std::uint32_t counts[3] = {head.faces_, head.corners_, head.normals_};
+    fold(counts, sizeof counts);
+    fold(s.body.data(), s.body.size());
+    head.hash_ = h ^ (h >> 31);
+
+    Packed_Store& store = Packed_Store::one();
+    Owner out;
+    {
+        const std::lock_guard<std::mutex> hold(store.lock);
+        out.reset(store.find(head, s.body.data()));
+    }
+    if (out == nullptr) {
+        void* block = ::operator new(sizeof(Packed_Faces) + s.body.size());
+        auto* made = new (block) Packed_Faces();
+        made->faces_ = head.faces_;
+        made->corners_ = head.corners_;
+        made->normals_ = head.normals_;
+        made->wide_ = head.wide_;
+        made->textured_ = head.textured_;
+        made->hash_ = head.hash_;
+        if (!s.body.empty()) std::memcpy(reinterpret_cast<unsigned char*>(made + 1), s.body.data(), s.body.size());
+        const std::lock_guard<std::mutex> hold(store.lock);
+        // Another thread may have added the same faces meanwhile: both are held, apart.
+        try {
+            store.add(made);
+        } catch (...) {
+            made->~Packed_Faces();
+            ::operator delete(block);
+            throw;
+        }
+        out.reset(made);
+    }
     if (count > kept_scratch_faces) pack_scratch = Pack_Scratch();
     return out;
 }
