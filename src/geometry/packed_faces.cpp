@@ -70,7 +70,7 @@ thread_local Pack_Scratch pack_scratch;
 
 // Scratch of a larger mesh is not kept for the thread's life: kept on every builder thread, the
 // scratch of each one's largest mesh outweighed what packing AC11's meshes saved.
-constexpr std::size_t kept_scratch_faces = 256;
+constexpr std::size_t kept_scratch_faces = 64;
 
 } // namespace
 
