@@ -42,8 +42,8 @@
 // 2 MiB blocks (the object, face and reader pools), of thread stacks and of other unnamed memory,
 // told apart by the mappings' sizes and alignments; then the heap's bytes in use and free, the
 // faces made and free, the object pool's blocks, the spare blocks kept (the reader's, touched, for
-// the faces and objects to come), and the item meshes' packed faces (each held once) and their MiB. With --cycles, a line memory_after_close
-// follows each cycle's.
+// the faces and objects to come), and the item meshes' packed faces (each block once) and their
+// MiB. With --cycles, a line memory_after_close follows each cycle's.
 #include "bench_support.h"
 
 #include "core/ui_services.h"

@@ -76,7 +76,8 @@ constexpr std::size_t kept_scratch_faces = 64;
 
 // The packed faces held, each once, found by their hash and bytes (open addressing, a power of
 // two long, at most half used; a removed entry leaves a mark that finds go past). Never
-// destroyed: meshes freed during the program's exit still release their faces.
+// destroyed: meshes freed during the program's exit still release their faces. Its lock is the
+// last taken (an item's unpacking lock may be held): nothing is called under it that locks.
 class Packed_Store {
 public:
     static Packed_Store& one() {
@@ -269,7 +270,8 @@ Packed_Faces::Owner Packed_Faces::pack(const Solid& mesh) {
         made->wide_ = head.wide_;
         made->textured_ = head.textured_;
         made->hash_ = head.hash_;
-        if (!s.body.empty()) std::memcpy(reinterpret_cast<unsigned char*>(made + 1), s.body.data(), s.body.size());
+        if (!s.body.empty())
+            std::memcpy(reinterpret_cast<unsigned char*>(made + 1), s.body.data(), s.body.size());
         const std::lock_guard<std::mutex> hold(store.lock);
         // Another thread may have added the same faces meanwhile: both are held, apart.
         try {
@@ -286,8 +288,8 @@ Packed_Faces::Owner Packed_Faces::pack(const Solid& mesh) {
 }
 
 std::uint32_t Packed_Faces::index_at(std::size_t at) const noexcept {
-    const unsigned char* numbers = body() + std::size_t{corners_} * sizeof(Vector3d) +
-                                   std::size_t{normals_} * sizeof(Vector3f);
+    const unsigned char* numbers =
+        body() + std::size_t{corners_} * sizeof(Vector3d) + std::size_t{normals_} * sizeof(Vector3f);
     if (wide_ != 0) {
         std::uint32_t n;
         std::memcpy(&n, numbers + 4 * at, 4);

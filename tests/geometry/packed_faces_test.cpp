@@ -128,7 +128,8 @@ const Mesh_Case mesh_cases[] = {
 
 BOOST_AUTO_TEST_SUITE(packed_faces)
 
-BOOST_DATA_TEST_CASE(unpacked_faces_are_the_packed_ones_to_the_byte_in_their_order, bdata::make(mesh_cases), c) {
+BOOST_DATA_TEST_CASE(unpacked_faces_are_the_packed_ones_to_the_byte_in_their_order, bdata::make(mesh_cases),
+                     c) {
     Solid mesh;
     c.make(mesh);
     const std::vector<Face_Bytes> before = list_of(mesh);

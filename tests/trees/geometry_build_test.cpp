@@ -778,11 +778,13 @@ BOOST_AUTO_TEST_CASE(an_item_mesh_copied_once_keeps_its_faces_packed_and_gives_t
         BOOST_TEST(once->held_face_count() == reference.face_count);
         BOOST_TEST_REQUIRE(unpacked.face_count == reference.face_count);
         std::size_t differing = 0, listed = 0;
-        for (const OpenGL::Face *f = unpacked.first_face, *g = reference.first_face; f != nullptr && g != nullptr;
-             f = f->next, g = g->next, ++listed)
-            differing += std::memcmp(&f->p0, &g->p0, sizeof f->p0) != 0 || std::memcmp(&f->p1, &g->p1, sizeof f->p1) != 0 ||
+        for (const OpenGL::Face *f = unpacked.first_face, *g = reference.first_face;
+             f != nullptr && g != nullptr; f = f->next, g = g->next, ++listed)
+            differing += std::memcmp(&f->p0, &g->p0, sizeof f->p0) != 0 ||
+                         std::memcmp(&f->p1, &g->p1, sizeof f->p1) != 0 ||
                          std::memcmp(&f->p2, &g->p2, sizeof f->p2) != 0 ||
-                         std::memcmp(&f->normal, &g->normal, sizeof f->normal) != 0 || f->texture_slot != g->texture_slot;
+                         std::memcmp(&f->normal, &g->normal, sizeof f->normal) != 0 ||
+                         f->texture_slot != g->texture_slot;
         BOOST_TEST(listed == reference.face_count);
         BOOST_TEST(differing == 0u);
         KvBuff unpacked_record;

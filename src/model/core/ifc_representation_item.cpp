@@ -185,8 +185,9 @@ bool is_empty_mesh_record(const KvBuff& block) {
 
 namespace {
 
-// Unpacking takes one of these by the item's address: readers after the load may ask for one
-// mesh on several threads. Never held while another lock is taken but the face pool's.
+// Unpacking takes one of these by the mesh part's address: readers after the load may ask for
+// one mesh on several threads. Held, it takes the face pool's lock and the packed store's (freeing
+// the block), never one of these; those two take no lock.
 std::mutex& unpack_lock(const void* item) {
     constexpr unsigned stripe_bits = 6;
     static std::mutex locks[std::size_t{1} << stripe_bits];
@@ -249,7 +250,8 @@ std::uint32_t Ifc_Geometric_Representation_Item::held_face_count() const noexcep
     if (part == nullptr) return 0;
     // The count of packed faces is written before they are published and never changes; the
     // mesh's is written by the unpacking before it clears the pointer.
-    return part->packed.load(std::memory_order_acquire) != nullptr ? part->packed_faces : part->mesh.face_count;
+    return part->packed.load(std::memory_order_acquire) != nullptr ? part->packed_faces
+                                                                   : part->mesh.face_count;
 }
 
 bool Ifc_Geometric_Representation_Item::faces_packed() const noexcept {

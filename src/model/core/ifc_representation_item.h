@@ -167,7 +167,8 @@ private:
 // mesh with the faces read so far.
 // With packed given (the faces of mesh, whose own list is then empty), the faces are written
 // from it: the same bytes as the unpacked mesh writes.
-void write_solid_record(KvBuff& block, const OpenGL::Solid& mesh, const OpenGL::Packed_Faces* packed = nullptr);
+void write_solid_record(KvBuff& block, const OpenGL::Solid& mesh,
+                        const OpenGL::Packed_Faces* packed = nullptr);
 void read_solid_record(KvBuff& block, OpenGL::Solid& mesh);
 // A new mesh read from its record; throws as read_solid_record (the mesh is then freed).
 std::unique_ptr<OpenGL::Solid> new_solid_from_record(KvBuff& block);
