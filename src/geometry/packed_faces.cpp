@@ -107,8 +107,8 @@ public:
         if (slots_[i] == nullptr) ++used_;
         slots_[i] = faces;
         faces->holders_ = 1;
-        ++held_;
-        bytes_ += faces->bytes();
+        ++held;
+        bytes += faces->bytes();
     }
     // True when the last hold went and the faces left the store.
     bool release(Packed_Faces* faces) {
@@ -119,9 +119,9 @@ public:
                 slots_[i] = removed();
                 break;
             }
-        --held_;
-        bytes_ -= faces->bytes();
-        if (held_ == 0) {
+        --held;
+        bytes -= faces->bytes();
+        if (held == 0) {
             // The last model closed: no marks are left behind for the next.
             std::vector<Packed_Faces*>().swap(slots_);
             used_ = 0;
@@ -130,8 +130,8 @@ public:
     }
 
     std::mutex lock;
-    std::size_t held_ = 0;
-    std::size_t bytes_ = 0;
+    std::size_t held = 0;  // blocks
+    std::size_t bytes = 0; // their bytes
 
 private:
     static Packed_Faces* removed() { return reinterpret_cast<Packed_Faces*>(&removed_mark); }
@@ -144,7 +144,7 @@ private:
         std::vector<Packed_Faces*> old;
         old.swap(slots_);
         std::size_t size = 64;
-        while (size < 4 * (held_ + 1))
+        while (size < 4 * (held + 1))
             size *= 2;
         slots_.assign(size, nullptr);
         used_ = 0;
@@ -183,13 +183,13 @@ std::uint32_t Packed_Faces::holders() const noexcept {
 std::size_t Packed_Faces::held_count() noexcept {
     Packed_Store& store = Packed_Store::one();
     const std::lock_guard<std::mutex> hold(store.lock);
-    return store.held_;
+    return store.held;
 }
 
 std::size_t Packed_Faces::held_bytes() noexcept {
     Packed_Store& store = Packed_Store::one();
     const std::lock_guard<std::mutex> hold(store.lock);
-    return store.bytes_;
+    return store.bytes;
 }
 
 std::size_t Packed_Faces::body_bytes() const noexcept {
