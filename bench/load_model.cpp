@@ -41,9 +41,9 @@
 // of mapped files (program and libraries), of the C library's main heap, of its thread heaps, of
 // 2 MiB blocks (the object, face and reader pools), of thread stacks and of other unnamed memory,
 // told apart by the mappings' sizes and alignments; then the heap's bytes in use and free, the
-// faces made and free, the object pool's blocks and the spare blocks kept (the reader's, touched, for
-// the faces and objects to come). With --cycles, a line memory_after_close
-// follows each cycle's.
+// faces made and free, the object pool's blocks, the spare blocks kept (the reader's, touched, for
+// the faces and objects to come), and the item meshes' packed faces (each block once) and their
+// MiB. With --cycles, a line memory_after_close follows each cycle's.
 #include "bench_support.h"
 
 #include "core/ui_services.h"
@@ -64,6 +64,7 @@
 
 #include "geometry/face.h"
 #include "geometry/face_pool.h"
+#include "geometry/packed_faces.h"
 #include "model/core/model_object_pool.h"
 
 #include <algorithm>
@@ -124,11 +125,13 @@ std::string memory_report() {
     std::snprintf(
         out, sizeof out,
         "files=%.1f heap=%.1f thread_heaps=%.1f blocks=%.1f stacks=%.1f other=%.1f heap_in_use=%.1f "
-        "heap_free=%.1f faces_made=%zu faces_free=%zu object_blocks=%zu spare_blocks=%zu",
+        "heap_free=%.1f faces_made=%zu faces_free=%zu object_blocks=%zu spare_blocks=%zu packed_meshes=%zu "
+        "packed_mb=%.2f",
         files / 1024, heap / 1024, thread_heaps / 1024, blocks / 1024, stacks / 1024, other / 1024,
         static_cast<double>(m.uordblks) / mib, static_cast<double>(m.fordblks) / mib,
         OpenGL::face_pool().allocated(), OpenGL::face_pool().free_count(), model_object_block_count(),
-        spare_block_count());
+        spare_block_count(), OpenGL::Packed_Faces::held_count(),
+        static_cast<double>(OpenGL::Packed_Faces::held_bytes()) / mib);
     return out;
 }
 

@@ -103,6 +103,9 @@ bool add_item_copies(Ifc_Product& product, const Ifc_Representation& representat
         copy->second_colour = {static_cast<uint8_t>(c.red / 2), static_cast<uint8_t>(c.green / 2),
                                static_cast<uint8_t>(c.blue / 2), c.alpha};
         copy->transform_edges(matrix);
+        // The item's faces are read again only by the cache and the readers after the load,
+        // which find them unpacked as they were.
+        if (edges != nullptr && edges->only_copy(*geometric)) geometric->pack_faces();
         OpenGL::Vector3d a, b;
         copy->reset_bounds();
         if (copy->get_bounds(a, b)) box.include(a, b);
@@ -249,6 +252,12 @@ void Copied_Item_Edges::copy_edges(Ifc_Geometric_Representation_Item& item, Open
     }
     copy.append_edges(mesh);
     if (left->fetch_sub(1, std::memory_order_acq_rel) == 1) std::vector<OpenGL::Vector3d>().swap(mesh.edges);
+}
+
+bool Copied_Item_Edges::only_copy(const Ifc_Geometric_Representation_Item& item) const {
+    if (items_.empty()) return false;
+    const uint32_t slot = slots_[slot_of(&item)];
+    return slot != no_item && uses_[slot] == 1;
 }
 
 void give_back_heap_after_copies(const std::vector<Ifc_Product*>& built) {

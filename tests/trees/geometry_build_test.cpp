@@ -7,6 +7,7 @@
 #include "trees/model_file_loading.h"
 #include "trees_test_support.h"
 
+#include "core/kv_buff.h"
 #include "core/ui_services.h"
 #include "geometry/face.h"
 #include "geometry/solid.h"
@@ -31,6 +32,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <map>
 #include <ostream>
 #include <string>
@@ -739,6 +741,63 @@ BOOST_AUTO_TEST_CASE(item_meshes_that_only_copies_draw_give_their_edges_to_the_c
                             edges[i].z == expected[i].z),
                            name << " point " << i);
         }
+    }
+}
+
+// The faces of an item mesh copied once, by a product that no mapped item shares it with, are
+// packed once the copy is made; the items copied twice or placed by a mapped item keep theirs.
+// The packed item counts its faces as before, writes the cache record it wrote unpacked, and
+// unpacks (when its mesh is asked for) to the faces of an item alike that kept them, face for face.
+BOOST_AUTO_TEST_CASE(an_item_mesh_copied_once_keeps_its_faces_packed_and_gives_them_back_as_they_were) {
+    const std::string text = copied_items_model();
+    for (int load_number = 0; load_number < 4; ++load_number) {
+        Plain_Load load(text);
+        BOOST_TEST_REQUIRE(load.result == model_load_ok);
+        std::map<std::string, Ifc_Geometric_Representation_Item*> items;
+        for (Smp_Node* n = load.tree.first(); n != nullptr; n = n->next()) {
+            Ifc_Product* product = static_cast<Ifc_Tree_Node*>(n)->get_product();
+            if (product != nullptr && product->tree_node == n && product->Representation != nullptr)
+                items[UnicodeString(product->name).to_utf8()] =
+                    product->Representation->shapes[0]->Items[0]->as_geometric_item();
+        }
+        Ifc_Geometric_Representation_Item* once = items.at("Once");
+        const Ifc_Geometric_Representation_Item* kept = items.at("Copied");
+        BOOST_TEST_REQUIRE(once != nullptr);
+        BOOST_TEST(once->faces_packed());
+        for (const char* name : {"Twice A", "Copied"})
+            BOOST_TEST(!items.at(name)->faces_packed(), name);
+        BOOST_TEST_REQUIRE(!kept->faces_packed());
+        const OpenGL::Solid& reference = kept->mesh();
+        BOOST_TEST_REQUIRE(reference.face_count > 0u);
+        BOOST_TEST(once->held_face_count() == reference.face_count);
+        KvBuff packed_record, scratch;
+        once->write_cache(packed_record, scratch, 0);
+        BOOST_TEST(once->faces_packed());
+        const OpenGL::Solid& unpacked = once->mesh();
+        BOOST_TEST(!once->faces_packed());
+        BOOST_TEST(once->held_face_count() == reference.face_count);
+        BOOST_TEST_REQUIRE(unpacked.face_count == reference.face_count);
+        std::size_t differing = 0, listed = 0;
+        for (const OpenGL::Face *f = unpacked.first_face, *g = reference.first_face;
+             f != nullptr && g != nullptr; f = f->next, g = g->next, ++listed)
+            differing += std::memcmp(&f->p0, &g->p0, sizeof f->p0) != 0 ||
+                         std::memcmp(&f->p1, &g->p1, sizeof f->p1) != 0 ||
+                         std::memcmp(&f->p2, &g->p2, sizeof f->p2) != 0 ||
+                         std::memcmp(&f->normal, &g->normal, sizeof f->normal) != 0 ||
+                         f->texture_slot != g->texture_slot;
+        BOOST_TEST(listed == reference.face_count);
+        BOOST_TEST(differing == 0u);
+        KvBuff unpacked_record;
+        once->write_cache(unpacked_record, scratch, 0);
+        BOOST_TEST_REQUIRE(unpacked_record.size() == packed_record.size());
+        BOOST_TEST(std::memcmp(unpacked_record.data(), packed_record.data(), packed_record.size()) == 0);
+        // Packed again, the same.
+        BOOST_TEST(once->pack_faces());
+        BOOST_TEST(!once->pack_faces());
+        KvBuff repacked_record;
+        once->write_cache(repacked_record, scratch, 0);
+        BOOST_TEST_REQUIRE(repacked_record.size() == packed_record.size());
+        BOOST_TEST(std::memcmp(repacked_record.data(), packed_record.data(), packed_record.size()) == 0);
     }
 }
 

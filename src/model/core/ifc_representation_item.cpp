@@ -4,7 +4,9 @@
 
 #include "core/kv_buff.h"
 #include "geometry/face_pool.h"
+#include "geometry/packed_faces.h"
 
+#include <algorithm>
 #include <bit>
 #include <cstdint>
 #include <cstring>
@@ -181,7 +183,23 @@ bool is_empty_mesh_record(const KvBuff& block) {
 
 } // namespace
 
+namespace {
+
+// Unpacking takes one of these by the mesh part's address: readers after the load may ask for
+// one mesh on several threads. Held, it takes the face pool's lock and the packed store's (freeing
+// the block), never one of these; those two take no lock.
+std::mutex& unpack_lock(const void* item) {
+    constexpr unsigned stripe_bits = 6;
+    static std::mutex locks[std::size_t{1} << stripe_bits];
+    const std::uint64_t mixed = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item) >> 3) *
+                                UINT64_C(0x9E3779B97F4A7C15);
+    return locks[mixed >> (64 - stripe_bits)];
+}
+
+} // namespace
+
 Ifc_Geometric_Representation_Item::Mesh_Part::~Mesh_Part() {
+    OpenGL::Packed_Faces::Free()(packed.exchange(nullptr, std::memory_order_acq_rel));
     Render_Record* record = render_record.load(std::memory_order_acquire);
     if (record == nullptr) return;
     release_display_lists(*record);
@@ -219,9 +237,59 @@ Ifc_Geometric_Representation_Item::Mesh_Part& Ifc_Geometric_Representation_Item:
 }
 
 const OpenGL::Solid& Ifc_Geometric_Representation_Item::mesh() const {
-    const Mesh_Part* part = mesh_part_.load(std::memory_order_acquire);
-    if (part != nullptr) return part->mesh;
+    Mesh_Part* part = mesh_part_.load(std::memory_order_acquire);
+    if (part != nullptr) {
+        if (part->packed.load(std::memory_order_acquire) != nullptr) unpack_faces(*part);
+        return part->mesh;
+    }
     return built_without_mesh_ != 0 ? built_empty_mesh() : unbuilt_empty_mesh();
+}
+
+std::uint32_t Ifc_Geometric_Representation_Item::held_face_count() const noexcept {
+    const Mesh_Part* part = mesh_part_.load(std::memory_order_acquire);
+    if (part == nullptr) return 0;
+    // The count of packed faces is written before they are published and never changes; the
+    // mesh's is written by the unpacking before it clears the pointer.
+    return part->packed.load(std::memory_order_acquire) != nullptr ? part->packed_faces
+                                                                   : part->mesh.face_count;
+}
+
+bool Ifc_Geometric_Representation_Item::faces_packed() const noexcept {
+    const Mesh_Part* part = mesh_part_.load(std::memory_order_acquire);
+    return part != nullptr && part->packed.load(std::memory_order_acquire) != nullptr;
+}
+
+bool Ifc_Geometric_Representation_Item::pack_faces() noexcept {
+    Mesh_Part* part = mesh_part_.load(std::memory_order_acquire);
+    if (part == nullptr || part->packed.load(std::memory_order_acquire) != nullptr) return false;
+    OpenGL::Solid& own = part->mesh;
+    std::uint32_t listed = 0;
+    for (const OpenGL::Face* f = own.first_face; f != nullptr && listed <= own.face_count; f = f->next)
+        ++listed;
+    if (own.first_face == nullptr || listed != own.face_count) return false;
+    OpenGL::Packed_Faces::Owner packed;
+    try {
+        packed = OpenGL::Packed_Faces::pack(own);
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    // The rest of the mesh (edges, colours, flags, box) stays as it is.
+    OpenGL::free_face_list(own.first_face);
+    own.first_face = nullptr;
+    own.face_count = 0;
+    part->packed_faces = packed->face_count();
+    part->packed.store(packed.release(), std::memory_order_release);
+    return true;
+}
+
+void Ifc_Geometric_Representation_Item::unpack_faces(Mesh_Part& part) {
+    const std::lock_guard<std::mutex> hold(unpack_lock(&part));
+    OpenGL::Packed_Faces* packed = part.packed.load(std::memory_order_acquire);
+    if (packed == nullptr) return;
+    // Throws std::bad_alloc with the faces still packed.
+    packed->unpack_into(part.mesh);
+    part.packed.store(nullptr, std::memory_order_release);
+    OpenGL::Packed_Faces::Free()(packed);
 }
 
 void Ifc_Geometric_Representation_Item::compile_display_lists() {
@@ -242,7 +310,14 @@ void Ifc_Geometric_Representation_Item::write_cache(KvBuff& record, KvBuff& scra
     write_optional_colour(block, explicit_colour);
     for (const Item_Colour& entry : optional_colours)
         write_optional_colour(block, entry);
-    write_solid_record(block, std::as_const(*this).mesh());
+    if (Mesh_Part* part = mesh_part_.load(std::memory_order_acquire);
+        part != nullptr && part->packed.load(std::memory_order_acquire) != nullptr) {
+        // The record the unpacked mesh writes, without unpacking it.
+        const std::lock_guard<std::mutex> hold(unpack_lock(part));
+        write_solid_record(block, part->mesh, part->packed.load(std::memory_order_acquire));
+    } else {
+        write_solid_record(block, std::as_const(*this).mesh());
+    }
     record.write_buffer(block);
 }
 
@@ -280,6 +355,9 @@ void add_mesh_quantities(OpenGL::Solid& mesh, Geometry_Quantities& quantities) {
 } // namespace
 
 void Ifc_Geometric_Representation_Item::add_quantities(Geometry_Quantities& quantities) {
+    // A product's items add their own measures alone (its copies' areas and volumes are counted
+    // from the copies): their meshes, packed or not, are not read.
+    if (!quantities.want_area && !quantities.want_volume && !quantities.want_column_volumes) return;
     if (holds_mesh()) {
         add_mesh_quantities(mesh(), quantities);
         return;
@@ -341,13 +419,32 @@ bool Ifc_Geometric_Representation_Item::text_frame(TextObject&) {
     return false;
 }
 
-void write_solid_record(KvBuff& block, const OpenGL::Solid& mesh) {
-    block.write_uint(mesh.face_count);
+void write_solid_record(KvBuff& block, const OpenGL::Solid& mesh, const OpenGL::Packed_Faces* packed) {
     // Each face as it stands (the bytes of write_vector3 and write_vector3f: nine doubles of
     // corners and three floats of normal), a run of faces to a room.
     constexpr uint32_t face_bytes = 9 * 8 + 3 * 4;
     constexpr uint32_t faces_a_room = 1024;
-    for (const OpenGL::Face* f = mesh.first_face; f != nullptr;) {
+    if (packed != nullptr) {
+        // The mesh's list is empty: its faces are the packed ones.
+        block.write_uint(packed->face_count());
+        for (uint32_t first = 0; first < packed->face_count(); first += faces_a_room) {
+            const uint32_t n = std::min(faces_a_room, packed->face_count() - first);
+            uint8_t* at = block.append(n * face_bytes, nullptr);
+            for (uint32_t i = first; i < first + n; ++i, at += face_bytes) {
+                OpenGL::Vector3d p0, p1, p2;
+                OpenGL::Vector3f n3;
+                std::uint32_t slot = 0;
+                packed->face(i, p0, p1, p2, n3, slot);
+                const double corners[9] = {p0.x, p0.y, p0.z, p1.x, p1.y, p1.z, p2.x, p2.y, p2.z};
+                const float normal[3] = {n3.x, n3.y, n3.z};
+                std::memcpy(at, corners, sizeof corners);
+                std::memcpy(at + sizeof corners, normal, sizeof normal);
+            }
+        }
+    } else {
+        block.write_uint(mesh.face_count);
+    }
+    for (const OpenGL::Face* f = packed != nullptr ? nullptr : mesh.first_face; f != nullptr;) {
         uint32_t n = 0;
         const OpenGL::Face* end = f;
         for (; end != nullptr && n < faces_a_room; end = end->next)

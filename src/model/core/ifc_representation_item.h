@@ -14,6 +14,9 @@
 
 class Ifc_Profile_Def;
 class KvBuff;
+namespace OpenGL {
+class Packed_Faces;
+}
 struct TextObject;
 
 // Cache form of one point: x, y and z as doubles.
@@ -98,9 +101,25 @@ public:
 
     // The item's mesh, made the first time it is asked for: most items (points, directions,
     // curves, profiles' outlines) never hold one. Safe to call from several threads at once.
-    OpenGL::Solid& mesh() { return mesh_part().mesh; }
-    // The mesh when the item holds one, else an empty mesh as one made now would be; never makes.
+    // Faces packed by pack_faces are unpacked first.
+    OpenGL::Solid& mesh() {
+        Mesh_Part& part = mesh_part();
+        if (part.packed.load(std::memory_order_acquire) != nullptr) unpack_faces(part);
+        return part.mesh;
+    }
+    // The mesh when the item holds one, else an empty mesh as one made now would be; never makes
+    // a mesh (packed faces are unpacked).
     const OpenGL::Solid& mesh() const;
+    // The mesh's face count, its faces left packed; 0 without a mesh.
+    std::uint32_t held_face_count() const noexcept;
+    // Packs the mesh's faces (Packed_Faces) and gives them back to the face pool; mesh() unpacks
+    // them as they were. For an item whose faces only its one placed copy shows, once the copy
+    // is made; no other thread may read the mesh meanwhile. False, changing nothing, where the
+    // mesh has no faces, is packed already, its list disagrees with its count or the packing
+    // finds no memory.
+    bool pack_faces() noexcept;
+    // True while the faces are packed.
+    bool faces_packed() const noexcept;
     // True when the item holds a mesh (empty or not).
     bool holds_mesh() const noexcept { return mesh_part_.load(std::memory_order_acquire) != nullptr; }
     // The compiled display lists of the mesh, shared by every product that maps the item; made
@@ -119,6 +138,9 @@ private:
         // Only the items a mapped item places are drawn from their own mesh: an item copied into
         // its products' solids never needs a record (72 bytes), so it is made when first asked for.
         std::atomic<Render_Record*> render_record{nullptr};
+        // The faces while they are packed (the mesh's list is then empty), and their count.
+        std::atomic<OpenGL::Packed_Faces*> packed{nullptr};
+        std::uint32_t packed_faces = 0;
 
         Mesh_Part() = default;
         Mesh_Part(const Mesh_Part&) = delete;
@@ -130,6 +152,7 @@ private:
         return part != nullptr ? *part : make_mesh_part();
     }
     Mesh_Part& make_mesh_part();
+    static void unpack_faces(Mesh_Part& part);
 
     std::atomic<Mesh_Part*> mesh_part_{nullptr};
     // Set when build_geometry ran without making a mesh: one made later takes the colours the
@@ -142,7 +165,10 @@ private:
 // unoriented grey mesh without own colour).
 // read_solid_record throws KvReadException on a short or lying record and then leaves the
 // mesh with the faces read so far.
-void write_solid_record(KvBuff& block, const OpenGL::Solid& mesh);
+// With packed given (the faces of mesh, whose own list is then empty), the faces are written
+// from it: the same bytes as the unpacked mesh writes.
+void write_solid_record(KvBuff& block, const OpenGL::Solid& mesh,
+                        const OpenGL::Packed_Faces* packed = nullptr);
 void read_solid_record(KvBuff& block, OpenGL::Solid& mesh);
 // A new mesh read from its record; throws as read_solid_record (the mesh is then freed).
 std::unique_ptr<OpenGL::Solid> new_solid_from_record(KvBuff& block);

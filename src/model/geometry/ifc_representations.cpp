@@ -220,7 +220,7 @@ bool Ifc_Representation::has_geometry_at(int depth) const {
                 inner->has_geometry_at(depth + 1))
                 return true;
         } else if (const Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item()) {
-            if (geometric->mesh().face_count > 0) return true;
+            if (geometric->held_face_count() > 0) return true;
         }
     }
     return false;

@@ -60,7 +60,7 @@ std::vector<const Ifc_Geometric_Representation_Item*> solid_sources(const Ifc_Pr
         for (Ifc_Representation_Item* item : representation->Items) {
             if (item == nullptr || dynamic_cast<Ifc_Mapped_Item*>(item) != nullptr) continue;
             const Ifc_Geometric_Representation_Item* g = item->as_geometric_item();
-            if (g != nullptr && g->mesh().face_count != 0) sources.push_back(g);
+            if (g != nullptr && g->held_face_count() != 0) sources.push_back(g);
         }
     }
     if (sources.size() != product.solids.size()) sources.clear();

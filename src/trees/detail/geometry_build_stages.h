@@ -355,6 +355,9 @@ public:
     // The item's edges into the copy, as Solid::append_edges would copy them; any thread, once
     // for each copy the products make.
     void copy_edges(Ifc_Geometric_Representation_Item& item, OpenGL::Solid& copy);
+    // True when the products make one copy of the item and no mapped item places it: once that
+    // copy is made, nothing of the load reads the item's faces again.
+    bool only_copy(const Ifc_Geometric_Representation_Item& item) const;
 
 private:
     // The items copied, each once in the order first copied, and by each its place in items_ and

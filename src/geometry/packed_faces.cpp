@@ -1,0 +1,339 @@
+#include "geometry/packed_faces.h"
+
+#include "geometry/face.h"
+#include "geometry/face_pool.h"
+#include "geometry/solid.h"
+
+#include <algorithm>
+#include <cstring>
+#include <mutex>
+#include <new>
+#include <vector>
+
+namespace OpenGL {
+
+namespace {
+
+static_assert(sizeof(Vector3d) == 3 * sizeof(double) && sizeof(Vector3f) == 3 * sizeof(float));
+
+constexpr std::uint32_t no_slot = 0xffffffffu;
+constexpr std::uint32_t narrow_limit = 0x10000u;
+
+// FNV-1a over a value's bytes.
+template <class T> std::uint64_t hash_of(const T& value) {
+    unsigned char bytes[sizeof(T)];
+    std::memcpy(bytes, &value, sizeof(T));
+    std::uint64_t h = 1469598103934665603ull;
+    for (unsigned char b : bytes)
+        h = (h ^ b) * 1099511628211ull;
+    return h ^ (h >> 29);
+}
+
+// The distinct values met so far, in the order first met, found again by their bytes.
+template <class T> class Distinct_Values {
+public:
+    void reset(std::size_t most) {
+        values.clear();
+        std::size_t size = 16;
+        while (size < 2 * most)
+            size *= 2;
+        slots_.assign(size, no_slot);
+    }
+    std::uint32_t number_of(const T& value) {
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = static_cast<std::size_t>(hash_of(value)) & mask;; i = (i + 1) & mask) {
+            std::uint32_t& slot = slots_[i];
+            if (slot == no_slot) {
+                slot = static_cast<std::uint32_t>(values.size());
+                values.push_back(value);
+                return slot;
+            }
+            if (std::memcmp(&values[slot], &value, sizeof(T)) == 0) return slot;
+        }
+    }
+    std::vector<T> values;
+
+private:
+    std::vector<std::uint32_t> slots_;
+};
+
+// The packing's scratch, kept per thread: the copies stage packs thousands of small meshes.
+struct Pack_Scratch {
+    Distinct_Values<Vector3d> corners;
+    Distinct_Values<Vector3f> normals;
+    std::vector<std::uint32_t> numbers; // four a face: three corners, the normal
+    std::vector<std::uint32_t> slots;   // the faces' texture slots
+    std::vector<unsigned char> body;
+};
+
+thread_local Pack_Scratch pack_scratch;
+
+// Scratch of a larger mesh is not kept for the thread's life: kept on every builder thread, the
+// scratch of each one's largest mesh outweighed what packing AC11's meshes saved.
+constexpr std::size_t kept_scratch_faces = 64;
+
+} // namespace
+
+// The packed faces held, each once, found by their hash and bytes (open addressing, a power of
+// two long, at most half used; a removed entry leaves a mark that finds go past). Never
+// destroyed: meshes freed during the program's exit still release their faces. Its lock is the
+// last taken (an item's unpacking lock may be held): nothing is called under it that locks.
+class Packed_Store {
+public:
+    static Packed_Store& one() {
+        static Packed_Store* store = new Packed_Store();
+        return *store;
+    }
+
+    // The held faces alike to the candidate (counts, flags and body), held once more, else null.
+    Packed_Faces* find(const Packed_Faces& candidate, const unsigned char* body) {
+        if (slots_.empty()) return nullptr;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = static_cast<std::size_t>(candidate.hash_) & mask;; i = (i + 1) & mask) {
+            Packed_Faces* held = slots_[i];
+            if (held == nullptr) return nullptr;
+            if (held != removed() && alike(*held, candidate, body)) {
+                ++held->holders_;
+                return held;
+            }
+        }
+    }
+    void add(Packed_Faces* faces) {
+        if (2 * (used_ + 1) > slots_.size()) grow();
+        const std::size_t mask = slots_.size() - 1;
+        std::size_t i = static_cast<std::size_t>(faces->hash_) & mask;
+        while (slots_[i] != nullptr && slots_[i] != removed())
+            i = (i + 1) & mask;
+        if (slots_[i] == nullptr) ++used_;
+        slots_[i] = faces;
+        faces->holders_ = 1;
+        ++held;
+        bytes += faces->bytes();
+    }
+    // True when the last hold went and the faces left the store.
+    bool release(Packed_Faces* faces) {
+        if (--faces->holders_ != 0) return false;
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t i = static_cast<std::size_t>(faces->hash_) & mask;; i = (i + 1) & mask)
+            if (slots_[i] == faces) {
+                slots_[i] = removed();
+                break;
+            }
+        --held;
+        bytes -= faces->bytes();
+        if (held == 0) {
+            // The last model closed: no marks are left behind for the next.
+            std::vector<Packed_Faces*>().swap(slots_);
+            used_ = 0;
+        }
+        return true;
+    }
+
+    std::mutex lock;
+    std::size_t held = 0;  // blocks
+    std::size_t bytes = 0; // their bytes
+
+private:
+    static Packed_Faces* removed() { return reinterpret_cast<Packed_Faces*>(&removed_mark); }
+    static bool alike(const Packed_Faces& a, const Packed_Faces& b, const unsigned char* b_body) {
+        return a.hash_ == b.hash_ && a.faces_ == b.faces_ && a.corners_ == b.corners_ &&
+               a.normals_ == b.normals_ && a.wide_ == b.wide_ && a.textured_ == b.textured_ &&
+               std::memcmp(a.body(), b_body, a.body_bytes()) == 0;
+    }
+    void grow() {
+        std::vector<Packed_Faces*> old;
+        old.swap(slots_);
+        std::size_t size = 64;
+        while (size < 4 * (held + 1))
+            size *= 2;
+        slots_.assign(size, nullptr);
+        used_ = 0;
+        const std::size_t mask = size - 1;
+        for (Packed_Faces* f : old) {
+            if (f == nullptr || f == removed()) continue;
+            std::size_t i = static_cast<std::size_t>(f->hash_) & mask;
+            while (slots_[i] != nullptr)
+                i = (i + 1) & mask;
+            slots_[i] = f;
+            ++used_;
+        }
+    }
+    static inline char removed_mark = 0;
+    std::vector<Packed_Faces*> slots_;
+    std::size_t used_ = 0; // slots not null, marks included
+};
+
+void Packed_Faces::Free::operator()(Packed_Faces* faces) const noexcept {
+    if (faces == nullptr) return;
+    Packed_Store& store = Packed_Store::one();
+    {
+        const std::lock_guard<std::mutex> hold(store.lock);
+        if (!store.release(faces)) return;
+    }
+    faces->~Packed_Faces();
+    ::operator delete(static_cast<void*>(faces));
+}
+
+std::uint32_t Packed_Faces::holders() const noexcept {
+    Packed_Store& store = Packed_Store::one();
+    const std::lock_guard<std::mutex> hold(store.lock);
+    return holders_;
+}
+
+std::size_t Packed_Faces::held_count() noexcept {
+    Packed_Store& store = Packed_Store::one();
+    const std::lock_guard<std::mutex> hold(store.lock);
+    return store.held;
+}
+
+std::size_t Packed_Faces::held_bytes() noexcept {
+    Packed_Store& store = Packed_Store::one();
+    const std::lock_guard<std::mutex> hold(store.lock);
+    return store.bytes;
+}
+
+std::size_t Packed_Faces::body_bytes() const noexcept {
+    return std::size_t{corners_} * sizeof(Vector3d) + std::size_t{normals_} * sizeof(Vector3f) +
+           4 * std::size_t{faces_} * (wide_ != 0 ? 4 : 2) + (textured_ != 0 ? 4 * std::size_t{faces_} : 0);
+}
+
+Packed_Faces::Owner Packed_Faces::pack(const Solid& mesh) {
+    Pack_Scratch& s = pack_scratch;
+    std::size_t count = 0;
+    for (const Face* f = mesh.first_face; f != nullptr && count < mesh.face_count; f = f->next)
+        ++count;
+    s.corners.reset(3 * count);
+    s.normals.reset(count);
+    s.numbers.clear();
+    s.slots.clear();
+    s.numbers.reserve(4 * count);
+    s.slots.reserve(count);
+    bool textured = false;
+    std::size_t taken = 0;
+    for (const Face* f = mesh.first_face; f != nullptr && taken < count; f = f->next, ++taken) {
+        s.numbers.push_back(s.corners.number_of(f->p0));
+        s.numbers.push_back(s.corners.number_of(f->p1));
+        s.numbers.push_back(s.corners.number_of(f->p2));
+        s.numbers.push_back(s.normals.number_of(f->normal));
+        s.slots.push_back(f->texture_slot);
+        textured = textured || f->texture_slot != 0;
+    }
+    Packed_Faces head;
+    head.faces_ = static_cast<std::uint32_t>(count);
+    head.corners_ = static_cast<std::uint32_t>(s.corners.values.size());
+    head.normals_ = static_cast<std::uint32_t>(s.normals.values.size());
+    head.wide_ = head.corners_ >= narrow_limit || head.normals_ >= narrow_limit ? 1 : 0;
+    head.textured_ = textured ? 1 : 0;
+    // The body, written into the scratch first: faces alike to held ones take no block.
+    const std::size_t number_bytes = head.wide_ != 0 ? 4 : 2;
+    s.body.resize(head.body_bytes());
+    unsigned char* at = s.body.data();
+    const std::size_t corner_bytes = s.corners.values.size() * sizeof(Vector3d);
+    const std::size_t normal_bytes = s.normals.values.size() * sizeof(Vector3f);
+    if (corner_bytes != 0) std::memcpy(at, s.corners.values.data(), corner_bytes);
+    at += corner_bytes;
+    if (normal_bytes != 0) std::memcpy(at, s.normals.values.data(), normal_bytes);
+    at += normal_bytes;
+    for (std::uint32_t n : s.numbers) {
+        if (number_bytes == 4) {
+            std::memcpy(at, &n, 4);
+        } else {
+            const auto narrow = static_cast<std::uint16_t>(n);
+            std::memcpy(at, &narrow, 2);
+        }
+        at += number_bytes;
+    }
+    if (textured) std::memcpy(at, s.slots.data(), count * 4);
+    std::uint64_t h = 1469598103934665603ull;
+    const auto fold = [&h](const void* data, std::size_t size) {
+        const auto* bytes = static_cast<const unsigned char*>(data);
+        for (std::size_t i = 0; i < size; ++i)
+            h = (h ^ bytes[i]) * 1099511628211ull;
+    };
+    const std::uint32_t counts[3] = {head.faces_, head.corners_, head.normals_};
+    fold(counts, sizeof counts);
+    fold(s.body.data(), s.body.size());
+    head.hash_ = h ^ (h >> 31);
+
+    Packed_Store& store = Packed_Store::one();
+    Owner out;
+    {
+        const std::lock_guard<std::mutex> hold(store.lock);
+        out.reset(store.find(head, s.body.data()));
+    }
+    if (out == nullptr) {
+        void* block = ::operator new(sizeof(Packed_Faces) + s.body.size());
+        auto* made = new (block) Packed_Faces();
+        made->faces_ = head.faces_;
+        made->corners_ = head.corners_;
+        made->normals_ = head.normals_;
+        made->wide_ = head.wide_;
+        made->textured_ = head.textured_;
+        made->hash_ = head.hash_;
+        if (!s.body.empty())
+            std::memcpy(reinterpret_cast<unsigned char*>(made + 1), s.body.data(), s.body.size());
+        const std::lock_guard<std::mutex> hold(store.lock);
+        // Another thread may have added the same faces meanwhile: both are held, apart.
+        try {
+            store.add(made);
+        } catch (...) {
+            made->~Packed_Faces();
+            ::operator delete(block);
+            throw;
+        }
+        out.reset(made);
+    }
+    if (count > kept_scratch_faces) pack_scratch = Pack_Scratch();
+    return out;
+}
+
+std::uint32_t Packed_Faces::index_at(std::size_t at) const noexcept {
+    const unsigned char* numbers =
+        body() + std::size_t{corners_} * sizeof(Vector3d) + std::size_t{normals_} * sizeof(Vector3f);
+    if (wide_ != 0) {
+        std::uint32_t n;
+        std::memcpy(&n, numbers + 4 * at, 4);
+        return n;
+    }
+    std::uint16_t n;
+    std::memcpy(&n, numbers + 2 * at, 2);
+    return n;
+}
+
+void Packed_Faces::face(std::uint32_t index, Vector3d& p0, Vector3d& p1, Vector3d& p2, Vector3f& normal,
+                        std::uint32_t& texture_slot) const noexcept {
+    const unsigned char* corners = body();
+    const unsigned char* normals = corners + std::size_t{corners_} * sizeof(Vector3d);
+    const std::size_t first = 4 * std::size_t{index};
+    std::memcpy(&p0, corners + index_at(first) * sizeof(Vector3d), sizeof(Vector3d));
+    std::memcpy(&p1, corners + index_at(first + 1) * sizeof(Vector3d), sizeof(Vector3d));
+    std::memcpy(&p2, corners + index_at(first + 2) * sizeof(Vector3d), sizeof(Vector3d));
+    std::memcpy(&normal, normals + index_at(first + 3) * sizeof(Vector3f), sizeof(Vector3f));
+    texture_slot = 0;
+    if (textured_ != 0) {
+        const unsigned char* slots = normals + std::size_t{normals_} * sizeof(Vector3f) +
+                                     4 * std::size_t{faces_} * (wide_ != 0 ? 4 : 2);
+        std::memcpy(&texture_slot, slots + 4 * std::size_t{index}, 4);
+    }
+}
+
+void Packed_Faces::unpack_into(Solid& mesh) const {
+    if (faces_ == 0) return;
+    Face* first = new_face_chain(faces_);
+    Face* f = first;
+    Face* last = nullptr;
+    for (std::uint32_t i = 0; i < faces_; ++i, last = f, f = f->next)
+        face(i, f->p0, f->p1, f->p2, f->normal, f->texture_slot);
+    last->next = nullptr;
+    if (mesh.first_face == nullptr) {
+        mesh.first_face = first;
+    } else {
+        Face* end = mesh.first_face;
+        while (end->next != nullptr)
+            end = end->next;
+        end->next = first;
+    }
+    mesh.face_count += faces_;
+}
+
+} // namespace OpenGL

@@ -1,0 +1,70 @@
+// A mesh's face list packed into one heap block: each distinct corner and normal once (told
+// apart by their bytes), and per face the numbers of its three corners and its normal, in list
+// order. Unpacked, it gives the faces it was made from, bit for bit and in the same order. For
+// item meshes that nothing reads once their one placed copy is made: the twelve faces of a box
+// take under 400 bytes here against 1,152 in the face pool.
+#pragma once
+
+#include "geometry/math_types.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <memory>
+
+namespace OpenGL {
+
+class Solid;
+
+class Packed_Faces {
+public:
+    // Releases one holder's hold (null: nothing).
+    struct Free {
+        void operator()(Packed_Faces* faces) const noexcept;
+    };
+    using Owner = std::unique_ptr<Packed_Faces, Free>;
+
+    // The faces of mesh's list (at most face_count of them, as a copy takes them); the mesh is
+    // left as it was. Faces that pack to the same bytes as faces packed and still held are
+    // those faces, held once more (a grid of members cut to a few lengths packs a few meshes).
+    // Any thread. Throws std::bad_alloc.
+    static Owner pack(const Solid& mesh);
+    Packed_Faces(const Packed_Faces&) = delete;
+    Packed_Faces& operator=(const Packed_Faces&) = delete;
+
+    std::uint32_t face_count() const noexcept { return faces_; }
+    std::uint32_t corner_count() const noexcept { return corners_; }
+    std::uint32_t normal_count() const noexcept { return normals_; }
+    // The corners, normal and texture slot of the index-th face (0 to face_count - 1).
+    void face(std::uint32_t index, Vector3d& p0, Vector3d& p1, Vector3d& p2, Vector3f& normal,
+              std::uint32_t& texture_slot) const noexcept;
+    // Appends the faces, in their order, after mesh's last face (mesh's list is usually empty).
+    // Throws std::bad_alloc, adding nothing.
+    void unpack_into(Solid& mesh) const;
+    // The block's bytes.
+    std::size_t bytes() const noexcept { return sizeof(Packed_Faces) + body_bytes(); }
+    // The holders of these faces.
+    std::uint32_t holders() const noexcept;
+    // Packed faces held now, each counted once, and their bytes: for tests and statistics.
+    static std::size_t held_count() noexcept;
+    static std::size_t held_bytes() noexcept;
+
+private:
+    friend class Packed_Store;
+    Packed_Faces() = default;
+    ~Packed_Faces() = default;
+    const unsigned char* body() const noexcept { return reinterpret_cast<const unsigned char*>(this + 1); }
+    std::size_t body_bytes() const noexcept;
+    std::uint32_t index_at(std::size_t at) const noexcept;
+
+    std::uint32_t faces_ = 0;
+    std::uint32_t corners_ = 0;
+    std::uint32_t normals_ = 0;
+    std::uint32_t holders_ = 0; // under the store's lock
+    // Numbers of two bytes while corners and normals are fewer than 65,536, else of four.
+    std::uint8_t wide_ = 0;
+    // Set when some face has a texture slot: the slots follow the numbers.
+    std::uint8_t textured_ = 0;
+    std::uint64_t hash_ = 0; // of the counts, flags and body
+};
+
+} // namespace OpenGL

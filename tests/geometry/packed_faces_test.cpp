@@ -1,0 +1,237 @@
+#include "geometry/face.h"
+#include "geometry/face_pool.h"
+#include "geometry/packed_faces.h"
+#include "geometry/solid.h"
+#include "solid_fixtures.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <bit>
+#include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
+#include <limits>
+#include <string>
+#include <vector>
+
+namespace bdata = boost::unit_test::data;
+using OpenGL::Face;
+using OpenGL::Packed_Faces;
+using OpenGL::Solid;
+using OpenGL::Vector3d;
+using OpenGL::Vector3f;
+
+namespace {
+
+// A face's bytes as the packing must give them back: corners, normal and texture slot.
+struct Face_Bytes {
+    unsigned char bytes[3 * sizeof(Vector3d) + sizeof(Vector3f) + 4];
+    bool operator==(const Face_Bytes& o) const { return std::memcmp(bytes, o.bytes, sizeof bytes) == 0; }
+};
+
+Face_Bytes bytes_of(const Vector3d& p0, const Vector3d& p1, const Vector3d& p2, const Vector3f& n,
+                    std::uint32_t slot) {
+    Face_Bytes out{};
+    unsigned char* at = out.bytes;
+    for (const Vector3d* p : {&p0, &p1, &p2}) {
+        std::memcpy(at, p, sizeof(Vector3d));
+        at += sizeof(Vector3d);
+    }
+    std::memcpy(at, &n, sizeof n);
+    std::memcpy(at + sizeof n, &slot, 4);
+    return out;
+}
+
+std::vector<Face_Bytes> list_of(const Solid& mesh) {
+    std::vector<Face_Bytes> out;
+    for (const Face* f = mesh.first_face; f != nullptr; f = f->next)
+        out.push_back(bytes_of(f->p0, f->p1, f->p2, f->normal, f->texture_slot));
+    return out;
+}
+
+std::vector<Face_Bytes> packed_list_of(const Packed_Faces& packed) {
+    std::vector<Face_Bytes> out;
+    for (std::uint32_t i = 0; i < packed.face_count(); ++i) {
+        Vector3d p0, p1, p2;
+        Vector3f n;
+        std::uint32_t slot = 7;
+        packed.face(i, p0, p1, p2, n, slot);
+        out.push_back(bytes_of(p0, p1, p2, n, slot));
+    }
+    return out;
+}
+
+// Appends a face as a builder would, with the given normal and slot (not checked against the
+// corners: the packing keeps whatever the face holds).
+void add_raw(Solid& mesh, const Vector3d& p0, const Vector3d& p1, const Vector3d& p2, const Vector3f& n,
+             std::uint32_t slot = 0) {
+    Face* f = OpenGL::new_face();
+    f->p0 = p0;
+    f->p1 = p1;
+    f->p2 = p2;
+    f->normal = n;
+    f->texture_slot = slot;
+    f->next = nullptr;
+    mesh.add_face(f);
+}
+
+struct Mesh_Case {
+    const char* name;
+    std::function<void(Solid&)> make;
+    std::uint32_t corners; // distinct corners the packing keeps
+    std::uint32_t normals; // distinct normals
+};
+
+std::ostream& operator<<(std::ostream& out, const Mesh_Case& c) {
+    return out << c.name;
+}
+
+const double nan_a = std::bit_cast<double>(UINT64_C(0x7ff8000000000001));
+const double nan_b = std::bit_cast<double>(UINT64_C(0x7ff8000000000002));
+
+const Mesh_Case mesh_cases[] = {
+    {"a box: eight corners, six normals", [](Solid& s) { solid_fixtures::add_unit_cube(s); }, 8, 6},
+    {"zero and minus zero, NaNs of two payloads told apart by their bytes",
+     [](Solid& s) {
+         add_raw(s, {0.0, 0.0, 0.0}, {-0.0, 0.0, 0.0}, {nan_a, 1, 1}, {0.0f, 0.0f, 1.0f});
+         add_raw(s, {nan_b, 1, 1}, {nan_a, 1, 1}, {0.0, 0.0, -0.0}, {-0.0f, 0.0f, 1.0f});
+     },
+     5, 2},
+    {"texture slots kept face by face",
+     [](Solid& s) {
+         solid_fixtures::add_unit_cube(s);
+         std::uint32_t slot = 0;
+         for (Face* f = s.first_face; f != nullptr; f = f->next, ++slot)
+             f->texture_slot = slot % 3 == 0 ? 0 : 40 + slot;
+     },
+     8, 6},
+    {"more than 65,536 corners: four-byte numbers",
+     [](Solid& s) {
+         for (int i = 0; i < 30000; ++i) {
+             const double x = i;
+             add_raw(s, {x, 0, 0}, {x, 1, 0}, {x, 0, 1}, {1.0f, 0.0f, 0.0f});
+         }
+     },
+     90000, 1},
+    {"more than 65,536 normals and few corners",
+     [](Solid& s) {
+         for (int i = 0; i < 70000; ++i)
+             add_raw(s, {0, 0, 0}, {1, 0, 0}, {0, 1, 0}, {static_cast<float>(i), 0.0f, 1.0f});
+     },
+     3, 70000},
+    {"no faces", [](Solid&) {}, 0, 0},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(packed_faces)
+
+BOOST_DATA_TEST_CASE(unpacked_faces_are_the_packed_ones_to_the_byte_in_their_order, bdata::make(mesh_cases),
+                     c) {
+    Solid mesh;
+    c.make(mesh);
+    const std::vector<Face_Bytes> before = list_of(mesh);
+    const Packed_Faces::Owner packed = Packed_Faces::pack(mesh);
+    BOOST_TEST_REQUIRE(packed != nullptr);
+    // The mesh is left as it was.
+    BOOST_TEST((list_of(mesh) == before));
+    BOOST_TEST(packed->face_count() == before.size());
+    BOOST_TEST(packed->corner_count() == c.corners);
+    BOOST_TEST(packed->normal_count() == c.normals);
+    BOOST_TEST((packed_list_of(*packed) == before));
+    Solid again;
+    packed->unpack_into(again);
+    BOOST_TEST(again.face_count == before.size());
+    BOOST_TEST((list_of(again) == before));
+}
+
+// What a box of twelve faces takes packed, against the pool's 96 bytes a face (1,152).
+BOOST_AUTO_TEST_CASE(a_box_packs_into_under_400_bytes) {
+    Solid mesh;
+    solid_fixtures::add_box(mesh, {0.5, 0.25, 0.125}, {3, 2, 1});
+    const Packed_Faces::Owner packed = Packed_Faces::pack(mesh);
+    BOOST_TEST(mesh.face_count == 12u);
+    BOOST_TEST(packed->bytes() < 400u);
+}
+
+BOOST_AUTO_TEST_CASE(faces_are_appended_after_the_faces_a_mesh_holds) {
+    Solid source;
+    solid_fixtures::add_box(source, {0, 0, 0}, {1, 2, 3});
+    const Packed_Faces::Owner packed = Packed_Faces::pack(source);
+    Solid target;
+    add_raw(target, {9, 9, 9}, {8, 9, 9}, {9, 8, 9}, {0.0f, 0.0f, 1.0f}, 3);
+    std::vector<Face_Bytes> expected = list_of(target);
+    for (const Face_Bytes& f : list_of(source))
+        expected.push_back(f);
+    packed->unpack_into(target);
+    BOOST_TEST(target.face_count == 13u);
+    BOOST_TEST((list_of(target) == expected));
+}
+
+// The faces of a list longer than its count (a mesh whose count lags its list) are packed as a
+// copy takes them: the first face_count.
+BOOST_AUTO_TEST_CASE(a_list_longer_than_its_count_packs_its_first_counted_faces) {
+    Solid mesh;
+    solid_fixtures::add_unit_cube(mesh);
+    const std::vector<Face_Bytes> all = list_of(mesh);
+    mesh.face_count = 5;
+    const Packed_Faces::Owner packed = Packed_Faces::pack(mesh);
+    BOOST_TEST(packed->face_count() == 5u);
+    BOOST_TEST((packed_list_of(*packed) == std::vector<Face_Bytes>(all.begin(), all.begin() + 5)));
+    mesh.face_count = 12;
+}
+
+// Meshes alike to the byte share one block while any holds it; a mesh differing in one bit of
+// one corner gets its own. The last release frees the block.
+BOOST_AUTO_TEST_CASE(meshes_alike_to_the_byte_share_one_block_until_the_last_release) {
+    const std::size_t held_before = Packed_Faces::held_count();
+    Solid a, b, c;
+    solid_fixtures::add_box(a, {0.1, 0.2, 0.3}, {1.7, 2.9, 3.1});
+    solid_fixtures::add_box(b, {0.1, 0.2, 0.3}, {1.7, 2.9, 3.1});
+    solid_fixtures::add_box(c, {0.1, 0.2, 0.3}, {1.7, 2.9, std::nextafter(3.1, 4.0)});
+    Packed_Faces::Owner pa = Packed_Faces::pack(a);
+    Packed_Faces::Owner pb = Packed_Faces::pack(b);
+    Packed_Faces::Owner pc = Packed_Faces::pack(c);
+    BOOST_TEST(pa.get() == pb.get());
+    BOOST_TEST(pa.get() != pc.get());
+    BOOST_TEST(pa->holders() == 2u);
+    BOOST_TEST(pc->holders() == 1u);
+    BOOST_TEST(Packed_Faces::held_count() == held_before + 2);
+    pa.reset();
+    BOOST_TEST(pb->holders() == 1u);
+    BOOST_TEST(Packed_Faces::held_count() == held_before + 2);
+    // The one left still unpacks to its faces.
+    Solid again;
+    pb->unpack_into(again);
+    BOOST_TEST((list_of(again) == list_of(b)));
+    pb.reset();
+    pc.reset();
+    BOOST_TEST(Packed_Faces::held_count() == held_before);
+    // Packed again after every hold went, the faces take a block of their own again.
+    Packed_Faces::Owner pd = Packed_Faces::pack(a);
+    BOOST_TEST(pd->holders() == 1u);
+    BOOST_TEST((packed_list_of(*pd) == list_of(a)));
+}
+
+// Many meshes packed and released in turn, some alike: every block unpacks to its own mesh's
+// faces, whichever were released before (the store's removed entries are passed, not taken for
+// the end of a search).
+BOOST_AUTO_TEST_CASE(blocks_packed_and_released_in_turn_each_unpack_to_their_mesh) {
+    constexpr int meshes = 300;
+    std::vector<Solid> sources(meshes);
+    std::vector<Packed_Faces::Owner> packed(meshes);
+    for (int i = 0; i < meshes; ++i) {
+        const double size = 1 + (i % 37);
+        solid_fixtures::add_box(sources[i], {0, 0, 0}, {size, 2, 3});
+        packed[i] = Packed_Faces::pack(sources[i]);
+        if (i % 3 == 1) packed[i - 1].reset();
+    }
+    for (int i = 0; i < meshes; ++i) {
+        if (packed[i] == nullptr) continue;
+        BOOST_TEST((packed_list_of(*packed[i]) == list_of(sources[i])), "mesh " << i);
+    }
+}
+
+BOOST_AUTO_TEST_SUITE_END()
