@@ -46,6 +46,8 @@ const char* load_state_name(std::int32_t state) {
         return "unsafe place";
     case state_same_name:
         return "same name";
+    case state_failed_start:
+        return "failed start";
     default:
         return "unknown";
     }
