@@ -14,6 +14,8 @@
 
 #include <boost/test/data/test_case.hpp>
 
+#include <QtCore/QDir>
+
 #include <chrono>
 #include <filesystem>
 #include <optional>
@@ -253,6 +255,10 @@ BOOST_AUTO_TEST_CASE(the_manager_shows_a_held_back_plugin_and_ticking_it_has_it_
             grid.GetCellState(grid.get_col_nr(col_id), 2);
             return grid.cell_data();
         };
+        // As the user sees it.
+        QTest::qWait(50);
+        QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+        window.grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/plugin_manager_failed_start.png"));
         BOOST_TEST(cell(1).checkState == 0);
         BOOST_TEST(cell(5).text.toStdString() ==
                    "not loaded: the program ended while it started, and it is skipped until you tick it again");
