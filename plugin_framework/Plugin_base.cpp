@@ -5,6 +5,7 @@
 #include "host_api_binding.h"
 
 #include <cstdlib>
+#include <exception>
 #include <string>
 
 #include <dlfcn.h>
@@ -17,6 +18,12 @@ namespace cpp {
 PluginBase* plugin_instance = nullptr;
 
 namespace {
+
+// Why the plug-in's own start failed (its object, or its on_plugin_load threw); the
+// viewer asks get_start_failure and does not keep a plug-in that answers a text. A
+// plain array: it is written by the attach below, which may run before the dynamic
+// initialisers of this file.
+char16_t start_failure[256];
 
 // A member's text for the viewer; null when empty.
 const tessaline_char* text_or_null(const Text& text) {
@@ -60,6 +67,17 @@ Text from_utf8(const char* text) {
         }
     }
     return out;
+}
+
+void set_start_failure(const char16_t* prefix, const char* what) {
+    Text text = prefix;
+    if (what == nullptr || *what == 0)
+        text += u"an exception";
+    else
+        text += from_utf8(what);
+    const std::size_t n = text.size() < 255 ? text.size() : 255;
+    text.copy(start_failure, n);
+    start_failure[n] = 0;
 }
 
 Text before_last(const Text& text, char16_t c) {
@@ -186,8 +204,13 @@ __attribute__((constructor)) void attach() {
     bind_host_api_late();
     try {
         plugin_instance = create_plugin(own_module());
+        if (plugin_instance == nullptr) set_start_failure(u"create_plugin: ", "it made no object");
+    } catch (const std::exception& e) {
+        plugin_instance = nullptr;
+        set_start_failure(u"the plug-in's object: ", e.what());
     } catch (...) {
         plugin_instance = nullptr;
+        set_start_failure(u"the plug-in's object: ", nullptr);
     }
 }
 
@@ -323,12 +346,22 @@ TESSALINE_ENTRY void get_plugin_version(tessaline_plugin_version* version) {
 }
 
 TESSALINE_ENTRY void on_plugin_load(tessaline_handle handle, bool flag, void* main_window) {
-    guarded([=](PluginBase& p) {
+    if (cpp::plugin_instance == nullptr) return;
+    PluginBase& p = *cpp::plugin_instance;
+    try {
         p.button_click_callback = &cpp::on_button_click_callback;
         cpp::register_first_callbacks(handle);
         p.on_plugin_load(handle, flag, main_window);
         cpp::register_last_callbacks(handle);
-    });
+    } catch (const std::exception& e) {
+        cpp::set_start_failure(u"on_plugin_load: ", e.what());
+    } catch (...) {
+        cpp::set_start_failure(u"on_plugin_load: ", nullptr);
+    }
+}
+
+TESSALINE_ENTRY const tessaline_char* get_start_failure() {
+    return cpp::start_failure[0] == 0 ? nullptr : reinterpret_cast<const tessaline_char*>(cpp::start_failure);
 }
 
 TESSALINE_ENTRY void on_plugin_unload() {

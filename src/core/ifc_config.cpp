@@ -99,6 +99,14 @@ bool store_recent_lists(const Ifc_Config& config) {
     return stored.save();
 }
 
+bool store_plugin_failures(const Ifc_Config& config) {
+    if (config.file_name().is_empty()) return true;
+    Ifc_Config stored(config.file_name());
+    stored.plugins_failed = config.plugins_failed;
+    stored.plugins_x64_failed = config.plugins_x64_failed;
+    return stored.save();
+}
+
 void Ifc_Config::copy_windows(const KV_windows_config& from, KV_windows_config& to) {
     to.clear();
     auto& source = const_cast<KV_windows_config&>(from); // item() is not const; nothing is changed

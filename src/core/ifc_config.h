@@ -102,6 +102,10 @@ private:
 // Returns false when the file could not be written.
 bool store_recent_lists(const Ifc_Config& config);
 
+// The same for the two lists of plug-ins whose start failed (plugins_failed,
+// plugins_x64_failed): a start that ends in a crash keeps what the run learnt.
+bool store_plugin_failures(const Ifc_Config& config);
+
 // The one settings object of the program, created and freed by start-up and
 // shut-down; null before and after. Read on any thread, written on the GUI thread.
 extern Ifc_Config* main_config;

@@ -46,6 +46,8 @@ const char* load_state_name(std::int32_t state) {
         return "unsafe place";
     case state_same_name:
         return "same name";
+    case state_failed_start:
+        return "failed start";
     default:
         return "unknown";
     }
@@ -374,13 +376,14 @@ Plugin_Timer* PluginContainer::set_new_plg_timer(std::uint32_t interval_ms, Time
     return timers_.back().get();
 }
 
-void PluginContainer::reset_plg_timer(Plugin_Timer* timer, bool enable, std::uint32_t interval_ms) {
+bool PluginContainer::reset_plg_timer(Plugin_Timer* timer, bool enable, std::uint32_t interval_ms) {
     const auto known =
         std::find_if(timers_.begin(), timers_.end(), [timer](const auto& t) { return t.get() == timer; });
-    if (known == timers_.end()) return;
+    if (known == timers_.end()) return false;
     timer->timer.set_enabled(false);
     if (interval_ms != 0) timer->timer.set_interval(interval_ms);
     if (enable) timer->timer.set_enabled(true);
+    return true;
 }
 
 bool PluginContainer::register_click(Plugin& plugin, const UnicodeString& item_name, Plain_Fn callback) {

@@ -464,7 +464,8 @@ public:
     // give out is left alone.
     Plugin_Timer* set_new_plg_timer(std::uint32_t interval_ms, void (*callback)(std::int32_t),
                                     std::int32_t user);
-    void reset_plg_timer(Plugin_Timer* timer, bool enable, std::uint32_t interval_ms);
+    // False for a pointer that is not one of the timers made.
+    bool reset_plg_timer(Plugin_Timer* timer, bool enable, std::uint32_t interval_ms);
     // Hooks callback, for plugin, before the host item's own click; false without such
     // an item, and from unload_all on.
     bool register_click(Plugin& plugin, const UnicodeString& item_name, Plain_Fn callback);

@@ -13,6 +13,7 @@
 
 #include "step/generated/ifc_entity_types.h"
 
+#include <string>
 #include <utility>
 #include <vector>
 
@@ -117,20 +118,32 @@ void fill_row(Property_Value_Info& row, std::int32_t set_index, std::int32_t ind
 }
 
 // The set a request names; null for a null request or an index beyond the sets.
-Ifc_Tree_Node* requested_set(const Plugin& p, const Property_Request* r, std::vector<Ifc_Tree_Node*>& sets) {
-    if (r == nullptr || r->set_index < 0) return nullptr;
+// An index that is not one of a known object's sets is the plug-in's mistake (an
+// index of another object's sets, say) and is logged as such: answering 0 alone
+// cannot be told from an empty set.
+Ifc_Tree_Node* requested_set(const Plugin& p, const char* function, const Property_Request* r,
+                             std::vector<Ifc_Tree_Node*>& sets) {
+    if (r == nullptr) {
+        log_refused_call(p, function, "no request", "pass the object's id and a set_index get_property_sets gave");
+        return nullptr;
+    }
     sets = property_sets(p, r->id);
-    return static_cast<std::size_t>(r->set_index) < sets.size() ? sets[static_cast<std::size_t>(r->set_index)]
-                                                                : nullptr;
+    if (r->set_index >= 0 && static_cast<std::size_t>(r->set_index) < sets.size())
+        return sets[static_cast<std::size_t>(r->set_index)];
+    if (p.container->find_object(r->id) != nullptr)
+        log_refused_count(p, function, r->set_index,
+                          ("not a set of the object, which has " + std::to_string(sets.size()) + " sets").c_str(),
+                          "pass a set_index get_property_sets gave for this object");
+    return nullptr;
 }
 
 // The direct children of the requested set as rows with unit texts; with_ifc_type
 // writes the values' defined types, skip_kinds leaves out nested sets and
 // reference values.
-std::int32_t child_rows(const Plugin& p, const Property_Request* r, Property_Value_Info2* out, std::int32_t max,
-                        bool with_ifc_type, bool skip_kinds) {
+std::int32_t child_rows(const Plugin& p, const char* function, const Property_Request* r, Property_Value_Info2* out,
+                        std::int32_t max, bool with_ifc_type, bool skip_kinds) {
     std::vector<Ifc_Tree_Node*> sets;
-    Ifc_Tree_Node* set = requested_set(p, r, sets);
+    Ifc_Tree_Node* set = requested_set(p, function, r, sets);
     if (set == nullptr) return 0;
     const Ifc_Tree_Node* object = p.container->find_object(r->id);
     Ifc_Project* project = object != nullptr ? object->find_project() : nullptr;
@@ -345,7 +358,7 @@ std::int32_t get_properties(PluginHolder* h, const Property_Request* request, Pr
         [](Plugin& p, const Property_Request* r, Property_Value_Info* out, std::int32_t m) -> std::int32_t {
             if (!list_room(p, "get_properties", out, m)) return 0;
             std::vector<Ifc_Tree_Node*> sets;
-            Ifc_Tree_Node* set = requested_set(p, r, sets);
+            Ifc_Tree_Node* set = requested_set(p, "get_properties", r, sets);
             if (set == nullptr) return 0;
             std::int32_t n = 0;
             Smp_Node* end = set->next_skip_children();
@@ -370,7 +383,7 @@ std::int32_t get_properties2(PluginHolder* h, const Property_Request* request, P
         api_op::get_properties2, h,
         [](Plugin& p, const Property_Request* r, Property_Value_Info2* out, std::int32_t m) {
             if (!list_room(p, "get_properties2", out, m)) return 0;
-            return child_rows(p, r, out, m, false, true);
+            return child_rows(p, "get_properties2", r, out, m, false, true);
         },
         request, values, max);
 }
@@ -381,7 +394,7 @@ std::int32_t get_properties3(PluginHolder* h, const Property_Request* request, P
         api_op::get_properties3, h,
         [](Plugin& p, const Property_Request* r, Property_Value_Info2* out, std::int32_t m) {
             if (!list_room(p, "get_properties3", out, m)) return 0;
-            return child_rows(p, r, out, m, true, false);
+            return child_rows(p, "get_properties3", r, out, m, true, false);
         },
         request, values, max);
 }

@@ -596,6 +596,27 @@ void unselect_openings(PluginHolder* h, std::uint64_t id) {
 
 // ---- camera ----
 
+namespace {
+
+// A camera record with a number that is not finite (a record left unset, a division
+// by zero in the plug-in) would leave the view drawing nothing until the user resets
+// it: such a record is refused and the plug-in told.
+template <std::size_t... N> bool all_finite(const double (&... parts)[N]) {
+    return (std::all_of(parts, parts + N, [](double v) { return std::isfinite(v); }) && ...);
+}
+
+bool camera_fits(const Plugin& p, const char* function, bool finite, const char* advice) {
+    if (finite) return true;
+    log_refused_call(p, function, "a number that is not finite", advice);
+    return false;
+}
+
+bool has_length(const double (&v)[3]) {
+    return v[0] != 0 || v[1] != 0 || v[2] != 0;
+}
+
+} // namespace
+
 void get_camera_pos(PluginHolder* h, Camera_Pos* out) {
     marshalled<void>(
         api_op::get_camera_pos, h,
@@ -625,6 +646,10 @@ void set_camera_pos(PluginHolder* h, const Camera_Pos* in) {
         [](Plugin& p, const Camera_Pos* record) {
             IfcRenderer* view = view_of(p);
             if (view == nullptr || record == nullptr) return;
+            const double scale[1] = {record->scale};
+            if (!camera_fits(p, "set_camera_pos", all_finite(record->eye, record->angles, record->target, scale),
+                             "pass a record get_camera_pos filled, changed to finite numbers"))
+                return;
             CentralCam& cam = view->camera;
             const Host_Options& o = p.container->options();
             if (o.set_camera_projection) {
@@ -685,6 +710,15 @@ void set_direction_camera(PluginHolder* h, const Camera_Direction_Record* in) {
         [](Plugin& p, const Camera_Direction_Record* record) {
             IfcRenderer* view = view_of(p);
             if (view == nullptr || record == nullptr) return;
+            const double lens[1] = {record->zoom};
+            if (!camera_fits(p, "set_direction_camera", all_finite(record->position, record->direction, record->up, lens),
+                             "pass a record get_direction_camera filled, changed to finite numbers"))
+                return;
+            if (!has_length(record->direction) || !has_length(record->up)) {
+                log_refused_call(p, "set_direction_camera", "a direction or up vector of length 0",
+                                 "pass the direction the camera looks in and the up vector, neither 0");
+                return;
+            }
             Camera_Direction d;
             d.scale = record->fov != 0 ? 1000.0 : record->zoom * 8;
             d.position = OpenGL::Vector3d{record->position[0], record->position[1], record->position[2]} -

@@ -297,6 +297,11 @@ void* set_new_timer(std::uint32_t interval_ms, Timer_Fn callback, std::int32_t u
         PluginContainer* host = api_host();
         if (host == nullptr || !is_plugin_main_thread()) return nullptr;
         if (!timer_interval_fits(*host, "set_new_timer", interval_ms)) return nullptr;
+        // A timer without a callback would tick for nothing until the program ends.
+        if (callback == nullptr) {
+            plugin::log_refused_call(*host, "set_new_timer", "no callback", "pass the function the timer calls");
+            return nullptr;
+        }
         return host->set_new_plg_timer(interval_ms, callback, user);
     } catch (...) {
         return nullptr;
@@ -309,7 +314,9 @@ void reset_timer(void* timer, std::uint8_t enable, std::uint32_t interval_ms) {
         PluginContainer* host = api_host();
         if (host == nullptr || !is_plugin_main_thread()) return;
         if (!timer_interval_fits(*host, "reset_timer", interval_ms)) return;
-        host->reset_plg_timer(static_cast<Plugin_Timer*>(timer), enable != 0, interval_ms);
+        if (!host->reset_plg_timer(static_cast<Plugin_Timer*>(timer), enable != 0, interval_ms))
+            plugin::log_refused_call(*host, "reset_timer", "not a timer set_new_timer gave",
+                                     "pass the pointer set_new_timer answered");
     } catch (...) {
     }
 }

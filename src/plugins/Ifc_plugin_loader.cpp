@@ -3,6 +3,7 @@
 #include "plugins/Ifc_plugin.h"
 #include "plugins/detail/gathered_marks.h"
 #include "plugins/plugin_help.h"
+#include "plugins/plugin_start_failures.h"
 #include "plugins/plugin_ui.h"
 
 #include "core/Localization.h"
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <fstream>
 #include <memory>
+#include <optional>
 #include <string>
 
 namespace plugin {
@@ -193,6 +195,53 @@ void reject(std::unique_ptr<Plugin>& plugin, PluginInfo& info, std::int32_t stat
     info.state = state;
 }
 
+// The settings' list of plug-ins whose start failed, of this build's folder; null
+// without settings.
+KV_config_list* start_failures(bool x64) {
+    if (main_config == nullptr) return nullptr;
+    return x64 ? &main_config->plugins_x64_failed : &main_config->plugins_failed;
+}
+
+// The marker of a start in progress lies beside the settings file; none without one.
+UnicodeString start_marker_path() {
+    if (main_config == nullptr || main_config->file_name().is_empty()) return {};
+    const UnicodeString& settings = main_config->file_name();
+    const int slash = settings.last_pos(u'/');
+    return (slash > 0 ? settings.sub_string(1, slash) : UnicodeString()) + u"plugin_start.marker";
+}
+
+// While a plug-in's file is open and its start runs: the marker says which file,
+// so that a start the plug-in crashes is known at the next one.
+class Start_Marker_Scope {
+public:
+    Start_Marker_Scope(bool x64, const UnicodeString& dll_path, const std::optional<File_Identity>& identity)
+        : path_(identity ? start_marker_path() : UnicodeString()) {
+        if (!path_.is_empty()) write_start_marker(path_, {x64, dll_path, *identity});
+    }
+    ~Start_Marker_Scope() {
+        if (!path_.is_empty()) remove_start_marker(path_);
+    }
+    Start_Marker_Scope(const Start_Marker_Scope&) = delete;
+    Start_Marker_Scope& operator=(const Start_Marker_Scope&) = delete;
+
+private:
+    UnicodeString path_;
+};
+
+// What the plug-in says of its own failed start (the framework's object could not
+// be made, or its start threw inside the framework); empty when it started.
+UnicodeString own_start_failure(Plugin& plugin) {
+    if (plugin.entry.get_start_failure == nullptr) return {};
+    const char16_t* text = plugin.entry.get_start_failure();
+    if (text == nullptr) return {};
+    // A text of the plug-in's own: at most a line's worth is kept.
+    std::size_t length = 0;
+    while (length < 400 && text[length] != 0)
+        ++length;
+    UnicodeString kept(std::u16string_view(text, length));
+    return kept.is_empty() ? UnicodeString(u"-") : kept;
+}
+
 } // namespace
 
 bool PluginContainer::check_list_str(const UnicodeString& list_name, const UnicodeString& dll_name) const {
@@ -259,6 +308,19 @@ private:
 void PluginContainer::load_plugins() {
     if (loaded_once_) return;
     loaded_once_ = true;
+    // The last start ended while a plug-in started: that file is not opened again
+    // until the user says so or it changes.
+    if (const UnicodeString marker = start_marker_path(); !marker.is_empty()) {
+        if (const std::optional<Start_Marker> left = read_start_marker(marker)) {
+            if (KV_config_list* failures = start_failures(left->x64)) {
+                keep_start_failure(*failures, left->dll_path, left->identity, start_failure_ended);
+                store_plugin_failures(*main_config);
+                std::fprintf(stderr, "Tessaline: the last start ended while the plug-in %s started\n",
+                             left->dll_path.to_utf8().c_str());
+            }
+        }
+        remove_start_marker(marker);
+    }
     if (options_.attach_view) {
         view_link_ = std::make_unique<View_Notices>(*this);
         options_.attach_view(view_link_.get());
@@ -308,6 +370,20 @@ void PluginContainer::load_plugins() {
         }
         plugin_infos.push_back(std::move(info));
     }
+    // Failures of files no longer there are forgotten.
+    if (KV_config_list* failures = start_failures(options_.x64)) {
+        bool changed = false;
+        for (int i = failures->count() - 1; i >= 0; --i) {
+            const UnicodeString& entry = (*failures)[i];
+            if (std::none_of(plugin_infos.begin(), plugin_infos.end(), [&](const PluginInfo& p) {
+                    return entry.starts_with((p.dll_path + u"|").view());
+                })) {
+                failures->remove(i);
+                changed = true;
+            }
+        }
+        if (changed) store_plugin_failures(*main_config);
+    }
     add_plugin_help_items(*this);
     prepare_crash_texts();
     if (plugin_modules_loaded != nullptr) plugin_modules_loaded();
@@ -330,6 +406,32 @@ void PluginContainer::load_plugin(PluginInfo& info) {
         info.state = state_not_loaded;
         return;
     }
+    const std::optional<File_Identity> identity = file_identity(path);
+    KV_config_list* failures = start_failures(options_.x64);
+    if (identity && failures != nullptr) {
+        bool changed = false;
+        info.start_failure = kept_start_failure(*failures, info.dll_path, *identity, changed);
+        if (changed) store_plugin_failures(*main_config);
+        if (info.start_failure != start_failure_none) {
+            info.state = state_failed_start;
+            log_user_action(u"plugin held back\t", info.file_name);
+            std::fprintf(stderr, "Tessaline: plug-in %s not loaded: its start failed before\n",
+                         info.dll_path.to_utf8().c_str());
+            return;
+        }
+    }
+    // The start failed: the file is not opened again until it changes or the user
+    // enables it in the manager.
+    const auto failed_start = [&](const UnicodeString& why) {
+        info.start_failure = start_failure_exception;
+        info.start_failure_text = why;
+        std::fprintf(stderr, "Tessaline: plug-in %s failed to start%s%s\n", info.dll_path.to_utf8().c_str(),
+                     why.is_empty() ? "" : ": ", why.to_utf8().c_str());
+        if (!identity || failures == nullptr) return;
+        keep_start_failure(*failures, info.dll_path, *identity, start_failure_exception);
+        store_plugin_failures(*main_config);
+    };
+    const Start_Marker_Scope starting(options_.x64, info.dll_path, identity);
     auto plugin = std::make_unique<Plugin>(*this);
     try {
         plugin->file_name = info.file_name;
@@ -343,9 +445,14 @@ void PluginContainer::load_plugin(PluginInfo& info) {
         plugin->code = library_code_ranges(plugin->module);
         bind(plugin->module, "get_api_verion", plugin->entry.get_api_verion);
         if (plugin->entry.get_api_verion == nullptr) return reject(plugin, info, state_not_plugin);
+        bind(plugin->module, "get_start_failure", plugin->entry.get_start_failure);
         const ApiVersion host{host_api_major, host_api_minor};
         ApiVersion version{0, 0};
         plugin->entry.get_api_verion(&host, &version);
+        if (const UnicodeString why = own_start_failure(*plugin); !why.is_empty()) {
+            failed_start(why);
+            return reject(plugin, info, state_not_plugin);
+        }
         bind(plugin->module, "get_plugin_info", plugin->entry.get_plugin_info);
         read_information(*plugin, info);
         read_plugin_version(*plugin, info);
@@ -358,22 +465,30 @@ void PluginContainer::load_plugin(PluginInfo& info) {
             return reject(plugin, info, state_not_plugin);
         if (!api_version_fits(version)) return reject(plugin, info, state_incompatible_api);
     } catch (...) {
+        failed_start({});
         return reject(plugin, info, state_not_plugin);
     }
     plugins.push_back(plugin.release());
     holders.push_back(new FreePluginHolder(plugins.back()));
     info.state = state_loaded;
     Plugin& loaded = *plugins.back();
+    UnicodeString why;
+    bool threw = false;
     try {
         loaded.entry.on_plugin_load(holders.back(), false,
                                     options_.main_window_handle ? options_.main_window_handle() : nullptr);
-        loaded.ui().apply_first_group_glyph();
+        why = own_start_failure(loaded);
+        if (why.is_empty()) loaded.ui().apply_first_group_glyph();
     } catch (...) {
+        threw = true;
+    }
+    if (threw || !why.is_empty()) {
         // The lists must not keep a plug-in whose start failed half-way.
         delete holders.back();
         holders.pop_back();
         plugins.pop_back();
         std::unique_ptr<Plugin> failed(&loaded);
+        failed_start(why);
         reject(failed, info, state_not_plugin);
     }
 }

@@ -14,6 +14,7 @@
 #include "plugins/Ifc_plugin.h"
 #include "plugins/Ifc_plugin_popup.h"
 #include "plugins/plugin_help.h"
+#include "plugins/plugin_start_failures.h"
 #include "services/ui/web_link.h"
 
 #include <QtCore/QDir>
@@ -66,6 +67,19 @@ void set_underline(QLabel& label, bool on) {
     label.setFont(font);
 }
 
+// A start that failed on an exception, with what the plug-in said of it.
+UnicodeString start_failure_text(const plugin::PluginInfo& p, const char* key) {
+    const UnicodeString why =
+        p.start_failure_text.is_empty() ? program_texts.get("plugin.start_exception") : p.start_failure_text;
+    return program_texts.get(key).replace_all(u"%s", why);
+}
+
+// What the check box shows: a plug-in whose start failed is off until the user
+// ticks it, whatever its own flag says.
+bool shown_enabled(const plugin::PluginInfo& p) {
+    return p.enabled && p.start_failure == plugin::start_failure_none;
+}
+
 } // namespace
 
 UnicodeString plugin_version_text(const plugin::PluginInfo& p) {
@@ -81,6 +95,7 @@ UnicodeString plugin_status_text(const plugin::PluginInfo& p) {
     case plugin::state_not_dll:
         return program_texts.get("plugin.not_a_dll");
     case plugin::state_not_plugin:
+        if (p.start_failure != plugin::start_failure_none) return start_failure_text(p, "plugin.start_failed_now");
         return program_texts.get("plugin.not_a_plugin");
     case plugin::state_incompatible_api:
         return with_two_numbers(program_texts.get("plugin.incompatible"), p.api_major, p.api_minor);
@@ -91,6 +106,10 @@ UnicodeString plugin_status_text(const plugin::PluginInfo& p) {
     case plugin::state_unsafe_place:
     case plugin::state_same_name:
         return p.unsafe_place;
+    case plugin::state_failed_start:
+        if (p.start_failure == plugin::start_failure_none) return program_texts.get("plugin.start_retry");
+        if (p.start_failure == plugin::start_failure_ended) return program_texts.get("plugin.start_ended");
+        return start_failure_text(p, "plugin.start_failed");
     default:
         return {};
     }
@@ -266,7 +285,7 @@ void Tfrm_plugin_manager::gridCellData(KV_standard_grid*, GridCellData& cell) {
         if (id == 1) {
             std::size_t enabled = 0;
             for (const plugin::PluginInfo& p : list_)
-                enabled += p.enabled ? 1 : 0;
+                enabled += shown_enabled(p) ? 1 : 0;
             check_box(enabled == 0 ? 0 : enabled == list_.size() ? 1 : 2);
         }
         return;
@@ -284,7 +303,7 @@ void Tfrm_plugin_manager::gridCellData(KV_standard_grid*, GridCellData& cell) {
         cell.set_draw_flags(KV::DT_CENTER);
         break;
     case 1:
-        check_box(p.enabled ? 1 : 0);
+        check_box(shown_enabled(p) ? 1 : 0);
         break;
     case 2:
         cell.text = to_qstring(p.dll_path);
@@ -310,15 +329,20 @@ void Tfrm_plugin_manager::gridSelectCell(int row) {
 }
 
 void Tfrm_plugin_manager::gridCheckboxClick(int row) {
+    // Ticking a plug-in whose start failed has it tried again at the next start.
+    const auto set = [](plugin::PluginInfo& p, bool on) {
+        p.enabled = on;
+        if (on) p.start_failure = plugin::start_failure_none;
+    };
     if (row == 1) {
         bool any = false;
         for (const plugin::PluginInfo& p : list_)
-            any = any || p.enabled;
+            any = any || shown_enabled(p);
         for (plugin::PluginInfo& p : list_)
-            p.enabled = !any;
+            set(p, !any);
     } else if (row >= fixed_rows && static_cast<std::size_t>(row - fixed_rows) < list_.size()) {
         plugin::PluginInfo& p = list_[static_cast<std::size_t>(row - fixed_rows)];
-        p.enabled = !p.enabled;
+        set(p, !shown_enabled(p));
     }
     grid->viewport()->update();
 }
@@ -368,9 +392,21 @@ void Tfrm_plugin_manager::btn_helpClick() {
 
 void Tfrm_plugin_manager::FormClose() {
     std::vector<plugin::PluginInfo>& records = container_.plugin_infos;
-    for (std::size_t i = 0; i < list_.size() && i < records.size(); ++i)
+    bool retried = false;
+    KV_config_list* failures = main_config == nullptr             ? nullptr
+                               : container_.options().x64 ? &main_config->plugins_x64_failed
+                                                          : &main_config->plugins_failed;
+    for (std::size_t i = 0; i < list_.size() && i < records.size(); ++i) {
         records[i].enabled = list_[i].enabled;
+        // Ticked again after a failed start: the next start opens it.
+        if (records[i].start_failure != plugin::start_failure_none &&
+            list_[i].start_failure == plugin::start_failure_none) {
+            records[i].start_failure = plugin::start_failure_none;
+            if (failures != nullptr) retried = plugin::forget_start_failure(*failures, records[i].dll_path) || retried;
+        }
+    }
     if (main_config == nullptr) return;
+    if (retried) store_plugin_failures(*main_config);
     Cfg_Plugins& settings = container_.options().x64 ? main_config->plugins_x64 : main_config->plugins;
     settings.clear();
     for (const plugin::PluginInfo& p : list_)

@@ -132,6 +132,13 @@ void log_refused_call(const Plugin& p, const char* function, const char* why, co
     log_refusal(p, std::string(function) + " (" + why + "): " + advice);
 }
 
+void log_refused_call(const PluginContainer& host, const char* function, const char* why, const char* advice) {
+    if (const Plugin* p = calling_plugin(host)) return log_refused_call(*p, function, why, advice);
+    const std::string line = std::string(function) + " (" + why + "): " + advice;
+    log_user_action(u"plugin call refused\t", UnicodeString::from_utf8(line));
+    std::fprintf(stderr, "Tessaline: a plug-in's call refused: %s\n", line.c_str());
+}
+
 void report_foreign_handle(PluginContainer& host, const void* handle, const char* function) {
     if (function == nullptr) function = last_plugin_call.function;
     const std::string name = function != nullptr ? function : "a viewer function";

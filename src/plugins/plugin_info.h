@@ -23,9 +23,13 @@ inline constexpr std::int32_t state_unsafe_place = 6;
 // for "x/x.so") was loaded before it. Messages, project-container folders and the
 // manager find a plug-in by that name; unsafe_place names the file.
 inline constexpr std::int32_t state_same_name = 7;
+// Never opened: its start failed in an earlier run (start_failure says how), and
+// the file is the same since. The user's tick in the manager has it tried again.
+inline constexpr std::int32_t state_failed_start = 8;
 
 // "not dll", "not plugin", "incompatabile api version", "loaded", "not loaded",
-// "needs restart", "unsafe place", "same name"; "unknown" for any other value.
+// "needs restart", "unsafe place", "same name", "failed start"; "unknown" for any
+// other value.
 const char* load_state_name(std::int32_t state);
 
 struct PluginInfo {
@@ -57,6 +61,12 @@ struct PluginInfo {
     // With state_unsafe_place and state_same_name: the path refused and why, as the
     // manager shows it.
     UnicodeString unsafe_place;
+    // Why its start failed, in this run (state_not_plugin) or an earlier one
+    // (state_failed_start): start_failure_exception or start_failure_ended
+    // (plugin_start_failures.h); 0 when it did not.
+    std::int32_t start_failure = 0;
+    // What the plug-in itself said of its failed start (get_start_failure); may be empty.
+    UnicodeString start_failure_text;
 };
 
 } // namespace plugin

@@ -42,6 +42,9 @@ struct PluginVersionRecord {
 
 extern "C" {
 using Get_Plugin_Version_Fn = void (*)(PluginVersionRecord* version);
+// Optional: not null when the plug-in's own start failed (its object could not be
+// made, or its on_plugin_load threw inside the framework); the text says why.
+using Get_Start_Failure_Fn = const char16_t* (*)();
 using Get_Api_Version_Fn = void (*)(const ApiVersion* host, ApiVersion* plugin);
 using Get_Plugin_Info_Fn = void (*)(PluginInfoRecord* info);
 using On_Plugin_Load_Fn = void (*)(PluginHolder* handle, bool reserved, void* main_window);
@@ -323,6 +326,8 @@ struct Entry_Points {
     On_Undo_Redo_Fn on_undo_redo_action = nullptr;
     // Optional, beside the table: the plug-in's own version for the manager.
     Get_Plugin_Version_Fn get_plugin_version = nullptr;
+    // Optional: asked after get_api_verion and after on_plugin_load.
+    Get_Start_Failure_Fn get_start_failure = nullptr;
 };
 
 } // namespace plugin

@@ -4,6 +4,8 @@
 // a node through its grouping nodes.
 #include "plugins_test_support.h"
 
+#include "services/Error_report.h"
+
 #include "../trees/group_tree_fixtures.h"
 
 #include "model/product/ifc_tree_node.h"
@@ -156,6 +158,51 @@ std::string property_text(plugin::PluginHolder* h, std::uint64_t id) {
         out += "\n";
     }
     return out;
+}
+
+// A set index that is not one of the object's sets answers 0, as an empty set does,
+// and says so in the action log (and to the author on standard error); so does a
+// null request. An object that is gone answers 0 without a line.
+BOOST_AUTO_TEST_CASE(a_set_index_not_of_the_objects_sets_answers_0_and_is_logged) {
+    Sample_House s;
+    plugin::PluginHolder* h = s.handle();
+    std::uint64_t id = 0;
+    std::int32_t count = 0;
+    for (Smp_Node* n = s.model.tree.first(); n != nullptr && count == 0; n = n->next()) {
+        const auto* node = static_cast<Ifc_Tree_Node*>(n);
+        if (!node->has_product()) continue;
+        id = node->get_object_id();
+        count = get_property_sets(h, id, nullptr, 0);
+    }
+    BOOST_TEST_REQUIRE(count > 0);
+    // The action log is read (and emptied) once per call.
+    const auto newest_action = [] {
+        UnicodeString actions;
+        append_user_actions(actions);
+        const std::string text = actions.to_utf8();
+        return text.substr(0, text.find("\r\n"));
+    };
+    const auto logged = [&](const std::string& part) {
+        const std::string action = newest_action();
+        BOOST_TEST(action.find(part) != std::string::npos, action);
+    };
+    const std::string sets = std::to_string(count);
+    for (const std::int32_t set_index : {count, -1}) {
+        const std::string why =
+            " count " + std::to_string(set_index) + " (not a set of the object, which has " + sets + " sets)";
+        const plugin::Property_Request request{id, set_index};
+        BOOST_TEST(get_properties(h, &request, nullptr, 0) == 0);
+        logged("selection_watch.so: get_properties" + why);
+        BOOST_TEST(get_properties2(h, &request, nullptr, 0) == 0);
+        logged("get_properties2" + why);
+        BOOST_TEST(get_properties3(h, &request, nullptr, 0) == 0);
+        logged("get_properties3" + why);
+    }
+    BOOST_TEST(get_properties2(h, nullptr, nullptr, 0) == 0);
+    logged("get_properties2 (no request)");
+    const plugin::Property_Request gone{0x5eed5eed5eedull, 0};
+    BOOST_TEST(get_properties2(h, &gone, nullptr, 0) == 0);
+    BOOST_TEST(newest_action().empty());
 }
 
 BOOST_AUTO_TEST_CASE(the_property_sets_of_a_sample_object_are_those_of_its_property_node) {

@@ -10,7 +10,10 @@
 # own CMakeLists.txt and nothing of the program's tree; hello_c is also built with
 # the one compiler command its source gives. The modules end up as
 # SCRATCH/build/selection_watch/selection_watch.so, SCRATCH/build/model_tour/model_tour.so,
-# SCRATCH/build/hello_c/hello_c.so and SCRATCH/plain/hello_c.so.
+# SCRATCH/build/hello_c/hello_c.so and SCRATCH/plain/hello_c.so; selection_watch is
+# also built by the guide's one compiler command for a framework plug-in, with the
+# kit's version script, and must export the entry points alone.
+cmake_policy(VERSION 3.25)
 foreach(name BUILD_DIR SCRATCH GENERATOR CC CXX)
     if(NOT DEFINED ${name})
         message(FATAL_ERROR "plugin_kit_build: ${name} is not given")
@@ -76,3 +79,21 @@ endforeach()
 file(MAKE_DIRECTORY "${SCRATCH}/plain")
 run("${CC}" -std=c11 -Wall -Wextra -Werror -pedantic -shared -fPIC -fvisibility=hidden "-I${kit}/include"
     "${kit}/${doc}/examples/hello_c/hello.c" -o "${SCRATCH}/plain/hello_c.so")
+# A framework plug-in by the guide's one compiler command, with the kit's version
+# script: its dynamic symbol table holds the framework's entry points and nothing else
+# (no template of the standard library it instantiated).
+run("${CXX}" -std=c++20 -O2 -Wall -Wextra -Werror -shared -fPIC -fvisibility=hidden -fvisibility-inlines-hidden
+    "-I${kit}/include" "${kit}/${doc}/examples/selection_watch/Plugin.cpp" -o "${SCRATCH}/plain/selection_watch.so"
+    "-L${kit}/lib" -ltessaline_plugin_framework -ldl -pthread "-Wl,--version-script=${kit}/${doc}/plugin_exports.map")
+find_program(nm_program NAMES nm REQUIRED)
+execute_process(COMMAND "${nm_program}" -D --defined-only "${SCRATCH}/plain/selection_watch.so"
+    RESULT_VARIABLE status OUTPUT_VARIABLE symbols)
+string(REGEX REPLACE "[0-9a-f]+ [A-Za-z] " "" symbols "${symbols}")
+string(REPLACE "\n" ";" symbols "${symbols}")
+list(REMOVE_ITEM symbols "")
+list(SORT symbols)
+set(entry_points get_api_verion get_plugin_info get_plugin_version get_start_failure on_drag_enter on_drag_over
+    on_drop on_gui_colors_change on_model_load_v2 on_model_save_v2 on_plugin_load on_plugin_unload)
+if(NOT status EQUAL 0 OR NOT symbols STREQUAL entry_points)
+    message(FATAL_ERROR "plugin_kit_build: the plain framework module exports ${symbols}, not ${entry_points}")
+endif()

@@ -1,8 +1,10 @@
 // A program with the crash hook the real program installs: it lists a plug-ins
 // folder, records an action, then faults while a plug-in's code runs, on a
-// thread other than the main one. Arguments: program folder (with "plugins").
+// thread other than the main one. Arguments: program folder (with "plugins"), the
+// mode, and "settings" for the program's settings file (main.cfg) as main_config.
 #include "app/plugin_link.h"
 #include "app/program_parts.h"
+#include "core/ifc_config.h"
 #include "plugins/Ifc_plugin.h"
 #include "services/Error_report.h"
 
@@ -19,6 +21,7 @@ int main(int argc, char** argv) {
     if (argc < 2) return 2;
     install_program_parts(false);
     program_parts().install_crash_hook();
+    if (argc > 3 && std::string(argv[3]) == "settings") main_config = new Ifc_Config(main_config_path());
     plugin::Host_Options options;
     options.program_folder = UnicodeString::from_utf8(argv[1]);
     plugin::PluginContainer container(nullptr, options);

@@ -103,4 +103,37 @@ BOOST_AUTO_TEST_CASE(a_plugin_whose_start_up_code_throws_ends_the_program_with_a
     BOOST_TEST(has("plugin start loading\tthrower.so\n"), report);
 }
 
+// The next start knows which plug-in ended the last one: it holds that file back and
+// the program starts.
+BOOST_AUTO_TEST_CASE(the_start_after_a_plugin_crashed_the_program_holds_that_plugin_back) {
+    Program_Folder program;
+    std::filesystem::copy_file(THROWING_START_PLUGIN, program.plugins() / "thrower.so");
+    Test_Folder user;
+    Scoped_Environment config("XDG_CONFIG_HOME", user.file("config"));
+    Scoped_Environment asan("ASAN_OPTIONS", "handle_segv=0:allow_user_segv_handler=1:detect_leaks=0");
+    const std::vector<UnicodeString> arguments{UnicodeString::from_utf8(PROGRAM_CRASH_CHILD), program.text(),
+                                               u"load_only", u"settings"};
+    const auto reports = [&] {
+        std::size_t n = 0;
+        const auto folder = user.path / "config" / "Tessaline" / "errors";
+        if (std::filesystem::exists(folder))
+            for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder))
+                ++n;
+        return n;
+    };
+    int code = -1;
+    BOOST_TEST_REQUIRE(run_process(arguments, &code, true));
+    BOOST_TEST(code == 1);
+    BOOST_TEST(reports() == 1u);
+    for (int run = 0; run < 2; ++run) {
+        BOOST_TEST_REQUIRE(run_process(arguments, &code, true));
+        BOOST_TEST(code == 3, "start " << run + 2 << " ends as a load without a crash");
+        BOOST_TEST(reports() == 1u);
+    }
+    std::ifstream settings(user.path / "config" / "Tessaline" / "main.cfg", std::ios::binary);
+    std::stringstream text;
+    text << settings.rdbuf();
+    BOOST_TEST(text.str().find("thrower.so|") != std::string::npos, text.str());
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -123,6 +123,22 @@ BOOST_AUTO_TEST_CASE(a_timer_pointer_not_given_out_is_left_alone_and_unloading_f
     PluginContainer c(nullptr, folder.options());
     int junk = 0;
     reset_timer(&junk, 1, 10); // no crash, nothing starts
+    {
+        UnicodeString actions;
+        append_user_actions(actions);
+        BOOST_TEST(actions.to_utf8().starts_with(
+                       "plugin call refused\treset_timer (not a timer set_new_timer gave): pass the pointer "
+                       "set_new_timer answered"),
+                   actions.to_utf8());
+    }
+    // A timer without a callback would tick for nothing: none is made.
+    BOOST_TEST(set_new_timer(10, nullptr, 1) == nullptr);
+    {
+        UnicodeString actions;
+        append_user_actions(actions);
+        BOOST_TEST(actions.to_utf8().starts_with("plugin call refused\tset_new_timer (no callback)"),
+                   actions.to_utf8());
+    }
     ticks.clear();
     void* timer = set_new_timer(10, &tick, 1);
     c.unload_all();

@@ -23,6 +23,8 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <limits>
+
 #include <QtTest/QTest>
 
 #include <atomic>
@@ -612,6 +614,43 @@ BOOST_AUTO_TEST_CASE(an_orthographic_direction_camera_takes_its_scale_from_the_z
     get_direction_camera(w.handle(), &back);
     BOOST_TEST(back.zoom == 2.0);
     BOOST_TEST(back.fov == 0);
+}
+
+// A camera record with a number that is not finite, or a direction camera looking
+// nowhere, leaves the camera as it was.
+BOOST_AUTO_TEST_CASE(a_camera_record_with_a_number_not_finite_is_refused) {
+    World w;
+    CentralCam& cam = w.view.camera;
+    cam.position = {7, 8, 9};
+    cam.centre = {1, 2, 3};
+    cam.scale = 3;
+    const double nan = std::numeric_limits<double>::quiet_NaN(), inf = std::numeric_limits<double>::infinity();
+    plugin::Camera_Pos good{};
+    get_camera_pos(w.handle(), &good);
+    for (int part = 0; part < 4; ++part) {
+        plugin::Camera_Pos r = good;
+        double* at[] = {&r.eye[1], &r.angles[2], &r.scale, &r.target[0]};
+        *at[part] = part % 2 == 0 ? nan : -inf;
+        set_camera_pos(w.handle(), &r);
+        BOOST_TEST(cam.position.y == 8.0, "part " << part);
+        BOOST_TEST(cam.centre.x == 1.0, "part " << part);
+        BOOST_TEST(cam.scale == 3.0, "part " << part);
+    }
+    plugin::Camera_Direction_Record d{};
+    d.direction[2] = -1, d.up[1] = 1, d.zoom = 2.0, d.fov = 0;
+    for (int part = 0; part < 4; ++part) {
+        plugin::Camera_Direction_Record r = d;
+        if (part == 0) r.position[0] = nan;
+        if (part == 1) r.zoom = inf;
+        if (part == 2) r.direction[2] = 0;
+        if (part == 3) r.up[1] = 0;
+        set_direction_camera(w.handle(), &r);
+        BOOST_TEST(cam.scale == 3.0, "part " << part);
+        BOOST_TEST(cam.position.x == 7.0, "part " << part);
+    }
+    // The record as it should be still moves it.
+    set_direction_camera(w.handle(), &d);
+    BOOST_TEST(cam.scale == 16.0);
 }
 
 BOOST_AUTO_TEST_CASE(zoom_to_objects_with_no_known_id_leaves_the_camera_where_it_is) {

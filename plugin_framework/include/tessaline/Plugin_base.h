@@ -7,7 +7,10 @@
 // Threads: the viewer calls the entry points and events on its GUI thread. The
 // wrappers below may be called on any thread (see host_api.h for those that serve
 // the GUI thread only). Nothing thrown by an override leaves the framework: an
-// exception ends that one call.
+// exception ends that one call, and one out of the plug-in's constructor or its
+// on_plugin_load ends its start: the framework tells the viewer (get_start_failure),
+// which unloads the plug-in and leaves it closed at the next starts until the user
+// ticks it again in the plug-in manager or the file changes.
 #pragma once
 
 #include "tessaline/Plugin_ui.h"

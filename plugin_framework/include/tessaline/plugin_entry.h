@@ -63,6 +63,13 @@ TESSALINE_PLUGIN_EXPORT void get_plugin_version(tessaline_plugin_version* versio
    and make ribbon controls and timers here. The second parameter is reserved
    (false). */
 TESSALINE_PLUGIN_EXPORT void on_plugin_load(tessaline_handle handle, bool reserved, void* main_window);
+/* Optional: asked after get_api_verion and again after on_plugin_load. Null: the
+   start went well. A text (UTF-16, kept by the plug-in): the plug-in could not
+   start, and says why; the viewer unloads it at once (what it registered goes),
+   shows the text in the plug-in manager and does not open this file again until
+   the user ticks it there or the file changes. The C++ framework answers it for
+   its plug-ins: a constructor or an on_plugin_load that throws. */
+TESSALINE_PLUGIN_EXPORT const tessaline_char* get_start_failure(void);
 /* When the viewer ends or the plug-in is switched off: join the plug-in's own
    threads here. Calls from them that are still waiting answer 0 from now on. The
    plug-ins unload one by one in load order; a call made here reaches only those

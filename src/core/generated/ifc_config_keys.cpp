@@ -46,6 +46,8 @@ void Ifc_Config::publish(Property_Visitor& v) {
     v.property("language", language, u"");
     v.collection("plugins", plugins);
     v.collection("plugins_x64", plugins_x64);
+    v.strings("plugins_failed", plugins_failed);
+    v.strings("plugins_x64_failed", plugins_x64_failed);
     v.enumeration("skin", skin, static_cast<SkinType>(2), SkinType_names);
     v.property("file_refresh_time", file_refresh_time, std::int32_t{30});
     v.property("DockTop", DockTop, std::int32_t{0});
@@ -164,6 +166,8 @@ void Ifc_Config::assign_keys_to(Ifc_Config& other) const {
     other.language = language;
     other.plugins = plugins;
     other.plugins_x64 = plugins_x64;
+    other.plugins_failed = plugins_failed;
+    other.plugins_x64_failed = plugins_x64_failed;
     other.skin = skin;
     other.file_refresh_time = file_refresh_time;
     other.DockTop = DockTop;

@@ -29,6 +29,8 @@ bool hide_after_measure; // hide the measured objects after a measurement
 UnicodeString language; // language name; the name of the language file without extension
 Cfg_Plugins plugins; // per plug-in file name: whether it is active (32-bit build)
 Cfg_Plugins plugins_x64; // the same for the 64-bit build
+KV_config_list plugins_failed; // plug-ins whose start failed, one "path|size|modified|reason" each: not opened again until the user enables them or the file changes (32-bit build)
+KV_config_list plugins_x64_failed; // the same for the 64-bit build
 SkinType skin; // skin of the windows: Blue, Silver, White2013, Black2010
 std::int32_t file_refresh_time; // seconds between the checks whether open model files changed on disk
 std::int32_t DockTop; // top of the floating structure panel's rectangle

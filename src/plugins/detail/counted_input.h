@@ -39,6 +39,8 @@ void log_refused_call(const Plugin& p, const char* function, const char* why, co
 // line names none. GUI thread.
 void log_refused_count(const PluginContainer& host, const char* function, std::int64_t count, const char* why,
                        const char* advice);
+// The same for a refused call of such a function that is not about a count.
+void log_refused_call(const PluginContainer& host, const char* function, const char* why, const char* advice);
 
 // A call with a handle the container did not give out (another plug-in's, a freed
 // one, any other value): logged in the action log as a refused call, naming the

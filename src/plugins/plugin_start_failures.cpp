@@ -1,0 +1,138 @@
+#include "plugins/plugin_start_failures.h"
+
+#include <charconv>
+#include <string>
+#include <string_view>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace plugin {
+
+namespace {
+
+// A kept entry: "path|size|modified|reason", read from the right so that a path
+// holding "|" still parses.
+struct Failure_Entry {
+    std::string path;
+    File_Identity identity;
+    std::int32_t reason = start_failure_none;
+};
+
+template <typename T> bool parse_number(std::string_view text, T& into) {
+    if (text.empty()) return false;
+    const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), into);
+    return error == std::errc() && end == text.data() + text.size();
+}
+
+std::optional<Failure_Entry> parse_entry(std::string_view text) {
+    std::string_view fields[3];
+    for (int i = 2; i >= 0; --i) {
+        const std::size_t bar = text.rfind('|');
+        if (bar == std::string_view::npos) return std::nullopt;
+        fields[i] = text.substr(bar + 1);
+        text = text.substr(0, bar);
+    }
+    Failure_Entry entry;
+    entry.path = std::string(text);
+    if (entry.path.empty() || !parse_number(fields[0], entry.identity.size) ||
+        !parse_number(fields[1], entry.identity.modified_ns) || !parse_number(fields[2], entry.reason) ||
+        (entry.reason != start_failure_exception && entry.reason != start_failure_ended))
+        return std::nullopt;
+    return entry;
+}
+
+std::string entry_text(const std::string& path, const File_Identity& identity, std::int32_t reason) {
+    return path + "|" + std::to_string(identity.size) + "|" + std::to_string(identity.modified_ns) + "|" +
+           std::to_string(reason);
+}
+
+// Every entry of that path (and every damaged one) goes; true when one went.
+bool remove_entries(KV_config_list& list, const std::string& path, const File_Identity* keep,
+                    std::int32_t* kept_reason) {
+    bool removed = false;
+    for (int i = list.count() - 1; i >= 0; --i) {
+        const std::optional<Failure_Entry> entry = parse_entry(list[i].to_utf8());
+        if (entry && entry->path != path) continue;
+        if (entry && keep != nullptr && entry->identity == *keep) {
+            *kept_reason = entry->reason;
+            continue;
+        }
+        list.remove(i);
+        removed = true;
+    }
+    return removed;
+}
+
+// A marker is a line of a few hundred bytes; anything longer is not ours.
+constexpr std::size_t marker_max = 4096;
+
+} // namespace
+
+std::optional<File_Identity> file_identity(const UnicodeString& path) {
+    struct stat st{};
+    if (::stat(path.to_utf8().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
+    File_Identity identity;
+    identity.size = static_cast<std::uint64_t>(st.st_size);
+    identity.modified_ns =
+        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    return identity;
+}
+
+std::int32_t kept_start_failure(KV_config_list& list, const UnicodeString& dll_path,
+                                const File_Identity& identity, bool& changed) {
+    std::int32_t reason = start_failure_none;
+    changed = remove_entries(list, dll_path.to_utf8(), &identity, &reason);
+    return reason;
+}
+
+void keep_start_failure(KV_config_list& list, const UnicodeString& dll_path, const File_Identity& identity,
+                        std::int32_t reason) {
+    const std::string path = dll_path.to_utf8();
+    remove_entries(list, path, nullptr, nullptr);
+    list.add(UnicodeString::from_utf8(entry_text(path, identity, reason)));
+}
+
+bool forget_start_failure(KV_config_list& list, const UnicodeString& dll_path) {
+    return remove_entries(list, dll_path.to_utf8(), nullptr, nullptr);
+}
+
+bool write_start_marker(const UnicodeString& marker_path, const Start_Marker& marker) {
+    const std::string line = std::string(marker.x64 ? "x64" : "plain") + "|" +
+                             entry_text(marker.dll_path.to_utf8(), marker.identity, start_failure_ended) +
+                             "\n";
+    const int fd = ::open(marker_path.to_utf8().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
+    if (fd < 0) return false;
+    const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+    return ::close(fd) == 0 && written;
+}
+
+std::optional<Start_Marker> read_start_marker(const UnicodeString& marker_path) {
+    const int fd = ::open(marker_path.to_utf8().c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return std::nullopt;
+    std::string text(marker_max + 1, '\0');
+    const ssize_t got = ::read(fd, text.data(), text.size());
+    ::close(fd);
+    if (got <= 0 || static_cast<std::size_t>(got) > marker_max) return std::nullopt;
+    text.resize(static_cast<std::size_t>(got));
+    if (text.back() != '\n') return std::nullopt;
+    text.pop_back();
+    const std::size_t bar = text.find('|');
+    if (bar == std::string::npos) return std::nullopt;
+    const std::string_view kind = std::string_view(text).substr(0, bar);
+    if (kind != "x64" && kind != "plain") return std::nullopt;
+    const std::optional<Failure_Entry> entry = parse_entry(std::string_view(text).substr(bar + 1));
+    if (!entry || entry->path.find('\n') != std::string::npos) return std::nullopt;
+    Start_Marker marker;
+    marker.x64 = kind == "x64";
+    marker.dll_path = UnicodeString::from_utf8(entry->path);
+    marker.identity = entry->identity;
+    return marker;
+}
+
+void remove_start_marker(const UnicodeString& marker_path) {
+    ::unlink(marker_path.to_utf8().c_str());
+}
+
+} // namespace plugin

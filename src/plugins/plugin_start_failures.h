@@ -1,0 +1,58 @@
+// Plug-ins whose start failed: the settings keep each such file by its path and its
+// identity (size and modification time), so that the next starts do not open it
+// again until the user enables it or a new version of the file lies there. A start
+// that ends the program (a crash in the plug-in's start-up code) is found at the
+// next start by the marker the loader writes before it opens a file.
+#pragma once
+
+#include "core/kv_config_list.h"
+#include "platform/unicode_string.h"
+
+#include <cstdint>
+#include <optional>
+
+namespace plugin {
+
+// Why a start failed; the numbers are those of PluginInfo::start_failure.
+inline constexpr std::int32_t start_failure_none = 0;
+// An exception ended the plug-in's start (its entry points or its object).
+inline constexpr std::int32_t start_failure_exception = 1;
+// The program ended while the plug-in started (its start-up code crashed it).
+inline constexpr std::int32_t start_failure_ended = 2;
+
+struct File_Identity {
+    std::uint64_t size = 0;
+    std::int64_t modified_ns = 0;
+    bool operator==(const File_Identity&) const = default;
+};
+
+// The size and modification time of the file the path names (links followed);
+// none when it cannot be read.
+std::optional<File_Identity> file_identity(const UnicodeString& path);
+
+// The reason kept for dll_path with this identity, or start_failure_none. Entries
+// of dll_path with another identity go: a new version of the file is tried again.
+// Answers whether the list changed in changed.
+std::int32_t kept_start_failure(KV_config_list& list, const UnicodeString& dll_path,
+                                const File_Identity& identity, bool& changed);
+// Keeps the failure of dll_path (replacing any earlier entry of it).
+void keep_start_failure(KV_config_list& list, const UnicodeString& dll_path, const File_Identity& identity,
+                        std::int32_t reason);
+// Forgets every entry of dll_path; true when one went.
+bool forget_start_failure(KV_config_list& list, const UnicodeString& dll_path);
+
+// The marker of a start in progress: which settings list and which file.
+struct Start_Marker {
+    bool x64 = false;
+    UnicodeString dll_path;
+    File_Identity identity;
+};
+
+// Written before a plug-in's file is opened and removed when its start is over;
+// false when it could not be written.
+bool write_start_marker(const UnicodeString& marker_path, const Start_Marker& marker);
+// The marker a start left behind; none when there is none or it is damaged.
+std::optional<Start_Marker> read_start_marker(const UnicodeString& marker_path);
+void remove_start_marker(const UnicodeString& marker_path);
+
+} // namespace plugin

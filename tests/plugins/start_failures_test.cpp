@@ -1,0 +1,284 @@
+// Plug-ins whose start failed: kept in the settings by file and identity, held back
+// at the next starts, shown so in the manager, tried again once ticked there or once
+// the file changed; a start the plug-in crashed is found by the marker it left.
+#include "plugins_test_support.h"
+
+#include "app/program_main.h"
+#include "core/Kv_localization.h"
+#include "core/Localization.h"
+#include "plugins/Ifc_plugin_manager.h"
+#include "plugins/plugin_start_failures.h"
+#include "services/Error_report.h"
+
+#include "controls/Kv_tree_grid.h"
+
+#include <boost/test/data/test_case.hpp>
+
+#include <QtCore/QDir>
+
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+
+namespace bdata = boost::unit_test::data;
+namespace fs = std::filesystem;
+using plugin::PluginContainer;
+
+namespace {
+
+// Settings read from and written to a file of their own, as the program's are: each
+// run() reads them anew, as a new start of the program does.
+struct File_Settings {
+    File_Settings() { restart(); }
+    ~File_Settings() {
+        settings.reset();
+        main_config = nullptr;
+    }
+    void restart() {
+        settings.reset();
+        settings = std::make_unique<Ifc_Config>(UnicodeString::from_utf8(folder.file("main.cfg")));
+        main_config = settings.get();
+    }
+    std::string marker() const { return folder.file("plugin_start.marker"); }
+    Test_Folder folder;
+    std::unique_ptr<Ifc_Config> settings;
+};
+
+// One start of the program over the folder: the record of file, and the newest
+// line of the action log.
+struct Start {
+    plugin::PluginInfo info;
+    // The action log, newest first.
+    std::string actions;
+    std::size_t loaded = 0;
+};
+Start start(const Program_Folder& folder, const char* file) {
+    PluginContainer c(nullptr, folder.options());
+    c.load_plugins();
+    Start s;
+    s.loaded = c.loaded().size();
+    if (const plugin::PluginInfo* info = find_info(c, file)) s.info = *info;
+    UnicodeString actions;
+    append_user_actions(actions);
+    const std::string text = actions.to_utf8();
+    s.actions = text;
+    c.unload_all();
+    return s;
+}
+
+void touch_later(const fs::path& file) {
+    fs::last_write_time(file, fs::last_write_time(file) + std::chrono::hours(1));
+}
+
+const plugin::File_Identity one{100, 5}, other{100, 6};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(start_failures)
+
+// The kept list: a failure is found for its file and identity only, another
+// identity is a new version and forgets it, damaged entries go.
+BOOST_AUTO_TEST_CASE(a_kept_failure_is_found_by_path_and_identity_only) {
+    KV_config_list list;
+    plugin::keep_start_failure(list, u"a.so", one, plugin::start_failure_exception);
+    plugin::keep_start_failure(list, u"b|c/b.so", one, plugin::start_failure_ended);
+    list.add(u"damaged|entry");
+    list.add(u"c.so|1|2|9");
+    bool changed = false;
+    BOOST_TEST(plugin::kept_start_failure(list, u"b|c/b.so", one, changed) == plugin::start_failure_ended);
+    // The two damaged entries went.
+    BOOST_TEST(changed);
+    BOOST_TEST(list.count() == 2);
+    BOOST_TEST(plugin::kept_start_failure(list, u"a.so", one, changed) == plugin::start_failure_exception);
+    BOOST_TEST(!changed);
+    BOOST_TEST(plugin::kept_start_failure(list, u"other.so", one, changed) == plugin::start_failure_none);
+    // A new version of a.so: tried again, its entry gone.
+    BOOST_TEST(plugin::kept_start_failure(list, u"a.so", other, changed) == plugin::start_failure_none);
+    BOOST_TEST(changed);
+    BOOST_TEST(list.count() == 1);
+    // Kept again, then forgotten.
+    plugin::keep_start_failure(list, u"a.so", other, plugin::start_failure_exception);
+    plugin::keep_start_failure(list, u"a.so", other, plugin::start_failure_exception);
+    BOOST_TEST(list.count() == 2);
+    BOOST_TEST(plugin::forget_start_failure(list, u"a.so"));
+    BOOST_TEST(!plugin::forget_start_failure(list, u"a.so"));
+    BOOST_TEST(list.count() == 1);
+}
+
+BOOST_AUTO_TEST_CASE(a_marker_reads_back_and_a_damaged_one_reads_as_none) {
+    Test_Folder folder;
+    const UnicodeString path = UnicodeString::from_utf8(folder.file("m"));
+    BOOST_TEST(!plugin::read_start_marker(path).has_value());
+    BOOST_TEST_REQUIRE(plugin::write_start_marker(path, {true, u"x/x.so", one}));
+    const std::optional<plugin::Start_Marker> read = plugin::read_start_marker(path);
+    BOOST_TEST_REQUIRE(read.has_value());
+    BOOST_TEST(read->x64);
+    BOOST_TEST(read->dll_path.to_utf8() == "x/x.so");
+    BOOST_TEST((read->identity == one));
+    plugin::remove_start_marker(path);
+    BOOST_TEST(!fs::exists(folder.file("m")));
+}
+
+const char* const damaged_markers[] = {
+    "",
+    "\n",
+    "x64|x.so|1|2|2",           // no line end
+    "x64|x.so|1|2\n",           // a field short
+    "other|x.so|1|2|2\n",       // not a list this program keeps
+    "plain||1|2|2\n",           // no path
+    "plain|x.so|1|two|2\n",     // not a number
+    "plain|x.so|-1|2|2\n",      // a negative size
+    "plain|x.so|1|2|7\n",       // no such reason
+};
+
+BOOST_DATA_TEST_CASE(a_damaged_marker_is_none, bdata::make(damaged_markers), text) {
+    Program_Folder folder;
+    folder.write("m", text);
+    BOOST_TEST(!plugin::read_start_marker(folder.text() + u"/m").has_value());
+}
+
+BOOST_AUTO_TEST_CASE(a_marker_longer_than_a_line_is_none) {
+    Program_Folder folder;
+    folder.write("m", "plain|" + std::string(5000, 'a') + "|1|2|2\n");
+    BOOST_TEST(!plugin::read_start_marker(folder.text() + u"/m").has_value());
+}
+
+// The plug-ins whose start throws: their own entry point (C++ without the
+// framework), the framework's plug-in object, the framework's on_plugin_load.
+struct Failing_Start {
+    const char* variant;
+    const char* said;
+};
+std::ostream& operator<<(std::ostream& out, const Failing_Start& f) {
+    return out << f.variant;
+}
+const Failing_Start failing_starts[] = {
+    {"failing_plugin", ""},
+    {"framework_throws_at_load", "on_plugin_load: the database is not there"},
+    {"framework_throws_in_constructor", "the plug-in's object: no licence file"},
+};
+
+BOOST_DATA_TEST_CASE(a_plugin_whose_start_throws_is_held_back_until_it_changes, bdata::make(failing_starts),
+                     failing) {
+    Program_Folder folder;
+    File_Settings settings;
+    install(folder, failing.variant, "failing.so");
+    install(folder, "good_plugin", "good.so");
+    const Start first = start(folder, "failing.so");
+    BOOST_TEST(first.info.state == plugin::state_not_plugin);
+    BOOST_TEST(first.info.start_failure == plugin::start_failure_exception);
+    BOOST_TEST(first.info.start_failure_text.to_utf8() == failing.said);
+    BOOST_TEST(first.loaded == 1u);
+    // The settings file holds it already: a crash later in this run keeps it.
+    {
+        Ifc_Config stored(UnicodeString::from_utf8(settings.folder.file("main.cfg")));
+        BOOST_TEST_REQUIRE(stored.plugins_failed.count() == 1);
+        BOOST_TEST(stored.plugins_failed[0].starts_with(u"failing.so|"));
+    }
+    BOOST_TEST(!fs::exists(settings.marker()));
+
+    settings.restart();
+    const Start second = start(folder, "failing.so");
+    BOOST_TEST(second.info.state == plugin::state_failed_start);
+    BOOST_TEST(second.info.start_failure == plugin::start_failure_exception);
+    BOOST_TEST(second.actions.starts_with("plugin start loading\tgood.so\r\nplugin held back\tfailing.so\r\n"));
+    // The others load as before.
+    BOOST_TEST(second.loaded == 1u);
+
+    // A new version of the file is tried again.
+    touch_later(folder.plugins() / "failing.so");
+    settings.restart();
+    const Start third = start(folder, "failing.so");
+    BOOST_TEST(third.info.state == plugin::state_not_plugin);
+    BOOST_TEST(third.actions.starts_with("plugin start loading\tgood.so\r\nplugin start loading\tfailing.so\r\n"));
+    BOOST_TEST(settings.settings->plugins_failed.count() == 1);
+
+    // Gone from the folder: forgotten.
+    fs::remove(folder.plugins() / "failing.so");
+    settings.restart();
+    start(folder, "good.so");
+    BOOST_TEST(settings.settings->plugins_failed.count() == 0);
+}
+
+// A start that ended the program while a plug-in started leaves its marker: the
+// next start holds that file back. A marker for another version of the file, or
+// one the program wrote for the other folder, holds nothing back.
+BOOST_AUTO_TEST_CASE(a_start_that_ended_the_program_holds_that_file_back) {
+    Program_Folder folder;
+    File_Settings settings;
+    install(folder, "good_plugin", "good.so");
+    install(folder, "old_minor_plugin", "old.so");
+    const std::optional<plugin::File_Identity> good =
+        plugin::file_identity(folder.text() + u"/plugins/good.so");
+    BOOST_TEST_REQUIRE(good.has_value());
+    BOOST_TEST_REQUIRE(plugin::write_start_marker(UnicodeString::from_utf8(settings.marker()),
+                                                  {false, u"good.so", *good}));
+    const Start crashed = start(folder, "good.so");
+    BOOST_TEST(crashed.info.state == plugin::state_failed_start);
+    BOOST_TEST(crashed.info.start_failure == plugin::start_failure_ended);
+    BOOST_TEST(crashed.loaded == 1u);
+    BOOST_TEST(!fs::exists(settings.marker()));
+
+    plugin::File_Identity changed = *good;
+    ++changed.modified_ns;
+    BOOST_TEST_REQUIRE(plugin::write_start_marker(UnicodeString::from_utf8(settings.marker()),
+                                                  {false, u"old.so", changed}));
+    settings.restart();
+    BOOST_TEST(start(folder, "old.so").info.state == plugin::state_loaded);
+    BOOST_TEST_REQUIRE(plugin::write_start_marker(UnicodeString::from_utf8(settings.marker()),
+                                                  {true, u"old.so", *plugin::file_identity(
+                                                                    folder.text() + u"/plugins/old.so")}));
+    settings.restart();
+    BOOST_TEST(start(folder, "old.so").info.state == plugin::state_loaded);
+}
+
+// The manager shows a held-back plug-in unticked with why; ticking it has the next
+// start open it again.
+BOOST_AUTO_TEST_CASE(the_manager_shows_a_held_back_plugin_and_ticking_it_has_it_tried_again) {
+    BOOST_TEST_REQUIRE(program_texts.load_file(UnicodeString::from_utf8(TESSALINE_LANG_DIR "/English.lang")));
+    KV_column_grid::EnableColumnLocalization = true;
+    set_kv_text_callback(translate_kv_text);
+    Program_Folder folder;
+    File_Settings settings;
+    install(folder, "good_plugin", "good.so");
+    BOOST_TEST_REQUIRE(plugin::write_start_marker(
+        UnicodeString::from_utf8(settings.marker()),
+        {false, u"good.so", *plugin::file_identity(folder.text() + u"/plugins/good.so")}));
+    {
+        PluginContainer c(nullptr, folder.options());
+        c.load_plugins();
+        Tfrm_plugin_manager window(nullptr, c, {});
+        window.show();
+        KV_tree_grid& grid = *window.grid;
+        const auto cell = [&](int col_id) {
+            grid.GetCellState(grid.get_col_nr(col_id), 2);
+            return grid.cell_data();
+        };
+        // As the user sees it.
+        QTest::qWait(50);
+        QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+        window.grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/plugin_manager_failed_start.png"));
+        BOOST_TEST(cell(1).checkState == 0);
+        BOOST_TEST(cell(5).text.toStdString() ==
+                   "not loaded: the program ended while it started, and it is skipped until you tick it again");
+        QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.CellRect(grid.get_col_nr(1), 2).center());
+        BOOST_TEST(cell(1).checkState == 1);
+        BOOST_TEST(cell(5).text.toStdString() == "it is tried again at the next start");
+        window.close();
+        BOOST_TEST(settings.settings->plugins_failed.count() == 0);
+        c.unload_all();
+    }
+    // Stored at once, not only when the program ends.
+    {
+        Ifc_Config stored(UnicodeString::from_utf8(settings.folder.file("main.cfg")));
+        BOOST_TEST(stored.plugins_failed.count() == 0);
+    }
+    settings.restart();
+    BOOST_TEST(start(folder, "good.so").info.state == plugin::state_loaded);
+    KV_column_grid::EnableColumnLocalization = false;
+    set_kv_text_callback(nullptr);
+    program_texts.clear();
+}
+
+BOOST_AUTO_TEST_SUITE_END()
