@@ -80,12 +80,16 @@ public:
     void move_faces_from(Solid& other);
     void take_edges(Solid& other);
 
-    // Immediate-mode drawing; needs a current GL context (GUI thread).
-    void draw_triangles(bool use_colour_map) const;
-    void draw_triangles_textured(Texture_Binder bind) const;
+    // The point the drawing lists hold the corners relative to (render_origin_near of the first
+    // corner or edge end): the origin of the coordinates while the mesh lies near it, else one of
+    // the mesh's own, which the passes step to in double precision. Reads the mesh only.
+    Vector3d render_origin() const;
+    // Immediate-mode drawing, corners less origin (render_origin()); needs a current GL context.
+    void draw_triangles(bool use_colour_map, const Vector3d& origin) const;
+    void draw_triangles_textured(Texture_Binder bind, const Vector3d& origin) const;
     // The corners alone, as draw_triangles(false) gives them, without normals.
-    void draw_corners() const;
-    void draw_lines() const;
+    void draw_corners(const Vector3d& origin) const;
+    void draw_lines(const Vector3d& origin) const;
 
     // Feature edges (feature_edges.cpp). worker_index 0 to 8 picks the caller's scratch buffer.
     void compute_edges(int worker_index);

@@ -31,7 +31,7 @@ bool is_identity(const Matrix& m) {
 void send_faces(const std::vector<const Face*>& faces) {
     glBegin(GL_TRIANGLES);
     for (const Face* f : faces)
-        f->draw();
+        f->draw(Vector3d(0, 0, 0));
     glEnd();
 }
 

@@ -9,6 +9,7 @@
 #include "render/frame_workers.h"
 #include "render/gl_display_lists.h"
 #include "render/opengl_control.h"
+#include "render/record_matrix.h"
 #include "render/render_context.h"
 #include "render/screen_extent.h"
 #include "trees/ifc_tree.h"
@@ -170,6 +171,13 @@ unsigned IfcRenderer::unlit_face_list(Render_Record& r) const {
 void IfcRenderer::load_product_matrix(const Ifc_Product& product) {
     camera.load();
     glMultMatrixd(product.offset_matrix().m);
+    product_modelview_ = {camera.modelview, &product.offset_matrix()};
+}
+
+void IfcRenderer::load_product_matrix_under(const double modelview[16], const Ifc_Product& product) {
+    glLoadMatrixd(modelview);
+    glMultMatrixd(product.offset_matrix().m);
+    product_modelview_ = {modelview, &product.offset_matrix()};
 }
 
 OpenGL::Screen_Extent_Test IfcRenderer::extent_test() const {
@@ -501,11 +509,22 @@ struct Box_Face_Batch {
 
 } // namespace
 
+// The product's box lies far from the coordinates' origin (or has none).
+bool IfcRenderer::far_out(Ifc_Product& p) const {
+    OpenGL::Vector3d lo, hi;
+    return !p.get_mesh_bounds(lo, hi) || OpenGL::is_far_from_origin(lo);
+}
+
 uint32_t IfcRenderer::draw_stand_in(Ifc_Product& p, bool faces, bool edges, bool own_colours) {
     OpenGL::Vector3d lo, hi;
     if (!p.get_mesh_bounds(lo, hi)) return 0;
     const Stand_In_Colours colours = stand_in_colours(p);
     load_product_matrix(p);
+    // A box far out is drawn from a corner of its own, as the product's lists are.
+    const OpenGL::Vector3d origin = OpenGL::render_origin_near(lo);
+    const OpenGL::Record_Matrix at(product_modelview_, nullptr, origin);
+    lo = lo - origin;
+    hi = hi - origin;
     if (faces && (colours.faces || !own_colours)) {
         if (own_colours) set_rgb(colours.face);
         box_faces(lo, hi);
@@ -556,7 +575,8 @@ bool IfcRenderer::opaque_products() {
         prepare_product(p);
         if (extent == OpenGL::Screen_Extent::below_a_pixel) {
             drawer.culling.set(false, false);
-            if (batching) {
+            // The batches join their matrices in floats: boxes far out are drawn one by one.
+            if (batching && !far_out(p)) {
                 OpenGL::Vector3d lo, hi;
                 if (!p.get_mesh_bounds(lo, hi)) return 0;
                 const Stand_In_Colours colours = stand_in_colours(p);
@@ -575,16 +595,15 @@ bool IfcRenderer::opaque_products() {
         load_product_matrix(p);
         uint32_t weight = 0;
         for (const Render_Record& r : p.solid_records) {
+            const OpenGL::Record_Matrix at(product_modelview_, nullptr, r.origin);
             drawer.draw(r, r.face_colour, may_cull, mirrored);
             weight += r.draw_weight;
         }
         for (const Item_Record& item : p.item_records) {
             if (item.item_record == nullptr) continue;
-            glPushMatrix();
-            glMultMatrixd(item.matrix.m);
+            const OpenGL::Record_Matrix placed(product_modelview_, &item.matrix, item.item_record->origin);
             drawer.draw(*item.item_record, item.face_colour, may_cull,
                         mirrored != OpenGL::mirrors(item.matrix));
-            glPopMatrix();
             weight += item.item_record->draw_weight;
         }
         return weight;
@@ -644,7 +663,10 @@ bool IfcRenderer::product_lines() {
         const OpenGL::Screen_Extent extent = screen_extent(p, test);
         if (extent == OpenGL::Screen_Extent::outside) return 0;
         if (extent == OpenGL::Screen_Extent::below_a_pixel) {
-            if (!batching) return draw_stand_in(p, false, true, true);
+            if (!batching || far_out(p)) {
+                batch.flush();
+                return draw_stand_in(p, false, true, true);
+            }
             OpenGL::Vector3d lo, hi;
             if (!p.get_mesh_bounds(lo, hi)) return 0;
             const Stand_In_Colours colours = stand_in_colours(p);
@@ -671,6 +693,7 @@ bool IfcRenderer::product_lines() {
         uint32_t weight = 0;
         for (const Render_Record& r : p.solid_records) {
             if (r.edge_colour.alpha == 255) {
+                const OpenGL::Record_Matrix at(product_modelview_, nullptr, r.origin);
                 render_->set_line_colour(r.edge_colour);
                 call(lines(r));
             }
@@ -678,11 +701,9 @@ bool IfcRenderer::product_lines() {
         }
         for (const Item_Record& item : p.item_records) {
             if (item.item_record == nullptr || item.edge_colour.alpha != 255) continue;
-            glPushMatrix();
-            glMultMatrixd(item.matrix.m);
+            const OpenGL::Record_Matrix placed(product_modelview_, &item.matrix, item.item_record->origin);
             render_->set_line_colour(item.edge_colour);
             call(lines(*item.item_record));
-            glPopMatrix();
             weight += item.item_record->draw_weight;
         }
         if (!p.text_objects.empty()) {
@@ -714,6 +735,7 @@ bool IfcRenderer::section_lines() {
         load_product_matrix(p);
         uint32_t weight = 0;
         for (const Render_Record& r : p.section_line_records) {
+            const OpenGL::Record_Matrix at(product_modelview_, nullptr, r.origin);
             set_colour(r.edge_colour);
             call(r.line_list);
             weight += r.draw_weight;
@@ -819,15 +841,14 @@ bool IfcRenderer::transparent_products() {
         load_product_matrix(p);
         uint32_t weight = 0;
         for (Render_Record& r : p.solid_records) {
+            const OpenGL::Record_Matrix at(product_modelview_, nullptr, r.origin);
             draw(r, r.face_colour, r.edge_colour);
             weight += r.draw_weight;
         }
         for (const Item_Record& item : p.item_records) {
             if (item.item_record == nullptr) continue;
-            glPushMatrix();
-            glMultMatrixd(item.matrix.m);
+            const OpenGL::Record_Matrix placed(product_modelview_, &item.matrix, item.item_record->origin);
             draw(*item.item_record, item.face_colour, item.edge_colour);
-            glPopMatrix();
             weight += item.item_record->draw_weight;
         }
         return weight;
@@ -851,6 +872,7 @@ bool IfcRenderer::selected_lines_through() {
         uint32_t weight = 0;
         for (const Render_Record& r : p.solid_records) {
             if (r.edge_colour.alpha == 255) {
+                const OpenGL::Record_Matrix at(product_modelview_, nullptr, r.origin);
                 set_colour(r.edge_colour);
                 call(r.line_list);
             }
@@ -858,11 +880,9 @@ bool IfcRenderer::selected_lines_through() {
         }
         for (const Item_Record& item : p.item_records) {
             if (item.item_record == nullptr || item.edge_colour.alpha != 255) continue;
-            glPushMatrix();
-            glMultMatrixd(item.matrix.m);
+            const OpenGL::Record_Matrix placed(product_modelview_, &item.matrix, item.item_record->origin);
             set_colour(item.edge_colour);
             call(item.item_record->line_list);
-            glPopMatrix();
         }
         return weight;
     });

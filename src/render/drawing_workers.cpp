@@ -154,9 +154,16 @@ bool IfcRenderer::gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& 
     const bool culling = back_faces_may_go();
     const bool camera_mirrors = OpenGL::mirrors(camera.modelview);
     const OpenGL::Product_Buffers& buffers = OpenGL::product_buffers();
+    // The workers join their matrices in the driver's single precision: what is drawn from an
+    // origin of its own (or placed far out) is the view's to draw.
+    auto far_record = [](const Render_Record& r, const double* item) {
+        return !OpenGL::is_zero_vector(r.origin) ||
+               (item != nullptr &&
+                OpenGL::is_far_from_origin(OpenGL::Vector3d{item[12], item[13], item[14]}));
+    };
     auto add_face = [&](const Render_Record& r, const OpenGL::Color& c, const double* placement,
                         const double* item, bool may_cull, bool mirrored, bool colours_applied) {
-        if (r.fourth_list != 0) return false;
+        if (r.fourth_list != 0 || far_record(r, item)) return false;
         if (c.alpha != 255) return true;
         if (r.third_list != 0 && !colours_applied) return false;
         out.any_face_colour = true;
@@ -180,6 +187,7 @@ bool IfcRenderer::gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& 
     auto add_line = [&](const Render_Record& r, const OpenGL::Color& c, const double* placement,
                         const double* item, bool stippled, bool once) {
         if (c.alpha != 255) return true;
+        if (far_record(r, item)) return false;
         out.any_line = true;
         out.line_colour = c;
         const unsigned list = once && r.sample_line_list != 0 ? r.sample_line_list : r.line_list;
