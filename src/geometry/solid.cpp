@@ -90,6 +90,7 @@ void Solid::take_edges(Solid& other) {
 }
 
 Vector3d Solid::render_origin() const {
+    if (placed_by_matrix != 0) return Vector3d{0, 0, 0};
     if (first_face != nullptr) return render_origin_near(first_face->p0);
     if (!edges.empty()) return render_origin_near(edges.front());
     return Vector3d{0, 0, 0};

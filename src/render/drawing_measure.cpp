@@ -89,13 +89,14 @@ void draw_arrow_head(const Vector3d& from, const Vector3d& to, const Vector3d& o
 
 // The selection's faces from the lists made when it last changed, under the camera's own matrix
 // (theirs hold model coordinates) when the marks are drawn from an origin o of the view's.
-void draw_areas(const AreaSelection& areas, bool skip_unseen, const CentralCam& camera, const Vector3d& o) {
+// camera: the main view's (null in the flattened views, whose own matrix is loaded).
+void draw_areas(const AreaSelection& areas, bool skip_unseen, const CentralCam* camera, const Vector3d& o) {
     const bool moved = !OpenGL::is_zero_vector(o);
     if (moved) {
         glPushMatrix();
-        camera.load();
+        camera->load();
     }
-    area_drawing_of(areas).draw(areas, skip_unseen);
+    area_drawing_of(areas).draw(areas, skip_unseen, camera != nullptr ? camera->modelview : nullptr);
     if (moved) glPopMatrix();
 }
 
@@ -119,7 +120,7 @@ void IfcRenderer::draw_measurement(bool flattened) {
     if (flattened) {
         render_->use_program(false);
         set_colour(view_colours::measurement_half);
-        draw_areas(m.areas, skip_unseen_detail, camera, Vector3d(0, 0, 0));
+        draw_areas(m.areas, skip_unseen_detail, nullptr, Vector3d(0, 0, 0));
         set_colour(view_colours::measurement_line);
         draw_measurement_path(true, Vector3d(0, 0, 0));
         return;
@@ -145,7 +146,7 @@ void IfcRenderer::draw_measurement(bool flattened) {
             glDepthMask(GL_TRUE);
         }
         set_colour(view_colours::measurement_half);
-        draw_areas(m.areas, skip_unseen_detail, camera, o);
+        draw_areas(m.areas, skip_unseen_detail, &camera, o);
         if (kind == 22) draw_solid(m.measured_polygon, polygon_offset, o);
     }
     render_->use_program(false);
@@ -243,9 +244,9 @@ void IfcRenderer::draw_measurement_hover(bool flattened) {
     glEnable(GL_POLYGON_STIPPLE);
     set_colour(view_colours::measurement_hover);
     glDepthFunc(GL_ALWAYS);
-    draw_areas(m.hover_areas, skip_unseen_detail, camera, o);
+    draw_areas(m.hover_areas, skip_unseen_detail, flattened ? nullptr : &camera, o);
     glDepthFunc(GL_LEQUAL);
-    draw_areas(m.hover_areas, skip_unseen_detail, camera, o);
+    draw_areas(m.hover_areas, skip_unseen_detail, flattened ? nullptr : &camera, o);
     glDisable(GL_POLYGON_STIPPLE);
     glDepthMask(GL_FALSE);
     const std::vector<Segment>& h = m.hover_segments.segments;

@@ -509,10 +509,10 @@ struct Box_Face_Batch {
 
 } // namespace
 
-// The product's box lies far from the coordinates' origin (or has none).
+// The product's box lies far from the coordinates' origin.
 bool IfcRenderer::far_out(Ifc_Product& p) const {
     OpenGL::Vector3d lo, hi;
-    return !p.get_mesh_bounds(lo, hi) || OpenGL::is_far_from_origin(lo);
+    return p.get_mesh_bounds(lo, hi) && OpenGL::is_far_from_origin(lo);
 }
 
 uint32_t IfcRenderer::draw_stand_in(Ifc_Product& p, bool faces, bool edges, bool own_colours) {

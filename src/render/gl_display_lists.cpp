@@ -415,7 +415,8 @@ void Gl_Display_List_Compiler::compile_mesh_lists(const Solid& mesh, Mesh_Check&
     // The worker contexts' buffers of the lists, as compile_solid makes them.
     if (lists.face != 0) check.face_buffer = Product_Buffers::faces_buffer(mesh);
     if (lists.line != 0) check.line_buffer = Product_Buffers::lines_buffer(mesh);
-    if (lists.sample_line != 0) check.segment_buffer = Product_Buffers::segments_buffer(check.once);
+    if (lists.sample_line != 0)
+        check.segment_buffer = Product_Buffers::segments_buffer(check.once, mesh.render_origin());
     check.once = std::vector<Vector3d>();
     check.once_made = false;
 }
@@ -466,7 +467,8 @@ bool Gl_Display_List_Compiler::take_lists_made_ahead(Mesh_Check& check, Render_R
     } else {
         if (mesh.first_face != nullptr) product_buffers().add_faces(record.face_list, mesh);
         if (!mesh.edges.empty()) product_buffers().add_lines(record.line_list, mesh);
-        if (check.once_made) product_buffers().add_segments(record.sample_line_list, check.once);
+        if (check.once_made)
+            product_buffers().add_segments(record.sample_line_list, check.once, mesh.render_origin());
     }
     check.once.clear();
     check.once.shrink_to_fit();
@@ -531,7 +533,7 @@ void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& r
         product_buffers().add_lines(record.line_list, mesh);
     }
     record.sample_line_list = lists.sample_line;
-    product_buffers().add_segments(record.sample_line_list, once);
+    product_buffers().add_segments(record.sample_line_list, once, mesh.render_origin());
     if (ahead != nullptr) {
         ahead->once = std::vector<Vector3d>();
         ahead->once_made = false;

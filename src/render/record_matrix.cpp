@@ -11,13 +11,19 @@ bool drawn_from_own_origin(const Matrix* item, const Vector3d& origin) {
     return item != nullptr && is_far_from_origin(Vector3d{item->m[12], item->m[13], item->m[14]});
 }
 
+Matrix record_placement(const Matrix* offset, const Matrix* item, const Vector3d& origin) {
+    Matrix m;
+    if (offset != nullptr) m = *offset;
+    if (item != nullptr) m.multiply(*item);
+    if (!is_zero_vector(origin)) m.translate(origin.x, origin.y, origin.z);
+    return m;
+}
+
 void record_modelview(const Product_Modelview& product, const Matrix* item, const Vector3d& origin,
                       double out[16]) {
     Matrix m;
     if (product.camera != nullptr) std::copy(product.camera, product.camera + 16, m.m);
-    if (product.offset != nullptr) m.multiply(*product.offset);
-    if (item != nullptr) m.multiply(*item);
-    if (!is_zero_vector(origin)) m.translate(origin.x, origin.y, origin.z);
+    m.multiply(record_placement(product.offset, item, origin));
     std::copy(m.m, m.m + 16, out);
 }
 

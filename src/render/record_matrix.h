@@ -19,7 +19,10 @@ struct Product_Modelview {
 // placement with the camera at steps of up to a quarter metre. Near ones keep the driver's sums,
 // and with them the pixels they always had.
 bool drawn_from_own_origin(const Matrix* item, const Vector3d& origin);
-// out = camera · offset · item · translate(origin), in double precision.
+// offset · item · translate(origin) (a null matrix stands for the identity), in double precision.
+Matrix record_placement(const Matrix* offset, const Matrix* item, const Vector3d& origin);
+// out = camera · record_placement(offset, item, origin), in double precision: the worker contexts
+// join the same two in the same sums.
 void record_modelview(const Product_Modelview& product, const Matrix* item, const Vector3d& origin,
                       double out[16]);
 

@@ -120,7 +120,7 @@ private:
         // its products' solids never needs a record (72 bytes), so it is made when first asked for.
         std::atomic<Render_Record*> render_record{nullptr};
 
-        Mesh_Part() = default;
+        Mesh_Part() { mesh.placed_by_matrix = 1; }
         Mesh_Part(const Mesh_Part&) = delete;
         Mesh_Part& operator=(const Mesh_Part&) = delete;
         ~Mesh_Part();
