@@ -120,7 +120,9 @@ void look_at(IfcRenderer& renderer, const OpenGL::Vector3d& eye, const OpenGL::V
 // The scene seen from 0.6 m in front of the post and the fin (looking along +y); site is the
 // site's origin in model coordinates.
 struct Far_Scene {
-    explicit Far_Scene(const Far_Row& row)
+    // workers: the first frame is drawn with two worker contexts whatever its weight, so that the
+    // products' buffers are made with their lists.
+    explicit Far_Scene(const Far_Row& row, bool workers = false)
         : file(far_site_model(row.site_x, row.marker)), view(file.path.string()) {
         BOOST_TEST_REQUIRE(view.loaded);
         post = product_named(view, "Post");
@@ -131,6 +133,10 @@ struct Far_Scene {
         BOOST_TEST_REQUIRE(post->get_mesh_bounds(site, hi));
         look_at(*view.renderer, site + OpenGL::Vector3d(0.16, -0.6, 0.5),
                 site + OpenGL::Vector3d(0.16, 0, 0.5));
+        if (workers) {
+            view.renderer->frame_workers_from = 0;
+            view.renderer->frame_workers = 2;
+        }
         view.draw_frame();
     }
     // The pixel of a point given in the site's frame.
@@ -215,6 +221,36 @@ BOOST_DATA_TEST_CASE(a_cut_ends_the_post_at_its_row, bdata::make(far_rows), row)
     // The cut-away part cannot be picked.
     BOOST_TEST(scene.view.pick(x, cut - 4) == nullptr);
     BOOST_TEST(scene.view.pick(x, cut + 3) == scene.post);
+}
+
+// The worker contexts join a far record's placement in double precision as the view does, and
+// draw it from buffers given from the same origin: the same pixels as the view's context alone.
+BOOST_DATA_TEST_CASE(the_worker_contexts_give_the_pixels_of_the_view_context, bdata::make(far_rows), row) {
+    Far_Scene scene(row, true);
+    IfcRenderer& r = *scene.view.renderer;
+    const auto whole_frame = [&r] {
+        r.redraw(false);
+        r.frame.whole_frame = 1;
+        QImage picture;
+        for (int i = 0; i < 100; ++i) {
+            picture = r.control()->grabFramebuffer();
+            if (r.frame.is_complete()) break;
+        }
+        return picture;
+    };
+    r.frame_workers = 0;
+    const QImage alone = whole_frame();
+    r.frame_workers = 2;
+    const uint64_t before = r.frames_by_workers;
+    const QImage drawn = whole_frame();
+    BOOST_TEST(r.frames_by_workers > before);
+    BOOST_TEST_REQUIRE((alone.size() == drawn.size()));
+    int differing = 0;
+    for (int y = 0; y < alone.height(); ++y)
+        for (int x = 0; x < alone.width(); ++x)
+            differing += alone.pixel(x, y) != drawn.pixel(x, y);
+    BOOST_TEST(differing == 0);
+    r.frame_workers = 0;
 }
 
 BOOST_AUTO_TEST_SUITE_END()
