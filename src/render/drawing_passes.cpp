@@ -169,9 +169,20 @@ unsigned IfcRenderer::unlit_face_list(Render_Record& r) const {
 }
 
 void IfcRenderer::load_product_matrix(const Ifc_Product& product) {
+    // A product far out is loaded stepped to its first record's origin: its records, mostly of
+    // that origin, then change no matrix (a matrix a record costs the driver's state some 10% of
+    // the railway sample's frame, 32 km long).
+    const OpenGL::Vector3d origin =
+        product.solid_records.empty() ? OpenGL::Vector3d(0, 0, 0) : product.solid_records.front().origin;
+    product_modelview_ = {camera.modelview, &product.offset_matrix(), origin};
+    if (!OpenGL::is_zero_vector(origin)) {
+        double m[16];
+        OpenGL::record_modelview(product_modelview_, nullptr, origin, m);
+        glLoadMatrixd(m);
+        return;
+    }
     camera.load();
     glMultMatrixd(product.offset_matrix().m);
-    product_modelview_ = {camera.modelview, &product.offset_matrix()};
 }
 
 void IfcRenderer::load_product_matrix_under(const double modelview[16], const Ifc_Product& product) {
@@ -373,6 +384,21 @@ bool driver_normal_matrix(const float m[16], float normal[9]) {
     return true;
 }
 
+// The modelview of a box as the driver holds it: the camera's floats times the placement's in the
+// driver's sums, or the floats of a modelview joined in double precision (loaded as it is).
+void joined_modelview(const float camera[16], const OpenGL::Matrix& placement, const double* joined,
+                      float modelview[16]) {
+    if (joined != nullptr) {
+        for (int k = 0; k < 16; ++k)
+            modelview[k] = static_cast<float>(joined[k]);
+        return;
+    }
+    float place[16];
+    for (int k = 0; k < 16; ++k)
+        place[k] = static_cast<float>(placement.m[k]);
+    multiply_as_driver(camera, place, modelview);
+}
+
 // The boxes of the products below a pixel whose edges the line pass draws, gathered while they
 // come one after another in the pass's order and of one colour, and drawn in one call: one draw
 // per product (a matrix each) costs the software driver more than the box's twelve lines.
@@ -382,16 +408,16 @@ struct Box_Edge_Batch {
     std::vector<float> boxes;
     OpenGL::Color colour{0, 0, 0, 0};
 
+    // joined, when given, is the whole modelview in double precision (a box far out, given from
+    // its own origin), which the driver takes as it is.
     void add(const OpenGL::Vector3d& lo, const OpenGL::Vector3d& hi, const OpenGL::Matrix& placement,
-             const OpenGL::Color& c) {
+             const OpenGL::Color& c, const double* joined = nullptr) {
         if (!boxes.empty() && (c.red != colour.red || c.green != colour.green || c.blue != colour.blue ||
                                c.alpha != colour.alpha))
             flush();
         colour = c;
-        float place[16], modelview[16];
-        for (int k = 0; k < 16; ++k)
-            place[k] = static_cast<float>(placement.m[k]);
-        multiply_as_driver(camera, place, modelview);
+        float modelview[16];
+        joined_modelview(camera, placement, joined, modelview);
         const std::size_t at = boxes.size();
         boxes.resize(at + 22);
         float* out = boxes.data() + at;
@@ -477,11 +503,9 @@ struct Box_Face_Batch {
 
     // False (and nothing gathered) for a box the batch cannot draw as the driver would.
     bool add(const OpenGL::Vector3d& lo, const OpenGL::Vector3d& hi, const OpenGL::Matrix& placement,
-             const OpenGL::Color& c) {
-        float place[16], modelview[16], normal[9];
-        for (int k = 0; k < 16; ++k)
-            place[k] = static_cast<float>(placement.m[k]);
-        multiply_as_driver(camera, place, modelview);
+             const OpenGL::Color& c, const double* joined = nullptr) {
+        float modelview[16], normal[9];
+        joined_modelview(camera, placement, joined, modelview);
         if (!driver_normal_matrix(modelview, normal)) return false;
         float box[31];
         const double corners[6] = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
@@ -509,10 +533,8 @@ struct Box_Face_Batch {
 
 } // namespace
 
-// The product's box lies far from the coordinates' origin.
-bool IfcRenderer::far_out(Ifc_Product& p) const {
-    OpenGL::Vector3d lo, hi;
-    return p.get_mesh_bounds(lo, hi) && OpenGL::is_far_from_origin(lo);
+OpenGL::Product_Modelview IfcRenderer::product_modelview_of(const Ifc_Product& p) const {
+    return {camera.modelview, &p.offset_matrix()};
 }
 
 uint32_t IfcRenderer::draw_stand_in(Ifc_Product& p, bool faces, bool edges, bool own_colours) {
@@ -575,12 +597,17 @@ bool IfcRenderer::opaque_products() {
         prepare_product(p);
         if (extent == OpenGL::Screen_Extent::below_a_pixel) {
             drawer.culling.set(false, false);
-            // The batches join their matrices in floats: boxes far out are drawn one by one.
-            if (batching && !far_out(p)) {
+            if (batching) {
                 OpenGL::Vector3d lo, hi;
                 if (!p.get_mesh_bounds(lo, hi)) return 0;
                 const Stand_In_Colours colours = stand_in_colours(p);
-                if (!colours.faces || batch.add(lo, hi, p.offset_matrix(), colours.face))
+                // A box far out is given from a corner of its own, as draw_stand_in gives it.
+                const OpenGL::Vector3d o = OpenGL::render_origin_near(lo);
+                double joined[16];
+                if (!OpenGL::is_zero_vector(o))
+                    OpenGL::record_modelview(product_modelview_of(p), nullptr, o, joined);
+                if (!colours.faces || batch.add(lo - o, hi - o, p.offset_matrix(), colours.face,
+                                                OpenGL::is_zero_vector(o) ? nullptr : joined))
                     return stand_in_weight;
             }
             batch.flush();
@@ -663,14 +690,16 @@ bool IfcRenderer::product_lines() {
         const OpenGL::Screen_Extent extent = screen_extent(p, test);
         if (extent == OpenGL::Screen_Extent::outside) return 0;
         if (extent == OpenGL::Screen_Extent::below_a_pixel) {
-            if (!batching || far_out(p)) {
-                batch.flush();
-                return draw_stand_in(p, false, true, true);
-            }
+            if (!batching) return draw_stand_in(p, false, true, true);
             OpenGL::Vector3d lo, hi;
             if (!p.get_mesh_bounds(lo, hi)) return 0;
             const Stand_In_Colours colours = stand_in_colours(p);
-            if (colours.edges) batch.add(lo, hi, p.offset_matrix(), colours.edge);
+            const OpenGL::Vector3d o = OpenGL::render_origin_near(lo);
+            double joined[16];
+            if (!OpenGL::is_zero_vector(o)) OpenGL::record_modelview(product_modelview_of(p), nullptr, o, joined);
+            if (colours.edges)
+                batch.add(lo - o, hi - o, p.offset_matrix(), colours.edge,
+                          OpenGL::is_zero_vector(o) ? nullptr : joined);
             return stand_in_weight;
         }
         if (stand_ins_only_) return 0;
@@ -707,6 +736,11 @@ bool IfcRenderer::product_lines() {
             weight += item.item_record->draw_weight;
         }
         if (!p.text_objects.empty()) {
+            // Texts are given in model coordinates.
+            if (!OpenGL::is_zero_vector(product_modelview_.origin)) {
+                camera.load();
+                glMultMatrixd(p.offset_matrix().m);
+            }
             // Texts take their colours from glColor.
             render_->use_lean_program(false);
             draw_product_texts(p);

@@ -481,7 +481,8 @@ private:
     // record, edges in the colour of its first drawn lines (the caller sets the colours when
     // own_colours is off, as the identification image does). The box's draw weight.
     uint32_t draw_stand_in(Ifc_Product& product, bool faces, bool edges, bool own_colours);
-    bool far_out(Ifc_Product& product) const;
+    // The product's modelview under the view's camera (as load_product_matrix loads it).
+    OpenGL::Product_Modelview product_modelview_of(const Ifc_Product& product) const;
     // flattening: drawn under a flattening camera, which squashes the solids (nothing culled).
     void draw_identification_products(bool flattening = false);
     // Whether the passes may cull the back faces of closed meshes at all: not while a cutting

@@ -28,7 +28,8 @@ void record_modelview(const Product_Modelview& product, const Matrix* item, cons
 }
 
 Record_Matrix::Record_Matrix(const Product_Modelview& product, const Matrix* item, const Vector3d& origin) {
-    if (!drawn_from_own_origin(item, origin)) {
+    if (item == nullptr && origin == product.origin) return;
+    if (is_zero_vector(product.origin) && !drawn_from_own_origin(item, origin)) {
         if (item == nullptr) return;
         glPushMatrix();
         pushed_ = true;

@@ -8,10 +8,12 @@
 namespace OpenGL {
 
 // A product's modelview as a pass loaded it into GL: a camera's modelview and the product's offset
-// (both live while the pass draws the product).
+// (both live while the pass draws the product), stepped to origin (the origin of the product's
+// first record far out, so that its records from there need no matrix of their own).
 struct Product_Modelview {
     const double* camera = nullptr;
     const Matrix* offset = nullptr;
+    Vector3d origin{0, 0, 0};
 };
 
 // True when the lists of a record with that origin, placed by item (null: none), are drawn under
@@ -28,7 +30,8 @@ void record_modelview(const Product_Modelview& product, const Matrix* item, cons
 
 // Puts the matrix of one record in place for its life, with GL's modelview current and the
 // product's matrix loaded: under item (null: none) and stepped to origin. Restores the product's
-// matrix when it ends. GUI thread (or a context's own thread), context current.
+// matrix when it ends; leaves it alone for a record of the product's own origin. GUI thread (or a
+// context's own thread), context current.
 class Record_Matrix {
 public:
     Record_Matrix(const Product_Modelview& product, const Matrix* item, const Vector3d& origin);
