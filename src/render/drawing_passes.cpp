@@ -696,7 +696,8 @@ bool IfcRenderer::product_lines() {
             const Stand_In_Colours colours = stand_in_colours(p);
             const OpenGL::Vector3d o = OpenGL::render_origin_near(lo);
             double joined[16];
-            if (!OpenGL::is_zero_vector(o)) OpenGL::record_modelview(product_modelview_of(p), nullptr, o, joined);
+            if (!OpenGL::is_zero_vector(o))
+                OpenGL::record_modelview(product_modelview_of(p), nullptr, o, joined);
             if (colours.edges)
                 batch.add(lo - o, hi - o, p.offset_matrix(), colours.edge,
                           OpenGL::is_zero_vector(o) ? nullptr : joined);
