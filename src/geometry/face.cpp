@@ -43,22 +43,22 @@ void Face::assign(const Face& other) {
     texture_slot = other.texture_slot;
 }
 
-void Face::draw() const {
+void Face::draw(const Vector3d& o) const {
     glNormal3f(normal.x, normal.y, normal.z);
-    glVertex3d(p0.x, p0.y, p0.z);
-    glVertex3d(p1.x, p1.y, p1.z);
-    glVertex3d(p2.x, p2.y, p2.z);
+    glVertex3d(p0.x - o.x, p0.y - o.y, p0.z - o.z);
+    glVertex3d(p1.x - o.x, p1.y - o.y, p1.z - o.z);
+    glVertex3d(p2.x - o.x, p2.y - o.y, p2.z - o.z);
 }
 
-void Face::draw_textured() const {
+void Face::draw_textured(const Vector3d& o) const {
     const Face_Texture t = texture_coordinates();
     glNormal3f(normal.x, normal.y, normal.z);
     glTexCoord2d(t.uv0.x, t.uv0.y);
-    glVertex3d(p0.x, p0.y, p0.z);
+    glVertex3d(p0.x - o.x, p0.y - o.y, p0.z - o.z);
     glTexCoord2d(t.uv1.x, t.uv1.y);
-    glVertex3d(p1.x, p1.y, p1.z);
+    glVertex3d(p1.x - o.x, p1.y - o.y, p1.z - o.z);
     glTexCoord2d(t.uv2.x, t.uv2.y);
-    glVertex3d(p2.x, p2.y, p2.z);
+    glVertex3d(p2.x - o.x, p2.y - o.y, p2.z - o.z);
 }
 
 // The textures of all faces, numbered from 1 in the order they were set; a number is never

@@ -46,11 +46,12 @@ struct Face {
     void assign(const Face& other);
 
     // Immediate-mode drawing inside a glBegin(GL_TRIANGLES) opened by the caller; needs a current
-    // GL context (GUI thread).
-    void draw() const;
+    // GL context (GUI thread). The corners are given less origin (the list's own origin, see
+    // Solid::render_origin), subtracted in double precision.
+    void draw(const Vector3d& origin) const;
     // Texture coordinates and corners only: a texture cannot be bound inside glBegin/glEnd, so
     // Solid::draw_triangles_textured binds each face's texture between primitives.
-    void draw_textured() const;
+    void draw_textured(const Vector3d& origin) const;
 
     // The face-level intersection tests (face_intersection.cpp).
     bool intersect_plane(const Plane& plane, Vector3d& a, Vector3d& b) const;

@@ -155,6 +155,30 @@ inline Vector3d cross(const Vector3d& a, const Vector3d& b) {
 inline double distance(const Vector3d& a, const Vector3d& b) {
     return (a - b).length();
 }
+
+// GL keeps corners and matrices in single precision, whose steps are 1/8 mm at 1 km from the
+// origin but 1/4 m at 2,500 km (a site placed by its map coordinates, a second model far from
+// the first). Whatever lies farther out than this (in model units, metres) from the origin of
+// the coordinates is drawn relative to an origin of its own near it, and the step from there
+// to the eye is taken in double precision; nearer geometry keeps the coordinates' origin, where
+// single precision already resolves far less than a pixel.
+inline constexpr double own_render_origin_beyond = 1000.0;
+
+// The origin a drawing of geometry around p holds its corners relative to: zero while p lies
+// within own_render_origin_beyond of the coordinates' origin, else p rounded to whole units.
+inline bool is_far_from_origin(const Vector3d& p) {
+    return std::fabs(p.x) > own_render_origin_beyond || std::fabs(p.y) > own_render_origin_beyond ||
+           std::fabs(p.z) > own_render_origin_beyond;
+}
+inline Vector3d render_origin_near(const Vector3d& p) {
+    if (!is_far_from_origin(p) || !std::isfinite(p.x) || !std::isfinite(p.y) || !std::isfinite(p.z))
+        return Vector3d{0, 0, 0};
+    return Vector3d{std::round(p.x), std::round(p.y), std::round(p.z)};
+}
+inline bool is_zero_vector(const Vector3d& p) {
+    return p.x == 0 && p.y == 0 && p.z == 0;
+}
+
 inline double dot_float_double(const Vector3f& n, const Vector3d& v) {
     return n.x * v.x + n.y * v.y + n.z * v.z;
 }

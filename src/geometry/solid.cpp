@@ -89,7 +89,14 @@ void Solid::take_edges(Solid& other) {
     edges.swap(other.edges);
 }
 
-void Solid::draw_triangles(bool use_colour_map) const {
+Vector3d Solid::render_origin() const {
+    if (placed_by_matrix != 0) return Vector3d{0, 0, 0};
+    if (first_face != nullptr) return render_origin_near(first_face->p0);
+    if (!edges.empty()) return render_origin_near(edges.front());
+    return Vector3d{0, 0, 0};
+}
+
+void Solid::draw_triangles(bool use_colour_map, const Vector3d& origin) const {
     const Colour_Map* map = use_colour_map ? colour_map : nullptr;
     glBegin(GL_TRIANGLES);
     std::size_t k = 0;
@@ -103,24 +110,24 @@ void Solid::draw_triangles(bool use_colour_map) const {
                 glColor3ubv(rgb);
             }
         }
-        f->draw();
+        f->draw(origin);
     }
     glEnd();
 }
 
-void Solid::draw_corners() const {
+void Solid::draw_corners(const Vector3d& o) const {
     glBegin(GL_TRIANGLES);
     for (const Face* f = first_face; f; f = f->next) {
-        glVertex3d(f->p0.x, f->p0.y, f->p0.z);
-        glVertex3d(f->p1.x, f->p1.y, f->p1.z);
-        glVertex3d(f->p2.x, f->p2.y, f->p2.z);
+        glVertex3d(f->p0.x - o.x, f->p0.y - o.y, f->p0.z - o.z);
+        glVertex3d(f->p1.x - o.x, f->p1.y - o.y, f->p1.z - o.z);
+        glVertex3d(f->p2.x - o.x, f->p2.y - o.y, f->p2.z - o.z);
     }
     glEnd();
 }
 
 // glBindTexture is not allowed between glBegin and glEnd, so the triangle batch is closed and
 // reopened wherever the texture changes.
-void Solid::draw_triangles_textured(Texture_Binder bind) const {
+void Solid::draw_triangles_textured(Texture_Binder bind, const Vector3d& origin) const {
     const Ifc_Surface_Texture* current = nullptr;
     glBegin(GL_TRIANGLES);
     for (const Face* f = first_face; f; f = f->next) {
@@ -131,15 +138,15 @@ void Solid::draw_triangles_textured(Texture_Binder bind) const {
             current = texture;
             glBegin(GL_TRIANGLES);
         }
-        f->draw_textured();
+        f->draw_textured(origin);
     }
     glEnd();
 }
 
-void Solid::draw_lines() const {
+void Solid::draw_lines(const Vector3d& o) const {
     glBegin(polyline ? GL_LINE_STRIP : GL_LINES);
     for (const Vector3d& p : edges)
-        glVertex3d(p.x, p.y, p.z);
+        glVertex3d(p.x - o.x, p.y - o.y, p.z - o.z);
     glEnd();
 }
 

@@ -54,6 +54,10 @@ public:
     std::uint8_t oriented = 0;
     std::uint8_t edge_set_method = 0;
     std::uint8_t textured = 0;
+    // Set for a geometric item's own mesh, kept in the file's units and placed by its products' or
+    // mapped items' matrices: far out it is the matrix that lies far, so its lists keep the
+    // coordinates' origin (see render_origin). Never copied to other meshes.
+    std::uint8_t placed_by_matrix = 0;
     // Feature edges as consecutive point pairs, or one line strip when polyline is set.
     std::vector<Vector3d> edges;
     double volume_factor = 1.0;
@@ -80,12 +84,17 @@ public:
     void move_faces_from(Solid& other);
     void take_edges(Solid& other);
 
-    // Immediate-mode drawing; needs a current GL context (GUI thread).
-    void draw_triangles(bool use_colour_map) const;
-    void draw_triangles_textured(Texture_Binder bind) const;
+    // The point the drawing lists hold the corners relative to (render_origin_near of the first
+    // corner or edge end): the origin of the coordinates while the mesh lies near it (or is placed
+    // by a matrix), else one of the mesh's own, which the passes step to in double precision.
+    // Reads the mesh only.
+    Vector3d render_origin() const;
+    // Immediate-mode drawing, corners less origin (render_origin()); needs a current GL context.
+    void draw_triangles(bool use_colour_map, const Vector3d& origin) const;
+    void draw_triangles_textured(Texture_Binder bind, const Vector3d& origin) const;
     // The corners alone, as draw_triangles(false) gives them, without normals.
-    void draw_corners() const;
-    void draw_lines() const;
+    void draw_corners(const Vector3d& origin) const;
+    void draw_lines(const Vector3d& origin) const;
 
     // Feature edges (feature_edges.cpp). worker_index 0 to 8 picks the caller's scratch buffer.
     void compute_edges(int worker_index);

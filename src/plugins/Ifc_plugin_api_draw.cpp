@@ -80,6 +80,13 @@ int phase(const Plugin& p) {
     return p.container->draw_pass;
 }
 
+// The point the marks of the running drawing step are given relative to: the view loaded its
+// camera's matrix stepped there (IfcRenderer::plugin_marks_origin).
+Vector3d marks_origin(const Plugin& p) {
+    const IfcRenderer* view = view_of(p);
+    return view != nullptr ? view->plugin_marks_origin : Vector3d(0, 0, 0);
+}
+
 bool flat_view(const Plugin& p) {
     return p.container->draw_keep_depth != 0;
 }
@@ -216,7 +223,8 @@ void draw_pyramid_shape(Plugin& p, const Draw_Pyramid_Record& r, const Vector3d&
     const double g = r.vertical_angle / 2.0 * pi / 180.0, d = r.horizontal_angle / 2.0 * pi / 180.0;
     const double e = std::tan(d) * r.length, h = std::tan(g) * r.length;
     glPushMatrix();
-    glTranslated(apex.x, apex.y, apex.z);
+    const Vector3d at = apex - marks_origin(p);
+    glTranslated(at.x, at.y, at.z);
     glRotated(r.rotation_z, 0, 0, 1);
     glRotated(-r.rotation_y, 0, 1, 0);
     glRotated(r.rotation_x, 1, 0, 0);
@@ -296,7 +304,8 @@ std::int32_t image_export(Api_Handle h, const Record* record) {
             }
             // The picture's bytes are read whole: a length past them is refused.
             if (!From_File && !counted_records(p, function, data, length, 1)) return image_failed;
-            return draw_absolute_picture(p, data, length, centre, r->facing, r->up, r->size);
+            return draw_absolute_picture(p, data, length, centre - marks_origin(p), r->facing, r->up,
+                                         r->size);
         },
         record);
 }
@@ -318,7 +327,7 @@ void draw_point(PluginHolder* h, const Draw_Point_Record* record) {
                        : (k == 2 && (r->rgba[3] < 255 || r->mode == 0)) || (k == 1 && r->rgba[3] == 255);
             Vector3d anchor;
             if (!wanted || !anchor_of(p, r->id, anchor)) return;
-            const Vector3d at = anchor + vec(r->offset);
+            const Vector3d at = anchor + vec(r->offset) - marks_origin(p);
             Gathered_Marks& marks = gathered_marks(*p.container);
             if (marks.labels != nullptr) draw_gathered_marks(*p.container);
             const int size = r->size >= 1 && r->size <= 16 ? r->size : 0;
@@ -356,9 +365,10 @@ void draw_line(PluginHolder* h, const Draw_Line_Record* record) {
                 return;
             colour(p, r->rgba);
             line_style(r->width, r->stipple);
+            const Vector3d o = marks_origin(p);
             glBegin(GL_LINES);
-            vertex(first + vec(r->offset1));
-            vertex(second + vec(r->offset2));
+            vertex(first + vec(r->offset1) - o);
+            vertex(second + vec(r->offset2) - o);
             glEnd();
             end_line_style();
         },
@@ -373,9 +383,10 @@ void draw_absolute_line(PluginHolder* h, const Draw_Absolute_Line_Record* record
             if (r == nullptr) return;
             glColor4ub(r->rgb[0], r->rgb[1], r->rgb[2], 255);
             line_style(r->width, r->stipple);
+            const Vector3d o = marks_origin(p);
             glBegin(GL_LINES);
-            vertex(shifted(r->from));
-            vertex(shifted(r->to));
+            vertex(shifted(r->from) - o);
+            vertex(shifted(r->to) - o);
             glEnd();
             end_line_style();
         },
@@ -405,7 +416,7 @@ void draw_sphere(PluginHolder* h, const Draw_Sphere_Record* record) {
             before_mark(p);
             Vector3d anchor;
             if (r == nullptr || !admitted(p, r->rgba[3], 0) || !anchor_of(p, r->id, anchor)) return;
-            const Vector3d at = anchor + vec(r->offset);
+            const Vector3d at = anchor + vec(r->offset) - marks_origin(p);
             colour(p, r->rgba);
             glPushMatrix();
             glTranslated(at.x, at.y, at.z);
@@ -456,7 +467,7 @@ void draw_icon(PluginHolder* h, const Draw_Icon_Record* record) {
             const int k = phase(p);
             Vector3d anchor;
             if (!(k == 2 || (k == 3 && p.draw_object_id != 0)) || !anchor_of(p, r->id, anchor)) return;
-            const Vector3d at = anchor + vec(r->offset);
+            const Vector3d at = anchor + vec(r->offset) - marks_origin(p);
             glPointSize(static_cast<float>(std::max(1, r->size)));
             if (k == 3) {
                 identification_colour(p);
@@ -520,9 +531,9 @@ void draw_label(PluginHolder* h, const Draw_Label_Record* record) {
         if (phase(*p) == 3) {
             std::uint8_t rgb[3];
             identification_rgb(*p, rgb);
-            batch.add_shape(label, at, scale, rgb);
+            batch.add_shape(label, at - marks_origin(*p), scale, rgb);
         } else {
-            batch.add(label, at, scale);
+            batch.add(label, at - marks_origin(*p), scale);
         }
         marks.labels = view->render();
         end_of_mark(*p->container);
@@ -650,7 +661,7 @@ void draw_solid(PluginHolder* h, std::uint64_t id, const std::uint8_t* rgba) {
         else
             glColor4ub(rgba[0], rgba[1], rgba[2], rgba[3]);
         glPolygonOffset(-0.75f, 0);
-        solid->draw_triangles(false);
+        solid->draw_triangles(false, marks_origin(*p));
         glPolygonOffset(0.5f, 0);
     } catch (...) {
     }

@@ -21,6 +21,7 @@
 #include "plugins/plugin_ui.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
+#include "render/record_matrix.h"
 #include "render/render_context.h"
 
 #include <QtCore/QPointer>
@@ -254,14 +255,16 @@ private:
 void draw_product_lists(IfcRenderer& view, const Ifc_Product& product) {
     view.camera.load();
     glMultMatrixd(product.offset_matrix().m);
-    for (const Render_Record& r : product.solid_records)
-        if (r.face_list != 0) glCallList(r.face_list);
+    const OpenGL::Product_Modelview mv{view.camera.modelview, &product.offset_matrix()};
+    for (const Render_Record& r : product.solid_records) {
+        if (r.face_list == 0) continue;
+        const OpenGL::Record_Matrix at(mv, nullptr, r.origin);
+        glCallList(r.face_list);
+    }
     for (const Item_Record& item : product.item_records) {
         if (item.item_record == nullptr || item.item_record->face_list == 0) continue;
-        glPushMatrix();
-        glMultMatrixd(item.matrix.m);
+        const OpenGL::Record_Matrix placed(mv, &item.matrix, item.item_record->origin);
         glCallList(item.item_record->face_list);
-        glPopMatrix();
     }
 }
 
@@ -645,13 +648,16 @@ void project_to_2d(PluginHolder* h, const Projection_Point* points, Screen_Point
             std::vector<GLuint> queries(n);
             gl->glGenQueries(static_cast<GLsizei>(n), queries.data());
             frame.prepare_depth();
+            // Given from the view's origin, as the depth image's products are drawn.
+            const OpenGL::Vector3d o = view->view_origin();
+            view->load_camera_matrix_at(o);
             glColor3ub(255, 255, 255);
             glPointSize(3);
             for (std::uint32_t i = 0; i < n; ++i) {
                 gl->glBeginQuery(GL_SAMPLES_PASSED, queries[i]);
                 if (projected[i]) {
                     glBegin(GL_POINTS);
-                    glVertex3d(at[i].x, at[i].y, at[i].z);
+                    glVertex3d(at[i].x - o.x, at[i].y - o.y, at[i].z - o.z);
                     glEnd();
                 }
                 gl->glEndQuery(GL_SAMPLES_PASSED);

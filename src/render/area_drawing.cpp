@@ -1,4 +1,5 @@
 #include "render/area_drawing.h"
+#include "render/record_matrix.h"
 
 #include "geometry/face.h"
 #include "model/product/ifc_product.h"
@@ -28,10 +29,10 @@ bool is_identity(const Matrix& m) {
     return m == Matrix();
 }
 
-void send_faces(const std::vector<const Face*>& faces) {
+void send_faces(const std::vector<const Face*>& faces, const Vector3d& origin = Vector3d(0, 0, 0)) {
     glBegin(GL_TRIANGLES);
     for (const Face* f : faces)
-        f->draw();
+        f->draw(origin);
     glEnd();
 }
 
@@ -220,14 +221,20 @@ void Area_Drawing::build(const AreaSelection& areas, QOpenGLContextGroup* group)
         }
         p.lo = lo;
         p.hi = hi;
+        // Far out the product's own faces are given from a corner of the piece, as its lists are;
+        // a run's matrix takes the step back to the origin, joined here in double precision.
+        p.origin = lo.x <= hi.x ? OpenGL::render_origin_near(lo) : Vector3d(0, 0, 0);
         p.list = compile([&] {
             for (std::size_t k = i; k < j; ++k) {
                 const bool moved = !is_identity(runs_[k].to_product);
                 if (moved) {
+                    Matrix m;
+                    m.translate(-p.origin.x, -p.origin.y, -p.origin.z);
+                    m.multiply(runs_[k].to_product);
                     glPushMatrix();
-                    glMultMatrixd(runs_[k].to_product.m);
+                    glMultMatrixd(OpenGL::is_zero_vector(p.origin) ? runs_[k].to_product.m : m.m);
                 }
-                send_faces(*runs_[k].faces);
+                send_faces(*runs_[k].faces, moved ? Vector3d(0, 0, 0) : p.origin);
                 if (moved) glPopMatrix();
             }
         });
@@ -243,7 +250,7 @@ void Area_Drawing::draw_piece_runs(const Piece& piece) const {
 
 bool draw_areas_from_lists = true;
 
-void Area_Drawing::draw(const AreaSelection& areas, bool skip_unseen) {
+void Area_Drawing::draw(const AreaSelection& areas, bool skip_unseen, const double* camera) {
     QOpenGLContextGroup* group = current_group();
     if (group == nullptr || !draw_areas_from_lists) {
         draw_areas_immediately(areas);
@@ -274,8 +281,17 @@ void Area_Drawing::draw(const AreaSelection& areas, bool skip_unseen) {
             continue;
         }
         glPushMatrix();
-        glTranslated(offset.x, offset.y, offset.z);
-        glMultMatrixd(p.matrix.m);
+        if (camera != nullptr && OpenGL::drawn_from_own_origin(&p.matrix, p.origin)) {
+            Matrix placed;
+            placed.translate(offset.x, offset.y, offset.z);
+            double m[16];
+            OpenGL::record_modelview({camera, &placed}, &p.matrix, p.origin, m);
+            glLoadMatrixd(m);
+        } else {
+            glTranslated(offset.x, offset.y, offset.z);
+            glMultMatrixd(p.matrix.m);
+            if (!OpenGL::is_zero_vector(p.origin)) glTranslated(p.origin.x, p.origin.y, p.origin.z);
+        }
         glCallList(p.list);
         glPopMatrix();
     }

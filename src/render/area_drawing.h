@@ -36,7 +36,10 @@ public:
     // another. With skip_unseen, pieces whose box lies outside the view are left out and pieces of
     // many faces whose box covers less than half a pixel are drawn as their box (as the product
     // passes draw such products). Without a current Qt context every face is sent as it is.
-    void draw(const AreaSelection& areas, bool skip_unseen);
+    // camera, when given, is the modelview the caller loaded (in double precision): pieces far from
+    // the coordinates' origin are then drawn from an origin of their own under it (see
+    // OpenGL::Record_Matrix), else stepped there by GL's own sums.
+    void draw(const AreaSelection& areas, bool skip_unseen, const double* camera = nullptr);
     // Deletes the lists when the context group they were made in is current or gone (then they
     // went with it); false, keeping them, while that group lives and is not current.
     bool release();
@@ -59,6 +62,8 @@ private:
         OpenGL::Matrix matrix;
         unsigned list = 0;
         OpenGL::Vector3d lo{0, 0, 0}, hi{-1, -1, -1};
+        // The point the list's corners are given relative to (zero near the origin).
+        OpenGL::Vector3d origin{0, 0, 0};
         std::size_t faces = 0;
         std::size_t first = 0, last = 0;
         bool own_matrices = false; // runs' matrices are inside the list

@@ -30,39 +30,36 @@ void set_colour(const OpenGL::Color& c) {
     glColor4ub(c.red, c.green, c.blue, c.alpha);
 }
 
-void vertex(const Vector3d& p) {
-    glVertex3d(p.x, p.y, p.z);
+// Marks are given less the view's origin (IfcRenderer::view_origin), under the camera's matrix
+// stepped there.
+void vertex(const Vector3d& p, const Vector3d& o) {
+    glVertex3d(p.x - o.x, p.y - o.y, p.z - o.z);
 }
 
-void draw_point(const MeasurePoint& p) {
-    vertex(Segment::world_point(p));
+void draw_point(const MeasurePoint& p, const Vector3d& o) {
+    vertex(Segment::world_point(p), o);
 }
 
-void draw_line(const MeasurePoint& a, const MeasurePoint& b) {
-    draw_point(a);
-    draw_point(b);
+void draw_line(const MeasurePoint& a, const MeasurePoint& b, const Vector3d& o) {
+    draw_point(a, o);
+    draw_point(b, o);
 }
 
-void draw_faces(const std::vector<const OpenGL::Face*>& faces, const Vector3d& offset) {
+// The faces moved by offset, given less o.
+void draw_solid(const OpenGL::Solid& solid, const Vector3d& offset, const Vector3d& o) {
+    const Vector3d at = OpenGL::is_zero_vector(o) ? Vector3d(0, 0, 0) : o - offset;
     glPushMatrix();
-    glTranslated(offset.x, offset.y, offset.z);
+    if (OpenGL::is_zero_vector(o)) glTranslated(offset.x, offset.y, offset.z);
     glBegin(GL_TRIANGLES);
-    for (const OpenGL::Face* f : faces)
-        f->draw();
+    for (const OpenGL::Face* f = solid.first_face; f != nullptr; f = f->next)
+        f->draw(at);
     glEnd();
     glPopMatrix();
 }
 
-void draw_solid(const OpenGL::Solid& solid, const Vector3d& offset) {
-    std::vector<const OpenGL::Face*> faces;
-    for (const OpenGL::Face* f = solid.first_face; f != nullptr; f = f->next)
-        faces.push_back(f);
-    draw_faces(faces, offset);
-}
-
 // An arrow head whose tip lies at the end of the vector from `from` to `to`: a fifteenth of the
 // vector long, with a radius of that length over 3.5.
-void draw_arrow_head(const Vector3d& from, const Vector3d& to) {
+void draw_arrow_head(const Vector3d& from, const Vector3d& to, const Vector3d& o) {
     Vector3d d = to - from;
     const double length = d.length();
     if (!(length > 0)) return;
@@ -79,20 +76,28 @@ void draw_arrow_head(const Vector3d& from, const Vector3d& to) {
         return base + Vector3d::scaled(u, radius * std::cos(a)) + Vector3d::scaled(v, radius * std::sin(a));
     };
     glBegin(GL_TRIANGLE_FAN);
-    vertex(to);
+    vertex(to, o);
     for (int i = 0; i <= sides; ++i)
-        vertex(rim(i));
+        vertex(rim(i), o);
     glEnd();
     glBegin(GL_TRIANGLE_FAN);
-    vertex(base);
+    vertex(base, o);
     for (int i = sides; i >= 0; --i)
-        vertex(rim(i));
+        vertex(rim(i), o);
     glEnd();
 }
 
-// The selection's faces from the lists made when it last changed.
-void draw_areas(const AreaSelection& areas, bool skip_unseen) {
-    area_drawing_of(areas).draw(areas, skip_unseen);
+// The selection's faces from the lists made when it last changed, under the camera's own matrix
+// (theirs hold model coordinates) when the marks are drawn from an origin o of the view's.
+// camera: the main view's (null in the flattened views, whose own matrix is loaded).
+void draw_areas(const AreaSelection& areas, bool skip_unseen, const CentralCam* camera, const Vector3d& o) {
+    const bool moved = !OpenGL::is_zero_vector(o);
+    if (moved) {
+        glPushMatrix();
+        camera->load();
+    }
+    area_drawing_of(areas).draw(areas, skip_unseen, camera != nullptr ? camera->modelview : nullptr);
+    if (moved) glPopMatrix();
 }
 
 } // namespace
@@ -115,12 +120,13 @@ void IfcRenderer::draw_measurement(bool flattened) {
     if (flattened) {
         render_->use_program(false);
         set_colour(view_colours::measurement_half);
-        draw_areas(m.areas, skip_unseen_detail);
+        draw_areas(m.areas, skip_unseen_detail, nullptr, Vector3d(0, 0, 0));
         set_colour(view_colours::measurement_line);
-        draw_measurement_path(true);
+        draw_measurement_path(true, Vector3d(0, 0, 0));
         return;
     }
-    load_camera_matrix();
+    const Vector3d o = view_origin();
+    load_camera_matrix_at(o);
     const Vector3d polygon_offset = !m.segments.segments.empty() && m.segments.segments.front().start.product
                                         ? m.segments.segments.front().start.product->offset
                                         : Vector3d(0, 0, 0);
@@ -140,25 +146,25 @@ void IfcRenderer::draw_measurement(bool flattened) {
             glDepthMask(GL_TRUE);
         }
         set_colour(view_colours::measurement_half);
-        draw_areas(m.areas, skip_unseen_detail);
-        if (kind == 22) draw_solid(m.measured_polygon, polygon_offset);
+        draw_areas(m.areas, skip_unseen_detail, &camera, o);
+        if (kind == 22) draw_solid(m.measured_polygon, polygon_offset, o);
     }
     render_->use_program(false);
-    load_camera_matrix();
+    load_camera_matrix_at(o);
     const OpenGL::Vector3d centre = camera.centre;
     if (kind == 25 && m.areas.oldest() != nullptr) {
         const OpenGL::Vector3f n = m.areas.oldest()->plane.n;
         glEnable(GL_BLEND);
         set_colour(view_colours::measurement_half);
-        draw_arrow_head(centre, centre + Vector3d(1.45 * n.x, 1.45 * n.y, 1.45 * n.z));
+        draw_arrow_head(centre, centre + Vector3d(1.45 * n.x, 1.45 * n.y, 1.45 * n.z), o);
         glColor4d(1, 0, 0, 0.5);
-        draw_arrow_head(centre, centre + Vector3d(1.45, 0, 0));
+        draw_arrow_head(centre, centre + Vector3d(1.45, 0, 0), o);
         glDisable(GL_BLEND);
     }
     if (kind == 18 && !m.segments.segments.empty()) {
         const Segment& s = m.segments.segments.front();
         set_colour(view_colours::measurement_line);
-        draw_arrow_head(Segment::world_point(s.start), Segment::world_point(s.end));
+        draw_arrow_head(Segment::world_point(s.start), Segment::world_point(s.end), o);
     }
     glDisable(GL_DEPTH_TEST);
     glDepthMask(GL_FALSE);
@@ -166,16 +172,16 @@ void IfcRenderer::draw_measurement(bool flattened) {
     glEnable(GL_LINE_STIPPLE);
     glLineStipple(2, 0xCCCC);
     set_colour(view_colours::stippled_measurement_line);
-    draw_measurement_path(false);
+    draw_measurement_path(false, o);
     glDisable(GL_LINE_STIPPLE);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glDepthMask(GL_TRUE);
     set_colour(view_colours::measurement_line);
-    draw_measurement_path(false);
+    draw_measurement_path(false, o);
 }
 
-void IfcRenderer::draw_measurement_path(bool lines_only) {
+void IfcRenderer::draw_measurement_path(bool lines_only, const Vector3d& o) {
     const Measurement& m = *measurement_;
     const std::uint8_t kind = m.kind;
     const std::vector<Segment>& w = m.segments.segments;
@@ -185,7 +191,7 @@ void IfcRenderer::draw_measurement_path(bool lines_only) {
                                                                   : 3.0f;
         glLineWidth(width);
         glBegin(GL_LINES);
-        draw_line(w[i].start, w[i].end);
+        draw_line(w[i].start, w[i].end, o);
         glEnd();
     }
     if (kind == 22 && m.measured_polygon.first_face != nullptr && !w.empty()) {
@@ -193,7 +199,7 @@ void IfcRenderer::draw_measurement_path(bool lines_only) {
         glEnable(GL_LINE_STIPPLE);
         glLineStipple(2, 0xCCCC);
         glBegin(GL_LINES);
-        draw_line(w.back().end, w.front().start);
+        draw_line(w.back().end, w.front().start, o);
         glEnd();
         glDisable(GL_LINE_STIPPLE);
     }
@@ -202,14 +208,14 @@ void IfcRenderer::draw_measurement_path(bool lines_only) {
     glPointSize(10);
     glBegin(GL_POINTS);
     if (mode_in(kind, {20, 21, 29})) {
-        draw_point(w.front().start);
-        if (kind == 21 && w.size() > 1) draw_line(w[1].start, w[1].end);
+        draw_point(w.front().start, o);
+        if (kind == 21 && w.size() > 1) draw_line(w[1].start, w[1].end, o);
     } else if (kind == 17) {
         for (const Segment& s : w)
-            draw_point(s.start);
+            draw_point(s.start, o);
     } else if (!mode_in(kind, {12, 30})) {
         for (const Segment& s : w)
-            draw_line(s.start, s.end);
+            draw_line(s.start, s.end, o);
     }
     glEnd();
     if (!mode_in(kind, {11, 12, 30})) {
@@ -217,7 +223,7 @@ void IfcRenderer::draw_measurement_path(bool lines_only) {
         glPushAttrib(GL_CURRENT_BIT);
         set_colour(view_colours::point);
         glBegin(GL_POINTS);
-        draw_point(mode_in(kind, {20, 21, 29}) ? w.front().start : w.back().end);
+        draw_point(mode_in(kind, {20, 21, 29}) ? w.front().start : w.back().end, o);
         glEnd();
         glPopAttrib();
     }
@@ -231,15 +237,16 @@ void IfcRenderer::draw_measurement_hover(bool flattened) {
     const std::uint8_t mode = navigation().state.mode;
     render_->use_program(false);
     glMatrixMode(GL_MODELVIEW);
-    if (!flattened) load_camera_matrix();
+    const Vector3d o = flattened ? Vector3d(0, 0, 0) : view_origin();
+    if (!flattened) load_camera_matrix_at(o);
     glEnable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_POLYGON_STIPPLE);
     set_colour(view_colours::measurement_hover);
     glDepthFunc(GL_ALWAYS);
-    draw_areas(m.hover_areas, skip_unseen_detail);
+    draw_areas(m.hover_areas, skip_unseen_detail, flattened ? nullptr : &camera, o);
     glDepthFunc(GL_LEQUAL);
-    draw_areas(m.hover_areas, skip_unseen_detail);
+    draw_areas(m.hover_areas, skip_unseen_detail, flattened ? nullptr : &camera, o);
     glDisable(GL_POLYGON_STIPPLE);
     glDepthMask(GL_FALSE);
     const std::vector<Segment>& h = m.hover_segments.segments;
@@ -258,14 +265,14 @@ void IfcRenderer::draw_measurement_hover(bool flattened) {
         }
         glBegin(GL_LINES);
         for (const Segment& s : h)
-            draw_line(s.start, s.end);
+            draw_line(s.start, s.end, o);
         glEnd();
         if (mode == 22 && !h.empty() && !w.empty()) {
             glLineWidth(1);
             glEnable(GL_LINE_STIPPLE);
             glLineStipple(2, 0xCCCC);
             glBegin(GL_LINES);
-            draw_line(h.back().end, w.front().start);
+            draw_line(h.back().end, w.front().start, o);
             glEnd();
             glDisable(GL_LINE_STIPPLE);
             glLineWidth(3);
@@ -279,13 +286,13 @@ void IfcRenderer::draw_measurement_hover(bool flattened) {
         glPointSize(free_point ? 6.0f : 10.0f);
         glBegin(GL_POINTS);
         for (const Segment& s : h)
-            draw_point(s.end);
+            draw_point(s.end, o);
         glEnd();
         if (mode == 8) {
             glPointSize(4);
             set_colour(view_colours::point);
             glBegin(GL_POINTS);
-            draw_point(h.back().end);
+            draw_point(h.back().end, o);
             glEnd();
         }
     }
@@ -336,11 +343,12 @@ void IfcRenderer::draw_measurement_labels(bool hover) {
     glDisable(GL_DEPTH_TEST);
     render_->use_program(false);
     set_clip_planes(false);
-    load_camera_matrix();
+    const Vector3d o = view_origin();
+    load_camera_matrix_at(o);
     const uint8_t alpha = main_config != nullptr && main_config->back_color == 4 ? 128 : 96;
     for (const Measure_Label& l : labels) {
         glPushMatrix();
-        glTranslated(l.at.x, l.at.y, l.at.z);
+        glTranslated(l.at.x - o.x, l.at.y - o.y, l.at.z - o.z);
         const double size = label_height(l.at, 1) / 2;
         if (l.block) {
             render_->draw_text_block(l.lines[0], l.lines[1], l.lines[2], size, view_colours::measurement_line,
@@ -350,10 +358,10 @@ void IfcRenderer::draw_measurement_labels(bool hover) {
         }
         glPopMatrix();
     }
-    if (anchor_shown) draw_plane_anchor();
+    if (anchor_shown) draw_plane_anchor(o);
     if (plane_shown) {
         glPushMatrix();
-        glTranslated(plane.at.x, plane.at.y, plane.at.z);
+        glTranslated(plane.at.x - o.x, plane.at.y - o.y, plane.at.z - o.z);
         render_->draw_text_box(plane.text, label_height(plane.at, 1) / 2, view_colours::plane_offset, alpha);
         glPopMatrix();
     }
@@ -391,11 +399,12 @@ void IfcRenderer::draw_cut_preview() {
         compute_cut_preview(navigation().state.mode, picked_point(), measurement(), cut_preview.point);
     const Cut_Preview& c = cut_preview;
     render_->use_program(false);
-    load_camera_matrix();
+    const Vector3d o = view_origin();
+    load_camera_matrix_at(o);
     glEnable(GL_BLEND);
     glDepthMask(GL_FALSE);
     glPushMatrix();
-    if (load_plane_matrix(c.normal, c.point)) {
+    if (load_plane_matrix(c.normal, c.point, o)) {
         auto square = [](GLenum primitive) {
             glBegin(primitive);
             glVertex3d(-1, -1, 0), glVertex3d(1, -1, 0), glVertex3d(1, 1, 0), glVertex3d(-1, 1, 0);
@@ -430,12 +439,12 @@ void IfcRenderer::draw_cut_preview() {
         set_colour(view_colours::plane_outline);
         glPointSize(8);
         glBegin(GL_POINTS);
-        vertex(c.second);
+        vertex(c.second, o);
         glEnd();
         glLineWidth(4);
         glBegin(GL_LINES);
-        vertex(c.point);
-        vertex(c.second);
+        vertex(c.point, o);
+        vertex(c.second, o);
         glEnd();
         glLineWidth(1);
         glPointSize(1);

@@ -1,6 +1,7 @@
 // The storey minimap over a corner of the view: the storey the viewer is on seen from above, its
 // doors, stairs and windows as outlines, the selection, and the eye with its view direction.
 #include "render/ifc_renderer.h"
+#include "render/record_matrix.h"
 
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
@@ -29,15 +30,17 @@ int32_t parent_type(const Ifc_Product& p) {
 }
 
 // Each record of the product (items under their matrices) with whether it has faces.
-template <typename Draw> void for_each_list_record(const Ifc_Product& p, Draw draw) {
-    for (const Render_Record& r : p.solid_records)
+// The product's matrix is loaded under the plan's modelview.
+template <typename Draw> void for_each_list_record(const Ifc_Product& p, const double* plan, Draw draw) {
+    const OpenGL::Product_Modelview mv{plan, &p.offset_matrix()};
+    for (const Render_Record& r : p.solid_records) {
+        const OpenGL::Record_Matrix at(mv, nullptr, r.origin);
         draw(r);
+    }
     for (const Item_Record& item : p.item_records) {
         if (item.item_record == nullptr) continue;
-        glPushMatrix();
-        glMultMatrixd(item.matrix.m);
+        const OpenGL::Record_Matrix placed(mv, &item.matrix, item.item_record->origin);
         draw(*item.item_record);
-        glPopMatrix();
     }
 }
 
@@ -217,10 +220,11 @@ void IfcRenderer::draw_minimap_plan(const Storey& storey) {
     for (const auto& [p, how] : on_storey) {
         if (how != Minimap_Drawing::filled && how != Minimap_Drawing::door) continue;
         place(*p);
-        for_each_list_record(*p, [door = how == Minimap_Drawing::door](const Render_Record& r) {
-            if (!door) call(r.face_list);
-            if (!door || r.face_list == 0) call(r.line_list);
-        });
+        for_each_list_record(*p, plan.modelview,
+                             [door = how == Minimap_Drawing::door](const Render_Record& r) {
+                                 if (!door) call(r.face_list);
+                                 if (!door || r.face_list == 0) call(r.line_list);
+                             });
     }
     for (const auto& [p, how] : on_storey) {
         if (how == Minimap_Drawing::door)
@@ -232,7 +236,7 @@ void IfcRenderer::draw_minimap_plan(const Storey& storey) {
         else
             continue;
         place(*p);
-        for_each_list_record(*p, [](const Render_Record& r) {
+        for_each_list_record(*p, plan.modelview, [](const Render_Record& r) {
             if (r.face_list != 0) call(r.line_list);
         });
     }
@@ -248,11 +252,11 @@ void IfcRenderer::draw_minimap_selection(const CentralCam& plan, float level) {
         glLoadMatrixd(plan.modelview);
         glMultMatrixd(p->offset_matrix().m);
         glColor4ub(37, 177, 66, 32);
-        for_each_list_record(*p, [](const Render_Record& r) { call(r.face_list); });
+        for_each_list_record(*p, plan.modelview, [](const Render_Record& r) { call(r.face_list); });
         glEnable(GL_LINE_STIPPLE);
         glLineStipple(1, 0xCCCC);
         glColor4ub(37, 177, 66, 16);
-        for_each_list_record(*p, [](const Render_Record& r) { call(r.line_list); });
+        for_each_list_record(*p, plan.modelview, [](const Render_Record& r) { call(r.line_list); });
         glDisable(GL_LINE_STIPPLE);
     }
     glDisable(GL_BLEND);

@@ -1,6 +1,7 @@
 // The passes that need the cutting planes or other cameras: user clip planes, the flattened plan
 // and elevation views, the slice-mode passes, and the hover overlay drawn over a frame.
 #include "render/ifc_renderer.h"
+#include "render/record_matrix.h"
 
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
@@ -30,18 +31,19 @@ bool selected(const Ifc_Product& p) {
 }
 
 // Each record of a product with its colours, items under their matrices.
-template <typename Draw> uint32_t for_each_record(const Ifc_Product& p, Draw draw) {
+// The product's matrix is loaded; mv is what it was loaded from.
+template <typename Draw>
+uint32_t for_each_record(const Ifc_Product& p, const OpenGL::Product_Modelview& mv, Draw draw) {
     uint32_t weight = 0;
     for (const Render_Record& r : p.solid_records) {
+        const OpenGL::Record_Matrix at(mv, nullptr, r.origin);
         draw(r, r.face_colour, r.edge_colour);
         weight += r.draw_weight;
     }
     for (const Item_Record& item : p.item_records) {
         if (item.item_record == nullptr) continue;
-        glPushMatrix();
-        glMultMatrixd(item.matrix.m);
+        const OpenGL::Record_Matrix placed(mv, &item.matrix, item.item_record->origin);
         draw(*item.item_record, item.face_colour, item.edge_colour);
-        glPopMatrix();
         weight += item.item_record->draw_weight;
     }
     return weight;
@@ -64,16 +66,22 @@ void IfcRenderer::load_clip_planes(bool on, int except) {
     const std::vector<Clip_Equation> equations = clip_plane_equations(view_options);
     const std::vector<bool> enabled = clip_planes_enabled(view_options, true, except);
     const int count = std::min<int>(available, static_cast<int>(enabled.size()));
+    // GL turns a plane into eye coordinates by its single-precision modelview: far out, the planes
+    // are given from the view's origin, under the camera's matrix stepped there in double
+    // precision, so that they cut where the products' lists (drawn the same way) lie.
+    const OpenGL::Vector3d origin = view_origin();
     if (on) {
         glMatrixMode(GL_MODELVIEW);
         glPushMatrix();
-        camera.load();
+        load_camera_matrix_at(origin);
     }
     bool any = false;
     for (int i = 0; i < count; ++i) {
         const GLenum plane = static_cast<GLenum>(GL_CLIP_PLANE0 + i);
         if (on && enabled[static_cast<std::size_t>(i)] && static_cast<std::size_t>(i) < equations.size()) {
-            glClipPlane(plane, equations[static_cast<std::size_t>(i)].data());
+            Clip_Equation e = equations[static_cast<std::size_t>(i)];
+            e[3] += e[0] * origin.x + e[1] * origin.y + e[2] * origin.z;
+            glClipPlane(plane, e.data());
             glEnable(plane);
             any = true;
         } else {
@@ -99,7 +107,7 @@ bool IfcRenderer::selected_lines_in_slice() {
         const Ifc_Product& p = *drawable_[i];
         if (!shown(p) || !selected(p)) return 0;
         load_product_matrix(p);
-        return for_each_record(p,
+        return for_each_record(p, product_modelview_,
                                [](const Render_Record& r, const OpenGL::Color&, const OpenGL::Color& edge) {
                                    set_colour(edge);
                                    call(r.line_list);
@@ -122,7 +130,8 @@ bool IfcRenderer::slice_ghost() {
         const uint8_t alpha = selected(p) || p.measured ? 26 : 5;
         load_product_matrix(p);
         return for_each_record(
-            p, [alpha](const Render_Record& r, const OpenGL::Color& face, const OpenGL::Color&) {
+            p, product_modelview_,
+            [alpha](const Render_Record& r, const OpenGL::Color& face, const OpenGL::Color&) {
                 glColor4ub(face.red, face.green, face.blue, alpha);
                 call(r.face_list);
             });
@@ -168,12 +177,12 @@ bool IfcRenderer::flattened_view(int kind) {
         const Ifc_Product& p = *drawable_[i];
         if (!active(p)) return 0;
         glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixd(flat.modelview);
-        glMultMatrixd(p.offset_matrix().m);
+        load_product_matrix_under(flat.modelview, p);
         const bool marked = selected(p) || p.measured;
         const bool lines = shown(p) || all_edges;
         return for_each_record(
-            p, [&](const Render_Record& r, const OpenGL::Color& face, const OpenGL::Color& edge) {
+            p, product_modelview_,
+            [&](const Render_Record& r, const OpenGL::Color& face, const OpenGL::Color& edge) {
                 if (marked && (face.alpha != 0 || edge.alpha != 0)) {
                     set_colour(face);
                     call(r.face_list);
@@ -221,8 +230,10 @@ bool IfcRenderer::flattened_view(int kind) {
 }
 
 void IfcRenderer::plugin_phase(int phase) {
-    load_camera_matrix();
+    plugin_marks_origin = view_origin();
+    load_camera_matrix_at(plugin_marks_origin);
     plugins->notify_draw(phase, false);
+    plugin_marks_origin = {0, 0, 0};
 }
 
 View_Plugins& no_view_plugins() {
@@ -252,9 +263,8 @@ void IfcRenderer::draw_hover_overlay() {
             for (const Ifc_Product* p : hover_list) {
                 if (p == nullptr) continue;
                 glMatrixMode(GL_MODELVIEW);
-                glLoadMatrixd(cameras[c].modelview);
-                glMultMatrixd(p->offset_matrix().m);
-                for_each_record(*p,
+                load_product_matrix_under(cameras[c].modelview, *p);
+                for_each_record(*p, product_modelview_,
                                 [](const Render_Record& r, const OpenGL::Color& face, const OpenGL::Color&) {
                                     glColor4ub(face.red, face.green, face.blue, 64);
                                     call(r.face_list);

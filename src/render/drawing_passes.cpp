@@ -9,6 +9,7 @@
 #include "render/frame_workers.h"
 #include "render/gl_display_lists.h"
 #include "render/opengl_control.h"
+#include "render/record_matrix.h"
 #include "render/render_context.h"
 #include "render/screen_extent.h"
 #include "trees/ifc_tree.h"
@@ -168,8 +169,26 @@ unsigned IfcRenderer::unlit_face_list(Render_Record& r) const {
 }
 
 void IfcRenderer::load_product_matrix(const Ifc_Product& product) {
+    // A product far out is loaded stepped to its first record's origin: its records, mostly of
+    // that origin, then change no matrix (a matrix a record costs the driver's state some 10% of
+    // the railway sample's frame, 32 km long).
+    const OpenGL::Vector3d origin =
+        product.solid_records.empty() ? OpenGL::Vector3d(0, 0, 0) : product.solid_records.front().origin;
+    product_modelview_ = {camera.modelview, &product.offset_matrix(), origin};
+    if (!OpenGL::is_zero_vector(origin)) {
+        double m[16];
+        OpenGL::record_modelview(product_modelview_, nullptr, origin, m);
+        glLoadMatrixd(m);
+        return;
+    }
     camera.load();
     glMultMatrixd(product.offset_matrix().m);
+}
+
+void IfcRenderer::load_product_matrix_under(const double modelview[16], const Ifc_Product& product) {
+    glLoadMatrixd(modelview);
+    glMultMatrixd(product.offset_matrix().m);
+    product_modelview_ = {modelview, &product.offset_matrix()};
 }
 
 OpenGL::Screen_Extent_Test IfcRenderer::extent_test() const {
@@ -365,6 +384,21 @@ bool driver_normal_matrix(const float m[16], float normal[9]) {
     return true;
 }
 
+// The modelview of a box as the driver holds it: the camera's floats times the placement's in the
+// driver's sums, or the floats of a modelview joined in double precision (loaded as it is).
+void joined_modelview(const float camera[16], const OpenGL::Matrix& placement, const double* joined,
+                      float modelview[16]) {
+    if (joined != nullptr) {
+        for (int k = 0; k < 16; ++k)
+            modelview[k] = static_cast<float>(joined[k]);
+        return;
+    }
+    float place[16];
+    for (int k = 0; k < 16; ++k)
+        place[k] = static_cast<float>(placement.m[k]);
+    multiply_as_driver(camera, place, modelview);
+}
+
 // The boxes of the products below a pixel whose edges the line pass draws, gathered while they
 // come one after another in the pass's order and of one colour, and drawn in one call: one draw
 // per product (a matrix each) costs the software driver more than the box's twelve lines.
@@ -374,16 +408,16 @@ struct Box_Edge_Batch {
     std::vector<float> boxes;
     OpenGL::Color colour{0, 0, 0, 0};
 
+    // joined, when given, is the whole modelview in double precision (a box far out, given from
+    // its own origin), which the driver takes as it is.
     void add(const OpenGL::Vector3d& lo, const OpenGL::Vector3d& hi, const OpenGL::Matrix& placement,
-             const OpenGL::Color& c) {
+             const OpenGL::Color& c, const double* joined = nullptr) {
         if (!boxes.empty() && (c.red != colour.red || c.green != colour.green || c.blue != colour.blue ||
                                c.alpha != colour.alpha))
             flush();
         colour = c;
-        float place[16], modelview[16];
-        for (int k = 0; k < 16; ++k)
-            place[k] = static_cast<float>(placement.m[k]);
-        multiply_as_driver(camera, place, modelview);
+        float modelview[16];
+        joined_modelview(camera, placement, joined, modelview);
         const std::size_t at = boxes.size();
         boxes.resize(at + 22);
         float* out = boxes.data() + at;
@@ -469,11 +503,9 @@ struct Box_Face_Batch {
 
     // False (and nothing gathered) for a box the batch cannot draw as the driver would.
     bool add(const OpenGL::Vector3d& lo, const OpenGL::Vector3d& hi, const OpenGL::Matrix& placement,
-             const OpenGL::Color& c) {
-        float place[16], modelview[16], normal[9];
-        for (int k = 0; k < 16; ++k)
-            place[k] = static_cast<float>(placement.m[k]);
-        multiply_as_driver(camera, place, modelview);
+             const OpenGL::Color& c, const double* joined = nullptr) {
+        float modelview[16], normal[9];
+        joined_modelview(camera, placement, joined, modelview);
         if (!driver_normal_matrix(modelview, normal)) return false;
         float box[31];
         const double corners[6] = {lo.x, lo.y, lo.z, hi.x, hi.y, hi.z};
@@ -501,11 +533,20 @@ struct Box_Face_Batch {
 
 } // namespace
 
+OpenGL::Product_Modelview IfcRenderer::product_modelview_of(const Ifc_Product& p) const {
+    return {camera.modelview, &p.offset_matrix()};
+}
+
 uint32_t IfcRenderer::draw_stand_in(Ifc_Product& p, bool faces, bool edges, bool own_colours) {
     OpenGL::Vector3d lo, hi;
     if (!p.get_mesh_bounds(lo, hi)) return 0;
     const Stand_In_Colours colours = stand_in_colours(p);
     load_product_matrix(p);
+    // A box far out is drawn from a corner of its own, as the product's lists are.
+    const OpenGL::Vector3d origin = OpenGL::render_origin_near(lo);
+    const OpenGL::Record_Matrix at(product_modelview_, nullptr, origin);
+    lo = lo - origin;
+    hi = hi - origin;
     if (faces && (colours.faces || !own_colours)) {
         if (own_colours) set_rgb(colours.face);
         box_faces(lo, hi);
@@ -560,7 +601,13 @@ bool IfcRenderer::opaque_products() {
                 OpenGL::Vector3d lo, hi;
                 if (!p.get_mesh_bounds(lo, hi)) return 0;
                 const Stand_In_Colours colours = stand_in_colours(p);
-                if (!colours.faces || batch.add(lo, hi, p.offset_matrix(), colours.face))
+                // A box far out is given from a corner of its own, as draw_stand_in gives it.
+                const OpenGL::Vector3d o = OpenGL::render_origin_near(lo);
+                double joined[16];
+                if (!OpenGL::is_zero_vector(o))
+                    OpenGL::record_modelview(product_modelview_of(p), nullptr, o, joined);
+                if (!colours.faces || batch.add(lo - o, hi - o, p.offset_matrix(), colours.face,
+                                                OpenGL::is_zero_vector(o) ? nullptr : joined))
                     return stand_in_weight;
             }
             batch.flush();
@@ -575,16 +622,15 @@ bool IfcRenderer::opaque_products() {
         load_product_matrix(p);
         uint32_t weight = 0;
         for (const Render_Record& r : p.solid_records) {
+            const OpenGL::Record_Matrix at(product_modelview_, nullptr, r.origin);
             drawer.draw(r, r.face_colour, may_cull, mirrored);
             weight += r.draw_weight;
         }
         for (const Item_Record& item : p.item_records) {
             if (item.item_record == nullptr) continue;
-            glPushMatrix();
-            glMultMatrixd(item.matrix.m);
+            const OpenGL::Record_Matrix placed(product_modelview_, &item.matrix, item.item_record->origin);
             drawer.draw(*item.item_record, item.face_colour, may_cull,
                         mirrored != OpenGL::mirrors(item.matrix));
-            glPopMatrix();
             weight += item.item_record->draw_weight;
         }
         return weight;
@@ -648,7 +694,13 @@ bool IfcRenderer::product_lines() {
             OpenGL::Vector3d lo, hi;
             if (!p.get_mesh_bounds(lo, hi)) return 0;
             const Stand_In_Colours colours = stand_in_colours(p);
-            if (colours.edges) batch.add(lo, hi, p.offset_matrix(), colours.edge);
+            const OpenGL::Vector3d o = OpenGL::render_origin_near(lo);
+            double joined[16];
+            if (!OpenGL::is_zero_vector(o))
+                OpenGL::record_modelview(product_modelview_of(p), nullptr, o, joined);
+            if (colours.edges)
+                batch.add(lo - o, hi - o, p.offset_matrix(), colours.edge,
+                          OpenGL::is_zero_vector(o) ? nullptr : joined);
             return stand_in_weight;
         }
         if (stand_ins_only_) return 0;
@@ -671,6 +723,7 @@ bool IfcRenderer::product_lines() {
         uint32_t weight = 0;
         for (const Render_Record& r : p.solid_records) {
             if (r.edge_colour.alpha == 255) {
+                const OpenGL::Record_Matrix at(product_modelview_, nullptr, r.origin);
                 render_->set_line_colour(r.edge_colour);
                 call(lines(r));
             }
@@ -678,14 +731,17 @@ bool IfcRenderer::product_lines() {
         }
         for (const Item_Record& item : p.item_records) {
             if (item.item_record == nullptr || item.edge_colour.alpha != 255) continue;
-            glPushMatrix();
-            glMultMatrixd(item.matrix.m);
+            const OpenGL::Record_Matrix placed(product_modelview_, &item.matrix, item.item_record->origin);
             render_->set_line_colour(item.edge_colour);
             call(lines(*item.item_record));
-            glPopMatrix();
             weight += item.item_record->draw_weight;
         }
         if (!p.text_objects.empty()) {
+            // Texts are given in model coordinates.
+            if (!OpenGL::is_zero_vector(product_modelview_.origin)) {
+                camera.load();
+                glMultMatrixd(p.offset_matrix().m);
+            }
             // Texts take their colours from glColor.
             render_->use_lean_program(false);
             draw_product_texts(p);
@@ -714,6 +770,7 @@ bool IfcRenderer::section_lines() {
         load_product_matrix(p);
         uint32_t weight = 0;
         for (const Render_Record& r : p.section_line_records) {
+            const OpenGL::Record_Matrix at(product_modelview_, nullptr, r.origin);
             set_colour(r.edge_colour);
             call(r.line_list);
             weight += r.draw_weight;
@@ -819,15 +876,14 @@ bool IfcRenderer::transparent_products() {
         load_product_matrix(p);
         uint32_t weight = 0;
         for (Render_Record& r : p.solid_records) {
+            const OpenGL::Record_Matrix at(product_modelview_, nullptr, r.origin);
             draw(r, r.face_colour, r.edge_colour);
             weight += r.draw_weight;
         }
         for (const Item_Record& item : p.item_records) {
             if (item.item_record == nullptr) continue;
-            glPushMatrix();
-            glMultMatrixd(item.matrix.m);
+            const OpenGL::Record_Matrix placed(product_modelview_, &item.matrix, item.item_record->origin);
             draw(*item.item_record, item.face_colour, item.edge_colour);
-            glPopMatrix();
             weight += item.item_record->draw_weight;
         }
         return weight;
@@ -851,6 +907,7 @@ bool IfcRenderer::selected_lines_through() {
         uint32_t weight = 0;
         for (const Render_Record& r : p.solid_records) {
             if (r.edge_colour.alpha == 255) {
+                const OpenGL::Record_Matrix at(product_modelview_, nullptr, r.origin);
                 set_colour(r.edge_colour);
                 call(r.line_list);
             }
@@ -858,11 +915,9 @@ bool IfcRenderer::selected_lines_through() {
         }
         for (const Item_Record& item : p.item_records) {
             if (item.item_record == nullptr || item.edge_colour.alpha != 255) continue;
-            glPushMatrix();
-            glMultMatrixd(item.matrix.m);
+            const OpenGL::Record_Matrix placed(product_modelview_, &item.matrix, item.item_record->origin);
             set_colour(item.edge_colour);
             call(item.item_record->line_list);
-            glPopMatrix();
         }
         return weight;
     });

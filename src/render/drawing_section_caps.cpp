@@ -2,6 +2,7 @@
 // either by counting faces in the stencil buffer and filling the plane where the count is not
 // zero, or from the cap faces each product tessellated for the current planes.
 #include "render/ifc_renderer.h"
+#include "render/record_matrix.h"
 
 #include "geometry/tessellation.h"
 #include "model/product/ifc_product.h"
@@ -149,8 +150,12 @@ void IfcRenderer::recalc_cross_sections() {
         if (never_given_lines(p->type_code)) continue;
         p->build_section_lines(planes);
         for (std::size_t i = 0; i < p->section_lines.size() && i < p->section_line_records.size(); ++i)
-            if (p->section_line_records[i].line_list == 0)
-                p->section_line_records[i].line_list = compile_pairs(p->section_lines[i].lines);
+            if (Render_Record& r = p->section_line_records[i]; r.line_list == 0) {
+                const std::vector<OpenGL::Vector3d>& lines = p->section_lines[i].lines;
+                r.origin =
+                    lines.empty() ? OpenGL::Vector3d{0, 0, 0} : OpenGL::render_origin_near(lines.front());
+                r.line_list = compile_pairs(lines, r.origin);
+            }
         p->apply_color(view_options.colours);
     }
     section_line_planes_ = planes;
@@ -244,15 +249,14 @@ uint32_t IfcRenderer::count_cut_faces(Ifc_Product& p) {
     uint32_t weight = 0;
     for (const Render_Record& r : p.solid_records) {
         if (r.face_colour.alpha == 0) continue;
+        const OpenGL::Record_Matrix at(product_modelview_, nullptr, r.origin);
         call(r.face_list);
         weight += r.draw_weight;
     }
     for (const Item_Record& item : p.item_records) {
         if (item.item_record == nullptr || item.face_colour.alpha == 0) continue;
-        glPushMatrix();
-        glMultMatrixd(item.matrix.m);
+        const OpenGL::Record_Matrix placed(product_modelview_, &item.matrix, item.item_record->origin);
         call(item.item_record->face_list);
-        glPopMatrix();
         weight += item.item_record->draw_weight;
     }
     return weight;
@@ -307,7 +311,8 @@ void IfcRenderer::fill_counted_plane(uint32_t plane) {
     set_clip_planes(clipping_on());
 }
 
-bool IfcRenderer::load_plane_matrix(const OpenGL::Vector3d& n, const OpenGL::Vector3d& point) {
+bool IfcRenderer::load_plane_matrix(const OpenGL::Vector3d& n, const OpenGL::Vector3d& point,
+                                    const OpenGL::Vector3d& origin) {
     OpenGL::Vector3d lo, hi;
     if (!products_box(lo, hi)) return false;
     const OpenGL::Vector3d centre{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2};
@@ -318,7 +323,7 @@ bool IfcRenderer::load_plane_matrix(const OpenGL::Vector3d& n, const OpenGL::Vec
     const bool zero = std::fabs(n.x) <= 1e-6 && std::fabs(n.y) <= 1e-6 && std::fabs(n.z) <= 1e-6;
     const double tilt = zero ? 0 : -std::atan2(n.y, std::sqrt(n.x * n.x + n.z * n.z)) * 180 / OpenGL::pi;
     const double half = (hi - lo).length() / 2;
-    glTranslated(on_plane.x, on_plane.y, on_plane.z);
+    glTranslated(on_plane.x - origin.x, on_plane.y - origin.y, on_plane.z - origin.z);
     glRotated(turn, 0, 1, 0);
     glRotated(tilt, 1, 0, 0);
     glScaled(half, half, half);

@@ -10,6 +10,7 @@
 #include "render/face_culling.h"
 #include "render/frame_workers.h"
 #include "render/gl_display_lists.h"
+#include "render/record_matrix.h"
 #include "render/render_context.h"
 #include "render/screen_extent.h"
 
@@ -154,6 +155,23 @@ bool IfcRenderer::gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& 
     const bool culling = back_faces_may_go();
     const bool camera_mirrors = OpenGL::mirrors(camera.modelview);
     const OpenGL::Product_Buffers& buffers = OpenGL::product_buffers();
+    // The workers join their matrices in the driver's single precision as the passes do; what the
+    // passes draw from an origin of its own (OpenGL::Record_Matrix) they draw under the product's
+    // offset, the item's matrix and the step to that origin joined here in double precision.
+    auto place = [&out](OpenGL::Run_Draw& d, const Render_Record& r, const double* placement,
+                        const double* item) {
+        OpenGL::Matrix item_matrix;
+        if (item != nullptr) std::copy(item, item + 16, item_matrix.m);
+        if (!OpenGL::drawn_from_own_origin(item != nullptr ? &item_matrix : nullptr, r.origin)) {
+            d.placement = placement, d.item = item;
+            return;
+        }
+        OpenGL::Matrix offset;
+        std::copy(placement, placement + 16, offset.m);
+        OpenGL::Matrix& joined = out.joined.emplace_back(
+            OpenGL::record_placement(&offset, item != nullptr ? &item_matrix : nullptr, r.origin));
+        d.placement = joined.m, d.item = nullptr, d.joined = true;
+    };
     auto add_face = [&](const Render_Record& r, const OpenGL::Color& c, const double* placement,
                         const double* item, bool may_cull, bool mirrored, bool colours_applied) {
         if (r.fourth_list != 0) return false;
@@ -165,7 +183,8 @@ bool IfcRenderer::gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& 
         const OpenGL::Product_Buffer* b = buffers.find(r.face_list);
         if (b == nullptr || !b->normals) return false;
         OpenGL::Run_Draw d;
-        d.placement = placement, d.item = item, d.buffer = b;
+        place(d, r, placement, item);
+        d.buffer = b;
         d.red = c.red, d.green = c.green, d.blue = c.blue;
         d.cull = may_cull && r.closed != 0, d.mirrored = mirrored;
         out.faces.push_back(d);
@@ -190,7 +209,8 @@ bool IfcRenderer::gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& 
         if (b != nullptr && b->normals) return false;
         if (b == nullptr && list == r.sample_line_list) return false;
         OpenGL::Run_Draw d;
-        d.placement = placement, d.item = item, d.buffer = b, d.list = list;
+        place(d, r, placement, item);
+        d.buffer = b, d.list = list;
         d.stippled = stippled;
         out.any_stipple |= stippled;
         d.red = c.red, d.green = c.green, d.blue = c.blue, d.alpha = c.alpha;

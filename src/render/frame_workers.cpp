@@ -44,10 +44,10 @@ unsigned upload(const std::vector<float>& data) {
     return buffer;
 }
 
-void put(std::vector<float>& out, const Vector3d& p) {
-    out.push_back(static_cast<float>(p.x));
-    out.push_back(static_cast<float>(p.y));
-    out.push_back(static_cast<float>(p.z));
+void put(std::vector<float>& out, const Vector3d& p, const Vector3d& o) {
+    out.push_back(static_cast<float>(p.x - o.x));
+    out.push_back(static_cast<float>(p.y - o.y));
+    out.push_back(static_cast<float>(p.z - o.z));
 }
 
 // The box of the corners as the driver is given them, `stride` floats from one to the next.
@@ -70,9 +70,10 @@ Product_Buffer Product_Buffers::faces_buffer(const Solid& mesh) {
     std::vector<float> data;
     Product_Buffer b;
     b.normals = true;
+    const Vector3d origin = mesh.render_origin();
     for (const Face* f = mesh.first_face; f; f = f->next) {
         for (const Vector3d* p : {&f->p0, &f->p1, &f->p2}) {
-            put(data, *p);
+            put(data, *p, origin);
             data.push_back(f->normal.x);
             data.push_back(f->normal.y);
             data.push_back(f->normal.z);
@@ -90,8 +91,9 @@ Product_Buffer Product_Buffers::lines_buffer(const Solid& mesh) {
     if (mesh.edges.empty()) return b;
     std::vector<float> data;
     data.reserve(mesh.edges.size() * 3);
+    const Vector3d origin = mesh.render_origin();
     for (const Vector3d& p : mesh.edges)
-        put(data, p);
+        put(data, p, origin);
     b.strip = mesh.polyline;
     b.count = static_cast<int>(mesh.edges.size());
     b.buffer = upload(data);
@@ -99,13 +101,13 @@ Product_Buffer Product_Buffers::lines_buffer(const Solid& mesh) {
     return b;
 }
 
-Product_Buffer Product_Buffers::segments_buffer(const std::vector<Vector3d>& ends) {
+Product_Buffer Product_Buffers::segments_buffer(const std::vector<Vector3d>& ends, const Vector3d& origin) {
     Product_Buffer b;
     if (ends.empty()) return b;
     std::vector<float> data;
     data.reserve(ends.size() * 3);
     for (const Vector3d& p : ends)
-        put(data, p);
+        put(data, p, origin);
     b.count = static_cast<int>(ends.size());
     b.buffer = upload(data);
     box_of(b, data, 3);
@@ -138,9 +140,9 @@ void Product_Buffers::add_lines(unsigned list, const Solid& mesh) {
     adopt(list, lines_buffer(mesh));
 }
 
-void Product_Buffers::add_segments(unsigned list, const std::vector<Vector3d>& ends) {
+void Product_Buffers::add_segments(unsigned list, const std::vector<Vector3d>& ends, const Vector3d& origin) {
     if (!enabled || list == 0 || ends.empty()) return;
-    adopt(list, segments_buffer(ends));
+    adopt(list, segments_buffer(ends, origin));
 }
 
 void Product_Buffers::forget(unsigned list) {
@@ -532,6 +534,12 @@ struct Worker {
     }
 
     static void load(const Run_Frame& f, const Run_Draw& d) {
+        if (d.joined) {
+            double m[16];
+            multiply(f.camera, d.placement, m);
+            glLoadMatrixd(m);
+            return;
+        }
         glLoadMatrixd(f.camera);
         glMultMatrixd(d.placement);
         if (d.item) glMultMatrixd(d.item);

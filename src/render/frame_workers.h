@@ -11,6 +11,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <deque>
 #include <memory>
 #include <vector>
 
@@ -36,13 +37,15 @@ public:
     bool enabled = false;
     void add_faces(unsigned list, const Solid& mesh);
     void add_lines(unsigned list, const Solid& mesh);
-    void add_segments(unsigned list, const std::vector<Vector3d>& ends); // GL_LINES
+    // The corners less the mesh's render origin (Solid::render_origin), as its lists hold them;
+    // segments less origin.
+    void add_segments(unsigned list, const std::vector<Vector3d>& ends, const Vector3d& origin); // GL_LINES
     // The buffers add_faces, add_lines and add_segments make, made in a context of the group
     // current on any thread (buffer 0: none), and taken into the table for a list (on the GUI
     // thread): while not `enabled` a buffer taken is deleted instead.
     static Product_Buffer faces_buffer(const Solid& mesh);
     static Product_Buffer lines_buffer(const Solid& mesh);
-    static Product_Buffer segments_buffer(const std::vector<Vector3d>& ends);
+    static Product_Buffer segments_buffer(const std::vector<Vector3d>& ends, const Vector3d& origin);
     static void delete_buffer(Product_Buffer& buffer);
     void adopt(unsigned list, Product_Buffer buffer);
     // With the list's context current.
@@ -66,11 +69,16 @@ struct Run_Draw {
     uint8_t red = 0, green = 0, blue = 0, alpha = 255;
     bool cull = false, mirrored = false;
     bool stippled = false; // lines of a grid: dashed as the line pass dashes them
+    // placement is the product's offset, the item's matrix and the step to the record's own
+    // origin joined in double precision (item null): it joins the camera in double precision too.
+    bool joined = false;
 };
 
 // What the workers draw of a frame, in the draw order, and what its last products leave.
 struct Run_Draws {
     std::vector<Run_Draw> faces, lines;
+    // The joined placements of the draws far out, which point into it.
+    std::deque<Matrix> joined;
     bool faces_stand_ins = false, lines_stand_ins = false, last_face_whole = false, last_line_whole = false;
     bool any_face_colour = false, any_normal = false, any_line = false, any_stipple = false;
     Color face_colour{0, 0, 0, 0}, line_colour{0, 0, 0, 0};

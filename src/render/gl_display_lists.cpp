@@ -138,11 +138,13 @@ template <class Make>
 Mesh_Lists make_mesh_lists(const Solid& mesh, bool sample_line_lists, std::vector<Vector3d>& once, bool once_found,
                            Make&& make) {
     Mesh_Lists lists;
+    const Vector3d origin = mesh.render_origin();
     if (mesh.first_face != nullptr) {
-        lists.face = make(0u, [&mesh] { mesh.draw_triangles(false); });
-        if (has_colour_map(mesh)) lists.third = make(1u, [&mesh] { mesh.draw_triangles(true); });
+        lists.face = make(0u, [&mesh, &origin] { mesh.draw_triangles(false, origin); });
+        if (has_colour_map(mesh))
+            lists.third = make(1u, [&mesh, &origin] { mesh.draw_triangles(true, origin); });
     }
-    if (!mesh.edges.empty()) lists.line = make(2u, [&mesh] { mesh.draw_lines(); });
+    if (!mesh.edges.empty()) lists.line = make(2u, [&mesh, &origin] { mesh.draw_lines(origin); });
     if (mesh.edges.empty() || !wants_sample_line_list(mesh, sample_line_lists)) {
         once.clear();
         return lists;
@@ -152,10 +154,10 @@ Mesh_Lists make_mesh_lists(const Solid& mesh, bool sample_line_lists, std::vecto
         once.clear();
         return lists;
     }
-    lists.sample_line = make(3u, [&once] {
+    lists.sample_line = make(3u, [&once, &origin] {
         glBegin(GL_LINES);
         for (const Vector3d& p : once)
-            glVertex3d(p.x, p.y, p.z);
+            glVertex3d(p.x - origin.x, p.y - origin.y, p.z - origin.z);
         glEnd();
     });
     return lists;
@@ -413,7 +415,8 @@ void Gl_Display_List_Compiler::compile_mesh_lists(const Solid& mesh, Mesh_Check&
     // The worker contexts' buffers of the lists, as compile_solid makes them.
     if (lists.face != 0) check.face_buffer = Product_Buffers::faces_buffer(mesh);
     if (lists.line != 0) check.line_buffer = Product_Buffers::lines_buffer(mesh);
-    if (lists.sample_line != 0) check.segment_buffer = Product_Buffers::segments_buffer(check.once);
+    if (lists.sample_line != 0)
+        check.segment_buffer = Product_Buffers::segments_buffer(check.once, mesh.render_origin());
     check.once = std::vector<Vector3d>();
     check.once_made = false;
 }
@@ -464,7 +467,8 @@ bool Gl_Display_List_Compiler::take_lists_made_ahead(Mesh_Check& check, Render_R
     } else {
         if (mesh.first_face != nullptr) product_buffers().add_faces(record.face_list, mesh);
         if (!mesh.edges.empty()) product_buffers().add_lines(record.line_list, mesh);
-        if (check.once_made) product_buffers().add_segments(record.sample_line_list, check.once);
+        if (check.once_made)
+            product_buffers().add_segments(record.sample_line_list, check.once, mesh.render_origin());
     }
     check.once.clear();
     check.once.shrink_to_fit();
@@ -507,7 +511,9 @@ void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& r
     Mesh_Check* ahead = check_made_ahead(mesh);
     if (ahead != nullptr && !ahead_.empty() && take_lists_made_ahead(*ahead, record)) return;
     if (mesh.first_face != nullptr && mesh.textured) {
-        record.fourth_list = compile_list([&mesh] { mesh.draw_triangles_textured(bind_surface_texture); });
+        const Vector3d origin = mesh.render_origin();
+        record.fourth_list =
+            compile_list([&mesh, &origin] { mesh.draw_triangles_textured(bind_surface_texture, origin); });
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     std::vector<Vector3d> found;
@@ -527,7 +533,7 @@ void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& r
         product_buffers().add_lines(record.line_list, mesh);
     }
     record.sample_line_list = lists.sample_line;
-    product_buffers().add_segments(record.sample_line_list, once);
+    product_buffers().add_segments(record.sample_line_list, once, mesh.render_origin());
     if (ahead != nullptr) {
         ahead->once = std::vector<Vector3d>();
         ahead->once_made = false;

@@ -145,6 +145,21 @@ void IfcRenderer::load_camera_matrix() {
     camera.load();
 }
 
+OpenGL::Vector3d IfcRenderer::view_origin() const {
+    return OpenGL::render_origin_near(camera.scaled_position());
+}
+
+void IfcRenderer::load_camera_matrix_at(const OpenGL::Vector3d& origin) {
+    glMatrixMode(GL_MODELVIEW);
+    if (OpenGL::is_zero_vector(origin)) {
+        camera.load();
+        return;
+    }
+    double m[16];
+    OpenGL::record_modelview({camera.modelview, nullptr}, nullptr, origin, m);
+    glLoadMatrixd(m);
+}
+
 void IfcRenderer::paint() {
     if (!render_) return;
     check_gpu();

@@ -11,6 +11,7 @@
 #include "render/frame_state.h"
 #include "render/measure_labels.h"
 #include "render/mouse_input.h"
+#include "render/record_matrix.h"
 #include "render/storey_explode.h"
 #include "render/storey_minimap.h"
 #include "render/view_options.h"
@@ -199,6 +200,17 @@ public:
     CentralCam camera;
     CentralCam minimap_camera;
     CentralCam drag_camera;
+    // The point near the eye that drawing in model coordinates (clip planes, measurements, the
+    // plug-ins' marks) is given relative to: zero while the eye is near the coordinates' origin
+    // (see OpenGL::own_render_origin_beyond).
+    OpenGL::Vector3d view_origin() const;
+    // Loads the camera's modelview stepped to origin, joined in double precision. GUI thread,
+    // context current.
+    void load_camera_matrix_at(const OpenGL::Vector3d& origin);
+    // The origin the plug-ins' marks of the running drawing step are given relative to: the view's
+    // origin in the phases of the frame and the identification image, zero in the flattened views
+    // (their own cameras).
+    OpenGL::Vector3d plugin_marks_origin{0, 0, 0};
     ViewOptions view_options;
     Frame_State frame;
     std::vector<Ifc_Product*> draw_order;
@@ -333,7 +345,10 @@ public:
     void draw_plane_square(const OpenGL::Vector3d& normal, const OpenGL::Vector3d& point);
     // Multiplies the plane's square matrix onto the modelview: the square then spans the model's
     // box in the plane. False (and nothing multiplied) without a model box.
-    bool load_plane_matrix(const OpenGL::Vector3d& normal, const OpenGL::Vector3d& point);
+    // Multiplies GL's matrix by the plane's square's (given less origin, the view's origin the
+    // matrix was stepped to).
+    bool load_plane_matrix(const OpenGL::Vector3d& normal, const OpenGL::Vector3d& point,
+                           const OpenGL::Vector3d& origin = OpenGL::Vector3d(0, 0, 0));
 
     // ---- storey minimap ----
     Minimap_Settings minimap;
@@ -376,7 +391,7 @@ public:
     Measure_Label_Settings label_settings();
     double label_height(const OpenGL::Vector3d& at, double factor);
     void draw_measurement(bool flattened);
-    void draw_measurement_path(bool lines_only);
+    void draw_measurement_path(bool lines_only, const OpenGL::Vector3d& origin);
     void draw_measurement_hover(bool flattened);
     void draw_measurement_labels(bool hover);
     void measurement_labels() override;
@@ -396,7 +411,7 @@ public:
     // The current plane's anchor is marked (a point, and a line to the plane's point) while the
     // plane offsets are shown; drawn with the labels, in the current matrix.
     bool plane_anchor_shown() const;
-    void draw_plane_anchor();
+    void draw_plane_anchor(const OpenGL::Vector3d& origin);
     // Every plane goes; the name counter and the current index start again at 0.
     void clear_cutting_planes();
     // The current plane goes; the index stays (naming the next plane) or falls to the last one,
@@ -434,6 +449,9 @@ public:
     OpenGL::Vector3d origin_shift{0, 0, 0};
 
 private:
+    // The product the passes loaded last (load_product_matrix) and the modelview it was loaded
+    // under.
+    OpenGL::Product_Modelview product_modelview_;
     bool first_frame_held_ = false;
     // The lists made ahead for the next frame come with the workers' buffers: that frame is the
     // workers', and the view's context waits for their faces' runs in it.
@@ -446,7 +464,10 @@ private:
     void finish_frame();
     void load_projection();
     void load_camera_matrix();
+    // Loads the camera's (or the given) modelview times the product's offset and keeps both for
+    // the records drawn from an origin of their own (OpenGL::Record_Matrix).
     void load_product_matrix(const Ifc_Product& product);
+    void load_product_matrix_under(const double modelview[16], const Ifc_Product& product);
     // The list the unlit passes draw a record's faces from: its corner list unless turned off.
     // The record's corner list (compiled now when it is still to be made), or its face list.
     unsigned unlit_face_list(Render_Record& r) const;
@@ -460,6 +481,8 @@ private:
     // record, edges in the colour of its first drawn lines (the caller sets the colours when
     // own_colours is off, as the identification image does). The box's draw weight.
     uint32_t draw_stand_in(Ifc_Product& product, bool faces, bool edges, bool own_colours);
+    // The product's modelview under the view's camera (as load_product_matrix loads it).
+    OpenGL::Product_Modelview product_modelview_of(const Ifc_Product& product) const;
     // flattening: drawn under a flattening camera, which squashes the solids (nothing culled).
     void draw_identification_products(bool flattening = false);
     // Whether the passes may cull the back faces of closed meshes at all: not while a cutting

@@ -97,19 +97,18 @@ void IfcRenderer::draw_identification_products(bool flattening) {
         load_product_matrix(p);
         const bool lines_too = is_alignment(p.type_code);
         for (Render_Record& r : p.solid_records) {
+            const OpenGL::Record_Matrix at(product_modelview_, nullptr, r.origin);
             if (r.face_list != 0) draw_faces(r, may_cull, mirrored);
             if (lines_too && r.line_list != 0) glCallList(r.line_list);
         }
         for (const Item_Record& item : p.item_records) {
             if (item.item_record == nullptr) continue;
-            glPushMatrix();
-            glMultMatrixd(item.matrix.m);
+            const OpenGL::Record_Matrix placed(product_modelview_, &item.matrix, item.item_record->origin);
             if (item.item_record->face_list != 0)
                 draw_faces(*item.item_record, may_cull, mirrored != OpenGL::mirrors(item.matrix));
             // Items that are only lines (axes, curves) have no faces to hit.
             if (item.item_record->face_list == 0 && item.item_record->line_list != 0)
                 glCallList(item.item_record->line_list);
-            glPopMatrix();
         }
     }
     faces.end();
@@ -151,7 +150,10 @@ void IfcRenderer::draw_identification_pass(bool off_screen, int x, int y) {
     // image's last step.
     if (identification_part_ != Identification_Part::tile_products) {
         render_->use_program(false);
+        plugin_marks_origin = view_origin();
+        load_camera_matrix_at(plugin_marks_origin);
         plugins->draw_identification(static_cast<uint32_t>(drawable_.size()));
+        plugin_marks_origin = {0, 0, 0};
         render_->use_lean_program(false);
     }
     for (int kind = 0; kind < 3; ++kind) {

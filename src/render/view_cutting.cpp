@@ -43,19 +43,19 @@ bool IfcRenderer::plane_anchor_shown() const {
            v.cutting_planes[static_cast<std::size_t>(v.current_plane)].anchored != 0;
 }
 
-void IfcRenderer::draw_plane_anchor() {
+void IfcRenderer::draw_plane_anchor(const OpenGL::Vector3d& o) {
     const CuttingPlane& plane =
         view_options.cutting_planes[static_cast<std::size_t>(view_options.current_plane)];
     const OpenGL::Color& c = view_colours::plane_offset;
     glColor4ub(c.red, c.green, c.blue, c.alpha);
     glPointSize(8);
     glBegin(GL_POINTS);
-    glVertex3d(plane.anchor.x, plane.anchor.y, plane.anchor.z);
+    glVertex3d(plane.anchor.x - o.x, plane.anchor.y - o.y, plane.anchor.z - o.z);
     glEnd();
     glLineWidth(3);
     glBegin(GL_LINES);
-    glVertex3d(plane.point.x, plane.point.y, plane.point.z);
-    glVertex3d(plane.anchor.x, plane.anchor.y, plane.anchor.z);
+    glVertex3d(plane.point.x - o.x, plane.point.y - o.y, plane.point.z - o.z);
+    glVertex3d(plane.anchor.x - o.x, plane.anchor.y - o.y, plane.anchor.z - o.z);
     glEnd();
     glPointSize(1);
     glLineWidth(1);

@@ -142,7 +142,7 @@ private:
         std::atomic<OpenGL::Packed_Faces*> packed{nullptr};
         std::uint32_t packed_faces = 0;
 
-        Mesh_Part() = default;
+        Mesh_Part() { mesh.placed_by_matrix = 1; }
         Mesh_Part(const Mesh_Part&) = delete;
         Mesh_Part& operator=(const Mesh_Part&) = delete;
         ~Mesh_Part();

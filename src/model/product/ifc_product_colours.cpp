@@ -44,8 +44,14 @@ Render_Record line_record(Ifc_Geometric_Representation_Item& g, const OpenGL::Ma
     r.draw_weight = 1;
     r.own_colour = g.explicit_colour.set ? 1 : 0;
     r.base_colour = g.explicit_colour.colour;
+    // The curve's points relative to its placement's origin when that lies far out.
+    r.origin = OpenGL::render_origin_near(OpenGL::Vector3d{matrix.m[12], matrix.m[13], matrix.m[14]});
+    OpenGL::Matrix local;
+    local.translate(-r.origin.x, -r.origin.y, -r.origin.z);
+    local.multiply(matrix);
+    const OpenGL::Matrix& drawn = OpenGL::is_zero_vector(r.origin) ? matrix : local;
     if (display_list_compiler != nullptr)
-        r.line_list = display_list_compiler->compile_list([&g, &matrix] { g.draw_lines(matrix); });
+        r.line_list = display_list_compiler->compile_list([&g, &drawn] { g.draw_lines(drawn); });
     return r;
 }
 

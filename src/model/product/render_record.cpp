@@ -92,13 +92,16 @@ void compile_solid_display_lists(const OpenGL::Solid& mesh, Render_Record& recor
     record.own_colour = mesh.colour_set;
     record.draw_weight = mesh.face_count;
     record.mesh_flag = mesh.polyline;
+    record.origin = mesh.render_origin();
     if (display_list_compiler != nullptr) display_list_compiler->compile_solid(mesh, record);
 }
 
 unsigned compile_corner_list(Render_Record& record) {
     if (record.corner_list == 0 && record.corner_mesh != nullptr && display_list_compiler != nullptr) {
         const OpenGL::Solid* mesh = record.corner_mesh;
-        record.corner_list = display_list_compiler->compile_list([mesh] { mesh->draw_corners(); });
+        const OpenGL::Vector3d origin = record.origin;
+        record.corner_list =
+            display_list_compiler->compile_list([mesh, origin] { mesh->draw_corners(origin); });
         record.corner_mesh = nullptr;
     }
     return record.corner_list;

@@ -54,6 +54,10 @@ struct Render_Record {
     // The mesh whose corner list is still to be compiled (null once it is, or when there is none):
     // the mesh the record was compiled from, which lives as long as the record's lists.
     const OpenGL::Solid* corner_mesh = nullptr;
+    // The point the lists' corners are given relative to (OpenGL::render_origin_near): zero for
+    // geometry near the origin of the coordinates, else a point of its own that the passes step to
+    // in double precision (OpenGL::Record_Matrix).
+    OpenGL::Vector3d origin{0, 0, 0};
 };
 
 // One geometric item reached through a mapped item; its lists belong to the item.
