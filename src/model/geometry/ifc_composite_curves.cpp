@@ -353,10 +353,17 @@ double Ifc_Composite_Curve::end_parameter() {
     return ranges.empty() ? 0 : ranges.back().end;
 }
 
+// A parent that follows itself is asked once: segments sharing the curve below seven times, eleven
+// levels deep, asked the curve at the bottom two billion times.
 double Ifc_Composite_Curve::parameter_step() {
     double step = 100;
-    for (Ifc_Segment* segment : Segments)
-        if (segment->ParentCurve != nullptr) step = std::min(step, segment->ParentCurve->parameter_step());
+    const Ifc_Curve* asked = nullptr;
+    for (Ifc_Segment* segment : Segments) {
+        Ifc_Curve* parent = segment->ParentCurve;
+        if (parent == nullptr || parent == asked) continue;
+        step = std::min(step, parent->parameter_step());
+        asked = parent;
+    }
     return step;
 }
 
