@@ -2,8 +2,10 @@
 """Writes seeds of the whole-model fuzz target in which something small is referred to several
 times at every level and nested many levels deep: mapped items of the map one level down, complex
 properties holding the one below, composite curves whose segments share the curve below (also
-with no curve at the bottom, so that none has points), and booleans whose operands are the solid
-below (also over an empty solid). Expanded, each is fan-out^depth times its leaf; the loader must
+with no curve at the bottom, so that none has points), booleans whose operands are the solid
+below (also over an empty solid), geometric sets listing the set below, and a disk swept along a
+composite curve whose segments share the curve below, a revolution of the profile it outlines or
+that profile swept along another such curve (alone or as both sections of a sectioned spine). Expanded, each is fan-out^depth times its leaf; the loader must
 cost what the file holds.
 
 Usage: python3 tools/make_shared_reference_seeds.py [--out DIR] [--kind K --fan-out F --depth D]
@@ -14,10 +16,12 @@ import pathlib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
-KINDS = ("mapped", "complex", "composite", "empty_composite", "boolean", "empty_boolean")
+KINDS = ("mapped", "complex", "composite", "empty_composite", "boolean", "empty_boolean", "geometric_set", "disk", "revolution", "directrix", "spine")
 
 # The seeds: small enough for the corpus run, deep enough that expanding them would take minutes.
 SEEDS = [(kind, fan_out, depth) for kind in KINDS for fan_out, depth in ((2, 30), (7, 12))]
+# A curve within a curve's bound of points, past what one swept disk may follow.
+SEEDS += [("disk", 2, 16), ("revolution", 2, 15), ("directrix", 2, 8), ("spine", 2, 8)]
 
 HEAD = """ISO-10303-21;
 HEADER;
@@ -121,8 +125,71 @@ def empty_boolean(fan_out, depth):
     return boolean(fan_out, depth, ["#16=IFCEXTRUDEDAREASOLID(#11,$,#12,0.);"], 16)
 
 
+def disk(fan_out, depth):
+    """As composite, the top curve the directrix of a swept disk instead of a profile's outline."""
+    lines = composite(fan_out, depth)
+    curve, n = 100 + 2 * depth - 1, 100 + 2 * depth
+    return [f"#{n + 1}=IFCSWEPTDISKSOLID(#{curve},0.1,$,$,$);" if line.startswith(f"#{n + 1}=") else line
+            for line in lines]
+
+
+def revolution(fan_out, depth):
+    """As composite, the profile revolved a full turn instead of extruded."""
+    lines = composite(fan_out, depth)
+    profile, n = 100 + 2 * depth, 100 + 2 * depth
+    lines = [f"#{n + 1}=IFCREVOLVEDAREASOLID(#{profile},$,#16,360.);" if line.startswith(f"#{n + 1}=") else line
+             for line in lines]
+    return lines + ["#16=IFCAXIS1PLACEMENT(#17,#18);", "#17=IFCCARTESIANPOINT((-5.,0.,0.));",
+                    "#18=IFCDIRECTION((0.,1.,0.));"]
+
+
+def directrix(fan_out, depth):
+    """As composite, the profile swept along a zigzag rising along z: a composite curve whose
+    segments share the one below fan_out times, ten levels deep."""
+    lines = composite(fan_out, depth)
+    profile, n = 100 + 2 * depth, 100 + 2 * depth
+    path, below, m = [], 5003, 5004
+    for _ in range(10):
+        path.append(f"#{m}=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#{below});")
+        path.append(f"#{m + 1}=IFCCOMPOSITECURVE(({refs(m, fan_out)}),.F.);")
+        below, m = m + 1, m + 2
+    lines = [f"#{n + 1}=IFCFIXEDREFERENCESWEPTAREASOLID(#{profile},$,#{below},$,$,#18);" if line.startswith(f"#{n + 1}=")
+             else line for line in lines]
+    return lines + ["#5000=IFCCARTESIANPOINT((0.,0.,0.));", "#5001=IFCCARTESIANPOINT((1.,0.,1.));",
+                    "#5002=IFCCARTESIANPOINT((0.,0.,2.));", "#5003=IFCPOLYLINE((#5000,#5001,#5002));",
+                    "#18=IFCDIRECTION((0.,1.,0.));"] + path
+
+
+def spine(fan_out, depth):
+    """As directrix, the profile both sections of a sectioned spine along the zigzag one level
+    deeper."""
+    lines = directrix(fan_out, depth)
+    n, top = 100 + 2 * depth, 5004 + 2 * 10 - 1
+    lines = [f"#{n + 1}=IFCSECTIONEDSPINE(#{top + 2},(#{n},#{n}),(#4,#19));" if line.startswith(f"#{n + 1}=")
+             else line for line in lines]
+    return lines + [f"#{top + 1}=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#{top});",
+                    f"#{top + 2}=IFCCOMPOSITECURVE(({refs(top + 1, fan_out)}),.F.);",
+                    "#19=IFCAXIS2PLACEMENT3D(#20,$,$);", f"#20=IFCCARTESIANPOINT((0.,0.,{2 << 11}.));"]
+
+
+def geometric_set(fan_out, depth):
+    """Each geometric set lists the set below fan_out times; the lowest lists a polyline."""
+    lines = ["#90=IFCCARTESIANPOINT((0.,0.,0.));", "#91=IFCCARTESIANPOINT((1.,0.,0.));",
+             "#93=IFCPOLYLINE((#90,#91));", "#94=IFCGEOMETRICCURVESET((#93));"]
+    below = 94
+    for level in range(depth):
+        lines.append(f"#{100 + level}=IFCGEOMETRICCURVESET(({refs(below, fan_out)}));")
+        below = 100 + level
+    n = 100 + depth
+    lines.append(f"#{n}=IFCSHAPEREPRESENTATION(#2,'Body','GeometricCurveSet',(#{below}));")
+    lines.append(f"#9=IFCPRODUCTDEFINITIONSHAPE($,$,(#{n}));")
+    return lines
+
+
 MAKERS = {"mapped": mapped, "complex": complex_property, "composite": composite, "empty_composite": empty_composite,
-          "boolean": boolean, "empty_boolean": empty_boolean}
+          "boolean": boolean, "empty_boolean": empty_boolean, "geometric_set": geometric_set,
+          "disk": disk, "revolution": revolution, "directrix": directrix,
+          "spine": spine}
 
 
 def model(kind, fan_out, depth):

@@ -1,9 +1,10 @@
 // Small files whose shared references nest deep: mapped items of the map one level down, complex
-// properties holding the one below, composite curves whose segments share the curve below, and
-// booleans whose operands are the solid below, each level referring to the one below fan-out
-// times. Expanded they are fan-out^depth times their leaf; the load must cost what the file holds
-// (counted here by what it built, never by time), name what it leaves out, and stop on a cancel
-// given from another thread.
+// properties holding the one below, composite curves whose segments share the curve below,
+// booleans whose operands are the solid below, and geometric sets listing the set below, each
+// level referring to the one below fan-out times. Expanded they are fan-out^depth times their
+// leaf; the load must cost what the file holds (counted here by what it built, never by time),
+// name what it leaves out, and stop on a cancel given from another thread. The sweeps along such
+// curves are bounded by the faces they would make.
 #include "trees/geometry_build.h"
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
@@ -16,9 +17,11 @@
 #include "geometry/tessellation.h"
 #include "model/core/ifc_roots.h"
 #include "model/core/ifc_profiles.h"
+#include "model/core/ifc_swept_solids.h"
 #include "model/geometry/ifc_composite_curves.h"
 #include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_product.h"
+#include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/unicode_string.h"
 #include "step/ifc_file.h"
@@ -41,7 +44,7 @@ namespace bdata = boost::unit_test::data;
 
 namespace {
 
-enum class Nest_Kind { mapped, complex, composite, boolean };
+enum class Nest_Kind { mapped, complex, composite, boolean, geometric_set };
 
 const char* kind_name(Nest_Kind kind) {
     switch (kind) {
@@ -53,6 +56,8 @@ const char* kind_name(Nest_Kind kind) {
         return "composite";
     case Nest_Kind::boolean:
         return "boolean";
+    case Nest_Kind::geometric_set:
+        return "geometric_set";
     }
     return "?";
 }
@@ -149,6 +154,20 @@ std::string nested_model(Nest_Kind kind, int fan_out, int depth) {
         line("#9=IFCPRODUCTDEFINITIONSHAPE($,$,(" + record_ref(n) + "))");
         break;
     }
+    case Nest_Kind::geometric_set: {
+        line("#90=IFCCARTESIANPOINT((0.,0.,0.))");
+        line("#91=IFCCARTESIANPOINT((1.,0.,0.))");
+        line("#93=IFCPOLYLINE((#90,#91))");
+        line("#94=IFCGEOMETRICCURVESET((#93))");
+        int below = 94;
+        for (int level = 0; level < depth; ++level, ++n) {
+            line(record_ref(n) + "=IFCGEOMETRICCURVESET((" + record_refs(below, fan_out) + "))");
+            below = n;
+        }
+        line(record_ref(n) + "=IFCSHAPEREPRESENTATION(#2,'Body','GeometricCurveSet',(" + record_ref(below) + "))");
+        line("#9=IFCPRODUCTDEFINITIONSHAPE($,$,(" + record_ref(n) + "))");
+        break;
+    }
     }
     return model_head + body + model_tail;
 }
@@ -198,6 +217,14 @@ std::size_t property_nodes(const Ifc_Product& product) {
     return count;
 }
 
+// The first item of the product's first shape as a geometric set, or null.
+Ifc_Geometric_Set* top_geometric_set(const Ifc_Product& product) {
+    if (product.Representation == nullptr || product.Representation->shapes.empty()) return nullptr;
+    const Ifc_Representation* shape = product.Representation->shapes[0];
+    if (shape == nullptr || shape->Items.empty()) return nullptr;
+    return dynamic_cast<Ifc_Geometric_Set*>(shape->Items[0]);
+}
+
 struct Nested_Case {
     Nest_Kind kind;
     int fan_out;
@@ -213,6 +240,7 @@ const std::vector<Nested_Case> beyond_cases = {
     {Nest_Kind::mapped, 2, 28},    {Nest_Kind::mapped, 3, 20},    {Nest_Kind::mapped, 7, 40},    {Nest_Kind::complex, 2, 24},
     {Nest_Kind::complex, 5, 20},   {Nest_Kind::complex, 7, 40},   {Nest_Kind::composite, 2, 21}, {Nest_Kind::composite, 4, 14},
     {Nest_Kind::composite, 7, 40}, {Nest_Kind::boolean, 2, 40},   {Nest_Kind::boolean, 7, 40},
+    {Nest_Kind::geometric_set, 2, 30}, {Nest_Kind::geometric_set, 7, 40},
 };
 const std::vector<Nested_Case> whole_cases = {
     {Nest_Kind::mapped, 2, 8}, {Nest_Kind::mapped, 7, 3}, {Nest_Kind::complex, 2, 6}, {Nest_Kind::complex, 3, 4},
@@ -270,6 +298,13 @@ BOOST_DATA_TEST_CASE(deep_patterns_load_bounded_and_name_what_they_leave_out, bd
         BOOST_TEST(lines.empty());
         BOOST_TEST(product_mesh_count_sum(wall) == 12);
         break;
+    case Nest_Kind::geometric_set:
+        // A set listed in a set is left out: the top set lists nothing, and nothing is built.
+        BOOST_TEST(lines.empty());
+        BOOST_TEST(wall->solids.empty());
+        BOOST_TEST_REQUIRE(top_geometric_set(*wall) != nullptr);
+        BOOST_TEST(top_geometric_set(*wall)->Elements.empty());
+        break;
     }
 }
 
@@ -304,6 +339,8 @@ BOOST_DATA_TEST_CASE(small_patterns_are_built_whole, bdata::make(whole_cases), c
     case Nest_Kind::composite:
     case Nest_Kind::boolean:
         BOOST_TEST(product_mesh_count_sum(wall) > 0);
+        break;
+    case Nest_Kind::geometric_set:
         break;
     }
 }
@@ -431,6 +468,142 @@ BOOST_AUTO_TEST_CASE(a_profile_of_too_many_points_is_not_built) {
     BOOST_TEST_REQUIRE(lines.size() == 1u);
     BOOST_TEST(lines[0].find("A profile of more than " + std::to_string(max_profile_points)) != std::string::npos,
                lines[0]);
+}
+
+// A geometric set lists points, curves and surfaces: a set listed among them is left out, the
+// curves beside it stay and are drawn.
+BOOST_AUTO_TEST_CASE(a_set_listed_in_a_geometric_set_is_left_out) {
+    std::string text = nested_model(Nest_Kind::geometric_set, 2, 3);
+    const std::string top = "#102=IFCGEOMETRICCURVESET((#101,#101))";
+    const std::size_t at = text.find(top);
+    BOOST_TEST_REQUIRE(at != std::string::npos);
+    text.replace(at, top.size(), "#102=IFCGEOMETRICCURVESET((#93,#101,#93))");
+    Bytes_Load model;
+    BOOST_TEST_REQUIRE(model.load(text) == model_load_ok);
+    Ifc_Product* wall = model.wall();
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    Ifc_Geometric_Set* set = top_geometric_set(*wall);
+    BOOST_TEST_REQUIRE(set != nullptr);
+    BOOST_TEST_REQUIRE(set->Elements.count() == 2u);
+    for (Ifc_Geometric_Representation_Item* element : set->Elements)
+        BOOST_TEST(dynamic_cast<Ifc_Geometric_Set*>(element) == nullptr);
+    BOOST_TEST(set->has_line_geometry());
+    BOOST_TEST(model.report.geometry.left_out.empty());
+}
+
+namespace {
+
+// A composite pattern whose extrusion is replaced by another sweep: a disk along the shared curve,
+// a revolution of the profile it outlines, or that profile swept along another such curve, alone or
+// as both sections of a sectioned spine.
+enum class Sweep { disk, revolution, directrix, spine };
+
+const char* sweep_name(Sweep sweep) {
+    switch (sweep) {
+    case Sweep::disk:
+        return "disk";
+    case Sweep::revolution:
+        return "revolution";
+    case Sweep::directrix:
+        return "directrix";
+    case Sweep::spine:
+        return "spine";
+    }
+    return "?";
+}
+
+std::string nested_curve_swept(Sweep sweep, int depth, int directrix_depth) {
+    std::string text = nested_model(Nest_Kind::composite, 2, depth);
+    const int curve = 100 + 2 * depth - 1;
+    const int profile = curve + 1;
+    const std::string solid = "IFCEXTRUDEDAREASOLID(" + record_ref(profile) + ",$,#12,1.)";
+    const std::size_t at = text.find(solid);
+    if (at == std::string::npos) return text;
+    std::string more;
+    switch (sweep) {
+    case Sweep::disk:
+        text.replace(at, solid.size(), "IFCSWEPTDISKSOLID(" + record_ref(curve) + ",0.1,$,$,$)");
+        break;
+    case Sweep::revolution:
+        text.replace(at, solid.size(), "IFCREVOLVEDAREASOLID(" + record_ref(profile) + ",$,#16,360.)");
+        more = "#16=IFCAXIS1PLACEMENT(#17,#18);\n#17=IFCCARTESIANPOINT((-5.,0.,0.));\n#18=IFCDIRECTION((0.,1.,0.));\n";
+        break;
+    case Sweep::directrix:
+    case Sweep::spine: {
+        // Along a zigzag rising along z: a composite curve whose segments share the one below
+        // twice at every level, 2^directrix_depth times three points (records from #5000 on).
+        const int path = 5004 + 2 * directrix_depth - 1;
+        if (sweep == Sweep::directrix) {
+            text.replace(at, solid.size(),
+                         "IFCFIXEDREFERENCESWEPTAREASOLID(" + record_ref(profile) + ",$," + record_ref(path) + ",$,$,#18)");
+        } else {
+            // The profile at both ends of the path.
+            text.replace(at, solid.size(),
+                         "IFCSECTIONEDSPINE(" + record_ref(path) + ",(" + record_refs(profile, 2) + "),(#4,#19))");
+            more = "#19=IFCAXIS2PLACEMENT3D(#20,$,$);\n#20=IFCCARTESIANPOINT((0.,0.," +
+                   std::to_string(2 << directrix_depth) + ".));\n";
+        }
+        more += "#5000=IFCCARTESIANPOINT((0.,0.,0.));\n#5001=IFCCARTESIANPOINT((1.,0.,1.));\n"
+                "#5002=IFCCARTESIANPOINT((0.,0.,2.));\n#5003=IFCPOLYLINE((#5000,#5001,#5002));\n"
+                "#18=IFCDIRECTION((0.,1.,0.));\n";
+        int below = 5003;
+        for (int level = 0, n = 5004; level < directrix_depth; ++level, n += 2) {
+            more += record_ref(n) + "=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.," + record_ref(below) + ");\n";
+            more += record_ref(n + 1) + "=IFCCOMPOSITECURVE((" + record_refs(n, 2) + "),.F.);\n";
+            below = n + 1;
+        }
+        break;
+    }
+    }
+    text.insert(text.rfind("ENDSEC;"), more);
+    return text;
+}
+
+struct Sweep_Case {
+    Sweep sweep;
+    int depth;
+    int directrix_depth;
+    bool beyond;
+};
+
+std::ostream& operator<<(std::ostream& os, const Sweep_Case& c) {
+    return os << sweep_name(c.sweep) << " over a curve of 2^" << c.depth << " segments"
+              << (c.beyond ? ", beyond" : "");
+}
+
+// The shared curve of 2^15 segments of four points each joins 131,072 points, within a curve's
+// and a profile's bound: a disk's ring of 36 points at each, or the profile at each of the 72 angle
+// steps of a full turn, passes the faces of one swept solid; so does a profile of 2^8 segments
+// (1,024 points) swept along 2^10 segments of three points, or as both sections of a spine of
+// 2^11 such segments.
+const std::vector<Sweep_Case> sweep_cases = {
+    {Sweep::disk, 6, 0, false},       {Sweep::disk, 15, 0, true},       {Sweep::revolution, 4, 0, false},
+    {Sweep::revolution, 15, 0, true}, {Sweep::directrix, 4, 3, false}, {Sweep::directrix, 8, 10, true},
+    {Sweep::spine, 4, 3, false},      {Sweep::spine, 8, 11, true},
+};
+
+} // namespace
+
+// A sweep makes a face for every point of its section at every step along its path: within the
+// bound of one swept solid's faces it is built, beyond it the wall is not built and is named with
+// the bound, before any face is made.
+BOOST_DATA_TEST_CASE(a_sweep_of_too_many_faces_is_not_built, bdata::make(sweep_cases), c) {
+    Bytes_Load model;
+    BOOST_TEST_REQUIRE(model.load(nested_curve_swept(c.sweep, c.depth, c.directrix_depth)) == model_load_ok);
+    Ifc_Product* wall = model.wall();
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    const std::vector<std::string>& lines = model.report.geometry.left_out;
+    if (!c.beyond) {
+        BOOST_TEST(product_mesh_count_sum(wall) > 0);
+        BOOST_TEST(lines.empty());
+        return;
+    }
+    BOOST_TEST(wall->solids.empty());
+    BOOST_TEST_REQUIRE(lines.size() == 1u);
+    BOOST_TEST(lines[0].find("'Nested wall' is not built") != std::string::npos, lines[0]);
+    BOOST_TEST(lines[0].find(std::to_string(max_swept_faces) + " faces one swept solid may have") != std::string::npos,
+               lines[0]);
+    BOOST_TEST(model.left_out_messages().size() == 1u);
 }
 
 // A build that runs out of memory fails the load with a message; the program goes on.

@@ -12,7 +12,9 @@
 #include "geometry/tessellation.h"
 #include "step/step_entity.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <cstring>
 #include <memory>
 #include <vector>
@@ -78,6 +80,13 @@ struct Section {
     Outline outer;
     std::vector<Outline> holes;
 };
+
+std::size_t section_points(const Section& section) {
+    std::size_t points = section.outer.count();
+    for (const Outline& hole : section.holes)
+        points += hole.count();
+    return points;
+}
 
 bool collect_section(Ifc_Profile_Def& profile, Section& out) {
     collect_closed_outline(profile, out.outer);
@@ -234,6 +243,7 @@ void Ifc_Fixed_Reference_Swept_Area_Solid::build_mesh() {
         Ifc_Profile_Def* part = SweptArea->sub_profile(i);
         Section section;
         if (part == nullptr || !collect_section(*part, section)) continue;
+        check_swept_faces("A sweep", section_points(section), samples.size());
         std::unique_ptr<OpenGL::Solid> temp;
         OpenGL::Solid& work = working_mesh(mesh(), parts, temp);
         Ring_Place prev{section_axis(unit(Directrix->tangent_at_parameter(samples[0].parameter))),
@@ -290,6 +300,7 @@ void Ifc_Surface_Curve_Swept_Area_Solid::build_mesh() {
         Ifc_Profile_Def* part = SweptArea->sub_profile(i);
         Section section;
         if (part == nullptr || !collect_section(*part, section)) continue;
+        check_swept_faces("A sweep", section_points(section), static_cast<std::size_t>(std::max(count, 1)));
         std::unique_ptr<OpenGL::Solid> temp;
         OpenGL::Solid& work = working_mesh(mesh(), parts, temp);
         const Vector3d pa = Directrix->point_at_parameter(start);

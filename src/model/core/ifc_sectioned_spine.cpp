@@ -9,7 +9,9 @@
 #include "geometry/tessellation.h"
 #include "step/step_entity.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 #include <vector>
 
 using OpenGL::Vector3d;
@@ -190,6 +192,9 @@ void Ifc_Sectioned_Spine::build_mesh() {
     const uint32_t n = CrossSections.count() < CrossSectionPositions.count() ? CrossSections.count()
                                                                              : CrossSectionPositions.count();
     std::vector<Hole_Pair> holes;
+    // The rings of the spans so far and the most points one of them has, for the bound of faces.
+    std::size_t rings = 0;
+    std::size_t ring_points = 0;
     for (uint32_t i = 0; i + 1 < n; ++i) {
         Ifc_Profile_Def* s0 = CrossSections[i];
         Ifc_Profile_Def* s1 = CrossSections[i + 1];
@@ -218,6 +223,14 @@ void Ifc_Sectioned_Spine::build_mesh() {
             Vector3d tangent = SpineCurve->tangent_at_parameter(t0);
             tangent.normalize();
             add_cap(mesh(), a, holes, false, current, tangent.z < 0);
+        }
+        if (t1 > t0) {
+            rings += static_cast<std::size_t>(std::min(std::floor((t1 - t0) / step) + 1, double{max_rings_per_span}));
+            std::size_t points = a.count();
+            for (const Hole_Pair& pair : holes)
+                points += std::min(pair.first.count(), pair.second.count());
+            ring_points = std::max(ring_points, points);
+            check_swept_faces("A sectioned spine", ring_points, rings);
         }
         sweep_span(*SpineCurve, mesh(), a, b, holes, current, t0, t1, step);
         if (i + 2 == n) {

@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
+#include <string>
 #include <vector>
 
 using OpenGL::Vector3d;
@@ -114,6 +115,13 @@ void merge_working_mesh(OpenGL::Solid& item_mesh, OpenGL::Solid& working) {
     item_mesh.move_faces_from(working);
     item_mesh.append_edges(working);
     item_mesh.merge_point_set(working);
+}
+
+void check_swept_faces(const char* kind, std::size_t points, std::size_t steps) {
+    if (steps == 0 || points <= max_swept_faces / steps) return;
+    throw OpenGL::Tess_Limit_Error(std::string(kind) + " of " + std::to_string(points) + " points in " +
+                                   std::to_string(steps) + " steps is more than the " +
+                                   std::to_string(max_swept_faces) + " faces one swept solid may have.");
 }
 
 void translate_mesh(OpenGL::Solid& mesh, const Vector3d& v) {
@@ -389,6 +397,10 @@ void Ifc_Revolved_Area_Solid::build_sub_profile(Ifc_Profile_Def& part, OpenGL::S
     // 1E300 radians) made 36,000 rings, 2.6 million triangles from a file of 5 KB.
     a = std::clamp(a, -360.0, 360.0);
     const int count = segment_count(a, revolve_step_degrees > 0 ? revolve_step_degrees : 5);
+    std::size_t points = 0;
+    for (const Outline& list : lists)
+        points += list.count();
+    check_swept_faces("A revolution", points, count > 0 ? static_cast<std::size_t>(count) : 0);
     Revolution rev;
     if (Axis != nullptr) {
         if (Axis->Location != nullptr) rev.centre = Axis->Location->coordinates();

@@ -6,6 +6,8 @@
 #include "core/dptr_vct.h"
 #include "model/core/ifc_representation_item.h"
 
+#include <cstddef>
+
 class Ifc_Axis1_Placement;
 class Ifc_Axis2_Placement3D;
 class Ifc_Direction;
@@ -93,6 +95,15 @@ void collect_closed_outline(Ifc_Profile_Def& profile, Outline& list);
 void collect_closed_hole(Ifc_Profile_Def& profile, int hole, Outline& list);
 // Moves the faces, edges and point set of a sub-profile's working mesh into the item's.
 void merge_working_mesh(OpenGL::Solid& item_mesh, OpenGL::Solid& working);
+// The faces the sides of one swept solid have at most: a face for every point of its section (the
+// profile's outlines, a disk's rings) at every step along its path (the angle steps of a
+// revolution, the points or samples of a directrix). A profile or directrix that joins the
+// segments of curves sharing the curve below reaches a hundred thousand points from a file of
+// 4 KB: a revolution of such a profile took 2 GB, a disk along such a directrix 3.4 GB.
+constexpr std::size_t max_swept_faces = 2000000;
+// Throws OpenGL::Tess_Limit_Error, naming the counts, when points at every one of steps make more
+// faces than max_swept_faces; kind names the solid in the message ("A revolution").
+void check_swept_faces(const char* kind, std::size_t points, std::size_t steps);
 // Adds v to every face corner and edge point of the mesh.
 void translate_mesh(OpenGL::Solid& mesh, const OpenGL::Vector3d& v);
 // The last steps of the sweeps: the item's placement, a flip for a mirroring

@@ -353,10 +353,17 @@ double Ifc_Composite_Curve::end_parameter() {
     return ranges.empty() ? 0 : ranges.back().end;
 }
 
+// A parent that follows itself is asked once: segments sharing the curve below seven times, eleven
+// levels deep, asked the curve at the bottom two billion times.
 double Ifc_Composite_Curve::parameter_step() {
     double step = 100;
-    for (Ifc_Segment* segment : Segments)
-        if (segment->ParentCurve != nullptr) step = std::min(step, segment->ParentCurve->parameter_step());
+    const Ifc_Curve* asked = nullptr;
+    for (Ifc_Segment* segment : Segments) {
+        Ifc_Curve* parent = segment->ParentCurve;
+        if (parent == nullptr || parent == asked) continue;
+        step = std::min(step, parent->parameter_step());
+        asked = parent;
+    }
     return step;
 }
 
@@ -540,9 +547,25 @@ Ifc_Geometric_Set::Ifc_Geometric_Set() {
     item_kind = 297;
 }
 
+namespace {
+
+// A set's elements are points, curves and surfaces; a set listed among them is left out. Sets of
+// a crafted file each listing the one below twice, thirty levels deep, had their leaf built,
+// bounded and drawn a billion times (the load never ended), and a set read from a cache could
+// list itself.
+void leave_out_nested_sets(Dptr_vct<Ifc_Geometric_Representation_Item*>& elements) {
+    uint32_t kept = 0;
+    for (Ifc_Geometric_Representation_Item* item : elements)
+        if (dynamic_cast<const Ifc_Geometric_Set*>(item) == nullptr) elements[kept++] = item;
+    elements.resize(kept);
+}
+
+} // namespace
+
 Ifc_Geometric_Set::Ifc_Geometric_Set(const Step_Entity& record) : Ifc_Geometric_Representation_Item(record) {
     item_kind = 297;
     read_reference_list<Ifc_Geometric_Representation_Item>(record, 0, Elements);
+    leave_out_nested_sets(Elements);
 }
 
 void Ifc_Geometric_Set::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
@@ -570,6 +593,7 @@ void Ifc_Geometric_Set::read_cache(KvBuff& record, KvBuff& scratch) {
     Elements.clear();
     if (!record.read_buffer(scratch)) return;
     read_item_ids(Elements, scratch);
+    leave_out_nested_sets(Elements);
 }
 
 void Ifc_Geometric_Set::build_mesh() {
