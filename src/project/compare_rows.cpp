@@ -258,7 +258,8 @@ Compare_Cell comparison_cell(const Prop_Tree_Node& row, int column, bool collaps
                 cell.group = true;
             } else {
                 cell.text = computed_caption(*n);
-                if (cell.text.is_empty()) cell.text = UnicodeString(n->get_name() != nullptr ? n->get_name() : u"");
+                if (cell.text.is_empty())
+                    cell.text = UnicodeString(n->get_name() != nullptr ? n->get_name() : u"");
             }
             cell.bold = is_set_definition(n);
         } else if (n != nullptr) {
@@ -277,8 +278,7 @@ Compare_Cell comparison_cell(const Prop_Tree_Node& row, int column, bool collaps
         if (row.row_kind == row_property) {
             cell.text = computed_value_caption(*n);
             if (cell.text.is_empty()) n->get_display_text(cell.text);
-        }
-        else if (row.row_kind == row_component || row.row_kind == row_root)
+        } else if (row.row_kind == row_component || row.row_kind == row_root)
             cell.text = UnicodeString(n->get_name() != nullptr ? n->get_name() : u"");
         if (row.difference_column == difference_values) cell.text_colour = colour_difference_text;
     }

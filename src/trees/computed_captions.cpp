@@ -64,14 +64,15 @@ constexpr Caption_Key row_keys[] = {
 };
 
 constexpr Caption_Key change_value_keys[] = {
-    {u"old", "computed.old"},         {u"new", "computed.new"},           {u"deleted", "computed.deleted"},
-    {u"added", "computed.added"},     {u"geometry", "computed.geometry"}, {u"property", "computed.property"},
+    {u"old", "computed.old"},           {u"new", "computed.new"},
+    {u"deleted", "computed.deleted"},   {u"added", "computed.added"},
+    {u"geometry", "computed.geometry"}, {u"property", "computed.property"},
     {u"material", "computed.material"},
 };
 
 bool same_text(const char16_t* a, const char16_t* b) {
-    return a != nullptr && b != nullptr && std::char_traits<char16_t>::compare(
-                                                a, b, std::char_traits<char16_t>::length(b) + 1) == 0;
+    return a != nullptr && b != nullptr &&
+           std::char_traits<char16_t>::compare(a, b, std::char_traits<char16_t>::length(b) + 1) == 0;
 }
 
 template <std::size_t N> const Caption_Key* find_key(const Caption_Key (&keys)[N], const char16_t* stored) {
@@ -92,7 +93,8 @@ UnicodeString shown_text(const Caption_Key& k) {
 // has the kind of the file's sets and the type of a property set).
 bool is_computed_set(const Ifc_Tree_Node& node) {
     if (!node.is_property_set_definition() || find_key(set_keys, node.get_name()) == nullptr) return false;
-    return node.type_code == element_specific_group_type || node.property_set_kind() != property_set_from_file;
+    return node.type_code == element_specific_group_type ||
+           node.property_set_kind() != property_set_from_file;
 }
 
 const Ifc_Tree_Node* set_with_named_rows(const Ifc_Tree_Node& row) {

@@ -31,6 +31,7 @@
 #include "trees/model_file_loading.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QHelpEvent>
@@ -45,7 +46,6 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
-#include <QtCore/QPointer>
 #include <QtWidgets/QToolTip>
 
 #include <boost/test/data/test_case.hpp>

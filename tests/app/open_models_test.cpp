@@ -669,8 +669,8 @@ BOOST_DATA_TEST_CASE(the_open_dialog_opens_every_file_named_in_its_name_field, b
     run.ui.shown.clear();
     QString typed;
     for (const std::string* path : row.typed)
-        typed += (typed.isEmpty() ? QStringLiteral("\"") : QStringLiteral(" \"")) + QString::fromStdString(*path) +
-                 QStringLiteral("\"");
+        typed += (typed.isEmpty() ? QStringLiteral("\"") : QStringLiteral(" \"")) +
+                 QString::fromStdString(*path) + QStringLiteral("\"");
     answer_file_dialog(typed.toStdString());
     w.item("btn_open").trigger();
     BOOST_TEST_REQUIRE(w.model() != nullptr);
@@ -682,7 +682,8 @@ BOOST_DATA_TEST_CASE(the_open_dialog_opens_every_file_named_in_its_name_field, b
         return;
     }
     BOOST_TEST(run.ui.numbers().empty());
-    BOOST_TEST(QDir::cleanPath(QString::fromStdWString(w.current_file_name)) == clean(*row.files_after.front()));
+    BOOST_TEST(QDir::cleanPath(QString::fromStdWString(w.current_file_name)) ==
+               clean(*row.files_after.front()));
     BOOST_TEST_REQUIRE(w.model()->files.count() == row.files_after.size());
     for (std::size_t i = 0; i < row.files_after.size(); ++i) {
         std::wstring loaded;

@@ -421,7 +421,8 @@ BOOST_DATA_TEST_CASE(computed_sets_and_rows_read_in_the_language_and_keep_their_
     BOOST_TEST(Open_Window::has_row(props, QStringLiteral("IsExternal | Yes")));
     bool guid_row = false;
     for (const QString& r : props) {
-        BOOST_TEST((!r.contains(QStringLiteral("Element Specific")) || own == QLatin1String("Element Specific")), r);
+        BOOST_TEST(
+            (!r.contains(QStringLiteral("Element Specific")) || own == QLatin1String("Element Specific")), r);
         guid_row |= r.startsWith(QStringLiteral("Guid | "));
     }
     BOOST_TEST(guid_row);
@@ -433,8 +434,10 @@ BOOST_DATA_TEST_CASE(computed_sets_and_rows_read_in_the_language_and_keep_their_
     BOOST_TEST(project_row);
     // A picture of both panels to look at.
     QDir().mkpath(QStringLiteral("screenshots"));
-    o.w().grid_prop->grab().save(QStringLiteral("screenshots/properties_%1.png").arg(QString::fromUtf8(row.language)));
-    o.w().grid_location->grab().save(QStringLiteral("screenshots/location_%1.png").arg(QString::fromUtf8(row.language)));
+    o.w().grid_prop->grab().save(
+        QStringLiteral("screenshots/properties_%1.png").arg(QString::fromUtf8(row.language)));
+    o.w().grid_location->grab().save(
+        QStringLiteral("screenshots/location_%1.png").arg(QString::fromUtf8(row.language)));
     // The model keeps the names it was built with.
     BOOST_TEST(wall->find_property(u" Location", u"Project") != nullptr);
     BOOST_TEST(wall->find_property_set(u" Element Specific") != nullptr);
