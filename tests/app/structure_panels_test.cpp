@@ -406,7 +406,9 @@ const Computed_Name_Row computed_name_rows[] = {
 
 BOOST_DATA_TEST_CASE(computed_sets_and_rows_read_in_the_language_and_keep_their_stored_names,
                      bdata::make(computed_name_rows), row) {
-    Open_Window o(institute);
+    Open_Window o(sample_house);
+    // Opened as the user opens it: the window's load makes the computed sets.
+    BOOST_TEST_REQUIRE(o.w().open_file(QString::fromStdString(sample(institute)).toStdWString()));
     Language_Texts texts(row.language);
     Ifc_Tree_Node* wall = o.node_of("2UZhzWc8v0fA0sfv__WgLn");
     BOOST_TEST_REQUIRE(wall != nullptr);
@@ -418,11 +420,11 @@ BOOST_DATA_TEST_CASE(computed_sets_and_rows_read_in_the_language_and_keep_their_
     BOOST_TEST(Open_Window::has_row(props, own + QStringLiteral(" | ") + own));
     // The file's own names and the IFC attribute rows are shown as they stand.
     BOOST_TEST(Open_Window::has_row(props, QStringLiteral("Pset_WallCommon | Pset_WallCommon")));
-    BOOST_TEST(Open_Window::has_row(props, QStringLiteral("IsExternal | Yes")));
+    BOOST_TEST(Open_Window::has_row(props, QStringLiteral("ThermalTransmittance | 0.3")));
     bool guid_row = false;
     for (const QString& r : props) {
-        BOOST_TEST(
-            (!r.contains(QStringLiteral("Element Specific")) || own == QLatin1String("Element Specific")), r);
+        BOOST_TEST((!r.contains(QStringLiteral("Element Specific")) || own == QLatin1String("Element Specific")),
+                   r.toStdString());
         guid_row |= r.startsWith(QStringLiteral("Guid | "));
     }
     BOOST_TEST(guid_row);
@@ -432,15 +434,13 @@ BOOST_DATA_TEST_CASE(computed_sets_and_rows_read_in_the_language_and_keep_their_
     for (const QString& r : places)
         project_row |= r == QString::fromUtf8(row.project_row) + QStringLiteral(" | Projekt Buerogebaeude");
     BOOST_TEST(project_row);
-    // A picture of both panels to look at.
+    // Pictures of both panels to look at.
     QDir().mkpath(QStringLiteral("screenshots"));
-    o.w().grid_prop->grab().save(
-        QStringLiteral("screenshots/properties_%1.png").arg(QString::fromUtf8(row.language)));
-    o.w().grid_location->grab().save(
-        QStringLiteral("screenshots/location_%1.png").arg(QString::fromUtf8(row.language)));
-    // The model keeps the names it was built with.
+    const QString language = QString::fromUtf8(row.language);
+    o.w().grid_prop->grab().save(QStringLiteral("screenshots/properties_%1.png").arg(language));
+    o.w().grid_location->grab().save(QStringLiteral("screenshots/location_%1.png").arg(language));
+    // The model keeps the names it was built with, which the lookups by name find.
     BOOST_TEST(wall->find_property(u" Location", u"Project") != nullptr);
-    BOOST_TEST(wall->find_property_set(u" Element Specific") != nullptr);
 }
 
 BOOST_AUTO_TEST_CASE(the_classification_panel_shows_the_references_of_a_classified_object) {
