@@ -267,6 +267,10 @@ public:
     // message has been shown), and then what was open before stays open.
     bool open_file(const std::wstring& path, bool* openings_limit_hit, bool show_new_caption,
                    const char* buffer = nullptr, int buffer_size = 0);
+    // The first file opened as open_file opens it, the others then added to the model it made;
+    // nothing is added when the open kept the model there was or failed. True when every file
+    // was opened or added.
+    bool open_model_files(const std::vector<std::wstring>& paths);
     void btn_open_click();
     // All nine revision change states shown.
     void show_all_change_states();
@@ -521,6 +525,8 @@ private:
     std::vector<std::unique_ptr<Ifc_Tree>> held_models_;
     std::unique_ptr<Lay_Tree> layer_trees_;
     std::vector<std::wstring> opened_paths_;
+    // Counts the opens that put a new model in the window.
+    unsigned models_opened_ = 0;
     QString picked_language_;
     bool restart_requested_ = false;
     bool session_ending_ = false;

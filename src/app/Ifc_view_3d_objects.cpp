@@ -15,6 +15,7 @@
 #include "platform/forms/ribbon/bar_item.h"
 #include "render/ifc_renderer.h"
 #include "step/generated/ifc_entity_types.h"
+#include "trees/computed_captions.h"
 #include "trees/ifc_tree.h"
 
 #include <QtGui/QClipboard>
@@ -37,6 +38,12 @@ constexpr TColor blue = 0xFF0000;
 
 QString pooled(Pooled_Text t) {
     return t != nullptr ? QString::fromUtf16(t) : QString();
+}
+
+// The name a row shows: a computed set's or row's in the program's language, else the stored one.
+QString shown_name(const Ifc_Tree_Node& node) {
+    const UnicodeString computed = computed_caption(node);
+    return computed.is_empty() ? pooled(node.get_name()) : to_qstring(computed);
 }
 
 } // namespace
@@ -84,7 +91,7 @@ void Tfrm_ifc_view::grid_property_set_data(KV_standard_grid* sender, GridCellDat
         const QRect first = sender->CellRect(sender->FixedCols(), cell.row);
         const QRect last = sender->CellRect(sender->ColCount() - 1, cell.row);
         if (!first.isEmpty() && !last.isEmpty()) cell.rect = QRect(first.topLeft(), last.bottomRight());
-        cell.text = pooled(node->get_name()).trimmed();
+        cell.text = shown_name(*node).trimmed();
         cell.set_selected_state(cell.row == sender->getRow());
         cell.set_read_only();
         cell.set_flags(gcsBold | gcsTreeColumn);
@@ -93,12 +100,12 @@ void Tfrm_ifc_view::grid_property_set_data(KV_standard_grid* sender, GridCellDat
     }
     switch (cell.dataCol) {
     case col_name:
-        cell.text = pooled(node->get_name());
+        cell.text = shown_name(*node);
         if (flagged) cell.textColor = blue;
         break;
     case col_value: {
-        UnicodeString shown;
-        node->get_display_text(shown);
+        UnicodeString shown = computed_value_caption(*node);
+        if (shown.is_empty()) node->get_display_text(shown);
         cell.text = to_qstring(shown);
         const auto* single = dynamic_cast<const Ifc_Property_Single_Value*>(node->entity);
         if (sender == grid_location && single != nullptr && !single->NominalValue.is_text &&

@@ -40,6 +40,7 @@
 #include <deque>
 #include <filesystem>
 #include <functional>
+#include <memory>
 
 namespace {
 
@@ -142,14 +143,21 @@ int finish_first_file(Ifc_Tree& model, Ifc_File_Node* file, const Model_Load_Opt
                                                                                      : model_load_failed;
 }
 
+// Once a load asks its bar no more, Cancel greys and the window paints so at once: a click on a
+// Cancel that still looked live then waited unanswered (no event is handled until the load
+// ends) and went with the window.
+void grey_wait_windows_cancel() {
+    for (QWidget* top : QApplication::topLevelWidgets())
+        if (auto* wait = dynamic_cast<Tdlg_wait_bar*>(top); wait != nullptr && wait->isVisible())
+            wait->show_cannot_stop();
+}
+
 // A large model's first picture is drawn whole in one paint, seconds on a software driver. Drawn
 // after the wait window had gone, the screen went on showing the window there, and a click on its
 // Cancel landed on the 3D view it uncovered. Drawn while the window stands with its Cancel greyed,
 // the picture says the load can no longer be stopped, and such a click reaches nothing.
 void draw_first_picture_under_wait_window(IfcRenderer& renderer) {
-    for (QWidget* top : QApplication::topLevelWidgets())
-        if (auto* wait = dynamic_cast<Tdlg_wait_bar*>(top); wait != nullptr && wait->isVisible())
-            wait->show_cannot_stop();
+    grey_wait_windows_cancel();
     if (renderer.control() != nullptr && renderer.control()->isVisible()) renderer.control()->repaint();
 }
 
@@ -284,6 +292,7 @@ bool Tfrm_ifc_view::open_file(const std::wstring& path, bool* openings_limit_hit
                 const bool reason_shown = held.release_and_show();
                 if (result == model_load_ok) {
                     announce = true;
+                    ++models_opened_;
                     opened_file_kind = kind;
                     if (!show_new_caption) {
                         const std::wstring shown = current_file_name;
@@ -381,6 +390,9 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
             clear_current_entity_table();
         return result;
     }
+    // The question above was the last: the groups' trees, the model's install and its first
+    // picture take seconds on a large model and ask nothing. Files still to load ask again.
+    if (pending.count() == 0) grey_wait_windows_cancel();
     if (main_config->tree == CTT_STOREY) main_config->tree = CTT_STRUCTURE;
     // The view's lists of the new model are begun beside the rest of the open, unless a split to
     // apply again or files still to add change its meshes first.
@@ -456,10 +468,25 @@ void Tfrm_ifc_view::show_all_change_states() {
     change_state_mask = 511;
 }
 
+bool Tfrm_ifc_view::open_model_files(const std::vector<std::wstring>& paths) {
+    if (paths.empty()) return true;
+    if (paths.size() == 1) return open_file(paths.front(), nullptr, true);
+    auto all = std::make_shared<bool>(true);
+    // Behind a running open the files wait together, so that the others join the model the
+    // first one makes and not the one open now.
+    run_or_wait_for_open([this, paths, all] {
+        const unsigned before = models_opened_;
+        *all = open_file(paths.front(), nullptr, true);
+        if (models_opened_ != before && model_)
+            *all = add_model_files({paths.begin() + 1, paths.end()}) && *all;
+    });
+    return *all;
+}
+
 void Tfrm_ifc_view::btn_open_click() {
-    const std::vector<std::wstring> chosen =
-        choose_model_files(this, "txt_open_filter_tbp", false, current_file_name);
-    if (!chosen.empty()) open_file(chosen.front(), nullptr, true);
+    // The dialog takes several names, as the add dialog does: a list typed in quotes into its
+    // name field, or files picked together.
+    open_model_files(choose_model_files(this, "txt_open_filter_tbp", true, current_file_name));
 }
 
 int Tfrm_ifc_view::visible_file_count() const {

@@ -1,5 +1,6 @@
 #include "project/compare_rows.h"
 
+#include "trees/computed_captions.h"
 #include "trees/property_filling.h"
 #include "trees/revision_compare.h"
 
@@ -256,7 +257,9 @@ Compare_Cell comparison_cell(const Prop_Tree_Node& row, int column, bool collaps
                 cell.text = ifc_type_caption(KV_PropertyBranch);
                 cell.group = true;
             } else {
-                cell.text = UnicodeString(n->get_name() != nullptr ? n->get_name() : u"");
+                cell.text = computed_caption(*n);
+                if (cell.text.is_empty())
+                    cell.text = UnicodeString(n->get_name() != nullptr ? n->get_name() : u"");
             }
             cell.bold = is_set_definition(n);
         } else if (n != nullptr) {
@@ -272,9 +275,10 @@ Compare_Cell comparison_cell(const Prop_Tree_Node& row, int column, bool collaps
             if (const char* unit = n->get_unit_text(project_of(row, side_a)); unit != nullptr)
                 cell.text = UnicodeString::from_utf8(unit);
     } else if (n != nullptr) {
-        if (row.row_kind == row_property)
-            n->get_display_text(cell.text);
-        else if (row.row_kind == row_component || row.row_kind == row_root)
+        if (row.row_kind == row_property) {
+            cell.text = computed_value_caption(*n);
+            if (cell.text.is_empty()) n->get_display_text(cell.text);
+        } else if (row.row_kind == row_component || row.row_kind == row_root)
             cell.text = UnicodeString(n->get_name() != nullptr ? n->get_name() : u"");
         if (row.difference_column == difference_values) cell.text_colour = colour_difference_text;
     }

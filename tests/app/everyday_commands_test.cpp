@@ -31,6 +31,7 @@
 #include "trees/model_file_loading.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QHelpEvent>
@@ -660,6 +661,61 @@ BOOST_AUTO_TEST_CASE(a_new_models_first_picture_is_drawn_under_the_wait_window_w
     BOOST_TEST(watch.with_cancel_enabled == 0);
     BOOST_TEST(s.w().renderer().frame.is_complete());
     BOOST_TEST(s.w().renderer().selected_nodes.empty());
+}
+
+// What the load's Cancel showed when it greyed and when the greyed button was first painted:
+// whether the window still held the model open before.
+struct Cancel_Watch : QObject {
+    std::function<bool()> old_model_in;
+    int greyed = 0, greyed_with_old_model = 0, painted_greyed_with_old_model = 0;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        auto* button = qobject_cast<QPushButton*>(watched);
+        if (button != nullptr && event->type() == QEvent::EnabledChange && !button->isEnabled()) {
+            ++greyed;
+            greyed_with_old_model += old_model_in();
+        }
+        if (button != nullptr && event->type() == QEvent::Paint && !button->isEnabled())
+            painted_greyed_with_old_model += old_model_in();
+        return QObject::eventFilter(watched, event);
+    }
+};
+
+// Tried in the program on a large model: a Cancel clicked while the wait window said "Sending the
+// geometry to the graphics card..." with the button live did nothing. The load had asked its bar
+// for the last time; the groups' trees, the model's install and its first picture followed
+// without handling an event, and the click went with the window. The button now greys, painted
+// at once, as soon as the load asks no more, before the model open until then goes.
+BOOST_AUTO_TEST_CASE(cancel_greys_once_the_load_asks_no_more_before_the_new_model_goes_in) {
+    English_Texts texts;
+    Shown_Window s("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc");
+    Scoped_Ui_Services real_boxes(kv_ui_services());
+    const Ifc_Tree* before = s.w().model();
+    BOOST_TEST_REQUIRE(before != nullptr);
+    Cancel_Watch watch;
+    watch.old_model_in = [&] { return s.w().model() == before; };
+    QPointer<QPushButton> watched;
+    QTimer poll;
+    poll.setInterval(0);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (watched) return;
+        for (QWidget* top : QApplication::topLevelWidgets()) {
+            if (top->objectName() != QLatin1String("dlg_wait_bar") || !top->isVisible()) continue;
+            if (auto* stop = top->findChild<QPushButton*>(QStringLiteral("btn_stop")); stop != nullptr) {
+                watched = stop;
+                stop->installEventFilter(&watch);
+            }
+        }
+    });
+    poll.start();
+    const QString path = QString::fromStdString(std::string(TESSALINE_SAMPLES_DIR) +
+                                                "/opensourceBIM-TestFiles/compare_by_name_rev_2.ifc");
+    BOOST_TEST_REQUIRE(s.w().open_file(path.toStdWString()));
+    poll.stop();
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(s.w().model() != before);
+    BOOST_TEST(watch.greyed >= 1);
+    BOOST_TEST(watch.greyed_with_old_model >= 1);
+    BOOST_TEST(watch.painted_greyed_with_old_model >= 1);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -641,6 +641,64 @@ BOOST_AUTO_TEST_CASE(files_that_cannot_be_added_say_why_in_one_box) {
     BOOST_TEST(w.model()->files.count() == file_count);
 }
 
+// The open dialog given several names, typed in quotes into its name field as a file dialog
+// takes them: the first opens in place of the model open before and the others join it, as the
+// add dialog's do. Where the first cannot be read, nothing joins the model that stays.
+struct Typed_Open_Row {
+    const char* what;
+    std::vector<const std::string*> typed;
+    std::vector<const std::string*> files_after; // empty: the model open before stays
+};
+std::ostream& operator<<(std::ostream& out, const Typed_Open_Row& row) {
+    return out << row.what;
+}
+const std::string broken_first = sample("IfcOpenShell-step-file-parser/fail_duplicate_id.ifc");
+const Typed_Open_Row typed_open_rows[] = {
+    {"two models", {&rev_1, &rev_2}, {&rev_1, &rev_2}},
+    {"three, a zipped one among them", {&rev_2, &frames, &rev_1}, {&rev_2, &frames, &rev_1}},
+    {"one model", {&rev_2}, {&rev_2}},
+    {"a first one that cannot be read", {&broken_first, &rev_2}, {}},
+};
+
+BOOST_DATA_TEST_CASE(the_open_dialog_opens_every_file_named_in_its_name_field, bdata::make(typed_open_rows),
+                     row) {
+    Window_Run run;
+    Tfrm_ifc_view& w = *run.window;
+    BOOST_TEST_REQUIRE(w.open_file(std::wstring(house.begin(), house.end())));
+    const Ifc_Tree* before = w.model();
+    run.ui.shown.clear();
+    QString typed;
+    for (const std::string* path : row.typed)
+        typed += (typed.isEmpty() ? QStringLiteral("\"") : QStringLiteral(" \"")) +
+                 QString::fromStdString(*path) + QStringLiteral("\"");
+    answer_file_dialog(typed.toStdString());
+    w.item("btn_open").trigger();
+    BOOST_TEST_REQUIRE(w.model() != nullptr);
+    if (row.files_after.empty()) {
+        BOOST_TEST((run.ui.numbers() == std::vector<int>{17}));
+        BOOST_TEST(w.model() == before);
+        BOOST_TEST(w.model()->files.count() == 1u);
+        BOOST_TEST(QDir::cleanPath(QString::fromStdWString(w.current_file_name)) == clean(house));
+        return;
+    }
+    BOOST_TEST(run.ui.numbers().empty());
+    BOOST_TEST(QDir::cleanPath(QString::fromStdWString(w.current_file_name)) ==
+               clean(*row.files_after.front()));
+    BOOST_TEST_REQUIRE(w.model()->files.count() == row.files_after.size());
+    for (std::size_t i = 0; i < row.files_after.size(); ++i) {
+        std::wstring loaded;
+        BOOST_TEST_REQUIRE(w.loaded_file_path(static_cast<int>(i), loaded));
+        BOOST_TEST(QDir::cleanPath(QString::fromStdWString(loaded)) == clean(*row.files_after[i]));
+    }
+    // The others are remembered as added files, and every file's products are drawn.
+    for (std::size_t i = 1; i < row.files_after.size(); ++i)
+        BOOST_TEST(main_config->last_added_files.index_of(to_unicode(clean(*row.files_after[i]))) >= 0);
+    std::set<const Ifc_File_Frame*> drawn_files;
+    for (Ifc_Product* p : w.renderer().drawable_products())
+        drawn_files.insert(p->owning_file);
+    BOOST_TEST(drawn_files.size() == row.files_after.size());
+}
+
 BOOST_AUTO_TEST_CASE(a_project_cut_short_says_why_it_cannot_be_opened_and_leaves_the_open_model) {
     // A container whose copy stopped half-way: a zip archive without its end.
     Test_Folder dir;

@@ -375,6 +375,74 @@ BOOST_AUTO_TEST_CASE(clicking_a_wall_row_selects_it_in_the_view_and_shows_its_se
     BOOST_TEST(o.w().renderer().selected_nodes.count(wall) == 1);
 }
 
+// The texts of a language for one scope; English again after it, as load_texts left them.
+struct Language_Texts {
+    explicit Language_Texts(const char* language) { load(language); }
+    ~Language_Texts() { load("English"); }
+    static void load(const char* language) {
+        program_texts.clear();
+        for (const char* suffix : {".lang", ".ribbon"})
+            BOOST_TEST_REQUIRE(program_texts.load_file(
+                UnicodeString::from_utf8(std::string(TESSALINE_LANG_DIR) + "/" + language + suffix)));
+    }
+};
+
+// The sets the program computes, their rows and the changes' values read in the program's
+// language, while the names stored in the model (which caches, projects, exports and the
+// lookups by name use) stay as they were.
+struct Computed_Name_Row {
+    const char* language;
+    const char* own_set;      // " Element Specific"
+    const char* location_set; // " Location"
+    const char* project_row;  // its row "Project"
+};
+std::ostream& operator<<(std::ostream& os, const Computed_Name_Row& r) {
+    return os << r.language;
+}
+const Computed_Name_Row computed_name_rows[] = {
+    {"Polski", "Cechy własne elementu", "Położenie", "Projekt"},
+    {"English", "Element Specific", "Location", "Project"},
+};
+
+BOOST_DATA_TEST_CASE(computed_sets_and_rows_read_in_the_language_and_keep_their_stored_names,
+                     bdata::make(computed_name_rows), row) {
+    Open_Window o(sample_house);
+    // Opened as the user opens it: the window's load makes the computed sets.
+    BOOST_TEST_REQUIRE(o.w().open_file(QString::fromStdString(sample(institute)).toStdWString()));
+    Language_Texts texts(row.language);
+    Ifc_Tree_Node* wall = o.node_of("2UZhzWc8v0fA0sfv__WgLn");
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    o.press("btn_expand_all");
+    o.click_row_of(wall);
+    const QString own = QString::fromUtf8(row.own_set);
+    const QString location = QString::fromUtf8(row.location_set);
+    const std::vector<QString> props = Open_Window::rows(*o.w().grid_prop);
+    BOOST_TEST(Open_Window::has_row(props, own + QStringLiteral(" | ") + own));
+    // The file's own names and the IFC attribute rows are shown as they stand.
+    BOOST_TEST(Open_Window::has_row(props, QStringLiteral("Pset_WallCommon | Pset_WallCommon")));
+    BOOST_TEST(Open_Window::has_row(props, QStringLiteral("ThermalTransmittance | 0.3")));
+    bool guid_row = false;
+    for (const QString& r : props) {
+        BOOST_TEST((!r.contains(QStringLiteral("Element Specific")) || own == QLatin1String("Element Specific")),
+                   r.toStdString());
+        guid_row |= r.startsWith(QStringLiteral("Guid | "));
+    }
+    BOOST_TEST(guid_row);
+    const std::vector<QString> places = Open_Window::rows(*o.w().grid_location);
+    BOOST_TEST(Open_Window::has_row(places, location + QStringLiteral(" | ") + location));
+    bool project_row = false;
+    for (const QString& r : places)
+        project_row |= r == QString::fromUtf8(row.project_row) + QStringLiteral(" | Projekt Buerogebaeude");
+    BOOST_TEST(project_row);
+    // Pictures of both panels to look at.
+    QDir().mkpath(QStringLiteral("screenshots"));
+    const QString language = QString::fromUtf8(row.language);
+    o.w().grid_prop->grab().save(QStringLiteral("screenshots/properties_%1.png").arg(language));
+    o.w().grid_location->grab().save(QStringLiteral("screenshots/location_%1.png").arg(language));
+    // The model keeps the names it was built with, which the lookups by name find.
+    BOOST_TEST(wall->find_property(u" Location", u"Project") != nullptr);
+}
+
 BOOST_AUTO_TEST_CASE(the_classification_panel_shows_the_references_of_a_classified_object) {
     Open_Window o(sample_house);
     Ifc_Tree_Node* couch = o.node_of("3cUkl32yn9qRSPvBJVyYGp");
