@@ -197,7 +197,7 @@ BOOST_AUTO_TEST_CASE(sets_carried_unmade_by_merges_are_those_made_before_them) {
             // Made all at once, as a cache's writer makes them.
             const Merged_Model carried(paths, workers, false);
             BOOST_TEST_REQUIRE((carried.model.entities.held_rows != nullptr));
-            carried.model.entities.held_rows->make_made_runs();
+            carried.model.entities.held_rows->make_all();
             BOOST_TEST(objects_waiting_with_sets(carried.model) == 0u);
             BOOST_TEST(property_lines(carried.model, false) == expected, boost::test_tools::per_element());
         }
