@@ -44,6 +44,10 @@
 // faces made and free, the object pool's blocks, the spare blocks kept (the reader's, touched, for
 // the faces and objects to come), and the item meshes' packed faces (each block once) and their
 // MiB. With --cycles, a line memory_after_close follows each cycle's.
+// With --add 1 the file is added as the viewer adds a file to its model (and as the files after the
+// first of an opened list or project come in): read into a tree of its own and merged into an
+// empty model (load_files, add_model_file); products and with_geometry are then counted from the
+// model's tree (with_geometry: products with a triangle), and --stages has no stages to give.
 #include "bench_support.h"
 
 #include "core/ui_services.h"
@@ -58,6 +62,7 @@
 #include "platform/unicode_string.h"
 #include "step/ifc_file.h"
 #include "step/spare_blocks.h"
+#include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
 #include "trees/models_at_exit.h"
@@ -222,6 +227,8 @@ struct Load_Result {
 
 // Whether the load's lines end with every object's property subtree (--properties 1).
 bool print_properties = false;
+// Whether the file is added to a model as the viewer adds one (--add 1).
+bool add_to_model = false;
 
 std::string utf8_of(const char16_t* text) {
     std::string out;
@@ -271,7 +278,14 @@ Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool
         options.cancelled = [start, cancel_ms] {
             return std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(cancel_ms);
         };
-    out.result = load_model(tree, file, options, &report);
+    if (add_to_model) {
+        Ifc_File_Tree pending;
+        pending.add(new Ifc_File_Node(file.path, UnicodeString()));
+        const Load_Files_Result added = load_files(tree, pending, options, true);
+        out.result = added.loaded == 1 ? model_load_ok : added.result != model_load_ok ? added.result : model_load_failed;
+    } else {
+        out.result = load_model(tree, file, options, &report);
+    }
     out.seconds = seconds_since(start);
     out.cpu_seconds = cpu_seconds_since(cpu_start);
     out.stages = report.stages;
@@ -318,6 +332,10 @@ Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool
                                                     : counter.count_mapped(*r).triangles;
             }
             out.triangles += own;
+            if (add_to_model) {
+                ++out.products;
+                if (own != 0) ++out.with_geometry;
+            }
             if (!per_product) continue;
             // A product drawing a shared representation's items lists the copies it stands for, as
             // the solid iterator gives them: the meshes a product keeping copies would list.
@@ -463,6 +481,8 @@ int main(int argc, char** argv) {
             close = value == 1;
         else if (flag == "--properties" && (value == 0 || value == 1))
             print_properties = value == 1;
+        else if (flag == "--add" && (value == 0 || value == 1))
+            add_to_model = value == 1;
         else
             usable = false;
     }
@@ -473,7 +493,7 @@ int main(int argc, char** argv) {
             stderr,
             "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] "
             "[--products 1|2|3] [--cancel-ms N] [--then FILE2] [--rss-trace 1] [--memory 1] [--close 1] "
-            "[--properties 1]\n");
+            "[--properties 1] [--add 1]\n");
         return 2;
     }
     // Read only when asked for: the kernel's map list takes a millisecond of the process.

@@ -17,7 +17,7 @@
 
 namespace {
 
-// The property node of the entity without making the computed rows it holds: those move with the
+// The property node of the entity without making the rows and sets it holds: those move with the
 // merge as they are (model/registry/held_rows.h), and have no nodes to renumber yet. A subtree
 // that waits from a cache read is made (model/registry/waiting_properties.h).
 Ifc_Tree_Node* properties_as_they_are(const Ifc_Node* entity) {
@@ -25,10 +25,6 @@ Ifc_Tree_Node* properties_as_they_are(const Ifc_Node* entity) {
         if (Ifc_Tree_Node* node = object->property_node;
             node != nullptr && (node->view_flags & node_properties_waiting) != 0)
             make_waiting_subtree(node);
-        // Sets made among the others are renumbered with them.
-        if (Ifc_Tree_Node* node = object->property_node;
-            node != nullptr && (node->view_flags & node_rows_held) != 0)
-            make_held_made_runs(node);
         return object->property_node;
     }
     return entity->get_tree_node();

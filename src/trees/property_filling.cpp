@@ -528,6 +528,21 @@ void place_left_sets(std::vector<Left_Attribute_Sets>& left,
     }
 }
 
+// The rows of a set made at the ids that follow the set's own, given again in the order the rows
+// stand, as a merge renumbers a made set: what a set moved unmade by a merge takes when made.
+void take_ids_in_standing_order(Ifc_Tree_Node* set, const Row_Tables& tables) {
+    uint32_t id = set->step_id;
+    for (Smp_Node* c = set->first_child(); c != nullptr; c = c->next_sibling()) {
+        auto* row = static_cast<Ifc_Tree_Node*>(c);
+        ++id;
+        row->step_id = id;
+        if (row->entity == nullptr) continue;
+        row->entity->id = static_cast<int32_t>(id);
+        tables.entities->put_made(static_cast<int32_t>(id), row->entity);
+        if (tables.nodes != nullptr && id < tables.nodes->count()) (*tables.nodes)[id] = row;
+    }
+}
+
 // Held_Maker::make of the " Profile" sets an Ifc_Product left: made as its fill_property_panel
 // makes them, each then sorted as the holder's tree was and moved to its place.
 void make_left_profile_sets(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tables& tables,
@@ -561,6 +576,7 @@ void make_left_profile_sets(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tab
                 row->Unit = nullptr;
             }
             if (maker.sorted) sort_property_children(set, true);
+            if (maker.renumbered) take_ids_in_standing_order(set, tables);
             if (before != nullptr) {
                 set->unlink();
                 before->insert_before(set);

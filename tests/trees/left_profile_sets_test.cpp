@@ -7,11 +7,13 @@
 #include "model/product/ifc_properties.h"
 #include "model/product/ifc_property_sets.h"
 #include "model/registry/held_rows.h"
+#include "trees/model_merge.h"
 
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
 #include <bit>
+#include <memory>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -127,9 +129,95 @@ std::size_t profile_sets_in(const std::vector<std::string>& lines) {
     return sets;
 }
 
+// The objects whose property nodes wait with " Profile" sets to be made.
+std::size_t objects_waiting_with_sets(const Ifc_Tree& tree) {
+    std::size_t waiting = 0;
+    for (uint32_t i = 1; i < tree.entities.count(); ++i)
+        if (const auto* object = dynamic_cast<const Ifc_Object*>(tree.entities.made_at(static_cast<int32_t>(i)))) {
+            Held_Maker maker{};
+            bool waits = false;
+            if (held_maker_of(object->property_node, maker, waits) && waits) ++waiting;
+        }
+    return waiting;
+}
+
+// Files read into trees of their own and merged one after the other into a model, as the viewer
+// adds files; with made_first, the sets the products left are made in each file's tree before its
+// merge (as every merge made them before).
+struct Merged_Model {
+    Merged_Model(const std::vector<std::string>& paths, int workers, bool made_first) {
+        Model_Load_Options options;
+        options.geometry.workers = workers;
+        for (const std::string& path : paths) {
+            files.push_back(std::make_unique<Ifc_File_Node>(UnicodeString::from_utf8(path)));
+            Ifc_Tree tree;
+            const int result = load_file_into_tree(model, *files.back(), tree, options, [&](Ifc_Tree& built) {
+                if (made_first && built.entities.held_rows != nullptr) built.entities.held_rows->make_made_runs();
+                merge_model_tree(model, built);
+                waiting_after_merges = objects_waiting_with_sets(model);
+                return model_load_ok;
+            });
+            BOOST_TEST_REQUIRE(result == model_load_ok);
+        }
+        model.make_current();
+    }
+    Merged_Model(const Merged_Model&) = delete;
+    Merged_Model& operator=(const Merged_Model&) = delete;
+
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope{ui};
+    std::vector<std::unique_ptr<Ifc_File_Node>> files;
+    Ifc_Tree model;
+    std::size_t waiting_after_merges = 0;
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(left_profile_sets)
+
+// Sets a merge carries over unmade come out, when read in any order, with the ids, places,
+// node-table slots and values of sets made before the merge and renumbered by it: a second file
+// merged after the first, on one worker and eight.
+BOOST_AUTO_TEST_CASE(sets_carried_unmade_by_merges_are_those_made_before_them) {
+    const trees_test::Scratch_Folder folder("left_profile_merge");
+    const std::vector<std::string> paths = {folder.write("first.ifc", mapped_items_model(160, 60)),
+                                            folder.write("second.ifc", mapped_items_model(40, 25))};
+    for (const int workers : {1, 8}) {
+        BOOST_TEST_CONTEXT("workers " << workers) {
+            const Merged_Model made_first(paths, workers, true);
+            BOOST_TEST(made_first.waiting_after_merges == 0u);
+            const std::vector<std::string> expected = property_lines(made_first.model, false);
+            BOOST_TEST(profile_sets_in(expected) == 160u * 60u + 40u * 25u);
+            for (const bool backwards : {false, true}) {
+                const Merged_Model carried(paths, workers, false);
+                // Every product of both files still waits with its sets after the merges.
+                BOOST_TEST(carried.waiting_after_merges == 200u);
+                BOOST_TEST(property_lines(carried.model, backwards) == expected, boost::test_tools::per_element());
+            }
+            // Made all at once, as a cache's writer makes them.
+            const Merged_Model carried(paths, workers, false);
+            BOOST_TEST_REQUIRE((carried.model.entities.held_rows != nullptr));
+            carried.model.entities.held_rows->make_all();
+            BOOST_TEST(objects_waiting_with_sets(carried.model) == 0u);
+            BOOST_TEST(property_lines(carried.model, false) == expected, boost::test_tools::per_element());
+        }
+    }
+}
+
+// A file added as the viewer adds one keeps its products' sets waiting for their first reader.
+BOOST_AUTO_TEST_CASE(a_file_added_to_a_model_keeps_its_sets_waiting) {
+    const trees_test::Scratch_Folder folder("left_profile_added");
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    Ifc_Tree model;
+    Ifc_File_Tree pending;
+    trees_test::queue_file(pending, folder.write("first.ifc", mapped_items_model(160, 60)));
+    trees_test::queue_file(pending, folder.write("second.ifc", mapped_items_model(40, 25)));
+    BOOST_TEST_REQUIRE(load_files(model, pending, {}).loaded == 2u);
+    BOOST_TEST(objects_waiting_with_sets(model) == 200u);
+    BOOST_TEST(profile_sets_in(property_lines(model, false)) == 160u * 60u + 40u * 25u);
+    BOOST_TEST(objects_waiting_with_sets(model) == 0u);
+}
 
 // 160 objects of 60 mapped items: 28,000 rows, enough for the rows to be filled on the threads.
 BOOST_AUTO_TEST_CASE(sets_read_in_any_order_are_those_made_at_the_load) {

@@ -83,14 +83,9 @@ void Ifc_Object::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
     if (visited) return;
     if (property_node != nullptr && (property_node->view_flags & node_properties_waiting) != 0)
         make_waiting_subtree(property_node);
-    if (property_node != nullptr && (property_node->view_flags & node_rows_held) != 0)
-        make_held_made_runs(property_node);
-    if (property_node != nullptr) {
-        for (Smp_Node* child = property_node->first_child(); child != nullptr; child = child->next_sibling())
-            renumber_node_entities(target, source, static_cast<Ifc_Tree_Node*>(child));
-        // Held computed rows come after every set made, as they would have been made.
-        if ((property_node->view_flags & node_rows_held) != 0) move_held_rows(*property_node, target, source);
-    }
+    // Sets left to be made move along unmade, their ids renumbered where they will stand; held
+    // computed rows come after every set, as they would have been made.
+    if (property_node != nullptr) renumber_property_children(*property_node, target, source);
     Ifc_Object_Definition::renumber(target, source);
 }
 

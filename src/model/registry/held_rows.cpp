@@ -251,7 +251,7 @@ void Held_Rows::adopt(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, co
     ++live_record_runs_;
 }
 
-void Held_Rows::move_runs_of(Ifc_Tree_Node* holder, Ifc_Entity_Table& target) {
+void Held_Rows::move_runs_of(Ifc_Tree_Node* holder, Ifc_Entity_Table& target, bool keep_mark) {
     auto [from, to] = runs_of(holder);
     // The ids each row would have taken had it been made, in the order the rows would have been
     // renumbered; a run keeps going when its ids come out in one run.
@@ -299,7 +299,7 @@ void Held_Rows::move_runs_of(Ifc_Tree_Node* holder, Ifc_Entity_Table& target) {
         return;
     }
     // Made here at the ids they were held for, then renumbered as made rows are, to the ids just
-    // given them.
+    // given them. The sets of a maker's run moved ahead still go in before them when made.
     holder->view_flags = static_cast<uint8_t>(holder->view_flags & ~node_rows_held);
     Smp_Node* before = holder->last_child();
     for (auto it = from; it != to; ++it)
@@ -307,6 +307,7 @@ void Held_Rows::move_runs_of(Ifc_Tree_Node* holder, Ifc_Entity_Table& target) {
     for (Smp_Node* c = before != nullptr ? before->next_sibling() : holder->first_child(); c != nullptr;
          c = c->next_sibling())
         renumber_node_entities(target, *tables_.entities, static_cast<Ifc_Tree_Node*>(c));
+    if (keep_mark) holder->view_flags |= node_rows_held;
 }
 
 void make_held_rows(Ifc_Tree_Node* holder) {
@@ -516,5 +517,89 @@ void move_held_rows(Ifc_Tree_Node& holder, Ifc_Entity_Table& target, Ifc_Entity_
         make_held_rows(&holder);
         return;
     }
-    source.held_rows->move_runs_of(&holder, target);
+    source.held_rows->move_runs_of(&holder, target, false);
+}
+
+void renumber_property_children(Ifc_Tree_Node& holder, Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    const std::lock_guard lock(held_lock);
+    Held_Rows* from = nullptr;
+    Held_Rows::Run* moving = nullptr;
+    Held_Maker maker{};
+    if ((holder.view_flags & node_rows_held) != 0) {
+        std::size_t makers = 0;
+        bool found = false;
+        if (source.held_rows != nullptr && &target != &source) {
+            from = source.held_rows.get();
+            // Only the source's list is sorted here: the target's grows holder after holder, and
+            // looking a holder up in it sorted it again every time.
+            found = from->for_each_waiting_run_of(&holder, [&](Held_Rows::Run& run) {
+                if (run.maker == Held_Rows::no_maker) return;
+                ++makers;
+                moving = &run;
+            });
+        }
+        // The places of a second run's sets count the first's: made now, as are the runs of a
+        // holder the source does not hold.
+        if (makers != 1) moving = nullptr;
+        if (moving != nullptr)
+            maker = from->makers_.at(moving->maker);
+        else if (makers > 1 || !found)
+            make_held_made_runs(&holder);
+    }
+    // The run's ids come where its sets stand when made: after the first `at` children. The
+    // source's runs stay where they are meanwhile: what is moved goes to the target's list.
+    uint32_t first = 0;
+    bool in_run = true;
+    bool reserved = moving == nullptr;
+    const auto reserve = [&] {
+        first = renumber_step_id(moving->first_id);
+        for (uint32_t k = 1; k < moving->ids; ++k)
+            in_run = renumber_step_id(moving->first_id + k) == first + k && in_run;
+        reserved = true;
+    };
+    uint32_t index = 0;
+    for (Smp_Node* child = holder.first_child(); child != nullptr; child = child->next_sibling(), ++index) {
+        if (!reserved && index == maker.at) reserve();
+        renumber_node_entities(target, source, static_cast<Ifc_Tree_Node*>(child));
+    }
+    if (!reserved) reserve();
+    bool moved = false;
+    if (moving != nullptr && in_run && first + uint64_t{moving->ids} - 1 <= uint64_t{max_entity_id}) {
+        if (target.held_rows == nullptr) {
+            target.held_rows = std::make_unique<Held_Rows>(Row_Tables{&target, nullptr}, 0, 0, Held_Row_Texts{});
+            target.held_rows->publish();
+        }
+        if (first + moving->ids > target.count())
+            target.set_at(static_cast<int32_t>(first + moving->ids - 1), nullptr);
+        maker.renumbered = true;
+        target.held_rows->hold_made(&holder, first, moving->ids, maker);
+        from->run_done(*moving);
+        moved = true;
+    } else if (moving != nullptr) {
+        // Ids given before to other rows (never so for ids a load took apart): made here and
+        // renumbered as made, to the ids the map gives them.
+        std::vector<const Smp_Node*> before;
+        for (const Smp_Node* c = holder.first_child(); c != nullptr; c = c->next_sibling())
+            before.push_back(c);
+        std::sort(before.begin(), before.end(), std::less<const Smp_Node*>());
+        {
+            const Holder_Being_Made being_made(&holder);
+            from->make_run(*moving);
+        }
+        for (Smp_Node* c = holder.first_child(); c != nullptr; c = c->next_sibling())
+            if (!std::binary_search(before.begin(), before.end(), c, std::less<const Smp_Node*>()))
+                renumber_node_entities(target, source, static_cast<Ifc_Tree_Node*>(c));
+    }
+    if ((holder.view_flags & node_rows_held) == 0) return;
+    if (from != nullptr) {
+        // The record runs after every set, as they would have been made.
+        if (!from->for_each_waiting_run_of(&holder, [](Held_Rows::Run&) {})) {
+            if (!moved && moving != nullptr) clear_rows_held_mark(&holder);
+            if (moving != nullptr) return;
+        } else {
+            from->move_runs_of(&holder, target, moved);
+            return;
+        }
+    }
+    move_held_rows(holder, target, source);
 }

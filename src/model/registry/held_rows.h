@@ -33,6 +33,9 @@ struct Held_Maker {
     KV::Strings_Pool* pool; // the model's, current while the rows are made
     uint32_t at;            // the holder's children the rows' sets come after
     bool sorted;            // their rows sorted by name, as the holder's trees were
+    // Moved by a merge: each set and its rows take the set's ids in the order they stand, as the
+    // merge renumbers sets made before it.
+    bool renumbered = false;
 };
 
 // The runs two marked property nodes wait with that a maker makes (held_maker_of), each node's
@@ -116,8 +119,8 @@ public:
     // hangs in no tree and under no parent). Several runs of one holder are made in the order they
     // were held.
     void hold(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids);
-    // A run of ids outside the records, its rows made by the maker. Told alike to no other run, and
-    // made before a merge renumbers them.
+    // A run of ids outside the records, its rows made by the maker. Told alike to no other run; a
+    // merge moves it along unmade (renumber_property_children).
     void hold_made(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, const Held_Maker& maker);
     // Room for that many runs held, made at once: the runs' list doubling to a roof's 5,000
     // products held the old list beside the new at the load's end.
@@ -153,6 +156,8 @@ private:
     friend void forget_held_rows(const Ifc_Tree_Node* holder) noexcept;
     friend void make_held_made_runs(Ifc_Tree_Node* holder);
     friend void move_held_rows(Ifc_Tree_Node& holder, Ifc_Entity_Table& target, Ifc_Entity_Table& source);
+    friend void renumber_property_children(Ifc_Tree_Node& holder, Ifc_Entity_Table& target,
+                                           Ifc_Entity_Table& source);
     friend class Held_Rows_Reading;
     std::pair<std::vector<Run>::iterator, std::vector<Run>::iterator> runs_of(const Ifc_Tree_Node* holder);
     void sort_runs();
@@ -165,7 +170,8 @@ private:
     template <typename Action> bool for_each_waiting_run_of(const Ifc_Tree_Node* holder, Action action);
     bool make_runs_of(Ifc_Tree_Node* holder);
     bool forget_runs_of(const Ifc_Tree_Node* holder);
-    void move_runs_of(Ifc_Tree_Node* holder, Ifc_Entity_Table& target);
+    // keep_mark: a run of the holder's waits in the target already.
+    void move_runs_of(Ifc_Tree_Node* holder, Ifc_Entity_Table& target, bool keep_mark);
     bool take_texts(const Held_Row_Texts& texts);
     void adopt(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, const Held_Row* records);
     void make_run(Run& run);
@@ -213,7 +219,7 @@ public:
     bool records_alike(const Ifc_Tree_Node* a, const Ifc_Tree_Node* b, Held_Makers& makers) const;
 };
 // The runs of a marked property node that a maker makes, made now (the record runs stay held, the
-// mark with them): a merge renumbers the sets in their order among the sets made before.
+// mark with them): a reader that compares or renumbers the sets finds them among the others.
 void make_held_made_runs(Ifc_Tree_Node* holder);
 // A marked property node going away: its rows are never made.
 void forget_held_rows(const Ifc_Tree_Node* holder) noexcept;
@@ -222,3 +228,10 @@ void forget_held_rows(const Ifc_Tree_Node* holder) noexcept;
 // those come out in one run each, the runs moved to the target's held rows; else the rows are
 // made in the source and renumbered as made. GUI thread, during the merge.
 void move_held_rows(Ifc_Tree_Node& holder, Ifc_Entity_Table& target, Ifc_Entity_Table& source);
+// While a merge renumbers the entities of the source table into the target, the children of an
+// object's property node: the sets made renumbered in their order and, when the node waits with
+// one run a maker makes, the run's ids renumbered at the place its sets take among them, as the
+// sets made there would be, and the run moved unmade to the target's held rows, to be made at
+// the ids just given; the held record runs then follow (move_held_rows). A run that cannot move
+// so is made first and renumbered with the rest. GUI thread, during the merge.
+void renumber_property_children(Ifc_Tree_Node& holder, Ifc_Entity_Table& target, Ifc_Entity_Table& source);
