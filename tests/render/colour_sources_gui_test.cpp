@@ -58,26 +58,9 @@ const Forced_Row forced_rows[] = {
     {"material_and_layer_force_material", &green_material, &blue_layer, 2, Hue::green},
 };
 
-struct Model_File {
-    explicit Model_File(const std::string& text)
-        : folder(std::filesystem::temp_directory_path() / ("colour_sources_" + std::to_string(getpid()))) {
-        std::filesystem::create_directories(folder);
-        path = folder / "walls.ifc";
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    ~Model_File() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    std::filesystem::path folder;
-    std::filesystem::path path;
+struct Model_File : Model_Text_File {
+    explicit Model_File(const std::string& text) : Model_Text_File("colour_sources_", "walls.ifc", text) {}
 };
-
-Ifc_Product* product_named(View_Fixture& view, const char* name) {
-    for (Ifc_Product* p : view.renderer->drawable_products())
-        if (const char16_t* n = p->get_name(); n != nullptr && UnicodeString(n).to_utf8() == name) return p;
-    return nullptr;
-}
 
 bool shows(QRgb pixel, Hue hue) {
     const int r = qRed(pixel), g = qGreen(pixel), b = qBlue(pixel);

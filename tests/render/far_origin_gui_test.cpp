@@ -82,26 +82,9 @@ std::ostream& operator<<(std::ostream& out, const Far_Row& row) {
 // spaces corners 1.6 cm apart (a fin's width on the screen), at 5,000 km 25 cm.
 const Far_Row far_rows[] = {{0, false}, {0, true}, {2e5, false}, {2e5, true}, {5e6, false}, {5e6, true}};
 
-struct Model_File {
-    explicit Model_File(const std::string& text)
-        : folder(std::filesystem::temp_directory_path() / ("far_origin_" + std::to_string(getpid()))) {
-        std::filesystem::create_directories(folder);
-        path = folder / "far.ifc";
-        std::ofstream(path, std::ios::binary) << text;
-    }
-    ~Model_File() {
-        std::error_code ignored;
-        std::filesystem::remove_all(folder, ignored);
-    }
-    std::filesystem::path folder;
-    std::filesystem::path path;
+struct Model_File : Model_Text_File {
+    explicit Model_File(const std::string& text) : Model_Text_File("far_origin_", "far.ifc", text) {}
 };
-
-Ifc_Product* product_named(View_Fixture& view, const char* name) {
-    for (Ifc_Product* p : view.renderer->drawable_products())
-        if (const char16_t* n = p->get_name(); n != nullptr && UnicodeString(n).to_utf8() == name) return p;
-    return nullptr;
-}
 
 // A perspective camera at eye looking at target, +z up, as the model viewer places one.
 void look_at(IfcRenderer& renderer, const OpenGL::Vector3d& eye, const OpenGL::Vector3d& target) {

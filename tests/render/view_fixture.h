@@ -16,9 +16,13 @@
 #include <QtWidgets/QApplication>
 
 #include <cstdint>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
+
+#include <unistd.h>
 
 inline std::string sample_path(const std::string& relative) {
     return std::string(TESSALINE_SAMPLES_DIR) + "/" + relative;
@@ -110,6 +114,31 @@ struct View_Fixture {
     bool loaded = false;
     std::unique_ptr<IfcRenderer> renderer;
 };
+
+// A model's text written to file_name in a folder of this process's own, removed with the object.
+struct Model_Text_File {
+    Model_Text_File(const std::string& folder_stem, const char* file_name, const std::string& text)
+        : folder(std::filesystem::temp_directory_path() / (folder_stem + std::to_string(getpid()))) {
+        std::filesystem::create_directories(folder);
+        path = folder / file_name;
+        std::ofstream(path, std::ios::binary) << text;
+    }
+    ~Model_Text_File() {
+        std::error_code ignored;
+        std::filesystem::remove_all(folder, ignored);
+    }
+    Model_Text_File(const Model_Text_File&) = delete;
+    Model_Text_File& operator=(const Model_Text_File&) = delete;
+    std::filesystem::path folder;
+    std::filesystem::path path;
+};
+
+// The first drawable product of the view with that name, or null.
+inline Ifc_Product* product_named(View_Fixture& view, const char* name) {
+    for (Ifc_Product* p : view.renderer->drawable_products())
+        if (const char16_t* n = p->get_name(); n != nullptr && UnicodeString(n).to_utf8() == name) return p;
+    return nullptr;
+}
 
 // The view's identification image as it stands, read back whole: RGBA bytes and depths, rows from
 // the bottom up. Draws nothing itself.
