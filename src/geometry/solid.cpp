@@ -4,6 +4,8 @@
 
 #include <GL/gl.h>
 
+#include <cmath>
+
 #include <utility>
 
 namespace OpenGL {
@@ -89,11 +91,39 @@ void Solid::take_edges(Solid& other) {
     edges.swap(other.edges);
 }
 
+namespace {
+
+// The point the mesh's lists are drawn from: its first corner, else its first edge end.
+bool first_point(const Solid& mesh, Vector3d& out) {
+    if (mesh.first_face != nullptr) {
+        out = mesh.first_face->p0;
+        return true;
+    }
+    if (mesh.edges.empty()) return false;
+    out = mesh.edges.front();
+    return true;
+}
+
+bool finite_point(const Vector3d& p) {
+    return std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+}
+
+} // namespace
+
 Vector3d Solid::render_origin() const {
-    if (placed_by_matrix != 0) return Vector3d{0, 0, 0};
-    if (first_face != nullptr) return render_origin_near(first_face->p0);
-    if (!edges.empty()) return render_origin_near(edges.front());
-    return Vector3d{0, 0, 0};
+    Vector3d p;
+    if (placed_by_matrix == 0) return first_point(*this, p) ? render_origin_near(p) : Vector3d{0, 0, 0};
+    if (placed_by_matrix != placed_by_matrix_far || !first_point(*this, p) || !finite_point(p))
+        return Vector3d{0, 0, 0};
+    return Vector3d{std::round(p.x), std::round(p.y), std::round(p.z)};
+}
+
+void Solid::decide_placed_origin(double scale) {
+    if (placed_by_matrix != placed_by_matrix_undecided) return;
+    Vector3d p;
+    if (!first_point(*this, p)) return;
+    const Vector3d scaled = Vector3d::scaled(p, scale);
+    placed_by_matrix = finite_point(scaled) && is_far_from_origin(scaled) ? placed_by_matrix_far : placed_by_matrix_near;
 }
 
 void Solid::draw_triangles(bool use_colour_map, const Vector3d& origin) const {

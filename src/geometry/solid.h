@@ -40,6 +40,12 @@ inline constexpr int worker_count = 9;
 
 // One thread builds or changes a given solid at a time; a solid has no lock of its own. Faces come
 // from and go back to the global face pool, which may be used from any thread.
+// Solid::placed_by_matrix: not placed by a matrix; placed, origin not yet decided; placed with
+// the coordinates' origin; placed with an origin of its own (decide_placed_origin).
+inline constexpr std::uint8_t placed_by_matrix_undecided = 1;
+inline constexpr std::uint8_t placed_by_matrix_near = 2;
+inline constexpr std::uint8_t placed_by_matrix_far = 3;
+
 class Solid {
 public:
     // The one-byte members sit together after the colours, in the room before the first 8-byte
@@ -55,8 +61,10 @@ public:
     std::uint8_t edge_set_method = 0;
     std::uint8_t textured = 0;
     // Set for a geometric item's own mesh, kept in the file's units and placed by its products' or
-    // mapped items' matrices: far out it is the matrix that lies far, so its lists keep the
-    // coordinates' origin (see render_origin). Never copied to other meshes.
+    // mapped items' matrices (placed_by_matrix_undecided): far out it is mostly the matrix that
+    // lies far, so its lists keep the coordinates' origin (see render_origin), unless its corners
+    // themselves lie far from its own origin once scaled to model units (decide_placed_origin).
+    // Never copied to other meshes.
     std::uint8_t placed_by_matrix = 0;
     // Feature edges as consecutive point pairs, or one line strip when polyline is set.
     std::vector<Vector3d> edges;
@@ -89,6 +97,13 @@ public:
     // by a matrix), else one of the mesh's own, which the passes step to in double precision.
     // Reads the mesh only.
     Vector3d render_origin() const;
+    // For a mesh placed by a matrix, decided once, before its lists are first made: whether its
+    // first corner scaled to model units (scale: the file's length unit in model units) lies
+    // farther than own_render_origin_beyond from the mesh's own origin (a map coordinate in the
+    // corners under an identity placement): its lists then hold the corners relative to that
+    // corner rounded to whole file units, and the passes step there in double precision. Later
+    // calls change nothing. One thread.
+    void decide_placed_origin(double scale);
     // Immediate-mode drawing, corners less origin (render_origin()); needs a current GL context.
     void draw_triangles(bool use_colour_map, const Vector3d& origin) const;
     void draw_triangles_textured(Texture_Binder bind, const Vector3d& origin) const;

@@ -9,6 +9,7 @@
 #include "model/product/ifc_product.h"
 #include "render/area_drawing.h"
 #include "render/measure_modes.h"
+#include "render/record_matrix.h"
 #include "render/render_context.h"
 #include "render/renderer_navigation.h"
 
@@ -89,7 +90,7 @@ void draw_arrow_head(const Vector3d& from, const Vector3d& to, const Vector3d& o
 
 // The selection's faces from the lists made when it last changed, under the camera's own matrix
 // (theirs hold model coordinates) when the marks are drawn from an origin o of the view's.
-// camera: the main view's (null in the flattened views, whose own matrix is loaded).
+// camera: the main view's or a flattened view's, whichever is loaded.
 void draw_areas(const AreaSelection& areas, bool skip_unseen, const CentralCam* camera, const Vector3d& o) {
     const bool moved = !OpenGL::is_zero_vector(o);
     if (moved) {
@@ -111,18 +112,39 @@ void IfcRenderer::clear_measurement() {
     measurement().clear();
 }
 
-// Pass 11; in the flattened views only the areas and the lines.
-void IfcRenderer::draw_measurement(bool flattened) {
+namespace {
+
+// The flattened view's camera stepped to o (near the eye) in double precision, as
+// load_camera_matrix_at steps the view's.
+void load_flattened_matrix_at(const CentralCam& flat, const Vector3d& o) {
+    glMatrixMode(GL_MODELVIEW);
+    if (OpenGL::is_zero_vector(o)) {
+        flat.load();
+        return;
+    }
+    double m[16];
+    OpenGL::record_modelview({flat.modelview, nullptr}, nullptr, o, m);
+    glLoadMatrixd(m);
+}
+
+} // namespace
+
+// Pass 11; in the flattened views (flat: its camera) only the areas and the lines.
+void IfcRenderer::draw_measurement(const CentralCam* flat) {
     if (!measurement_ || render_ == nullptr) return;
     Measurement& m = *measurement_;
     const std::uint8_t kind = m.kind;
     glMatrixMode(GL_MODELVIEW);
-    if (flattened) {
+    if (flat != nullptr) {
+        // Given from the view's origin as in the view: the plan squashes what lies near the eye
+        // to near the eye.
+        const Vector3d o = view_origin();
+        load_flattened_matrix_at(*flat, o);
         render_->use_program(false);
         set_colour(view_colours::measurement_half);
-        draw_areas(m.areas, skip_unseen_detail, nullptr, Vector3d(0, 0, 0));
+        draw_areas(m.areas, skip_unseen_detail, OpenGL::is_zero_vector(o) ? nullptr : flat, o);
         set_colour(view_colours::measurement_line);
-        draw_measurement_path(true, Vector3d(0, 0, 0));
+        draw_measurement_path(true, o);
         return;
     }
     const Vector3d o = view_origin();
@@ -231,22 +253,27 @@ void IfcRenderer::draw_measurement_path(bool lines_only, const Vector3d& o) {
 }
 
 // Over the frame in a measurement or cut mode: what the next click would take.
-void IfcRenderer::draw_measurement_hover(bool flattened) {
+void IfcRenderer::draw_measurement_hover(const CentralCam* flat) {
     if (!measurement_ || render_ == nullptr) return;
     Measurement& m = *measurement_;
     const std::uint8_t mode = navigation().state.mode;
+    const bool flattened = flat != nullptr;
     render_->use_program(false);
     glMatrixMode(GL_MODELVIEW);
-    const Vector3d o = flattened ? Vector3d(0, 0, 0) : view_origin();
-    if (!flattened) load_camera_matrix_at(o);
+    const Vector3d o = view_origin();
+    if (flattened)
+        load_flattened_matrix_at(*flat, o);
+    else
+        load_camera_matrix_at(o);
+    const CentralCam* areas_camera = !flattened ? &camera : OpenGL::is_zero_vector(o) ? nullptr : flat;
     glEnable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glEnable(GL_POLYGON_STIPPLE);
     set_colour(view_colours::measurement_hover);
     glDepthFunc(GL_ALWAYS);
-    draw_areas(m.hover_areas, skip_unseen_detail, flattened ? nullptr : &camera, o);
+    draw_areas(m.hover_areas, skip_unseen_detail, areas_camera, o);
     glDepthFunc(GL_LEQUAL);
-    draw_areas(m.hover_areas, skip_unseen_detail, flattened ? nullptr : &camera, o);
+    draw_areas(m.hover_areas, skip_unseen_detail, areas_camera, o);
     glDisable(GL_POLYGON_STIPPLE);
     glDepthMask(GL_FALSE);
     const std::vector<Segment>& h = m.hover_segments.segments;
@@ -377,15 +404,12 @@ void IfcRenderer::draw_measurement_overlay() {
     const Interaction_State& state = navigation().state;
     if (!state.is_cut_mode()) cut_preview.point = {0, 0, 0};
     if (!measurement_ || !(state.is_measure_mode() || state.is_cut_mode())) return;
-    draw_measurement_hover(false);
+    draw_measurement_hover(nullptr);
     // The preview of the next step shows in the flattened views as well, under their cameras.
     if (state.is_measure_mode()) {
         for (int kind = 0; kind < 3; ++kind)
-            for (const CentralCam& flat : flattening_cameras(kind)) {
-                glMatrixMode(GL_MODELVIEW);
-                glLoadMatrixd(flat.modelview);
-                draw_measurement_hover(true);
-            }
+            for (const CentralCam& flat : flattening_cameras(kind))
+                draw_measurement_hover(&flat);
         load_camera_matrix();
     }
     if (state.is_measure_mode()) draw_measurement_labels(true);

@@ -201,9 +201,7 @@ bool IfcRenderer::flattened_view(int kind) {
     });
     // What was measured is squashed with the model: its areas and its lines.
     if (done) {
-        glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixd(flat.modelview);
-        draw_measurement(true);
+        draw_measurement(&flat);
         glEnable(GL_BLEND);
         glDepthMask(GL_TRUE);
     }

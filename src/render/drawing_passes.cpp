@@ -795,7 +795,10 @@ bool IfcRenderer::ground_grid() {
     glDepthMask(GL_TRUE);
     glDepthFunc(GL_LEQUAL);
     render_->use_program(false);
-    load_camera_matrix();
+    // Given from the view's origin, as the measurement marks are: far out the lines lie where the
+    // products' lists do.
+    const OpenGL::Vector3d o = view_origin();
+    load_camera_matrix_at(o);
     glColor3d(0, 1, 0);
     const int nx = static_cast<int>(dx / step), ny = static_cast<int>(dy / step);
     grid_x_.clear();
@@ -804,16 +807,17 @@ bool IfcRenderer::ground_grid() {
     for (int i = 0; i < nx + 4; ++i) {
         const double x = scene_min_.x - step + i * step;
         grid_x_.push_back(x);
-        glVertex3d(x, scene_min_.y - step, z);
-        glVertex3d(x, scene_min_.y + (ny + 2) * step, z);
+        glVertex3d(x - o.x, scene_min_.y - step - o.y, z - o.z);
+        glVertex3d(x - o.x, scene_min_.y + (ny + 2) * step - o.y, z - o.z);
     }
     for (int j = 0; j < ny + 4; ++j) {
         const double y = scene_min_.y - step + j * step;
         grid_y_.push_back(y);
-        glVertex3d(scene_min_.x - step, y, z);
-        glVertex3d(scene_min_.x + (nx + 2) * step, y, z);
+        glVertex3d(scene_min_.x - step - o.x, y - o.y, z - o.z);
+        glVertex3d(scene_min_.x + (nx + 2) * step - o.x, y - o.y, z - o.z);
     }
     glEnd();
+    load_camera_matrix();
     Pass_Counters one;
     frame.pass_time_exceeded(one);
     glDepthFunc(GL_LESS);
@@ -834,8 +838,11 @@ void IfcRenderer::overlay() {
         if (selection.selection_extent_set()) {
             OpenGL::Vector3d lo = selection.extent_min, hi = selection.extent_max;
             const double m = 0.1 * std::min({hi.x - lo.x, hi.y - lo.y, hi.z - lo.z});
-            lo = {lo.x - m, lo.y - m, lo.z - m};
-            hi = {hi.x + m, hi.y + m, hi.z + m};
+            // From the view's origin (near the eye), in double precision far out.
+            const OpenGL::Vector3d o = view_origin();
+            lo = {lo.x - m - o.x, lo.y - m - o.y, lo.z - m - o.z};
+            hi = {hi.x + m - o.x, hi.y + m - o.y, hi.z + m - o.z};
+            load_camera_matrix_at(o);
             glDisable(GL_DEPTH_TEST);
             glColor3d(0.5, 1, 0.5);
             render_->draw_box_edges(lo, hi);
@@ -845,9 +852,10 @@ void IfcRenderer::overlay() {
             render_->draw_box_edges(lo, hi);
             glDisable(GL_LINE_STIPPLE);
             glEnable(GL_DEPTH_TEST);
+            load_camera_matrix();
         }
     }
-    draw_measurement(false);
+    draw_measurement(nullptr);
     glDepthFunc(GL_LESS);
     glEnable(GL_POLYGON_OFFSET_FILL);
 }

@@ -5,6 +5,7 @@
 #include "model/product/ifc_product.h"
 #include "model/product/text_object.h"
 #include "platform/unicode_string.h"
+#include "render/record_matrix.h"
 #include "render/render_context.h"
 
 #include <GL/gl.h>
@@ -21,7 +22,23 @@ OpenGL::Vector3d normalised(const OpenGL::Vector3d& v) {
 // What the text objects draw through: the renderer's flat and facing text routines.
 class Renderer_Texts final : public Frame_Text_Drawer {
 public:
-    explicit Renderer_Texts(IfcRenderer& renderer) : renderer_(renderer) {}
+    // product: the modelview the product's matrix was loaded from.
+    Renderer_Texts(IfcRenderer& renderer, const OpenGL::Product_Modelview& product)
+        : renderer_(renderer), product_(product) {}
+    // Far out, the camera, the product's offset and the step to the texts' origin joined in
+    // double precision: GL's single-precision sums put texts 5,000 km out a quarter metre off.
+    void draw_from_origin(const OpenGL::Vector3d& origin, const std::function<void()>& draw) override {
+        if (OpenGL::is_zero_vector(origin)) {
+            draw();
+            return;
+        }
+        double m[16];
+        OpenGL::record_modelview(product_, nullptr, origin, m);
+        glPushMatrix();
+        glLoadMatrixd(m);
+        draw();
+        glPopMatrix();
+    }
     void draw_text_at(const OpenGL::Vector3d& position, const char16_t* text) override {
         if (renderer_.render() == nullptr || text == nullptr) return;
         glPushMatrix();
@@ -51,6 +68,7 @@ private:
     }
 
     IfcRenderer& renderer_;
+    const OpenGL::Product_Modelview& product_;
 };
 
 } // namespace
@@ -73,6 +91,6 @@ void IfcRenderer::draw_text_on_plane(const std::string& text, const OpenGL::Vect
 
 void IfcRenderer::draw_product_texts(Ifc_Product& product) {
     if (product.text_objects.empty()) return;
-    Renderer_Texts texts(*this);
+    Renderer_Texts texts(*this, product_modelview_);
     product.draw_text_objects(&texts);
 }

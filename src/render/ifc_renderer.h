@@ -390,9 +390,10 @@ public:
     Measure_Label_Settings measure_label_defaults;
     Measure_Label_Settings label_settings();
     double label_height(const OpenGL::Vector3d& at, double factor);
-    void draw_measurement(bool flattened);
+    // flat: a flattened view's camera, null in the view itself.
+    void draw_measurement(const CentralCam* flat);
     void draw_measurement_path(bool lines_only, const OpenGL::Vector3d& origin);
-    void draw_measurement_hover(bool flattened);
+    void draw_measurement_hover(const CentralCam* flat);
     void draw_measurement_labels(bool hover);
     void measurement_labels() override;
     // Over the frame in a measurement or cut mode: the hover preview and its labels.

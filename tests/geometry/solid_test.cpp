@@ -495,4 +495,36 @@ BOOST_AUTO_TEST_CASE(a_copy_of_a_textured_face_keeps_its_texture_when_the_face_i
     BOOST_TEST(sizeof(Face) <= 96u);
 }
 
+// An item's own mesh placed by matrices keeps the coordinates' origin unless its corners,
+// scaled to model units, lie far from its own origin (map coordinates written into the corners):
+// decided once, from the first corner, rounded to whole file units.
+BOOST_AUTO_TEST_CASE(a_placed_mesh_takes_an_origin_of_its_own_only_when_its_corners_lie_far_out) {
+    struct Row {
+        double x;       // the first corner's x, in file units
+        double scale;   // model units of a file unit
+        double origin;  // the origin's x expected
+    };
+    const Row rows[] = {{0.25, 1, 0},           {999.5, 1, 0},       {200000.3, 1, 200000},
+                        {5000000.6, 1, 5000001}, {600000, 0.001, 0}, {200000000.4, 0.001, 200000000},
+                        {-3000.2, 1, -3000}};
+    for (const Row& row : rows) {
+        Solid mesh;
+        mesh.placed_by_matrix = OpenGL::placed_by_matrix_undecided;
+        mesh.add_triangle({row.x, 0.4, 0}, {row.x + 1, 0.4, 0}, {row.x, 1.4, 0});
+        BOOST_TEST(mesh.render_origin().x == 0);
+        mesh.decide_placed_origin(row.scale);
+        BOOST_TEST(mesh.render_origin().x == row.origin, "corner at " << row.x << ", scale " << row.scale);
+        BOOST_TEST(mesh.render_origin().y == 0);
+        // Decided: a later matrix of another scale changes nothing.
+        mesh.decide_placed_origin(row.scale * 1000);
+        BOOST_TEST(mesh.render_origin().x == row.origin);
+    }
+    // A mesh of the model's own space keeps taking its origin from its first corner.
+    Solid model_space;
+    model_space.add_triangle({5000000.6, 0, 0}, {5000001, 0, 0}, {5000000.6, 1, 0});
+    model_space.decide_placed_origin(1);
+    BOOST_TEST(model_space.render_origin().x == 5000001);
+    BOOST_TEST(model_space.placed_by_matrix == 0);
+}
+
 BOOST_AUTO_TEST_SUITE_END()

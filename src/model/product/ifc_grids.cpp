@@ -115,9 +115,16 @@ void Ifc_Grid::compile_axis_lists(const OpenGL::Matrix& placement) {
             record.draw_weight = 1;
             // Grid lines are no mesh edges: the edges switch of the view leaves them drawn.
             record.mesh_flag = 1;
+            // Far out (a grid placed by map coordinates) the points are given relative to the
+            // axis's first one, placed and rounded to whole units, in double precision.
+            record.origin = OpenGL::render_origin_near(placement.transformed_point(curve->point(0)));
+            OpenGL::Matrix local;
+            local.translate(-record.origin.x, -record.origin.y, -record.origin.z);
+            local.multiply(placement);
+            const OpenGL::Matrix& drawn = OpenGL::is_zero_vector(record.origin) ? placement : local;
             if (display_list_compiler != nullptr)
-                record.line_list = display_list_compiler->compile_list(
-                    [curve, &placement] { draw_axis_curve(*curve, placement); });
+                record.line_list =
+                    display_list_compiler->compile_list([curve, &drawn] { draw_axis_curve(*curve, drawn); });
             solid_records.push_back(record);
         }
 }

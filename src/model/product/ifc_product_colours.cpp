@@ -6,7 +6,10 @@
 #include "model/core/ifc_model_globals.h"
 #include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_product_representation.h"
+#include "model/product/ifc_project.h"
 
+#include <cfloat>
+#include <cmath>
 #include <utility>
 
 namespace {
@@ -39,13 +42,24 @@ Item_Record make_shared_item_record(Ifc_Geometric_Representation_Item& g, const 
     return r;
 }
 
-Render_Record line_record(Ifc_Geometric_Representation_Item& g, const OpenGL::Matrix& matrix) {
+// units: the model units of one unit the matrix places the points in (1 for a product's model
+// matrix, the file's length unit for an item's own record).
+Render_Record line_record(Ifc_Geometric_Representation_Item& g, const OpenGL::Matrix& matrix, double units) {
     Render_Record r;
     r.draw_weight = 1;
     r.own_colour = g.explicit_colour.set ? 1 : 0;
     r.base_colour = g.explicit_colour.colour;
-    // The curve's points relative to its placement's origin when that lies far out.
-    r.origin = OpenGL::render_origin_near(OpenGL::Vector3d{matrix.m[12], matrix.m[13], matrix.m[14]});
+    // Far out the curve's points are given relative to the corner of their placed box (rounded to
+    // whole units): the placement's origin alone may lie far while the points come back near
+    // it (map coordinates in the points, the model moved by their middle) or the other way round.
+    OpenGL::Vector3d lo{DBL_MAX, DBL_MAX, DBL_MAX}, hi{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    if (g.extend_line_bounds(matrix, lo, hi) && lo.x <= hi.x && std::isfinite(lo.x) && std::isfinite(lo.y) &&
+        std::isfinite(lo.z)) {
+        if (OpenGL::is_far_from_origin(OpenGL::Vector3d::scaled(lo, units)))
+            r.origin = OpenGL::Vector3d{std::round(lo.x), std::round(lo.y), std::round(lo.z)};
+    } else {
+        r.origin = OpenGL::render_origin_near(OpenGL::Vector3d{matrix.m[12], matrix.m[13], matrix.m[14]});
+    }
     OpenGL::Matrix local;
     local.translate(-r.origin.x, -r.origin.y, -r.origin.z);
     local.multiply(matrix);
@@ -75,7 +89,7 @@ std::vector<const Ifc_Geometric_Representation_Item*> solid_sources(const Ifc_Pr
 
 // The meshes of a representation's direct items whose lists are not compiled: a representation
 // products share, or the one a mapped item places.
-void gather_shared_meshes(const Ifc_Representation& representation,
+void gather_shared_meshes(const Ifc_Representation& representation, double scale,
                           std::vector<const OpenGL::Solid*>& meshes) {
     for (Ifc_Representation_Item* item : representation.Items) {
         Ifc_Geometric_Representation_Item* g = item != nullptr ? item->as_geometric_item() : nullptr;
@@ -83,23 +97,32 @@ void gather_shared_meshes(const Ifc_Representation& representation,
         const OpenGL::Solid& mesh = std::as_const(*g).mesh();
         const Render_Record* record = g->held_render_record();
         if (mesh.first_face != nullptr &&
-            (record == nullptr || (record->draw_weight == 0 && record->face_list == 0)))
+            (record == nullptr || (record->draw_weight == 0 && record->face_list == 0))) {
+            // Its lists may be made ahead on another thread: their origin is decided first.
+            g->mesh().decide_placed_origin(scale);
             meshes.push_back(&mesh);
+        }
     }
 }
 
 // The meshes of the items reached through the representation's mapped items whose lists are
 // not compiled, as build_representation_records reaches them.
-void gather_mapped_meshes(const Ifc_Representation& representation, int depth,
+void gather_mapped_meshes(const Ifc_Representation& representation, int depth, double scale,
                           std::vector<const OpenGL::Solid*>& meshes) {
     if (depth > max_mapping_depth) return;
     for (Ifc_Representation_Item* item : representation.Items) {
         auto* mapped = dynamic_cast<Ifc_Mapped_Item*>(item);
         const Ifc_Representation* inner = mapped != nullptr ? mapped->mapped_representation() : nullptr;
         if (inner == nullptr) continue;
-        gather_mapped_meshes(*inner, depth + 1, meshes);
-        gather_shared_meshes(*inner, meshes);
+        gather_mapped_meshes(*inner, depth + 1, scale, meshes);
+        gather_shared_meshes(*inner, scale, meshes);
     }
+}
+
+// The model units of one of the file's length units: an item's own mesh is kept in file units.
+double item_mesh_scale(const Ifc_Product& product) {
+    const Ifc_Project* project = product.get_project();
+    return project != nullptr && project->length_scale > 0 ? project->length_scale : 1.0;
 }
 
 // The item records build_representation_records makes for the representation, counted as it
@@ -137,8 +160,9 @@ void Ifc_Product::meshes_to_compile(std::vector<const OpenGL::Solid*>& meshes) c
     if (Representation == nullptr || placements_left_out()) return;
     for (const Ifc_Representation* r : Representation->shapes)
         if (r != nullptr) {
-            if (shared_items != 0 && !own_geometry) gather_shared_meshes(*r, meshes);
-            gather_mapped_meshes(*r, 0, meshes);
+            const double scale = item_mesh_scale(*this);
+            if (shared_items != 0 && !own_geometry) gather_shared_meshes(*r, scale, meshes);
+            gather_mapped_meshes(*r, 0, scale, meshes);
         }
 }
 
@@ -152,9 +176,10 @@ void Ifc_Product::build_representation_records(const Ifc_Representation& represe
         if (inner == nullptr) {
             Ifc_Geometric_Representation_Item* g = item->as_geometric_item();
             if (!inside_mapping && mapped == nullptr && g != nullptr && g->has_line_geometry())
-                solid_records.push_back(line_record(*g, stack.top()));
+                solid_records.push_back(line_record(*g, stack.top(), 1.0));
             else if (!inside_mapping && mapped == nullptr && g != nullptr && shared_items != 0 &&
                      !own_geometry && g->mesh().first_face != nullptr) {
+                g->mesh().decide_placed_origin(item_mesh_scale(*this));
                 g->compile_display_lists();
                 item_records.push_back(make_shared_item_record(*g, stack.top()));
             }
@@ -167,11 +192,13 @@ void Ifc_Product::build_representation_records(const Ifc_Representation& represe
             Ifc_Geometric_Representation_Item* g = leaf != nullptr ? leaf->as_geometric_item() : nullptr;
             if (g == nullptr) continue;
             if (g->mesh().first_face != nullptr) {
+                g->mesh().decide_placed_origin(item_mesh_scale(*this));
                 g->compile_display_lists();
                 if (!own_geometry) item_records.push_back(make_item_record(*g, *mapped, stack.top()));
             } else if (g->has_line_geometry()) {
                 if (g->render_record().line_list == 0) {
-                    const Render_Record lines = line_record(*g, OpenGL::Matrix());
+                    const Render_Record lines = line_record(*g, OpenGL::Matrix(), item_mesh_scale(*this));
+                    g->render_record().origin = lines.origin;
                     g->render_record().draw_weight = lines.draw_weight;
                     g->render_record().own_colour = lines.own_colour;
                     g->render_record().base_colour = lines.base_colour;

@@ -56,7 +56,9 @@ void TextObject::release_list() {
 }
 
 void TextObject::draw(const OpenGL::Matrix& model_matrix, Frame_Text_Drawer& renderer) {
-    auto drawing = [this, &model_matrix, &renderer] {
+    const OpenGL::Vector3d placed = model_matrix.transformed_point(position);
+    const OpenGL::Vector3d origin = OpenGL::render_origin_near(placed);
+    auto drawing = [this, &model_matrix, &renderer, &placed, &origin] {
         OpenGL::Vector3d x = x_direction;
         OpenGL::Vector3d z = z_direction;
         model_matrix.transform_direction(x);
@@ -64,16 +66,17 @@ void TextObject::draw(const OpenGL::Matrix& model_matrix, Frame_Text_Drawer& ren
         const OpenGL::Color shade{static_cast<uint8_t>(colour.red / 2),
                                   static_cast<uint8_t>(colour.green / 2),
                                   static_cast<uint8_t>(colour.blue / 2), colour.alpha};
-        renderer.draw_text_in_plane(text, model_matrix.transformed_point(position), unit(x), unit(z),
-                                    text_scale, shade);
+        renderer.draw_text_in_plane(text, placed - origin, unit(x), unit(z), text_scale, shade);
     };
-    if (display_list == 0) {
-        // The first frame draws at once and keeps the same drawing in a list for the next ones.
-        drawing();
-        if (display_list_compiler != nullptr) display_list = display_list_compiler->compile_list(drawing);
-        return;
-    }
-    if (display_list_compiler != nullptr) display_list_compiler->call_list(display_list);
+    renderer.draw_from_origin(origin, [this, &drawing] {
+        if (display_list == 0) {
+            // The first frame draws at once and keeps the same drawing in a list for the next ones.
+            drawing();
+            if (display_list_compiler != nullptr) display_list = display_list_compiler->compile_list(drawing);
+            return;
+        }
+        if (display_list_compiler != nullptr) display_list_compiler->call_list(display_list);
+    });
 }
 
 void write_text_object(KvBuff& block, const TextObject& object) {

@@ -4,6 +4,7 @@
 
 #include "geometry/math_types.h"
 
+#include <functional>
 #include <string>
 
 class KvBuff;
@@ -19,6 +20,13 @@ public:
     virtual void draw_text_in_plane(const std::string& text, const OpenGL::Vector3d& position,
                                     const OpenGL::Vector3d& x_direction, const OpenGL::Vector3d& z_direction,
                                     double scale, const OpenGL::Color& colour) = 0;
+    // Calls draw with the texts' positions given relative to origin (in model coordinates, zero
+    // while they lie near the coordinates' origin): the renderer steps there in double precision
+    // for what draw draws or compiles.
+    virtual void draw_from_origin(const OpenGL::Vector3d& origin, const std::function<void()>& draw) {
+        (void)origin;
+        draw();
+    }
 };
 
 // One annotation text of a product, owned by it. Its display list is made at the first draw.
@@ -30,7 +38,8 @@ struct TextObject {
     TextObject& operator=(const TextObject&) = delete;
 
     // Compiles the drawing into a display list on first use, then draws it: placed by the
-    // matrix, in the colour with red, green and blue halved, at scale 0.2.
+    // matrix, in the colour with red, green and blue halved, at scale 0.2. Far out the list holds
+    // the text relative to its placed position rounded to whole units (draw_from_origin).
     void draw(const OpenGL::Matrix& model_matrix, Frame_Text_Drawer& renderer);
     void release_list();
 
