@@ -579,8 +579,8 @@ void Zip_Write_File::write_stored_entry(const char* name, const void* data, std:
     const auto at = static_cast<std::uint64_t>(start);
     // The CRC on a thread of its own while the bytes are written (one pass over them each), by
     // carry-less multiplication where the processor has it: the library's tables summed a
-    // project's 59 MB cache in 22 to 26 ms of processor time, which a machine of two processors
-    // takes from the save.
+    // project's 59 MB cache in 17 to 26 ms of processor time (this in 6), which a machine of two
+    // processors takes from the save.
     std::uint32_t crc = 0;
     std::jthread crc_thread;
     constexpr std::size_t crc_beside_bytes = std::size_t{1} << 20;
