@@ -50,12 +50,27 @@ void KvBuff::ensure_room(std::uint32_t count) {
     const std::uint64_t limit = std::numeric_limits<std::uint32_t>::max();
     if (needed > limit) throw std::bad_alloc();
     const auto new_capacity = static_cast<std::uint32_t>(std::min(grown, limit));
+    if (room_inline_) {
+        leave_inline_room(new_capacity);
+        return;
+    }
     const std::size_t read_offset = position_ == nullptr ? 0 : static_cast<std::size_t>(position_ - data_);
     void* block = std::realloc(data_, new_capacity);
     if (block == nullptr) throw std::bad_alloc();
     data_ = static_cast<std::uint8_t*>(block);
     position_ = data_ + read_offset;
     capacity_ = new_capacity;
+}
+
+void KvBuff::leave_inline_room(std::uint32_t new_capacity) {
+    const std::size_t read_offset = position_ == nullptr ? 0 : static_cast<std::size_t>(position_ - data_);
+    auto* block = static_cast<std::uint8_t*>(std::malloc(new_capacity));
+    if (block == nullptr) throw std::bad_alloc();
+    if (size_ > 0) std::memcpy(block, data_, size_);
+    data_ = block;
+    position_ = data_ + read_offset;
+    capacity_ = new_capacity;
+    room_inline_ = false;
 }
 
 std::uint8_t* KvBuff::reserve(std::uint32_t count) {
@@ -104,6 +119,11 @@ void KvBuff::put_byte(std::uint8_t b) {
                 position_ == nullptr ? 0 : static_cast<std::size_t>(position_ - data_);
             const std::uint32_t new_capacity =
                 capacity_ == 0 ? static_cast<std::uint32_t>(first_room_bytes) : 2 * capacity_ + 2;
+            if (room_inline_) {
+                leave_inline_room(new_capacity);
+                data_[size_++] = b;
+                return;
+            }
             void* block = std::realloc(data_, new_capacity);
             if (block == nullptr) throw std::bad_alloc();
             data_ = static_cast<std::uint8_t*>(block);

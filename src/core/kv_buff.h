@@ -132,6 +132,12 @@ public:
     }
     bool owns() const { return owns_; }
 
+protected:
+    // An owning buffer whose first room is the given bytes (kept by a derived class, which
+    // outlives nothing of it): nothing is allocated until the data outgrow them.
+    KvBuff(std::uint8_t* room, std::uint32_t room_bytes)
+        : capacity_(room_bytes), data_(room), position_(room), room_inline_(true) {}
+
 private:
     // The reading ran past the data: throws KvReadException.
     [[noreturn]] static void fail_read();
@@ -143,18 +149,36 @@ private:
     template <typename U> U get_le();
     template <typename U> bool try_get_le(U& value);
     void release();
+    // Moves the data into a heap block of new_capacity bytes (the room inside is never resized).
+    void leave_inline_room(std::uint32_t new_capacity);
 
     std::uint32_t size_ = 0;
     std::uint32_t capacity_ = 0;
     std::uint8_t* data_ = nullptr;
     const std::uint8_t* position_ = nullptr;
     bool owns_ = true;
+    // data_ is the room a derived class holds, not a heap block.
+    bool room_inline_ = false;
+};
+
+// A KvBuff with its first room inside it, for the small nested blocks a record is written
+// from (the classes' write_cache, each level its own block): a model cache's writing made and
+// freed a heap block of 128 bytes for each, some 1.2 million for the railway sample, an eighth
+// of the writing in malloc and free. Larger data move to the heap as a KvBuff's do.
+class Kv_Record_Block : public KvBuff {
+public:
+    static constexpr std::uint32_t room_bytes = 256;
+    Kv_Record_Block() : KvBuff(room_, room_bytes) {}
+
+private:
+    std::uint8_t room_[room_bytes];
 };
 
 // The readers, in line: the cache read calls them for every field of every record.
 
 inline void KvBuff::release() {
-    if (owns_) std::free(data_);
+    if (owns_ && !room_inline_) std::free(data_);
+    room_inline_ = false;
     data_ = nullptr;
     position_ = nullptr;
     size_ = 0;

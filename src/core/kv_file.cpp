@@ -569,12 +569,14 @@ int kvfh_write(int h, const void* bytes, int n) {
         fh->capacity - end < mapped_growth_lead && !room_backing().busy()) {
         // A mapped image grows before it is full, so that its next room is backed ahead of the
         // writes (a room's first touches on the writing thread were a tenth of a model cache's
-        // making); its pages move with it.
+        // making); its pages move with it. By the lead or an eighth: every page of a room is
+        // backed, and rooms of 16 MiB or a quarter left up to 24 MiB past a cache's end
+        // cleared for nothing (the railway sample's 52 MiB cache: 68 MiB backed).
         const std::uint64_t limit =
             std::numeric_limits<std::uint32_t>::max() / image_granule_bytes * image_granule_bytes;
         grow_image(*fh, rounded_capacity(std::min<std::uint64_t>(
                             limit, std::uint64_t{fh->capacity} +
-                                       std::max<std::uint32_t>(2 * mapped_growth_lead, fh->capacity / 4))));
+                                       std::max<std::uint32_t>(mapped_growth_lead, fh->capacity / 8))));
     }
     if (end > fh->data_size && end > fh->capacity) {
         // By half the image at least: an image written piece by piece (a model cache of 60 MB)

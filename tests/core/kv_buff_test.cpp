@@ -235,6 +235,70 @@ BOOST_AUTO_TEST_CASE(growth_keeps_content_and_read_position) {
     BOOST_TEST(b.size() == 18007u);
 }
 
+// A block with its first room inside it writes what a plain buffer writes, however it leaves
+// that room (a byte at a time, a large append, texts, a nested buffer) and whatever was read
+// before; a view attached to it, or the end of its life, frees nothing it did not allocate
+// (the sanitizers' build checks the frees).
+BOOST_AUTO_TEST_CASE(record_block_writes_as_a_buffer_does_inside_its_room_and_past_it) {
+    struct Case {
+        const char* name;
+        void (*write)(KvBuff&);
+    };
+    static const std::vector<std::uint8_t> big(3 * Kv_Record_Block::room_bytes, 0xA5);
+    const Case cases[] = {
+        {"nothing", [](KvBuff&) {}},
+        {"a few values", [](KvBuff& b) {
+             b.write_uint(7);
+             b.write_double(1.5);
+             b.write_wstr(u"name");
+         }},
+        {"bytes one by one to the room's end and past it", [](KvBuff& b) {
+             for (std::uint32_t i = 0; i < Kv_Record_Block::room_bytes + 3; ++i)
+                 b.write_byte(static_cast<std::uint8_t>(i));
+         }},
+        {"one append larger than the room", [](KvBuff& b) { b.write_bytes(big.data(), static_cast<int>(big.size())); }},
+        {"the room filled exactly, then a value", [](KvBuff& b) {
+             b.append(Kv_Record_Block::room_bytes - 1, big.data());
+             b.write_int64(-3);
+         }},
+        {"a long text", [](KvBuff& b) { b.write_wstr(std::u16string(400, u'x').c_str()); }},
+        {"a nested buffer", [](KvBuff& b) {
+             KvBuff inner;
+             inner.write_bytes(big.data(), 300);
+             b.write_buffer(inner);
+         }},
+    };
+    for (const Case& c : cases) {
+        BOOST_TEST_CONTEXT(c.name) {
+            KvBuff plain;
+            c.write(plain);
+            Kv_Record_Block block;
+            BOOST_TEST(block.owns());
+            BOOST_TEST(block.size() == 0u);
+            c.write(block);
+            BOOST_TEST(bytes_of(block) == bytes_of(plain), boost::test_tools::per_element());
+            // Reading from the start after the writes, then writing on past the room.
+            if (block.size() >= 1) BOOST_TEST(block.read_byte() == plain.data()[0]);
+            for (int i = 0; i < 100; ++i)
+                block.write_double(i);
+            BOOST_TEST(block.size() == plain.size() + 800u);
+            BOOST_TEST((plain.size() == 0 || std::memcmp(block.data(), plain.data(), plain.size()) == 0));
+            BOOST_TEST(block.position() == block.data() + (plain.size() >= 1 ? 1 : 0));
+            block.clear();
+            block.write_int(9);
+            BOOST_TEST(block.read_int() == 9);
+        }
+    }
+    // A block that never left its room, then a view: the room is not freed, the view reads.
+    Kv_Record_Block block;
+    block.write_int(1);
+    const std::uint8_t outside[] = {4, 0, 0, 0};
+    block.attach(outside, 4);
+    BOOST_TEST(!block.owns());
+    BOOST_TEST(block.read_int() == 4);
+    BOOST_CHECK_THROW(block.write_int(2), KvReadException);
+}
+
 BOOST_AUTO_TEST_CASE(save_and_load_through_a_memory_image) {
     const auto path = std::filesystem::temp_directory_path() /
                       ("tessaline_kv_buff_" + std::to_string(std::random_device{}()));

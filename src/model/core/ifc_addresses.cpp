@@ -24,7 +24,7 @@ constexpr int address_group_type = 399;
 // Zero-terminated texts: an address line list has no length limit of its own, and a
 // counted text longer than its 16-bit count would fail the whole cache write.
 void write_texts(KvBuff& record, std::initializer_list<Pooled_Text> texts) {
-    KvBuff block;
+    Kv_Record_Block block;
     for (Pooled_Text text : texts)
         block.write_wstr(text);
     record.write_buffer(block);
@@ -57,7 +57,7 @@ void add_address_group(Ifc_Address& address, Ifc_Tree_Node* parent, const char16
 
 void Ifc_Address::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Node::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_short(Purpose);
     block.write_wstr(Description);
     block.write_wstr(UserDefinedPurpose);

@@ -69,7 +69,7 @@ Ifc_Curve::Ifc_Curve(const Step_Entity& record) : Ifc_Geometric_Representation_I
 
 void Ifc_Curve::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Geometric_Representation_Item::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     if (!points.empty()) {
         write_point_sequence(block, points);
     } else {

@@ -172,7 +172,7 @@ void Ifc_Directrix_Curve_Swept_Area_Solid::renumber(Ifc_Entity_Table& target, If
 void Ifc_Directrix_Curve_Swept_Area_Solid::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     write_referenced_entity(Directrix, scratch, file);
     Ifc_Geometric_Representation_Item::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_uint(cache_id_of(Directrix));
     write_parameter(block, StartParam);
     write_parameter(block, EndParam);
@@ -346,7 +346,7 @@ void Ifc_Directrix_Distance_Swept_Area_Solid::write_cache(KvBuff& record, KvBuff
     write_referenced_entity(StartDistance, scratch, file);
     write_referenced_entity(EndDistance, scratch, file);
     Ifc_Geometric_Representation_Item::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_uint(cache_id_of(Directrix));
     block.write_uint(cache_id_of(StartDistance));
     block.write_uint(cache_id_of(EndDistance));
@@ -378,7 +378,7 @@ void Ifc_Inclined_Reference_Swept_Area_Solid::renumber(Ifc_Entity_Table& target,
 void Ifc_Inclined_Reference_Swept_Area_Solid::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     write_referenced_entity(Inclinating, scratch, file);
     Ifc_Directrix_Distance_Swept_Area_Solid::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_uint(cache_id_of(Inclinating));
     block.write_byte(fixed_axis_vertical_set);
     block.write_byte(fixed_axis_vertical);

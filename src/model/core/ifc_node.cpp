@@ -28,7 +28,7 @@ void Ifc_Node::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
 }
 
 void Ifc_Node::write_cache(KvBuff& record, KvBuff& /*scratch*/, int /*file*/) {
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_uint(static_cast<uint32_t>(id));
     record.write_buffer(block);
 }

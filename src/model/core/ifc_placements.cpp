@@ -32,7 +32,7 @@ const OpenGL::Vector3d* usable_ratios(const Ifc_Direction* direction) {
 }
 
 void write_point_block(KvBuff& record, const OpenGL::Vector3d& p) {
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_double(p.x);
     block.write_double(p.y);
     block.write_double(p.z);
@@ -143,7 +143,7 @@ void Ifc_Placement::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source)
 void Ifc_Placement::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     write_referenced_entity(Location, scratch, file);
     Ifc_Representation_Item::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_uint(cache_id_of(Location));
     record.write_buffer(block);
 }
@@ -201,7 +201,7 @@ void Ifc_Axis2_Placement2D::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table&
 void Ifc_Axis2_Placement2D::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     write_referenced_entity(RefDirection, scratch, file);
     Ifc_Axis2_Placement::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_uint(cache_id_of(RefDirection));
     record.write_buffer(block);
 }
@@ -241,7 +241,7 @@ void Ifc_Axis2_Placement3D::write_cache(KvBuff& record, KvBuff& scratch, int fil
     write_referenced_entity(Axis, scratch, file);
     write_referenced_entity(RefDirection, scratch, file);
     Ifc_Axis2_Placement::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_uint(cache_id_of(Axis));
     block.write_uint(cache_id_of(RefDirection));
     record.write_buffer(block);
@@ -291,7 +291,7 @@ void Ifc_Object_Placement::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& 
 
 void Ifc_Object_Placement::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Node::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_bytes(matrix.m, sizeof matrix.m);
     record.write_buffer(block);
 }

@@ -106,7 +106,7 @@ void read_explicit_colour(KvBuff& block, Explicit_Colour& colour) {
 
 void Ifc_Representation_Item::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Node::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_short(item_kind);
     record.write_buffer(block);
 }
@@ -311,7 +311,7 @@ Ifc_Geometric_Representation_Item::Ifc_Geometric_Representation_Item(const Step_
 
 void Ifc_Geometric_Representation_Item::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Representation_Item::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     write_optional_colour(block, explicit_colour);
     for (const Item_Colour& entry : optional_colours)
         write_optional_colour(block, entry);

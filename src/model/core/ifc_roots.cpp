@@ -19,7 +19,7 @@ Ifc_Root::Ifc_Root(const Step_Entity& record) : Ifc_Node(record) {
 
 void Ifc_Root::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Node::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_char(static_cast<char>(category));
     block.write_wstr(name);
     block.write_wstr(description);
@@ -91,7 +91,7 @@ void Ifc_Object::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
 
 void Ifc_Object::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Object_Definition::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_wstr(GlobalId);
     block.write_uint(file_number);
     block.write_wstr(ObjectType);

@@ -30,7 +30,7 @@ Ifc_Spatial_Element::Ifc_Spatial_Element(const Step_Entity& record) : Ifc_Produc
 
 void Ifc_Spatial_Element::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Product::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_wstr(LongName);
     record.write_buffer(block);
 }
@@ -89,7 +89,7 @@ Ifc_Facility_Part::Ifc_Facility_Part(const Step_Entity& record) : Ifc_Spatial_St
 
 void Ifc_Facility_Part::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Spatial_Structure_Element::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_short(predefined_type);
     block.write_short(usage_type);
     record.write_buffer(block);
@@ -117,7 +117,7 @@ Ifc_Space::Ifc_Space(const Step_Entity& record) : Ifc_Spatial_Structure_Element(
 
 void Ifc_Space::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Spatial_Structure_Element::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_wstr(get_description());
     record.write_buffer(block);
 }

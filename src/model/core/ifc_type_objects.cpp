@@ -45,7 +45,7 @@ void Ifc_Type_Object::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& sourc
 void Ifc_Type_Object::write_type_object_block(KvBuff& record, KvBuff& scratch, int file) {
     write_item_records(HasPropertySets, scratch, file);
     Ifc_Object_Definition::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     write_item_ids(HasPropertySets, block);
     write_tree_node_ref(this, block, scratch, file);
     record.write_buffer(block);
@@ -81,7 +81,7 @@ Ifc_Type_Product::Ifc_Type_Product(const Step_Entity& record) : Ifc_Type_Object(
 
 void Ifc_Type_Product::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Type_Object::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_wstr(Tag);
     record.write_buffer(block);
 }
@@ -115,7 +115,7 @@ Ifc_Element_Type::Ifc_Element_Type(const Step_Entity& record) : Ifc_Type_Product
 
 void Ifc_Element_Type::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Type_Product::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_short(PredefinedType);
     write_pooled_text(block, ElementType);
     record.write_buffer(block);
@@ -145,7 +145,7 @@ Ifc_Space_Type::Ifc_Space_Type(const Step_Entity& record) : Ifc_Element_Type(rec
 
 void Ifc_Space_Type::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Type_Product::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     write_pooled_text(block, LongName);
     record.write_buffer(block);
 }
@@ -174,7 +174,7 @@ Ifc_Door_Window_Style::Ifc_Door_Window_Style(const Step_Entity& record) : Ifc_Ty
 
 void Ifc_Door_Window_Style::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Type_Product::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_short(OperationType);
     block.write_short(ConstructionType);
     record.write_buffer(block);

@@ -176,7 +176,7 @@ Ifc_Named_Unit::Ifc_Named_Unit(const Step_Entity& record) : Ifc_Unit(record) {
 
 void Ifc_Named_Unit::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Unit::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_short(UnitType);
     block.write_counted_cstr(symbol.c_str());
     record.write_buffer(block);
@@ -203,7 +203,7 @@ Ifc_SI_Unit::Ifc_SI_Unit(const Step_Entity& record) : Ifc_Named_Unit(record) {
 
 void Ifc_SI_Unit::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Named_Unit::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_short(Prefix);
     block.write_short(Name);
     record.write_buffer(block);
@@ -303,7 +303,7 @@ void Ifc_Derived_Unit::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& sour
 
 void Ifc_Derived_Unit::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Unit::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_short(UnitType);
     block.write_cstr(symbol.c_str());
     record.write_buffer(block);
@@ -322,7 +322,7 @@ Ifc_Monetary_Unit::Ifc_Monetary_Unit(const Step_Entity& record) : Ifc_Unit(recor
 
 void Ifc_Monetary_Unit::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Unit::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_cstr(symbol.c_str());
     record.write_buffer(block);
 }

@@ -131,7 +131,7 @@ Ifc_Actor_Role::Ifc_Actor_Role(const Step_Entity& record) : Ifc_Node(record) {
 
 void Ifc_Actor_Role::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Node::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_short(Role);
     write_pooled_text(block, UserDefinedRole);
     write_pooled_text(block, Description);
@@ -156,7 +156,7 @@ Ifc_Organization::Ifc_Organization(const Step_Entity& record) : Ifc_Node(record)
 
 void Ifc_Organization::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Node::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     const Pooled_Text texts[3] = {Identification, Name, Description};
     write_texts(block, texts, 3);
     record.write_buffer(block);
@@ -183,7 +183,7 @@ Ifc_Person::Ifc_Person(const Step_Entity& record) : Ifc_Node(record) {
 
 void Ifc_Person::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Node::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     const Pooled_Text texts[6] = {Identification, FamilyName,   GivenName,
                                   MiddleNames,    PrefixTitles, SuffixTitles};
     write_texts(block, texts, 6);
@@ -214,7 +214,7 @@ void Ifc_Person_And_Organization::write_cache(KvBuff& record, KvBuff& scratch, i
     write_referenced_entity(TheOrganization, scratch, file);
     write_item_records(Roles, scratch, file);
     Ifc_Node::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_uint(cache_id_of(ThePerson));
     block.write_uint(cache_id_of(TheOrganization));
     write_item_ids(Roles, block);
@@ -321,7 +321,7 @@ void Ifc_Document_Information::write_cache(KvBuff& record, KvBuff& scratch, int 
     for (const auto& editor : Editors)
         write_referenced_entity(actor_of(editor), scratch, file);
     Ifc_Node::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     write_texts(block, texts, 8);
     block.write_uint(cache_id_of(actor_of(DocumentOwner)));
     block.write_uint(static_cast<uint32_t>(Editors.size()));
@@ -382,7 +382,7 @@ void Ifc_Document_Reference::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table
 void Ifc_Document_Reference::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     write_referenced_entity(ReferencedDocument, scratch, file);
     Ifc_External_Reference::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     write_pooled_text(block, Description);
     block.write_uint(cache_id_of(ReferencedDocument));
     write_tree_node_ref(this, block, scratch, file);
@@ -436,7 +436,7 @@ void Ifc_Approval::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     write_referenced_entity(actor_of(RequestingApproval), scratch, file);
     write_referenced_entity(actor_of(GivingApproval), scratch, file);
     Ifc_Node::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     write_texts(block, texts, 7);
     block.write_uint(cache_id_of(actor_of(RequestingApproval)));
     block.write_uint(cache_id_of(actor_of(GivingApproval)));

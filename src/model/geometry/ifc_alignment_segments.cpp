@@ -210,7 +210,7 @@ Ifc_Alignment2D_Cant_Segment::Ifc_Alignment2D_Cant_Segment(const Step_Entity& re
 
 void Ifc_Alignment2D_Cant_Segment::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Geometric_Representation_Item::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_double(start_distance_along);
     block.write_double(horizontal_length);
     block.write_double(start_cant_left);
@@ -254,7 +254,7 @@ void Ifc_Alignment2D_Cant::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& 
 void Ifc_Alignment2D_Cant::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     write_item_records(segments, scratch, file);
     Ifc_Axis_Lateral_Inclination::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     write_item_ids(segments, block);
     block.write_double(rail_head_distance);
     record.write_buffer(block);

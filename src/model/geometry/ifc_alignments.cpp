@@ -331,7 +331,7 @@ void Ifc_Linear_Positioning_Element::renumber(Ifc_Entity_Table& target, Ifc_Enti
 
 void Ifc_Linear_Positioning_Element::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Product::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_uint(cache_id_of(Axis));
     record.write_buffer(block);
 }
@@ -359,7 +359,7 @@ void Ifc_Alignment::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     write_referenced_entity(vertical, scratch, file);
     write_item_records(referents, scratch, file);
     Ifc_Linear_Positioning_Element::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     write_item_ids(referents, block);
     block.write_uint(cache_id_of(horizontal));
     block.write_uint(cache_id_of(vertical));

@@ -32,7 +32,7 @@ Ifc_Colour_Rgb_List::Ifc_Colour_Rgb_List(const Step_Entity& record) : Ifc_Node(r
 
 void Ifc_Colour_Rgb_List::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Node::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_int(static_cast<int32_t>(ColourList.count()));
     for (const OpenGL::Color& c : ColourList) {
         block.write_byte(c.red);
@@ -74,7 +74,7 @@ void Ifc_Indexed_Colour_Map::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table
 void Ifc_Indexed_Colour_Map::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     write_referenced_entity(Colours, scratch, file);
     Ifc_Node::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_byte(opacity);
     block.write_int(static_cast<int32_t>(ColourIndex.count()));
     for (int32_t index : ColourIndex)

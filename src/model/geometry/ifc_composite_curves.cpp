@@ -583,7 +583,7 @@ void Ifc_Geometric_Set::write_cache(KvBuff& record, KvBuff& scratch, int file) {
             item->type_code = item->item_kind;
     write_item_records(Elements, scratch, file);
     Ifc_Geometric_Representation_Item::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     write_item_ids(Elements, block);
     record.write_buffer(block);
 }

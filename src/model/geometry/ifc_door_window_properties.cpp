@@ -18,7 +18,7 @@ constexpr uint32_t door_lining_arguments[12] = {4, 5, 6, 7, 8, 9, 10, 11, 12, 13
 constexpr uint32_t window_lining_arguments[11] = {4, 5, 6, 7, 8, 9, 10, 11, 13, 14, 15};
 
 void write_values(KvBuff& record, const Optional_Number* values, int n) {
-    KvBuff block;
+    Kv_Record_Block block;
     for (int i = 0; i < n; ++i)
         write_optional_number_record(block, values[i]);
     record.write_buffer(block);
@@ -85,7 +85,7 @@ Ifc_Door_Panel_Properties::Ifc_Door_Panel_Properties(const Step_Entity& record)
 
 void Ifc_Door_Panel_Properties::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Property_Set_Definition::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     write_optional_number_record(block, PanelDepth);
     block.write_short(PanelOperation);
     write_optional_number_record(block, PanelWidth);
@@ -128,7 +128,7 @@ Ifc_Window_Panel_Properties::Ifc_Window_Panel_Properties(const Step_Entity& reco
 
 void Ifc_Window_Panel_Properties::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Property_Set_Definition::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_short(OperationType);
     block.write_short(PanelPosition);
     write_optional_number_record(block, FrameDepth);

@@ -61,7 +61,7 @@ void Ifc_Tessellated_Face_Set::write_cache(KvBuff& record, KvBuff& scratch, int 
     write_referenced_entity(Coordinates, scratch, file);
     write_referenced_entity(colour_map, scratch, file);
     Ifc_Tessellated_Item::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_uint(cache_id_of(Coordinates));
     block.write_uint(cache_id_of(colour_map));
     record.write_buffer(block);
@@ -112,7 +112,7 @@ Ifc_Triangulated_Face_Set::Ifc_Triangulated_Face_Set(const Step_Entity& record)
 
 void Ifc_Triangulated_Face_Set::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Tessellated_Face_Set::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_int(static_cast<int32_t>(CoordIndex.size()));
     for (const auto& t : CoordIndex)
         for (int32_t v : t)

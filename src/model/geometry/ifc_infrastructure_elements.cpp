@@ -19,7 +19,7 @@ std::optional<bool> optional_bool(const Optional_Byte& value) {
 } // namespace
 
 void write_optional_bool_block(KvBuff& record, const Optional_Byte& value) {
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_byte(value.set);
     block.write_byte(value.value);
     record.write_buffer(block);

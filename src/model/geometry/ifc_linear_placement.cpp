@@ -93,7 +93,7 @@ Ifc_Distance_Expression::Ifc_Distance_Expression(const Step_Entity& record) : If
 
 void Ifc_Distance_Expression::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Point::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_double(distance_along);
     block.write_int(length_measure_type);
     write_optional_number_record(block, offset_lateral);
@@ -172,7 +172,7 @@ void Ifc_Point_By_Distance_Expression::renumber(Ifc_Entity_Table& target, Ifc_En
 
 void Ifc_Point_By_Distance_Expression::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Point::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_double(distance_along.value);
     block.write_int(distance_along.value_type);
     write_optional_number_record(block, offset_lateral);
@@ -255,7 +255,7 @@ void Ifc_Linear_Axis_With_Inclination::write_cache(KvBuff& record, KvBuff& scrat
     write_referenced_entity(directrix, scratch, file);
     write_referenced_entity(inclinating, scratch, file);
     Ifc_Geometric_Representation_Item::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_uint(cache_id_of(directrix));
     block.write_uint(cache_id_of(inclinating));
     record.write_buffer(block);
@@ -361,7 +361,7 @@ void Ifc_Linear_Placement_With_Inclination::renumber(Ifc_Entity_Table& target, I
 void Ifc_Linear_Placement_With_Inclination::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     write_referenced_entity(inclination, scratch, file);
     Ifc_Linear_Placement::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_uint(cache_id_of(inclination));
     record.write_buffer(block);
 }
@@ -379,7 +379,7 @@ Ifc_Linear_Span_Placement::Ifc_Linear_Span_Placement(const Step_Entity& record)
 
 void Ifc_Linear_Span_Placement::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Linear_Placement::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_double(span);
     record.write_buffer(block);
 }

@@ -76,7 +76,7 @@ OpenGL::Vector3d Ifc_Cartesian_Point_List_3D::point(uint32_t k) const {
 
 void Ifc_Cartesian_Point_List_3D::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Geometric_Representation_Item::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     write_point_sequence(block, CoordList);
     record.write_buffer(block);
 }

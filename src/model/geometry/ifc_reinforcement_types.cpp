@@ -105,7 +105,7 @@ Ifc_Door_Type::Ifc_Door_Type(const Step_Entity& record) : Ifc_Element_Type(recor
 
 void Ifc_Door_Type::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Element_Type::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_short(OperationType);
     block.write_bool(ParameterTakesPrecedence != 0);
     write_text(block, UserDefinedOperationType);
@@ -128,7 +128,7 @@ Ifc_Window_Type::Ifc_Window_Type(const Step_Entity& record) : Ifc_Element_Type(r
 
 void Ifc_Window_Type::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Element_Type::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_short(PartitioningType);
     block.write_bool(ParameterTakesPrecedence != 0);
     write_text(block, UserDefinedPartitioningType);
@@ -154,7 +154,7 @@ Ifc_Reinforcing_Bar_Type::Ifc_Reinforcing_Bar_Type(const Step_Entity& record) : 
 
 void Ifc_Reinforcing_Bar_Type::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Element_Type::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     write_optional_number_record(block, NominalDiameter);
     write_optional_number_record(block, CrossSectionArea);
     write_optional_number_record(block, BarLength);
@@ -181,7 +181,7 @@ Ifc_Reinforcing_Mesh_Type::Ifc_Reinforcing_Mesh_Type(const Step_Entity& record) 
 
 void Ifc_Reinforcing_Mesh_Type::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Element_Type::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     for (const Optional_Number& value : values)
         write_optional_number_record(block, value);
     write_text(block, BendingShapeCode);
@@ -204,7 +204,7 @@ Ifc_Tendon_Type::Ifc_Tendon_Type(const Step_Entity& record) : Ifc_Element_Type(r
 
 void Ifc_Tendon_Type::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Element_Type::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     write_optional_number_record(block, NominalDiameter);
     write_optional_number_record(block, CrossSectionArea);
     write_optional_number_record(block, SheathDiameter);

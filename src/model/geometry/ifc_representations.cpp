@@ -117,7 +117,7 @@ void Ifc_Representation::write_cache(KvBuff& record, KvBuff& scratch, int file) 
     }
     type_code = IfcRepresentation;
     Ifc_Node::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     Dptr_vct<const Ifc_Node*> listed;
     for (Ifc_Representation_Item* item : Items)
         if (listed_in_cache(item->item_kind)) listed.add(item);
@@ -289,7 +289,7 @@ void Ifc_Representation_Map::write_cache(KvBuff& record, KvBuff& scratch, int fi
     write_referenced_entity(MappingOrigin, scratch, file);
     write_referenced_entity(MappedRepresentation, scratch, file);
     Ifc_Node::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_uint(cache_id_of(MappingOrigin));
     block.write_uint(cache_id_of(MappedRepresentation));
     record.write_buffer(block);
@@ -329,7 +329,7 @@ void Ifc_Mapped_Item::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     write_referenced_entity(MappingSource, scratch, file);
     write_referenced_entity(MappingTarget, scratch, file);
     Ifc_Representation_Item::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_uint(cache_id_of(MappingSource));
     block.write_uint(cache_id_of(MappingTarget));
     write_optional_colour(block, explicit_colour);
@@ -419,7 +419,7 @@ void Ifc_Cartesian_Transformation_Operator::renumber(Ifc_Entity_Table& target, I
 
 void Ifc_Cartesian_Transformation_Operator::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Node::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     OpenGL::Matrix current;
     {
         const std::lock_guard<std::mutex> lock(cache_mutex_);

@@ -13,7 +13,7 @@
 namespace {
 
 void write_empty_block(KvBuff& record) {
-    KvBuff block;
+    Kv_Record_Block block;
     record.write_buffer(block);
 }
 
@@ -47,7 +47,7 @@ Ifc_Voxel_Grid::Ifc_Voxel_Grid(const Step_Entity& record) : Ifc_Solid_Model(reco
 
 void Ifc_Voxel_Grid::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Solid_Model::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     for (double s : size)
         block.write_double(s);
     for (int32_t c : count)
@@ -73,7 +73,7 @@ Ifc_Voxel_Data::Ifc_Voxel_Data(const Step_Entity& record) : Ifc_Complementary_Da
 
 void Ifc_Voxel_Data::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Complementary_Data::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     write_pooled_text(block, first_text);
     write_pooled_text(block, second_text);
     record.write_buffer(block);
@@ -115,7 +115,7 @@ Ifc_Logical_Voxel_Data::Ifc_Logical_Voxel_Data(const Step_Entity& record) : Ifc_
 
 void Ifc_Logical_Voxel_Data::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Voxel_Data::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     write_byte_block(block, values);
     record.write_buffer(block);
 }

@@ -98,7 +98,7 @@ std::unique_ptr<Grp_Tree_Node> Grp_Tree_Node::read_cache(KvBuff& input, Ifc_Node
 }
 
 void write_group_tree_block(const Grp_Tree_Node* root, KvBuff& record, KvBuff& scratch, int file) {
-    KvBuff block;
+    Kv_Record_Block block;
     if (root != nullptr) root->write_cache(block, scratch, file);
     record.write_buffer(block);
 }

@@ -125,7 +125,7 @@ Ifc_External_Reference::Ifc_External_Reference(const Step_Entity& record) : Ifc_
 
 void Ifc_External_Reference::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Node::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_wstr(Location);
     block.write_wstr(Identification);
     block.write_wstr(Name);
@@ -154,7 +154,7 @@ void Ifc_Classification_Reference::renumber(Ifc_Entity_Table& target, Ifc_Entity
 void Ifc_Classification_Reference::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     write_referenced_entity(ReferencedSource, scratch, file);
     Ifc_External_Reference::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_uint(cache_id_of(ReferencedSource));
     record.write_buffer(block);
 }

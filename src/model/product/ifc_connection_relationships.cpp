@@ -29,7 +29,7 @@ void write_connected(std::initializer_list<Ifc_Node*> entities, KvBuff& scratch,
 }
 
 void write_connected_ids(std::initializer_list<const Ifc_Node*> entities, KvBuff& record) {
-    KvBuff block;
+    Kv_Record_Block block;
     for (const Ifc_Node* entity : entities)
         block.write_uint(cache_id_of(entity));
     record.write_buffer(block);

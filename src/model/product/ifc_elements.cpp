@@ -60,7 +60,7 @@ Ifc_Element::Ifc_Element(const Step_Entity& record) : Ifc_Product(record) {
 
 void Ifc_Element::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Product::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_wstr(Tag);
     block.write_short(PredefinedType);
     record.write_buffer(block);
@@ -102,7 +102,7 @@ Ifc_Door::Ifc_Door(const Step_Entity& record)
 
 void Ifc_Door::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Built_Element::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_double(OverallHeight.value);
     block.write_double(OverallWidth.value);
     block.write_short(OperationType);
@@ -134,7 +134,7 @@ Ifc_Window::Ifc_Window(const Step_Entity& record)
 
 void Ifc_Window::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Built_Element::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     write_optional_number(block, OverallHeight);
     write_optional_number(block, OverallWidth);
     block.write_short(PartitioningType);
@@ -172,7 +172,7 @@ Ifc_Mechanical_Fastener::Ifc_Mechanical_Fastener(const Step_Entity& record)
 
 void Ifc_Mechanical_Fastener::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Element_Component::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_double(NominalDiameter.value);
     block.write_double(NominalLength.value);
     block.write_byte(static_cast<uint8_t>((NominalDiameter.set ? 1 : 0) | (NominalLength.set ? 2 : 0)));
@@ -205,7 +205,7 @@ Ifc_Distribution_Port::Ifc_Distribution_Port(const Step_Entity& record) : Ifc_Po
 
 void Ifc_Distribution_Port::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Port::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_short(FlowDirection);
     block.write_short(PredefinedType);
     block.write_short(SystemType);
@@ -235,7 +235,7 @@ Ifc_Furniture_Type::Ifc_Furniture_Type(const Step_Entity& record) : Ifc_Element_
 
 void Ifc_Furniture_Type::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Element_Type::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_short(AssemblyPlace);
     record.write_buffer(block);
 }

@@ -49,7 +49,7 @@ void Ifc_Grid_Axis::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     }
     write_referenced_entity(AxisCurve, scratch, file);
     Ifc_Node::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_counted_wstr(AxisTag);
     block.write_uint(cache_id_of(AxisCurve));
     record.write_buffer(block);
@@ -80,7 +80,7 @@ void Ifc_Grid::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     for (auto* axes : {&UAxes, &VAxes, &WAxes})
         write_item_records(*axes, scratch, file);
     Ifc_Product::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     for (auto* axes : {&UAxes, &VAxes, &WAxes})
         write_item_ids(*axes, block);
     record.write_buffer(block);

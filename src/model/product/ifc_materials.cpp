@@ -84,7 +84,7 @@ void Ifc_Material::get_display_text(UnicodeString& out) const {
 
 void Ifc_Material::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Node::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_wstr(Name);
     block.write_wstr(Description);
     block.write_wstr(Category);
@@ -114,7 +114,7 @@ void Ifc_Material_List::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& sou
 void Ifc_Material_List::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     write_item_records(Materials, scratch, file);
     Ifc_Node::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_int(static_cast<int32_t>(Materials.count()));
     for (Ifc_Material* material : Materials)
         block.write_int(static_cast<int32_t>(cache_id_of(material)));
@@ -178,7 +178,7 @@ void Ifc_Material_Layer::get_display_text(UnicodeString& out) const {
 void Ifc_Material_Layer::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     write_referenced_entity(Material, scratch, file);
     Ifc_Node::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_wstr(material_name);
     block.write_double(LayerThickness.value_or(0));
     block.write_byte(IsVentilated.value_or(false) ? 1 : 0);
@@ -216,7 +216,7 @@ void Ifc_Material_Layer_Set::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table
 void Ifc_Material_Layer_Set::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     write_item_records(MaterialLayers, scratch, file);
     Ifc_Node::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_wstr(LayerSetName);
     block.write_wstr(Description);
     write_item_ids(MaterialLayers, block);

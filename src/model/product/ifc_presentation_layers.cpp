@@ -13,7 +13,7 @@ Ifc_Presentation_Layer_Assignment::Ifc_Presentation_Layer_Assignment(const Step_
 
 void Ifc_Presentation_Layer_Assignment::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Node::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     write_name_and_description(block);
     block.write_int(static_cast<int32_t>(cached_item_ids.count()));
     for (int32_t id : cached_item_ids)

@@ -265,7 +265,7 @@ void Ifc_Product::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     write_referenced_entity(ObjectPlacement, scratch, file);
     write_referenced_entity(Representation, scratch, file);
     Ifc_Object::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_uint(cache_id_of(ObjectPlacement));
     block.write_uint(cache_id_of(Representation));
     block.write_wstr(nullptr);

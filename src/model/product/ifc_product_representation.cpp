@@ -44,7 +44,7 @@ void Ifc_Product_Representation::renumber(Ifc_Entity_Table& target, Ifc_Entity_T
 void Ifc_Product_Representation::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     write_item_records(shapes, scratch, file);
     Ifc_Node::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_wstr(name);
     block.write_wstr(description);
     write_item_ids(shapes, block);

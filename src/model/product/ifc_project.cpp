@@ -162,7 +162,7 @@ void Ifc_Project::write_cache(KvBuff& record, KvBuff& scratch, int file_handle) 
     for (auto& [kind, unit] : default_units)
         write_referenced_entity(unit, scratch, file_handle);
     Ifc_Object::write_cache(record, scratch, file_handle);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_wstr(nullptr);
     for (double s : {length_scale, area_scale, volume_scale, mass_scale})
         block.write_double(s);

@@ -79,7 +79,7 @@ const char* get_unit_text(int kind, const Ifc_Node* unit, const Ifc_Project* pro
 
 void Ifc_Property::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Node::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     write_name_and_description(block);
     record.write_buffer(block);
 }
@@ -239,7 +239,7 @@ void Ifc_Property_Reference_Value::renumber(Ifc_Entity_Table& target, Ifc_Entity
 void Ifc_Property_Reference_Value::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     write_referenced_entity(PropertyReference, scratch, file);
     Ifc_Property::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_wstr(UsageName);
     block.write_uint(cache_id_of(PropertyReference));
     record.write_buffer(block);
@@ -277,7 +277,7 @@ void Ifc_Property_Table_Value::write_cache(KvBuff& record, KvBuff& scratch, int 
     write_referenced_entity(DefiningUnit, scratch, file);
     write_referenced_entity(DefinedUnit, scratch, file);
     Ifc_Property::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_wstr(Expression);
     write_values(DefiningValues, block);
     write_values(DefinedValues, block);
@@ -322,7 +322,7 @@ Ifc_Complex_Property::Ifc_Complex_Property(const Step_Entity& record) : Ifc_Prop
 
 void Ifc_Complex_Property::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Property::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_wstr(UsageName);
     record.write_buffer(block);
 }

@@ -44,7 +44,7 @@ Ifc_Property_Set_Definition::Ifc_Property_Set_Definition(const Step_Entity& reco
 
 void Ifc_Property_Set_Definition::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Root::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_wstr(GlobalId);
     record.write_buffer(block);
 }
@@ -64,7 +64,7 @@ Ifc_Property_Set::Ifc_Property_Set(const Step_Entity& record) : Ifc_Property_Set
 
 void Ifc_Property_Set::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Property_Set_Definition::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_byte(kind);
     record.write_buffer(block);
 }
@@ -96,7 +96,7 @@ Ifc_Element_Quantity::Ifc_Element_Quantity(const Step_Entity& record) : Ifc_Prop
 
 void Ifc_Element_Quantity::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Property_Set_Definition::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_wstr(name);
     record.write_buffer(block);
 }
@@ -116,7 +116,7 @@ Ifc_Physical_Quantity::Ifc_Physical_Quantity(const Step_Entity& record) : Ifc_No
 
 void Ifc_Physical_Quantity::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Node::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_wstr(Name);
     record.write_buffer(block);
 }
@@ -141,7 +141,7 @@ void Ifc_Physical_Simple_Quantity::renumber(Ifc_Entity_Table& target, Ifc_Entity
 void Ifc_Physical_Simple_Quantity::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     write_referenced_entity(Unit, scratch, file);
     Ifc_Physical_Quantity::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_double(value);
     block.write_uint(cache_id_of(Unit));
     record.write_buffer(block);

@@ -74,7 +74,7 @@ void Ifc_Building::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) 
 void Ifc_Building::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     write_referenced_entity(BuildingAddress, scratch, file);
     Ifc_Facility::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     write_optional(block, ElevationOfRefHeight);
     write_optional(block, ElevationOfTerrain);
     block.write_uint(cache_id_of(BuildingAddress));
@@ -98,7 +98,7 @@ Ifc_Building_Storey::Ifc_Building_Storey(const Step_Entity& record) : Ifc_Spatia
 
 void Ifc_Building_Storey::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Spatial_Structure_Element::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     uint8_t raw[16] = {};
     raw[0] = carried_number.set ? 1 : 0;
     std::memcpy(raw + 8, &carried_number.value, 8);
@@ -167,7 +167,7 @@ void Ifc_Site::take_attributes(Ifc_Site& other) {
 void Ifc_Site::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     write_referenced_entity(SiteAddress, scratch, file);
     Ifc_Spatial_Structure_Element::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_wstr(RefLatitude);
     block.write_wstr(RefLongitude);
     write_optional(block, RefElevation);
@@ -198,7 +198,7 @@ Ifc_Zone::Ifc_Zone(const Step_Entity& record) : Ifc_Object(record) {
 
 void Ifc_Zone::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Object::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_wstr(description);
     record.write_buffer(block);
 }

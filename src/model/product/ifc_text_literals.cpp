@@ -26,7 +26,7 @@ Ifc_Planar_Extent::Ifc_Planar_Extent(const Step_Entity& record) : Ifc_Node(recor
 
 void Ifc_Planar_Extent::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     Ifc_Node::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_double(SizeInX);
     block.write_double(SizeInY);
     record.write_buffer(block);
@@ -54,7 +54,7 @@ void Ifc_Text_Literal::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& sour
 void Ifc_Text_Literal::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     write_referenced_entity(Placement, scratch, file);
     Ifc_Geometric_Representation_Item::write_cache(record, scratch, file);
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_wstr(Literal);
     block.write_uint(cache_id_of(Placement));
     block.write_short(Path);

@@ -107,7 +107,7 @@ bool Ifc_Value::equals(const Ifc_Value& a, const Ifc_Value& b) {
 }
 
 void Ifc_Value::write_cache(KvBuff& record) const {
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_byte(kind);
     if (is_text_kind(kind)) {
         block.write_counted_wstr(text);

@@ -262,7 +262,7 @@ Pooled_Text join_step_text_list(const Step_Entity& record, uint32_t i) {
 }
 
 void write_short_block(KvBuff& record, int16_t value) {
-    KvBuff block;
+    Kv_Record_Block block;
     block.write_short(value);
     record.write_buffer(block);
 }

@@ -66,7 +66,7 @@ void write_tree_node_record(Ifc_Tree_Node* node, KvBuff& out, KvBuff& scratch, i
 }
 
 void write_tree_node_ref(Ifc_Node* entity, KvBuff& record, KvBuff& scratch, int file) {
-    KvBuff block;
+    Kv_Record_Block block;
     if (Ifc_Tree_Node* root = entity->get_tree_node()) write_tree_node_record(root, block, scratch, file);
     record.write_buffer(block);
 }
