@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -76,6 +77,13 @@ std::size_t blocks_ahead(std::size_t carved) {
 // every page of it its first touch anyway, so a large page costs no memory more, and its first
 // touch took a tenth of the time of 512 small pages' faults on this kind of virtual machine. False
 // when the system gives no memory.
+// Where the system has no large page at hand, its first touch waits while memory is reclaimed and
+// compacted (2 to 10 ms of processor time a block on this machine with its memory full of file
+// pages, against 1.3 to 3 ms for the small pages' faults): a touch slower than
+// large_page_touch_bound has the blocks after it touched in small pages, until the next load's
+// entities (Model_Object_Block_Ahead) ask again.
+std::atomic<bool> touch_in_large_pages{true};
+
 void* touched_large_page() noexcept {
     void* block = nullptr;
     try {
@@ -83,8 +91,14 @@ void* touched_large_page() noexcept {
     } catch (...) {
         return nullptr;
     }
-    madvise(block, block_bytes, MADV_HUGEPAGE);
     auto* bytes = static_cast<volatile unsigned char*>(block);
+    if (touch_in_large_pages.load(std::memory_order_relaxed)) {
+        madvise(block, block_bytes, MADV_HUGEPAGE);
+        const auto start = std::chrono::steady_clock::now();
+        bytes[0] = 0;
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (took > large_page_touch_bound) touch_in_large_pages.store(false, std::memory_order_relaxed);
+    }
     for (std::size_t k = 0; k < block_bytes; k += 4096)
         bytes[k] = 0;
     return block;
@@ -379,6 +393,7 @@ Model_Object_Forecast::~Model_Object_Forecast() {
 
 Model_Object_Block_Ahead::Model_Object_Block_Ahead() noexcept {
     if (use_heap) return;
+    touch_in_large_pages.store(true, std::memory_order_relaxed);
     Object_Pool& p = pool();
     std::lock_guard<std::mutex> hold(p.lock);
     if (p.holding || p.held != nullptr || p.touching.load(std::memory_order_acquire)) return;
