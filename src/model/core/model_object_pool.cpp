@@ -442,6 +442,14 @@ void join_model_object_toucher() noexcept {
     toucher.join();
 }
 
+bool model_object_touches_large_pages() noexcept {
+    return touch_in_large_pages.load(std::memory_order_relaxed);
+}
+
+void set_model_object_touches_large_pages(bool large) noexcept {
+    touch_in_large_pages.store(large, std::memory_order_relaxed);
+}
+
 void* model_object_held_block() noexcept {
     if (use_heap) return nullptr;
     Object_Pool& p = pool();
