@@ -78,11 +78,12 @@ std::size_t blocks_ahead(std::size_t carved) {
 // touch took a tenth of the time of 512 small pages' faults on this kind of virtual machine. False
 // when the system gives no memory.
 // Where the system has no large page at hand, its first touch waits while memory is reclaimed and
-// compacted (2 to 10 ms of processor time a block on this machine with its memory full of file
-// pages, against 1.3 to 3 ms for the small pages' faults): a touch slower than
-// large_page_touch_bound has the blocks after it touched in small pages, until the next load's
-// entities (Model_Object_Block_Ahead) ask again.
+// compacted (2 to 14 ms of processor time a block on this machine with its memory full of file
+// pages, where a large page at hand takes 0.15 to 0.2 ms and the small pages' faults 1.3 to 3): a
+// touch slower than touch_bound has the blocks after it touched in small pages, until the next
+// load's entities (Model_Object_Block_Ahead) ask again.
 std::atomic<bool> touch_in_large_pages{true};
+constexpr double touch_bound = 0.001;
 
 void* touched_large_page() noexcept {
     void* block = nullptr;
@@ -97,7 +98,7 @@ void* touched_large_page() noexcept {
         const auto start = std::chrono::steady_clock::now();
         bytes[0] = 0;
         const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
-        if (took > large_page_touch_bound) touch_in_large_pages.store(false, std::memory_order_relaxed);
+        if (took > touch_bound) touch_in_large_pages.store(false, std::memory_order_relaxed);
     }
     for (std::size_t k = 0; k < block_bytes; k += 4096)
         bytes[k] = 0;
