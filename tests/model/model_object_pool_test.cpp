@@ -227,9 +227,8 @@ std::size_t pages_not_resident(const void* block, std::size_t bytes) {
     constexpr std::size_t page = 4096;
     std::vector<unsigned char> resident(bytes / page);
     if (mincore(const_cast<void*>(block), bytes, resident.data()) != 0) return resident.size();
-    return static_cast<std::size_t>(std::count_if(resident.begin(), resident.end(), [](unsigned char r) {
-        return (r & 1) == 0;
-    }));
+    return static_cast<std::size_t>(
+        std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) == 0; }));
 }
 } // namespace
 
