@@ -6,6 +6,8 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <sys/mman.h>
+
 #include <algorithm>
 #include <chrono>
 #include <cstdint>
@@ -217,6 +219,58 @@ BOOST_AUTO_TEST_CASE(a_block_touched_ahead_is_the_next_one_carved_or_joins_the_s
             release_free_model_blocks();
         }
     }
+}
+
+namespace {
+// Pages of [block, block + bytes) not resident; every page when the system does not answer.
+std::size_t pages_not_resident(const void* block, std::size_t bytes) {
+    constexpr std::size_t page = 4096;
+    std::vector<unsigned char> resident(bytes / page);
+    if (mincore(const_cast<void*>(block), bytes, resident.data()) != 0) return resident.size();
+    return static_cast<std::size_t>(
+        std::count_if(resident.begin(), resident.end(), [](unsigned char r) { return (r & 1) == 0; }));
+}
+} // namespace
+
+// The pool's blocks touched ahead are resident in every page whether they asked for large pages or
+// not (after a large page's slow first touch they take small ones); the next load's block held
+// ahead asks for large pages again.
+BOOST_AUTO_TEST_CASE(blocks_touched_ahead_are_resident_whole_in_large_or_small_pages) {
+    if (!pool_serves_objects()) return;
+    for (const bool large : {false, true}) {
+        BOOST_TEST_CONTEXT((large ? "large pages" : "small pages")) {
+            release_free_model_blocks();
+            trim_spare_blocks(0);
+            set_model_object_touches_large_pages(large);
+            // The pool's blocks carved have its thread touch blocks ahead and keep them (the carving
+            // may take those touched so far: a block more is carved until one is left kept).
+            std::vector<void*> made;
+            std::vector<void*> touched;
+            for (int round = 0; round < 16 && touched.empty(); ++round) {
+                std::vector<void*> more = fill_blocks(64, 1);
+                made.insert(made.end(), more.begin(), more.end());
+                join_model_object_toucher();
+                for (void* block; (block = take_spare_block()) != nullptr;)
+                    touched.push_back(block);
+            }
+            BOOST_TEST(!touched.empty());
+            for (void* block : touched) {
+                BOOST_TEST(pages_not_resident(block, spare_block_bytes) == 0u);
+                keep_spare_blocks(block, spare_block_bytes);
+            }
+            if (!large) BOOST_TEST(!model_object_touches_large_pages());
+            free_all(made, 64);
+            release_free_model_blocks();
+        }
+    }
+    {
+        set_model_object_touches_large_pages(false);
+        const Model_Object_Block_Ahead ahead;
+        BOOST_TEST(model_object_touches_large_pages());
+        join_model_object_toucher();
+    }
+    trim_spare_blocks(0);
+    release_free_model_blocks();
 }
 
 BOOST_AUTO_TEST_CASE(the_touching_thread_is_joined_while_it_hands_its_block_over) {

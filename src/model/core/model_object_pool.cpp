@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <chrono>
 #include <cstdint>
 #include <cstdlib>
 #include <mutex>
@@ -76,6 +77,14 @@ std::size_t blocks_ahead(std::size_t carved) {
 // every page of it its first touch anyway, so a large page costs no memory more, and its first
 // touch took a tenth of the time of 512 small pages' faults on this kind of virtual machine. False
 // when the system gives no memory.
+// Where the system has no large page at hand, its first touch waits while memory is reclaimed and
+// compacted (2 to 14 ms of processor time a block on this machine with its memory full of file
+// pages, where a large page at hand takes 0.15 to 0.2 ms and the small pages' faults 1.3 to 3): a
+// touch slower than touch_bound has the blocks after it touched in small pages, until the next
+// load's entities (Model_Object_Block_Ahead) ask again.
+std::atomic<bool> touch_in_large_pages{true};
+constexpr double touch_bound = 0.001;
+
 void* touched_large_page() noexcept {
     void* block = nullptr;
     try {
@@ -83,8 +92,14 @@ void* touched_large_page() noexcept {
     } catch (...) {
         return nullptr;
     }
-    madvise(block, block_bytes, MADV_HUGEPAGE);
     auto* bytes = static_cast<volatile unsigned char*>(block);
+    if (touch_in_large_pages.load(std::memory_order_relaxed)) {
+        madvise(block, block_bytes, MADV_HUGEPAGE);
+        const auto start = std::chrono::steady_clock::now();
+        bytes[0] = 0;
+        const double took = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+        if (took > touch_bound) touch_in_large_pages.store(false, std::memory_order_relaxed);
+    }
     for (std::size_t k = 0; k < block_bytes; k += 4096)
         bytes[k] = 0;
     return block;
@@ -379,6 +394,7 @@ Model_Object_Forecast::~Model_Object_Forecast() {
 
 Model_Object_Block_Ahead::Model_Object_Block_Ahead() noexcept {
     if (use_heap) return;
+    touch_in_large_pages.store(true, std::memory_order_relaxed);
     Object_Pool& p = pool();
     std::lock_guard<std::mutex> hold(p.lock);
     if (p.holding || p.held != nullptr || p.touching.load(std::memory_order_acquire)) return;
@@ -425,6 +441,14 @@ void join_model_object_toucher() noexcept {
     // Outside the lock: the toucher of a held block takes it to hand the block over, and a join
     // under it waited for ever. While it still touches, `touching` keeps others from starting one.
     toucher.join();
+}
+
+bool model_object_touches_large_pages() noexcept {
+    return touch_in_large_pages.load(std::memory_order_relaxed);
+}
+
+void set_model_object_touches_large_pages(bool large) noexcept {
+    touch_in_large_pages.store(large, std::memory_order_relaxed);
 }
 
 void* model_object_held_block() noexcept {
