@@ -188,19 +188,17 @@ public:
         }
     }
 
-    // Owners that keep the list sorted set the comparison once.
-    void set_compare(Compare compare) { compare_ = compare; }
-    Compare compare() const { return compare_; }
-
-    // Binary search over the sorted list with the compare function. Returns true
-    // when found; position is then its index, else the index to insert it at.
-    bool sorted_find(const T& key, std::uint32_t& position) const {
-        assert(compare_ != nullptr);
+    // Binary search over a list kept sorted by compare. Returns true when found; position is
+    // then its index, else the index to insert it at. The comparison is the caller's, not the
+    // list's: a model holds lists by the hundred thousand, and a member of each for the few
+    // kept sorted took a quarter of every list.
+    bool sorted_find(const T& key, std::uint32_t& position, Compare compare) const {
+        assert(compare != nullptr);
         std::uint32_t low = 0;
         std::uint32_t high = count_;
         while (low < high) {
             const std::uint32_t mid = low + (high - low) / 2;
-            const int c = compare_(items_[mid], key);
+            const int c = compare(items_[mid], key);
             if (c == 0) {
                 position = mid;
                 return true;
@@ -263,12 +261,12 @@ private:
         count_ = std::exchange(other.count_, 0);
         capacity_ = std::exchange(other.capacity_, 0);
         grow_step_ = other.grow_step_;
-        compare_ = other.compare_;
     }
 
     T* items_ = nullptr;
     std::uint32_t count_ = 0;
     std::uint32_t capacity_ = 0;
     std::uint32_t grow_step_ = 1;
-    Compare compare_ = nullptr;
 };
+
+static_assert(sizeof(void*) != 8 || sizeof(Dptr_vct<void*>) == 24, "a list takes 24 bytes");

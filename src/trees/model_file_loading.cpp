@@ -225,6 +225,23 @@ bool properties_beside_geometry(const Model_Load_Options& options, const Geometr
            !property_settings().dont_read_properties;
 }
 
+// Up to this many records a model is small: its entities fill at most two of the object pool's
+// blocks at 64 bytes a record.
+constexpr std::uint32_t small_model_records = 65536;
+
+// The records of a small model, 0 for a larger one. The table is indexed by id, and exporters
+// leave gaps (SampleHouse4's 47,309 records run to #83872, AC11's 49,664 to #195909): the slots are
+// counted, up to four times as many as the records may be (a walk of 2 MB at most).
+std::uint32_t small_model_record_count(Step_Record_Store& table) {
+    const std::uint32_t slots = table.count();
+    if (slots > 4 * small_model_records) return 0;
+    Step_Entity* const* slot = table.shared_slots();
+    std::uint32_t records = 0;
+    for (std::uint32_t id = 0; id < slots; ++id)
+        records += slot[id] != nullptr ? 1 : 0;
+    return records <= small_model_records ? records : 0;
+}
+
 int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& table,
                          const Model_Load_Options& options, Model_Load_Report& report, bool keep_records,
                          std::optional<Model_Object_Block_Ahead>& entities_block) {
@@ -257,6 +274,17 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
             }
         }
         const unsigned threads = options.entity_threads != 0 ? options.entity_threads : usable_processor_count();
+        // A small model's entities fill one or two of the object pool's blocks, and the block the
+        // pool kept touched ahead of them was resident beside the records at the model's highest
+        // point (SampleHouse4: 2 MiB of its 13 above the start), to be taken only by the faces
+        // once the records were freed. Up to small_model_records the entities are expected at 64
+        // bytes a record (SampleHouse4's take 49, AC11's 87), so that no block is touched ahead
+        // beyond them. Larger models keep their blocks touched ahead: without, houten kozijnen's
+        // and the railway sample's entities took a third longer, their first touches on the
+        // making threads.
+        std::optional<Model_Object_Forecast> small_model;
+        if (const std::uint32_t records = small_model_record_count(table); records != 0)
+            small_model.emplace(std::size_t{records} * 64);
         report.entities = tree.build_entities(table, std::min(threads, max_entity_threads));
     }
     entities_block.reset();

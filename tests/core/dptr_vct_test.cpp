@@ -115,17 +115,16 @@ BOOST_AUTO_TEST_CASE(clear_starts_again_from_the_grow_step) {
 
 BOOST_AUTO_TEST_CASE(insert_at_keeps_a_sorted_list_of_unique_keys) {
     Dptr_vct<int> list;
-    list.set_compare(compare_ints);
     for (int key : {5, 1, 9, 5, 3, 1, 7}) {
         std::uint32_t position = 0;
-        if (!list.sorted_find(key, position)) list.insert_at(position) = key;
+        if (!list.sorted_find(key, position, compare_ints)) list.insert_at(position) = key;
     }
     BOOST_TEST(std::vector<int>(list.begin(), list.end()) == (std::vector<int>{1, 3, 5, 7, 9}),
                boost::test_tools::per_element());
     std::uint32_t position = 0;
-    BOOST_TEST(list.sorted_find(7, position));
+    BOOST_TEST(list.sorted_find(7, position, compare_ints));
     BOOST_TEST(position == 3u);
-    BOOST_TEST(!list.sorted_find(4, position));
+    BOOST_TEST(!list.sorted_find(4, position, compare_ints));
     BOOST_TEST(position == 2u);
 }
 

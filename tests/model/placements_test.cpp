@@ -1,5 +1,6 @@
 #include "model_test_support.h"
 
+#include "model/core/ifc_breps.h"
 #include "model/core/ifc_placements.h"
 
 #include "core/ifc_config.h"
@@ -163,6 +164,14 @@ BOOST_AUTO_TEST_CASE(a_long_placement_chain_neither_overflows_nor_recurses_witho
     OpenGL::Matrix m;
     last->get_matrix(m);
     BOOST_TEST((m == OpenGL::Matrix()));
+}
+
+// A model holds its points and face bounds by the ten thousand: their one-byte members sit in the
+// bytes the base leaves after its item kind, and a list is three words.
+BOOST_AUTO_TEST_CASE(points_face_bounds_and_lists_take_no_bytes_for_padding) {
+    BOOST_TEST(sizeof(Ifc_Cartesian_Point) == sizeof(Ifc_Representation_Item) + sizeof(OpenGL::Vector3d));
+    BOOST_TEST(sizeof(Ifc_Face_Bound) == sizeof(Ifc_Representation_Item) + sizeof(Ifc_Loop*));
+    if constexpr (sizeof(void*) == 8) BOOST_TEST(sizeof(Dptr_vct<Ifc_Cartesian_Point*>) == 24u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

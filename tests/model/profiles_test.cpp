@@ -3,6 +3,7 @@
 #include "model/core/ifc_curves.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_parameterized_profiles.h"
+#include "model/core/ifc_polyline.h"
 #include "model/core/ifc_profiles.h"
 #include "model/product/ifc_properties.h"
 #include "model/product/ifc_tree_node.h"
@@ -408,6 +409,50 @@ BOOST_AUTO_TEST_CASE(arbitrary_profile_closes_only_when_its_curve_does) {
     BOOST_TEST((voids->defining_curve() == model.by_number(5)));
     // A point where a curve belongs is no curve: the profile has no outline.
     BOOST_TEST(model.get<Ifc_Arbitrary_Closed_Profile_Def>(9)->outer_point_count() == 0);
+}
+
+// What a profile reads of its curves is their points: the polylines under its outline (outer,
+// void, open, centre line and a composite curve's segments) keep no line strip of their own, which
+// a polyline drawn as an item of its own still makes.
+BOOST_AUTO_TEST_CASE(profiles_read_their_polylines_points_without_making_their_strips) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCCARTESIANPOINT((4.,0.));\n"
+                             "#3=IFCCARTESIANPOINT((4.,3.));\n#4=IFCPOLYLINE((#1,#2,#3,#1));\n"
+                             "#5=IFCPOLYLINE((#1,#2,#3));\n"
+                             "#6=IFCARBITRARYPROFILEDEFWITHVOIDS(.AREA.,$,#4,(#5));\n"
+                             "#7=IFCPOLYLINE((#1,#2));\n#8=IFCARBITRARYOPENPROFILEDEF(.CURVE.,$,#7);\n"
+                             "#9=IFCPOLYLINE((#1,#3));\n#10=IFCCENTERLINEPROFILEDEF(.AREA.,$,#9,1.);\n"
+                             "#11=IFCPOLYLINE((#1,#2));\n#12=IFCPOLYLINE((#2,#3));\n#13=IFCPOLYLINE((#3,#1));\n"
+                             "#14=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#11);\n"
+                             "#15=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#12);\n"
+                             "#16=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#13);\n"
+                             "#17=IFCCOMPOSITECURVE((#14,#15,#16),.F.);\n"
+                             "#18=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#17);\n"
+                             "#19=IFCPOLYLINE((#1,#2,#3));\n") == 0);
+    auto* voids = model.get<Ifc_Arbitrary_Profile_Def_With_Voids>(6);
+    voids->build_outline();
+    BOOST_TEST(voids->outer_point_count() == 4);
+    BOOST_TEST(voids->inner_point_count(0) == 3);
+    BOOST_TEST(same_point(voids->inner_point(0, 2), 4, 3));
+    auto* open = model.get<Ifc_Arbitrary_Open_Profile_Def>(8);
+    open->build_outline();
+    BOOST_TEST(open->outer_point_count() == 2);
+    auto* centre = model.get<Ifc_Center_Line_Profile_Def>(10);
+    centre->build_outline();
+    BOOST_TEST(centre->outer_point_count() == 4);
+    auto* composite = model.get<Ifc_Arbitrary_Closed_Profile_Def>(18);
+    composite->build_outline();
+    BOOST_TEST(composite->outer_point_count() == 4);
+    BOOST_TEST(near(composite->area(), 6));
+    for (const int id : {4, 5, 7, 9, 11, 12, 13})
+        BOOST_TEST(!model.get<Ifc_Polyline>(id)->holds_mesh(), "polyline #" << id << " made a strip");
+    // Drawn as an item of its own, a polyline makes its strip through its points.
+    auto* drawn = model.get<Ifc_Polyline>(19);
+    drawn->build_geometry();
+    BOOST_REQUIRE(drawn->holds_mesh());
+    BOOST_TEST(drawn->mesh().polyline == 1);
+    BOOST_REQUIRE(drawn->mesh().edges.size() == 3u);
+    BOOST_TEST(same_point(drawn->mesh().edges[2], 4, 3));
 }
 
 BOOST_AUTO_TEST_CASE(outline_functions_close_and_orient) {

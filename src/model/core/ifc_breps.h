@@ -69,8 +69,9 @@ public:
     void add_contour(OpenGL::Solid& mesh);
     void collect_points(std::vector<OpenGL::Vector3d>& list);
 
-    Ifc_Loop* Bound = nullptr;
+    // First, in the bytes the base leaves after its item kind (a face bound of 32 bytes, not 40).
     uint8_t Orientation = 1;
+    Ifc_Loop* Bound = nullptr;
 };
 
 class Ifc_Face_Outer_Bound : public Ifc_Face_Bound {

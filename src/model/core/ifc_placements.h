@@ -40,11 +40,12 @@ public:
     void apply_as_origin(OpenGL::Matrix& matrix, const OpenGL::Vector3d* x_direction,
                          const OpenGL::Vector3d& z_axis) const override;
 
+    // Set once a placement has moved this point back by the offset, so that a point
+    // shared by several placements is moved once. Declared first, it takes the bytes the base
+    // leaves after its item kind: a model's points by the ten thousand took 8 bytes each more.
+    bool offset_restored = false;
     // Held with the coordinate offset subtracted; see Ifc_Placement for moving back.
     OpenGL::Vector3d Coordinates{0, 0, 0};
-    // Set once a placement has moved this point back by the offset, so that a point
-    // shared by several placements is moved once.
-    bool offset_restored = false;
 };
 
 class Ifc_Direction : public Ifc_Representation_Item {

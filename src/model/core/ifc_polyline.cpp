@@ -1,5 +1,6 @@
 #include "model/core/ifc_polyline.h"
 
+#include "model/core/ifc_entity_cast.h"
 #include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_placements.h"
 
@@ -7,6 +8,26 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <mutex>
+
+namespace {
+
+// One of 64 locks for a polyline, picked by its address mixed, instead of a lock in each (40 of
+// a polyline's bytes; a model holds them by the thousand). A thread holding one takes no other
+// lock of these while it builds: the points are read and the strip written, nothing else.
+std::mutex& polyline_build_lock(const void* polyline) {
+    static std::mutex locks[64];
+    const std::uint64_t mixed = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(polyline) >> 3) *
+                                UINT64_C(0x9E3779B97F4A7C15);
+    return locks[mixed >> 58];
+}
+
+} // namespace
+
+void build_curve_points(Ifc_Curve& curve) {
+    if (entity_cast<Ifc_Polyline>(&curve) == nullptr) curve.build_mesh();
+}
 
 Ifc_Polyline::Ifc_Polyline(const Step_Entity& record) : Ifc_Bounded_Curve(record) {
     read_reference_list<Ifc_Cartesian_Point>(record, 0, Points);
@@ -32,7 +53,7 @@ OpenGL::Vector3d Ifc_Polyline::point(int index) {
 }
 
 void Ifc_Polyline::build_mesh() {
-    const std::lock_guard<std::mutex> guard(build_lock_);
+    const std::lock_guard<std::mutex> guard(polyline_build_lock(this));
     if (!mesh().edges.empty()) return;
     mesh().polyline = 1;
     for (uint32_t i = 0; i < Points.count(); ++i)

@@ -5,8 +5,6 @@
 #include "core/dptr_vct.h"
 #include "model/core/ifc_curves.h"
 
-#include <mutex>
-
 class Ifc_Polyline : public Ifc_Bounded_Curve {
 public:
     Ifc_Polyline() = default;
@@ -35,11 +33,17 @@ public:
     Dptr_vct<Ifc_Cartesian_Point*> Points;
 
 private:
-    std::mutex build_lock_;
     OpenGL::Vector3d p(uint32_t i) const;
     double segment_length(uint32_t i) const;
     void discretize_with(Dptr_vct<double>* distances);
 };
+
+// Makes a curve's points ready for point_count and point, as a profile or a composite curve
+// reads them: a polyline's are its Points as they stand (its line strip, build_mesh, is what
+// draws it as an item of its own, and made for a profile it was kept to the model's close for
+// nothing: AC11's profiles and composite curves held 1.2 MB of such strips); any other curve
+// builds its mesh.
+void build_curve_points(Ifc_Curve& curve);
 
 // The sum of the segment lengths; 0 for fewer than two points.
 double polyline_length(Ifc_Polyline& polyline);

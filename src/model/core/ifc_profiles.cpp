@@ -1,6 +1,7 @@
 #include "model/core/ifc_profiles.h"
 
 #include "model/core/ifc_curves.h"
+#include "model/core/ifc_polyline.h"
 #include "model/geometry/ifc_representations.h"
 #include "model/registry/ifc_entity_registry.h"
 
@@ -151,7 +152,7 @@ void Ifc_Arbitrary_Closed_Profile_Def::renumber(Ifc_Entity_Table& target, Ifc_En
 }
 
 void Ifc_Arbitrary_Closed_Profile_Def::make_outline() {
-    if (OuterCurve != nullptr) OuterCurve->build_mesh();
+    if (OuterCurve != nullptr) build_curve_points(*OuterCurve);
 }
 
 int Ifc_Arbitrary_Closed_Profile_Def::outer_point_count() {
@@ -183,7 +184,7 @@ void Ifc_Arbitrary_Profile_Def_With_Voids::make_outline() {
     // points are counted before anything gathers them.
     std::size_t points = static_cast<std::size_t>(std::max(outer_point_count(), 0));
     for (Ifc_Curve* curve : InnerCurves) {
-        curve->build_mesh();
+        build_curve_points(*curve);
         points += static_cast<std::size_t>(std::max(curve->point_count(), 0));
         if (points > max_profile_points)
             throw OpenGL::Tess_Limit_Error("A profile of more than " + std::to_string(max_profile_points) +
@@ -218,7 +219,7 @@ void Ifc_Arbitrary_Open_Profile_Def::renumber(Ifc_Entity_Table& target, Ifc_Enti
 }
 
 void Ifc_Arbitrary_Open_Profile_Def::make_outline() {
-    if (Curve != nullptr) Curve->build_mesh();
+    if (Curve != nullptr) build_curve_points(*Curve);
 }
 
 int Ifc_Arbitrary_Open_Profile_Def::outer_point_count() {
@@ -247,7 +248,7 @@ OpenGL::Vector3d Ifc_Center_Line_Profile_Def::outer_point(int index) {
 // side, back along the left; an inner vertex takes the bisector of its segments.
 void Ifc_Center_Line_Profile_Def::make_outline() {
     if (!outline.empty() || Curve == nullptr) return;
-    Curve->build_mesh();
+    build_curve_points(*Curve);
     const int n = Curve->point_count();
     if (n <= 0) return;
     std::vector<OpenGL::Vector3d> p(static_cast<std::size_t>(n));

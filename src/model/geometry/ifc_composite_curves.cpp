@@ -256,7 +256,7 @@ void Ifc_Composite_Curve::build_points() {
         Ifc_Segment* segment = Segments[i];
         Ifc_Curve* parent = segment->ParentCurve;
         if (parent == nullptr) continue;
-        parent->build_mesh();
+        build_curve_points(*parent);
         OpenGL::Matrix m;
         double s = parent->start_parameter();
         double r = parent->end_parameter() - s;
@@ -526,7 +526,7 @@ void Ifc_Composite_Curve::draw_lines(const OpenGL::Matrix& matrix) {
         }
         Ifc_Curve* parent = segment->ParentCurve;
         if (parent == nullptr) continue;
-        parent->build_mesh();
+        build_curve_points(*parent);
         auto* classic = segment->as_composite_segment();
         const bool reverse = classic != nullptr && !classic->SameSense;
         const int n = parent->point_count();
