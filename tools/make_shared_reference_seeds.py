@@ -7,8 +7,9 @@ below (also over an empty solid), geometric sets listing the set below, and a di
 composite curve whose segments share the curve below, a revolution of the profile it outlines or
 that profile swept along another such curve (alone or as both sections of a sectioned spine), a
 sectioned spine along composite curves whose segments alternate between the two curves of the
-level below (and none has points), and a horizontal sectioned solid of that profile along a
-circle trimmed over many turns. Expanded, each is fan-out^depth times its leaf; the loader must
+level below (and none has points), a horizontal sectioned solid of that profile along a
+circle trimmed over many turns, and composite curves of segments of curves trimmed by points from
+the composite curve below. Expanded, each is fan-out^depth times its leaf; the loader must
 cost what the file holds.
 
 Usage: python3 tools/make_shared_reference_seeds.py [--out DIR] [--kind K --fan-out F --depth D]
@@ -21,7 +22,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 
 NESTED_KINDS = ("mapped", "complex", "composite", "empty_composite", "boolean", "empty_boolean", "geometric_set", "disk",
                 "revolution", "directrix", "spine")
-KINDS = NESTED_KINDS + ("alternating", "sectioned", "trimmed_chain")
+KINDS = NESTED_KINDS + ("alternating", "sectioned", "trimmed_composite", "trimmed_chain")
 
 # The seeds: small enough for the corpus run, deep enough that expanding them would take minutes.
 SEEDS = [(kind, fan_out, depth) for kind in NESTED_KINDS for fan_out, depth in ((2, 30), (7, 12))]
@@ -30,6 +31,8 @@ SEEDS += [("disk", 2, 16), ("revolution", 2, 15), ("directrix", 2, 8), ("spine",
 # Two curves at every level, each asked for its step by both of the level above; a profile of 2^8
 # segments (1,024 points) lofted along 8,900 stations.
 SEEDS += [("alternating", 2, 40), ("alternating", 7, 14), ("sectioned", 2, 8)]
+# Trimmed curves over the composite curve below, asked three times a segment at every level.
+SEEDS += [("trimmed_composite", 1, 20), ("trimmed_composite", 2, 12)]
 
 HEAD = """ISO-10303-21;
 HEADER;
@@ -237,6 +240,27 @@ def trimmed_chain(fan_out, depth):
     return lines
 
 
+def trimmed_composite(fan_out, depth):
+    """Each composite curve's segments are fan_out segments of one curve trimmed by two points
+    (.CARTESIAN.) from the composite curve below; the top one is the outline of the wall's extruded
+    profile. A point's parameter on a composite curve asks each trimmed curve, which asks the curve
+    below for the point's parameter and its trims'."""
+    lines = ["#90=IFCCARTESIANPOINT((0.,0.));", "#91=IFCCARTESIANPOINT((1.,0.));",
+             "#92=IFCCARTESIANPOINT((1.,1.));", "#93=IFCPOLYLINE((#90,#91,#92,#90));",
+             "#94=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#93);", "#95=IFCCOMPOSITECURVE((#94),.F.);"]
+    below, n = 95, 100
+    for _ in range(depth):
+        lines.append(f"#{n}=IFCTRIMMEDCURVE(#{below},(#90),(#92),.T.,.CARTESIAN.);")
+        lines.append(f"#{n + 1}=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#{n});")
+        lines.append(f"#{n + 2}=IFCCOMPOSITECURVE(({refs(n + 1, fan_out)}),.F.);")
+        below, n = n + 2, n + 3
+    lines.append(f"#{n}=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#{below});")
+    lines.append(f"#{n + 1}=IFCEXTRUDEDAREASOLID(#{n},$,#12,1.);")
+    lines.append(f"#{n + 2}=IFCSHAPEREPRESENTATION(#2,'Body','SweptSolid',(#{n + 1}));")
+    lines.append(f"#9=IFCPRODUCTDEFINITIONSHAPE($,$,(#{n + 2}));")
+    return lines
+
+
 def geometric_set(fan_out, depth):
     """Each geometric set lists the set below fan_out times; the lowest lists a polyline."""
     lines = ["#90=IFCCARTESIANPOINT((0.,0.,0.));", "#91=IFCCARTESIANPOINT((1.,0.,0.));",
@@ -255,7 +279,7 @@ MAKERS = {"mapped": mapped, "complex": complex_property, "composite": composite,
           "boolean": boolean, "empty_boolean": empty_boolean, "geometric_set": geometric_set,
           "disk": disk, "revolution": revolution, "directrix": directrix,
           "spine": spine, "alternating": alternating, "sectioned": sectioned,
-          "trimmed_chain": trimmed_chain}
+          "trimmed_composite": trimmed_composite, "trimmed_chain": trimmed_chain}
 
 
 def model(kind, fan_out, depth):
