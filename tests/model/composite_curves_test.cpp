@@ -198,8 +198,10 @@ BOOST_AUTO_TEST_CASE(a_step_over_curves_alternating_at_every_level_is_the_least_
     int b = 8;
     int n = 100;
     for (int level = 0; level < 24; ++level, n += 4) {
-        text += "#" + std::to_string(n) + "=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#" + std::to_string(a) + ");\n";
-        text += "#" + std::to_string(n + 1) + "=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#" + std::to_string(b) + ");\n";
+        text += "#" + std::to_string(n) + "=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#" + std::to_string(a) +
+                ");\n";
+        text += "#" + std::to_string(n + 1) + "=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#" +
+                std::to_string(b) + ");\n";
         const std::string segments = "((#" + std::to_string(n) + ",#" + std::to_string(n + 1) + ",#" +
                                      std::to_string(n) + ",#" + std::to_string(n + 1) + "),.F.);\n";
         text += "#" + std::to_string(n + 2) + "=IFCCOMPOSITECURVE" + segments;

@@ -85,9 +85,10 @@ BOOST_AUTO_TEST_CASE(a_chain_of_curves_on_curves_is_asked_once_a_link_whether_it
 BOOST_AUTO_TEST_CASE(a_chain_read_from_a_file_answers_as_the_curve_at_its_bottom) {
     Angle_Unit_Scope degrees(pi / 180);
     Model_Fixture model;
-    BOOST_REQUIRE(model.load(trimmed_chain("#1=IFCCIRCLE($,2.);\n", 30) + "#40=IFCTRIMMEDCURVE(#41,(IFCPARAMETERVALUE(0.)),"
-                                                                         "(IFCPARAMETERVALUE(0.)),.T.,.PARAMETER.);\n"
-                                                                         "#41=IFCOFFSETCURVE2D($,0.,.F.);\n") == 0);
+    BOOST_REQUIRE(model.load(trimmed_chain("#1=IFCCIRCLE($,2.);\n", 30) +
+                             "#40=IFCTRIMMEDCURVE(#41,(IFCPARAMETERVALUE(0.)),"
+                             "(IFCPARAMETERVALUE(0.)),.T.,.PARAMETER.);\n"
+                             "#41=IFCOFFSETCURVE2D($,0.,.F.);\n") == 0);
     Ifc_Curve* circle = model.get<Ifc_Curve>(1);
     for (int32_t k = 2; k <= 31; ++k) {
         auto* link = model.get<Ifc_Curve>(k);
@@ -95,7 +96,8 @@ BOOST_AUTO_TEST_CASE(a_chain_read_from_a_file_answers_as_the_curve_at_its_bottom
         BOOST_TEST(link->closure_curve() == circle);
         BOOST_TEST(link->is_closed());
         // Every trimmed link asked for a whole turn.
-        if (auto* trimmed = dynamic_cast<Ifc_Trimmed_Curve*>(link)) BOOST_TEST(near(trimmed->trims[2]->value, 360));
+        if (auto* trimmed = dynamic_cast<Ifc_Trimmed_Curve*>(link))
+            BOOST_TEST(near(trimmed->trims[2]->value, 360));
     }
     // A chain that ends without a curve is not closed, and its trims stay as written.
     auto* open = model.get<Ifc_Trimmed_Curve>(40);

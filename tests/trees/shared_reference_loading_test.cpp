@@ -530,11 +530,14 @@ std::string nested_curve_swept(Sweep sweep, int depth, int directrix_depth) {
     case Sweep::sectioned: {
         // From the start to the end of the circle, 17,453 long: a station every sixteenth of a half
         // turn, 8,889 in all.
-        text.replace(at, solid.size(), "IFCSECTIONEDSOLIDHORIZONTAL(#5004,(" + record_refs(profile, 2) + "),(#5005,#5007))");
+        text.replace(at, solid.size(),
+                     "IFCSECTIONEDSOLIDHORIZONTAL(#5004,(" + record_refs(profile, 2) + "),(#5005,#5007))");
         const std::string schema = "FILE_SCHEMA(('IFC4'))";
         text.replace(text.find(schema), schema.size(), "FILE_SCHEMA(('IFC4X3_ADD2'))");
-        more = "#5000=IFCCARTESIANPOINT((0.,0.));\n#5001=IFCAXIS2PLACEMENT2D(#5000,$);\n#5002=IFCCIRCLE(#5001,10.);\n"
-               "#5004=IFCTRIMMEDCURVE(#5002,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(100000.)),.T.,.PARAMETER.);\n"
+        more = "#5000=IFCCARTESIANPOINT((0.,0.));\n#5001=IFCAXIS2PLACEMENT2D(#5000,$);\n"
+               "#5002=IFCCIRCLE(#5001,10.);\n"
+               "#5004=IFCTRIMMEDCURVE(#5002,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(100000.)),.T.,"
+               ".PARAMETER.);\n"
                "#5005=IFCAXIS2PLACEMENTLINEAR(#5006,$,$);\n"
                "#5006=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(0.),$,$,$,#5004);\n"
                "#5007=IFCAXIS2PLACEMENTLINEAR(#5008,$,$);\n"
@@ -595,9 +598,9 @@ std::ostream& operator<<(std::ostream& os, const Sweep_Case& c) {
 // 2^11 such segments. A profile of 2^2 segments lofted at the 8,889 stations of a sectioned solid
 // passes too (12 points); one of 2^7 segments (384 points) does not.
 const std::vector<Sweep_Case> sweep_cases = {
-    {Sweep::disk, 6, 0, false},       {Sweep::disk, 15, 0, true},       {Sweep::revolution, 4, 0, false},
+    {Sweep::disk, 6, 0, false},       {Sweep::disk, 15, 0, true},      {Sweep::revolution, 4, 0, false},
     {Sweep::revolution, 15, 0, true}, {Sweep::directrix, 4, 3, false}, {Sweep::directrix, 8, 10, true},
-    {Sweep::spine, 4, 3, false},      {Sweep::spine, 8, 11, true},      {Sweep::sectioned, 2, 0, false},
+    {Sweep::spine, 4, 3, false},      {Sweep::spine, 8, 11, true},     {Sweep::sectioned, 2, 0, false},
     {Sweep::sectioned, 7, 0, true},
 };
 

@@ -403,12 +403,14 @@ struct Range_Question {
 
 struct Range_Question_Hash {
     std::size_t operator()(const Range_Question& q) const {
-        return (std::hash<const void*>()(q.curve) * 1099511628211u ^ std::hash<uint64_t>()(q.a)) * 1099511628211u ^
+        return (std::hash<const void*>()(q.curve) * 1099511628211u ^ std::hash<uint64_t>()(q.a)) *
+                   1099511628211u ^
                std::hash<uint64_t>()(q.b);
     }
 };
 
-thread_local std::unordered_map<Range_Question, Curve_Samples, Range_Question_Hash>* answered_ranges = nullptr;
+thread_local std::unordered_map<Range_Question, Curve_Samples, Range_Question_Hash>* answered_ranges =
+    nullptr;
 
 } // namespace
 

@@ -133,8 +133,8 @@ void walk_stations(Ifc_Curve& directrix, const std::vector<double>& d, std::vect
 // the adjacent swaps that sorted them before gave, in n log n (a solid of 20,000 sections made
 // 400 million comparisons). A distance that is not a number keeps the sections before and after
 // it apart, as those swaps did.
-void sort_sections(std::vector<double>& d, std::vector<Ifc_Profile_Def*>& sections, std::vector<Ifc_Node*>& positions,
-                   std::size_t m) {
+void sort_sections(std::vector<double>& d, std::vector<Ifc_Profile_Def*>& sections,
+                   std::vector<Ifc_Node*>& positions, std::size_t m) {
     std::vector<std::size_t> order(m);
     std::iota(order.begin(), order.end(), std::size_t{0});
     const auto by_distance = [&d](std::size_t x, std::size_t y) { return d[x] < d[y]; };
