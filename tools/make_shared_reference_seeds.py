@@ -5,7 +5,11 @@ properties holding the one below, composite curves whose segments share the curv
 with no curve at the bottom, so that none has points), booleans whose operands are the solid
 below (also over an empty solid), geometric sets listing the set below, and a disk swept along a
 composite curve whose segments share the curve below, a revolution of the profile it outlines or
-that profile swept along another such curve (alone or as both sections of a sectioned spine). Expanded, each is fan-out^depth times its leaf; the loader must
+that profile swept along another such curve (alone or as both sections of a sectioned spine), a
+sectioned spine along composite curves whose segments alternate between the two curves of the
+level below (and none has points), a horizontal sectioned solid of that profile along a
+circle trimmed over many turns, and composite curves of segments of curves trimmed by points from
+the composite curve below. Expanded, each is fan-out^depth times its leaf; the loader must
 cost what the file holds.
 
 Usage: python3 tools/make_shared_reference_seeds.py [--out DIR] [--kind K --fan-out F --depth D]
@@ -16,12 +20,19 @@ import pathlib
 
 ROOT = pathlib.Path(__file__).resolve().parent.parent
 
-KINDS = ("mapped", "complex", "composite", "empty_composite", "boolean", "empty_boolean", "geometric_set", "disk", "revolution", "directrix", "spine")
+NESTED_KINDS = ("mapped", "complex", "composite", "empty_composite", "boolean", "empty_boolean", "geometric_set", "disk",
+                "revolution", "directrix", "spine")
+KINDS = NESTED_KINDS + ("alternating", "sectioned", "trimmed_composite", "trimmed_chain")
 
 # The seeds: small enough for the corpus run, deep enough that expanding them would take minutes.
-SEEDS = [(kind, fan_out, depth) for kind in KINDS for fan_out, depth in ((2, 30), (7, 12))]
+SEEDS = [(kind, fan_out, depth) for kind in NESTED_KINDS for fan_out, depth in ((2, 30), (7, 12))]
 # A curve within a curve's bound of points, past what one swept disk may follow.
 SEEDS += [("disk", 2, 16), ("revolution", 2, 15), ("directrix", 2, 8), ("spine", 2, 8)]
+# Two curves at every level, each asked for its step by both of the level above; a profile of 2^8
+# segments (1,024 points) lofted along 8,900 stations.
+SEEDS += [("alternating", 2, 40), ("alternating", 7, 14), ("sectioned", 2, 8)]
+# Trimmed curves over the composite curve below, asked three times a segment at every level.
+SEEDS += [("trimmed_composite", 1, 20), ("trimmed_composite", 2, 12)]
 
 HEAD = """ISO-10303-21;
 HEADER;
@@ -172,6 +183,84 @@ def spine(fan_out, depth):
                     "#19=IFCAXIS2PLACEMENT3D(#20,$,$);", f"#20=IFCCARTESIANPOINT((0.,0.,{2 << 11}.));"]
 
 
+def alternating(fan_out, depth):
+    """Two composite curves at every level, each of fan_out pairs of segments, one of either curve
+    of the level below (A, B, A, B ...); the lowest two have one segment without a parent curve, so
+    that none has points. A sectioned spine along the top curve asks it for its step."""
+    lines = ["#100=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,$);", "#101=IFCCOMPOSITECURVE((#100),.F.);",
+             "#102=IFCCOMPOSITECURVE((#100),.F.);"]
+    below, n = (101, 102), 103
+    for _ in range(depth):
+        lines.append(f"#{n}=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#{below[0]});")
+        lines.append(f"#{n + 1}=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#{below[1]});")
+        segments = ",".join([f"#{n},#{n + 1}"] * fan_out)
+        lines.append(f"#{n + 2}=IFCCOMPOSITECURVE(({segments}),.F.);")
+        lines.append(f"#{n + 3}=IFCCOMPOSITECURVE(({segments}),.F.);")
+        below, n = (n + 2, n + 3), n + 4
+    lines.append(f"#{n}=IFCSECTIONEDSPINE(#{below[0]},(#11,#11),(#4,#19));")
+    lines.append(f"#{n + 1}=IFCSHAPEREPRESENTATION(#2,'Body','AdvancedSweptSolid',(#{n}));")
+    lines.append(f"#9=IFCPRODUCTDEFINITIONSHAPE($,$,(#{n + 1}));")
+    lines.append("#19=IFCAXIS2PLACEMENT3D(#20,$,$);")
+    lines.append("#20=IFCCARTESIANPOINT((0.,0.,10.));")
+    return lines
+
+
+def sectioned(fan_out, depth):
+    """As composite, the profile lofted by a horizontal sectioned solid (IFC4X3) from the start to
+    the end of a circle of radius 10 trimmed over 100,000 degrees: 278 turns, a station every
+    sixteenth of a half turn."""
+    lines = composite(fan_out, depth)
+    profile, n = 100 + 2 * depth, 100 + 2 * depth
+    lines = [f"#{n + 1}=IFCSECTIONEDSOLIDHORIZONTAL(#5004,(#{profile},#{profile}),(#5005,#5007));"
+             if line.startswith(f"#{n + 1}=") else line for line in lines]
+    return lines + ["#5000=IFCCARTESIANPOINT((0.,0.));", "#5001=IFCAXIS2PLACEMENT2D(#5000,$);",
+                    "#5002=IFCCIRCLE(#5001,10.);",
+                    "#5004=IFCTRIMMEDCURVE(#5002,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(100000.)),.T.,.PARAMETER.);",
+                    "#5005=IFCAXIS2PLACEMENTLINEAR(#5006,$,$);",
+                    "#5006=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(0.),$,$,$,#5004);",
+                    "#5007=IFCAXIS2PLACEMENTLINEAR(#5008,$,$);",
+                    "#5008=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(17453.),$,$,$,#5004);"]
+
+
+def trimmed_chain(fan_out, depth):
+    """A chain of depth trimmed curves, each the basis of the next and trimmed from 0 to 0, a whole
+    turn; every fan_out-th link is an offset curve instead. The bottom is a circle and the top the
+    directrix of a swept disk. Written bottom first, so that the chain is as long as the file is.
+    Not a seed: it costs the square of its length only when a file of megabytes makes it long."""
+    lines = ["#90=IFCCARTESIANPOINT((0.,0.));", "#91=IFCAXIS2PLACEMENT2D(#90,$);", "#100=IFCCIRCLE(#91,1.);"]
+    for k in range(1, depth + 1):
+        if fan_out > 0 and k % fan_out == 0:
+            lines.append(f"#{100 + k}=IFCOFFSETCURVE2D(#{99 + k},0.,.F.);")
+        else:
+            lines.append(f"#{100 + k}=IFCTRIMMEDCURVE(#{99 + k},(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(0.)),.T.,.PARAMETER.);")
+    top = 100 + depth
+    lines.append(f"#{top + 1}=IFCSWEPTDISKSOLID(#{top},0.1,$,$,$);")
+    lines.append(f"#{top + 2}=IFCSHAPEREPRESENTATION(#2,'Body','AdvancedSweptSolid',(#{top + 1}));")
+    lines.append(f"#9=IFCPRODUCTDEFINITIONSHAPE($,$,(#{top + 2}));")
+    return lines
+
+
+def trimmed_composite(fan_out, depth):
+    """Each composite curve's segments are fan_out segments of one curve trimmed by two points
+    (.CARTESIAN.) from the composite curve below; the top one is the outline of the wall's extruded
+    profile. A point's parameter on a composite curve asks each trimmed curve, which asks the curve
+    below for the point's parameter and its trims'."""
+    lines = ["#90=IFCCARTESIANPOINT((0.,0.));", "#91=IFCCARTESIANPOINT((1.,0.));",
+             "#92=IFCCARTESIANPOINT((1.,1.));", "#93=IFCPOLYLINE((#90,#91,#92,#90));",
+             "#94=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#93);", "#95=IFCCOMPOSITECURVE((#94),.F.);"]
+    below, n = 95, 100
+    for _ in range(depth):
+        lines.append(f"#{n}=IFCTRIMMEDCURVE(#{below},(#90),(#92),.T.,.CARTESIAN.);")
+        lines.append(f"#{n + 1}=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#{n});")
+        lines.append(f"#{n + 2}=IFCCOMPOSITECURVE(({refs(n + 1, fan_out)}),.F.);")
+        below, n = n + 2, n + 3
+    lines.append(f"#{n}=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#{below});")
+    lines.append(f"#{n + 1}=IFCEXTRUDEDAREASOLID(#{n},$,#12,1.);")
+    lines.append(f"#{n + 2}=IFCSHAPEREPRESENTATION(#2,'Body','SweptSolid',(#{n + 1}));")
+    lines.append(f"#9=IFCPRODUCTDEFINITIONSHAPE($,$,(#{n + 2}));")
+    return lines
+
+
 def geometric_set(fan_out, depth):
     """Each geometric set lists the set below fan_out times; the lowest lists a polyline."""
     lines = ["#90=IFCCARTESIANPOINT((0.,0.,0.));", "#91=IFCCARTESIANPOINT((1.,0.,0.));",
@@ -189,11 +278,13 @@ def geometric_set(fan_out, depth):
 MAKERS = {"mapped": mapped, "complex": complex_property, "composite": composite, "empty_composite": empty_composite,
           "boolean": boolean, "empty_boolean": empty_boolean, "geometric_set": geometric_set,
           "disk": disk, "revolution": revolution, "directrix": directrix,
-          "spine": spine}
+          "spine": spine, "alternating": alternating, "sectioned": sectioned,
+          "trimmed_composite": trimmed_composite, "trimmed_chain": trimmed_chain}
 
 
 def model(kind, fan_out, depth):
-    return HEAD + "\n".join(MAKERS[kind](fan_out, depth)) + "\n" + TAIL
+    head = HEAD.replace("'IFC4'", "'IFC4X3_ADD2'") if kind == "sectioned" else HEAD
+    return head + "\n".join(MAKERS[kind](fan_out, depth)) + "\n" + TAIL
 
 
 def main():

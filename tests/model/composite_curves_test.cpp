@@ -8,9 +8,11 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
 #include <ostream>
+#include <string>
 #include <utility>
 
 namespace bdata = boost::unit_test::data;
@@ -184,6 +186,41 @@ BOOST_AUTO_TEST_CASE(curve_segment_steps_follow_their_parents) {
     Dptr_vct<double> none;
     curve->discretize_at_stations(none);
     BOOST_TEST(curve->space_points.count() == 1u + 1u + 16u + 10u);
+}
+
+// A composite curve's step is the least of its parents' steps. Every curve is answered once for one
+// question: segments alternating between the two curves of the level below (A, B, A, B), 24 levels
+// deep, asked the curves at the bottom 2^24 times each.
+BOOST_AUTO_TEST_CASE(a_step_over_curves_alternating_at_every_level_is_the_least_of_theirs) {
+    std::string text = two_legs + "#8=IFCCIRCLE($,2.);\n#9=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#5);\n"
+                                  "#10=IFCCOMPOSITECURVE((#9),.F.);\n";
+    int a = 5;
+    int b = 8;
+    int n = 100;
+    for (int level = 0; level < 24; ++level, n += 4) {
+        text += "#" + std::to_string(n) + "=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#" + std::to_string(a) +
+                ");\n";
+        text += "#" + std::to_string(n + 1) + "=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#" +
+                std::to_string(b) + ");\n";
+        const std::string segments = "((#" + std::to_string(n) + ",#" + std::to_string(n + 1) + ",#" +
+                                     std::to_string(n) + ",#" + std::to_string(n + 1) + "),.F.);\n";
+        text += "#" + std::to_string(n + 2) + "=IFCCOMPOSITECURVE" + segments;
+        text += "#" + std::to_string(n + 3) + "=IFCCOMPOSITECURVE" + segments;
+        a = n + 2;
+        b = n + 3;
+    }
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(text) == 0);
+    const double line_step = model.get<Ifc_Curve>(5)->parameter_step();
+    const double circle_step = model.get<Ifc_Curve>(8)->parameter_step();
+    BOOST_TEST_REQUIRE(line_step != circle_step);
+    const double least = std::min(line_step, circle_step);
+    BOOST_TEST(model.get<Ifc_Curve>(a)->parameter_step() == least);
+    BOOST_TEST(model.get<Ifc_Curve>(b)->parameter_step() == least);
+    BOOST_TEST(model.get<Ifc_Curve>(102)->parameter_step() == least);
+    // A curve over the line alone keeps its own answer, asked after the others and asked again.
+    BOOST_TEST(model.get<Ifc_Curve>(10)->parameter_step() == std::min(100.0, line_step));
+    BOOST_TEST(model.get<Ifc_Curve>(10)->parameter_step() == std::min(100.0, line_step));
 }
 
 BOOST_AUTO_TEST_CASE(circle_segment_heading_keeps_its_quadrant) {

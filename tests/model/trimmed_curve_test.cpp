@@ -10,6 +10,9 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -33,9 +36,86 @@ std::string trimmed_circle(double r, const char* trim1, const char* trim2, const
            ")," + sense + ",.PARAMETER.);\n";
 }
 
+// An offset curve that counts the questions whether it is closed.
+struct Counting_Offset : Ifc_Offset_Curve_2D {
+    bool is_closed() override {
+        ++asked;
+        return Ifc_Offset_Curve_2D::is_closed();
+    }
+    int asked = 0;
+};
+
+// A chain of trimmed, offset and trimmed curves over curve #1, written bottom first, each trimmed
+// from 0 to 0 (a whole turn on a closed curve): records #2 to #(links + 1).
+std::string trimmed_chain(const std::string& bottom, int links) {
+    std::string text = bottom;
+    for (int k = 2; k <= links + 1; ++k)
+        text += "#" + std::to_string(k) +
+                (k % 3 == 0 ? "=IFCOFFSETCURVE2D(#" + std::to_string(k - 1) + ",0.,.F.);\n"
+                            : "=IFCTRIMMEDCURVE(#" + std::to_string(k - 1) +
+                                  ",(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(0.)),.T.,.PARAMETER.);\n");
+    return text;
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(trimmed_curve)
+
+// A curve drawn on another asks the curve at the bottom of the chain whether it is closed, found
+// once: each link of a chain asked bottom first is asked once, where every link asked the whole
+// chain below (the square of its length: a chain of 30,000 took seconds).
+BOOST_AUTO_TEST_CASE(a_chain_of_curves_on_curves_is_asked_once_a_link_whether_it_is_closed) {
+    constexpr int links = 2000;
+    Ifc_Circle circle;
+    std::vector<std::unique_ptr<Counting_Offset>> chain;
+    Ifc_Curve* below = &circle;
+    for (int k = 0; k < links; ++k) {
+        chain.push_back(std::make_unique<Counting_Offset>());
+        chain.back()->BasisCurve = below;
+        below = chain.back().get();
+        BOOST_TEST_REQUIRE(below->is_closed());
+    }
+    int asked = 0;
+    for (const auto& link : chain)
+        asked += link->asked;
+    BOOST_TEST(asked == links);
+    BOOST_TEST(chain.back()->closure_curve() == &circle);
+}
+
+BOOST_AUTO_TEST_CASE(a_chain_read_from_a_file_answers_as_the_curve_at_its_bottom) {
+    Angle_Unit_Scope degrees(pi / 180);
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(trimmed_chain("#1=IFCCIRCLE($,2.);\n", 30) +
+                             "#40=IFCTRIMMEDCURVE(#41,(IFCPARAMETERVALUE(0.)),"
+                             "(IFCPARAMETERVALUE(0.)),.T.,.PARAMETER.);\n"
+                             "#41=IFCOFFSETCURVE2D($,0.,.F.);\n") == 0);
+    Ifc_Curve* circle = model.get<Ifc_Curve>(1);
+    for (int32_t k = 2; k <= 31; ++k) {
+        auto* link = model.get<Ifc_Curve>(k);
+        BOOST_TEST_REQUIRE(link != nullptr);
+        BOOST_TEST(link->closure_curve() == circle);
+        BOOST_TEST(link->is_closed());
+        // Every trimmed link asked for a whole turn.
+        if (auto* trimmed = dynamic_cast<Ifc_Trimmed_Curve*>(link))
+            BOOST_TEST(near(trimmed->trims[2]->value, 360));
+    }
+    // A chain that ends without a curve is not closed, and its trims stay as written.
+    auto* open = model.get<Ifc_Trimmed_Curve>(40);
+    BOOST_TEST(open->closure_curve() == nullptr);
+    BOOST_TEST(!open->is_closed());
+    BOOST_TEST(near(open->trims[2]->value, 0));
+    BOOST_TEST(model.get<Ifc_Curve>(41)->closure_curve() == nullptr);
+    // Over a line nothing is closed and no trim is raised.
+    Model_Fixture lines;
+    BOOST_REQUIRE(lines.load(trimmed_chain("#1=IFCLINE(#50,#51);\n#50=IFCCARTESIANPOINT((0.,0.));\n"
+                                           "#52=IFCDIRECTION((1.,0.));\n#51=IFCVECTOR(#52,1.);\n",
+                                           6)) == 0);
+    for (int32_t k = 2; k <= 7; ++k) {
+        BOOST_TEST(lines.get<Ifc_Curve>(k)->closure_curve() == lines.get<Ifc_Curve>(1));
+        BOOST_TEST(!lines.get<Ifc_Curve>(k)->is_closed());
+    }
+    BOOST_TEST(near(lines.get<Ifc_Trimmed_Curve>(2)->trims[2]->value, 0));
+}
 
 BOOST_AUTO_TEST_CASE(quarter_circle_by_parameters) {
     Angle_Unit_Scope degrees(degrees_to_radians);

@@ -495,8 +495,9 @@ namespace {
 
 // A composite pattern whose extrusion is replaced by another sweep: a disk along the shared curve,
 // a revolution of the profile it outlines, or that profile swept along another such curve, alone or
-// as both sections of a sectioned spine.
-enum class Sweep { disk, revolution, directrix, spine };
+// as both sections of a sectioned spine, or lofted by a horizontal sectioned solid along a circle
+// trimmed over 278 turns (IFC4X3).
+enum class Sweep { disk, revolution, directrix, spine, sectioned };
 
 const char* sweep_name(Sweep sweep) {
     switch (sweep) {
@@ -508,6 +509,8 @@ const char* sweep_name(Sweep sweep) {
         return "directrix";
     case Sweep::spine:
         return "spine";
+    case Sweep::sectioned:
+        return "sectioned";
     }
     return "?";
 }
@@ -524,6 +527,23 @@ std::string nested_curve_swept(Sweep sweep, int depth, int directrix_depth) {
     case Sweep::disk:
         text.replace(at, solid.size(), "IFCSWEPTDISKSOLID(" + record_ref(curve) + ",0.1,$,$,$)");
         break;
+    case Sweep::sectioned: {
+        // From the start to the end of the circle, 17,453 long: a station every sixteenth of a half
+        // turn, 8,889 in all.
+        text.replace(at, solid.size(),
+                     "IFCSECTIONEDSOLIDHORIZONTAL(#5004,(" + record_refs(profile, 2) + "),(#5005,#5007))");
+        const std::string schema = "FILE_SCHEMA(('IFC4'))";
+        text.replace(text.find(schema), schema.size(), "FILE_SCHEMA(('IFC4X3_ADD2'))");
+        more = "#5000=IFCCARTESIANPOINT((0.,0.));\n#5001=IFCAXIS2PLACEMENT2D(#5000,$);\n"
+               "#5002=IFCCIRCLE(#5001,10.);\n"
+               "#5004=IFCTRIMMEDCURVE(#5002,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(100000.)),.T.,"
+               ".PARAMETER.);\n"
+               "#5005=IFCAXIS2PLACEMENTLINEAR(#5006,$,$);\n"
+               "#5006=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(0.),$,$,$,#5004);\n"
+               "#5007=IFCAXIS2PLACEMENTLINEAR(#5008,$,$);\n"
+               "#5008=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(17453.),$,$,$,#5004);\n";
+        break;
+    }
     case Sweep::revolution:
         text.replace(at, solid.size(), "IFCREVOLVEDAREASOLID(" + record_ref(profile) + ",$,#16,360.)");
         more = "#16=IFCAXIS1PLACEMENT(#17,#18);\n#17=IFCCARTESIANPOINT((-5.,0.,0.));\n#18=IFCDIRECTION((0.,1.,0.));\n";
@@ -575,11 +595,13 @@ std::ostream& operator<<(std::ostream& os, const Sweep_Case& c) {
 // and a profile's bound: a disk's ring of 36 points at each, or the profile at each of the 72 angle
 // steps of a full turn, passes the faces of one swept solid; so does a profile of 2^8 segments
 // (1,024 points) swept along 2^10 segments of three points, or as both sections of a spine of
-// 2^11 such segments.
+// 2^11 such segments. A profile of 2^2 segments lofted at the 8,889 stations of a sectioned solid
+// passes too (12 points); one of 2^7 segments (384 points) does not.
 const std::vector<Sweep_Case> sweep_cases = {
-    {Sweep::disk, 6, 0, false},       {Sweep::disk, 15, 0, true},       {Sweep::revolution, 4, 0, false},
+    {Sweep::disk, 6, 0, false},       {Sweep::disk, 15, 0, true},      {Sweep::revolution, 4, 0, false},
     {Sweep::revolution, 15, 0, true}, {Sweep::directrix, 4, 3, false}, {Sweep::directrix, 8, 10, true},
-    {Sweep::spine, 4, 3, false},      {Sweep::spine, 8, 11, true},
+    {Sweep::spine, 4, 3, false},      {Sweep::spine, 8, 11, true},     {Sweep::sectioned, 2, 0, false},
+    {Sweep::sectioned, 7, 0, true},
 };
 
 } // namespace

@@ -144,6 +144,14 @@ bool Ifc_Curve::is_closed() {
     return false;
 }
 
+Ifc_Curve* Closure_Link::find(Ifc_Curve* basis) {
+    if (found_.load(std::memory_order_acquire)) return curve_.load(std::memory_order_relaxed);
+    Ifc_Curve* curve = basis != nullptr ? basis->closure_curve() : nullptr;
+    curve_.store(curve, std::memory_order_relaxed);
+    found_.store(true, std::memory_order_release);
+    return curve;
+}
+
 int Ifc_Curve::sample_count() {
     const double step = std::fabs(parameter_step());
     if (step == 0) return 0;
@@ -509,6 +517,8 @@ Ifc_Offset_Curve_2D::Ifc_Offset_Curve_2D(const Step_Entity& record) : Ifc_Curve(
     BasisCurve = referenced_as<Ifc_Curve>(record, 0);
     Distance = record.get_real(1);
     SelfIntersect = record.get_boolean(2);
+    // Found now, while the basis's own is known: a chain met bottom first is never walked deep.
+    closure_curve();
 }
 
 void Ifc_Offset_Curve_2D::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
@@ -530,7 +540,8 @@ OpenGL::Vector3d Ifc_Offset_Curve_2D::point(int index) {
 }
 
 bool Ifc_Offset_Curve_2D::is_closed() {
-    return BasisCurve != nullptr && BasisCurve->is_closed();
+    Ifc_Curve* curve = closure_curve();
+    return curve != nullptr && curve->is_closed();
 }
 
 Ifc_Offset_Curve_3D::Ifc_Offset_Curve_3D(const Step_Entity& record) : Ifc_Offset_Curve_2D(record) {

@@ -85,6 +85,10 @@ public:
     virtual double parameter_at_length(double length);                      // 58
     virtual double length_at_parameter(double t);                           // 59
     virtual Curve_Samples sample_range(double a, double b);                 // 60
+    // The curve whose is_closed answers for this one: this curve, or, for a curve that passes the
+    // question to the curve it lies on (a trimmed, offset or gradient curve), the first curve down
+    // that chain that answers itself; null where the chain ends without a curve.
+    virtual Ifc_Curve* closure_curve() { return this; }
 
     // The direction through the points at distance - 0.1, distance and distance + 0.1;
     // false when the curve has no point at the distance.
@@ -94,6 +98,19 @@ public:
 
 private:
     OpenGL::Vector3d tangent_of_neighbours(double t, const OpenGL::Vector3d& at);
+};
+
+// closure_curve of a curve that passes is_closed to basis, found on the first ask and kept, so that
+// a chain of such curves asked at every link is walked once (each trimmed curve of a chain of 30,000
+// asked its basis, and so on down, when its trims asked for a whole turn: the square of the chain).
+// Several threads may ask at once: each finds the same curve.
+class Closure_Link {
+public:
+    Ifc_Curve* find(Ifc_Curve* basis);
+
+private:
+    std::atomic<Ifc_Curve*> curve_{nullptr};
+    std::atomic<bool> found_{false};
 };
 
 // The unit direction at a point of a sampled line: towards the next point without
@@ -253,10 +270,14 @@ public:
     int point_count() override;
     OpenGL::Vector3d point(int index) override;
     bool is_closed() override;
+    Ifc_Curve* closure_curve() override { return closure_.find(BasisCurve); }
 
     Ifc_Curve* BasisCurve = nullptr;
     double Distance = 0;
     uint8_t SelfIntersect = 0;
+
+private:
+    Closure_Link closure_;
 };
 
 class Ifc_Offset_Curve_3D : public Ifc_Offset_Curve_2D {

@@ -72,12 +72,13 @@ Ifc_Trimmed_Curve::Ifc_Trimmed_Curve(const Step_Entity& record) : Ifc_Bounded_Cu
     MasterRepresentation = record.get_enum(4);
     Ifc_Trimming_Select* first1 = trims[0];
     Ifc_Trimming_Select* first2 = trims[2];
-    // The basis is asked only when the trims ask for a whole turn: a trimmed basis asks its own
-    // basis, and so on down the chain, and asking at every curve of a chain of 30,000 trimmed
-    // curves took seconds (the square of its length).
+    // The curve that answers is_closed is found now, from the basis's own: a trimmed basis would
+    // ask its basis, and so on down the chain, and asking at every curve of a chain of 30,000
+    // trimmed curves whose trims ask for a whole turn took seconds (the square of its length).
+    closure_curve();
     if (BasisCurve != nullptr && MasterRepresentation == IFC_PARAMETER && first1 != nullptr &&
         first2 != nullptr && first1->is_parameter() && first2->is_parameter() &&
-        first1->value == first2->value && plane_angle_factor != 0 && BasisCurve->is_closed())
+        first1->value == first2->value && plane_angle_factor != 0 && is_closed())
         first2->value += two_pi / plane_angle_factor;
     resolve_trim(0, t1, P1);
     resolve_trim(1, t2, P2);
@@ -277,7 +278,8 @@ double Ifc_Trimmed_Curve::parameter_step() {
 }
 
 bool Ifc_Trimmed_Curve::is_closed() {
-    return BasisCurve != nullptr && BasisCurve->is_closed();
+    Ifc_Curve* curve = closure_curve();
+    return curve != nullptr && curve->is_closed();
 }
 
 OpenGL::Vector3d Ifc_Trimmed_Curve::point(int index) {

@@ -54,6 +54,7 @@ public:
     double end_parameter() override;
     double parameter_step() override;
     bool is_closed() override;
+    Ifc_Curve* closure_curve() override { return closure_.find(BasisCurve); }
 
     // The length along the basis between the trims; 0 for an unsupported basis.
     double get_length() const override;
@@ -80,6 +81,7 @@ public:
 private:
     std::atomic<bool> points_built_{false};
     std::mutex build_lock_;
+    Closure_Link closure_;
 
     void resolve_trim(int k, double& t, OpenGL::Vector3d& p);
     void build_conic_points(Ifc_Conic& conic);

@@ -16,7 +16,11 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
+#include <functional>
 #include <string>
+#include <unordered_map>
 
 namespace {
 
@@ -329,20 +333,103 @@ OpenGL::Vector3d Ifc_Composite_Curve::point_at_parameter(double t) {
     return local_point(i, t, start);
 }
 
-double Ifc_Composite_Curve::parameter_of_point(const OpenGL::Vector3d& p) {
-    double answer = ranges.empty() ? 0 : ranges.front().end;
-    double best = DBL_MAX;
-    for (Ifc_Segment* segment : Segments) {
-        auto* trimmed = dynamic_cast<Ifc_Trimmed_Curve*>(segment->ParentCurve);
-        if (trimmed == nullptr) continue;
-        const double u = trimmed->parameter_of_point(p);
-        const double d = OpenGL::distance(p, trimmed->point_at_parameter(u));
-        if (d < best) {
-            best = d;
-            answer = u;
-        }
+namespace {
+
+// A question a composite curve answers by asking the curves of its segments, which ask theirs: every
+// composite curve below is answered once for one question, on the thread that asks it (answers is
+// the thread's map, null between questions). Segments sharing the curve below seven times, eleven
+// levels deep, asked the curve at the bottom two billion times for its step; segments alternating
+// between two curves of the level below (A, B, A, B) twice as many times at every level; and a
+// point's parameter on segments of trimmed curves over the composite curve below asked the curve
+// below three times a segment at every level (a profile of 1.6 KB took seconds); and a spine along
+// segments sharing the curve below seven times, ten levels deep, over a polyline without points,
+// sampled the bottom 282 million times for no sample at all (found by the model-load fuzz target).
+template <typename Map, typename Compute>
+typename Map::mapped_type answer_once(Map*& answers, const typename Map::key_type& key, Compute compute) {
+    Map own;
+    const bool first = answers == nullptr;
+    if (first) {
+        answers = &own;
+    } else {
+        const auto found = answers->find(key);
+        if (found != answers->end()) return found->second;
     }
+    struct End_Of_Question {
+        Map*& answers;
+        bool first;
+        ~End_Of_Question() {
+            if (first) answers = nullptr;
+        }
+    } end_of_question{answers, first};
+    typename Map::mapped_type answer = compute();
+    // The first answer ends the question: only those below it are asked again.
+    if (!first) answers->emplace(key, answer);
     return answer;
+}
+
+thread_local std::unordered_map<const Ifc_Composite_Curve*, double>* answered_steps = nullptr;
+
+// A curve and a point's coordinates bit for bit, so that a point that is not a number is answered
+// once too.
+struct Point_Question {
+    const Ifc_Composite_Curve* curve;
+    uint64_t x, y, z;
+    bool operator==(const Point_Question&) const = default;
+};
+
+struct Point_Question_Hash {
+    std::size_t operator()(const Point_Question& q) const {
+        std::size_t h = std::hash<const void*>()(q.curve);
+        for (uint64_t v : {q.x, q.y, q.z})
+            h = h * 1099511628211u ^ std::hash<uint64_t>()(v);
+        return h;
+    }
+};
+
+thread_local std::unordered_map<Point_Question, double, Point_Question_Hash>* answered_points = nullptr;
+
+uint64_t bits_of(double v) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &v, sizeof bits);
+    return bits;
+}
+
+// A curve and the two ends of a range, bit for bit.
+struct Range_Question {
+    const Ifc_Composite_Curve* curve;
+    uint64_t a, b;
+    bool operator==(const Range_Question&) const = default;
+};
+
+struct Range_Question_Hash {
+    std::size_t operator()(const Range_Question& q) const {
+        return (std::hash<const void*>()(q.curve) * 1099511628211u ^ std::hash<uint64_t>()(q.a)) *
+                   1099511628211u ^
+               std::hash<uint64_t>()(q.b);
+    }
+};
+
+thread_local std::unordered_map<Range_Question, Curve_Samples, Range_Question_Hash>* answered_ranges =
+    nullptr;
+
+} // namespace
+
+double Ifc_Composite_Curve::parameter_of_point(const OpenGL::Vector3d& p) {
+    return answer_once(answered_points, Point_Question{this, bits_of(p.x), bits_of(p.y), bits_of(p.z)}, [&] {
+        double answer = ranges.empty() ? 0 : ranges.front().end;
+        double best = DBL_MAX;
+        for (Ifc_Segment* segment : Segments) {
+            auto* trimmed = dynamic_cast<Ifc_Trimmed_Curve*>(segment->ParentCurve);
+            if (trimmed == nullptr) continue;
+            const double u = trimmed->parameter_of_point(p);
+            const double d = OpenGL::distance(p, trimmed->point_at_parameter(u));
+            if (d < best) {
+                best = d;
+                answer = u;
+            }
+        }
+        return answer;
+    });
 }
 
 double Ifc_Composite_Curve::start_parameter() {
@@ -353,18 +440,18 @@ double Ifc_Composite_Curve::end_parameter() {
     return ranges.empty() ? 0 : ranges.back().end;
 }
 
-// A parent that follows itself is asked once: segments sharing the curve below seven times, eleven
-// levels deep, asked the curve at the bottom two billion times.
 double Ifc_Composite_Curve::parameter_step() {
-    double step = 100;
-    const Ifc_Curve* asked = nullptr;
-    for (Ifc_Segment* segment : Segments) {
-        Ifc_Curve* parent = segment->ParentCurve;
-        if (parent == nullptr || parent == asked) continue;
-        step = std::min(step, parent->parameter_step());
-        asked = parent;
-    }
-    return step;
+    return answer_once(answered_steps, this, [&] {
+        double step = 100;
+        const Ifc_Curve* asked = nullptr;
+        for (Ifc_Segment* segment : Segments) {
+            Ifc_Curve* parent = segment->ParentCurve;
+            if (parent == nullptr || parent == asked) continue;
+            step = std::min(step, parent->parameter_step());
+            asked = parent;
+        }
+        return step;
+    });
 }
 
 double Ifc_Composite_Curve::parameter_at_length(double x) {
@@ -385,24 +472,26 @@ double Ifc_Composite_Curve::length_at_parameter(double t) {
 }
 
 Curve_Samples Ifc_Composite_Curve::sample_range(double a, double b) {
-    Curve_Samples out;
-    double c = a;
-    for (const Segment_Range& r : ranges) {
-        if (c < r.start - 1e-6 || c > r.end + 1e-6) continue;
-        const double e = b <= r.end ? b : r.end;
-        Ifc_Segment* s = Segments[static_cast<uint32_t>(r.segment)];
-        const bool forward = s->parent_end_parameter() > s->parent_start_parameter();
-        const double u0 = forward ? c - r.start : s->parent_start_parameter() - (c - r.start);
-        const double u1 = forward ? e - r.start : s->parent_start_parameter() - (e - r.start);
-        for (const Curve_Sample& sample : s->ParentCurve->sample_range(u0, u1)) {
-            const OpenGL::Vector3d p = s->segment_frame(sample.point);
-            if (!out.empty() && OpenGL::distance(out.back().point, p) < 0.01) continue;
-            out.push_back(Curve_Sample{std::fabs(sample.parameter) + r.start, p});
+    return answer_once(answered_ranges, Range_Question{this, bits_of(a), bits_of(b)}, [&] {
+        Curve_Samples out;
+        double c = a;
+        for (const Segment_Range& r : ranges) {
+            if (c < r.start - 1e-6 || c > r.end + 1e-6) continue;
+            const double e = b <= r.end ? b : r.end;
+            Ifc_Segment* s = Segments[static_cast<uint32_t>(r.segment)];
+            const bool forward = s->parent_end_parameter() > s->parent_start_parameter();
+            const double u0 = forward ? c - r.start : s->parent_start_parameter() - (c - r.start);
+            const double u1 = forward ? e - r.start : s->parent_start_parameter() - (e - r.start);
+            for (const Curve_Sample& sample : s->ParentCurve->sample_range(u0, u1)) {
+                const OpenGL::Vector3d p = s->segment_frame(sample.point);
+                if (!out.empty() && OpenGL::distance(out.back().point, p) < 0.01) continue;
+                out.push_back(Curve_Sample{std::fabs(sample.parameter) + r.start, p});
+            }
+            c = e;
+            if (b <= r.end) break;
         }
-        c = e;
-        if (b <= r.end) break;
-    }
-    return out;
+        return out;
+    });
 }
 
 const Ifc_Composite_Curve::Segment_Lookup& Ifc_Composite_Curve::segment_lookup() const {

@@ -24,6 +24,7 @@ OpenGL::Vector3d location_of(const Ifc_Placement* placement) {
 Ifc_Gradient_Curve::Ifc_Gradient_Curve(const Step_Entity& record) : Ifc_Composite_Curve(record) {
     BaseCurve = referenced_as<Ifc_Bounded_Curve>(record, 2);
     EndPoint = referenced_as<Ifc_Placement>(record, 3);
+    closure_curve();
 }
 
 void Ifc_Gradient_Curve::build_mesh() {
@@ -155,7 +156,8 @@ double Ifc_Gradient_Curve::parameter_step() {
     return BaseCurve != nullptr ? BaseCurve->parameter_step() : 0.1;
 }
 bool Ifc_Gradient_Curve::is_closed() {
-    return BaseCurve != nullptr && BaseCurve->is_closed();
+    Ifc_Curve* curve = closure_curve();
+    return curve != nullptr && curve->is_closed();
 }
 double Ifc_Gradient_Curve::parameter_at_length(double length) {
     return BaseCurve != nullptr ? BaseCurve->parameter_at_length(length) : 0;

@@ -21,6 +21,7 @@ public:
     double end_parameter() override;
     double parameter_step() override;
     bool is_closed() override;
+    Ifc_Curve* closure_curve() override { return closure_.find(BaseCurve); }
     double parameter_at_length(double length) override;
     double length_at_parameter(double t) override;
     Curve_Samples sample_range(double a, double b) override;
@@ -39,5 +40,7 @@ public:
     Ifc_Placement* EndPoint = nullptr;
 
 private:
+    Closure_Link closure_;
+
     void sample(Dptr_vct<double>* distances, bool plan);
 };

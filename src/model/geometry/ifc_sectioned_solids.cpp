@@ -1,6 +1,7 @@
 #include "model/geometry/ifc_sectioned_solids.h"
 
 #include "model/core/ifc_curves.h"
+#include "model/core/ifc_swept_solids.h"
 #include "model/geometry/ifc_gradient_curve.h"
 #include "model/geometry/ifc_linear_placement.h"
 #include "model/registry/ifc_entity_registry.h"
@@ -12,6 +13,8 @@
 #include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <numeric>
+#include <utility>
 
 namespace {
 
@@ -126,6 +129,37 @@ void walk_stations(Ifc_Curve& directrix, const std::vector<double>& d, std::vect
     }
 }
 
+// Sorts the first m sections by their distances, equal distances in their file order: the order
+// the adjacent swaps that sorted them before gave, in n log n (a solid of 20,000 sections made
+// 400 million comparisons). A distance that is not a number keeps the sections before and after
+// it apart, as those swaps did.
+void sort_sections(std::vector<double>& d, std::vector<Ifc_Profile_Def*>& sections,
+                   std::vector<Ifc_Node*>& positions, std::size_t m) {
+    std::vector<std::size_t> order(m);
+    std::iota(order.begin(), order.end(), std::size_t{0});
+    const auto by_distance = [&d](std::size_t x, std::size_t y) { return d[x] < d[y]; };
+    std::size_t begin = 0;
+    while (begin < m) {
+        std::size_t end = begin;
+        while (end < m && !std::isnan(d[end]))
+            ++end;
+        std::stable_sort(order.begin() + static_cast<std::ptrdiff_t>(begin),
+                         order.begin() + static_cast<std::ptrdiff_t>(end), by_distance);
+        begin = end + 1;
+    }
+    std::vector<double> sorted_d(m);
+    std::vector<Ifc_Profile_Def*> sorted_sections(m);
+    std::vector<Ifc_Node*> sorted_positions(m);
+    for (std::size_t i = 0; i < m; ++i) {
+        sorted_d[i] = d[order[i]];
+        sorted_sections[i] = sections[order[i]];
+        sorted_positions[i] = positions[order[i]];
+    }
+    std::copy(sorted_d.begin(), sorted_d.end(), d.begin());
+    std::copy(sorted_sections.begin(), sorted_sections.end(), sections.begin());
+    std::copy(sorted_positions.begin(), sorted_positions.end(), positions.begin());
+}
+
 } // namespace
 
 Ifc_Sectioned_Solid_Horizontal::Ifc_Sectioned_Solid_Horizontal(const Step_Entity& record)
@@ -198,14 +232,7 @@ void Ifc_Sectioned_Solid_Horizontal::build_mesh() {
     std::vector<Ifc_Node*> positions(CrossSectionPositions.begin(), CrossSectionPositions.end());
     const std::size_t m = std::min({d.size(), sections.size(), positions.size()});
     if (m < 2) return;
-    // Sorted by adjacent swaps so that equal distances keep their file order.
-    for (std::size_t pass = 0; pass < m; ++pass)
-        for (std::size_t i = 0; i + 1 < m; ++i)
-            if (d[i] > d[i + 1]) {
-                std::swap(d[i], d[i + 1]);
-                std::swap(sections[i], sections[i + 1]);
-                std::swap(positions[i], positions[i + 1]);
-            }
+    sort_sections(d, sections, positions, m);
     std::vector<double> s;
     std::vector<OpenGL::Vector3d> b;
     walk_stations(*directrix, d, s, b);
@@ -220,13 +247,45 @@ void Ifc_Sectioned_Solid_Horizontal::build_mesh() {
     std::size_t k = 0;
     Dptr_vct<OpenGL::Vector3d> q;
     Dptr_vct<OpenGL::Vector3d> r;
+    // The outlines in q and r are those of these sections (m for none), so that a stretch between
+    // two stations, which makes no faces, builds none, and the next stretch takes r as its q.
+    std::size_t in_q = m;
+    std::size_t in_r = m;
+    const auto outlines_of = [&](std::size_t j) {
+        if (in_r == j) {
+            std::swap(q, r);
+            in_q = j;
+            in_r = m;
+        }
+        if (in_q != j) {
+            outline_of(sections[j], q);
+            in_q = j;
+        }
+        if (in_r != j + 1) {
+            outline_of(sections[j + 1], r);
+            in_r = j + 1;
+        }
+    };
+    // The rings so far and the most points of a section they join, for the bound of faces.
+    std::size_t rings = 0;
+    std::size_t ring_points = 0;
     for (std::size_t j = 0; j + 1 < m; ++j) {
-        outline_of(sections[j], q);
-        outline_of(sections[j + 1], r);
-        if (j == 0 && k < s.size()) {
+        std::size_t last = k;
+        while (last < s.size() && s[last] <= d[j + 1] + 0.001)
+            ++last;
+        const bool first_cap = j == 0 && k < s.size();
+        if (first_cap && last == k) ++last;
+        if (last == k && j + 2 < m) continue;
+        outlines_of(j);
+        if (first_cap) {
             section_frame(current, b[k], a[0], d[0]);
             add_cap(mesh(), q, current, false);
             ++k;
+        }
+        if (k < last) {
+            rings += last - k;
+            ring_points = std::max<std::size_t>(ring_points, std::max(q.count(), r.count()));
+            check_swept_faces("A sectioned solid", ring_points, rings);
         }
         previous = current;
         double u = 0;
