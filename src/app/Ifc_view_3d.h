@@ -286,8 +286,9 @@ public:
     bool open_recent_file(const std::wstring& path);
     bool add_recent_file(const std::wstring& path);
     bool add_recent_revision(const std::wstring& path);
-    // Adds the files to the current model (containers expanded); false when one failed.
-    bool add_model_files(const std::vector<std::wstring>& paths);
+    // Adds the files to the current model (containers expanded); false when one failed. With
+    // fit_view the view is fitted to the whole model once they are in (files opened together).
+    bool add_model_files(const std::vector<std::wstring>& paths, bool fit_view = false);
     void btn_add_ifc_on_click();
     // Adds the files as revisions of base (null: found from each revision's project).
     bool add_revision_files(const std::vector<std::wstring>& paths, Ifc_File_Node* base);
@@ -423,6 +424,9 @@ public:
     void select_object(Ifc_Tree_Node* node, bool add);
     void select_grid_node(Ifc_Tree_Node* node);
     void select_layer_node(Lay_Tree_Node* node);
+    // Selects what the row holds and has the location bar and the panels show it; the
+    // selection before stays (the caller clears it).
+    void lead_layer_node(Lay_Tree_Node* node);
     void select_layer_node_objects(Lay_Tree_Node* node, bool force);
     void grid_on_after_mouse_up(int x, int y);
     void grid_lay_on_after_mouse_up(int x, int y);
@@ -499,7 +503,7 @@ private:
     QString item_text(const char* name, const QString& design_caption) const;
     // Opening and file commands: their ribbon items and menus.
     void bind_file_commands();
-    bool add_files_now(const std::vector<std::wstring>& paths);
+    bool add_files_now(const std::vector<std::wstring>& paths, bool fit_view);
     bool add_revisions_now(const std::vector<std::wstring>& paths, Ifc_File_Node* base);
     int open_first_file(const std::wstring& path, bool* openings_limit_hit, const char* buffer,
                         int buffer_size);

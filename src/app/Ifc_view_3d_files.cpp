@@ -213,22 +213,22 @@ bool Tfrm_ifc_view::add_recent_revision(const std::wstring& path) {
     return true;
 }
 
-bool Tfrm_ifc_view::add_model_files(const std::vector<std::wstring>& paths) {
+bool Tfrm_ifc_view::add_model_files(const std::vector<std::wstring>& paths, bool fit_view) {
     if (paths.empty()) return true;
     auto added = std::make_shared<bool>(true);
-    run_or_wait_for_open([this, paths, added] { *added = add_files_now(paths); });
+    run_or_wait_for_open([this, paths, added, fit_view] { *added = add_files_now(paths, fit_view); });
     return *added;
 }
 
-bool Tfrm_ifc_view::add_files_now(const std::vector<std::wstring>& paths) {
+bool Tfrm_ifc_view::add_files_now(const std::vector<std::wstring>& paths, bool fit_view) {
     // Without a model the first file opens it.
     if (!model_) {
         bool all = open_file(paths.front(), nullptr, true);
-        if (paths.size() > 1 && model_) all = add_model_files({paths.begin() + 1, paths.end()}) && all;
+        if (paths.size() > 1 && model_) all = add_model_files({paths.begin() + 1, paths.end()}, true) && all;
         return all;
     }
     if (model_->build_state.being_built()) {
-        when_model_is_free(model_.get(), [this, paths] { add_model_files(paths); });
+        when_model_is_free(model_.get(), [this, paths, fit_view] { add_model_files(paths, fit_view); });
         return true;
     }
     Held_Failure_Message held;
@@ -254,6 +254,9 @@ bool Tfrm_ifc_view::add_files_now(const std::vector<std::wstring>& paths) {
     // The wait window has closed: one box says why the files that failed were not added.
     held.release_and_show();
     if (!any) return false;
+    // Opened with the first file, the others are shown as one file opened alone is: the view,
+    // fitted to the first, is fitted to them all.
+    if (fit_view && model_) reset_view();
     remember_added_files();
     take_file_watch_baseline();
     update_controls();

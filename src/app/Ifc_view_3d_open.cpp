@@ -428,6 +428,9 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
     if (pending.count() > 0) {
         const Load_Files_Result rest = load_files(*model_, pending, options, false, &split_products);
         if (rest.result != model_load_ok) result = rest.result;
+        // The view was fitted to the first file alone: the files opened with it are shown as
+        // one opened alone is, whole in the view (and in the plans' extent).
+        if (model_) reset_view();
     }
     if (model_ && has_hidden_file(model_->files)) apply_file_visibility();
     if (opened.has_coordinate_system) renderer().coordinate_origin() = opened.coordinate_system;
@@ -478,7 +481,7 @@ bool Tfrm_ifc_view::open_model_files(const std::vector<std::wstring>& paths) {
         const unsigned before = models_opened_;
         *all = open_file(paths.front(), nullptr, true);
         if (models_opened_ != before && model_)
-            *all = add_model_files({paths.begin() + 1, paths.end()}) && *all;
+            *all = add_model_files({paths.begin() + 1, paths.end()}, true) && *all;
     });
     return *all;
 }

@@ -196,9 +196,7 @@ void Tfrm_ifc_view::select_layer_node_objects(Lay_Tree_Node* node, bool force) {
         select_layer_node_objects(c, false);
 }
 
-void Tfrm_ifc_view::select_layer_node(Lay_Tree_Node* node) {
-    if (node == nullptr) return;
-    clear_selection();
+void Tfrm_ifc_view::lead_layer_node(Lay_Tree_Node* node) {
     select_layer_node_objects(node, true);
     Lay_Tree_Node* shown = node;
     if (main_config->tree != CTT_STOREY)
@@ -207,6 +205,12 @@ void Tfrm_ifc_view::select_layer_node(Lay_Tree_Node* node) {
     if (location_bar && shown != nullptr) location_bar->set_node(shown);
     current_node_ = shown != nullptr ? shown->tree_node : nullptr;
     show_layer_node_properties(node);
+}
+
+void Tfrm_ifc_view::select_layer_node(Lay_Tree_Node* node) {
+    if (node == nullptr) return;
+    clear_selection();
+    lead_layer_node(node);
     on_selection_changed(true);
     grid->update();
 }
@@ -246,16 +250,16 @@ void Tfrm_ifc_view::select_checked_rows(bool layer_rows) {
         }
         first = false;
         clear_selection();
-        if (object != nullptr) {
-            if (location_bar) location_bar->set_node(object);
-            current_node_ = object;
-            renderer().selection.select_node(object, true, true, false);
-        }
+        // A clicked row of a list is checked: a layer, group or zone, which has no object of
+        // its own, still selects what it holds, as the rows after it do.
         if (lay != nullptr) {
-            show_layer_node_properties(lay);
-        } else {
-            show_node_properties(object);
+            lead_layer_node(lay);
+            continue;
         }
+        if (location_bar) location_bar->set_node(object);
+        current_node_ = object;
+        renderer().selection.select_node(object, true, true, false);
+        show_node_properties(object);
     }
     on_selection_changed(true);
     grid->update();

@@ -202,30 +202,29 @@ KV_config_list* start_failures(bool x64) {
     return x64 ? &main_config->plugins_x64_failed : &main_config->plugins_failed;
 }
 
-// The marker of a start in progress lies beside the settings file; none without one.
-UnicodeString start_marker_path() {
+// The markers of starts in progress lie beside the settings file (ending with a
+// delimiter); none without one.
+UnicodeString start_marker_folder() {
     if (main_config == nullptr || main_config->file_name().is_empty()) return {};
     const UnicodeString& settings = main_config->file_name();
     const int slash = settings.last_pos(u'/');
-    return (slash > 0 ? settings.sub_string(1, slash) : UnicodeString()) + u"plugin_start.marker";
+    return slash > 0 ? settings.sub_string(1, slash) : UnicodeString(u"./");
 }
 
-// While a plug-in's file is open and its start runs: the marker says which file,
-// so that a start the plug-in crashes is known at the next one.
+// While a plug-in's file is open and its start runs: this process's marker says
+// which file, so that a start the plug-in crashes is known at the next one.
 class Start_Marker_Scope {
 public:
-    Start_Marker_Scope(bool x64, const UnicodeString& dll_path, const std::optional<File_Identity>& identity)
-        : path_(identity ? start_marker_path() : UnicodeString()) {
-        if (!path_.is_empty()) write_start_marker(path_, {x64, dll_path, *identity});
-    }
-    ~Start_Marker_Scope() {
-        if (!path_.is_empty()) remove_start_marker(path_);
+    Start_Marker_Scope(bool x64, const UnicodeString& dll_path,
+                       const std::optional<File_Identity>& identity) {
+        if (const UnicodeString folder = start_marker_folder(); identity && !folder.is_empty())
+            held_.emplace(folder, Start_Marker(x64, dll_path, *identity));
     }
     Start_Marker_Scope(const Start_Marker_Scope&) = delete;
     Start_Marker_Scope& operator=(const Start_Marker_Scope&) = delete;
 
 private:
-    UnicodeString path_;
+    std::optional<Held_Start_Marker> held_;
 };
 
 // What the plug-in says of its own failed start (the framework's object could not
@@ -310,16 +309,15 @@ void PluginContainer::load_plugins() {
     loaded_once_ = true;
     // The last start ended while a plug-in started: that file is not opened again
     // until the user says so or it changes.
-    if (const UnicodeString marker = start_marker_path(); !marker.is_empty()) {
-        if (const std::optional<Start_Marker> left = read_start_marker(marker)) {
-            if (KV_config_list* failures = start_failures(left->x64)) {
-                keep_start_failure(*failures, left->dll_path, left->identity, start_failure_ended);
+    if (const UnicodeString folder = start_marker_folder(); !folder.is_empty()) {
+        for (const Start_Marker& left : take_left_start_markers(folder)) {
+            if (KV_config_list* failures = start_failures(left.x64)) {
+                keep_start_failure(*failures, left.dll_path, left.identity, start_failure_ended);
                 store_plugin_failures(*main_config);
                 std::fprintf(stderr, "Tessaline: the last start ended while the plug-in %s started\n",
-                             left->dll_path.to_utf8().c_str());
+                             left.dll_path.to_utf8().c_str());
             }
         }
-        remove_start_marker(marker);
     }
     if (options_.attach_view) {
         view_link_ = std::make_unique<View_Notices>(*this);

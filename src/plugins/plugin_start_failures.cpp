@@ -1,5 +1,7 @@
 #include "plugins/plugin_start_failures.h"
 
+#include "platform/files.h"
+
 #include <charconv>
 #include <string>
 #include <string_view>
@@ -71,12 +73,12 @@ constexpr std::size_t marker_max = 4096;
 } // namespace
 
 std::optional<File_Identity> file_identity(const UnicodeString& path) {
-    struct stat st{};
+    struct stat st {};
     if (::stat(path.to_utf8().c_str(), &st) != 0 || !S_ISREG(st.st_mode)) return std::nullopt;
     File_Identity identity;
     identity.size = static_cast<std::uint64_t>(st.st_size);
-    identity.modified_ns =
-        static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 + static_cast<std::int64_t>(st.st_mtim.tv_nsec);
+    identity.modified_ns = static_cast<std::int64_t>(st.st_mtim.tv_sec) * 1000000000 +
+                           static_cast<std::int64_t>(st.st_mtim.tv_nsec);
     return identity;
 }
 
@@ -98,10 +100,44 @@ bool forget_start_failure(KV_config_list& list, const UnicodeString& dll_path) {
     return remove_entries(list, dll_path.to_utf8(), nullptr, nullptr);
 }
 
+std::string start_marker_text(const Start_Marker& marker) {
+    std::string text = std::string(marker.x64 ? "x64" : "plain") + "|" +
+                       entry_text(marker.dll_path.to_utf8(), marker.identity, start_failure_ended) + "\n";
+    if (marker.owner.pid != 0)
+        text +=
+            "owner " + std::to_string(marker.owner.pid) + " " + std::to_string(marker.owner.started) + "\n";
+    return text;
+}
+
+std::optional<Start_Marker> parse_start_marker(const std::string& whole) {
+    if (whole.empty() || whole.size() > marker_max || whole.back() != '\n') return std::nullopt;
+    const std::size_t line_end = whole.find('\n');
+    const std::string_view text = std::string_view(whole).substr(0, line_end);
+    const std::string_view rest = std::string_view(whole).substr(line_end + 1);
+    const std::size_t bar = text.find('|');
+    if (bar == std::string::npos) return std::nullopt;
+    const std::string_view kind = text.substr(0, bar);
+    if (kind != "x64" && kind != "plain") return std::nullopt;
+    const std::optional<Failure_Entry> entry = parse_entry(text.substr(bar + 1));
+    if (!entry) return std::nullopt;
+    Start_Marker marker;
+    marker.x64 = kind == "x64";
+    marker.dll_path = UnicodeString::from_utf8(entry->path);
+    marker.identity = entry->identity;
+    if (rest.empty()) return marker;
+    // "owner <pid> <started>\n", nothing after it.
+    constexpr std::string_view owner = "owner ";
+    if (!rest.starts_with(owner)) return std::nullopt;
+    const std::string_view numbers = rest.substr(owner.size(), rest.size() - owner.size() - 1);
+    const std::size_t blank = numbers.find(' ');
+    if (blank == std::string_view::npos || !parse_number(numbers.substr(0, blank), marker.owner.pid) ||
+        !parse_number(numbers.substr(blank + 1), marker.owner.started) || marker.owner.pid == 0)
+        return std::nullopt;
+    return marker;
+}
+
 bool write_start_marker(const UnicodeString& marker_path, const Start_Marker& marker) {
-    const std::string line = std::string(marker.x64 ? "x64" : "plain") + "|" +
-                             entry_text(marker.dll_path.to_utf8(), marker.identity, start_failure_ended) +
-                             "\n";
+    const std::string line = start_marker_text(marker);
     const int fd = ::open(marker_path.to_utf8().c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0600);
     if (fd < 0) return false;
     const bool written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
@@ -116,19 +152,43 @@ std::optional<Start_Marker> read_start_marker(const UnicodeString& marker_path) 
     ::close(fd);
     if (got <= 0 || static_cast<std::size_t>(got) > marker_max) return std::nullopt;
     text.resize(static_cast<std::size_t>(got));
-    if (text.back() != '\n') return std::nullopt;
-    text.pop_back();
-    const std::size_t bar = text.find('|');
-    if (bar == std::string::npos) return std::nullopt;
-    const std::string_view kind = std::string_view(text).substr(0, bar);
-    if (kind != "x64" && kind != "plain") return std::nullopt;
-    const std::optional<Failure_Entry> entry = parse_entry(std::string_view(text).substr(bar + 1));
-    if (!entry || entry->path.find('\n') != std::string::npos) return std::nullopt;
-    Start_Marker marker;
-    marker.x64 = kind == "x64";
-    marker.dll_path = UnicodeString::from_utf8(entry->path);
-    marker.identity = entry->identity;
-    return marker;
+    return parse_start_marker(text);
+}
+
+UnicodeString own_start_marker_path(const UnicodeString& folder) {
+    return folder + u"plugin_start-" + UnicodeString::from_utf8(std::to_string(own_process_stamp().pid)) +
+           u".marker";
+}
+
+Held_Start_Marker::Held_Start_Marker(const UnicodeString& folder, Start_Marker marker)
+    : file_(own_start_marker_path(folder), [&] {
+          marker.owner = own_process_stamp();
+          return start_marker_text(marker);
+      }()) {}
+
+std::vector<Start_Marker> take_left_start_markers(const UnicodeString& folder) {
+    // The settings folder is the user's own; a folder of thousands of markers is not
+    // ours to read through.
+    constexpr std::size_t markers_max = 64;
+    std::vector<UnicodeString> names;
+    for (Find_File find(folder + u"plugin_start*.marker", 0); find.found() && names.size() < markers_max;
+         find.next()) {
+        const UnicodeString name(find.name());
+        if (name == u"plugin_start.marker" || name.starts_with(u"plugin_start-")) names.push_back(name);
+    }
+    const Process_Stamp self = own_process_stamp();
+    std::vector<Start_Marker> left;
+    for (const UnicodeString& name : names) {
+        Left_Marker_File file(folder + name, marker_max);
+        if (!file.left()) continue;
+        const std::optional<Start_Marker> marker = parse_start_marker(file.text());
+        // Unlocked but its process still runs: a file system without locks.
+        if (marker && marker->owner.pid != 0 && !(marker->owner == self) && process_stamp_runs(marker->owner))
+            continue;
+        if (marker) left.push_back(*marker);
+        file.remove();
+    }
+    return left;
 }
 
 void remove_start_marker(const UnicodeString& marker_path) {

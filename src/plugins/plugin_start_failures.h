@@ -2,14 +2,20 @@
 // identity (size and modification time), so that the next starts do not open it
 // again until the user enables it or a new version of the file lies there. A start
 // that ends the program (a crash in the plug-in's start-up code) is found at the
-// next start by the marker the loader writes before it opens a file.
+// next start by the marker the loader writes before it opens a file. Each copy of
+// the program writes a marker of its own and holds it locked while the plug-in
+// starts, so that a copy starting meanwhile does not take it for a crash.
 #pragma once
 
 #include "core/kv_config_list.h"
+#include "platform/marker_files.h"
 #include "platform/unicode_string.h"
 
 #include <cstdint>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 namespace plugin {
 
@@ -41,18 +47,47 @@ void keep_start_failure(KV_config_list& list, const UnicodeString& dll_path, con
 // Forgets every entry of dll_path; true when one went.
 bool forget_start_failure(KV_config_list& list, const UnicodeString& dll_path);
 
-// The marker of a start in progress: which settings list and which file.
+// The marker of a start in progress: which settings list and which file, and the
+// process that starts it (a zero id for a marker that names none).
 struct Start_Marker {
+    Start_Marker() = default;
+    Start_Marker(bool x64_list, UnicodeString path, File_Identity file, Process_Stamp process = {})
+        : x64(x64_list), dll_path(std::move(path)), identity(file), owner(process) {}
     bool x64 = false;
     UnicodeString dll_path;
     File_Identity identity;
+    Process_Stamp owner;
 };
 
-// Written before a plug-in's file is opened and removed when its start is over;
-// false when it could not be written.
+// The marker's text: "kind|path|size|modified|2", then "owner <pid> <started>" when
+// it names its process, each line ended.
+std::string start_marker_text(const Start_Marker& marker);
+// The marker a text holds; none when it is damaged.
+std::optional<Start_Marker> parse_start_marker(const std::string& text);
+
+// Written (unlocked) as a start that ended the program leaves it; false when it
+// could not be written.
 bool write_start_marker(const UnicodeString& marker_path, const Start_Marker& marker);
 // The marker a start left behind; none when there is none or it is damaged.
 std::optional<Start_Marker> read_start_marker(const UnicodeString& marker_path);
 void remove_start_marker(const UnicodeString& marker_path);
+
+// The marker of this process in folder (which ends with a delimiter):
+// "plugin_start-<pid>.marker".
+UnicodeString own_start_marker_path(const UnicodeString& folder);
+// Held while one plug-in of this process starts: written, locked, and removed when
+// the start is over.
+class Held_Start_Marker {
+public:
+    Held_Start_Marker(const UnicodeString& folder, Start_Marker marker);
+
+private:
+    Held_Marker_File file_;
+};
+// The markers in folder of starts that ended their program ("plugin_start.marker"
+// and "plugin_start-*.marker"): those no running process holds nor names as its
+// own. Each one found (damaged ones too) is removed; the markers of starts in
+// progress in other copies stay where they are.
+std::vector<Start_Marker> take_left_start_markers(const UnicodeString& folder);
 
 } // namespace plugin

@@ -85,6 +85,12 @@ struct Answering_Ui : Recording_Ui_Services {
         return it == answers.end() ? message_result_ok : it->second;
     }
     std::vector<int> numbers() const { return shown; }
+    // What the save dialog answers.
+    std::string save_path;
+    UnicodeString choose_save_path(const UnicodeString& name, const UnicodeString& extension) override {
+        Recording_Ui_Services::choose_save_path(name, extension);
+        return UnicodeString::from_utf8(save_path);
+    }
     bool showed(int number) const {
         const std::vector<int> all = numbers();
         return std::find(all.begin(), all.end(), number) != all.end();
@@ -506,6 +512,93 @@ BOOST_AUTO_TEST_CASE(show_all_on_models_far_apart_keeps_both_in_the_view) {
                    win.x << ", " << win.y);
     }
     BOOST_TEST(files == 2);
+}
+
+// Every corner of each file's products' box, projected as the view projects them, lies inside
+// the view; answers how many files had products.
+int files_inside_view(Tfrm_ifc_view& w) {
+    IfcRenderer& renderer = w.renderer();
+    const CentralCam& camera = renderer.camera;
+    double projection[16];
+    const QSize size = renderer.control()->size();
+    const OpenGL::Viewport viewport{0, 0, size.width(), size.height()};
+    camera.projection_matrix(double(size.width()) / std::max(size.height(), 1), projection);
+    int files = 0;
+    for (Smp_Node* top = w.model()->first(); top != nullptr; top = top->next_sibling()) {
+        OpenGL::Vector3d lo{DBL_MAX, DBL_MAX, DBL_MAX}, hi{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+        const Smp_Node* end = top->next_skip_children();
+        for (Smp_Node* n = top; n != end; n = n->next()) {
+            Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+            if (p == nullptr || p->type_code == IfcOpeningElement || p->type_code == IfcOpeningStandardCase ||
+                p->type_code == IfcVoidingFeature)
+                continue;
+            OpenGL::Vector3d a, b;
+            p->get_bounding_box(a, b);
+            if (a.x == DBL_MAX) continue;
+            lo = {std::min(lo.x, a.x), std::min(lo.y, a.y), std::min(lo.z, a.z)};
+            hi = {std::max(hi.x, b.x), std::max(hi.y, b.y), std::max(hi.z, b.z)};
+        }
+        if (lo.x == DBL_MAX) continue;
+        ++files;
+        for (int corner = 0; corner < 8; ++corner) {
+            const OpenGL::Vector3d at(corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y,
+                                      corner & 4 ? hi.z : lo.z);
+            OpenGL::Vector3d win;
+            BOOST_TEST_REQUIRE(OpenGL::project_point(at, camera.modelview, projection, viewport, win));
+            BOOST_TEST((win.x >= 0 && win.x <= size.width() && win.y >= 0 && win.y <= size.height()),
+                       "file " << files << " corner " << corner << " at " << win.x << ", " << win.y);
+        }
+    }
+    return files;
+}
+
+// Two models opened together, a small one first and the institute, many times its size, second:
+// the view was fitted to the first alone, and the institute ran out of it on every side. Opened
+// together by the open dialog (two names of one folder, as the dialog takes them) or as a project
+// of the two, both lie whole in the view, as one model opened alone does.
+enum class Together { dialog, project };
+struct Together_Row {
+    Together how;
+    const char* what;
+};
+std::ostream& operator<<(std::ostream& out, const Together_Row& row) {
+    return out << row.what;
+}
+const Together_Row together_rows[] = {{Together::dialog, "open dialog"}, {Together::project, "project"}};
+
+BOOST_DATA_TEST_CASE(models_opened_together_are_fitted_into_the_view_together, bdata::make(together_rows),
+                     row) {
+    Window_Run run;
+    Tfrm_ifc_view& w = *run.window;
+    Test_Folder dir;
+    const std::string project = dir.file("two models.TSF");
+    if (row.how == Together::project) {
+        BOOST_TEST_REQUIRE(w.open_file(std::wstring(rev_1.begin(), rev_1.end())));
+        answer_file_dialog(institute);
+        w.item("btn_add_ifc").trigger();
+        BOOST_TEST_REQUIRE(w.model()->files.count() == 2u);
+        run.ui.save_path = project;
+        click_ribbon_item(w, "btn_save_project_as");
+        BOOST_TEST_REQUIRE(std::filesystem::exists(project));
+        // Opened in a window that showed something else.
+        BOOST_TEST_REQUIRE(w.open_file(std::wstring(house.begin(), house.end())));
+        BOOST_TEST_REQUIRE(w.open_file(QString::fromStdString(project).toStdWString()));
+    } else {
+        answer_file_dialog("\"" + rev_1 + "\" \"" + institute + "\"");
+        w.item("btn_open").trigger();
+    }
+    BOOST_TEST_REQUIRE(w.model() != nullptr);
+    BOOST_TEST_REQUIRE(w.model()->files.count() == 2u);
+    const QImage picture = whole_picture(w.renderer());
+    QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+    picture.save(
+        QStringLiteral(TESSALINE_SCREENSHOT_DIR "/opened_together_%1.png")
+            .arg(row.how == Together::dialog ? QStringLiteral("dialog") : QStringLiteral("project")));
+    BOOST_TEST(files_inside_view(w) == 2);
+    // "Show all" leaves the view as it is: it was fitted already.
+    const CentralCam opened = w.renderer().camera;
+    click_ribbon_item(w, "btn_zoom_all");
+    BOOST_TEST(w.renderer().camera.scale == opened.scale, boost::test_tools::tolerance(1e-9));
 }
 
 // A file named at the start opens with the view's first frame held until the load is over (that

@@ -127,13 +127,13 @@ struct Open_Window {
     // The user presses a ribbon item.
     void press(const char* item) { window->item(item).trigger(); }
     // The user clicks the name cell of the row that shows node (scrolled into view first).
-    void click_row_of(const Smp_Node* node) {
+    void click_row_of(const Smp_Node* node, Qt::KeyboardModifiers modifiers = {}) {
         const int row = grid().getRowFromNodesMap(node);
         BOOST_TEST_REQUIRE(row >= grid().FixedRows());
         grid().setTopRow(std::max(grid().FixedRows(), row - 3));
         const QRect r = grid().CellRect(grid().get_col_nr(4), row);
         BOOST_TEST_REQUIRE(!r.isEmpty());
-        QTest::mouseClick(grid().viewport(), Qt::LeftButton, {}, r.center());
+        QTest::mouseClick(grid().viewport(), Qt::LeftButton, modifiers, r.center());
         QApplication::processEvents();
     }
     // Every shown row of a panel grid as "caption | value".
@@ -423,8 +423,9 @@ BOOST_DATA_TEST_CASE(computed_sets_and_rows_read_in_the_language_and_keep_their_
     BOOST_TEST(Open_Window::has_row(props, QStringLiteral("ThermalTransmittance | 0.3")));
     bool guid_row = false;
     for (const QString& r : props) {
-        BOOST_TEST((!r.contains(QStringLiteral("Element Specific")) || own == QLatin1String("Element Specific")),
-                   r.toStdString());
+        BOOST_TEST(
+            (!r.contains(QStringLiteral("Element Specific")) || own == QLatin1String("Element Specific")),
+            r.toStdString());
         guid_row |= r.startsWith(QStringLiteral("Guid | "));
     }
     BOOST_TEST(guid_row);
@@ -601,6 +602,56 @@ BOOST_AUTO_TEST_CASE(the_layers_list_names_each_layer_of_the_file) {
     // The list's own root still reads its kind.
     BOOST_TEST(o.cell(4, o.grid().FixedRows()) == text("KV_Layers"));
     o.window->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/layers_list.png"));
+}
+
+// The objects a row of a list holds, as a click on it selects them (openings left out).
+std::set<Ifc_Tree_Node*> objects_under(const Lay_Tree_Node* row) {
+    std::set<Ifc_Tree_Node*> objects;
+    for (const Lay_Tree_Node* c = row->first_lay_child(); c != nullptr; c = c->next_lay_sibling()) {
+        if (c->tree_node != nullptr && !c->tree_node->is_opening()) objects.insert(c->tree_node);
+        const std::set<Ifc_Tree_Node*> below = objects_under(c);
+        objects.insert(below.begin(), below.end());
+    }
+    return objects;
+}
+
+// A click on a layer's row checks that row and selects the layer's objects in the view, as a
+// storey's row does; Ctrl+click on another layer adds its objects. The first checked row, a layer
+// having no object of its own, selected nothing: the view showed no selection and "Hide the
+// others" had nothing to keep.
+BOOST_AUTO_TEST_CASE(a_clicked_layer_row_selects_the_layers_objects) {
+    Open_Window o(sample_house);
+    o.window->show();
+    click_ribbon_item(o.w(), "btn_layers");
+    QApplication::processEvents();
+    const Lay_Tree_Node* roof = nullptr;
+    const Lay_Tree_Node* walls = nullptr;
+    for (int r = o.grid().FixedRows(); r < o.grid().RowCount(); ++r) {
+        const auto* node = dynamic_cast<const Lay_Tree_Node*>(o.grid().getNode(r));
+        if (node == nullptr || node->kind != IfcPresentationLayerAssignment) continue;
+        if (o.cell(4, r) == QLatin1String("A-270-M_ROOF")) roof = node;
+        if (o.cell(4, r) == QLatin1String("A-200-M_WALL_EXT")) walls = node;
+    }
+    BOOST_TEST_REQUIRE(roof != nullptr);
+    BOOST_TEST_REQUIRE(walls != nullptr);
+    const std::set<Ifc_Tree_Node*> roof_objects = objects_under(roof);
+    std::set<Ifc_Tree_Node*> both = objects_under(walls);
+    BOOST_TEST_REQUIRE(!roof_objects.empty());
+    BOOST_TEST_REQUIRE(!both.empty());
+    both.insert(roof_objects.begin(), roof_objects.end());
+    const auto selected = [&] {
+        const auto& nodes = o.w().renderer().selected_nodes;
+        return std::set<Ifc_Tree_Node*>(nodes.begin(), nodes.end());
+    };
+    o.click_row_of(roof);
+    BOOST_TEST(o.grid().IsChecked());
+    BOOST_TEST((selected() == roof_objects));
+    QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+    o.window->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/layer_row_clicked.png"));
+    o.click_row_of(walls, Qt::ControlModifier);
+    BOOST_TEST(o.grid().getChecks(o.grid().getRowFromNodesMap(walls)));
+    BOOST_TEST(selected().size() == both.size());
+    BOOST_TEST((selected() == both));
 }
 
 BOOST_AUTO_TEST_CASE(the_documents_list_draws_only_its_top_rows_as_group_captions) {

@@ -7,11 +7,13 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <chrono>
 #include <csignal>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -134,6 +136,68 @@ BOOST_AUTO_TEST_CASE(the_start_after_a_plugin_crashed_the_program_holds_that_plu
     std::stringstream text;
     text << settings.rdbuf();
     BOOST_TEST(text.str().find("thrower.so|") != std::string::npos, text.str());
+}
+
+// Two copies of the program start at once: while the first is in its plug-in's start,
+// the second starts the same plug-in; neither takes the other's start for a crash,
+// and the plug-in is held back by none of the starts after them.
+BOOST_AUTO_TEST_CASE(two_copies_starting_at_once_both_start_the_plugin) {
+    Program_Folder program;
+    std::filesystem::copy_file(WAITING_START_PLUGIN, program.plugins() / "waiting.so");
+    Test_Folder user;
+    const std::filesystem::path gate = user.path / "gate";
+    std::filesystem::create_directories(gate);
+    const std::filesystem::path settings_folder = user.path / "config" / "Tessaline";
+    Scoped_Environment config("XDG_CONFIG_HOME", user.file("config"));
+    Scoped_Environment asan("ASAN_OPTIONS", "handle_segv=0:allow_user_segv_handler=1:detect_leaks=0");
+    Scoped_Environment gate_folder("TEST_PLUGIN_START_GATE", gate.string());
+    const std::vector<UnicodeString> arguments{UnicodeString::from_utf8(PROGRAM_CRASH_CHILD), program.text(),
+                                               u"load_only", u"settings"};
+    const auto count = [](const std::filesystem::path& folder, const std::string& prefix) {
+        std::size_t n = 0;
+        if (std::filesystem::exists(folder))
+            for (const auto& entry : std::filesystem::directory_iterator(folder))
+                if (entry.path().filename().string().starts_with(prefix)) ++n;
+        return n;
+    };
+    const auto kept_failures = [&] {
+        std::ifstream in(settings_folder / "main.cfg", std::ios::binary);
+        std::stringstream text;
+        text << in.rdbuf();
+        return text.str().find("waiting.so|") != std::string::npos;
+    };
+    // The first copy waits in the plug-in's start until "go"; opened on every way out.
+    struct First_Copy {
+        std::filesystem::path go;
+        int code = -1;
+        std::thread run;
+        void open_gate() {
+            std::ofstream(go).put('\n');
+            if (run.joinable()) run.join();
+        }
+        ~First_Copy() { open_gate(); }
+    } first{gate / "go", -1, {}};
+    first.run = std::thread([&] { run_process(arguments, &first.code, true); });
+    for (int i = 0; i < 60000 && !std::filesystem::exists(gate / "waiting"); ++i)
+        std::this_thread::sleep_for(std::chrono::milliseconds(10));
+    BOOST_TEST_REQUIRE(std::filesystem::exists(gate / "waiting"));
+    BOOST_TEST(count(settings_folder, "plugin_start") == 1u);
+
+    int code = -1;
+    BOOST_TEST_REQUIRE(run_process(arguments, &code, true));
+    BOOST_TEST(code == 3);
+    BOOST_TEST(count(gate, "loaded.") == 2u, "the second copy started the plug-in too");
+    BOOST_TEST(!kept_failures());
+    // The first copy's marker is still there, its start not over.
+    BOOST_TEST(count(settings_folder, "plugin_start") == 1u);
+
+    first.open_gate();
+    BOOST_TEST(first.code == 3);
+    BOOST_TEST(count(settings_folder, "plugin_start") == 0u);
+    BOOST_TEST_REQUIRE(run_process(arguments, &code, true));
+    BOOST_TEST(code == 3);
+    BOOST_TEST(count(gate, "loaded.") == 3u);
+    BOOST_TEST(!kept_failures());
 }
 
 BOOST_AUTO_TEST_SUITE_END()

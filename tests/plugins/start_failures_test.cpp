@@ -16,10 +16,12 @@
 
 #include <QtCore/QDir>
 
+#include <algorithm>
 #include <chrono>
 #include <filesystem>
 #include <optional>
 #include <string>
+#include <vector>
 
 namespace bdata = boost::unit_test::data;
 namespace fs = std::filesystem;
@@ -123,19 +125,77 @@ BOOST_AUTO_TEST_CASE(a_marker_reads_back_and_a_damaged_one_reads_as_none) {
 const char* const damaged_markers[] = {
     "",
     "\n",
-    "x64|x.so|1|2|2",           // no line end
-    "x64|x.so|1|2\n",           // a field short
-    "other|x.so|1|2|2\n",       // not a list this program keeps
-    "plain||1|2|2\n",           // no path
-    "plain|x.so|1|two|2\n",     // not a number
-    "plain|x.so|-1|2|2\n",      // a negative size
-    "plain|x.so|1|2|7\n",       // no such reason
+    "x64|x.so|1|2|2",                       // no line end
+    "x64|x.so|1|2\n",                       // a field short
+    "other|x.so|1|2|2\n",                   // not a list this program keeps
+    "plain||1|2|2\n",                       // no path
+    "plain|x.so|1|two|2\n",                 // not a number
+    "plain|x.so|-1|2|2\n",                  // a negative size
+    "plain|x.so|1|2|7\n",                   // no such reason
+    "plain|x.so|1|2|2\nowner 12\n",         // an owner without its start time
+    "plain|x.so|1|2|2\nowner 0 5\n",        // no process
+    "plain|x.so|1|2|2\nowner x 5\n",        // not a number
+    "plain|x.so|1|2|2\nowner 12 5\nmore\n", // more after the owner
+    "plain|x.so|1|2|2\nother 12 5\n",       // not an owner
 };
 
 BOOST_DATA_TEST_CASE(a_damaged_marker_is_none, bdata::make(damaged_markers), text) {
     Program_Folder folder;
     folder.write("m", text);
     BOOST_TEST(!plugin::read_start_marker(folder.text() + u"/m").has_value());
+}
+
+BOOST_AUTO_TEST_CASE(a_marker_naming_its_process_reads_back) {
+    const plugin::Start_Marker marker{false, u"a b/x.so", one, {4242, 987654321}};
+    const std::optional<plugin::Start_Marker> read =
+        plugin::parse_start_marker(plugin::start_marker_text(marker));
+    BOOST_TEST_REQUIRE(read.has_value());
+    BOOST_TEST(read->dll_path.to_utf8() == "a b/x.so");
+    BOOST_TEST((read->owner == marker.owner));
+    BOOST_TEST((read->identity == one));
+}
+
+// Markers in the settings folder as several copies of the program leave them: the one
+// a running start holds (locked) stays; those whose process is gone, one naming no
+// process (as an older version wrote it) and one naming this process are taken and
+// removed; a damaged one goes without a word.
+BOOST_AUTO_TEST_CASE(only_markers_no_running_start_holds_are_taken) {
+    Program_Folder folder;
+    const UnicodeString base = folder.text() + u"/";
+    std::optional<plugin::Held_Start_Marker> running;
+    running.emplace(base, plugin::Start_Marker{false, u"running.so", one, {}});
+    const std::string held_name = plugin::own_start_marker_path(base).to_utf8();
+    BOOST_TEST_REQUIRE(fs::exists(held_name));
+    const auto write = [&](const char* name, const plugin::Start_Marker& marker) {
+        BOOST_TEST_REQUIRE(plugin::write_start_marker(base + UnicodeString::from_utf8(name), marker));
+    };
+    // Process ids stop well below this.
+    write("plugin_start-2147483000.marker", {false, u"gone.so", one, {2147483000u, 1}});
+    write("plugin_start.marker", {true, u"older.so", one, {}});
+    folder.write("plugin_start-7.marker", "damaged\n");
+    folder.write("unrelated.marker", "plain|x.so|1|2|2\n");
+
+    std::vector<std::string> taken;
+    for (const plugin::Start_Marker& m : plugin::take_left_start_markers(base))
+        taken.push_back(m.dll_path.to_utf8() + (m.x64 ? " x64" : ""));
+    std::sort(taken.begin(), taken.end());
+    BOOST_TEST(taken == (std::vector<std::string>{"gone.so", "older.so x64"}),
+               boost::test_tools::per_element());
+    BOOST_TEST(fs::exists(held_name));
+    BOOST_TEST(!fs::exists(folder.file("plugin_start-2147483000.marker")));
+    BOOST_TEST(!fs::exists(folder.file("plugin_start.marker")));
+    BOOST_TEST(!fs::exists(folder.file("plugin_start-7.marker")));
+    BOOST_TEST(fs::exists(folder.file("unrelated.marker")));
+    BOOST_TEST(plugin::take_left_start_markers(base).empty());
+    // Its start over, the marker is gone.
+    running.reset();
+    BOOST_TEST(!fs::exists(held_name));
+
+    // A marker of this very process that nobody holds is a start that never ended.
+    write("plugin_start-1.marker", {false, u"self.so", one, own_process_stamp()});
+    const std::vector<plugin::Start_Marker> own = plugin::take_left_start_markers(base);
+    BOOST_TEST_REQUIRE(own.size() == 1u);
+    BOOST_TEST(own[0].dll_path.to_utf8() == "self.so");
 }
 
 BOOST_AUTO_TEST_CASE(a_marker_longer_than_a_line_is_none) {
@@ -182,7 +242,8 @@ BOOST_DATA_TEST_CASE(a_plugin_whose_start_throws_is_held_back_until_it_changes, 
     const Start second = start(folder, "failing.so");
     BOOST_TEST(second.info.state == plugin::state_failed_start);
     BOOST_TEST(second.info.start_failure == plugin::start_failure_exception);
-    BOOST_TEST(second.actions.starts_with("plugin start loading\tgood.so\r\nplugin held back\tfailing.so\r\n"));
+    BOOST_TEST(
+        second.actions.starts_with("plugin start loading\tgood.so\r\nplugin held back\tfailing.so\r\n"));
     // The others load as before.
     BOOST_TEST(second.loaded == 1u);
 
@@ -191,7 +252,8 @@ BOOST_DATA_TEST_CASE(a_plugin_whose_start_throws_is_held_back_until_it_changes, 
     settings.restart();
     const Start third = start(folder, "failing.so");
     BOOST_TEST(third.info.state == plugin::state_not_plugin);
-    BOOST_TEST(third.actions.starts_with("plugin start loading\tgood.so\r\nplugin start loading\tfailing.so\r\n"));
+    BOOST_TEST(
+        third.actions.starts_with("plugin start loading\tgood.so\r\nplugin start loading\tfailing.so\r\n"));
     BOOST_TEST(settings.settings->plugins_failed.count() == 1);
 
     // Gone from the folder: forgotten.
@@ -212,8 +274,8 @@ BOOST_AUTO_TEST_CASE(a_start_that_ended_the_program_holds_that_file_back) {
     const std::optional<plugin::File_Identity> good =
         plugin::file_identity(folder.text() + u"/plugins/good.so");
     BOOST_TEST_REQUIRE(good.has_value());
-    BOOST_TEST_REQUIRE(plugin::write_start_marker(UnicodeString::from_utf8(settings.marker()),
-                                                  {false, u"good.so", *good}));
+    BOOST_TEST_REQUIRE(
+        plugin::write_start_marker(UnicodeString::from_utf8(settings.marker()), {false, u"good.so", *good}));
     const Start crashed = start(folder, "good.so");
     BOOST_TEST(crashed.info.state == plugin::state_failed_start);
     BOOST_TEST(crashed.info.start_failure == plugin::start_failure_ended);
@@ -222,13 +284,13 @@ BOOST_AUTO_TEST_CASE(a_start_that_ended_the_program_holds_that_file_back) {
 
     plugin::File_Identity changed = *good;
     ++changed.modified_ns;
-    BOOST_TEST_REQUIRE(plugin::write_start_marker(UnicodeString::from_utf8(settings.marker()),
-                                                  {false, u"old.so", changed}));
+    BOOST_TEST_REQUIRE(
+        plugin::write_start_marker(UnicodeString::from_utf8(settings.marker()), {false, u"old.so", changed}));
     settings.restart();
     BOOST_TEST(start(folder, "old.so").info.state == plugin::state_loaded);
-    BOOST_TEST_REQUIRE(plugin::write_start_marker(UnicodeString::from_utf8(settings.marker()),
-                                                  {true, u"old.so", *plugin::file_identity(
-                                                                    folder.text() + u"/plugins/old.so")}));
+    BOOST_TEST_REQUIRE(plugin::write_start_marker(
+        UnicodeString::from_utf8(settings.marker()),
+        {true, u"old.so", *plugin::file_identity(folder.text() + u"/plugins/old.so")}));
     settings.restart();
     BOOST_TEST(start(folder, "old.so").info.state == plugin::state_loaded);
 }
@@ -260,8 +322,9 @@ BOOST_AUTO_TEST_CASE(the_manager_shows_a_held_back_plugin_and_ticking_it_has_it_
         QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
         window.grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/plugin_manager_failed_start.png"));
         BOOST_TEST(cell(1).checkState == 0);
-        BOOST_TEST(cell(5).text.toStdString() ==
-                   "not loaded: the program ended while it started, and it is skipped until you tick it again");
+        BOOST_TEST(
+            cell(5).text.toStdString() ==
+            "not loaded: the program ended while it started, and it is skipped until you tick it again");
         QTest::mouseClick(grid.viewport(), Qt::LeftButton, {}, grid.CellRect(grid.get_col_nr(1), 2).center());
         BOOST_TEST(cell(1).checkState == 1);
         BOOST_TEST(cell(5).text.toStdString() == "it is tried again at the next start");

@@ -20,7 +20,11 @@
    VIEW_CALLS_AT_LOAD    its on_plugin_load asks for a screenshot, the view's rectangle, a
                          box on the screen and a point projected, before any view is drawn;
    HANDLE_CALLS          test_unit_factor_with asks get_unit_factor from the plug-in's
-                         own code with the handle the test gives it (any thread). */
+                         own code with the handle the test gives it (any thread);
+   WAIT_AT_LOAD          its on_plugin_load leaves a file "loaded.<pid>" in the folder
+                         TEST_PLUGIN_START_GATE names; the first process to get there
+                         (it makes the folder "first") leaves "waiting" and waits until a
+                         file "go" appears, so that another copy starts meanwhile. */
 #define _GNU_SOURCE /* RTLD_DEFAULT */
 #include "tessaline/host_api.h"
 #include "tessaline/host_api_geometry.h"
@@ -39,6 +43,11 @@
 #endif
 #if defined(UNLOAD_CALLS) || defined(LOAD_THEN_CLOSE) || defined(VIEW_CALLS_AT_LOAD) || defined(HANDLE_CALLS)
 #include <string.h>
+#endif
+#ifdef WAIT_AT_LOAD
+#include <stdio.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #endif
 #if defined(CALLING_THREAD) || defined(FAULT_ON_THREAD)
 #include <pthread.h>
@@ -317,6 +326,35 @@ static void view_calls(tessaline_handle handle) {
 }
 #endif
 
+#ifdef WAIT_AT_LOAD
+static void leave_file(const char* folder, const char* name) {
+    char path[1024];
+    snprintf(path, sizeof path, "%s/%s", folder, name);
+    FILE* file = fopen(path, "w");
+    if (file != 0) fclose(file);
+}
+
+static void wait_at_load(void) {
+    const char* folder = getenv("TEST_PLUGIN_START_GATE");
+    char name[64];
+    char path[1024];
+    struct stat st;
+    long i;
+    if (folder == 0) return;
+    snprintf(name, sizeof name, "loaded.%ld", (long)getpid());
+    leave_file(folder, name);
+    snprintf(path, sizeof path, "%s/first", folder);
+    if (mkdir(path, 0700) != 0) return;
+    leave_file(folder, "waiting");
+    snprintf(path, sizeof path, "%s/go", folder);
+    /* At most ten minutes, in steps of 10 ms. */
+    for (i = 0; i < 60000 && stat(path, &st) != 0; ++i) {
+        struct timeval step = {0, 10000};
+        select(0, 0, 0, 0, &step);
+    }
+}
+#endif
+
 void on_plugin_load(tessaline_handle handle, bool reserved, void* main_window) {
     (void)reserved;
     (void)main_window;
@@ -338,6 +376,9 @@ void on_plugin_load(tessaline_handle handle, bool reserved, void* main_window) {
 #endif
 #ifdef VIEW_CALLS_AT_LOAD
     view_calls(handle);
+#endif
+#ifdef WAIT_AT_LOAD
+    wait_at_load();
 #endif
 }
 
