@@ -52,6 +52,10 @@ public:
     CentralCam();
 
     void load() const override;
+    // Loads modelview stepped to origin (a point near the eye), joined in double precision: what
+    // is then given less origin is drawn as exactly far from the coordinates' origin as near it.
+    // The plain modelview at the zero origin. GUI thread, context current.
+    void load_at(const OpenGL::Vector3d& origin) const;
     // Multiplies the current GL matrix by projection_matrix (the caller chose the projection
     // matrix mode and loaded the identity). GUI thread, context current.
     void project(double aspect) const;

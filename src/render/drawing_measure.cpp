@@ -112,23 +112,6 @@ void IfcRenderer::clear_measurement() {
     measurement().clear();
 }
 
-namespace {
-
-// The flattened view's camera stepped to o (near the eye) in double precision, as
-// load_camera_matrix_at steps the view's.
-void load_flattened_matrix_at(const CentralCam& flat, const Vector3d& o) {
-    glMatrixMode(GL_MODELVIEW);
-    if (OpenGL::is_zero_vector(o)) {
-        flat.load();
-        return;
-    }
-    double m[16];
-    OpenGL::record_modelview({flat.modelview, nullptr}, nullptr, o, m);
-    glLoadMatrixd(m);
-}
-
-} // namespace
-
 // Pass 11; in the flattened views (flat: its camera) only the areas and the lines.
 void IfcRenderer::draw_measurement(const CentralCam* flat) {
     if (!measurement_ || render_ == nullptr) return;
@@ -139,7 +122,8 @@ void IfcRenderer::draw_measurement(const CentralCam* flat) {
         // Given from the view's origin as in the view: the plan squashes what lies near the eye
         // to near the eye.
         const Vector3d o = view_origin();
-        load_flattened_matrix_at(*flat, o);
+        glMatrixMode(GL_MODELVIEW);
+        flat->load_at(o);
         render_->use_program(false);
         set_colour(view_colours::measurement_half);
         draw_areas(m.areas, skip_unseen_detail, OpenGL::is_zero_vector(o) ? nullptr : flat, o);
@@ -262,7 +246,7 @@ void IfcRenderer::draw_measurement_hover(const CentralCam* flat) {
     glMatrixMode(GL_MODELVIEW);
     const Vector3d o = view_origin();
     if (flattened)
-        load_flattened_matrix_at(*flat, o);
+        flat->load_at(o);
     else
         load_camera_matrix_at(o);
     const CentralCam* areas_camera = !flattened ? &camera : OpenGL::is_zero_vector(o) ? nullptr : flat;

@@ -209,8 +209,11 @@ bool IfcRenderer::flattened_view(int kind) {
     const bool plugins_allowed =
         !frame.model_loaded_pending && !(frame.offscreen && (frame.offscreen_options & offscreen_no_plugins));
     if (done && plugins_allowed) {
+        // Their marks are given from the view's origin, as the measurement above: the plan
+        // squashes what lies near the eye to near the eye.
+        plugin_marks_origin = view_origin();
         glMatrixMode(GL_MODELVIEW);
-        glLoadMatrixd(flat.modelview);
+        flat.load_at(plugin_marks_origin);
         glDisable(GL_BLEND);
         glDepthMask(GL_TRUE);
         render_->use_program(true);
@@ -220,6 +223,7 @@ bool IfcRenderer::flattened_view(int kind) {
         glDepthMask(GL_FALSE);
         plugins->notify_draw(2, true);
         glDepthMask(GL_TRUE);
+        plugin_marks_origin = {0, 0, 0};
     }
     set_clip_planes(clipping_on());
     glLineWidth(1);

@@ -151,13 +151,7 @@ OpenGL::Vector3d IfcRenderer::view_origin() const {
 
 void IfcRenderer::load_camera_matrix_at(const OpenGL::Vector3d& origin) {
     glMatrixMode(GL_MODELVIEW);
-    if (OpenGL::is_zero_vector(origin)) {
-        camera.load();
-        return;
-    }
-    double m[16];
-    OpenGL::record_modelview({camera.modelview, nullptr}, nullptr, origin, m);
-    glLoadMatrixd(m);
+    camera.load_at(origin);
 }
 
 void IfcRenderer::paint() {
@@ -290,7 +284,13 @@ void IfcRenderer::draw_orbit_marker() {
     if (length == 0 || !std::isfinite(length)) return;
     glMatrixMode(GL_MODELVIEW);
     glPushMatrix();
-    glTranslated(camera.centre.x, camera.centre.y, camera.centre.z);
+    // Far out (the centre or the eye) the camera and the step to the centre are joined in double
+    // precision: GL's single-precision matrix would snap the tripod by up to a quarter metre.
+    const OpenGL::Vector3d& c = camera.centre;
+    if (OpenGL::is_far_from_origin(c) || !OpenGL::is_zero_vector(view_origin()))
+        camera.load_at(c);
+    else
+        glTranslated(c.x, c.y, c.z);
     glLineWidth(selected_nodes.empty() ? 2.0f : 3.0f);
     glEnable(GL_BLEND);
     glDisable(GL_DEPTH_TEST);

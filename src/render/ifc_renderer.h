@@ -208,8 +208,8 @@ public:
     // context current.
     void load_camera_matrix_at(const OpenGL::Vector3d& origin);
     // The origin the plug-ins' marks of the running drawing step are given relative to: the view's
-    // origin in the phases of the frame and the identification image, zero in the flattened views
-    // (their own cameras).
+    // origin in the phases of the frame, the flattened views (under their own cameras) and the
+    // identification image, zero between them.
     OpenGL::Vector3d plugin_marks_origin{0, 0, 0};
     ViewOptions view_options;
     Frame_State frame;

@@ -1,7 +1,8 @@
 // What the far site's products do not show (far_origin_gui_test.cpp): a grid's axes, an
 // annotation's curve and text, a mapped item whose corners hold the map coordinates under an
 // identity placement (as some exports write them), and the flattened plan with a measurement in
-// it, on a site 200 km and 5,000 km out with a marker left at the coordinates' origin. Each is
+// it, a plug-in's mark in that plan and the orbit centre's tripod, on a site 200 km and 5,000 km
+// out with a marker left at the coordinates' origin. Each is
 // drawn on the pixels the same scene gives on a site at the origin, within a pixel, also with the
 // eye moved a few millimetres; drawn in single precision the far ones snapped by up to a quarter
 // metre.
@@ -9,10 +10,13 @@
 
 #include "render/measure_modes.h"
 #include "render/measure_points.h"
+#include "render/view_plugins.h"
 
 #include <boost/test/data/test_case.hpp>
 
 #include <QtGui/QImage>
+
+#include <GL/gl.h>
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +29,15 @@ namespace bdata = boost::unit_test::data;
 
 namespace {
 
-enum class Shown { grid, annotation_curve, annotation_text, mapped_map_coordinates, flattened_plan };
+enum class Shown {
+    grid,
+    annotation_curve,
+    annotation_text,
+    mapped_map_coordinates,
+    flattened_plan,
+    plugin_mark_in_plan,
+    orbit_tripod
+};
 
 const char* name_of(Shown s) {
     switch (s) {
@@ -34,6 +46,8 @@ const char* name_of(Shown s) {
     case Shown::annotation_text: return "annotation_text";
     case Shown::mapped_map_coordinates: return "mapped_map_coordinates";
     case Shown::flattened_plan: return "flattened_plan";
+    case Shown::plugin_mark_in_plan: return "plugin_mark_in_plan";
+    case Shown::orbit_tripod: return "orbit_tripod";
     }
     return "";
 }
@@ -163,7 +177,10 @@ std::string far_items_model(Shown shown, double x, bool marker) {
         product("IFCBUILDINGELEMENTPROXY", "Mapped", "#9", shape("Body", "MappedRepresentation", mapped));
         break;
     }
-    case Shown::flattened_plan: {
+    case Shown::orbit_tripod:
+        break;
+    case Shown::flattened_plan:
+    case Shown::plugin_mark_in_plan: {
         // A fin on the site, which the plan shows beside the post.
         const int solid = box_solid(axis_at(0.3, -0.1, 0), 0.02, 0.4, 0.7);
         out << '#' << id << "=IFCLOCALPLACEMENT(#12,#4);\n";
@@ -191,7 +208,7 @@ constexpr double plan_below = 0.5;
 std::vector<Items_Row> items_rows() {
     std::vector<Items_Row> rows;
     for (Shown s : {Shown::grid, Shown::annotation_curve, Shown::annotation_text, Shown::mapped_map_coordinates,
-                    Shown::flattened_plan})
+                    Shown::flattened_plan, Shown::plugin_mark_in_plan, Shown::orbit_tripod})
         for (double x : {2e5, 5e6})
             for (double shift : {0.0, 0.004})
                 rows.push_back({s, x, shift});
@@ -212,11 +229,31 @@ void look_at(IfcRenderer& renderer, const OpenGL::Vector3d& eye, const OpenGL::V
     renderer.camera.apply();
 }
 
+// A plug-in that draws a line in the flattened views as the plug-ins' drawing calls give their
+// marks: in model coordinates less the view's plugin_marks_origin, 3 pixels wide.
+struct Plan_Mark final : View_Plugins {
+    void notify_draw(int phase, bool flattened) override {
+        if (!flattened || phase != 1 || view == nullptr) return;
+        const OpenGL::Vector3d o = view->plugin_marks_origin;
+        glLineWidth(3);
+        glColor3ub(200, 30, 30);
+        glBegin(GL_LINES);
+        for (const OpenGL::Vector3d& p : ends)
+            glVertex3d(p.x - o.x, p.y - o.y, p.z - o.z);
+        glEnd();
+        glLineWidth(1);
+    }
+    IfcRenderer* view = nullptr;
+    OpenGL::Vector3d ends[2];
+};
+
 // The scene of a row with the site at x (a marker at the origin with it when marker is set), seen
-// from 0.6 m; the flattened plan from below it, a measurement along the fin's foot shown in it.
+// from 0.6 m; the flattened plan from below it, a measurement or a plug-in's line along the fin's
+// foot shown in it; the orbit centre in front of the post, its tripod in the window's picture.
 struct Items_Scene {
     Items_Scene(const Items_Row& row, double x, bool marker)
-        : file("far_origin_items_", "far.ifc", far_items_model(row.shown, x, marker)), view(file.path.string()) {
+        : shown(row.shown), file("far_origin_items_", "far.ifc", far_items_model(row.shown, x, marker)),
+          view(file.path.string()) {
         BOOST_TEST_REQUIRE(view.loaded);
         Ifc_Product* post = product_named(view, "Post");
         BOOST_TEST_REQUIRE(post != nullptr);
@@ -224,7 +261,7 @@ struct Items_Scene {
         BOOST_TEST_REQUIRE(post->get_mesh_bounds(site, hi));
         IfcRenderer& r = *view.renderer;
         const OpenGL::Vector3d shift(row.eye_shift, 0, 0);
-        if (row.shown == Shown::flattened_plan) {
+        if (row.shown == Shown::flattened_plan || row.shown == Shown::plugin_mark_in_plan) {
             r.view_options.flattened_views = 1;
             r.view_options.flattened_kind = 0;
             r.apply_view_options();
@@ -233,19 +270,36 @@ struct Items_Scene {
             r.view_options.flattened_offset = plan_below;
             look_at(r, site + shift + OpenGL::Vector3d(0.16, -0.45, -1.0),
                     site + shift + OpenGL::Vector3d(0.16, 0, -plan_below));
-            // A measured line along the fin's foot, drawn 3 pixels wide.
-            Segment s;
-            s.start.position = site + OpenGL::Vector3d(0.3, -0.1, 0);
-            s.end.position = site + OpenGL::Vector3d(0.3, 0.3, 0);
-            r.measurement().segments.segments.push_back(s);
+            // A measured line along the fin's foot, drawn 3 pixels wide, or a plug-in's line
+            // beside it.
+            if (row.shown == Shown::flattened_plan) {
+                Segment s;
+                s.start.position = site + OpenGL::Vector3d(0.3, -0.1, 0);
+                s.end.position = site + OpenGL::Vector3d(0.3, 0.3, 0);
+                r.measurement().segments.segments.push_back(s);
+            } else {
+                mark.view = &r;
+                mark.ends[0] = site + OpenGL::Vector3d(0.36, -0.1, 0);
+                mark.ends[1] = site + OpenGL::Vector3d(0.36, 0.3, 0);
+                r.plugins = &mark;
+            }
         } else {
             look_at(r, site + shift + OpenGL::Vector3d(0.2, -0.6, 0.55), site + shift + OpenGL::Vector3d(0.2, 0, 0.3));
+            // The orbit centre (model coordinates) in front of the post and to its right.
+            if (row.shown == Shown::orbit_tripod) r.camera.centre = site + OpenGL::Vector3d(0.3, -0.15, 0.35);
         }
         view.draw_frame();
     }
-    QImage picture() { return view.renderer->render_offscreen(400, 300); }
+    ~Items_Scene() { view.renderer->plugins = &no_view_plugins(); }
+    // The tripod belongs to the window alone.
+    QImage picture() {
+        if (shown == Shown::orbit_tripod) return view.renderer->control()->grabFramebuffer();
+        return view.renderer->render_offscreen(400, 300);
+    }
 
+    Shown shown;
     Model_Text_File file;
+    Plan_Mark mark;
     View_Fixture view;
     OpenGL::Vector3d site;
 };
