@@ -468,6 +468,55 @@ QImage whole_picture(IfcRenderer& renderer) {
     return renderer.control()->grabFramebuffer();
 }
 
+// The view's camera and size, projecting points as the view does.
+struct View_Projection {
+    explicit View_Projection(Tfrm_ifc_view& w) : camera(w.renderer().camera) {
+        const QSize size = w.renderer().control()->size();
+        width = size.width();
+        height = size.height();
+        viewport = {0, 0, width, height};
+        camera.projection_matrix(double(width) / std::max(height, 1), projection);
+    }
+    bool project(const OpenGL::Vector3d& at, OpenGL::Vector3d& win) const {
+        return OpenGL::project_point(at, camera.modelview, projection, viewport, win);
+    }
+    bool inside(const OpenGL::Vector3d& win) const {
+        return win.x >= 0 && win.x <= width && win.y >= 0 && win.y <= height;
+    }
+    const CentralCam& camera;
+    double projection[16];
+    OpenGL::Viewport viewport{};
+    int width = 0;
+    int height = 0;
+};
+
+// The box of each file's products that have one, in the order of the model's files; openings and
+// voiding features count only when openings is set.
+struct File_Box {
+    OpenGL::Vector3d lo, hi;
+};
+std::vector<File_Box> file_boxes(Tfrm_ifc_view& w, bool openings) {
+    std::vector<File_Box> boxes;
+    for (Smp_Node* top = w.model()->first(); top != nullptr; top = top->next_sibling()) {
+        OpenGL::Vector3d lo{DBL_MAX, DBL_MAX, DBL_MAX}, hi{-DBL_MAX, -DBL_MAX, -DBL_MAX};
+        const Smp_Node* end = top->next_skip_children();
+        for (Smp_Node* n = top; n != end; n = n->next()) {
+            Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+            if (p == nullptr) continue;
+            if (!openings && (p->type_code == IfcOpeningElement || p->type_code == IfcOpeningStandardCase ||
+                              p->type_code == IfcVoidingFeature))
+                continue;
+            OpenGL::Vector3d a, b;
+            p->get_bounding_box(a, b);
+            if (a.x == DBL_MAX) continue;
+            lo = {std::min(lo.x, a.x), std::min(lo.y, a.y), std::min(lo.z, a.z)};
+            hi = {std::max(hi.x, b.x), std::max(hi.y, b.y), std::max(hi.z, b.z)};
+        }
+        if (lo.x != DBL_MAX) boxes.push_back({lo, hi});
+    }
+    return boxes;
+}
+
 // The railway lies by its site's coordinates some 4,500 km from a building added beside it.
 // "Show all" fitted the camera beyond the far plane, and the view stayed empty (also the project
 // of the two, opened again): both models now lie in front of the camera inside the view.
@@ -485,71 +534,36 @@ BOOST_AUTO_TEST_CASE(show_all_on_models_far_apart_keeps_both_in_the_view) {
     const QImage picture = whole_picture(renderer);
     picture.save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/show_all_far_apart.png"));
     // The centre of each file's products, projected as the view projects them.
-    const CentralCam& camera = renderer.camera;
-    double projection[16];
-    const QSize size = renderer.control()->size();
-    const OpenGL::Viewport viewport{0, 0, size.width(), size.height()};
-    camera.projection_matrix(double(size.width()) / std::max(size.height(), 1), projection);
-    int files = 0;
-    for (Smp_Node* top = w.model()->first(); top != nullptr; top = top->next_sibling()) {
-        OpenGL::Vector3d lo{DBL_MAX, DBL_MAX, DBL_MAX}, hi{-DBL_MAX, -DBL_MAX, -DBL_MAX};
-        const Smp_Node* end = top->next_skip_children();
-        for (Smp_Node* n = top; n != end; n = n->next())
-            if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product()) {
-                OpenGL::Vector3d a, b;
-                p->get_bounding_box(a, b);
-                if (a.x == DBL_MAX) continue;
-                lo = {std::min(lo.x, a.x), std::min(lo.y, a.y), std::min(lo.z, a.z)};
-                hi = {std::max(hi.x, b.x), std::max(hi.y, b.y), std::max(hi.z, b.z)};
-            }
-        if (lo.x == DBL_MAX) continue;
-        ++files;
+    const View_Projection projected(w);
+    const std::vector<File_Box> boxes = file_boxes(w, true);
+    for (const File_Box& box : boxes) {
         OpenGL::Vector3d win;
-        const OpenGL::Vector3d centre((lo.x + hi.x) / 2, (lo.y + hi.y) / 2, (lo.z + hi.z) / 2);
-        BOOST_TEST_REQUIRE(OpenGL::project_point(centre, camera.modelview, projection, viewport, win));
+        const OpenGL::Vector3d centre((box.lo.x + box.hi.x) / 2, (box.lo.y + box.hi.y) / 2,
+                                      (box.lo.z + box.hi.z) / 2);
+        BOOST_TEST_REQUIRE(projected.project(centre, win));
         BOOST_TEST((win.z >= 0 && win.z < 1), "depth " << win.z);
-        BOOST_TEST((win.x >= 0 && win.x <= size.width() && win.y >= 0 && win.y <= size.height()),
-                   win.x << ", " << win.y);
+        BOOST_TEST(projected.inside(win), win.x << ", " << win.y);
     }
-    BOOST_TEST(files == 2);
+    BOOST_TEST(boxes.size() == 2u);
 }
 
-// Every corner of each file's products' box, projected as the view projects them, lies inside
-// the view; answers how many files had products.
+// Every corner of each file's products' box (openings left out), projected as the view projects
+// them, lies inside the view; answers how many files had products.
 int files_inside_view(Tfrm_ifc_view& w) {
-    IfcRenderer& renderer = w.renderer();
-    const CentralCam& camera = renderer.camera;
-    double projection[16];
-    const QSize size = renderer.control()->size();
-    const OpenGL::Viewport viewport{0, 0, size.width(), size.height()};
-    camera.projection_matrix(double(size.width()) / std::max(size.height(), 1), projection);
-    int files = 0;
-    for (Smp_Node* top = w.model()->first(); top != nullptr; top = top->next_sibling()) {
-        OpenGL::Vector3d lo{DBL_MAX, DBL_MAX, DBL_MAX}, hi{-DBL_MAX, -DBL_MAX, -DBL_MAX};
-        const Smp_Node* end = top->next_skip_children();
-        for (Smp_Node* n = top; n != end; n = n->next()) {
-            Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
-            if (p == nullptr || p->type_code == IfcOpeningElement || p->type_code == IfcOpeningStandardCase ||
-                p->type_code == IfcVoidingFeature)
-                continue;
-            OpenGL::Vector3d a, b;
-            p->get_bounding_box(a, b);
-            if (a.x == DBL_MAX) continue;
-            lo = {std::min(lo.x, a.x), std::min(lo.y, a.y), std::min(lo.z, a.z)};
-            hi = {std::max(hi.x, b.x), std::max(hi.y, b.y), std::max(hi.z, b.z)};
-        }
-        if (lo.x == DBL_MAX) continue;
-        ++files;
+    const View_Projection projected(w);
+    const std::vector<File_Box> boxes = file_boxes(w, false);
+    for (std::size_t file = 0; file < boxes.size(); ++file) {
+        const File_Box& box = boxes[file];
         for (int corner = 0; corner < 8; ++corner) {
-            const OpenGL::Vector3d at(corner & 1 ? hi.x : lo.x, corner & 2 ? hi.y : lo.y,
-                                      corner & 4 ? hi.z : lo.z);
+            const OpenGL::Vector3d at(corner & 1 ? box.hi.x : box.lo.x, corner & 2 ? box.hi.y : box.lo.y,
+                                      corner & 4 ? box.hi.z : box.lo.z);
             OpenGL::Vector3d win;
-            BOOST_TEST_REQUIRE(OpenGL::project_point(at, camera.modelview, projection, viewport, win));
-            BOOST_TEST((win.x >= 0 && win.x <= size.width() && win.y >= 0 && win.y <= size.height()),
-                       "file " << files << " corner " << corner << " at " << win.x << ", " << win.y);
+            BOOST_TEST_REQUIRE(projected.project(at, win));
+            BOOST_TEST(projected.inside(win),
+                       "file " << file + 1 << " corner " << corner << " at " << win.x << ", " << win.y);
         }
     }
-    return files;
+    return static_cast<int>(boxes.size());
 }
 
 // Two models opened together, a small one first and the institute, many times its size, second:

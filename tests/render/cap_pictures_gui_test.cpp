@@ -53,19 +53,6 @@ bool pinkish(const QColor& c) {
     return c.red() > c.green() + 25 && c.red() > c.blue() + 25;
 }
 
-// A perspective camera at eye looking at target, +z up.
-void look_at(IfcRenderer& r, const OpenGL::Vector3d& eye, const OpenGL::Vector3d& target) {
-    const double scale = 1000 / OpenGL::distance(eye, target);
-    Camera_Direction look;
-    look.position = OpenGL::Vector3d::scaled(eye, scale);
-    look.direction = {target.x - eye.x, target.y - eye.y, target.z - eye.z};
-    look.up = {0, 0, 1};
-    look.scale = scale;
-    look.field_of_view = 45;
-    r.camera.set_direction(look);
-    r.camera.centre = OpenGL::Vector3d::scaled(target, scale);
-    r.camera.apply();
-}
 
 // An upright cutting plane with the given normal through the point, filled caps on.
 void cut_upright(IfcRenderer& r, const OpenGL::Vector3d& normal, const OpenGL::Vector3d& point) {

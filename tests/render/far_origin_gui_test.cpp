@@ -86,19 +86,6 @@ struct Model_File : Model_Text_File {
     explicit Model_File(const std::string& text) : Model_Text_File("far_origin_", "far.ifc", text) {}
 };
 
-// A perspective camera at eye looking at target, +z up, as the model viewer places one.
-void look_at(IfcRenderer& renderer, const OpenGL::Vector3d& eye, const OpenGL::Vector3d& target) {
-    const double scale = 1000 / OpenGL::distance(eye, target);
-    Camera_Direction record;
-    record.position = OpenGL::Vector3d::scaled(eye, scale);
-    record.direction = target - eye;
-    record.up = {0, 0, 1};
-    record.scale = scale;
-    record.field_of_view = 45;
-    renderer.camera.set_direction(record);
-    renderer.camera.centre = OpenGL::Vector3d::scaled(target, scale);
-    renderer.camera.apply();
-}
 
 // The scene seen from 0.6 m in front of the post and the fin (looking along +y); site is the
 // site's origin in model coordinates.

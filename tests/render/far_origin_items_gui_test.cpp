@@ -215,19 +215,6 @@ std::vector<Items_Row> items_rows() {
     return rows;
 }
 
-// A perspective camera at eye looking at target, +z up, as the model viewer places one.
-void look_at(IfcRenderer& renderer, const OpenGL::Vector3d& eye, const OpenGL::Vector3d& target) {
-    const double scale = 1000 / OpenGL::distance(eye, target);
-    Camera_Direction record;
-    record.position = OpenGL::Vector3d::scaled(eye, scale);
-    record.direction = target - eye;
-    record.up = {0, 0, 1};
-    record.scale = scale;
-    record.field_of_view = 45;
-    renderer.camera.set_direction(record);
-    renderer.camera.centre = OpenGL::Vector3d::scaled(target, scale);
-    renderer.camera.apply();
-}
 
 // A plug-in that draws a line in the flattened views as the plug-ins' drawing calls give their
 // marks: in model coordinates less the view's plugin_marks_origin, 3 pixels wide.

@@ -140,6 +140,21 @@ inline Ifc_Product* product_named(View_Fixture& view, const char* name) {
     return nullptr;
 }
 
+// A perspective camera at eye looking at target, +z up, as the model viewer places one (45 degrees,
+// the target 1,000 scaled units away).
+inline void look_at(IfcRenderer& renderer, const OpenGL::Vector3d& eye, const OpenGL::Vector3d& target) {
+    const double scale = 1000 / OpenGL::distance(eye, target);
+    Camera_Direction record;
+    record.position = OpenGL::Vector3d::scaled(eye, scale);
+    record.direction = target - eye;
+    record.up = {0, 0, 1};
+    record.scale = scale;
+    record.field_of_view = 45;
+    renderer.camera.set_direction(record);
+    renderer.camera.centre = OpenGL::Vector3d::scaled(target, scale);
+    renderer.camera.apply();
+}
+
 // The view's identification image as it stands, read back whole: RGBA bytes and depths, rows from
 // the bottom up. Draws nothing itself.
 struct Identification_Image {
