@@ -4,6 +4,9 @@
 
 #include "core/zip_file.h"
 #include "core/zip_write_file.h"
+#include "model/core/ifc_curves.h"
+#include "model/geometry/ifc_representations.h"
+#include "model/product/ifc_product_representation.h"
 #include "render/file_moves.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -15,6 +18,7 @@
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <vector>
 
 using namespace project_test;
 namespace bdata = boost::unit_test::data;
@@ -211,6 +215,23 @@ auto product_of(const Model_Digest& digest, const char* global_id) {
                         [global_id](const auto& p) { return p.first.rfind(global_id, 0) == 0; });
 }
 
+// The polylines an annotation draws, by the annotation's GlobalId, with their strips' lengths.
+std::map<std::string, std::vector<std::size_t>> drawn_strips(const Ifc_Tree& model) {
+    std::map<std::string, std::vector<std::size_t>> out;
+    for (uint32_t id = 1; id < model.entities.count(); ++id) {
+        auto* product = dynamic_cast<Ifc_Product*>(model.entities.at(static_cast<int32_t>(id)));
+        if (product == nullptr || product->GlobalId == nullptr || product->Representation == nullptr) continue;
+        for (const Ifc_Representation* representation : product->Representation->shapes)
+            for (Ifc_Representation_Item* item : representation->Items)
+                if (auto* curve = dynamic_cast<Ifc_Curve*>(item)) {
+                    const OpenGL::Solid& mesh = std::as_const(*curve).mesh();
+                    out[UnicodeString(product->GlobalId).to_utf8()].push_back(
+                        mesh.polyline == 1 ? mesh.edges.size() : 0);
+                }
+    }
+    return out;
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(container_round_trip)
@@ -365,6 +386,36 @@ BOOST_AUTO_TEST_CASE(products_of_classes_outside_the_cacheable_table_come_back_f
         }
     BOOST_TEST_REQUIRE(project.reopened->cache.ok);
     check_same(project.saved, digest_of(project.reopened->model));
+}
+
+// A polyline that is both the outline of an extrusion's profile and drawn by an annotation keeps
+// its line strip through the cache, as one only drawn does.
+BOOST_AUTO_TEST_CASE(a_polyline_drawn_and_outlining_a_profile_keeps_its_strip_through_the_cache) {
+    const Small_Building_Project project(
+        "profile polyline",
+        "#900=IFCCARTESIANPOINT((0.,0.));\n#901=IFCCARTESIANPOINT((4.,0.));\n"
+        "#902=IFCCARTESIANPOINT((4.,3.));\n#903=IFCPOLYLINE((#900,#901,#902,#900));\n"
+        "#904=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#903);\n#905=IFCCARTESIANPOINT((0.,0.,0.));\n"
+        "#906=IFCAXIS2PLACEMENT3D(#905,$,$);\n#907=IFCDIRECTION((0.,0.,1.));\n"
+        "#908=IFCEXTRUDEDAREASOLID(#904,#906,#907,2.);\n"
+        "#909=IFCSHAPEREPRESENTATION(#24,'Body','SweptSolid',(#908));\n"
+        "#910=IFCPRODUCTDEFINITIONSHAPE($,$,(#909));\n"
+        "#911=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0910',#5,'Slab',$,$,#44,#910,$,$);\n"
+        "#912=IFCSHAPEREPRESENTATION(#24,'Annotation','Curve2D',(#903));\n"
+        "#913=IFCPRODUCTDEFINITIONSHAPE($,$,(#912));\n"
+        "#914=IFCANNOTATION('2Xj8ZrZ0nB8fKq2b8d0911',#5,'Outline',$,$,#44,#913);\n"
+        "#915=IFCPOLYLINE((#900,#902));\n#916=IFCSHAPEREPRESENTATION(#24,'Annotation','Curve2D',(#915));\n"
+        "#917=IFCPRODUCTDEFINITIONSHAPE($,$,(#916));\n"
+        "#918=IFCANNOTATION('2Xj8ZrZ0nB8fKq2b8d0912',#5,'Line',$,$,#44,#917);\n"
+        "#919=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0913',#5,$,$,(#911,#914,#918),#45);\n");
+    BOOST_TEST_REQUIRE(project.reopened->cache.ok);
+    check_same(project.saved, digest_of(project.reopened->model));
+    const auto saved = drawn_strips(project.model);
+    const auto read = drawn_strips(project.reopened->model);
+    const std::map<std::string, std::vector<std::size_t>> expected = {
+        {"2Xj8ZrZ0nB8fKq2b8d0911", {4}}, {"2Xj8ZrZ0nB8fKq2b8d0912", {2}}};
+    BOOST_TEST((saved == expected));
+    BOOST_TEST((read == expected));
 }
 
 BOOST_AUTO_TEST_SUITE_END()
