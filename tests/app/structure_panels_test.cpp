@@ -779,11 +779,8 @@ BOOST_DATA_TEST_CASE(a_clicked_zone_or_system_row_selects_what_it_groups, bdata:
     BOOST_TEST((selected == expected));
     const std::vector<QString> props = Open_Window::rows(*o.w().grid_prop);
     BOOST_TEST(Open_Window::has_row(props, QString::fromUtf8(c.property)), c.property);
-    for (const QString& r : props)
-        BOOST_TEST_MESSAGE(r.toStdString());
-    if (c.file == nullptr && std::string(c.path) == "Wing/Offices") {
+    if (c.file == nullptr && std::string(c.path) == "Wing/Offices")
         o.window->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/zone_row_clicked.png"));
-    }
     // "Hide the others" keeps what the row stands for and hides every other object.
     o.press("btn_rest_hide");
     int wrong = 0;
