@@ -515,8 +515,6 @@ struct Tree_Down_Row {
 const Tree_Down_Row tree_down_items[] = {
     {"btn_types", CTT_TYPES},
     {"btn_layers", CTT_LAYERS},
-    // The groups, systems and zones buttons stand side by side: only the shown list's is down.
-    {"btn_groups", CTT_GROUPS},
     {"btn_all_groups", CTT_GROUPS},
     {"btn_systems", CTT_SYSTEMS},
     {"btn_zones", CTT_ZONES},
@@ -772,6 +770,7 @@ void Tfrm_ifc_view::update_object_items() {
     structure.set_down(tree == CTT_STRUCTURE || tree == CTT_STOREY);
     for (const Tree_Down_Row& row : tree_down_items)
         set_down(*this, row.item, tree == row.tree);
+    set_down(*this, "btn_groups", tree >= CTT_GROUPS && tree <= CTT_OTHER);
     if (has_model) main_config->storey_merge = model()->storey_merge;
     for (int i = 0; i < 6; ++i)
         set_down(*this, merge_storey_items[i], has_model ? model()->storey_merge == i : i == 5);
