@@ -503,8 +503,8 @@ void Tfrm_ifc_view::show_definition_properties(Ifc_Node* entity) {
     property_entity_ = nullptr;
     current_project_ = entity->get_project();
     if (dynamic_cast<Ifc_Product*>(entity) != nullptr) property_entity_ = entity;
-    Ifc_Tree_Node* own = node_table_lookup(static_cast<std::uint32_t>(entity->id));
-    show_property_rows(own != nullptr ? own->property_node() : nullptr);
+    // The entity holds its own property node; its id need not number the model's node table.
+    show_property_rows(entity->get_tree_node());
 }
 
 // Both grids show the same rows (their node-count handlers choose which), with the expanded

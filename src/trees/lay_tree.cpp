@@ -24,6 +24,13 @@ Lay_Tree_Node* Lay_Tree_Node::for_tree_node(Ifc_Tree_Node* node) {
 
 Lay_Tree_Node* Lay_Tree_Node::for_entity(Ifc_Node* entity) {
     if (entity == nullptr) return new Lay_Tree_Node();
+    // A product knows its own node: the table is by the file's numbers, which the entity's id
+    // (compacted when the model was opened, or read from the cache) need not be.
+    if (auto* product = dynamic_cast<Ifc_Product*>(entity); product != nullptr && product->tree_node != nullptr) {
+        Lay_Tree_Node* lay = for_tree_node(product->tree_node);
+        lay->object = entity;
+        return lay;
+    }
     Ifc_Tree_Node* node = node_table_lookup(static_cast<uint32_t>(entity->id));
     // A node of the same id that shows another entity (a renumbered model) is not this entity's.
     if (node != nullptr && (node->entity == nullptr || node->entity == entity)) {

@@ -32,6 +32,7 @@
 #include "trees/model_file_loading.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QStyleHints>
@@ -54,7 +55,9 @@ namespace {
 constexpr const char* sample_house = "xBimTeam-XbimEssentials/SampleHouse4.ifc";
 constexpr const char* institute = "opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc";
 
+// A sample by its path under the samples folder; a path from the root is taken as it stands.
 std::string sample(const char* relative) {
+    if (relative[0] == '/') return relative;
     return std::string(TESSALINE_SAMPLES_DIR) + "/" + relative;
 }
 
@@ -79,7 +82,8 @@ QString text(const char* key) {
 // The main window on the screen with a sample file installed as the current model, its
 // layer trees built as opening a file builds them. Settings live in memory only.
 struct Open_Window {
-    explicit Open_Window(const char* relative, bool meshes = false) : scope(ui) {
+    // opened: the file is opened as the open command opens it, its lists built on the way.
+    explicit Open_Window(const char* relative, bool meshes = false, bool opened = false) : scope(ui) {
         const char* argv[] = {"Tessaline", "-ignore_GPU"};
         set_program_arguments(2, argv);
         load_texts();
@@ -89,6 +93,12 @@ struct Open_Window {
         window->resize(1280, 800);
         window->show();
         BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(window.get()));
+        if (opened) {
+            BOOST_TEST_REQUIRE(window->open_file(QString::fromStdString(sample(relative)).toStdWString()));
+            BOOST_TEST_REQUIRE(window->model() != nullptr);
+            QApplication::processEvents();
+            return;
+        }
         auto tree = std::make_unique<Ifc_Tree>();
         file.path = UnicodeString::from_utf8(sample(relative));
         Model_Load_Options options;
@@ -652,6 +662,138 @@ BOOST_AUTO_TEST_CASE(a_clicked_layer_row_selects_the_layers_objects) {
     BOOST_TEST(o.grid().getChecks(o.grid().getRowFromNodesMap(walls)));
     BOOST_TEST(selected().size() == both.size());
     BOOST_TEST((selected() == both));
+}
+
+// The small building with two rooms on its storey (a desk in the first), a zone "Wing" holding
+// the zone "Offices" (which holds the first room and has a set of its own) and the second room,
+// and a heating system serving the building that holds the wall and the slab.
+const char* const zones_fixture =
+    "#200=IFCLOCALPLACEMENT(#44,#23);\n"
+    "#201=IFCSPACE('2Xj8ZrZ0nB8fKq2b8d0201',#5,'R1',$,$,#200,$,'Room 1',.ELEMENT.,.INTERNAL.,$);\n"
+    "#202=IFCSPACE('2Xj8ZrZ0nB8fKq2b8d0202',#5,'R2',$,$,#200,$,'Room 2',.ELEMENT.,.INTERNAL.,$);\n"
+    "#203=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d0203',#5,$,$,#45,(#201,#202));\n"
+    "#204=IFCFURNITURE('2Xj8ZrZ0nB8fKq2b8d0204',#5,'Desk',$,$,#200,$,$,$);\n"
+    "#205=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0205',#5,$,$,(#204),#201);\n"
+    "#210=IFCZONE('2Xj8ZrZ0nB8fKq2b8d0210',#5,'Wing',$,$,$);\n"
+    "#211=IFCZONE('2Xj8ZrZ0nB8fKq2b8d0211',#5,'Offices',$,$,$);\n"
+    "#212=IFCRELASSIGNSTOGROUP('2Xj8ZrZ0nB8fKq2b8d0212',#5,$,$,(#211,#202),$,#210);\n"
+    "#213=IFCRELASSIGNSTOGROUP('2Xj8ZrZ0nB8fKq2b8d0213',#5,$,$,(#201),$,#211);\n"
+    "#214=IFCPROPERTYSINGLEVALUE('NetPlannedArea',$,IFCAREAMEASURE(42.),$);\n"
+    "#215=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d0215',#5,'Pset_ZoneCommon',$,(#214));\n"
+    "#216=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0216',#5,$,$,(#211),#215);\n"
+    "#220=IFCDISTRIBUTIONSYSTEM('2Xj8ZrZ0nB8fKq2b8d0220',#5,'Heating',$,$,$,.HEATING.);\n"
+    "#221=IFCRELASSIGNSTOGROUP('2Xj8ZrZ0nB8fKq2b8d0221',#5,$,$,(#70,#89),$,#220);\n"
+    "#222=IFCRELSERVICESBUILDINGS('2Xj8ZrZ0nB8fKq2b8d0222',#5,$,$,#220,(#43));\n"
+    "#223=IFCPROPERTYSINGLEVALUE('Reference',$,IFCIDENTIFIER('H-1'),$);\n"
+    "#224=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d0224',#5,'Pset_DistributionSystemCommon',$,(#223));\n"
+    "#225=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0225',#5,$,$,(#220),#224);\n";
+
+// The fixture written once beside the screenshots: the small building with zones_fixture.
+const char* zones_fixture_path() {
+    static const std::string path = [] {
+        QFile in(QStringLiteral(TESSALINE_SOURCE_DIR "/samples/small_building.ifc"));
+        BOOST_TEST_REQUIRE(in.open(QIODevice::ReadOnly));
+        QByteArray text = in.readAll();
+        text.insert(text.lastIndexOf("ENDSEC;"), zones_fixture);
+        QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+        const QString name = QStringLiteral(TESSALINE_SCREENSHOT_DIR "/zones_and_systems.ifc");
+        QFile out(name);
+        BOOST_TEST_REQUIRE(out.open(QIODevice::WriteOnly | QIODevice::Truncate));
+        BOOST_TEST_REQUIRE(out.write(text) == text.size());
+        return name.toStdString();
+    }();
+    return path.c_str();
+}
+
+// The project, sites, buildings and storeys hold what the rows stand for; "Hide the others" may
+// leave them as they are.
+bool is_container(int code) {
+    return code == IfcProject || code == IfcSite || code == IfcBuilding || code == IfcBuildingStorey;
+}
+
+struct Group_Row_Case {
+    const char* file;                  // under the samples folder, or null for the fixture
+    const char* list;                  // the ribbon button that shows the list
+    const char* path;                  // the row's name, below the names of the rows above it
+    std::vector<const char*> members;  // GlobalIds of the products the row stands for
+    const char* property;              // a row of the properties grid it shows
+};
+std::ostream& operator<<(std::ostream& os, const Group_Row_Case& c) {
+    return os << (c.file != nullptr ? c.file : "fixture") << " " << c.list << " " << c.path;
+}
+const Group_Row_Case group_row_cases[] = {
+    {institute, "btn_zones", "Labor",
+     {"2NO$Il8fr1n8x3zsU1IoYc", "3vTaz$m4D7Mw20Cj4ZCMEW", "29dtO28k16G9baf14UO37j", "3YOWN6kp53UhVDk7gccfjD",
+      "25NDKbpWH5r94ho13fJMeb", "1_Evy7T$DCiwLgTMLHCRoe", "3eQ_MQ5er5UeRXq4xxAoKl"},
+     "PubliclyAccessible | No"},
+    {institute, "btn_zones", "Labor/010", {"2NO$Il8fr1n8x3zsU1IoYc"}, "Guid | 2NO$Il8fr1n8x3zsU1IoYc"},
+    {nullptr, "btn_zones", "Wing", {"2Xj8ZrZ0nB8fKq2b8d0201", "2Xj8ZrZ0nB8fKq2b8d0202"}, "Name | Wing"},
+    {nullptr, "btn_zones", "Wing/Offices", {"2Xj8ZrZ0nB8fKq2b8d0201"}, "NetPlannedArea | 42"},
+    {nullptr, "btn_zones", "Wing/Offices/R1", {"2Xj8ZrZ0nB8fKq2b8d0201"}, "Guid | 2Xj8ZrZ0nB8fKq2b8d0201"},
+    {nullptr, "btn_systems", "Heating", {"2Xj8ZrZ0nB8fKq2b8d0008", "2Xj8ZrZ0nB8fKq2b8d0009"},
+     "Reference | H-1"},
+};
+
+// A click on a zone's or a system's row, or on a member's row below it, selects the products it
+// stands for with what the structure holds in them (a room its furniture), shows the row's own
+// properties, and "Hide the others" keeps just those. The rows of a zone's members were not
+// bound to the members' structure nodes: they selected nothing, showed "No properties", and
+// "Hide the others" had nothing to keep.
+BOOST_DATA_TEST_CASE(a_clicked_zone_or_system_row_selects_what_it_groups, bdata::make(group_row_cases), c) {
+    Open_Window o(c.file != nullptr ? c.file : zones_fixture_path(), false, true);
+    o.window->show();
+    click_ribbon_item(o.w(), c.list);
+    QApplication::processEvents();
+    // The row: each name of the path among the children of the row found for the one before.
+    const QStringList names = QString::fromUtf8(c.path).split(QLatin1Char('/'));
+    const Lay_Tree_Node* row = nullptr;
+    for (int r = o.grid().FixedRows(); r < o.grid().RowCount() && row == nullptr; ++r) {
+        const auto* node = dynamic_cast<const Lay_Tree_Node*>(o.grid().getNode(r));
+        if (node != nullptr && node->get_name() == UnicodeString::from_utf8(names[0].toStdString()))
+            row = node;
+    }
+    for (int i = 1; i < names.size() && row != nullptr; ++i) {
+        o.grid().expandWithEvent(const_cast<Lay_Tree_Node*>(row), true);
+        const Lay_Tree_Node* child = row->first_lay_child();
+        while (child != nullptr && child->get_name() != UnicodeString::from_utf8(names[i].toStdString()))
+            child = child->next_lay_sibling();
+        row = child;
+    }
+    BOOST_TEST_REQUIRE(row != nullptr);
+    o.grid().ForceRedraw(true);
+    QApplication::processEvents();
+    // What the members hold in the structure comes with them; openings only as objects.
+    std::set<Ifc_Tree_Node*> expected;
+    for (const char* id : c.members) {
+        Ifc_Tree_Node* member = o.node_of(id);
+        BOOST_TEST_REQUIRE(member != nullptr, id);
+        expected.insert(member);
+        for (Smp_Node* n = member->next(); n != nullptr && n != member->next_skip_children(); n = n->next())
+            if (auto* inner = static_cast<Ifc_Tree_Node*>(n); inner->has_product() && !inner->is_opening())
+                expected.insert(inner);
+    }
+    o.click_row_of(row);
+    const auto& nodes = o.w().renderer().selected_nodes;
+    const std::set<Ifc_Tree_Node*> selected(nodes.begin(), nodes.end());
+    BOOST_TEST(selected.size() == expected.size());
+    BOOST_TEST((selected == expected));
+    const std::vector<QString> props = Open_Window::rows(*o.w().grid_prop);
+    BOOST_TEST(Open_Window::has_row(props, QString::fromUtf8(c.property)), c.property);
+    if (c.file == nullptr && std::string(c.path) == "Wing/Offices")
+        o.window->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/zone_row_clicked.png"));
+    // "Hide the others" keeps what the row stands for and hides every other object.
+    o.press("btn_rest_hide");
+    int wrong = 0;
+    std::string first_wrong;
+    for (Smp_Node* n = o.w().model()->first(); n != nullptr; n = n->next()) {
+        auto* node = static_cast<Ifc_Tree_Node*>(n);
+        if (!node->has_product() || node->is_opening() || is_container(node->type_code)) continue;
+        if (node->is_visible() == (expected.count(node) != 0)) continue;
+        if (wrong++ == 0) first_wrong = utf16(node->get_name()).toStdString();
+    }
+    BOOST_TEST(wrong == 0, wrong << " objects shown or hidden wrongly, the first " << first_wrong);
+    for (Ifc_Tree_Node* node : expected)
+        BOOST_TEST(node->is_visible());
 }
 
 BOOST_AUTO_TEST_CASE(the_documents_list_draws_only_its_top_rows_as_group_captions) {
