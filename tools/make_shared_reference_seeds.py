@@ -91,6 +91,14 @@ def complex_property(fan_out, depth):
     return lines
 
 
+def extruded_profile(n, outline):
+    """Records n to n + 2: the wall's body, the extrusion of a closed profile of the outline."""
+    return [f"#{n}=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#{outline});",
+            f"#{n + 1}=IFCEXTRUDEDAREASOLID(#{n},$,#12,1.);",
+            f"#{n + 2}=IFCSHAPEREPRESENTATION(#2,'Body','SweptSolid',(#{n + 1}));",
+            f"#9=IFCPRODUCTDEFINITIONSHAPE($,$,(#{n + 2}));"]
+
+
 def composite(fan_out, depth):
     """Each composite curve's segments are fan_out segments of the curve below; the top one is the
     outline of the wall's extruded profile."""
@@ -101,11 +109,7 @@ def composite(fan_out, depth):
         lines.append(f"#{n}=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#{below});")
         lines.append(f"#{n + 1}=IFCCOMPOSITECURVE(({refs(n, fan_out)}),.F.);")
         below, n = n + 1, n + 2
-    lines.append(f"#{n}=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#{below});")
-    lines.append(f"#{n + 1}=IFCEXTRUDEDAREASOLID(#{n},$,#12,1.);")
-    lines.append(f"#{n + 2}=IFCSHAPEREPRESENTATION(#2,'Body','SweptSolid',(#{n + 1}));")
-    lines.append(f"#9=IFCPRODUCTDEFINITIONSHAPE($,$,(#{n + 2}));")
-    return lines
+    return lines + extruded_profile(n, below)
 
 
 def empty_composite(fan_out, depth):
@@ -254,11 +258,7 @@ def trimmed_composite(fan_out, depth):
         lines.append(f"#{n + 1}=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#{n});")
         lines.append(f"#{n + 2}=IFCCOMPOSITECURVE(({refs(n + 1, fan_out)}),.F.);")
         below, n = n + 2, n + 3
-    lines.append(f"#{n}=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#{below});")
-    lines.append(f"#{n + 1}=IFCEXTRUDEDAREASOLID(#{n},$,#12,1.);")
-    lines.append(f"#{n + 2}=IFCSHAPEREPRESENTATION(#2,'Body','SweptSolid',(#{n + 1}));")
-    lines.append(f"#9=IFCPRODUCTDEFINITIONSHAPE($,$,(#{n + 2}));")
-    return lines
+    return lines + extruded_profile(n, below)
 
 
 def geometric_set(fan_out, depth):

@@ -27,14 +27,8 @@ namespace {
 std::string far_site_model(double x, bool marker) {
     std::ostringstream out;
     out.precision(17);
-    out << "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
-           "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n"
-           "#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCDIRECTION((0.,0.,1.));\n#3=IFCDIRECTION((1.,0.,0.));\n"
-           "#4=IFCAXIS2PLACEMENT3D(#1,#2,#3);\n"
-           "#5=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#4,$);\n"
-           "#6=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#7=IFCUNITASSIGNMENT((#6));\n"
-           "#8=IFCPROJECT('0ctDU20000G00000000001',$,'Far',$,$,$,$,(#5),#7);\n"
-           "#10=IFCCARTESIANPOINT(("
+    out << far_model_head
+        << "#10=IFCCARTESIANPOINT(("
         << x
         << ",0.,0.));\n"
            "#11=IFCAXIS2PLACEMENT3D(#10,#2,#3);\n#12=IFCLOCALPLACEMENT($,#11);\n"

@@ -140,6 +140,17 @@ inline Ifc_Product* product_named(View_Fixture& view, const char* name) {
     return nullptr;
 }
 
+// The head of a far-origin test model, up to its project (#8): metres, one context (#5), the
+// placement at the origin (#4) with the directions +z (#2) and +x (#3).
+inline constexpr const char* far_model_head =
+    "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
+    "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n"
+    "#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCDIRECTION((0.,0.,1.));\n#3=IFCDIRECTION((1.,0.,0.));\n"
+    "#4=IFCAXIS2PLACEMENT3D(#1,#2,#3);\n"
+    "#5=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#4,$);\n"
+    "#6=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#7=IFCUNITASSIGNMENT((#6));\n"
+    "#8=IFCPROJECT('0ctDU20000G00000000001',$,'Far',$,$,$,$,(#5),#7);\n";
+
 // A perspective camera at eye looking at target, +z up, as the model viewer places one (45 degrees,
 // the target 1,000 scaled units away).
 inline void look_at(IfcRenderer& renderer, const OpenGL::Vector3d& eye, const OpenGL::Vector3d& target) {
