@@ -28,12 +28,7 @@ std::string far_site_model(double x, bool marker) {
     std::ostringstream out;
     out.precision(17);
     out << far_model_head
-        << "#10=IFCCARTESIANPOINT(("
-        << x
-        << ",0.,0.));\n"
-           "#11=IFCAXIS2PLACEMENT3D(#10,#2,#3);\n#12=IFCLOCALPLACEMENT($,#11);\n"
-           "#13=IFCSITE('0ctDU20000G00000000002',$,'Site',$,$,#12,$,$,.ELEMENT.,$,$,$,$,$);\n"
-           "#14=IFCRELAGGREGATES('0ctDU20000G00000000003',$,$,$,#8,(#13));\n";
+        << far_site_records(x);
     // An extruded box with its corner at (cx, cy, 0) of the placement given, sx by sy by sz.
     int id = 20;
     std::string contained;
@@ -192,16 +187,7 @@ BOOST_DATA_TEST_CASE(a_cut_ends_the_post_at_its_row, bdata::make(far_rows), row)
 BOOST_DATA_TEST_CASE(the_worker_contexts_give_the_pixels_of_the_view_context, bdata::make(far_rows), row) {
     Far_Scene scene(row, true);
     IfcRenderer& r = *scene.view.renderer;
-    const auto whole_frame = [&r] {
-        r.redraw(false);
-        r.frame.whole_frame = 1;
-        QImage picture;
-        for (int i = 0; i < 100; ++i) {
-            picture = r.control()->grabFramebuffer();
-            if (r.frame.is_complete()) break;
-        }
-        return picture;
-    };
+    const auto whole_frame = [&r] { return complete_frame(r); };
     r.frame_workers = 0;
     const QImage alone = whole_frame();
     r.frame_workers = 2;

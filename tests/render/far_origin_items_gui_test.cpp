@@ -59,13 +59,7 @@ std::string far_items_model(Shown shown, double x, bool marker) {
     std::ostringstream out;
     out.precision(17);
     out << far_model_head
-        << "#9=IFCLOCALPLACEMENT($,#4);\n"
-           "#10=IFCCARTESIANPOINT(("
-        << x
-        << ",0.,0.));\n"
-           "#11=IFCAXIS2PLACEMENT3D(#10,#2,#3);\n#12=IFCLOCALPLACEMENT($,#11);\n"
-           "#13=IFCSITE('0ctDU20000G00000000002',$,'Site',$,$,#12,$,$,.ELEMENT.,$,$,$,$,$);\n"
-           "#14=IFCRELAGGREGATES('0ctDU20000G00000000003',$,$,$,#8,(#13));\n";
+        << "#9=IFCLOCALPLACEMENT($,#4);\n" << far_site_records(x);
     int id = 20;
     std::string contained;
     const auto add_product = [&](int at) { contained += (contained.empty() ? "#" : ",#") + std::to_string(at); };

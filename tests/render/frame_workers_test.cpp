@@ -137,15 +137,7 @@ struct Generated_File {
 // budget splits starts its later calls from the view's own state, without what a plug-in left in
 // the earlier one (the moved projection), so the view context's picture would follow the load.
 QImage complete_frame(View_Fixture& view) {
-    IfcRenderer& r = *view.renderer;
-    r.redraw(false);
-    r.frame.whole_frame = 1;
-    QImage picture;
-    for (int i = 0; i < 100; ++i) {
-        picture = r.control()->grabFramebuffer();
-        if (r.frame.is_complete()) break;
-    }
-    return picture;
+    return complete_frame(*view.renderer);
 }
 
 // With samples, the pixels the last frame's compositions covered, without samples those the one

@@ -19,6 +19,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -150,6 +151,32 @@ inline constexpr const char* far_model_head =
     "#5=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#4,$);\n"
     "#6=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#7=IFCUNITASSIGNMENT((#6));\n"
     "#8=IFCPROJECT('0ctDU20000G00000000001',$,'Far',$,$,$,$,(#5),#7);\n";
+
+// The site of a far-origin test model, placed at x metres (#10 to #14: its point, placement,
+// local placement #12, the site #13 and its aggregation under the project).
+inline std::string far_site_records(double x) {
+    std::ostringstream out;
+    out.precision(17);
+    out << "#10=IFCCARTESIANPOINT((" << x
+        << ",0.,0.));\n"
+           "#11=IFCAXIS2PLACEMENT3D(#10,#2,#3);\n#12=IFCLOCALPLACEMENT($,#11);\n"
+           "#13=IFCSITE('0ctDU20000G00000000002',$,'Site',$,$,#12,$,$,.ELEMENT.,$,$,$,$,$);\n"
+           "#14=IFCRELAGGREGATES('0ctDU20000G00000000003',$,$,$,#8,(#13));\n";
+    return out.str();
+}
+
+// The picture of a complete frame, as the window shows it, drawn in one call: a frame the time
+// budget splits starts its later calls from the view's own state.
+inline QImage complete_frame(IfcRenderer& r) {
+    r.redraw(false);
+    r.frame.whole_frame = 1;
+    QImage picture;
+    for (int i = 0; i < 100; ++i) {
+        picture = r.control()->grabFramebuffer();
+        if (r.frame.is_complete()) break;
+    }
+    return picture;
+}
 
 // A perspective camera at eye looking at target, +z up, as the model viewer places one (45 degrees,
 // the target 1,000 scaled units away).
