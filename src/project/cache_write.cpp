@@ -90,21 +90,45 @@ private:
     std::array<bool, cacheable_type_table_size> kept_{};
 };
 
-// fields: the nodes' record buffer, emptied for each node (its room kept).
+// The first of node and its later siblings that the cache keeps; null when none is.
+Smp_Node* first_kept_sibling(Smp_Node* node, const Kept_Types& kept) {
+    while (node != nullptr && !kept(static_cast<Ifc_Tree_Node*>(node)->type_code))
+        node = node->next_sibling();
+    return node;
+}
+
+// A node of a type the cache does not keep goes with its whole subtree. A walk, not a call a
+// level: a tree that a plug-in, an edit or a cache nested deeper than any load does must not run
+// the stack out. fields: the nodes' record buffer, emptied for each node (its room kept).
 void write_object_tree(int handle, KvBuff& scratch, KvBuff& fields, const Kept_Types& kept,
-                       Ifc_Tree_Node* node) {
-    // A node of a type the cache does not keep goes with its whole subtree.
-    if (!kept(node->type_code)) return;
-    kvfh_write_byte(handle, node_start);
-    scratch.attach(nullptr, 0);
-    fields.clear();
-    write_tree_node_fields(node, fields);
-    fields.save(handle);
-    if (node->first_child() == nullptr) return;
-    kvfh_write_byte(handle, children_start);
-    for (Smp_Node* child = node->first_child(); child != nullptr; child = child->next_sibling())
-        write_object_tree(handle, scratch, fields, kept, static_cast<Ifc_Tree_Node*>(child));
-    kvfh_write_byte(handle, children_end);
+                       Ifc_Tree_Node* top) {
+    if (!kept(top->type_code)) return;
+    Smp_Node* node = top;
+    for (;;) {
+        kvfh_write_byte(handle, node_start);
+        scratch.attach(nullptr, 0);
+        fields.clear();
+        write_tree_node_fields(static_cast<Ifc_Tree_Node*>(node), fields);
+        fields.save(handle);
+        if (Smp_Node* child = node->first_child()) {
+            kvfh_write_byte(handle, children_start);
+            if (Smp_Node* first = first_kept_sibling(child, kept)) {
+                node = first;
+                continue;
+            }
+            kvfh_write_byte(handle, children_end);
+        }
+        // Up to the next kept sibling of the node or of a node above it, closing the levels left.
+        for (;;) {
+            if (node == top) return;
+            if (Smp_Node* next = first_kept_sibling(node->next_sibling(), kept)) {
+                node = next;
+                break;
+            }
+            node = node->parent();
+            kvfh_write_byte(handle, children_end);
+        }
+    }
 }
 
 // Links the hidden files' models into the tree while the cache is written, and unlinks them

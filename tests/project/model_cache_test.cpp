@@ -8,6 +8,7 @@
 #include "model/core/ifc_node.h"
 #include "model/core/ifc_representation_item.h"
 #include "model/geometry/ifc_representations.h"
+#include "model/product/ifc_classifications.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "model/registry/ifc_entity_registry.h"
@@ -234,6 +235,141 @@ BOOST_AUTO_TEST_CASE(a_node_of_a_type_the_cache_does_not_keep_goes_with_its_subt
     BOOST_TEST(!read_top->is_selected());
     BOOST_TEST(read_top->child_count() == 1);
     BOOST_TEST(static_cast<Ifc_Tree_Node*>(read_top->first_child())->type_code == IfcSlab);
+}
+
+// A chain of references deeper than any stack: classification references, each naming the next as
+// its source, listed from the chain's end so that every record follows the one it names, and
+// numbered from its start, so that the writer meets the chain's head first. Written again, the
+// cache must come out whole with the same order rule (what a record names precedes it), without
+// the writer nesting a call for every link.
+BOOST_AUTO_TEST_CASE(a_chain_of_references_deeper_than_the_stack_is_written_named_records_first) {
+    constexpr uint32_t links = 200000;
+    constexpr uint32_t first_id = 2;
+    Cache_Bytes cache;
+    for (uint32_t id = first_id + links - 1; id >= first_id; --id) {
+        KvBuff root, texts, source, record;
+        root.write_uint(id);
+        texts.write_wstr(u"");
+        texts.write_wstr(u"");
+        texts.write_wstr(u"c");
+        source.write_uint(id + 1 < first_id + links ? id + 1 : 0);
+        record.write_buffer(root);
+        record.write_buffer(texts);
+        record.write_buffer(source);
+        cache.byte(cache_tag_entity).int32(IfcClassificationReference).block(record);
+    }
+    cache.byte(cache_tag_model_end);
+    Ifc_Tree model;
+    BOOST_TEST_REQUIRE(cache.read(model).ok);
+    const auto* head = dynamic_cast<const Ifc_Classification_Reference*>(model.entities.at(first_id));
+    BOOST_TEST_REQUIRE(head != nullptr);
+    BOOST_TEST_REQUIRE(head->ReferencedSource == model.entities.at(first_id + 1));
+
+    const int handle = create_cache_entry_file();
+    BOOST_TEST_REQUIRE(write_model_cache(handle, model));
+    std::vector<uint8_t> bytes(kvfh_data_at(handle, 0), kvfh_data_at(handle, 0) + kvfh_size(handle));
+    kvfh_close(handle);
+    // Where each link's record lies among the written entity records.
+    std::vector<uint32_t> place(first_id + links, 0);
+    uint32_t records = 0;
+    KvBuff all;
+    all.attach(bytes.data() + kv_header_size, static_cast<uint32_t>(bytes.size() - kv_header_size));
+    while (all.remaining() > 0) {
+        const uint8_t tag = all.read_byte();
+        // The object trees follow the entities.
+        if (tag == cache_tag_trees || tag == cache_tag_model_end) break;
+        const int32_t type = tag == cache_tag_entity ? all.read_int() : 0;
+        KvBuff record, root;
+        all.read_buffer(record);
+        if (type != IfcClassificationReference) continue;
+        record.read_buffer(root);
+        const uint32_t id = root.read_uint();
+        BOOST_TEST_REQUIRE((id >= first_id && id < first_id + links && place[id] == 0));
+        place[id] = ++records;
+    }
+    BOOST_TEST_REQUIRE(records == links);
+    uint32_t out_of_order = 0;
+    for (uint32_t id = first_id; id + 1 < first_id + links; ++id)
+        out_of_order += place[id + 1] < place[id] ? 0 : 1;
+    BOOST_TEST(out_of_order == 0u);
+
+    Ifc_Tree again;
+    BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes.data(), bytes.size(), again).ok);
+    uint32_t linked = 0;
+    for (uint32_t id = first_id; id + 1 < first_id + links; ++id) {
+        const auto* link = dynamic_cast<const Ifc_Classification_Reference*>(again.entities.at(id));
+        linked += link != nullptr && link->ReferencedSource == again.entities.at(id + 1) ? 1 : 0;
+    }
+    BOOST_TEST(linked == links - 1);
+}
+
+// An object tree nested deeper than any load leaves one (an edit or a plug-in can nest nodes as
+// deep as it likes) is written whole, its frame closed level by level, without a call a level;
+// the reader then refuses it with its reason.
+BOOST_AUTO_TEST_CASE(an_object_tree_nested_deeper_than_the_stack_is_written_whole) {
+    constexpr int levels = 300000;
+    // The markers of the trees' frame.
+    constexpr uint8_t node_start = 9, children_start = 8, children_end = 10;
+    // Made from the bottom up and entered whole: a node's linking walks to its tree's root.
+    Ifc_Tree_Node* top = new Ifc_Tree_Node(0, IfcBuildingStorey);
+    for (int i = levels - 2; i >= 0; --i) {
+        auto* above = new Ifc_Tree_Node(0, i == 0 ? IfcBuilding : IfcBuildingStorey);
+        above->append_child(top);
+        // A sibling the cache does not keep, after the kept child.
+        if (i % 1000 == 999) above->append_child(new Ifc_Tree_Node(0, IfcCartesianPoint));
+        top = above;
+    }
+    Ifc_Tree model;
+    model.add(top);
+    // Freed from the top down, a level at a time, also when a check fails: a node frees its
+    // children by a call a level.
+    struct Level_By_Level {
+        Smp_Node* top;
+        ~Level_By_Level() {
+            top->unlink();
+            for (Smp_Node* node = top; node != nullptr;) {
+                Smp_Node* below = node->first_child();
+                if (below != nullptr) below->unlink();
+                delete node;
+                node = below;
+            }
+        }
+    } freed{top};
+    const int handle = create_cache_entry_file();
+    BOOST_TEST_REQUIRE(write_model_cache(handle, model));
+    std::vector<uint8_t> bytes(kvfh_data_at(handle, 0), kvfh_data_at(handle, 0) + kvfh_size(handle));
+    kvfh_close(handle);
+    // The frame of the one tree: nodes with their fields, each level opened and closed.
+    KvBuff all;
+    all.attach(bytes.data() + kv_header_size, static_cast<uint32_t>(bytes.size() - kv_header_size));
+    while (all.remaining() > 0 && all.read_byte() != cache_tag_trees) {
+        KvBuff block;
+        all.read_buffer(block);
+    }
+    BOOST_TEST_REQUIRE(all.read_byte() == cache_tag_tree);
+    int nodes = 0, depth = 0, deepest_seen = 0, closed = 0;
+    for (uint8_t b = all.read_byte(); b != cache_tag_tree_end; b = all.read_byte()) {
+        if (b == node_start) {
+            KvBuff fields;
+            all.read_buffer(fields);
+            ++nodes;
+        } else if (b == children_start) {
+            deepest_seen = std::max(deepest_seen, ++depth);
+        } else {
+            BOOST_TEST_REQUIRE(b == children_end);
+            --depth;
+            ++closed;
+        }
+    }
+    BOOST_TEST(nodes == levels);
+    BOOST_TEST(deepest_seen == levels - 1);
+    BOOST_TEST(depth == 0);
+    BOOST_TEST(closed == levels - 1);
+    BOOST_TEST(all.read_byte() == cache_tag_model_end);
+    Ifc_Tree read;
+    const Cache_Read_Result result = read_model_cache_bytes(bytes.data(), bytes.size(), read);
+    BOOST_TEST(!result.ok);
+    BOOST_TEST(result.error.to_utf8().find("nested too deep") != std::string::npos);
 }
 
 // Caches that lie: each must fail (or skip what it cannot use), never crash, hang or grow.

@@ -17,6 +17,7 @@
 #include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -116,12 +117,108 @@ std::vector<std::unique_ptr<KvBuff>>& record_buffers() {
 }
 constexpr std::uint32_t kept_record_room = 1u << 20;
 
+// Records of a chain of references (classification references naming their parent, mapped items
+// over maps over representations, a cache's records naming one another) are written one inside
+// the other's call up to this depth; a deeper chain, which a file or a cache can make as long as
+// it likes, is written by a loop over a stack of its own (Deep_Records_Writer), in the same order.
+constexpr std::size_t nested_records_at_most = 256;
+
+// The entities being written by such loops, found without a walk.
+std::unordered_set<const Ifc_Node*>& deep_entities_being_written() {
+    static std::unordered_set<const Ifc_Node*> entities;
+    return entities;
+}
+
+// While set, write_referenced_entity lists the entities a record names here instead of writing
+// them: a record's names are found by making it once into a buffer that is thrown away.
+std::vector<Ifc_Node*>* names_being_listed = nullptr;
+
+bool being_written(const Ifc_Node* entity) {
+    const std::vector<const Ifc_Node*>& nested = entities_being_written();
+    if (std::find(nested.begin(), nested.end(), entity) != nested.end()) return true;
+    const std::unordered_set<const Ifc_Node*>& deep = deep_entities_being_written();
+    return !deep.empty() && deep.count(entity) != 0;
+}
+
+void list_named_entities(Ifc_Node* entity, KvBuff& scratch, std::vector<Ifc_Node*>& names) {
+    names.clear();
+    KvBuff thrown_away;
+    names_being_listed = &names;
+    struct Reset {
+        ~Reset() { names_being_listed = nullptr; }
+    } reset;
+    entity->write_cache(thrown_away, scratch, -1);
+}
+
+// Writes an entity's record after the records of all it names, depth first, as the nested calls
+// do: each entity's names are listed when it is met, and the next name neither written nor being
+// written is met next; an entity whose names are all out is written (its own calls then find them
+// written and return). What a record names is therefore out before it at any depth, and the
+// records come in the order the nested calls would write them.
+class Deep_Records_Writer {
+public:
+    Deep_Records_Writer(KvBuff& scratch, int file) : scratch_(scratch), file_(file) {}
+    Deep_Records_Writer(const Deep_Records_Writer&) = delete;
+    Deep_Records_Writer& operator=(const Deep_Records_Writer&) = delete;
+    ~Deep_Records_Writer() {
+        std::unordered_set<const Ifc_Node*>& deep = deep_entities_being_written();
+        for (const Level& level : levels_)
+            deep.erase(level.entity);
+    }
+
+    void write(Ifc_Node* first) {
+        enter(first);
+        while (!levels_.empty()) {
+            Ifc_Node* next = nullptr;
+            for (Level& top = levels_.back(); next == nullptr && top.next < top.names.size();) {
+                Ifc_Node* name = top.names[top.next++];
+                if (name != nullptr && !name->visited && !being_written(name)) next = name;
+            }
+            if (next != nullptr) {
+                enter(next);
+                continue;
+            }
+            Ifc_Node* entity = levels_.back().entity;
+            record_.clear();
+            entity->write_cache(record_, scratch_, file_);
+            entity->write_cache_record(file_, record_);
+            deep_entities_being_written().erase(entity);
+            levels_.pop_back();
+        }
+    }
+
+private:
+    struct Level {
+        Ifc_Node* entity;
+        std::vector<Ifc_Node*> names;
+        std::size_t next = 0;
+    };
+    void enter(Ifc_Node* entity) {
+        levels_.push_back(Level{entity, {}, 0});
+        deep_entities_being_written().insert(entity);
+        list_named_entities(entity, scratch_, levels_.back().names);
+    }
+
+    KvBuff& scratch_;
+    int file_;
+    std::vector<Level> levels_;
+    KvBuff record_;
+};
+
 } // namespace
 
 void write_referenced_entity(Ifc_Node* entity, KvBuff& scratch, int file) {
+    if (names_being_listed != nullptr) {
+        if (entity != nullptr) names_being_listed->push_back(entity);
+        return;
+    }
     if (entity == nullptr || entity->visited) return;
+    if (being_written(entity)) return;
     std::vector<const Ifc_Node*>& writing = entities_being_written();
-    if (std::find(writing.begin(), writing.end(), entity) != writing.end()) return;
+    if (writing.size() >= nested_records_at_most || !deep_entities_being_written().empty()) {
+        Deep_Records_Writer(scratch, file).write(entity);
+        return;
+    }
     writing.push_back(entity);
     struct Pop {
         std::vector<const Ifc_Node*>& list;
