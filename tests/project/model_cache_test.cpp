@@ -237,22 +237,40 @@ BOOST_AUTO_TEST_CASE(a_node_of_a_type_the_cache_does_not_keep_goes_with_its_subt
     BOOST_TEST(static_cast<Ifc_Tree_Node*>(read_top->first_child())->type_code == IfcSlab);
 }
 
-// A chain of references deeper than any stack: classification references, each naming the next as
-// its source, listed from the chain's end so that every record follows the one it names, and
-// numbered from its start, so that the writer meets the chain's head first. Written again, the
-// cache must come out whole with the same order rule (what a record names precedes it), without
-// the writer nesting a call for every link.
-BOOST_AUTO_TEST_CASE(a_chain_of_references_deeper_than_the_stack_is_written_named_records_first) {
-    constexpr uint32_t links = 200000;
+// Chains of classification references, each naming the next as its source, listed from the
+// chain's end so that every record follows the one it names, and numbered from its start, so that
+// the writer meets the chain's head first; the last may name the head again. Written again, the
+// cache must come out whole with the same order rule (what a record names precedes it, but for
+// the link that closes a ring, which is met while its head is being written), each record once,
+// without the writer nesting a call for every link.
+struct Chain_Row {
+    const char* name;
+    uint32_t links;
+    bool ring;
+};
+std::ostream& operator<<(std::ostream& os, const Chain_Row& row) {
+    return os << row.name;
+}
+const Chain_Row chain_rows[] = {
+    {"a chain deeper than the stack", 200000, false},
+    {"a ring deeper than the stack", 200000, true},
+    {"a chain the writer nests", 100, false},
+    {"a ring the writer nests", 100, true},
+};
+
+BOOST_DATA_TEST_CASE(chains_of_references_are_written_named_records_first, bdata::make(chain_rows), row) {
+    const uint32_t links = row.links;
     constexpr uint32_t first_id = 2;
+    const uint32_t last_id = first_id + links - 1;
+    const auto source_of = [&](uint32_t id) { return id < last_id ? id + 1 : 0; };
     Cache_Bytes cache;
-    for (uint32_t id = first_id + links - 1; id >= first_id; --id) {
+    for (uint32_t id = last_id; id >= first_id; --id) {
         KvBuff root, texts, source, record;
         root.write_uint(id);
         texts.write_wstr(u"");
         texts.write_wstr(u"");
         texts.write_wstr(u"c");
-        source.write_uint(id + 1 < first_id + links ? id + 1 : 0);
+        source.write_uint(source_of(id));
         record.write_buffer(root);
         record.write_buffer(texts);
         record.write_buffer(source);
@@ -264,13 +282,17 @@ BOOST_AUTO_TEST_CASE(a_chain_of_references_deeper_than_the_stack_is_written_name
     const auto* head = dynamic_cast<const Ifc_Classification_Reference*>(model.entities.at(first_id));
     BOOST_TEST_REQUIRE(head != nullptr);
     BOOST_TEST_REQUIRE(head->ReferencedSource == model.entities.at(first_id + 1));
+    // A ring is closed in the model: a reference to a later record is not read from a cache.
+    auto* last = dynamic_cast<Ifc_Classification_Reference*>(model.entities.at(last_id));
+    BOOST_TEST_REQUIRE(last != nullptr);
+    if (row.ring) last->ReferencedSource = model.entities.at(first_id);
 
     const int handle = create_cache_entry_file();
     BOOST_TEST_REQUIRE(write_model_cache(handle, model));
     std::vector<uint8_t> bytes(kvfh_data_at(handle, 0), kvfh_data_at(handle, 0) + kvfh_size(handle));
     kvfh_close(handle);
     // Where each link's record lies among the written entity records.
-    std::vector<uint32_t> place(first_id + links, 0);
+    std::vector<uint32_t> place(last_id + 1, 0);
     uint32_t records = 0;
     KvBuff all;
     all.attach(bytes.data() + kv_header_size, static_cast<uint32_t>(bytes.size() - kv_header_size));
@@ -284,19 +306,22 @@ BOOST_AUTO_TEST_CASE(a_chain_of_references_deeper_than_the_stack_is_written_name
         if (type != IfcClassificationReference) continue;
         record.read_buffer(root);
         const uint32_t id = root.read_uint();
-        BOOST_TEST_REQUIRE((id >= first_id && id < first_id + links && place[id] == 0));
+        BOOST_TEST_REQUIRE((id >= first_id && id <= last_id && place[id] == 0));
         place[id] = ++records;
     }
     BOOST_TEST_REQUIRE(records == links);
     uint32_t out_of_order = 0;
-    for (uint32_t id = first_id; id + 1 < first_id + links; ++id)
+    for (uint32_t id = first_id; id < last_id; ++id)
         out_of_order += place[id + 1] < place[id] ? 0 : 1;
     BOOST_TEST(out_of_order == 0u);
+    // The ring's closing link is met first of all, while the head is being written.
+    if (row.ring) BOOST_TEST(place[last_id] == 1u);
 
     Ifc_Tree again;
     BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes.data(), bytes.size(), again).ok);
+    // Every link but a ring's closing one, which names a record after its own.
     uint32_t linked = 0;
-    for (uint32_t id = first_id; id + 1 < first_id + links; ++id) {
+    for (uint32_t id = first_id; id < last_id; ++id) {
         const auto* link = dynamic_cast<const Ifc_Classification_Reference*>(again.entities.at(id));
         linked += link != nullptr && link->ReferencedSource == again.entities.at(id + 1) ? 1 : 0;
     }
