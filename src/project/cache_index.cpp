@@ -41,20 +41,23 @@ void fill_cache_index(int handle, std::uint32_t index_at) {
     const std::uint32_t block_size = cache_le32(data + index_at + 1);
     const std::uint32_t slots = cache_le32(block + 16);
     if (block_size != (index_head_words + slots) * 4) return;
-    std::vector<std::uint32_t> offsets;
+    // The marks go straight into the block's slots (left as they were when the items need more).
+    std::uint8_t* const marks = block + index_head_words * 4;
+    std::uint32_t marked = 0;
     std::uint32_t items = 0;
     std::uint32_t at = index_at + 5 + block_size;
     while (at < size && data[at] == cache_tag_entity) {
         if (size - at < 9 || cache_le32(data + at + 5) > size - at - 9) return;
-        if (items % cache_index_step == 0) offsets.push_back(at);
+        if (items % cache_index_step == 0) {
+            if (marked + 1 >= slots) return;
+            put_le32(marks + std::size_t{marked++} * 4, at);
+        }
         ++items;
         at += 9 + cache_le32(data + at + 5);
     }
-    offsets.push_back(at);
-    if (offsets.size() > slots) return;
+    if (marked >= slots) return;
+    put_le32(marks + std::size_t{marked} * 4, at);
     put_le32(block + 8, items);
-    for (std::size_t i = 0; i < offsets.size(); ++i)
-        put_le32(block + (index_head_words + i) * 4, offsets[i]);
 }
 
 std::optional<Cache_Index> read_cache_index(const std::uint8_t* block, std::uint32_t block_size,

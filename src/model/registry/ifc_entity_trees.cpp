@@ -54,7 +54,11 @@ void write_tree_node_record(Ifc_Tree_Node* node, KvBuff& out, KvBuff& scratch, i
     // Every entity a node refers to precedes the record that holds the node.
     write_referenced_entity(node->entity, scratch, file);
     out.write_byte(tree_node_marker);
-    KvBuff fields;
+    // One buffer for every node's fields, its room kept: a heap block made and freed for each node
+    // was a tenth of the products' trees' writing. Cache writing runs on one thread, and nothing
+    // writes into the buffer between its filling and its copy into the record.
+    static KvBuff fields;
+    fields.clear();
     write_tree_node_fields(node, fields);
     out.write_buffer(fields);
     if (node->first_child() == nullptr) return;
