@@ -171,7 +171,8 @@ public:
     // A model holds composite curves by the thousand (AC11: 1,398, each a profile's outline of
     // segments): the lookup is made for curves of curve segments alone and kept behind a
     // pointer, the points are built once under a flag of four bytes instead of a mutex of 40,
-    // and the flags share one word (384 bytes a curve before, 248 now).
+    // and the flags share one word (384 bytes a curve before, 184 now with the bounded curve's station
+    // lists behind a pointer).
     bool SelfIntersect = false;
     bool closed = false;
 
