@@ -5,7 +5,10 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <thread>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -243,6 +246,91 @@ BOOST_AUTO_TEST_CASE(lists_crossing_into_mapped_blocks_keep_their_elements_and_z
     BOOST_CHECK_EQUAL(lists[2][0], 42);
     BOOST_CHECK_EQUAL(lists[nested + 1][0], 43);
     BOOST_CHECK_EQUAL(lists[nested].count(), 0u);
+}
+
+// Lists of up to 64 bytes take blocks cut to their size from slabs of their own, kept by each
+// thread and shared in batches. A list grown through every small size into the heap and back
+// keeps its elements; lists made on several threads, freed on others and made again never share
+// a byte with another live list (a block given back to the wrong size, or handed out twice,
+// shows as an overlap or a changed element).
+BOOST_AUTO_TEST_CASE(small_lists_keep_their_elements_and_never_share_a_block_across_threads) {
+    Dptr_vct<std::uint8_t> bytes(0);
+    for (std::uint32_t i = 0; i < 200; ++i) {
+        bytes.add(static_cast<std::uint8_t>(i * 3));
+        for (std::uint32_t k = 0; k <= i; ++k)
+            BOOST_REQUIRE_EQUAL(bytes[k], static_cast<std::uint8_t>(k * 3));
+    }
+    bytes.shrink_to_fit();
+    BOOST_TEST(bytes[199] == static_cast<std::uint8_t>(199 * 3));
+    Dptr_vct<std::uint32_t> narrowed(0);
+    for (std::uint32_t i = 0; i < 40; ++i)
+        narrowed.add(i);
+    Dptr_vct<std::uint32_t> fitted;
+    fitted.assign(narrowed);
+    fitted.shrink_to_fit();
+    BOOST_TEST(fitted.capacity() == 40u);
+    BOOST_TEST(fitted[39] == 39u);
+    Dptr_vct<std::uint64_t> zeroed;
+    zeroed.set_at(6, 1);
+    for (std::uint32_t i = 0; i < 6; ++i)
+        BOOST_TEST(zeroed[i] == 0u);
+
+    struct Made {
+        std::vector<Dptr_vct<std::uint64_t>> lists;
+    };
+    constexpr int threads = 4;
+    constexpr std::uint64_t per_thread = 3000;
+    auto make = [](Made& made, std::uint64_t tag) {
+        for (std::uint64_t i = 0; i < per_thread; ++i) {
+            Dptr_vct<std::uint64_t> list;
+            // One to nine elements: 8 to 72 bytes, the last past the small blocks.
+            for (std::uint64_t k = 0; k <= i % 9; ++k)
+                list.add(tag << 32 | i << 8 | k);
+            made.lists.push_back(std::move(list));
+        }
+    };
+    std::vector<Made> first(threads), second(threads);
+    {
+        std::vector<std::thread> makers;
+        for (int t = 0; t < threads; ++t)
+            makers.emplace_back([&, t] { make(first[t], std::uint64_t(t) + 1); });
+        for (std::thread& maker : makers)
+            maker.join();
+    }
+    {
+        // Every other list freed on a thread other than its maker's, while new ones are made.
+        std::vector<std::thread> workers;
+        for (int t = 0; t < threads; ++t)
+            workers.emplace_back([&, t] {
+                Made& other = first[(t + 1) % threads];
+                for (std::size_t i = 0; i < other.lists.size(); i += 2)
+                    other.lists[i].clear();
+                make(second[t], std::uint64_t(t) + 11);
+            });
+        for (std::thread& worker : workers)
+            worker.join();
+    }
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> spans;
+    auto check = [&](const Made& made, std::uint64_t tag) {
+        for (std::uint64_t i = 0; i < made.lists.size(); ++i) {
+            const Dptr_vct<std::uint64_t>& list = made.lists[i];
+            if (list.count() == 0) continue;
+            BOOST_REQUIRE_EQUAL(list.count(), i % 9 + 1);
+            for (std::uint32_t k = 0; k < list.count(); ++k)
+                BOOST_REQUIRE_EQUAL(list[k], tag << 32 | i << 8 | k);
+            const auto start = reinterpret_cast<std::uintptr_t>(list.items());
+            BOOST_REQUIRE_EQUAL(start % alignof(std::uint64_t), 0u);
+            spans.emplace_back(start, start + list.capacity() * sizeof(std::uint64_t));
+        }
+    };
+    for (int t = 0; t < threads; ++t) {
+        check(first[t], std::uint64_t(t) + 1);
+        check(second[t], std::uint64_t(t) + 11);
+    }
+    std::sort(spans.begin(), spans.end());
+    for (std::size_t i = 1; i < spans.size(); ++i)
+        BOOST_REQUIRE(spans[i - 1].second <= spans[i].first);
+    BOOST_TEST(spans.size() == std::size_t{threads} * (per_thread + per_thread / 2));
 }
 
 // A model's tables take room for the ids still to come in one step (the node table's for the

@@ -31,7 +31,7 @@ struct Degree_Model : Model_Fixture {
 };
 
 std::vector<double> stations_of(const Ifc_Alignment_Curve& curve) {
-    return std::vector<double>(curve.stations.begin(), curve.stations.end());
+    return std::vector<double>(curve.stations().begin(), curve.stations().end());
 }
 
 bool near(const OpenGL::Vector3d& p, double x, double y, double z, double tolerance = 1e-9) {
@@ -157,8 +157,8 @@ BOOST_DATA_TEST_CASE(station_walk_visits_the_steps_of_the_segment_kind, bdata::m
     BOOST_TEST_REQUIRE(got.size() == row.stations.size());
     for (std::size_t i = 0; i < got.size(); ++i)
         BOOST_TEST(std::fabs(got[i] - row.stations[i]) < 1e-9);
-    BOOST_TEST(curve->plan_points.count() == got.size());
-    BOOST_TEST(curve->space_points.count() == 0u);
+    BOOST_TEST(curve->plan_points().count() == got.size());
+    BOOST_TEST(curve->space_points().count() == 0u);
 }
 
 // Callers that hold the axis as a plain curve reach the walk through the curve's
@@ -171,14 +171,14 @@ BOOST_AUTO_TEST_CASE(construct_geometry_walks_the_stations_once) {
     BOOST_REQUIRE(curve != nullptr);
     Ifc_Curve& plain = *curve;
     plain.construct_geometry();
-    BOOST_TEST_REQUIRE(curve->stations.count() == 9u);
-    BOOST_TEST(curve->plan_points.count() == 9u);
-    BOOST_TEST(std::fabs(curve->stations[8] - 80) < 1e-9);
-    curve->stations.add(1000);
+    BOOST_TEST_REQUIRE(curve->stations().count() == 9u);
+    BOOST_TEST(curve->plan_points().count() == 9u);
+    BOOST_TEST(std::fabs(curve->stations()[8] - 80) < 1e-9);
+    curve->station_lists().stations.add(1000);
     plain.construct_geometry();
-    BOOST_TEST(curve->stations.count() == 10u);
+    BOOST_TEST(curve->stations().count() == 10u);
     plain.build_points();
-    BOOST_TEST(curve->stations.count() == 10u);
+    BOOST_TEST(curve->stations().count() == 10u);
 }
 
 BOOST_AUTO_TEST_CASE(transition_then_line_steps_in_tenths_then_the_whole_line) {
@@ -217,9 +217,9 @@ BOOST_AUTO_TEST_CASE(vertical_boundaries_are_stations_and_give_elevations) {
     BOOST_TEST_REQUIRE(got.size() == 3u);
     BOOST_TEST(std::fabs(got[1] - 12.3) < 1e-9);
     BOOST_TEST(std::fabs(got[2] - 100) < 1e-9);
-    BOOST_TEST_REQUIRE(curve->space_points.count() == 3u);
-    BOOST_TEST(std::fabs(curve->space_points[0].z - 10) < 1e-9);
-    BOOST_TEST(std::fabs(curve->space_points[2].z - 10.246) < 1e-9);
+    BOOST_TEST_REQUIRE(curve->space_points().count() == 3u);
+    BOOST_TEST(std::fabs(curve->space_points()[0].z - 10) < 1e-9);
+    BOOST_TEST(std::fabs(curve->space_points()[2].z - 10.246) < 1e-9);
 }
 
 struct Required_Row {
@@ -260,7 +260,7 @@ BOOST_AUTO_TEST_CASE(station_walk_stops_at_its_cap) {
     auto* curve = model.get<Ifc_Alignment_Curve>(5);
     BOOST_REQUIRE(curve != nullptr);
     curve->discretize();
-    BOOST_TEST(curve->stations.count() == max_alignment_stations);
+    BOOST_TEST(curve->stations().count() == max_alignment_stations);
 }
 
 struct Elevation_Row {

@@ -1,8 +1,8 @@
 #include "geometry_test_support.h"
 
+#include "model/core/ifc_polyline.h"
 #include "model/geometry/ifc_composite_curves.h"
 #include "model/geometry/ifc_gradient_curve.h"
-#include "model/core/ifc_polyline.h"
 #include "model/geometry/ifc_spirals.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -13,7 +13,9 @@
 #include <cmath>
 #include <ostream>
 #include <string>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace bdata = boost::unit_test::data;
 
@@ -154,6 +156,45 @@ BOOST_AUTO_TEST_CASE(shared_points_are_kept_once_and_a_loop_closes_exactly) {
     BOOST_TEST(open->sample_count() == 10);
 }
 
+BOOST_AUTO_TEST_CASE(a_curve_built_on_several_threads_at_once_joins_its_points_once_in_little_room) {
+    // Base, segments, points and ranges, then four flags, two once flags and the lookup's pointer.
+    BOOST_TEST(sizeof(Ifc_Composite_Curve) <= sizeof(Ifc_Bounded_Curve) + 2 * sizeof(Dptr_vct<void*>) +
+                                                  3 * sizeof(void*) + 16 + sizeof(void*));
+    for (int round = 0; round < 20; ++round) {
+        Model_Fixture model;
+        BOOST_REQUIRE(model.load(two_legs + "#8=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#5);\n"
+                                            "#9=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#6);\n"
+                                            "#10=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#7);\n"
+                                            "#11=IFCCOMPOSITECURVE((#8,#9,#10),.F.);\n") == 0);
+        auto* loop = model.get<Ifc_Composite_Curve>(11);
+        BOOST_REQUIRE(loop != nullptr);
+        std::vector<std::thread> builders;
+        for (int t = 0; t < 4; ++t)
+            builders.emplace_back([loop] { loop->build_mesh(); });
+        for (std::thread& builder : builders)
+            builder.join();
+        BOOST_REQUIRE(loop->point_count() == 4);
+        BOOST_TEST(loop->ranges.size() == 3u);
+        BOOST_TEST((loop->point(3) == loop->point(0)));
+        loop->build_mesh();
+        BOOST_TEST(loop->point_count() == 4);
+        // Classic segments: no lookup, and asking again answers the same empty one.
+        BOOST_TEST(loop->segment_lookup().segments.empty());
+        BOOST_TEST(&loop->segment_lookup() == &loop->segment_lookup());
+    }
+}
+
+BOOST_AUTO_TEST_CASE(curve_segments_keep_their_lookup_once_made) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(alignment) == 0);
+    auto* curve = model.get<Ifc_Composite_Curve>(20);
+    BOOST_REQUIRE(curve != nullptr);
+    const Ifc_Composite_Curve::Segment_Lookup& lookup = curve->segment_lookup();
+    BOOST_TEST(lookup.segments.size() == 3u);
+    BOOST_TEST(lookup.length_ends.size() == 3u);
+    BOOST_TEST(&curve->segment_lookup() == &lookup);
+}
+
 BOOST_AUTO_TEST_CASE(distance_evaluation_walks_classic_segments) {
     Model_Fixture model;
     BOOST_REQUIRE(model.load(two_legs + "#8=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#5);\n"
@@ -185,7 +226,7 @@ BOOST_AUTO_TEST_CASE(curve_segment_steps_follow_their_parents) {
     BOOST_TEST(same(frame.origin, OpenGL::Vector3d(100 + 50 * std::sin(0.5), 50 - 50 * std::cos(0.5), 0)));
     Dptr_vct<double> none;
     curve->discretize_at_stations(none);
-    BOOST_TEST(curve->space_points.count() == 1u + 1u + 16u + 10u);
+    BOOST_TEST(curve->space_points().count() == 1u + 1u + 16u + 10u);
 }
 
 // A composite curve's step is the least of its parents' steps. Every curve is answered once for one
@@ -302,8 +343,8 @@ BOOST_AUTO_TEST_CASE(gradient_heights_use_the_direction_ratios_as_stored) {
     BOOST_TEST(gradient->height_at_distance(150, p));
     BOOST_TEST(std::fabs(p.z - 13) < 1e-12);
     gradient->build_mesh();
-    BOOST_TEST(gradient->space_points.count() > 2u);
-    BOOST_TEST(gradient->space_points.count() == gradient->stations.count());
+    BOOST_TEST(gradient->space_points().count() > 2u);
+    BOOST_TEST(gradient->space_points().count() == gradient->stations().count());
 }
 
 BOOST_AUTO_TEST_CASE(geometric_set_bounds_join_its_elements) {

@@ -137,21 +137,27 @@ BOOST_AUTO_TEST_CASE(tangent_at_a_corner_sums_the_unit_directions) {
 
 BOOST_AUTO_TEST_CASE(bounded_curve_samples_between_the_first_and_last_station) {
     Slope_Curve curve;
+    // Until sampled, a curve answers empty lists and holds one pointer for them.
+    BOOST_TEST(sizeof(Ifc_Bounded_Curve) == sizeof(Ifc_Curve) + sizeof(void*));
+    BOOST_TEST(curve.stations().empty());
+    BOOST_TEST(curve.sampled_points()->empty());
+    BOOST_TEST(curve.sampled_points_3d()->empty());
+    BOOST_TEST(curve.station_distances()->empty());
     Dptr_vct<double> distances;
     for (double d : {0.0, 3.0, 10.0})
         distances.add(d);
     curve.discretize_at_stations(distances);
-    BOOST_REQUIRE(curve.stations.count() == 50u);
-    BOOST_REQUIRE(curve.plan_points.count() == 50u);
-    BOOST_REQUIRE(curve.space_points.count() == 50u);
-    BOOST_TEST(near(curve.stations[1], 0.2));
-    BOOST_TEST(near(curve.stations[48], 9.6));
-    BOOST_TEST(curve.stations[49] == 10.0);
-    BOOST_TEST(same_point(curve.space_points[49], 10, 20, 1));
-    BOOST_TEST(same_point(curve.plan_points[49], 10, 20, 0));
-    BOOST_TEST(curve.sampled_points() == &curve.plan_points);
-    BOOST_TEST(curve.sampled_points_3d() == &curve.space_points);
-    BOOST_TEST(curve.station_distances() == &curve.stations);
+    BOOST_REQUIRE(curve.stations().count() == 50u);
+    BOOST_REQUIRE(curve.plan_points().count() == 50u);
+    BOOST_REQUIRE(curve.space_points().count() == 50u);
+    BOOST_TEST(near(curve.stations()[1], 0.2));
+    BOOST_TEST(near(curve.stations()[48], 9.6));
+    BOOST_TEST(curve.stations()[49] == 10.0);
+    BOOST_TEST(same_point(curve.space_points()[49], 10, 20, 1));
+    BOOST_TEST(same_point(curve.plan_points()[49], 10, 20, 0));
+    BOOST_TEST(curve.sampled_points() == &curve.plan_points());
+    BOOST_TEST(curve.sampled_points_3d() == &curve.space_points());
+    BOOST_TEST(curve.station_distances() == &curve.stations());
 
     const Station_Range range = curve.station_range(0.2, 9.6005);
     BOOST_TEST(range.first == 1);
@@ -169,17 +175,17 @@ BOOST_AUTO_TEST_CASE(bounded_curve_samples_between_the_first_and_last_station) {
     }
     // The lists are not emptied by a second sampling.
     curve.discretize_at_stations(distances);
-    BOOST_TEST(curve.stations.count() == 100u);
+    BOOST_TEST(curve.stations().count() == 100u);
 }
 
 BOOST_AUTO_TEST_CASE(bounded_curve_without_two_plan_points_has_no_station_direction) {
     Slope_Curve curve;
     BOOST_TEST(same_point(curve.frame_at_station(0).tangent, 0, 0, 0));
-    curve.plan_points.add(OpenGL::Vector3d(1, 1, 0));
+    curve.station_lists().plan_points.add(OpenGL::Vector3d(1, 1, 0));
     BOOST_TEST(same_point(curve.frame_at_station(0).tangent, 0, 0, 0));
     Dptr_vct<double> none;
     curve.discretize_at_stations(none);
-    BOOST_TEST(curve.stations.count() == 0u);
+    BOOST_TEST(curve.stations().count() == 0u);
 }
 
 BOOST_AUTO_TEST_CASE(curve_line_bounds_follow_the_matrix) {

@@ -51,10 +51,10 @@ BOOST_AUTO_TEST_CASE(polyline_stations_points_and_parameters) {
     auto* polyline = model.get<Ifc_Polyline>(4);
     BOOST_REQUIRE(polyline != nullptr);
     polyline->discretize();
-    BOOST_REQUIRE(polyline->stations.count() == 3u);
-    BOOST_TEST(polyline->stations[1] == 10.0);
-    BOOST_TEST(polyline->stations[2] == 15.0);
-    BOOST_TEST(same_point(polyline->plan_points[2], 10, 5, 0));
+    BOOST_REQUIRE(polyline->stations().count() == 3u);
+    BOOST_TEST(polyline->stations()[1] == 10.0);
+    BOOST_TEST(polyline->stations()[2] == 15.0);
+    BOOST_TEST(same_point(polyline->plan_points()[2], 10, 5, 0));
     OpenGL::Vector3d out(0, 0, 0);
     BOOST_TEST(polyline->point_at_distance(12, out));
     BOOST_TEST(same_point(out, 10, 2, 0));
@@ -79,9 +79,9 @@ BOOST_AUTO_TEST_CASE(polyline_stations_take_the_given_distances) {
     given.add(4);
     given.add(20);
     polyline->discretize_at_stations(given);
-    BOOST_REQUIRE(polyline->stations.count() == 4u);
-    BOOST_TEST(polyline->stations[1] == 4.0);
-    BOOST_TEST(polyline->stations[2] == 10.0);
+    BOOST_REQUIRE(polyline->stations().count() == 4u);
+    BOOST_TEST(polyline->stations()[1] == 4.0);
+    BOOST_TEST(polyline->stations()[2] == 10.0);
     BOOST_TEST(given[1] == 15.0);
     const Curve_Samples samples = polyline->sample_range(0.5, 2);
     BOOST_REQUIRE(samples.size() == 3u);

@@ -1,8 +1,8 @@
 #include "geometry_test_support.h"
 
-#include "model/geometry/ifc_indexed_poly_curve.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_swept_disk.h"
+#include "model/geometry/ifc_indexed_poly_curve.h"
 
 #include "core/ifc_config.h"
 
@@ -114,9 +114,9 @@ BOOST_AUTO_TEST_CASE(distance_walk_along_the_points_stops_on_the_last_leg) {
     stations.add(0.5);
     stations.add(7.0);
     curve->discretize_at_stations(stations);
-    BOOST_REQUIRE(curve->stations.count() == 4u);
-    BOOST_TEST(curve->stations[1] == 0.5);
-    BOOST_TEST(curve->stations[3] == 2.0);
+    BOOST_REQUIRE(curve->stations().count() == 4u);
+    BOOST_TEST(curve->stations()[1] == 0.5);
+    BOOST_TEST(curve->stations()[3] == 2.0);
     BOOST_TEST(stations[1] == 2.0);
 }
 

@@ -234,20 +234,48 @@ bool Ifc_Bounded_Curve::evaluate(double, Curve_Frame&) {
     return false;
 }
 
+namespace {
+
+const Ifc_Bounded_Curve::Station_Lists& no_station_lists() {
+    static const Ifc_Bounded_Curve::Station_Lists none;
+    return none;
+}
+
+} // namespace
+
+const Dptr_vct<double>& Ifc_Bounded_Curve::stations() const {
+    return (station_lists_ != nullptr ? *station_lists_ : no_station_lists()).stations;
+}
+
+const Dptr_vct<OpenGL::Vector3d>& Ifc_Bounded_Curve::plan_points() const {
+    return (station_lists_ != nullptr ? *station_lists_ : no_station_lists()).plan_points;
+}
+
+const Dptr_vct<OpenGL::Vector3d>& Ifc_Bounded_Curve::space_points() const {
+    return (station_lists_ != nullptr ? *station_lists_ : no_station_lists()).space_points;
+}
+
+Ifc_Bounded_Curve::Station_Lists& Ifc_Bounded_Curve::station_lists() {
+    if (station_lists_ == nullptr) station_lists_ = std::make_unique<Station_Lists>();
+    return *station_lists_;
+}
+
 // Only the first and the last station bound the sampling; the lists grow on.
 void Ifc_Bounded_Curve::discretize_at_stations(Dptr_vct<double>& distances) {
     if (distances.empty()) return;
     build_mesh();
     for (const Curve_Sample& sample : sample_range(distances[0], distances[distances.count() - 1])) {
-        stations.add(sample.parameter);
-        space_points.add(sample.point);
-        plan_points.add(OpenGL::Vector3d(sample.point.x, sample.point.y, 0));
+        Station_Lists& lists = station_lists();
+        lists.stations.add(sample.parameter);
+        lists.space_points.add(sample.point);
+        lists.plan_points.add(OpenGL::Vector3d(sample.point.x, sample.point.y, 0));
     }
 }
 
 Station_Range Ifc_Bounded_Curve::station_range(double a, double b) {
+    const Dptr_vct<double>& stations = this->stations();
     const int count = static_cast<int>(stations.count());
-    const auto at = [this](int i) { return stations[static_cast<uint32_t>(i)]; };
+    const auto at = [&stations](int i) { return stations[static_cast<uint32_t>(i)]; };
     int first = 0;
     while (first < count && std::fabs(at(first) - a) > 0.001)
         ++first;
@@ -261,9 +289,10 @@ Station_Range Ifc_Bounded_Curve::station_range(double a, double b) {
 // Fewer than two plan points give no direction.
 Curve_Frame Ifc_Bounded_Curve::frame_at_station(int index) {
     Curve_Frame frame;
+    const Dptr_vct<OpenGL::Vector3d>& plan_points = this->plan_points();
     const int count = static_cast<int>(plan_points.count());
     if (count < 2 || index < 0 || index >= count) return frame;
-    const auto at = [this](int i) -> const OpenGL::Vector3d& {
+    const auto at = [&plan_points](int i) -> const OpenGL::Vector3d& {
         return plan_points[static_cast<uint32_t>(i)];
     };
     frame.origin = at(index);

@@ -124,9 +124,9 @@ public:
     Ifc_Bounded_Curve() = default;
     explicit Ifc_Bounded_Curve(const Step_Entity& record) : Ifc_Curve(record) {}
 
-    const Dptr_vct<OpenGL::Vector3d>* sampled_points() const override { return &plan_points; }
-    const Dptr_vct<OpenGL::Vector3d>* sampled_points_3d() const override { return &space_points; }
-    const Dptr_vct<double>* station_distances() const override { return &stations; }
+    const Dptr_vct<OpenGL::Vector3d>* sampled_points() const override { return &plan_points(); }
+    const Dptr_vct<OpenGL::Vector3d>* sampled_points_3d() const override { return &space_points(); }
+    const Dptr_vct<double>* station_distances() const override { return &stations(); }
     // Samples the range from the first to the last distance (50 samples) onto the
     // three lists, which are not emptied first.
     void discretize_at_stations(Dptr_vct<double>& distances) override;
@@ -138,9 +138,26 @@ public:
     // Slot 61.
     virtual bool evaluate(double distance, Curve_Frame& out);
 
-    Dptr_vct<double> stations;
-    Dptr_vct<OpenGL::Vector3d> plan_points;
-    Dptr_vct<OpenGL::Vector3d> space_points;
+    // The stations along the curve and the plan and space points at them, as an alignment's
+    // sampling fills them. A model holds bounded curves by the thousand (AC11: 2,421 polylines
+    // and 1,398 composite curves, profiles' outlines), of which only an alignment's are ever
+    // sampled: the lists are made by the first sampling and one pointer until then (72 bytes
+    // a curve before).
+    struct Station_Lists {
+        Dptr_vct<double> stations;
+        Dptr_vct<OpenGL::Vector3d> plan_points;
+        Dptr_vct<OpenGL::Vector3d> space_points;
+    };
+    // Empty lists until the curve is sampled.
+    const Dptr_vct<double>& stations() const;
+    const Dptr_vct<OpenGL::Vector3d>& plan_points() const;
+    const Dptr_vct<OpenGL::Vector3d>& space_points() const;
+    // The lists to fill, made on the first call; the caller holds what guards the curve's
+    // sampling.
+    Station_Lists& station_lists();
+
+private:
+    std::unique_ptr<Station_Lists> station_lists_;
 };
 
 class Ifc_Line : public Ifc_Curve {

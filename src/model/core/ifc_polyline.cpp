@@ -1,8 +1,8 @@
 #include "model/core/ifc_polyline.h"
 
 #include "model/core/ifc_entity_cast.h"
-#include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_placements.h"
+#include "model/registry/ifc_entity_registry.h"
 
 #include "step/step_entity.h"
 
@@ -93,6 +93,10 @@ void Ifc_Polyline::discretize_at_stations(Dptr_vct<double>& distances) {
 }
 
 void Ifc_Polyline::discretize_with(Dptr_vct<double>* distances) {
+    Station_Lists& lists = station_lists();
+    Dptr_vct<double>& stations = lists.stations;
+    Dptr_vct<OpenGL::Vector3d>& plan_points = lists.plan_points;
+    Dptr_vct<OpenGL::Vector3d>& space_points = lists.space_points;
     stations.resize(0);
     space_points.resize(0);
     plan_points.resize(0);

@@ -256,6 +256,10 @@ void Ifc_Alignment_Curve::add_profile_points(const Ifc_Alignment2D_Vertical_Segm
 }
 
 void Ifc_Alignment_Curve::walk_stations(const Dptr_vct<double>* required) {
+    Station_Lists& lists = station_lists();
+    Dptr_vct<double>& stations = lists.stations;
+    Dptr_vct<OpenGL::Vector3d>& plan_points = lists.plan_points;
+    Dptr_vct<OpenGL::Vector3d>& space_points = lists.space_points;
     stations.clear();
     plan_points.clear();
     space_points.clear();
@@ -280,7 +284,7 @@ void Ifc_Alignment_Curve::discretize() {
 }
 
 void Ifc_Alignment_Curve::construct_geometry() {
-    if (plan_points.count() == 0) walk_stations(nullptr);
+    if (plan_points().count() == 0) walk_stations(nullptr);
 }
 
 bool Ifc_Alignment_Curve::point_at_distance(double distance, OpenGL::Vector3d& out) {
@@ -445,7 +449,7 @@ void Ifc_Alignment::build_axis_lines(const OpenGL::Matrix& model_matrix) {
     Ifc_Alignment_Curve* curve = dynamic_cast<Ifc_Alignment_Curve*>(Axis);
     if (curve == nullptr) return;
     curve->construct_geometry();
-    for (const Dptr_vct<OpenGL::Vector3d>* list : {&curve->plan_points, &curve->space_points}) {
+    for (const Dptr_vct<OpenGL::Vector3d>* list : {&curve->plan_points(), &curve->space_points()}) {
         if (list->count() == 0) continue;
         std::unique_ptr<OpenGL::Solid> solid = line_strip_solid();
         solid->edges.reserve(list->count());

@@ -242,8 +242,7 @@ void Ifc_Composite_Curve::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& s
 }
 
 void Ifc_Composite_Curve::build_mesh() {
-    std::lock_guard<std::mutex> guard(build_lock_);
-    build_points();
+    std::call_once(points_made_, [this] { build_points(); });
 }
 
 OpenGL::Vector3d Ifc_Composite_Curve::point(int index) {
@@ -274,7 +273,8 @@ void Ifc_Composite_Curve::build_points() {
         if (n > 0 && static_cast<std::size_t>(n) > max_curve_points - joined.size()) {
             beyond_points_ = true;
             ranges.clear();
-            throw OpenGL::Tess_Limit_Error("A composite curve of more than " + std::to_string(max_curve_points) +
+            throw OpenGL::Tess_Limit_Error("A composite curve of more than " +
+                                           std::to_string(max_curve_points) +
                                            " points is more than one curve may have.");
         }
         const bool reverse = classic != nullptr && !classic->SameSense;
@@ -515,9 +515,10 @@ const Ifc_Composite_Curve::Segment_Lookup& Ifc_Composite_Curve::segment_lookup()
             c = g;
         }
         if (!growing) lookup.horizontal_ends.clear();
-        lookup_ = std::move(lookup);
+        lookup_ = std::make_unique<const Segment_Lookup>(std::move(lookup));
     });
-    return lookup_;
+    static const Segment_Lookup none;
+    return lookup_ != nullptr ? *lookup_ : none;
 }
 
 // The first segment whose length ends within a millimetre after x, else the last: the walk's
@@ -587,7 +588,8 @@ double Ifc_Composite_Curve::next_step_length(double x) {
 }
 
 void Ifc_Composite_Curve::discretize_at_stations(Dptr_vct<double>&) {
-    if (!own_points.empty() || !space_points.empty()) return;
+    if (!own_points.empty() || !space_points().empty()) return;
+    Dptr_vct<OpenGL::Vector3d>& space_points = station_lists().space_points;
     Curve_Frame frame;
     double d = 0;
     for (int i = 0; i < max_distance_samples; ++i) {

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <mutex>
 #include <vector>
 
@@ -158,7 +159,6 @@ public:
     const Segment_Lookup& segment_lookup() const;
 
     Dptr_vct<Ifc_Segment*> Segments;
-    bool SelfIntersect = false;
     Dptr_vct<OpenGL::Vector3d> own_points;
     // The stretch of composite parameter and of arc length of each segment that has
     // a parent, in segment order.
@@ -168,10 +168,15 @@ public:
         double length_start, length_end;
     };
     std::vector<Segment_Range> ranges;
+    // A model holds composite curves by the thousand (AC11: 1,398, each a profile's outline of
+    // segments): the lookup is made for curves of curve segments alone and kept behind a
+    // pointer, the points are built once under a flag of four bytes instead of a mutex of 40,
+    // and the flags share one word (384 bytes a curve before, 184 now with the bounded curve's station
+    // lists behind a pointer).
+    bool SelfIntersect = false;
     bool closed = false;
 
 protected:
-    std::mutex build_lock_;
     // Set once the joined points passed max_curve_points.
     bool beyond_points_ = false;
     // Set once the points are built, also when there are none: a curve without points (its
@@ -183,8 +188,12 @@ private:
     OpenGL::Vector3d local_point(int segment, double t, double start);
     bool walk_segments(double distance, Curve_Frame& out);
 
+    // build_mesh's: a build that throws leaves it unset, and the next build finds
+    // beyond_points_ set.
+    std::once_flag points_made_;
     mutable std::once_flag lookup_made_;
-    mutable Segment_Lookup lookup_;
+    // Null until the first lookup, and after it for a curve the lookup does not serve.
+    mutable std::unique_ptr<const Segment_Lookup> lookup_;
 };
 
 class Ifc_2D_Composite_Curve : public Ifc_Composite_Curve {

@@ -29,7 +29,7 @@ Ifc_Gradient_Curve::Ifc_Gradient_Curve(const Step_Entity& record) : Ifc_Composit
 
 void Ifc_Gradient_Curve::build_mesh() {
     std::lock_guard<std::mutex> guard(build_lock_);
-    if (!space_points.empty() || !stations.empty()) return;
+    if (!space_points().empty() || !stations().empty()) return;
     // The vertical segments' ranges serve the interpolated heights.
     build_points();
     sample(nullptr, true);
@@ -64,6 +64,10 @@ bool Ifc_Gradient_Curve::height_at_distance(double x, OpenGL::Vector3d& point) {
 }
 
 void Ifc_Gradient_Curve::sample(Dptr_vct<double>* distances, bool plan) {
+    Station_Lists& lists = station_lists();
+    Dptr_vct<double>& stations = lists.stations;
+    Dptr_vct<OpenGL::Vector3d>& plan_points = lists.plan_points;
+    Dptr_vct<OpenGL::Vector3d>& space_points = lists.space_points;
     stations.clear();
     plan_points.clear();
     space_points.clear();

@@ -4,6 +4,8 @@
 
 #include "model/geometry/ifc_composite_curves.h"
 
+#include <mutex>
+
 class Ifc_Gradient_Curve : public Ifc_Composite_Curve {
 public:
     explicit Ifc_Gradient_Curve(const Step_Entity& record);
@@ -41,6 +43,8 @@ public:
 
 private:
     Closure_Link closure_;
+    // Its sampling fills the station lists once, also when several builder threads reach it.
+    std::mutex build_lock_;
 
     void sample(Dptr_vct<double>* distances, bool plan);
 };

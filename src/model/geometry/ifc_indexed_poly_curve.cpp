@@ -1,8 +1,8 @@
 #include "model/geometry/ifc_indexed_poly_curve.h"
 
-#include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/geometry/ifc_point_lists.h"
+#include "model/registry/ifc_entity_registry.h"
 
 #include "geometry/polygon_routines.h"
 #include "step/step_entity.h"
@@ -126,6 +126,10 @@ double Ifc_Indexed_Poly_Curve::next_step_length(double distance) {
 // With segments point_at_distance gives no point; the walk then stores the
 // curve's first point for every station, a defined value instead of garbage.
 void Ifc_Indexed_Poly_Curve::sample(Dptr_vct<double>* distances) {
+    Station_Lists& lists = station_lists();
+    Dptr_vct<double>& stations = lists.stations;
+    Dptr_vct<OpenGL::Vector3d>& plan_points = lists.plan_points;
+    Dptr_vct<OpenGL::Vector3d>& space_points = lists.space_points;
     stations.clear();
     plan_points.clear();
     space_points.clear();
