@@ -70,8 +70,16 @@ constexpr std::size_t slab_header = 16;
 constexpr unsigned batch_blocks = 32;
 constexpr unsigned thread_most = 2 * batch_blocks;
 
+// Under the address sanitizer every list keeps a heap block of its own, so that a write past a
+// small list's end is caught as it is for any other block (the object pool does the same).
+#ifdef TESSALINE_ADDRESS_SANITIZER
+constexpr bool slabs_used = false;
+#else
+constexpr bool slabs_used = true;
+#endif
+
 bool small(std::size_t bytes) {
-    return bytes != 0 && bytes <= small_block_most;
+    return slabs_used && bytes != 0 && bytes <= small_block_most;
 }
 
 std::size_t class_of(std::size_t bytes) {
