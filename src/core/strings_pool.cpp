@@ -33,6 +33,13 @@ std::size_t text_length(const char16_t* text, int length) {
     return std::char_traits<char16_t>::length(text);
 }
 
+// Whether two texts of n units are the same, compared as bytes: char_traits<char16_t> compares
+// them unit by unit for an order, and that loop was the most of a pooled text's lookup on the
+// loading thread (houten kozijnen's names and descriptions, a few dozen units each).
+bool same_units(const char16_t* a, const char16_t* b, std::size_t n) {
+    return std::memcmp(a, b, n * sizeof(char16_t)) == 0;
+}
+
 constexpr std::size_t first_index_slots = 1024;
 // From this size on (65,536 slots) an index takes large pages.
 constexpr std::size_t large_index_bytes = std::size_t{1} << 20;
@@ -213,7 +220,7 @@ const char16_t* Strings_Pool::add_with_hash(const char16_t* text, int length, st
     if (recent_texts && shards_->shared) {
         recent = &recent_texts[(hash * 0x9E3779B97F4A7C15ull) >> (64 - recent_text_bits)];
         if (recent->pool == this && recent->hash == hash && recent->length == n &&
-            std::u16string_view(recent->text, n) == std::u16string_view(text, n))
+            same_units(recent->text, text, n))
             return recent->text;
     }
     const char16_t* pooled = add_shared(text, n, hash);
@@ -244,20 +251,18 @@ const char16_t* Strings_Pool::add_shared(const char16_t* text, std::size_t n, st
 const char16_t* Strings_Pool::find(const Table& table, const char16_t* text, std::size_t n,
                                    std::uint64_t hash) {
     if (table.index.empty()) return nullptr;
-    const std::u16string_view wanted(text, n);
     const std::uint32_t mix = mix_of(hash);
     const std::size_t mask = table.index.size() - 1;
     for (std::size_t at = mix & mask;; at = (at + 1) & mask) {
         const Slot& slot = table.index[at];
         if (slot.text == nullptr) return nullptr;
-        if (slot.mix == mix && slot.length == n && std::u16string_view(slot.text, n) == wanted)
+        if (slot.mix == mix && slot.length == n && same_units(slot.text, text, n))
             return slot.text;
     }
 }
 
 const char16_t* Strings_Pool::find_or_add(Table& table, const char16_t* text, std::size_t n,
                                           std::uint64_t hash) {
-    const std::u16string_view wanted(text, n);
     if (2 * (table.stored + 1) > table.index.size()) grow_index(table);
     // Two different texts may share a hash; handing out the first one's copy for
     // both would silently change a model's names, so compare the contents.
@@ -271,8 +276,7 @@ const char16_t* Strings_Pool::find_or_add(Table& table, const char16_t* text, st
             ++table.stored;
             return copy;
         }
-        if (slot.mix == mix && slot.length == n && std::u16string_view(slot.text, n) == wanted)
-            return slot.text;
+        if (slot.mix == mix && slot.length == n && same_units(slot.text, text, n)) return slot.text;
     }
 }
 

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cfloat>
+#include <cmath>
 #include <cstdint>
 #include <cstring>
 
@@ -146,10 +148,51 @@ void Mesh_Corners::copy_values(std::size_t mesh) {
     Gathered& entry = entries_.at(mesh);
     if (entry.at.empty()) return;
     entry.values.reserve(entry.at.size());
-    for (const Vector3d* p : entry.at)
+    BoundingBox box;
+    bool finite = true;
+    for (const Vector3d* p : entry.at) {
         entry.values.push_back(*p);
+        box.include(*p);
+        finite = finite && std::isfinite(p->x) && std::isfinite(p->y) && std::isfinite(p->z);
+    }
     std::vector<const Vector3d*>().swap(entry.at);
+    entry.bounded = finite && !entry.values.empty();
+    entry.low = box.min;
+    entry.high = box.max;
 }
+
+namespace {
+
+// The box of finite corners from low to high under a matrix that only moves them (its axes those
+// of the identity), as the arithmetic of Matrix::transform_xyz and BoundingBox::include give it
+// corner by corner, into min and max; false where that cannot be told from low and high alone.
+// Each coordinate is ((1 p + 0 q) + 0 r) + t: p itself (a zero of some sign where p is a zero),
+// then p + t rounded, which rises with p; so the lowest and highest are low + t and high + t. With
+// t zero a coordinate is p itself but for the sign of a zero, so low and high must not be zeros.
+bool moved_bounds(const Matrix& matrix, const Vector3d& low, const Vector3d& high, Vector3d& min,
+                  Vector3d& max) {
+    const double* m = matrix.m;
+    if (!(m[0] == 1 && m[5] == 1 && m[10] == 1 && m[1] == 0 && m[2] == 0 && m[4] == 0 && m[6] == 0 &&
+          m[8] == 0 && m[9] == 0))
+        return false;
+    const auto axis = [](double lo, double hi, double t, double& out_lo, double& out_hi) {
+        if (!std::isfinite(t)) return false;
+        if (t != 0) {
+            out_lo = lo + t;
+            out_hi = hi + t;
+        } else {
+            if (lo == 0 || hi == 0) return false;
+            out_lo = lo;
+            out_hi = hi;
+        }
+        // A coordinate beyond the largest finite value leaves include's first bounds in place.
+        return std::fabs(out_lo) <= DBL_MAX && std::fabs(out_hi) <= DBL_MAX;
+    };
+    return axis(low.x, high.x, m[12], min.x, max.x) && axis(low.y, high.y, m[13], min.y, max.y) &&
+           axis(low.z, high.z, m[14], min.z, max.z);
+}
+
+} // namespace
 
 void Mesh_Corners::gather(const Solid& mesh, bool hull) {
     if (!contains(mesh)) add(mesh, candidate_corners(mesh, hull));
@@ -160,6 +203,17 @@ bool Mesh_Corners::transformed_bounds(const Solid& mesh, const Matrix& matrix, V
     const auto it = index_.find(&mesh);
     if (it == index_.end()) return mesh.transformed_bounds(matrix, min, max);
     const Gathered& entry = entries_[it->second];
+    // Many placements only move their mesh (every one of the generated furniture export's): the
+    // box then follows from the corners' own box, where transforming the corners took some 6 per
+    // cent of that load's instructions.
+    if (entry.bounded && entry.at.empty()) {
+        Vector3d lo, hi;
+        if (moved_bounds(matrix, entry.low, entry.high, lo, hi)) {
+            min = lo;
+            max = hi;
+            return mesh.first_face != nullptr;
+        }
+    }
     // The arithmetic of Matrix::transform_xyz, term by term.
     const double* m = matrix.m;
     BoundingBox box;

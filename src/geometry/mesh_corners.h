@@ -49,6 +49,10 @@ private:
     struct Gathered {
         std::vector<const Vector3d*> at;
         std::vector<Vector3d> values; // once copied; at is empty then
+        // Once copied, when there are values and all are finite: their lowest and highest
+        // coordinates, from which a placement that only moves the mesh gets its box.
+        bool bounded = false;
+        Vector3d low, high;
     };
     std::unordered_map<const Solid*, std::size_t> index_;
     std::vector<Gathered> entries_;

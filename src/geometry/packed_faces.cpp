@@ -19,13 +19,37 @@ static_assert(sizeof(Vector3d) == 3 * sizeof(double) && sizeof(Vector3f) == 3 * 
 constexpr std::uint32_t no_slot = 0xffffffffu;
 constexpr std::uint32_t narrow_limit = 0x10000u;
 
-// FNV-1a over a value's bytes.
+// The hashes below only spread values over open-addressed tables (a find compares the bytes),
+// so they are free to take a word at a time: FNV-1a byte by byte was a chain of 24 multiplies for
+// every corner of every face packed, and another for every byte of the body, most of the
+// packing's time (the roof grid's placed copies pack some 5,000 small meshes).
+constexpr std::uint64_t word_hash_seed = 0x9E3779B97F4A7C15ull;
+
+inline std::uint64_t fold_word(std::uint64_t h, std::uint64_t word) {
+    h = (h ^ word) * 0xD6E8FEB86659FD93ull;
+    return h ^ (h >> 32);
+}
+
+// The bytes folded eight at a time, the last few as one short word beside their count.
+std::uint64_t fold_bytes(std::uint64_t h, const unsigned char* bytes, std::size_t size) {
+    std::size_t i = 0;
+    for (; i + 8 <= size; i += 8) {
+        std::uint64_t word;
+        std::memcpy(&word, bytes + i, 8);
+        h = fold_word(h, word);
+    }
+    if (i < size) {
+        std::uint64_t word = 0;
+        std::memcpy(&word, bytes + i, size - i);
+        h = fold_word(h, word ^ (std::uint64_t{size - i} << 56));
+    }
+    return h;
+}
+
 template <class T> std::uint64_t hash_of(const T& value) {
     unsigned char bytes[sizeof(T)];
     std::memcpy(bytes, &value, sizeof(T));
-    std::uint64_t h = 1469598103934665603ull;
-    for (unsigned char b : bytes)
-        h = (h ^ b) * 1099511628211ull;
+    const std::uint64_t h = fold_bytes(word_hash_seed, bytes, sizeof(T));
     return h ^ (h >> 29);
 }
 
@@ -244,15 +268,9 @@ Packed_Faces::Owner Packed_Faces::pack(const Solid& mesh) {
         at += number_bytes;
     }
     if (textured) std::memcpy(at, s.slots.data(), count * 4);
-    std::uint64_t h = 1469598103934665603ull;
-    const auto fold = [&h](const void* data, std::size_t size) {
-        const auto* bytes = static_cast<const unsigned char*>(data);
-        for (std::size_t i = 0; i < size; ++i)
-            h = (h ^ bytes[i]) * 1099511628211ull;
-    };
     const std::uint32_t counts[3] = {head.faces_, head.corners_, head.normals_};
-    fold(counts, sizeof counts);
-    fold(s.body.data(), s.body.size());
+    std::uint64_t h = fold_bytes(word_hash_seed, reinterpret_cast<const unsigned char*>(counts), sizeof counts);
+    h = fold_bytes(h, s.body.data(), s.body.size());
     head.hash_ = h ^ (h >> 31);
 
     Packed_Store& store = Packed_Store::one();

@@ -64,6 +64,38 @@ BOOST_AUTO_TEST_CASE(texts_with_one_hash_keep_their_own_contents) {
     BOOST_TEST(address(pool.add_with_hash(u"IfcWall", -1, 42)) == address(a));
 }
 
+// Texts of one length and one hash are told apart by every unit, the last one and a unit's
+// high byte too (the lookup compares their bytes), in the pool's own table and through a thread's
+// recent texts alike; each is found again as the copy it was given first.
+BOOST_AUTO_TEST_CASE(texts_of_one_length_and_hash_differ_in_any_unit) {
+    const std::u16string texts[] = {u"IfcWallStandardCase", u"IfcWallStandardCasf", u"JfcWallStandardCase",
+                                    u"IfcWallStan\u0164ardCase", u"IfcWallStan\u0264ardCase", u"IfcWallStandardCas\u0165"};
+    KV::Strings_Pool pool;
+    std::vector<const char16_t*> copies;
+    for (const std::u16string& text : texts)
+        copies.push_back(pool.add_with_hash(text.c_str(), static_cast<int>(text.size()), 42));
+    for (std::size_t i = 0; i < copies.size(); ++i) {
+        BOOST_TEST((std::u16string(copies[i]) == texts[i]), "text " << i);
+        for (std::size_t j = 0; j < i; ++j)
+            BOOST_TEST(address(copies[i]) != address(copies[j]), "texts " << j << " and " << i);
+    }
+    for (std::size_t i = 0; i < copies.size(); ++i)
+        BOOST_TEST(address(pool.add_with_hash(texts[i].c_str(), -1, 42)) == address(copies[i]), "text " << i);
+    // The same through the recent texts of a pool with shards, shared by threads.
+    KV::Strings_Pool shared;
+    shared.begin_shared();
+    const KV::Strings_Pool::Recent_Texts_Scope recent;
+    std::vector<const char16_t*> shared_copies;
+    for (const std::u16string& text : texts)
+        shared_copies.push_back(shared.add_with_hash(text.c_str(), static_cast<int>(text.size()), 42));
+    for (std::size_t i = 0; i < shared_copies.size(); ++i) {
+        BOOST_TEST((std::u16string(shared_copies[i]) == texts[i]), "shared text " << i);
+        BOOST_TEST(address(shared.add_with_hash(texts[i].c_str(), -1, 42)) == address(shared_copies[i]),
+                   "shared text " << i);
+    }
+    shared.end_shared();
+}
+
 // The index grows many times over: every text keeps its one copy, also where many texts share
 // one hash, and a cleared pool starts over with none.
 BOOST_AUTO_TEST_CASE(every_text_is_found_again_after_the_index_grows_and_none_after_clear) {

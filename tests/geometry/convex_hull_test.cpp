@@ -116,6 +116,35 @@ const Point_Set point_sets[] = {
      }},
 };
 
+// Placements that only move a gathered mesh: its copied corners' box moved stands for the box of
+// its moved corners, which must be the faces' box to the byte, signs of zeros and all, also where
+// a move rounds, leaves an axis in place around or at zero, or carries a coordinate past the
+// largest finite value.
+struct Moved_Box_Case {
+    const char* name;
+    Vector3d centre;
+    double radius;
+    std::array<double, 3> move;
+    // Corners more on z = -0, lowest of all (the ball lying above zero): moved by 0 they give +0.
+    bool zero_floor = false;
+};
+
+std::ostream& operator<<(std::ostream& out, const Moved_Box_Case& c) {
+    return out << c.name;
+}
+
+const Moved_Box_Case moved_box_cases[] = {
+    {"moved on every axis", {1, -3, 0.5}, 2, {0.37, -1.3, 2.01}},
+    {"a move that rounds every corner", {1e6 + 0.1, -7.3e5, 3.3}, 0.7, {1e-9, 3.1e-11, -2.2e-10}},
+    {"no move along z, corners around zero", {5, 5, 0}, 1, {4, -4, 0}},
+    {"no move at all, corners around zero", {0, 0, 0}, 1, {0, 0, 0}},
+    {"negative zero moves", {0.25, -2, 7}, 0.5, {-0.0, -0.0, -0.0}},
+    {"no move, corners on one side of zero", {3, -3, 9}, 1, {0, 0, 0}},
+    {"moved past the largest finite value", {1.7e308, 0, 0}, 1e300, {1e308, 1, 1}},
+    {"no move, corners down to negative zero", {2, 2, 1.5}, 1, {0, 0, 0}, true},
+    {"moved, corners down to negative zero", {2, 2, 1.5}, 1, {0.5, 0.5, 0.125}, true},
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(convex_hull)
@@ -263,6 +292,30 @@ BOOST_AUTO_TEST_CASE(gathered_corners_point_into_the_faces_and_copied_give_the_s
         const Vector3d& faces = p == &from_at_min || p == &copied_min ? from_faces_min : from_faces_max;
         BOOST_TEST(std::memcmp(p, &faces, sizeof(Vector3d)) == 0);
     }
+}
+
+BOOST_DATA_TEST_CASE(a_moved_meshs_box_from_its_copied_corners_is_the_faces_box, bdata::make(moved_box_cases), c) {
+    OpenGL::Solid mesh;
+    std::vector<Vector3d> points = ball(300, c.radius, c.centre, 5);
+    if (c.zero_floor) {
+        points.push_back(Vector3d(c.centre.x, c.centre.y, -0.0));
+        points.push_back(Vector3d(c.centre.x + 0.5, c.centre.y, -0.0));
+        points.push_back(Vector3d(c.centre.x, c.centre.y + 0.5, -0.0));
+    }
+    for (std::size_t k = 0; k + 2 < points.size(); k += 3)
+        fixtures::add_tri(mesh, points[k], points[k + 1], points[k + 2]);
+    OpenGL::Mesh_Corners gathered;
+    gathered.gather(mesh, true);
+    gathered.copy_values(0);
+    OpenGL::Matrix matrix;
+    matrix.m[12] = c.move[0];
+    matrix.m[13] = c.move[1];
+    matrix.m[14] = c.move[2];
+    Vector3d faces_min, faces_max, copied_min, copied_max;
+    BOOST_TEST(mesh.transformed_bounds(matrix, faces_min, faces_max));
+    BOOST_TEST(gathered.transformed_bounds(mesh, matrix, copied_min, copied_max));
+    BOOST_TEST(std::memcmp(&copied_min, &faces_min, sizeof(Vector3d)) == 0);
+    BOOST_TEST(std::memcmp(&copied_max, &faces_max, sizeof(Vector3d)) == 0);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

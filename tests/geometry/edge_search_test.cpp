@@ -427,6 +427,33 @@ BOOST_AUTO_TEST_CASE(edge_set_joins_corners_across_a_border_half_a_cell_off_whol
     BOOST_TEST((s.edges == reference_open_edges(s)));
 }
 
+// Corners a hair apart across the cell borders of any of their coordinates, one, two or all
+// three (bit i of the row: coordinate i lies at a border), are one corner: the two triangles of
+// a parallelogram split along its diagonal, both ends of the diagonal a hair apart across the
+// borders, leave only its outline. Whichever triangle comes first, the other's lookup starts in
+// the cell across the borders and finds its edge only by probing the neighbouring cells of every
+// coordinate near a border, in every combination.
+BOOST_DATA_TEST_CASE(edge_set_joins_corners_across_the_borders_of_any_coordinates,
+                     bdata::make({1, 2, 3, 4, 5, 6, 7}), axes) {
+    // Cells begin half a cell off whole units: (k - 0.5) / 4096 is a border.
+    const auto corner = [axes](double whole, double side) {
+        Vector3d p;
+        double* const parts[3] = {&p.x, &p.y, &p.z};
+        for (int i = 0; i < 3; ++i)
+            *parts[i] = (axes >> i & 1) != 0 ? whole - 0.5 / 4096 + side : whole + 0.25;
+        return p;
+    };
+    const Vector3d start_below = corner(-1000, -2e-7), start_above = corner(-1000, 2e-7);
+    const Vector3d end_below = corner(1000, -2e-7), end_above = corner(1000, 2e-7);
+    const Vector3d start = corner(-1000, 0), end = corner(1000, 0), side(1000, 0, 0);
+    Solid s;
+    add_tri(s, start_below, start + side, end_below);
+    add_tri(s, end_above, end - side, start_above);
+    s.compute_edges_by_set();
+    BOOST_TEST(s.edges.size() == 8u);
+    BOOST_TEST((s.edges == reference_open_edges(s)));
+}
+
 // A mesh with a corner that is not a number gives the same edges as the plain loop,
 // and the other faces' creases are all found.
 BOOST_AUTO_TEST_CASE(crease_search_survives_corners_that_are_not_numbers) {

@@ -999,43 +999,63 @@ std::int64_t Open_Edge_Set::find(const Components& k, std::uint64_t* home) const
 }
 
 std::int64_t Open_Edge_Set::find(const Components& k, bool exact, std::uint64_t* home) const {
-    // The cells to probe per coordinate: its own, and a neighbour it lies close to.
-    std::array<std::array<double, 2>, key_coordinates> options{};
-    std::array<int, key_coordinates> counts{};
+    // The cells to probe per coordinate: its own, and a neighbour it lies close to (a bit of
+    // `near` for each coordinate that has one).
+    std::array<double, key_coordinates> own{}, neighbour{};
+    unsigned near = 0;
     for (std::size_t i = 0; i < key_coordinates; ++i) {
         const double c = cell_of(k[i]);
-        options[i][0] = c;
-        counts[i] = 1;
+        own[i] = c;
         if (exact || std::fabs(c) >= huge_cell) continue;
         const double offset = k[i] - (c - cell_shift) * corner_cell;
-        if (offset < border_margin)
-            options[i][counts[i]++] = c - 1;
-        else if (corner_cell - offset < border_margin)
-            options[i][counts[i]++] = c + 1;
+        if (offset < border_margin) {
+            neighbour[i] = c - 1;
+            near |= 1u << i;
+        } else if (corner_cell - offset < border_margin) {
+            neighbour[i] = c + 1;
+            near |= 1u << i;
+        }
     }
     std::int64_t best = -1;
-    std::array<int, key_coordinates> pick{};
-    for (;;) {
+    const auto consider = [&](std::uint32_t index) {
+        const Components& s = keys_[index];
+        if (best < 0 || exact_less(s, keys_[static_cast<std::size_t>(best)])) best = index;
+    };
+    // The buckets in the order of the combinations of own and neighbouring cells, the first
+    // coordinate's choice changing fastest (each subset of `near` in rising order), the own bucket
+    // first; most lookups probe that one alone. The components are compared in their order and
+    // the comparison ends at the first that differs, as same_component and exactly_equal compare
+    // them one by one.
+    for (unsigned pick = 0;; pick = (pick - near) & near) {
         std::array<double, key_coordinates> cells{};
         for (std::size_t i = 0; i < key_coordinates; ++i)
-            cells[i] = options[i][static_cast<std::size_t>(pick[i])];
+            cells[i] = (pick >> i & 1u) != 0 ? neighbour[i] : own[i];
         const std::uint64_t key = bucket_key(cells);
         if (home != nullptr) {
             *home = key;
             home = nullptr;
         }
-        if (const Slot* slot = slot_of(key))
-            for (std::uint32_t index = slot->head; index != none; index = next_[index]) {
-                const Components& s = keys_[index];
-                bool same = true;
-                for (std::size_t i = 0; i < s.size() && same; ++i)
-                    same = exact ? exactly_equal(s[i], k[i]) : same_component(i, s[i], k[i]);
-                if (same && (best < 0 || exact_less(s, keys_[static_cast<std::size_t>(best)]))) best = index;
+        if (const Slot* slot = slot_of(key)) {
+            if (exact) {
+                for (std::uint32_t index = slot->head; index != none; index = next_[index]) {
+                    const Components& s = keys_[index];
+                    bool same = true;
+                    for (std::size_t i = 0; i < s.size() && same; ++i)
+                        same = exactly_equal(s[i], k[i]);
+                    if (same) consider(index);
+                }
+            } else {
+                const auto close = [](double a, double b) { return a == b || std::fabs(a - b) <= point_tolerance; };
+                for (std::uint32_t index = slot->head; index != none; index = next_[index]) {
+                    const Components& s = keys_[index];
+                    if (close(s[0], k[0]) && close(s[1], k[1]) && close(s[2], k[2]) && close(s[3], k[3]) &&
+                        close(s[4], k[4]) && close(s[5], k[5]) && same_component(6, s[6], k[6]) &&
+                        same_component(7, s[7], k[7]) && same_component(8, s[8], k[8]))
+                        consider(index);
+                }
             }
-        std::size_t i = 0;
-        while (i < key_coordinates && ++pick[i] == counts[i])
-            pick[i++] = 0;
-        if (i == key_coordinates) break;
+        }
+        if (pick == near) break;
     }
     return best;
 }
