@@ -182,7 +182,8 @@ void IfcRenderer::load_product_matrix(const Ifc_Product& product) {
         return;
     }
     camera.load();
-    glMultMatrixd(product.offset_matrix().m);
+    // A product without an offset matrix of its own is drawn under the camera's as it stands.
+    if (product.holds_offset_matrix()) glMultMatrixd(product.offset_matrix().m);
 }
 
 void IfcRenderer::load_product_matrix_under(const double modelview[16], const Ifc_Product& product) {
