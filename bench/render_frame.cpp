@@ -33,6 +33,9 @@
 // With --furniture in place of FILE it draws a generated model instead (furniture_model.h): 3,000
 // furniture products placing 150 meshes, 4 million triangles in all, written to a temporary file
 // that is removed once loaded.
+// With --orbits N the orbit has N paints instead of 20 (a profile's longer sample of them; the mean
+// is taken over all), and a line orbit_monotonic_s=S..E gives its start and end on the monotonic
+// clock (for a profile's --time range).
 // With --passes a line per frame (first, full, settled) gives the milliseconds of the product
 // passes, each between two glFinish calls (which the frame figures then include):
 // passes_FRAME opaque=T lines=T transparent=T identification=T other=T
@@ -63,12 +66,20 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <ctime>
 #include <filesystem>
 #include <string>
 #include <unistd.h>
 #include <utility>
 
 namespace {
+
+// The system's monotonic clock in seconds, the clock `perf record -k CLOCK_MONOTONIC` stamps with.
+double monotonic_seconds() {
+    timespec now{};
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return static_cast<double>(now.tv_sec) + static_cast<double>(now.tv_nsec) / 1e9;
+}
 
 // The triangles the opaque pass draws for all products, each mapped copy counted.
 std::size_t model_triangles(IfcRenderer& renderer) {
@@ -218,7 +229,7 @@ int main(int argc, char** argv) {
         }
     }
     bool raw = false, passes = false, program_settings = false, lines_as_listed = false, two_stages = false;
-    int width = 1280, height = 1024, samples = 0, workers = -1;
+    int width = 1280, height = 1024, samples = 0, workers = -1, orbit_frames = 20;
     bool workers_given = false;
     for (int i = 2; i < argc; ++i) {
         raw |= std::strcmp(argv[i], "--raw") == 0;
@@ -237,6 +248,12 @@ int main(int argc, char** argv) {
         if (std::strcmp(argv[i], "--workers") == 0 && i + 1 < argc &&
             (std::sscanf(argv[++i], "%d", &workers) != 1 || workers < -1 || workers > 16)) {
             std::fprintf(stderr, "render_frame: --workers N, -1 to 16\n");
+            if (generated) std::filesystem::remove(path);
+            return 2;
+        }
+        if (std::strcmp(argv[i], "--orbits") == 0 && i + 1 < argc &&
+            (std::sscanf(argv[++i], "%d", &orbit_frames) != 1 || orbit_frames < 1 || orbit_frames > 100000)) {
+            std::fprintf(stderr, "render_frame: --orbits N, 1 to 100000\n");
             if (generated) std::filesystem::remove(path);
             return 2;
         }
@@ -283,7 +300,7 @@ int main(int argc, char** argv) {
     renderer.frame.restart = 1;
     renderer.control()->make_current();
     auto start = std::chrono::steady_clock::now();
-    constexpr int orbit_frames = 20;
+    const double orbit_start_s = monotonic_seconds();
     double orbit_max_ms = 0;
     for (int i = 0; i < orbit_frames; ++i) {
         const auto frame_start = std::chrono::steady_clock::now();
@@ -293,6 +310,7 @@ int main(int argc, char** argv) {
         orbit_max_ms = std::max(orbit_max_ms, ms_since(frame_start));
     }
     const double orbit_ms = ms_since(start) / orbit_frames;
+    const double orbit_end_s = monotonic_seconds();
     renderer.frame.restart = 0;
     renderer.timed = timed;
     // The complete frame once the turning stops: the identification image is drawn again in it.
@@ -308,6 +326,7 @@ int main(int argc, char** argv) {
                 full_ms, orbit_ms, orbit_max_ms, settled_ms);
     std::printf("first_pick_ms=%.1f settled_pick_ms=%.1f first_click_ms=%.1f settled_click_ms=%.1f\n",
                 first_pick_ms, settled_pick_ms, first_click_ms, settled_click_ms);
+    if (orbit_frames != 20) std::printf("orbit_monotonic_s=%.6f..%.6f\n", orbit_start_s, orbit_end_s);
     std::size_t selected = 0;
     for (Ifc_Product* p : renderer.drawable_products())
         if (p->type_code == IfcTrackElement && p->tree_node != nullptr) {

@@ -265,8 +265,16 @@ void IfcRenderer::draw_minimap_selection(const CentralCam& plan, float level) {
 // The eye as a point, the view direction as an arrow in the plan with a faint cone of view.
 void IfcRenderer::draw_minimap_eye(const CentralCam& plan) {
     const OpenGL::Vector3d eye = camera.scaled_position();
-    glLoadMatrixd(plan.modelview);
-    glTranslated(eye.x, eye.y, 0);
+    // Far out the plan's camera and the step to the eye are joined in double precision: GL's
+    // single-precision matrix would put the mark up to a quarter metre beside the eye, and it
+    // would jump as the eye moves.
+    const OpenGL::Vector3d at{eye.x, eye.y, 0};
+    if (OpenGL::is_far_from_origin(at) || !OpenGL::is_zero_vector(view_origin()))
+        plan.load_at(at);
+    else {
+        glLoadMatrixd(plan.modelview);
+        glTranslated(at.x, at.y, 0);
+    }
     const double heading = minimap_heading_degrees();
     const double a = 0.4 * minimap_marker_radius;
     glPushMatrix();

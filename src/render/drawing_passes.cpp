@@ -182,7 +182,8 @@ void IfcRenderer::load_product_matrix(const Ifc_Product& product) {
         return;
     }
     camera.load();
-    glMultMatrixd(product.offset_matrix().m);
+    // A product without an offset matrix of its own is drawn under the camera's as it stands.
+    if (product.holds_offset_matrix()) glMultMatrixd(product.offset_matrix().m);
 }
 
 void IfcRenderer::load_product_matrix_under(const double modelview[16], const Ifc_Product& product) {
@@ -204,7 +205,7 @@ OpenGL::Screen_Extent IfcRenderer::screen_extent(Ifc_Product& p,
         return OpenGL::Screen_Extent::visible;
     OpenGL::Vector3d lo, hi;
     if (!p.get_mesh_bounds(lo, hi)) return OpenGL::Screen_Extent::visible;
-    return test.classify(lo, hi, p.offset_matrix());
+    return p.holds_offset_matrix() ? test.classify(lo, hi, p.offset_matrix()) : test.classify(lo, hi);
 }
 
 namespace {
@@ -252,12 +253,38 @@ void box_faces(const OpenGL::Vector3d& a, const OpenGL::Vector3d& b) {
 
 constexpr uint32_t stand_in_weight = 12;
 
+bool see_through(const OpenGL::Color& c) {
+    return c.alpha > 0 && c.alpha < 255;
+}
+
+// Whether the transparent pass draws anything of the product: a record whose faces or lines it
+// shows see-through. Else weight is the weight of all its records, which the pass counts.
+bool shows_see_through(const Ifc_Product& p, uint32_t& weight) {
+    weight = 0;
+    for (const Render_Record& r : p.solid_records) {
+        if (see_through(r.face_colour) || see_through(r.edge_colour)) return true;
+        weight += r.draw_weight;
+    }
+    for (const Item_Record& item : p.item_records) {
+        if (item.item_record == nullptr) continue;
+        if (see_through(item.face_colour) || see_through(item.edge_colour)) return true;
+        weight += item.item_record->draw_weight;
+    }
+    return false;
+}
+
 Stand_In_Colours stand_in_colours(const Ifc_Product& p) {
     Stand_In_Colours colours;
-    for (const Render_Record& r : p.solid_records)
+    // Once both are found the later records change nothing.
+    for (const Render_Record& r : p.solid_records) {
         colours.take(r, r.face_colour, r.edge_colour);
-    for (const Item_Record& item : p.item_records)
-        if (item.item_record != nullptr) colours.take(*item.item_record, item.face_colour, item.edge_colour);
+        if (colours.faces && colours.edges) return colours;
+    }
+    for (const Item_Record& item : p.item_records) {
+        if (item.item_record == nullptr) continue;
+        colours.take(*item.item_record, item.face_colour, item.edge_colour);
+        if (colours.faces && colours.edges) return colours;
+    }
     return colours;
 }
 
@@ -881,6 +908,10 @@ bool IfcRenderer::transparent_products() {
         Ifc_Product& p = *draw_order[i];
         if (!shown(p)) return 0;
         if (screen_extent(p, test) == OpenGL::Screen_Extent::outside) return 0;
+        // A product without see-through faces or lines draws nothing here: its matrices are not
+        // loaded (far out each record's is joined in double precision) for nothing.
+        uint32_t opaque_weight = 0;
+        if (!shows_see_through(p, opaque_weight)) return opaque_weight;
         load_product_matrix(p);
         uint32_t weight = 0;
         for (Render_Record& r : p.solid_records) {

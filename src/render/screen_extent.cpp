@@ -21,11 +21,14 @@ void multiply(const double a[16], const double b[16], double c[16]) {
 
 // Calls visit(c) with the clip coordinates c[4] of each of the box's eight corners under view x
 // placement, in corner order, until it answers false; false then, and true after every corner.
+// Without a placement (an identity) the view is taken as it stands: the product with the identity
+// gives the same numbers (but for the sign of a zero, which no test below can tell).
 template <class Visit>
-bool for_each_corner(const double view[16], const Vector3d& min, const Vector3d& max, const Matrix& placement,
+bool for_each_corner(const double view[16], const Vector3d& min, const Vector3d& max, const Matrix* placement,
                      Visit visit) {
-    double m[16];
-    multiply(view, placement.m, m);
+    double placed[16];
+    if (placement != nullptr) multiply(view, placement->m, placed);
+    const double* m = placement != nullptr ? placed : view;
     for (int i = 0; i < 8; ++i) {
         const double p[3] = {(i & 1) ? max.x : min.x, (i & 2) ? max.y : min.y, (i & 4) ? max.z : min.z};
         double c[4];
@@ -46,6 +49,15 @@ Screen_Extent_Test::Screen_Extent_Test(const double projection[16], const double
 
 Screen_Extent Screen_Extent_Test::classify(const Vector3d& min, const Vector3d& max,
                                            const Matrix& placement) const {
+    return classify_placed(min, max, &placement);
+}
+
+Screen_Extent Screen_Extent_Test::classify(const Vector3d& min, const Vector3d& max) const {
+    return classify_placed(min, max, nullptr);
+}
+
+Screen_Extent Screen_Extent_Test::classify_placed(const Vector3d& min, const Vector3d& max,
+                                                  const Matrix* placement) const {
     if (!(min.x <= max.x && min.y <= max.y && min.z <= max.z)) return Screen_Extent::visible;
     // Bits of the six clip planes each corner lies outside of; a plane all corners lie outside of
     // hides the box.
@@ -79,14 +91,14 @@ Screen_Extent Screen_Extent_Test::classify(const Vector3d& min, const Vector3d& 
 bool Screen_Extent_Test::beyond_near_plane(const Vector3d& min, const Vector3d& max,
                                            const Matrix& placement) const {
     if (!(min.x <= max.x && min.y <= max.y && min.z <= max.z)) return false;
-    return for_each_corner(m_, min, max, placement,
+    return for_each_corner(m_, min, max, &placement,
                            [](const double c[4]) { return c[3] > 0 && c[2] > -c[3]; });
 }
 
 bool Screen_Extent_Test::inside_view_volume(const Vector3d& min, const Vector3d& max,
                                             const Matrix& placement) const {
     if (!(min.x <= max.x && min.y <= max.y && min.z <= max.z)) return false;
-    return for_each_corner(m_, min, max, placement, [](const double c[4]) {
+    return for_each_corner(m_, min, max, &placement, [](const double c[4]) {
         // Across the picture a thousandth; in depth a hundred-thousandth, as a far plane far off
         // puts every depth close to it (the driver's floats err by some ten-millionths of w).
         const double side = 0.999 * c[3], depth = (1 - 1e-5) * c[3];
@@ -99,7 +111,7 @@ bool Screen_Extent_Test::pixel_bounds(const Vector3d& min, const Vector3d& max, 
     if (!(min.x <= max.x && min.y <= max.y && min.z <= max.z)) return false;
     bounds[0] = bounds[2] = DBL_MAX;
     bounds[1] = bounds[3] = -DBL_MAX;
-    return for_each_corner(m_, min, max, placement, [&](const double c[4]) {
+    return for_each_corner(m_, min, max, &placement, [&](const double c[4]) {
         if (!(c[3] > 0)) return false;
         const double x = (c[0] / c[3] + 1) * half_width_, y = (c[1] / c[3] + 1) * half_height_;
         bounds[0] = std::min(bounds[0], x), bounds[1] = std::max(bounds[1], x);

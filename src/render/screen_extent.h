@@ -20,6 +20,9 @@ public:
     // The box min .. max placed by the matrix (a product's offset matrix). An empty box (min.x
     // above max.x) counts as visible: nothing is known of it.
     Screen_Extent classify(const Vector3d& min, const Vector3d& max, const Matrix& placement) const;
+    // The same for a box under the identity (a product without an offset matrix of its own),
+    // without multiplying by it.
+    Screen_Extent classify(const Vector3d& min, const Vector3d& max) const;
     // Whether the placed box lies wholly beyond the near plane (the eye outside it, nothing of it
     // cut away by the near plane). False for an empty box.
     bool beyond_near_plane(const Vector3d& min, const Vector3d& max, const Matrix& placement) const;
@@ -32,6 +35,8 @@ public:
     bool pixel_bounds(const Vector3d& min, const Vector3d& max, const Matrix& placement, double bounds[4]) const;
 
 private:
+    Screen_Extent classify_placed(const Vector3d& min, const Vector3d& max, const Matrix* placement) const;
+
     double m_[16]; // projection x modelview
     double half_width_, half_height_;
 };
