@@ -1,8 +1,8 @@
 #include "geometry_test_support.h"
 
+#include "model/core/ifc_polyline.h"
 #include "model/geometry/ifc_composite_curves.h"
 #include "model/geometry/ifc_gradient_curve.h"
-#include "model/core/ifc_polyline.h"
 #include "model/geometry/ifc_spirals.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -98,7 +98,6 @@ const Height_Row height_rows[] = {
     {45, 160, 10 + 160 * 0.02},
 };
 
-
 // A polyline that counts the questions for points at parameters and points' parameters.
 struct Counting_Polyline : Ifc_Polyline {
     OpenGL::Vector3d point_at_parameter(double t) override {
@@ -116,9 +115,10 @@ struct Counting_Polyline : Ifc_Polyline {
 // composite curve below, depth levels over #95 (one segment, #94, of the polyline #93); the top
 // curve is #(99 + 3 depth).
 std::string trimmed_composites(int depth) {
-    std::string text = "#90=IFCCARTESIANPOINT((0.,0.));\n#91=IFCCARTESIANPOINT((1.,0.));\n"
-                       "#92=IFCCARTESIANPOINT((1.,1.));\n#93=IFCPOLYLINE((#90,#91,#92,#90));\n"
-                       "#94=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#93);\n#95=IFCCOMPOSITECURVE((#94),.F.);\n";
+    std::string text =
+        "#90=IFCCARTESIANPOINT((0.,0.));\n#91=IFCCARTESIANPOINT((1.,0.));\n"
+        "#92=IFCCARTESIANPOINT((1.,1.));\n#93=IFCPOLYLINE((#90,#91,#92,#90));\n"
+        "#94=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#93);\n#95=IFCCOMPOSITECURVE((#94),.F.);\n";
     for (int level = 0, below = 95, n = 100; level < depth; ++level, below = n + 2, n += 3)
         text += "#" + std::to_string(n) + "=IFCTRIMMEDCURVE(#" + std::to_string(below) +
                 ",(#90),(#92),.T.,.CARTESIAN.);\n#" + std::to_string(n + 1) +
