@@ -108,6 +108,32 @@ BOOST_AUTO_TEST_CASE(record_after_file_schema_is_read_as_another_schema_record) 
     BOOST_TEST(current_schema == 2);
 }
 
+// A header list keeps its first step_header_list_items texts, over several records of its kind
+// too; the schema is still the first one listed.
+BOOST_AUTO_TEST_CASE(a_header_list_keeps_its_first_texts_only) {
+    const auto strings = [](const char* text, std::size_t n) {
+        std::string list;
+        for (std::size_t k = 0; k < n; ++k)
+            list += std::string(k > 0 ? "," : "") + "'" + text + std::to_string(k) + "'";
+        return list;
+    };
+    const std::size_t many = step_header_list_items + 500;
+    std::string text = step_file("#1=IFCWALL($);\n");
+    const std::string header = "FILE_DESCRIPTION((" + strings("d", many) + "),'2;1');\nFILE_DESCRIPTION((" +
+                               strings("e", many) + "),'2;1');\nFILE_NAME('n',$,(" + strings("a", many) +
+                               "),(''),'','','');\n";
+    text.insert(text.find("FILE_SCHEMA"), header);
+    text.insert(text.find("ENDSEC;"), "FILE_SCHEMA((" + strings("IFC2X3_", many) + "));\n");
+    BOOST_TEST_REQUIRE(read_memory(text) == 0);
+    BOOST_TEST(file.file_description[0].size() == step_header_list_items);
+    BOOST_TEST(file.file_description[0][0] == UnicodeString(u"ViewDefinition [CoordinationView]"));
+    BOOST_TEST(file.file_description[0][1] == UnicodeString(u"d0"));
+    BOOST_TEST(file.file_description[1].size() == 3u);
+    BOOST_TEST(file.file_name[2].size() == step_header_list_items);
+    BOOST_TEST(file.file_schema.size() == step_header_list_items);
+    BOOST_TEST(current_schema == 2);
+}
+
 struct Start_Row {
     const char* start;
     int result;
@@ -155,7 +181,8 @@ BOOST_AUTO_TEST_CASE(a_bad_header_record_shows_its_strings_as_written) {
     BOOST_TEST(f.read_memory("ISO-10303-21;\nNOT_A_KEYWORD(('view one'),'2;1');\nDATA;\n") == 2);
     const std::string message = error_text();
     BOOST_TEST(message.find("NOT_A_KEYWORD(('view one'),'2;1');") != std::string::npos, message);
-    BOOST_TEST(std::none_of(message.begin(), message.end(), [](char c) { return c > 0 && c < ' ' && c != '\n'; }));
+    BOOST_TEST(
+        std::none_of(message.begin(), message.end(), [](char c) { return c > 0 && c < ' ' && c != '\n'; }));
 }
 
 BOOST_AUTO_TEST_CASE(records_are_stored_by_sequential_id) {
@@ -246,7 +273,9 @@ private:
 class Stopping_Ui : public Recording_Ui_Services {
 public:
     explicit Stopping_Ui(int stop_at) : stop_at(stop_at) {}
-    std::unique_ptr<Wait_Bar> create_wait_bar() override { return std::make_unique<Stopping_Bar>(calls, stop_at); }
+    std::unique_ptr<Wait_Bar> create_wait_bar() override {
+        return std::make_unique<Stopping_Bar>(calls, stop_at);
+    }
     int calls = 0;
     int stop_at;
 };
