@@ -143,13 +143,14 @@ int read_step_header(Ifc_Buffered_File& input, Ifc_File& file) {
             // says so, as whoever made the file should know.
             // Not message 17: that one says the file cannot be opened, and this one opens.
             if (!header_seen && schema != 0)
-                ui_services().show_error_box(input.file_name() + u": " +
-                                                 detail::reader_text(detail::Reader_Text::missing_header),
-                                             detail::reader_text(detail::Reader_Text::warning_caption));
+                ui_services().show_error_box(
+                    input.file_name() + u": " + detail::reader_text(detail::Reader_Text::missing_header),
+                    detail::reader_text(detail::Reader_Text::warning_caption));
             return schema;
         default: // ISO or END inside the header, or no keyword matched yet
-            set_step_error_text_if_empty(detail::format_text(
-                detail::reader_text(detail::Reader_Text::bad_header_record), {step_record_excerpt(text)}));
+            set_step_error_text_if_empty(
+                detail::format_text(detail::reader_text(detail::Reader_Text::bad_header_record),
+                                    {step_record_excerpt(text)}));
             return 0;
         }
     }

@@ -1,8 +1,8 @@
 #include "geometry_test_support.h"
 
-#include "model/core/ifc_polyline.h"
 #include "model/geometry/ifc_composite_curves.h"
 #include "model/geometry/ifc_gradient_curve.h"
+#include "model/core/ifc_polyline.h"
 #include "model/geometry/ifc_spirals.h"
 
 #include <boost/test/data/test_case.hpp>

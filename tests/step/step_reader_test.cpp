@@ -181,8 +181,7 @@ BOOST_AUTO_TEST_CASE(a_bad_header_record_shows_its_strings_as_written) {
     BOOST_TEST(f.read_memory("ISO-10303-21;\nNOT_A_KEYWORD(('view one'),'2;1');\nDATA;\n") == 2);
     const std::string message = error_text();
     BOOST_TEST(message.find("NOT_A_KEYWORD(('view one'),'2;1');") != std::string::npos, message);
-    BOOST_TEST(
-        std::none_of(message.begin(), message.end(), [](char c) { return c > 0 && c < ' ' && c != '\n'; }));
+    BOOST_TEST(std::none_of(message.begin(), message.end(), [](char c) { return c > 0 && c < ' ' && c != '\n'; }));
 }
 
 BOOST_AUTO_TEST_CASE(records_are_stored_by_sequential_id) {
@@ -273,9 +272,7 @@ private:
 class Stopping_Ui : public Recording_Ui_Services {
 public:
     explicit Stopping_Ui(int stop_at) : stop_at(stop_at) {}
-    std::unique_ptr<Wait_Bar> create_wait_bar() override {
-        return std::make_unique<Stopping_Bar>(calls, stop_at);
-    }
+    std::unique_ptr<Wait_Bar> create_wait_bar() override { return std::make_unique<Stopping_Bar>(calls, stop_at); }
     int calls = 0;
     int stop_at;
 };

@@ -1,10 +1,10 @@
 #include "model/core/ifc_sectioned_spine.h"
 
 #include "model/core/ifc_curves.h"
+#include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_profiles.h"
 #include "model/core/ifc_swept_solids.h"
-#include "model/registry/ifc_entity_registry.h"
 
 #include "geometry/tessellation.h"
 #include "step/step_entity.h"

@@ -274,8 +274,7 @@ void Ifc_Composite_Curve::build_points() {
         if (n > 0 && static_cast<std::size_t>(n) > max_curve_points - joined.size()) {
             beyond_points_ = true;
             ranges.clear();
-            throw OpenGL::Tess_Limit_Error("A composite curve of more than " +
-                                           std::to_string(max_curve_points) +
+            throw OpenGL::Tess_Limit_Error("A composite curve of more than " + std::to_string(max_curve_points) +
                                            " points is more than one curve may have.");
         }
         const bool reverse = classic != nullptr && !classic->SameSense;
