@@ -513,6 +513,15 @@ int main(int argc, char** argv) {
         }
         if (r.result != model_load_ok) {
             std::fprintf(stderr, "load_model: result %d\n", r.result);
+            // What the load told the user, to see why.
+            for (const Ui_Call& call : ui.calls()) {
+                if (call.kind.rfind("wait_", 0) == 0) continue;
+                std::fprintf(stderr, "load_model: %s %d", call.kind.c_str(), call.number);
+                for (const UnicodeString& arg : call.args)
+                    std::fprintf(stderr, " | %.300s", arg.to_utf8().c_str());
+                if (!call.text.is_empty()) std::fprintf(stderr, " | %.300s", call.text.to_utf8().c_str());
+                std::fprintf(stderr, "\n");
+            }
             return 1;
         }
         if (cycles > 0)

@@ -9,7 +9,7 @@ that profile swept along another such curve (alone or as both sections of a sect
 sectioned spine along composite curves whose segments alternate between the two curves of the
 level below (and none has points), a horizontal sectioned solid of that profile along a
 circle trimmed over many turns, and composite curves of segments of curves trimmed by points from
-the composite curve below. Expanded, each is fan-out^depth times its leaf; the loader must
+the composite curve below (also swept by a circle). Expanded, each is fan-out^depth times its leaf; the loader must
 cost what the file holds.
 
 Usage: python3 tools/make_shared_reference_seeds.py [--out DIR] [--kind K --fan-out F --depth D]
@@ -22,7 +22,7 @@ ROOT = pathlib.Path(__file__).resolve().parent.parent
 
 NESTED_KINDS = ("mapped", "complex", "composite", "empty_composite", "boolean", "empty_boolean", "geometric_set", "disk",
                 "revolution", "directrix", "spine")
-KINDS = NESTED_KINDS + ("alternating", "sectioned", "trimmed_composite", "trimmed_chain")
+KINDS = NESTED_KINDS + ("alternating", "sectioned", "trimmed_composite", "trimmed_chain", "trimmed_sweep")
 
 # The seeds: small enough for the corpus run, deep enough that expanding them would take minutes.
 SEEDS = [(kind, fan_out, depth) for kind in NESTED_KINDS for fan_out, depth in ((2, 30), (7, 12))]
@@ -33,6 +33,9 @@ SEEDS += [("disk", 2, 16), ("revolution", 2, 15), ("directrix", 2, 8), ("spine",
 SEEDS += [("alternating", 2, 40), ("alternating", 7, 14), ("sectioned", 2, 8)]
 # Trimmed curves over the composite curve below, asked three times a segment at every level.
 SEEDS += [("trimmed_composite", 1, 20), ("trimmed_composite", 2, 12)]
+# A circle swept along such a chain: each point and tangent of the sweep asks the top curve for
+# points at parameters, whose trims ask every level below (the cube of the depth, seconds at 80).
+SEEDS += [("trimmed_sweep", 1, 80)]
 
 HEAD = """ISO-10303-21;
 HEADER;
@@ -261,6 +264,17 @@ def trimmed_composite(fan_out, depth):
     return lines + extruded_profile(n, below)
 
 
+def trimmed_sweep(fan_out, depth):
+    """As trimmed_composite, a circle swept along the top curve with a fixed reference instead of
+    the wall's extruded profile."""
+    lines = trimmed_composite(fan_out, depth)[:-4]
+    top, n = 100 + 3 * depth - 1, 100 + 3 * depth
+    return lines + ["#18=IFCDIRECTION((0.,0.,1.));", "#19=IFCCIRCLEPROFILEDEF(.AREA.,$,$,0.05);",
+                    f"#{n + 1}=IFCFIXEDREFERENCESWEPTAREASOLID(#19,$,#{top},$,$,#18);",
+                    f"#{n + 2}=IFCSHAPEREPRESENTATION(#2,'Body','AdvancedSweptSolid',(#{n + 1}));",
+                    f"#9=IFCPRODUCTDEFINITIONSHAPE($,$,(#{n + 2}));"]
+
+
 def geometric_set(fan_out, depth):
     """Each geometric set lists the set below fan_out times; the lowest lists a polyline."""
     lines = ["#90=IFCCARTESIANPOINT((0.,0.,0.));", "#91=IFCCARTESIANPOINT((1.,0.,0.));",
@@ -279,7 +293,8 @@ MAKERS = {"mapped": mapped, "complex": complex_property, "composite": composite,
           "boolean": boolean, "empty_boolean": empty_boolean, "geometric_set": geometric_set,
           "disk": disk, "revolution": revolution, "directrix": directrix,
           "spine": spine, "alternating": alternating, "sectioned": sectioned,
-          "trimmed_composite": trimmed_composite, "trimmed_chain": trimmed_chain}
+          "trimmed_composite": trimmed_composite, "trimmed_chain": trimmed_chain,
+          "trimmed_sweep": trimmed_sweep}
 
 
 def model(kind, fan_out, depth):

@@ -14,12 +14,14 @@
 #include "platform/dynamic_library.h"
 #include "platform/files.h"
 #include "platform/owned_path.h"
+#include "platform/replaced_files.h"
 #include "platform/version_info.h"
 #include "render/view_plugins.h"
 #include "services/Error_report.h"
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <optional>
@@ -397,6 +399,14 @@ void PluginContainer::load_plugin(PluginInfo& info) {
         info.state = state_unsafe_place;
         info.unsafe_place = unsafe_place_text(placed, offender, info.folder);
         log_user_action(u"plugin refused\t", info.file_name);
+        return;
+    }
+    // Opening a FIFO of the plug-in's name waited for a writer that never came: the program hung at
+    // its start. Only a regular file can be a library.
+    std::error_code unknown;
+    const auto type = std::filesystem::status(std::filesystem::u8path(path.to_utf8()), unknown).type();
+    if (type != std::filesystem::file_type::not_found && !regular_file_readable(path)) {
+        info.state = state_not_dll;
         return;
     }
     read_version(path, info);

@@ -10,11 +10,23 @@ constexpr std::size_t error_strings_chunk_bytes = 2 * 1024 * 1024;
 
 // Built by static initialisation, before anything can record or a fault
 // handler read: a handler must never be the first to touch them.
-KV::Strings_Pool error_strings(error_strings_chunk_bytes);
+// The texts of the actions, in two pools that take turns: a text goes into the current one, and
+// once that holds logged_action_texts_per_pool texts the other is emptied and becomes current.
+// Every text added was pushed onto the ring at once, so the ring has been written over whole
+// (its capacity is far below a pool's texts) since the emptied pool was last current: nothing
+// on the ring points into it. One pool kept every distinct text for the program's life.
+KV::Strings_Pool error_strings[2] = {KV::Strings_Pool(error_strings_chunk_bytes),
+                                     KV::Strings_Pool(error_strings_chunk_bytes)};
+unsigned current_strings = 0;
 Button_Buffer the_button_buffer(button_buffer_capacity);
+static_assert(button_buffer_capacity < logged_action_texts_per_pool);
 
 KV::Strings_Pool& error_strings_pool() {
-    return error_strings;
+    if (error_strings[current_strings].size() >= logged_action_texts_per_pool) {
+        current_strings ^= 1u;
+        error_strings[current_strings].clear();
+    }
+    return error_strings[current_strings];
 }
 
 } // namespace
@@ -76,7 +88,12 @@ void append_user_actions(UnicodeString& report) {
 
 void delete_button_buffer() {
     btn_buffer().forget();
-    error_strings_pool().clear();
+    for (KV::Strings_Pool& pool : error_strings)
+        pool.clear();
+}
+
+std::size_t logged_action_texts() {
+    return error_strings[0].size() + error_strings[1].size();
 }
 
 void write_user_actions(int fd) {

@@ -7,6 +7,7 @@
 #include "platform/unicode_string.h"
 
 #include <atomic>
+#include <cstddef>
 #include <memory>
 
 // A fixed ring of text pointers read back last in, first out. It does not own
@@ -56,6 +57,10 @@ void append_user_actions(UnicodeString& report);
 // Empties the pool of action texts (the main window's destruction); the ring is
 // forgotten first, so nothing can point into the freed texts.
 void delete_button_buffer();
+// The action texts held for the ring: at most twice logged_action_texts_per_pool, however many
+// distinct actions were recorded (a plug-in's refused calls name their handles and counts).
+std::size_t logged_action_texts();
+constexpr std::size_t logged_action_texts_per_pool = 4096;
 
 // For the crash hook, async-signal-safe from any thread: the recorded actions,
 // newest first, one a line, without taking them off the ring.

@@ -72,6 +72,10 @@ Coordinate_Offset find_coordinate_offset(const UnicodeString& path) {
         double x, y, z;
         if (!read_point(text, x, y, z)) continue;
         ++sampled;
+        // A coordinate beyond a double (1.E400, or a number longer than a token, cut to thousands of
+        // digits) reads as infinite here and fails the main read: no offset brings it near, and the
+        // question offered to move the model by infinity.
+        if (!std::isfinite(x) || !std::isfinite(y) || !std::isfinite(z)) continue;
         if (std::sqrt(x * x + y * y + z * z) > limit) {
             ++far;
             if (!held) first_far = {x, y, z};

@@ -30,7 +30,8 @@ int match_keyword(const Step_Tokenizer& t) {
 }
 
 // Appends every string of the first `count` attributes (directly or inside
-// nested lists) to lists[0 .. count-1]; later attributes are read and dropped.
+// nested lists) to lists[0 .. count-1], each up to step_header_list_items texts; later
+// attributes and texts are read and dropped.
 void read_header_attributes(Step_Tokenizer& t, std::vector<UnicodeString>* lists, std::size_t count) {
     if (t.next_token() != step_token::open_paren) return;
     std::size_t attribute = 0;
@@ -49,7 +50,8 @@ void read_header_attributes(Step_Tokenizer& t, std::vector<UnicodeString>* lists
             if (depth == 1) ++attribute;
             break;
         case step_token::string:
-            if (attribute < count) lists[attribute].push_back(UnicodeString(t.string_value()));
+            if (attribute < count && lists[attribute].size() < step_header_list_items)
+                lists[attribute].push_back(UnicodeString(t.string_value()));
             break;
         default:
             break;

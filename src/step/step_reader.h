@@ -32,6 +32,11 @@ int read_step_file(Ifc_File& file, const void* block = nullptr, std::size_t size
 // shows that message and returns true. Any other path shows nothing and returns false.
 bool show_missing_or_empty_file(const UnicodeString& path, bool missing_too);
 
+// A header list keeps its first this many texts; later ones are read and dropped. Real headers
+// list a few (views, authors, organisations); three million empty strings in a FILE_DESCRIPTION of
+// 9 MB were kept as 100 MB of texts for as long as the model was open.
+constexpr std::size_t step_header_list_items = 1000;
+
 // Reads the header records up to DATA into the file's lists and returns the
 // schema number (1 IFC2X3 and IFC2X2, 2 IFC4, 3 IFC4X1 ...), 0 when the header
 // is not acceptable (numbered message 11 for an unsupported schema). A cancel

@@ -100,6 +100,56 @@ const Height_Row height_rows[] = {
     {45, 160, 10 + 160 * 0.02},
 };
 
+// A polyline that counts the questions for points at parameters and points' parameters.
+struct Counting_Polyline : Ifc_Polyline {
+    OpenGL::Vector3d point_at_parameter(double t) override {
+        ++asked;
+        return Ifc_Polyline::point_at_parameter(t);
+    }
+    double parameter_of_point(const OpenGL::Vector3d& p) override {
+        ++asked;
+        return Ifc_Polyline::parameter_of_point(p);
+    }
+    int asked = 0;
+};
+
+// Composite curves over one segment of a curve trimmed by two points (.CARTESIAN.) from the
+// composite curve below, depth levels over #95 (one segment, #94, of the polyline #93); the top
+// curve is #(99 + 3 depth).
+std::string trimmed_composites(int depth) {
+    std::string text =
+        "#90=IFCCARTESIANPOINT((0.,0.));\n#91=IFCCARTESIANPOINT((1.,0.));\n"
+        "#92=IFCCARTESIANPOINT((1.,1.));\n#93=IFCPOLYLINE((#90,#91,#92,#90));\n"
+        "#94=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#93);\n#95=IFCCOMPOSITECURVE((#94),.F.);\n";
+    for (int level = 0, below = 95, n = 100; level < depth; ++level, below = n + 2, n += 3)
+        text += "#" + std::to_string(n) + "=IFCTRIMMEDCURVE(#" + std::to_string(below) +
+                ",(#90),(#92),.T.,.CARTESIAN.);\n#" + std::to_string(n + 1) +
+                "=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#" + std::to_string(n) + ");\n#" +
+                std::to_string(n + 2) + "=IFCCOMPOSITECURVE((#" + std::to_string(n + 1) + "),.F.);\n";
+    return text;
+}
+
+// The questions the polyline at the bottom of depth levels answers for a point of the top curve
+// at a parameter, its tangent there and a point's parameter on it.
+int bottom_questions(int depth) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(trimmed_composites(depth)) == 0);
+    auto* segment = model.get<Ifc_Segment>(94);
+    auto* polyline = model.get<Ifc_Polyline>(93);
+    auto* top = model.get<Ifc_Curve>(99 + 3 * depth);
+    BOOST_REQUIRE(segment != nullptr && polyline != nullptr && top != nullptr);
+    // Every level's segment ranges, as a sweep along the top curve builds them.
+    top->build_mesh();
+    Counting_Polyline counting;
+    for (Ifc_Cartesian_Point* point : polyline->Points)
+        counting.Points.add(point);
+    segment->ParentCurve = &counting;
+    const OpenGL::Vector3d p = top->point_at_parameter(0.5);
+    top->tangent_at_parameter(0.5);
+    top->parameter_of_point(p);
+    segment->ParentCurve = polyline;
+    return counting.asked;
+}
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(composite_curves)
@@ -262,6 +312,18 @@ BOOST_AUTO_TEST_CASE(a_step_over_curves_alternating_at_every_level_is_the_least_
     // A curve over the line alone keeps its own answer, asked after the others and asked again.
     BOOST_TEST(model.get<Ifc_Curve>(10)->parameter_step() == std::min(100.0, line_step));
     BOOST_TEST(model.get<Ifc_Curve>(10)->parameter_step() == std::min(100.0, line_step));
+}
+
+// A point at a parameter of a composite curve over trimmed curves asks them for their trims, which
+// ask the composite curve below for the parameters of points, which asks the trimmed curves below
+// for points at parameters: every curve is answered once for one question of any of these kinds,
+// so the curve at the bottom is asked as often under 60 levels as under 3 (every trim opened a
+// question of its own: 467 times under 60, 11 under 3, and the levels between were asked for the
+// cube of the depth).
+BOOST_AUTO_TEST_CASE(a_chain_of_trimmed_composite_curves_asks_its_bottom_as_often_at_any_depth) {
+    const int shallow = bottom_questions(3);
+    BOOST_TEST(shallow > 0);
+    BOOST_TEST(bottom_questions(60) == shallow);
 }
 
 BOOST_AUTO_TEST_CASE(circle_segment_heading_keeps_its_quadrant) {

@@ -1,18 +1,25 @@
 #include "geometry_test_support.h"
 
 #include "model/core/ifc_model_globals.h"
+#include "model/core/ifc_swept_solids.h"
 #include "model/geometry/ifc_composite_curves.h"
 #include "model/geometry/ifc_gradient_curve.h"
 #include "model/geometry/ifc_sectioned_solids.h"
 
 #include "geometry/face.h"
+#include "geometry/tessellation.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <ostream>
 #include <string>
 #include <vector>
+
+namespace bdata = boost::unit_test::data;
 
 namespace {
 
@@ -28,7 +35,83 @@ std::string straight_section(const std::string& first, const std::string& second
            ");\n#40=IFCSECTIONEDSOLIDHORIZONTAL(#5,(#30,#30),(#20,#21),$);\n";
 }
 
+// The straight alignment of straight_section with sections spread evenly from 0 to 100 along it:
+// 'r' the 2 x 1 rectangle (#30, five points closed), 'd' a closed polygon of dense_points points
+// (#31).
+constexpr int dense_points = 1200;
+std::string spread_sections(const std::string& kinds) {
+    std::string text =
+        "#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCLINESEGMENT2D(#1,0.,100.);\n"
+        "#3=IFCALIGNMENT2DHORIZONTALSEGMENT(.F.,$,$,#2);\n#4=IFCALIGNMENT2DHORIZONTAL(0.,(#3));\n"
+        "#6=IFCALIGNMENT2DVERSEGLINE(.F.,$,$,0.,100.,5.,0.);\n#7=IFCALIGNMENT2DVERTICAL((#6));\n"
+        "#5=IFCALIGNMENTCURVE(#4,#7,$);\n#30=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,2.,1.);\n"
+        "#31=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#32);\n#32=IFCPOLYLINE((";
+    for (int k = 0; k <= dense_points; ++k)
+        text += (k > 0 ? ",#" : "#") + std::to_string(1000 + k);
+    text += "));\n";
+    for (int k = 0; k < dense_points; ++k) {
+        const double a = 2 * 3.141592653589793 * k / dense_points;
+        char point[96];
+        std::snprintf(point, sizeof point, "#%d=IFCCARTESIANPOINT((%.9f,%.9f));\n", 1000 + k, std::cos(a),
+                      0.5 * std::sin(a));
+        text += point;
+    }
+    text += "#" + std::to_string(1000 + dense_points) + "=IFCCARTESIANPOINT((1.,0.));\n";
+    std::string profiles, positions;
+    const std::size_t n = kinds.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        const int id = 5000 + static_cast<int>(i);
+        char distance[96];
+        std::snprintf(distance, sizeof distance, "#%d=IFCDISTANCEEXPRESSION(%.9f,$,$,$,.T.);\n", id,
+                      n > 1 ? 100.0 * static_cast<double>(i) / static_cast<double>(n - 1) : 0.0);
+        text += distance;
+        profiles += std::string(i > 0 ? "," : "") + (kinds[i] == 'd' ? "#31" : "#30");
+        positions += (i > 0 ? ",#" : "#") + std::to_string(id);
+    }
+    return text + "#40=IFCSECTIONEDSOLIDHORIZONTAL(#5,(" + profiles + "),(" + positions + "),$);\n";
+}
+
+// Sections along the alignment and whether the solid's rings make few enough faces to be built.
+struct Spread_Row {
+    std::string kinds;
+    bool built;
+};
+std::ostream& operator<<(std::ostream& os, const Spread_Row& row) {
+    return os << row.kinds.substr(0, 4) << "... (" << row.kinds.size() << ")";
+}
+const Spread_Row spread_rows[] = {
+    // One dense section among 2,000 rectangles, first or last: each ring joins the rectangle's
+    // points, the dense one's only in its cap (counted at every ring, it refused the solid).
+    {"d" + std::string(2000, 'r'), true},
+    {std::string(2000, 'r') + "d", true},
+    {"d" + std::string(1999, 'r') + "d", true},
+    // Two dense sections: one ring of their points.
+    {"dd", true},
+    // Dense sections throughout: 2,000 rings of 1,200 points pass the bound.
+    {std::string(2001, 'd'), false},
+    {"r" + std::string(2000, 'd'), false},
+};
+
 } // namespace
+
+BOOST_AUTO_TEST_SUITE(sectioned_solid_face_bound)
+
+// A ring joins as many points of its two sections as the smaller has: the bound of a swept solid's
+// faces counts those, stretch by stretch.
+BOOST_DATA_TEST_CASE(the_faces_counted_are_those_of_each_rings_two_sections, bdata::make(spread_rows), row) {
+    Model_Fixture model;
+    BOOST_REQUIRE_EQUAL(model.load(spread_sections(row.kinds), "IFC4X1"), 0);
+    auto* solid = model.get<Ifc_Sectioned_Solid_Horizontal>(40);
+    BOOST_REQUIRE(solid != nullptr);
+    if (!row.built) {
+        BOOST_CHECK_THROW(solid->build_mesh(), OpenGL::Tess_Limit_Error);
+        return;
+    }
+    BOOST_REQUIRE_NO_THROW(solid->build_mesh());
+    BOOST_TEST(solid->mesh().face_count > 0u);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
 
 BOOST_AUTO_TEST_SUITE(sectioned_solids)
 

@@ -9,6 +9,7 @@
 #include "product_nodes.h"
 
 #include "core/ifc_config.h"
+#include "core/ui_services.h"
 #include "geometry/solid.h"
 #include "model/core/ifc_roots.h"
 #include "model/product/ifc_product.h"
@@ -19,6 +20,7 @@
 #include "plugins/generated/api_operations.h"
 #include "plugins/plugin_api.h"
 #include "render/ifc_renderer.h"
+#include "services/Error_report.h"
 #include "trees/ifc_tree.h"
 #include "trees/ifc_undo_redo.h"
 
@@ -304,6 +306,15 @@ void ensure_application() {
     static QApplication app(argc, argv);
 }
 
+// The logs the program keeps for its whole run (the actions for a crash report, the silent
+// messages), emptied after every input: an input then frees what it allocated, and libFuzzer's leak
+// check stays on. It turned itself off after a thousand inputs that left texts in the logs, and a
+// block a call lost went unreported.
+void forget_kept_logs() {
+    delete_button_buffer();
+    silent_ui_services().clear_calls();
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
@@ -331,5 +342,6 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     // The model goes while the plug-ins still hold what they were given.
     w.container->on_model_clear();
     w.container->rebuild_index(true);
+    forget_kept_logs();
     return 0;
 }

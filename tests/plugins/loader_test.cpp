@@ -11,11 +11,17 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <filesystem>
-
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace bdata = boost::unit_test::data;
@@ -240,6 +246,42 @@ BOOST_DATA_TEST_CASE(a_plugin_in_a_place_others_can_write_is_never_opened, bdata
         BOOST_TEST(plugin::load_state_name(info->state) == std::string("unsafe place"));
     c.unload_all();
     program_texts.clear();
+}
+
+// A FIFO of a plug-in's name is no library: opening it waited for a writer, and the program hung
+// at its start. Should a load open it, a writer comes after a minute with bytes that are no
+// library, and the test fails on the wait.
+BOOST_AUTO_TEST_CASE(a_fifo_of_a_plugins_name_is_never_opened) {
+    Program_Folder folder;
+    Scoped_Settings settings;
+    const std::filesystem::path fifo = folder.plugins() / "p.so";
+    BOOST_TEST_REQUIRE(::mkfifo(fifo.c_str(), 0600) == 0);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool loaded = false;
+    bool written = false;
+    std::thread writer([&] {
+        std::unique_lock<std::mutex> held(lock);
+        if (changed.wait_for(held, std::chrono::minutes(1), [&] { return loaded; })) return;
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) return;
+        written = ::write(fd, "no library", 10) == 10;
+        ::close(fd);
+    });
+    PluginContainer c(nullptr, folder.options());
+    c.load_plugins();
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        loaded = true;
+    }
+    changed.notify_all();
+    writer.join();
+    BOOST_TEST(!written);
+    const plugin::PluginInfo* info = find_info(c, "p.so");
+    BOOST_TEST_REQUIRE(info != nullptr);
+    BOOST_TEST(info->state == plugin::state_not_dll);
+    BOOST_TEST(c.loaded().empty());
+    c.unload_all();
 }
 
 // Two files of one plug-in name: "x.plg" (standing for "x/x.so") and "x.so" beside it.

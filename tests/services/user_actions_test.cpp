@@ -65,6 +65,22 @@ BOOST_AUTO_TEST_CASE(more_than_25_actions_keep_the_newest_25) {
     BOOST_TEST(text.find("\r\n5\r\n") == std::string::npos);
 }
 
+// The ring keeps 25 actions, but every distinct text stayed pooled for the program's life: a
+// plug-in calling with handles or counts the viewer refuses logs a new text each time, and a
+// million such calls held hundreds of megabytes. The texts the ring still shows stay whole.
+BOOST_AUTO_TEST_CASE(distinct_actions_without_end_hold_a_bounded_number_of_texts) {
+    for (int i = 1; i <= 50000; ++i) {
+        log_user_action(u"plugin call refused\t",
+                        u"get_text (the handle " + UnicodeString::from_int(i) + u")");
+        BOOST_TEST_REQUIRE(logged_action_texts() <= 2 * logged_action_texts_per_pool);
+    }
+    BOOST_TEST(btn_buffer().count() == 25u);
+    const std::string text = drain();
+    BOOST_TEST(text.rfind("plugin call refused\tget_text (the handle 50000)\r\n", 0) == 0u);
+    BOOST_TEST(text.find("(the handle 49976)\r\n") != std::string::npos);
+    BOOST_TEST(text.find("(the handle 49975)") == std::string::npos);
+}
+
 BOOST_AUTO_TEST_CASE(the_same_text_recorded_twice_shares_one_pooled_copy) {
     add_button_stack(u"btn_measure");
     add_button_stack(u"btn_measure");

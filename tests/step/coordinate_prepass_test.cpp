@@ -122,6 +122,25 @@ BOOST_AUTO_TEST_CASE(sampled_records_beyond_the_first_megabyte_are_read) {
     BOOST_TEST(offset.x == 3e8);
 }
 
+// A coordinate beyond a double is never far: the main read refuses it, and an infinite offset
+// would move every point to infinity (the question offered "inf"). A coordinate near the largest
+// double is far as any other.
+BOOST_AUTO_TEST_CASE(coordinates_beyond_a_double_offer_no_offset) {
+    const std::string beyond[] = {"1.E400", "-1.E400", "1" + std::string(3000, '0') + "."};
+    for (const std::string& x : beyond) {
+        std::string data;
+        for (int i = 1; i <= 10; ++i)
+            data += "#" + std::to_string(i) + "=IFCCARTESIANPOINT((1.,2.," + x + "));\n";
+        BOOST_TEST((find_coordinate_offset(write(step_file(data), "beyond.ifc")) == Coordinate_Offset{}),
+                   x.substr(0, 12));
+    }
+    BOOST_TEST(ui.questions == 0);
+    const Coordinate_Offset offset =
+        find_coordinate_offset(write(step_file("#1=IFCCARTESIANPOINT((1.E300,1.E300,0.));\n"), "large.ifc"));
+    BOOST_TEST(ui.questions == 1);
+    BOOST_TEST(offset.x == 1e300);
+}
+
 // Strings, comments and escapes that a piece boundary may cut anywhere.
 BOOST_AUTO_TEST_CASE(pieces_of_any_size_give_the_same_records) {
     const std::string data = "#1=IFCWALL('it''s \\X2\\00E9\\X0\\',/* a ; comment */$,(#2,#3),.T.);\n"

@@ -108,6 +108,32 @@ BOOST_AUTO_TEST_CASE(record_after_file_schema_is_read_as_another_schema_record) 
     BOOST_TEST(current_schema == 2);
 }
 
+// A header list keeps its first step_header_list_items texts, over several records of its kind
+// too; the schema is still the first one listed.
+BOOST_AUTO_TEST_CASE(a_header_list_keeps_its_first_texts_only) {
+    const auto strings = [](const char* text, std::size_t n) {
+        std::string list;
+        for (std::size_t k = 0; k < n; ++k)
+            list += std::string(k > 0 ? "," : "") + "'" + text + std::to_string(k) + "'";
+        return list;
+    };
+    const std::size_t many = step_header_list_items + 500;
+    std::string text = step_file("#1=IFCWALL($);\n");
+    const std::string header = "FILE_DESCRIPTION((" + strings("d", many) + "),'2;1');\nFILE_DESCRIPTION((" +
+                               strings("e", many) + "),'2;1');\nFILE_NAME('n',$,(" + strings("a", many) +
+                               "),(''),'','','');\n";
+    text.insert(text.find("FILE_SCHEMA"), header);
+    text.insert(text.find("ENDSEC;"), "FILE_SCHEMA((" + strings("IFC2X3_", many) + "));\n");
+    BOOST_TEST_REQUIRE(read_memory(text) == 0);
+    BOOST_TEST(file.file_description[0].size() == step_header_list_items);
+    BOOST_TEST(file.file_description[0][0] == UnicodeString(u"ViewDefinition [CoordinationView]"));
+    BOOST_TEST(file.file_description[0][1] == UnicodeString(u"d0"));
+    BOOST_TEST(file.file_description[1].size() == 3u);
+    BOOST_TEST(file.file_name[2].size() == step_header_list_items);
+    BOOST_TEST(file.file_schema.size() == step_header_list_items);
+    BOOST_TEST(current_schema == 2);
+}
+
 struct Start_Row {
     const char* start;
     int result;

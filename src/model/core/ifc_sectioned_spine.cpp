@@ -192,9 +192,10 @@ void Ifc_Sectioned_Spine::build_mesh() {
     const uint32_t n = CrossSections.count() < CrossSectionPositions.count() ? CrossSections.count()
                                                                              : CrossSectionPositions.count();
     std::vector<Hole_Pair> holes;
-    // The rings of the spans so far and the most points one of them has, for the bound of faces.
-    std::size_t rings = 0;
-    std::size_t ring_points = 0;
+    // The faces of the spans so far, for the bound of faces: each span's rings join the points of its
+    // own pair of outlines (the most points of any span at every ring of all refused one dense span
+    // among many small ones).
+    std::size_t faces = 0;
     for (uint32_t i = 0; i + 1 < n; ++i) {
         Ifc_Profile_Def* s0 = CrossSections[i];
         Ifc_Profile_Def* s1 = CrossSections[i + 1];
@@ -225,12 +226,12 @@ void Ifc_Sectioned_Spine::build_mesh() {
             add_cap(mesh(), a, holes, false, current, tangent.z < 0);
         }
         if (t1 > t0) {
-            rings += static_cast<std::size_t>(std::min(std::floor((t1 - t0) / step) + 1, double{max_rings_per_span}));
+            const auto rings = static_cast<std::size_t>(
+                std::min(std::floor((t1 - t0) / step) + 1, double{max_rings_per_span}));
             std::size_t points = a.count();
             for (const Hole_Pair& pair : holes)
                 points += std::min(pair.first.count(), pair.second.count());
-            ring_points = std::max(ring_points, points);
-            check_swept_faces("A sectioned spine", ring_points, rings);
+            add_swept_faces("A sectioned spine", faces, points, rings);
         }
         sweep_span(*SpineCurve, mesh(), a, b, holes, current, t0, t1, step);
         if (i + 2 == n) {

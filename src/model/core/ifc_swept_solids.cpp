@@ -124,6 +124,15 @@ void check_swept_faces(const char* kind, std::size_t points, std::size_t steps) 
                                    std::to_string(max_swept_faces) + " faces one swept solid may have.");
 }
 
+void add_swept_faces(const char* kind, std::size_t& faces, std::size_t points, std::size_t steps) {
+    if (steps != 0 && points > (max_swept_faces - faces) / steps)
+        throw OpenGL::Tess_Limit_Error(std::string(kind) + " of " + std::to_string(faces) + " faces and " +
+                                       std::to_string(points) + " points in " + std::to_string(steps) +
+                                       " steps more is more than the " + std::to_string(max_swept_faces) +
+                                       " faces one swept solid may have.");
+    faces += points * steps;
+}
+
 void translate_mesh(OpenGL::Solid& mesh, const Vector3d& v) {
     for (OpenGL::Face* f = mesh.first_face; f != nullptr; f = f->next) {
         f->p0 += v;

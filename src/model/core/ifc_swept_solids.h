@@ -104,6 +104,10 @@ constexpr std::size_t max_swept_faces = 2000000;
 // Throws OpenGL::Tess_Limit_Error, naming the counts, when points at every one of steps make more
 // faces than max_swept_faces; kind names the solid in the message ("A revolution").
 void check_swept_faces(const char* kind, std::size_t points, std::size_t steps);
+// The same bound for a solid whose stretches join sections of different sizes: adds the faces of
+// points at every one of steps to faces, the faces of the stretches before, and throws as
+// check_swept_faces does when the sum passes max_swept_faces.
+void add_swept_faces(const char* kind, std::size_t& faces, std::size_t points, std::size_t steps);
 // Adds v to every face corner and edge point of the mesh.
 void translate_mesh(OpenGL::Solid& mesh, const OpenGL::Vector3d& v);
 // The last steps of the sweeps: the item's placement, a flip for a mirroring

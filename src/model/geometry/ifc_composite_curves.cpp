@@ -326,48 +326,23 @@ OpenGL::Vector3d Ifc_Composite_Curve::local_point(int segment, double t, double 
     return s->segment_frame(s->ParentCurve->point_at_parameter(u));
 }
 
-OpenGL::Vector3d Ifc_Composite_Curve::point_at_parameter(double t) {
-    double start = 0, end = 0;
-    const int i = segment_at_parameter(t, start, end);
-    if (i < 0 || Segments[static_cast<uint32_t>(i)]->ParentCurve == nullptr) return OpenGL::Vector3d(0, 0, 0);
-    return local_point(i, t, start);
-}
-
 namespace {
 
 // A question a composite curve answers by asking the curves of its segments, which ask theirs: every
-// composite curve below is answered once for one question, on the thread that asks it (answers is
-// the thread's map, null between questions). Segments sharing the curve below seven times, eleven
-// levels deep, asked the curve at the bottom two billion times for its step; segments alternating
-// between two curves of the level below (A, B, A, B) twice as many times at every level; and a
-// point's parameter on segments of trimmed curves over the composite curve below asked the curve
-// below three times a segment at every level (a profile of 1.6 KB took seconds); and a spine along
-// segments sharing the curve below seven times, ten levels deep, over a polyline without points,
-// sampled the bottom 282 million times for no sample at all (found by the model-load fuzz target).
-template <typename Map, typename Compute>
-typename Map::mapped_type answer_once(Map*& answers, const typename Map::key_type& key, Compute compute) {
-    Map own;
-    const bool first = answers == nullptr;
-    if (first) {
-        answers = &own;
-    } else {
-        const auto found = answers->find(key);
-        if (found != answers->end()) return found->second;
-    }
-    struct End_Of_Question {
-        Map*& answers;
-        bool first;
-        ~End_Of_Question() {
-            if (first) answers = nullptr;
-        }
-    } end_of_question{answers, first};
-    typename Map::mapped_type answer = compute();
-    // The first answer ends the question: only those below it are asked again.
-    if (!first) answers->emplace(key, answer);
-    return answer;
-}
-
-thread_local std::unordered_map<const Ifc_Composite_Curve*, double>* answered_steps = nullptr;
+// composite curve below is answered once for one question, on the thread that asks it (the thread's
+// open_questions, null between questions), and a question of one kind joins an open one of another
+// kind. Segments sharing the curve below seven times, eleven levels deep, asked the curve at the
+// bottom two billion times for its step; segments alternating between two curves of the level below
+// (A, B, A, B) twice as many times at every level; a point's parameter on segments of trimmed
+// curves over the composite curve below asked the curve below three times a segment at every level
+// (a profile of 1.6 KB took seconds); a spine along segments sharing the curve below seven times,
+// ten levels deep, over a polyline without points, sampled the bottom 282 million times for no
+// sample at all (found by the model-load fuzz target); and a point at a parameter of such trimmed
+// curves, whose trims ask the curve below for the parameters of points, which ask the trimmed
+// curves below for points at parameters, opened a question of its own for every trim: a chain 80
+// deep swept by a solid of 24 KB took seconds (the cube of the depth).
+struct Composite_Questions;
+thread_local Composite_Questions* open_questions = nullptr;
 
 // A curve and a point's coordinates bit for bit, so that a point that is not a number is answered
 // once too.
@@ -386,15 +361,14 @@ struct Point_Question_Hash {
     }
 };
 
-thread_local std::unordered_map<Point_Question, double, Point_Question_Hash>* answered_points = nullptr;
-
 uint64_t bits_of(double v) {
     uint64_t bits = 0;
     std::memcpy(&bits, &v, sizeof bits);
     return bits;
 }
 
-// A curve and the two ends of a range, bit for bit.
+// A curve and the two ends of a range, bit for bit; a point at a parameter is asked as the range from
+// the parameter to 0.
 struct Range_Question {
     const Ifc_Composite_Curve* curve;
     uint64_t a, b;
@@ -409,13 +383,52 @@ struct Range_Question_Hash {
     }
 };
 
-thread_local std::unordered_map<Range_Question, Curve_Samples, Range_Question_Hash>* answered_ranges =
-    nullptr;
+struct Composite_Questions {
+    std::unordered_map<const Ifc_Composite_Curve*, double> steps;
+    std::unordered_map<Point_Question, double, Point_Question_Hash> parameters_of_points;
+    std::unordered_map<Range_Question, OpenGL::Vector3d, Range_Question_Hash> points_at_parameters;
+    std::unordered_map<Range_Question, Curve_Samples, Range_Question_Hash> ranges;
+};
+
+template <typename Map, typename Compute>
+typename Map::mapped_type answer_once(Map Composite_Questions::*answers, const typename Map::key_type& key,
+                                      Compute compute) {
+    Composite_Questions own;
+    const bool first = open_questions == nullptr;
+    if (first) {
+        open_questions = &own;
+    } else {
+        Map& map = open_questions->*answers;
+        const auto found = map.find(key);
+        if (found != map.end()) return found->second;
+    }
+    struct End_Of_Question {
+        bool first;
+        ~End_Of_Question() {
+            if (first) open_questions = nullptr;
+        }
+    } end_of_question{first};
+    typename Map::mapped_type answer = compute();
+    // The first answer ends the question: only those below it are asked again.
+    if (!first) (open_questions->*answers).emplace(key, answer);
+    return answer;
+}
 
 } // namespace
 
+OpenGL::Vector3d Ifc_Composite_Curve::point_at_parameter(double t) {
+    return answer_once(&Composite_Questions::points_at_parameters, Range_Question{this, bits_of(t), 0}, [&] {
+        double start = 0, end = 0;
+        const int i = segment_at_parameter(t, start, end);
+        if (i < 0 || Segments[static_cast<uint32_t>(i)]->ParentCurve == nullptr)
+            return OpenGL::Vector3d(0, 0, 0);
+        return local_point(i, t, start);
+    });
+}
+
 double Ifc_Composite_Curve::parameter_of_point(const OpenGL::Vector3d& p) {
-    return answer_once(answered_points, Point_Question{this, bits_of(p.x), bits_of(p.y), bits_of(p.z)}, [&] {
+    const Point_Question question{this, bits_of(p.x), bits_of(p.y), bits_of(p.z)};
+    return answer_once(&Composite_Questions::parameters_of_points, question, [&] {
         double answer = ranges.empty() ? 0 : ranges.front().end;
         double best = DBL_MAX;
         for (Ifc_Segment* segment : Segments) {
@@ -441,7 +454,7 @@ double Ifc_Composite_Curve::end_parameter() {
 }
 
 double Ifc_Composite_Curve::parameter_step() {
-    return answer_once(answered_steps, this, [&] {
+    return answer_once(&Composite_Questions::steps, this, [&] {
         double step = 100;
         const Ifc_Curve* asked = nullptr;
         for (Ifc_Segment* segment : Segments) {
@@ -472,7 +485,7 @@ double Ifc_Composite_Curve::length_at_parameter(double t) {
 }
 
 Curve_Samples Ifc_Composite_Curve::sample_range(double a, double b) {
-    return answer_once(answered_ranges, Range_Question{this, bits_of(a), bits_of(b)}, [&] {
+    return answer_once(&Composite_Questions::ranges, Range_Question{this, bits_of(a), bits_of(b)}, [&] {
         Curve_Samples out;
         double c = a;
         for (const Segment_Range& r : ranges) {

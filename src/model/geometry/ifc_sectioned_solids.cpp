@@ -266,9 +266,10 @@ void Ifc_Sectioned_Solid_Horizontal::build_mesh() {
             in_r = j + 1;
         }
     };
-    // The rings so far and the most points of a section they join, for the bound of faces.
-    std::size_t rings = 0;
-    std::size_t ring_points = 0;
+    // The faces of the rings so far, for the bound of faces: a ring joins as many points of its two
+    // sections as the smaller has (counting the larger section's at every ring refused a solid of one
+    // dense section among small ones that makes few faces).
+    std::size_t faces = 0;
     for (std::size_t j = 0; j + 1 < m; ++j) {
         std::size_t last = k;
         while (last < s.size() && s[last] <= d[j + 1] + 0.001)
@@ -282,11 +283,7 @@ void Ifc_Sectioned_Solid_Horizontal::build_mesh() {
             add_cap(mesh(), q, current, false);
             ++k;
         }
-        if (k < last) {
-            rings += last - k;
-            ring_points = std::max<std::size_t>(ring_points, std::max(q.count(), r.count()));
-            check_swept_faces("A sectioned solid", ring_points, rings);
-        }
+        if (k < last) add_swept_faces("A sectioned solid", faces, std::min(q.count(), r.count()), last - k);
         previous = current;
         double u = 0;
         while (k < s.size() && s[k] <= d[j + 1] + 0.001) {
