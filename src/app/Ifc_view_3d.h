@@ -905,7 +905,8 @@ public:
     void adopt_container_path(const std::wstring& path, bool delete_hidden);
     void note_container_time();
     // The question whether unsaved work is saved before the model goes (messages 62, 61).
-    void ask_save_model();
+    // False when the user asked for a save that did not happen: the model must stay.
+    bool ask_save_model();
     void timer_file_modTimer();
     // The loaded files and their revisions as the file watch sees them.
     std::vector<Watched_File> watched_files() const;
