@@ -445,6 +445,13 @@ BOOST_DATA_TEST_CASE(computed_sets_and_rows_read_in_the_language_and_keep_their_
     for (const QString& r : places)
         project_row |= r == QString::fromUtf8(row.project_row) + QStringLiteral(" | Projekt Buerogebaeude");
     BOOST_TEST(project_row);
+    // A yes-or-no row reads as one: the location panel rounded every value that has a unit, and a
+    // wall with geometry read "Has Own Geometry | 0.000".
+    if (std::string(row.language) == "English") {
+        BOOST_TEST(Open_Window::has_row(places, QStringLiteral("Has Own Geometry | Yes")));
+        BOOST_TEST((Open_Window::has_row(places, QStringLiteral("Children Have Geometry | No")) ||
+                    Open_Window::has_row(places, QStringLiteral("Children Have Geometry | Yes"))));
+    }
     // Pictures of both panels to look at.
     QDir().mkpath(QStringLiteral("screenshots"));
     const QString language = QString::fromUtf8(row.language);
