@@ -197,7 +197,11 @@ bool Tfrm_ifc_view::save_current() {
 }
 
 bool Tfrm_ifc_view::save_tsf_as() {
-    if (!model_) return false;
+    return save_tsf_as_outcome() == Save_Outcome::saved;
+}
+
+Tfrm_ifc_view::Save_Outcome Tfrm_ifc_view::save_tsf_as_outcome() {
+    if (!model_) return Save_Outcome::cancelled;
     const UnicodeString current = unicode(current_file_name);
     // The model's own folder is proposed when a project can be written there.
     UnicodeString proposed = in_a_writable_folder(current.is_empty() ? UnicodeString(u"project.TSF")
@@ -205,8 +209,9 @@ bool Tfrm_ifc_view::save_tsf_as() {
     UnicodeString chosen;
     for (UnicodeString refused;;) {
         chosen = ui_services().choose_save_path(proposed, UnicodeString(u"TSF"));
-        // The same refused path once more is taken for giving up.
-        if (chosen.is_empty() || chosen == refused) return false;
+        if (chosen.is_empty()) return Save_Outcome::cancelled;
+        // The same refused path once more: the save cannot be made where the user wants it.
+        if (chosen == refused) return Save_Outcome::failed;
         // A folder there that takes no file is told before anything is written, and the dialog
         // comes again with the name in a folder that does.
         const QString folder = QFileInfo(to_qstring(chosen)).absolutePath();
@@ -217,7 +222,7 @@ bool Tfrm_ifc_view::save_tsf_as() {
     }
     Progress_Bar bar(static_cast<int>(model_->count() + model_->entities.count()), true,
                      message_first_wait_text);
-    return save_tsf(wide(chosen), &bar, true);
+    return save_tsf(wide(chosen), &bar, true) ? Save_Outcome::saved : Save_Outcome::failed;
 }
 
 bool Tfrm_ifc_view::save_tsf(const std::wstring& path, Progress_Bar* bar, bool adopt) {
@@ -353,8 +358,8 @@ bool Tfrm_ifc_view::save_tss(const UnicodeString& target, bool with_view_setting
 
 bool Tfrm_ifc_view::ask_save_model() {
     if (!model_) return true;
-    // A save the user asked for that did not happen (the dialog cancelled, the write failed)
-    // keeps the model: going on would lose what was to be saved.
+    // A save the user asked for that failed (the write, or a folder that takes no file) keeps the
+    // model: going on would lose what was to be saved. A save dialog cancelled lets it go.
     if (opened_file_kind == model_kind_tsf) {
         bool saved = true;
         if (model_->project_changed) {
@@ -365,7 +370,7 @@ bool Tfrm_ifc_view::ask_save_model() {
                 Progress_Bar bar(0, true, message_first_wait_text);
                 saved = save_tsf(current_file_name, &bar, true);
             } else if (answer == message_result_no) {
-                saved = save_tsf_as();
+                saved = save_tsf_as_outcome() != Save_Outcome::failed;
             }
         }
         if (!saved) return false;
@@ -374,7 +379,7 @@ bool Tfrm_ifc_view::ask_save_model() {
     }
     if (model_->changed &&
         show_warning(message_tsf_not_saved, program_texts.get("txt_save_dont_save")) == message_result_ok)
-        return save_tsf_as();
+        return save_tsf_as_outcome() != Save_Outcome::failed;
     return true;
 }
 

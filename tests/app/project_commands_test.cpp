@@ -495,7 +495,7 @@ BOOST_AUTO_TEST_CASE(closing_an_unsaved_model_offers_save_as_and_a_failed_save_k
 // A model opened from a folder that takes no file (a shared sample folder): Save as proposed that
 // folder and failed only at the write, and closing after "Save" with the write failed lost the
 // changes. The dialog now proposes the documents folder; a folder chosen that takes no file is told
-// at once and the dialog comes again there; a close whose save did not happen keeps the window.
+// at once and the dialog comes again there; a close whose save failed keeps the window.
 BOOST_AUTO_TEST_CASE(save_as_from_a_folder_that_takes_no_file_proposes_the_documents_and_loses_nothing) {
     const Own_Home home;
     const Unwritable_Folder models(small_building);
@@ -612,9 +612,7 @@ BOOST_AUTO_TEST_CASE(reloading_a_list_of_files_brings_every_file_back_with_its_r
     BOOST_TEST_REQUIRE(file_modification_time(touched, seconds));
     BOOST_TEST_REQUIRE(set_file_modification_time(touched, seconds + 60));
     const Ifc_Tree* before = w.window->model();
-    // Read again, and the added files' unsaved change let go (a save asked for and not made would
-    // keep the model).
-    w.ui.answers = {{27, message_result_ok}, {61, message_result_no}};
+    w.ui.answers = {{27, message_result_ok}};
     w.window->timer_file_modTimer();
     BOOST_TEST(std::count(w.ui.shown.begin(), w.ui.shown.end(), 27) == 1);
     BOOST_TEST_REQUIRE(w.window->model() != nullptr);
