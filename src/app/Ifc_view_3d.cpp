@@ -743,9 +743,10 @@ void Tfrm_ifc_view::closeEvent(QCloseEvent* e) {
         return;
     }
     const bool vetoed = close_blocked_by_plugins();
-    // The model's own question comes after the plug-ins', also when they keep the window open.
-    ask_save_model();
-    if (vetoed) {
+    // The model's own question comes after the plug-ins', also when they keep the window open; a
+    // save asked for there that did not happen keeps the window too.
+    const bool saved = ask_save_model();
+    if (vetoed || !saved) {
         // The window stays: a restart asked for by the language menu or the options is dropped.
         picked_language_.clear();
         restart_requested_ = false;

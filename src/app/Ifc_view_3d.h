@@ -905,7 +905,11 @@ public:
     void adopt_container_path(const std::wstring& path, bool delete_hidden);
     void note_container_time();
     // The question whether unsaved work is saved before the model goes (messages 62, 61).
-    void ask_save_model();
+    // False when the user asked for a save that failed: the model must stay.
+    bool ask_save_model();
+    enum class Save_Outcome { saved, cancelled, failed };
+    // save_tsf_as, telling a cancelled dialog from a failed save.
+    Save_Outcome save_tsf_as_outcome();
     void timer_file_modTimer();
     // The loaded files and their revisions as the file watch sees them.
     std::vector<Watched_File> watched_files() const;

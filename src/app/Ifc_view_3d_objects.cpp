@@ -36,6 +36,12 @@ constexpr int col_unit = 3;
 constexpr std::uint8_t flag_blue = 64;
 constexpr TColor blue = 0xFF0000;
 
+// Kinds 1 (integer), 4 (boolean), 106 (logical) and 110 (time stamp) keep their payload as an
+// integer; the others that are not texts are real numbers.
+bool holds_real_number(const Ifc_Value& value) {
+    return value.kind != 1 && value.kind != 4 && value.kind != 106 && value.kind != 110;
+}
+
 QString pooled(Pooled_Text t) {
     return t != nullptr ? QString::fromUtf16(t) : QString();
 }
@@ -107,9 +113,11 @@ void Tfrm_ifc_view::grid_property_set_data(KV_standard_grid* sender, GridCellDat
         UnicodeString shown = computed_value_caption(*node);
         if (shown.is_empty()) node->get_display_text(shown);
         cell.text = to_qstring(shown);
+        // The location panel rounds measures to the chosen precision; a yes or no, a whole
+        // number or a time keeps its own text (its payload is no real number).
         const auto* single = dynamic_cast<const Ifc_Property_Single_Value*>(node->entity);
         if (sender == grid_location && single != nullptr && !single->NominalValue.is_text &&
-            node->get_unit_text(current_project_) != nullptr)
+            holds_real_number(single->NominalValue) && node->get_unit_text(current_project_) != nullptr)
             cell.text = QString::fromUtf8(format_fixed(
                 single->NominalValue.number, std::clamp(main_config->measure_round, 0, 6), false, true));
         cell.detect_link();

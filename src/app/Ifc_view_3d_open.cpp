@@ -276,9 +276,11 @@ bool Tfrm_ifc_view::open_file(const std::wstring& path, bool* openings_limit_hit
                          program_texts.get("txt_ifc"));
         } else if (close_blocked_by_plugins()) {
             opened = true;
+        } else if (!ask_save_model()) {
+            // The open model was to be saved first and was not: it stays.
+            opened = false;
         } else {
             model_from_buffer = buffer != nullptr;
-            ask_save_model();
             remember_opened_file();
             remember_added_files();
             remember_revisions();

@@ -30,7 +30,9 @@
 #include "trees/model_file_loading.h"
 #include "trees/split_products.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QFileInfo>
+#include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
@@ -83,6 +85,42 @@ public:
 File_Watch_State& watch_state() {
     static File_Watch_State state;
     return state;
+}
+
+// Whether a new file can be made in the folder: one is made and removed again, as the save makes
+// its own (the folder's modes alone do not tell: a read-only mount, or the process's owner).
+bool folder_takes_files(const QString& folder) {
+    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return false;
+    const UnicodeString probe =
+        unique_temp_file_name(to_unicode(folder), UnicodeString(u".tmp"), UnicodeString(u"tessaline"));
+    if (probe.is_empty()) return false;
+    remove_file(probe);
+    return true;
+}
+
+// Where a save goes when the model's own folder takes no files (a sample folder, a read-only
+// share): the user's documents folder, else the home folder; empty when neither takes files.
+QString writable_folder_for_saves() {
+    for (const QString& folder :
+         {QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath()})
+        if (folder_takes_files(folder)) return folder;
+    return QString();
+}
+
+// The path in its own folder when that takes files, else its name in the folder for saves.
+UnicodeString in_a_writable_folder(const UnicodeString& path) {
+    const QFileInfo info(to_qstring(path));
+    if (folder_takes_files(info.absolutePath())) return path;
+    const QString folder = writable_folder_for_saves();
+    return folder.isEmpty() ? path : to_unicode(QDir(folder).filePath(info.fileName()));
+}
+
+// What the user reads when the folder chosen for a save takes no file.
+UnicodeString folder_refused_text(const UnicodeString& folder) {
+    if (program_texts.contains("txt_save_folder_not_writable"))
+        return filled("txt_save_folder_not_writable", {folder});
+    return UnicodeString(u"Nothing can be written in the folder \"") + folder +
+           UnicodeString(u"\". The project was not saved: choose another folder.");
 }
 
 int64_t modification_time(const UnicodeString& path) {
@@ -159,15 +197,32 @@ bool Tfrm_ifc_view::save_current() {
 }
 
 bool Tfrm_ifc_view::save_tsf_as() {
-    if (!model_) return false;
+    return save_tsf_as_outcome() == Save_Outcome::saved;
+}
+
+Tfrm_ifc_view::Save_Outcome Tfrm_ifc_view::save_tsf_as_outcome() {
+    if (!model_) return Save_Outcome::cancelled;
     const UnicodeString current = unicode(current_file_name);
-    const UnicodeString proposed =
-        current.is_empty() ? UnicodeString(u"project.TSF") : with_extension(current, u".TSF");
-    const UnicodeString chosen = ui_services().choose_save_path(proposed, UnicodeString(u"TSF"));
-    if (chosen.is_empty()) return false;
+    // The model's own folder is proposed when a project can be written there.
+    UnicodeString proposed = in_a_writable_folder(current.is_empty() ? UnicodeString(u"project.TSF")
+                                                                     : with_extension(current, u".TSF"));
+    UnicodeString chosen;
+    for (UnicodeString refused;;) {
+        chosen = ui_services().choose_save_path(proposed, UnicodeString(u"TSF"));
+        if (chosen.is_empty()) return Save_Outcome::cancelled;
+        // The same refused path once more: the save cannot be made where the user wants it.
+        if (chosen == refused) return Save_Outcome::failed;
+        // A folder there that takes no file is told before anything is written, and the dialog
+        // comes again with the name in a folder that does.
+        const QString folder = QFileInfo(to_qstring(chosen)).absolutePath();
+        if (!QFileInfo(folder).isDir() || folder_takes_files(folder)) break;
+        ui_services().show_error_box(folder_refused_text(to_unicode(folder)), program_texts.get("txt_ifc"));
+        refused = chosen;
+        proposed = in_a_writable_folder(chosen);
+    }
     Progress_Bar bar(static_cast<int>(model_->count() + model_->entities.count()), true,
                      message_first_wait_text);
-    return save_tsf(wide(chosen), &bar, true);
+    return save_tsf(wide(chosen), &bar, true) ? Save_Outcome::saved : Save_Outcome::failed;
 }
 
 bool Tfrm_ifc_view::save_tsf(const std::wstring& path, Progress_Bar* bar, bool adopt) {
@@ -301,26 +356,31 @@ bool Tfrm_ifc_view::save_tss(const UnicodeString& target, bool with_view_setting
     return true;
 }
 
-void Tfrm_ifc_view::ask_save_model() {
-    if (!model_) return;
+bool Tfrm_ifc_view::ask_save_model() {
+    if (!model_) return true;
+    // A save the user asked for that failed (the write, or a folder that takes no file) keeps the
+    // model: going on would lose what was to be saved. A save dialog cancelled lets it go.
     if (opened_file_kind == model_kind_tsf) {
+        bool saved = true;
         if (model_->project_changed) {
             // Yes saves, No saves as, Cancel neither (the box's own buttons; the captions of
             // "txt_save_save_as_dont_save" are not put on them).
             const int answer = show_warning(message_tsf_changed);
             if (answer == message_result_ok) {
                 Progress_Bar bar(0, true, message_first_wait_text);
-                save_tsf(current_file_name, &bar, true);
+                saved = save_tsf(current_file_name, &bar, true);
             } else if (answer == message_result_no) {
-                save_tsf_as();
+                saved = save_tsf_as_outcome() != Save_Outcome::failed;
             }
         }
+        if (!saved) return false;
         if (model_) model_->project_changed = 0;
-        return;
+        return true;
     }
     if (model_->changed &&
         show_warning(message_tsf_not_saved, program_texts.get("txt_save_dont_save")) == message_result_ok)
-        save_tsf_as();
+        return save_tsf_as_outcome() != Save_Outcome::failed;
+    return true;
 }
 
 bool Tfrm_ifc_view::has_unsaved_work() const {

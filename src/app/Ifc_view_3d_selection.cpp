@@ -198,9 +198,11 @@ void Tfrm_ifc_view::select_layer_node_objects(Lay_Tree_Node* node, bool force) {
 
 void Tfrm_ifc_view::lead_layer_node(Lay_Tree_Node* node) {
     select_layer_node_objects(node, true);
+    // The location bar shows the first row down the first children that stands for something: a
+    // zone, system or group itself (its object), not the first of its members.
     Lay_Tree_Node* shown = node;
     if (main_config->tree != CTT_STOREY)
-        while (shown != nullptr && shown->tree_node == nullptr)
+        while (shown != nullptr && shown->tree_node == nullptr && shown->object == nullptr)
             shown = shown->first_lay_child();
     if (location_bar && shown != nullptr) location_bar->set_node(shown);
     current_node_ = shown != nullptr ? shown->tree_node : nullptr;

@@ -12,6 +12,7 @@
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_type_captions.h"
 
+#include <cstdio>
 #include <string_view>
 #include <vector>
 
@@ -206,6 +207,19 @@ Ifc_Project* project_of(const Prop_Tree_Node& row, bool side_a) {
     return object != nullptr ? object->find_project() : nullptr;
 }
 
+// The mesh box of a product, in metres: where it starts and its size.
+UnicodeString box_text(Ifc_Tree_Node& node) {
+    Ifc_Product* product = node.get_product();
+    OpenGL::Vector3d lo, hi;
+    if (product == nullptr || !product->get_mesh_bounds(lo, hi)) return UnicodeString(u"-");
+    lo = lo + global_model_offset;
+    hi = hi + global_model_offset;
+    char text[160];
+    std::snprintf(text, sizeof text, "%.3f; %.3f; %.3f (%.3f x %.3f x %.3f)", lo.x, lo.y, lo.z, hi.x - lo.x,
+                  hi.y - lo.y, hi.z - lo.z);
+    return UnicodeString::from_utf8(text);
+}
+
 // The colour of the differences below a row: the first red one, else the last blue one.
 uint32_t colour_below(const Prop_Tree_Node& row) {
     uint32_t colour = no_colour;
@@ -232,6 +246,13 @@ bool Prop_Tree_Node::has_difference() const {
 std::unique_ptr<Prop_Tree_Node> build_comparison_tree(Ifc_Tree_Node* a, Ifc_Tree_Node* b) {
     if (a == nullptr && b == nullptr) return nullptr;
     auto root = std::make_unique<Prop_Tree_Node>(row_root, difference_none, a, b);
+    // The view colours a pair whose meshes differ (box, area, the areas facing each way) as
+    // changed: the rows say so too, also where no property row shows it (a reshaped object in
+    // the same box, a small move far from the origin).
+    Ifc_Product* x = a != nullptr ? a->get_product() : nullptr;
+    Ifc_Product* y = b != nullptr ? b->get_product() : nullptr;
+    if (x != nullptr && y != nullptr && x != y && y->geometry_differs(x))
+        add_row(*root, row_geometry, difference_values, a, b);
     property_rows(*root, a, b);
     component_rows(*root, a, b, 0);
     return root;
@@ -248,6 +269,13 @@ Compare_Cell comparison_cell(const Prop_Tree_Node& row, int column, bool collaps
         cell.background = colour_one_side_background;
     else if (row.difference_column != difference_none)
         cell.background = colour_difference_background;
+    if (row.row_kind == row_geometry) {
+        if (kind == 0) cell.text = detail::text_or("txt_geometry", u"Geometry");
+        if (kind == 1) cell.text = UnicodeString(u"m");
+        if (kind == 2 && n != nullptr) cell.text = box_text(*n);
+        if (kind != 1) cell.text_colour = colour_difference_text;
+        return cell;
+    }
     if (kind == 0) {
         if (row.row_kind == row_components) {
             cell.text = detail::text_or("txt_components", u"Components");

@@ -19,6 +19,8 @@ constexpr uint8_t row_property = 4;
 constexpr uint8_t row_components = 5;
 constexpr uint8_t row_component = 6;
 constexpr uint8_t row_root = 7;
+// The two objects' meshes, when they differ as the revision comparison tells them apart.
+constexpr uint8_t row_geometry = 8;
 
 // Difference marks.
 constexpr uint8_t difference_none = 0;
@@ -55,8 +57,8 @@ public:
     Ifc_Tree_Node* node_b;
 };
 
-// The rows comparing a with b (either may be null): the root row, the paired property rows and
-// the components. Null when both are null.
+// The rows comparing a with b (either may be null): the root row, a geometry row when their
+// meshes differ, the paired property rows and the components. Null when both are null.
 std::unique_ptr<Prop_Tree_Node> build_comparison_tree(Ifc_Tree_Node* a, Ifc_Tree_Node* b);
 
 // What one data cell shows (columns 0 to 6: number, name A, unit A, value A, name B, unit B,

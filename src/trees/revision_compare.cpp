@@ -9,8 +9,8 @@
 
 #include "core/Localization.h"
 #include "core/hashes.h"
-#include "core/progress_bar.h"
 #include "core/ifc_config.h"
+#include "core/progress_bar.h"
 #include "geometry/face_pool.h"
 #include "geometry/solid.h"
 #include "model/core/ifc_entity_cast.h"
@@ -136,11 +136,22 @@ bool names_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
     return same_text(a.get_name(), b.get_name());
 }
 
+// The " Membership" set names the groups the model's lists show an object in. The window adds it
+// to the products of the file it opens, never to a revision's before the comparison (the lists are
+// built again after it), so an object of the open file would differ from each of its versions.
+bool is_membership_set(const Ifc_Tree_Node& n) {
+    if (n.property_set_kind() != computed_set_kind) return false;
+    const char16_t* name = n.get_name();
+    return name != nullptr && std::u16string_view(name) == u" Membership";
+}
+
 // The change rows of an earlier comparison come from the comparison itself: a revision compared
-// while they are still there does not see them as a property change. (The computed location and
-// geometry rows do count: a moved or resized object changes them.)
+// while they are still there does not see them as a property change; nor does it see the
+// membership rows. (The computed location and geometry rows do count: a moved or resized object
+// changes them.)
 const Smp_Node* skip_computed_sets(const Smp_Node* n) {
-    while (n != nullptr && node_of(n)->property_set_kind() == changes_set_kind)
+    while (n != nullptr &&
+           (node_of(n)->property_set_kind() == changes_set_kind || is_membership_set(*node_of(n))))
         n = n->next_sibling();
     return n;
 }
@@ -217,7 +228,9 @@ private:
         return left_ != nullptr && next_left_ < left_->count && (child_ == nullptr || index_ >= left_->at);
     }
     void pass_computed() {
-        while (!at_left() && child_ != nullptr && node_of(child_)->property_set_kind() == changes_set_kind) {
+        while (!at_left() && child_ != nullptr &&
+               (node_of(child_)->property_set_kind() == changes_set_kind ||
+                is_membership_set(*node_of(child_)))) {
             child_ = child_->next_sibling();
             ++index_;
         }
@@ -300,7 +313,8 @@ Lists seen_sets_compared(Seen_Sets x, Seen_Sets y, bool surely, Seen_Scratch& sc
 
 // The " Profile" sets a held node's product left, when its maker waits: into sets, and left
 // points at them; false when they cannot be told from what they are made of.
-bool left_sets_of(const Held_Makers& makers, int side, Left_Profile_Sets& sets, const Left_Profile_Sets*& left) {
+bool left_sets_of(const Held_Makers& makers, int side, Left_Profile_Sets& sets,
+                  const Left_Profile_Sets*& left) {
     left = nullptr;
     if (!makers.waits[side]) return true;
     if (!left_profile_sets_of(makers.maker[side], sets)) return false;
@@ -318,7 +332,8 @@ struct Locked_Held_Reader {
 // The sets of two held property nodes, the " Profile" sets their products left told from what
 // they are made of, and the held records compared as records; unknown when they cannot be told.
 template <typename Reader>
-Lists held_sets_compared(const Ifc_Tree_Node& hx, const Ifc_Tree_Node& hy, const Reader& reader, bool surely) {
+Lists held_sets_compared(const Ifc_Tree_Node& hx, const Ifc_Tree_Node& hy, const Reader& reader,
+                         bool surely) {
     thread_local Seen_Scratch scratch;
     thread_local Left_Profile_Sets sets_x, sets_y;
     Held_Makers makers;
@@ -827,7 +842,8 @@ Ifc_Tree_Node* compare_revision(Ifc_Tree& model, Ifc_File_Node& base, Ifc_Tree& 
     // The " Profile" sets the products left stay unmade on both sides: the comparison tells them
     // from the profiles they are made of (held_properties), and those of the revision's objects
     // that join the model are made by the merge, among the sets made before them.
-    if (load_progress_bar != nullptr) load_progress_bar->set_text1(program_texts.get("txt_comparing_projects"));
+    if (load_progress_bar != nullptr)
+        load_progress_bar->set_text1(program_texts.get("txt_comparing_projects"));
     report_load_progress(0, true);
     const uint32_t total = std::max<uint32_t>(1, revision.count());
     Smp_Tree_Update model_update(model);

@@ -26,6 +26,7 @@
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
 #include "platform/unicode_string.h"
+#include "project/compare_rows.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
 #include "step/generated/ifc_entity_types.h"
@@ -36,6 +37,8 @@
 #include "trees/model_file_loading.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtTest/QTest>
@@ -49,6 +52,7 @@
 
 #include <algorithm>
 #include <array>
+#include <map>
 #include <memory>
 #include <string>
 #include <vector>
@@ -148,7 +152,8 @@ struct Window {
         draw_whole_frame();
         for (int i = 2; i < 12; ++i)
             for (int j = 2; j < 12; ++j)
-                if (r.pick_at_pixel(view->width() * i / 14, view->height() * j / 14, Mouse_Button::left, 0, true))
+                if (r.pick_at_pixel(view->width() * i / 14, view->height() * j / 14, Mouse_Button::left, 0,
+                                    true))
                     return QPoint(view->width() * i / 14, view->height() * j / 14);
         BOOST_TEST_REQUIRE(false, "no product drawn on the view's grid");
         return {};
@@ -562,6 +567,57 @@ BOOST_AUTO_TEST_CASE(the_change_buttons_choose_which_revision_changes_the_change
     o.w().ribbon->set_active_tab(QStringLiteral("tab_view"));
     BOOST_TEST(r.view_options.colours.revision_colouring == 0);
     BOOST_TEST(o.w().load_seconds_total > 0.0);
+}
+
+// A revision in which one wall moved 8 mm: the window gave the products of the file it opened a
+// " Membership" set (their layer), which a revision's products never have when they are compared,
+// so every member of a layer was marked as changed in its properties, the wall that stayed where it
+// was too, and the comparison of it showed "No differences". Only the moved wall is marked now, and
+// its comparison names what changed.
+BOOST_AUTO_TEST_CASE(a_revision_marks_only_the_wall_that_moved_and_its_comparison_says_what_changed) {
+    Window o;
+    BOOST_TEST_REQUIRE(o.w().open_file(wide(rev_1)));
+    QFile in(QString::fromStdString(rev_1));
+    BOOST_TEST_REQUIRE(in.open(QIODevice::ReadOnly));
+    QByteArray text = in.readAll();
+    const QByteArray from = "#541= IFCCARTESIANPOINT((5818.7868681,";
+    BOOST_TEST_REQUIRE(text.contains(from));
+    text.replace(from, "#541= IFCCARTESIANPOINT((5826.7868681,");
+    QTemporaryDir folder;
+    const QString moved = folder.filePath(QStringLiteral("moved_wall.ifc"));
+    QFile out(moved);
+    BOOST_TEST_REQUIRE(out.open(QIODevice::WriteOnly));
+    BOOST_TEST_REQUIRE(out.write(text) == text.size());
+    out.close();
+    answer_file_dialog(moved.toStdString());
+    o.w().item("btn_open_revision").trigger();
+    BOOST_TEST_REQUIRE(o.w().has_revisions());
+    // Each wall's versions, by name.
+    std::map<QString, std::vector<Ifc_Product*>> walls;
+    for (Smp_Node* n = o.w().model()->first(); n != nullptr; n = n->next())
+        if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+            p != nullptr && p->tree_node == n && p->type_code == IfcWallStandardCase)
+            walls[QString::fromUtf16(p->tree_node->get_name())].push_back(p);
+    BOOST_TEST_REQUIRE(walls.count(QStringLiteral("SW - 002")) == 1u);
+    BOOST_TEST_REQUIRE(walls.count(QStringLiteral("SW - 004")) == 1u);
+    for (Ifc_Product* p : walls[QStringLiteral("SW - 002")])
+        BOOST_TEST(p->revision_state == revision_unchanged);
+    const std::vector<Ifc_Product*>& moved_wall = walls[QStringLiteral("SW - 004")];
+    BOOST_TEST_REQUIRE(moved_wall.size() == 2u);
+    Ifc_Product* newer = moved_wall[0]->next_revision == moved_wall[1] ? moved_wall[1] : moved_wall[0];
+    BOOST_TEST_REQUIRE(newer->previous_revision != nullptr);
+    BOOST_TEST(newer->revision_state != revision_unchanged);
+    // The comparison of the two versions has a row that differs, and no row of the membership set.
+    const auto rows = build_comparison_tree(newer->previous_revision->tree_node, newer->tree_node);
+    BOOST_TEST_REQUIRE(rows != nullptr);
+    BOOST_TEST(rows->has_difference());
+    int membership_rows = 0;
+    for (const Smp_Node* n = rows.get(); n != nullptr; n = n->next())
+        for (const Ifc_Tree_Node* side :
+             {static_cast<const Prop_Tree_Node*>(n)->node_a, static_cast<const Prop_Tree_Node*>(n)->node_b})
+            membership_rows += side != nullptr && side->get_name() != nullptr &&
+                               QString::fromUtf16(side->get_name()) == QLatin1String(" Membership");
+    BOOST_TEST(membership_rows == 0);
 }
 
 BOOST_AUTO_TEST_CASE(opening_a_model_starts_the_file_watch_and_resets_what_the_one_before_was_shown_with) {

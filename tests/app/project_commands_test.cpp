@@ -35,13 +35,20 @@
 #include "x_server_support.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QStandardPaths>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 
 #include <boost/test/unit_test.hpp>
 
+#include <fcntl.h>
+#include <linux/fs.h>
+#include <sys/ioctl.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
@@ -99,8 +106,17 @@ struct Answering_Ui : Recording_Ui_Services {
     std::vector<std::string> error_boxes;
     UnicodeString choose_save_path(const UnicodeString& name, const UnicodeString& extension) override {
         Recording_Ui_Services::choose_save_path(name, extension);
+        proposed.push_back(name.to_utf8());
+        if (!save_paths.empty()) {
+            const std::string next = save_paths.front();
+            save_paths.pop_front();
+            return UnicodeString::from_utf8(next);
+        }
         return UnicodeString::from_utf8(save_path);
     }
+    // What the dialog proposed each time, and the answers given before save_path.
+    std::vector<std::string> proposed;
+    std::deque<std::string> save_paths;
     // Called with each text a wait window shows, as the window pumps messages then: what a test
     // lets arrive in the middle of a save or an open.
     std::function<void(const std::string& text)> while_waiting;
@@ -216,6 +232,65 @@ std::vector<QString> property_rows(KV_tree_grid& grid) {
         rows.push_back(grid.GetCellText(1, row) + QStringLiteral(" | ") + grid.GetCellText(2, row));
     return rows;
 }
+
+// A folder that takes no new file, holding a copy of a model: its modes leave out writing, and it
+// is made immutable as well where the process may (its owner writes anywhere otherwise).
+struct Unwritable_Folder {
+    explicit Unwritable_Folder(const std::string& model) {
+        std::filesystem::create_directories(folder.path / "models");
+        path = folder.path / "models";
+        std::filesystem::copy_file(model, path / std::filesystem::path(model).filename());
+        std::filesystem::permissions(path,
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        set_immutable(true);
+    }
+    ~Unwritable_Folder() {
+        set_immutable(false);
+        std::error_code ec;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all, ec);
+    }
+    void set_immutable(bool on) const {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0) return;
+        int flags = 0;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            (void)::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        ::close(fd);
+    }
+    // Whether a file can be made there after all.
+    bool takes_files() const {
+        const std::filesystem::path probe = path / "probe";
+        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
+        if (fd < 0) return false;
+        ::close(fd);
+        ::unlink(probe.c_str());
+        return true;
+    }
+    std::string file(const char* name) const { return (path / name).string(); }
+    Test_Folder folder;
+    std::filesystem::path path;
+};
+
+// A home of its own with a documents folder, for the test's lifetime.
+struct Own_Home {
+    Own_Home() : kept(qgetenv("HOME")), kept_config(qgetenv("XDG_CONFIG_HOME")) {
+        std::filesystem::create_directories(home.path / "Documents");
+        qputenv("HOME", QByteArray::fromStdString(home.path.string()));
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((home.path / ".config").string()));
+    }
+    ~Own_Home() {
+        qputenv("HOME", kept);
+        if (kept_config.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", kept_config);
+    }
+    std::string documents(const char* name) const { return (home.path / "Documents" / name).string(); }
+    QByteArray kept, kept_config;
+    Test_Folder home;
+};
 
 void save_screenshot(QWidget& window, const char* name) {
     QDir().mkpath(QStringLiteral("screenshots"));
@@ -415,6 +490,55 @@ BOOST_AUTO_TEST_CASE(closing_an_unsaved_model_offers_save_as_and_a_failed_save_k
     BOOST_TEST(QDir::cleanPath(QString::fromStdWString(w.window->current_file_name)).toStdString() ==
                small_building);
     BOOST_TEST(w.window->model()->changed);
+}
+
+// A model opened from a folder that takes no file (a shared sample folder): Save as proposed that
+// folder and failed only at the write, and closing after "Save" with the write failed lost the
+// changes. The dialog now proposes the documents folder; a folder chosen that takes no file is told
+// at once and the dialog comes again there; a close whose save failed keeps the window.
+BOOST_AUTO_TEST_CASE(save_as_from_a_folder_that_takes_no_file_proposes_the_documents_and_loses_nothing) {
+    const Own_Home home;
+    const Unwritable_Folder models(small_building);
+    BOOST_TEST_REQUIRE(!models.takes_files());
+    Project_Window w;
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(models.file("small_building.ifc"))));
+    // The user goes to the model's folder anyway, is told, and takes what the dialog proposes next.
+    w.ui.save_paths = {models.file("small_building.TSF")};
+    w.ui.save_path = home.documents("small_building.TSF");
+    w.click("btn_save_project_as");
+    BOOST_TEST_REQUIRE(w.ui.proposed.size() == 2u);
+    BOOST_TEST(w.ui.proposed[0] == home.documents("small_building.TSF"));
+    BOOST_TEST(w.ui.proposed[1] == home.documents("small_building.TSF"));
+    BOOST_TEST_REQUIRE(w.ui.error_boxes.size() == 1u);
+    BOOST_TEST(w.ui.error_boxes[0].find(models.path.string()) != std::string::npos, w.ui.error_boxes[0]);
+    BOOST_TEST(std::filesystem::exists(home.documents("small_building.TSF")));
+    BOOST_TEST(!std::filesystem::exists(models.file("small_building.TSF")));
+    BOOST_TEST(QDir::cleanPath(QString::fromStdWString(w.window->current_file_name)).toStdString() ==
+               home.documents("small_building.TSF"));
+
+    // Unsaved work, closed with "Save" into the folder that takes no file twice: nothing is
+    // written, the window stays with its model and its changes.
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(models.file("small_building.ifc"))));
+    BOOST_TEST_REQUIRE(w.window->add_model_files({wide(rev_1)}));
+    BOOST_TEST_REQUIRE(w.window->model()->changed);
+    w.ui.proposed.clear();
+    w.ui.error_boxes.clear();
+    w.ui.save_paths = {models.file("site.TSF")};
+    w.ui.save_path = models.file("site.TSF");
+    w.window->close();
+    QCoreApplication::processEvents();
+    BOOST_TEST(w.ui.error_boxes.size() == 1u);
+    BOOST_TEST(w.window->isVisible());
+    BOOST_TEST_REQUIRE(w.window->model() != nullptr);
+    BOOST_TEST(w.window->model()->changed);
+    BOOST_TEST(!std::filesystem::exists(models.file("site.TSF")));
+    // The same for a model opened over it: the question, no save, the model stays.
+    const Ifc_Tree* kept = w.window->model();
+    w.ui.save_paths = {models.file("site.TSF")};
+    BOOST_TEST(!w.window->open_file(wide(rev_1)));
+    BOOST_TEST(w.window->model() == kept);
+    BOOST_TEST(w.window->model()->changed);
+    w.window->model()->changed = 0;
 }
 
 BOOST_AUTO_TEST_CASE(a_model_file_touched_on_disk_asks_at_the_next_tick_and_yes_reads_it_again) {

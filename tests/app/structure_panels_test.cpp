@@ -445,6 +445,13 @@ BOOST_DATA_TEST_CASE(computed_sets_and_rows_read_in_the_language_and_keep_their_
     for (const QString& r : places)
         project_row |= r == QString::fromUtf8(row.project_row) + QStringLiteral(" | Projekt Buerogebaeude");
     BOOST_TEST(project_row);
+    // A yes-or-no row reads as one: the location panel rounded every value that has a unit, and a
+    // wall with geometry read "Has Own Geometry | 0.000".
+    if (std::string(row.language) == "English") {
+        BOOST_TEST(Open_Window::has_row(places, QStringLiteral("Has Own Geometry | Yes")));
+        BOOST_TEST((Open_Window::has_row(places, QStringLiteral("Children Have Geometry | No")) ||
+                    Open_Window::has_row(places, QStringLiteral("Children Have Geometry | Yes"))));
+    }
     // Pictures of both panels to look at.
     QDir().mkpath(QStringLiteral("screenshots"));
     const QString language = QString::fromUtf8(row.language);
@@ -712,33 +719,58 @@ bool is_container(int code) {
 }
 
 struct Group_Row_Case {
-    const char* file;                  // under the samples folder, or null for the fixture
-    const char* list;                  // the ribbon button that shows the list
-    const char* path;                  // the row's name, below the names of the rows above it
-    std::vector<const char*> members;  // GlobalIds of the products the row stands for
-    const char* property;              // a row of the properties grid it shows
+    const char* file;                 // under the samples folder, or null for the fixture
+    const char* list;                 // the ribbon button that shows the list
+    const char* path;                 // the row's name, below the names of the rows above it
+    std::vector<const char*> members; // GlobalIds of the products the row stands for
+    const char* property;             // a row of the properties grid it shows
+    const char* type;                 // what its Type column says
 };
 std::ostream& operator<<(std::ostream& os, const Group_Row_Case& c) {
     return os << (c.file != nullptr ? c.file : "fixture") << " " << c.list << " " << c.path;
 }
 const Group_Row_Case group_row_cases[] = {
-    {institute, "btn_zones", "Labor",
+    {institute,
+     "btn_zones",
+     "Labor",
      {"2NO$Il8fr1n8x3zsU1IoYc", "3vTaz$m4D7Mw20Cj4ZCMEW", "29dtO28k16G9baf14UO37j", "3YOWN6kp53UhVDk7gccfjD",
       "25NDKbpWH5r94ho13fJMeb", "1_Evy7T$DCiwLgTMLHCRoe", "3eQ_MQ5er5UeRXq4xxAoKl"},
-     "PubliclyAccessible | No"},
-    {institute, "btn_zones", "Labor/010", {"2NO$Il8fr1n8x3zsU1IoYc"}, "Guid | 2NO$Il8fr1n8x3zsU1IoYc"},
-    {nullptr, "btn_zones", "Wing", {"2Xj8ZrZ0nB8fKq2b8d0201", "2Xj8ZrZ0nB8fKq2b8d0202"}, "Name | Wing"},
-    {nullptr, "btn_zones", "Wing/Offices", {"2Xj8ZrZ0nB8fKq2b8d0201"}, "NetPlannedArea | 42"},
-    {nullptr, "btn_zones", "Wing/Offices/R1", {"2Xj8ZrZ0nB8fKq2b8d0201"}, "Guid | 2Xj8ZrZ0nB8fKq2b8d0201"},
-    {nullptr, "btn_systems", "Heating", {"2Xj8ZrZ0nB8fKq2b8d0008", "2Xj8ZrZ0nB8fKq2b8d0009"},
-     "Reference | H-1"},
+     "PubliclyAccessible | No",
+     "Zone"},
+    {institute,
+     "btn_zones",
+     "Labor/010",
+     {"2NO$Il8fr1n8x3zsU1IoYc"},
+     "Guid | 2NO$Il8fr1n8x3zsU1IoYc",
+     "Space"},
+    {nullptr,
+     "btn_zones",
+     "Wing",
+     {"2Xj8ZrZ0nB8fKq2b8d0201", "2Xj8ZrZ0nB8fKq2b8d0202"},
+     "Name | Wing",
+     "Zone"},
+    {nullptr, "btn_zones", "Wing/Offices", {"2Xj8ZrZ0nB8fKq2b8d0201"}, "NetPlannedArea | 42", "Zone"},
+    {nullptr,
+     "btn_zones",
+     "Wing/Offices/R1",
+     {"2Xj8ZrZ0nB8fKq2b8d0201"},
+     "Guid | 2Xj8ZrZ0nB8fKq2b8d0201",
+     "Space"},
+    {nullptr,
+     "btn_systems",
+     "Heating",
+     {"2Xj8ZrZ0nB8fKq2b8d0008", "2Xj8ZrZ0nB8fKq2b8d0009"},
+     "Reference | H-1",
+     "Distribution System"},
 };
 
 // A click on a zone's or a system's row, or on a member's row below it, selects the products it
 // stands for with what the structure holds in them (a room its furniture), shows the row's own
 // properties, and "Hide the others" keeps just those. The rows of a zone's members were not
 // bound to the members' structure nodes: they selected nothing, showed "No properties", and
-// "Hide the others" had nothing to keep.
+// "Hide the others" had nothing to keep. The row reads its type, name and description in their
+// columns (a zone's and a member's rows were captions of their names over the row, the Type
+// column empty), and the location bar shows the clicked row (a zone's click named its first member).
 BOOST_DATA_TEST_CASE(a_clicked_zone_or_system_row_selects_what_it_groups, bdata::make(group_row_cases), c) {
     Open_Window o(c.file != nullptr ? c.file : zones_fixture_path(), false, true);
     o.window->show();
@@ -772,7 +804,11 @@ BOOST_DATA_TEST_CASE(a_clicked_zone_or_system_row_selects_what_it_groups, bdata:
             if (auto* inner = static_cast<Ifc_Tree_Node*>(n); inner->has_product() && !inner->is_opening())
                 expected.insert(inner);
     }
+    const int grid_row = o.grid().getRowFromNodesMap(row);
+    BOOST_TEST(o.cell(3, grid_row).toStdString() == c.type);
+    BOOST_TEST(o.cell(4, grid_row) == names.back());
     o.click_row_of(row);
+    BOOST_TEST(o.w().location_bar->current_node() == row);
     const auto& nodes = o.w().renderer().selected_nodes;
     const std::set<Ifc_Tree_Node*> selected(nodes.begin(), nodes.end());
     BOOST_TEST(selected.size() == expected.size());

@@ -15,9 +15,9 @@
 #include "app/program_main.h"
 #include "controls/Kv_tree_grid.h"
 #include "core/ifc_config.h"
-#include "platform/forms/ribbon/bar_item.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
+#include "platform/forms/ribbon/bar_item.h"
 #include "project/ui/Ifc_compare_form.h"
 #include "project/ui/classif_tree_def_dialog.h"
 #include "render/ifc_renderer.h"
@@ -25,6 +25,8 @@
 #include "trees/lay_tree.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QStyleHints>
@@ -41,8 +43,10 @@
 
 namespace {
 
-const std::string rev_1 = std::string(TESSALINE_SAMPLES_DIR) + "/opensourceBIM-TestFiles/compare_by_name_rev_1.ifc";
-const std::string rev_2 = std::string(TESSALINE_SAMPLES_DIR) + "/opensourceBIM-TestFiles/compare_by_name_rev_2.ifc";
+const std::string rev_1 =
+    std::string(TESSALINE_SAMPLES_DIR) + "/opensourceBIM-TestFiles/compare_by_name_rev_1.ifc";
+const std::string rev_2 =
+    std::string(TESSALINE_SAMPLES_DIR) + "/opensourceBIM-TestFiles/compare_by_name_rev_2.ifc";
 
 std::wstring wide(const std::string& s) {
     return std::wstring(s.begin(), s.end());
@@ -136,7 +140,24 @@ void compare_step_close_rebuild_and_click(int tree_kind) {
         Tfrm_ifc_view& w = *frm_ifc_view;
         w.resize(1200, 800);
         BOOST_TEST_REQUIRE(w.open_file(wide(rev_1)));
-        answer_file_dialog(rev_2);
+        // The second revision with the other wall's label changed too: two objects changed, so
+        // that Next object has a wall to step to.
+        QTemporaryDir folder;
+        const QString revision = folder.filePath(QStringLiteral("compare_by_name_rev_2_relabelled.ifc"));
+        {
+            QFile in(QString::fromStdString(rev_2));
+            BOOST_TEST_REQUIRE(in.open(QIODevice::ReadOnly));
+            QByteArray text = in.readAll();
+            const QByteArray label =
+                "#616= IFCPROPERTYSINGLEVALUE('Hotlink and Element ID',$,IFCLABEL('SW - 004'),$);";
+            BOOST_TEST_REQUIRE(text.contains(label));
+            text.replace(
+                label, "#616= IFCPROPERTYSINGLEVALUE('Hotlink and Element ID',$,IFCLABEL('SW - 004 b'),$);");
+            QFile out(revision);
+            BOOST_TEST_REQUIRE(out.open(QIODevice::WriteOnly));
+            BOOST_TEST_REQUIRE(out.write(text) == text.size());
+        }
+        answer_file_dialog(revision.toStdString());
         w.item("btn_open_revision").trigger();
         QApplication::processEvents();
         BOOST_TEST_REQUIRE(w.has_revisions());
@@ -151,7 +172,8 @@ void compare_step_close_rebuild_and_click(int tree_kind) {
         Ifc_Tree_Node* changed = nullptr;
         for (Smp_Node* n = w.model()->first(); n != nullptr && changed == nullptr; n = n->next())
             if (const Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
-                p != nullptr && p->tree_node == n && p->previous_revision == nullptr && p->next_revision != nullptr)
+                p != nullptr && p->tree_node == n && p->previous_revision == nullptr &&
+                p->next_revision != nullptr)
                 changed = static_cast<Ifc_Tree_Node*>(n);
         BOOST_TEST_REQUIRE(changed != nullptr);
         Smp_Node* row = changed;
@@ -182,15 +204,18 @@ void compare_step_close_rebuild_and_click(int tree_kind) {
         QApplication::processEvents();
         draw_complete_frame(compare->renderer());
         QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
-        compare->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/comparison_window_%1.png").arg(tree_kind));
-        const Ifc_Tree_Node* shown = compare->object_b() != nullptr ? compare->object_b() : compare->object_a();
+        compare->grab().save(
+            QStringLiteral(TESSALINE_SCREENSHOT_DIR "/comparison_window_%1.png").arg(tree_kind));
+        const Ifc_Tree_Node* shown =
+            compare->object_b() != nullptr ? compare->object_b() : compare->object_a();
         BOOST_TEST_REQUIRE(shown != nullptr);
         BOOST_TEST(w.renderer().selected_nodes.size() == 1u);
         if (!w.renderer().selected_nodes.empty()) {
             const Ifc_Tree_Node* selected = *w.renderer().selected_nodes.begin();
             const Ifc_Product* p = selected->get_product();
-            BOOST_TEST((p != nullptr && (p->tree_node == compare->object_a() || p->tree_node == compare->object_b() ||
-                                         selected == compare->object_a() || selected == compare->object_b())));
+            BOOST_TEST((p != nullptr &&
+                        (p->tree_node == compare->object_a() || p->tree_node == compare->object_b() ||
+                         selected == compare->object_a() || selected == compare->object_b())));
             BOOST_TEST(model_node_of(w.location_bar->current_node()) == selected);
         }
         compare->close();
@@ -240,7 +265,8 @@ void compare_step_close_rebuild_and_click(int tree_kind) {
 
 } // namespace
 
-BOOST_AUTO_TEST_CASE(stepping_a_comparison_and_rebuilding_the_classifications_leaves_no_node_the_window_was_not_told_of) {
+BOOST_AUTO_TEST_CASE(
+    stepping_a_comparison_and_rebuilding_the_classifications_leaves_no_node_the_window_was_not_told_of) {
     // Drawn views need the X server of the gui run.
     if (!on_x_server()) return;
     for (const int tree_kind : {CTT_STOREY, CTT_CLASSIFICATIONS})

@@ -268,6 +268,48 @@ BOOST_AUTO_TEST_CASE(a_wall_whose_type_was_renamed_shows_the_type_in_its_differe
     BOOST_TEST(visible_rows(grid) > only_differences);
 }
 
+// A wall reshaped within its box (a corner of its outline moved along a side): the view colours it
+// as changed by its geometry, and no property row tells it (its box, its place and the file's
+// quantities are the same). The window said "No differences" with only the differences shown; its
+// geometry row now shows both versions' boxes in red.
+BOOST_AUTO_TEST_CASE(a_wall_changed_in_its_geometry_alone_shows_a_geometry_row) {
+    project_test::Revision_Pair m("compare_window_shape", [](std::string text) {
+        const std::string from = "#551= IFCCARTESIANPOINT((0.,250.));";
+        const std::size_t at = text.find(from);
+        if (at != std::string::npos) text.replace(at, from.size(), "#551= IFCCARTESIANPOINT((100.,250.));");
+        return text;
+    });
+    BOOST_TEST_REQUIRE(m.wall != nullptr);
+    BOOST_TEST((m.wall->revision_state & revision_geometry_new) != 0);
+    BOOST_TEST((m.wall->revision_state & (revision_properties_new | revision_material_new)) == 0);
+    Tfrm_ifc_compare w(nullptr);
+    show_window(w);
+    w.set_revision_mode(0x1FE);
+    w.show_object(m.wall->tree_node);
+    BOOST_TEST(w.show_only_differences());
+    KV_tree_grid& grid = *w.grid;
+    BOOST_TEST_REQUIRE(visible_rows(grid) > 0);
+    int geometry_row = -1;
+    for (int r = grid.FixedRows(); r < grid.RowCount(); ++r)
+        if (grid.GetCellText(grid.get_col_nr(1), r) == QLatin1String("Geometry")) geometry_row = r;
+    BOOST_TEST_REQUIRE(geometry_row >= grid.FixedRows());
+    const QString a = grid.GetCellText(grid.get_col_nr(3), geometry_row);
+    const QString b = grid.GetCellText(grid.get_col_nr(6), geometry_row);
+    BOOST_TEST(!a.isEmpty());
+    BOOST_TEST(a == b, "the same box: " << a.toStdString());
+    grid.setTopRow(geometry_row);
+    QApplication::processEvents();
+    const QRect name_b = grid.CellRect(grid.get_col_nr(4), geometry_row);
+    const QImage picture = grid.viewport()->grab().toImage();
+    bool red_text = false;
+    for (int y = name_b.top(); y < name_b.bottom(); ++y)
+        for (int x = name_b.left(); x < name_b.right(); ++x)
+            if (const QColor c = picture.pixelColor(x, y); c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                red_text = true;
+    BOOST_TEST(red_text);
+    w.grab().save(QStringLiteral("compare_window_geometry_row.png"));
+}
+
 BOOST_AUTO_TEST_CASE(the_rotate_buttons_follow_the_trackbar_and_a_pair_swaps) {
     project_test::Revision_Pair m("compare_window_pair");
     BOOST_TEST_REQUIRE(m.wall != nullptr);
