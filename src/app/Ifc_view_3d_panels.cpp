@@ -109,16 +109,6 @@ int grid_depth(const KV_tree_grid& grid, const Smp_Node& node) {
     return root != nullptr ? node.depth() - root->depth() : node.depth();
 }
 
-// A row of the systems, zones or groups lists that stands for a group of the file or for one of
-// its members: it reads its type, name and description in their columns, as the rows of the
-// structure do. Only the lists' own roots are captions over the row.
-bool is_group_or_member_row(const Lay_Tree* trees, const Lay_Tree_Node& node) {
-    if (trees == nullptr || (node.object == nullptr && node.tree_node == nullptr)) return false;
-    for (const Smp_Node* n = node.parent(); n != nullptr; n = n->parent())
-        if (n == trees->systems_root || n == trees->zones_root || n == trees->groups_root) return true;
-    return false;
-}
-
 double storey_elevation(const Smp_Node* row) {
     const auto* lay = dynamic_cast<const Lay_Tree_Node*>(row);
     const Ifc_Tree_Node* node = lay != nullptr ? lay->tree_node : dynamic_cast<const Ifc_Tree_Node*>(row);
@@ -386,12 +376,7 @@ void Tfrm_ifc_view::grid_set_data_layer(KV_standard_grid* /*sender*/, GridCellDa
     const bool own_text =
         kind == kind_classifications || (kind >= kind_associations && kind <= kind_approvals);
     const int depth = grid_depth(*grid, *node);
-    const bool group_or_member = is_group_or_member_row(layer_trees_.get(), *node);
-    // A group keeps the bold of a heading over its members.
-    if (group_or_member && cell.dataCol >= col_type && node->first_child() != nullptr)
-        cell.set_flags(gcsBold);
-    if (cell.dataCol >= col_type && !group_or_member &&
-        (depth == 0 || (depth == 1 && main_config->tree != CTT_DOCUMENTS))) {
+    if (cell.dataCol >= col_type && (depth == 0 || (depth == 1 && main_config->tree != CTT_DOCUMENTS))) {
         // A group row: one caption from the first shown column after the revisions to the last
         // column (each cell of the row draws the whole caption, so its left edge must be the
         // first of them, or the cells left of it are never painted).

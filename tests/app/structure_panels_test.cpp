@@ -724,7 +724,7 @@ struct Group_Row_Case {
     const char* path;                 // the row's name, below the names of the rows above it
     std::vector<const char*> members; // GlobalIds of the products the row stands for
     const char* property;             // a row of the properties grid it shows
-    const char* type;                 // what its Type column says
+    const char* type;                 // what its Type column says; null: a caption of its name over the row
 };
 std::ostream& operator<<(std::ostream& os, const Group_Row_Case& c) {
     return os << (c.file != nullptr ? c.file : "fixture") << " " << c.list << " " << c.path;
@@ -736,20 +736,20 @@ const Group_Row_Case group_row_cases[] = {
      {"2NO$Il8fr1n8x3zsU1IoYc", "3vTaz$m4D7Mw20Cj4ZCMEW", "29dtO28k16G9baf14UO37j", "3YOWN6kp53UhVDk7gccfjD",
       "25NDKbpWH5r94ho13fJMeb", "1_Evy7T$DCiwLgTMLHCRoe", "3eQ_MQ5er5UeRXq4xxAoKl"},
      "PubliclyAccessible | No",
-     "Zone"},
+     nullptr},
     {institute,
      "btn_zones",
      "Labor/010",
      {"2NO$Il8fr1n8x3zsU1IoYc"},
      "Guid | 2NO$Il8fr1n8x3zsU1IoYc",
-     "Space"},
+     nullptr},
     {nullptr,
      "btn_zones",
      "Wing",
      {"2Xj8ZrZ0nB8fKq2b8d0201", "2Xj8ZrZ0nB8fKq2b8d0202"},
      "Name | Wing",
-     "Zone"},
-    {nullptr, "btn_zones", "Wing/Offices", {"2Xj8ZrZ0nB8fKq2b8d0201"}, "NetPlannedArea | 42", "Zone"},
+     nullptr},
+    {nullptr, "btn_zones", "Wing/Offices", {"2Xj8ZrZ0nB8fKq2b8d0201"}, "NetPlannedArea | 42", nullptr},
     {nullptr,
      "btn_zones",
      "Wing/Offices/R1",
@@ -761,16 +761,16 @@ const Group_Row_Case group_row_cases[] = {
      "Heating",
      {"2Xj8ZrZ0nB8fKq2b8d0008", "2Xj8ZrZ0nB8fKq2b8d0009"},
      "Reference | H-1",
-     "Distribution System"},
+     nullptr},
 };
 
 // A click on a zone's or a system's row, or on a member's row below it, selects the products it
 // stands for with what the structure holds in them (a room its furniture), shows the row's own
 // properties, and "Hide the others" keeps just those. The rows of a zone's members were not
 // bound to the members' structure nodes: they selected nothing, showed "No properties", and
-// "Hide the others" had nothing to keep. The row reads its type, name and description in their
-// columns (a zone's and a member's rows were captions of their names over the row, the Type
-// column empty), and the location bar shows the clicked row (a zone's click named its first member).
+// "Hide the others" had nothing to keep. The list's first two levels are captions of their names
+// over the row, deeper rows read their type and name in their columns, and the location bar shows
+// the clicked row (a zone's click named its first member).
 BOOST_DATA_TEST_CASE(a_clicked_zone_or_system_row_selects_what_it_groups, bdata::make(group_row_cases), c) {
     Open_Window o(c.file != nullptr ? c.file : zones_fixture_path(), false, true);
     o.window->show();
@@ -805,7 +805,7 @@ BOOST_DATA_TEST_CASE(a_clicked_zone_or_system_row_selects_what_it_groups, bdata:
                 expected.insert(inner);
     }
     const int grid_row = o.grid().getRowFromNodesMap(row);
-    BOOST_TEST(o.cell(3, grid_row).toStdString() == c.type);
+    BOOST_TEST(o.cell(3, grid_row) == (c.type != nullptr ? QString(c.type) : names.back()));
     BOOST_TEST(o.cell(4, grid_row) == names.back());
     o.click_row_of(row);
     BOOST_TEST(o.w().location_bar->current_node() == row);
