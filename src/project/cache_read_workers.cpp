@@ -652,10 +652,12 @@ void Cache_Read_Workers::start_block_filler(std::size_t size, bool touch_all) no
     // threads of their own, the page faults are not paid by the readers. A block for every two
     // megabytes: when the blocks ran out, the readers' faults in fresh small pages queued for
     // the page tables' locks (the roof's records stage 9.5 against 6.4 ms); what no store took
-    // is given back at the helpers' stop, whole large pages.
+    // is given back at the helpers' stop, whole large pages. The waiting records' copies take
+    // their room from these blocks too (Waiting_Properties::room_for; the roof grid's 8 MB of
+    // property records and subtrees, a fifth to a third of a cache): a third more blocks then.
+    const std::size_t blocks = size / spare_block_bytes;
     try {
-        filler_ = std::make_unique<Block_Filler>(size / spare_block_bytes * (cache_properties_wait() ? 4 : 6) / 3,
-                                                 touch_all);
+        filler_ = std::make_unique<Block_Filler>(cache_properties_wait() ? blocks * 4 / 3 : blocks * 2, touch_all);
     } catch (const std::exception&) {
         // The readers map and touch their memory themselves.
     }
