@@ -652,10 +652,12 @@ void Cache_Read_Workers::start_block_filler(std::size_t size, bool touch_all) no
     // threads of their own, the page faults are not paid by the readers. A block for every two
     // megabytes: when the blocks ran out, the readers' faults in fresh small pages queued for
     // the page tables' locks (the roof's records stage 9.5 against 6.4 ms); what no store took
-    // is given back at the helpers' stop, whole large pages.
+    // is given back at the helpers' stop, whole large pages. The waiting records' copies take
+    // their room from these blocks too (Waiting_Properties::room_for; the roof grid's 8 MB of
+    // property records and subtrees, a fifth to a third of a cache): a third more blocks then.
+    const std::size_t blocks = size / spare_block_bytes;
     try {
-        filler_ = std::make_unique<Block_Filler>(size / spare_block_bytes * (cache_properties_wait() ? 1 : 2),
-                                                 touch_all);
+        filler_ = std::make_unique<Block_Filler>(cache_properties_wait() ? blocks * 4 / 3 : blocks * 2, touch_all);
     } catch (const std::exception&) {
         // The readers map and touch their memory themselves.
     }
@@ -923,8 +925,12 @@ std::string Cache_Read_Workers::make_entities(std::vector<Cache_Entity_Run> runs
         // Seen by the helpers once they take their first run (under lock_).
         reader_state_.subtrees.taking = true;
         reader_runs_state_.subtrees.taking = true;
-        for (const auto& state : worker_states_)
+        reader_state_.subtrees.room = waiting_;
+        reader_runs_state_.subtrees.room = waiting_;
+        for (const auto& state : worker_states_) {
             state->subtrees.taking = true;
+            state->subtrees.room = waiting_;
+        }
         set_waiting_subtree_sink(&reader_state_.subtrees);
     }
     reader_state_.window = Entity_Record_Window{record_of_id_.get(), ids_, 0};
@@ -1026,11 +1032,11 @@ void Cache_Read_Workers::make_run(std::size_t index, Run_Scratch& scratch) {
     std::size_t bytes = 0;
     for (const Waiting_Properties::Entity_Record& record : waiting->records)
         bytes += record.size;
-    waiting->bytes = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+    waiting->bytes = waiting_->room_for(bytes);
     std::size_t offset = 0;
     for (std::size_t k = 0; k < waiting->records.size(); ++k) {
         Waiting_Properties::Entity_Record& record = waiting->records[k];
-        std::memcpy(waiting->bytes.get() + offset, waiting_data[k], record.size);
+        std::memcpy(waiting->bytes + offset, waiting_data[k], record.size);
         record.offset = static_cast<std::uint32_t>(offset);
         offset += record.size;
     }

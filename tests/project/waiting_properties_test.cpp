@@ -434,6 +434,52 @@ BOOST_AUTO_TEST_CASE(a_model_freed_with_its_properties_waiting_leaves_nothing_be
     BOOST_TEST(waiting_count(*again) == before);
 }
 
+// The room of the waiting records' copies, asked for on several threads at once as the runs'
+// makers and the sinks ask: every cut is its own (nothing written to one shows in another),
+// starts on a 16-byte boundary and holds what was written until the store goes, whether it was
+// cut from a block of one large page (kept spare blocks or fresh ones) or, above a quarter of a
+// block, got memory of its own; a cut that does not fit a block's rest goes to the next block.
+BOOST_AUTO_TEST_CASE(the_waiting_records_room_gives_every_request_bytes_of_its_own) {
+    const std::size_t sizes[] = {1, 15, 16, 17, 4096, 200000, 262144, 524287, 524288, 524289, 1u << 21, 3u << 20};
+    constexpr unsigned threads = 4;
+    constexpr unsigned rounds = 6;
+    struct Cut {
+        std::uint8_t* at;
+        std::size_t size;
+        std::uint8_t fill;
+    };
+    Ifc_Entity_Table table;
+    Waiting_Properties store(table, 1, nullptr, 0);
+    std::vector<std::vector<Cut>> cuts(threads);
+    std::vector<std::thread> asking;
+    for (unsigned t = 0; t < threads; ++t)
+        asking.emplace_back([&, t] {
+            for (unsigned r = 0; r < rounds; ++r)
+                for (std::size_t k = 0; k < std::size(sizes); ++k) {
+                    const std::size_t size = sizes[(k + t) % std::size(sizes)];
+                    const auto fill = static_cast<std::uint8_t>(1 + (t * rounds + r) * std::size(sizes) + k);
+                    std::uint8_t* at = store.room_for(size);
+                    std::memset(at, fill, size);
+                    cuts[t].push_back({at, size, fill});
+                }
+        });
+    for (std::thread& t : asking)
+        t.join();
+    std::vector<Cut> all;
+    for (const std::vector<Cut>& some : cuts)
+        all.insert(all.end(), some.begin(), some.end());
+    BOOST_TEST(all.size() == threads * rounds * std::size(sizes));
+    std::sort(all.begin(), all.end(), [](const Cut& a, const Cut& b) { return std::less<>()(a.at, b.at); });
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        const Cut& cut = all[i];
+        BOOST_TEST_CONTEXT("a cut of " << cut.size << " bytes") {
+            BOOST_TEST(reinterpret_cast<std::uintptr_t>(cut.at) % 16 == 0u);
+            if (i + 1 < all.size()) BOOST_TEST(!std::less<>()(all[i + 1].at, cut.at + cut.size));
+            BOOST_TEST(std::all_of(cut.at, cut.at + cut.size, [&](std::uint8_t b) { return b == cut.fill; }));
+        }
+    }
+}
+
 // Older sub-versions read property sets (and objects, which hold no property tree before 3)
 // otherwise: the records made later are read by the rules of the cache's sub-version, as the read
 // would have read them, whatever the last cache read was.

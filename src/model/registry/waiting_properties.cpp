@@ -10,7 +10,9 @@
 #include "model/registry/ifc_entity_table.h"
 #include "model/registry/ifc_entity_trees.h"
 #include "platform/exception.h"
+#include "platform/large_blocks.h"
 #include "step/generated/ifc_entity_types.h"
+#include "step/spare_blocks.h"
 
 #include <algorithm>
 #include <array>
@@ -122,12 +124,18 @@ bool waits_in_cache(int type_code) {
 }
 
 const std::uint8_t* Waiting_Subtree_Sink::copy(const std::uint8_t* data, std::uint32_t size) {
-    if (chunks.empty() || chunk_size - chunk_used < size) {
-        chunk_size = std::max<std::size_t>(sink_chunk_bytes, size);
-        chunks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(chunk_size));
+    if (chunk == nullptr || chunk_size - chunk_used < size) {
+        const std::size_t wanted = std::max<std::size_t>(sink_chunk_bytes, size);
+        if (room != nullptr) {
+            chunk = room->room_for(wanted);
+        } else {
+            chunks.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(wanted));
+            chunk = chunks.back().get();
+        }
+        chunk_size = wanted;
         chunk_used = 0;
     }
-    std::uint8_t* at = chunks.back().get() + chunk_used;
+    std::uint8_t* at = chunk + chunk_used;
     std::memcpy(at, data, size);
     chunk_used += size;
     return at;
@@ -147,6 +155,33 @@ Waiting_Properties::Waiting_Properties(Ifc_Entity_Table& table, std::size_t runs
 
 Waiting_Properties::~Waiting_Properties() {
     retire();
+    for (void* block : room_blocks_)
+        keep_spare_blocks(block, spare_block_bytes);
+}
+
+std::uint8_t* Waiting_Properties::room_for(std::size_t bytes) {
+    if (bytes > spare_block_bytes / 4) {
+        auto own = std::make_unique_for_overwrite<std::uint8_t[]>(bytes);
+        const std::lock_guard hold(room_lock_);
+        room_own_.push_back(std::move(own));
+        return room_own_.back().get();
+    }
+    // Each cut starts on a word, as the heap's blocks did.
+    const std::size_t cut = (bytes + 15) / 16 * 16;
+    const std::lock_guard hold(room_lock_);
+    if (room_blocks_.empty() || spare_block_bytes - room_used_ < cut) {
+        room_blocks_.reserve(room_blocks_.size() + 1);
+        void* block = take_spare_block();
+        if (block == nullptr) {
+            block = allocate_large_block(spare_block_bytes);
+            if (large_pages_allowed()) advise_large_pages(block, spare_block_bytes);
+        }
+        room_blocks_.push_back(block);
+        room_used_ = 0;
+    }
+    std::uint8_t* const at = static_cast<std::uint8_t*>(room_blocks_.back()) + room_used_;
+    room_used_ += cut;
+    return at;
 }
 
 Ifc_Node* Waiting_Properties::entity_mark(std::size_t run, std::size_t item) {
@@ -161,6 +196,7 @@ void Waiting_Properties::adopt(Waiting_Subtree_Sink& sink) {
     chunks_.push_back(std::move(sink.chunks));
     sink.subtrees.clear();
     sink.chunks.clear();
+    sink.chunk = nullptr;
     sink.chunk_used = sink.chunk_size = 0;
 }
 
@@ -199,7 +235,7 @@ Ifc_Node* Waiting_Properties::make_entity(Ifc_Node*& slot) {
     const std::size_t run_index = bits >> 32;
     const std::size_t item = (bits & 0xFFFFFFFFu) >> 1;
     Ifc_Node* made = nullptr;
-    if (run_index < runs_.size() && item < runs_[run_index].records.size() && runs_[run_index].bytes) {
+    if (run_index < runs_.size() && item < runs_[run_index].records.size() && runs_[run_index].bytes != nullptr) {
         const Entity_Run& run = runs_[run_index];
         const Entity_Record& record = run.records[item];
         try {
@@ -208,7 +244,7 @@ Ifc_Node* Waiting_Properties::make_entity(Ifc_Node*& slot) {
             std::unique_ptr<Ifc_Node> entity(new_empty_entity(record.type_code));
             if (entity == nullptr) throw Exception("a waiting record of no class");
             KvBuff bytes;
-            bytes.attach(run.bytes.get() + record.offset, record.size);
+            bytes.attach(run.bytes + record.offset, record.size);
             KvBuff scratch;
             entity->read_cache(bytes, scratch);
             made = entity.release();
@@ -303,11 +339,11 @@ void Waiting_Properties::make_all() {
         for (Waiting_Subtree& subtree : *list)
             if (!subtree.done) make_subtree(subtree);
     for (const Entity_Run& run : runs_) {
-        if (!run.bytes) continue;
+        if (run.bytes == nullptr) continue;
         for (const Entity_Record& record : run.records) {
             // The record's first block holds its id (checked when the run was made).
             std::uint32_t id = 0;
-            std::memcpy(&id, run.bytes.get() + record.offset + 4, 4);
+            std::memcpy(&id, run.bytes + record.offset + 4, 4);
             table_.at(static_cast<std::int32_t>(id));
         }
     }
@@ -317,10 +353,10 @@ std::size_t Waiting_Properties::waiting_count() const {
     const std::lock_guard lock(waiting_lock);
     std::size_t count = waiting_subtrees_;
     for (const Entity_Run& run : runs_) {
-        if (!run.bytes) continue;
+        if (run.bytes == nullptr) continue;
         for (const Entity_Record& record : run.records) {
             std::uint32_t id = 0;
-            std::memcpy(&id, run.bytes.get() + record.offset + 4, 4);
+            std::memcpy(&id, run.bytes + record.offset + 4, 4);
             if (table_.waits_at(static_cast<std::int32_t>(id))) ++count;
         }
     }

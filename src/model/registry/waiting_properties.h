@@ -23,6 +23,7 @@
 #include <cstdlib>
 #include <deque>
 #include <memory>
+#include <mutex>
 #include <vector>
 
 class Ifc_Entity_Table;
@@ -64,10 +65,14 @@ struct Waiting_Subtree_Sink {
     // Whether the read leaves subtrees waiting at all (its table keeps them).
     bool taking = false;
     std::deque<Waiting_Subtree> subtrees;
+    // Where the chunks come from when set (the waiting records' room, which outlives the sink's
+    // subtrees), else from the heap, kept in chunks.
+    Waiting_Properties* room = nullptr;
     std::vector<std::unique_ptr<std::uint8_t[]>> chunks;
+    std::uint8_t* chunk = nullptr;
     std::size_t chunk_used = 0;
     std::size_t chunk_size = 0;
-    // A copy of the bytes that lives as long as the sink's chunks.
+    // A copy of the bytes that lives as long as the sink's chunks (or the room).
     const std::uint8_t* copy(const std::uint8_t* data, std::uint32_t size);
 };
 
@@ -87,7 +92,7 @@ public:
     Waiting_Properties& operator=(const Waiting_Properties&) = delete;
 
     // One run's waiting entity records, filled by the thread that makes the run. The bytes are
-    // the records copied one after the other.
+    // the records copied one after the other, into room_for.
     struct Entity_Record {
         std::uint32_t offset;
         std::uint32_t size;
@@ -95,12 +100,19 @@ public:
         std::int32_t type_code;
     };
     struct Entity_Run {
-        std::unique_ptr<std::uint8_t[]> bytes;
+        std::uint8_t* bytes = nullptr;
         std::vector<Entity_Record> records;
     };
     Entity_Run& run(std::size_t index) { return runs_[index]; }
     // The mark of the run's item-th waiting record, for its entity table slot.
     static Ifc_Node* entity_mark(std::size_t run, std::size_t item);
+    // Room for `bytes` of waiting records' copies, kept as long as this: cut from blocks of one
+    // large page each, taken from the spare blocks (touched ahead of the read) while there are
+    // any, else mapped and backed by a large page where the system gives them at once; a block
+    // holds the copies of several runs and sinks, so its first touch is one fault, not 512. A
+    // request above a quarter of a block gets memory of its own. Any thread. Throws
+    // std::bad_alloc.
+    std::uint8_t* room_for(std::size_t bytes);
 
     // The read's end (reading thread): the subtrees the sinks kept, and by id the number of the
     // record that made each entity (the window later makes see, as the read's threads did). The
@@ -148,6 +160,11 @@ private:
     // vector of lists would copy them as it grew, a deque's move being allowed to throw).
     std::vector<std::unique_ptr<std::deque<Waiting_Subtree>>> subtrees_;
     std::vector<std::vector<std::unique_ptr<std::uint8_t[]>>> chunks_;
+    // room_for's blocks (each spare_block_bytes), the one being cut last, and its own requests.
+    std::mutex room_lock_;
+    std::vector<void*> room_blocks_;
+    std::size_t room_used_ = 0;
+    std::vector<std::unique_ptr<std::uint8_t[]>> room_own_;
     std::vector<Waiting_Subtree*> by_holder_; // sorted at the first look-up
     bool sorted_ = false;
     bool published_ = false;
