@@ -451,7 +451,14 @@ void PluginContainer::load_plugin(PluginInfo& info) {
         plugin->code = library_code_ranges(plugin->module);
         bind(plugin->module, "get_api_verion", plugin->entry.get_api_verion);
         if (plugin->entry.get_api_verion == nullptr) {
-            not_a_plugin(info, "get_api_verion");
+            // The entry point's name is spelt as the interface always spelt it.
+            if (library_symbol(plugin->module, "get_api_version") != nullptr)
+                std::fprintf(stderr,
+                             "Tessaline: plug-in %s not loaded: it exports get_api_version, but the viewer asks for "
+                             "get_api_verion (spelt so)\n",
+                             info.dll_path.to_utf8().c_str());
+            else
+                not_a_plugin(info, "get_api_verion");
             return reject(plugin, info, state_not_plugin);
         }
         bind(plugin->module, "get_start_failure", plugin->entry.get_start_failure);

@@ -167,6 +167,8 @@ const State_Row state_rows[] = {
      "p.so not loaded: it cannot be opened: "},
     {"no on_plugin_unload", "no_unload_plugin", false, false, plugin::state_not_plugin, "not plugin",
      "p.so not loaded: it exports no on_plugin_unload (not a plug-in)"},
+    {"get_api_version spelt as in English", "english_spelling_plugin", false, false, plugin::state_not_plugin,
+     "not plugin", "p.so not loaded: it exports get_api_version, but the viewer asks for get_api_verion"},
     {"only get_api_verion", "api_only_plugin", false, false, plugin::state_not_plugin, "not plugin",
      "p.so not loaded: it exports no get_plugin_info (not a plug-in)"},
     {"API 6.0", "new_major_plugin", false, false, plugin::state_incompatible_api,
