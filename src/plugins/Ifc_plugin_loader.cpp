@@ -453,10 +453,11 @@ void PluginContainer::load_plugin(PluginInfo& info) {
         if (plugin->entry.get_api_verion == nullptr) {
             // The entry point's name is spelt as the interface always spelt it.
             if (library_symbol(plugin->module, "get_api_version") != nullptr)
-                std::fprintf(stderr,
-                             "Tessaline: plug-in %s not loaded: it exports get_api_version, but the viewer asks for "
-                             "get_api_verion (spelt so)\n",
-                             info.dll_path.to_utf8().c_str());
+                std::fprintf(
+                    stderr,
+                    "Tessaline: plug-in %s not loaded: it exports get_api_version, but the viewer asks for "
+                    "get_api_verion (spelt so)\n",
+                    info.dll_path.to_utf8().c_str());
             else
                 not_a_plugin(info, "get_api_verion");
             return reject(plugin, info, state_not_plugin);
@@ -484,12 +485,13 @@ void PluginContainer::load_plugin(PluginInfo& info) {
             return reject(plugin, info, state_not_plugin);
         }
         if (!api_version_fits(version)) {
-            std::fprintf(stderr,
-                         "Tessaline: plug-in %s not loaded: made for plug-in interface %d.%d; this viewer loads "
-                         "%d.0 to %d.%d\n",
-                         info.dll_path.to_utf8().c_str(), static_cast<int>(version.major),
-                         static_cast<int>(version.minor), static_cast<int>(host_api_major),
-                         static_cast<int>(host_api_major), static_cast<int>(host_api_minor));
+            std::fprintf(
+                stderr,
+                "Tessaline: plug-in %s not loaded: made for plug-in interface %d.%d; this viewer loads "
+                "%d.0 to %d.%d\n",
+                info.dll_path.to_utf8().c_str(), static_cast<int>(version.major),
+                static_cast<int>(version.minor), static_cast<int>(host_api_major),
+                static_cast<int>(host_api_major), static_cast<int>(host_api_minor));
             return reject(plugin, info, state_incompatible_api);
         }
     } catch (...) {

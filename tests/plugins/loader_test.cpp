@@ -171,10 +171,11 @@ const State_Row state_rows[] = {
      "not plugin", "p.so not loaded: it exports get_api_version, but the viewer asks for get_api_verion"},
     {"only get_api_verion", "api_only_plugin", false, false, plugin::state_not_plugin, "not plugin",
      "p.so not loaded: it exports no get_plugin_info (not a plug-in)"},
-    {"API 6.0", "new_major_plugin", false, false, plugin::state_incompatible_api,
-     "incompatabile api version", "p.so not loaded: made for plug-in interface 6.0; this viewer loads 5.0 to 5.52"},
+    {"API 6.0", "new_major_plugin", false, false, plugin::state_incompatible_api, "incompatabile api version",
+     "p.so not loaded: made for plug-in interface 6.0; this viewer loads 5.0 to 5.52"},
     {"API 5.53", "new_minor_plugin", false, false, plugin::state_incompatible_api,
-     "incompatabile api version", "p.so not loaded: made for plug-in interface 5.53; this viewer loads 5.0 to 5.52"},
+     "incompatabile api version",
+     "p.so not loaded: made for plug-in interface 5.53; this viewer loads 5.0 to 5.52"},
     {"good one in C", "good_plugin", false, false, plugin::state_loaded, "loaded", ""},
     {"good one on the framework", "selection_watch", false, false, plugin::state_loaded, "loaded", ""},
     {"disabled in the settings", "good_plugin", true, false, plugin::state_not_loaded, "not loaded", ""},
@@ -203,7 +204,8 @@ BOOST_DATA_TEST_CASE(each_kind_of_plugin_file_ends_in_its_load_state, bdata::mak
     if (row.state == plugin::state_not_dll) {
         // The system loader's reason reaches the manager too, not only "not a plug-in library".
         BOOST_TEST(!info->open_failure.is_empty());
-        BOOST_TEST(plugin_status_text(*info).to_utf8().find(info->open_failure.to_utf8()) != std::string::npos,
+        BOOST_TEST(plugin_status_text(*info).to_utf8().find(info->open_failure.to_utf8()) !=
+                       std::string::npos,
                    plugin_status_text(*info).to_utf8());
     }
     if (row.state < 0) {
