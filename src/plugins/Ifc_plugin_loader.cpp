@@ -197,6 +197,12 @@ void reject(std::unique_ptr<Plugin>& plugin, PluginInfo& info, std::int32_t stat
     info.state = state;
 }
 
+// A module that lacks a needed entry point: the author learns which on standard error.
+void not_a_plugin(const PluginInfo& info, const char* missing) {
+    std::fprintf(stderr, "Tessaline: plug-in %s not loaded: it exports no %s (not a plug-in)\n",
+                 info.dll_path.to_utf8().c_str(), missing);
+}
+
 // The settings' list of plug-ins whose start failed, of this build's folder; null
 // without settings.
 KV_config_list* start_failures(bool x64) {
@@ -445,14 +451,27 @@ void PluginContainer::load_plugin(PluginInfo& info) {
         plugin->file_name = info.file_name;
         plugin->name = short_name(info.file_name);
         log_user_action(u"plugin start loading\t", info.file_name);
-        plugin->module = load_library(path);
+        plugin->module = load_library(path, &info.open_failure);
         if (plugin->module == nullptr) {
             info.state = state_not_dll;
+            std::fprintf(stderr, "Tessaline: plug-in %s not loaded: it cannot be opened: %s\n",
+                         info.dll_path.to_utf8().c_str(), info.open_failure.to_utf8().c_str());
             return;
         }
         plugin->code = library_code_ranges(plugin->module);
         bind(plugin->module, "get_api_verion", plugin->entry.get_api_verion);
-        if (plugin->entry.get_api_verion == nullptr) return reject(plugin, info, state_not_plugin);
+        if (plugin->entry.get_api_verion == nullptr) {
+            // The entry point's name is spelt as the interface always spelt it.
+            if (library_symbol(plugin->module, "get_api_version") != nullptr)
+                std::fprintf(
+                    stderr,
+                    "Tessaline: plug-in %s not loaded: it exports get_api_version, but the viewer asks for "
+                    "get_api_verion (spelt so)\n",
+                    info.dll_path.to_utf8().c_str());
+            else
+                not_a_plugin(info, "get_api_verion");
+            return reject(plugin, info, state_not_plugin);
+        }
         bind(plugin->module, "get_start_failure", plugin->entry.get_start_failure);
         const ApiVersion host{host_api_major, host_api_minor};
         ApiVersion version{0, 0};
@@ -469,9 +488,22 @@ void PluginContainer::load_plugin(PluginInfo& info) {
         bind_optional_entry_points(*plugin);
         if (plugin->entry.on_changing_property_or_set != nullptr) property_hook_present = true;
         if (plugin->entry.get_plugin_info == nullptr || plugin->entry.on_plugin_load == nullptr ||
-            plugin->entry.on_plugin_unload == nullptr)
+            plugin->entry.on_plugin_unload == nullptr) {
+            not_a_plugin(info, plugin->entry.get_plugin_info == nullptr  ? "get_plugin_info"
+                               : plugin->entry.on_plugin_load == nullptr ? "on_plugin_load"
+                                                                         : "on_plugin_unload");
             return reject(plugin, info, state_not_plugin);
-        if (!api_version_fits(version)) return reject(plugin, info, state_incompatible_api);
+        }
+        if (!api_version_fits(version)) {
+            std::fprintf(
+                stderr,
+                "Tessaline: plug-in %s not loaded: made for plug-in interface %d.%d; this viewer loads "
+                "%d.0 to %d.%d\n",
+                info.dll_path.to_utf8().c_str(), static_cast<int>(version.major),
+                static_cast<int>(version.minor), static_cast<int>(host_api_major),
+                static_cast<int>(host_api_major), static_cast<int>(host_api_minor));
+            return reject(plugin, info, state_incompatible_api);
+        }
     } catch (...) {
         failed_start({});
         return reject(plugin, info, state_not_plugin);

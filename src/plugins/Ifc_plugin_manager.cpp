@@ -93,6 +93,9 @@ UnicodeString plugin_version_text(const plugin::PluginInfo& p) {
 UnicodeString plugin_status_text(const plugin::PluginInfo& p) {
     switch (p.state) {
     case plugin::state_not_dll:
+        // The loader's own words say what to mend (a symbol left undefined, a library missing).
+        if (!p.open_failure.is_empty())
+            return program_texts.get("plugin.not_a_dll") + u" (" + p.open_failure + u")";
         return program_texts.get("plugin.not_a_dll");
     case plugin::state_not_plugin:
         if (p.start_failure != plugin::start_failure_none) return start_failure_text(p, "plugin.start_failed_now");

@@ -61,6 +61,9 @@ struct PluginInfo {
     // With state_unsafe_place and state_same_name: the path refused and why, as the
     // manager shows it.
     UnicodeString unsafe_place;
+    // With state_not_dll: why the system's loader would not open the file (an
+    // undefined symbol, a library it needs that is missing, ...); may be empty.
+    UnicodeString open_failure;
     // Why its start failed, in this run (state_not_plugin) or an earlier one
     // (state_failed_start): start_failure_exception or start_failure_ended
     // (plugin_start_failures.h); 0 when it did not.

@@ -13,6 +13,7 @@
 
 #include <chrono>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <mutex>
@@ -38,6 +39,43 @@ struct Scoped_Data_Folder {
         ::setenv("TEST_PLUGIN_DATA_FOLDER", folder.c_str(), 1);
     }
     ~Scoped_Data_Folder() { ::unsetenv("TEST_PLUGIN_DATA_FOLDER"); }
+};
+
+// What the loader writes to standard error meanwhile.
+struct Standard_Error_Capture {
+    Standard_Error_Capture() {
+        std::fflush(stderr);
+        saved = dup(2);
+        file = std::tmpfile();
+        BOOST_TEST_REQUIRE((saved >= 0 && file != nullptr));
+        BOOST_TEST_REQUIRE(dup2(fileno(file), 2) >= 0);
+    }
+    ~Standard_Error_Capture() {
+        restore();
+        if (file != nullptr) std::fclose(file);
+    }
+    Standard_Error_Capture(const Standard_Error_Capture&) = delete;
+    Standard_Error_Capture& operator=(const Standard_Error_Capture&) = delete;
+    void restore() {
+        if (saved < 0) return;
+        std::fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+        saved = -1;
+    }
+    // Everything written so far; standard error is the test's own again.
+    std::string text() {
+        restore();
+        std::string out;
+        std::rewind(file);
+        char buffer[4096];
+        std::size_t n;
+        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
+            out.append(buffer, n);
+        return out;
+    }
+    int saved = -1;
+    std::FILE* file = nullptr;
 };
 
 } // namespace
@@ -124,22 +162,30 @@ struct State_Row {
     bool ignore_listed;
     std::int32_t state; // -1: no record at all
     const char* state_name;
+    // What standard error tells the plug-in's author (empty: no "not loaded" line).
+    const char* said;
 };
 std::ostream& operator<<(std::ostream& os, const State_Row& r) {
     return os << r.case_name;
 }
 const State_Row state_rows[] = {
-    {"not a shared object", nullptr, false, false, plugin::state_not_dll, "not dll"},
-    {"no on_plugin_unload", "no_unload_plugin", false, false, plugin::state_not_plugin, "not plugin"},
-    {"only get_api_verion", "api_only_plugin", false, false, plugin::state_not_plugin, "not plugin"},
-    {"API 6.0", "new_major_plugin", false, false, plugin::state_incompatible_api,
-     "incompatabile api version"},
+    {"not a shared object", nullptr, false, false, plugin::state_not_dll, "not dll",
+     "p.so not loaded: it cannot be opened: "},
+    {"no on_plugin_unload", "no_unload_plugin", false, false, plugin::state_not_plugin, "not plugin",
+     "p.so not loaded: it exports no on_plugin_unload (not a plug-in)"},
+    {"get_api_version spelt as in English", "english_spelling_plugin", false, false, plugin::state_not_plugin,
+     "not plugin", "p.so not loaded: it exports get_api_version, but the viewer asks for get_api_verion"},
+    {"only get_api_verion", "api_only_plugin", false, false, plugin::state_not_plugin, "not plugin",
+     "p.so not loaded: it exports no get_plugin_info (not a plug-in)"},
+    {"API 6.0", "new_major_plugin", false, false, plugin::state_incompatible_api, "incompatabile api version",
+     "p.so not loaded: made for plug-in interface 6.0; this viewer loads 5.0 to 5.52"},
     {"API 5.53", "new_minor_plugin", false, false, plugin::state_incompatible_api,
-     "incompatabile api version"},
-    {"good one in C", "good_plugin", false, false, plugin::state_loaded, "loaded"},
-    {"good one on the framework", "selection_watch", false, false, plugin::state_loaded, "loaded"},
-    {"disabled in the settings", "good_plugin", true, false, plugin::state_not_loaded, "not loaded"},
-    {"ignore-listed", "good_plugin", false, true, -1, ""},
+     "incompatabile api version",
+     "p.so not loaded: made for plug-in interface 5.53; this viewer loads 5.0 to 5.52"},
+    {"good one in C", "good_plugin", false, false, plugin::state_loaded, "loaded", ""},
+    {"good one on the framework", "selection_watch", false, false, plugin::state_loaded, "loaded", ""},
+    {"disabled in the settings", "good_plugin", true, false, plugin::state_not_loaded, "not loaded", ""},
+    {"ignore-listed", "good_plugin", false, true, -1, "", ""},
 };
 
 BOOST_DATA_TEST_CASE(each_kind_of_plugin_file_ends_in_its_load_state, bdata::make(state_rows), row) {
@@ -153,8 +199,21 @@ BOOST_DATA_TEST_CASE(each_kind_of_plugin_file_ends_in_its_load_state, bdata::mak
     if (row.ignore_listed) folder.write("Korvanet/Common/ignore_dll.ini", "p.so\n");
     silent_ui_services().clear_calls();
     PluginContainer c(nullptr, folder.options());
+    Standard_Error_Capture error;
     c.load_plugins();
+    const std::string said = error.text();
     const plugin::PluginInfo* info = find_info(c, "p.so");
+    if (*row.said != 0)
+        BOOST_TEST(said.find(std::string("Tessaline: plug-in ") + row.said) != std::string::npos, said);
+    else
+        BOOST_TEST(said.find("not loaded") == std::string::npos, said);
+    if (row.state == plugin::state_not_dll) {
+        // The system loader's reason reaches the manager too, not only "not a plug-in library".
+        BOOST_TEST(!info->open_failure.is_empty());
+        BOOST_TEST(plugin_status_text(*info).to_utf8().find(info->open_failure.to_utf8()) !=
+                       std::string::npos,
+                   plugin_status_text(*info).to_utf8());
+    }
     if (row.state < 0) {
         BOOST_TEST(info == nullptr);
         BOOST_TEST(silent_ui_services().calls().size() == 1u);

@@ -8,7 +8,8 @@
 # and hello_c (C, headers only) are
 # configured and built from the copy the kit installs beside its guide, with their
 # own CMakeLists.txt and nothing of the program's tree; hello_c is also built with
-# the one compiler command its source gives. The modules end up as
+# the one compiler command its source gives. The samples build with -Wall -Wextra
+# -Werror, and the plain commands link with --no-undefined, as the guide suggests. The modules end up as
 # SCRATCH/build/selection_watch/selection_watch.so, SCRATCH/build/model_tour/model_tour.so,
 # SCRATCH/build/hello_c/hello_c.so and SCRATCH/plain/hello_c.so; selection_watch is
 # also built by the guide's one compiler command for a framework plug-in, with the
@@ -69,7 +70,9 @@ if(LAUNCHER)
 endif()
 run("${CMAKE_COMMAND}" -S "${kit}/${doc}/examples" -B "${SCRATCH}/build" -G "${GENERATOR}"
     "-DCMAKE_PREFIX_PATH=${kit}" "-DCMAKE_C_COMPILER=${CC}" "-DCMAKE_CXX_COMPILER=${CXX}"
-    -DCMAKE_BUILD_TYPE=Release "-DTESSALINE_EXAMPLES=selection_watch\;model_tour\;hello_c" ${launcher})
+    -DCMAKE_BUILD_TYPE=Release "-DTESSALINE_EXAMPLES=selection_watch\;model_tour\;hello_c" ${launcher}
+    # An author's usual warnings: the kit's headers and package must not bring any.
+    "-DCMAKE_C_FLAGS=-Wall -Wextra -Werror" "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror")
 run("${CMAKE_COMMAND}" --build "${SCRATCH}/build")
 foreach(module selection_watch/selection_watch.so model_tour/model_tour.so hello_c/hello_c.so)
     if(NOT EXISTS "${SCRATCH}/build/${module}")
@@ -78,13 +81,14 @@ foreach(module selection_watch/selection_watch.so model_tour/model_tour.so hello
 endforeach()
 file(MAKE_DIRECTORY "${SCRATCH}/plain")
 run("${CC}" -std=c11 -Wall -Wextra -Werror -pedantic -shared -fPIC -fvisibility=hidden "-I${kit}/include"
-    "${kit}/${doc}/examples/hello_c/hello.c" -o "${SCRATCH}/plain/hello_c.so")
+    "${kit}/${doc}/examples/hello_c/hello.c" -o "${SCRATCH}/plain/hello_c.so" -ldl -Wl,--no-undefined)
 # A framework plug-in by the guide's one compiler command, with the kit's version
 # script: its dynamic symbol table holds the framework's entry points and nothing else
 # (no template of the standard library it instantiated).
 run("${CXX}" -std=c++20 -O2 -Wall -Wextra -Werror -shared -fPIC -fvisibility=hidden -fvisibility-inlines-hidden
     "-I${kit}/include" "${kit}/${doc}/examples/selection_watch/Plugin.cpp" -o "${SCRATCH}/plain/selection_watch.so"
-    "-L${kit}/lib" -ltessaline_plugin_framework -ldl -pthread "-Wl,--version-script=${kit}/${doc}/plugin_exports.map")
+    "-L${kit}/lib" -ltessaline_plugin_framework -ldl -pthread "-Wl,--version-script=${kit}/${doc}/plugin_exports.map"
+    -Wl,--no-undefined)
 find_program(nm_program NAMES nm REQUIRED)
 execute_process(COMMAND "${nm_program}" -D --defined-only "${SCRATCH}/plain/selection_watch.so"
     RESULT_VARIABLE status OUTPUT_VARIABLE symbols)

@@ -121,7 +121,9 @@ BOOST_FIXTURE_TEST_CASE(every_plugin_file_shows_with_its_state_and_version, Mana
     BOOST_TEST(cell(4, index_of("good.so")) == "2.3.4");
     // A file switched off is not loaded at all: its interface version stays unknown.
     BOOST_TEST(cell(5, future) == "was not loaded (switched off, or on the ignore list)");
-    BOOST_TEST(cell(5, text) == "not a plug-in library");
+    // With the system loader's reason, which tells the author what to mend.
+    BOOST_TEST(cell(5, text).rfind("not a plug-in library (", 0) == 0u, cell(5, text));
+    BOOST_TEST(cell(5, text).find("/plugins/readme.so: ") != std::string::npos, cell(5, text));
     BOOST_TEST(cell(4, text).empty());
     // Some on, some off: the check box of all shows both.
     BOOST_TEST(check_state(1) == 2);

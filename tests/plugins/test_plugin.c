@@ -3,6 +3,7 @@
    shared object per variant through these definitions:
    API_MAJOR, API_MINOR  the version pair it reports;
    API_ONLY              it exports get_api_verion and nothing else;
+   ENGLISH_SPELLING      it names that entry point get_api_version, as authors often do;
    NO_UNLOAD             it lacks on_plugin_unload;
    NULL_INFO             its get_plugin_info leaves every text null;
    FAULT_ON_THREAD       test_fault_on_own_thread faults on a thread of the plug-in's own,
@@ -72,7 +73,12 @@ int test_library_select(void) {
     return select(-1, 0, 0, 0, &none);
 }
 
+#ifdef ENGLISH_SPELLING
+void get_api_version(const api_version* host, api_version* plugin);
+void get_api_version(const api_version* host, api_version* plugin) {
+#else
 void get_api_verion(const api_version* host, api_version* plugin) {
+#endif
     test_host_major = host->major;
     test_host_minor = host->minor;
     plugin->major = API_MAJOR;
