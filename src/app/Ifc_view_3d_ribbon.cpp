@@ -604,7 +604,8 @@ void Tfrm_ifc_view::update_controls() {
     update_measure_items();
     choose(unit_items, main_config->inter_unit);
     update_object_items();
-    // The commands on the selection follow it from the start, not only from its first change.
+    // The commands on the selection, and the count in their group's caption, follow it from the
+    // start, not only from its first change.
     update_selection_buttons();
     update_escape_shortcuts();
     update_undo_buttons();
@@ -612,7 +613,6 @@ void Tfrm_ifc_view::update_controls() {
     page_control->setVisible(main_config->show_prop);
     pnl_grid->setVisible(main_config->tree != CTT_NONE && !main_config->undock_window);
     btn_only_active->setChecked(main_config->show_only_active);
-    ribbon->find_group(QStringLiteral("bar_selected"))->set_caption(bar_selected_caption);
     ribbon->set_tab_visible(QStringLiteral("tab_debug"), false);
     // The minimap's range, the unit systems and the navigation items.
     update_navigation_items();
