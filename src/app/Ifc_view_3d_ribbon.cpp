@@ -745,7 +745,9 @@ void Tfrm_ifc_view::update_measure_items() {
     set_enabled(*this, "btn_keep_measure", keep_allowed);
     if (!keep_allowed) set_down(*this, "btn_keep_measure", false);
     item("btn_multiple_options").setEnabled(multiple.isEnabled() || is_enabled(*this, "btn_keep_measure"));
-    set_enabled(*this, "btn_cancel_measure", kind >= 6 && kind <= 34);
+    // Only a mode switched on can be left: the kind stays remembered after it (and Esc then
+    // passes on to the selection).
+    set_enabled(*this, "btn_cancel_measure", interaction >= 6 && interaction <= 34);
     // No measurement is kept yet: nothing to undo or clear.
     set_enabled(*this, "btn_undo_measure", false);
     set_enabled(*this, "btn_clear_measure", false);

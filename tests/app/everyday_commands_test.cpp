@@ -34,6 +34,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtGui/QClipboard>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -586,6 +587,26 @@ BOOST_AUTO_TEST_CASE(the_folded_selection_group_counts_what_ctrl_a_selects_and_a
     BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return s.w().renderer().selected_nodes.empty(); }, 60000));
     BOOST_TEST(group->caption().toStdString() == "Selected");
     BOOST_TEST(folded.text().toStdString() == "Selected");
+}
+
+// The keys of the selection's commands work from every tab, not only from the one whose group
+// shows their buttons: on the View tab, Ctrl+A selects, Ctrl+I copies the GlobalIds, Esc clears.
+BOOST_AUTO_TEST_CASE(the_selection_keys_work_while_another_tab_is_open) {
+    English_Texts texts;
+    Shown_Window s(house);
+    s.w().ribbon->set_active_tab(QStringLiteral("tab_view"));
+    QApplication::processEvents();
+    QWidget& view = *s.w().view;
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(!s.w().renderer().selected_nodes.empty());
+    QApplication::clipboard()->clear();
+    QTest::keyClick(&view, Qt::Key_I, Qt::ControlModifier);
+    QApplication::processEvents();
+    BOOST_TEST(QApplication::clipboard()->text().count(QLatin1Char(';')) > 0);
+    QTest::keyClick(&view, Qt::Key_Escape);
+    QApplication::processEvents();
+    BOOST_TEST(s.w().renderer().selected_nodes.empty());
 }
 
 BOOST_AUTO_TEST_CASE(the_file_open_when_the_window_closes_heads_the_recent_files) {
