@@ -604,7 +604,8 @@ void Tfrm_ifc_view::update_controls() {
     update_measure_items();
     choose(unit_items, main_config->inter_unit);
     update_object_items();
-    // The commands on the selection follow it from the start, not only from its first change.
+    // The commands on the selection, and the count in their group's caption, follow it from the
+    // start, not only from its first change.
     update_selection_buttons();
     update_escape_shortcuts();
     update_undo_buttons();
@@ -612,7 +613,6 @@ void Tfrm_ifc_view::update_controls() {
     page_control->setVisible(main_config->show_prop);
     pnl_grid->setVisible(main_config->tree != CTT_NONE && !main_config->undock_window);
     btn_only_active->setChecked(main_config->show_only_active);
-    ribbon->find_group(QStringLiteral("bar_selected"))->set_caption(bar_selected_caption);
     ribbon->set_tab_visible(QStringLiteral("tab_debug"), false);
     // The minimap's range, the unit systems and the navigation items.
     update_navigation_items();
@@ -745,7 +745,9 @@ void Tfrm_ifc_view::update_measure_items() {
     set_enabled(*this, "btn_keep_measure", keep_allowed);
     if (!keep_allowed) set_down(*this, "btn_keep_measure", false);
     item("btn_multiple_options").setEnabled(multiple.isEnabled() || is_enabled(*this, "btn_keep_measure"));
-    set_enabled(*this, "btn_cancel_measure", kind >= 6 && kind <= 34);
+    // Only a mode switched on can be left: the kind stays remembered after it (and Esc then
+    // passes on to the selection).
+    set_enabled(*this, "btn_cancel_measure", interaction >= 6 && interaction <= 34);
     // No measurement is kept yet: nothing to undo or clear.
     set_enabled(*this, "btn_undo_measure", false);
     set_enabled(*this, "btn_clear_measure", false);

@@ -182,6 +182,15 @@ void Tfrm_ifc_view::bind_visibility_commands() {
         b->setShortcutContext(Qt::WindowShortcut);
         addAction(b);
     }
+    // A key of a ribbon item works only while a widget that holds the item shows: these keys
+    // (Ctrl+I, and Esc as it passes from the measurement to the selection) are the window's own,
+    // whichever tab is open and whether or not their group is folded.
+    for (const char* name : {"btn_copy_guid_to_clipboard", "btn_clear_all_selections", "btn_cancel_measure",
+                             "btn_clear_measure"})
+        if (Bar_Item* b = find_item(QString::fromLatin1(name))) {
+            b->setShortcutContext(Qt::WindowShortcut);
+            addAction(b);
+        }
     static_rank = new QLabel(statusBar());
     static_rank->setObjectName(QStringLiteral("static_rank"));
     statusBar()->addPermanentWidget(static_rank);

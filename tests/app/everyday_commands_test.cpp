@@ -34,6 +34,7 @@
 #include <QtCore/QPointer>
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
+#include <QtGui/QClipboard>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -53,10 +54,12 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <set>
+#include <string>
 
 namespace bdata = boost::unit_test::data;
 
@@ -554,6 +557,56 @@ BOOST_DATA_TEST_CASE(a_ribbon_item_with_a_hint_shows_it_under_the_pointer, bdata
         poll.stop();
     }
     BOOST_TEST(tip.toStdString() == row.hint);
+}
+
+// Where the window is too narrow for the selection's commands, their group folds into one button
+// whose caption counts the selection as the unfolded group's does.
+BOOST_AUTO_TEST_CASE(the_folded_selection_group_counts_what_ctrl_a_selects_and_a_click_beside_clears) {
+    English_Texts texts;
+    Shown_Window s(house);
+    Ribbon_Button& show = s.button("btn_show_selected");
+    Ribbon_Group* group = nullptr;
+    for (QWidget* p = show.parentWidget(); p != nullptr && group == nullptr; p = p->parentWidget())
+        group = dynamic_cast<Ribbon_Group*>(p);
+    BOOST_TEST_REQUIRE(group != nullptr);
+    BOOST_TEST_REQUIRE(group->collapsed());
+    Ribbon_Button& folded = *group->collapsed_button();
+    BOOST_TEST(folded.text().toStdString() == "Selected");
+    QWidget& view = *s.w().view;
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QApplication::processEvents();
+    const std::size_t n = s.w().renderer().selected_nodes.size();
+    BOOST_TEST_REQUIRE(n > 1);
+    const std::string counted = "Selected (" + std::to_string(n) + ")";
+    BOOST_TEST(group->caption().toStdString() == counted);
+    BOOST_TEST(folded.text().toStdString() == counted);
+    if (const char* out = std::getenv("TESSALINE_SCREENSHOT_DIR"))
+        BOOST_TEST(s.w().ribbon->grab().save(QString::fromLocal8Bit(out) + "/folded_selection_group.png"));
+    // A click on the empty background deselects everything.
+    QTest::mouseClick(&view, Qt::LeftButton, {}, QPoint(8, 8));
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return s.w().renderer().selected_nodes.empty(); }, 60000));
+    BOOST_TEST(group->caption().toStdString() == "Selected");
+    BOOST_TEST(folded.text().toStdString() == "Selected");
+}
+
+// The keys of the selection's commands work from every tab, not only from the one whose group
+// shows their buttons: on the View tab, Ctrl+A selects, Ctrl+I copies the GlobalIds, Esc clears.
+BOOST_AUTO_TEST_CASE(the_selection_keys_work_while_another_tab_is_open) {
+    English_Texts texts;
+    Shown_Window s(house);
+    s.w().ribbon->set_active_tab(QStringLiteral("tab_view"));
+    QApplication::processEvents();
+    QWidget& view = *s.w().view;
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(!s.w().renderer().selected_nodes.empty());
+    QApplication::clipboard()->clear();
+    QTest::keyClick(&view, Qt::Key_I, Qt::ControlModifier);
+    QApplication::processEvents();
+    BOOST_TEST(QApplication::clipboard()->text().count(QLatin1Char(';')) > 0);
+    QTest::keyClick(&view, Qt::Key_Escape);
+    QApplication::processEvents();
+    BOOST_TEST(s.w().renderer().selected_nodes.empty());
 }
 
 BOOST_AUTO_TEST_CASE(the_file_open_when_the_window_closes_heads_the_recent_files) {

@@ -309,6 +309,11 @@ Ribbon_Group::Ribbon_Group(const QString& name, const QString& caption, QWidget*
 
 void Ribbon_Group::set_caption(const QString& caption) {
     caption_ = caption;
+    // A folded group shows its caption on the one button that stands for it.
+    if (collapsed_button_) {
+        collapsed_item_->setText(caption_);
+        collapsed_button_->sync_from_item();
+    }
     arrange();
     updateGeometry();
     update();
