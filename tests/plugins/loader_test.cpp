@@ -1,6 +1,7 @@
 // Loading real plug-in shared objects: the entry points, the information record,
 // the description file and the API version rule.
 #include "plugins_test_support.h"
+#include "standard_error_capture.h"
 
 #include "core/Localization.h"
 #include "core/ui_services.h"
@@ -41,42 +42,6 @@ struct Scoped_Data_Folder {
     ~Scoped_Data_Folder() { ::unsetenv("TEST_PLUGIN_DATA_FOLDER"); }
 };
 
-// What the loader writes to standard error meanwhile.
-struct Standard_Error_Capture {
-    Standard_Error_Capture() {
-        std::fflush(stderr);
-        saved = dup(2);
-        file = std::tmpfile();
-        BOOST_TEST_REQUIRE((saved >= 0 && file != nullptr));
-        BOOST_TEST_REQUIRE(dup2(fileno(file), 2) >= 0);
-    }
-    ~Standard_Error_Capture() {
-        restore();
-        if (file != nullptr) std::fclose(file);
-    }
-    Standard_Error_Capture(const Standard_Error_Capture&) = delete;
-    Standard_Error_Capture& operator=(const Standard_Error_Capture&) = delete;
-    void restore() {
-        if (saved < 0) return;
-        std::fflush(stderr);
-        dup2(saved, 2);
-        close(saved);
-        saved = -1;
-    }
-    // Everything written so far; standard error is the test's own again.
-    std::string text() {
-        restore();
-        std::string out;
-        std::rewind(file);
-        char buffer[4096];
-        std::size_t n;
-        while ((n = std::fread(buffer, 1, sizeof buffer, file)) > 0)
-            out.append(buffer, n);
-        return out;
-    }
-    int saved = -1;
-    std::FILE* file = nullptr;
-};
 
 } // namespace
 

@@ -3,6 +3,7 @@
 // log naming the plug-in and the function. The arrays end at a page the process
 // cannot read, so that a count one past them is as wrong as INT_MAX.
 #include "plugin_window.h"
+#include "standard_error_capture.h"
 
 #include "plugins/plugin_api.h"
 #include "plugins/plugin_api_geometry.h"
@@ -53,39 +54,6 @@ std::string action_log() {
     return text.to_utf8();
 }
 
-// What the program writes to standard error while it lives.
-struct Standard_Error_Capture {
-    Standard_Error_Capture() {
-        std::fflush(stderr);
-        saved = dup(2);
-        file = std::tmpfile();
-        BOOST_TEST_REQUIRE((saved >= 0 && file != nullptr));
-        BOOST_TEST_REQUIRE(dup2(fileno(file), 2) >= 0);
-    }
-    ~Standard_Error_Capture() {
-        restore();
-        if (file != nullptr) std::fclose(file);
-    }
-    void restore() {
-        if (saved < 0) return;
-        std::fflush(stderr);
-        dup2(saved, 2);
-        close(saved);
-        saved = -1;
-    }
-    // Everything written so far; standard error is the test's own again.
-    std::string text() {
-        restore();
-        std::string out;
-        std::rewind(file);
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, file)) > 0;)
-            out.append(buffer, n);
-        return out;
-    }
-    int saved = -1;
-    std::FILE* file = nullptr;
-};
 
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t n = 0;
