@@ -107,7 +107,7 @@ void free_all(std::vector<void*>& objects, std::size_t bytes) {
     objects.clear();
 }
 
-// Whether the pool serves model objects in this build (under the address sanitizer the heap does).
+// Whether the pool serves model objects in this build (under the sanitizers the heap does).
 bool pool_serves_objects() {
     void* probe = allocate_model_object(64);
     const bool pooled = model_object_block_count() > 0;

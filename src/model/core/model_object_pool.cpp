@@ -21,7 +21,11 @@
 
 namespace {
 
-#ifdef TESSALINE_ADDRESS_SANITIZER
+// Under the sanitizers every object is a heap block of its own: the address sanitizer then sees an
+// overrun past an object, and the thread sanitizer forgets an object's mutexes when it is freed
+// (an object carved again where a freed one stood would otherwise inherit the old mutexes' lock
+// order, and two models loaded one after the other would be reported as a deadlock).
+#if defined(TESSALINE_ADDRESS_SANITIZER) || defined(TESSALINE_THREAD_SANITIZER)
 constexpr bool use_heap = true;
 #else
 constexpr bool use_heap = false;
