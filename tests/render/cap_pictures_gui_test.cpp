@@ -161,16 +161,7 @@ BOOST_AUTO_TEST_CASE(the_house_in_a_storey_slice_shows_the_minimap) {
     const OpenGL::Vector3d target{(lo.x + hi.x) / 2, (lo.y + hi.y) / 2, -global_model_offset.z};
     const OpenGL::Vector3d eye{lo.x + 0.3 * (hi.x - lo.x), lo.y - 0.5 * (hi.y - lo.y),
                                1.5 - global_model_offset.z};
-    const double scale = 1000 / OpenGL::distance(eye, target);
-    Camera_Direction look;
-    look.position = OpenGL::Vector3d::scaled(eye, scale);
-    look.direction = {target.x - eye.x, target.y - eye.y, target.z - eye.z};
-    look.up = {0, 0, 1};
-    look.scale = scale;
-    look.field_of_view = 45;
-    r.camera.set_direction(look);
-    r.camera.centre = OpenGL::Vector3d::scaled(target, scale);
-    r.camera.apply();
+    look_at(r, eye, target);
     view.draw_frame();
     const QImage shot = r.control()->grabFramebuffer();
     shot.save("house_storey_slice_minimap.png");
