@@ -142,6 +142,39 @@ void Mesh_Corners::add(const Solid& mesh, std::vector<const Vector3d*> corners) 
     Gathered& entry = entries_[it->second];
     entry.at = std::move(corners);
     entry.values.clear();
+    entry.bounded = false;
+    entry.later.reset();
+}
+
+Mesh_Corners::Corners_Box Mesh_Corners::corners_box(const Solid& mesh) {
+    Corners_Box out;
+    BoundingBox box;
+    const auto take = [&](const Vector3d& p) {
+        box.include(p);
+        out.finite = out.finite && std::isfinite(p.x) && std::isfinite(p.y) && std::isfinite(p.z);
+    };
+    for (const Face* f = mesh.first_face; f != nullptr; f = f->next) {
+        take(f->p0);
+        take(f->p1);
+        take(f->p2);
+        out.any = true;
+    }
+    out.low = box.min;
+    out.high = box.max;
+    return out;
+}
+
+void Mesh_Corners::add_hull_later(const Solid& mesh, const Corners_Box& box) {
+    add(mesh, {});
+    Gathered& entry = entries_[index_.at(&mesh)];
+    // As copy_values gives it for the hull's corners: the same lowest and highest values (the
+    // corners it drops lie inside), all finite exactly when these are (a corner that is not a
+    // finite number makes the hull search give every corner back). Only a zero's sign may differ
+    // with the order the corners are met in, and the moved box is not taken where it would show.
+    entry.bounded = box.finite && box.any;
+    entry.low = box.low;
+    entry.high = box.high;
+    entry.later = std::make_unique<Later_Hull>();
 }
 
 void Mesh_Corners::copy_values(std::size_t mesh) {
@@ -214,6 +247,15 @@ bool Mesh_Corners::transformed_bounds(const Solid& mesh, const Matrix& matrix, V
             return mesh.first_face != nullptr;
         }
     }
+    const std::vector<Vector3d>* later = nullptr;
+    if (entry.later) {
+        Later_Hull& hull = *entry.later;
+        std::call_once(hull.made, [&] {
+            hull.values = candidates(mesh, true);
+            later_hulls_made_.fetch_add(1, std::memory_order_relaxed);
+        });
+        later = &hull.values;
+    }
     // The arithmetic of Matrix::transform_xyz, term by term.
     const double* m = matrix.m;
     BoundingBox box;
@@ -226,6 +268,9 @@ bool Mesh_Corners::transformed_bounds(const Solid& mesh, const Matrix& matrix, V
         include(*p);
     for (const Vector3d& p : entry.values)
         include(p);
+    if (later != nullptr)
+        for (const Vector3d& p : *later)
+            include(p);
     min = box.min;
     max = box.max;
     return mesh.first_face != nullptr;

@@ -3,6 +3,10 @@
 
 #include "geometry/math_types.h"
 
+#include <atomic>
+#include <cstddef>
+#include <memory>
+#include <mutex>
 #include <unordered_map>
 #include <vector>
 
@@ -30,6 +34,24 @@ public:
     // The values candidate_corners points at.
     static std::vector<Vector3d> candidates(const Solid& mesh, bool hull);
     void add(const Solid& mesh, std::vector<const Vector3d*> corners);
+    // The box of a mesh's face corners, and whether every coordinate is a finite number. Any thread.
+    struct Corners_Box {
+        Vector3d low, high;
+        bool finite = true;
+        bool any = false;
+    };
+    static Corners_Box corners_box(const Solid& mesh);
+    // As add with the hull's corners, for a mesh whose hull is left until a placement asks for it:
+    // a placement that only moves the mesh takes its box from the corners' box (which is the box of
+    // the hull's corners, to the bit: the hull search never drops a point that could bound the
+    // set), and the first placement that does more finds the hull's corners from the mesh's faces,
+    // once, on the thread that asks first (the others asking meanwhile wait for it). The mesh must
+    // keep its faces unchanged until this is destroyed. A furniture export's 150 shared meshes,
+    // every placement of which only moves them, spent 17 per cent of its load's instructions on
+    // hulls no box read.
+    void add_hull_later(const Solid& mesh, const Corners_Box& box);
+    // The hulls left for later that a placement asked for so far (for tests and measures).
+    std::size_t later_hulls_made() const { return later_hulls_made_.load(std::memory_order_relaxed); }
     // add(mesh, candidate_corners(mesh, hull)) unless the mesh is there already.
     void gather(const Solid& mesh, bool hull);
     bool contains(const Solid& mesh) const { return index_.count(&mesh) != 0; }
@@ -46,6 +68,11 @@ public:
     bool transformed_bounds(const Solid& mesh, const Matrix& matrix, Vector3d& min, Vector3d& max) const;
 
 private:
+    // The hull's corners of a mesh added by add_hull_later, once asked for.
+    struct Later_Hull {
+        std::once_flag made;
+        std::vector<Vector3d> values;
+    };
     struct Gathered {
         std::vector<const Vector3d*> at;
         std::vector<Vector3d> values; // once copied; at is empty then
@@ -53,9 +80,11 @@ private:
         // coordinates, from which a placement that only moves the mesh gets its box.
         bool bounded = false;
         Vector3d low, high;
+        std::unique_ptr<Later_Hull> later;
     };
     std::unordered_map<const Solid*, std::size_t> index_;
     std::vector<Gathered> entries_;
+    mutable std::atomic<std::size_t> later_hulls_made_{0};
 };
 
 } // namespace OpenGL

@@ -215,7 +215,8 @@ Item_Jobs plan_beside_placements(const std::vector<Ifc_Product*>& products, cons
 // that fail are reported and left without meshes.
 bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geometry_Build_Options& options,
                           Build_Progress& progress, Geometry_Build_Report& report, Box& box,
-                          OpenGL::Mesh_Corners& corners, Alignment_Lines& lines, Edge_Buffers_Scope& edge_buffers) {
+                          OpenGL::Mesh_Corners& corners, Alignment_Lines& lines, Edge_Buffers_Scope& edge_buffers,
+                          bool hulls_when_asked) {
     std::vector<uint8_t> failed(products.size(), 0);
     const Item_Jobs plan = plan_beside_placements(products, options, progress);
     edge_buffers.ready();
@@ -245,7 +246,7 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
         Build_Progress quiet = progress.quiet();
         Pooled_Thread gather([&] {
             try {
-                gather_shared_corners(plan, built_index, quiet, corners);
+                gather_shared_corners(plan, built_index, quiet, corners, hulls_when_asked);
                 edges.emplace(plan, built);
             } catch (...) {
                 gather_failed = std::current_exception();
@@ -323,7 +324,13 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     Box box;
     OpenGL::Mesh_Corners corners;
     Alignment_Lines lines = plan_alignment_lines(products);
-    if (!build_product_meshes(products, options, progress, out, box, corners, lines, edge_buffers)) {
+    // The shared meshes' hulls serve only placements that turn or scale them. In a model of
+    // another length unit than the metre every product's box turns them (compute_mesh_boxes reads
+    // them under the model matrix, which scales), so they are found beside the item edges as
+    // before; in metres they are found only where a placement asks for them.
+    const bool hulls_when_asked = scale == 1.0;
+    if (!build_product_meshes(products, options, progress, out, box, corners, lines, edge_buffers,
+                              hulls_when_asked)) {
         for (Ifc_Alignment* alignment : lines.made_early)
             alignment->pending_layout_lines = Alignment_Layout_Lines{};
         return geometry_build_cancelled;

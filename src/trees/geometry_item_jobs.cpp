@@ -582,9 +582,11 @@ std::vector<OpenGL::Solid*> item_meshes(const Item_Jobs& plan, const std::vector
 
 // The box corners of every mesh the built products reach through mapped items, each gathered once
 // on the workers: a mesh placed often keeps its hull's corners, the others all their corners.
+// With hulls_when_asked a mesh placed often keeps only its corners' box, and its hull is found
+// when a placement first asks for it (Mesh_Corners::add_hull_later).
 // Reads the item meshes' faces and changes nothing but corners.
 bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& built, Build_Progress& progress,
-                           OpenGL::Mesh_Corners& corners) {
+                           OpenGL::Mesh_Corners& corners, bool hulls_when_asked) {
     std::vector<uint32_t> counts(plan.tops.size(), 0);
     for (uint32_t i : built)
         for (uint32_t r = plan.reach_start[i]; r < plan.reach_start[i + 1]; ++r)
@@ -597,6 +599,10 @@ bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& b
         if (counts[top] > 0 && plan.tops[top]->mesh().face_count > 0)
             meshes.emplace_back(&plan.tops[top]->mesh(), counts[top]);
     std::vector<std::vector<const OpenGL::Vector3d*>> gathered(meshes.size());
+    std::vector<OpenGL::Mesh_Corners::Corners_Box> boxes(hulls_when_asked ? meshes.size() : 0);
+    const auto hull_later = [&](std::size_t i) {
+        return hulls_when_asked && meshes[i].second >= hull_placements;
+    };
     // On at most half the workers: the gathering runs beside the item edges' crease searches, and
     // each mesh's hull search holds some 300 KB of scratch; eight of them at once beside the eight
     // searches raised a furniture export's peak by a MiB, and with four its load took no longer.
@@ -604,12 +610,18 @@ bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& b
     const bool done = run_on_workers(
         meshes.size(), progress,
         [&](std::size_t i, int) {
-            gathered[i] = OpenGL::Mesh_Corners::candidate_corners(*meshes[i].first,
-                                                                   meshes[i].second >= hull_placements);
+            if (hull_later(i))
+                boxes[i] = OpenGL::Mesh_Corners::corners_box(*meshes[i].first);
+            else
+                gathered[i] = OpenGL::Mesh_Corners::candidate_corners(*meshes[i].first,
+                                                                       meshes[i].second >= hull_placements);
         },
         0, std::max<std::size_t>(1, meshes.size() / threads));
     for (std::size_t i = 0; i < meshes.size(); ++i)
-        corners.add(*meshes[i].first, std::move(gathered[i]));
+        if (hull_later(i))
+            corners.add_hull_later(*meshes[i].first, boxes[i]);
+        else
+            corners.add(*meshes[i].first, std::move(gathered[i]));
     return done;
 }
 

@@ -17,6 +17,7 @@
 #include <limits>
 #include <ostream>
 #include <random>
+#include <thread>
 #include <vector>
 
 using OpenGL::Vector3d;
@@ -316,6 +317,69 @@ BOOST_DATA_TEST_CASE(a_moved_meshs_box_from_its_copied_corners_is_the_faces_box,
     BOOST_TEST(gathered.transformed_bounds(mesh, matrix, copied_min, copied_max));
     BOOST_TEST(std::memcmp(&copied_min, &faces_min, sizeof(Vector3d)) == 0);
     BOOST_TEST(std::memcmp(&copied_max, &faces_max, sizeof(Vector3d)) == 0);
+}
+
+// A mesh whose hull is left for later answers every placement as the mesh gathered with its hull
+// and copied does, and as its faces do, to the byte: a placement that only moves it from its
+// corners' box without a hull, a placement that turns or scales it from the hull then made, once,
+// also when eight threads ask at once.
+BOOST_DATA_TEST_CASE(a_mesh_whose_hull_is_left_for_later_boxes_as_one_gathered_with_it,
+                     bdata::make(moved_box_cases), c) {
+    OpenGL::Solid mesh;
+    std::vector<Vector3d> points = ball(300, c.radius, c.centre, 5);
+    if (c.zero_floor) {
+        points.push_back(Vector3d(c.centre.x, c.centre.y, -0.0));
+        points.push_back(Vector3d(c.centre.x + 0.5, c.centre.y, -0.0));
+        points.push_back(Vector3d(c.centre.x, c.centre.y + 0.5, -0.0));
+    }
+    for (std::size_t k = 0; k + 2 < points.size(); k += 3)
+        fixtures::add_tri(mesh, points[k], points[k + 1], points[k + 2]);
+    OpenGL::Mesh_Corners gathered, later;
+    gathered.gather(mesh, true);
+    gathered.copy_values(0);
+    later.add_hull_later(mesh, OpenGL::Mesh_Corners::corners_box(mesh));
+    later.copy_values(0);
+    const auto same_box = [&](const OpenGL::Matrix& matrix, const char* what) {
+        Vector3d faces_min, faces_max, gathered_min, gathered_max, later_min, later_max;
+        BOOST_TEST(mesh.transformed_bounds(matrix, faces_min, faces_max));
+        BOOST_TEST(gathered.transformed_bounds(mesh, matrix, gathered_min, gathered_max));
+        BOOST_TEST(later.transformed_bounds(mesh, matrix, later_min, later_max));
+        BOOST_TEST(std::memcmp(&later_min, &gathered_min, sizeof(Vector3d)) == 0, what);
+        BOOST_TEST(std::memcmp(&later_max, &gathered_max, sizeof(Vector3d)) == 0, what);
+        BOOST_TEST(std::memcmp(&later_min, &faces_min, sizeof(Vector3d)) == 0, what);
+        BOOST_TEST(std::memcmp(&later_max, &faces_max, sizeof(Vector3d)) == 0, what);
+    };
+    OpenGL::Matrix moved;
+    moved.m[12] = c.move[0];
+    moved.m[13] = c.move[1];
+    moved.m[14] = c.move[2];
+    same_box(moved, "moved");
+    // A move off every axis is answered from the corners' box alone.
+    const bool moved_on_every_axis = c.move[0] != 0 && c.move[1] != 0 && c.move[2] != 0 &&
+                                     std::isfinite(c.centre.x + c.radius + c.move[0]);
+    if (moved_on_every_axis) BOOST_TEST(later.later_hulls_made() == 0u);
+    OpenGL::Matrix turned = moved;
+    turned.rotate(0.29, 0.3, 0.7, 1.0);
+    OpenGL::Matrix scaled = moved;
+    scaled.scale(0.001, 0.001, 0.001);
+    std::vector<std::thread> threads;
+    std::vector<std::array<Vector3d, 2>> boxes(8);
+    for (std::size_t t = 0; t < boxes.size(); ++t)
+        threads.emplace_back(
+            [&, t] { later.transformed_bounds(mesh, t % 2 ? turned : scaled, boxes[t][0], boxes[t][1]); });
+    for (std::thread& t : threads)
+        t.join();
+    BOOST_TEST(later.later_hulls_made() == 1u);
+    same_box(turned, "turned");
+    same_box(scaled, "scaled");
+    for (std::size_t t = 0; t < boxes.size(); ++t) {
+        Vector3d lo, hi;
+        gathered.transformed_bounds(mesh, t % 2 ? turned : scaled, lo, hi);
+        BOOST_TEST(std::memcmp(&boxes[t][0], &lo, sizeof lo) == 0, "thread " << t);
+        BOOST_TEST(std::memcmp(&boxes[t][1], &hi, sizeof hi) == 0, "thread " << t);
+    }
+    same_box(moved, "moved after the hull");
+    BOOST_TEST(later.later_hulls_made() == 1u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -327,7 +327,7 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs&
                      std::vector<uint8_t>& failed, std::vector<std::string>& top_limits, Alignment_Lines& lines);
 std::vector<OpenGL::Solid*> item_meshes(const Item_Jobs& plan, const std::vector<uint32_t>& built);
 bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& built, Build_Progress& progress,
-                           OpenGL::Mesh_Corners& corners);
+                           OpenGL::Mesh_Corners& corners, bool hulls_when_asked);
 
 // geometry_copies.cpp
 // The edges of the item meshes that the products copy, counted before the copies are made: an
