@@ -201,7 +201,10 @@ namespace {
 // corner by corner, into min and max; false where that cannot be told from low and high alone.
 // Each coordinate is ((1 p + 0 q) + 0 r) + t: p itself (a zero of some sign where p is a zero),
 // then p + t rounded, which rises with p; so the lowest and highest are low + t and high + t. With
-// t zero a coordinate is p itself but for the sign of a zero, so low and high must not be zeros.
+// t zero a coordinate is p itself but for the sign of a zero. With t +0 every zero comes out +0 (a
+// sum of zeros is -0 only when every one of them is), so low and high may be zeros, standing for
+// +0; with t -0 a zero keeps the sign the other terms give it, so low and high must not be zeros.
+// (A mesh standing on the floor, placed at height 0, asked its hull for that.)
 bool moved_bounds(const Matrix& matrix, const Vector3d& low, const Vector3d& high, Vector3d& min,
                   Vector3d& max) {
     const double* m = matrix.m;
@@ -213,6 +216,9 @@ bool moved_bounds(const Matrix& matrix, const Vector3d& low, const Vector3d& hig
         if (t != 0) {
             out_lo = lo + t;
             out_hi = hi + t;
+        } else if (!std::signbit(t)) {
+            out_lo = lo == 0 ? 0.0 : lo;
+            out_hi = hi == 0 ? 0.0 : hi;
         } else {
             if (lo == 0 || hi == 0) return false;
             out_lo = lo;

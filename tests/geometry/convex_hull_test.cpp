@@ -126,7 +126,8 @@ struct Moved_Box_Case {
     Vector3d centre;
     double radius;
     std::array<double, 3> move;
-    // Corners more on z = -0, lowest of all (the ball lying above zero): moved by 0 they give +0.
+    // Corners more on z = -0, lowest of all where the ball lies above zero, highest where it lies
+    // below: moved by +0 they give +0.
     bool zero_floor = false;
 };
 
@@ -144,6 +145,9 @@ const Moved_Box_Case moved_box_cases[] = {
     {"moved past the largest finite value", {1.7e308, 0, 0}, 1e300, {1e308, 1, 1}},
     {"no move, corners down to negative zero", {2, 2, 1.5}, 1, {0, 0, 0}, true},
     {"moved, corners down to negative zero", {2, 2, 1.5}, 1, {0.5, 0.5, 0.125}, true},
+    {"no move, corners down to negative zero, the other terms' zeros negative", {-2, -2, 1.5}, 1, {0, 0, 0}, true},
+    {"no move, corners up to negative zero", {1, -1, -1.5}, 1, {0, 0, 0}, true},
+    {"moved by -0 along z only, corners down to negative zero", {2, 2, 1.5}, 1, {0.5, 0.5, -0.0}, true},
 };
 
 } // namespace
@@ -354,10 +358,15 @@ BOOST_DATA_TEST_CASE(a_mesh_whose_hull_is_left_for_later_boxes_as_one_gathered_w
     moved.m[13] = c.move[1];
     moved.m[14] = c.move[2];
     same_box(moved, "moved");
-    // A move off every axis is answered from the corners' box alone.
-    const bool moved_on_every_axis = c.move[0] != 0 && c.move[1] != 0 && c.move[2] != 0 &&
-                                     std::isfinite(c.centre.x + c.radius + c.move[0]);
-    if (moved_on_every_axis) BOOST_TEST(later.later_hulls_made() == 0u);
+    // A move is answered from the corners' box alone but where a coordinate moved by -0 keeps the
+    // sign of its zero from the other terms, or a corner moves past the largest finite value.
+    const OpenGL::Mesh_Corners::Corners_Box corners = OpenGL::Mesh_Corners::corners_box(mesh);
+    bool from_the_box = std::isfinite(c.centre.x + c.radius + c.move[0]);
+    const double lows[3] = {corners.low.x, corners.low.y, corners.low.z};
+    const double highs[3] = {corners.high.x, corners.high.y, corners.high.z};
+    for (int a = 0; a < 3; ++a)
+        if (c.move[a] == 0 && std::signbit(c.move[a]) && (lows[a] == 0 || highs[a] == 0)) from_the_box = false;
+    BOOST_TEST(later.later_hulls_made() == (from_the_box ? 0u : 1u));
     OpenGL::Matrix turned = moved;
     turned.rotate(0.29, 0.3, 0.7, 1.0);
     OpenGL::Matrix scaled = moved;
