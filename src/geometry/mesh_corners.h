@@ -47,8 +47,8 @@ public:
     // set), and the first placement that does more finds the hull's corners from the mesh's faces,
     // once, on the thread that asks first (the others asking meanwhile wait for it). The mesh must
     // keep its faces unchanged until this is destroyed. A furniture export's 150 shared meshes,
-    // every placement of which only moves them, spent 17 per cent of its load's instructions on
-    // hulls no box read.
+    // every placement of which only moves them, spent a fifth of its load's instructions on hulls
+    // no box read.
     void add_hull_later(const Solid& mesh, const Corners_Box& box);
     // The hulls left for later that a placement asked for so far (for tests and measures).
     std::size_t later_hulls_made() const { return later_hulls_made_.load(std::memory_order_relaxed); }
