@@ -261,12 +261,12 @@ int workers_for_processors(unsigned usable_processors, int samples) {
     // third one was slower), and the renderer's own threads share the processors. Without samples
     // each worker's own thread is busy setting up its run for the whole run, with two or three of
     // the renderer's threads behind it, so a frame lasts as long as one run's set-up: hence to the
-    // nearest, and three already from eleven processors (with two, most of the eleven wait for
+    // nearest, and three already from eight processors (with two, most of the eight wait for
     // those two threads). None on fewer than four.
     if (usable_processors < 4) return 0;
     if (samples != 0) return 2;
     const unsigned fifth = (usable_processors + 2) / 5;
-    return static_cast<int>(std::clamp(usable_processors >= 11 ? std::max(fifth, 3u) : fifth, 2u, 4u));
+    return static_cast<int>(std::clamp(usable_processors >= 8 ? std::max(fifth, 3u) : fifth, 2u, 4u));
 }
 
 namespace {

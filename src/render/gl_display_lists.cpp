@@ -18,7 +18,6 @@
 #include <bit>
 #include <cstdint>
 #include <cstring>
-#include <thread>
 #include <utility>
 
 namespace OpenGL {
@@ -47,6 +46,14 @@ constexpr std::size_t names_per_mesh = 4;
 // Checks ahead of the compiling pay for their threads from this many meshes on.
 constexpr std::size_t least_meshes_checked_ahead = 8;
 constexpr unsigned most_check_helpers = 4;
+
+// Until another thread has set `state` to 2 (made) and woken its waiters: asleep, not spinning, so
+// that the threads making it keep the processor (a model's first frame waits here for its lists).
+void wait_until_made(const std::atomic<int>& state) {
+    for (int seen = state.load(std::memory_order_acquire); seen != 2;
+         seen = state.load(std::memory_order_acquire))
+        state.wait(seen, std::memory_order_acquire);
+}
 
 struct Segment_Key {
     std::uint64_t bits[6];
@@ -212,6 +219,7 @@ void Gl_Display_List_Compiler::check_ahead(const std::vector<const Solid*>& mesh
             if (!check.state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) continue;
             make_check(check);
             check.state.store(2, std::memory_order_release);
+            check.state.notify_all();
         }
     });
 }
@@ -359,10 +367,10 @@ void Gl_Display_List_Compiler::wait_for_check(Mesh_Check& check) const {
     if (check.state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
         make_check(check);
         check.state.store(2, std::memory_order_release);
+        check.state.notify_all();
         return;
     }
-    while (check.state.load(std::memory_order_acquire) != 2)
-        std::this_thread::yield();
+    wait_until_made(check.state);
 }
 
 // Four list names a mesh (face, per-face colour, line, line for samples) are taken at once, so
@@ -392,6 +400,7 @@ void Gl_Display_List_Compiler::compile_ahead(bool takes_names) {
         // promise that another context of the group sees the finished objects on every driver.
         glFinish();
         check.lists.store(2, std::memory_order_release);
+        check.lists.notify_all();
     }
 }
 
@@ -444,8 +453,7 @@ bool Gl_Display_List_Compiler::take_lists_made_ahead(Mesh_Check& check, Render_R
     // Not begun by the thread: compiled here (as is a mesh compiled a second time).
     if (check.lists.compare_exchange_strong(state, 3, std::memory_order_acquire)) return false;
     if (state == 3) return false;
-    while ((state = check.lists.load(std::memory_order_acquire)) != 2)
-        std::this_thread::yield();
+    wait_until_made(check.lists);
     check.lists.store(3, std::memory_order_relaxed);
     check.taken_from_thread = true;
     const Solid& mesh = *check.mesh;
@@ -491,11 +499,11 @@ Gl_Display_List_Compiler::Mesh_Check* Gl_Display_List_Compiler::check_made_ahead
     if (check.state.compare_exchange_strong(expected, 1, std::memory_order_acquire)) {
         // No helper has reached it: made here, as without helpers.
         make_check(check);
-        check.state.store(2, std::memory_order_relaxed);
+        check.state.store(2, std::memory_order_release);
+        check.state.notify_all();
         return &check;
     }
-    while (check.state.load(std::memory_order_acquire) != 2)
-        std::this_thread::yield();
+    wait_until_made(check.state);
     ++taken_ahead_;
     return &check;
 }

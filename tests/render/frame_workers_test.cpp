@@ -331,15 +331,16 @@ std::ostream& operator<<(std::ostream& out, const Worker_Count_Row& r) {
 }
 
 const Worker_Count_Row worker_count_rows[] = {
-    {1, 0, 0},  {3, 0, 0},  {3, 4, 0},  {4, 0, 2},  {4, 4, 2},  {10, 0, 2}, {11, 0, 3}, {11, 4, 2},
-    {12, 0, 3}, {13, 0, 3}, {17, 0, 3}, {17, 4, 2}, {18, 0, 4}, {64, 0, 4}, {64, 4, 2},
+    {1, 0, 0},  {3, 0, 0},  {3, 4, 0},  {4, 0, 2},  {4, 4, 2},  {7, 0, 2},
+    {8, 0, 3},  {8, 8, 2},  {10, 0, 3}, {11, 0, 3}, {11, 4, 2}, {12, 0, 3},
+    {13, 0, 3}, {17, 0, 3}, {17, 4, 2}, {18, 0, 4}, {64, 0, 4}, {64, 4, 2},
 };
 
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(frame_workers)
 
-// Without samples a frame lasts as long as one worker's set-up of its run: eleven processors
+// Without samples a frame lasts as long as one worker's set-up of its run: eight processors
 // take three workers, not two; with samples two, whatever the processors.
 BOOST_DATA_TEST_CASE(workers_by_processors_and_samples, bdata::make(worker_count_rows), r) {
     BOOST_TEST(OpenGL::workers_for_processors(r.processors, r.samples) == r.workers);
