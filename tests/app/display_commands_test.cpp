@@ -766,6 +766,11 @@ BOOST_FIXTURE_TEST_CASE(the_folded_view_group_reaches_the_colour_drop_down_and_r
         auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
         if (menu == drop_down && !chose) {
             chose = true;
+            // Apart from the colour sources above it, below a separator.
+            const QList<QAction*> entries = menu->actions();
+            const qsizetype at_restore = entries.indexOf(restore);
+            BOOST_TEST(at_restore >= 1);
+            if (at_restore >= 1) BOOST_TEST(entries[at_restore - 1]->isSeparator());
             const QPoint at = menu->actionGeometry(restore).center();
             QTimer::singleShot(0, menu, [menu, at] { QTest::mouseClick(menu, Qt::LeftButton, {}, at); });
             return;
