@@ -336,6 +336,8 @@ void Tfrm_ifc_view::step_cutting_plane(int direction) {
     if (!step_current_cutting_plane(r.view_options, r.coordinate_origin(), cut_step_mm, direction)) return;
     r.section_caps_stale = true;
     view_link().redraw();
+    // The offset edit shows where the plane went, as its label in the view does.
+    show_measure_value();
 }
 
 void Tfrm_ifc_view::set_cutting_plane_offset(double metres) {

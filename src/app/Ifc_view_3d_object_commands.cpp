@@ -63,7 +63,9 @@ void Tfrm_ifc_view::bind_guid_command() {
     restore->setShortcut(QKeySequence(Qt::Key_F2));
     addAction(restore);
     bind_colour_source_commands(*menu);
-    if (!menu->isEmpty()) menu->addSeparator();
+    // Not isEmpty(): that counts shown entries, and the colour sources stay hidden until a model
+    // that has them is open. A separator with nothing shown above it is not drawn.
+    if (!menu->actions().isEmpty()) menu->addSeparator();
     menu->addAction(restore);
     connect(restore, &QAction::triggered, this, [this] { btn_restore_default_colors_click(); });
 }

@@ -723,7 +723,9 @@ void Tfrm_ifc_view::update_measure_items() {
     const int interaction = view_link().interaction_mode();
     if (interaction >= 6 && interaction <= 34) measurement_kind = interaction;
     const int kind = measurement_kind;
-    const bool metric_only = one_of(kind, {23, 26, 27}) || one_of(kind, {24, 25, 16});
+    // The angle kinds measured from planes and the counting offer metric only while they are
+    // measured; once cancelled the other systems are offered again (the other angles keep it).
+    const bool metric_only = one_of(kind, {23, 26, 27}) || one_of(interaction, {24, 25, 16});
     if (metric_only) main_config->inter_unit = UTIN_SI;
     for (const char* name : {"btn_metric_system_milli", "btn_imperial_units", "btn_us_customary_units"})
         set_visible(*this, name, !metric_only);

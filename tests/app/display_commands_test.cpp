@@ -711,6 +711,99 @@ BOOST_FIXTURE_TEST_CASE(active_selection_off_draws_without_the_off_screen_buffer
     BOOST_TEST(r.uses_offscreen_framebuffers());
 }
 
+namespace {
+
+// The pixels of the middle third whose red stands well above their green and blue.
+int red_pixels(const QImage& image) {
+    const QRect middle(image.width() / 3, image.height() / 3, image.width() / 3, image.height() / 3);
+    int count = 0;
+    for (int y = middle.top(); y <= middle.bottom(); ++y)
+        for (int x = middle.left(); x <= middle.right(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            count += c.red() > 150 && c.green() < 90 && c.blue() < 90;
+        }
+    return count;
+}
+
+} // namespace
+
+// The view group folds into one button in a window of this size; the colour switch's drop-down
+// (the colour sources and the restoring of the default colours) is still reached from its menu.
+BOOST_FIXTURE_TEST_CASE(the_folded_view_group_reaches_the_colour_drop_down_and_restores_the_colours,
+                        Slab_Window) {
+    IfcRenderer& r = window.renderer();
+    // An object coloured red by hand, as a plug-in colours it.
+    Ifc_Product* coloured = nullptr;
+    double largest = 0;
+    for (Ifc_Product* p : r.drawable_products()) {
+        Vector3d lo, hi;
+        if (!p->get_mesh_bounds(lo, hi)) continue;
+        const double size = (hi - lo).length();
+        if (size > largest) coloured = p, largest = size;
+    }
+    BOOST_TEST_REQUIRE(coloured != nullptr);
+    coloured->face_override = Explicit_Colour{1, OpenGL::Color{230, 20, 20, 255}, 0};
+    r.colouring(*coloured, r.view_options.colours);
+    const QImage red = whole_frame(r);
+    const int red_before = red_pixels(red);
+    BOOST_TEST_REQUIRE(red_before > 1000);
+
+    window.ribbon->set_active_tab(QStringLiteral("tab_view"));
+    QApplication::processEvents();
+    Ribbon_Group* group = window.ribbon->find_group(QStringLiteral("bar_view"));
+    BOOST_TEST_REQUIRE(group != nullptr);
+    BOOST_TEST_REQUIRE(group->collapsed());
+    Ribbon_Button* button = group->collapsed_button();
+    BOOST_TEST_REQUIRE(button->isVisible());
+    QMenu* drop_down = window.item("btn_use_colors").DropDownMenu();
+    BOOST_TEST_REQUIRE(drop_down != nullptr);
+    QAction* restore = &window.item("btn_restore_default_colors");
+    bool reached = false, chose = false;
+    // Polled: the group's menu, then the colour drop-down opened from its entry there.
+    QTimer poll;
+    int polls = 0;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == drop_down && !chose) {
+            chose = true;
+            // Apart from the colour sources above it, below a separator.
+            const QList<QAction*> entries = menu->actions();
+            const qsizetype at_restore = entries.indexOf(restore);
+            BOOST_TEST(at_restore >= 1);
+            if (at_restore >= 1) BOOST_TEST(entries[at_restore - 1]->isSeparator());
+            const QPoint at = menu->actionGeometry(restore).center();
+            QTimer::singleShot(0, menu, [menu, at] { QTest::mouseClick(menu, Qt::LeftButton, {}, at); });
+            return;
+        }
+        if (menu != nullptr && menu != drop_down && !reached) {
+            for (QAction* entry : menu->actions())
+                if (entry->menu() == drop_down && entry->isVisible() && entry->isEnabled()) {
+                    reached = true;
+                    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(entry).center());
+                    return;
+                }
+        }
+        if (chose && menu == nullptr) poll.stop();
+        if (++polls > 2400) {
+            poll.stop();
+            while (QWidget* popup = QApplication::activePopupWidget())
+                popup->close();
+        }
+    });
+    poll.start(50);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() / 2, button->height() / 2));
+    QTRY_VERIFY_WITH_TIMEOUT(!poll.isActive(), 180000);
+    BOOST_TEST(reached, "the group's menu holds the colour drop-down");
+    BOOST_TEST(chose);
+    BOOST_TEST(coloured->face_override.present == 0);
+    // Drawn in its own colour again (a few pixels of its edges may pass for red).
+    const QImage restored = whole_frame(r);
+    QDir().mkpath(QStringLiteral("screenshots"));
+    BOOST_TEST(red.save(QStringLiteral("screenshots/display_coloured_by_hand.png")));
+    BOOST_TEST(restored.save(QStringLiteral("screenshots/display_colours_restored.png")));
+    BOOST_TEST(red_pixels(restored) * 100 < red_before);
+}
+
 BOOST_AUTO_TEST_CASE(the_transparency_and_storey_bars_drop_down_from_their_buttons) {
     Display_Settings settings;
     Tfrm_ifc_view window;

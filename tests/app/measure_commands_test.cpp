@@ -333,6 +333,47 @@ BOOST_AUTO_TEST_CASE(each_kind_comes_back_with_the_unit_system_last_used_with_it
     BOOST_TEST(w.window->item("btn_imperial_units").Down());
 }
 
+namespace {
+
+// A kind measured in degrees or in pieces: while it is measured only the metric system is offered;
+// cancelled, the unit menu offers every system again unless the kind keeps its angle unit.
+struct Metric_Only_Row {
+    const char* button;
+    bool offered_after_cancel;
+};
+std::ostream& operator<<(std::ostream& os, const Metric_Only_Row& r) {
+    return os << r.button;
+}
+const Metric_Only_Row metric_only_rows[] = {
+    {"btn_angle_two_planes", true}, {"btn_angle_axis_plane", true}, {"btn_counting", true},
+    {"btn_angle_plane", false},     {"btn_angle_edge", false},      {"btn_angle_vertex", false},
+};
+
+} // namespace
+
+BOOST_DATA_TEST_CASE(the_unit_menu_offers_only_metric_while_an_angle_is_measured, bdata::make(metric_only_rows),
+                     row) {
+    Measure_Window w;
+    w.click("btn_edge");
+    w.window->item("btn_imperial_units").trigger();
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(int(main_config->inter_unit) == 2);
+    w.click(row.button);
+    BOOST_TEST(int(main_config->inter_unit) == 0);
+    for (const char* name : {"btn_metric_system_milli", "btn_imperial_units", "btn_us_customary_units"})
+        BOOST_TEST(!w.window->item(name).isVisible(), name << " hidden while measuring");
+    w.click("btn_cancel_measure");
+    BOOST_TEST_REQUIRE(w.mode() == 0);
+    for (const char* name : {"btn_metric_system_milli", "btn_imperial_units", "btn_us_customary_units"})
+        BOOST_TEST(w.window->item(name).isVisible() == row.offered_after_cancel, name);
+    if (row.offered_after_cancel) {
+        // Chosen again from the menu, the system holds while nothing is measured.
+        w.window->item("btn_imperial_units").trigger();
+        QApplication::processEvents();
+        BOOST_TEST(int(main_config->inter_unit) == 2);
+    }
+}
+
 BOOST_AUTO_TEST_CASE(the_plugin_record_holds_the_shown_weight_and_its_units) {
     Measure_Window w;
     Box_Product cube{{0, 0, 0}, {2, 1, 1}};

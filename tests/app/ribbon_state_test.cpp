@@ -530,6 +530,25 @@ BOOST_AUTO_TEST_CASE(every_tab_shows_its_commands_with_pictures_and_translated_c
     program_texts.clear();
 }
 
+// The colour button's drop-down is made by the window, not by the ribbon's table: its last entry
+// reads in the language of the window too.
+BOOST_AUTO_TEST_CASE(the_restore_colours_entry_reads_in_the_language_of_the_window) {
+    const std::pair<const char*, const char*> captions[] = {{"English", "Restore default colours"},
+                                                            {"Polski", "Przywróć domyślne kolory"}};
+    for (const auto& [language, caption] : captions) {
+        BOOST_TEST_REQUIRE(
+            load_screenshot_texts(QStringLiteral(TESSALINE_LANG_DIR), QString::fromLatin1(language)));
+        Settings_Fixture settings;
+        Tfrm_ifc_view window;
+        QMenu* drop_down = window.item("btn_use_colors").DropDownMenu();
+        BOOST_TEST_REQUIRE(drop_down != nullptr);
+        QAction* restore = &window.item("btn_restore_default_colors");
+        BOOST_TEST(drop_down->actions().contains(restore));
+        BOOST_TEST(restore->text() == QString::fromUtf8(caption), language);
+    }
+    program_texts.clear();
+}
+
 BOOST_AUTO_TEST_SUITE_END()
 
 BOOST_AUTO_TEST_SUITE(ribbon_hints)

@@ -32,6 +32,7 @@
 #include <QtCore/QDir>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QStyleHints>
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractItemView>
 #include <QtWidgets/QApplication>
@@ -506,6 +507,33 @@ BOOST_AUTO_TEST_CASE(the_sections_tab_shows_the_plane_list_and_the_offset_edit_u
     BOOST_TEST(c.offset_edit().text() == QStringLiteral("0.000"));
     BOOST_TEST(c.vo().cutting_planes[1].anchored == 1);
     BOOST_TEST(c.vo().cutting_planes[0].anchored == 0);
+}
+
+// Shift and the wheel over the view step the plane: the offset edit shows where it went after
+// every step, as the plane's label does.
+BOOST_AUTO_TEST_CASE(shift_and_the_wheel_over_the_view_move_the_plane_and_the_offset_edit_follows) {
+    Cut_Window c;
+    c.cut_at("btn_cut_z", c.on_wall(0.3, 0.5));
+    BOOST_TEST_REQUIRE(c.vo().cutting_planes.size() == 1u);
+    c.type_plane_offset(QStringLiteral("1.234"));
+    BOOST_TEST_REQUIRE(c.offset_edit().text() == QStringLiteral("1.234"));
+    const QPoint at = c.w().view->rect().center();
+    auto wheel = [&](int delta) {
+        QTest::mouseMove(c.w().view, at);
+        QWheelEvent e(QPointF(at), QPointF(c.w().view->mapToGlobal(at)), QPoint(), QPoint(0, delta),
+                      Qt::NoButton, Qt::ShiftModifier, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(c.w().view, &e);
+        QApplication::processEvents();
+    };
+    const CuttingPlane& plane = c.vo().cutting_planes[0];
+    // The axis plane keeps what lies below it: a step forward moves it down by the 10 cm step.
+    wheel(120);
+    const double one_step = plane.point.z - c.r().coordinate_origin().z;
+    BOOST_TEST(one_step == 1.1, boost::test_tools::tolerance(1e-9));
+    BOOST_TEST(c.offset_edit().text() == QStringLiteral("1.100"));
+    wheel(-120);
+    wheel(-120);
+    BOOST_TEST(c.offset_edit().text() == QStringLiteral("1.300"));
 }
 
 BOOST_AUTO_TEST_CASE(a_plane_on_a_face_is_measured_and_moved_from_where_it_was_put) {

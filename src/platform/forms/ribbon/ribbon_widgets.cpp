@@ -373,6 +373,16 @@ void Ribbon_Group::fill_collapsed_menu() {
             if (item->toolTip() != item->text()) entry->setToolTip(item->toolTip());
         } else {
             collapsed_menu_->addAction(link);
+            // A split button (a command or a switch with a drop-down beside it) keeps its entry for
+            // the command, and its drop-down follows it as a sub-menu: a menu entry cannot be both.
+            const bool split = item && (item->ButtonStyle() == Bar_Button_Style::bsDropDown ||
+                                        item->ButtonStyle() == Bar_Button_Style::bsCheckedDropDown);
+            if (split && item->DropDownMenu()) {
+                QAction* entry = collapsed_menu_->addMenu(item->DropDownMenu());
+                entry->setText(item->text());
+                entry->setVisible(link->isVisible());
+                entry->setEnabled(link->isEnabled());
+            }
         }
     }
 }
