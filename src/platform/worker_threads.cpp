@@ -86,6 +86,7 @@ public:
 
     Pooled_Worker* start(Pooled_Job* job) {
         Pooled_Worker* worker = nullptr;
+        Pooled_Worker* ended = nullptr;
         {
             std::lock_guard hold(lock_);
             if (closed_)
@@ -93,8 +94,12 @@ public:
             if (!idle_.empty()) {
                 worker = idle_.back();
                 idle_.pop_back();
+            } else if (!ended_.empty()) {
+                ended = ended_.back();
+                ended_.pop_back();
             }
         }
+        if (ended != nullptr) worker = restart_worker(*ended);
         if (worker == nullptr) worker = add_worker();
         {
             std::lock_guard hold(worker->lock);
@@ -113,7 +118,53 @@ public:
         return idle_.size();
     }
 
+    // Ends the idle threads and waits for their ends; their records stay for later jobs (a
+    // joiner of a job they ran may still be reading a record's lock). A thread ending runs its
+    // thread-local destructors, the C library's among them, which gives its cache of freed small
+    // blocks back to the heap: nothing else does.
+    std::size_t end_idle() noexcept {
+        std::vector<Pooled_Worker*> ending;
+        {
+            std::lock_guard hold(lock_);
+            if (closed_) return 0;
+            ending.swap(idle_);
+            idle_.reserve(ending.capacity());
+            for (Pooled_Worker* w : ending) {
+                std::lock_guard worker(w->lock);
+                w->quit = true;
+            }
+        }
+        // All woken first, so that they end side by side.
+        for (Pooled_Worker* w : ending)
+            w->wake.notify_one();
+        for (Pooled_Worker* w : ending)
+            if (w->thread.joinable()) w->thread.join();
+        std::lock_guard hold(lock_);
+        for (Pooled_Worker* w : ending)
+            ended_.push_back(w); // room reserved when the thread was added
+        return ending.size();
+    }
+
 private:
+    // A thread started again on an ended worker's record, not idle, as add_worker's; null, the
+    // record waiting again, when none can be started.
+    Pooled_Worker* restart_worker(Pooled_Worker& w) noexcept {
+        {
+            std::lock_guard worker(w.lock);
+            w.quit = false;
+        }
+        try {
+            w.thread = std::jthread([this, &w] { serve(w); });
+        } catch (...) {
+            std::lock_guard hold(lock_);
+            ended_.push_back(&w);
+            return nullptr;
+        }
+        std::lock_guard hold(lock_);
+        ++started_;
+        return &w;
+    }
+
     // A new thread, not idle: it waits for the job its starter gives it. Started outside the
     // pool's lock, which the other threads' jobs take when they return.
     Pooled_Worker* add_worker() {
@@ -123,6 +174,7 @@ private:
             std::lock_guard hold(lock_);
             workers_.reserve(workers_.size() + 1);
             idle_.reserve(workers_.size() + 1);
+            ended_.reserve(workers_.size() + 1);
             workers_.push_back(std::move(worker));
         }
         try {
@@ -173,6 +225,7 @@ private:
     std::mutex lock_;
     std::vector<std::unique_ptr<Pooled_Worker>> workers_;
     std::vector<Pooled_Worker*> idle_;
+    std::vector<Pooled_Worker*> ended_;
     std::size_t started_ = 0;
     bool closed_ = false;
 };
@@ -256,4 +309,8 @@ std::size_t pooled_threads_started() noexcept {
 
 std::size_t pooled_threads_idle() noexcept {
     return pool().idle();
+}
+
+std::size_t end_idle_pooled_threads() noexcept {
+    return pool().end_idle();
 }

@@ -122,6 +122,7 @@ void give_back_free_memory_beside() noexcept {
 }
 
 Ifc_Tree::~Ifc_Tree() {
+    const bool held_entities = entities.count() > 1;
     // The models of hidden files hang in no tree while they are hidden: they go with the rest.
     for (Smp_Node* n = files.first(); n != nullptr; n = n->next())
         if (Ifc_Tree_Node* root = static_cast<Ifc_File_Node*>(n)->root;
@@ -164,6 +165,14 @@ Ifc_Tree::~Ifc_Tree() {
     // A closed model's blocks serve the next model whatever the sizes of its objects; beyond
     // the few its first objects take, they and the heap's free memory go back to the system.
     release_free_model_blocks();
+    // The kept threads' caches of the small blocks they freed (the C library's, seven of each
+    // size a thread) hold heap pages that no trim gives back: a closed model's load left 1 to 2
+    // MiB so, and the next load's peak rose by as much above the first's. The idle threads end,
+    // the give-back's too, and the next load starts them again.
+    if (held_entities) {
+        wait_for_memory_given_back();
+        end_idle_pooled_threads();
+    }
     give_back_free_memory();
     give_back_heap_tops(false);
 }
