@@ -62,6 +62,17 @@ void give_back_deep_stack() noexcept {
     madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
+// A free of 64 KiB or more has the C library give back the free top of the freeing thread's heap
+// above the trim threshold; nothing else does for a thread's heap (malloc_trim gives back free
+// pages inside the heaps, not their tops). A thread ending so gives back the top that the frees of
+// its heap's last load left (a model opened by adding its file kept 4 to 8 MiB of the workers'
+// heaps' tops after its close). 96 KiB is below the smallest mapping threshold, so the block
+// comes from the heap.
+void give_back_heap_top() noexcept {
+    void* volatile block = std::malloc(std::size_t{96} << 10);
+    std::free(block);
+}
+
 class Worker_Pool {
 public:
     // When the program ends: no job starts any more, and the kept threads are left to the
@@ -199,7 +210,11 @@ private:
             {
                 std::unique_lock hold(w.lock);
                 w.wake.wait(hold, [&w] { return w.job != nullptr || w.quit; });
-                if (w.job == nullptr) return;
+                if (w.job == nullptr) {
+                    hold.unlock();
+                    give_back_heap_top();
+                    return;
+                }
                 job = w.job;
             }
             job->run();
