@@ -371,7 +371,7 @@ BOOST_AUTO_TEST_CASE(a_tables_room_taken_ahead_stays_untouched_until_its_slots_a
 // made after keep their elements. Under the address sanitizer every list has a heap block of its
 // own, and nothing is given back.
 BOOST_AUTO_TEST_CASE(slabs_wholly_free_go_back_and_the_lists_left_keep_their_elements) {
-    constexpr std::size_t slab = std::size_t{64} << 10;
+    [[maybe_unused]] constexpr std::size_t slab = std::size_t{64} << 10;
     using Lists = std::vector<Dptr_vct<std::uint64_t>>;
     const auto make = [](std::size_t count, std::uint64_t tag) {
         Lists lists(count);
