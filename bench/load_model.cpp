@@ -3,6 +3,12 @@
 // products=N with_geometry=N triangles=N seconds=S cpu_seconds=C peak_rss_mb=Y.
 // With --cycles N it loads and closes the file N times in one process and prints a line per
 // cycle with the resident memory after the close: a closed model's memory is to serve the next.
+// Each cycle's line also gives that load's own peak, load_peak_mb (the kernel's high-water mark
+// set back to the resident size before the load, through /proc/self/clear_refs), and
+// load_start_mb, the resident size it started from: peak_rss_mb is the highest of all loads so
+// far, which grows with the count of loads by chance alone (the loads' peaks spread by a MiB or
+// two), so a second open is told from a first by its own peak. Without a kernel that sets the
+// mark back, load_peak_mb is left out.
 // With --entity-threads N the entities are made by N threads (0: one per processor; by default
 // as the viewer makes them). With --stages 1 a second line gives each stage of the loading
 // thread: wall seconds and that thread's own CPU seconds (stage=wall/cpu).
@@ -89,6 +95,15 @@
 #include <vector>
 
 namespace {
+
+// Sets the kernel's high-water mark of the resident set (VmHWM) back to the resident size now;
+// false where the kernel does not.
+bool reset_peak_rss() {
+    std::ofstream clear("/proc/self/clear_refs");
+    clear << "5";
+    clear.flush();
+    return static_cast<bool>(clear);
+}
 
 // Where the resident bytes are now, as the --memory lines give it.
 std::string memory_report() {
@@ -503,9 +518,15 @@ int main(int argc, char** argv) {
     const int loads = cycles > 0 ? cycles : 1;
     Rss_Trace rss_trace(memory);
     if (trace || memory) rss_trace.start();
+    double highest_mb = 0;
     for (int cycle = 1; cycle <= loads; ++cycle) {
+        highest_mb = std::max(highest_mb, peak_rss_mb());
+        const double load_start_mb = rss_mb();
+        const bool mark_reset = cycles > 0 && reset_peak_rss();
         const Load_Result r =
             load_once(argv[1], entity_threads, beside, per_product, cancel_ms, memory && cycle == 1, close);
+        const double load_peak_mb = peak_rss_mb();
+        highest_mb = std::max(highest_mb, load_peak_mb);
         if (cancel_ms >= 0) {
             std::printf("result=%d cancel_seconds=%.3f\n", r.result,
                         std::max(0.0, r.seconds - cancel_ms / 1000.0));
@@ -524,11 +545,13 @@ int main(int argc, char** argv) {
             }
             return 1;
         }
-        if (cycles > 0)
+        if (cycles > 0) {
             std::printf("cycle=%d seconds=%.3f cpu_seconds=%.3f close_seconds=%.3f rss_after_close_mb=%.0f "
-                        "peak_rss_mb=%.0f\n",
-                        cycle, r.seconds, r.cpu_seconds, r.close_seconds, rss_mb(), peak_rss_mb());
-        else {
+                        "peak_rss_mb=%.0f load_start_mb=%.1f",
+                        cycle, r.seconds, r.cpu_seconds, r.close_seconds, rss_mb(), highest_mb, load_start_mb);
+            if (mark_reset) std::printf(" load_peak_mb=%.1f", load_peak_mb);
+            std::printf("\n");
+        } else {
             std::printf("products=%u with_geometry=%u triangles=%llu seconds=%.3f cpu_seconds=%.3f "
                         "peak_rss_mb=%.0f rss_open_mb=%.0f rss_start_mb=%.1f peak_over_file=%.2f",
                         r.products, r.with_geometry, r.triangles, r.seconds, r.cpu_seconds, peak_rss_mb(),
@@ -550,7 +573,7 @@ int main(int argc, char** argv) {
             return 1;
         }
         std::printf("products=%u triangles=%llu seconds=%.3f rss_after_replace_mb=%.0f peak_rss_mb=%.0f\n",
-                    r.products, r.triangles, r.seconds, r.rss_open_mb, peak_rss_mb());
+                    r.products, r.triangles, r.seconds, r.rss_open_mb, std::max(highest_mb, peak_rss_mb()));
     }
     if (trace || memory) {
         const std::string samples = rss_trace.finish();

@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
+#include <new>
+#include <vector>
 
 #include "platform/address_sanitizer.h"
 
@@ -65,7 +67,8 @@ constexpr std::size_t small_block_most = 64;
 constexpr std::size_t small_classes = small_block_most / 8;
 constexpr std::size_t slab_bytes = std::size_t{64} << 10;
 // The slabs are linked through their first bytes (which keeps them reachable for the leak
-// checker); the blocks start after, at 16-byte alignment for the sizes that are multiples of 16.
+// checker), and the next eight hold the size class they are cut for; the blocks start after, at
+// 16-byte alignment for the sizes that are multiples of 16.
 constexpr std::size_t slab_header = 16;
 constexpr unsigned batch_blocks = 32;
 constexpr unsigned thread_most = 2 * batch_blocks;
@@ -122,6 +125,7 @@ unsigned take_shared(Shared_Blocks& shared, std::size_t c, unsigned count, Free_
             auto* slab = static_cast<unsigned char*>(std::malloc(slab_bytes));
             if (slab == nullptr) break;
             std::memcpy(slab, &shared.slabs, sizeof shared.slabs);
+            std::memcpy(slab + sizeof shared.slabs, &c, sizeof c);
             shared.slabs = slab;
             shared.carve[c] = slab + slab_header;
             shared.carve_end[c] = slab + slab_bytes;
@@ -228,7 +232,100 @@ void give_unmapped(void* block, std::size_t bytes) noexcept {
         std::free(block);
 }
 
+// A slab's place in the give-back: its first byte, its class and its free blocks counted.
+struct Slab_Count {
+    unsigned char* slab;
+    std::size_t c;
+    std::size_t free;
+};
+
+unsigned char* next_slab(const unsigned char* slab) noexcept {
+    unsigned char* next = nullptr;
+    std::memcpy(&next, slab, sizeof next);
+    return next;
+}
+
+// The slab holding the block, from slabs in address order; null for none.
+Slab_Count* slab_of(std::vector<Slab_Count>& slabs, const void* block) noexcept {
+    const auto* at = static_cast<const unsigned char*>(block);
+    auto it = std::upper_bound(slabs.begin(), slabs.end(), at,
+                               [](const unsigned char* a, const Slab_Count& s) { return a < s.slab; });
+    if (it == slabs.begin()) return nullptr;
+    --it;
+    return at < it->slab + slab_bytes ? &*it : nullptr;
+}
+
 } // namespace
+
+} // namespace detail
+
+std::size_t give_back_free_small_list_slabs() noexcept {
+    using namespace detail;
+    if (!slabs_used) return 0;
+    Shared_Blocks& shared = shared_blocks();
+    const std::lock_guard hold(shared.lock);
+    if (own_lists())
+        for (std::size_t c = 0; c < small_classes; ++c) {
+            while (Free_Block* block = own_blocks.free[c]) {
+                own_blocks.free[c] = block->next;
+                block->next = shared.free[c];
+                shared.free[c] = block;
+            }
+            own_blocks.count[c] = 0;
+        }
+    std::vector<Slab_Count> slabs;
+    try {
+        for (unsigned char* slab = static_cast<unsigned char*>(shared.slabs); slab != nullptr; slab = next_slab(slab)) {
+            std::size_t c = 0;
+            std::memcpy(&c, slab + sizeof(void*), sizeof c);
+            slabs.push_back({slab, c, 0});
+        }
+    } catch (const std::bad_alloc&) {
+        return 0;
+    }
+    std::sort(slabs.begin(), slabs.end(), [](const Slab_Count& a, const Slab_Count& b) { return a.slab < b.slab; });
+    for (std::size_t c = 0; c < small_classes; ++c)
+        for (Free_Block* block = shared.free[c]; block != nullptr; block = block->next)
+            if (Slab_Count* s = slab_of(slabs, block)) ++s->free;
+    // Blocks cut from a slab: all that fit, or up to the carving point of the one being cut.
+    const auto wholly_free = [&shared](const Slab_Count& s) {
+        const std::size_t size = (s.c + 1) * 8;
+        std::size_t cut = (slab_bytes - slab_header) / size;
+        if (shared.carve[s.c] != nullptr && shared.carve[s.c] >= s.slab && shared.carve[s.c] <= s.slab + slab_bytes)
+            cut = static_cast<std::size_t>(shared.carve[s.c] - (s.slab + slab_header)) / size;
+        return s.free == cut;
+    };
+    std::size_t given = 0;
+    for (Slab_Count& s : slabs)
+        if (!wholly_free(s)) s.free = SIZE_MAX; // kept
+    for (std::size_t c = 0; c < small_classes; ++c) {
+        Free_Block** link = &shared.free[c];
+        while (Free_Block* block = *link) {
+            const Slab_Count* s = slab_of(slabs, block);
+            if (s != nullptr && s->free != SIZE_MAX)
+                *link = block->next;
+            else
+                link = &block->next;
+        }
+    }
+    // The slab list relinked without the slabs given back, in its order.
+    void** link = &shared.slabs;
+    while (unsigned char* slab = static_cast<unsigned char*>(*link)) {
+        const Slab_Count* s = slab_of(slabs, slab);
+        if (s != nullptr && s->free != SIZE_MAX) {
+            *link = next_slab(slab);
+            if (shared.carve[s->c] != nullptr && shared.carve[s->c] >= slab && shared.carve[s->c] <= slab + slab_bytes)
+                shared.carve[s->c] = shared.carve_end[s->c] = nullptr;
+            std::free(slab);
+            given += slab_bytes;
+        } else {
+            link = reinterpret_cast<void**>(slab);
+        }
+    }
+    return given;
+}
+
+namespace detail {
 
 void* dptr_storage_zeroed(std::size_t bytes) noexcept {
     if (mapped(bytes)) return map_zeroed(bytes);

@@ -39,6 +39,13 @@ void* dptr_storage_grown(void* block, std::size_t old_bytes, std::size_t new_byt
 void dptr_storage_free(void* block, std::size_t bytes) noexcept;
 } // namespace detail
 
+// Gives back to the heap the slabs of small lists' blocks (64 KiB each, blocks of up to 64 bytes)
+// whose every block is free in the shared lists, after the calling thread's own free blocks join
+// them; blocks in other living threads' own lists keep their slabs. A closed model's slabs were
+// kept for the next model's lists, resident before them through the next read (0.8 MiB of
+// SampleHouse4's, whose peak comes in its read). The bytes given back. Any thread.
+std::size_t give_back_free_small_list_slabs() noexcept;
+
 // Elements are copied bit for bit and the storage moves as raw bytes, so only
 // trivially copyable records qualify, plus nested lists: a Dptr_vct holds no
 // pointer into itself and survives being moved as raw bytes.

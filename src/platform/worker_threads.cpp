@@ -62,6 +62,17 @@ void give_back_deep_stack() noexcept {
     madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
 }
 
+// A free of 64 KiB or more has the C library give back the free top of the freeing thread's heap
+// above the trim threshold; nothing else does for a thread's heap (malloc_trim gives back free
+// pages inside the heaps, not their tops). A thread ending so gives back the top that the frees of
+// its heap's last load left (a model opened by adding its file kept 4 to 8 MiB of the workers'
+// heaps' tops after its close). 96 KiB is below the smallest mapping threshold, so the block
+// comes from the heap.
+void give_back_heap_top() noexcept {
+    void* volatile block = std::malloc(std::size_t{96} << 10);
+    std::free(block);
+}
+
 class Worker_Pool {
 public:
     // When the program ends: no job starts any more, and the kept threads are left to the
@@ -86,6 +97,7 @@ public:
 
     Pooled_Worker* start(Pooled_Job* job) {
         Pooled_Worker* worker = nullptr;
+        Pooled_Worker* ended = nullptr;
         {
             std::lock_guard hold(lock_);
             if (closed_)
@@ -93,8 +105,12 @@ public:
             if (!idle_.empty()) {
                 worker = idle_.back();
                 idle_.pop_back();
+            } else if (!ended_.empty()) {
+                ended = ended_.back();
+                ended_.pop_back();
             }
         }
+        if (ended != nullptr) worker = restart_worker(*ended);
         if (worker == nullptr) worker = add_worker();
         {
             std::lock_guard hold(worker->lock);
@@ -113,7 +129,53 @@ public:
         return idle_.size();
     }
 
+    // Ends the idle threads and waits for their ends; their records stay for later jobs (a
+    // joiner of a job they ran may still be reading a record's lock). A thread ending runs its
+    // thread-local destructors, the C library's among them, which gives its cache of freed small
+    // blocks back to the heap: nothing else does.
+    std::size_t end_idle() noexcept {
+        std::vector<Pooled_Worker*> ending;
+        {
+            std::lock_guard hold(lock_);
+            if (closed_) return 0;
+            ending.swap(idle_);
+            idle_.reserve(ending.capacity());
+            for (Pooled_Worker* w : ending) {
+                std::lock_guard worker(w->lock);
+                w->quit = true;
+            }
+        }
+        // All woken first, so that they end side by side.
+        for (Pooled_Worker* w : ending)
+            w->wake.notify_one();
+        for (Pooled_Worker* w : ending)
+            if (w->thread.joinable()) w->thread.join();
+        std::lock_guard hold(lock_);
+        for (Pooled_Worker* w : ending)
+            ended_.push_back(w); // room reserved when the thread was added
+        return ending.size();
+    }
+
 private:
+    // A thread started again on an ended worker's record, not idle, as add_worker's; null, the
+    // record waiting again, when none can be started.
+    Pooled_Worker* restart_worker(Pooled_Worker& w) noexcept {
+        {
+            std::lock_guard worker(w.lock);
+            w.quit = false;
+        }
+        try {
+            w.thread = std::jthread([this, &w] { serve(w); });
+        } catch (...) {
+            std::lock_guard hold(lock_);
+            ended_.push_back(&w);
+            return nullptr;
+        }
+        std::lock_guard hold(lock_);
+        ++started_;
+        return &w;
+    }
+
     // A new thread, not idle: it waits for the job its starter gives it. Started outside the
     // pool's lock, which the other threads' jobs take when they return.
     Pooled_Worker* add_worker() {
@@ -123,6 +185,7 @@ private:
             std::lock_guard hold(lock_);
             workers_.reserve(workers_.size() + 1);
             idle_.reserve(workers_.size() + 1);
+            ended_.reserve(workers_.size() + 1);
             workers_.push_back(std::move(worker));
         }
         try {
@@ -147,7 +210,11 @@ private:
             {
                 std::unique_lock hold(w.lock);
                 w.wake.wait(hold, [&w] { return w.job != nullptr || w.quit; });
-                if (w.job == nullptr) return;
+                if (w.job == nullptr) {
+                    hold.unlock();
+                    give_back_heap_top();
+                    return;
+                }
                 job = w.job;
             }
             job->run();
@@ -173,6 +240,7 @@ private:
     std::mutex lock_;
     std::vector<std::unique_ptr<Pooled_Worker>> workers_;
     std::vector<Pooled_Worker*> idle_;
+    std::vector<Pooled_Worker*> ended_;
     std::size_t started_ = 0;
     bool closed_ = false;
 };
@@ -256,4 +324,8 @@ std::size_t pooled_threads_started() noexcept {
 
 std::size_t pooled_threads_idle() noexcept {
     return pool().idle();
+}
+
+std::size_t end_idle_pooled_threads() noexcept {
+    return pool().end_idle();
 }

@@ -129,3 +129,9 @@ private:
 std::size_t pooled_threads_started() noexcept;
 // The threads idle in the pool now.
 std::size_t pooled_threads_idle() noexcept;
+// Ends the threads idle in the pool now and waits for their ends; jobs given later start threads
+// again. Only a thread's end gives the C library's cache of its freed small blocks (up to seven
+// of each size to 1 KiB) back to the heap: after a model was closed, the dozen kept threads of its
+// load held some 1 to 2 MiB of pages so, and the next load's peak rose by as much above the
+// first's. The count ended. Any thread, a job's too (its own thread is not idle).
+std::size_t end_idle_pooled_threads() noexcept;

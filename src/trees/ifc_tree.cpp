@@ -6,6 +6,7 @@
 #include "model/geometry/tessellated_lists_ahead.h"
 #include "model/product/ifc_product.h"
 
+#include "core/dptr_vct.h"
 #include "core/kv_buff.h"
 #include "core/progress_bar.h"
 #include "core/strings_pool.h"
@@ -122,6 +123,7 @@ void give_back_free_memory_beside() noexcept {
 }
 
 Ifc_Tree::~Ifc_Tree() {
+    const bool held_entities = entities.count() > 1;
     // The models of hidden files hang in no tree while they are hidden: they go with the rest.
     for (Smp_Node* n = files.first(); n != nullptr; n = n->next())
         if (Ifc_Tree_Node* root = static_cast<Ifc_File_Node*>(n)->root;
@@ -164,6 +166,16 @@ Ifc_Tree::~Ifc_Tree() {
     // A closed model's blocks serve the next model whatever the sizes of its objects; beyond
     // the few its first objects take, they and the heap's free memory go back to the system.
     release_free_model_blocks();
+    // The kept threads' caches of the small blocks they freed (the C library's, seven of each
+    // size a thread) hold heap pages that no trim gives back: a closed model's load left 1 to 2
+    // MiB so, and the next load's peak rose by as much above the first's. The idle threads end,
+    // the give-back's too, and the next load starts them again. Their ends return their free
+    // small lists' blocks to the shared lists, and the slabs left wholly free go back to the heap.
+    if (held_entities) {
+        wait_for_memory_given_back();
+        end_idle_pooled_threads();
+        give_back_free_small_list_slabs();
+    }
     give_back_free_memory();
     give_back_heap_tops(false);
 }

@@ -1,4 +1,5 @@
 #include "core/dptr_vct.h"
+#include "platform/address_sanitizer.h"
 
 #include <boost/test/unit_test.hpp>
 
@@ -7,6 +8,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <latch>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -362,6 +364,69 @@ BOOST_AUTO_TEST_CASE(a_tables_room_taken_ahead_stays_untouched_until_its_slots_a
             BOOST_TEST(table[table.capacity() - 1] == 7u);
         }
     }
+}
+
+// Slabs whose every block is free go back to the heap; a slab with a list still in it, or with
+// blocks in the own free lists of another living thread, is kept, and the lists left and those
+// made after keep their elements. Under the address sanitizer every list has a heap block of its
+// own, and nothing is given back.
+BOOST_AUTO_TEST_CASE(slabs_wholly_free_go_back_and_the_lists_left_keep_their_elements) {
+    [[maybe_unused]] constexpr std::size_t slab = std::size_t{64} << 10;
+    using Lists = std::vector<Dptr_vct<std::uint64_t>>;
+    const auto make = [](std::size_t count, std::uint64_t tag) {
+        Lists lists(count);
+        for (std::uint64_t i = 0; i < count; ++i) {
+            lists[i].add(tag << 32 | i);
+            lists[i].add(i);
+        }
+        return lists;
+    };
+    const auto holds = [](const Lists& lists, std::uint64_t tag) {
+        for (std::uint64_t i = 0; i < lists.size(); ++i)
+            if (lists[i].count() != 2 || lists[i][0] != (tag << 32 | i) || lists[i][1] != i) return false;
+        return true;
+    };
+    (void)give_back_free_small_list_slabs(); // what the cases before left
+    Lists lists = make(20000, 1);
+    Dptr_vct<std::uint64_t> kept = std::move(lists[12345]);
+    Lists().swap(lists);
+    const std::size_t given = give_back_free_small_list_slabs();
+#ifdef TESSALINE_ADDRESS_SANITIZER
+    BOOST_TEST(given == 0u);
+#else
+    // 20,000 lists of two elements fill several slabs; the kept list's stays.
+    BOOST_TEST(given >= 2 * slab);
+    BOOST_TEST(given % slab == 0u);
+#endif
+    BOOST_REQUIRE_EQUAL(kept.count(), 2u);
+    BOOST_TEST(kept[0] == (std::uint64_t{1} << 32 | 12345));
+    BOOST_TEST(kept[1] == 12345u);
+    {
+        std::latch freed(1), go_on(1);
+        std::thread other([&] {
+            Lists mine = make(100, 2);
+            Lists().swap(mine);
+            freed.count_down();
+            go_on.wait();
+            Lists after = make(100, 4);
+            BOOST_TEST(holds(after, 4));
+        });
+        freed.wait();
+        (void)give_back_free_small_list_slabs();
+        go_on.count_down();
+        other.join();
+    }
+    const Lists again = make(20000, 3);
+    BOOST_TEST(holds(again, 3));
+    std::vector<std::pair<std::uintptr_t, std::uintptr_t>> spans;
+    for (const auto& list : again) {
+        const auto start = reinterpret_cast<std::uintptr_t>(list.items());
+        spans.emplace_back(start, start + list.capacity() * sizeof(std::uint64_t));
+    }
+    std::sort(spans.begin(), spans.end());
+    for (std::size_t k = 1; k < spans.size(); ++k)
+        BOOST_REQUIRE(spans[k - 1].second <= spans[k].first);
+    BOOST_TEST(kept[0] == (std::uint64_t{1} << 32 | 12345));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -52,6 +52,16 @@ void wait_for_one_owner(const std::shared_ptr<int>& held) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
 }
 
+// Counts the ends of the threads that touched it.
+std::atomic<int> thread_ends{0};
+struct Counted_End {
+    bool touched = false;
+    ~Counted_End() {
+        if (touched) ++thread_ends;
+    }
+};
+thread_local Counted_End counted_end;
+
 } // namespace worker_threads_test
 
 using namespace worker_threads_test;
@@ -185,6 +195,58 @@ BOOST_DATA_TEST_CASE(run_on_threads_runs_every_body_once_at_once, bdata::make({1
         BOOST_TEST(runs[t].load() == 1, "body " << t);
     BOOST_TEST(seen.ids.size() == count);
     BOOST_TEST(seen.ids.count(std::this_thread::get_id()) == 1u);
+}
+
+// Ending the idle threads ends them (their thread-local destructors run, the C library's cache
+// of freed blocks among them) and waits for it; the jobs given after run at once on threads
+// started again, each on its own. A job's own thread is not idle: a job may end the others.
+BOOST_DATA_TEST_CASE(ended_idle_threads_end_and_later_jobs_start_threads_again, bdata::make({1, 4, 9}), jobs) {
+    (void)run_together(jobs);
+    {
+        std::latch all(jobs);
+        std::vector<Pooled_Thread> threads;
+        for (int i = 0; i < jobs; ++i)
+            threads.emplace_back([&] {
+                counted_end.touched = true;
+                all.arrive_and_wait();
+            });
+    }
+    // The jobs' threads are idle once joined (jobs of earlier cases may still come back idle
+    // beside this: only the counts of these threads are exact).
+    const int ends_before = thread_ends.load();
+    BOOST_TEST(end_idle_pooled_threads() >= static_cast<std::size_t>(jobs));
+    BOOST_TEST(thread_ends.load() - ends_before == jobs);
+    const std::set<std::thread::id> again = run_together(jobs);
+    BOOST_TEST(again.size() == static_cast<std::size_t>(jobs));
+    BOOST_TEST(pooled_threads_idle() >= static_cast<std::size_t>(jobs));
+    std::size_t ended_by_job = 0;
+    { Pooled_Thread t([&] { ended_by_job = end_idle_pooled_threads(); }); }
+    // The job took one of the idle threads.
+    BOOST_TEST(ended_by_job >= static_cast<std::size_t>(jobs - 1));
+}
+
+// Threads ended while other threads give jobs, join them and let them go: every job runs once
+// and every join returns (under the thread sanitizer, no race on a thread's record).
+BOOST_AUTO_TEST_CASE(threads_ended_beside_jobs_given_joined_and_released) {
+    constexpr int rounds = 200;
+    std::atomic<int> ran{0};
+    std::atomic<bool> stop{false};
+    std::thread ender([&] {
+        while (!stop.load())
+            (void)end_idle_pooled_threads();
+    });
+    auto held = std::make_shared<int>(0);
+    for (int round = 0; round < rounds; ++round) {
+        Pooled_Thread joined([&] { ++ran; });
+        Pooled_Thread released([held, &ran] { ++ran; });
+        released.release();
+        joined.join();
+    }
+    stop = true;
+    ender.join();
+    wait_for_one_owner(held);
+    BOOST_TEST(held.use_count() == 1);
+    BOOST_TEST(ran.load() == 2 * rounds);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
