@@ -794,6 +794,8 @@ Ribbon_Button* shown_button(Tfrm_ifc_view& w, const char* item) {
 BOOST_AUTO_TEST_CASE(the_camera_buttons_are_greyed_with_no_model_and_live_while_one_is_open) {
     English_Texts texts;
     Shown_Window s;
+    // Wide enough for the camera group to show its buttons (a narrower ribbon folds it).
+    s.w().resize(1270, 750);
     s.w().ribbon->set_active_tab(QStringLiteral("tab_view"));
     QApplication::processEvents();
     const auto states = [&](bool enabled, const char* when) {
