@@ -129,7 +129,7 @@ void Tfrm_ifc_view::restore_rows_after_restart(const std::wstring& opened) {
         selection_busy_ = was_busy;
     }
     on_selection_changed(true);
-    grid->update();
+    if (grid != nullptr) grid->update();
     renderer().redraw();
     update_controls();
 }
