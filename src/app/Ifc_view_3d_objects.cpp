@@ -55,8 +55,8 @@ QString shown_name(const Ifc_Tree_Node& node) {
 // Units converted from SI ones are named in words in the file ("FOOT", "SQUARE FOOT"); the unit
 // column shows the short symbol a reader knows, in the program's own unit words where it has them.
 struct Named_Unit_Row {
-    const char* name; // as the file names it, in capitals, words apart by one space
-    const char* word; // key of the program's unit word, or null
+    const char* name;   // as the file names it, in capitals, words apart by one space
+    const char* word;   // key of the program's unit word, or null
     const char* symbol; // the word's symbol without the texts, or the whole symbol
     const char* power;  // "", "\u00b2" or "\u00b3" after the word
 };
@@ -103,7 +103,8 @@ QString shown_unit_text(const char* unit) {
     for (const Named_Unit_Row& row : named_unit_rows) {
         if (key != QLatin1String(row.name)) continue;
         QString word = QString::fromUtf8(row.symbol);
-        if (row.word != nullptr && program_texts.contains(row.word)) word = to_qstring(program_texts.get(row.word));
+        if (row.word != nullptr && program_texts.contains(row.word))
+            word = to_qstring(program_texts.get(row.word));
         return word + QString::fromUtf8(row.power);
     }
     return text;

@@ -73,7 +73,8 @@ void Tfrm_ifc_view::write_rows_for_restart() const {
     if (const Smp_Node* current = grid != nullptr ? grid->get_current_node() : nullptr)
         if (const auto it = place.find(current); it != place.end()) line('c', *nodes[it->second], it->second);
     QSaveFile out(path);
-    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit()) QFile::remove(path);
+    if (!out.open(QIODevice::WriteOnly) || out.write(text) != text.size() || !out.commit())
+        QFile::remove(path);
 }
 
 void Tfrm_ifc_view::restore_rows_after_restart(const std::wstring& opened) {

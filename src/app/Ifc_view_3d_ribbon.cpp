@@ -661,7 +661,8 @@ void Tfrm_ifc_view::update_view_items() {
     for (const Minimap_Show_Row& row : minimap_show_items)
         set_down(*this, row.item, r.minimap.*row.flag);
     set_enabled(*this, "btn_view_default", has_model && mode != 1 && !oblique);
-    for (const char* name : {"btn_view_top", "btn_view_front", "btn_view_back", "btn_view_left", "btn_view_right"})
+    for (const char* name :
+         {"btn_view_top", "btn_view_front", "btn_view_back", "btn_view_left", "btn_view_right"})
         set_enabled(*this, name, has_model);
     set_enabled(*this, "btn_turn_left", has_model && mode != 1);
     set_enabled(*this, "btn_turn_right", has_model && mode != 1);

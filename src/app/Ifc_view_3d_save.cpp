@@ -179,7 +179,9 @@ Tfrm_ifc_view::Save_Outcome Tfrm_ifc_view::save_tsf_as_outcome() {
     // takes no file is told before anything is written, and the dialog comes again.
     const Save_Path_Choice choice = choose_path_in_writable_folder(
         current.is_empty() ? UnicodeString(u"project.TSF") : with_extension(current, u".TSF"),
-        [](const UnicodeString& offered) { return ui_services().choose_save_path(offered, UnicodeString(u"TSF")); },
+        [](const UnicodeString& offered) {
+            return ui_services().choose_save_path(offered, UnicodeString(u"TSF"));
+        },
         [](const UnicodeString& folder) {
             ui_services().show_error_box(folder_refused_text(folder), program_texts.get("txt_ifc"));
         });

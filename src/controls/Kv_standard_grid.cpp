@@ -397,7 +397,8 @@ void KV_standard_grid::recalcAlignColSize(int width) {
         bool after = false;
         for (int c = alignColNumber_ + 1; c < ColCount() && !after; ++c)
             after = ColWidths(c) > 0;
-        if (after) narrowest = std::min(AlignColMinWidth, fontMetrics().horizontalAdvance(QLatin1Char('8')) * 6);
+        if (after)
+            narrowest = std::min(AlignColMinWidth, fontMetrics().horizontalAdvance(QLatin1Char('8')) * 6);
     }
     if (w < narrowest) {
         alignColAtMin = true;

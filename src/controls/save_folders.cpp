@@ -31,9 +31,10 @@ UnicodeString in_a_writable_folder(const UnicodeString& path) {
     return folder.isEmpty() ? path : to_unicode(QDir(folder).filePath(info.fileName()));
 }
 
-Save_Path_Choice choose_path_in_writable_folder(const UnicodeString& proposed,
-                                                const std::function<UnicodeString(const UnicodeString&)>& ask,
-                                                const std::function<void(const UnicodeString&)>& tell_refused) {
+Save_Path_Choice
+choose_path_in_writable_folder(const UnicodeString& proposed,
+                               const std::function<UnicodeString(const UnicodeString&)>& ask,
+                               const std::function<void(const UnicodeString&)>& tell_refused) {
     Save_Path_Choice choice;
     UnicodeString offered = in_a_writable_folder(proposed);
     for (UnicodeString refused;;) {

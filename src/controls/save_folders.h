@@ -31,6 +31,7 @@ struct Save_Path_Choice {
 // told (tell_refused, given the folder) and the dialog comes again with the name in a folder that
 // does. The same refused path chosen twice ends the choice with refused_again. A chosen folder
 // that does not exist is left for the write to report.
-Save_Path_Choice choose_path_in_writable_folder(const UnicodeString& proposed,
-                                                const std::function<UnicodeString(const UnicodeString&)>& ask,
-                                                const std::function<void(const UnicodeString&)>& tell_refused);
+Save_Path_Choice
+choose_path_in_writable_folder(const UnicodeString& proposed,
+                               const std::function<UnicodeString(const UnicodeString&)>& ask,
+                               const std::function<void(const UnicodeString&)>& tell_refused);

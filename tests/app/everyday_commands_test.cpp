@@ -811,7 +811,8 @@ BOOST_AUTO_TEST_CASE(the_camera_buttons_are_greyed_with_no_model_and_live_while_
     };
     QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
     states(false, "with no model");
-    BOOST_TEST(s.w().ribbon->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/camera_buttons_no_model.png")));
+    BOOST_TEST(
+        s.w().ribbon->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/camera_buttons_no_model.png")));
     // A click on a greyed view button runs nothing.
     const CentralCam before = s.w().renderer().camera;
     if (Ribbon_Button* front = shown_button(s.w(), "btn_view_front"))
@@ -821,7 +822,8 @@ BOOST_AUTO_TEST_CASE(the_camera_buttons_are_greyed_with_no_model_and_live_while_
     BOOST_TEST_REQUIRE(s.w().open_file(path.toStdWString()));
     QApplication::processEvents();
     states(true, "with a model open");
-    BOOST_TEST(s.w().ribbon->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/camera_buttons_model.png")));
+    BOOST_TEST(
+        s.w().ribbon->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/camera_buttons_model.png")));
     // Live: the front view turns the camera to look from the front.
     Ribbon_Button* front = shown_button(s.w(), "btn_view_front");
     BOOST_TEST_REQUIRE(front != nullptr);

@@ -5,9 +5,9 @@
 #include "core/Localization.h"
 #include "core/ifc_config.h"
 #include "core/progress_bar.h"
+#include "model/product/ifc_tree_node.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "program_support.h"
-#include "model/product/ifc_tree_node.h"
 #include "render/ifc_renderer.h"
 #include "step/generated/ifc_entity_types.h"
 #include "trees/ifc_tree.h"
@@ -30,13 +30,13 @@
 #include <boost/test/unit_test.hpp>
 
 #include <chrono>
-#include <filesystem>
-#include <set>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <ostream>
+#include <set>
 #include <thread>
 
 #include <signal.h>
@@ -456,7 +456,8 @@ struct Left_Rows {
         std::size_t at = 0;
         for (Smp_Node* n = w.model()->first(); n != nullptr; n = n->next(), ++at) {
             if (n->is_expanded() && n->first_child() != nullptr) rows.expanded.insert(at);
-            if (w.renderer().selected_nodes.count(static_cast<Ifc_Tree_Node*>(n)) != 0) rows.selected.insert(at);
+            if (w.renderer().selected_nodes.count(static_cast<Ifc_Tree_Node*>(n)) != 0)
+                rows.selected.insert(at);
             if (w.grid->get_current_node() == n) rows.current = at;
         }
         return rows;

@@ -29,12 +29,12 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cstdlib>
-#include <filesystem>
 #include <fcntl.h>
+#include <filesystem>
 #include <linux/fs.h>
+#include <memory>
 #include <sys/ioctl.h>
 #include <unistd.h>
-#include <memory>
 
 using namespace trees_test;
 
@@ -668,8 +668,8 @@ BOOST_AUTO_TEST_CASE(an_export_of_a_model_in_a_read_only_folder_proposes_the_doc
     const std::filesystem::path models = std::filesystem::path(place.file("models"));
     std::filesystem::create_directories(models);
     for (const char* name : {"compare_by_name_rev_1.ifc", "compare_by_name_rev_2.ifc"})
-        std::filesystem::copy_file(trees_test::sample((std::string("opensourceBIM-TestFiles/") + name).c_str()),
-                                   models / name);
+        std::filesystem::copy_file(
+            trees_test::sample((std::string("opensourceBIM-TestFiles/") + name).c_str()), models / name);
     const Own_Home home(std::filesystem::path(place.file("home")));
     project_test::Revision_Pair m("compare_read_only_pair", (models / "compare_by_name_rev_1.ifc").string(),
                                   (models / "compare_by_name_rev_2.ifc").string());

@@ -892,18 +892,20 @@ void Tfrm_ifc_compare::btn_export_click() {
     // takes no file is told, and the dialog comes again, as a project's save does.
     const auto ask = [this](const UnicodeString& offered) {
         const std::string proposed = to_qstring(offered).toStdString();
-        return UnicodeString::from_utf8(
-            choose_export_path ? choose_export_path(proposed)
-                               : QFileDialog::getSaveFileName(this, QString(), QString::fromStdString(proposed),
-                                                              QStringLiteral("*.xlsx"))
-                                     .toStdString());
+        return UnicodeString::from_utf8(choose_export_path
+                                            ? choose_export_path(proposed)
+                                            : QFileDialog::getSaveFileName(this, QString(),
+                                                                           QString::fromStdString(proposed),
+                                                                           QStringLiteral("*.xlsx"))
+                                                  .toStdString());
     };
     const auto tell_refused = [](const UnicodeString& folder) {
         const QString text = text_or("txt_export_folder_not_writable",
                                      "Nothing can be written in the folder \"%s\". The comparison was not "
                                      "exported: choose another folder.");
-        ui_services().show_error_box(to_unicode(QString(text).replace(QStringLiteral("%s"), to_qstring(folder))),
-                                     to_unicode(text_or("txt_ifc", "Tessaline")));
+        ui_services().show_error_box(
+            to_unicode(QString(text).replace(QStringLiteral("%s"), to_qstring(folder))),
+            to_unicode(text_or("txt_ifc", "Tessaline")));
     };
     const Save_Path_Choice choice =
         choose_path_in_writable_folder(UnicodeString::from_utf8(proposed_export_path()), ask, tell_refused);
