@@ -551,6 +551,11 @@ void Tfrm_ifc_view::init_grids() {
     grid_relations->ColDisable(3, true);
     for (KV_tree_grid* g : {grid, grid_prop, grid_location, grid_classification, grid_relations})
         fit_column_captions(*g);
+    // In the panel's first width the values give way to their units, which stay whole beside them.
+    for (KV_tree_grid* g : {grid_prop, grid_location}) {
+        g->AlignColGivesWay = true;
+        g->recalcAlignColSize(-1);
+    }
 }
 
 void Tfrm_ifc_view::update_caption(bool reading) {
@@ -726,6 +731,8 @@ void Tfrm_ifc_view::on_form_paint() {
         } else {
             open_file(path);
             renderer_->release_first_frame();
+            // A restart's model comes back with the rows the user left.
+            restore_rows_after_restart(path);
         }
     } else if (has_command_line_switch(u"-server_side")) {
         // A server-side start without a file only had to show that the program runs.
@@ -753,6 +760,7 @@ void Tfrm_ifc_view::closeEvent(QCloseEvent* e) {
         e->ignore();
         return;
     }
+    if (restart_requested_) write_rows_for_restart();
     QMainWindow::closeEvent(e);
 }
 

@@ -150,6 +150,13 @@ public:
     void fill_language_menu();
     void add_language_button(const QString& name);
     void language_button_click(Bar_Item& button);
+    // A restart (a language picked, the options' or the plug-in manager's restart) opens the model
+    // again: its selection, expanded rows and current row are written beside the run's channel as
+    // the window closes, and put back when the next run opens that model as its first file
+    // (Ifc_view_3d_restart_rows.cpp). The file is read once and removed.
+    static QString restart_rows_path();
+    void write_rows_for_restart() const;
+    void restore_rows_after_restart(const std::wstring& path);
     void restore_panel_sizes();
     void store_panel_sizes();
     // The quick-access bar from the settings qat_visible (the designed links by position) and

@@ -649,7 +649,9 @@ void Tfrm_ifc_view::update_view_items() {
     set_enabled(*this, "tb_fov", persp);
     for (const Layout_Row& row : layout_items)
         set_down(*this, row.item, mode == 2 && vo.flattened_kind == row.layout);
-    const bool fly_enabled = mode != 1 && r.camera.field_of_view != 0;
+    // The camera's commands move the camera about a model: greyed while none is open.
+    const bool has_model = model() != nullptr;
+    const bool fly_enabled = has_model && mode != 1 && r.camera.field_of_view != 0;
     set_enabled(*this, "btn_fly_mode", fly_enabled);
     set_down(*this, "btn_fly_mode",
              fly_enabled && renderer().navigation_ && renderer().navigation_->navigation.fly_mode);
@@ -658,9 +660,12 @@ void Tfrm_ifc_view::update_view_items() {
     set_down(*this, "btn_minimap_background", main_config->minimap_background);
     for (const Minimap_Show_Row& row : minimap_show_items)
         set_down(*this, row.item, r.minimap.*row.flag);
-    set_enabled(*this, "btn_view_default", mode != 1 && !oblique);
-    set_enabled(*this, "btn_turn_left", mode != 1);
-    set_enabled(*this, "btn_turn_right", mode != 1);
+    set_enabled(*this, "btn_view_default", has_model && mode != 1 && !oblique);
+    for (const char* name :
+         {"btn_view_top", "btn_view_front", "btn_view_back", "btn_view_left", "btn_view_right"})
+        set_enabled(*this, name, has_model);
+    set_enabled(*this, "btn_turn_left", has_model && mode != 1);
+    set_enabled(*this, "btn_turn_right", has_model && mode != 1);
     for (const Preset_Row& row : view_presets)
         set_down(*this, row.item,
                  (mode == 1 || oblique) && view_angle_matches(r.camera.angle_y, row.first) &&
@@ -679,9 +684,9 @@ void Tfrm_ifc_view::update_view_items() {
         set_check_button(*b, vo.colours.selection_highlight != 0);
     set_check_button(item("btn_show_covered_selection"), vo.selection_lines_through != 0);
     ribbon->set_tab_visible(QStringLiteral("tab_schedule"), false);
-    set_enabled(*this, "tb_storey_x", model() != nullptr);
-    set_enabled(*this, "tb_storey_y", model() != nullptr);
-    set_enabled(*this, "tb_storey_z", model() != nullptr);
+    set_enabled(*this, "tb_storey_x", has_model);
+    set_enabled(*this, "tb_storey_y", has_model);
+    set_enabled(*this, "tb_storey_z", has_model);
     view->setCursor(view_link().is_cut_mode() ? Qt::CrossCursor : Qt::ArrowCursor);
 }
 

@@ -6,6 +6,7 @@
 #include "app/open_link.h"
 #include "app/plugin_link.h"
 #include "app/window_load_services.h"
+#include "controls/save_folders.h"
 #include "core/Localization.h"
 #include "core/ifc_config.h"
 #include "core/kv_file.h"
@@ -32,7 +33,6 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
-#include <QtCore/QStandardPaths>
 #include <QtCore/QTimer>
 #include <QtGui/QCloseEvent>
 #include <QtGui/QGuiApplication>
@@ -85,34 +85,6 @@ public:
 File_Watch_State& watch_state() {
     static File_Watch_State state;
     return state;
-}
-
-// Whether a new file can be made in the folder: one is made and removed again, as the save makes
-// its own (the folder's modes alone do not tell: a read-only mount, or the process's owner).
-bool folder_takes_files(const QString& folder) {
-    if (folder.isEmpty() || !QFileInfo(folder).isDir()) return false;
-    const UnicodeString probe =
-        unique_temp_file_name(to_unicode(folder), UnicodeString(u".tmp"), UnicodeString(u"tessaline"));
-    if (probe.is_empty()) return false;
-    remove_file(probe);
-    return true;
-}
-
-// Where a save goes when the model's own folder takes no files (a sample folder, a read-only
-// share): the user's documents folder, else the home folder; empty when neither takes files.
-QString writable_folder_for_saves() {
-    for (const QString& folder :
-         {QStandardPaths::writableLocation(QStandardPaths::DocumentsLocation), QDir::homePath()})
-        if (folder_takes_files(folder)) return folder;
-    return QString();
-}
-
-// The path in its own folder when that takes files, else its name in the folder for saves.
-UnicodeString in_a_writable_folder(const UnicodeString& path) {
-    const QFileInfo info(to_qstring(path));
-    if (folder_takes_files(info.absolutePath())) return path;
-    const QString folder = writable_folder_for_saves();
-    return folder.isEmpty() ? path : to_unicode(QDir(folder).filePath(info.fileName()));
 }
 
 // What the user reads when the folder chosen for a save takes no file.
@@ -203,23 +175,20 @@ bool Tfrm_ifc_view::save_tsf_as() {
 Tfrm_ifc_view::Save_Outcome Tfrm_ifc_view::save_tsf_as_outcome() {
     if (!model_) return Save_Outcome::cancelled;
     const UnicodeString current = unicode(current_file_name);
-    // The model's own folder is proposed when a project can be written there.
-    UnicodeString proposed = in_a_writable_folder(current.is_empty() ? UnicodeString(u"project.TSF")
-                                                                     : with_extension(current, u".TSF"));
-    UnicodeString chosen;
-    for (UnicodeString refused;;) {
-        chosen = ui_services().choose_save_path(proposed, UnicodeString(u"TSF"));
-        if (chosen.is_empty()) return Save_Outcome::cancelled;
-        // The same refused path once more: the save cannot be made where the user wants it.
-        if (chosen == refused) return Save_Outcome::failed;
-        // A folder there that takes no file is told before anything is written, and the dialog
-        // comes again with the name in a folder that does.
-        const QString folder = QFileInfo(to_qstring(chosen)).absolutePath();
-        if (!QFileInfo(folder).isDir() || folder_takes_files(folder)) break;
-        ui_services().show_error_box(folder_refused_text(to_unicode(folder)), program_texts.get("txt_ifc"));
-        refused = chosen;
-        proposed = in_a_writable_folder(chosen);
-    }
+    // The model's own folder is proposed when a project can be written there; a chosen folder that
+    // takes no file is told before anything is written, and the dialog comes again.
+    const Save_Path_Choice choice = choose_path_in_writable_folder(
+        current.is_empty() ? UnicodeString(u"project.TSF") : with_extension(current, u".TSF"),
+        [](const UnicodeString& offered) {
+            return ui_services().choose_save_path(offered, UnicodeString(u"TSF"));
+        },
+        [](const UnicodeString& folder) {
+            ui_services().show_error_box(folder_refused_text(folder), program_texts.get("txt_ifc"));
+        });
+    // The same refused path once more: the save cannot be made where the user wants it.
+    if (choice.refused_again) return Save_Outcome::failed;
+    if (choice.path.is_empty()) return Save_Outcome::cancelled;
+    const UnicodeString& chosen = choice.path;
     Progress_Bar bar(static_cast<int>(model_->count() + model_->entities.count()), true,
                      message_first_wait_text);
     return save_tsf(wide(chosen), &bar, true) ? Save_Outcome::saved : Save_Outcome::failed;

@@ -392,9 +392,17 @@ void KV_standard_grid::recalcAlignColSize(int width) {
     for (int c = 0; c < ColCount(); ++c)
         if (c != alignColNumber_) used += ColWidths(c);
     int w = width - used;
-    if (w < AlignColMinWidth) {
+    int narrowest = AlignColMinWidth;
+    if (AlignColGivesWay) {
+        bool after = false;
+        for (int c = alignColNumber_ + 1; c < ColCount() && !after; ++c)
+            after = ColWidths(c) > 0;
+        if (after)
+            narrowest = std::min(AlignColMinWidth, fontMetrics().horizontalAdvance(QLatin1Char('8')) * 6);
+    }
+    if (w < narrowest) {
         alignColAtMin = true;
-        w = AlignColMinWidth;
+        w = narrowest;
     }
     if (ColWidths(alignColNumber_) != w) {
         colWidths_[static_cast<std::size_t>(alignColNumber_)] = w;

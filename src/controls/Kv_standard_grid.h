@@ -301,6 +301,10 @@ public:
     int AlignColNumber() const { return alignColNumber_; }
     void setAlignColNumber(int col);
     int AlignColMinWidth = 0;
+    // The stretching column gives way in a narrow grid, down to a few characters, so that the
+    // columns after it stay whole in the view before the grid scrolls sideways (a property grid's
+    // units beside its values). Off: it never goes below AlignColMinWidth.
+    bool AlignColGivesWay = false;
     bool AlwaysSelectCell = false;
     bool ArrowsChangeRow = true;
     bool AutoRowHeight() const { return autoRowHeight_; }

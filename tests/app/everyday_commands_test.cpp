@@ -771,4 +771,68 @@ BOOST_AUTO_TEST_CASE(cancel_greys_once_the_load_asks_no_more_before_the_new_mode
     BOOST_TEST(watch.painted_greyed_with_old_model >= 1);
 }
 
+// The commands that move the camera about a model, on the view tab's camera and navigation groups
+// (and "Show all" in the radial menu too).
+const char* const camera_items[] = {"btn_zoom_all",   "btn_reset",      "btn_view_default", "btn_view_top",
+                                    "btn_view_front", "btn_view_back",  "btn_view_left",    "btn_view_right",
+                                    "btn_turn_left",  "btn_turn_right", "btn_fly_mode"};
+
+// The button a user sees for an item on a tab of the ribbon; null when no tab shows it.
+Ribbon_Button* shown_button(Tfrm_ifc_view& w, const char* item) {
+    Bar_Item& it = w.item(item);
+    for (int t = 0; t < w.ribbon->tab_count(); ++t) {
+        const Ribbon::Tab& tab = w.ribbon->tab_at(t);
+        if (!tab.visible || tab.page == nullptr) continue;
+        for (Ribbon_Group* group : tab.page->groups())
+            if (Ribbon_Button* b = group->button_of(&it)) return b;
+    }
+    return nullptr;
+}
+
+// Found by a new user: the camera buttons were live with no model; a click on one did nothing.
+// They are greyed until a model is open, live while one is, and greyed again once it is closed.
+BOOST_AUTO_TEST_CASE(the_camera_buttons_are_greyed_with_no_model_and_live_while_one_is_open) {
+    English_Texts texts;
+    Shown_Window s;
+    // Wide enough for the camera group to show its buttons (a narrower ribbon folds it).
+    s.w().resize(1270, 750);
+    s.w().ribbon->set_active_tab(QStringLiteral("tab_view"));
+    QApplication::processEvents();
+    const auto states = [&](bool enabled, const char* when) {
+        int buttons = 0;
+        for (const char* name : camera_items) {
+            BOOST_TEST(s.w().item(name).isEnabled() == enabled, name << " " << when);
+            if (Ribbon_Button* b = shown_button(s.w(), name)) {
+                ++buttons;
+                BOOST_TEST(b->isEnabled() == enabled, name << "'s button " << when);
+            }
+        }
+        BOOST_TEST(buttons >= 8, when);
+    };
+    QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+    states(false, "with no model");
+    BOOST_TEST(
+        s.w().ribbon->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/camera_buttons_no_model.png")));
+    // A click on a greyed view button runs nothing.
+    const CentralCam before = s.w().renderer().camera;
+    if (Ribbon_Button* front = shown_button(s.w(), "btn_view_front"))
+        QTest::mouseClick(front, Qt::LeftButton, {}, QPoint(front->width() / 2, front->height() / 2));
+    BOOST_TEST(same_camera(s.w().renderer().camera, before));
+    const QString path = QString::fromStdString(std::string(TESSALINE_SAMPLES_DIR) + "/" + house);
+    BOOST_TEST_REQUIRE(s.w().open_file(path.toStdWString()));
+    QApplication::processEvents();
+    states(true, "with a model open");
+    BOOST_TEST(
+        s.w().ribbon->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/camera_buttons_model.png")));
+    // Live: the front view turns the camera to look from the front.
+    Ribbon_Button* front = shown_button(s.w(), "btn_view_front");
+    BOOST_TEST_REQUIRE(front != nullptr);
+    QTest::mouseClick(front, Qt::LeftButton, {}, QPoint(front->width() / 2, front->height() / 2));
+    QApplication::processEvents();
+    BOOST_TEST(std::abs(s.w().renderer().camera.angle_y) < 1e-6);
+    s.w().close_model();
+    QApplication::processEvents();
+    states(false, "after the model was closed");
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -1,14 +1,19 @@
 #include "app/Ifc_view_3d.h"
 #include "app/program_main.h"
+#include "controls/Kv_tree_grid.h"
 #include "controls/Messagedialog.h"
 #include "core/Localization.h"
 #include "core/ifc_config.h"
 #include "core/progress_bar.h"
+#include "model/product/ifc_tree_node.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "program_support.h"
+#include "render/ifc_renderer.h"
+#include "step/generated/ifc_entity_types.h"
 #include "trees/ifc_tree.h"
 #include "trees/models_at_exit.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QProcess>
 #include <QtCore/QTimer>
 #include <QtGui/QScreen>
@@ -26,10 +31,12 @@
 
 #include <chrono>
 #include <csignal>
+#include <filesystem>
 #include <fstream>
 #include <functional>
 #include <iterator>
 #include <ostream>
+#include <set>
 #include <thread>
 
 #include <signal.h>
@@ -435,6 +442,123 @@ BOOST_FIXTURE_TEST_CASE(picking_a_language_with_unsaved_work_asks_first, Program
     program_texts.clear();
     BOOST_TEST(wait_for_file(out) == model + "|");
     BOOST_TEST(read_file(dir.file("config/Tessaline/main.cfg")).find(">Polski<") != std::string::npos);
+}
+
+namespace {
+
+// What the user left of a model in the window, by the nodes' places in the model tree: the
+// expanded rows, the selected objects and the current row.
+struct Left_Rows {
+    std::set<std::size_t> expanded, selected;
+    std::size_t current = std::size_t(-1);
+    static Left_Rows of(Tfrm_ifc_view& w) {
+        Left_Rows rows;
+        std::size_t at = 0;
+        for (Smp_Node* n = w.model()->first(); n != nullptr; n = n->next(), ++at) {
+            if (n->is_expanded() && n->first_child() != nullptr) rows.expanded.insert(at);
+            if (w.renderer().selected_nodes.count(static_cast<Ifc_Tree_Node*>(n)) != 0)
+                rows.selected.insert(at);
+            if (w.grid->get_current_node() == n) rows.current = at;
+        }
+        return rows;
+    }
+};
+
+// The user clicks the name cell of a row of the structure grid (with the modifiers given).
+void click_structure_row(Tfrm_ifc_view& w, int row, Qt::KeyboardModifiers modifiers = {}) {
+    KV_tree_grid& grid = *w.grid;
+    grid.setTopRow(std::max(grid.FixedRows(), row - 3));
+    QApplication::processEvents();
+    const QRect r = grid.CellRect(grid.get_col_nr(4), row);
+    BOOST_TEST_REQUIRE(!r.isEmpty());
+    QTest::mouseClick(grid.viewport(), Qt::LeftButton, modifiers, r.center());
+    QApplication::processEvents();
+}
+
+} // namespace
+
+// Found by a new user: a language picked from the menu started the program again with its model,
+// but with nothing selected and the tree collapsed. The next run shows the model with the same
+// objects selected, the same rows expanded and the same current row.
+BOOST_FIXTURE_TEST_CASE(a_language_restart_keeps_the_selection_the_expanded_rows_and_the_current_row,
+                        Program_Folders) {
+    const std::string model = TESSALINE_SAMPLES_DIR "/xBimTeam-XbimEssentials/SampleHouse4.ifc";
+    const std::string out = dir.file("restart.txt");
+    Left_Rows left;
+    {
+        Scoped_Arguments arguments({"-lang", "English", "-ignore_GPU"});
+        Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+        run.set_restart_program(UnicodeString::from_utf8(recording_program(dir, out)));
+        BOOST_TEST_REQUIRE(run.start_up());
+        QTimer::singleShot(0, [&] {
+            BOOST_TEST_REQUIRE(frm_ifc_view->open_file(QString::fromStdString(model).toStdWString()));
+            Tfrm_ifc_view& w = *frm_ifc_view;
+            // The storeys shown, and the first one opened with Shift and the right arrow.
+            w.item("btn_expand_storey").trigger();
+            QApplication::processEvents();
+            int storey = -1;
+            for (int r = w.grid->FixedRows(); r < w.grid->RowCount() && storey < 0; ++r)
+                if (auto* node = dynamic_cast<Ifc_Tree_Node*>(w.grid->getNode(r));
+                    node != nullptr && node->type_code == IfcBuildingStorey)
+                    storey = r;
+            BOOST_TEST_REQUIRE(storey >= 0);
+            // The storey's objects stand under a row for each kind: the first kind is opened too.
+            for (int r : {storey, storey + 1}) {
+                click_structure_row(w, r);
+                QTest::keyClick(w.grid, Qt::Key_Right, Qt::ShiftModifier);
+                QApplication::processEvents();
+            }
+            // Two objects of that kind: the first clicked, the second added with Ctrl; the
+            // second's row is current.
+            std::vector<int> product_rows;
+            for (int r = w.grid->FixedRows(); r < w.grid->RowCount() && product_rows.size() < 6; ++r) {
+                auto* node = dynamic_cast<Ifc_Tree_Node*>(w.grid->getNode(r));
+                if (node != nullptr && node->get_product() != nullptr && r > storey + 1)
+                    product_rows.push_back(r);
+            }
+            BOOST_TEST_REQUIRE(product_rows.size() >= 4u);
+            click_structure_row(w, product_rows[1]);
+            click_structure_row(w, product_rows[3], Qt::ControlModifier);
+            left = Left_Rows::of(w);
+            BOOST_TEST(left.selected.size() >= 2u);
+            BOOST_TEST(left.expanded.size() >= 2u);
+            BOOST_TEST(left.current != std::size_t(-1));
+            Bar_Item polski(QString(), frm_ifc_view);
+            polski.setText(QStringLiteral("Polski"));
+            frm_ifc_view->language_button_click(polski);
+        });
+        run.run();
+        BOOST_TEST(run.shut_down() == exit_code_ok);
+    }
+    program_texts.clear();
+    BOOST_TEST_REQUIRE(wait_for_file(out) == "-ignore_GPU|" + model + "|");
+    // The run the restart starts, with the arguments it was given: a new process, whose first
+    // paint opens the model named.
+    Scoped_Arguments arguments({"-ignore_GPU", model.c_str()});
+    arm_first_paint();
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    BOOST_TEST_REQUIRE(run.start_up());
+    Left_Rows found;
+    bool opened = false;
+    QTimer::singleShot(0, [&] {
+        opened = QTest::qWaitFor([] { return frm_ifc_view->model() != nullptr; }, 120000);
+        if (opened) {
+            QApplication::processEvents();
+            found = Left_Rows::of(*frm_ifc_view);
+            QDir().mkpath(QStringLiteral("screenshots"));
+            frm_ifc_view->grab().save(QStringLiteral("screenshots/after_language_restart.png"));
+        }
+        frm_ifc_view->close();
+    });
+    run.run();
+    BOOST_TEST(run.shut_down() == exit_code_ok);
+    program_texts.clear();
+    BOOST_TEST_REQUIRE(opened);
+    BOOST_TEST(found.expanded == left.expanded, boost::test_tools::per_element());
+    BOOST_TEST(found.selected == left.selected, boost::test_tools::per_element());
+    BOOST_TEST(found.current == left.current);
+    // Read once: nothing is left for a later start.
+    BOOST_TEST(!std::filesystem::exists(dir.file("Tessaline_restart_rows.txt")));
 }
 
 struct Qt_Text_Row {

@@ -33,6 +33,7 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QStyleHints>
@@ -220,6 +221,81 @@ const Kind_Row kind_rows[] = {
     {CTT_APPROVALS, "txt_approvals", 1, &Lay_Tree::approvals_root, false},
 };
 
+// A storey with one wall in a model measured in feet: its quantities in the project's feet, square
+// and cubic feet, a trim width in inches named on the property and a slope in the project's degrees.
+constexpr const char* feet_model = R"(ISO-10303-21;
+HEADER;
+FILE_DESCRIPTION(('ViewDefinition [CoordinationView]'),'2;1');
+FILE_NAME('feet.ifc','2026-12-31T00:00:00',(''),(''),'','','');
+FILE_SCHEMA(('IFC4'));
+ENDSEC;
+DATA;
+#1=IFCPROJECT('0aaaaaaaaaaaaaaaaaaaa1',$,'Feet',$,$,$,$,(#20),#10);
+#2=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);
+#3=IFCDIMENSIONALEXPONENTS(2,0,0,0,0,0,0);
+#4=IFCDIMENSIONALEXPONENTS(3,0,0,0,0,0,0);
+#5=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);
+#6=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);
+#7=IFCSIUNIT(*,.AREAUNIT.,$,.SQUARE_METRE.);
+#8=IFCSIUNIT(*,.VOLUMEUNIT.,$,.CUBIC_METRE.);
+#9=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);
+#11=IFCCONVERSIONBASEDUNIT(#2,.LENGTHUNIT.,'FOOT',#12);
+#12=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#6);
+#13=IFCCONVERSIONBASEDUNIT(#3,.AREAUNIT.,'SQUARE FOOT',#14);
+#14=IFCMEASUREWITHUNIT(IFCAREAMEASURE(0.09290304),#7);
+#15=IFCCONVERSIONBASEDUNIT(#4,.VOLUMEUNIT.,'CUBIC FOOT',#16);
+#16=IFCMEASUREWITHUNIT(IFCVOLUMEMEASURE(0.028316846592),#8);
+#17=IFCCONVERSIONBASEDUNIT(#5,.PLANEANGLEUNIT.,'DEGREE',#18);
+#18=IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(0.017453292519943295),#9);
+#19=IFCCONVERSIONBASEDUNIT(#2,.LENGTHUNIT.,'inch',#23);
+#23=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.0254),#6);
+#10=IFCUNITASSIGNMENT((#11,#13,#15,#17));
+#20=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#21,$);
+#21=IFCAXIS2PLACEMENT3D(#22,$,$);
+#22=IFCCARTESIANPOINT((0.,0.,0.));
+#30=IFCSITE('0aaaaaaaaaaaaaaaaaaaa2',$,'Site',$,$,#31,$,$,.ELEMENT.,$,$,$,$,$);
+#31=IFCLOCALPLACEMENT($,#21);
+#32=IFCBUILDING('0aaaaaaaaaaaaaaaaaaaa3',$,'Building',$,$,#33,$,$,.ELEMENT.,$,$,$);
+#33=IFCLOCALPLACEMENT(#31,#21);
+#34=IFCBUILDINGSTOREY('0aaaaaaaaaaaaaaaaaaaa4',$,'Level 1',$,$,#35,$,$,.ELEMENT.,0.);
+#35=IFCLOCALPLACEMENT(#33,#21);
+#40=IFCRELAGGREGATES('0aaaaaaaaaaaaaaaaaaaa5',$,$,$,#1,(#30));
+#41=IFCRELAGGREGATES('0aaaaaaaaaaaaaaaaaaaa6',$,$,$,#30,(#32));
+#42=IFCRELAGGREGATES('0aaaaaaaaaaaaaaaaaaaa7',$,$,$,#32,(#34));
+#50=IFCWALL('0aaaaaaaaaaaaaaaaaaaa8',$,'Wall in feet',$,$,#51,$,$,$);
+#51=IFCLOCALPLACEMENT(#35,#21);
+#52=IFCRELCONTAINEDINSPATIALSTRUCTURE('0aaaaaaaaaaaaaaaaaaaa9',$,$,$,(#50),#34);
+#60=IFCQUANTITYLENGTH('Length',$,$,10.,$);
+#61=IFCQUANTITYAREA('GrossSideArea',$,$,100.,$);
+#62=IFCQUANTITYVOLUME('GrossVolume',$,$,50.,$);
+#63=IFCELEMENTQUANTITY('0aaaaaaaaaaaaaaaaaaab1',$,'Qto_WallBaseQuantities',$,$,(#60,#61,#62));
+#64=IFCRELDEFINESBYPROPERTIES('0aaaaaaaaaaaaaaaaaaab2',$,$,$,(#50),#63);
+#70=IFCPROPERTYSINGLEVALUE('Unconnected Height',$,IFCLENGTHMEASURE(10.),$);
+#71=IFCPROPERTYSINGLEVALUE('Trim Width',$,IFCLENGTHMEASURE(3.5),#19);
+#72=IFCPROPERTYSINGLEVALUE('Slope',$,IFCPLANEANGLEMEASURE(12.5),$);
+#73=IFCPROPERTYSET('0aaaaaaaaaaaaaaaaaaab3',$,'Dimensions',$,(#70,#71,#72));
+#74=IFCRELDEFINESBYPROPERTIES('0aaaaaaaaaaaaaaaaaaab4',$,$,$,(#50),#73);
+ENDSEC;
+END-ISO-10303-21;
+)";
+
+// The unit column of each row of the wall in feet: the unit's short symbol, not its name.
+struct Unit_Row {
+    const char* property;
+    const char* unit;
+};
+std::ostream& operator<<(std::ostream& os, const Unit_Row& r) {
+    return os << r.property;
+}
+const Unit_Row unit_rows[] = {
+    {"Length", "ft"},
+    {"Unconnected Height", "ft"},
+    {"GrossSideArea", "ft\u00b2"},
+    {"GrossVolume", "ft\u00b3"},
+    {"Trim Width", "in"},
+    {"Slope", "\u00b0"},
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(structure_panels, *boost::unit_test::precondition(On_X_Server()))
@@ -342,6 +418,45 @@ BOOST_AUTO_TEST_CASE(a_property_value_cut_by_its_column_shows_whole_under_the_mo
     BOOST_TEST(!hint->isVisible());
     QEvent leave(QEvent::Leave);
     QApplication::sendEvent(grid.viewport(), &leave);
+}
+
+// Found by a new user on a model in feet: the unit column showed the unit's name as the file
+// gives it ("FOOT", "SQUARE FOOT"), cut at the column's first width. It shows the short symbol,
+// whole in its column.
+BOOST_DATA_TEST_CASE(a_model_in_feet_shows_each_unit_by_its_short_symbol_whole_in_its_column,
+                     bdata::make(unit_rows), row) {
+    const QTemporaryDir folder;
+    BOOST_TEST_REQUIRE(folder.isValid());
+    const QString path = folder.filePath(QStringLiteral("feet.ifc"));
+    {
+        QFile out(path);
+        BOOST_TEST_REQUIRE(out.open(QIODevice::WriteOnly));
+        out.write(feet_model);
+    }
+    Open_Window o(path.toStdString().c_str(), false, true);
+    Ifc_Tree_Node* wall = o.node_of("0aaaaaaaaaaaaaaaaaaaa8");
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    o.press("btn_expand_all");
+    o.click_row_of(wall);
+    KV_tree_grid& grid = *o.w().grid_prop;
+    int found = -1;
+    for (int r = grid.FixedRows(); r < grid.RowCount() && found < 0; ++r)
+        if (grid.GetCellText(1, r) == QString::fromUtf8(row.property)) found = r;
+    BOOST_TEST_REQUIRE(found >= 0, row.property << " is listed");
+    const QString unit = grid.GetCellText(3, found);
+    BOOST_TEST(unit.toStdString() == row.unit);
+    // Whole in its column at the panel's first width: the text's width fits the cell's.
+    grid.setTopRow(std::max(grid.FixedRows(), found - 1));
+    QApplication::processEvents();
+    const QRect cell = grid.CellRect(3, found);
+    BOOST_TEST_REQUIRE(!cell.isEmpty());
+    BOOST_TEST(grid.fontMetrics().horizontalAdvance(unit) + 4 <= cell.width(),
+               "'" << unit.toStdString() << "' in " << cell.width() << " pixels");
+    BOOST_TEST(grid.viewport()->rect().contains(cell), "the unit cell lies inside the panel");
+    if (std::string_view(row.property) == "GrossSideArea") {
+        QDir().mkpath(QStringLiteral("screenshots"));
+        o.w().grid_prop->grab().save(QStringLiteral("screenshots/properties_in_feet.png"));
+    }
 }
 
 BOOST_AUTO_TEST_CASE(clicking_a_wall_row_selects_it_in_the_view_and_shows_its_sets_and_quantities) {

@@ -269,6 +269,12 @@ BOOST_AUTO_TEST_CASE(moves_below_the_thresholds_and_a_two_finger_tap_leave_the_c
 
 BOOST_AUTO_TEST_CASE(a_two_finger_tap_pops_the_radial_menu_up_where_the_fingers_were) {
     Touched_Window w;
+    // With a model open: the ring's camera commands are greyed while none is.
+    BOOST_TEST_REQUIRE(
+        w.window.open_file(QString::fromUtf8(TESSALINE_SAMPLES_DIR
+                                             "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc")
+                               .toStdWString()));
+    QApplication::processEvents();
     Radial_Menu* menu = w.window.radial_menu;
     BOOST_TEST_REQUIRE(menu != nullptr);
     BOOST_TEST(!menu->isVisible());

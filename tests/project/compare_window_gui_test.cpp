@@ -10,6 +10,8 @@
 #include "revision_pair.h"
 
 #include "controls/Kv_tree_grid.h"
+#include "controls/save_folders.h"
+#include "core/ui_services.h"
 #include "model/product/ifc_product.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
@@ -27,8 +29,12 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cstdlib>
+#include <fcntl.h>
 #include <filesystem>
+#include <linux/fs.h>
 #include <memory>
+#include <sys/ioctl.h>
+#include <unistd.h>
 
 using namespace trees_test;
 
@@ -117,6 +123,52 @@ void choose(QComboBox& combo, int index) {
     BOOST_TEST(combo.currentIndex() == index);
 }
 
+// A folder that takes no new file: its modes leave out writing, and it is made immutable as well
+// where the process may (its owner writes anywhere otherwise).
+struct Unwritable_Folder {
+    explicit Unwritable_Folder(std::filesystem::path folder) : path(std::move(folder)) {
+        std::filesystem::permissions(path,
+                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
+        set_immutable(true);
+    }
+    ~Unwritable_Folder() {
+        set_immutable(false);
+        std::error_code ec;
+        std::filesystem::permissions(path, std::filesystem::perms::owner_all, ec);
+    }
+    void set_immutable(bool on) const {
+        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
+        if (fd < 0) return;
+        int flags = 0;
+        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
+            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
+            (void)::ioctl(fd, FS_IOC_SETFLAGS, &flags);
+        }
+        ::close(fd);
+    }
+    bool takes_files() const { return folder_takes_files(QString::fromStdString(path.string())); }
+    std::filesystem::path path;
+};
+
+// A home of its own with a documents folder, for the test's lifetime.
+struct Own_Home {
+    explicit Own_Home(std::filesystem::path folder)
+        : home(std::move(folder)), kept(qgetenv("HOME")), kept_config(qgetenv("XDG_CONFIG_HOME")) {
+        std::filesystem::create_directories(home / "Documents");
+        qputenv("HOME", QByteArray::fromStdString(home.string()));
+        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((home / ".config").string()));
+    }
+    ~Own_Home() {
+        qputenv("HOME", kept);
+        if (kept_config.isEmpty())
+            qunsetenv("XDG_CONFIG_HOME");
+        else
+            qputenv("XDG_CONFIG_HOME", kept_config);
+    }
+    std::filesystem::path home;
+    QByteArray kept, kept_config;
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(compare_window_gui, *boost::unit_test::label("gui"))
@@ -202,9 +254,14 @@ BOOST_AUTO_TEST_CASE(the_resized_wall_shows_red_and_blue_apart_with_its_differen
         return xlsx;
     };
     click(w, w.btn_export);
+    // (The samples' folder where a file can be made there, else the folder for saves.)
     const std::filesystem::path samples_folder =
         std::filesystem::path(TESSALINE_SAMPLES_DIR) / "opensourceBIM-TestFiles";
-    BOOST_TEST(std::filesystem::equivalent(std::filesystem::path(proposed).parent_path(), samples_folder));
+    const std::filesystem::path expected_folder =
+        folder_takes_files(QString::fromStdString(samples_folder.string()))
+            ? samples_folder
+            : std::filesystem::path(writable_folder_for_saves().toStdString());
+    BOOST_TEST(std::filesystem::equivalent(std::filesystem::path(proposed).parent_path(), expected_folder));
     BOOST_TEST(std::filesystem::path(proposed).filename().string() ==
                "compare_by_name_rev_1 - rev 0 - rev 1.xlsx");
     BOOST_TEST(std::filesystem::exists(xlsx));
@@ -601,6 +658,54 @@ BOOST_AUTO_TEST_CASE(the_window_labels_its_sides_says_when_nothing_differs_and_c
     QApplication::processEvents();
     BOOST_TEST(!w.isVisible());
     BOOST_TEST(w.object_b() == nullptr);
+}
+
+// A model in a folder that takes no file: the export proposes the documents folder; a folder chosen
+// there anyway is told and the dialog comes again, and the workbook goes where the second answer
+// says.
+BOOST_AUTO_TEST_CASE(an_export_of_a_model_in_a_read_only_folder_proposes_the_documents_folder) {
+    trees_test::Scratch_Folder place("compare_read_only");
+    const std::filesystem::path models = std::filesystem::path(place.file("models"));
+    std::filesystem::create_directories(models);
+    for (const char* name : {"compare_by_name_rev_1.ifc", "compare_by_name_rev_2.ifc"})
+        std::filesystem::copy_file(
+            trees_test::sample((std::string("opensourceBIM-TestFiles/") + name).c_str()), models / name);
+    const Own_Home home(std::filesystem::path(place.file("home")));
+    project_test::Revision_Pair m("compare_read_only_pair", (models / "compare_by_name_rev_1.ifc").string(),
+                                  (models / "compare_by_name_rev_2.ifc").string());
+    BOOST_TEST_REQUIRE(m.wall != nullptr);
+    const Unwritable_Folder locked(models);
+    BOOST_TEST_REQUIRE(!locked.takes_files());
+    Tfrm_ifc_compare w(nullptr);
+    show_window(w);
+    w.set_revision_mode(0x1FE);
+    w.show_object(m.wall->tree_node);
+    std::vector<std::string> offered;
+    const std::filesystem::path documents = home.home / "Documents";
+    w.choose_export_path = [&](const std::string& proposed) {
+        offered.push_back(proposed);
+        // First into the model's folder, as the user may insist; then where the dialog proposes.
+        return offered.size() == 1 ? (models / "mine.xlsx").string() : proposed;
+    };
+    m.ui.clear_calls();
+    click(w, w.btn_export);
+    BOOST_TEST_REQUIRE(offered.size() == 2u);
+    BOOST_TEST(std::filesystem::equivalent(std::filesystem::path(offered[0]).parent_path(), documents));
+    BOOST_TEST(std::filesystem::path(offered[0]).filename().string() ==
+               "compare_by_name_rev_1 - rev 0 - rev 1.xlsx");
+    // The refused folder was told once, between the two dialogs.
+    int told = 0;
+    for (const Ui_Call& call : m.ui.calls())
+        if (call.kind == "error_box") {
+            ++told;
+            BOOST_TEST(call.text.to_utf8().find(models.string()) != std::string::npos, call.text.to_utf8());
+        }
+    BOOST_TEST(told == 1);
+    BOOST_TEST(std::filesystem::equivalent(std::filesystem::path(offered[1]).parent_path(), documents));
+    BOOST_TEST(std::filesystem::path(offered[1]).filename().string() == "mine.xlsx");
+    BOOST_TEST(std::filesystem::exists(documents / "mine.xlsx"));
+    BOOST_TEST(!std::filesystem::exists(models / "mine.xlsx"));
+    w.show_object(nullptr);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

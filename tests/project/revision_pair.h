@@ -29,6 +29,11 @@ struct Revision_Pair {
         text << in.rdbuf();
         load(folder.write("compare_by_name_edited.ifc", edit(text.str())), 0x154);
     }
+    // The two revisions from the files given (copies of the sample's, in a folder of the test's).
+    Revision_Pair(const char* name, const std::string& first, const std::string& second)
+        : folder(name), scope(ui) {
+        load(second, revision_geometry_new, first);
+    }
     trees_test::Scratch_Folder folder;
     Recording_Ui_Services ui;
     Scoped_Ui_Services scope;
@@ -38,10 +43,11 @@ struct Revision_Pair {
 
 private:
     // wall: the first object whose newer version carries one of the bits.
-    void load(const std::string& revision, uint16_t bits) {
+    void load(const std::string& revision, uint16_t bits, std::string first = {}) {
         using namespace trees_test;
+        if (first.empty()) first = sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc");
         Ifc_File_Tree pending;
-        queue_file(pending, sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc"));
+        queue_file(pending, first);
         if (load_files(model, pending, {}).loaded != 1u) return;
         Ifc_File_Tree queue;
         queue_file(queue, revision, "rev 2");

@@ -4,6 +4,7 @@
 #include "project/compare_rows.h"
 
 #include "controls/Kv_tree_grid.h"
+#include "controls/save_folders.h"
 #include "core/Localization.h"
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
@@ -887,12 +888,28 @@ void Tfrm_ifc_compare::export_comparison(const std::string& path) {
 
 void Tfrm_ifc_compare::btn_export_click() {
     if (!tree_) return;
-    const std::string proposed = proposed_export_path();
-    const std::string path =
-        choose_export_path ? choose_export_path(proposed)
-                           : QFileDialog::getSaveFileName(this, QString(), QString::fromStdString(proposed),
-                                                          QStringLiteral("*.xlsx"))
-                                 .toStdString();
+    // The model's folder is proposed only where a workbook can be written; a chosen folder that
+    // takes no file is told, and the dialog comes again, as a project's save does.
+    const auto ask = [this](const UnicodeString& offered) {
+        const std::string proposed = to_qstring(offered).toStdString();
+        return UnicodeString::from_utf8(choose_export_path
+                                            ? choose_export_path(proposed)
+                                            : QFileDialog::getSaveFileName(this, QString(),
+                                                                           QString::fromStdString(proposed),
+                                                                           QStringLiteral("*.xlsx"))
+                                                  .toStdString());
+    };
+    const auto tell_refused = [](const UnicodeString& folder) {
+        const QString text = text_or("txt_export_folder_not_writable",
+                                     "Nothing can be written in the folder \"%s\". The comparison was not "
+                                     "exported: choose another folder.");
+        ui_services().show_error_box(
+            to_unicode(QString(text).replace(QStringLiteral("%s"), to_qstring(folder))),
+            to_unicode(text_or("txt_ifc", "Tessaline")));
+    };
+    const Save_Path_Choice choice =
+        choose_path_in_writable_folder(UnicodeString::from_utf8(proposed_export_path()), ask, tell_refused);
+    const std::string path = choice.path.to_utf8();
     if (path.empty()) return;
     try {
         export_comparison(path);
