@@ -540,6 +540,7 @@ bool Zip_File::check_entries() {
         return false;
     };
     std::uint32_t walked = 0;
+    error_text_.clear();
     for (bool more = first_entry(); more; more = next_entry()) {
         ++walked;
         const std::string name = entry_name_;
@@ -563,8 +564,12 @@ bool Zip_File::check_entries() {
         ranges.push_back({begin, begin + compressed_size_, name});
     }
     close_entry();
-    // An entry the directory walk could not pass (4 GiB or more, a broken record) ends it early.
-    if (walked != entry_count_) return false;
+    // An entry the directory walk could not pass (4 GiB or more, a broken record) ends it early,
+    // as does a directory of fewer entries than its end record claims.
+    if (walked != entry_count_)
+        return error_text_.empty() ? refuse("the archive's directory ends after " + std::to_string(walked) +
+                                            " of the " + std::to_string(entry_count_) + " entries it claims")
+                                   : false;
     std::sort(ranges.begin(), ranges.end(),
               [](const Data_Range& a, const Data_Range& b) { return a.begin < b.begin; });
     for (std::size_t i = 1; i < ranges.size(); ++i)
