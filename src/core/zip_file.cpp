@@ -16,6 +16,7 @@
 #include <filesystem>
 #include <map>
 #include <optional>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -209,7 +210,9 @@ constexpr std::uint64_t largest_entry_size = 0xFFFFFFFEull;
 // A relative path below the target folder from an entry name, or nothing when the
 // name could lead outside it. Both slashes separate parts, as archives written on
 // Windows use either.
-std::optional<std::filesystem::path> safe_relative_path(const char* name) {
+std::optional<std::filesystem::path> safe_relative_path(std::string_view name) {
+    // A zero byte would end the name early in the system's calls.
+    if (name.find('\0') != std::string_view::npos) return std::nullopt;
     std::string text(name);
     std::replace(text.begin(), text.end(), '\\', '/');
     if (text.empty() || text.front() == '/') return std::nullopt;
@@ -232,12 +235,17 @@ std::optional<std::filesystem::path> safe_relative_path(const char* name) {
 
 namespace {
 
-// A WinZip AES entry being read. The library knows no method 99, so its bytes are read here
-// from the archive, authenticated whole before anything is handed out, then decrypted and
-// inflated piece by piece.
+// An entry being read from the archive's bytes here rather than by the library: a WinZip AES
+// entry (the library knows no method 99), authenticated whole before anything is handed out,
+// then decrypted and inflated piece by piece; and a plain stored or deflated one, which the
+// library would end silently where its size claims: the data that goes on past the claim, or
+// ends before it, is damage the reader must see, whatever the checksum says.
 struct Aes_Reading {
     std::FILE* file = nullptr;
+    // The library's own descriptor of the archive file, read with pread (not closed here).
+    int descriptor = -1;
     const unsigned char* memory = nullptr;
+    bool encrypted = true;
     std::uint64_t archive_bytes = 0;
     detail::Zip_Aes_Cipher cipher;
     // The encrypted data not read yet.
@@ -268,13 +276,24 @@ struct Aes_Reading {
             std::memcpy(out, memory + offset, n);
             return true;
         }
+        if (descriptor >= 0) {
+            std::size_t done = 0;
+            while (done < n) {
+                const ssize_t got =
+                    ::pread(descriptor, out + done, n - done, static_cast<off_t>(offset + done));
+                if (got < 0 && errno == EINTR) continue;
+                if (got <= 0) return false;
+                done += static_cast<std::size_t>(got);
+            }
+            return true;
+        }
         return file && fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 &&
                std::fread(out, 1, n, file) == n;
     }
 
     // The next n bytes of encrypted data, decrypted into out.
     bool decrypt_next(unsigned char* out, std::size_t n) {
-        if (n > remaining || !read_at(position, out, n) || !cipher.apply(out, n)) return false;
+        if (n > remaining || !read_at(position, out, n) || (encrypted && !cipher.apply(out, n))) return false;
         position += n;
         remaining -= n;
         return true;
@@ -419,32 +438,67 @@ bool Zip_File::next_entry() {
     return unzGoToNextFile(impl_->handle) == UNZ_OK && read_entry_info();
 }
 
+namespace {
+
+// The current entry's information and its whole name: the length the central record gives is
+// taken only with the bytes the library reads for it from the directory.
+bool read_current_info(unzFile handle, unz_file_info64& info, std::string& name) {
+    char start[512];
+    if (unzGetCurrentFileInfo64(handle, &info, start, sizeof start, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    const auto length = static_cast<std::size_t>(info.size_filename);
+    if (length <= sizeof start) {
+        name.assign(start, length);
+        return true;
+    }
+    name.assign(length, '\0');
+    return unzGetCurrentFileInfo64(handle, nullptr, name.data(), static_cast<uLong>(length), nullptr, 0,
+                                   nullptr, 0) == UNZ_OK;
+}
+
+bool same_name_without_case(std::string_view a, std::string_view b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        char x = a[i];
+        char y = b[i];
+        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+        if (x != y) return false;
+    }
+    return true;
+}
+
+} // namespace
+
 bool Zip_File::find_entry(const char* name) {
     close_entry();
     if (!impl_->handle || entry_count_ == 0 || !name) return false;
-    // 2 asks the library for its case-insensitive comparison; its default is
-    // case-sensitive on this platform.
-    if (unzLocateFile(impl_->handle, name, 2) != UNZ_OK) {
-        error_text_ = std::string("no entry ") + name;
-        return false;
-    }
-    return read_entry_info();
+    // The library's own look-up compares names cut at 256 bytes: a long name would be missed, or
+    // another with the same beginning taken. Whole names are compared here, without the case of
+    // ASCII letters; a miss leaves the current entry where it was.
+    const std::string_view wanted(name);
+    unz64_file_pos before{};
+    const bool had_current = unzGetFilePos64(impl_->handle, &before) == UNZ_OK;
+    unz_file_info64 info{};
+    std::string candidate;
+    for (int at = unzGoToFirstFile(impl_->handle); at == UNZ_OK; at = unzGoToNextFile(impl_->handle))
+        if (read_current_info(impl_->handle, info, candidate) && same_name_without_case(candidate, wanted))
+            return read_entry_info();
+    if (had_current) unzGoToFilePos64(impl_->handle, &before);
+    error_text_ = std::string("no entry ") + name;
+    return false;
 }
 
 bool Zip_File::read_entry_info() {
     if (!impl_->handle) return false;
     unz_file_info64 info{};
-    char name[name_capacity] = {};
-    if (unzGetCurrentFileInfo64(impl_->handle, &info, name, name_capacity - 1, nullptr, 0, nullptr, 0) !=
-        UNZ_OK) {
+    if (!read_current_info(impl_->handle, info, entry_name_)) {
+        entry_name_.clear();
         error_text_ = "cannot read the entry's information";
         return false;
     }
-    // The library leaves the name unterminated when it fills the buffer.
-    name[std::min<std::size_t>(info.size_filename, name_capacity - 1)] = 0;
-    std::memcpy(entry_name_, name, name_capacity);
     if (info.uncompressed_size > largest_entry_size) {
-        error_text_ = std::string("entry ") + name + " is 4 GiB or larger and cannot be read";
+        error_text_ = "entry " + entry_name_ + " is 4 GiB or larger and cannot be read";
         entry_size_ = 0;
         return false;
     }
@@ -486,6 +540,7 @@ bool Zip_File::check_entries() {
         return false;
     };
     std::uint32_t walked = 0;
+    error_text_.clear();
     for (bool more = first_entry(); more; more = next_entry()) {
         ++walked;
         const std::string name = entry_name_;
@@ -509,8 +564,12 @@ bool Zip_File::check_entries() {
         ranges.push_back({begin, begin + compressed_size_, name});
     }
     close_entry();
-    // An entry the directory walk could not pass (4 GiB or more, a broken record) ends it early.
-    if (walked != entry_count_) return false;
+    // An entry the directory walk could not pass (4 GiB or more, a broken record) ends it early,
+    // as does a directory of fewer entries than its end record claims.
+    if (walked != entry_count_)
+        return error_text_.empty() ? refuse("the archive's directory ends after " + std::to_string(walked) +
+                                            " of the " + std::to_string(entry_count_) + " entries it claims")
+                                   : false;
     std::sort(ranges.begin(), ranges.end(),
               [](const Data_Range& a, const Data_Range& b) { return a.begin < b.begin; });
     for (std::size_t i = 1; i < ranges.size(); ++i)
@@ -547,6 +606,10 @@ bool Zip_File::open_entry_with_password(const char* password) {
     // The library takes a password given for an entry that is not encrypted as the key of
     // an encryption header the entry does not have, and fails.
     const bool encrypted = (info.flag & 1) != 0;
+    if (!encrypted && (info.compression_method == 0 || info.compression_method == Z_DEFLATED)) {
+        entry_open_ = open_plain_entry();
+        return entry_open_;
+    }
     const int result = impl_->password && encrypted ? unzOpenCurrentFilePassword(impl_->handle, password)
                                                     : unzOpenCurrentFile(impl_->handle);
     entry_open_ = result == UNZ_OK;
@@ -659,6 +722,55 @@ bool Zip_File::open_aes_entry(const char* password, std::uint64_t extra_bytes) {
     return true;
 }
 
+bool Zip_File::open_plain_entry() {
+    error_text_ = "cannot open the entry";
+    unz_file_info64 info{};
+    if (unzGetCurrentFileInfo64(impl_->handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
+        return false;
+    // Raw: the library checks the local record against the central one and stops where the data
+    // begins; records that disagree (sizes, method) are damage.
+    int method = -1;
+    int level = 0;
+    if (unzOpenCurrentFile2(impl_->handle, &method, &level, 1) != UNZ_OK) {
+        error_text_ = damaged_text;
+        return false;
+    }
+    const std::uint64_t data_start = unzGetCurrentFileZStreamPos64(impl_->handle);
+    unzCloseCurrentFile(impl_->handle);
+    auto reading = std::make_unique<Aes_Reading>();
+    reading->encrypted = false;
+    reading->archive_bytes = archive_bytes_;
+    if (path_.is_empty())
+        reading->memory = impl_->memory.data;
+    else
+        reading->descriptor = impl_->file.descriptor;
+    if (!reading->memory && reading->descriptor < 0) return false;
+    // Stored bytes past the archive's end, or a stored entry whose two sizes differ, cannot be read
+    // as the directory says.
+    if (data_start > archive_bytes_ || info.compressed_size > archive_bytes_ - data_start ||
+        (info.compression_method == 0 && info.compressed_size != info.uncompressed_size)) {
+        error_text_ = "the entry's data is damaged";
+        return false;
+    }
+    reading->position = data_start;
+    reading->remaining = info.compressed_size;
+    // Some writers deflate an empty file to no bytes at all.
+    reading->method = info.compressed_size == 0 && info.uncompressed_size == 0
+                          ? 0u
+                          : static_cast<unsigned>(info.compression_method);
+    reading->expected_crc = static_cast<std::uint32_t>(info.crc);
+    reading->expected_size = info.uncompressed_size;
+    if (reading->method == Z_DEFLATED) {
+        if (inflateInit2(&reading->inflater, -MAX_WBITS) != Z_OK) return false;
+        reading->inflater_ready = true;
+        reading->input.resize(static_cast<std::size_t>(
+            std::clamp<std::uint64_t>(info.compressed_size, 1, 64 * 1024)));
+    }
+    impl_->aes = std::move(reading);
+    error_text_.clear();
+    return true;
+}
+
 int Zip_File::read_piece(unsigned char* out, unsigned n) {
     ++library_reads_;
     const int got =
@@ -705,7 +817,8 @@ std::size_t Zip_File::read(void* buffer, std::size_t n) {
         const int got = read_piece(out + done, piece);
         if (got < 0) {
             read_failed_ = true;
-            if (compression_method_ != detail::zip_aes_method)
+            // The reading here gave its own reason.
+            if (!impl_->aes)
                 error_text_ = entry_encrypted() ? "the entry is encrypted" : "the entry's data is damaged";
             return 0;
         }
@@ -777,7 +890,7 @@ bool Zip_File::copy_to_file(const UnicodeString& path, std::uint64_t limit) {
         const int got = read_piece(buffer.data(), static_cast<unsigned>(buffer.size()));
         if (got < 0) {
             ok = false;
-            if (compression_method_ != detail::zip_aes_method)
+            if (!impl_->aes)
                 error_text_ = entry_encrypted() ? "the entry is encrypted" : "the entry's data is damaged";
             break;
         }
@@ -810,7 +923,7 @@ bool Zip_File::extract_to_folder(const UnicodeString& folder, UnicodeString* wri
     if (!impl_->handle || folder.is_empty()) return false;
     const auto relative = safe_relative_path(entry_name_);
     if (!relative) {
-        error_text_ = std::string("entry name ") + entry_name_ + " leads outside the folder";
+        error_text_ = "entry name " + std::string(entry_name_.c_str()) + " leads outside the folder";
         return false;
     }
     const std::filesystem::path target = std::filesystem::path(folder.to_utf8()) / *relative;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <memory>
 #include <string>
+#include <string_view>
 
 // A modification time broken down: month 0 to 11, year in full.
 struct Zip_Entry_Time {
@@ -35,8 +36,6 @@ public:
     static constexpr std::size_t piece_size = 16 * 1024 * 1024;
     // extract() copies through a buffer of this size.
     static constexpr std::size_t extract_piece_size = 16 * 1024;
-    // The entry name buffer, terminator included; longer names are cut.
-    static constexpr std::size_t name_capacity = 260;
 
     // Opens the archive at path (UTF-8 on disk); password may be null and is copied.
     Zip_File(const UnicodeString& path, const char* password = nullptr);
@@ -59,8 +58,11 @@ public:
     bool find_entry(const UnicodeString& name) { return find_entry(name.to_utf8().c_str()); }
     bool read_entry_info();
 
-    // The current entry as the archive stores it (name in UTF-8 or the archive's 8-bit text).
-    const char* entry_name() const { return entry_name_; }
+    // The current entry as the archive stores it (name in UTF-8 or the archive's 8-bit text), the
+    // whole name however long: as a C string (which ends at a zero byte the name may hold) and
+    // as the bytes the archive gives.
+    const char* entry_name() const { return entry_name_.c_str(); }
+    std::string_view entry_name_bytes() const { return entry_name_; }
     std::uint32_t entry_size() const { return entry_size_; }
     const Zip_Entry_Time& entry_time() const { return entry_time_; }
     std::uint32_t entry_dos_date() const { return entry_dos_date_; }
@@ -129,6 +131,10 @@ public:
 
     // The reason of the last failure, for logs; empty when none was recorded.
     const std::string& error_text() const { return error_text_; }
+    // Whether the last failure was the entry's data found damaged (its records disagree, or its
+    // data does not give what they claim).
+    static constexpr const char* damaged_text = "the entry's data is damaged";
+    bool error_is_damage() const { return error_text_ == damaged_text; }
     // How many times the library's read was called since opening (diagnostics).
     std::size_t library_read_count() const { return library_reads_; }
 
@@ -138,12 +144,13 @@ private:
     void read_directory();
     bool copy_to_file(const UnicodeString& path, std::uint64_t limit);
     bool open_aes_entry(const char* password, std::uint64_t extra_bytes);
+    bool open_plain_entry();
     int read_piece(unsigned char* out, unsigned n);
     int close_current();
 
     std::unique_ptr<Impl> impl_;
     std::uint32_t entry_count_ = 0;
-    char entry_name_[name_capacity] = {};
+    std::string entry_name_;
     std::uint32_t entry_size_ = 0;
     Zip_Entry_Time entry_time_;
     std::uint32_t entry_dos_date_ = 0;

@@ -70,7 +70,7 @@ Zip_Write_File* write_entry_of(const Plugin& p) {
 // plug-in "P" never reads the files of a plug-in "p".
 bool go_to_exact_entry(Zip_File& zip, const std::string& wanted) {
     for (bool more = zip.first_entry(); more; more = zip.next_entry())
-        if (wanted == zip.entry_name()) return zip.open_entry();
+        if (zip.entry_name_bytes() == wanted) return zip.open_entry();
     return false;
 }
 

@@ -481,20 +481,24 @@ void PluginContainer::load_plugin(PluginInfo& info) {
             return reject(plugin, info, state_not_plugin);
         }
         bind(plugin->module, "get_plugin_info", plugin->entry.get_plugin_info);
-        read_information(*plugin, info);
-        read_plugin_version(*plugin, info);
         info.api_major = version.major;
         info.api_minor = version.minor;
         bind_optional_entry_points(*plugin);
-        if (plugin->entry.on_changing_property_or_set != nullptr) property_hook_present = true;
         if (plugin->entry.get_plugin_info == nullptr || plugin->entry.on_plugin_load == nullptr ||
             plugin->entry.on_plugin_unload == nullptr) {
             not_a_plugin(info, plugin->entry.get_plugin_info == nullptr  ? "get_plugin_info"
                                : plugin->entry.on_plugin_load == nullptr ? "on_plugin_load"
                                                                          : "on_plugin_unload");
+            if (api_version_fits(version))
+                read_information(*plugin, info);
+            else
+                info.display_name = info.file_name;
             return reject(plugin, info, state_not_plugin);
         }
+        // A plug-in made for another interface is not called again: its records may be laid out
+        // otherwise than this viewer reads them. The manager names it by its file.
         if (!api_version_fits(version)) {
+            info.display_name = info.file_name;
             std::fprintf(
                 stderr,
                 "Tessaline: plug-in %s not loaded: made for plug-in interface %d.%d; this viewer loads "
@@ -504,6 +508,9 @@ void PluginContainer::load_plugin(PluginInfo& info) {
                 static_cast<int>(host_api_major), static_cast<int>(host_api_minor));
             return reject(plugin, info, state_incompatible_api);
         }
+        read_information(*plugin, info);
+        read_plugin_version(*plugin, info);
+        if (plugin->entry.on_changing_property_or_set != nullptr) property_hook_present = true;
     } catch (...) {
         failed_start({});
         return reject(plugin, info, state_not_plugin);

@@ -29,6 +29,13 @@ double leading_number(std::string_view text) {
     std::size_t n = 0;
     while (n < text.size() && n < step_token_max && is_number_char(text[n]))
         ++n;
+    // A longer number is read whole, as the reader reads it.
+    if (n == step_token_max && n < text.size() && is_number_char(text[n])) {
+        const bool negative = text[0] == '-';
+        const std::size_t begin = text[0] == '-' || text[0] == '+' ? 1 : 0;
+        const double value = read_long_step_number(text.data(), begin, text.size(), negative).value;
+        return std::isfinite(value) ? value : 0.0;
+    }
     // Shorten until the prefix is a number, so that "1.5E" or "2.-" still read.
     double value = 0.0;
     for (; n > 0; --n)

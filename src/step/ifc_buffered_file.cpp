@@ -39,7 +39,9 @@ constexpr uint64_t inner_archive_spare_bytes = 1 << 20;
 bool first_model_entry(Zip_File& z) {
     if (!z.first_entry()) return false;
     do {
-        const std::string_view name(z.entry_name());
+        // The whole name as the archive gives it: a long one is not cut, and one holding a zero
+        // byte does not end there.
+        const std::string_view name = z.entry_name_bytes();
         if (name.size() >= 4) {
             std::string ext(name.substr(name.size() - 4));
             for (char& c : ext)
@@ -149,7 +151,9 @@ bool open_zip_entry(Zip_File& z, const UnicodeString& path, bool entry_chosen) {
     // Without its password an encrypted entry only reads as damaged data.
     if (z.entry_encrypted()) return fail_open(detail::Reader_Text::entry_encrypted);
     if (!z.entry_compression_supported()) return fail_open(detail::Reader_Text::unsupported_compression);
-    if (!z.open_entry()) return fail_open(detail::Reader_Text::entry_cannot_be_read);
+    if (!z.open_entry())
+        return fail_open(z.error_is_damage() ? detail::Reader_Text::entry_damaged
+                                             : detail::Reader_Text::entry_cannot_be_read);
     return true;
 }
 

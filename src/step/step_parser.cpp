@@ -219,8 +219,7 @@ bool Step_Parser::parse_typed_value(Step_Param_Scratch& params, int depth) {
     case step_token::integer:
         if (payload_form(tag) == Payload_Form::real && tag != param_count_measure && tag != param_unset) {
             // A measure written without a point: its digits as a real, however many.
-            double value = 0.0;
-            parse_real(t.text(), t.text_length(), value);
+            const double value = t.integer_as_real();
             if (!std::isfinite(value)) return fail(Reader_Text::bad_number);
             p.set_real(tag, value);
         } else {

@@ -4,6 +4,8 @@
 #include "step/step_record_text.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -151,6 +153,90 @@ double finish_real(int64_t mantissa, int exponent, bool negative) {
 
 } // namespace
 
+Long_Step_Number read_long_step_number(const char* data, std::size_t begin, std::size_t size, bool negative) {
+    // The significant digits kept: a double halfway between two others has at most 767, so the
+    // digits past these only tell whether the value lies above what is kept (a 1 stands for
+    // them), and the conversion's work stays bounded however long the number is.
+    constexpr std::size_t kept_digits = 800;
+    char digits[kept_digits + 1];
+    std::size_t count = 0;
+    bool dropped_nonzero = false;
+    // The value is the kept digits as an integer times 10^scale.
+    int64_t scale = 0;
+    Long_Step_Number number;
+    std::size_t i = begin;
+    for (; i < size && is_digit(data[i]); ++i) {
+        if (count == 0 && data[i] == '0') continue;
+        if (count < kept_digits)
+            digits[count++] = data[i];
+        else {
+            dropped_nonzero |= data[i] != '0';
+            ++scale;
+        }
+    }
+    if (i < size && data[i] == '.') {
+        number.real = true;
+        for (++i; i < size && is_digit(data[i]); ++i) {
+            if (count == 0 && data[i] == '0') {
+                --scale;
+            } else if (count < kept_digits) {
+                digits[count++] = data[i];
+                --scale;
+            } else {
+                dropped_nonzero |= data[i] != '0';
+            }
+        }
+    }
+    int64_t exponent = 0;
+    if (i < size && (data[i] == 'E' || data[i] == 'e')) {
+        number.real = true;
+        ++i;
+        bool exponent_negative = false;
+        if (i < size && (data[i] == '+' || data[i] == '-')) exponent_negative = data[i++] == '-';
+        // An exponent may undo the scale of a long fraction; past 10^15 it is beyond any
+        // number's length either way.
+        for (; i < size && is_digit(data[i]); ++i)
+            if (exponent < 1000000000000000) exponent = exponent * 10 + (data[i] - '0');
+        if (exponent_negative) exponent = -exponent;
+    }
+    number.end = i;
+    if (dropped_nonzero) {
+        digits[count++] = '1';
+        --scale;
+    }
+    scale += exponent;
+    const double sign = negative ? -1.0 : 1.0;
+    // Where the point falls in the kept digits: beyond the doubles' range either way.
+    const int64_t magnitude = static_cast<int64_t>(count) + scale;
+    if (count == 0 || magnitude < -400)
+        number.value = sign * 0.0;
+    else if (magnitude > 400)
+        number.value = sign * std::numeric_limits<double>::infinity();
+    else {
+        char text[kept_digits + 16];
+        std::memcpy(text, digits, count);
+        const int written = std::snprintf(text + count, sizeof text - count, "e%lld", static_cast<long long>(scale));
+        text[count + static_cast<std::size_t>(written)] = 0;
+        // No point in the text, so the locale does not matter; the system's conversion rounds
+        // to the nearest double.
+        number.value = sign * std::strtod(text, nullptr);
+    }
+    if (!number.real) {
+        // Saturated at the int64 range, as saturated_integer.
+        if (magnitude > 19 || (magnitude == 19 && std::strncmp(digits, "9223372036854775807", 19) > 0))
+            number.integer = negative ? std::numeric_limits<int64_t>::min() : std::numeric_limits<int64_t>::max();
+        else {
+            int64_t value = 0;
+            for (std::size_t k = 0; k < count; ++k)
+                value = value * 10 + (digits[k] - '0');
+            for (int64_t k = 0; k < scale; ++k)
+                value *= 10;
+            number.integer = negative ? -value : value;
+        }
+    }
+    return number;
+}
+
 bool parse_real(const char* text, std::size_t length, double& out) {
     constexpr int64_t mantissa_limit = 922337203685477578; // 0x0CCCCCCCCCCCCCCA
     std::size_t i = 0;
@@ -194,6 +280,12 @@ bool parse_real(const char* text, std::size_t length, double& out) {
     return i == length && digits && exponent_ok;
 }
 
+double Step_Tokenizer::integer_as_real() const {
+    double value = real_;
+    if (!long_number_) parse_real(text_, text_length_, value);
+    return value;
+}
+
 void Step_Tokenizer::set_text(const char* data, std::size_t size) {
     data_ = data;
     size_ = size;
@@ -217,6 +309,17 @@ void Step_Tokenizer::append_text(char c) {
         text_[text_length_] = 0;
     }
 }
+
+namespace {
+
+// Whether the byte at cursor goes on with the number that began at start.
+bool continues_number(const char* data, std::size_t start, std::size_t cursor) {
+    const char c = data[cursor];
+    if (is_digit(c) || c == '.' || c == 'E' || c == 'e') return true;
+    return (c == '+' || c == '-') && cursor > start && (data[cursor - 1] == 'E' || data[cursor - 1] == 'e');
+}
+
+} // namespace
 
 // Called with the cursor on the first digit or point of the number.
 void Step_Tokenizer::read_number(bool negative) {
@@ -252,6 +355,21 @@ void Step_Tokenizer::read_number(bool negative) {
         for (; cursor_ < limit && is_digit(data_[cursor_]); ++cursor_)
             if (exponent < 10000) exponent = exponent * 10 + (data_[cursor_] - '0');
         if (exponent_negative) exponent = -exponent;
+    }
+    long_number_ = false;
+    if (cursor_ == limit && limit < size_ && continues_number(data_, start, cursor_)) {
+        // A number longer than the token's text is one number still (a fraction of 200,000
+        // digits is a real that rounds): read whole, its text cut.
+        const Long_Step_Number number = read_long_step_number(data_, start, size_, negative);
+        kind_ = number.real ? step_token::real : step_token::integer;
+        real_ = number.value;
+        integer_ = number.integer;
+        long_number_ = true;
+        std::memcpy(text_ + text_length_, data_ + start, limit - start);
+        text_length_ += limit - start;
+        text_[text_length_] = 0;
+        cursor_ = number.end;
+        return;
     }
     std::memcpy(text_ + text_length_, data_ + start, cursor_ - start);
     text_length_ += cursor_ - start;
@@ -403,6 +521,7 @@ bool Step_Tokenizer::take_short_reference(uint32_t& number) {
     cursor_ = p;
     kind_ = step_token::integer;
     integer_ = value;
+    long_number_ = false;
     number = value;
     return true;
 }

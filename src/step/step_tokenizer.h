@@ -41,8 +41,8 @@ constexpr int other = 26;
 // bytes of the pooled text pointer follow it.
 constexpr char step_string_marker = '\x01';
 
-// Longest token text kept; longer keywords and literals are cut, longer numbers
-// end there and the rest starts the next token.
+// Longest token text kept; longer keywords, literals and numbers are cut (a longer number is
+// still read whole for its value).
 constexpr std::size_t step_token_max = 2048;
 
 class Step_Tokenizer {
@@ -107,6 +107,8 @@ public:
     int64_t integer_value() const { return integer_; }
     // Real tokens: the value.
     double real_value() const { return real_; }
+    // Integer tokens read as a real (a measure written without a point), however many digits.
+    double integer_as_real() const;
     // String tokens: the pooled text.
     const char16_t* string_value() const { return string_; }
     // Binary tokens: the bytes (the leading count of unused bits dropped).
@@ -134,6 +136,8 @@ private:
     std::size_t text_length_ = 0;
     int64_t integer_ = 0;
     double real_ = 0.0;
+    // Whether the number token was longer than its text (real_ then holds an integer's value too).
+    bool long_number_ = false;
     const char16_t* string_ = nullptr;
     std::vector<uint8_t> binary_;
     Reader_String_Cache* strings_ = nullptr;
@@ -146,3 +150,15 @@ private:
 // only when the whole text (up to max_length bytes) was one number with at least
 // one digit and, after an "E", exponent digits.
 bool parse_real(const char* text, std::size_t length, double& out);
+
+// A number of any length at data[begin] (its sign already passed): whether it is a real (a
+// point or an exponent), its value as the nearest double (infinite beyond the doubles' range),
+// as an integer saturated at the int64 range, and where it ends. Its work is linear in its
+// length, the conversion bounded.
+struct Long_Step_Number {
+    bool real = false;
+    double value = 0.0;
+    int64_t integer = 0;
+    std::size_t end = 0;
+};
+Long_Step_Number read_long_step_number(const char* data, std::size_t begin, std::size_t size, bool negative);

@@ -87,7 +87,7 @@ void report_unread_zip_entries(const Ifc_File& file) {
     std::string first;
     int models = 0;
     do {
-        if (!ends_with_ifc(zip.entry_name())) continue;
+        if (!ends_with_ifc(std::string(zip.entry_name_bytes()))) continue;
         if (models++ == 0) first = zip.entry_name();
     } while (zip.next_entry());
     if (models < 2) return;

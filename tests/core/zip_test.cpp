@@ -1315,6 +1315,108 @@ BOOST_DATA_TEST_CASE_F(Temp_Folder, an_archive_read_from_its_file_reads_as_the_o
 }
 
 
+// An entry whose records claim another size than its data gives reads as damaged, also with the
+// checksum of the bytes it claims: the library stopped at the claimed size and called the entry
+// whole, or ended at the data's end short of it.
+struct Size_Lie_Row {
+    const char* name;
+    std::uint16_t method;
+    // The size claimed, as a change from the true one.
+    int change;
+    bool checksum_of_claim;
+};
+std::ostream& operator<<(std::ostream& out, const Size_Lie_Row& row) {
+    return out << row.name;
+}
+const Size_Lie_Row size_lie_rows[] = {
+    {"deflated, claiming a byte less", 8, -1, false},
+    {"deflated, claiming half, with its checksum", 8, -5000, true},
+    {"deflated, claiming nothing, with its checksum", 8, -10000, true},
+    {"deflated, claiming a byte more", 8, 1, false},
+    {"stored, claiming half, with its checksum", 0, -5000, true},
+    {"stored, claiming a byte more", 0, 1, false},
+};
+
+BOOST_DATA_TEST_CASE_F(Temp_Folder, an_entry_giving_another_size_than_it_claims_reads_as_damaged,
+                       bdata::make(size_lie_rows), row) {
+    std::string text;
+    for (int i = 0; i < 1000; ++i)
+        text += "line " + std::to_string(i * 7919 % 1000) + "\n";
+    text.resize(10000, '.');
+    crafted::Entry entry = row.method == 8 ? crafted::deflated("e.txt", text) : crafted::stored("e.txt", text);
+    entry.size = static_cast<std::uint64_t>(static_cast<std::int64_t>(text.size()) + row.change);
+    if (row.checksum_of_claim) entry.crc = crafted::crc_of(text.substr(0, static_cast<std::size_t>(entry.size)));
+    const std::string bytes = crafted::archive({crafted::stored("first.txt", "first"), entry});
+    write_bytes(path / "lie.zip", std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    Zip_File in_memory(bytes.data(), bytes.size());
+    Zip_File from_file(file("lie.zip"));
+    for (Zip_File* zip : {&in_memory, &from_file}) {
+        BOOST_TEST_REQUIRE(zip->find_entry("e.txt"));
+        BOOST_TEST(zip->entry_size() == entry.size);
+        std::vector<char> back(text.size() + 100);
+        std::size_t got = 0;
+        for (std::size_t n; (n = zip->read(back.data() + got, 1000)) != 0;)
+            got += n;
+        BOOST_TEST(zip->read_failed());
+        BOOST_TEST(zip->error_text() == "the entry's data is damaged");
+        BOOST_TEST(got <= entry.size);
+        BOOST_TEST(!zip->verify_entry());
+        BOOST_TEST(!zip->extract(file("e.out")));
+        BOOST_TEST(!fs::exists(path / "e.out"));
+        // The honest entry before it still reads.
+        BOOST_TEST_REQUIRE(zip->find_entry("first.txt"));
+        BOOST_TEST(zip->verify_entry());
+    }
+}
+
+// Names are whole however long (the library's look-up cut them at 256 bytes, the name kept here
+// at 259): a long name ending in ".ifc" keeps its end, two long names alike in their first 300
+// bytes are told apart, and a name with a zero byte keeps the bytes after it.
+BOOST_FIXTURE_TEST_CASE(long_names_are_read_and_found_whole, Temp_Folder) {
+    const std::string stem(300, 'n');
+    const std::string model = stem + "/model.ifc";
+    const std::string decoy = std::string(200, 'd') + "/" + std::string(54, 'e') + ".ifc.txt";
+    const std::string with_zero = std::string("zero.ifc\0.txt", 13);
+    const std::string bytes = crafted::archive({crafted::stored(decoy, "decoy"), crafted::stored(stem + "-a", "a"),
+                                                crafted::stored(stem + "-b", "b"), crafted::deflated(model, "model"),
+                                                crafted::stored(with_zero, "zero")});
+    write_bytes(path / "long.zip", std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    Zip_File in_memory(bytes.data(), bytes.size());
+    Zip_File from_file(file("long.zip"));
+    for (Zip_File* zip : {&in_memory, &from_file}) {
+        std::vector<std::string> names;
+        for (bool more = zip->first_entry(); more; more = zip->next_entry())
+            names.emplace_back(zip->entry_name_bytes());
+        BOOST_TEST(names == (std::vector<std::string>{decoy, stem + "-a", stem + "-b", model, with_zero}),
+                   boost::test_tools::per_element());
+        BOOST_TEST(zip->check_entries());
+        const auto read_whole = [zip] {
+            std::string back(16, '\0');
+            back.resize(zip->read(back.data(), back.size()));
+            return back;
+        };
+        BOOST_TEST_REQUIRE(zip->find_entry((stem + "-B").c_str()));
+        BOOST_TEST(read_whole() == "b");
+        BOOST_TEST_REQUIRE(zip->find_entry(model.c_str()));
+        BOOST_TEST(read_whole() == "model");
+        BOOST_TEST(!zip->find_entry((stem + "-").c_str()));
+        BOOST_TEST(!zip->find_entry(stem.substr(0, 255).c_str()));
+        // A miss leaves the entry chosen before.
+        BOOST_TEST(std::string(zip->entry_name()) == model);
+        BOOST_TEST(!zip->find_entry("zero.ifc"));
+        bool at_zero = zip->first_entry();
+        while (at_zero && zip->entry_name_bytes() != with_zero)
+            at_zero = zip->next_entry();
+        BOOST_TEST_REQUIRE(at_zero);
+        BOOST_TEST(std::string(zip->entry_name()) == "zero.ifc");
+        BOOST_TEST(!zip->extract_to_folder(UnicodeString::from_utf8((path / "out").string())));
+        BOOST_TEST(!fs::exists(path / "out" / "zero.ifc"));
+    }
+    BOOST_TEST_REQUIRE(from_file.find_entry(decoy.c_str()));
+    BOOST_TEST(from_file.extract_to_folder(UnicodeString::from_utf8((path / "out").string())));
+    BOOST_TEST(fs::exists(path / "out" / decoy));
+}
+
 // Runs summed apart and joined give the sum of the whole, runs of one length joined by their step
 // too; the last run shorter, or empty.
 struct Checksum_Split_Row {

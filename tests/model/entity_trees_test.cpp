@@ -12,6 +12,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <memory>
+#include <random>
 #include <vector>
 
 namespace {
@@ -54,9 +55,72 @@ Ifc_Tree_Node* child(const Smp_Node* node, int i) {
     return dynamic_cast<Ifc_Tree_Node*>(c);
 }
 
+// A tree's records as nested calls write them, one call a node: the writer's loop must give
+// these bytes.
+void write_nested(Ifc_Tree_Node* node, KvBuff& out) {
+    out.write_byte(tree_node_marker);
+    KvBuff fields;
+    write_tree_node_fields(node, fields);
+    out.write_buffer(fields);
+    if (node->first_child() == nullptr) return;
+    out.write_byte(tree_children_start);
+    for (Smp_Node* c = node->first_child(); c != nullptr; c = c->next_sibling())
+        write_nested(static_cast<Ifc_Tree_Node*>(c), out);
+    out.write_byte(tree_children_end);
+}
+
+std::vector<uint8_t> bytes_of(const KvBuff& buffer) {
+    return std::vector<uint8_t>(buffer.data(), buffer.data() + buffer.size());
+}
+
 } // namespace
 
 BOOST_FIXTURE_TEST_SUITE(entity_trees, Tree_Fixture)
+
+// Trees of any shape come out as nested calls wrote them: leaves, fans, runs of only children
+// and siblings after deep subtrees; a chain of a million levels (which nested calls could not
+// write on a thread's stack) too.
+BOOST_AUTO_TEST_CASE(trees_of_any_depth_are_written_as_nested_calls_wrote_them) {
+    std::minstd_rand random(7);
+    auto root = std::make_unique<Ifc_Tree_Node>(1, 17);
+    std::vector<Ifc_Tree_Node*> made{root.get()};
+    Ifc_Tree_Node* deepest = root.get();
+    for (uint32_t i = 2; i < 4000; ++i) {
+        // Mostly below the last node made, so that the tree grows some hundreds of levels deep.
+        Ifc_Tree_Node* parent = random() % 3 != 0 ? made.back() : made[random() % made.size()];
+        if (random() % 5 == 0) parent = deepest;
+        auto* node = new Ifc_Tree_Node(i, static_cast<int16_t>(random() % 900));
+        node->set_expanded(random() % 2 == 0);
+        parent->append_child(node);
+        made.push_back(node);
+        if (node->depth() > deepest->depth()) deepest = node;
+    }
+    BOOST_TEST_REQUIRE(deepest->depth() > 300);
+    KvBuff written;
+    KvBuff scratch;
+    write_tree_node_record(root.get(), written, scratch, -1);
+    KvBuff nested;
+    write_nested(root.get(), nested);
+    BOOST_TEST(bytes_of(written) == bytes_of(nested));
+
+    constexpr std::size_t levels = 1000000;
+    // Made from the leaf up: a node is put below one not in a tree yet.
+    auto chain = std::make_unique<Ifc_Tree_Node>(static_cast<uint32_t>(levels), 436);
+    for (std::size_t i = levels - 1; i > 0; --i) {
+        auto parent = std::make_unique<Ifc_Tree_Node>(static_cast<uint32_t>(i), 17);
+        parent->append_child(chain.release());
+        chain = std::move(parent);
+    }
+    KvBuff deep;
+    write_tree_node_record(chain.get(), deep, scratch, -1);
+    // A marker and the fields block of each node, the children's marks around all but the leaf's.
+    constexpr std::size_t node_bytes = 1 + 4 + 18;
+    BOOST_TEST(deep.size() == levels * node_bytes + (levels - 1) * 2);
+    const std::vector<uint8_t> bytes = bytes_of(deep);
+    BOOST_TEST(bytes[node_bytes] == tree_children_start);
+    BOOST_TEST(bytes[(levels - 1) * (node_bytes + 1)] == tree_node_marker);
+    BOOST_TEST(bytes.back() == tree_children_end);
+}
 
 BOOST_AUTO_TEST_CASE(entity_without_tree_node_writes_an_empty_block) {
     Ifc_Object* entity = object(3);

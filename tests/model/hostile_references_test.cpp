@@ -13,6 +13,9 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <string>
+#include <vector>
+
 BOOST_AUTO_TEST_SUITE(hostile_references)
 
 BOOST_AUTO_TEST_CASE(placement_cycle_is_cut_where_it_closes) {
@@ -101,6 +104,57 @@ BOOST_AUTO_TEST_CASE(deep_nesting_of_new_references_is_bounded) {
     OpenGL::Matrix m;
     model.get<Ifc_Local_Placement>(1)->get_matrix(m);
     BOOST_TEST((m == OpenGL::Matrix()));
+}
+
+// A chain of placements as deep as a file likes (each record naming one before it, so that the
+// chain is built whole), each with its own relative placement and point, is renumbered without
+// running out the stack, in the order nested calls give: each placement's relative placement (its
+// point first), then the placement it lies in, then itself.
+BOOST_AUTO_TEST_CASE(a_chain_of_100000_placements_is_renumbered_in_the_order_of_nested_calls) {
+    constexpr int levels = 100000;
+    // Placement i is #(2 * levels + i), in placement i - 1; its axes #(levels + i), their point #i.
+    std::string data;
+    for (int i = 1; i <= levels; ++i) {
+        const std::string axes = "#" + std::to_string(levels + i);
+        data += "#" + std::to_string(i) + "=IFCCARTESIANPOINT((0.,0.," + std::to_string(i) + ".));\n" + axes +
+                "=IFCAXIS2PLACEMENT3D(#" + std::to_string(i) + ",$,$);\n";
+    }
+    for (int i = 1; i <= levels; ++i)
+        data += "#" + std::to_string(2 * levels + i) + "=IFCLOCALPLACEMENT(" +
+                (i > 1 ? "#" + std::to_string(2 * levels + i - 1) : "$") + ",#" + std::to_string(levels + i) +
+                ");\n";
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(data, "IFC2X3") == 0);
+    // The entities by their numbers in the file, found in one pass over the records.
+    std::vector<Ifc_Node*> by_number(3 * levels + 1, nullptr);
+    for (Step_Entity* r : model.records.items())
+        if (r != nullptr && r->number < by_number.size())
+            by_number[r->number] = entity_by_id(static_cast<int32_t>(r->id));
+    std::vector<Ifc_Local_Placement*> placements;
+    std::vector<Ifc_Node*> axes, points;
+    for (int i = 1; i <= levels; ++i) {
+        placements.push_back(dynamic_cast<Ifc_Local_Placement*>(by_number[2 * levels + i]));
+        axes.push_back(dynamic_cast<Ifc_Axis2_Placement3D*>(by_number[levels + i]));
+        points.push_back(dynamic_cast<Ifc_Cartesian_Point*>(by_number[i]));
+        BOOST_REQUIRE(placements.back() != nullptr);
+        BOOST_REQUIRE(axes.back() != nullptr);
+        BOOST_REQUIRE(points.back() != nullptr);
+    }
+    BOOST_REQUIRE(placements.back()->PlacementRelTo == placements[levels - 2]);
+    reset_step_id_map();
+    Ifc_Entity_Table target;
+    placements.back()->renumber(target, model.entities);
+    int wrong = 0;
+    for (int i = 0; i < levels; ++i) {
+        const int from_outside = levels - 1 - i;
+        wrong += points[i]->id != 2 * from_outside + 1 || axes[i]->id != 2 * from_outside + 2 ||
+                 placements[i]->id != 2 * levels + 1 + i;
+    }
+    BOOST_TEST(wrong == 0);
+    BOOST_TEST(points.front()->id == 2 * levels - 1);
+    BOOST_TEST(placements.back()->id == 3 * levels);
+    for (int32_t id = 1; id <= 3 * levels; ++id)
+        if (Ifc_Node* moved = target.take(id)) model.entities.set_at(id, moved);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

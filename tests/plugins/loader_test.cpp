@@ -112,11 +112,15 @@ const Version_Row version_rows[] = {
 
 BOOST_DATA_TEST_CASE(a_plugin_fits_with_major_5_and_a_minor_of_at_most_52, bdata::make(version_rows), row) {
     One_Plugin one(row.variant);
+    Standard_Error_Capture error;
     const plugin::PluginInfo& info = one.load();
+    const std::string said = error.text();
     BOOST_TEST(info.state == row.state);
     BOOST_TEST(one.container->loaded().size() == (row.state == plugin::state_loaded ? 1u : 0u));
-    // A refused plug-in keeps what it said of itself, so the manager can name it.
-    BOOST_TEST(info.display_name.to_utf8() == "Test");
+    // A plug-in made for another interface is asked its version and nothing else (its records
+    // may be laid out otherwise); the manager names it by its file.
+    BOOST_TEST(said.find("asked outside its interface") == std::string::npos, said);
+    BOOST_TEST(info.display_name.to_utf8() == (row.state == plugin::state_loaded ? "Test" : "p.so"));
 }
 
 // Every way a plug-in file can end, with the name the error report gives its state.

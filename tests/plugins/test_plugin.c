@@ -39,14 +39,11 @@
 
 #include <stdint.h>
 #include <stdlib.h>
-#ifdef LOAD_THEN_CLOSE
 #include <stdio.h>
-#endif
 #if defined(UNLOAD_CALLS) || defined(LOAD_THEN_CLOSE) || defined(VIEW_CALLS_AT_LOAD) || defined(HANDLE_CALLS)
 #include <string.h>
 #endif
 #ifdef WAIT_AT_LOAD
-#include <stdio.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #endif
@@ -92,7 +89,15 @@ static const tessaline_char vendor_text[] = {'K', 'o', 'r', 'v', 'a', 'n', 'e', 
 static tessaline_char folder_text[1024];
 #endif
 
+/* A plug-in made for another interface says so when the viewer asks it anything more. */
+#if API_MAJOR != 5 || API_MINOR > 52
+#define ASKED_OUTSIDE_ITS_INTERFACE(what) fputs("test plug-in: " what " asked outside its interface\n", stderr)
+#else
+#define ASKED_OUTSIDE_ITS_INTERFACE(what) ((void)0)
+#endif
+
 void get_plugin_info(plugin_info_record* info) {
+    ASKED_OUTSIDE_ITS_INTERFACE("get_plugin_info");
 #ifndef NULL_INFO
     /* The data folder comes from the test, which makes it in a folder of its own. */
     const char* folder = getenv("TEST_PLUGIN_DATA_FOLDER");
@@ -112,6 +117,7 @@ void get_plugin_info(plugin_info_record* info) {
 
 /* The plug-in's own version, as the manager lists it. */
 void get_plugin_version(tessaline_plugin_version* version) {
+    ASKED_OUTSIDE_ITS_INTERFACE("get_plugin_version");
     version->major = 2;
     version->minor = 3;
     version->release = 4;

@@ -174,6 +174,54 @@ BOOST_DATA_TEST_CASE(a_container_no_honest_writer_makes_is_refused_naming_what_i
     BOOST_TEST(folder_bytes(dumps) == 0u);
 }
 
+// The end record's entry count against the directory it ends: more entries than the directory
+// holds are refused saying so (the refusal had no reason to show), and a count as the directory
+// holds opens.
+BOOST_AUTO_TEST_CASE(an_end_record_claiming_more_entries_than_its_directory_holds_is_refused) {
+    Scratch_Folder folder("counts");
+    for (const int more : {0, 1, 1000}) {
+        std::string bytes = crafted::archive(container_with({}));
+        // The counts of this disk's entries and of all, 8 and 10 bytes into the 22-byte end record.
+        const std::size_t end = bytes.size() - 22;
+        const auto count = static_cast<std::uint32_t>(static_cast<unsigned char>(bytes[end + 10]) + more);
+        for (const std::size_t at : {end + 8, end + 10}) {
+            bytes[at] = static_cast<char>(count & 0xFF);
+            bytes[at + 1] = static_cast<char>(count >> 8);
+        }
+        const std::string path = folder.write("c" + std::to_string(more) + ".TSF", bytes);
+        Opened opened;
+        open_container(path, opened, {});
+        BOOST_TEST(records_in_order(opened.pending).empty() == (more > 0), more);
+        // The reason is told: the open's message names the file, this what is wrong with it.
+        if (more > 0) BOOST_TEST(holds(opened.result.error, "entries it claims"), opened.result.error.to_utf8());
+    }
+}
+
+// A model whose entry name is longer than 259 bytes is found by its whole name, and two such
+// names alike in their first 300 bytes are two entries, not one given twice.
+BOOST_AUTO_TEST_CASE(models_of_long_entry_names_open_by_their_whole_names) {
+    Scratch_Folder folder("long_names");
+    const std::string stem(300, 'm');
+    std::vector<crafted::Entry> entries{
+        crafted::deflated("ts_tree.xml", description(stem + "-b.ifc")),
+        crafted::deflated(stem + "-a.ifc", "not the model"), crafted::deflated(stem + "-b.ifc", small_model)};
+    const std::string path = folder.write("p.TSF", crafted::archive(entries));
+    Opened opened;
+    open_container(path, opened, {});
+    BOOST_TEST(opened.result.error.is_empty(), opened.result.error.to_utf8());
+    const auto records = records_in_order(opened.pending);
+    BOOST_TEST_REQUIRE(records.size() == 1u);
+    BOOST_TEST(records.front()->file.container_entry.to_utf8() == stem + "-b.ifc");
+    Ifc_File file;
+    file.path = u(path);
+    file.container_entry = records.front()->file.container_entry;
+    Ifc_Buffered_File input;
+    BOOST_TEST_REQUIRE(input.open(file), step_error_text().to_utf8());
+    std::string first;
+    input.read_record(first);
+    BOOST_TEST(first == "ISO-10303-21;");
+}
+
 struct Dump_Row {
     const char* name;
     const char* entry;

@@ -39,11 +39,14 @@ struct Prepass_Fixture {
         release_step_storage();
     }
     // A file with `count` points of which the ones at the given positions lie far away.
-    UnicodeString write_points(int count, const std::vector<int>& far, const char* name = "points.ifc") {
+    // Each x is written after that many zeros.
+    UnicodeString write_points(int count, const std::vector<int>& far, const char* name = "points.ifc",
+                               std::size_t zeros = 0) {
         std::string data;
         for (int i = 0; i < count; ++i) {
             bool is_far = std::find(far.begin(), far.end(), i) != far.end();
-            std::string x = is_far ? std::to_string(200000000 + i) + "." : std::to_string(i) + ".";
+            std::string x = std::string(zeros, '0') +
+                            (is_far ? std::to_string(200000000 + i) + "." : std::to_string(i) + ".");
             data += "#" + std::to_string(i + 1) + "=IFCCARTESIANPOINT((" + x + ",5.,-7.5));\n";
         }
         return write(step_file(data), name);
@@ -74,6 +77,15 @@ BOOST_AUTO_TEST_CASE(frequent_far_points_offer_the_first_of_them) {
     BOOST_TEST(offset.x == 200000003.0);
     BOOST_TEST(offset.y == 5.0);
     BOOST_TEST(offset.z == -7.5);
+}
+
+// A coordinate longer than a token is read whole, as the reader reads it: here its digits come
+// after 3000 zeros.
+BOOST_AUTO_TEST_CASE(coordinates_of_thousands_of_digits_are_read_whole) {
+    const Coordinate_Offset offset =
+        find_coordinate_offset(write_points(30, {3, 5, 7, 9, 11, 13, 15, 17, 19, 21, 23}, "zeros.ifc", 3000));
+    BOOST_TEST(ui.questions == 1);
+    BOOST_TEST(offset.x == 200000003.0);
 }
 
 BOOST_AUTO_TEST_CASE(a_third_or_fewer_far_points_give_no_offset) {

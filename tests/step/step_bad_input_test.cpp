@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <ostream>
+#include <limits>
 #include <random>
 #include <string>
 
@@ -84,6 +85,67 @@ BOOST_AUTO_TEST_CASE(numbers_at_the_edges_of_their_range_still_read) {
     BOOST_TEST(point->get_list_real(0, 2) == 1.7e308);
     // Twenty digits are a fine length, only no fine integer.
     BOOST_TEST(table.by_number(2)->get_real(0) == 12345678901234567890.0);
+}
+
+// A number of 200,000 digits is one number: a fraction that long is a real that rounds to the
+// nearest double (the digits past the token's text used to start numbers of their own, read
+// as an integer out of range), a measure without a point as long reads as its real, and one
+// past the doubles' range is still out of range.
+struct Long_Number_Row {
+    const char* name;
+    std::string text;
+    double value;
+};
+std::ostream& operator<<(std::ostream& os, const Long_Number_Row& r) {
+    return os << r.name;
+}
+const std::string many_zeros(200000, '0');
+std::string digit_run(std::size_t n) {
+    std::string digits;
+    for (std::size_t i = 0; digits.size() < n; ++i)
+        digits += std::to_string(i % 10);
+    return digits;
+}
+const Long_Number_Row long_numbers[] = {
+    {"0.000...0001", "0." + many_zeros + "1", 0.0},
+    {"1.000...0001", "1." + many_zeros + "1", 1.0},
+    {"-1.2345...", "-1.2345" + digit_run(200000), -1.23450123456789},
+    {"0.000...0001E200000", "0." + std::string(199999, '0') + "1E200000", 1.0},
+    {"1.5 with 200,000 zeros and an exponent", "1.5" + many_zeros + "E-3", 0.0015},
+    {"000...0002.5", many_zeros + "2.5", 2.5},
+    // 2^-1074 and 2^-1075 (the least double and half of it) written out, then a digit more:
+    // past the half the value rounds up.
+    {"a hair above half the least double", "2.4703282292062327208828439643411068618252990130716238221279284125033775363510437593264991818081799618989828234772285886546332835517796989819938739800539093906315035659515570226392290858392449105184435931802849936536152500319370457678249219365623669863658480757001585769269903706311928279558551332927834338409351978015531246597263579574622766465272827220056374006485499977096599470454020828166226237857393450736339007967761930577506740176324673600968951340535537458516661134223766678604162159680461914467291840300530057530849048765391711386591646239524912623653881879636239373280423891018672348497668235089863388587925628302755995657524455507255189313690836254779186948667994968324049705821028513185451396213837722826145437693412532098591327667236328125" + many_zeros + "1e-324",
+     std::numeric_limits<double>::denorm_min()},
+    {"exactly half the least double", "2.4703282292062327208828439643411068618252990130716238221279284125033775363510437593264991818081799618989828234772285886546332835517796989819938739800539093906315035659515570226392290858392449105184435931802849936536152500319370457678249219365623669863658480757001585769269903706311928279558551332927834338409351978015531246597263579574622766465272827220056374006485499977096599470454020828166226237857393450736339007967761930577506740176324673600968951340535537458516661134223766678604162159680461914467291840300530057530849048765391711386591646239524912623653881879636239373280423891018672348497668235089863388587925628302755995657524455507255189313690836254779186948667994968324049705821028513185451396213837722826145437693412532098591327667236328125" + many_zeros + "e-324",
+     0.0},
+    {"-000...0002.5E-200000", "-" + many_zeros + "2.5E-200000", -0.0},
+};
+
+BOOST_DATA_TEST_CASE(numbers_of_200000_digits_read_as_the_nearest_double, bdata::make(long_numbers), row) {
+    Step_Read_Fixture f;
+    BOOST_TEST_REQUIRE(f.read_memory(step_file("#1=IFCCARTESIANPOINT((" + row.text + ",7.));\n")) == 0,
+                       error_text());
+    const Step_Entity* point = f.table.by_number(1);
+    BOOST_TEST_REQUIRE(point);
+    BOOST_TEST(point->get_list_real(0, 0) == row.value);
+    // The number ended where its digits did.
+    BOOST_TEST(point->get_list_real(0, 1) == 7.0);
+}
+
+BOOST_AUTO_TEST_CASE(a_measure_of_200000_digits_without_a_point_reads_as_its_real) {
+    BOOST_TEST_REQUIRE(read_memory(step_file("#1=IFCPROPERTYSINGLEVALUE(IFCLENGTHMEASURE(" + many_zeros +
+                                             "25));\n")) == 0,
+                       error_text());
+    BOOST_TEST(table.by_number(1)->get_real(0) == 25.0);
+}
+
+BOOST_AUTO_TEST_CASE(numbers_of_200000_digits_past_the_range_are_out_of_range) {
+    for (const std::string& value : {"1" + many_zeros + ".5", "-9." + many_zeros + "E400", "1" + many_zeros}) {
+        Step_Read_Fixture f;
+        BOOST_TEST(f.read_memory(step_file("#1=IFCCARTESIANPOINT((" + value + ",1.));\n")) == 2);
+        BOOST_TEST(contains(error_text(), "out of range"), error_text().substr(0, 200));
+    }
 }
 
 BOOST_AUTO_TEST_CASE(broken_hex_escape_fails_the_read_once_naming_its_record) {

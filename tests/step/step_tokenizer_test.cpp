@@ -150,15 +150,40 @@ BOOST_AUTO_TEST_CASE(unclosed_tokens_end_at_a_string) {
     }
 }
 
-BOOST_AUTO_TEST_CASE(long_numbers_stop_at_the_token_limit) {
-    std::string text(step_token_max + 10, '1');
-    Step_Tokenizer t;
-    t.set_text(text);
-    BOOST_TEST(t.next_token() == step_token::integer);
-    BOOST_TEST(t.text_length() == step_token_max);
-    BOOST_TEST(t.integer_value() == std::numeric_limits<int64_t>::max());
-    BOOST_TEST(t.next_token() == step_token::integer);
-    BOOST_TEST(t.text_length() == 10u);
+// A number past the token limit keeps the limit's text but is read whole: the next token is what
+// follows its last digit.
+BOOST_AUTO_TEST_CASE(long_numbers_keep_their_text_to_the_token_limit_and_read_whole) {
+    const struct {
+        std::string text;
+        int kind;
+        int64_t integer;
+        double real;
+    } rows[] = {
+        {std::string(step_token_max + 10, '1'), step_token::integer, std::numeric_limits<int64_t>::max(), 0.0},
+        {std::string(step_token_max + 10, '0') + "42", step_token::integer, 42, 42.0},
+        {"-" + std::string(step_token_max, '0') + "42", step_token::integer, -42, -42.0},
+        {"0." + std::string(step_token_max, '0') + "1", step_token::real, 0, 0.0},
+        {"2." + std::string(step_token_max, '0') + "E-1", step_token::real, 0, 0.2},
+        {"2." + std::string(step_token_max, '0') + "E+1", step_token::real, 0, 20.0},
+    };
+    for (const auto& row : rows) {
+        const std::string text = row.text + ",5";
+        Step_Tokenizer t;
+        t.set_text(text);
+        const int kind = t.next_token();
+        BOOST_TEST(kind == row.kind, row.text.substr(0, 10));
+        BOOST_TEST(t.text_length() == step_token_max);
+        if (kind == step_token::integer) {
+            BOOST_TEST(t.integer_value() == row.integer);
+            if (row.integer != std::numeric_limits<int64_t>::max()) BOOST_TEST(t.integer_as_real() == row.real);
+        } else {
+            BOOST_TEST(t.real_value() == row.real);
+        }
+        BOOST_TEST(t.next_token() == step_token::comma);
+        BOOST_TEST(t.next_token() == step_token::integer);
+        BOOST_TEST(t.integer_value() == 5);
+        BOOST_TEST(t.integer_as_real() == 5.0);
+    }
 }
 
 // Integers saturate at the ends of the 64-bit range: the last value that fits, the first that does

@@ -17,6 +17,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <sys/stat.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -283,6 +284,44 @@ std::string encrypted_zip(const Scratch_Folder& folder, const char* name) {
 std::string checksum_damaged_zip(const Scratch_Folder& folder, const char* name) {
     return zip_with_edit(folder, name, 14, 16, '\x5A');
 }
+// A zip of the sample whose entry claims 100 bytes, fewer than it inflates to: in its local
+// record, its central record or both, with the checksum of the whole model or of the 100 bytes
+// claimed (which the reader would otherwise find right).
+std::string zip_claiming_too_little(const Scratch_Folder& folder, const char* name, bool local, bool central,
+                                    bool checksum_of_claim) {
+    const std::string model = read_text(repository_file("samples/small_building.ifc"));
+    const std::string path = folder.write_zip(name, "model.ifc", model);
+    std::string bytes = read_text(path);
+    constexpr std::uint32_t claim = 100;
+    const auto crc = static_cast<std::uint32_t>(
+        ::crc32(0, reinterpret_cast<const Bytef*>(model.data()), static_cast<uInt>(claim)));
+    const auto put32 = [&bytes](std::size_t at, std::uint32_t v) {
+        for (int i = 0; i < 4; ++i)
+            bytes[at + static_cast<std::size_t>(i)] = static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    for (const std::string& signature : {std::string("PK\x03\x04", 4), std::string("PK\x01\x02", 4)}) {
+        const bool is_local = signature[2] == '\x03';
+        if (is_local ? !local : !central) continue;
+        const std::size_t at = bytes.find(signature);
+        BOOST_REQUIRE(at != std::string::npos);
+        put32(at + (is_local ? 22 : 24), claim);
+        if (checksum_of_claim) put32(at + (is_local ? 14 : 16), crc);
+    }
+    std::ofstream(path, std::ios::binary) << bytes;
+    return path;
+}
+std::string zip_claiming_too_little_in_both(const Scratch_Folder& folder, const char* name) {
+    return zip_claiming_too_little(folder, name, true, true, false);
+}
+std::string zip_claiming_too_little_with_its_checksum(const Scratch_Folder& folder, const char* name) {
+    return zip_claiming_too_little(folder, name, true, true, true);
+}
+std::string zip_claiming_too_little_in_its_directory(const Scratch_Folder& folder, const char* name) {
+    return zip_claiming_too_little(folder, name, false, true, true);
+}
+std::string zip_claiming_too_little_in_its_local_record(const Scratch_Folder& folder, const char* name) {
+    return zip_claiming_too_little(folder, name, true, false, true);
+}
 // A zipped model cut in half, as a download that broke off leaves it: its directory is gone.
 std::string cut_short_zip(const Scratch_Folder& folder, const char* name) {
     const std::string path =
@@ -322,6 +361,15 @@ const Unreadable_Row unreadable_rows[] = {
     {"encrypted zip entry", "locked.ifczip", encrypted_zip, message_invalid_file, "the entry is encrypted"},
     {"zip entry whose checksum fails", "crc.ifczip", checksum_damaged_zip, message_invalid_file,
      "the entry's data is damaged"},
+    // The entry goes on past the size it claims: damage, whatever else the data would say.
+    {"zip entry claiming fewer bytes than it inflates to", "short.ifczip", zip_claiming_too_little_in_both,
+     message_invalid_file, "the entry's data is damaged"},
+    {"zip entry claiming fewer bytes, with their checksum", "short_crc.ifczip",
+     zip_claiming_too_little_with_its_checksum, message_invalid_file, "the entry's data is damaged"},
+    {"zip directory claiming fewer bytes than the local record", "short_central.ifczip",
+     zip_claiming_too_little_in_its_directory, message_invalid_file, "the entry's data is damaged"},
+    {"zip local record claiming fewer bytes than the directory", "short_local.ifczip",
+     zip_claiming_too_little_in_its_local_record, message_invalid_file, "the entry's data is damaged"},
     {"header that never reaches DATA", "header.ifc", header_only, message_invalid_file,
      "the file ends before its DATA section"},
     {"no STEP file", "letter.ifc", plain_text, message_unable_open, nullptr},

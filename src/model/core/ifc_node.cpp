@@ -1,5 +1,6 @@
 #include "model/core/ifc_node.h"
 
+#include "model/registry/ifc_entity_registry.h"
 #include "model/registry/ifc_entity_table.h"
 
 #include "core/Std_rdwr.h"
@@ -20,7 +21,7 @@ Ifc_Node::Ifc_Node(const Step_Entity& record)
 Ifc_Node::~Ifc_Node() = default;
 
 void Ifc_Node::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
-    if (visited) return;
+    if (visited || renumber_lists_names()) return;
     source.take(id);
     id = static_cast<int32_t>(renumber_step_id(static_cast<uint32_t>(id)));
     target.set_at(id, this);

@@ -81,11 +81,12 @@ bool Ifc_Object::set_tree_node(Ifc_Tree_Node* node) {
 // The rows and sets below the property node go first; the node itself may stand for this object.
 void Ifc_Object::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
     if (visited) return;
-    if (property_node != nullptr && (property_node->view_flags & node_properties_waiting) != 0)
-        make_waiting_subtree(property_node);
-    // Sets left to be made move along unmade, their ids renumbered where they will stand; held
-    // computed rows come after every set, as they would have been made.
-    if (property_node != nullptr) renumber_property_children(*property_node, target, source);
+    if (property_node != nullptr && !renumber_lists_names()) {
+        if ((property_node->view_flags & node_properties_waiting) != 0) make_waiting_subtree(property_node);
+        // Sets left to be made move along unmade, their ids renumbered where they will stand; held
+        // computed rows come after every set, as they would have been made.
+        renumber_property_children(*property_node, target, source);
+    }
     Ifc_Object_Definition::renumber(target, source);
 }
 

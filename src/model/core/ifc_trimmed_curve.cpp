@@ -49,7 +49,7 @@ std::unique_ptr<Ifc_Trimming_Select> Ifc_Trimming_Select::from_param(const Step_
 }
 
 void Ifc_Trimming_Select::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
-    if (point != nullptr && !point->visited) point->renumber(target, source);
+    if (point != nullptr && !point->visited) renumber_referenced(point, target, source);
 }
 
 OpenGL::Vector3d Ifc_Trimming_Select::coordinates() const {

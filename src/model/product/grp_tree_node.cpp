@@ -45,7 +45,7 @@ void Grp_Tree_Node::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source)
         n = next != nullptr && next->depth() > depth() ? next : nullptr;
     }
     for (auto it = order.rbegin(); it != order.rend(); ++it)
-        if (Ifc_Node* e = (*it)->entity) e->renumber(target, source);
+        if (Ifc_Node* e = (*it)->entity) renumber_referenced(e, target, source);
 }
 
 namespace {

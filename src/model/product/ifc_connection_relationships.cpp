@@ -16,7 +16,7 @@ namespace {
 // index while a merge keeps the list of new ids.
 void renumber_connection(Ifc_Node& relationship, bool both_set, Ifc_Entity_Table& target,
                          Ifc_Entity_Table& source) {
-    if (!both_set) return;
+    if (!both_set || renumber_lists_names()) return;
     const int32_t old_id = relationship.id;
     relationship.Ifc_Node::renumber(target, source);
     if (global_id_map != nullptr && old_id > 0 && static_cast<uint32_t>(old_id) < global_id_map->count())

@@ -124,7 +124,7 @@ void Ifc_Product::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
     renumber_entity(Representation, target, source);
     const int32_t old_id = id;
     Ifc_Object::renumber(target, source);
-    if (global_id_map != nullptr && global_id_map->count() > 0 && old_id > 0)
+    if (global_id_map != nullptr && global_id_map->count() > 0 && old_id > 0 && !renumber_lists_names())
         global_id_map->set_at(static_cast<uint32_t>(old_id), static_cast<uint32_t>(id));
 }
 

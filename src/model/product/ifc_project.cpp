@@ -152,7 +152,8 @@ std::u16string Ifc_Project::file_name_row() const {
 
 void Ifc_Project::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
     if (visited) return;
-    renumber_group_trees(target, source);
+    // The group trees' entities are renumbered with the project itself, not listed as its names.
+    if (!renumber_lists_names()) renumber_group_trees(target, source);
     for (auto& [kind, unit] : default_units)
         renumber_entity(unit, target, source);
     Ifc_Object::renumber(target, source);

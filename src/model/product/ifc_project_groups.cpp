@@ -212,7 +212,7 @@ void Ifc_Project::renumber_group_trees(Ifc_Entity_Table& target, Ifc_Entity_Tabl
     // id the renumbering gave (or gives) its old id.
     const auto new_id = [&](uint32_t old_id) {
         if (Ifc_Node* entity = source.at(static_cast<int32_t>(old_id))) {
-            entity->renumber(target, source);
+            renumber_referenced(entity, target, source);
             return static_cast<uint32_t>(entity->id);
         }
         return renumber_step_id(old_id);

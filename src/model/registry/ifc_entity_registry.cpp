@@ -205,7 +205,95 @@ private:
     KvBuff record_;
 };
 
+// The nested renumbers on this thread, and how deep they may go before a loop takes over.
+thread_local int nested_renumbers = 0;
+constexpr int nested_renumbers_at_most = 256;
+// While set, renumber_referenced lists the entity here instead of renumbering it.
+thread_local std::vector<Ifc_Node*>* renumber_names_listed = nullptr;
+// While a loop renumbers, the entities on its stack (a cycle back to one is passed); a name
+// renumbered already is passed then too, not walked again.
+thread_local const std::unordered_set<const Ifc_Node*>* renumber_stack = nullptr;
+
+void list_renumbered_names(Ifc_Node* entity, Ifc_Entity_Table& target, Ifc_Entity_Table& source,
+                           std::vector<Ifc_Node*>& names) {
+    names.clear();
+    renumber_names_listed = &names;
+    struct Reset {
+        ~Reset() { renumber_names_listed = nullptr; }
+    } reset;
+    entity->renumber(target, source);
+}
+
+// Renumbers what an entity names before the entity, depth first, as the nested calls do but by a
+// loop: each entity's names are listed (its renumber called to list them) when it is met, the next
+// name not renumbered and not on the stack is met next, and an entity whose names are all done is
+// renumbered (its own calls then find them done). The ids therefore come in the order the nested
+// calls give them, but for what an entity's renumber does besides naming (its property rows), which
+// comes after all its names here.
+void renumber_deep(Ifc_Node* first, Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    struct Level {
+        Ifc_Node* entity;
+        std::vector<Ifc_Node*> names;
+        std::size_t next = 0;
+    };
+    std::vector<Level> levels;
+    std::unordered_set<const Ifc_Node*> on_stack;
+    const auto enter = [&](Ifc_Node* entity) {
+        on_stack.insert(entity);
+        levels.push_back(Level{entity, {}, 0});
+        list_renumbered_names(entity, target, source, levels.back().names);
+    };
+    struct Restore {
+        int nesting;
+        const std::unordered_set<const Ifc_Node*>* stack;
+        ~Restore() {
+            nested_renumbers = nesting;
+            renumber_stack = stack;
+        }
+    } restore{nested_renumbers, renumber_stack};
+    renumber_stack = &on_stack;
+    enter(first);
+    while (!levels.empty()) {
+        Ifc_Node* next = nullptr;
+        for (Level& top = levels.back(); next == nullptr && top.next < top.names.size();) {
+            Ifc_Node* name = top.names[top.next++];
+            if (name != nullptr && !name->visited && on_stack.count(name) == 0) next = name;
+        }
+        if (next != nullptr) {
+            enter(next);
+            continue;
+        }
+        Ifc_Node* entity = levels.back().entity;
+        nested_renumbers = 0;
+        entity->renumber(target, source);
+        levels.pop_back();
+        on_stack.erase(entity);
+    }
+}
+
 } // namespace
+
+bool renumber_lists_names() {
+    return renumber_names_listed != nullptr;
+}
+
+void renumber_referenced(Ifc_Node* entity, Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (entity == nullptr) return;
+    if (renumber_names_listed != nullptr) {
+        renumber_names_listed->push_back(entity);
+        return;
+    }
+    if (renumber_stack != nullptr && (entity->visited || renumber_stack->count(entity) != 0)) return;
+    if (nested_renumbers < nested_renumbers_at_most) {
+        ++nested_renumbers;
+        struct Pop {
+            ~Pop() { --nested_renumbers; }
+        } pop;
+        entity->renumber(target, source);
+        return;
+    }
+    if (!entity->visited) renumber_deep(entity, target, source);
+}
 
 void write_referenced_entity(Ifc_Node* entity, KvBuff& scratch, int file) {
     if (names_being_listed != nullptr) {

@@ -93,13 +93,21 @@ template <typename T> void read_item_ids(Dptr_vct<T*>& list, KvBuff& record) {
     for (Ifc_Node* node : found)
         if (T* item = entity_cast<T>(node)) list.add(item);
 }
+// Renumbers an entity that another one's renumber names: by a nested call up to a depth, and
+// below it by a loop over a stack of its own (a chain of references, which a file can make as
+// long as it likes, would otherwise run out the thread's stack).
+void renumber_referenced(Ifc_Node* entity, Ifc_Entity_Table& target, Ifc_Entity_Table& source);
+// Whether renumber is being called only to list what the entity names (through
+// renumber_referenced, in the order it names them): a renumber then changes nothing else, and
+// does what it does besides (rows moved, ids noted) only when it is called to renumber.
+bool renumber_lists_names();
 template <typename T>
 void renumber_items(const Dptr_vct<T*>& list, Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
     for (T* item : list)
-        if (item != nullptr) item->renumber(target, source);
+        if (item != nullptr) renumber_referenced(item, target, source);
 }
 inline void renumber_entity(Ifc_Node* entity, Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
-    if (entity != nullptr) entity->renumber(target, source);
+    if (entity != nullptr) renumber_referenced(entity, target, source);
 }
 
 // A 16-bit byte count and that many bytes of UTF-16 text, interned in the current

@@ -15,6 +15,7 @@
 #include <cstdint>
 #include <memory>
 #include <typeinfo>
+#include <vector>
 
 namespace {
 
@@ -50,7 +51,11 @@ void write_tree_node_fields(const Ifc_Tree_Node* node, KvBuff& out) {
     out.write_uint(cache_id_of(node->entity));
 }
 
-void write_tree_node_record(Ifc_Tree_Node* node, KvBuff& out, KvBuff& scratch, int file) {
+namespace {
+
+// The node's own part of its record: the records of what it names first, its marker and fields,
+// and the start of its children when it has any (true then).
+bool write_tree_node_head(Ifc_Tree_Node* node, KvBuff& out, KvBuff& scratch, int file) {
     // Every entity a node refers to precedes the record that holds the node.
     write_referenced_entity(node->entity, scratch, file);
     out.write_byte(tree_node_marker);
@@ -61,12 +66,32 @@ void write_tree_node_record(Ifc_Tree_Node* node, KvBuff& out, KvBuff& scratch, i
     fields.clear();
     write_tree_node_fields(node, fields);
     out.write_buffer(fields);
-    if (node->first_child() == nullptr) return;
+    if (node->first_child() == nullptr) return false;
     out.write_byte(tree_children_start);
-    for (Smp_Node* child = node->first_child(); child != nullptr; child = child->next_sibling())
-        if (auto* tree_child = dynamic_cast<Ifc_Tree_Node*>(child))
-            write_tree_node_record(tree_child, out, scratch, file);
-    out.write_byte(tree_children_end);
+    return true;
+}
+
+} // namespace
+
+// Depth first, children in order, each node's children between their start and end marks: a loop
+// over a stack of the next child of each open level, since a tree (of a hostile file or cache)
+// may be as deep as it likes.
+void write_tree_node_record(Ifc_Tree_Node* node, KvBuff& out, KvBuff& scratch, int file) {
+    std::vector<Smp_Node*> next_child;
+    if (write_tree_node_head(node, out, scratch, file)) next_child.push_back(node->first_child());
+    while (!next_child.empty()) {
+        Ifc_Tree_Node* child = nullptr;
+        for (Smp_Node*& next = next_child.back(); child == nullptr && next != nullptr;) {
+            child = dynamic_cast<Ifc_Tree_Node*>(next);
+            next = next->next_sibling();
+        }
+        if (child == nullptr) {
+            out.write_byte(tree_children_end);
+            next_child.pop_back();
+            continue;
+        }
+        if (write_tree_node_head(child, out, scratch, file)) next_child.push_back(child->first_child());
+    }
 }
 
 void write_tree_node_ref(Ifc_Node* entity, KvBuff& record, KvBuff& scratch, int file) {
@@ -454,7 +479,7 @@ void renumber_node_entities(Ifc_Entity_Table& target, Ifc_Entity_Table& source, 
     for (Smp_Node* n = node; n != nullptr; n = next_in_subtree(n, end))
         if (auto* tree_node = dynamic_cast<Ifc_Tree_Node*>(n);
             tree_node != nullptr && tree_node->entity != nullptr)
-            tree_node->entity->renumber(target, source);
+            renumber_referenced(tree_node->entity, target, source);
 }
 
 Ifc_Tree_Node* detach_node_entities(Ifc_Tree_Node* node) {
