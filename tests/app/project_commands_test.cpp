@@ -4,6 +4,7 @@
 #include "app_test_support.h"
 
 #include "../full_disk.h"
+#include "../unwritable_folder.h"
 
 #include "app/Ifc_view_3d.h"
 #include "app/plugin_link.h"
@@ -42,10 +43,6 @@
 
 #include <boost/test/unit_test.hpp>
 
-#include <fcntl.h>
-#include <linux/fs.h>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <deque>
@@ -233,44 +230,21 @@ std::vector<QString> property_rows(KV_tree_grid& grid) {
     return rows;
 }
 
-// A folder that takes no new file, holding a copy of a model: its modes leave out writing, and it
-// is made immutable as well where the process may (its owner writes anywhere otherwise).
-struct Unwritable_Folder {
-    explicit Unwritable_Folder(const std::string& model) {
-        std::filesystem::create_directories(folder.path / "models");
-        path = folder.path / "models";
-        std::filesystem::copy_file(model, path / std::filesystem::path(model).filename());
-        std::filesystem::permissions(path,
-                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-        set_immutable(true);
-    }
-    ~Unwritable_Folder() {
-        set_immutable(false);
-        std::error_code ec;
-        std::filesystem::permissions(path, std::filesystem::perms::owner_all, ec);
-    }
-    void set_immutable(bool on) const {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0) return;
-        int flags = 0;
-        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            (void)::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        ::close(fd);
-    }
-    // Whether a file can be made there after all.
-    bool takes_files() const {
-        const std::filesystem::path probe = path / "probe";
-        const int fd = ::open(probe.c_str(), O_WRONLY | O_CREAT | O_EXCL, 0600);
-        if (fd < 0) return false;
-        ::close(fd);
-        ::unlink(probe.c_str());
-        return true;
-    }
-    std::string file(const char* name) const { return (path / name).string(); }
+// A folder of the test's own holding a copy of a model, then made to take no new file.
+std::filesystem::path models_folder_with(const Test_Folder& folder, const std::string& model) {
+    const std::filesystem::path models = folder.path / "models";
+    std::filesystem::create_directories(models);
+    std::filesystem::copy_file(model, models / std::filesystem::path(model).filename());
+    return models;
+}
+
+struct Unwritable_Model_Folder {
+    explicit Unwritable_Model_Folder(const std::string& model) : locked(models_folder_with(folder, model)) {}
+    bool takes_files() const { return locked.takes_files(); }
+    std::string file(const char* name) const { return locked.file(name); }
+    const std::filesystem::path& path() const { return locked.path; }
     Test_Folder folder;
-    std::filesystem::path path;
+    Unwritable_Folder locked;
 };
 
 // A home of its own with a documents folder, for the test's lifetime.
@@ -498,7 +472,7 @@ BOOST_AUTO_TEST_CASE(closing_an_unsaved_model_offers_save_as_and_a_failed_save_k
 // at once and the dialog comes again there; a close whose save failed keeps the window.
 BOOST_AUTO_TEST_CASE(save_as_from_a_folder_that_takes_no_file_proposes_the_documents_and_loses_nothing) {
     const Own_Home home;
-    const Unwritable_Folder models(small_building);
+    const Unwritable_Model_Folder models(small_building);
     BOOST_TEST_REQUIRE(!models.takes_files());
     Project_Window w;
     BOOST_TEST_REQUIRE(w.window->open_file(wide(models.file("small_building.ifc"))));
@@ -510,7 +484,7 @@ BOOST_AUTO_TEST_CASE(save_as_from_a_folder_that_takes_no_file_proposes_the_docum
     BOOST_TEST(w.ui.proposed[0] == home.documents("small_building.TSF"));
     BOOST_TEST(w.ui.proposed[1] == home.documents("small_building.TSF"));
     BOOST_TEST_REQUIRE(w.ui.error_boxes.size() == 1u);
-    BOOST_TEST(w.ui.error_boxes[0].find(models.path.string()) != std::string::npos, w.ui.error_boxes[0]);
+    BOOST_TEST(w.ui.error_boxes[0].find(models.path().string()) != std::string::npos, w.ui.error_boxes[0]);
     BOOST_TEST(std::filesystem::exists(home.documents("small_building.TSF")));
     BOOST_TEST(!std::filesystem::exists(models.file("small_building.TSF")));
     BOOST_TEST(QDir::cleanPath(QString::fromStdWString(w.window->current_file_name)).toStdString() ==

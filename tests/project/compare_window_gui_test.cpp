@@ -8,6 +8,7 @@
 
 #include "../trees/revision_fixture.h"
 #include "revision_pair.h"
+#include "../unwritable_folder.h"
 
 #include "controls/Kv_tree_grid.h"
 #include "controls/save_folders.h"
@@ -29,12 +30,8 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cstdlib>
-#include <fcntl.h>
 #include <filesystem>
-#include <linux/fs.h>
 #include <memory>
-#include <sys/ioctl.h>
-#include <unistd.h>
 
 using namespace trees_test;
 
@@ -122,33 +119,6 @@ void choose(QComboBox& combo, int index) {
     QApplication::processEvents();
     BOOST_TEST(combo.currentIndex() == index);
 }
-
-// A folder that takes no new file: its modes leave out writing, and it is made immutable as well
-// where the process may (its owner writes anywhere otherwise).
-struct Unwritable_Folder {
-    explicit Unwritable_Folder(std::filesystem::path folder) : path(std::move(folder)) {
-        std::filesystem::permissions(path,
-                                     std::filesystem::perms::owner_read | std::filesystem::perms::owner_exec);
-        set_immutable(true);
-    }
-    ~Unwritable_Folder() {
-        set_immutable(false);
-        std::error_code ec;
-        std::filesystem::permissions(path, std::filesystem::perms::owner_all, ec);
-    }
-    void set_immutable(bool on) const {
-        const int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY);
-        if (fd < 0) return;
-        int flags = 0;
-        if (::ioctl(fd, FS_IOC_GETFLAGS, &flags) == 0) {
-            flags = on ? (flags | FS_IMMUTABLE_FL) : (flags & ~FS_IMMUTABLE_FL);
-            (void)::ioctl(fd, FS_IOC_SETFLAGS, &flags);
-        }
-        ::close(fd);
-    }
-    bool takes_files() const { return folder_takes_files(QString::fromStdString(path.string())); }
-    std::filesystem::path path;
-};
 
 // A home of its own with a documents folder, for the test's lifetime.
 struct Own_Home {
