@@ -150,19 +150,24 @@ thread_local Thread_Blocks own_blocks;
 thread_local bool own_blocks_gone = false;
 thread_local bool own_blocks_kept = false;
 
+// The thread's free blocks onto the shared lists; the caller holds the shared lists' lock.
+void return_own_blocks(Shared_Blocks& shared) noexcept {
+    for (std::size_t c = 0; c < small_classes; ++c) {
+        while (Free_Block* block = own_blocks.free[c]) {
+            own_blocks.free[c] = block->next;
+            block->next = shared.free[c];
+            shared.free[c] = block;
+        }
+        own_blocks.count[c] = 0;
+    }
+}
+
 // The thread's blocks back to the shared lists at its end.
 struct Own_Blocks_Return {
     ~Own_Blocks_Return() {
         Shared_Blocks& shared = shared_blocks();
         const std::lock_guard hold(shared.lock);
-        for (std::size_t c = 0; c < small_classes; ++c) {
-            while (Free_Block* block = own_blocks.free[c]) {
-                own_blocks.free[c] = block->next;
-                block->next = shared.free[c];
-                shared.free[c] = block;
-            }
-            own_blocks.count[c] = 0;
-        }
+        return_own_blocks(shared);
         own_blocks_gone = true;
     }
 };
@@ -264,15 +269,7 @@ std::size_t give_back_free_small_list_slabs() noexcept {
     if (!slabs_used) return 0;
     Shared_Blocks& shared = shared_blocks();
     const std::lock_guard hold(shared.lock);
-    if (own_lists())
-        for (std::size_t c = 0; c < small_classes; ++c) {
-            while (Free_Block* block = own_blocks.free[c]) {
-                own_blocks.free[c] = block->next;
-                block->next = shared.free[c];
-                shared.free[c] = block;
-            }
-            own_blocks.count[c] = 0;
-        }
+    if (own_lists()) return_own_blocks(shared);
     std::vector<Slab_Count> slabs;
     try {
         for (unsigned char* slab = static_cast<unsigned char*>(shared.slabs); slab != nullptr; slab = next_slab(slab)) {

@@ -150,6 +150,18 @@ const Moved_Box_Case moved_box_cases[] = {
     {"moved by -0 along z only, corners down to negative zero", {2, 2, 1.5}, 1, {0.5, 0.5, -0.0}, true},
 };
 
+// A case's mesh: a ball of triangles, with a floor of -0 heights where the case asks for one.
+void add_moved_box_mesh(OpenGL::Solid& mesh, const Moved_Box_Case& c) {
+    std::vector<Vector3d> points = ball(300, c.radius, c.centre, 5);
+    if (c.zero_floor) {
+        points.push_back(Vector3d(c.centre.x, c.centre.y, -0.0));
+        points.push_back(Vector3d(c.centre.x + 0.5, c.centre.y, -0.0));
+        points.push_back(Vector3d(c.centre.x, c.centre.y + 0.5, -0.0));
+    }
+    for (std::size_t k = 0; k + 2 < points.size(); k += 3)
+        fixtures::add_tri(mesh, points[k], points[k + 1], points[k + 2]);
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(convex_hull)
@@ -301,14 +313,7 @@ BOOST_AUTO_TEST_CASE(gathered_corners_point_into_the_faces_and_copied_give_the_s
 
 BOOST_DATA_TEST_CASE(a_moved_meshs_box_from_its_copied_corners_is_the_faces_box, bdata::make(moved_box_cases), c) {
     OpenGL::Solid mesh;
-    std::vector<Vector3d> points = ball(300, c.radius, c.centre, 5);
-    if (c.zero_floor) {
-        points.push_back(Vector3d(c.centre.x, c.centre.y, -0.0));
-        points.push_back(Vector3d(c.centre.x + 0.5, c.centre.y, -0.0));
-        points.push_back(Vector3d(c.centre.x, c.centre.y + 0.5, -0.0));
-    }
-    for (std::size_t k = 0; k + 2 < points.size(); k += 3)
-        fixtures::add_tri(mesh, points[k], points[k + 1], points[k + 2]);
+    add_moved_box_mesh(mesh, c);
     OpenGL::Mesh_Corners gathered;
     gathered.gather(mesh, true);
     gathered.copy_values(0);
@@ -330,14 +335,7 @@ BOOST_DATA_TEST_CASE(a_moved_meshs_box_from_its_copied_corners_is_the_faces_box,
 BOOST_DATA_TEST_CASE(a_mesh_whose_hull_is_left_for_later_boxes_as_one_gathered_with_it,
                      bdata::make(moved_box_cases), c) {
     OpenGL::Solid mesh;
-    std::vector<Vector3d> points = ball(300, c.radius, c.centre, 5);
-    if (c.zero_floor) {
-        points.push_back(Vector3d(c.centre.x, c.centre.y, -0.0));
-        points.push_back(Vector3d(c.centre.x + 0.5, c.centre.y, -0.0));
-        points.push_back(Vector3d(c.centre.x, c.centre.y + 0.5, -0.0));
-    }
-    for (std::size_t k = 0; k + 2 < points.size(); k += 3)
-        fixtures::add_tri(mesh, points[k], points[k + 1], points[k + 2]);
+    add_moved_box_mesh(mesh, c);
     OpenGL::Mesh_Corners gathered, later;
     gathered.gather(mesh, true);
     gathered.copy_values(0);
