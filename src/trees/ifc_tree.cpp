@@ -699,7 +699,13 @@ void write_cache_entities(Ifc_Tree& model, int file, KvBuff& scratch,
                           const std::function<void()>& step) {
     // Every row in the table before the walk by id: a merge gives rows ids below their object's,
     // so that a row made as its object is written would come after its id's place in the cache.
-    if (model.entities.held_rows) model.entities.held_rows->make_all();
+    if (model.entities.held_rows) {
+        // Runs of the pool's blocks of this thread's own: each row makes its entity and its
+        // node, and the pool's lock taken for every object was a fifth of the rows' making. The
+        // saving thread holds no runs of its own here (they do not nest).
+        const Model_Object_Thread_Cache runs;
+        model.entities.held_rows->make_all();
+    }
     model.clear_visited();
     if (bar != nullptr) {
         bar->set_text(26);
