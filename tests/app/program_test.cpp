@@ -320,6 +320,13 @@ std::vector<QDialog*> shown_dialogs() {
     return out;
 }
 
+// The user picks Polski from the language menu of the running window.
+void pick_polski() {
+    Bar_Item polski(QString(), frm_ifc_view);
+    polski.setText(QStringLiteral("Polski"));
+    frm_ifc_view->language_button_click(polski);
+}
+
 } // namespace
 
 BOOST_FIXTURE_TEST_CASE(progress_windows_show_over_the_main_window_and_no_progress_silences_two_bars,
@@ -381,9 +388,7 @@ BOOST_DATA_TEST_CASE(a_language_picked_from_the_menu_is_stored_and_the_program_s
     BOOST_TEST_REQUIRE(run.start_up());
     QTimer::singleShot(0, [&] {
         frm_ifc_view->current_file_name = row.model;
-        Bar_Item polski(QString(), frm_ifc_view);
-        polski.setText(QStringLiteral("Polski"));
-        frm_ifc_view->language_button_click(polski);
+        pick_polski();
     });
     run.run();
     BOOST_TEST(run.shut_down() == exit_code_ok);
@@ -523,9 +528,7 @@ BOOST_FIXTURE_TEST_CASE(a_language_restart_keeps_the_selection_the_expanded_rows
             BOOST_TEST(left.selected.size() >= 2u);
             BOOST_TEST(left.expanded.size() >= 2u);
             BOOST_TEST(left.current != std::size_t(-1));
-            Bar_Item polski(QString(), frm_ifc_view);
-            polski.setText(QStringLiteral("Polski"));
-            frm_ifc_view->language_button_click(polski);
+            pick_polski();
         });
         run.run();
         BOOST_TEST(run.shut_down() == exit_code_ok);
