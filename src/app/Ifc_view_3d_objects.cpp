@@ -9,6 +9,7 @@
 #include "core/Localization.h"
 #include "core/ifc_config.h"
 #include "core/number_format.h"
+#include "model/core/ifc_units.h"
 #include "model/product/ifc_properties.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/forms/qt_strings.h"
@@ -54,60 +55,14 @@ QString shown_name(const Ifc_Tree_Node& node) {
 
 // Units converted from SI ones are named in words in the file ("FOOT", "SQUARE FOOT"); the unit
 // column shows the short symbol a reader knows, in the program's own unit words where it has them.
-struct Named_Unit_Row {
-    const char* name;   // as the file names it, in capitals, words apart by one space
-    const char* word;   // key of the program's unit word, or null
-    const char* symbol; // the word's symbol without the texts, or the whole symbol
-    const char* power;  // "", "\u00b2" or "\u00b3" after the word
-};
-const Named_Unit_Row named_unit_rows[] = {
-    {"INCH", "txt_in", "in", ""},
-    {"FOOT", "txt_ft", "ft", ""},
-    {"YARD", nullptr, "yd", ""},
-    {"MILE", nullptr, "mi", ""},
-    {"SQUARE INCH", "txt_in", "in", "\u00b2"},
-    {"SQUARE FOOT", "txt_ft", "ft", "\u00b2"},
-    {"SQUARE YARD", nullptr, "yd", "\u00b2"},
-    {"ACRE", nullptr, "ac", ""},
-    {"SQUARE MILE", nullptr, "mi", "\u00b2"},
-    {"CUBIC INCH", "txt_in", "in", "\u00b3"},
-    {"CUBIC FOOT", "txt_ft", "ft", "\u00b3"},
-    {"CUBIC YARD", nullptr, "yd", "\u00b3"},
-    {"LITRE", nullptr, "l", ""},
-    {"FLUID OUNCE UK", nullptr, "fl oz (UK)", ""},
-    {"FLUID OUNCE US", nullptr, "fl oz (US)", ""},
-    {"PINT UK", nullptr, "pt (UK)", ""},
-    {"PINT US", nullptr, "pt (US)", ""},
-    {"GALLON UK", nullptr, "gal (UK)", ""},
-    {"GALLON US", nullptr, "gal (US)", ""},
-    {"DEGREE", nullptr, "\u00b0", ""},
-    {"OUNCE", nullptr, "oz", ""},
-    {"POUND", "txt_lb", "lb", ""},
-    {"TON UK", "txt_long_t", "l.t.", ""},
-    {"TON US", "txt_short_t", "sh.t.", ""},
-    {"LBF", nullptr, "lbf", ""},
-    {"KIP", nullptr, "kip", ""},
-    {"PSI", nullptr, "psi", ""},
-    {"KSI", nullptr, "ksi", ""},
-    {"MINUTE", nullptr, "min", ""},
-    {"HOUR", nullptr, "h", ""},
-    {"DAY", nullptr, "d", ""},
-    {"BTU", nullptr, "BTU", ""},
-};
-
-// The unit column's text of a unit text of the model: a named unit's symbol, any other text as
-// it stands. Names compare without regard to case, "_" standing for a space ("SQUARE_FOOT").
+// Any other text, a derived unit's made of such symbols among them, shows as it stands.
 QString shown_unit_text(const char* unit) {
-    const QString text = QString::fromUtf8(unit);
-    const QString key = text.trimmed().toUpper().replace(QLatin1Char('_'), QLatin1Char(' ')).simplified();
-    for (const Named_Unit_Row& row : named_unit_rows) {
-        if (key != QLatin1String(row.name)) continue;
-        QString word = QString::fromUtf8(row.symbol);
-        if (row.word != nullptr && program_texts.contains(row.word))
-            word = to_qstring(program_texts.get(row.word));
-        return word + QString::fromUtf8(row.power);
-    }
-    return text;
+    const Conversion_Unit_Symbol* shown = conversion_unit_symbol(unit);
+    if (shown == nullptr) return QString::fromUtf8(unit);
+    QString word = QString::fromUtf8(shown->symbol);
+    if (shown->word != nullptr && program_texts.contains(shown->word))
+        word = to_qstring(program_texts.get(shown->word));
+    return word + QString::fromUtf8(shown->power);
 }
 
 } // namespace

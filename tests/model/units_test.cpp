@@ -43,9 +43,102 @@ const Code_Row code_rows[] = {{IFC_MILLI, IFC_METRE, 4},        {IFC_NULL, IFC_M
                               {IFC_NULL, IFC_SECOND, 53},       {IFC_MILLI, IFC_SECOND, 0},
                               {IFC_NANO, IFC_METRE, 0},         {IFC_MEGA, IFC_DEGREE_CELSIUS, 34}};
 
+// Derived units of a model in feet and pounds: each element named in words shows by the short
+// symbol its unit shows with alone; SI elements and exponents read as in SI derived units.
+constexpr const char* feet_and_pounds = "#1=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"
+                                        "#2=IFCSIUNIT(*,.TIMEUNIT.,$,.SECOND.);\n"
+                                        "#3=IFCSIUNIT(*,.MASSUNIT.,.KILO.,.GRAM.);\n"
+                                        "#4=IFCSIUNIT(*,.POWERUNIT.,$,.WATT.);\n"
+                                        "#10=IFCCONVERSIONBASEDUNIT(*,.LENGTHUNIT.,'FOOT',$);\n"
+                                        "#11=IFCCONVERSIONBASEDUNIT(*,.AREAUNIT.,'SQUARE FOOT',$);\n"
+                                        "#12=IFCCONVERSIONBASEDUNIT(*,.VOLUMEUNIT.,'CUBIC FOOT',$);\n"
+                                        "#13=IFCCONVERSIONBASEDUNIT(*,.MASSUNIT.,'POUND',$);\n"
+                                        "#14=IFCCONVERSIONBASEDUNIT(*,.LENGTHUNIT.,'inch',$);\n"
+                                        "#15=IFCCONVERSIONBASEDUNIT(*,.AREAUNIT.,'square_foot',$);\n"
+                                        "#16=IFCCONVERSIONBASEDUNIT(*,.TIMEUNIT.,'HOUR',$);\n"
+                                        "#17=IFCCONVERSIONBASEDUNIT(*,.LENGTHUNIT.,'FURLONG',$);\n"
+                                        "#18=IFCCONTEXTDEPENDENTUNIT(*,.LENGTHUNIT.,'FOOT');\n"
+                                        "#20=IFCDERIVEDUNITELEMENT(#10,1);\n"
+                                        "#21=IFCDERIVEDUNITELEMENT(#2,-1);\n"
+                                        "#22=IFCDERIVEDUNITELEMENT(#13,1);\n"
+                                        "#23=IFCDERIVEDUNITELEMENT(#12,-1);\n"
+                                        "#24=IFCDERIVEDUNITELEMENT(#10,-3);\n"
+                                        "#25=IFCDERIVEDUNITELEMENT(#4,1);\n"
+                                        "#26=IFCDERIVEDUNITELEMENT(#11,-1);\n"
+                                        "#27=IFCDERIVEDUNITELEMENT(#14,1);\n"
+                                        "#28=IFCDERIVEDUNITELEMENT(#2,-2);\n"
+                                        "#29=IFCDERIVEDUNITELEMENT(#15,-1);\n"
+                                        "#30=IFCDERIVEDUNITELEMENT(#16,-1);\n"
+                                        "#31=IFCDERIVEDUNITELEMENT(#17,1);\n"
+                                        "#32=IFCDERIVEDUNITELEMENT(#18,1);\n"
+                                        "#33=IFCDERIVEDUNITELEMENT(#1,1);\n"
+                                        "#34=IFCDERIVEDUNITELEMENT(#3,1);\n"
+                                        "#40=IFCDERIVEDUNIT((#20,#21),.LINEARVELOCITYUNIT.,$);\n"
+                                        "#41=IFCDERIVEDUNIT((#23,#22),.MASSDENSITYUNIT.,$);\n"
+                                        "#42=IFCDERIVEDUNIT((#22,#24),.MASSDENSITYUNIT.,$);\n"
+                                        "#43=IFCDERIVEDUNIT((#25,#26),.HEATFLUXDENSITYUNIT.,$);\n"
+                                        "#44=IFCDERIVEDUNIT((#27,#28),.ACCELERATIONUNIT.,$);\n"
+                                        "#45=IFCDERIVEDUNIT((#22,#29,#30),.USERDEFINED.,$);\n"
+                                        "#46=IFCDERIVEDUNIT((#31,#21),.LINEARVELOCITYUNIT.,$);\n"
+                                        "#47=IFCDERIVEDUNIT((#32,#21),.LINEARVELOCITYUNIT.,$);\n"
+                                        "#48=IFCDERIVEDUNIT((#34,#33,#28),.FORCEUNIT.,$);\n"
+                                        "#49=IFCDERIVEDUNIT((#34,#20,#28),.FORCEUNIT.,$);\n";
+
+struct Derived_Row {
+    int number;
+    const char* symbol;
+};
+std::ostream& operator<<(std::ostream& os, const Derived_Row& row) {
+    return os << "#" << row.number << " " << row.symbol;
+}
+
+const Derived_Row derived_rows[] = {
+    {40, "ft/s"},
+    {41, "lb/ft\u00b3"},        // the positive element first, whatever the file's order
+    {42, "lb/ft3"},             // the exponent's digits, as "m2" in SI units
+    {43, "W/ft\u00b2"},         // an SI element as it stands
+    {44, "in/s2"},              // the name's case ignored
+    {45, "lb/ft\u00b2\u00b7h"}, // "_" for a space
+    {46, "FURLONG/s"},          // a name the table does not list, as it stands
+    {47, "ft/s"},               // the file's own unit named in words
+    {48, "kg\u00b7m/s2"},       // SI alone: as ever
+    {49, "kg\u00b7ft/s2"},
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(units)
+
+BOOST_DATA_TEST_CASE(a_derived_unit_of_units_in_feet_shows_their_short_symbols, bdata::make(derived_rows),
+                     row) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(feet_and_pounds) == 0);
+    const Ifc_Derived_Unit* unit = model.get<Ifc_Derived_Unit>(row.number);
+    BOOST_REQUIRE(unit != nullptr);
+    BOOST_TEST(unit->symbol == row.symbol);
+    // The cache keeps the text as made.
+    Ifc_Derived_Unit cached;
+    BOOST_TEST(cache_round_trips(*model.by_number(row.number), cached));
+    BOOST_TEST(cached.symbol == row.symbol);
+}
+
+BOOST_AUTO_TEST_CASE(a_unit_named_in_words_gives_its_short_symbol_and_its_word) {
+    const Conversion_Unit_Symbol* foot = conversion_unit_symbol(" square__Foot ");
+    BOOST_REQUIRE(foot != nullptr);
+    BOOST_TEST(std::string(foot->word) == "txt_ft");
+    BOOST_TEST(std::string(foot->symbol) == "ft");
+    BOOST_TEST(std::string(foot->power) == "\u00b2");
+    const Conversion_Unit_Symbol* gallon = conversion_unit_symbol("GALLON US");
+    BOOST_REQUIRE(gallon != nullptr);
+    BOOST_TEST(gallon->word == nullptr);
+    BOOST_TEST(std::string(gallon->symbol) == "gal (US)");
+    for (const char* other : {"", "FURLONG", "SQUAREFOOT", "m", "ft", "FOOT/SECOND"})
+        BOOST_TEST(conversion_unit_symbol(other) == nullptr, other);
+    // The unit codes keep their own matching: case ignored, the two spellings with "_" only.
+    BOOST_TEST(int(conversion_unit_code("TON UK")) == 25);
+    BOOST_TEST(int(conversion_unit_code("TON_UK")) == 0);
+    BOOST_TEST(int(conversion_unit_code("cubic_foot")) == 23);
+}
 
 BOOST_AUTO_TEST_CASE(milli_metre_si_unit_gives_mm_factor_and_code) {
     Model_Fixture model;

@@ -54,46 +54,50 @@ const SI_Code_Row si_code_rows[] = {
     {IFC_WATT, IFC_KILO, 36},         {IFC_WATT, IFC_MILLI, 38},         {IFC_SECOND, IFC_NULL, 53},
 };
 
+// Units converted from SI ones, by the name the file gives them: the program's unit code and the
+// short symbol a reader knows. The last two rows are spellings some exporters write, for the
+// code; the symbol's lookup reads "_" as a space and so finds the first spelling.
 struct Conversion_Row {
-    const char* name;
+    const char* name; // in capitals, words apart by one space
     uint8_t code;
+    Conversion_Unit_Symbol shown;
 };
 
 const Conversion_Row conversion_unit_codes[] = {
-    {"INCH", 27},
-    {"FOOT", 21},
-    {"YARD", 0},
-    {"MILE", 0},
-    {"SQUARE INCH", 0},
-    {"SQUARE FOOT", 22},
-    {"SQUARE YARD", 0},
-    {"ACRE", 0},
-    {"SQUARE MILE", 0},
-    {"CUBIC INCH", 0},
-    {"CUBIC FOOT", 23},
-    {"CUBIC YARD", 0},
-    {"LITRE", 0},
-    {"FLUID OUNCE UK", 0},
-    {"FLUID OUNCE US", 0},
-    {"PINT UK", 0},
-    {"PINT US", 0},
-    {"GALLON UK", 0},
-    {"GALLON US", 0},
-    {"DEGREE", 28},
-    {"OUNCE", 0},
-    {"POUND", 24},
-    {"TON UK", 25},
-    {"TON US", 26},
-    {"LBF", 0},
-    {"KIP", 0},
-    {"PSI", 0},
-    {"KSI", 0},
-    {"MINUTE", 0},
-    {"HOUR", 0},
-    {"DAY", 0},
-    {"BTU", 0},
-    {"SQUARE_FOOT", 22},
-    {"CUBIC_FOOT", 23},
+    {"INCH", 27, {"txt_in", "in", ""}},
+    {"FOOT", 21, {"txt_ft", "ft", ""}},
+    {"YARD", 0, {nullptr, "yd", ""}},
+    {"MILE", 0, {nullptr, "mi", ""}},
+    {"SQUARE INCH", 0, {"txt_in", "in", "\u00b2"}},
+    {"SQUARE FOOT", 22, {"txt_ft", "ft", "\u00b2"}},
+    {"SQUARE YARD", 0, {nullptr, "yd", "\u00b2"}},
+    {"ACRE", 0, {nullptr, "ac", ""}},
+    {"SQUARE MILE", 0, {nullptr, "mi", "\u00b2"}},
+    {"CUBIC INCH", 0, {"txt_in", "in", "\u00b3"}},
+    {"CUBIC FOOT", 23, {"txt_ft", "ft", "\u00b3"}},
+    {"CUBIC YARD", 0, {nullptr, "yd", "\u00b3"}},
+    {"LITRE", 0, {nullptr, "l", ""}},
+    {"FLUID OUNCE UK", 0, {nullptr, "fl oz (UK)", ""}},
+    {"FLUID OUNCE US", 0, {nullptr, "fl oz (US)", ""}},
+    {"PINT UK", 0, {nullptr, "pt (UK)", ""}},
+    {"PINT US", 0, {nullptr, "pt (US)", ""}},
+    {"GALLON UK", 0, {nullptr, "gal (UK)", ""}},
+    {"GALLON US", 0, {nullptr, "gal (US)", ""}},
+    {"DEGREE", 28, {nullptr, "\u00b0", ""}},
+    {"OUNCE", 0, {nullptr, "oz", ""}},
+    {"POUND", 24, {"txt_lb", "lb", ""}},
+    {"TON UK", 25, {"txt_long_t", "l.t.", ""}},
+    {"TON US", 26, {"txt_short_t", "sh.t.", ""}},
+    {"LBF", 0, {nullptr, "lbf", ""}},
+    {"KIP", 0, {nullptr, "kip", ""}},
+    {"PSI", 0, {nullptr, "psi", ""}},
+    {"KSI", 0, {nullptr, "ksi", ""}},
+    {"MINUTE", 0, {nullptr, "min", ""}},
+    {"HOUR", 0, {nullptr, "h", ""}},
+    {"DAY", 0, {nullptr, "d", ""}},
+    {"BTU", 0, {nullptr, "BTU", ""}},
+    {"SQUARE_FOOT", 22, {"txt_ft", "ft", "\u00b2"}},
+    {"CUBIC_FOOT", 23, {"txt_ft", "ft", "\u00b3"}},
 };
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
@@ -156,6 +160,24 @@ uint8_t conversion_unit_code(std::string_view name) {
     for (const Conversion_Row& row : conversion_unit_codes)
         if (equals_ignoring_case(name, row.name)) return row.code;
     return 0;
+}
+
+const Conversion_Unit_Symbol* conversion_unit_symbol(std::string_view name) {
+    std::string key;
+    bool blank = false;
+    for (const char c : name) {
+        const auto u = static_cast<unsigned char>(c);
+        if (c == '_' || std::isspace(u) != 0) {
+            blank = !key.empty();
+            continue;
+        }
+        if (blank) key += ' ';
+        blank = false;
+        key += static_cast<char>(std::toupper(u));
+    }
+    for (const Conversion_Row& row : conversion_unit_codes)
+        if (key == row.name) return &row.shown;
+    return nullptr;
 }
 
 // ---------------------------------------------------------------- unit classes
@@ -259,6 +281,16 @@ void Ifc_Derived_Unit_Element::renumber(Ifc_Entity_Table& target, Ifc_Entity_Tab
 
 namespace {
 
+// What a derived unit's element shows of its unit: a unit named in words ("CUBIC FOOT", converted
+// from an SI one or the file's own) by the short symbol the panels show it with alone ("ft\u00b3"),
+// an SI unit and any other by its symbol as it stands.
+Unit_Symbol element_symbol(const Ifc_Unit& unit) {
+    if (dynamic_cast<const Ifc_SI_Unit*>(&unit) == nullptr)
+        if (const Conversion_Unit_Symbol* shown = conversion_unit_symbol(unit.symbol))
+            return Unit_Symbol(shown->symbol) + shown->power;
+    return unit.symbol;
+}
+
 // kg·m/s2: positive exponents first in file order, then the others after "/" (the
 // first) or "·", with their exponents negated; exponents above 1 are appended.
 Unit_Symbol derived_symbol(const Dptr_vct<Ifc_Derived_Unit_Element*>& elements) {
@@ -281,7 +313,7 @@ Unit_Symbol derived_symbol(const Dptr_vct<Ifc_Derived_Unit_Element*>& elements) 
             if (!first_non_negative) text += "\u00b7";
             first_non_negative = false;
         }
-        if (e->Unit != nullptr) text += e->Unit->symbol;
+        if (e->Unit != nullptr) text += element_symbol(*e->Unit);
         if (exponent > 1) text += std::to_string(exponent);
     }
     return text;

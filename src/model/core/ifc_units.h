@@ -139,3 +139,16 @@ const char* si_prefix_symbol(int prefix);
 uint8_t si_unit_code(int prefix, int name);
 // The unit code of a conversion-based unit's name, compared without regard to case; 0 when absent.
 uint8_t conversion_unit_code(std::string_view name);
+
+// The short symbol of a unit converted from an SI one ("ft" and "\u00b2" for "SQUARE FOOT"). The
+// word may be one the program has in its own language (its text key), which the panels show
+// instead of `symbol`; a derived unit's text is made of the symbols as they stand.
+struct Conversion_Unit_Symbol {
+    const char* word;   // key of the program's word for `symbol`, or null
+    const char* symbol; // the word's text without the program's texts, or the whole symbol
+    const char* power;  // "", "\u00b2" or "\u00b3" after the word
+};
+// The short symbol of a unit text that names a conversion-based unit ("FOOT", "Square_Foot"): case
+// ignored, "_" standing for a space, blanks around and between the words as one space; null
+// for any other text.
+const Conversion_Unit_Symbol* conversion_unit_symbol(std::string_view name);
