@@ -58,7 +58,7 @@ const SI_Code_Row si_code_rows[] = {
 // short symbol a reader knows. The last two rows are spellings some exporters write, for the
 // code; the symbol's lookup reads "_" as a space and so finds the first spelling.
 struct Conversion_Row {
-    const char* name; // in capitals, words apart by one space
+    const char* name; // in capitals, words apart by one space (by "_" in the last two rows)
     uint8_t code;
     Conversion_Unit_Symbol shown;
 };
