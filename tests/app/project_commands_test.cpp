@@ -4,6 +4,7 @@
 #include "app_test_support.h"
 
 #include "../full_disk.h"
+#include "../own_home.h"
 #include "../unwritable_folder.h"
 
 #include "app/Ifc_view_3d.h"
@@ -247,23 +248,11 @@ struct Unwritable_Model_Folder {
     Unwritable_Folder locked;
 };
 
-// A home of its own with a documents folder, for the test's lifetime.
-struct Own_Home {
-    Own_Home() : kept(qgetenv("HOME")), kept_config(qgetenv("XDG_CONFIG_HOME")) {
-        std::filesystem::create_directories(home.path / "Documents");
-        qputenv("HOME", QByteArray::fromStdString(home.path.string()));
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((home.path / ".config").string()));
-    }
-    ~Own_Home() {
-        qputenv("HOME", kept);
-        if (kept_config.isEmpty())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", kept_config);
-    }
-    std::string documents(const char* name) const { return (home.path / "Documents" / name).string(); }
-    QByteArray kept, kept_config;
-    Test_Folder home;
+// A home of its own with a documents folder in a folder of the test's, for the test's lifetime.
+struct Home_In_Test_Folder {
+    std::string documents(const char* name) const { return own.documents(name); }
+    Test_Folder folder;
+    Own_Home own{folder.path};
 };
 
 void save_screenshot(QWidget& window, const char* name) {
@@ -471,7 +460,7 @@ BOOST_AUTO_TEST_CASE(closing_an_unsaved_model_offers_save_as_and_a_failed_save_k
 // changes. The dialog now proposes the documents folder; a folder chosen that takes no file is told
 // at once and the dialog comes again there; a close whose save failed keeps the window.
 BOOST_AUTO_TEST_CASE(save_as_from_a_folder_that_takes_no_file_proposes_the_documents_and_loses_nothing) {
-    const Own_Home home;
+    const Home_In_Test_Folder home;
     const Unwritable_Model_Folder models(small_building);
     BOOST_TEST_REQUIRE(!models.takes_files());
     Project_Window w;

@@ -8,6 +8,7 @@
 
 #include "../trees/revision_fixture.h"
 #include "revision_pair.h"
+#include "../own_home.h"
 #include "../unwritable_folder.h"
 
 #include "controls/Kv_tree_grid.h"
@@ -119,25 +120,6 @@ void choose(QComboBox& combo, int index) {
     QApplication::processEvents();
     BOOST_TEST(combo.currentIndex() == index);
 }
-
-// A home of its own with a documents folder, for the test's lifetime.
-struct Own_Home {
-    explicit Own_Home(std::filesystem::path folder)
-        : home(std::move(folder)), kept(qgetenv("HOME")), kept_config(qgetenv("XDG_CONFIG_HOME")) {
-        std::filesystem::create_directories(home / "Documents");
-        qputenv("HOME", QByteArray::fromStdString(home.string()));
-        qputenv("XDG_CONFIG_HOME", QByteArray::fromStdString((home / ".config").string()));
-    }
-    ~Own_Home() {
-        qputenv("HOME", kept);
-        if (kept_config.isEmpty())
-            qunsetenv("XDG_CONFIG_HOME");
-        else
-            qputenv("XDG_CONFIG_HOME", kept_config);
-    }
-    std::filesystem::path home;
-    QByteArray kept, kept_config;
-};
 
 } // namespace
 
