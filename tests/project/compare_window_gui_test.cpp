@@ -6,10 +6,10 @@
 #include "project/compare_rows.h"
 #include "project/ui/Ifc_compare_form.h"
 
-#include "../trees/revision_fixture.h"
-#include "revision_pair.h"
 #include "../own_home.h"
+#include "../trees/revision_fixture.h"
 #include "../unwritable_folder.h"
+#include "revision_pair.h"
 
 #include "controls/Kv_tree_grid.h"
 #include "controls/save_folders.h"
@@ -32,6 +32,7 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <memory>
 
 using namespace trees_test;
@@ -121,6 +122,25 @@ void choose(QComboBox& combo, int index) {
     BOOST_TEST(combo.currentIndex() == index);
 }
 
+// Whether a cell of the grid, as drawn, holds red text (a value marked as changed).
+bool cell_has_red_text(KV_tree_grid& grid, const QRect& cell) {
+    const QImage picture = grid.viewport()->grab().toImage();
+    for (int y = cell.top(); y < cell.bottom(); ++y)
+        for (int x = cell.left(); x < cell.right(); ++x)
+            if (const QColor c = picture.pixelColor(x, y); c.red() > 180 && c.green() < 90 && c.blue() < 90)
+                return true;
+    return false;
+}
+
+// A revision's edit of its file: the first place that reads `from` reads `to`.
+std::function<std::string(std::string)> replacing(std::string from, std::string to) {
+    return [from = std::move(from), to = std::move(to)](std::string text) {
+        const std::size_t at = text.find(from);
+        if (at != std::string::npos) text.replace(at, from.size(), to);
+        return text;
+    };
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(compare_window_gui, *boost::unit_test::label("gui"))
@@ -174,14 +194,7 @@ BOOST_AUTO_TEST_CASE(the_resized_wall_shows_red_and_blue_apart_with_its_differen
     grid.setTopRow(std::max(grid.FixedRows(), height_row - 1));
     QApplication::processEvents();
     const QRect value_b = grid.CellRect(grid.get_col_nr(6), grid.getRowFromNodesMap(height));
-    const QImage grid_picture = grid.viewport()->grab().toImage();
-    bool red_text = false;
-    for (int y = value_b.top(); y < value_b.bottom(); ++y)
-        for (int x = value_b.left(); x < value_b.right(); ++x)
-            if (const QColor c = grid_picture.pixelColor(x, y);
-                c.red() > 180 && c.green() < 90 && c.blue() < 90)
-                red_text = true;
-    BOOST_TEST(red_text);
+    BOOST_TEST(cell_has_red_text(grid, value_b));
     w.grab().save(QStringLiteral("compare_window.png"));
     click(w, w.btn_show_differences);
     BOOST_TEST(!w.show_only_differences());
@@ -231,12 +244,8 @@ BOOST_AUTO_TEST_CASE(the_resized_wall_shows_red_and_blue_apart_with_its_differen
 // its properties); Compare on one of them shows the type's two names and its changed Name row, not
 // "No differences".
 BOOST_AUTO_TEST_CASE(a_wall_whose_type_was_renamed_shows_the_type_in_its_difference_rows) {
-    project_test::Revision_Pair m("compare_window_type", [](std::string text) {
-        const std::string from = "'Generic Wall/Shell 300'";
-        const std::size_t at = text.find(from);
-        if (at != std::string::npos) text.replace(at, from.size(), "'Generic Wall/Shell 350'");
-        return text;
-    });
+    project_test::Revision_Pair m("compare_window_type",
+                                  replacing("'Generic Wall/Shell 300'", "'Generic Wall/Shell 350'"));
     BOOST_TEST_REQUIRE(m.wall != nullptr);
     BOOST_TEST((m.wall->revision_state & revision_properties_new) != 0);
     Tfrm_ifc_compare w(nullptr);
@@ -262,13 +271,7 @@ BOOST_AUTO_TEST_CASE(a_wall_whose_type_was_renamed_shows_the_type_in_its_differe
     grid.setTopRow(std::max(grid.FixedRows(), type_row - 1));
     QApplication::processEvents();
     const QRect value_b = grid.CellRect(grid.get_col_nr(6), grid.getRowFromNodesMap(type));
-    const QImage picture = grid.viewport()->grab().toImage();
-    bool red_text = false;
-    for (int y = value_b.top(); y < value_b.bottom(); ++y)
-        for (int x = value_b.left(); x < value_b.right(); ++x)
-            if (const QColor c = picture.pixelColor(x, y); c.red() > 180 && c.green() < 90 && c.blue() < 90)
-                red_text = true;
-    BOOST_TEST(red_text);
+    BOOST_TEST(cell_has_red_text(grid, value_b));
     w.grab().save(QStringLiteral("compare_window_renamed_type.png"));
     // With every row shown the type is still there, and more rows besides.
     const int only_differences = visible_rows(grid);
@@ -282,12 +285,8 @@ BOOST_AUTO_TEST_CASE(a_wall_whose_type_was_renamed_shows_the_type_in_its_differe
 // quantities are the same). The window said "No differences" with only the differences shown; its
 // geometry row now shows both versions' boxes in red.
 BOOST_AUTO_TEST_CASE(a_wall_changed_in_its_geometry_alone_shows_a_geometry_row) {
-    project_test::Revision_Pair m("compare_window_shape", [](std::string text) {
-        const std::string from = "#551= IFCCARTESIANPOINT((0.,250.));";
-        const std::size_t at = text.find(from);
-        if (at != std::string::npos) text.replace(at, from.size(), "#551= IFCCARTESIANPOINT((100.,250.));");
-        return text;
-    });
+    project_test::Revision_Pair m("compare_window_shape", replacing("#551= IFCCARTESIANPOINT((0.,250.));",
+                                                                    "#551= IFCCARTESIANPOINT((100.,250.));"));
     BOOST_TEST_REQUIRE(m.wall != nullptr);
     BOOST_TEST((m.wall->revision_state & revision_geometry_new) != 0);
     BOOST_TEST((m.wall->revision_state & (revision_properties_new | revision_material_new)) == 0);
@@ -309,13 +308,7 @@ BOOST_AUTO_TEST_CASE(a_wall_changed_in_its_geometry_alone_shows_a_geometry_row) 
     grid.setTopRow(geometry_row);
     QApplication::processEvents();
     const QRect name_b = grid.CellRect(grid.get_col_nr(4), geometry_row);
-    const QImage picture = grid.viewport()->grab().toImage();
-    bool red_text = false;
-    for (int y = name_b.top(); y < name_b.bottom(); ++y)
-        for (int x = name_b.left(); x < name_b.right(); ++x)
-            if (const QColor c = picture.pixelColor(x, y); c.red() > 180 && c.green() < 90 && c.blue() < 90)
-                red_text = true;
-    BOOST_TEST(red_text);
+    BOOST_TEST(cell_has_red_text(grid, name_b));
     w.grab().save(QStringLiteral("compare_window_geometry_row.png"));
 }
 
