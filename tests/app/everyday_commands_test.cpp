@@ -269,6 +269,13 @@ const Broken_Row broken_rows[] = {
 
 const char* const house = "xBimTeam-XbimEssentials/SampleHouse4.ifc";
 
+// The ribbon group a button stands in.
+Ribbon_Group* group_of(QWidget& button) {
+    for (QWidget* p = button.parentWidget(); p != nullptr; p = p->parentWidget())
+        if (auto* group = dynamic_cast<Ribbon_Group*>(p)) return group;
+    return nullptr;
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(everyday_commands, *boost::unit_test::precondition(On_X_Server()))
@@ -522,9 +529,7 @@ BOOST_DATA_TEST_CASE(a_ribbon_item_with_a_hint_shows_it_under_the_pointer, bdata
     if (b.isVisible()) {
         tip = tip_under_pointer(b, QPoint(b.width() / 2, b.height() / 3));
     } else {
-        Ribbon_Group* group = nullptr;
-        for (QWidget* p = b.parentWidget(); p != nullptr && group == nullptr; p = p->parentWidget())
-            group = dynamic_cast<Ribbon_Group*>(p);
+        Ribbon_Group* group = group_of(b);
         BOOST_TEST_REQUIRE(group != nullptr);
         BOOST_TEST_REQUIRE(group->collapsed());
         Ribbon_Button& folded = *group->collapsed_button();
@@ -565,9 +570,7 @@ BOOST_AUTO_TEST_CASE(the_folded_selection_group_counts_what_ctrl_a_selects_and_a
     English_Texts texts;
     Shown_Window s(house);
     Ribbon_Button& show = s.button("btn_show_selected");
-    Ribbon_Group* group = nullptr;
-    for (QWidget* p = show.parentWidget(); p != nullptr && group == nullptr; p = p->parentWidget())
-        group = dynamic_cast<Ribbon_Group*>(p);
+    Ribbon_Group* group = group_of(show);
     BOOST_TEST_REQUIRE(group != nullptr);
     BOOST_TEST_REQUIRE(group->collapsed());
     Ribbon_Button& folded = *group->collapsed_button();
