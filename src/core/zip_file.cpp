@@ -111,17 +111,23 @@ struct File_Source {
 // Reads of fewer bytes fill the window first.
 constexpr std::size_t window_bytes = 16 * 1024;
 
-// Up to n bytes at offset, fewer only at the file's end or on an error.
-std::size_t read_file_at(File_Source& source, unsigned char* out, std::size_t n, std::uint64_t offset) {
+// Up to n bytes at offset of an open file, fewer only at its end or on an error (which sets
+// failed).
+std::size_t read_descriptor_at(int descriptor, unsigned char* out, std::size_t n, std::uint64_t offset,
+                               bool& failed) {
     std::size_t done = 0;
     while (done < n) {
-        const ssize_t got = ::pread(source.descriptor, out + done, n - done, static_cast<off_t>(offset + done));
+        const ssize_t got = ::pread(descriptor, out + done, n - done, static_cast<off_t>(offset + done));
         if (got < 0 && errno == EINTR) continue;
-        if (got < 0) source.failed = true;
+        if (got < 0) failed = true;
         if (got <= 0) break;
         done += static_cast<std::size_t>(got);
     }
     return done;
+}
+
+std::size_t read_file_at(File_Source& source, unsigned char* out, std::size_t n, std::uint64_t offset) {
+    return read_descriptor_at(source.descriptor, out, n, offset, source.failed);
 }
 
 // Copies what of [position, position + n) the kept bytes at start hold from position on.
@@ -172,8 +178,10 @@ uLong ZCALLBACK file_read(voidpf, voidpf stream, void* buffer, uLong size) {
         // The window refilled from where the read goes on.
         source->window.resize(window_bytes);
         source->window_start = source->position + done;
-        source->window.resize(read_file_at(*source, source->window.data(), window_bytes, source->window_start));
-        done += take_kept(source->window, source->window_start, source->position + done, out + done, size - done);
+        source->window.resize(
+            read_file_at(*source, source->window.data(), window_bytes, source->window_start));
+        done +=
+            take_kept(source->window, source->window_start, source->position + done, out + done, size - done);
     }
     if (done < size) done += read_file_at(*source, out + done, size - done, source->position + done);
     source->position += done;
@@ -240,7 +248,7 @@ namespace {
 // then decrypted and inflated piece by piece; and a plain stored or deflated one, which the
 // library would end silently where its size claims: the data that goes on past the claim, or
 // ends before it, is damage the reader must see, whatever the checksum says.
-struct Aes_Reading {
+struct Entry_Reading {
     std::FILE* file = nullptr;
     // The library's own descriptor of the archive file, read with pread (not closed here).
     int descriptor = -1;
@@ -262,10 +270,10 @@ struct Aes_Reading {
     std::uint64_t expected_size = 0;
     bool ended = false;
 
-    Aes_Reading() = default;
-    Aes_Reading(const Aes_Reading&) = delete;
-    Aes_Reading& operator=(const Aes_Reading&) = delete;
-    ~Aes_Reading() {
+    Entry_Reading() = default;
+    Entry_Reading(const Entry_Reading&) = delete;
+    Entry_Reading& operator=(const Entry_Reading&) = delete;
+    ~Entry_Reading() {
         if (inflater_ready) inflateEnd(&inflater);
         if (file) std::fclose(file);
     }
@@ -277,15 +285,8 @@ struct Aes_Reading {
             return true;
         }
         if (descriptor >= 0) {
-            std::size_t done = 0;
-            while (done < n) {
-                const ssize_t got =
-                    ::pread(descriptor, out + done, n - done, static_cast<off_t>(offset + done));
-                if (got < 0 && errno == EINTR) continue;
-                if (got <= 0) return false;
-                done += static_cast<std::size_t>(got);
-            }
-            return true;
+            bool failed = false;
+            return read_descriptor_at(descriptor, out, n, offset, failed) == n;
         }
         return file && fseeko(file, static_cast<off_t>(offset), SEEK_SET) == 0 &&
                std::fread(out, 1, n, file) == n;
@@ -304,8 +305,8 @@ struct Aes_Reading {
     bool finished(std::string& error);
 };
 
-int Aes_Reading::read(unsigned char* out, unsigned n, std::string& error) {
-    static const std::string damaged = "the entry's data is damaged";
+int Entry_Reading::read(unsigned char* out, unsigned n, std::string& error) {
+    static const std::string damaged = Zip_File::damaged_text;
     if (ended || n == 0) return 0;
     std::size_t got = 0;
     if (method == 0) {
@@ -352,9 +353,9 @@ int Aes_Reading::read(unsigned char* out, unsigned n, std::string& error) {
     return static_cast<int>(got);
 }
 
-bool Aes_Reading::finished(std::string& error) {
+bool Entry_Reading::finished(std::string& error) {
     if (produced != expected_size) {
-        error = "the entry's data is damaged";
+        error = Zip_File::damaged_text;
         return false;
     }
     if (check_crc && crc != expected_crc) {
@@ -371,7 +372,7 @@ struct Zip_File::Impl {
     std::optional<std::string> password;
     Memory_Source memory;
     File_Source file;
-    std::unique_ptr<Aes_Reading> aes;
+    std::unique_ptr<Entry_Reading> aes;
 
     const char* password_or_null() const { return password ? password->c_str() : nullptr; }
 };
@@ -621,7 +622,7 @@ namespace {
 
 // Reads the fixed part of the current entry's central header (the library gives its position
 // but not the local header's) and of its local header; the data begins at data_start.
-bool locate_aes_data(Aes_Reading& reading, std::uint64_t central, const std::vector<unsigned char>& extra,
+bool locate_aes_data(Entry_Reading& reading, std::uint64_t central, const std::vector<unsigned char>& extra,
                      std::uint64_t stored_bytes, std::uint64_t& data_start) {
     unsigned char header[46];
     if (!reading.read_at(central, header, sizeof header) || detail::zip_get_le(header, 4) != 0x02014b50u ||
@@ -639,7 +640,7 @@ bool locate_aes_data(Aes_Reading& reading, std::uint64_t central, const std::vec
 }
 
 // Checks the authentication code over the whole encrypted data before any of it is used.
-bool aes_code_matches(Aes_Reading& reading, const detail::Zip_Aes_Keys& keys, std::uint64_t start,
+bool aes_code_matches(Entry_Reading& reading, const detail::Zip_Aes_Keys& keys, std::uint64_t start,
                       std::uint64_t bytes) {
     detail::Zip_Aes_Mac mac;
     if (!mac.start(keys.mac_key)) return false;
@@ -671,7 +672,7 @@ bool Zip_File::open_aes_entry(const char* password, std::uint64_t extra_bytes) {
         error_text_ = "the entry's encryption or compression is not supported";
         return false;
     }
-    auto reading = std::make_unique<Aes_Reading>();
+    auto reading = std::make_unique<Entry_Reading>();
     reading->archive_bytes = archive_bytes_;
     if (path_.is_empty())
         reading->memory = impl_->memory.data;
@@ -682,7 +683,7 @@ bool Zip_File::open_aes_entry(const char* password, std::uint64_t extra_bytes) {
     const std::uint64_t overhead = salt_bytes + detail::zip_aes_verifier_bytes + detail::zip_aes_mac_bytes;
     if (!locate_aes_data(*reading, unzGetOffset64(impl_->handle), extra, info.compressed_size, data_start) ||
         info.compressed_size < overhead) {
-        error_text_ = "the entry's data is damaged";
+        error_text_ = Zip_File::damaged_text;
         return false;
     }
     if (!password || !*password) {
@@ -702,7 +703,7 @@ bool Zip_File::open_aes_entry(const char* password, std::uint64_t extra_bytes) {
     const std::uint64_t encrypted_bytes = info.compressed_size - overhead;
     if ((field.method == 0 && encrypted_bytes != info.uncompressed_size) ||
         !aes_code_matches(*reading, keys, encrypted_start, encrypted_bytes)) {
-        error_text_ = "the entry's data is damaged";
+        error_text_ = Zip_File::damaged_text;
         return false;
     }
     if (!reading->cipher.start(keys.cipher_key)) return false;
@@ -737,7 +738,7 @@ bool Zip_File::open_plain_entry() {
     }
     const std::uint64_t data_start = unzGetCurrentFileZStreamPos64(impl_->handle);
     unzCloseCurrentFile(impl_->handle);
-    auto reading = std::make_unique<Aes_Reading>();
+    auto reading = std::make_unique<Entry_Reading>();
     reading->encrypted = false;
     reading->archive_bytes = archive_bytes_;
     if (path_.is_empty())
@@ -749,7 +750,7 @@ bool Zip_File::open_plain_entry() {
     // as the directory says.
     if (data_start > archive_bytes_ || info.compressed_size > archive_bytes_ - data_start ||
         (info.compression_method == 0 && info.compressed_size != info.uncompressed_size)) {
-        error_text_ = "the entry's data is damaged";
+        error_text_ = Zip_File::damaged_text;
         return false;
     }
     reading->position = data_start;
@@ -763,8 +764,8 @@ bool Zip_File::open_plain_entry() {
     if (reading->method == Z_DEFLATED) {
         if (inflateInit2(&reading->inflater, -MAX_WBITS) != Z_OK) return false;
         reading->inflater_ready = true;
-        reading->input.resize(static_cast<std::size_t>(
-            std::clamp<std::uint64_t>(info.compressed_size, 1, 64 * 1024)));
+        reading->input.resize(
+            static_cast<std::size_t>(std::clamp<std::uint64_t>(info.compressed_size, 1, 64 * 1024)));
     }
     impl_->aes = std::move(reading);
     error_text_.clear();
@@ -775,7 +776,7 @@ int Zip_File::read_piece(unsigned char* out, unsigned n) {
     ++library_reads_;
     const int got =
         impl_->aes ? impl_->aes->read(out, n, error_text_) : unzReadCurrentFile(impl_->handle, out, n);
-    if (got < 0 && !impl_->aes) error_text_ = "the entry's data is damaged";
+    if (got < 0 && !impl_->aes) error_text_ = Zip_File::damaged_text;
     return got;
 }
 
@@ -819,7 +820,7 @@ std::size_t Zip_File::read(void* buffer, std::size_t n) {
             read_failed_ = true;
             // The reading here gave its own reason.
             if (!impl_->aes)
-                error_text_ = entry_encrypted() ? "the entry is encrypted" : "the entry's data is damaged";
+                error_text_ = entry_encrypted() ? "the entry is encrypted" : Zip_File::damaged_text;
             return 0;
         }
         if (got == 0) break;
@@ -891,7 +892,7 @@ bool Zip_File::copy_to_file(const UnicodeString& path, std::uint64_t limit) {
         if (got < 0) {
             ok = false;
             if (!impl_->aes)
-                error_text_ = entry_encrypted() ? "the entry is encrypted" : "the entry's data is damaged";
+                error_text_ = entry_encrypted() ? "the entry is encrypted" : Zip_File::damaged_text;
             break;
         }
         if (got == 0) break;
