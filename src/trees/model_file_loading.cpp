@@ -243,7 +243,7 @@ std::uint32_t small_model_record_count(Step_Record_Store& table) {
 }
 
 int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& table,
-                         const Model_Load_Options& options, Model_Load_Report& report, bool keep_records,
+                         const Model_Load_Options& options, Model_Load_Report& report,
                          std::optional<Model_Object_Block_Ahead>& entities_block) {
     Model_Load_Stage_Times& stages = report.stages;
     Give_Back_Beside give_back;
@@ -306,18 +306,19 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
         clock.mark(stages.parents);
         check_multiple_parents(tree);
     }
-    // The entities and the tree hold all the geometry build and the property stages read: the
-    // reader's records, parameters and texts (several times the file's size) become spare
-    // blocks for the meshes and nodes still to come instead of staying beside them, and the
-    // heap its threads freed goes back.
-    if (!keep_records) {
-        free_step_records();
-        // Beyond what the meshes and nodes of a model of this size take, they are memory held
-        // for nothing until the load ends: a small model's faces and rows fill one or two
-        // blocks, and four kept beside them were its highest point (SampleHouse4 29 MiB against
-        // 24). A block more that the faces need is touched fresh, as the object pool's are.
-        give_back.start(take_spare_blocks_beyond(model_object_block_count() / 2));
-    }
+    // The entities and the tree hold all the geometry build, the property stages and a merge
+    // into an open model read: the reader's records, parameters and texts (several times the
+    // file's size) become spare blocks for the meshes and nodes still to come instead of
+    // staying beside them, and the heap its threads freed goes back. The merge reads the
+    // connections' entities from their fields, not from the records: a file added to a model
+    // kept its records through the build for it, and the roof grid's add peaked at 54 MiB
+    // against a plain load's 39.
+    free_step_records();
+    // Beyond what the meshes and nodes of a model of this size take, they are memory held
+    // for nothing until the load ends: a small model's faces and rows fill one or two
+    // blocks, and four kept beside them were its highest point (SampleHouse4 29 MiB against
+    // 24). A block more that the faces need is touched fresh, as the object pool's are.
+    give_back.start(take_spare_blocks_beyond(model_object_block_count() / 2));
     if (!options.build_meshes) {
         tree.geometry_built = 1;
         return model_load_ok;
@@ -406,12 +407,10 @@ int build_file(Ifc_Tree& tree, Ifc_File& file, const Model_Load_Options& options
         file, table,
         [&] {
             reading.reset();
-            // What runs after the build (a merge) reads the records. A build that runs out of
-            // memory fails the load with a message instead of ending the program: what the tree
-            // holds so far is cleared below.
+            // A build that runs out of memory fails the load with a message instead of ending
+            // the program: what the tree holds so far is cleared below.
             try {
-                built = build_loaded_records(tree, file, table, options, out, static_cast<bool>(after_build),
-                                             entities_block);
+                built = build_loaded_records(tree, file, table, options, out, entities_block);
                 if (built == model_load_ok && after_build) built = after_build(tree);
             } catch (const std::bad_alloc&) {
                 built = model_load_failed;
@@ -481,12 +480,14 @@ private:
     Model_Load_Services& services_;
 };
 
-// The loaded file's tree moves into the model; what no spatial structure holds is reported.
+// The loaded file's tree moves into the model; what no spatial structure holds is reported. The
+// model's node table is made once, after the file's own table is freed with its unreferenced
+// items.
 int merge_file(Ifc_Tree& model, Ifc_File_Node& file, Ifc_Tree& tree) {
     Model_Load_Services& services = model_load_services();
     model.begin_update();
     auto* root = static_cast<Ifc_Tree_Node*>(tree.first());
-    merge_model_tree(model, tree);
+    merge_model_tree(model, tree, false, nullptr, false, false);
     if (root != nullptr) services.set_default_expansion(*root);
     check_unreferenced_items(tree, true);
     model.has_classifications |= tree.has_classifications;

@@ -98,8 +98,8 @@ int load_model(Ifc_Tree& tree, Ifc_File& file, const Model_Load_Options& options
 // when the file is added to model): texts go into the model's pool, the record becomes the
 // owning file of the products, an ".ifc" file gets its original path and file time, and the
 // record's model root is target's first node. When the build succeeds, after_build runs on
-// target while the file's parsed records still exist (the merge needs them) and its result
-// is the result.
+// target and its result is the result; the file's parsed records are freed before the
+// geometry build, as a load's are, so after_build finds none.
 int load_file_into_tree(Ifc_Tree& model, Ifc_File_Node& file, Ifc_Tree& target,
                         const Model_Load_Options& options,
                         const std::function<int(Ifc_Tree&)>& after_build = {});

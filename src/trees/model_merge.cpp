@@ -116,7 +116,7 @@ void renumber_subtree(Ifc_Tree_Node* root, Ifc_Tree& model, Ifc_Tree& source) {
 }
 
 void merge_model_tree(Ifc_Tree& model, Ifc_Tree& source, bool comparison,
-                      const std::vector<uint32_t>* connections, bool model_nodes_set) {
+                      const std::vector<uint32_t>* connections, bool model_nodes_set, bool node_table) {
     auto* root = static_cast<Ifc_Tree_Node*>(source.first());
     if (root == nullptr) return;
     model.changed = 1;
@@ -139,6 +139,7 @@ void merge_model_tree(Ifc_Tree& model, Ifc_Tree& source, bool comparison,
         project->last_id = static_cast<int32_t>(model.highest_id());
     }
     free_step_id_map();
+    if (!node_table) return;
     if (!model_nodes_set) {
         model.rebuild_node_table();
         return;

@@ -1,5 +1,6 @@
 // Merging loaded files into one model: ids above the model's highest, the connection
-// relationships that no node reaches, and the relation index on the new ids.
+// relationships that no node reaches (moved with the file's records already freed), and the
+// relation index on the new ids.
 #include "trees_test_support.h"
 
 #include "trees/ifc_file_tree.h"
@@ -9,6 +10,7 @@
 
 #include "model/product/ifc_project.h"
 #include "step/generated/ifc_entity_types.h"
+#include "step/step_record_table.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -134,6 +136,10 @@ BOOST_DATA_TEST_CASE(a_port_connection_that_no_node_reaches_moves_with_the_file,
     Model_Load_Options options;
     options.is_model = false;
     const int loaded = load_file_into_tree(model, file, tree, options, [&](Ifc_Tree& built) {
+        // The file's parsed records went before its geometry build, as a plain load's go: the
+        // merge reads the connections' entities from their fields. Kept for it, they stood
+        // beside the whole build (the roof grid's add peaked at 54 MiB against 39).
+        BOOST_TEST((step_record_table == nullptr || step_record_table->count() == 0u));
         relationship = first_of_type(built, IfcRelConnectsPorts);
         port_a = named_entity(built, IfcDistributionPort, "Port A");
         port_b = named_entity(built, IfcDistributionPort, "Port B");

@@ -242,6 +242,13 @@ bool Held_Rows::take_texts(const Held_Row_Texts& texts) {
     return true;
 }
 
+void Held_Rows::make_room_for(const Held_Rows& source) {
+    if (room_made_for_ == &source) return;
+    room_made_for_ = &source;
+    rows_.reserve(rows_.size() + source.rows_.size());
+    runs_.reserve(runs_.size() + source.runs_.size());
+}
+
 void Held_Rows::adopt(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, const Held_Row* records) {
     const auto record = static_cast<uint32_t>(rows_.size());
     rows_.insert(rows_.end(), records, records + ids);
@@ -287,6 +294,7 @@ void Held_Rows::move_runs_of(Ifc_Tree_Node* holder, Ifc_Entity_Table& target, bo
     }
     Held_Rows* into = in_runs ? target.held_rows.get() : nullptr;
     if (into != nullptr && into != this && into->take_texts(texts_)) {
+        into->make_room_for(*this);
         std::size_t n = 0;
         for (auto it = from; it != to; ++it) {
             if (it->ids == 0) continue;

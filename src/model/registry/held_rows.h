@@ -173,6 +173,10 @@ private:
     // keep_mark: a run of the holder's waits in the target already.
     void move_runs_of(Ifc_Tree_Node* holder, Ifc_Entity_Table& target, bool keep_mark);
     bool take_texts(const Held_Row_Texts& texts);
+    // Room for every record and run the source holds beside those held here, made once for a
+    // source that moves its runs in one by one: grown as the runs came, the lists doubled through
+    // a merge and held the old beside the new (the roof grid's add, 2 MiB of its highest point).
+    void make_room_for(const Held_Rows& source);
     void adopt(Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, const Held_Row* records);
     void make_run(Run& run);
     void run_done(Run& run);
@@ -186,6 +190,8 @@ private:
     bool sorted_ = false;
     std::size_t live_runs_ = 0;
     std::size_t live_record_runs_ = 0;
+    // The source whose runs the room was last made for (make_room_for); compared only.
+    const Held_Rows* room_made_for_ = nullptr;
 };
 
 // Makes the held rows of a marked property node (node_rows_held) and clears the mark; a marked
