@@ -30,7 +30,9 @@ KV_registry::KV_registry(UnicodeString file_name) : KV_config(std::move(file_nam
 }
 
 KV_registry::~KV_registry() {
-    save();
+    // A registry only read is left as it was: rewriting it would cost a start a wait for the
+    // disk, and a file of another version would lose what this one did not understand.
+    if (unsaved_) save();
 }
 
 void KV_registry::publish(Property_Visitor& v) {
@@ -53,13 +55,15 @@ bool KV_registry::write_text(const UnicodeString& key, const UnicodeString& name
         item->name = name;
     }
     item->value = value;
-    return save();
+    unsaved_ = !save();
+    return !unsaved_;
 }
 
 bool KV_registry::delete_value(const UnicodeString& key, const UnicodeString& name) {
     if (values_.find(key, name) == nullptr) return false;
     values_.remove(key, name);
-    return save();
+    unsaved_ = !save();
+    return !unsaved_;
 }
 
 UnicodeString KV_registry::registry_file_path() {

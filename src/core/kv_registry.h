@@ -37,7 +37,7 @@ class KV_registry final : public KV_config {
 public:
     // Reads the file when it exists.
     explicit KV_registry(UnicodeString file_name = registry_file_path());
-    // Writes the file back.
+    // Tries once more to write a change whose save failed; a registry only read writes nothing.
     ~KV_registry() override;
     void publish(Property_Visitor& visitor) override;
 
@@ -52,4 +52,5 @@ public:
 
 private:
     KV_registry_values values_;
+    bool unsaved_ = false; // a change the file does not hold yet
 };

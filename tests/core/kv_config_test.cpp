@@ -401,4 +401,43 @@ BOOST_AUTO_TEST_CASE(registry_values_persist_in_their_settings_file) {
     BOOST_TEST(KV_registry::registry_file_path().to_utf8().ends_with("/Tessaline/registry.cfg"));
 }
 
+// A registry opened only to read (the language at every start) writes nothing: not a new file,
+// not the same values again (a wait for the disk before the window shows), not defaults over a
+// file it could not read.
+BOOST_AUTO_TEST_CASE(a_registry_only_read_leaves_its_file_as_it_was) {
+    const UnicodeString key = UnicodeString::ascii("SOFTWARE\\KORVANET\\Tessaline");
+    std::string saved;
+    {
+        Temp_Folder dir;
+        BOOST_TEST_REQUIRE(KV_registry(dir.file("registry.cfg")).write_text(key, u"Language", u"Polski"));
+        saved = Temp_Folder::read(dir.file("registry.cfg"));
+    }
+    struct Case {
+        const char* name;
+        bool exists;
+        std::string bytes;
+        const char16_t* language; // what the read finds, or nullptr
+    };
+    const Case cases[] = {
+        {"no file", false, "", nullptr},
+        {"a file saved with a line more at its end", true, saved + "\n", u"Polski"},
+        {"a file that does not read", true, "not a settings file", nullptr},
+    };
+    for (const Case& c : cases) {
+        BOOST_TEST_CONTEXT(c.name) {
+            Temp_Folder dir;
+            const UnicodeString path = dir.file("registry.cfg");
+            if (c.exists) Temp_Folder::write(path, c.bytes);
+            UnicodeString value;
+            {
+                KV_registry registry(path);
+                BOOST_TEST(registry.read_text(key, u"Language", value) == (c.language != nullptr));
+            }
+            if (c.language != nullptr) BOOST_TEST(value == UnicodeString(c.language));
+            BOOST_TEST(fs::exists(dir.path / "registry.cfg") == c.exists);
+            if (c.exists) BOOST_TEST(Temp_Folder::read(path) == c.bytes);
+        }
+    }
+}
+
 BOOST_AUTO_TEST_SUITE_END()
