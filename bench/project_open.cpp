@@ -12,8 +12,9 @@
 // system, and a processor taken by another process) and open_cpu_ms (the processor time of all the
 // process's threads during it, in the system too: beside cache_open_ms, how far the open's threads
 // ran side by side).
-// PROJECT_OPEN_MARKS=1 adds the lines save_marks=START,END and open_marks=START,END, the save's and the open's bounds on the monotonic
-// clock in seconds (for `perf record -k mono` and `perf report --time START,END`).
+// PROJECT_OPEN_MARKS=1 adds the lines save_marks=START,END and open_marks=START,END, the save's and the
+// open's bounds on the monotonic clock in seconds (for `perf record -k mono` and `perf report --time
+// START,END`).
 // --open CONTAINER [TIMES] only opens a saved container from its cache (the best of TIMES).
 // --load CONTAINER opens a container as the window does, from its cache when it can be used,
 // else each record from its entry: open_ms=T records=N models=N refused=0|1 rss_start_mb=M
@@ -277,10 +278,12 @@ int main(int argc, char** argv) {
         };
         if (std::getenv("PROJECT_OPEN_MARKS") != nullptr)
             std::printf("save_marks=%ld.%09ld,%ld.%09ld\n", static_cast<long>(save_mark_start.tv_sec),
-                        save_mark_start.tv_nsec, static_cast<long>(save_mark_end.tv_sec), save_mark_end.tv_nsec);
+                        save_mark_start.tv_nsec, static_cast<long>(save_mark_end.tv_sec),
+                        save_mark_end.tv_nsec);
         if (std::getenv("PROJECT_OPEN_MARKS") != nullptr)
             std::printf("open_marks=%ld.%09ld,%ld.%09ld\n", static_cast<long>(open_mark_start.tv_sec),
-                        open_mark_start.tv_nsec, static_cast<long>(open_mark_end.tv_sec), open_mark_end.tv_nsec);
+                        open_mark_start.tv_nsec, static_cast<long>(open_mark_end.tv_sec),
+                        open_mark_end.tv_nsec);
         std::printf("open_faults=%ld open_waits=%ld open_preempted=%ld open_cpu_ms=%.1f\n",
                     (process_after.ru_minflt + process_after.ru_majflt) -
                         (process_before.ru_minflt + process_before.ru_majflt),

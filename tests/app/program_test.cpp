@@ -8,9 +8,9 @@
 #include "model/product/ifc_tree_node.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "program_support.h"
-#include "structure_grid_support.h"
 #include "render/ifc_renderer.h"
 #include "step/generated/ifc_entity_types.h"
+#include "structure_grid_support.h"
 #include "trees/ifc_tree.h"
 #include "trees/models_at_exit.h"
 

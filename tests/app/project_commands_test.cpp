@@ -665,7 +665,8 @@ std::vector<std::string> shown_row_names(Tfrm_ifc_view& w) {
 // The user opens the row whose name begins so: a click on it, then Shift and the right arrow.
 void open_row_named(Tfrm_ifc_view& w, const std::string& start) {
     const std::vector<std::string> names = shown_row_names(w);
-    const auto at = std::find_if(names.begin(), names.end(), [&](const std::string& n) { return n.starts_with(start); });
+    const auto at =
+        std::find_if(names.begin(), names.end(), [&](const std::string& n) { return n.starts_with(start); });
     BOOST_TEST_REQUIRE((at != names.end()), start << " has no row");
     click_structure_row(w, w.grid->FixedRows() + static_cast<int>(at - names.begin()));
     QTest::keyClick(w.grid, Qt::Key_Right, Qt::ShiftModifier);

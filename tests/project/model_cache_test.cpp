@@ -35,7 +35,6 @@
 #include <system_error>
 #include <utility>
 #include <vector>
-#include <vector>
 
 using namespace project_test;
 using namespace model_cache_test;
@@ -172,7 +171,8 @@ struct Written_View {
         image.assign(kvfh_data_at(handle, 0), kvfh_data_at(handle, 0) + kvfh_size(handle));
         kvfh_close(handle);
         KvBuff view;
-        view.attach(image.data() + kv_header_size + 1, static_cast<uint32_t>(image.size() - kv_header_size - 1));
+        view.attach(image.data() + kv_header_size + 1,
+                    static_cast<uint32_t>(image.size() - kv_header_size - 1));
         view.read_buffer(first);
         view.read_buffer(second);
     }
@@ -183,9 +183,8 @@ struct Written_View {
 BOOST_AUTO_TEST_CASE(the_open_classification_rows_come_back_after_the_view_settings) {
     Cache_View_Settings written;
     written.field_of_view = 50;
-    written.open_classification_rows = {{{u"Uniclass - 2.0", 0}},
-                                        {{u"Uniclass - 2.0", 0}, {u"Ss", 0}, {u"Ss.20", 3}},
-                                        {{u"", 1}}};
+    written.open_classification_rows = {
+        {{u"Uniclass - 2.0", 0}}, {{u"Uniclass - 2.0", 0}, {u"Ss", 0}, {u"Ss.20", 3}}, {{u"", 1}}};
     const Written_View view(written);
     Cache_View_Settings without = written;
     without.open_classification_rows.clear();
@@ -215,14 +214,40 @@ std::ostream& operator<<(std::ostream& os, const Damaged_Rows& row) {
     return os << row.what;
 }
 const Damaged_Rows damaged_rows[] = {
-    {"a row count beyond the bytes", [](KvBuff& b) { b.write_uint(0x7fffffff); b.write_uint(0); }},
-    {"a row without steps", [](KvBuff& b) { b.write_uint(1); b.write_ushort(0); b.write_int(0); b.write_short(0); }},
+    {"a row count beyond the bytes",
+     [](KvBuff& b) {
+         b.write_uint(0x7fffffff);
+         b.write_uint(0);
+     }},
+    {"a row without steps",
+     [](KvBuff& b) {
+         b.write_uint(1);
+         b.write_ushort(0);
+         b.write_int(0);
+         b.write_short(0);
+     }},
     {"steps beyond the bytes",
-     [](KvBuff& b) { b.write_uint(1); b.write_ushort(60000); b.write_wstr(u"a"); b.write_uint(0); }},
-    {"a name without its end", [](KvBuff& b) { b.write_uint(1); b.write_ushort(1); b.write_bytes("a\0b\0c\0d\0", 8); }},
+     [](KvBuff& b) {
+         b.write_uint(1);
+         b.write_ushort(60000);
+         b.write_wstr(u"a");
+         b.write_uint(0);
+     }},
+    {"a name without its end",
+     [](KvBuff& b) {
+         b.write_uint(1);
+         b.write_ushort(1);
+         b.write_bytes("a\0b\0c\0d\0", 8);
+     }},
     {"a place cut short",
-     [](KvBuff& b) { b.write_uint(1); b.write_ushort(1); b.write_wstr(u"abc"); b.write_short(0); }},
-    {"a second row beyond the bytes", [](KvBuff& b) {
+     [](KvBuff& b) {
+         b.write_uint(1);
+         b.write_ushort(1);
+         b.write_wstr(u"abc");
+         b.write_short(0);
+     }},
+    {"a second row beyond the bytes",
+     [](KvBuff& b) {
          b.write_uint(2);
          b.write_ushort(1);
          b.write_wstr(u"a");
@@ -232,8 +257,8 @@ const Damaged_Rows damaged_rows[] = {
      }},
 };
 
-BOOST_DATA_TEST_CASE(damaged_open_rows_give_none_and_leave_the_settings_before_them, bdata::make(damaged_rows),
-                     row) {
+BOOST_DATA_TEST_CASE(damaged_open_rows_give_none_and_leave_the_settings_before_them,
+                     bdata::make(damaged_rows), row) {
     Cache_View_Settings written;
     written.transparency_selected = 77;
     written.prevent_mapped = true;
