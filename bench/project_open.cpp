@@ -12,6 +12,9 @@
 // system, and a processor taken by another process) and open_cpu_ms (the processor time of all the
 // process's threads during it, in the system too: beside cache_open_ms, how far the open's threads
 // ran side by side).
+// PROJECT_OPEN_MARKS=1 adds the lines save_marks=START,END and open_marks=START,END, the save's and the
+// open's bounds on the monotonic clock in seconds (for `perf record -k mono` and `perf report --time
+// START,END`).
 // --open CONTAINER [TIMES] only opens a saved container from its cache (the best of TIMES).
 // --load CONTAINER opens a container as the window does, from its cache when it can be used,
 // else each record from its entry: open_ms=T records=N models=N refused=0|1 rss_start_mb=M
@@ -43,6 +46,7 @@
 #include "trees/product_mesh_count.h"
 
 #include <sys/resource.h>
+#include <time.h>
 
 #include <algorithm>
 #include <chrono>
@@ -182,9 +186,12 @@ int main(int argc, char** argv) {
     Project_Save_Request request;
     request.model = &model;
     request.view_settings = Cache_View_Settings{};
+    timespec save_mark_start{}, save_mark_end{};
+    clock_gettime(CLOCK_MONOTONIC, &save_mark_start);
     start = std::chrono::steady_clock::now();
     write_project_container_file(request, container);
     const double save = seconds_since(start);
+    clock_gettime(CLOCK_MONOTONIC, &save_mark_end);
     const double megabytes =
         static_cast<double>(std::filesystem::file_size(container.to_utf8())) / (1024.0 * 1024.0);
 
@@ -202,6 +209,8 @@ int main(int argc, char** argv) {
     rusage process_before{}, thread_before{};
     getrusage(RUSAGE_SELF, &process_before);
     getrusage(RUSAGE_THREAD, &thread_before);
+    timespec open_mark_start{}, open_mark_end{};
+    clock_gettime(CLOCK_MONOTONIC, &open_mark_start);
     start = std::chrono::steady_clock::now();
     Ifc_File_Tree again;
     Project_Open_Result opened;
@@ -226,6 +235,7 @@ int main(int argc, char** argv) {
         }
         // As for the load, the model's freeing is not part of its opening.
         cache_open = seconds_since(start);
+        clock_gettime(CLOCK_MONOTONIC, &open_mark_end);
         getrusage(RUSAGE_SELF, &process_after);
         getrusage(RUSAGE_THREAD, &thread_after);
         if (ok && parts) reopened_counts = count_model(reopened);
@@ -266,6 +276,14 @@ int main(int argc, char** argv) {
             return (u.ru_utime.tv_sec + u.ru_stime.tv_sec) * 1000.0 +
                    (u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1000.0;
         };
+        if (std::getenv("PROJECT_OPEN_MARKS") != nullptr)
+            std::printf("save_marks=%ld.%09ld,%ld.%09ld\n", static_cast<long>(save_mark_start.tv_sec),
+                        save_mark_start.tv_nsec, static_cast<long>(save_mark_end.tv_sec),
+                        save_mark_end.tv_nsec);
+        if (std::getenv("PROJECT_OPEN_MARKS") != nullptr)
+            std::printf("open_marks=%ld.%09ld,%ld.%09ld\n", static_cast<long>(open_mark_start.tv_sec),
+                        open_mark_start.tv_nsec, static_cast<long>(open_mark_end.tv_sec),
+                        open_mark_end.tv_nsec);
         std::printf("open_faults=%ld open_waits=%ld open_preempted=%ld open_cpu_ms=%.1f\n",
                     (process_after.ru_minflt + process_after.ru_majflt) -
                         (process_before.ru_minflt + process_before.ru_majflt),

@@ -423,6 +423,8 @@ Cache_View_Settings Tfrm_ifc_view::cache_view_settings() {
         v.layer_colours = model_->colour_conflicts.layer;
         v.styled_colours = model_->colour_conflicts.styled;
     }
+    if (layer_trees_ && layer_trees_->classifications_root != nullptr)
+        v.open_classification_rows = expanded_rows_below(*layer_trees_->classifications_root);
     return v;
 }
 
@@ -459,7 +461,14 @@ void Tfrm_ifc_view::apply_cache_view_settings(const Cache_View_Settings& v) {
     const bool tree_changed = known_tree && main_config->tree != static_cast<CFG_TREE_type>(v.tree);
     if (known_tree) main_config->tree = static_cast<CFG_TREE_type>(v.tree);
     if (classification_changed) rebuild_derived_trees();
-    if (classification_changed || tree_changed) arrange_tree_panel();
+    // The classification rows the user had open, in the branch as it now stands.
+    const bool open_rows =
+        !v.open_classification_rows.empty() && layer_trees_ && layer_trees_->classifications_root != nullptr;
+    if (open_rows) expand_rows_below(*layer_trees_->classifications_root, v.open_classification_rows);
+    if (classification_changed || tree_changed)
+        arrange_tree_panel();
+    else if (open_rows && main_config->tree == CTT_CLASSIFICATIONS)
+        fill_structure_grid();
     apply_view_settings();
     update_controls();
 }

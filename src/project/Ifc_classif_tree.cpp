@@ -201,6 +201,8 @@ void build_classification_tree(Ifc_Tree& model, Lay_Tree& tree) {
     if (root == nullptr) return;
     Smp_Tree_Update update(tree);
     root->text = program_texts.get("txt_classifications");
+    // The rows the user opened in the branch being replaced open again where they are made again.
+    const std::vector<Lay_Row_Path> open_rows = expanded_rows_below(*root);
     while (Smp_Node* c = root->first_child())
         delete c;
     model.clear_visited();
@@ -253,4 +255,5 @@ void build_classification_tree(Ifc_Tree& model, Lay_Tree& tree) {
             return compare_names(a, b) < 0;
         },
         true);
+    expand_rows_below(*root, open_rows);
 }

@@ -9,10 +9,12 @@
 
 #include "geometry/math_types.h"
 #include "platform/unicode_string.h"
+#include "trees/lay_tree.h"
 
 #include <cstddef>
 #include <cstdint>
 #include <optional>
+#include <vector>
 
 class Ifc_Tree;
 class Progress_Bar;
@@ -30,6 +32,9 @@ inline constexpr uint8_t cache_tag_end = 9;
 inline constexpr uint8_t cache_tag_tree = 11;
 inline constexpr uint8_t cache_tag_tree_end = 12;
 inline constexpr uint8_t cache_tag_view = 24;
+// The deepest row of the classification branch the view settings name (a row's steps are
+// counted in 16 bits).
+inline constexpr std::size_t max_open_row_steps = 0xffff;
 // A reserved item (one block, skipped by readers that do not know it): in the caches this program
 // writes, the index of the entity items that follows the file list (cache_index.h).
 inline constexpr uint8_t cache_tag_reserved = 22;
@@ -48,6 +53,10 @@ struct Cache_View_Settings {
     uint8_t storey_merge = 5;
     bool material_colours = false, layer_colours = false, styled_colours = false;
     bool force_styled = false, force_material = false, force_layer = false, prevent_mapped = false;
+    // The classification branch's expanded rows, named below its root. Written after the fields
+    // above only when there are some; a reader of those fields alone passes them over, and a
+    // cache without them (or with damaged ones) opens the branch as it is built.
+    std::vector<Lay_Row_Path> open_classification_rows;
     bool operator==(const Cache_View_Settings&) const = default;
 };
 

@@ -833,6 +833,39 @@ void resolve_revision_links(const std::vector<Ifc_Product*>& in_tree_order) {
     }
 }
 
+// The classification branch's expanded rows after the view settings' fields: a block of its
+// own, whose counts are checked against its bytes before anything is kept. A block that does
+// not read as written gives no rows (the branch opens as it is built); what follows it in the
+// settings is not touched.
+std::vector<Lay_Row_Path> read_open_rows(KvBuff& settings) {
+    std::vector<Lay_Row_Path> rows;
+    KvBuff block;
+    try {
+        if (settings.remaining() < 4 || !settings.read_buffer(block)) return rows;
+        const std::uint32_t count = block.read_uint();
+        // A row takes at least its step count and one step (an empty name and its place).
+        constexpr std::uint32_t least_row_bytes = 2 + 2 + 4, least_step_bytes = 2 + 4;
+        if (count > block.remaining() / least_row_bytes) return rows;
+        for (std::uint32_t i = 0; i < count; ++i) {
+            const std::uint16_t steps = block.read_ushort();
+            if (steps == 0 || steps > block.remaining() / least_step_bytes) return {};
+            Lay_Row_Path path;
+            path.reserve(steps);
+            for (std::uint16_t k = 0; k < steps; ++k) {
+                if (block.remaining() < 2) return {};
+                UnicodeString name;
+                block.read_unicodestring(name);
+                const std::uint32_t ordinal = block.read_uint();
+                path.push_back({std::move(name.str()), ordinal});
+            }
+            rows.push_back(std::move(path));
+        }
+    } catch (const KvReadException&) {
+        return {};
+    }
+    return rows;
+}
+
 void Cache_Reader::finish_model() {
     resolve_revision_links(links_.tree_products);
     std::sort(links_.classifications.begin(), links_.classifications.end());
@@ -863,6 +896,7 @@ std::optional<Cache_View_Settings> Cache_Reader::read_view_settings() {
         for (bool* flag : {&v.material_colours, &v.layer_colours, &v.styled_colours, &v.force_styled,
                            &v.force_material, &v.force_layer, &v.prevent_mapped})
             *flag = second.read_bool_or(false);
+        v.open_classification_rows = read_open_rows(second);
     }
     return v;
 }

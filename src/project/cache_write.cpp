@@ -243,6 +243,22 @@ void write_view_settings(int handle, const Cache_View_Settings& v) {
     for (bool flag : {v.material_colours, v.layer_colours, v.styled_colours, v.force_styled, v.force_material,
                       v.force_layer, v.prevent_mapped})
         second.write_bool(flag);
+    if (!v.open_classification_rows.empty()) {
+        KvBuff rows;
+        std::uint32_t written = 0;
+        for (const Lay_Row_Path& path : v.open_classification_rows)
+            if (!path.empty() && path.size() <= max_open_row_steps) ++written;
+        rows.write_uint(written);
+        for (const Lay_Row_Path& path : v.open_classification_rows) {
+            if (path.empty() || path.size() > max_open_row_steps) continue;
+            rows.write_ushort(static_cast<unsigned>(path.size()));
+            for (const Lay_Row_Step& step : path) {
+                rows.write_wstr(step.name.c_str());
+                rows.write_uint(step.ordinal);
+            }
+        }
+        second.write_buffer(rows);
+    }
     second.save(handle);
 }
 

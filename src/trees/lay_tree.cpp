@@ -7,6 +7,9 @@
 #include "step/ifc_type_captions.h"
 
 #include <cwctype>
+#include <map>
+#include <unordered_map>
+#include <utility>
 
 Lay_Tree_Node::Lay_Tree_Node(int16_t node_kind) : kind(node_kind) {
     set_check_bits(check_checked);
@@ -168,4 +171,83 @@ int natural_compare(const UnicodeString& a, const UnicodeString& b) {
     if (i < x.size()) return 1;
     if (j < y.size()) return -1;
     return 0;
+}
+
+namespace {
+
+struct Named_Child {
+    Smp_Node* node;
+    Lay_Row_Step step;
+};
+
+// The children of parent that have children of their own, in order, each with its name and its
+// place among the children of that name; nothing is named when no child has children.
+std::vector<Named_Child> parent_rows_of(const Smp_Node& parent) {
+    std::vector<Named_Child> rows;
+    bool any = false;
+    for (const Smp_Node* c = parent.first_child(); c != nullptr && !any; c = c->next_sibling())
+        any = c->first_child() != nullptr;
+    if (!any) return rows;
+    std::unordered_map<std::u16string, std::uint32_t> seen;
+    for (Smp_Node* c = parent.first_child(); c != nullptr; c = c->next_sibling()) {
+        std::u16string name = static_cast<const Lay_Tree_Node*>(c)->get_name().str();
+        const std::uint32_t ordinal = seen[name]++;
+        if (c->first_child() != nullptr) rows.push_back({c, {std::move(name), ordinal}});
+    }
+    return rows;
+}
+
+} // namespace
+
+std::vector<Lay_Row_Path> expanded_rows_below(const Lay_Tree_Node& root) {
+    std::vector<Lay_Row_Path> expanded;
+    struct Pending {
+        Smp_Node* node;
+        Lay_Row_Path path;
+    };
+    std::vector<Pending> stack;
+    const auto push_children = [&stack](const Smp_Node& parent, const Lay_Row_Path& above) {
+        std::vector<Named_Child> rows = parent_rows_of(parent);
+        for (auto row = rows.rbegin(); row != rows.rend(); ++row) {
+            Lay_Row_Path path = above;
+            path.push_back(std::move(row->step));
+            stack.push_back({row->node, std::move(path)});
+        }
+    };
+    push_children(root, {});
+    while (!stack.empty()) {
+        Pending row = std::move(stack.back());
+        stack.pop_back();
+        if (row.node->is_expanded()) expanded.push_back(row.path);
+        push_children(*row.node, row.path);
+    }
+    return expanded;
+}
+
+void expand_rows_below(Lay_Tree_Node& root, const std::vector<Lay_Row_Path>& rows) {
+    using Step_Key = std::pair<std::u16string_view, std::uint32_t>;
+    struct Level {
+        std::vector<Named_Child> rows;
+        std::map<Step_Key, Smp_Node*> by_step;
+    };
+    std::unordered_map<const Smp_Node*, Level> levels;
+    const auto level_of = [&levels](const Smp_Node& parent) -> const Level& {
+        auto [at, made] = levels.try_emplace(&parent);
+        if (made) {
+            at->second.rows = parent_rows_of(parent);
+            for (const Named_Child& row : at->second.rows)
+                at->second.by_step.emplace(Step_Key{row.step.name, row.step.ordinal}, row.node);
+        }
+        return at->second;
+    };
+    for (const Lay_Row_Path& path : rows) {
+        Smp_Node* node = &root;
+        for (const Lay_Row_Step& step : path) {
+            const Level& level = level_of(*node);
+            const auto found = level.by_step.find(Step_Key{step.name, step.ordinal});
+            node = found != level.by_step.end() ? found->second : nullptr;
+            if (node == nullptr) break;
+        }
+        if (node != nullptr && node != &root) node->set_expanded(true);
+    }
 }

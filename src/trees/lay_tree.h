@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <functional>
 #include <memory>
+#include <string>
+#include <vector>
 
 class Ifc_Node;
 class Ifc_Tree;
@@ -120,6 +122,23 @@ void expand_by_default(Smp_Node* from);
 // and layers roots.
 void build_group_trees(Ifc_Tree* model, Lay_Tree* lay, bool unused, bool with_membership,
                        const Group_Tree_Hooks& hooks = {});
+
+// A row of a Lay tree named by its way down from the children of a root: at each level the
+// row's name (`Lay_Tree_Node::get_name`) and how many of its earlier siblings bear that name.
+// Such a name outlives a rebuild that makes the same rows again, in whatever memory.
+struct Lay_Row_Step {
+    std::u16string name;
+    std::uint32_t ordinal = 0;
+    bool operator==(const Lay_Row_Step&) const = default;
+};
+using Lay_Row_Path = std::vector<Lay_Row_Step>;
+
+// The expanded rows with children below root (root itself not), in pre-order; rows below a
+// collapsed row count too, as they open again with it.
+std::vector<Lay_Row_Path> expanded_rows_below(const Lay_Tree_Node& root);
+// Expands each row below root that a path names; a path naming no row is passed over. Every
+// path costs its depth in look-ups, however many siblings a level has.
+void expand_rows_below(Lay_Tree_Node& root, const std::vector<Lay_Row_Path>& rows);
 
 // Natural order of two texts, as file managers sort names: runs of digits compare by value,
 // the rest without regard to case. <0, 0, >0.

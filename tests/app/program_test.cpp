@@ -10,6 +10,7 @@
 #include "program_support.h"
 #include "render/ifc_renderer.h"
 #include "step/generated/ifc_entity_types.h"
+#include "structure_grid_support.h"
 #include "trees/ifc_tree.h"
 #include "trees/models_at_exit.h"
 
@@ -468,17 +469,6 @@ struct Left_Rows {
         return rows;
     }
 };
-
-// The user clicks the name cell of a row of the structure grid (with the modifiers given).
-void click_structure_row(Tfrm_ifc_view& w, int row, Qt::KeyboardModifiers modifiers = {}) {
-    KV_tree_grid& grid = *w.grid;
-    grid.setTopRow(std::max(grid.FixedRows(), row - 3));
-    QApplication::processEvents();
-    const QRect r = grid.CellRect(grid.get_col_nr(4), row);
-    BOOST_TEST_REQUIRE(!r.isEmpty());
-    QTest::mouseClick(grid.viewport(), Qt::LeftButton, modifiers, r.center());
-    QApplication::processEvents();
-}
 
 } // namespace
 

@@ -5,6 +5,7 @@
 
 #include "../full_disk.h"
 #include "../own_home.h"
+#include "../project/classified_model.h"
 #include "../unwritable_folder.h"
 
 #include "app/Ifc_view_3d.h"
@@ -25,6 +26,7 @@
 #include "platform/forms/ribbon/ribbon_widgets.h"
 #include "platform/replaced_files.h"
 #include "program_support.h"
+#include "project/Ifc_classif_tree.h"
 #include "project/Storage_bim.h"
 #include "project/cache_read_workers.h"
 #include "project/project_files.h"
@@ -32,8 +34,10 @@
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
 #include "screenshot_support.h"
+#include "structure_grid_support.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
+#include "trees/lay_tree.h"
 #include "x_server_support.h"
 
 #include <QtCore/QDir>
@@ -622,6 +626,90 @@ BOOST_AUTO_TEST_CASE(a_project_reopens_with_the_view_it_was_saved_with) {
     BOOST_TEST(again.view_mode == saved.view_mode);
     BOOST_TEST(again.tree == saved.tree);
     save_screenshot(*w.window, "project_view_restored");
+}
+
+namespace {
+
+// The program's classification branch, and a definition that splits the model's codes at full
+// stops, as the definition dialog's Rebuild leaves it.
+struct Classification_Parts {
+    Classification_Parts()
+        : earlier_build(program_parts().build_classification_tree),
+          earlier_define(program_parts().define_classifications) {
+        program_parts().build_classification_tree = build_classification_tree;
+        program_parts().define_classifications = [](Tfrm_ifc_view&, Ifc_Tree& model, Lay_Tree*) {
+            Ifc_Classification* c = project_test::first_classification(model);
+            if (c == nullptr) return false;
+            c->level_definition.type = 1;
+            c->level_definition.delimiter = u'.';
+            return true;
+        };
+    }
+    ~Classification_Parts() {
+        program_parts().build_classification_tree = earlier_build;
+        program_parts().define_classifications = earlier_define;
+    }
+    std::function<void(Ifc_Tree&, Lay_Tree&)> earlier_build;
+    std::function<bool(Tfrm_ifc_view&, Ifc_Tree&, Lay_Tree*)> earlier_define;
+};
+
+// The names of the structure grid's rows, in order.
+std::vector<std::string> shown_row_names(Tfrm_ifc_view& w) {
+    std::vector<std::string> names;
+    for (int r = w.grid->FixedRows(); r < w.grid->RowCount(); ++r)
+        if (auto* node = dynamic_cast<Lay_Tree_Node*>(w.grid->getNode(r)))
+            names.push_back(QString::fromStdU16String(node->get_name().str()).toStdString());
+    return names;
+}
+
+// The user opens the row whose name begins so: a click on it, then Shift and the right arrow.
+void open_row_named(Tfrm_ifc_view& w, const std::string& start) {
+    const std::vector<std::string> names = shown_row_names(w);
+    const auto at =
+        std::find_if(names.begin(), names.end(), [&](const std::string& n) { return n.starts_with(start); });
+    BOOST_TEST_REQUIRE((at != names.end()), start << " has no row");
+    click_structure_row(w, w.grid->FixedRows() + static_cast<int>(at - names.begin()));
+    QTest::keyClick(w.grid, Qt::Key_Right, Qt::ShiftModifier);
+    QApplication::processEvents();
+}
+
+bool shows(const std::vector<std::string>& rows, const char* name) {
+    return std::find(rows.begin(), rows.end(), name) != rows.end();
+}
+
+} // namespace
+
+// Found by a user: a branch of a defined classification tree, opened in the structure panel,
+// came back collapsed after the project was saved and opened again, and after the definition's
+// Rebuild. The rows opened stay open and those left closed stay closed.
+BOOST_AUTO_TEST_CASE(a_classification_branch_opened_stays_open_after_rebuild_and_after_the_project_reopens) {
+    Classification_Parts parts;
+    Project_Window w;
+    const std::string model = w.folder.file("classified.ifc");
+    std::ofstream(model, std::ios::binary) << project_test::classified_model();
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(model)));
+    main_config->tree = CTT_CLASSIFICATIONS;
+    w.window->arrange_tree_panel();
+    w.click("btn_classif_user_def");
+    BOOST_TEST_REQUIRE(w.window->model()->user_classification == 1);
+    for (const char* row : {"Uniclass", "Ss", "Ss.20", "Ss.20.10"})
+        open_row_named(*w.window, row);
+    const std::vector<std::string> opened = shown_row_names(*w.window);
+    // The two walls of Ss.20.10 are shown, the wall of Ss.20.30 (not opened) is not.
+    BOOST_TEST_REQUIRE((shows(opened, "W1") && shows(opened, "W3")));
+    BOOST_TEST_REQUIRE(shows(opened, "Ss.20.30"));
+    BOOST_TEST_REQUIRE(!shows(opened, "W2"));
+
+    w.click("btn_classif_user_def");
+    BOOST_TEST(shown_row_names(*w.window) == opened, boost::test_tools::per_element());
+
+    w.ui.save_path = w.folder.file("classified.TSF");
+    w.click("btn_save_project_as");
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+    BOOST_TEST_REQUIRE(w.window->open_recent_file(wide(w.folder.file("classified.TSF"))));
+    BOOST_TEST_REQUIRE(main_config->tree == CTT_CLASSIFICATIONS);
+    BOOST_TEST(shown_row_names(*w.window) == opened, boost::test_tools::per_element());
+    save_screenshot(*w.window, "classification_branch_reopened");
 }
 
 BOOST_AUTO_TEST_CASE(closing_keeps_the_structure_panel_where_it_was_and_undocking_puts_it_there_again) {

@@ -27,6 +27,7 @@
 #include <algorithm>
 #include <climits>
 #include <cstring>
+#include <functional>
 #include <memory>
 #include <ostream>
 #include <set>
@@ -157,6 +158,123 @@ BOOST_DATA_TEST_CASE(the_view_settings_need_the_storey_spread_and_default_the_re
         std::copy(std::begin(written.storey_spread), std::end(written.storey_spread), defaults.storey_spread);
         BOOST_TEST((*result.view == defaults));
     }
+}
+
+// The view settings' second block as written for these settings, and the first.
+struct Written_View {
+    KvBuff first, second;
+    std::vector<uint8_t> image;
+    explicit Written_View(const Cache_View_Settings& settings) {
+        const int handle = create_cache_entry_file();
+        BOOST_TEST_REQUIRE(handle >= 0);
+        write_view_settings(handle, settings);
+        image.assign(kvfh_data_at(handle, 0), kvfh_data_at(handle, 0) + kvfh_size(handle));
+        kvfh_close(handle);
+        KvBuff view;
+        view.attach(image.data() + kv_header_size + 1,
+                    static_cast<uint32_t>(image.size() - kv_header_size - 1));
+        view.read_buffer(first);
+        view.read_buffer(second);
+    }
+};
+
+// The classification branch's open rows follow the other settings in a block of their own: they
+// come back as written, and settings written without them read as before.
+BOOST_AUTO_TEST_CASE(the_open_classification_rows_come_back_after_the_view_settings) {
+    Cache_View_Settings written;
+    written.field_of_view = 50;
+    written.open_classification_rows = {
+        {{u"Uniclass - 2.0", 0}}, {{u"Uniclass - 2.0", 0}, {u"Ss", 0}, {u"Ss.20", 3}}, {{u"", 1}}};
+    const Written_View view(written);
+    Cache_View_Settings without = written;
+    without.open_classification_rows.clear();
+    // Without rows, the block is the settings' fields alone, as before rows were kept.
+    const Written_View plain(without);
+    BOOST_TEST(plain.second.size() == 28u);
+    BOOST_TEST(view.second.size() > plain.second.size());
+    for (const Written_View* v : {&view, &plain}) {
+        Cache_Bytes cache;
+        cache.byte(cache_tag_model_end).byte(cache_tag_view).block(v->first).block(v->second);
+        Ifc_Tree model;
+        const Cache_Read_Result result = cache.read(model);
+        BOOST_TEST_REQUIRE(result.ok);
+        BOOST_TEST_REQUIRE(result.view.has_value());
+        BOOST_TEST((*result.view == (v == &view ? written : without)));
+    }
+}
+
+// Rows from a stranger's cache: a block of them that does not read as it was written gives no
+// open rows (the branch opens as built), before anything is kept for counts beyond its bytes;
+// the settings before them stay as written.
+struct Damaged_Rows {
+    const char* what;
+    std::function<void(KvBuff&)> rows;
+};
+std::ostream& operator<<(std::ostream& os, const Damaged_Rows& row) {
+    return os << row.what;
+}
+const Damaged_Rows damaged_rows[] = {
+    {"a row count beyond the bytes",
+     [](KvBuff& b) {
+         b.write_uint(0x7fffffff);
+         b.write_uint(0);
+     }},
+    {"a row without steps",
+     [](KvBuff& b) {
+         b.write_uint(1);
+         b.write_ushort(0);
+         b.write_int(0);
+         b.write_short(0);
+     }},
+    {"steps beyond the bytes",
+     [](KvBuff& b) {
+         b.write_uint(1);
+         b.write_ushort(60000);
+         b.write_wstr(u"a");
+         b.write_uint(0);
+     }},
+    {"a name without its end",
+     [](KvBuff& b) {
+         b.write_uint(1);
+         b.write_ushort(1);
+         b.write_bytes("a\0b\0c\0d\0", 8);
+     }},
+    {"a place cut short",
+     [](KvBuff& b) {
+         b.write_uint(1);
+         b.write_ushort(1);
+         b.write_wstr(u"abc");
+         b.write_short(0);
+     }},
+    {"a second row beyond the bytes",
+     [](KvBuff& b) {
+         b.write_uint(2);
+         b.write_ushort(1);
+         b.write_wstr(u"a");
+         b.write_uint(0);
+         b.write_ushort(2);
+         b.write_wstr(u"b");
+     }},
+};
+
+BOOST_DATA_TEST_CASE(damaged_open_rows_give_none_and_leave_the_settings_before_them,
+                     bdata::make(damaged_rows), row) {
+    Cache_View_Settings written;
+    written.transparency_selected = 77;
+    written.prevent_mapped = true;
+    const Written_View view(written);
+    KvBuff rows;
+    row.rows(rows);
+    KvBuff second;
+    second.write_bytes(view.second.data(), static_cast<int>(view.second.size()));
+    second.write_buffer(rows);
+    Cache_Bytes cache;
+    cache.byte(cache_tag_model_end).byte(cache_tag_view).block(view.first).block(second);
+    Ifc_Tree model;
+    const Cache_Read_Result result = cache.read(model);
+    BOOST_TEST_REQUIRE(result.ok);
+    BOOST_TEST_REQUIRE(result.view.has_value());
+    BOOST_TEST((*result.view == written));
 }
 
 BOOST_AUTO_TEST_CASE(a_cache_without_view_settings_has_none) {

@@ -163,4 +163,47 @@ BOOST_DATA_TEST_CASE(natural_order_compares_numbers_by_value, bdata::make(compar
     BOOST_TEST((result < 0 ? -1 : result > 0 ? 1 : 0) == row.sign);
 }
 
+// Rows named by their way down: two siblings of one name are told apart by their place among
+// that name, a row below a collapsed row is named too, rows without children are not named, and a
+// tree built again in other memory opens the same rows; a name that leads nowhere opens nothing.
+BOOST_AUTO_TEST_CASE(expanded_rows_are_named_by_their_way_down_and_open_again_in_a_new_tree) {
+    const auto build = [](Lay_Tree_Node& root) {
+        const auto add = [](Lay_Tree_Node& parent, const char16_t* text) {
+            auto* node = new Lay_Tree_Node(int16_t{936});
+            node->text = UnicodeString(text);
+            parent.add_child(node);
+            return node;
+        };
+        Lay_Tree_Node* a = add(root, u"A");
+        Lay_Tree_Node* twin1 = add(*a, u"twin");
+        add(*twin1, u"leaf");
+        Lay_Tree_Node* twin2 = add(*a, u"twin");
+        Lay_Tree_Node* deep = add(*twin2, u"deep");
+        add(*deep, u"leaf");
+        add(root, u"B");
+        return std::vector<Lay_Tree_Node*>{a, twin1, twin2, deep};
+    };
+    Lay_Tree_Node first(int16_t{936});
+    const std::vector<Lay_Tree_Node*> nodes = build(first);
+    nodes[0]->set_expanded(true);
+    nodes[3]->set_expanded(true); // below the second twin, which stays collapsed
+    // B has no children: expanded or not, it is no row to open.
+    first.last_child()->set_expanded(true);
+    const std::vector<Lay_Row_Path> rows = expanded_rows_below(first);
+    const std::vector<Lay_Row_Path> expected = {{{u"A", 0}}, {{u"A", 0}, {u"twin", 1}, {u"deep", 0}}};
+    BOOST_TEST((rows == expected));
+
+    Lay_Tree_Node again(int16_t{936});
+    const std::vector<Lay_Tree_Node*> made = build(again);
+    std::vector<Lay_Row_Path> asked = rows;
+    asked.push_back({{u"A", 0}, {u"twin", 2}});
+    asked.push_back({{u"nowhere", 0}, {u"twin", 0}});
+    expand_rows_below(again, asked);
+    BOOST_TEST(made[0]->is_expanded());
+    BOOST_TEST(!made[1]->is_expanded());
+    BOOST_TEST(!made[2]->is_expanded());
+    BOOST_TEST(made[3]->is_expanded());
+    BOOST_TEST((expanded_rows_below(again) == expected));
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -104,10 +104,13 @@ struct Zip_Aes_Cipher::Impl {
     }
 };
 
-Zip_Aes_Cipher::Zip_Aes_Cipher() : impl_(std::make_unique<Impl>()) {}
+// The library is loaded by the first start: a plain entry's reading holds a cipher it never
+// starts, and opening the crypto library took a project's open some milliseconds.
+Zip_Aes_Cipher::Zip_Aes_Cipher() = default;
 Zip_Aes_Cipher::~Zip_Aes_Cipher() = default;
 
 bool Zip_Aes_Cipher::start(const std::vector<unsigned char>& key) {
+    if (!impl_) impl_ = std::make_unique<Impl>();
     const EVP_CIPHER* cipher = block_cipher(key.size());
     if (!impl_->context || !cipher ||
         crypto()->encrypt_init(impl_->context, cipher, nullptr, key.data(), nullptr) != 1 ||
@@ -120,6 +123,7 @@ bool Zip_Aes_Cipher::start(const std::vector<unsigned char>& key) {
 }
 
 bool Zip_Aes_Cipher::apply(unsigned char* data, std::size_t n) {
+    if (!impl_) return n == 0;
     while (n > 0) {
         if (impl_->used == sizeof impl_->stream && !impl_->refill()) return false;
         const std::size_t k = std::min(n, sizeof impl_->stream - impl_->used);

@@ -43,7 +43,8 @@ public:
     Zip_Aes_Cipher& operator=(const Zip_Aes_Cipher&) = delete;
 
     bool start(const std::vector<unsigned char>& key);
-    // XORs the key stream into data in place; false when the library fails.
+    // XORs the key stream into data in place; false when the library fails or the cipher was
+    // never started.
     bool apply(unsigned char* data, std::size_t n);
 
 private:
