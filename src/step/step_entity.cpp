@@ -27,14 +27,16 @@ double real_of(const Step_Param* p) {
     }
 }
 
-const char16_t* pooled_in_model(const char16_t* reader_text) {
-    if (!reader_text || !*reader_text || !current_strings_pool) return KV::Strings_Pool::empty_text();
-    return current_strings_pool->add(reader_text, -1);
-}
-
 const char16_t* string_of(const Step_Param* p) {
     if (p && p->tag == param_string) return p->payload.string;
     return nullptr;
+}
+
+// A string parameter's text in the model's pool, hashed by the parser already where it could.
+const char16_t* pooled_in_model(const Step_Param* p) {
+    const char16_t* reader_text = string_of(p);
+    if (!reader_text || !*reader_text || !current_strings_pool) return KV::Strings_Pool::empty_text();
+    return current_strings_pool->add_hashed(reader_text, p->string_pool_hash());
 }
 
 Step_Entity* record_at(int32_t id) {
@@ -141,11 +143,11 @@ const char16_t* Step_Entity::get_string_ptr(uint32_t i) const {
 }
 
 const char16_t* Step_Entity::get_string(uint32_t i) const {
-    return pooled_in_model(get_string_ptr(i));
+    return pooled_in_model(step_param_at(params, i));
 }
 
 const char16_t* Step_Entity::get_list_string(uint32_t i, uint32_t j) const {
-    return pooled_in_model(string_of(list_item(i, j)));
+    return pooled_in_model(list_item(i, j));
 }
 
 std::string Step_Entity::get_ansi_string(uint32_t i) const {

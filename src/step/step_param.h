@@ -110,10 +110,21 @@ struct Step_Param {
         if (t == param_boolean) value_type = value_type_boolean;
         if (t == param_logical) value_type = value_type_logical;
     }
-    void set_string(const char16_t* text) {
+    // A text, and the hash the model's string pool gives its units before the first zero
+    // (hash64_wstr_from fnv_offset_basis_32), which the parser knows from the reader's cache:
+    // kept in the payload's second word, 0 when not known.
+    void set_string(const char16_t* text, std::uint64_t pool_hash = 0) {
         clear_payload();
         tag = param_string;
         payload.string = text;
+        std::memcpy(reinterpret_cast<unsigned char*>(&payload) + 8, &pool_hash, sizeof pool_hash);
+    }
+    // A string's pool hash as set_string kept it; 0 when not known or no string.
+    std::uint64_t string_pool_hash() const {
+        std::uint64_t hash = 0;
+        if (tag == param_string)
+            std::memcpy(&hash, reinterpret_cast<const unsigned char*>(&payload) + 8, sizeof hash);
+        return hash;
     }
     // Tag 1 or 6 (or another integer kind) keeps the value; any other tag gets a zero payload.
     void set_int(uint8_t t, int32_t value) {
