@@ -47,7 +47,9 @@ constexpr bool is_integer_tag(uint8_t tag) {
     return tag == param_integer || tag == param_integer_count_rate_measure || tag == param_time_stamp;
 }
 
-constexpr Payload_Form payload_form(uint8_t tag) {
+namespace step_param_detail {
+
+constexpr Payload_Form payload_form_by_cases(uint8_t tag) {
     switch (tag) {
     case param_unset:
     case param_derived:
@@ -68,6 +70,27 @@ constexpr Payload_Form payload_form(uint8_t tag) {
         if (is_integer_tag(tag)) return Payload_Form::int32;
         return Payload_Form::real;
     }
+}
+
+struct Payload_Forms {
+    Payload_Form of[256];
+};
+
+constexpr Payload_Forms make_payload_forms() {
+    Payload_Forms forms{};
+    for (int tag = 0; tag < 256; ++tag)
+        forms.of[tag] = payload_form_by_cases(static_cast<uint8_t>(tag));
+    return forms;
+}
+
+inline constexpr Payload_Forms payload_forms = make_payload_forms();
+
+} // namespace step_param_detail
+
+// The form of a tag's payload: one load from a table of every tag's (every list and string
+// accessor asks it, a few times for each item the entities read).
+constexpr Payload_Form payload_form(uint8_t tag) {
+    return step_param_detail::payload_forms.of[tag];
 }
 
 #pragma pack(push, 1)
