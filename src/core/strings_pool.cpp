@@ -20,6 +20,10 @@
 #include <type_traits>
 #include <utility>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 KV::Strings_Pool* current_strings_pool = nullptr;
 
 namespace KV {
@@ -38,6 +42,32 @@ std::size_t text_length(const char16_t* text, int length) {
 // loading thread (houten kozijnen's names and descriptions, a few dozen units each).
 bool same_units(const char16_t* a, const char16_t* b, std::size_t n) {
     return std::memcmp(a, b, n * sizeof(char16_t)) == 0;
+}
+
+// The units of a zero-terminated text, eight at a time: each 16-byte load is aligned, so one
+// that takes in the text's end never reaches past its aligned block, nor off the text's page. The
+// bytes it reads around the text are no part of it, which is why the address sanitizer is kept out.
+#if defined(__SSE2__)
+__attribute__((no_sanitize("address")))
+#endif
+std::size_t units_to_zero(const char16_t* text) {
+#if defined(__SSE2__)
+    if ((reinterpret_cast<std::uintptr_t>(text) & 1) == 0) {
+        const __m128i zero = _mm_setzero_si128();
+        const auto start = reinterpret_cast<std::uintptr_t>(text);
+        const auto* block = reinterpret_cast<const __m128i*>(start & ~std::uintptr_t{15});
+        // The units before the text in its first block are masked off.
+        unsigned mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(block), zero)));
+        mask &= ~0u << (start & 15);
+        while (mask == 0) {
+            ++block;
+            mask = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(_mm_load_si128(block), zero)));
+        }
+        const auto end = reinterpret_cast<std::uintptr_t>(block) + static_cast<unsigned>(__builtin_ctz(mask));
+        return (end - start) / sizeof(char16_t);
+    }
+#endif
+    return std::char_traits<char16_t>::length(text);
 }
 
 constexpr std::size_t first_index_slots = 1024;
@@ -184,6 +214,12 @@ const char16_t* Strings_Pool::add(const char16_t* text, int length) {
     }
     const std::size_t n = text_length(text, length);
     return add_with_hash(text, static_cast<int>(n), hash64_wstr_from(fnv_offset_basis_32, text, n));
+}
+
+const char16_t* Strings_Pool::add_hashed(const char16_t* text, std::uint64_t hash) {
+    if (hash == 0) return add(text, -1);
+    if (!text || text[0] == 0) return shared_empty_text;
+    return add_with_hash(text, static_cast<int>(units_to_zero(text)), hash);
 }
 
 const char16_t* Strings_Pool::add(const UnicodeString& text) {

@@ -46,6 +46,9 @@ public:
     // As add(), for a caller that already holds hash64_wstr of the text. Equal texts
     // with different hashes would get two copies, so pass the true hash.
     const char16_t* add_with_hash(const char16_t* text, int length, std::uint64_t hash);
+    // add(text) for a zero-terminated text whose hash64_wstr is known (the reader's texts carry
+    // it from the parsing threads); a hash of 0 stands for not known, and the text is hashed.
+    const char16_t* add_hashed(const char16_t* text, std::uint64_t hash);
     // As add_with_hash, for a text that seldom comes twice (an identifier such as a GlobalId):
     // it is neither looked up among nor kept with the thread's recent texts (Recent_Texts_Scope),
     // where it would only take the place of a text that does come again.

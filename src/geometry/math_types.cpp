@@ -2,6 +2,10 @@
 
 #include <cstring>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace OpenGL {
 
 Vector3d plane_point(const Plane& plane) {
@@ -17,7 +21,28 @@ Matrix::Matrix() {
 }
 
 void Matrix::multiply(const Matrix& b) {
+    // Entry (row, c) is the sum from zero, in k's order, of m(row, k) b(k, c). Two rows are
+    // summed side by side in one register: the same products and additions as one at a time
+    // (the same bits, a zero's sign included), in a quarter of the instructions (the placements'
+    // chains make tens of thousands of these in a load).
     double r[16];
+#if defined(__SSE2__)
+    __m128d upper[4], lower[4]; // rows 0-1 and 2-3 of each column of m
+    for (int k = 0; k < 4; ++k) {
+        upper[k] = _mm_loadu_pd(m + 4 * k);
+        lower[k] = _mm_loadu_pd(m + 4 * k + 2);
+    }
+    for (int c = 0; c < 4; ++c) {
+        __m128d top = _mm_setzero_pd(), bottom = _mm_setzero_pd();
+        for (int k = 0; k < 4; ++k) {
+            const __m128d factor = _mm_set1_pd(b.m[4 * c + k]);
+            top = _mm_add_pd(top, _mm_mul_pd(upper[k], factor));
+            bottom = _mm_add_pd(bottom, _mm_mul_pd(lower[k], factor));
+        }
+        _mm_storeu_pd(r + 4 * c, top);
+        _mm_storeu_pd(r + 4 * c + 2, bottom);
+    }
+#else
     for (int c = 0; c < 4; ++c) {
         for (int row = 0; row < 4; ++row) {
             double s = 0;
@@ -26,6 +51,7 @@ void Matrix::multiply(const Matrix& b) {
             r[4 * c + row] = s;
         }
     }
+#endif
     std::memcpy(m, r, sizeof m);
 }
 

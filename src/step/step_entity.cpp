@@ -8,10 +8,6 @@
 
 Step_Record_Table* step_record_table = nullptr;
 
-const Step_Param* step_param_at(const Step_Param_List& params, uint32_t i) {
-    return params.items && i < params.count ? params.items + i : nullptr;
-}
-
 namespace {
 
 // A parameter's value as a double, by the payload form its tag implies.
@@ -27,14 +23,16 @@ double real_of(const Step_Param* p) {
     }
 }
 
-const char16_t* pooled_in_model(const char16_t* reader_text) {
-    if (!reader_text || !*reader_text || !current_strings_pool) return KV::Strings_Pool::empty_text();
-    return current_strings_pool->add(reader_text, -1);
-}
-
 const char16_t* string_of(const Step_Param* p) {
     if (p && p->tag == param_string) return p->payload.string;
     return nullptr;
+}
+
+// A string parameter's text in the model's pool, hashed by the parser already where it could.
+const char16_t* pooled_in_model(const Step_Param* p) {
+    const char16_t* reader_text = string_of(p);
+    if (!reader_text || !*reader_text || !current_strings_pool) return KV::Strings_Pool::empty_text();
+    return current_strings_pool->add_hashed(reader_text, p->string_pool_hash());
 }
 
 Step_Entity* record_at(int32_t id) {
@@ -43,17 +41,6 @@ Step_Entity* record_at(int32_t id) {
 }
 
 } // namespace
-
-const Step_Param* Step_Entity::list_item(uint32_t i, uint32_t j) const {
-    const Step_Param* p = step_param_at(params, i);
-    if (!p) return nullptr;
-    return p->holds_list() ? p->item(j) : p;
-}
-
-uint32_t Step_Entity::list_count(uint32_t i) const {
-    const Step_Param* p = step_param_at(params, i);
-    return p ? p->list_size() : 0;
-}
 
 bool Step_Entity::is_set(uint32_t i) const {
     const Step_Param* p = step_param_at(params, i);
@@ -141,28 +128,16 @@ const char16_t* Step_Entity::get_string_ptr(uint32_t i) const {
 }
 
 const char16_t* Step_Entity::get_string(uint32_t i) const {
-    return pooled_in_model(get_string_ptr(i));
+    return pooled_in_model(step_param_at(params, i));
 }
 
 const char16_t* Step_Entity::get_list_string(uint32_t i, uint32_t j) const {
-    return pooled_in_model(string_of(list_item(i, j)));
+    return pooled_in_model(list_item(i, j));
 }
 
 std::string Step_Entity::get_ansi_string(uint32_t i) const {
     const char16_t* s = get_string_ptr(i);
     return s ? UnicodeString(s).to_utf8() : std::string();
-}
-
-int32_t Step_Entity::get_reference_id(uint32_t i) const {
-    const Step_Param* p = step_param_at(params, i);
-    if (p && p->tag == param_reference) return p->payload.integer;
-    return 0;
-}
-
-int32_t Step_Entity::get_list_reference_id(uint32_t i, uint32_t j) const {
-    const Step_Param* p = list_item(i, j);
-    if (p && p->tag == param_reference) return p->payload.integer;
-    return 0;
 }
 
 Step_Entity* Step_Entity::get_referenced_record(uint32_t i) const {

@@ -65,7 +65,34 @@ struct Step_Entity {
 static_assert(sizeof(Step_Entity) == 22, "Step_Entity is packed: id, number, type code, parameters");
 
 // Parameter i of an {items, count} array, or nullptr.
-const Step_Param* step_param_at(const Step_Param_List& params, uint32_t i);
+inline const Step_Param* step_param_at(const Step_Param_List& params, uint32_t i) {
+    return params.items && i < params.count ? params.items + i : nullptr;
+}
+
+// The accessors the entities and the spatial tree call for nearly every parameter they read
+// (hundreds of thousands of calls in a load of houten kozijnen), here so that they compile inline.
+inline const Step_Param* Step_Entity::list_item(uint32_t i, uint32_t j) const {
+    const Step_Param* p = step_param_at(params, i);
+    if (!p) return nullptr;
+    return p->holds_list() ? p->item(j) : p;
+}
+
+inline uint32_t Step_Entity::list_count(uint32_t i) const {
+    const Step_Param* p = step_param_at(params, i);
+    return p ? p->list_size() : 0;
+}
+
+inline int32_t Step_Entity::get_reference_id(uint32_t i) const {
+    const Step_Param* p = step_param_at(params, i);
+    if (p && p->tag == param_reference) return p->payload.integer;
+    return 0;
+}
+
+inline int32_t Step_Entity::get_list_reference_id(uint32_t i, uint32_t j) const {
+    const Step_Param* p = list_item(i, j);
+    if (p && p->tag == param_reference) return p->payload.integer;
+    return 0;
+}
 
 // The texts joined with line feeds (a line feed only between non-empty joined
 // text and the next text), interned in current_strings_pool; the shared empty

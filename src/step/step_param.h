@@ -47,7 +47,9 @@ constexpr bool is_integer_tag(uint8_t tag) {
     return tag == param_integer || tag == param_integer_count_rate_measure || tag == param_time_stamp;
 }
 
-constexpr Payload_Form payload_form(uint8_t tag) {
+namespace step_param_detail {
+
+constexpr Payload_Form payload_form_by_cases(uint8_t tag) {
     switch (tag) {
     case param_unset:
     case param_derived:
@@ -68,6 +70,27 @@ constexpr Payload_Form payload_form(uint8_t tag) {
         if (is_integer_tag(tag)) return Payload_Form::int32;
         return Payload_Form::real;
     }
+}
+
+struct Payload_Forms {
+    Payload_Form of[256];
+};
+
+constexpr Payload_Forms make_payload_forms() {
+    Payload_Forms forms{};
+    for (int tag = 0; tag < 256; ++tag)
+        forms.of[tag] = payload_form_by_cases(static_cast<uint8_t>(tag));
+    return forms;
+}
+
+inline constexpr Payload_Forms payload_forms = make_payload_forms();
+
+} // namespace step_param_detail
+
+// The form of a tag's payload: one load from a table of every tag's (every list and string
+// accessor asks it, a few times for each item the entities read).
+constexpr Payload_Form payload_form(uint8_t tag) {
+    return step_param_detail::payload_forms.of[tag];
 }
 
 #pragma pack(push, 1)
@@ -110,10 +133,21 @@ struct Step_Param {
         if (t == param_boolean) value_type = value_type_boolean;
         if (t == param_logical) value_type = value_type_logical;
     }
-    void set_string(const char16_t* text) {
+    // A text, and the hash the model's string pool gives its units before the first zero
+    // (hash64_wstr_from fnv_offset_basis_32), which the parser knows from the reader's cache:
+    // kept in the payload's second word, 0 when not known.
+    void set_string(const char16_t* text, std::uint64_t pool_hash = 0) {
         clear_payload();
         tag = param_string;
         payload.string = text;
+        std::memcpy(reinterpret_cast<unsigned char*>(&payload) + 8, &pool_hash, sizeof pool_hash);
+    }
+    // A string's pool hash as set_string kept it; 0 when not known or no string.
+    std::uint64_t string_pool_hash() const {
+        std::uint64_t hash = 0;
+        if (tag == param_string)
+            std::memcpy(&hash, reinterpret_cast<const unsigned char*>(&payload) + 8, sizeof hash);
+        return hash;
     }
     // Tag 1 or 6 (or another integer kind) keeps the value; any other tag gets a zero payload.
     void set_int(uint8_t t, int32_t value) {

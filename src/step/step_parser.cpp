@@ -243,7 +243,7 @@ bool Step_Parser::parse_typed_value(Step_Param_Scratch& params, int depth) {
         break;
     }
     case step_token::string:
-        p.set_string(t.string_value());
+        p.set_string(t.string_value(), t.string_pool_hash());
         break;
     default:
         append = false;
@@ -370,7 +370,7 @@ bool Step_Parser::parse_param(Step_Param_Scratch& params, int depth) {
             break;
         }
         case step_token::string:
-            params.push().set_string(t.string_value());
+            params.push().set_string(t.string_value(), t.string_pool_hash());
             break;
         case step_token::binary:
             append_binary(params, t.binary_value(), slab_);

@@ -1,5 +1,6 @@
 #include "step/step_record_text.h"
 
+#include "core/hashes.h"
 #include "core/strings_pool.h"
 #include "step/step_reader_state.h"
 #include "step/detail/string_plain_chars.h"
@@ -124,34 +125,64 @@ Reader_String_Cache::Slot& Reader_String_Cache::slot_of(std::uint64_t hash) {
     return slots_[hash & (size - 1)];
 }
 
+namespace {
+
+std::uint32_t slot_check(std::uint64_t hash) {
+    return static_cast<std::uint32_t>(hash >> 32);
+}
+
+// The string pool's hash of the bytes widened (hash64_wstr_from over them as characters).
+std::uint64_t plain_pool_hash(const char* bytes, std::size_t length) {
+    std::uint64_t hash = fnv_offset_basis_32;
+    for (std::size_t i = 0; i < length; ++i)
+        hash = (hash * fnv_prime_32) ^ static_cast<unsigned char>(bytes[i]);
+    return hash;
+}
+
+} // namespace
+
 const char16_t* Reader_String_Cache::intern_plain(const char* bytes, std::size_t length) {
+    last_pool_hash_ = 0;
     if (!bytes || length == 0) return KV::Strings_Pool::empty_text();
     const std::uint64_t hash = plain_text_hash(bytes, length);
     Slot& slot = slot_of(hash);
-    if (slot.text && slot.hash == hash && slot.length == length && same_widened(slot.text, bytes, length))
+    if (slot.text && slot.check == slot_check(hash) && slot.length == length &&
+        same_widened(slot.text, bytes, length)) {
+        last_pool_hash_ = slot.pool_hash;
         return slot.text;
+    }
     widened_.resize(length);
     for (std::size_t k = 0; k < length; ++k)
         widened_[k] = static_cast<unsigned char>(bytes[k]);
     std::size_t kept = 0;
     const char16_t* pooled = keep_reader_string(widened_.data(), length, pool_, kept);
-    slot = {hash, pooled, kept};
+    // Plain bytes hold no zero: the copy is whole.
+    const std::uint64_t pool_hash = kept == length ? plain_pool_hash(bytes, length) : 0;
+    slot = {pool_hash, pooled, static_cast<std::uint32_t>(kept), slot_check(hash)};
     empty_ = false;
+    last_pool_hash_ = pool_hash;
     return pooled;
 }
 
 const char16_t* Reader_String_Cache::intern(const char16_t* text, std::size_t length) {
+    last_pool_hash_ = 0;
     if (!text || length == 0) return KV::Strings_Pool::empty_text();
     std::uint64_t hash = text_hash(text, length);
     Slot& slot = slot_of(hash);
-    if (slot.text && slot.hash == hash && slot.length == length &&
-        std::memcmp(slot.text, text, length * sizeof(char16_t)) == 0)
+    if (slot.text && slot.check == slot_check(hash) && slot.length == length &&
+        std::memcmp(slot.text, text, length * sizeof(char16_t)) == 0) {
+        last_pool_hash_ = slot.pool_hash;
         return slot.text;
+    }
     std::size_t kept = 0;
     const char16_t* pooled = keep_reader_string(text, length, pool_, kept);
-    // A text with an embedded zero is pooled shorter; its slot then never matches it.
-    slot = {hash, pooled, kept};
+    // A text with an embedded zero is pooled shorter; its slot then never matches it, and its
+    // pool hash is left unknown.
+    const std::uint64_t pool_hash =
+        kept == length ? hash64_wstr_from(fnv_offset_basis_32, text, length) : 0;
+    slot = {pool_hash, pooled, static_cast<std::uint32_t>(kept), slot_check(hash)};
     empty_ = false;
+    last_pool_hash_ = pool_hash;
     return pooled;
 }
 

@@ -61,12 +61,19 @@ public:
     // From now on texts go to that pool; the cache is emptied (without touching it when it is
     // empty: a parser's cache is set just after it is made).
     void set_pool(int pool);
+    // The model's string pool hash (hash64_wstr_from fnv_offset_basis_32) of the text intern or
+    // intern_plain gave last, found once for each text the cache takes in, so that the loading
+    // thread pools the entities' texts without hashing them again; 0 when not known (a text
+    // with a zero in it, which is pooled shorter).
+    std::uint64_t last_pool_hash() const { return last_pool_hash_; }
 
 private:
+    // The cache's own hash picks the slot and checks it (its high half); the pool hash rides along.
     struct Slot {
-        std::uint64_t hash = 0;
+        std::uint64_t pool_hash = 0;
         const char16_t* text = nullptr;
-        std::size_t length = 0;
+        std::uint32_t length = 0;
+        std::uint32_t check = 0;
     };
     static constexpr std::size_t size = 4096;
     // The slot of a text with that hash, after forgetting the texts of a released storage.
@@ -77,6 +84,7 @@ private:
     unsigned generation_;
     int pool_;
     bool empty_ = true;
+    std::uint64_t last_pool_hash_ = 0;
 };
 
 // Whether every byte stands for itself in a string (detail::string_plain_chars).

@@ -457,6 +457,7 @@ void Step_Tokenizer::read_string_marker() {
         return;
     }
     std::memcpy(&string_, data_ + cursor_, sizeof string_);
+    string_pool_hash_ = 0;
     cursor_ += sizeof string_;
     kind_ = step_token::string;
 }
@@ -479,6 +480,7 @@ void Step_Tokenizer::read_raw_string(bool broken) {
     // they are, which skips the decoding of the texts it holds.
     if (!broken && plain_string_bytes(body)) {
         string_ = strings_->intern_plain(body.data(), body.size());
+        string_pool_hash_ = strings_->last_pool_hash();
         return;
     }
     if (broken || !decode_step_string_body(body, step_code_page, decoded_)) {
@@ -486,6 +488,7 @@ void Step_Tokenizer::read_raw_string(bool broken) {
         broken_string_ = true;
     }
     string_ = strings_->intern(decoded_.data(), decoded_.size());
+    string_pool_hash_ = strings_->last_pool_hash();
     kind_ = step_token::string;
 }
 

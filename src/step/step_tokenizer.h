@@ -111,6 +111,8 @@ public:
     double integer_as_real() const;
     // String tokens: the pooled text.
     const char16_t* string_value() const { return string_; }
+    // Its hash in the model's string pool (Reader_String_Cache::last_pool_hash), 0 when not known.
+    std::uint64_t string_pool_hash() const { return string_pool_hash_; }
     // Binary tokens: the bytes (the leading count of unused bits dropped).
     const std::vector<uint8_t>& binary_value() const { return binary_; }
 
@@ -139,6 +141,7 @@ private:
     // Whether the number token was longer than its text (real_ then holds an integer's value too).
     bool long_number_ = false;
     const char16_t* string_ = nullptr;
+    std::uint64_t string_pool_hash_ = 0;
     std::vector<uint8_t> binary_;
     Reader_String_Cache* strings_ = nullptr;
     std::u16string decoded_;

@@ -30,6 +30,38 @@ BOOST_AUTO_TEST_CASE(equal_texts_share_one_copy_and_case_counts) {
     BOOST_TEST(pool.size() == 2u);
 }
 
+// A text whose hash comes with it is the text added without: its length is found eight units at a
+// time from an aligned block, so it is asked at every even place in a block, ending before, at and
+// after a block's end, and with a hash of 0 (not known). Each text is added both ways, in turns first.
+BOOST_AUTO_TEST_CASE(a_text_added_with_its_hash_is_the_text_added_without) {
+    KV::Strings_Pool pool;
+    alignas(16) char16_t room[80] = {};
+    for (std::size_t start = 0; start < 8; ++start)
+        for (std::size_t length = 1; length <= 40; ++length) {
+            char16_t* text = room + start;
+            for (std::size_t k = 0; k < length; ++k)
+                text[k] = static_cast<char16_t>(u'A' + (k * 7 + start + length) % 50);
+            text[length] = 0;
+            text[length + 1] = u'x'; // what follows the zero is no part of the text
+            const std::uint64_t hash = hash64_wstr(text);
+            const char16_t* by_hash = nullptr;
+            const char16_t* plain = nullptr;
+            if ((start + length) % 2 == 0) {
+                by_hash = pool.add_hashed(text, hash);
+                plain = pool.add(text);
+            } else {
+                plain = pool.add(text);
+                by_hash = pool.add_hashed(text, hash);
+            }
+            BOOST_TEST(address(by_hash) == address(plain), start << " " << length);
+            BOOST_TEST(UnicodeString(by_hash) == UnicodeString(std::u16string(text, length)), start << " " << length);
+            BOOST_TEST(address(pool.add_hashed(text, 0)) == address(plain), start << " " << length);
+            text[length + 1] = 0;
+        }
+    BOOST_TEST(address(pool.add_hashed(u"", 0)) == address(KV::Strings_Pool::empty_text()));
+    BOOST_TEST(address(pool.add_hashed(u"", 1)) == address(KV::Strings_Pool::empty_text()));
+}
+
 BOOST_AUTO_TEST_CASE(a_counted_prefix_is_its_own_text) {
     // The hash covers exactly the counted units, so a prefix never takes the
     // place of the whole text or the other way round.

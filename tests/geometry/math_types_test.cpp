@@ -5,6 +5,9 @@
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
 #include <cstdint>
 #include <ostream>
 #include <vector>
@@ -188,6 +191,55 @@ BOOST_AUTO_TEST_CASE(rotation_about_z_turns_x_into_y) {
     Matrix r;
     r.rotate(OpenGL::pi / 2, 0, 0, 2); // the axis is not normalised: no pure rotation
     BOOST_TEST(!matrices_close(r, m, 1e-3));
+}
+
+// A product is each entry's sum from zero in k's order, to the bit: placements' chains and the
+// meshes moved by them must land where they always did. Entries of every kind: rounding ones,
+// zeros of both signs (a sum of negative zeros from +0 is +0), infinities and their products
+// with zero, values whose products overflow; and a matrix times itself.
+BOOST_AUTO_TEST_CASE(a_product_sums_each_entry_from_zero_in_order_to_the_bit) {
+    const double inf = std::numeric_limits<double>::infinity();
+    const double values[] = {0.1, -0.0, 0.0, 1.0 / 3.0, -7.25, 1e308, -1e308, inf, -inf, 3e-310, 2.0, -1.0, 1e16, 0.7};
+    const auto reference = [](const Matrix& a, const Matrix& b) {
+        Matrix r;
+        for (int c = 0; c < 4; ++c)
+            for (int row = 0; row < 4; ++row) {
+                double sum = 0;
+                for (int k = 0; k < 4; ++k)
+                    sum += a.m[4 * k + row] * b.m[4 * c + k];
+                r.m[4 * c + row] = sum;
+            }
+        return r;
+    };
+    const auto same_bits = [](const Matrix& a, const Matrix& b) { return std::memcmp(a.m, b.m, sizeof a.m) == 0; };
+    const std::size_t count = sizeof values / sizeof values[0];
+    for (std::size_t round = 0; round < 60; ++round) {
+        Matrix a, b;
+        for (std::size_t i = 0; i < 16; ++i) {
+            a.m[i] = values[(i * 5 + round) % count];
+            b.m[i] = values[(i * 3 + round * 7 + 1) % count];
+        }
+        // A third of the rounds keep to finite entries only, so that the finite sums are seen too.
+        if (round % 3 == 0)
+            for (double& v : a.m)
+                if (!std::isfinite(v) || std::fabs(v) > 1e300) v = 0.5;
+        Matrix product = a;
+        product.multiply(b);
+        BOOST_TEST(same_bits(product, reference(a, b)), round);
+        Matrix squared = a;
+        squared.multiply(squared);
+        BOOST_TEST(same_bits(squared, reference(a, a)), round);
+    }
+    // Only negative zeros: each entry +0, as summing from zero gives.
+    Matrix negative, zeros;
+    for (double& v : negative.m)
+        v = -0.0;
+    for (double& v : zeros.m)
+        v = 0.0;
+    Matrix product = negative;
+    product.multiply(zeros);
+    for (double v : product.m)
+        BOOST_TEST(!std::signbit(v));
 }
 
 BOOST_AUTO_TEST_CASE(inverse_undoes_the_transform_and_self_multiply_squares) {

@@ -1,5 +1,6 @@
 #include "step_test_support.h"
 
+#include "core/hashes.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_buffered_file.h"
 #include "step/ifc_type_registry.h"
@@ -197,6 +198,33 @@ BOOST_AUTO_TEST_CASE(typed_strings_keep_their_value_type) {
     BOOST_TEST(p.tag == 3);
     BOOST_TEST(p.value_type == 49);
     BOOST_TEST(UnicodeString(p.payload.string) == UnicodeString(u"x"));
+}
+
+// Every string parameter carries the hash its text has in the model's string pool: plain, escaped,
+// typed, in a list, a string met again (found in the parser's cache), and a string kept shorter at a
+// zero none (0); a parameter set by hand has none until it is given one.
+BOOST_AUTO_TEST_CASE(string_parameters_carry_the_pool_hash_of_their_text) {
+    const std::string values[] = {"'Wall'", "'\\X2\\00E9\\X0\\t\\S\\i'", "IFCLABEL('x')", "IFCTEXT('It''s')",
+                                  "'Wall'", "'2HKbFFsRX6IPcMg2L_82jY'"};
+    for (const std::string& value : values) {
+        const Step_Param& p = only(value);
+        BOOST_TEST_REQUIRE(p.tag == param_string, value);
+        BOOST_TEST(p.string_pool_hash() == hash64_wstr(p.payload.string), value);
+    }
+    const Step_Entity* r = parse("#1=IFCPROPERTYLISTVALUE(('a','bb',IFCLABEL('ccc')),'d');");
+    BOOST_TEST_REQUIRE(r);
+    const Step_Param* list = step_param_at(r->params, 0);
+    BOOST_TEST_REQUIRE(list->list_size() == 3u);
+    for (uint32_t j = 0; j < 3; ++j)
+        BOOST_TEST(list->item(j)->string_pool_hash() == hash64_wstr(list->item(j)->payload.string), j);
+    BOOST_TEST(step_param_at(r->params, 1)->string_pool_hash() == hash64_wstr(u"d"));
+    const Step_Param& zero = only("'ab\\X2\\0000\\X0\\cd'");
+    BOOST_TEST(UnicodeString(zero.payload.string) == UnicodeString(u"ab"));
+    BOOST_TEST(zero.string_pool_hash() == 0u);
+    BOOST_TEST(only("12").string_pool_hash() == 0u);
+    Step_Param by_hand = list->item(1)[0];
+    by_hand.set_string(u"other");
+    BOOST_TEST(by_hand.string_pool_hash() == 0u);
 }
 
 BOOST_AUTO_TEST_CASE(typed_lists_are_lists) {

@@ -1,5 +1,6 @@
 #include "step_test_support.h"
 
+#include "core/hashes.h"
 #include "step/ifc_buffered_file.h"
 #include "step/step_reader_state.h"
 #include "step/step_record_text.h"
@@ -174,6 +175,39 @@ BOOST_AUTO_TEST_CASE(plain_bytes_find_the_texts_of_their_characters) {
     const std::u16string wide_wall = widened(wall);
     BOOST_TEST(at(cache.intern(wide_wall.data(), wide_wall.size())) == at(after));
     (void)before;
+}
+
+// The pool hash the cache gives with a text is the one the model's string pool gives it, whether the
+// text came as bytes or decoded, new or found again, and none (0) for a text kept shorter at a zero.
+BOOST_AUTO_TEST_CASE(the_cache_gives_each_text_the_hash_of_the_model_pool) {
+    Reader_String_Cache cache;
+    cache.set_pool(1);
+    std::vector<std::string> texts;
+    for (std::size_t length = 1; length <= 24; ++length)
+        texts.push_back(std::string(length, 'k') + std::to_string(length * 104729));
+    texts.push_back("2HKbFFsRX6IPcMg2L_82jY");
+    for (int round = 0; round < 2; ++round)
+        for (const std::string& bytes : texts) {
+            const std::u16string wide(bytes.begin(), bytes.end());
+            const std::uint64_t want = hash64_wstr(wide.c_str());
+            const char16_t* plain = cache.intern_plain(bytes.data(), bytes.size());
+            BOOST_TEST(cache.last_pool_hash() == want, bytes << " round " << round);
+            BOOST_TEST(hash64_wstr(plain) == want, bytes);
+            cache.intern(wide.data(), wide.size());
+            BOOST_TEST(cache.last_pool_hash() == want, bytes << " round " << round);
+            // A text of other units than bytes.
+            const std::u16string other = wide + u"\u00E9\u30D5";
+            cache.intern(other.data(), other.size());
+            BOOST_TEST(cache.last_pool_hash() == hash64_wstr(other.c_str()), bytes << " round " << round);
+        }
+    const std::u16string zero_inside = std::u16string(u"ab") + char16_t{0} + u"cd";
+    for (int round = 0; round < 2; ++round) {
+        const char16_t* kept = cache.intern(zero_inside.data(), zero_inside.size());
+        BOOST_TEST(UnicodeString(kept) == UnicodeString(u"ab"));
+        BOOST_TEST(cache.last_pool_hash() == 0u, round);
+    }
+    cache.intern_plain("", 0);
+    BOOST_TEST(cache.last_pool_hash() == 0u);
 }
 
 BOOST_AUTO_TEST_CASE(broken_two_byte_sequences_cannot_be_decoded) {

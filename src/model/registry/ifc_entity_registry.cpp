@@ -497,23 +497,28 @@ Reader_Text_Memo::~Reader_Text_Memo() {
     delete owned_;
 }
 
-Pooled_Text pooled_reader_text(const char16_t* reader_text) {
+Pooled_Text pooled_reader_text(const char16_t* reader_text, std::uint64_t pool_hash) {
     Reader_Text_Memo::Table* memo = active_reader_text_memo;
     if (memo == nullptr || memo->pool != current_strings_pool || reader_text == nullptr ||
         reader_text[0] == 0)
-        return current_strings_pool->add(reader_text);
+        return current_strings_pool->add_hashed(reader_text, pool_hash);
     const auto bits = reinterpret_cast<std::uintptr_t>(reader_text);
     auto& entry = memo->entries[static_cast<std::size_t>((std::uint64_t{bits} * 0x9E3779B97F4A7C15ull) >>
                                                          (64 - reader_text_memo_bits))];
     if (entry.reader == reader_text) return entry.pooled;
-    const Pooled_Text pooled = current_strings_pool->add(reader_text);
+    const Pooled_Text pooled = current_strings_pool->add_hashed(reader_text, pool_hash);
     entry.reader = reader_text;
     entry.pooled = pooled;
     return pooled;
 }
 
+Pooled_Text pooled_reader_text(const char16_t* reader_text) {
+    return pooled_reader_text(reader_text, 0);
+}
+
 Pooled_Text pooled_string_of(const Step_Entity& record, uint32_t i) {
-    const char16_t* text = record.get_string_ptr(i);
+    const Step_Param* p = step_param_at(record.params, i);
+    const char16_t* text = p != nullptr && p->tag == param_string ? p->payload.string : nullptr;
     if (text == nullptr || text[0] == 0 || current_strings_pool == nullptr) return nullptr;
-    return pooled_reader_text(text);
+    return pooled_reader_text(text, p->string_pool_hash());
 }

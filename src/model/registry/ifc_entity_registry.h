@@ -153,6 +153,8 @@ private:
 // current_strings_pool->add(reader_text) (the shared empty text for null or empty), through this
 // thread's Reader_Text_Memo when one is live. current_strings_pool must be set.
 Pooled_Text pooled_reader_text(const char16_t* reader_text);
+// The same for a text whose pool hash the parser kept (Step_Param::string_pool_hash; 0: not known).
+Pooled_Text pooled_reader_text(const char16_t* reader_text, std::uint64_t pool_hash);
 // pooled_or_null(record.get_string(i)) through pooled_reader_text: for texts that repeat
 // (names, descriptions), not for the unique GlobalIds, which would only crowd the memo.
 Pooled_Text pooled_string_of(const Step_Entity& record, uint32_t i);
