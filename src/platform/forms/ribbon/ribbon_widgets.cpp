@@ -2,6 +2,7 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QActionEvent>
+#include <QtGui/QCursor>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QFrame>
@@ -75,6 +76,7 @@ void Ribbon_Button::sync_from_item() {
     QMenu* menu = item ? item->DropDownMenu() : nullptr;
     if (menu != this->menu()) setMenu(menu);
     if (menu) {
+        connect(menu, &QMenu::aboutToHide, this, &Ribbon_Button::after_menu_closed, Qt::UniqueConnection);
         bool split = item->ButtonStyle() == Bar_Button_Style::bsDropDown ||
                      item->ButtonStyle() == Bar_Button_Style::bsCheckedDropDown;
         setPopupMode(split ? QToolButton::MenuButtonPopup : QToolButton::InstantPopup);
@@ -157,6 +159,18 @@ void Ribbon_Button::set_keyboard_hot(bool hot) {
     if (keyboard_hot_ == hot) return;
     keyboard_hot_ = hot;
     update();
+}
+
+// An open menu holds the pointer. When it closes with the pointer away from the button (an entry
+// chosen below it, a click elsewhere), the button hears of no leave and would stay lit until the
+// pointer came back: once the menu is gone the pointer's place decides.
+void Ribbon_Button::after_menu_closed() {
+    QTimer::singleShot(0, this, [this] {
+        if (rect().contains(mapFromGlobal(QCursor::pos()))) return;
+        setAttribute(Qt::WA_UnderMouse, false);
+        arrow_hot_ = false;
+        update();
+    });
 }
 
 void Ribbon_Button::leaveEvent(QEvent* event) {
