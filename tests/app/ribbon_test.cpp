@@ -57,6 +57,27 @@ BOOST_AUTO_TEST_CASE(large_buttons_take_a_column_and_small_ones_stack_three_high
     BOOST_TEST(fourth.left() > group.button_of(small[0])->geometry().right());
 }
 
+// A large button's caption has two lines of room: one of three words or more is broken into two
+// lines that fit ("Pokaż tylko różnice" took the widest word's width and lost its last word).
+BOOST_DATA_TEST_CASE(a_large_button_shows_its_whole_caption_in_two_lines,
+                     boost::unit_test::data::make({"Pokaż tylko różnice", "Only differences", "Export",
+                                                   "Zamień obiekty miejscami teraz"}),
+                     caption) {
+    Bar_Manager manager;
+    Ribbon_Group group(QStringLiteral("bar"), QStringLiteral("Bar"));
+    Bar_Item* item = manager.add(QStringLiteral("btn_big"), QString::fromUtf8(caption), true);
+    group.addAction(item);
+    group.resize(group.sizeHint());
+    Ribbon_Button* button = group.button_of(item);
+    BOOST_TEST_REQUIRE(button != nullptr);
+    const QFontMetrics fm(button->font());
+    // The text area the button paints its caption into, wrapped as it is painted.
+    const QRect wrapped = fm.boundingRect(QRect(2, 36, button->width() - 4, 1000),
+                                          Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, item->text());
+    BOOST_TEST(wrapped.height() <= 2 * fm.lineSpacing());
+    BOOST_TEST(wrapped.bottom() < button->height());
+}
+
 BOOST_AUTO_TEST_CASE(a_hidden_item_takes_no_room_until_it_is_shown_again) {
     Bar_Manager manager;
     Tool_Bar bar(QStringLiteral("bar"), false);
