@@ -113,16 +113,6 @@ QWidget* plain_view_surface(QWidget& view_area) {
     return surface;
 }
 
-// Some design widths (the check column, the unit column) are narrower than their translated
-// captions: such columns widen until the caption shows whole. The stretched column is left alone.
-void fit_column_captions(KV_tree_grid& grid) {
-    for (int id = 1; id < static_cast<int>(grid.Columns.size()); ++id) {
-        if (id == grid.getAlignColId() || grid.getColHidden(id)) continue;
-        const int fit = grid.FindColWidth(QString(), grid.Columns[static_cast<std::size_t>(id)].Caption, 8);
-        if (grid.kept_width(id) < fit) grid.set_width(id, fit);
-    }
-}
-
 KV_custom_button* make_title_button(QWidget* parent, const char* name, const char* icon) {
     auto* b = new KV_custom_button(parent);
     b->setObjectName(QString::fromLatin1(name));
@@ -549,8 +539,10 @@ void Tfrm_ifc_view::init_grids() {
     set_name("grid_relations");
     grid_relations->init_grid(init, property_columns, false, grid_root_.get());
     grid_relations->ColDisable(3, true);
+    // Some design widths (the check column, the unit column) are narrower than their translated
+    // captions: such columns widen until the caption shows whole.
     for (KV_tree_grid* g : {grid, grid_prop, grid_location, grid_classification, grid_relations})
-        fit_column_captions(*g);
+        g->fit_column_captions(8);
     // In the panel's first width the values give way to their units, which stay whole beside them.
     for (KV_tree_grid* g : {grid_prop, grid_location}) {
         g->AlignColGivesWay = true;

@@ -171,6 +171,15 @@ void KV_column_grid::set_width(int id, int width) {
     viewValid = valid;
 }
 
+void KV_column_grid::fit_column_captions(int extra) {
+    for (int id = 1; id < static_cast<int>(Columns.size()); ++id) {
+        const KV_column& column = Columns[static_cast<std::size_t>(id)];
+        if (id == alignColId_ || column.Align || getColHidden(id)) continue;
+        const int fit = FindColWidth(QString(), column.Caption, extra);
+        if (kept_width(id) < fit) set_width(id, fit);
+    }
+}
+
 bool KV_column_grid::getColHidden(int id) const {
     const int nr = get_col_nr(id);
     return nr < 0 || ColWidths(nr) == -1;

@@ -115,6 +115,9 @@ public:
     bool getAlignColFixed() const;
     void setAlignColFixed(bool on);
     int FindColWidth(const QString& mask, const QString& caption, int extra);
+    // Widens each shown column narrower than its caption (and extra pixels) so that its header
+    // reads whole; the align columns, which share what the others leave, keep their widths.
+    void fit_column_captions(int extra);
     // With align id -2 every column flagged Align shares the free width.
     void recalcAlignColSize(int width) override;
 

@@ -282,7 +282,8 @@ Compare_Cell comparison_cell(const Prop_Tree_Node& row, int column, bool collaps
             cell.group = true;
         } else if (n != nullptr && row.row_kind == row_property) {
             if (n->type_code == KV_PropertyBranch) {
-                cell.text = ifc_type_caption(KV_PropertyBranch);
+                // A language file without the branch's text would show its type code.
+                cell.text = detail::text_or("KV_PropertyBranch", u"Properties");
                 cell.group = true;
             } else {
                 cell.text = computed_caption(*n);

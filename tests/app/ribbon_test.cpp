@@ -1,4 +1,5 @@
 #include "app_test_support.h"
+#include "x_server_support.h"
 
 #include "controls/Dx_util.h"
 #include "platform/forms/ribbon/bar_item.h"
@@ -7,10 +8,14 @@
 
 #include <QtCore/QCoreApplication>
 #include <QtCore/QPointer>
+#include <QtCore/QProcess>
+#include <QtCore/QStringList>
+#include <QtCore/QTimer>
 #include <QtGui/QHelpEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolTip>
+#include <QtWidgets/QVBoxLayout>
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -50,6 +55,27 @@ BOOST_AUTO_TEST_CASE(large_buttons_take_a_column_and_small_ones_stack_three_high
     QRect fourth = group.button_of(small[3])->geometry();
     BOOST_TEST(fourth.top() == b.top());
     BOOST_TEST(fourth.left() > group.button_of(small[0])->geometry().right());
+}
+
+// A large button's caption has two lines of room: one of three words or more is broken into two
+// lines that fit ("Pokaż tylko różnice" took the widest word's width and lost its last word).
+BOOST_DATA_TEST_CASE(a_large_button_shows_its_whole_caption_in_two_lines,
+                     boost::unit_test::data::make({"Pokaż tylko różnice", "Only differences", "Export",
+                                                   "Zamień obiekty miejscami teraz"}),
+                     caption) {
+    Bar_Manager manager;
+    Ribbon_Group group(QStringLiteral("bar"), QStringLiteral("Bar"));
+    Bar_Item* item = manager.add(QStringLiteral("btn_big"), QString::fromUtf8(caption), true);
+    group.addAction(item);
+    group.resize(group.sizeHint());
+    Ribbon_Button* button = group.button_of(item);
+    BOOST_TEST_REQUIRE(button != nullptr);
+    const QFontMetrics fm(button->font());
+    // The text area the button paints its caption into, wrapped as it is painted.
+    const QRect wrapped = fm.boundingRect(QRect(2, 36, button->width() - 4, 1000),
+                                          Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, item->text());
+    BOOST_TEST(wrapped.height() <= 2 * fm.lineSpacing());
+    BOOST_TEST(wrapped.bottom() < button->height());
 }
 
 BOOST_AUTO_TEST_CASE(a_hidden_item_takes_no_room_until_it_is_shown_again) {
@@ -433,6 +459,80 @@ BOOST_AUTO_TEST_CASE(a_click_runs_the_item_and_closes_the_gallery_a_right_click_
     BOOST_TEST_REQUIRE(QTest::qWaitFor([&g] { return g.gallery.DropDownMenu()->isVisible(); }, 3000));
     BOOST_TEST(g.gallery.headers().empty());
     BOOST_TEST(g.gallery.cells().size() == 7u);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+// The X pointer itself moves and clicks here, through the X server as a user's mouse does (xdotool):
+// Qt's own events never showed the fault. While a button's drop-down menu is open the menu holds
+// the pointer; when an entry is chosen away from the button the button was never told that the
+// pointer had left it, and stayed lit.
+BOOST_AUTO_TEST_SUITE(ribbon_pointer, *boost::unit_test::precondition(On_X_Server()))
+
+namespace {
+void x_pointer(const QStringList& arguments) {
+    BOOST_TEST_REQUIRE(QProcess::execute(QStringLiteral("xdotool"), arguments) == 0,
+                       "xdotool " << arguments.join(QLatin1Char(' ')).toStdString());
+}
+void x_pointer_to(const QPoint& global) {
+    x_pointer({QStringLiteral("mousemove"), QString::number(global.x()), QString::number(global.y())});
+}
+void x_click() {
+    x_pointer({QStringLiteral("click"), QStringLiteral("1")});
+}
+} // namespace
+
+BOOST_AUTO_TEST_CASE(a_button_whose_menu_closed_with_the_pointer_elsewhere_is_drawn_at_rest) {
+    Bar_Manager manager;
+    QWidget window;
+    auto* layout = new QVBoxLayout(&window);
+    auto* group = new Ribbon_Group(QStringLiteral("bar_view"), QStringLiteral("View"));
+    layout->addWidget(group);
+    auto* below = new QWidget;
+    below->setMinimumSize(300, 200);
+    layout->addWidget(below);
+    QMenu menu;
+    QAction* edges = menu.addAction(QStringLiteral("Edges"));
+    menu.addAction(QStringLiteral("Colours"));
+    Bar_Item* item = manager.add(QStringLiteral("btn_view"), QStringLiteral("View"), true);
+    group->addAction(item);
+    item->set_drop_down_menu(&menu);
+    window.resize(400, 400);
+    window.show();
+    BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
+    Ribbon_Button* button = group->button_of(item);
+    BOOST_TEST_REQUIRE((button != nullptr && button->isVisible()));
+    x_pointer_to(below->mapToGlobal(below->rect().center()));
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([below] { return below->underMouse(); }, 60000));
+    const QImage at_rest = button->grab().toImage();
+
+    x_pointer_to(button->mapToGlobal(button->rect().center()));
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([button] { return button->underMouse(); }, 60000));
+    const bool lit = button->grab().toImage() != at_rest;
+    BOOST_TEST(lit, "the pointer over the button lights it");
+
+    // The menu runs a loop of its own: its entry is chosen from inside that loop.
+    QSignalSpy chosen(edges, &QAction::triggered);
+    QObject::connect(&menu, &QMenu::aboutToShow, &menu, [&menu, edges] {
+        QTimer::singleShot(0, &menu, [&menu, edges] {
+            if (!QTest::qWaitFor([&menu] { return menu.isVisible(); }, 60000)) return;
+            x_pointer_to(menu.mapToGlobal(menu.actionGeometry(edges).center()));
+            (void)QTest::qWaitFor([&menu, edges] { return menu.activeAction() == edges; }, 60000);
+            x_click();
+        });
+    });
+    x_click();
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([&chosen] { return chosen.count() == 1; }, 60000));
+    BOOST_TEST(!menu.isVisible());
+
+    // The pointer goes on to the window's other part; the button is drawn as before it came.
+    x_pointer_to(below->mapToGlobal(below->rect().center() + QPoint(20, 20)));
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([below] { return below->underMouse(); }, 60000));
+    for (int i = 0; i < 5; ++i)
+        QApplication::processEvents();
+    BOOST_TEST(!button->underMouse());
+    const bool at_rest_again = button->grab().toImage() == at_rest;
+    BOOST_TEST(at_rest_again, "the button is drawn at rest once the pointer left");
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -13,14 +13,18 @@
 
 #include "controls/Kv_tree_grid.h"
 #include "controls/save_folders.h"
+#include "core/Localization.h"
 #include "core/ui_services.h"
 #include "model/product/ifc_product.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
+#include "step/generated/ifc_entity_types.h"
 #include "trees/ifc_file_tree.h"
 
+#include <QtGui/QFont>
+#include <QtGui/QFontMetrics>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QComboBox>
@@ -28,12 +32,15 @@
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QToolButton>
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <ostream>
+#include <string>
 
 using namespace trees_test;
 
@@ -651,6 +658,76 @@ BOOST_AUTO_TEST_CASE(an_export_of_a_model_in_a_read_only_folder_proposes_the_doc
     BOOST_TEST(std::filesystem::exists(documents / "mine.xlsx"));
     BOOST_TEST(!std::filesystem::exists(models / "mine.xlsx"));
     w.show_object(nullptr);
+}
+
+// The rows that hold an object's sets read "Properties" in the window's language, also where the
+// language has no text for them (they showed their type code, "KV_PropertyBranch"); with every
+// row shown, a name that side B shows whole shows whole on side A, the tree's side, after the
+// tree's indent (side A cut "Element Specific" to "Element"); the captions of the header read
+// whole ("Jednostka" over the unit's four digits showed "nośt").
+struct Language_Row {
+    const char* language;   // none: no language file
+    const char* properties; // UTF-8
+    const char* unit;
+};
+std::ostream& operator<<(std::ostream& os, const Language_Row& row) {
+    return os << (row.language != nullptr ? row.language : "no language file");
+}
+const Language_Row language_rows[] = {{nullptr, "Properties", "Unit"},
+                                      {"English", "Properties", "Unit"},
+                                      {"Polski", "Właściwości", "Jednostka"}};
+
+BOOST_DATA_TEST_CASE(the_rows_and_captions_read_whole_in_the_language_of_the_window,
+                     boost::unit_test::data::make(language_rows), row) {
+    struct Texts_Cleared {
+        ~Texts_Cleared() { program_texts.clear(); }
+    } cleared;
+    program_texts.clear();
+    if (row.language != nullptr)
+        BOOST_TEST_REQUIRE(program_texts.load_file(
+            UnicodeString::from_utf8(std::string(TESSALINE_LANG_DIR "/") + row.language + ".lang")));
+    project_test::Revision_Pair m("compare_window_language",
+                                  replacing("'Generic Wall/Shell 300'", "'Generic Wall/Shell 350'"));
+    BOOST_TEST_REQUIRE(m.wall != nullptr);
+    Tfrm_ifc_compare w(nullptr);
+    show_window(w);
+    w.set_revision_mode(0x1FE);
+    w.show_object(m.wall->tree_node);
+    click(w, w.btn_show_differences);
+    BOOST_TEST(!w.show_only_differences());
+    KV_tree_grid& grid = *w.grid;
+    BOOST_TEST(visible_rows(grid) > 0);
+    QFont bold = grid.font();
+    bold.setBold(true);
+    const QFontMetrics metrics(bold);
+    const int name_a = grid.get_col_nr(1), name_b = grid.get_col_nr(4);
+    int branches = 0, names = 0;
+    for (int r = grid.FixedRows(); r < grid.RowCount(); ++r) {
+        const auto* node = static_cast<const Prop_Tree_Node*>(grid.getNode(r));
+        if (node == nullptr) continue;
+        const QString a = grid.GetCellText(name_a, r);
+        const QString b = grid.GetCellText(name_b, r);
+        if (node->node_a != nullptr && node->node_a->type_code == KV_PropertyBranch) {
+            ++branches;
+            BOOST_TEST(a.toStdString() == row.properties);
+            BOOST_TEST(b.toStdString() == row.properties);
+        }
+        if (a.isEmpty() || a != b || metrics.horizontalAdvance(b) + 8 > grid.ColWidths(name_b)) continue;
+        ++names;
+        BOOST_TEST(metrics.horizontalAdvance(a) + 4 <=
+                       grid.ColWidths(name_a) - grid.GetNodeOffset(node, true),
+                   a.toStdString() << " fits side A's name column");
+    }
+    BOOST_TEST(branches > 0);
+    BOOST_TEST(names > 3);
+    BOOST_TEST(grid.Columns[2].Caption.toStdString() == row.unit);
+    for (int id = 1; id <= 6; ++id) {
+        const QString& caption = grid.Columns[static_cast<std::size_t>(id)].Caption;
+        BOOST_TEST(grid.FindColWidth(QString(), caption, 8) <= grid.ColWidths(grid.get_col_nr(id)),
+                   caption.toStdString() << " reads whole");
+    }
+    w.grab().save(QStringLiteral("compare_window_language_%1.png")
+                      .arg(QLatin1String(row.language != nullptr ? row.language : "none")));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

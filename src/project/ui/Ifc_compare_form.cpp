@@ -374,6 +374,8 @@ void Tfrm_ifc_compare::set_up_grid() {
     grid->Columns[col_value_a].Align = true;
     grid->Columns[col_value_b].Align = true;
     grid->setAlignColId(-2);
+    // A caption longer than its column's template ("Jednostka" over four digits) reads whole.
+    grid->fit_column_captions(8);
     grid->setMenuColsVisible(false);
     grid->setUseChecks(false);
     grid->OnCellData = [this](KV_standard_grid*, GridCellData& cell) { grid_cell_data(cell); };
@@ -643,6 +645,18 @@ void Tfrm_ifc_compare::refresh() {
 
 void Tfrm_ifc_compare::fill_grid() {
     grid->setRoot(tree_.get());
+    fit_tree_column();
+}
+
+// Side A's name column is the tree column: its rows lose the tree's indent from their text, so a
+// name read whole on side B came out cut on side A ("GENERAL RATINGS" as "GENERAL"). The column
+// takes the indent of the deepest row on top of the width of side B's names.
+void Tfrm_ifc_compare::fit_tree_column() {
+    int deepest = 0;
+    for (const Smp_Node* n = tree_.get(); n != nullptr; n = n->next())
+        deepest = std::max(deepest, grid->GetNodeOffset(n, true));
+    const int wanted = grid->kept_width(col_name_b) + deepest;
+    if (grid->kept_width(col_name_a) < wanted) grid->set_width(col_name_a, wanted);
 }
 
 void Tfrm_ifc_compare::fill_revision_combos() {

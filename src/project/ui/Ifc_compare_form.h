@@ -114,6 +114,7 @@ private:
     void grid_cell_finish(QPainter& canvas, const QRect& rect, GridCellData& cell);
     void pick_objects();
     void fill_grid();
+    void fit_tree_column();
     void fill_revision_combos();
     void update_buttons();
     void update_rotate_buttons();

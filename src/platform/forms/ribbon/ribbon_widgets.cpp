@@ -2,6 +2,7 @@
 
 #include <QtCore/QTimer>
 #include <QtGui/QActionEvent>
+#include <QtGui/QCursor>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QFrame>
@@ -25,19 +26,19 @@ const Bar_Item* as_item(const QAction* a) {
     return dynamic_cast<const Bar_Item*>(a);
 }
 
-// A large button with a menu has room for two caption lines only when the arrow follows the
-// second one: the caption is broken at the space that makes the wider line narrowest.
+// A large button has room for two caption lines (with a menu, the arrow follows the second one):
+// the caption is broken at the space that makes the wider line narrowest.
 struct Two_Lines {
     QString first, second;
 };
-Two_Lines two_caption_lines(const QString& text, const QFontMetrics& fm) {
+Two_Lines two_caption_lines(const QString& text, const QFontMetrics& fm, int after_second = arrow_width) {
     Two_Lines best{text, QString()};
     int best_width = fm.horizontalAdvance(text);
     for (qsizetype at = text.indexOf(QLatin1Char(' ')); at >= 0;
          at = text.indexOf(QLatin1Char(' '), at + 1)) {
         Two_Lines lines{text.left(at), text.mid(at + 1)};
         const int w =
-            std::max(fm.horizontalAdvance(lines.first), fm.horizontalAdvance(lines.second) + arrow_width);
+            std::max(fm.horizontalAdvance(lines.first), fm.horizontalAdvance(lines.second) + after_second);
         if (w < best_width) {
             best = lines;
             best_width = w;
@@ -75,6 +76,7 @@ void Ribbon_Button::sync_from_item() {
     QMenu* menu = item ? item->DropDownMenu() : nullptr;
     if (menu != this->menu()) setMenu(menu);
     if (menu) {
+        connect(menu, &QMenu::aboutToHide, this, &Ribbon_Button::after_menu_closed, Qt::UniqueConnection);
         bool split = item->ButtonStyle() == Bar_Button_Style::bsDropDown ||
                      item->ButtonStyle() == Bar_Button_Style::bsCheckedDropDown;
         setPopupMode(split ? QToolButton::MenuButtonPopup : QToolButton::InstantPopup);
@@ -110,8 +112,10 @@ QSize Ribbon_Button::sizeHint() const {
                          fm.horizontalAdvance(lines.second) + arrow_width) +
                 8;
         } else {
-            for (const QString& line : text().split(QLatin1Char(' ')))
-                w = std::max(w, fm.horizontalAdvance(line) + 8);
+            // Three words or more ("Pokaż tylko różnice") were given the widest word's width and
+            // wrapped onto a third line the button has no room for.
+            const Two_Lines lines = two_caption_lines(text(), fm, 0);
+            w = std::max({w, fm.horizontalAdvance(lines.first) + 8, fm.horizontalAdvance(lines.second) + 8});
         }
         return {std::max(w, 42), Ribbon_Group::large_height};
     }
@@ -157,6 +161,18 @@ void Ribbon_Button::set_keyboard_hot(bool hot) {
     if (keyboard_hot_ == hot) return;
     keyboard_hot_ = hot;
     update();
+}
+
+// An open menu holds the pointer. When it closes with the pointer away from the button (an entry
+// chosen below it, a click elsewhere), the button hears of no leave and would stay lit until the
+// pointer came back: once the menu is gone the pointer's place decides.
+void Ribbon_Button::after_menu_closed() {
+    QTimer::singleShot(0, this, [this] {
+        if (rect().contains(mapFromGlobal(QCursor::pos()))) return;
+        setAttribute(Qt::WA_UnderMouse, false);
+        arrow_hot_ = false;
+        update();
+    });
 }
 
 void Ribbon_Button::leaveEvent(QEvent* event) {

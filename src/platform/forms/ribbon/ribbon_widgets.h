@@ -40,6 +40,7 @@ protected:
 private:
     bool has_split_arrow() const;
     QRect arrow_part() const;
+    void after_menu_closed();
 
     Size size_;
     const Ribbon_Color_Scheme* scheme_;
