@@ -467,7 +467,7 @@ BOOST_AUTO_TEST_SUITE_END()
 // Qt's own events never showed the fault. While a button's drop-down menu is open the menu holds
 // the pointer; when an entry is chosen away from the button the button was never told that the
 // pointer had left it, and stayed lit.
-BOOST_AUTO_TEST_SUITE(ribbon_pointer, *boost::unit_test::precondition(On_X_Server()))
+BOOST_AUTO_TEST_SUITE(ribbon_pointer)
 
 namespace {
 void x_pointer(const QStringList& arguments) {
@@ -483,6 +483,8 @@ void x_click() {
 } // namespace
 
 BOOST_AUTO_TEST_CASE(a_button_whose_menu_closed_with_the_pointer_elsewhere_is_drawn_at_rest) {
+    // Only an X server has a pointer to move.
+    if (!on_x_server()) return;
     Bar_Manager manager;
     QWidget window;
     auto* layout = new QVBoxLayout(&window);
