@@ -32,7 +32,6 @@
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QTreeView>
 
-#include <filesystem>
 #include <memory>
 
 namespace {
@@ -49,9 +48,11 @@ bool is_model_file_name(const UnicodeString& path) {
     return kind == model_kind_ifc || kind == model_kind_ifczip;
 }
 
+// Through Qt, which takes a name's characters as UTF-8 whatever the locale: a wide string turned
+// into a std::filesystem::path goes through the C++ locale, which refuses any character beyond
+// ASCII by throwing.
 bool file_exists(const std::wstring& path) {
-    std::error_code ec;
-    return std::filesystem::is_regular_file(std::filesystem::path(path), ec);
+    return QFileInfo(QString::fromStdWString(path)).isFile();
 }
 
 void put_in_front(KV_config_list& list, const UnicodeString& path) {

@@ -53,18 +53,6 @@ QString shown_name(const Ifc_Tree_Node& node) {
     return computed.is_empty() ? pooled(node.get_name()) : to_qstring(computed);
 }
 
-// Units converted from SI ones are named in words in the file ("FOOT", "SQUARE FOOT"); the unit
-// column shows the short symbol a reader knows, in the program's own unit words where it has them.
-// Any other text, a derived unit's made of such symbols among them, shows as it stands.
-QString shown_unit_text(const char* unit) {
-    const Conversion_Unit_Symbol* shown = conversion_unit_symbol(unit);
-    if (shown == nullptr) return QString::fromUtf8(unit);
-    QString word = QString::fromUtf8(shown->symbol);
-    if (shown->word != nullptr && program_texts.contains(shown->word))
-        word = to_qstring(program_texts.get(shown->word));
-    return word + QString::fromUtf8(shown->power);
-}
-
 } // namespace
 
 void Tfrm_ifc_view::bind_object_commands() {
@@ -138,7 +126,7 @@ void Tfrm_ifc_view::grid_property_set_data(KV_standard_grid* sender, GridCellDat
         break;
     }
     case col_unit:
-        if (const char* unit = node->get_unit_text(current_project_)) cell.text = shown_unit_text(unit);
+        if (const char* unit = node->get_unit_text(current_project_)) cell.text = to_qstring(shown_unit_text(unit));
         break;
     default:
         break;

@@ -37,8 +37,8 @@
 #include <QtWidgets/QApplication>
 
 #include <chrono>
+#include <cstdint>
 #include <deque>
-#include <filesystem>
 #include <functional>
 #include <memory>
 
@@ -226,9 +226,9 @@ bool program_is_32bit_on_64bit_system() {
 
 bool offer_to_64bit_program(const std::wstring& path, const UnicodeString& program) {
     if (upper_extension(path) != L".IFC") return false;
-    std::error_code ec;
-    const std::uintmax_t size = std::filesystem::file_size(std::filesystem::path(path), ec);
-    if (ec || size <= largest_32bit_ifc_bytes) return false;
+    // The size through Qt: a wide name with a character beyond ASCII makes no std::filesystem::path.
+    const QFileInfo file(QString::fromStdWString(path));
+    if (!file.isFile() || static_cast<std::uintmax_t>(file.size()) <= largest_32bit_ifc_bytes) return false;
     if (show_warning(message_too_large_for_32_bit) != message_result_ok) return false;
     // A start that failed leaves the file to this program: it opens it as well as it can.
     if (!start_process({program, to_unicode(QString::fromStdWString(path))})) return false;

@@ -193,6 +193,11 @@ UnicodeString first_file_argument() {
             ++i; // its value is a language, not a file
             continue;
         }
+        // "--" ends the switches: what follows is a file, even a name that starts with '-'.
+        if (argument == u"--") {
+            if (i + 1 >= program_argument_count()) return {};
+            return UnicodeString(program_arguments()[i + 1]);
+        }
         if (argument.is_empty() || argument.starts_with(u"-")) continue;
         // A desktop hands a local file to the entry's %u as a "file:" address.
         if (argument.starts_with(u"file:")) {

@@ -65,6 +65,9 @@ Ifc_Tree_Node* Window_Load_Services::compare_revision(Ifc_Tree& model, Ifc_File_
 Model_Load_Options Window_Load_Services::load_options() const {
     Model_Load_Options options;
     options.geometry.cut_face_limit = window_.openings_cut_limit;
+    // Every file a load builds writes its relations dump, an added one as much as the first: a
+    // project saved afterwards carries one for each of its models.
+    options.dump_folder = window_.model_relations_folder();
     return options;
 }
 

@@ -4,6 +4,7 @@
 #include "trees/property_filling.h"
 #include "trees/revision_compare.h"
 
+#include "model/core/ifc_units.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_property_sets.h"
@@ -302,7 +303,7 @@ Compare_Cell comparison_cell(const Prop_Tree_Node& row, int column, bool collaps
     } else if (kind == 1) {
         if (row.row_kind == row_property && n != nullptr)
             if (const char* unit = n->get_unit_text(project_of(row, side_a)); unit != nullptr)
-                cell.text = UnicodeString::from_utf8(unit);
+                cell.text = shown_unit_text(unit);
     } else if (n != nullptr) {
         if (row.row_kind == row_property) {
             cell.text = computed_value_caption(*n);

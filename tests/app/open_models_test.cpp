@@ -16,6 +16,7 @@
 #include "model/product/ifc_tree_node.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
+#include "platform/forms/ribbon/ribbon.h"
 #include "program_support.h"
 #include "render/central_cam.h"
 #include "render/gl_display_lists.h"
@@ -46,6 +47,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStyle>
 #include <QtWidgets/QStyleOptionViewItem>
+#include <QtWidgets/QToolButton>
 #include <QtWidgets/QTreeWidget>
 
 #include <boost/test/data/test_case.hpp>
@@ -1028,6 +1030,58 @@ BOOST_AUTO_TEST_CASE(a_recent_entry_whose_file_is_gone_says_so_and_leaves_its_li
     BOOST_TEST((r.ui.numbers() == std::vector<int>{2, 2, 2, 2}));
     BOOST_TEST(main_config->ostatnio_otwarte.index_of(UnicodeString(u"/nowhere/gone.ifc")) < 0);
     BOOST_TEST(r.window->model() == nullptr);
+}
+
+// Recent entries clicked in the application menu's pane, under names with spaces, a leading dash
+// and letters beyond ASCII: a file that is there opens, one that is gone says so (message 2) and
+// leaves the list; neither stops the program.
+struct Recent_Click_Row {
+    const char* name;
+    bool present;
+};
+std::ostream& operator<<(std::ostream& os, const Recent_Click_Row& r) {
+    return os << r.name << (r.present ? " (there)" : " (gone)");
+}
+const Recent_Click_Row recent_click_rows[] = {
+    {"plain.ifc", true},
+    {"plain.ifc", false},
+    {"Próba domu ż.ifc", true},
+    {"Próba domu ż.ifc", false},
+    {"-Ärger über Maße.ifc", true},
+    {"-Ärger über Maße.ifc", false},
+};
+
+BOOST_DATA_TEST_CASE(a_recent_entry_clicked_in_the_menu_opens_or_says_its_file_is_gone,
+                     bdata::make(recent_click_rows), row) {
+    Test_Folder dir;
+    const std::filesystem::path file = dir.path / std::filesystem::path(std::u8string(
+                                                      reinterpret_cast<const char8_t*>(row.name)));
+    if (row.present) std::filesystem::copy_file(std::filesystem::path(rev_1), file);
+    const UnicodeString path = UnicodeString::from_utf8(dir.file(row.name));
+    Request_Window r;
+    r.window->show();
+    BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(r.window.get()));
+    main_config->ostatnio_otwarte.add(path);
+    Application_Menu& menu = r.window->ribbon->application_menu();
+    QTest::mouseClick(r.window->ribbon, Qt::LeftButton, {}, r.window->ribbon->application_button_rect().center());
+    BOOST_TEST_REQUIRE(menu.isVisible());
+    const QList<QAction*> files = menu.pane_links().actions();
+    BOOST_TEST_REQUIRE(files.size() == 1);
+    QToolButton* entry = nullptr;
+    for (QToolButton* b : menu.findChildren<QToolButton*>())
+        if (b->defaultAction() == files[0]) entry = b;
+    BOOST_TEST_REQUIRE(entry != nullptr);
+    QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
+    BOOST_TEST(!menu.isVisible());
+    if (row.present) {
+        BOOST_TEST(r.ui.numbers().empty());
+        BOOST_TEST_REQUIRE(r.window->model() != nullptr);
+        BOOST_TEST(to_unicode(QString::fromStdWString(r.window->current_file_name)) == path);
+    } else {
+        BOOST_TEST((r.ui.numbers() == std::vector<int>{2}));
+        BOOST_TEST(r.window->model() == nullptr);
+        BOOST_TEST(main_config->ostatnio_otwarte.index_of(path) < 0);
+    }
 }
 
 BOOST_AUTO_TEST_CASE(a_failed_start_of_the_64bit_program_is_no_hand_over) {

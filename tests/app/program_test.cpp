@@ -205,6 +205,16 @@ BOOST_AUTO_TEST_CASE(a_file_argument_is_the_first_argument_that_is_no_switch) {
         Scoped_Arguments arguments({"file:///models/my%20house.ifc"});
         BOOST_TEST(first_file_argument().to_utf8() == "/models/my house.ifc");
     }
+    {
+        // "--" ends the switches: a name that starts with '-' is then a file, as it is to a shell's
+        // programs; a "--" with nothing after it names none.
+        Scoped_Arguments arguments({"-ignore_GPU", "--", "-Plan ż.ifc"});
+        BOOST_TEST(first_file_argument().to_utf8() == "-Plan ż.ifc");
+    }
+    {
+        Scoped_Arguments arguments({"-ignore_GPU", "--"});
+        BOOST_TEST(first_file_argument().is_empty());
+    }
 }
 
 BOOST_AUTO_TEST_CASE(a_second_start_sends_absolute_paths) {

@@ -307,6 +307,32 @@ BOOST_AUTO_TEST_CASE(save_as_writes_a_container_that_reopens_from_the_recent_fil
     save_screenshot(*w.window, "project_reopened");
 }
 
+// Each model of a project writes its relations dump when it loads, the file added after the first
+// as much as the first; the container keeps both, and reopening it brings both back.
+BOOST_AUTO_TEST_CASE(a_project_of_two_models_keeps_the_relations_dump_of_each) {
+    Project_Window w;
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+    BOOST_TEST_REQUIRE(w.window->add_model_files({wide(rev_1)}));
+    const std::string dumps = w.window->model_relations_folder().to_utf8();
+    BOOST_TEST_REQUIRE(!dumps.empty());
+    const std::set<std::string> both{"compare_by_name_rev_1.rel", "small_building.rel"};
+    BOOST_TEST(files_in(dumps) == both);
+    w.ui.save_path = w.folder.file("two.tsf");
+    w.click("btn_save_project_as");
+    {
+        Zip_File saved(UnicodeString::from_utf8(w.ui.save_path));
+        BOOST_TEST_REQUIRE(saved.is_open());
+        for (const std::string& name : both)
+            BOOST_TEST(saved.find_entry(name.c_str()), name);
+    }
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(rev_1)));
+    BOOST_TEST(files_in(dumps) == std::set<std::string>{"compare_by_name_rev_1.rel"});
+    BOOST_TEST_REQUIRE(w.window->open_recent_file(wide(w.ui.save_path)));
+    BOOST_TEST_REQUIRE(w.window->model() != nullptr);
+    BOOST_TEST(records_in_order(w.window->model()->files).size() == 2u);
+    BOOST_TEST(files_in(dumps) == both);
+}
+
 // Without the mouse: Ctrl+S saves the project (asking for its name the first time), and F10 opens
 // the application menu, where the arrows and Enter choose Save project as.
 BOOST_AUTO_TEST_CASE(the_keyboard_saves_the_project_and_opens_the_application_menu) {

@@ -222,6 +222,38 @@ BOOST_AUTO_TEST_CASE(an_export_onto_a_full_disk_keeps_the_old_workbook_and_says_
     BOOST_TEST(files == 0u);
 }
 
+// A version whose lengths are in feet: its unit cells, in the window's grid and in the workbook,
+// name the unit by the symbol the property panel shows ("ft"), not by the file's word ("FOOT").
+BOOST_AUTO_TEST_CASE(a_version_in_feet_shows_and_exports_its_units_by_their_symbols) {
+    project_test::Revision_Pair pair("compare_feet", [](std::string text) {
+        const std::string millimetre = "#13= IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);";
+        const std::size_t at = text.find(millimetre);
+        if (at == std::string::npos) return std::string();
+        text.replace(at, millimetre.size(),
+                     "#13= IFCCONVERSIONBASEDUNIT(#9001,.LENGTHUNIT.,'FOOT',#9002);\n"
+                     "#9001= IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n"
+                     "#9002= IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#9003);\n"
+                     "#9003= IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);");
+        return text;
+    });
+    BOOST_TEST_REQUIRE(pair.wall != nullptr);
+    const auto root = build_comparison_tree(pair.wall->previous_revision->tree_node, pair.wall->tree_node);
+    BOOST_TEST_REQUIRE(root != nullptr);
+    const Prop_Tree_Node* height = find_row(*root, u"Height");
+    BOOST_TEST_REQUIRE(height != nullptr);
+    BOOST_TEST(comparison_cell(*height, 2, false).text.to_utf8() == "mm");
+    BOOST_TEST(comparison_cell(*height, 5, false).text.to_utf8() == "ft");
+    compare::Exporter e;
+    e.show_only_differences = false;
+    e.root = root.get();
+    e.columns = compare::Exporter::default_columns();
+    const std::string path = pair.folder.file("feet.xlsx");
+    e.write(path);
+    const std::string strings = entry_text(path, "xl/sharedStrings.xml");
+    BOOST_TEST(strings.find(">ft<") != std::string::npos);
+    BOOST_TEST(strings.find("FOOT") == std::string::npos);
+}
+
 BOOST_AUTO_TEST_CASE(a_workbook_that_cannot_be_written_throws) {
     compare::Exporter e;
     e.columns = compare::Exporter::default_columns();

@@ -2,7 +2,9 @@
 
 #include "model/registry/ifc_entity_registry.h"
 
+#include "core/Localization.h"
 #include "core/kv_buff.h"
+#include "platform/unicode_string.h"
 #include "step/generated/ifc_enum_literals.h"
 #include "step/step_entity.h"
 #include "step/step_value_tables.h"
@@ -178,6 +180,15 @@ const Conversion_Unit_Symbol* conversion_unit_symbol(std::string_view name) {
     for (const Conversion_Row& row : conversion_unit_codes)
         if (key == row.name) return &row.shown;
     return nullptr;
+}
+
+UnicodeString shown_unit_text(const char* unit) {
+    if (unit == nullptr) return UnicodeString();
+    const Conversion_Unit_Symbol* shown = conversion_unit_symbol(unit);
+    if (shown == nullptr) return UnicodeString::from_utf8(unit);
+    UnicodeString word = UnicodeString::from_utf8(shown->symbol);
+    if (shown->word != nullptr && program_texts.contains(shown->word)) word = program_texts.get(shown->word);
+    return word + UnicodeString::from_utf8(shown->power);
 }
 
 // ---------------------------------------------------------------- unit classes

@@ -152,3 +152,7 @@ struct Conversion_Unit_Symbol {
 // ignored, "_" standing for a space, blanks around and between the words as one space; null
 // for any other text.
 const Conversion_Unit_Symbol* conversion_unit_symbol(std::string_view name);
+// The unit text shown beside a value, in the panels, the comparison and its export alike: a
+// conversion-based unit by its short symbol, in the program's own word for it where the texts
+// have one ("ft\u00b2" for "SQUARE FOOT"); any other text as it stands.
+UnicodeString shown_unit_text(const char* unit);
