@@ -625,7 +625,7 @@ bool Zip_File::open_entry_with_password(const char* password) {
         error_text_ = "the entry's compression is not supported";
         return false;
     }
-    entry_open_ = open_own_entry(impl_->password ? password : nullptr, info.size_file_extra);
+    entry_open_ = open_own_entry(impl_->password ? password : nullptr);
     return entry_open_;
 }
 
@@ -636,9 +636,6 @@ struct Entry_Records {
     unsigned char central[46];
     unsigned char local[30];
     std::uint64_t data_start = 0;
-
-    std::uint32_t local_flags() const { return static_cast<std::uint32_t>(detail::zip_get_le(local + 6, 2)); }
-    std::uint32_t local_time() const { return static_cast<std::uint32_t>(detail::zip_get_le(local + 10, 2)); }
 };
 
 // Reads the current entry's records (the library gives the central one's position but not the
@@ -772,12 +769,10 @@ bool Zip_File::open_aes_entry(const char* password, std::uint64_t extra_bytes) {
     return true;
 }
 
-bool Zip_File::open_own_entry(const char* password, std::uint64_t extra_bytes) {
+bool Zip_File::open_own_entry(const char* password) {
     error_text_ = "cannot open the entry";
     unz_file_info64 info{};
-    std::vector<unsigned char> extra(static_cast<std::size_t>(extra_bytes));
-    if (unzGetCurrentFileInfo64(impl_->handle, &info, nullptr, 0, extra.data(),
-                                static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK)
+    if (unzGetCurrentFileInfo64(impl_->handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
     // Raw: the library checks the local record against the central one (method, sizes, checksum,
     // name) and stops where the data begins; records that disagree are damage.
@@ -788,6 +783,10 @@ bool Zip_File::open_own_entry(const char* password, std::uint64_t extra_bytes) {
         return false;
     }
     const std::uint64_t data_start = unzGetCurrentFileZStreamPos64(impl_->handle);
+    // The local record lies before its name (as long as the central one's: the library checked)
+    // and its extra field; found back from the data's start, it is found also in an archive behind
+    // other bytes (a self-extracting program), whose directory counts offsets from the archive.
+    const int local_extra = unzGetLocalExtrafield(impl_->handle, nullptr, 0);
     unzCloseCurrentFile(impl_->handle);
     auto reading = std::make_unique<Entry_Reading>();
     reading->archive_bytes = archive_bytes_;
@@ -800,13 +799,18 @@ bool Zip_File::open_own_entry(const char* password, std::uint64_t extra_bytes) {
     // and checksum follow it (which decides what the encryption header is checked against).
     const auto flags = static_cast<std::uint32_t>(info.flag);
     const bool encrypted = (flags & 1) != 0;
-    Entry_Records records;
-    if (!read_entry_records(*reading, unzGetOffset64(impl_->handle), extra, info.compressed_size, records) ||
-        records.data_start != data_start ||
-        ((records.local_flags() ^ flags) & (encrypted ? 0x49u : 0x01u)) != 0) {
+    const std::uint64_t local_bytes =
+        30 + info.size_filename + static_cast<std::uint64_t>(std::max(local_extra, 0));
+    unsigned char local[30];
+    if (local_extra < 0 || data_start < local_bytes || data_start > archive_bytes_ ||
+        info.compressed_size > archive_bytes_ - data_start ||
+        !reading->read_at(data_start - local_bytes, local, sizeof local) ||
+        detail::zip_get_le(local, 4) != 0x04034b50u ||
+        ((detail::zip_get_le(local + 6, 2) ^ flags) & (encrypted ? 0x49u : 0x01u)) != 0) {
         error_text_ = Zip_File::damaged_text;
         return false;
     }
+    const auto local_time = static_cast<std::uint32_t>(detail::zip_get_le(local + 10, 2));
     if ((flags & 0x40) != 0) {
         error_text_ = "the entry's encryption or compression is not supported";
         return false;
@@ -819,7 +823,7 @@ bool Zip_File::open_own_entry(const char* password, std::uint64_t extra_bytes) {
         error_text_ = Zip_File::damaged_text;
         return false;
     }
-    if (encrypted && !start_traditional_keys(*reading, password, flags, records.local_time(),
+    if (encrypted && !start_traditional_keys(*reading, password, flags, local_time,
                                              static_cast<std::uint32_t>(info.crc), data_start, error_text_))
         return false;
     reading->position = data_start + header_bytes;

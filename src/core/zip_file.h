@@ -147,7 +147,7 @@ private:
     void read_directory();
     bool copy_to_file(const UnicodeString& path, std::uint64_t limit);
     bool open_aes_entry(const char* password, std::uint64_t extra_bytes);
-    bool open_own_entry(const char* password, std::uint64_t extra_bytes);
+    bool open_own_entry(const char* password);
     int read_piece(unsigned char* out, unsigned n);
     bool close_current();
 

@@ -1489,6 +1489,31 @@ BOOST_DATA_TEST_CASE_F(Temp_Folder, entries_of_the_old_pkware_encryption_are_rea
     }
 }
 
+// An archive behind other bytes (a self-extracting program before it: the directory's offsets
+// count from the archive's start) reads whole, its plain and encrypted entries alike.
+BOOST_FIXTURE_TEST_CASE(an_archive_behind_other_bytes_reads_whole, Temp_Folder) {
+    const std::string text(5000, 'x');
+    crafted::Entry locked = crafted::deflated("locked.txt", text + "locked");
+    const std::string archive =
+        crafted::archive({crafted::stored("stored.txt", "stored"), crafted::deflated("deflated.txt", text),
+                          crafted::traditional(locked, "geheim")});
+    const std::string bytes = std::string(1000, '\x7f') + archive;
+    write_bytes(path / "behind.zip", std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    Zip_File in_memory(bytes.data(), bytes.size(), "geheim");
+    Zip_File from_file(file("behind.zip"), "geheim");
+    for (Zip_File* zip : {&in_memory, &from_file}) {
+        std::vector<std::string> got;
+        for (bool more = zip->first_entry(); more; more = zip->next_entry()) {
+            std::string back(zip->entry_size() + 10, '\0');
+            back.resize(zip->read(back.data(), back.size()));
+            BOOST_TEST(zip->close_entry(), zip->error_text());
+            got.push_back(back);
+        }
+        BOOST_TEST(got == (std::vector<std::string>{"stored", text, text + "locked"}),
+                   boost::test_tools::per_element());
+    }
+}
+
 // Archives Info-ZIP's zip made with -P: to a file, and to a pipe (the sizes after the data, the
 // local record's CRC holding the time); both set flag bit 3, so the header's check byte is the
 // time's.
