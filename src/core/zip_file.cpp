@@ -419,7 +419,40 @@ Zip_File::Zip_File(const void* data, std::size_t size, const char* password)
     read_directory();
 }
 
+namespace {
+
+// The bytes before the archive in its file (a self-extracting program before it, whose directory
+// counts its offsets from the archive's start): where the directory's end record lies less where
+// the directory's own size and offset put it. The record is the last one in the file, as the
+// library takes it; 0 where none is found or the directory is a zip64 one.
+std::uint64_t bytes_before_archive(const unsigned char* tail, std::size_t tail_bytes,
+                                   std::uint64_t tail_start) {
+    constexpr std::size_t end_record_bytes = 22;
+    if (tail == nullptr || tail_bytes < end_record_bytes) return 0;
+    const std::size_t lowest =
+        tail_bytes > 0xFFFF + end_record_bytes ? tail_bytes - 0xFFFF - end_record_bytes : 0;
+    for (std::size_t at = tail_bytes - end_record_bytes + 1; at-- > lowest;) {
+        if (detail::zip_get_le(tail + at, 4) != 0x06054b50u) continue;
+        const std::uint64_t size = detail::zip_get_le(tail + at + 12, 4);
+        const std::uint64_t offset = detail::zip_get_le(tail + at + 16, 4);
+        const std::uint64_t record = tail_start + at;
+        if (offset == 0xFFFFFFFFu || size + offset > record) return 0;
+        return record - size - offset;
+    }
+    return 0;
+}
+
+} // namespace
+
 void Zip_File::read_directory() {
+    if (impl_->memory.data != nullptr) {
+        const std::size_t kept = std::min<std::size_t>(impl_->memory.size, 0xFFFF + 22);
+        archive_prefix_ = bytes_before_archive(impl_->memory.data + impl_->memory.size - kept, kept,
+                                               impl_->memory.size - kept);
+    } else {
+        archive_prefix_ =
+            bytes_before_archive(impl_->file.tail.data(), impl_->file.tail.size(), impl_->file.tail_start);
+    }
     if (!impl_->handle) {
         error_text_ = "cannot open the archive";
         return;
@@ -641,13 +674,15 @@ struct Entry_Records {
 // Reads the current entry's records (the library gives the central one's position but not the
 // local one's): false when either cannot be read, the local record's method is not the central
 // one's, or the stored bytes do not fit in the archive.
-bool read_entry_records(Entry_Reading& reading, std::uint64_t central,
+bool read_entry_records(Entry_Reading& reading, std::uint64_t central, std::uint64_t prefix,
                         const std::vector<unsigned char>& extra, std::uint64_t stored_bytes,
                         Entry_Records& records) {
+    central += prefix;
     if (!reading.read_at(central, records.central, sizeof records.central) ||
         detail::zip_get_le(records.central, 4) != 0x02014b50u)
         return false;
-    const std::uint64_t local = detail::zip_central_local_offset(records.central, extra.data(), extra.size());
+    const std::uint64_t local =
+        prefix + detail::zip_central_local_offset(records.central, extra.data(), extra.size());
     if (!reading.read_at(local, records.local, sizeof records.local) ||
         detail::zip_get_le(records.local, 4) != 0x04034b50u ||
         detail::zip_get_le(records.local + 8, 2) != detail::zip_get_le(records.central + 10, 2))
@@ -725,7 +760,8 @@ bool Zip_File::open_aes_entry(const char* password, std::uint64_t extra_bytes) {
     if (!reading->memory && !reading->file) return false;
     Entry_Records records;
     const std::uint64_t overhead = salt_bytes + detail::zip_aes_verifier_bytes + detail::zip_aes_mac_bytes;
-    if (!read_entry_records(*reading, unzGetOffset64(impl_->handle), extra, info.compressed_size, records) ||
+    if (!read_entry_records(*reading, unzGetOffset64(impl_->handle), archive_prefix_, extra,
+                            info.compressed_size, records) ||
         info.compressed_size < overhead) {
         error_text_ = Zip_File::damaged_text;
         return false;

@@ -166,6 +166,8 @@ private:
     std::uint64_t compressed_size_ = 0;
     // The archive file's size when it was opened (0 when unknown).
     std::uint64_t archive_bytes_ = 0;
+    // The bytes before the archive's own start (a self-extracting program).
+    std::uint64_t archive_prefix_ = 0;
     bool entry_open_ = false;
     bool read_failed_ = false;
     UnicodeString path_;

@@ -1512,6 +1512,27 @@ BOOST_FIXTURE_TEST_CASE(an_archive_behind_other_bytes_reads_whole, Temp_Folder) 
         BOOST_TEST(got == (std::vector<std::string>{"stored", text, text + "locked"}),
                    boost::test_tools::per_element());
     }
+    // WinZip AES entries too, whose records are found through the central directory.
+    {
+        Zip_Write_File writer(file("aes.zip"), true, "geheim");
+        writer.write_text_entry("aes.txt", UnicodeString(u"encrypted"), false);
+        writer.begin_entry_with_password("plain.txt", nullptr);
+        writer.write("plain", 5);
+    }
+    std::vector<unsigned char> aes(1000, 0x7f);
+    const std::vector<unsigned char> written = file_bytes(path / "aes.zip");
+    aes.insert(aes.end(), written.begin(), written.end());
+    write_bytes(path / "aes_behind.zip", aes);
+    Zip_File aes_in_memory(aes.data(), aes.size(), "geheim");
+    Zip_File aes_from_file(file("aes_behind.zip"), "geheim");
+    for (Zip_File* zip : {&aes_in_memory, &aes_from_file}) {
+        BOOST_TEST_REQUIRE(zip->find_entry("aes.txt"));
+        UnicodeString back;
+        BOOST_TEST(zip->read_text("aes.txt", back), zip->error_text());
+        BOOST_TEST(back.to_utf8() == "encrypted");
+        BOOST_TEST_REQUIRE(zip->find_entry("plain.txt"));
+        BOOST_TEST(zip->verify_entry(), zip->error_text());
+    }
 }
 
 // Archives Info-ZIP's zip made with -P: to a file, and to a pipe (the sizes after the data, the
