@@ -24,6 +24,7 @@ struct Entry {
     // When 0 or more: this central record points at the local record of that earlier entry, and
     // no local record of its own is written.
     int local_of = -1;
+    std::uint16_t time = 0; // DOS time, in both records
 };
 
 inline void put16(std::string& out, std::uint32_t v) {
@@ -58,11 +59,11 @@ inline std::string deflate_raw(const std::string& bytes, int flush) {
 }
 
 inline Entry stored(const std::string& name, const std::string& bytes) {
-    return Entry{name, bytes, 0, 0x0800, crc_of(bytes), bytes.size(), -1};
+    return Entry{name, bytes, 0, 0x0800, crc_of(bytes), bytes.size(), -1, 0};
 }
 
 inline Entry deflated(const std::string& name, const std::string& bytes) {
-    return Entry{name, deflate_raw(bytes, Z_FINISH), 8, 0x0800, crc_of(bytes), bytes.size(), -1};
+    return Entry{name, deflate_raw(bytes, Z_FINISH), 8, 0x0800, crc_of(bytes), bytes.size(), -1, 0};
 }
 
 // An entry that inflates to head followed by zeros, size bytes in all, from about size / 1000
@@ -84,7 +85,53 @@ inline Entry zero_bomb(const std::string& name, const std::string& head, std::ui
     crc = ::crc32_combine(
         crc, ::crc32(0, reinterpret_cast<const Bytef*>(tail.data()), static_cast<uInt>(tail.size())),
         static_cast<z_off_t>(tail.size()));
-    return Entry{name, data, 8, 0x0800, static_cast<std::uint32_t>(crc), size, -1};
+    return Entry{name, data, 8, 0x0800, static_cast<std::uint32_t>(crc), size, -1, 0};
+}
+
+// The old PKWARE encryption ("traditional", ZipCrypto), written from the format's description:
+// three keys, 0x12345678, 0x23456789 and 0x34567890, each plain byte stirred into them (the first
+// and third by a step of the CRC-32 without its inversions, the second by a multiply-add), each
+// byte given out from the third.
+struct Traditional_Keys {
+    std::uint32_t k[3] = {0x12345678u, 0x23456789u, 0x34567890u};
+    static std::uint32_t crc_byte(std::uint32_t crc, unsigned char byte) {
+        crc ^= byte;
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        return crc;
+    }
+    void stir(unsigned char plain) {
+        k[0] = crc_byte(k[0], plain);
+        k[1] = (k[1] + (k[0] & 0xFF)) * 134775813u + 1;
+        k[2] = crc_byte(k[2], static_cast<unsigned char>(k[1] >> 24));
+    }
+    unsigned char next(unsigned char plain) {
+        const std::uint32_t t = (k[2] | 2) & 0xFFFF;
+        const auto encrypted = static_cast<unsigned char>(plain ^ ((t * (t ^ 1)) >> 8));
+        stir(plain);
+        return encrypted;
+    }
+    explicit Traditional_Keys(const std::string& password) {
+        for (char c : password)
+            stir(static_cast<unsigned char>(c));
+    }
+};
+
+// The entry encrypted with password: flag bit 0 set, the 12-byte header (eleven bytes of
+// filler, then the check byte: the CRC's high byte, or the time's where flag bit 3 is set)
+// before the data.
+inline Entry traditional(Entry e, const std::string& password) {
+    e.flags |= 1;
+    std::string header;
+    for (int i = 0; i < 11; ++i)
+        header += static_cast<char>(0x3D * i + 7);
+    header += static_cast<char>((e.flags & 8) != 0 ? e.time >> 8 : e.crc >> 24);
+    Traditional_Keys keys(password);
+    std::string data = header + e.data;
+    for (char& c : data)
+        c = static_cast<char>(keys.next(static_cast<unsigned char>(c)));
+    e.data = data;
+    return e;
 }
 
 // The archive's bytes: local records in order, then the central directory and its end.
@@ -101,7 +148,7 @@ inline std::string archive(const std::vector<Entry>& entries) {
         put16(out, 20);
         put16(out, e.flags);
         put16(out, e.method);
-        put16(out, 0);      // time
+        put16(out, e.time);
         put16(out, 0x5A21); // date: 2025-01-01
         put32(out, e.crc);
         put32(out, static_cast<std::uint32_t>(e.data.size()));
@@ -121,7 +168,7 @@ inline std::string archive(const std::vector<Entry>& entries) {
         put16(out, 20);
         put16(out, e.flags);
         put16(out, e.method);
-        put16(out, 0);
+        put16(out, e.time);
         put16(out, 0x5A21);
         put32(out, entries[i].local_of >= 0 ? entries[i].crc : e.crc);
         put32(out, static_cast<std::uint32_t>(e.data.size()));

@@ -1,6 +1,7 @@
 #include "core/zip_file.h"
 
 #include "core/detail/zip_aes.h"
+#include "core/detail/zip_traditional.h"
 
 #include <unzip.h>
 #include <zlib.h>
@@ -243,19 +244,22 @@ std::optional<std::filesystem::path> safe_relative_path(std::string_view name) {
 
 namespace {
 
-// An entry being read from the archive's bytes here rather than by the library: a WinZip AES
-// entry (the library knows no method 99), authenticated whole before anything is handed out,
-// then decrypted and inflated piece by piece; and a plain stored or deflated one, which the
-// library would end silently where its size claims: the data that goes on past the claim, or
-// ends before it, is damage the reader must see, whatever the checksum says.
+// An entry's data read from the archive's bytes here rather than by the library, which knows no
+// WinZip AES (method 99) and ends every other entry silently where its size claims: the data
+// that goes on past the claim, or ends before it, is damage the reader must see, whatever the
+// checksum says. A WinZip AES entry is authenticated whole before anything is handed out; it
+// and an entry of the old PKWARE encryption are decrypted piece by piece, and inflated.
+enum class Entry_Cipher { none, aes, traditional };
+
 struct Entry_Reading {
     std::FILE* file = nullptr;
     // The library's own descriptor of the archive file, read with pread (not closed here).
     int descriptor = -1;
     const unsigned char* memory = nullptr;
-    bool encrypted = true;
+    Entry_Cipher cipher_kind = Entry_Cipher::none;
     std::uint64_t archive_bytes = 0;
     detail::Zip_Aes_Cipher cipher;
+    std::optional<detail::Zip_Traditional_Keys> traditional;
     // The encrypted data not read yet.
     std::uint64_t position = 0;
     std::uint64_t remaining = 0;
@@ -294,7 +298,9 @@ struct Entry_Reading {
 
     // The next n bytes of encrypted data, decrypted into out.
     bool decrypt_next(unsigned char* out, std::size_t n) {
-        if (n > remaining || !read_at(position, out, n) || (encrypted && !cipher.apply(out, n))) return false;
+        if (n > remaining || !read_at(position, out, n)) return false;
+        if (cipher_kind == Entry_Cipher::aes && !cipher.apply(out, n)) return false;
+        if (cipher_kind == Entry_Cipher::traditional) traditional->decrypt(out, n);
         position += n;
         remaining -= n;
         return true;
@@ -303,6 +309,10 @@ struct Entry_Reading {
     // Bytes of the entry into out; below 0 with the reason on damage.
     int read(unsigned char* out, unsigned n, std::string& error);
     bool finished(std::string& error);
+    // False with the reason when everything the entry claims was read but its data, which must end
+    // there, does not (or its checksum does not match): the last piece can fill the caller's
+    // buffer before the inflater meets the end of the stream.
+    bool close(std::string& error);
 };
 
 int Entry_Reading::read(unsigned char* out, unsigned n, std::string& error) {
@@ -353,6 +363,12 @@ int Entry_Reading::read(unsigned char* out, unsigned n, std::string& error) {
     return static_cast<int>(got);
 }
 
+bool Entry_Reading::close(std::string& error) {
+    if (ended || produced != expected_size) return true;
+    unsigned char past_end = 0;
+    return read(&past_end, 1, error) == 0 && ended;
+}
+
 bool Entry_Reading::finished(std::string& error) {
     if (produced != expected_size) {
         error = Zip_File::damaged_text;
@@ -372,7 +388,8 @@ struct Zip_File::Impl {
     std::optional<std::string> password;
     Memory_Source memory;
     File_Source file;
-    std::unique_ptr<Entry_Reading> aes;
+    // The entry open now.
+    std::unique_ptr<Entry_Reading> reading;
 
     const char* password_or_null() const { return password ? password->c_str() : nullptr; }
 };
@@ -402,7 +419,40 @@ Zip_File::Zip_File(const void* data, std::size_t size, const char* password)
     read_directory();
 }
 
+namespace {
+
+// The bytes before the archive in its file (a self-extracting program before it, whose directory
+// counts its offsets from the archive's start): where the directory's end record lies less where
+// the directory's own size and offset put it. The record is the last one in the file, as the
+// library takes it; 0 where none is found or the directory is a zip64 one.
+std::uint64_t bytes_before_archive(const unsigned char* tail, std::size_t tail_bytes,
+                                   std::uint64_t tail_start) {
+    constexpr std::size_t end_record_bytes = 22;
+    if (tail == nullptr || tail_bytes < end_record_bytes) return 0;
+    const std::size_t lowest =
+        tail_bytes > 0xFFFF + end_record_bytes ? tail_bytes - 0xFFFF - end_record_bytes : 0;
+    for (std::size_t at = tail_bytes - end_record_bytes + 1; at-- > lowest;) {
+        if (detail::zip_get_le(tail + at, 4) != 0x06054b50u) continue;
+        const std::uint64_t size = detail::zip_get_le(tail + at + 12, 4);
+        const std::uint64_t offset = detail::zip_get_le(tail + at + 16, 4);
+        const std::uint64_t record = tail_start + at;
+        if (offset == 0xFFFFFFFFu || size + offset > record) return 0;
+        return record - size - offset;
+    }
+    return 0;
+}
+
+} // namespace
+
 void Zip_File::read_directory() {
+    if (impl_->memory.data != nullptr) {
+        const std::size_t kept = std::min<std::size_t>(impl_->memory.size, 0xFFFF + 22);
+        archive_prefix_ = bytes_before_archive(impl_->memory.data + impl_->memory.size - kept, kept,
+                                               impl_->memory.size - kept);
+    } else {
+        archive_prefix_ =
+            bytes_before_archive(impl_->file.tail.data(), impl_->file.tail.size(), impl_->file.tail_start);
+    }
     if (!impl_->handle) {
         error_text_ = "cannot open the archive";
         return;
@@ -604,39 +654,43 @@ bool Zip_File::open_entry_with_password(const char* password) {
         entry_open_ = open_aes_entry(impl_->password ? password : nullptr, info.size_file_extra);
         return entry_open_;
     }
-    // The library takes a password given for an entry that is not encrypted as the key of
-    // an encryption header the entry does not have, and fails.
-    const bool encrypted = (info.flag & 1) != 0;
-    if (!encrypted && (info.compression_method == 0 || info.compression_method == Z_DEFLATED)) {
-        entry_open_ = open_plain_entry();
-        return entry_open_;
+    if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) {
+        error_text_ = "the entry's compression is not supported";
+        return false;
     }
-    const int result = impl_->password && encrypted ? unzOpenCurrentFilePassword(impl_->handle, password)
-                                                    : unzOpenCurrentFile(impl_->handle);
-    entry_open_ = result == UNZ_OK;
-    if (!entry_open_) error_text_ = "cannot open the entry";
+    entry_open_ = open_own_entry(impl_->password ? password : nullptr);
     return entry_open_;
 }
 
 namespace {
 
-// Reads the fixed part of the current entry's central header (the library gives its position
-// but not the local header's) and of its local header; the data begins at data_start.
-bool locate_aes_data(Entry_Reading& reading, std::uint64_t central, const std::vector<unsigned char>& extra,
-                     std::uint64_t stored_bytes, std::uint64_t& data_start) {
-    unsigned char header[46];
-    if (!reading.read_at(central, header, sizeof header) || detail::zip_get_le(header, 4) != 0x02014b50u ||
-        detail::zip_get_le(header + 10, 2) != detail::zip_aes_method)
+// The fixed parts of an entry's central record and of its local record, and where its data begins.
+struct Entry_Records {
+    unsigned char central[46];
+    unsigned char local[30];
+    std::uint64_t data_start = 0;
+};
+
+// Reads the current entry's records (the library gives the central one's position but not the
+// local one's): false when either cannot be read, the local record's method is not the central
+// one's, or the stored bytes do not fit in the archive.
+bool read_entry_records(Entry_Reading& reading, std::uint64_t central, std::uint64_t prefix,
+                        const std::vector<unsigned char>& extra, std::uint64_t stored_bytes,
+                        Entry_Records& records) {
+    central += prefix;
+    if (!reading.read_at(central, records.central, sizeof records.central) ||
+        detail::zip_get_le(records.central, 4) != 0x02014b50u)
         return false;
-    const std::uint64_t local = detail::zip_central_local_offset(header, extra.data(), extra.size());
-    unsigned char local_header[30];
-    if (!reading.read_at(local, local_header, sizeof local_header) ||
-        detail::zip_get_le(local_header, 4) != 0x04034b50u ||
-        detail::zip_get_le(local_header + 8, 2) != detail::zip_aes_method)
+    const std::uint64_t local =
+        prefix + detail::zip_central_local_offset(records.central, extra.data(), extra.size());
+    if (!reading.read_at(local, records.local, sizeof records.local) ||
+        detail::zip_get_le(records.local, 4) != 0x04034b50u ||
+        detail::zip_get_le(records.local + 8, 2) != detail::zip_get_le(records.central + 10, 2))
         return false;
-    data_start = local + sizeof local_header + detail::zip_get_le(local_header + 26, 2) +
-                 detail::zip_get_le(local_header + 28, 2);
-    return data_start <= reading.archive_bytes && stored_bytes <= reading.archive_bytes - data_start;
+    records.data_start = local + sizeof records.local + detail::zip_get_le(records.local + 26, 2) +
+                         detail::zip_get_le(records.local + 28, 2);
+    return records.data_start <= reading.archive_bytes &&
+           stored_bytes <= reading.archive_bytes - records.data_start;
 }
 
 // Checks the authentication code over the whole encrypted data before any of it is used.
@@ -654,6 +708,31 @@ bool aes_code_matches(Entry_Reading& reading, const detail::Zip_Aes_Keys& keys, 
     unsigned char stored[detail::zip_aes_mac_bytes];
     return mac.finish(computed) && reading.read_at(start + bytes, stored, sizeof stored) &&
            detail::zip_aes_codes_equal(computed, stored, sizeof stored);
+}
+
+// The keys of an entry of the old PKWARE encryption, from the password and its 12-byte header, whose
+// last byte tells a wrong password (but for one password in 256, which then reads as damaged
+// data).
+bool start_traditional_keys(Entry_Reading& reading, const char* password, std::uint32_t flags,
+                            std::uint32_t local_time, std::uint32_t crc, std::uint64_t data_start,
+                            std::string& error) {
+    if (!password || !*password) {
+        error = "the entry is encrypted and no password was given";
+        return false;
+    }
+    unsigned char header[detail::zip_traditional_header_bytes];
+    if (!reading.read_at(data_start, header, sizeof header)) {
+        error = Zip_File::damaged_text;
+        return false;
+    }
+    reading.traditional.emplace(password);
+    reading.traditional->decrypt(header, sizeof header);
+    if (header[sizeof header - 1] != detail::zip_traditional_check_byte(flags, crc, local_time)) {
+        error = "the entry is encrypted and the password does not fit";
+        return false;
+    }
+    reading.cipher_kind = Entry_Cipher::traditional;
+    return true;
 }
 
 } // namespace
@@ -679,9 +758,10 @@ bool Zip_File::open_aes_entry(const char* password, std::uint64_t extra_bytes) {
     else
         reading->file = std::fopen(path_.to_utf8().c_str(), "rb");
     if (!reading->memory && !reading->file) return false;
-    std::uint64_t data_start = 0;
+    Entry_Records records;
     const std::uint64_t overhead = salt_bytes + detail::zip_aes_verifier_bytes + detail::zip_aes_mac_bytes;
-    if (!locate_aes_data(*reading, unzGetOffset64(impl_->handle), extra, info.compressed_size, data_start) ||
+    if (!read_entry_records(*reading, unzGetOffset64(impl_->handle), archive_prefix_, extra,
+                            info.compressed_size, records) ||
         info.compressed_size < overhead) {
         error_text_ = Zip_File::damaged_text;
         return false;
@@ -690,6 +770,7 @@ bool Zip_File::open_aes_entry(const char* password, std::uint64_t extra_bytes) {
         error_text_ = "the entry is encrypted and no password was given";
         return false;
     }
+    const std::uint64_t data_start = records.data_start;
     unsigned char salt[16 + detail::zip_aes_verifier_bytes];
     detail::Zip_Aes_Keys keys;
     if (!reading->read_at(data_start, salt, salt_bytes + detail::zip_aes_verifier_bytes) ||
@@ -707,6 +788,7 @@ bool Zip_File::open_aes_entry(const char* password, std::uint64_t extra_bytes) {
         return false;
     }
     if (!reading->cipher.start(keys.cipher_key)) return false;
+    reading->cipher_kind = Entry_Cipher::aes;
     reading->position = encrypted_start;
     reading->remaining = encrypted_bytes;
     reading->method = field.method;
@@ -718,18 +800,18 @@ bool Zip_File::open_aes_entry(const char* password, std::uint64_t extra_bytes) {
         reading->inflater_ready = true;
         reading->input.resize(64 * 1024);
     }
-    impl_->aes = std::move(reading);
+    impl_->reading = std::move(reading);
     error_text_.clear();
     return true;
 }
 
-bool Zip_File::open_plain_entry() {
+bool Zip_File::open_own_entry(const char* password) {
     error_text_ = "cannot open the entry";
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(impl_->handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
-    // Raw: the library checks the local record against the central one and stops where the data
-    // begins; records that disagree (sizes, method) are damage.
+    // Raw: the library checks the local record against the central one (method, sizes, checksum,
+    // name) and stops where the data begins; records that disagree are damage.
     int method = -1;
     int level = 0;
     if (unzOpenCurrentFile2(impl_->handle, &method, &level, 1) != UNZ_OK) {
@@ -737,26 +819,53 @@ bool Zip_File::open_plain_entry() {
         return false;
     }
     const std::uint64_t data_start = unzGetCurrentFileZStreamPos64(impl_->handle);
+    // The local record lies before its name (as long as the central one's: the library checked)
+    // and its extra field; found back from the data's start, it is found also in an archive behind
+    // other bytes (a self-extracting program), whose directory counts offsets from the archive.
+    const int local_extra = unzGetLocalExtrafield(impl_->handle, nullptr, 0);
     unzCloseCurrentFile(impl_->handle);
     auto reading = std::make_unique<Entry_Reading>();
-    reading->encrypted = false;
     reading->archive_bytes = archive_bytes_;
     if (path_.is_empty())
         reading->memory = impl_->memory.data;
     else
         reading->descriptor = impl_->file.descriptor;
     if (!reading->memory && reading->descriptor < 0) return false;
-    // Stored bytes past the archive's end, or a stored entry whose two sizes differ, cannot be read
-    // as the directory says.
-    if (data_start > archive_bytes_ || info.compressed_size > archive_bytes_ - data_start ||
-        (info.compression_method == 0 && info.compressed_size != info.uncompressed_size)) {
+    // The flags the library does not compare: whether the data is encrypted, and whether its sizes
+    // and checksum follow it (which decides what the encryption header is checked against).
+    const auto flags = static_cast<std::uint32_t>(info.flag);
+    const bool encrypted = (flags & 1) != 0;
+    const std::uint64_t local_bytes =
+        30 + info.size_filename + static_cast<std::uint64_t>(std::max(local_extra, 0));
+    unsigned char local[30];
+    if (local_extra < 0 || data_start < local_bytes || data_start > archive_bytes_ ||
+        info.compressed_size > archive_bytes_ - data_start ||
+        !reading->read_at(data_start - local_bytes, local, sizeof local) ||
+        detail::zip_get_le(local, 4) != 0x04034b50u ||
+        ((detail::zip_get_le(local + 6, 2) ^ flags) & (encrypted ? 0x49u : 0x01u)) != 0) {
         error_text_ = Zip_File::damaged_text;
         return false;
     }
-    reading->position = data_start;
-    reading->remaining = info.compressed_size;
+    const auto local_time = static_cast<std::uint32_t>(detail::zip_get_le(local + 10, 2));
+    if ((flags & 0x40) != 0) {
+        error_text_ = "the entry's encryption or compression is not supported";
+        return false;
+    }
+    const std::uint64_t header_bytes = encrypted ? detail::zip_traditional_header_bytes : 0;
+    // A stored entry whose two sizes differ (by the encryption header) cannot be read as the
+    // directory says.
+    if (info.compressed_size < header_bytes ||
+        (info.compression_method == 0 && info.compressed_size - header_bytes != info.uncompressed_size)) {
+        error_text_ = Zip_File::damaged_text;
+        return false;
+    }
+    if (encrypted && !start_traditional_keys(*reading, password, flags, local_time,
+                                             static_cast<std::uint32_t>(info.crc), data_start, error_text_))
+        return false;
+    reading->position = data_start + header_bytes;
+    reading->remaining = info.compressed_size - header_bytes;
     // Some writers deflate an empty file to no bytes at all.
-    reading->method = info.compressed_size == 0 && info.uncompressed_size == 0
+    reading->method = reading->remaining == 0 && info.uncompressed_size == 0
                           ? 0u
                           : static_cast<unsigned>(info.compression_method);
     reading->expected_crc = static_cast<std::uint32_t>(info.crc);
@@ -765,25 +874,26 @@ bool Zip_File::open_plain_entry() {
         if (inflateInit2(&reading->inflater, -MAX_WBITS) != Z_OK) return false;
         reading->inflater_ready = true;
         reading->input.resize(
-            static_cast<std::size_t>(std::clamp<std::uint64_t>(info.compressed_size, 1, 64 * 1024)));
+            static_cast<std::size_t>(std::clamp<std::uint64_t>(reading->remaining, 1, 64 * 1024)));
     }
-    impl_->aes = std::move(reading);
+    impl_->reading = std::move(reading);
     error_text_.clear();
     return true;
 }
 
 int Zip_File::read_piece(unsigned char* out, unsigned n) {
     ++library_reads_;
-    const int got =
-        impl_->aes ? impl_->aes->read(out, n, error_text_) : unzReadCurrentFile(impl_->handle, out, n);
-    if (got < 0 && !impl_->aes) error_text_ = Zip_File::damaged_text;
-    return got;
+    if (!impl_->reading) {
+        error_text_ = "no entry is open";
+        return -1;
+    }
+    return impl_->reading->read(out, n, error_text_);
 }
 
-int Zip_File::close_current() {
-    if (!impl_->aes) return unzCloseCurrentFile(impl_->handle);
-    impl_->aes.reset();
-    return UNZ_OK;
+bool Zip_File::close_current() {
+    const bool whole = !impl_->reading || impl_->reading->close(error_text_);
+    impl_->reading.reset();
+    return whole;
 }
 
 bool Zip_File::stored_entry_offset(std::uint64_t& offset, std::uint32_t* crc) {
@@ -818,9 +928,6 @@ std::size_t Zip_File::read(void* buffer, std::size_t n) {
         const int got = read_piece(out + done, piece);
         if (got < 0) {
             read_failed_ = true;
-            // The reading here gave its own reason.
-            if (!impl_->aes)
-                error_text_ = entry_encrypted() ? "the entry is encrypted" : Zip_File::damaged_text;
             return 0;
         }
         if (got == 0) break;
@@ -831,15 +938,10 @@ std::size_t Zip_File::read(void* buffer, std::size_t n) {
 
 bool Zip_File::close_entry() {
     if (!entry_open_) return true;
-    // The library checks the checksum only when the entry is closed after its end.
-    const int closed = close_current();
+    const bool whole = close_current();
     entry_open_ = false;
-    if (closed == UNZ_CRCERROR) {
-        read_failed_ = true;
-        error_text_ = "the entry's checksum does not match";
-        return false;
-    }
-    return true;
+    if (!whole) read_failed_ = true;
+    return whole;
 }
 
 bool Zip_File::verify_entry() {
@@ -891,8 +993,6 @@ bool Zip_File::copy_to_file(const UnicodeString& path, std::uint64_t limit) {
         const int got = read_piece(buffer.data(), static_cast<unsigned>(buffer.size()));
         if (got < 0) {
             ok = false;
-            if (!impl_->aes)
-                error_text_ = entry_encrypted() ? "the entry is encrypted" : Zip_File::damaged_text;
             break;
         }
         if (got == 0) break;

@@ -72,8 +72,7 @@ public:
     // WinZip AES encryption.
     bool entry_compression_supported() const { return data_method_ == 0 || data_method_ == 8; }
     bool is_entry_open() const { return entry_open_; }
-    // Whether the current entry is encrypted (flag bit 0): without its password its data reads
-    // as damaged.
+    // Whether the current entry is encrypted (flag bit 0): without its password it does not open.
     bool entry_encrypted() const { return (entry_flags_ & 1) != 0; }
     // The current entry's size as the archive keeps it (compressed).
     std::uint64_t entry_compressed_size() const { return compressed_size_; }
@@ -87,10 +86,14 @@ public:
     // do), or an entry whose size its bytes cannot give. Leaves no entry chosen.
     bool check_entries();
 
-    // Opens the current entry. Entries encrypted with WinZip AES (AES-128 to -256, vendor
-    // versions 1 and 2) are read with the password of an archive opened with one; their
-    // authentication code is checked over the whole entry first, so a wrong password or damaged
-    // data fails here (error_text() says which), and the CRC when the entry ends.
+    // Opens the current entry (stored or deflated). Encrypted entries are read with the password
+    // of an archive opened with one: those of WinZip AES (AES-128 to -256, vendor versions 1 and
+    // 2), whose authentication code is checked over the whole entry first, so a wrong password or
+    // damaged data fails here (error_text() says which); and those of the old PKWARE encryption,
+    // whose header tells a wrong password here (all but one in 256 of them). Every entry's data
+    // is read here, not by the library: local and central records that disagree, data that gives
+    // more or less than the size claimed, or a CRC that does not match (checked when the entry
+    // ends) read as damaged (error_is_damage(); the CRC has a text of its own).
     bool open_entry();
     // Where the current entry's bytes lie in the archive file when it keeps them as they are
     // (stored, not encrypted, of an archive opened from a path): they can then be read in place.
@@ -103,8 +106,8 @@ public:
     // (read_failed() then tells an error from the end).
     std::size_t read(void* buffer, std::size_t n);
     bool read_failed() const { return read_failed_; }
-    // Closes the entry. After a read to its end the library checks the checksum then: false
-    // (read_failed() and error_text() say so) when it does not match.
+    // Closes the entry. After everything the entry claims was read, its data must end there and
+    // its checksum match: false (read_failed() and error_text() say so) when not.
     bool close_entry();
     // Reads the current entry through to its end and compares its checksum: false (error_text()
     // saying why) when it is damaged, encrypted or gives another size than it claims.
@@ -135,7 +138,7 @@ public:
     // data does not give what they claim).
     static constexpr const char* damaged_text = "the entry's data is damaged";
     bool error_is_damage() const { return error_text_ == damaged_text; }
-    // How many times the library's read was called since opening (diagnostics).
+    // How many pieces of entry data were read since opening (diagnostics).
     std::size_t library_read_count() const { return library_reads_; }
 
 private:
@@ -144,9 +147,9 @@ private:
     void read_directory();
     bool copy_to_file(const UnicodeString& path, std::uint64_t limit);
     bool open_aes_entry(const char* password, std::uint64_t extra_bytes);
-    bool open_plain_entry();
+    bool open_own_entry(const char* password);
     int read_piece(unsigned char* out, unsigned n);
-    int close_current();
+    bool close_current();
 
     std::unique_ptr<Impl> impl_;
     std::uint32_t entry_count_ = 0;
@@ -163,6 +166,8 @@ private:
     std::uint64_t compressed_size_ = 0;
     // The archive file's size when it was opened (0 when unknown).
     std::uint64_t archive_bytes_ = 0;
+    // The bytes before the archive's own start (a self-extracting program).
+    std::uint64_t archive_prefix_ = 0;
     bool entry_open_ = false;
     bool read_failed_ = false;
     UnicodeString path_;

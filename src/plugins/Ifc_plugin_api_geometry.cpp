@@ -221,10 +221,11 @@ std::uint32_t object_edges(Plugin& p, std::uint64_t id, Edge_Segment_Record* out
 }
 
 std::uint8_t object_area(Plugin& p, std::uint64_t id, Object_Area_Record* out) {
-    if (out == nullptr) return 0;
-    *out = Object_Area_Record{};
+    if (out != nullptr) *out = Object_Area_Record{};
     Ifc_Product* product = product_of(p, id);
     if (product == nullptr) return 0;
+    // As every getter given no record: the answer it would give, nothing written.
+    if (out == nullptr) return 1;
     Ifc_Solid_Iterator meshes;
     const ProductArea<> areas(product, meshes);
     const std::vector<double>& a = areas.areas;

@@ -552,8 +552,8 @@ void get_2d_bounds(PluginHolder* h, const std::uint64_t* ids, Bounds_2D* out, st
         [](Plugin& p, const std::uint64_t* list, Bounds_2D* records, std::uint32_t n, std::int32_t m) {
             IfcRenderer* view = view_of(p);
             if (n == 0) return;
-            if (!counted_records(p, "get_2d_bounds", list, n, sizeof *list) ||
-                !counted_records(p, "get_2d_bounds", records, n, sizeof *records) ||
+            if (!counted_array(p, "get_2d_bounds", "the ids", list, n, sizeof *list) ||
+                !counted_array(p, "get_2d_bounds", "the bounds to fill", records, n, sizeof *records) ||
                 !output_room(p, "get_2d_bounds", records, n, sizeof *records))
                 return;
             std::memset(records, 0, sizeof(Bounds_2D) * n);
@@ -624,8 +624,9 @@ void project_to_2d(PluginHolder* h, const Projection_Point* points, Screen_Point
         [](Plugin& p, const Projection_Point* list, Screen_Point* records, std::uint32_t n, std::int32_t m) {
             IfcRenderer* view = view_of(p);
             if (n == 0) return;
-            if (!counted_records(p, "project_to_2d", list, n, sizeof *list) ||
-                !counted_records(p, "project_to_2d", records, n, sizeof *records) ||
+            if (!counted_array(p, "project_to_2d", "the points", list, n, sizeof *list) ||
+                !counted_array(p, "project_to_2d", "the screen points to fill", records, n,
+                               sizeof *records) ||
                 !output_room(p, "project_to_2d", records, n, sizeof *records))
                 return;
             std::memset(records, 0, sizeof(Screen_Point) * n);

@@ -147,8 +147,8 @@ Object_Info2_Record object_info2(const Plugin& p, std::uint64_t id) {
 // is refused as any other count that cannot be right.
 bool id_and_record_arrays(const Plugin& p, const char* function, const std::uint64_t* ids, const void* out,
                           std::int32_t count, std::size_t record_size) {
-    return counted_records(p, function, ids, count, sizeof *ids) &&
-           counted_records(p, function, out, count, record_size) &&
+    return counted_array(p, function, "the ids", ids, count, sizeof *ids) &&
+           counted_array(p, function, "the records to fill", out, count, record_size) &&
            (count <= 0 ||
             output_room(p, function, const_cast<void*>(out), static_cast<std::uint64_t>(count), record_size));
 }
@@ -326,9 +326,18 @@ std::int32_t get_all_branch_childrens(PluginHolder* h, std::uint64_t id, std::ui
         api_op::get_all_branch_childrens, h,
         [](Plugin& p, std::uint64_t object, std::uint64_t* out, std::int32_t m) -> std::int32_t {
             if (!list_room(p, "get_all_branch_childrens", out, m)) return 0;
-            Ifc_Tree_Node* node = p.container->find_object(object);
-            if (node == nullptr) return 0;
+            const PluginContainer& c = *p.container;
             std::vector<std::uint64_t> list;
+            // Below everything: every object, the projects first among theirs, as the tree has them.
+            if (object == c.get_all_objects_id()) {
+                if (Ifc_Tree_Base* tree = model_of(p))
+                    for (Smp_Node* s = tree->first(); s != nullptr; s = s->next())
+                        if (counts(*node_of(s)) && c.find_object(node_of(s)->get_object_id()) == s)
+                            list.push_back(node_of(s)->get_object_id());
+                return write_ids(list, out, m);
+            }
+            Ifc_Tree_Node* node = c.find_object(object);
+            if (node == nullptr) return 0;
             Smp_Node* end = node->next_skip_children();
             for (Smp_Node* s = node->next(); s != nullptr && s != end; s = s->next())
                 if (counts(*node_of(s))) list.push_back(node_of(s)->get_object_id());

@@ -222,8 +222,10 @@ bool output_room(const Plugin& p, const char* function, void* out, std::uint64_t
     return true;
 }
 
-bool counted_records(const Plugin& p, const char* function, const void* data, std::int64_t count,
-                     std::size_t record_size, std::int64_t limit) {
+namespace {
+
+bool counted_named_records(const Plugin& p, const char* function, const char* array, const void* data,
+                           std::int64_t count, std::size_t record_size, std::int64_t limit) {
     if (count == 0) return true;
     if (count < 0) {
         log_refused_count(p, function, count, "negative",
@@ -236,7 +238,10 @@ bool counted_records(const Plugin& p, const char* function, const void* data, st
         return false;
     }
     if (data == nullptr) {
-        log_refused_count(p, function, count, "no array", "pass the array, or a count of 0 with a null one");
+        const std::string advice = array == nullptr
+                                       ? std::string("pass the array, or a count of 0 with a null one")
+                                       : "pass " + std::string(array) + ", or a count of 0";
+        log_refused_count(p, function, count, "no array", advice.c_str());
         return false;
     }
     const auto n = static_cast<std::uint64_t>(count);
@@ -249,6 +254,19 @@ bool counted_records(const Plugin& p, const char* function, const void* data, st
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool counted_records(const Plugin& p, const char* function, const void* data, std::int64_t count,
+                     std::size_t record_size, std::int64_t limit) {
+    return counted_named_records(p, function, nullptr, data, count, record_size, limit);
+}
+
+bool counted_array(const Plugin& p, const char* function, const char* array, const void* data,
+                   std::int64_t count, std::size_t record_size) {
+    return counted_named_records(p, function, array, data, count, record_size,
+                                 std::numeric_limits<std::int64_t>::max());
 }
 
 } // namespace plugin

@@ -1369,6 +1369,214 @@ BOOST_DATA_TEST_CASE_F(Temp_Folder, an_entry_giving_another_size_than_it_claims_
     }
 }
 
+// Entries of the old PKWARE encryption: read whole with the right password (the header's check
+// byte from the CRC, or from the time where the sizes follow the data), a wrong or missing password
+// told as such, and sizes that lie, records that disagree or data too short for the header read as
+// damaged whatever the checksum says.
+enum class Local_Change {
+    none,
+    not_encrypted,
+    other_method,
+    sizes_after_data,
+    header_cut,
+    strong_encryption
+};
+
+struct Traditional_Row {
+    const char* name;
+    std::uint16_t method;
+    bool sizes_after_data; // flag bit 3: the check byte is the time's
+    int change;            // of the size claimed
+    bool checksum_of_claim;
+    const char* password; // the archive's
+    Local_Change local;
+    const char* error; // null: the entry reads whole
+};
+std::ostream& operator<<(std::ostream& out, const Traditional_Row& row) {
+    return out << row.name;
+}
+constexpr const char* traditional_damaged = "the entry's data is damaged";
+const Traditional_Row traditional_rows[] = {
+    {"deflated, the right password", 8, false, 0, false, "geheim", Local_Change::none, nullptr},
+    {"stored, the right password", 0, false, 0, false, "geheim", Local_Change::none, nullptr},
+    {"deflated, sizes after the data, the right password", 8, true, 0, false, "geheim", Local_Change::none,
+     nullptr},
+    {"deflated, a wrong password", 8, false, 0, false, "Geheim", Local_Change::none,
+     "the entry is encrypted and the password does not fit"},
+    {"sizes after the data, a wrong password", 8, true, 0, false, "geheim!", Local_Change::none,
+     "the entry is encrypted and the password does not fit"},
+    {"stored, no password", 0, false, 0, false, nullptr, Local_Change::none,
+     "the entry is encrypted and no password was given"},
+    {"deflated, claiming a byte less", 8, false, -1, false, "geheim", Local_Change::none,
+     traditional_damaged},
+    {"deflated, claiming half, with its checksum", 8, false, -5000, true, "geheim", Local_Change::none,
+     traditional_damaged},
+    {"deflated, claiming a byte more", 8, false, 1, false, "geheim", Local_Change::none, traditional_damaged},
+    {"stored, claiming half, with its checksum", 0, false, -5000, true, "geheim", Local_Change::none,
+     traditional_damaged},
+    {"stored, claiming a byte more", 0, false, 1, false, "geheim", Local_Change::none, traditional_damaged},
+    {"the local record not encrypted", 8, false, 0, false, "geheim", Local_Change::not_encrypted,
+     traditional_damaged},
+    {"the local record of another method", 8, false, 0, false, "geheim", Local_Change::other_method,
+     traditional_damaged},
+    {"the local record with its sizes after the data", 8, false, 0, false, "geheim",
+     Local_Change::sizes_after_data, traditional_damaged},
+    {"stored bytes shorter than the header", 0, false, 0, false, "geheim", Local_Change::header_cut,
+     traditional_damaged},
+    {"PKWARE's strong encryption", 8, false, 0, false, "geheim", Local_Change::strong_encryption,
+     "the entry's encryption or compression is not supported"},
+};
+
+BOOST_DATA_TEST_CASE_F(Temp_Folder, entries_of_the_old_pkware_encryption_are_read_and_their_damage_told,
+                       bdata::make(traditional_rows), row) {
+    std::string text;
+    for (int i = 0; i < 1000; ++i)
+        text += "line " + std::to_string(i * 7919 % 1000) + "\n";
+    text.resize(10000, '.');
+    crafted::Entry entry =
+        row.method == 8 ? crafted::deflated("e.txt", text) : crafted::stored("e.txt", text);
+    entry.time = 0x9A5C;
+    if (row.sizes_after_data) entry.flags |= 8;
+    entry.size = static_cast<std::uint64_t>(static_cast<std::int64_t>(text.size()) + row.change);
+    if (row.checksum_of_claim)
+        entry.crc = crafted::crc_of(text.substr(0, static_cast<std::size_t>(entry.size)));
+    if (row.local == Local_Change::strong_encryption) entry.flags |= 0x40;
+    entry = crafted::traditional(entry, "geheim");
+    if (row.local == Local_Change::header_cut) {
+        entry.data.resize(5);
+        entry.size = 0;
+        entry.crc = 0;
+    }
+    const crafted::Entry first = crafted::stored("first.txt", "first");
+    std::string bytes = crafted::archive({first, entry});
+    const std::size_t local = 30 + first.name.size() + first.data.size();
+    if (row.local == Local_Change::not_encrypted) bytes[local + 6] = static_cast<char>(bytes[local + 6] & ~1);
+    if (row.local == Local_Change::other_method)
+        bytes[local + 8] = static_cast<char>(row.method == 8 ? 0 : 8);
+    if (row.local == Local_Change::sizes_after_data)
+        bytes[local + 6] = static_cast<char>(bytes[local + 6] | 8);
+    write_bytes(path / "locked.zip", std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    Zip_File in_memory(bytes.data(), bytes.size(), row.password);
+    Zip_File from_file(file("locked.zip"), row.password);
+    for (Zip_File* zip : {&in_memory, &from_file}) {
+        BOOST_TEST_REQUIRE(zip->find_entry("e.txt"));
+        BOOST_TEST(zip->entry_encrypted());
+        std::string back(text.size() + 100, '\0');
+        std::size_t got = 0;
+        for (std::size_t n; (n = zip->read(back.data() + got, 1000)) != 0;)
+            got += n;
+        if (!row.error) {
+            BOOST_TEST(!zip->read_failed(), zip->error_text());
+            BOOST_TEST(back.substr(0, got) == text);
+            BOOST_TEST(zip->close_entry());
+            BOOST_TEST(zip->verify_entry(), zip->error_text());
+            BOOST_TEST_REQUIRE(zip->extract(file("e.out")), zip->error_text());
+            const std::vector<unsigned char> out = file_bytes(path / "e.out");
+            BOOST_TEST(std::string(out.begin(), out.end()) == text);
+            continue;
+        }
+        BOOST_TEST(zip->read_failed());
+        BOOST_TEST(zip->error_text() == row.error);
+        BOOST_TEST(zip->error_is_damage() == (row.error == traditional_damaged));
+        BOOST_TEST(got <= entry.size);
+        BOOST_TEST(!zip->verify_entry());
+        BOOST_TEST(zip->error_text() == row.error);
+        BOOST_TEST(!zip->extract(file("e.out")));
+        BOOST_TEST(!fs::exists(path / "e.out"));
+        // The honest entry before it still reads.
+        BOOST_TEST_REQUIRE(zip->find_entry("first.txt"));
+        BOOST_TEST(zip->verify_entry());
+    }
+}
+
+// An archive behind other bytes (a self-extracting program before it: the directory's offsets
+// count from the archive's start) reads whole, its plain and encrypted entries alike.
+BOOST_FIXTURE_TEST_CASE(an_archive_behind_other_bytes_reads_whole, Temp_Folder) {
+    const std::string text(5000, 'x');
+    crafted::Entry locked = crafted::deflated("locked.txt", text + "locked");
+    const std::string archive =
+        crafted::archive({crafted::stored("stored.txt", "stored"), crafted::deflated("deflated.txt", text),
+                          crafted::traditional(locked, "geheim")});
+    const std::string bytes = std::string(1000, '\x7f') + archive;
+    write_bytes(path / "behind.zip", std::vector<unsigned char>(bytes.begin(), bytes.end()));
+    Zip_File in_memory(bytes.data(), bytes.size(), "geheim");
+    Zip_File from_file(file("behind.zip"), "geheim");
+    for (Zip_File* zip : {&in_memory, &from_file}) {
+        std::vector<std::string> got;
+        for (bool more = zip->first_entry(); more; more = zip->next_entry()) {
+            std::string back(zip->entry_size() + 10, '\0');
+            back.resize(zip->read(back.data(), back.size()));
+            BOOST_TEST(zip->close_entry(), zip->error_text());
+            got.push_back(back);
+        }
+        BOOST_TEST(got == (std::vector<std::string>{"stored", text, text + "locked"}),
+                   boost::test_tools::per_element());
+    }
+    // WinZip AES entries too, whose records are found through the central directory.
+    {
+        Zip_Write_File writer(file("aes.zip"), true, "geheim");
+        writer.write_text_entry("aes.txt", UnicodeString(u"encrypted"), false);
+        writer.begin_entry_with_password("plain.txt", nullptr);
+        writer.write("plain", 5);
+    }
+    std::vector<unsigned char> aes(1000, 0x7f);
+    const std::vector<unsigned char> written = file_bytes(path / "aes.zip");
+    aes.insert(aes.end(), written.begin(), written.end());
+    write_bytes(path / "aes_behind.zip", aes);
+    Zip_File aes_in_memory(aes.data(), aes.size(), "geheim");
+    Zip_File aes_from_file(file("aes_behind.zip"), "geheim");
+    for (Zip_File* zip : {&aes_in_memory, &aes_from_file}) {
+        BOOST_TEST_REQUIRE(zip->find_entry("aes.txt"));
+        UnicodeString back;
+        BOOST_TEST(zip->read_text("aes.txt", back), zip->error_text());
+        BOOST_TEST(back.to_utf8() == "encrypted");
+        BOOST_TEST_REQUIRE(zip->find_entry("plain.txt"));
+        BOOST_TEST(zip->verify_entry(), zip->error_text());
+    }
+}
+
+// Archives Info-ZIP's zip made with -P: to a file, and to a pipe (the sizes after the data, the
+// local record's CRC holding the time); both set flag bit 3, so the header's check byte is the
+// time's.
+struct Info_Zip_Row {
+    const char* file;
+    const char* entry;
+    std::size_t size;
+};
+std::ostream& operator<<(std::ostream& out, const Info_Zip_Row& row) {
+    return out << row.file << " " << row.entry;
+}
+const Info_Zip_Row info_zip_rows[] = {
+    {"traditional.zip", "model.ifc", 7904},
+    {"traditional.zip", "note.txt", 7},
+    {"traditional_streamed.zip", "model.ifc", 7904},
+};
+
+BOOST_DATA_TEST_CASE(archives_info_zip_encrypted_read_with_their_password, bdata::make(info_zip_rows), row) {
+    const UnicodeString path = UnicodeString::from_utf8(std::string(TESSALINE_SOURCE_DIR) +
+                                                        "/tests/core/corpus/zip_reader/" + row.file);
+    std::string expected = "stored\n";
+    if (std::string(row.entry) == "model.ifc") {
+        expected = "ISO-10303-21;\nDATA;\n";
+        for (int i = 1; i < 200; ++i)
+            expected += "#" + std::to_string(i) + "=IFCCARTESIANPOINT((" + std::to_string(i * 3) + ".," +
+                        std::to_string(i * 7) + ".,0.));\n";
+        expected += "ENDSEC;\nEND-ISO-10303-21;\n";
+    }
+    BOOST_TEST_REQUIRE(expected.size() == row.size);
+    Zip_File zip(path, "pw");
+    BOOST_TEST_REQUIRE(zip.find_entry(row.entry));
+    BOOST_TEST(zip.entry_encrypted());
+    std::string back(row.size + 10, '\0');
+    back.resize(zip.read(back.data(), back.size()));
+    BOOST_TEST(back == expected, zip.error_text());
+    BOOST_TEST(zip.close_entry());
+    Zip_File wrong(path, "PW");
+    BOOST_TEST_REQUIRE(wrong.find_entry(row.entry));
+    BOOST_TEST(!wrong.open_entry());
+    BOOST_TEST(wrong.error_text() == "the entry is encrypted and the password does not fit");
+}
+
 // Names are whole however long (the library's look-up cut them at 256 bytes, the name kept here
 // at 259): a long name ending in ".ifc" keeps its end, two long names alike in their first 300
 // bytes are told apart, and a name with a zero byte keeps the bytes after it.

@@ -270,6 +270,8 @@ BOOST_DATA_TEST_CASE(volume_surface_and_centroid_match_the_shapes_of_the_file, b
     plugin::Object_Area_Record a{};
     BOOST_TEST(get_object_area(h, id, &a) == 1);
     BOOST_TEST(near(a.total, shape.area, 1e-4));
+    // Without a record: the answer it would give, as every getter.
+    BOOST_TEST(get_object_area(h, id, nullptr) == 1);
     BOOST_TEST(a.largest >= a.second);
     BOOST_TEST(a.next_to_last >= a.smallest);
     // The surface centroid of boxes lies at the centre of their box, in the view's coordinates.
@@ -299,6 +301,7 @@ BOOST_DATA_TEST_CASE(volume_surface_and_centroid_match_the_shapes_of_the_file, b
         plugin::Object_Area_Record zeroed{1, 1, 1, 1, 1};
         BOOST_TEST(get_object_area(h, other, &zeroed) == 0);
         BOOST_TEST(zeroed.total == 0.0);
+        BOOST_TEST(get_object_area(h, other, nullptr) == 0);
         BOOST_TEST(get_object_corners(h, other, nullptr, 0) == 0u);
         BOOST_TEST(first_geometry(h, other) == 0);
     }

@@ -131,6 +131,34 @@ BOOST_AUTO_TEST_CASE(the_queries_of_a_sample_model_follow_its_structure_tree) {
     BOOST_TEST(in_storeys > 10);
 }
 
+// Below the all-objects id lies every object, in the order get_all_objects lists them; below the
+// selection's id none (get_selected lists the selection). get_all_branch_childrens answered 0 for the
+// all-objects id, as for an id it did not know.
+BOOST_AUTO_TEST_CASE(every_object_lies_below_the_all_objects_id_and_none_below_the_selections) {
+    Sample_House s;
+    plugin::PluginHolder* h = s.handle();
+    const std::uint64_t all = s.container->get_all_objects_id();
+    const std::int32_t count = get_all_objects(h, nullptr, 0);
+    BOOST_TEST_REQUIRE(count > 20);
+    std::vector<std::uint64_t> listed(static_cast<std::size_t>(count));
+    BOOST_TEST_REQUIRE(get_all_objects(h, listed.data(), count) == count);
+    BOOST_TEST(get_all_branch_childrens(h, all, nullptr, 0) == count);
+    std::vector<std::uint64_t> below(static_cast<std::size_t>(count) + 1);
+    BOOST_TEST(get_all_branch_childrens(h, all, below.data(), count + 1) == count);
+    below.resize(static_cast<std::size_t>(count));
+    BOOST_TEST(below == listed, boost::test_tools::per_element());
+    std::uint64_t first[3] = {};
+    BOOST_TEST(get_all_branch_childrens(h, all, first, 3) == 3);
+    BOOST_TEST((first[0] == listed[0] && first[2] == listed[2]));
+    // The one project holds all the rest.
+    std::uint64_t project = 0;
+    BOOST_TEST_REQUIRE(get_childs(h, all, &project, 1) == 1);
+    BOOST_TEST(get_all_branch_childrens(h, project, nullptr, 0) == count - 1);
+    const std::uint64_t selection = s.container->get_selection_id();
+    BOOST_TEST(get_all_branch_childrens(h, selection, nullptr, 0) == 0);
+    BOOST_TEST(get_childs(h, selection, nullptr, 0) == 0);
+}
+
 // Every set's rows as text: set index, name, then each value.
 std::string property_text(plugin::PluginHolder* h, std::uint64_t id) {
     std::string out;

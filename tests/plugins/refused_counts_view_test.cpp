@@ -485,6 +485,60 @@ BOOST_AUTO_TEST_CASE(a_null_array_with_a_count_is_refused_and_logged_by_each_fun
     BOOST_TEST(!wall->is_selected());
 }
 
+// A function of two arrays told one of them null names which in its advice: "no array" alone sent
+// the author to check an array that was there.
+BOOST_AUTO_TEST_CASE(a_null_one_of_two_arrays_is_named_in_the_refusal) {
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    plugin::PluginHolder* h = w.handle();
+    const std::uint64_t ids[2] = {w.first_of(IfcWall)->get_object_id(), w.container().get_all_objects_id()};
+    plugin::Object_Info_Record info[2]{};
+    plugin::Object_Info2_Record info2[2]{};
+    plugin::Object_State_Record states[2]{};
+    plugin::Bounds_2D bounds[2]{};
+    const plugin::Projection_Point points[2]{};
+    plugin::Screen_Point screen[2]{};
+    struct Named_Case {
+        const char* function;
+        const char* advice;
+        std::function<void(plugin::PluginHolder*)> call;
+    };
+    const Named_Case cases[] = {
+        {"get_object_info", "pass the ids",
+         [&](plugin::PluginHolder* p) { get_object_info(p, nullptr, info, 2); }},
+        {"get_object_info", "pass the records to fill",
+         [&](plugin::PluginHolder* p) { get_object_info(p, ids, nullptr, 2); }},
+        {"get_object_info2", "pass the records to fill",
+         [&](plugin::PluginHolder* p) { get_object_info2(p, ids, nullptr, 2); }},
+        {"get_object_state", "pass the ids",
+         [&](plugin::PluginHolder* p) { get_object_state(p, nullptr, states, 2); }},
+        {"get_object_state", "pass the records to fill",
+         [&](plugin::PluginHolder* p) { get_object_state(p, ids, nullptr, 2); }},
+        {"get_2d_bounds", "pass the bounds to fill",
+         [&](plugin::PluginHolder* p) { get_2d_bounds(p, ids, nullptr, 2, 0); }},
+        {"get_2d_bounds", "pass the ids",
+         [&](plugin::PluginHolder* p) { get_2d_bounds(p, nullptr, bounds, 2, 0); }},
+        {"project_to_2d", "pass the points",
+         [&](plugin::PluginHolder* p) { project_to_2d(p, nullptr, screen, 2, 0); }},
+        {"project_to_2d", "pass the screen points to fill",
+         [&](plugin::PluginHolder* p) { project_to_2d(p, points, nullptr, 2, 0); }},
+    };
+    action_log();
+    for (const Named_Case& c : cases) {
+        BOOST_TEST_CONTEXT(c.function << ": " << c.advice) {
+            c.call(h);
+            const std::string log = action_log();
+            BOOST_TEST(log.find(std::string(c.function) + " count 2 (no array): " + c.advice +
+                                ", or a count of 0") != std::string::npos,
+                       log);
+        }
+    }
+    // The records given are left as they were.
+    BOOST_TEST(info[0].kind == 0);
+    BOOST_TEST(states[0].state == 0);
+    (void)info2;
+}
+
 // A plug-in's on_plugin_load runs while the main window is built, before the view has drawn
 // anything: the calls that need the view's picture are refused, and told as refused counts are.
 BOOST_AUTO_TEST_CASE(view_calls_during_on_plugin_load_are_refused_and_logged) {

@@ -206,7 +206,10 @@ typedef double (*tessaline_get_draw_time)(tessaline_handle handle);
    Every list function of the
    viewer (properties, materials, groups, geometry, ...) works so. get_childs gives the
    nearest objects below, looking through grouping nodes (for the all-objects id
-   the projects at the top). The enclosing-object getters answer the all-objects
+   the projects at the top); get_all_branch_childrens every object below, in the
+   tree's order (for the all-objects id every object of the model, as
+   get_all_objects). The selection's id has no objects below it here: get_selected
+   lists the selection. The enclosing-object getters answer the all-objects
    id when none qualifies. get_bounds writes six doubles: lowest corner, highest. */
 typedef int32_t (*tessaline_get_id_list)(tessaline_handle handle, uint64_t* ids, int32_t max);
 typedef uint8_t (*tessaline_object_flag)(tessaline_handle handle, uint64_t id);

@@ -78,8 +78,12 @@ typedef void (*tessaline_get_geometry_color)(tessaline_handle handle, tessaline_
 typedef uint8_t (*tessaline_save_file_as)(tessaline_handle handle, const tessaline_char* path, uint8_t mode);
 typedef uint8_t (*tessaline_save_file)(tessaline_handle handle);
 
-/* Corners (three doubles each) and edges of an object's own meshes; a copying
-   call of get_object_corners copies the corners a counting call built. */
+/* Corners and edges of an object's own meshes. get_object_corners counts corners,
+   three doubles each: max is the number of corners the array has room for (an
+   array of 3 x max doubles), and the answer the number of corners; a copying call
+   copies the corners a counting call built. get_object_area answers 1 for an
+   object with a product (a null record: without writing it), 0 with the record
+   zeroed for any other id. */
 typedef uint32_t (*tessaline_get_object_corners)(tessaline_handle handle, uint64_t id, double* points, uint32_t max);
 typedef uint32_t (*tessaline_get_object_edges)(tessaline_handle handle, uint64_t id, tessaline_edge_segment* segments,
                                                uint32_t max);

@@ -69,6 +69,10 @@ extern constinit thread_local int carried_depth;
 // Otherwise logs the refusal and answers false.
 bool counted_records(const Plugin& p, const char* function, const void* data, std::int64_t count,
                      std::size_t record_size, std::int64_t limit = std::numeric_limits<std::int64_t>::max());
+// The same for one of a function's several arrays of count records: a null one is refused
+// with advice naming it ("pass the ids"), so that the author knows which of them was null.
+bool counted_array(const Plugin& p, const char* function, const char* array, const void* data,
+                   std::int64_t count, std::size_t record_size);
 
 // True when a list export may write its list at out: a null array (the call
 // asks for the list's length and max is not looked at), a max of 0, or a max of
