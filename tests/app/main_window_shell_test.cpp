@@ -15,6 +15,7 @@
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
 #include "platform/forms/ribbon/ribbon_widgets.h"
+#include "ribbon_click_support.h"
 
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDirIterator>
@@ -462,12 +463,7 @@ BOOST_AUTO_TEST_CASE(the_recent_files_follow_their_header_and_a_click_opens_one)
     for (QLabel* label : menu.findChildren<QLabel*>())
         if (label->text() == QStringLiteral("Recent files")) header = label;
     BOOST_TEST_REQUIRE(header != nullptr);
-    const QList<QAction*> files = menu.pane_links().actions();
-    BOOST_TEST_REQUIRE(files.size() == 1);
-    QToolButton* entry = nullptr;
-    for (QToolButton* b : menu.findChildren<QToolButton*>())
-        if (b->defaultAction() == files[0]) entry = b;
-    BOOST_TEST_REQUIRE(entry != nullptr);
+    QToolButton* entry = only_recent_file_button(menu);
     // The header's text sits at the top of the pane, the entry right under it.
     const QRect text = header->fontMetrics().boundingRect(header->text());
     const int header_bottom = header->mapTo(&menu, QPoint(0, header->height())).y();

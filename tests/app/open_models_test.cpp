@@ -1065,12 +1065,7 @@ BOOST_DATA_TEST_CASE(a_recent_entry_clicked_in_the_menu_opens_or_says_its_file_i
     Application_Menu& menu = r.window->ribbon->application_menu();
     QTest::mouseClick(r.window->ribbon, Qt::LeftButton, {}, r.window->ribbon->application_button_rect().center());
     BOOST_TEST_REQUIRE(menu.isVisible());
-    const QList<QAction*> files = menu.pane_links().actions();
-    BOOST_TEST_REQUIRE(files.size() == 1);
-    QToolButton* entry = nullptr;
-    for (QToolButton* b : menu.findChildren<QToolButton*>())
-        if (b->defaultAction() == files[0]) entry = b;
-    BOOST_TEST_REQUIRE(entry != nullptr);
+    QToolButton* entry = only_recent_file_button(menu);
     QTest::mouseClick(entry, Qt::LeftButton, {}, entry->rect().center());
     BOOST_TEST(!menu.isVisible());
     if (row.present) {

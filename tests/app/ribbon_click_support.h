@@ -8,6 +8,7 @@
 
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QToolButton>
 
 #include <boost/test/unit_test.hpp>
 
@@ -32,4 +33,15 @@ inline void click_ribbon_item(Tfrm_ifc_view& window, const char* name) {
     }
     BOOST_TEST_REQUIRE(item.isEnabled(), name << " can be clicked");
     item.trigger();
+}
+
+// The pane's button of the one recent file the open application menu lists.
+inline QToolButton* only_recent_file_button(Application_Menu& menu) {
+    const QList<QAction*> files = menu.pane_links().actions();
+    BOOST_TEST_REQUIRE(files.size() == 1);
+    QToolButton* entry = nullptr;
+    for (QToolButton* b : menu.findChildren<QToolButton*>())
+        if (b->defaultAction() == files[0]) entry = b;
+    BOOST_TEST_REQUIRE(entry != nullptr);
+    return entry;
 }
