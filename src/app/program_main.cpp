@@ -477,6 +477,8 @@ int Program_Run::shut_down() {
         restart = frm_ifc_view->restart_requested();
         main_drop_target.reset();
         const Models_Left_At_Program_End ending;
+        // free_settings below writes "main.cfg" whole: the window's last lists go with it.
+        const Settings_Written_At_End settings_follow;
         delete frm_ifc_view;
     }
     free_image_store();

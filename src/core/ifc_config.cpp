@@ -80,7 +80,7 @@ Ifc_Config::Ifc_Config(UnicodeString file_name) : KV_config(std::move(file_name)
 }
 
 Ifc_Config::~Ifc_Config() {
-    save();
+    if (save_when_freed_) save();
 }
 
 void Ifc_Config::after_load() {
@@ -90,13 +90,31 @@ void Ifc_Config::after_load() {
     density = stal_density;
 }
 
+namespace {
+
+int settings_written_at_end = 0;
+
+} // namespace
+
+Settings_Written_At_End::Settings_Written_At_End() {
+    ++settings_written_at_end;
+}
+
+Settings_Written_At_End::~Settings_Written_At_End() {
+    --settings_written_at_end;
+}
+
 bool store_recent_lists(const Ifc_Config& config) {
     if (config.file_name().is_empty()) return true;
+    if (settings_written_at_end > 0 && &config == main_config) return true;
     Ifc_Config stored(config.file_name());
     stored.ostatnio_otwarte = config.ostatnio_otwarte;
     stored.last_added_files = config.last_added_files;
     stored.last_revisions = config.last_revisions;
-    return stored.save();
+    // Written: the copy's end would write the same bytes again (it still tries when this failed).
+    const bool ok = stored.save();
+    stored.save_when_freed_ = !ok;
+    return ok;
 }
 
 bool store_plugin_failures(const Ifc_Config& config) {
@@ -104,7 +122,10 @@ bool store_plugin_failures(const Ifc_Config& config) {
     Ifc_Config stored(config.file_name());
     stored.plugins_failed = config.plugins_failed;
     stored.plugins_x64_failed = config.plugins_x64_failed;
-    return stored.save();
+    // Written: the copy's end would write the same bytes again (it still tries when this failed).
+    const bool ok = stored.save();
+    stored.save_when_freed_ = !ok;
+    return ok;
 }
 
 void Ifc_Config::copy_windows(const KV_windows_config& from, KV_windows_config& to) {

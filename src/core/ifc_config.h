@@ -70,7 +70,7 @@ public:
 
     // Sets every key to its default, then reads the file when it exists.
     explicit Ifc_Config(UnicodeString file_name);
-    // Writes the file back.
+    // Writes the file back, unless a copy made only to store some lists has written it already.
     ~Ifc_Config() override;
     void publish(Property_Visitor& visitor) override;
     // Repairs values a file may hold but the program cannot use, and puts the
@@ -92,15 +92,32 @@ public:
     bool keep_down = false;     // the down state of the keep button, copied to the renderer
 
 private:
+    friend bool store_recent_lists(const Ifc_Config& config);
+    friend bool store_plugin_failures(const Ifc_Config& config);
+
     void assign_keys_to(Ifc_Config& other) const;
     static void copy_windows(const KV_windows_config& from, KV_windows_config& to);
+
+    bool save_when_freed_ = true;
 };
 
 // Writes the recent-file lists of config into its settings file as they are now, leaving every
 // other stored setting as the file holds it: the lists survive a run that ends without its
 // closing save (a crash, a kill), and what the run holds only for itself is not stored early.
-// Returns false when the file could not be written.
+// Returns false when the file could not be written. While a Settings_Written_At_End lives and
+// config is main_config, the lists stay in config only: the whole object is written right after.
 bool store_recent_lists(const Ifc_Config& config);
+
+// Held by the program's shut-down while the main window goes: the window's last recent files
+// reach "main.cfg" with the settings' own save that follows at once, not through a write of
+// their own before it (one write of the file at the close instead of one per list).
+class Settings_Written_At_End {
+public:
+    Settings_Written_At_End();
+    ~Settings_Written_At_End();
+    Settings_Written_At_End(const Settings_Written_At_End&) = delete;
+    Settings_Written_At_End& operator=(const Settings_Written_At_End&) = delete;
+};
 
 // The same for the two lists of plug-ins whose start failed (plugins_failed,
 // plugins_x64_failed): a start that ends in a crash keeps what the run learnt.

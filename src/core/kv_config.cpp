@@ -7,6 +7,7 @@
 #include "core/xml_tree.h"
 #include "core/xml_writer.h"
 
+#include <atomic>
 #include <cctype>
 #include <filesystem>
 #include <string>
@@ -184,6 +185,8 @@ void Text_Writer::collection(const char* name, KV_collection& items) {
     close();
 }
 
+std::atomic<std::uint64_t> settings_saves{0};
+
 // Tag names the settings files use; the reader compares their indexes.
 const char* const settings_tag_names[] = {"Aktywny", "encoding", "Name", "Item",    "Items",
                                           "Object",  "Property", "Type", "version", "xml"};
@@ -241,7 +244,12 @@ bool KV_config::load_from_text_only(std::string_view text) {
 bool KV_config::save(const UnicodeString& name) {
     if (!name.is_empty()) file_name_ = name;
     if (file_name_.is_empty()) return false;
+    settings_saves.fetch_add(1, std::memory_order_relaxed);
     return detail::replace_file_contents(file_name_, to_text());
+}
+
+std::uint64_t KV_config::saves_written() {
+    return settings_saves.load(std::memory_order_relaxed);
 }
 
 void KV_config::write_xml(KvBuff& buffer) {

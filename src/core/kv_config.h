@@ -156,6 +156,9 @@ public:
     // target and renames it over the target, so a failed save leaves the old
     // file whole. Returns false (no message, no exception) when it could not write.
     bool save(const UnicodeString& name = {});
+    // How many times save() has written (or tried to write) a settings file in this process, of
+    // any object: a count to compare before and after a step.
+    static std::uint64_t saves_written();
 
     // The settings text: the declaration and the object at level 0, appended to
     // the buffer (write_xml) or returned.

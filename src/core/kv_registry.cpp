@@ -46,8 +46,7 @@ bool KV_registry::read_text(const UnicodeString& key, const UnicodeString& name,
     return true;
 }
 
-bool KV_registry::write_text(const UnicodeString& key, const UnicodeString& name,
-                             const UnicodeString& value) {
+void KV_registry::set_text(const UnicodeString& key, const UnicodeString& name, const UnicodeString& value) {
     KV_registry_value* item = values_.find(key, name);
     if (item == nullptr) {
         item = &values_.add_item();
@@ -55,6 +54,18 @@ bool KV_registry::write_text(const UnicodeString& key, const UnicodeString& name
         item->name = name;
     }
     item->value = value;
+}
+
+bool KV_registry::write_text(const UnicodeString& key, const UnicodeString& name,
+                             const UnicodeString& value) {
+    set_text(key, name, value);
+    unsaved_ = !save();
+    return !unsaved_;
+}
+
+bool KV_registry::write_texts(const UnicodeString& key, std::span<const Named_Text> values) {
+    for (const Named_Text& v : values)
+        set_text(key, v.name, v.value);
     unsaved_ = !save();
     return !unsaved_;
 }

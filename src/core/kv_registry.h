@@ -8,6 +8,7 @@
 #include "core/kv_config.h"
 
 #include <memory>
+#include <span>
 #include <vector>
 
 class KV_registry_value final : public KV_persistent {
@@ -46,11 +47,19 @@ public:
     // Sets the value and saves the file at once, as a registry write would
     // persist; false when the file could not be written.
     bool write_text(const UnicodeString& key, const UnicodeString& name, const UnicodeString& value);
+    // Several values of one key set together and the file saved once for all of them.
+    struct Named_Text {
+        UnicodeString name;
+        UnicodeString value;
+    };
+    bool write_texts(const UnicodeString& key, std::span<const Named_Text> values);
     bool delete_value(const UnicodeString& key, const UnicodeString& name);
 
     static UnicodeString registry_file_path();
 
 private:
+    void set_text(const UnicodeString& key, const UnicodeString& name, const UnicodeString& value);
+
     KV_registry_values values_;
     bool unsaved_ = false; // a change the file does not hold yet
 };

@@ -4,8 +4,10 @@
 #include "controls/Messagedialog.h"
 #include "core/Localization.h"
 #include "core/ifc_config.h"
+#include "core/kv_config.h"
 #include "core/progress_bar.h"
 #include "model/product/ifc_tree_node.h"
+#include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "program_support.h"
 #include "render/ifc_renderer.h"
@@ -17,7 +19,9 @@
 #include <QtCore/QDir>
 #include <QtCore/QProcess>
 #include <QtCore/QTimer>
+#include <QtGui/QCloseEvent>
 #include <QtGui/QScreen>
+#include <QtGui/QWindow>
 #include <QtTest/QTest>
 #include <QtWidgets/QAbstractButton>
 #include <QtWidgets/QApplication>
@@ -689,6 +693,30 @@ BOOST_FIXTURE_TEST_CASE(the_program_end_leaves_the_open_model_to_the_system_whol
     BOOST_TEST_REQUIRE(open != nullptr);
     BOOST_TEST((first != nullptr && open->first() == first));
     BOOST_TEST(!models_left_at_program_end());
+}
+
+// The window's close button with a model open: "main.cfg" and "grids.cfg" are written once each
+// (each write waits for the disk), and "main.cfg" still names the model first among the recent
+// files. The window's last lists used to be written three times over, twice a list, before the
+// settings' own save.
+BOOST_FIXTURE_TEST_CASE(closing_the_window_with_a_model_open_writes_each_settings_file_once, Program_Folders) {
+    Scoped_Arguments arguments({"-lang", "English"});
+    const std::string model = wall_sample;
+    std::uint64_t before_close = 0;
+    const int code = run_program([&] {
+        BOOST_TEST_REQUIRE(frm_ifc_view->open_file(QString::fromStdString(model).toStdWString()));
+        before_close = KV_config::saves_written();
+        // What the window system sends for the title bar's close button.
+        QCloseEvent close;
+        QCoreApplication::sendEvent(frm_ifc_view->windowHandle(), &close);
+    });
+    BOOST_TEST(code == exit_code_ok);
+    BOOST_TEST(KV_config::saves_written() - before_close == 2u);
+    Ifc_Config written(UnicodeString::from_utf8(dir.file("config/Tessaline/main.cfg")));
+    BOOST_TEST_REQUIRE(written.ostatnio_otwarte.count() == 1);
+    BOOST_TEST(QDir::cleanPath(to_qstring(written.ostatnio_otwarte[0])) ==
+               QDir::cleanPath(QString::fromStdString(model)));
+    BOOST_TEST(std::filesystem::exists(dir.file("config/Tessaline/grids.cfg")));
 }
 
 BOOST_FIXTURE_TEST_CASE(the_end_of_the_session_closes_the_window_as_the_user_would_and_stores_the_settings,

@@ -232,7 +232,10 @@ BOOST_AUTO_TEST_CASE(the_recent_lists_are_stored_alone_and_the_other_settings_st
     running.ostatnio_otwarte.add(UnicodeString(u"/m/house.ifc"));
     running.last_added_files.add(UnicodeString(u"/m/added.ifc"));
     running.last_revisions.add(UnicodeString(u"/m/house_2.ifc"));
+    // One write of the file (the copy that carries the lists wrote it twice, again as it went).
+    const std::uint64_t before = KV_config::saves_written();
     BOOST_TEST_REQUIRE(store_recent_lists(running));
+    BOOST_TEST(KV_config::saves_written() - before == 1u);
     const Ifc_Config read(folder.file());
     BOOST_TEST(!read.edges);
     BOOST_TEST_REQUIRE(read.ostatnio_otwarte.count() == 1);
@@ -241,6 +244,18 @@ BOOST_AUTO_TEST_CASE(the_recent_lists_are_stored_alone_and_the_other_settings_st
     BOOST_TEST(read.last_added_files[0].to_utf8() == "/m/added.ifc");
     BOOST_TEST_REQUIRE(read.last_revisions.count() == 1);
     BOOST_TEST(read.last_revisions[0].to_utf8() == "/m/house_2.ifc");
+}
+
+BOOST_AUTO_TEST_CASE(the_failed_plug_ins_are_stored_with_one_write_of_the_file) {
+    Settings_Folder folder;
+    Ifc_Config running(folder.file());
+    running.plugins_failed.add(UnicodeString(u"/p/a.so|10|20|crash"));
+    const std::uint64_t before = KV_config::saves_written();
+    BOOST_TEST_REQUIRE(store_plugin_failures(running));
+    BOOST_TEST(KV_config::saves_written() - before == 1u);
+    const Ifc_Config read(folder.file());
+    BOOST_TEST_REQUIRE(read.plugins_failed.count() == 1);
+    BOOST_TEST(read.plugins_failed[0].to_utf8() == "/p/a.so|10|20|crash");
 }
 
 BOOST_AUTO_TEST_SUITE_END()

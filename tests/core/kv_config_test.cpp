@@ -401,6 +401,28 @@ BOOST_AUTO_TEST_CASE(registry_values_persist_in_their_settings_file) {
     BOOST_TEST(KV_registry::registry_file_path().to_utf8().ends_with("/Tessaline/registry.cfg"));
 }
 
+// Values set together (the error reporter's contact data) write the file once, and a later
+// value of the same name replaces the earlier one.
+BOOST_AUTO_TEST_CASE(values_written_together_save_the_file_once) {
+    Temp_Folder dir;
+    const UnicodeString path = dir.file("registry.cfg");
+    const UnicodeString key = UnicodeString::ascii("Software\\Korvanet\\Common");
+    {
+        KV_registry reg(path);
+        BOOST_TEST_REQUIRE(reg.write_text(key, u"b", u"old"));
+        const KV_registry::Named_Text values[] = {{u"a", u"1"}, {u"B", u"2"}, {u"c", u""}};
+        const std::uint64_t before = KV_config::saves_written();
+        BOOST_TEST(reg.write_texts(key, values));
+        BOOST_TEST(KV_config::saves_written() - before == 1u);
+    }
+    KV_registry reg(path);
+    for (const auto& [name, expected] : {std::pair{u"a", u"1"}, std::pair{u"b", u"2"}, std::pair{u"c", u""}}) {
+        UnicodeString value = u"none";
+        BOOST_TEST(reg.read_text(key, name, value));
+        BOOST_TEST(value == UnicodeString(expected));
+    }
+}
+
 // A registry opened only to read (the language at every start) writes nothing: not a new file,
 // not the same values again (a wait for the disk before the window shows), not defaults over a
 // file it could not read.

@@ -111,9 +111,11 @@ Contact_Data read_contact_data() {
 void write_contact_data(const Contact_Data& c) {
     try {
         KV_registry registry;
-        registry.write_text(contact_key, u"ErrorReport.ContactName", c.name);
-        registry.write_text(contact_key, u"ErrorReport.ContactMail", c.mail);
-        registry.write_text(contact_key, u"ErrorReport.ContactPhone", c.phone);
+        // One write of the file for the three values.
+        const KV_registry::Named_Text values[] = {{u"ErrorReport.ContactName", c.name},
+                                                  {u"ErrorReport.ContactMail", c.mail},
+                                                  {u"ErrorReport.ContactPhone", c.phone}};
+        registry.write_texts(contact_key, values);
     } catch (...) {
     }
 }
