@@ -492,8 +492,17 @@ std::uint8_t render_screenshot(PluginHolder* h, std::int32_t width, std::int32_t
             }
             p.ui().screenshot_width = w, p.ui().screenshot_height = hh;
             IfcRenderer* view = view_of(p);
-            if (w <= 0 || hh <= 0 || out == nullptr || !view_drawn(p, "render_screenshot", view, true))
+            // A picture of no pixels, or one with nowhere to go, is the author's slip: told, not drawn.
+            if (w <= 0 || hh <= 0) {
+                log_refused_count(p, "render_screenshot", w <= 0 ? w : hh, "not a size",
+                                  "pass a width and a height of at least 1");
                 return 0;
+            }
+            if (out == nullptr) {
+                log_refused_call(p, "render_screenshot", "no buffer", "pass a buffer of width x height x 3 bytes");
+                return 0;
+            }
+            if (!view_drawn(p, "render_screenshot", view, true)) return 0;
             // The picture fills width x height RGB triples: a buffer that ends before
             // them in memory the program cannot reach is refused before anything is drawn.
             const std::int64_t pixels = static_cast<std::int64_t>(w) * hh;

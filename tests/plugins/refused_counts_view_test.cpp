@@ -539,6 +539,33 @@ BOOST_AUTO_TEST_CASE(a_null_one_of_two_arrays_is_named_in_the_refusal) {
     (void)info2;
 }
 
+// A screenshot of no pixels or into no buffer answered 0 without a word to the author.
+BOOST_AUTO_TEST_CASE(a_screenshot_of_no_size_or_into_no_buffer_is_refused_and_logged) {
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    plugin::PluginHolder* h = w.handle();
+    std::vector<std::uint8_t> pixels(16 * 16 * 3);
+    struct Screenshot_Case {
+        std::int32_t width, height;
+        void* buffer;
+        const char* logged;
+    };
+    const Screenshot_Case cases[] = {
+        {0, 16, pixels.data(), "render_screenshot count 0 (not a size): pass a width and a height of at least 1"},
+        {16, -3, pixels.data(), "render_screenshot count -3 (not a size)"},
+        {16, 16, nullptr, "render_screenshot (no buffer): pass a buffer of width x height x 3 bytes"},
+    };
+    action_log();
+    for (const Screenshot_Case& c : cases) {
+        BOOST_TEST_CONTEXT(c.width << " x " << c.height << (c.buffer == nullptr ? ", no buffer" : "")) {
+            BOOST_TEST(render_screenshot(h, c.width, c.height, c.buffer) == 0);
+            const std::string log = action_log();
+            BOOST_TEST(log.find(c.logged) != std::string::npos, log);
+            BOOST_TEST(log.find("selection_watch.so") != std::string::npos, log);
+        }
+    }
+}
+
 // A plug-in's on_plugin_load runs while the main window is built, before the view has drawn
 // anything: the calls that need the view's picture are refused, and told as refused counts are.
 BOOST_AUTO_TEST_CASE(view_calls_during_on_plugin_load_are_refused_and_logged) {
