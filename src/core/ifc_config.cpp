@@ -83,6 +83,12 @@ Ifc_Config::~Ifc_Config() {
     if (save_when_freed_) save();
 }
 
+bool Ifc_Config::save_now() {
+    // Written: the end would write the same bytes again (it still tries when this failed).
+    save_when_freed_ = !save();
+    return !save_when_freed_;
+}
+
 void Ifc_Config::after_load() {
     // A code page number this program does not know would make every escaped
     // character of a STEP string undecodable.
@@ -111,10 +117,7 @@ bool store_recent_lists(const Ifc_Config& config) {
     stored.ostatnio_otwarte = config.ostatnio_otwarte;
     stored.last_added_files = config.last_added_files;
     stored.last_revisions = config.last_revisions;
-    // Written: the copy's end would write the same bytes again (it still tries when this failed).
-    const bool ok = stored.save();
-    stored.save_when_freed_ = !ok;
-    return ok;
+    return stored.save_now();
 }
 
 bool store_plugin_failures(const Ifc_Config& config) {
@@ -122,10 +125,7 @@ bool store_plugin_failures(const Ifc_Config& config) {
     Ifc_Config stored(config.file_name());
     stored.plugins_failed = config.plugins_failed;
     stored.plugins_x64_failed = config.plugins_x64_failed;
-    // Written: the copy's end would write the same bytes again (it still tries when this failed).
-    const bool ok = stored.save();
-    stored.save_when_freed_ = !ok;
-    return ok;
+    return stored.save_now();
 }
 
 void Ifc_Config::copy_windows(const KV_windows_config& from, KV_windows_config& to) {

@@ -70,8 +70,10 @@ public:
 
     // Sets every key to its default, then reads the file when it exists.
     explicit Ifc_Config(UnicodeString file_name);
-    // Writes the file back, unless a copy made only to store some lists has written it already.
+    // Writes the file back, unless save_now has written it already.
     ~Ifc_Config() override;
+    // Writes the file now and leaves nothing for the end to write unless this failed; false then.
+    bool save_now();
     void publish(Property_Visitor& visitor) override;
     // Repairs values a file may hold but the program cannot use, and puts the
     // steel density in use.
@@ -92,9 +94,6 @@ public:
     bool keep_down = false;     // the down state of the keep button, copied to the renderer
 
 private:
-    friend bool store_recent_lists(const Ifc_Config& config);
-    friend bool store_plugin_failures(const Ifc_Config& config);
-
     void assign_keys_to(Ifc_Config& other) const;
     static void copy_windows(const KV_windows_config& from, KV_windows_config& to);
 
