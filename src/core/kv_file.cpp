@@ -13,6 +13,7 @@
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -75,17 +76,18 @@ public:
         finish();
         if (to < from + least_room) return;
         const std::scoped_lock lock(mutex_);
-        image_.store(image, std::memory_order_relaxed);
-        written_ = written;
-        last_written_step_.store(written / step, std::memory_order_relaxed);
-        stopping_ = false;
+        auto room = std::make_shared<Room>();
+        room->written = written;
+        room->reached = from;
         try {
-            busy_.store(true, std::memory_order_relaxed);
-            worker_ = std::thread([this, image, from, to] { back(image, from, to); });
+            worker_ = std::thread([this, room, image, from, to] { back(*room, image, from, to); });
         } catch (const std::system_error&) {
-            busy_.store(false, std::memory_order_relaxed);
-            image_.store(nullptr, std::memory_order_relaxed);
+            return;
         }
+        room_ = std::move(room);
+        last_written_step_.store(written / step, std::memory_order_relaxed);
+        image_.store(image, std::memory_order_relaxed);
+        busy_.store(true, std::memory_order_relaxed);
     }
     // The image's writes have reached `end`: the thread may go on to `lead` past it. Cheap but
     // where the end enters a new large page.
@@ -95,35 +97,34 @@ public:
         if (end_step <= last_written_step_.load(std::memory_order_relaxed)) return;
         {
             const std::scoped_lock lock(mutex_);
-            if (image != image_.load(std::memory_order_relaxed)) return;
-            written_ = std::max(written_, end);
+            if (room_ == nullptr || image != image_.load(std::memory_order_relaxed)) return;
+            room_->written = std::max(room_->written, end);
             last_written_step_.store(end_step, std::memory_order_relaxed);
         }
-        moved_.notify_one();
+        moved_.notify_all();
     }
-    // Stops the thread and waits for it. The offset in `image` up to which the room was backed,
-    // or SIZE_MAX when the room was not image's.
-    std::size_t finish() {
+    // Stops the thread and waits for it (or for another caller's wait). The offset up to which
+    // the room was backed when it was image's, else SIZE_MAX.
+    std::size_t finish(const std::uint8_t* image = nullptr) {
         std::unique_lock lock(mutex_);
-        stopping_ = true;
-        lock.unlock();
-        moved_.notify_one();
-        lock.lock();
-        if (worker_.joinable()) {
-            std::thread worker = std::move(worker_);
-            lock.unlock();
-            worker.join();
-            lock.lock();
+        if (room_ == nullptr) {
+            settled_.wait(lock, [this] { return !joining_; });
+            return SIZE_MAX;
         }
-        stopping_ = false;
-        busy_.store(false, std::memory_order_relaxed);
-        image_.store(nullptr, std::memory_order_relaxed);
-        return reached_;
-    }
-    std::size_t finish(const std::uint8_t* image) {
+        const std::shared_ptr<Room> room = std::move(room_);
         const bool own = image != nullptr && image == image_.load(std::memory_order_relaxed);
-        const std::size_t reached = finish();
-        return own ? reached : SIZE_MAX;
+        room->stop = true;
+        image_.store(nullptr, std::memory_order_relaxed);
+        std::thread worker = std::move(worker_);
+        joining_ = true;
+        lock.unlock();
+        moved_.notify_all();
+        worker.join();
+        lock.lock();
+        joining_ = false;
+        busy_.store(false, std::memory_order_relaxed);
+        settled_.notify_all();
+        return own ? room->reached : SIZE_MAX;
     }
     // A room is still being backed (a growth now would wait for it).
     bool busy() const { return busy_.load(std::memory_order_acquire); }
@@ -131,32 +132,40 @@ public:
     // `lead` past the writes), for tests.
     void wait_settled() {
         std::unique_lock lock(mutex_);
-        settled_.wait(lock, [this] { return !busy_.load(std::memory_order_relaxed) || waiting_; });
+        settled_.wait(lock, [this] { return room_ == nullptr || room_->waiting || room_->done; });
     }
     ~Room_Backing() { finish(); }
 
 private:
-    void back(std::uint8_t* image, std::size_t from, std::size_t to) {
+    // One room's state, under mutex_.
+    struct Room {
+        std::size_t written = 0;
+        std::size_t reached = 0;
+        bool stop = false;
+        bool waiting = false;
+        bool done = false;
+    };
+    void back(Room& room, std::uint8_t* image, std::size_t from, std::size_t to) {
         std::size_t at = from;
         std::unique_lock lock(mutex_);
-        while (at < to && !stopping_) {
-            if (at >= written_ + lead) {
-                waiting_ = true;
+        while (at < to && !room.stop) {
+            if (at >= room.written + lead) {
+                room.waiting = true;
                 settled_.notify_all();
-                moved_.wait(lock, [&] { return stopping_ || at < written_ + lead; });
-                waiting_ = false;
+                moved_.wait(lock, [&] { return room.stop || at < room.written + lead; });
+                room.waiting = false;
                 continue;
             }
             // To the next large page's start, within the room and the lead.
-            const std::size_t until = std::min({to, (at / step + 1) * step, written_ + lead});
-            reached_ = at;
+            const std::size_t until = std::min({to, (at / step + 1) * step, room.written + lead});
             lock.unlock();
             populate_pages(image + at, until - at);
             lock.lock();
             at = until;
+            room.reached = at;
         }
-        reached_ = at;
-        busy_.store(false, std::memory_order_release);
+        room.done = true;
+        if (at >= to) busy_.store(false, std::memory_order_release);
         settled_.notify_all();
     }
 
@@ -164,14 +173,11 @@ private:
     std::condition_variable moved_;
     std::condition_variable settled_;
     std::thread worker_;
+    std::shared_ptr<Room> room_;
+    bool joining_ = false;
     std::atomic<bool> busy_{false};
     std::atomic<const std::uint8_t*> image_{nullptr};
     std::atomic<std::size_t> last_written_step_{0};
-    // Under mutex_.
-    std::size_t written_ = 0;
-    std::size_t reached_ = 0;
-    bool stopping_ = false;
-    bool waiting_ = false;
 };
 
 Room_Backing& room_backing() {
