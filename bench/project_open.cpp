@@ -3,7 +3,9 @@
 // (parse_build: loading the file itself; save: the container with its cache; cache_open: the
 // container's description and cache read into a new model, without parsing or building).
 // With --parts after FILE a second line splits them: unpack_ms (the archive read up to the
-// cache in memory), cache_read_ms, cache_write_ms (the cache alone, in memory) and cache_mb; a
+// cache in memory), cache_read_ms, cache_write_ms (the cache alone, in memory), cache_mb,
+// cache_expected_mb (expected_model_cache_bytes, the room the save takes ahead), entities and
+// pool_faces (the faces the process holds); a
 // third the stages of the cache read, and a fourth what the loaded and the reopened model hold:
 // ifc_products, ifc_tree_nodes, ifc_triangles, ifc_boxes and ifc_box_sum (the sum of every
 // product's mesh bounds' corners) and the same as cache_*; a fifth what the open cost beside
@@ -11,7 +13,8 @@
 // opening thread's voluntary and involuntary context switches: waits for other threads or the
 // system, and a processor taken by another process) and open_cpu_ms (the processor time of all the
 // process's threads during it, in the system too: beside cache_open_ms, how far the open's threads
-// ran side by side).
+// ran side by side); before the fifth, save_cpu_ms and save_faults, the processor time of all
+// the process's threads during the save and its page faults.
 // PROJECT_OPEN_MARKS=1 adds the lines save_marks=START,END and open_marks=START,END, the save's and the
 // open's bounds on the monotonic clock in seconds (for `perf record -k mono` and `perf report --time
 // START,END`).
@@ -29,6 +32,7 @@
 #include "furniture_model.h"
 
 #include "core/kv_file.h"
+#include "geometry/face_pool.h"
 #include "geometry/solid.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
@@ -187,11 +191,14 @@ int main(int argc, char** argv) {
     request.model = &model;
     request.view_settings = Cache_View_Settings{};
     timespec save_mark_start{}, save_mark_end{};
+    rusage save_before{}, save_after{};
+    getrusage(RUSAGE_SELF, &save_before);
     clock_gettime(CLOCK_MONOTONIC, &save_mark_start);
     start = std::chrono::steady_clock::now();
     write_project_container_file(request, container);
     const double save = seconds_since(start);
     clock_gettime(CLOCK_MONOTONIC, &save_mark_end);
+    getrusage(RUSAGE_SELF, &save_after);
     const double megabytes =
         static_cast<double>(std::filesystem::file_size(container.to_utf8())) / (1024.0 * 1024.0);
 
@@ -201,6 +208,8 @@ int main(int argc, char** argv) {
     write_model_cache(scratch, model);
     const double cache_write = seconds_since(start);
     const double cache_mb = kvfh_size(scratch) / (1024.0 * 1024.0);
+    const double expected_mb = static_cast<double>(expected_model_cache_bytes(model)) / (1024.0 * 1024.0);
+    const std::size_t pool_faces = OpenGL::face_pool().allocated() - OpenGL::face_pool().free_count();
     kvfh_close(scratch);
 
     const OpenGL::Vector3d offset = global_model_offset;
@@ -263,8 +272,10 @@ int main(int argc, char** argv) {
     std::printf("parse_build_ms=%.1f cache_open_ms=%.1f save_ms=%.0f container_mb=%.1f\n", parse_build * 1000,
                 cache_open * 1000, save * 1000, megabytes);
     if (parts) {
-        std::printf("unpack_ms=%.1f cache_read_ms=%.1f cache_write_ms=%.0f cache_mb=%.1f\n", unpacked * 1000,
-                    cache_read * 1000, cache_write * 1000, cache_mb);
+        std::printf("unpack_ms=%.1f cache_read_ms=%.1f cache_write_ms=%.0f cache_mb=%.1f cache_expected_mb=%.1f "
+                    "entities=%u pool_faces=%zu\n",
+                    unpacked * 1000, cache_read * 1000, cache_write * 1000, cache_mb, expected_mb,
+                    model.entities.count(), pool_faces);
         std::printf("walk_ms=%.1f make_ms=%.1f records_ms=%.1f nodes_ms=%.1f trees_ms=%.1f finish_ms=%.1f\n",
                     stages.walk * 1000, stages.make * 1000, stages.records * 1000, stages.nodes * 1000,
                     stages.trees * 1000, stages.finish * 1000);
@@ -284,6 +295,8 @@ int main(int argc, char** argv) {
             std::printf("open_marks=%ld.%09ld,%ld.%09ld\n", static_cast<long>(open_mark_start.tv_sec),
                         open_mark_start.tv_nsec, static_cast<long>(open_mark_end.tv_sec),
                         open_mark_end.tv_nsec);
+        std::printf("save_cpu_ms=%.1f save_faults=%ld\n", cpu_ms(save_after) - cpu_ms(save_before),
+                    (save_after.ru_minflt + save_after.ru_majflt) - (save_before.ru_minflt + save_before.ru_majflt));
         std::printf("open_faults=%ld open_waits=%ld open_preempted=%ld open_cpu_ms=%.1f\n",
                     (process_after.ru_minflt + process_after.ru_majflt) -
                         (process_before.ru_minflt + process_before.ru_majflt),

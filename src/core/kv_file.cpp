@@ -7,11 +7,13 @@
 #include <algorithm>
 #include <atomic>
 #include <cerrno>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <limits>
+#include <memory>
 #include <mutex>
 #include <new>
 #include <string>
@@ -57,38 +59,125 @@ constexpr std::size_t unmapped_apart_from = std::size_t{16} << 20;
 
 // The room a large image has just grown by is backed by memory on a thread of its own, ahead of
 // the writes that fill it: the first touches of a model cache's 59 MB image were a third of its
-// writing on a loaded machine, on the thread writing it (the kernel's page allocation). One room
-// at a time; no image is moved or freed while a room is being backed.
+// writing on a loaded machine, on the thread writing it (the kernel's page allocation). The thread
+// keeps at most `lead` ahead of what was written (written()), a large page at a time, so that a
+// room reserved from an estimate, or grown ahead of the writes, is backed only as far as the
+// image is filled: backed whole, the railway sample's 54.6 MB cache had 69 MB backed (its
+// reservation and three growths), a fifth of the backing thread's work for nothing. One room at a
+// time; no image is moved or freed while a room is being backed (finish first).
 class Room_Backing {
 public:
     static constexpr std::size_t least_room = std::size_t{4} << 20;
+    static constexpr std::size_t step = std::size_t{2} << 20;
+    static constexpr std::size_t lead = std::size_t{8} << 20;
 
-    void start(std::uint8_t* from, std::size_t bytes) {
+    // Backs the image's bytes from `from` to `to` (offsets), from the writes' end `written` on.
+    void start(std::uint8_t* image, std::size_t from, std::size_t to, std::size_t written) {
+        finish();
+        if (to < from + least_room) return;
         const std::scoped_lock lock(mutex_);
-        if (worker_.joinable()) worker_.join();
-        if (bytes < least_room) return;
+        auto room = std::make_shared<Room>();
+        room->written = written;
+        room->reached = from;
         try {
-            busy_.store(true, std::memory_order_relaxed);
-            worker_ = std::thread([this, from, bytes] {
-                populate_pages(from, bytes);
-                busy_.store(false, std::memory_order_release);
-            });
+            worker_ = std::thread([this, room, image, from, to] { back(*room, image, from, to); });
         } catch (const std::system_error&) {
-            busy_.store(false, std::memory_order_relaxed);
+            return;
         }
+        room_ = std::move(room);
+        last_written_step_.store(written / step, std::memory_order_relaxed);
+        image_.store(image, std::memory_order_relaxed);
+        busy_.store(true, std::memory_order_relaxed);
     }
-    void finish() {
-        const std::scoped_lock lock(mutex_);
-        if (worker_.joinable()) worker_.join();
+    // The image's writes have reached `end`: the thread may go on to `lead` past it. Cheap but
+    // where the end enters a new large page.
+    void written(const std::uint8_t* image, std::size_t end) noexcept {
+        if (image != image_.load(std::memory_order_relaxed)) return;
+        const std::size_t end_step = end / step;
+        if (end_step <= last_written_step_.load(std::memory_order_relaxed)) return;
+        {
+            const std::scoped_lock lock(mutex_);
+            if (room_ == nullptr || image != image_.load(std::memory_order_relaxed)) return;
+            room_->written = std::max(room_->written, end);
+            last_written_step_.store(end_step, std::memory_order_relaxed);
+        }
+        moved_.notify_all();
+    }
+    // Stops the thread and waits for it (or for another caller's wait). The offset up to which
+    // the room was backed when it was image's, else SIZE_MAX.
+    std::size_t finish(const std::uint8_t* image = nullptr) {
+        std::unique_lock lock(mutex_);
+        if (room_ == nullptr) {
+            settled_.wait(lock, [this] { return !joining_; });
+            return SIZE_MAX;
+        }
+        const std::shared_ptr<Room> room = std::move(room_);
+        const bool own = image != nullptr && image == image_.load(std::memory_order_relaxed);
+        room->stop = true;
+        image_.store(nullptr, std::memory_order_relaxed);
+        std::thread worker = std::move(worker_);
+        joining_ = true;
+        lock.unlock();
+        moved_.notify_all();
+        worker.join();
+        lock.lock();
+        joining_ = false;
+        busy_.store(false, std::memory_order_relaxed);
+        settled_.notify_all();
+        return own ? room->reached : SIZE_MAX;
     }
     // A room is still being backed (a growth now would wait for it).
     bool busy() const { return busy_.load(std::memory_order_acquire); }
+    // Waits until the thread has backed all it may for the writes so far (its room's end, or
+    // `lead` past the writes), for tests.
+    void wait_settled() {
+        std::unique_lock lock(mutex_);
+        settled_.wait(lock, [this] { return room_ == nullptr || room_->waiting || room_->done; });
+    }
     ~Room_Backing() { finish(); }
 
 private:
+    // One room's state, under mutex_.
+    struct Room {
+        std::size_t written = 0;
+        std::size_t reached = 0;
+        bool stop = false;
+        bool waiting = false;
+        bool done = false;
+    };
+    void back(Room& room, std::uint8_t* image, std::size_t from, std::size_t to) {
+        std::size_t at = from;
+        std::unique_lock lock(mutex_);
+        while (at < to && !room.stop) {
+            if (at >= room.written + lead) {
+                room.waiting = true;
+                settled_.notify_all();
+                moved_.wait(lock, [&] { return room.stop || at < room.written + lead; });
+                room.waiting = false;
+                continue;
+            }
+            // To the next large page's start, within the room and the lead.
+            const std::size_t until = std::min({to, (at / step + 1) * step, room.written + lead});
+            lock.unlock();
+            populate_pages(image + at, until - at);
+            lock.lock();
+            at = until;
+            room.reached = at;
+        }
+        room.done = true;
+        if (at >= to) busy_.store(false, std::memory_order_release);
+        settled_.notify_all();
+    }
+
     std::mutex mutex_;
+    std::condition_variable moved_;
+    std::condition_variable settled_;
     std::thread worker_;
+    std::shared_ptr<Room> room_;
+    bool joining_ = false;
     std::atomic<bool> busy_{false};
+    std::atomic<const std::uint8_t*> image_{nullptr};
+    std::atomic<std::size_t> last_written_step_{0};
 };
 
 Room_Backing& room_backing() {
@@ -277,7 +366,9 @@ std::uint32_t rounded_capacity(std::uint64_t bytes) {
 void grow_image(KV_FH_str& fh, std::uint32_t capacity) {
     if (capacity <= fh.capacity) return;
     const bool large = capacity >= 2 * Room_Backing::least_room;
-    if (large) room_backing().finish();
+    // Where the room before was backed to: the backing goes on from there.
+    std::size_t backed = SIZE_MAX;
+    if (large) backed = room_backing().finish(fh.image);
     if (large) {
         // Past the heap: a heap block this large was copied at each growth (a 59 MB model cache's
         // growths from 10 to 52 MB copied 83 MB into fresh pages), where a mapping's pages move.
@@ -300,12 +391,14 @@ void grow_image(KV_FH_str& fh, std::uint32_t capacity) {
     }
     const std::uint32_t before = fh.capacity;
     fh.capacity = capacity;
-    if (large) room_backing().start(fh.image + before, capacity - before);
+    if (large) room_backing().start(fh.image, std::min<std::size_t>(backed, before), capacity, fh.data_size);
 }
 
 void fill_image(int d, KV_FH_str& fh) {
     const std::uint32_t size = kvfl_size(d);
     grow_image(fh, rounded_capacity(size));
+    // All of it is to be filled at once.
+    if (fh.image_mapped) room_backing().written(fh.image, size);
     std::uint32_t done = 0;
     while (done < size) {
         const int piece = static_cast<int>(std::min<std::uint32_t>(size - done, 1u << 30));
@@ -569,14 +662,14 @@ int kvfh_write(int h, const void* bytes, int n) {
         fh->capacity - end < mapped_growth_lead && !room_backing().busy()) {
         // A mapped image grows before it is full, so that its next room is backed ahead of the
         // writes (a room's first touches on the writing thread were a tenth of a model cache's
-        // making); its pages move with it. By the lead or an eighth: every page of a room is
-        // backed, and rooms of 16 MiB or a quarter left up to 24 MiB past a cache's end
-        // cleared for nothing (the railway sample's 52 MiB cache: 68 MiB backed).
+        // making); its pages move with it. By the lead or half: a room is backed only a little
+        // ahead of the writes (Room_Backing), so a large one costs no memory past the image's
+        // end, and the image is moved a few times, each a stop of the backing thread.
         const std::uint64_t limit =
             std::numeric_limits<std::uint32_t>::max() / image_granule_bytes * image_granule_bytes;
         grow_image(*fh, rounded_capacity(std::min<std::uint64_t>(
                             limit, std::uint64_t{fh->capacity} +
-                                       std::max<std::uint32_t>(mapped_growth_lead, fh->capacity / 8))));
+                                       std::max<std::uint32_t>(mapped_growth_lead, fh->capacity / 2))));
     }
     if (end > fh->data_size && end > fh->capacity) {
         // By half the image at least: an image written piece by piece (a model cache of 60 MB)
@@ -597,6 +690,7 @@ int kvfh_write(int h, const void* bytes, int n) {
     }
     fh->position = static_cast<std::uint32_t>(end);
     fh->data_size = std::max(fh->data_size, fh->position);
+    if (fh->image_mapped) room_backing().written(fh->image, fh->data_size);
     return n;
 }
 
@@ -643,9 +737,14 @@ int kvfh_set_size(int h, std::uint32_t n) {
     if (fh->mode == kvfh_mode_direct) return kvfl_truncate(h, n);
     if (fh->mode == kvfh_mode_mapped) return -1;
     grow_image(*fh, rounded_capacity(n));
+    if (fh->image_mapped) room_backing().written(fh->image, n);
     if (n > fh->data_size) std::memset(fh->image + fh->data_size, 0, n - fh->data_size);
     fh->data_size = n;
     return 0;
+}
+
+void kvfh_wait_for_room_backing() {
+    room_backing().wait_settled();
 }
 
 int kvfh_reserve(int h, std::uint32_t n) {

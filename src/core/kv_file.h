@@ -84,8 +84,12 @@ std::uint32_t kvfh_size(int h);
 std::uint32_t kvfh_capacity(int h); // bytes allocated for a memory image, 0 otherwise
 int kvfh_set_size(int h, std::uint32_t n);
 // Memory images: room for n bytes at least, the size left as it is (a large room is backed on a
-// thread of its own, ahead of the writes). 0 (nothing done) for other handles, -1 for a bad one.
+// thread of its own, a few MiB ahead of the writes, never further: room reserved and not written
+// takes no memory). 0 (nothing done) for other handles, -1 for a bad one.
 int kvfh_reserve(int h, std::uint32_t n);
+// Waits until the room of the large image written last is backed as far as its writes let it
+// go (for tests of what a room takes).
+void kvfh_wait_for_room_backing();
 int kvfh_mode(int h); // kvfh_mode_free for a bad handle
 int kvfh_close(int h);
 

@@ -650,6 +650,11 @@ void Zip_Write_File::prepare_stored_entry(const char* name, std::uint64_t expect
     const std::unique_ptr<unsigned char[]> zeros(new (std::nothrow) unsigned char[piece]());
     if (!zeros) return;
     const int fd = fileno(stream);
+    // What the archive holds so far is as it will stay (the entries before are closed): its
+    // writing to the disk starts now, while the cache is still being made, not with the cache's
+    // (the railway sample's 4.3 MB of model file: the archive's fsync then waits for that much
+    // less). Only a start: a failure shows in that fsync.
+    if (expected >= written_back_from) sync_file_range(fd, 0, start, SYNC_FILE_RANGE_WRITE);
     std::uint64_t done = 0;
     while (done < expected && !stop.load(std::memory_order_relaxed)) {
         const ssize_t wrote = ::pwrite(

@@ -69,8 +69,10 @@ int create_cache_entry_file();
 // the model's changed flag. False, writing nothing, for a negative handle. Throws what the
 // entity writers throw.
 bool write_model_cache(int handle, Ifc_Tree& model, Progress_Bar* bar = nullptr);
-// About the bytes write_model_cache writes for the model, from its entities' count (fewer than
-// most models', whose entities take 145 to 480 bytes each in the samples).
+// About the bytes write_model_cache writes for the model, from its entities' count and the faces
+// the process holds (128 bytes an entity, a face record's 84 a face: 0.68 to 1.22 of the caches of
+// the railway sample, houten kozijnen, AC11, the roof grid and the furniture export, twice
+// SampleHouse4's).
 std::uint64_t expected_model_cache_bytes(const Ifc_Tree& model);
 void write_view_settings(int handle, const Cache_View_Settings& settings);
 

@@ -3,6 +3,7 @@
 #include "core/kv_buff.h"
 #include "core/kv_file.h"
 #include "core/progress_bar.h"
+#include "geometry/face_pool.h"
 #include "model/core/ifc_node.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
@@ -180,15 +181,22 @@ int create_cache_entry_file() {
 
 std::uint64_t expected_model_cache_bytes(const Ifc_Tree& model) {
     constexpr std::uint64_t least_entity_bytes = 128;
-    return std::uint64_t{model.entities.count()} * least_entity_bytes;
+    // Nine doubles and three floats: a face as a mesh record holds it.
+    constexpr std::uint64_t face_record_bytes = 9 * 8 + 3 * 4;
+    const OpenGL::Face_Pool& faces = OpenGL::face_pool();
+    const std::size_t allocated = faces.allocated();
+    const std::size_t held = allocated - std::min(allocated, faces.free_count());
+    return std::uint64_t{model.entities.count()} * least_entity_bytes + std::uint64_t{held} * face_record_bytes;
 }
 
 bool write_model_cache(int handle, Ifc_Tree& model, Progress_Bar* bar) {
     if (handle < 0) return false;
     const Hidden_Models_Linked hidden(model);
-    // The image's room at once: backed on a thread of its own while the first records are made,
-    // not grown and first touched piece by piece by the writes.
-    kvfh_reserve(handle, static_cast<std::uint32_t>(std::min<std::uint64_t>(expected_model_cache_bytes(model),
+    // The image's room at once: backed on a thread of its own a little ahead of the records as they
+    // are written, not grown and first touched piece by piece by the writes. A quarter more than
+    // the estimate: room not written takes no memory, and a growth stops the backing.
+    const std::uint64_t expected = expected_model_cache_bytes(model);
+    kvfh_reserve(handle, static_cast<std::uint32_t>(std::min<std::uint64_t>(expected + expected / 4,
                                                                             std::uint64_t{1} << 31)));
     model.files.renumber();
     for (Ifc_File_Node* file : records_in_order(model.files))

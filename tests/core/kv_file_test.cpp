@@ -3,6 +3,8 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -11,6 +13,9 @@
 #include <random>
 #include <string>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 namespace bdata = boost::unit_test::data;
 namespace fs = std::filesystem;
@@ -297,6 +302,54 @@ BOOST_AUTO_TEST_CASE(large_image_keeps_its_bytes_as_it_grows) {
             kvfh_close(h);
         }
     }
+}
+
+namespace {
+
+// The resident bytes of the pages from `from` on, `bytes` of them (mapped, page aligned).
+std::size_t resident_bytes(const std::uint8_t* from, std::size_t bytes) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    std::vector<unsigned char> in((bytes + page - 1) / page);
+    if (mincore(const_cast<std::uint8_t*>(from), bytes, in.data()) != 0) return SIZE_MAX;
+    std::size_t pages = 0;
+    for (unsigned char p : in)
+        pages += p & 1;
+    return pages * page;
+}
+
+} // namespace
+
+// A large room reserved ahead is backed a few MiB ahead of the writes, not whole: a cache's
+// image reserved from an estimate took memory for all of it.
+BOOST_AUTO_TEST_CASE(a_reserved_room_is_backed_only_a_little_ahead_of_the_writes) {
+    Temp_Folder folder;
+    const int h = kvfh_open(folder.file("image"), kvfh_mode_empty_image, kvfl_create | kvfl_read_write);
+    BOOST_TEST_REQUIRE(h >= 0);
+    constexpr std::size_t mib = std::size_t{1} << 20;
+    BOOST_TEST_REQUIRE(kvfh_reserve(h, static_cast<std::uint32_t>(96 * mib)) == 0);
+    // The lead the backing may take past the writes, and a large page more of rounding.
+    constexpr std::size_t ahead = 8 * mib + 4 * mib;
+    std::vector<std::uint8_t> piece(100000, 0x5A);
+    std::size_t written = 0;
+    for (const std::size_t upto : {std::size_t{1} * mib, 20 * mib, 50 * mib}) {
+        while (written < upto) {
+            BOOST_TEST_REQUIRE(kvfh_write(h, piece.data(), static_cast<int>(piece.size())) ==
+                               static_cast<int>(piece.size()));
+            written += piece.size();
+        }
+        kvfh_wait_for_room_backing();
+        BOOST_TEST_CONTEXT("written " << written) {
+            const std::size_t capacity = kvfh_capacity(h);
+            BOOST_TEST_REQUIRE(capacity >= 96 * mib);
+            const std::size_t resident = resident_bytes(kvfh_data_at(h, 0), capacity);
+            BOOST_TEST(resident >= written);
+            BOOST_TEST(resident <= written + ahead);
+        }
+    }
+    // The bytes stay where they were written.
+    const std::uint8_t* data = kvfh_data_at(h, 0);
+    BOOST_TEST((data[0] == 0x5A && data[written - 1] == 0x5A));
+    kvfh_close(h);
 }
 
 // A reservation changes nothing but an image's room; other handles are left alone.
