@@ -31,10 +31,8 @@ struct Zip_Entry_Info {
 class Zip_Write_File {
 public:
     static constexpr std::size_t piece_size = 16 * 1024 * 1024;
-    // New entries: deflate at this level, names flagged as UTF-8, made by 2605. The fastest:
-    // the railway sample's 19 MB deflated in 103 ms of processor time against 134 at level 3 (a
-    // save's largest part beside the cache's making on two processors), 4.3 MB against 3.9.
-    static constexpr int compression_level = 1;
+    // New entries: deflate at this level, names flagged as UTF-8, made by 2605.
+    static constexpr int compression_level = 3;
     static constexpr unsigned long version_made_by = 0x0A2D;
     static constexpr unsigned long utf8_name_flag = 0x0800;
 
