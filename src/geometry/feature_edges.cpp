@@ -372,10 +372,14 @@ void Solid::compute_edges_by_set() {
     for (const Face* f = first_face; f; f = f->next) {
         if (!f->is_valid()) continue;
         const Vector3d* corners[3] = {&f->p0, &f->p1, &f->p2};
+        // Each corner starts one of the face's edges and ends another: its cells found once.
+        const detail::Open_Edge_Set::Corner_Cells cells[3] = {detail::Open_Edge_Set::cells_of(f->p0),
+                                                              detail::Open_Edge_Set::cells_of(f->p1),
+                                                              detail::Open_Edge_Set::cells_of(f->p2)};
         for (int i = 0; i < 3; ++i) {
             const Vector3d* a = corners[i];
             const Vector3d* b = corners[(i + 1) % 3];
-            open_edges.close_or_open(edge_to_diff{a, b, &f->normal});
+            open_edges.close_or_open(edge_to_diff{a, b, &f->normal}, cells[i], cells[(i + 1) % 3]);
         }
     }
     const std::vector<edge_to_diff> remaining = open_edges.sorted();

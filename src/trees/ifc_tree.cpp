@@ -393,7 +393,12 @@ bool is_property_record(int16_t code) {
 
 Ifc_Tree_Node* tree_node_for_record(const Step_Entity* record) {
     if (record == nullptr) return nullptr;
-    if (Ifc_Tree_Node* found = node_table_lookup(record->id)) return second_parent_node(found);
+    return tree_node_for_record(record, node_table_lookup(record->id));
+}
+
+Ifc_Tree_Node* tree_node_for_record(const Step_Entity* record, Ifc_Tree_Node* found) {
+    if (record == nullptr) return nullptr;
+    if (found != nullptr) return second_parent_node(found);
     Ifc_Node* entity = create_or_find_entity(record);
     if (entity == nullptr) return nullptr;
     Ifc_Tree_Node* node = new_node_for_record(record);

@@ -159,6 +159,10 @@ Ifc_Tree_Node* new_node_for_record(const Step_Entity* record);
 // The registered node of the record, passed through second_parent_node; else a new node with
 // the record's entity, registered. Null when the record has no entity class.
 Ifc_Tree_Node* tree_node_for_record(const Step_Entity* record);
+// tree_node_for_record for a caller that looked the record's node up already (found, null when
+// the table held none) with nothing registered since: the walks of property sets look every
+// member up first to count its nodes.
+Ifc_Tree_Node* tree_node_for_record(const Step_Entity* record, Ifc_Tree_Node* found);
 // A plain node of the entity's type holding it, registered in the current tree-node table: at
 // the entity's own id while no node holds that id, else at a fresh one. Null for null.
 Ifc_Tree_Node* new_node_for_entity(Ifc_Node* entity);

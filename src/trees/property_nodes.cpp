@@ -38,6 +38,8 @@ public:
     explicit Member_Walk(bool remove_empty = false) : remove_empty_(remove_empty) {}
     Ifc_Tree_Node* node_with_members(const Step_Entity& record, uint32_t list);
     Ifc_Tree_Node* member_node(const Step_Entity& record);
+    // member_node of a record whose node was looked up already (found, or null).
+    Ifc_Tree_Node* member_node(const Step_Entity& record, Ifc_Tree_Node* found);
     // Members left out for the walk's budget of nodes.
     std::size_t left_out() const { return left_out_; }
 
@@ -45,10 +47,9 @@ private:
     // Takes the nodes the member's node costs from the budget: one for a node of its own, its
     // whole subtree for a copy (a member already shown under another parent is shown again as a
     // copy). False, taking nothing, when they are more than is left.
-    bool take_nodes_for(const Step_Entity& member) {
+    bool take_nodes_for(const Ifc_Tree_Node* found) {
         std::size_t nodes = 1;
-        if (const Ifc_Tree_Node* found = node_table_lookup(member.id);
-            found != nullptr && found->parent() != nullptr && found->get_product() == nullptr)
+        if (found != nullptr && found->parent() != nullptr && found->get_product() == nullptr)
             nodes = subtree_nodes(found, budget_);
         if (nodes > budget_) return false;
         budget_ -= nodes;
@@ -83,11 +84,13 @@ Ifc_Tree_Node* Member_Walk::node_with_members(const Step_Entity& record, uint32_
     for (uint32_t j = 0; j < count; ++j) {
         const Step_Entity* member = record.get_list_referenced_record(list, j);
         if (member == nullptr || (remove_empty_ && property_record_is_empty(*member))) continue;
-        if (!take_nodes_for(*member)) {
+        // One lookup serves the count and the node: nothing is registered in between.
+        Ifc_Tree_Node* const found = node_table_lookup(member->id);
+        if (!take_nodes_for(found)) {
             ++left_out_;
             continue;
         }
-        Ifc_Tree_Node* child = member_node(*member);
+        Ifc_Tree_Node* child = member_node(*member, found);
         if (child == nullptr || is_open(child)) continue;
         // A member that is no property but a node placed already (the project, a top node of the
         // model tree) is left out: linked in here, it would leave the tree pointing at a node
@@ -101,6 +104,10 @@ Ifc_Tree_Node* Member_Walk::node_with_members(const Step_Entity& record, uint32_
 }
 
 Ifc_Tree_Node* Member_Walk::member_node(const Step_Entity& record) {
+    return member_node(record, node_table_lookup(record.id));
+}
+
+Ifc_Tree_Node* Member_Walk::member_node(const Step_Entity& record, Ifc_Tree_Node* found) {
     switch (record.type_code) {
     case IfcComplexProperty:
         return node_with_members(record, 3);
@@ -110,9 +117,9 @@ Ifc_Tree_Node* Member_Walk::member_node(const Step_Entity& record) {
     case IfcPropertyTableValue:
         break;
     default:
-        return tree_node_for_record(&record);
+        return tree_node_for_record(&record, found);
     }
-    Ifc_Tree_Node* node = tree_node_for_record(&record);
+    Ifc_Tree_Node* node = tree_node_for_record(&record, found);
     if (node == nullptr || node->first_child() != nullptr) return node;
     if (auto* list = dynamic_cast<Ifc_Property_List_Value*>(node->entity)) {
         list->build_joined_text();

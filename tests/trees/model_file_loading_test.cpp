@@ -10,7 +10,9 @@
 
 #include "core/ui_services.h"
 #include "geometry/solid.h"
+#include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_product.h"
+#include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/unicode_string.h"
@@ -234,6 +236,44 @@ BOOST_AUTO_TEST_CASE(small_building_loads_with_its_tree_properties_and_meshes) {
     BOOST_TEST(model.report.geometry.products == 5u);
     BOOST_TEST(model.report.geometry.with_geometry == 2u);
     BOOST_TEST(!model_is_being_built());
+}
+
+// A representation's identifier is the file's text in the model's pool, one copy for every
+// representation that names it (through the memo of the reader's texts while the entities are
+// made); an empty or unset identifier is none.
+BOOST_AUTO_TEST_CASE(representation_identifiers_are_pooled_once_and_empty_ones_are_none) {
+    Loaded_Model model;
+    const std::string text = trees_test::small_building_with(
+        "#200=IFCSHAPEREPRESENTATION(#25,'Axis','Curve2D',());\n"
+        "#201=IFCSHAPEREPRESENTATION(#25,'','SweptSolid',(#64));\n"
+        "#202=IFCSHAPEREPRESENTATION(#25,$,'SweptSolid',(#83));\n"
+        "#203=IFCSHAPEREPRESENTATION(#25,'Body','Brep',());\n"
+        "#204=IFCSHAPEREPRESENTATION(#25,'K\\X2\\00F6\\X0\\rper','Brep',());\n"
+        "#205=IFCPRODUCTDEFINITIONSHAPE($,$,(#200,#201,#202,#203,#204));\n"
+        "#206=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0100',#5,'Proxy',$,$,#69,#205,$,$);\n"
+        "#207=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0101',#5,$,$,(#206),#45);\n");
+    model.file.path = u"identifiers.ifc";
+    BOOST_TEST_REQUIRE(load_model(model.tree, model.file, {}, &model.report, text.data(), text.size()) ==
+                       model_load_ok);
+    const auto shapes_of = [&](int16_t type_code) {
+        Ifc_Tree_Node* node = find_node(model.tree, type_code);
+        BOOST_TEST_REQUIRE(node != nullptr);
+        BOOST_TEST_REQUIRE(node->get_product() != nullptr);
+        BOOST_TEST_REQUIRE(node->get_product()->Representation != nullptr);
+        return node->get_product()->Representation;
+    };
+    Ifc_Product_Representation* proxy = shapes_of(IfcBuildingElementProxy);
+    BOOST_TEST_REQUIRE(proxy->shapes.count() == 4u);
+    BOOST_TEST_REQUIRE(proxy->axes.count() == 1u);
+    const char16_t* body = shapes_of(IfcWall)->shapes[0]->RepresentationIdentifier;
+    BOOST_TEST_REQUIRE((body != nullptr));
+    BOOST_TEST(UnicodeString(body) == UnicodeString(u"Body"));
+    BOOST_TEST((shapes_of(IfcSlab)->shapes[0]->RepresentationIdentifier == body));
+    BOOST_TEST((proxy->shapes[2]->RepresentationIdentifier == body));
+    BOOST_TEST(UnicodeString(proxy->axes[0]->RepresentationIdentifier) == UnicodeString(u"Axis"));
+    BOOST_TEST((proxy->shapes[0]->RepresentationIdentifier == nullptr));
+    BOOST_TEST((proxy->shapes[1]->RepresentationIdentifier == nullptr));
+    BOOST_TEST(UnicodeString(proxy->shapes[3]->RepresentationIdentifier) == UnicodeString(u"K\u00f6rper"));
 }
 
 // What the reader leaves and the model's objects do not take goes back to the system when the

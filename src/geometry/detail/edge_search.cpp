@@ -998,24 +998,37 @@ std::int64_t Open_Edge_Set::find(const Components& k, std::uint64_t* home) const
     return find(k, has_nan(k), home);
 }
 
-std::int64_t Open_Edge_Set::find(const Components& k, bool exact, std::uint64_t* home) const {
+Open_Edge_Set::Corner_Cells Open_Edge_Set::cells_of(const Vector3d& corner) {
     // The cells to probe per coordinate: its own, and a neighbour it lies close to (a bit of
     // `near` for each coordinate that has one).
-    std::array<double, key_coordinates> own{}, neighbour{};
-    unsigned near = 0;
+    Corner_Cells cells;
+    const double k[key_coordinates] = {corner.x, corner.y, corner.z};
     for (std::size_t i = 0; i < key_coordinates; ++i) {
         const double c = cell_of(k[i]);
-        own[i] = c;
-        if (exact || std::fabs(c) >= huge_cell) continue;
+        cells.own[i] = c;
+        if (std::fabs(c) >= huge_cell) continue;
         const double offset = k[i] - (c - cell_shift) * corner_cell;
         if (offset < border_margin) {
-            neighbour[i] = c - 1;
-            near |= 1u << i;
+            cells.neighbour[i] = c - 1;
+            cells.near |= 1u << i;
         } else if (corner_cell - offset < border_margin) {
-            neighbour[i] = c + 1;
-            near |= 1u << i;
+            cells.neighbour[i] = c + 1;
+            cells.near |= 1u << i;
         }
     }
+    return cells;
+}
+
+std::int64_t Open_Edge_Set::find(const Components& k, bool exact, std::uint64_t* home) const {
+    return find(k, exact, home, cells_of(Vector3d(k[0], k[1], k[2])));
+}
+
+std::int64_t Open_Edge_Set::find(const Components& k, bool exact, std::uint64_t* home,
+                                 const Corner_Cells& cells) const {
+    // An exact lookup probes its own cells alone.
+    const std::array<double, key_coordinates>& own = cells.own;
+    const std::array<double, key_coordinates>& neighbour = cells.neighbour;
+    const unsigned near = exact ? 0u : cells.near;
     std::int64_t best = -1;
     const auto consider = [&](std::uint32_t index) {
         const Components& s = keys_[index];
@@ -1027,10 +1040,10 @@ std::int64_t Open_Edge_Set::find(const Components& k, bool exact, std::uint64_t*
     // the comparison ends at the first that differs, as same_component and exactly_equal compare
     // them one by one.
     for (unsigned pick = 0;; pick = (pick - near) & near) {
-        std::array<double, key_coordinates> cells{};
+        std::array<double, key_coordinates> probed{};
         for (std::size_t i = 0; i < key_coordinates; ++i)
-            cells[i] = (pick >> i & 1u) != 0 ? neighbour[i] : own[i];
-        const std::uint64_t key = bucket_key(cells);
+            probed[i] = (pick >> i & 1u) != 0 ? neighbour[i] : own[i];
+        const std::uint64_t key = bucket_key(probed);
         if (home != nullptr) {
             *home = key;
             home = nullptr;
@@ -1137,16 +1150,20 @@ void Open_Edge_Set::insert(const edge_to_diff& e) {
 }
 
 void Open_Edge_Set::close_or_open(const edge_to_diff& e) {
+    close_or_open(e, cells_of(*e.a), cells_of(*e.b));
+}
+
+void Open_Edge_Set::close_or_open(const edge_to_diff& e, const Corner_Cells& a, const Corner_Cells& b) {
     // The turned edge's components are e's with the corners swapped.
     const Components k = components_of(e);
     const Components turned{k[3], k[4], k[5], k[0], k[1], k[2], k[6], k[7], k[8]};
     const bool exact = has_nan(k); // the same for both
-    if (const std::int64_t found = find(turned, exact, nullptr); found >= 0) {
+    if (const std::int64_t found = find(turned, exact, nullptr, b); found >= 0) {
         remove(static_cast<std::uint32_t>(found));
         return;
     }
     std::uint64_t home = 0;
-    if (find(k, exact, &home) >= 0) return;
+    if (find(k, exact, &home, a) >= 0) return;
     store(e, k, home);
 }
 

@@ -173,6 +173,17 @@ public:
     // Removes the stored edge equal to e turned round, or else stores e unless an equal edge is
     // stored: erase of the turned edge, then insert, with e's components and bucket found once.
     void close_or_open(const edge_to_diff& e);
+    // The cells a corner's coordinates fall in, and the neighbours it lies close to: what a lookup
+    // finds first for the edge's first corner, two fifths of its work. A face's three corners
+    // start or end all three of its edges, so they are found once a face instead (cells_of).
+    struct Corner_Cells {
+        std::array<double, 3> own{};
+        std::array<double, 3> neighbour{};
+        unsigned near = 0; // a bit for each coordinate close to a border
+    };
+    static Corner_Cells cells_of(const Vector3d& corner);
+    // close_or_open(e) with the cells of e's corners given: cells_of(*e.a) and cells_of(*e.b).
+    void close_or_open(const edge_to_diff& e, const Corner_Cells& a, const Corner_Cells& b);
     // The stored edges in exact component order (a, then b, then the normal).
     std::vector<edge_to_diff> sorted() const;
 
@@ -193,6 +204,8 @@ private:
     std::int64_t find(const Components& k, std::uint64_t* home = nullptr) const;
     // exact: k holds a value that is not a number, and only equal components agree.
     std::int64_t find(const Components& k, bool exact, std::uint64_t* home) const;
+    // The same with the cells of k's first corner given (cells_of of k[0], k[1], k[2]).
+    std::int64_t find(const Components& k, bool exact, std::uint64_t* home, const Corner_Cells& cells) const;
     void remove(std::uint32_t index);
     void store(const edge_to_diff& e, const Components& k, std::uint64_t home);
     const Slot* slot_of(std::uint64_t key) const;

@@ -93,7 +93,9 @@ bool places_too_many(const Ifc_Representation& representation) {
 // ---------------------------------------------------------------- representation
 
 Ifc_Representation::Ifc_Representation(const Step_Entity& record) : Ifc_Node(record) {
-    RepresentationIdentifier = pooled_or_null(record.get_string(1));
+    // "Body", "Axis" and a few more, the same text in thousands of records: through the memo of
+    // reader texts, not the pool's hash and compare each time (the roof grid's 5,000 members).
+    RepresentationIdentifier = pooled_string_of(record, 1);
     RepresentationType = representation_type_of(record);
     read_reference_list<Ifc_Representation_Item>(record, 3, Items);
 }

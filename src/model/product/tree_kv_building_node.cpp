@@ -8,6 +8,8 @@
 #include "step/generated/ifc_enum_literals.h"
 #include "step/ifc_type_registry.h"
 
+#include <array>
+#include <cstddef>
 #include <iterator>
 
 namespace {
@@ -47,9 +49,16 @@ uint8_t display_category_of_group(int group) {
                                    {5, 6},   {14, 7},   {2, 8},    {3, 8},   {11, 9},  {25, 10}, {7, 11},
                                    {12, 12}, {22, 12},  {692, 12}, {4, 13},  {8, 14},  {26, 15}, {1, 16},
                                    {27, 17}, {684, 18}, {685, 19}, {15, 19}, {21, 20}, {19, 21}, {20, 22}};
-    for (const Row& row : rows)
-        if (row.group == group) return row.category;
-    return 0;
+    // By group, made once from the rows: every element asks as it is made, and the walk of the
+    // rows was some 145 instructions a call (the roof grid's 5,000 members).
+    constexpr int most_group = 938;
+    static constexpr auto by_group = [] {
+        std::array<uint8_t, most_group + 1> table{};
+        for (const Row& row : rows)
+            table[static_cast<std::size_t>(row.group)] = row.category;
+        return table;
+    }();
+    return group >= 0 && group <= most_group ? by_group[static_cast<std::size_t>(group)] : 0;
 }
 
 Ifc_Tree_Node* Tree_Kv_Building_Node::group_node(int category) const {
