@@ -348,6 +348,46 @@ BOOST_AUTO_TEST_CASE(the_about_box_names_the_build_and_what_the_view_runs_on) {
         BOOST_TEST(runs_on.contains(QStringLiteral("\nOpenGL ")), runs_on.toStdString());
 }
 
+// A window smaller than the screen in its top left corner: About, clicked in the application menu,
+// comes up over the middle of the window, not over the middle of the screen beside it.
+BOOST_AUTO_TEST_CASE(the_about_box_chosen_in_the_application_menu_is_centred_on_the_main_window) {
+    Program_Start start;
+    Scoped_Arguments arguments({"-ignore_GPU", "-lang", "English"});
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    BOOST_TEST_REQUIRE(run.start_up());
+    QRect window_place, about_place;
+    QTimer::singleShot(0, [&] {
+        Tfrm_ifc_view& w = *frm_ifc_view;
+        w.showNormal();
+        w.setGeometry(QRect(0, 0, 1024, 700));
+        BOOST_TEST(QTest::qWaitFor([&] { return w.geometry().size() == QSize(1024, 700); }, 60000));
+        window_place = w.frameGeometry();
+        Application_Menu& menu = w.ribbon->application_menu();
+        QTest::mouseClick(w.ribbon, Qt::LeftButton, {}, w.ribbon->application_button_rect().center());
+        BOOST_TEST(QTest::qWaitFor([&] { return menu.isVisible(); }, 60000));
+        QToolButton* about = nullptr;
+        for (QToolButton* b : menu.findChildren<QToolButton*>())
+            if (b->defaultAction() == &w.item("btn_about")) about = b;
+        if (about == nullptr) {
+            BOOST_ERROR("the application menu holds About");
+            w.close();
+            return;
+        }
+        when_modal_shown<Tdlg_ifc_winieta>([&](Tdlg_ifc_winieta* box) {
+            about_place = box->frameGeometry();
+            box->reject();
+        });
+        QTest::mouseClick(about, Qt::LeftButton, {}, about->rect().center());
+        w.close();
+    });
+    run.run();
+    BOOST_TEST(run.shut_down() == exit_code_ok);
+    BOOST_TEST_REQUIRE(about_place.isValid());
+    const QPoint off = about_place.center() - window_place.center();
+    BOOST_TEST(off.manhattanLength() <= 2,
+               "the About box's centre is off the window's by " << off.x() << ", " << off.y());
+}
+
 BOOST_AUTO_TEST_CASE(an_opened_file_is_recorded_in_the_action_log_of_the_error_report) {
     Program_Start start;
     UnicodeString earlier;
