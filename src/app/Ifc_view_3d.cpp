@@ -239,6 +239,9 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     if (has_command_line_switch(u"-update_plugins") && program_parts().enable_splash_timer)
         program_parts().enable_splash_timer();
     update_controls();
+    // Touch mode kept from the last run has its button down by now; its sizes and fonts come
+    // from the button's command, as when the user switches it on.
+    if (main_config->touch_mode) btn_touch_mode_click();
     settle_view_surface();
     if (program_parts().track_ribbon_clicks) program_parts().track_ribbon_clicks(*manager);
     QApplication::restoreOverrideCursor();

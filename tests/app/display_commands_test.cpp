@@ -37,6 +37,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QSpinBox>
+#include <QtWidgets/QStatusBar>
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -201,6 +202,31 @@ BOOST_DATA_TEST_CASE(each_display_command_reaches_the_renderer_and_the_ribbon_sh
     BOOST_TEST(row.renderer_state(f.window));
     for (const Down_Expect& e : row.ribbon_state)
         BOOST_TEST(f.window.item(e.item).Down() == e.down, e.item);
+    KV_standard_grid::touchMode = false;
+}
+
+// Touch mode kept from the last run: the window starts with the sizes and fonts its button gives,
+// not only with the button down, and one click on the button leaves touch mode whole.
+BOOST_AUTO_TEST_CASE(touch_mode_kept_from_the_last_run_starts_with_its_sizes_and_fonts) {
+    Display_Settings settings;
+    main_config->touch_mode = true;
+    {
+        Tfrm_ifc_view window;
+        window.resize(1280, 800);
+        window.show();
+        BOOST_TEST(window.item("btn_touch_mode").Down());
+        BOOST_TEST(KV_standard_grid::touchMode);
+        BOOST_TEST(window.renderer().touch_mode);
+        BOOST_TEST(window.ribbon->font().pointSize() == 11);
+        BOOST_TEST(window.statusBar()->font().pointSize() == 11);
+        BOOST_TEST(window.btn_menu->width() == 38);
+        BOOST_TEST(window.splitter->handleWidth() == 12);
+        press(window, "btn_touch_mode");
+        BOOST_TEST(!main_config->touch_mode);
+        BOOST_TEST(!KV_standard_grid::touchMode);
+        BOOST_TEST(window.ribbon->font().pointSize() == 9);
+        BOOST_TEST(window.btn_menu->width() == 19);
+    }
     KV_standard_grid::touchMode = false;
 }
 
