@@ -792,6 +792,51 @@ BOOST_AUTO_TEST_CASE(the_plugins_command_opens_the_manager_and_a_plugin_switched
 }
 
 // Without any plug-in but the maker's own, the plug-ins tab advertises the store.
+// The plug-ins tab's button offers to get plug-ins while none is installed; with one installed it
+// is the way to the manager, and says so.
+BOOST_AUTO_TEST_CASE(the_plugins_button_reads_get_plugins_until_one_is_installed_and_then_opens_the_manager) {
+    Program_Start start;
+    Scoped_Arguments arguments({"-ignore_GPU", "-lang", "English"});
+    const auto caption_shown = [] {
+        frm_ifc_view->ribbon->set_active_tab(QStringLiteral("tab_plugins"));
+        Ribbon_Group* group = frm_ifc_view->ribbon->find_group(QStringLiteral("bar_plugins"));
+        Ribbon_Button* button = group != nullptr ? group->button_of(&frm_ifc_view->item("btn_plugins")) : nullptr;
+        return button != nullptr ? button->text() : QString();
+    };
+    {
+        Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+        BOOST_TEST_REQUIRE(run.start_up());
+        QString caption;
+        QTimer::singleShot(0, [&] {
+            caption = caption_shown();
+            frm_ifc_view->close();
+        });
+        run.run();
+        BOOST_TEST(run.shut_down() == exit_code_ok);
+        BOOST_TEST(caption.toStdString() == "Get plug-ins");
+    }
+    install(start.program_plugins, "selection_watch", "selection_watch.so");
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    BOOST_TEST_REQUIRE(run.start_up());
+    QString caption;
+    bool managed = false;
+    QTimer::singleShot(0, [&] {
+        caption = caption_shown();
+        when_modal_shown<Tfrm_plugin_manager>([&](Tfrm_plugin_manager* manager) {
+            managed = true;
+            QTest::mouseClick(manager->btn_close, Qt::LeftButton);
+        });
+        Ribbon_Button* button = frm_ifc_view->ribbon->find_group(QStringLiteral("bar_plugins"))
+                                    ->button_of(&frm_ifc_view->item("btn_plugins"));
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        frm_ifc_view->close();
+    });
+    run.run();
+    BOOST_TEST(run.shut_down() == exit_code_ok);
+    BOOST_TEST(caption.toStdString() == "Plug-ins");
+    BOOST_TEST(managed);
+}
+
 BOOST_AUTO_TEST_CASE(the_plugins_tab_shows_the_store_popup_while_no_other_plugin_is_installed) {
     Program_Start start;
     Scoped_Arguments arguments({"-ignore_GPU", "-lang", "English"});
