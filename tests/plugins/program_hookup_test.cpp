@@ -800,7 +800,8 @@ BOOST_AUTO_TEST_CASE(the_plugins_button_reads_get_plugins_until_one_is_installed
     const auto caption_shown = [] {
         frm_ifc_view->ribbon->set_active_tab(QStringLiteral("tab_plugins"));
         Ribbon_Group* group = frm_ifc_view->ribbon->find_group(QStringLiteral("bar_plugins"));
-        Ribbon_Button* button = group != nullptr ? group->button_of(&frm_ifc_view->item("btn_plugins")) : nullptr;
+        Ribbon_Button* button =
+            group != nullptr ? group->button_of(&frm_ifc_view->item("btn_plugins")) : nullptr;
         return button != nullptr ? button->text() : QString();
     };
     {
