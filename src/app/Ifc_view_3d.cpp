@@ -232,7 +232,8 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     // run starts once they are loaded.
     if (has_command_line_switch(u"-update_plugins")) plugins_->run_pending_plugin_updates();
     plugins_->load_plugins();
-    caption_plugins_button();
+    // With "-item_names" every item shows its name instead.
+    if (!has_command_line_switch(u"-item_names")) caption_plugins_button();
     if (!has_command_line_switch(u"-server_side") && !internet_disabled) plugins_->start_update_check();
     // The list names the plug-ins' items too, which exist only now.
     hide_configured_buttons();
