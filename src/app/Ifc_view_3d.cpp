@@ -232,6 +232,8 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     // run starts once they are loaded.
     if (has_command_line_switch(u"-update_plugins")) plugins_->run_pending_plugin_updates();
     plugins_->load_plugins();
+    // With "-item_names" every item shows its name instead.
+    if (!has_command_line_switch(u"-item_names")) caption_plugins_button();
     if (!has_command_line_switch(u"-server_side") && !internet_disabled) plugins_->start_update_check();
     // The list names the plug-ins' items too, which exist only now.
     hide_configured_buttons();
@@ -239,6 +241,9 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     if (has_command_line_switch(u"-update_plugins") && program_parts().enable_splash_timer)
         program_parts().enable_splash_timer();
     update_controls();
+    // Touch mode kept from the last run has its button down by now; its sizes and fonts come
+    // from the button's command, as when the user switches it on.
+    if (main_config->touch_mode) btn_touch_mode_click();
     settle_view_surface();
     if (program_parts().track_ribbon_clicks) program_parts().track_ribbon_clicks(*manager);
     QApplication::restoreOverrideCursor();

@@ -240,6 +240,8 @@ public:
     static const char* const plugin_store_address;
     static const char* const cost_estimation_address;
     void localize();
+    // "Plug-ins" or "Get plug-ins", as the plug-ins folder's files make the button's command.
+    void caption_plugins_button();
     void apply_skin();
     // Recomputes what the ribbon shows from the settings and the view.
     void update_controls();

@@ -2,6 +2,7 @@
 // refresh of what the ribbon shows from the settings.
 #include "app/Ifc_view_3d.h"
 #include "app/dlg_storage.h"
+#include "app/plugin_link.h"
 
 #include <QtWidgets/QMenu> // before the controls: their QPointer<QMenu> members need the class
 
@@ -273,6 +274,11 @@ void Tfrm_ifc_view::set_up_check_buttons() {
     set_check_button(item("btn_preview_cutting_planes"), false);
 }
 
+void Tfrm_ifc_view::caption_plugins_button() {
+    // The button opens the manager once the folder holds a plug-in file, the store before.
+    item("btn_plugins").setText(text_of(plugins_->lists_plugin_files() ? "btn_plugins" : "btn_get_plugins"));
+}
+
 void Tfrm_ifc_view::localize() {
     for (const Bar_Item* it : manager->items()) {
         Bar_Item* item_ptr = const_cast<Bar_Item*>(it);
@@ -289,7 +295,7 @@ void Tfrm_ifc_view::localize() {
             target.setText(text_of(row.key));
     }
     item("btn_user_manual").setText(QStringLiteral("Tessaline - ") + text_of("btn_user_manual"));
-    item("btn_plugins").setText(text_of("btn_get_plugins"));
+    caption_plugins_button();
     item("btndx_store").setText(text_of("btn_store.name"));
     item("btndx_store").setToolTip(text_of("btn_store.description"));
     for (const char* name : {"btn_modern_white", "btn_classic_blue", "btn_graphite"}) {

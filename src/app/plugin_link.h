@@ -131,6 +131,8 @@ public:
     virtual std::vector<Plugin_Upgrade> plugin_upgrades() const { return {}; }
     // Whether a plug-in other than the maker's own is installed.
     virtual bool has_updatable_plugins() const { return false; }
+    // Whether the plug-ins folder held any plug-in file at the last load (loaded or not).
+    virtual bool lists_plugin_files() const { return false; }
     // The plug-in manager window, modal over window; false (nothing shown) while no
     // plug-in file was found. The store's advertisement, modal over window.
     virtual bool show_plugin_manager(Tfrm_ifc_view& window) {

@@ -438,6 +438,7 @@ void install_program_parts(bool x64) {
         // What the view runs on, as its renderer found it when its context was made.
         gl_renderer_summary = UnicodeString::from_utf8(driver_line);
         Tdlg_ifc_winieta about(true, window.automatic_update_check_disabled, built_64);
+        about.set_main_form(&window);
         about.exec();
     };
 }

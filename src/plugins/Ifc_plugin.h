@@ -509,6 +509,7 @@ public:
     bool plugin_updates_done() const override { return update_info.done.load(std::memory_order_acquire); }
     std::vector<Plugin_Upgrade> plugin_upgrades() const override;
     bool has_updatable_plugins() const override { return plugin::has_updatable_plugins(plugin_infos); }
+    bool lists_plugin_files() const override { return !plugin_infos.empty(); }
     // The manager window (made on first use, owned by the main window) and the store's popup.
     bool show_plugin_manager(Tfrm_ifc_view& window) override;
     void show_store_popup(Tfrm_ifc_view& window) override;

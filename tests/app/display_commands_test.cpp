@@ -37,6 +37,7 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QSlider>
 #include <QtWidgets/QSpinBox>
+#include <QtWidgets/QStatusBar>
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -201,6 +202,31 @@ BOOST_DATA_TEST_CASE(each_display_command_reaches_the_renderer_and_the_ribbon_sh
     BOOST_TEST(row.renderer_state(f.window));
     for (const Down_Expect& e : row.ribbon_state)
         BOOST_TEST(f.window.item(e.item).Down() == e.down, e.item);
+    KV_standard_grid::touchMode = false;
+}
+
+// Touch mode kept from the last run: the window starts with the sizes and fonts its button gives,
+// not only with the button down, and one click on the button leaves touch mode whole.
+BOOST_AUTO_TEST_CASE(touch_mode_kept_from_the_last_run_starts_with_its_sizes_and_fonts) {
+    Display_Settings settings;
+    main_config->touch_mode = true;
+    {
+        Tfrm_ifc_view window;
+        window.resize(1280, 800);
+        window.show();
+        BOOST_TEST(window.item("btn_touch_mode").Down());
+        BOOST_TEST(KV_standard_grid::touchMode);
+        BOOST_TEST(window.renderer().touch_mode);
+        BOOST_TEST(window.ribbon->font().pointSize() == 11);
+        BOOST_TEST(window.statusBar()->font().pointSize() == 11);
+        BOOST_TEST(window.btn_menu->width() == 38);
+        BOOST_TEST(window.splitter->handleWidth() == 12);
+        press(window, "btn_touch_mode");
+        BOOST_TEST(!main_config->touch_mode);
+        BOOST_TEST(!KV_standard_grid::touchMode);
+        BOOST_TEST(window.ribbon->font().pointSize() == 9);
+        BOOST_TEST(window.btn_menu->width() == 19);
+    }
     KV_standard_grid::touchMode = false;
 }
 
@@ -802,6 +828,63 @@ BOOST_FIXTURE_TEST_CASE(the_folded_view_group_reaches_the_colour_drop_down_and_r
     BOOST_TEST(red.save(QStringLiteral("screenshots/display_coloured_by_hand.png")));
     BOOST_TEST(restored.save(QStringLiteral("screenshots/display_colours_restored.png")));
     BOOST_TEST(red_pixels(restored) * 100 < red_before);
+}
+
+// Touch mode's larger ribbon font: every caption of the shown tab reads whole, a large button's two
+// lines under its picture and a small button's line beside it, and touch mode off puts every button
+// back where it was.
+BOOST_AUTO_TEST_CASE(in_touch_mode_the_ribbon_grows_with_its_font_and_cuts_no_caption) {
+    Display_Settings settings;
+    Tfrm_ifc_view window;
+    window.resize(1400, 900);
+    window.show();
+    BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
+    Ribbon_Tab_Page* page = window.ribbon->tab(window.ribbon->active_tab());
+    BOOST_TEST_REQUIRE(page != nullptr);
+    const auto places = [page] {
+        std::vector<QRect> rects;
+        for (Ribbon_Group* g : page->groups())
+            for (Ribbon_Button* b : g->buttons())
+                rects.push_back(QRect(b->mapTo(page, QPoint(0, 0)), b->size()));
+        return rects;
+    };
+    QApplication::processEvents();
+    const std::vector<QRect> before = places();
+    const int ribbon_height = window.ribbon->height();
+    click_ribbon_item(window, "btn_touch_mode");
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(window.ribbon->font().pointSize() == 11);
+    QDir().mkpath(QStringLiteral("screenshots"));
+    BOOST_TEST(window.grab().toImage().save(QStringLiteral("screenshots/display_touch_mode_ribbon.png")));
+    int seen = 0;
+    for (Ribbon_Group* g : page->groups()) {
+        if (g->isHidden()) continue;
+        const QFontMetrics fm(g->font());
+        BOOST_TEST(g->height() <= page->height(), g->objectName().toStdString());
+        std::vector<Ribbon_Button*> shown;
+        if (g->collapsed()) shown.push_back(g->collapsed_button());
+        else
+            for (Ribbon_Button* b : g->buttons())
+                if (b->isVisible()) shown.push_back(b);
+        for (Ribbon_Button* b : shown) {
+            const std::string name = g->objectName().toStdString() + " " + b->text().toStdString();
+            ++seen;
+            if (b->size_kind() == Ribbon_Button::Size::large)
+                BOOST_TEST(b->height() >= 36 + 2 * fm.height(), name << " " << b->height());
+            else
+                BOOST_TEST(b->width() >= b->sizeHint().width(), name << " " << b->width());
+            // Above the group's caption line.
+            BOOST_TEST(b->geometry().bottom() < g->height() - fm.height(), name);
+        }
+    }
+    BOOST_TEST(seen > 10);
+    BOOST_TEST(window.ribbon->height() > ribbon_height);
+    click_ribbon_item(window, "btn_touch_mode");
+    QApplication::processEvents();
+    BOOST_TEST(window.ribbon->font().pointSize() == 9);
+    BOOST_TEST(window.ribbon->height() == ribbon_height);
+    BOOST_TEST(places() == before, boost::test_tools::per_element());
+    KV_standard_grid::touchMode = false;
 }
 
 BOOST_AUTO_TEST_CASE(the_transparency_and_storey_bars_drop_down_from_their_buttons) {

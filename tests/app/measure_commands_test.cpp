@@ -575,6 +575,7 @@ BOOST_AUTO_TEST_CASE(the_value_shows_in_the_value_group_and_the_components_in_th
     // The edits lie inside their groups, above the captions.
     const QRect in_group = QRect(panel.edit_measure->mapTo(value, QPoint(0, 0)), panel.edit_measure->size());
     BOOST_TEST(value->rect().contains(in_group));
+    QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
     BOOST_TEST(
         w.window->ribbon->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/measure_tab_value.png")));
     r.measurement().segments.segments.clear();

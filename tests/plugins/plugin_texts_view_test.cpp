@@ -53,8 +53,8 @@ BOOST_AUTO_TEST_CASE(the_plugins_tab_group_button_and_manager_read_the_english_t
     BOOST_TEST(group->caption().toStdString() == "Plug-ins");
     Bar_Item* button = w.window->find_item(QStringLiteral("btn_plugins"));
     BOOST_TEST_REQUIRE(button != nullptr);
-    // The tab's one button is the way to more plug-ins.
-    BOOST_TEST(button->text().toStdString() == "Get plug-ins");
+    // With the sample plug-in in the folder, the tab's button is the way to the manager.
+    BOOST_TEST(button->text().toStdString() == "Plug-ins");
 
     // The manager: every caption it shows is a text of the language file.
     Tfrm_plugin_manager manager(w.window.get(), w.container(), {});

@@ -348,6 +348,46 @@ BOOST_AUTO_TEST_CASE(the_about_box_names_the_build_and_what_the_view_runs_on) {
         BOOST_TEST(runs_on.contains(QStringLiteral("\nOpenGL ")), runs_on.toStdString());
 }
 
+// A window smaller than the screen in its top left corner: About, clicked in the application menu,
+// comes up over the middle of the window, not over the middle of the screen beside it.
+BOOST_AUTO_TEST_CASE(the_about_box_chosen_in_the_application_menu_is_centred_on_the_main_window) {
+    Program_Start start;
+    Scoped_Arguments arguments({"-ignore_GPU", "-lang", "English"});
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    BOOST_TEST_REQUIRE(run.start_up());
+    QRect window_place, about_place;
+    QTimer::singleShot(0, [&] {
+        Tfrm_ifc_view& w = *frm_ifc_view;
+        w.showNormal();
+        w.setGeometry(QRect(0, 0, 1024, 700));
+        BOOST_TEST(QTest::qWaitFor([&] { return w.geometry().size() == QSize(1024, 700); }, 60000));
+        window_place = w.frameGeometry();
+        Application_Menu& menu = w.ribbon->application_menu();
+        QTest::mouseClick(w.ribbon, Qt::LeftButton, {}, w.ribbon->application_button_rect().center());
+        BOOST_TEST(QTest::qWaitFor([&] { return menu.isVisible(); }, 60000));
+        QToolButton* about = nullptr;
+        for (QToolButton* b : menu.findChildren<QToolButton*>())
+            if (b->defaultAction() == &w.item("btn_about")) about = b;
+        if (about == nullptr) {
+            BOOST_ERROR("the application menu holds About");
+            w.close();
+            return;
+        }
+        when_modal_shown<Tdlg_ifc_winieta>([&](Tdlg_ifc_winieta* box) {
+            about_place = box->frameGeometry();
+            box->reject();
+        });
+        QTest::mouseClick(about, Qt::LeftButton, {}, about->rect().center());
+        w.close();
+    });
+    run.run();
+    BOOST_TEST(run.shut_down() == exit_code_ok);
+    BOOST_TEST_REQUIRE(about_place.isValid());
+    const QPoint off = about_place.center() - window_place.center();
+    BOOST_TEST(off.manhattanLength() <= 2,
+               "the About box's centre is off the window's by " << off.x() << ", " << off.y());
+}
+
 BOOST_AUTO_TEST_CASE(an_opened_file_is_recorded_in_the_action_log_of_the_error_report) {
     Program_Start start;
     UnicodeString earlier;
@@ -752,6 +792,52 @@ BOOST_AUTO_TEST_CASE(the_plugins_command_opens_the_manager_and_a_plugin_switched
 }
 
 // Without any plug-in but the maker's own, the plug-ins tab advertises the store.
+// The plug-ins tab's button offers to get plug-ins while none is installed; with one installed it
+// is the way to the manager, and says so.
+BOOST_AUTO_TEST_CASE(the_plugins_button_reads_get_plugins_until_one_is_installed_and_then_opens_the_manager) {
+    Program_Start start;
+    Scoped_Arguments arguments({"-ignore_GPU", "-lang", "English"});
+    const auto caption_shown = [] {
+        frm_ifc_view->ribbon->set_active_tab(QStringLiteral("tab_plugins"));
+        Ribbon_Group* group = frm_ifc_view->ribbon->find_group(QStringLiteral("bar_plugins"));
+        Ribbon_Button* button =
+            group != nullptr ? group->button_of(&frm_ifc_view->item("btn_plugins")) : nullptr;
+        return button != nullptr ? button->text() : QString();
+    };
+    {
+        Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+        BOOST_TEST_REQUIRE(run.start_up());
+        QString caption;
+        QTimer::singleShot(0, [&] {
+            caption = caption_shown();
+            frm_ifc_view->close();
+        });
+        run.run();
+        BOOST_TEST(run.shut_down() == exit_code_ok);
+        BOOST_TEST(caption.toStdString() == "Get plug-ins");
+    }
+    install(start.program_plugins, "selection_watch", "selection_watch.so");
+    Program_Run run(UnicodeString::from_utf8(TESSALINE_LANG_DIR));
+    BOOST_TEST_REQUIRE(run.start_up());
+    QString caption;
+    bool managed = false;
+    QTimer::singleShot(0, [&] {
+        caption = caption_shown();
+        when_modal_shown<Tfrm_plugin_manager>([&](Tfrm_plugin_manager* manager) {
+            managed = true;
+            QTest::mouseClick(manager->btn_close, Qt::LeftButton);
+        });
+        Ribbon_Button* button = frm_ifc_view->ribbon->find_group(QStringLiteral("bar_plugins"))
+                                    ->button_of(&frm_ifc_view->item("btn_plugins"));
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+        frm_ifc_view->close();
+    });
+    run.run();
+    BOOST_TEST(run.shut_down() == exit_code_ok);
+    BOOST_TEST(caption.toStdString() == "Plug-ins");
+    BOOST_TEST(managed);
+}
+
 BOOST_AUTO_TEST_CASE(the_plugins_tab_shows_the_store_popup_while_no_other_plugin_is_installed) {
     Program_Start start;
     Scoped_Arguments arguments({"-ignore_GPU", "-lang", "English"});

@@ -216,8 +216,11 @@ void Tdlg_ifc_winieta::apply_design() {
 }
 
 void Tdlg_ifc_winieta::showEvent(QShowEvent* event) {
-    // Centred on the main form, or on the screen while there is none yet.
-    const QWidget* main = QApplication::activeWindow();
+    // Centred on the main form, or on the screen while there is none yet. The
+    // active window is only a guess at it: chosen from the application menu, no
+    // window may be active once the menu has gone.
+    const QWidget* main =
+        main_form_ != nullptr && main_form_->isVisible() ? main_form_.data() : QApplication::activeWindow();
     const QRect area = main != nullptr && main != this ? main->frameGeometry()
                        : screen() != nullptr           ? screen()->availableGeometry()
                                                        : QRect();

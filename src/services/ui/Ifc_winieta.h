@@ -7,6 +7,8 @@
 #include "core/ui/TSizeForm.h"
 #include "platform/unicode_string.h"
 
+#include <QtCore/QPointer>
+
 class KV_custom_button;
 class QLabel;
 class QTimer;
@@ -28,6 +30,9 @@ public:
     Tdlg_ifc_winieta(bool about_mode, bool automatic_updates_disabled, bool x64);
 
     bool about_mode() const { return about_mode_; }
+    // The main form the window is centred on when shown; without one (the splash
+    // before the main window exists) the window is centred on the screen.
+    void set_main_form(QWidget* form) { main_form_ = form; }
     // The blend value of the fade, 255 (opaque) to 0.
     int alpha() const { return alpha_; }
 
@@ -72,4 +77,5 @@ private:
 
     bool about_mode_;
     int alpha_ = 255;
+    QPointer<QWidget> main_form_;
 };

@@ -28,7 +28,10 @@ constexpr int tab_padding = 20;
 constexpr int tab_gap = 2;
 // The margin each side of a shortened caption: less than a whole one's, so more letters show.
 constexpr int cut_caption_margin = 4;
-constexpr int page_height = 3 + Ribbon_Group::large_height + 2 + Ribbon_Group::caption_height + 3;
+// A page holds one row of groups, as tall as the ribbon's font makes them.
+int page_height_in(const QFont& font) {
+    return 3 + Ribbon_Group::large_height_in(font) + 2 + Ribbon_Group::caption_height_in(font) + 3;
+}
 
 // A column of wide small buttons for the links of a bar-less holder.
 class Menu_Column : public Tool_Bar {
@@ -373,7 +376,7 @@ Ribbon::Ribbon(QWidget* parent)
       scheme_(&find_color_scheme(QStringLiteral("LightGray"))) {
     setObjectName(QStringLiteral("ribbon"));
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
-    setFixedHeight(qat_height + tab_row_height + page_height);
+    setFixedHeight(qat_height + tab_row_height + page_height_in(font()));
     app_caption_ = QStringLiteral("Plik");
 }
 
@@ -601,7 +604,7 @@ bool Ribbon::event(QEvent* event) {
 }
 
 void Ribbon::resizeEvent(QResizeEvent*) {
-    pages_->setGeometry(0, tab_row_top() + tab_row_height, width(), page_height);
+    pages_->setGeometry(0, tab_row_top() + tab_row_height, width(), page_height_in(font()));
     int w = qat_->sizeHint().width();
     qat_->setGeometry(28, 0, std::max(w, 24), qat_height);
     layout_tabs();
@@ -654,8 +657,20 @@ void Ribbon::set_application_parts_visible(bool visible) {
     if (visible == app_parts_) return;
     app_parts_ = visible;
     qat_->setVisible(visible);
-    setFixedHeight(tab_row_top() + tab_row_height + page_height);
+    setFixedHeight(tab_row_top() + tab_row_height + page_height_in(font()));
     resizeEvent(nullptr);
+    update();
+}
+
+void Ribbon::changeEvent(QEvent* event) {
+    QWidget::changeEvent(event);
+    if (event->type() != QEvent::FontChange) return;
+    // The groups have their new font by now (a font reaches the children first): the pages
+    // grow or shrink with them, and each fits its groups again in their new widths.
+    setFixedHeight(tab_row_top() + tab_row_height + page_height_in(font()));
+    resizeEvent(nullptr);
+    for (const Tab& tab : tabs_)
+        if (tab.page != nullptr) tab.page->fit_groups();
     update();
 }
 

@@ -117,14 +117,14 @@ QSize Ribbon_Button::sizeHint() const {
             const Two_Lines lines = two_caption_lines(text(), fm, 0);
             w = std::max({w, fm.horizontalAdvance(lines.first) + 8, fm.horizontalAdvance(lines.second) + 8});
         }
-        return {std::max(w, 42), Ribbon_Group::large_height};
+        return {std::max(w, 42), Ribbon_Group::large_height_in(font())};
     }
     case Size::small:
         return {4 + 16 + (text().isEmpty() ? 2 : 4 + fm.horizontalAdvance(text()) + 4) + extra,
-                Ribbon_Group::small_height};
+                Ribbon_Group::small_height_in(font())};
     case Size::icon_only:
     default:
-        return {22 + extra, Ribbon_Group::small_height};
+        return {22 + extra, Ribbon_Group::small_height_in(font())};
     }
 }
 
@@ -280,6 +280,11 @@ void Link_Bar::actionEvent(QActionEvent* e) {
     }
 }
 
+void Link_Bar::changeEvent(QEvent* e) {
+    QWidget::changeEvent(e);
+    if (e->type() == QEvent::FontChange) schedule_arrange();
+}
+
 void Link_Bar::schedule_arrange() {
     // Links change in bursts (a menu filled, a path shown): lay out once afterwards,
     // but at once when someone asks for the size.
@@ -317,6 +322,20 @@ void Link_Bar::rebuild() {
     update();
 }
 
+int Ribbon_Group::small_height_in(const QFont& font) {
+    // A small button's caption line with three pixels above and below it.
+    return std::max(small_height, QFontMetrics(font).height() + 6);
+}
+
+int Ribbon_Group::large_height_in(const QFont& font) {
+    // The picture (36 pixels with its margin) over two caption lines.
+    return std::max({large_height, 3 * small_height_in(font), 36 + 2 * QFontMetrics(font).height() + 2});
+}
+
+int Ribbon_Group::caption_height_in(const QFont& font) {
+    return std::max(caption_height, QFontMetrics(font).height() + 3);
+}
+
 Ribbon_Group::Ribbon_Group(const QString& name, const QString& caption, QWidget* parent)
     : Link_Bar(parent), caption_(caption) {
     setObjectName(name);
@@ -342,7 +361,8 @@ Ribbon_Button::Size Ribbon_Group::size_of(const QAction* link) const {
 
 QSize Ribbon_Group::sizeHint() const {
     const_cast<Ribbon_Group*>(this)->rebuild();
-    return {collapsed_ ? collapsed_width() : width_, 3 + large_height + 2 + caption_height};
+    return {collapsed_ ? collapsed_width() : width_,
+            3 + large_height_in(font()) + 2 + caption_height_in(font())};
 }
 
 int Ribbon_Group::collapsed_width() const {
@@ -404,6 +424,8 @@ void Ribbon_Group::fill_collapsed_menu() {
 }
 
 void Ribbon_Group::arrange() {
+    const int row_height = small_height_in(font());
+    const int column_height = large_height_in(font());
     if (collapsed_button_) collapsed_button_->setVisible(collapsed_);
     if (collapsed_) {
         for (Ribbon_Button* b : buttons_)
@@ -411,7 +433,7 @@ void Ribbon_Group::arrange() {
         for (QAction* link : actions())
             if (QWidget* w = widget_of(link)) w->hide();
         collapsed_button_->set_scheme(scheme_);
-        collapsed_button_->setGeometry(3, 3, collapsed_width() - 6, large_height);
+        collapsed_button_->setGeometry(3, 3, collapsed_width() - 6, column_height);
         separator_x_.clear();
         return;
     }
@@ -444,7 +466,7 @@ void Ribbon_Group::arrange() {
             w->show();
             const int width = w->sizeHint().width();
             if (row == 3) close_column();
-            w->setGeometry(x, 3 + row * small_height, width, small_height);
+            w->setGeometry(x, 3 + row * row_height, width, row_height);
             column_width = std::max(column_width, width);
             ++row;
             if (row == 3) close_column();
@@ -460,12 +482,12 @@ void Ribbon_Group::arrange() {
         QSize hint = b->sizeHint();
         if (b->size_kind() == Ribbon_Button::Size::large) {
             close_column();
-            b->setGeometry(x, 3, hint.width(), large_height);
+            b->setGeometry(x, 3, hint.width(), column_height);
             x += hint.width();
             continue;
         }
         if (row == 3) close_column();
-        b->setGeometry(x, 3 + row * small_height, hint.width(), small_height);
+        b->setGeometry(x, 3 + row * row_height, hint.width(), row_height);
         column_width = std::max(column_width, hint.width());
         ++row;
         if (row == 3) close_column();
@@ -478,9 +500,10 @@ void Ribbon_Group::arrange() {
 void Ribbon_Group::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Ribbon_Color_Scheme& s = scheme();
-    int caption_top = height() - caption_height;
+    const int caption_room = caption_height_in(font());
+    int caption_top = height() - caption_room;
     p.setPen(s.group_caption);
-    p.drawText(QRect(0, caption_top, width() - 1, caption_height), Qt::AlignCenter, caption_);
+    p.drawText(QRect(0, caption_top, width() - 1, caption_room), Qt::AlignCenter, caption_);
     p.setPen(s.group_border);
     p.drawLine(width() - 1, 3, width() - 1, height() - 4);
     for (int x : separator_x_)

@@ -65,6 +65,8 @@ public:
 
 protected:
     void actionEvent(QActionEvent* e) override;
+    // A new font (touch mode) gives the buttons new sizes: they are laid out again.
+    void changeEvent(QEvent* e) override;
     virtual Ribbon_Button::Size size_of(const QAction* link) const = 0;
     virtual void arrange() = 0;
     void schedule_arrange();
@@ -97,9 +99,15 @@ public:
     bool collapsed() const { return collapsed_; }
     Ribbon_Button* collapsed_button() const { return collapsed_button_; }
 
+    // The heights at the ribbon's usual font.
     static constexpr int small_height = 22;
     static constexpr int large_height = 3 * small_height;
     static constexpr int caption_height = 17;
+    // The heights in a font: those above, or more where the font's lines need it (the larger
+    // fonts of touch mode), so that no caption line is cut.
+    static int small_height_in(const QFont& font);
+    static int large_height_in(const QFont& font);
+    static int caption_height_in(const QFont& font);
 
 protected:
     Ribbon_Button::Size size_of(const QAction* link) const override;
