@@ -1,7 +1,12 @@
 #include "core/Localization.h"
 
-#include <cstdio>
+#include <cerrno>
+#include <cstdint>
 #include <mutex>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 Strings program_texts;
 
@@ -108,16 +113,31 @@ bool Strings::load_file(const UnicodeString& path) {
 }
 
 bool Strings::read_language_file(const UnicodeString& path) {
-    std::FILE* f = std::fopen(path.to_utf8().c_str(), "rb");
-    if (f == nullptr) return false;
+    // Not blocking: a FIFO of the name must not wait for a writer. Only a regular file of a
+    // language file's size is read; a link to a device or a file of any length is none.
+    const int fd = ::open(path.to_utf8().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return false;
+    struct Close_Descriptor {
+        int fd;
+        ~Close_Descriptor() { ::close(fd); }
+    } const closing{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+        static_cast<std::uint64_t>(st.st_size) > max_file_bytes)
+        return false;
     std::string bytes;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
     char chunk[8192];
-    std::size_t n;
-    while ((n = std::fread(chunk, 1, sizeof chunk, f)) > 0)
-        bytes.append(chunk, n);
-    const bool read_ok = std::ferror(f) == 0;
-    std::fclose(f);
-    return read_ok && read_language_text(bytes, folder_of(path));
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) return false;
+        if (n == 0) break;
+        // A file that grows while it is read stops at the bound all the same.
+        if (bytes.size() + static_cast<std::size_t>(n) > max_file_bytes) return false;
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
+    return read_language_text(bytes, folder_of(path));
 }
 
 bool Strings::read_language_text(std::string_view bytes, const UnicodeString& folder) {

@@ -5,6 +5,7 @@
 
 #include "platform/unicode_string.h"
 
+#include <cstddef>
 #include <map>
 #include <shared_mutex>
 #include <string>
@@ -15,6 +16,8 @@ class Strings {
 public:
     // More files than this in one load_file mean an include chain that never ends.
     static constexpr int max_files = 256;
+    // A language file longer than this is none (the program's own are under 64 KiB).
+    static constexpr std::size_t max_file_bytes = std::size_t(16) << 20;
 
     Strings() = default;
     Strings(const Strings&) = delete;

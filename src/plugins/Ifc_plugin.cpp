@@ -191,8 +191,13 @@ void Plugin::event_on_draw() {
 
 void Plugin::event_on_draw_object_click(std::uint32_t id) {
     if (in_call_count != 0 || callbacks.on_draw_object_click == nullptr) return;
+    const Current_Plugin_Scope scope(file_name);
     draw_object_id = id;
-    callbacks.on_draw_object_click();
+    try {
+        callbacks.on_draw_object_click();
+    } catch (...) {
+        // A plug-in's exception stops at its own call, not in the view's mouse handling.
+    }
     draw_object_id = 0;
 }
 
@@ -223,13 +228,23 @@ void Plugin::event_on_object_list_changed() {
 bool Plugin::event_on_plugin_message(const char16_t* sender, const char16_t* text) {
     if (in_call_count != 0 || callbacks.on_plugin_message == nullptr || sender == nullptr || text == nullptr)
         return false;
-    callbacks.on_plugin_message(sender, text);
+    const Current_Plugin_Scope scope(file_name);
+    try {
+        callbacks.on_plugin_message(sender, text);
+    } catch (...) {
+        // Delivered all the same: what the receiver throws is not the sender's failure.
+    }
     return true;
 }
 
 bool Plugin::event_can_clear_model() {
     if (in_call_count != 0 || callbacks.can_clear_model == nullptr) return true;
-    return callbacks.can_clear_model() != 0;
+    try {
+        return callbacks.can_clear_model() != 0;
+    } catch (...) {
+        // A plug-in that throws gave no refusal: it cannot keep the model open for good.
+        return true;
+    }
 }
 
 UnicodeString plugins_folder(const Host_Options& options) {
@@ -585,8 +600,15 @@ void PluginContainer::notify_changing_property_or_set(const void* change, const 
 
 int PluginContainer::on_error() {
     std::int32_t answer = 0;
-    for (Plugin* p : plugins)
-        if (p->entry.on_error != nullptr) answer = std::max(answer, p->entry.on_error());
+    for (Plugin* p : plugins) {
+        if (p->entry.on_error == nullptr) continue;
+        const Current_Plugin_Scope scope(p->file_name);
+        try {
+            answer = std::max(answer, p->entry.on_error());
+        } catch (...) {
+            // No answer from this one; the others still give theirs.
+        }
+    }
     return answer;
 }
 

@@ -76,11 +76,6 @@ struct Tab_Sheet_Placement {
     std::int32_t height;
 };
 
-struct Tab_Sheet_Change {
-    std::int32_t number;
-    std::int32_t state;
-};
-
 } // namespace
 
 QMenu& popup_plugin_gallery(Tfrm_ifc_view& window) {
@@ -487,12 +482,8 @@ std::int32_t Plugin_Ui::create_tab_sheet(const QString& caption, bool closable) 
                                       : glyph);
         close->setIconSize(QSize(10, 10));
         pages.tabBar()->setTabButton(index, QTabBar::RightSide, close);
-        connect(close, &QToolButton::clicked, this, [this, number] {
-            if (plugin_.in_call_count != 0 || plugin_.callbacks.on_tab_sheet_change == nullptr) return;
-            const Current_Plugin_Scope scope(plugin_.file_name);
-            const Tab_Sheet_Change change{number, 2};
-            plugin_.callbacks.on_tab_sheet_change(&change);
-        });
+        connect(close, &QToolButton::clicked, this,
+                [this, number] { plugin_.event_on_tab_sheet_change(number, 2); });
     }
     sheet->installEventFilter(this);
     sheets_[number] = sheet;
@@ -500,12 +491,9 @@ std::int32_t Plugin_Ui::create_tab_sheet(const QString& caption, bool closable) 
         connect(&pages, &QTabWidget::currentChanged, this, [this, last = QPointer<QWidget>()](int) mutable {
             QWidget* now = window_->page_control->currentWidget();
             auto tell = [this](const QWidget* sheet, std::int32_t state) {
-                const std::int32_t n = sheet_number(sheet);
-                if (n == 0 || plugin_.in_call_count != 0 || plugin_.callbacks.on_tab_sheet_change == nullptr)
-                    return;
-                const Current_Plugin_Scope scope(plugin_.file_name);
-                const Tab_Sheet_Change change{n, state};
-                plugin_.callbacks.on_tab_sheet_change(&change);
+                // Through the plug-in's own event: what it throws must not go on through Qt.
+                if (const std::int32_t n = sheet_number(sheet); n != 0)
+                    plugin_.event_on_tab_sheet_change(n, state);
             };
             if (last != now) tell(last.data(), 1);
             tell(now, 0);

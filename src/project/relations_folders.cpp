@@ -15,10 +15,12 @@ fs::path disk_path(const UnicodeString& path) {
     return fs::path(std::u8string(reinterpret_cast<const char8_t*>(path.to_utf8().c_str())));
 }
 
+// Everything of a dump's name but a folder: a link (itself, never what it names) or a FIFO
+// there would be read as the dump by a project's save.
 void remove_dumps(const fs::path& folder) {
     std::error_code ec;
     for (const auto& entry : fs::directory_iterator(folder, ec))
-        if (entry.is_regular_file(ec) && !entry.is_symlink(ec) && entry.path().extension() == ".rel")
+        if (entry.path().extension() == ".rel" && !fs::is_directory(entry.symlink_status(ec)))
             fs::remove(entry.path(), ec);
 }
 

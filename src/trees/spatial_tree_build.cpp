@@ -44,6 +44,9 @@
 #include <unordered_set>
 #include <vector>
 
+#include <fcntl.h>
+#include <unistd.h>
+
 namespace {
 
 constexpr int16_t layer_node_type = 10; // KV_LayerNode
@@ -53,8 +56,17 @@ constexpr int message_reading_failed = 48;
 std::FILE* relations_dump_file = nullptr;
 
 struct Dump_Guard {
+    // The dump's folder lies in the user's data folder, which may have come from elsewhere: what
+    // lies at the dump's name (a link, a second name of another file, a FIFO) goes and a new file
+    // takes the name, so that nothing is ever written through it.
     explicit Dump_Guard(const UnicodeString& path) {
-        if (!path.is_empty()) relations_dump_file = std::fopen(path.to_utf8().c_str(), "w");
+        if (path.is_empty()) return;
+        const std::string file = path.to_utf8();
+        ::unlink(file.c_str());
+        const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666);
+        if (fd < 0) return;
+        relations_dump_file = ::fdopen(fd, "w");
+        if (relations_dump_file == nullptr) ::close(fd);
     }
     ~Dump_Guard() { close(); }
     void close() {
@@ -188,7 +200,8 @@ Material_Placed add_material_node(Ifc_Tree_Node* node, const Step_Entity* materi
     const std::uint64_t refused_before = copies_left_out_so_far();
     Ifc_Tree_Node* child = tree_node_for_record(material);
     if (!may_place_or_drop(node, child))
-        return copies_left_out_so_far() != refused_before ? Material_Placed::refused : Material_Placed::nothing;
+        return copies_left_out_so_far() != refused_before ? Material_Placed::refused
+                                                          : Material_Placed::nothing;
     child->type_code = layer_node_type;
     node->append_child(child);
     return Material_Placed::placed;

@@ -4,10 +4,19 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <chrono>
+#include <condition_variable>
 #include <filesystem>
 #include <fstream>
+#include <mutex>
 #include <ostream>
 #include <random>
+#include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace bdata = boost::unit_test::data;
 namespace fs = std::filesystem;
@@ -137,6 +146,61 @@ BOOST_AUTO_TEST_CASE(include_chain_that_never_repeats_a_path_is_cut_off) {
     Strings s;
     BOOST_TEST(!s.load_file(self));
     BOOST_TEST(s.files().size() > static_cast<std::size_t>(Strings::max_files));
+    BOOST_TEST(s.get("k") == UnicodeString(u"v"));
+}
+
+// A language file, or a file one includes, may be anything a stranger left in the folder: only a
+// regular file of at most max_file_bytes is read. A FIFO was opened and waited on for a writer (the
+// program hung at its start; should the read still wait, a writer comes after a minute with a line,
+// and the test fails on that line), a link to /dev/zero was read until memory ran out, /dev/null
+// read as an empty language and a file of any size was read whole.
+BOOST_AUTO_TEST_CASE(only_a_regular_file_of_bounded_size_is_read_as_a_language_file) {
+    Lang_Folder dir;
+    const fs::path fifo = dir.path / "fifo.lang";
+    BOOST_TEST_REQUIRE(::mkfifo(fifo.c_str(), 0600) == 0);
+    fs::create_symlink("/dev/zero", dir.path / "zero.lang");
+    fs::create_symlink("/dev/null", dir.path / "null.lang");
+    fs::create_directory(dir.path / "folder.lang");
+    {
+        std::ofstream big(dir.path / "big.lang", std::ios::binary);
+        const std::string line = utf16le(u"k=v\n");
+        for (std::size_t n = 0; n <= Strings::max_file_bytes; n += line.size())
+            big << line;
+    }
+    std::mutex lock;
+    std::condition_variable changed;
+    bool read = false;
+    bool written = false;
+    std::thread writer([&] {
+        std::unique_lock<std::mutex> held(lock);
+        if (changed.wait_for(held, std::chrono::minutes(1), [&] { return read; })) return;
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) return;
+        const std::string line = utf16le(u"k=v\n");
+        written = ::write(fd, line.data(), line.size()) == static_cast<ssize_t>(line.size());
+        ::close(fd);
+    });
+    for (const std::u16string name :
+         {u"fifo.lang", u"zero.lang", u"null.lang", u"folder.lang", u"big.lang"}) {
+        BOOST_TEST_CONTEXT(UnicodeString(name).to_utf8()) {
+            const UnicodeString main = dir.write("main.lang", u"a=1\n#include " + name + u"\n");
+            Strings s;
+            BOOST_TEST(!s.load_file(main));
+            BOOST_TEST(s.get("a") == UnicodeString(u"1"));
+            BOOST_TEST(!s.contains("k"));
+        }
+    }
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        read = true;
+    }
+    changed.notify_all();
+    writer.join();
+    BOOST_TEST(!written);
+    // Right at the bound a file still reads.
+    fs::resize_file(dir.path / "big.lang", Strings::max_file_bytes);
+    Strings s;
+    BOOST_TEST(s.load_file(UnicodeString::from_utf8((dir.path / "big.lang").string())));
     BOOST_TEST(s.get("k") == UnicodeString(u"v"));
 }
 

@@ -6,6 +6,8 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <exception>
+
 using plugin::Plugin;
 using plugin::PluginContainer;
 
@@ -26,6 +28,20 @@ void draw_nothing() {}
 const char16_t* name_seen = nullptr;
 void note_current_name() {
     name_seen = plugin::current_plugin_name.load();
+}
+// What a plug-in written in C++ may let out of a callback the host calls as a C function.
+struct Thrown_By_Plugin : std::exception {};
+void throw_plain() {
+    throw Thrown_By_Plugin();
+}
+std::uint8_t throw_answer() {
+    throw Thrown_By_Plugin();
+}
+std::int32_t throw_number() {
+    throw Thrown_By_Plugin();
+}
+std::uint8_t throw_message(const char16_t*, const char16_t*) {
+    throw Thrown_By_Plugin();
 }
 
 } // namespace
@@ -176,6 +192,45 @@ BOOST_AUTO_TEST_CASE(a_message_reaches_only_the_plugin_of_that_exact_file_name) 
     BOOST_TEST(c.send_plugin_message(u"Tessaline", u"notes.so", u"hello"));
     BOOST_TEST(!c.send_plugin_message(u"Tessaline", u"Notes.so", u"hello"));
     BOOST_TEST(!c.send_plugin_message(nullptr, u"notes.so", u"hello"));
+}
+
+// Every event the host sends outside a broadcast stops what the plug-in throws at its call, as a
+// broadcast does: the first plug-in's throw neither reaches the window nor keeps the event from the
+// next one, and its answer counts as none (the model may go, no error answer, the message was
+// delivered).
+BOOST_AUTO_TEST_CASE(what_a_callback_throws_outside_a_broadcast_stops_at_its_plugin) {
+    Program_Folder folder;
+    PluginContainer c(nullptr, folder.options());
+    Hand_Made made(c);
+    Plugin& thrower = made.add(u"thrower", u"thrower.so");
+    Plugin& other = made.add(u"other", u"other.so");
+    thrower.callbacks.can_clear_model = throw_answer;
+    thrower.callbacks.on_draw_object_click = throw_plain;
+    thrower.callbacks.on_plugin_message = throw_message;
+    thrower.entry.on_error = throw_number;
+    other.callbacks.on_draw_object_click = count_clear;
+    clear_calls = 0;
+
+    bool may_clear = false;
+    BOOST_CHECK_NO_THROW(may_clear = c.can_clear_model());
+    BOOST_TEST(may_clear);
+    other.callbacks.can_clear_model = refuse;
+    BOOST_CHECK_NO_THROW(may_clear = c.can_clear_model());
+    BOOST_TEST(!may_clear);
+
+    BOOST_CHECK_NO_THROW(c.notify_draw_object_click(5, 0));
+    BOOST_TEST(thrower.draw_object_id == 0u);
+    BOOST_CHECK_NO_THROW(c.notify_draw_object_click(10006, 0));
+    BOOST_TEST(clear_calls == 1);
+
+    bool delivered = false;
+    BOOST_CHECK_NO_THROW(delivered = c.send_plugin_message(u"other.so", u"thrower.so", u"hello"));
+    BOOST_TEST(delivered);
+
+    int error_answer = -1;
+    BOOST_CHECK_NO_THROW(error_answer = c.on_error());
+    BOOST_TEST(error_answer == 0);
+    BOOST_TEST((plugin::current_plugin_name.load() == nullptr));
 }
 
 BOOST_AUTO_TEST_CASE(destroying_the_container_leaves_its_plugins_alone) {

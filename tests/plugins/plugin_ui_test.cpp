@@ -37,6 +37,7 @@
 
 #include <cmath>
 #include <fstream>
+#include <stdexcept>
 #include <vector>
 
 namespace {
@@ -422,6 +423,41 @@ BOOST_AUTO_TEST_CASE(context_entries_follow_the_programs_own_and_the_sheet_close
         BOOST_TEST(activate_tab_sheet(c.holders.front(), s.sheet) == 0);
         // Numbers are not reused.
         BOOST_TEST(create_tab_sheet(c.holders.front(), u"Later", 0) == s.sheet + 1);
+    });
+}
+
+// A sheet's change told by a click on its tab or on its close button reaches the plug-in through
+// Qt's signals: what the plug-in throws there stops at its callback (it went on through Qt into the
+// window), and the window goes on with the sheet the plug-in did not close.
+BOOST_AUTO_TEST_CASE(a_tab_sheet_callback_that_throws_neither_reaches_the_window_nor_keeps_the_sheet) {
+    if (!on_screen()) return;
+    with_site_notes([](Tfrm_ifc_view& w, plugin::PluginContainer& c, Site_Notes_State& s) {
+        static int thrown = 0;
+        thrown = 0;
+        c.loaded().front()->callbacks.on_tab_sheet_change = [](const void*) {
+            ++thrown;
+            throw std::runtime_error("a plug-in's own fault");
+        };
+        QTabWidget& pages = *w.page_control;
+        int index = -1;
+        for (int i = 0; i < pages.count(); ++i)
+            if (pages.tabText(i) == QStringLiteral("Notes")) index = i;
+        BOOST_TEST_REQUIRE(index >= 0);
+        BOOST_CHECK_NO_THROW(
+            QTest::mouseClick(pages.tabBar(), Qt::LeftButton, {}, pages.tabBar()->tabRect(index).center()));
+        BOOST_CHECK_NO_THROW(
+            QTest::mouseClick(pages.tabBar(), Qt::LeftButton, {}, pages.tabBar()->tabRect(0).center()));
+        BOOST_TEST(thrown >= 2);
+        QWidget* close = pages.tabBar()->tabButton(index, QTabBar::RightSide);
+        BOOST_TEST_REQUIRE(close != nullptr);
+        const int before = thrown;
+        BOOST_CHECK_NO_THROW(QTest::mouseClick(close, Qt::LeftButton, {}, close->rect().center()));
+        BOOST_TEST(thrown == before + 1);
+        BOOST_TEST((plugin::current_plugin_name.load() == nullptr));
+        BOOST_TEST(pages.tabText(index) == QStringLiteral("Notes"));
+        BOOST_CHECK_NO_THROW(
+            QTest::mouseClick(pages.tabBar(), Qt::LeftButton, {}, pages.tabBar()->tabRect(index).center()));
+        BOOST_TEST(is_active_tab_sheet(c.holders.front(), s.sheet) == 1);
     });
 }
 

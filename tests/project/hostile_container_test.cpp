@@ -16,6 +16,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cstring>
+#include <filesystem>
 #include <functional>
 #include <ostream>
 #include <set>
@@ -193,7 +194,8 @@ BOOST_AUTO_TEST_CASE(an_end_record_claiming_more_entries_than_its_directory_hold
         open_container(path, opened, {});
         BOOST_TEST(records_in_order(opened.pending).empty() == (more > 0), more);
         // The reason is told: the open's message names the file, this what is wrong with it.
-        if (more > 0) BOOST_TEST(holds(opened.result.error, "entries it claims"), opened.result.error.to_utf8());
+        if (more > 0)
+            BOOST_TEST(holds(opened.result.error, "entries it claims"), opened.result.error.to_utf8());
     }
 }
 
@@ -202,9 +204,9 @@ BOOST_AUTO_TEST_CASE(an_end_record_claiming_more_entries_than_its_directory_hold
 BOOST_AUTO_TEST_CASE(models_of_long_entry_names_open_by_their_whole_names) {
     Scratch_Folder folder("long_names");
     const std::string stem(300, 'm');
-    std::vector<crafted::Entry> entries{
-        crafted::deflated("ts_tree.xml", description(stem + "-b.ifc")),
-        crafted::deflated(stem + "-a.ifc", "not the model"), crafted::deflated(stem + "-b.ifc", small_model)};
+    std::vector<crafted::Entry> entries{crafted::deflated("ts_tree.xml", description(stem + "-b.ifc")),
+                                        crafted::deflated(stem + "-a.ifc", "not the model"),
+                                        crafted::deflated(stem + "-b.ifc", small_model)};
     const std::string path = folder.write("p.TSF", crafted::archive(entries));
     Opened opened;
     open_container(path, opened, {});
@@ -397,6 +399,26 @@ BOOST_AUTO_TEST_CASE(the_dump_folders_of_programs_that_ended_go_and_nothing_else
     BOOST_TEST(!std::filesystem::exists(folder.path() / "process-100"));
 }
 
+// A folder of the program's number found at its start (a data folder handed over, a number used
+// before) may hold at a dump's name what no dump is: a link to a file elsewhere, whose target a
+// project's save put into the container as the model's dump, or a FIFO, on which the save waited.
+// They go with the dumps; the link's target and a folder of a dump's name stay.
+BOOST_AUTO_TEST_CASE(links_and_fifos_of_a_dumps_name_go_with_the_dumps_and_nothing_they_name) {
+    namespace fs = std::filesystem;
+    Scratch_Folder folder("dump_links");
+    const fs::path own = folder.path() / "process-100";
+    fs::create_directories(own / "kept.rel");
+    folder.write("secret.txt", "the user's own");
+    fs::create_symlink(folder.path() / "secret.txt", own / "m.rel");
+    fs::create_symlink(folder.path() / "nowhere", own / "gone.rel");
+    BOOST_TEST_REQUIRE(::mkfifo((own / "f.rel").c_str(), 0600) == 0);
+    BOOST_TEST_REQUIRE(!process_relations_folder(u(folder.path().string()), 100).is_empty());
+    for (const char* name : {"m.rel", "gone.rel", "f.rel"})
+        BOOST_TEST(!fs::exists(fs::symlink_status(own / name)), name);
+    BOOST_TEST(fs::is_directory(own / "kept.rel"));
+    BOOST_TEST(fs::is_regular_file(folder.path() / "secret.txt"));
+}
+
 // A description listing tens of thousands of files, each with a revision, is read in time that
 // grows with its length (each record numbered the whole tree again, and each file walked the list
 // to its end, the square of it), and numbers them as one at a time did: the index in pre-order,
@@ -417,10 +439,11 @@ BOOST_AUTO_TEST_CASE(a_description_of_many_files_is_read_and_numbered_in_one_pas
                        "<files/><rotations/></file>";
         records += "</files><rotations/></file>";
     }
-    const std::string text = utf16_with_mark("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<root><files>" + records +
-                                             "</files></root>");
+    const std::string text = utf16_with_mark("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<root><files>" +
+                                             records + "</files></root>");
     const std::string path = folder.write(
-        "p.TSF", crafted::archive({crafted::deflated("ts_tree.xml", text), crafted::deflated("m.ifc", small_model)}));
+        "p.TSF",
+        crafted::archive({crafted::deflated("ts_tree.xml", text), crafted::deflated("m.ifc", small_model)}));
     Opened opened;
     open_container(path, opened, {});
     BOOST_TEST(opened.result.error.is_empty(), opened.result.error.to_utf8());

@@ -1,12 +1,12 @@
 // Loading model files end to end: spatial tree, property sets, meshes and edges, failures
 // and cancels that leave no model behind, and the relations dump's name.
-#include "trees_test_support.h"
 #include "trees/geometry_build.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
 #include "trees/model_merge.h"
 #include "trees/spatial_tree_build.h"
+#include "trees_test_support.h"
 
 #include "core/ui_services.h"
 #include "geometry/solid.h"
@@ -28,15 +28,23 @@
 
 #include <algorithm>
 #include <chrono>
+#include <condition_variable>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
 #include <memory>
+#include <mutex>
 #include <ostream>
+#include <random>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using trees_test::sample;
 
@@ -493,6 +501,70 @@ BOOST_AUTO_TEST_CASE(relations_dump_lists_the_placing_relationships_by_global_id
                "IfcRelAggregates;" + hash(u"2Xj8ZrZ0nB8fKq2b8d0001") + ";" + hash(u"2Xj8ZrZ0nB8fKq2b8d0002"));
     BOOST_TEST(dump[3] == "IfcRelContainedInSpatialStructure;" + hash(u"2Xj8ZrZ0nB8fKq2b8d0004") + ";" +
                               hash(u"2Xj8ZrZ0nB8fKq2b8d0008") + ";" + hash(u"2Xj8ZrZ0nB8fKq2b8d0009"));
+}
+
+// The dump's folder lies in the user's data folder, which may come from someone else: whatever
+// lies at the dump's name is replaced by the new dump, never written through. A link led the
+// dump into the file it named, a second name of another file emptied that file, and a FIFO
+// held the load until a reader came (should the load still wait, a reader comes after a minute
+// and the check of the dump fails).
+const char* const odd_dump_places[] = {"a link to a file elsewhere", "a second name of a file elsewhere",
+                                       "a FIFO", "a folder"};
+
+BOOST_DATA_TEST_CASE(what_lies_at_the_dumps_name_is_replaced_never_written_through,
+                     bdata::make(odd_dump_places), place) {
+    namespace fs = std::filesystem;
+    std::random_device random;
+    const fs::path folder = fs::temp_directory_path() /
+                            ("tessaline_odd_dump_" + std::to_string(random()) + std::to_string(random()));
+    struct Removed {
+        fs::path path;
+        ~Removed() {
+            std::error_code ec;
+            fs::remove_all(path, ec);
+        }
+    } const removed{folder};
+    fs::create_directories(folder / "dumps");
+    const fs::path dump = folder / "dumps" / "small_building.rel";
+    const fs::path elsewhere = folder / "kept.txt";
+    std::ofstream(elsewhere) << "the user's own";
+    const std::string name = place;
+    if (name == "a link to a file elsewhere") fs::create_symlink(elsewhere, dump);
+    if (name == "a second name of a file elsewhere") fs::create_hard_link(elsewhere, dump);
+    if (name == "a FIFO") BOOST_TEST_REQUIRE(::mkfifo(dump.c_str(), 0600) == 0);
+    if (name == "a folder") fs::create_directory(dump);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool loaded = false;
+    std::thread reader([&] {
+        std::unique_lock<std::mutex> held(lock);
+        if (changed.wait_for(held, std::chrono::minutes(1), [&] { return loaded; })) return;
+        // Read to its end: a writer whose reader went would die of the broken pipe.
+        const int fd = ::open(dump.c_str(), O_RDONLY);
+        if (fd < 0) return;
+        char bytes[4096];
+        while (::read(fd, bytes, sizeof bytes) > 0) {
+        }
+        ::close(fd);
+    });
+    Loaded_Model model;
+    Model_Load_Options options;
+    options.dump_folder = UnicodeString::from_utf8((folder / "dumps").string());
+    const int result = model.load(repository_file("samples/small_building.ifc"), options);
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        loaded = true;
+    }
+    changed.notify_all();
+    reader.join();
+    BOOST_TEST(result == model_load_ok);
+    BOOST_TEST(read_text(elsewhere.string()) == "the user's own");
+    if (name == "a folder") {
+        BOOST_TEST(fs::is_directory(dump));
+    } else {
+        BOOST_TEST(fs::is_regular_file(fs::symlink_status(dump)));
+        BOOST_TEST(read_text(dump.string()).starts_with("IfcRelAggregates;"));
+    }
 }
 
 BOOST_DATA_TEST_CASE(real_samples_load_with_geometry, bdata::make(sample_rows), row) {
