@@ -100,6 +100,43 @@ const Height_Row height_rows[] = {
     {45, 160, 10 + 160 * 0.02},
 };
 
+// Curves of curve segments whose parents' own points are whole rounds in the parents' frames, and
+// the length along each: the segments of `alignment`; a vertical arc of radius 5000 bending down
+// over 50 from (478, 5), cut from its circle at a quarter round (SegmentStart 7853.98), with a
+// DISCONTINUOUS segment of no length at its end; an arc of radius 1000 turning right (a negative
+// length) from a placement turned 32 degrees, its circle's centre on the right of the start.
+struct Stretch_Row {
+    const char* name;
+    std::string text;
+    uint32_t curve;
+    double length;
+};
+std::ostream& operator<<(std::ostream& os, const Stretch_Row& row) {
+    return os << row.name;
+}
+const Stretch_Row stretch_rows[] = {
+    {"line, arc and clothoid", alignment, 20, 182},
+    {"vertical arc cut at a quarter round",
+     "#2=IFCDIRECTION((1.,0.));\n#4=IFCVECTOR(#2,1.);\n#5=IFCLINE(#49,#4);\n"
+     "#49=IFCCARTESIANPOINT((0.,0.));\n"
+     "#50=IFCCARTESIANPOINT((0.,-5000.));\n#51=IFCAXIS2PLACEMENT2D(#50,#2);\n#52=IFCCIRCLE(#51,5000.);\n"
+     "#53=IFCCARTESIANPOINT((478.,5.));\n#54=IFCAXIS2PLACEMENT2D(#53,#2);\n"
+     "#55=IFCCURVESEGMENT(.CONTSAMEGRADIENTSAMECURVATURE.,#54,IFCLENGTHMEASURE(7853.98163398),"
+     "IFCLENGTHMEASURE(-49.9983334328),#52);\n"
+     "#56=IFCCARTESIANPOINT((527.9975,4.750019));\n#57=IFCAXIS2PLACEMENT2D(#56,#2);\n"
+     "#58=IFCCURVESEGMENT(.DISCONTINUOUS.,#57,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(0.),#5);\n"
+     "#59=IFCCOMPOSITECURVE((#55,#58),.F.);\n",
+     59, 49.9983334328},
+    {"arc turning right",
+     "#60=IFCCARTESIANPOINT((534.054165367911,-845.45026373678));\n"
+     "#61=IFCDIRECTION((-0.534054165368069,0.845450263737031));\n#62=IFCAXIS2PLACEMENT2D(#60,#61);\n"
+     "#63=IFCCIRCLE(#62,1000.);\n#64=IFCCARTESIANPOINT((20.,30.));\n"
+     "#65=IFCDIRECTION((0.845450263737031,0.534054165368069));\n#66=IFCAXIS2PLACEMENT2D(#64,#65);\n"
+     "#67=IFCCURVESEGMENT(.CONTSAMEGRADIENTSAMECURVATURE.,#66,IFCLENGTHMEASURE(0.),"
+     "IFCLENGTHMEASURE(-109.431749924),#63);\n#68=IFCCOMPOSITECURVE((#67),.F.);\n",
+     68, 109.431749924},
+};
+
 // A polyline that counts the questions for points at parameters and points' parameters.
 struct Counting_Polyline : Ifc_Polyline {
     OpenGL::Vector3d point_at_parameter(double t) override {
@@ -179,6 +216,45 @@ BOOST_DATA_TEST_CASE(a_height_is_answered_by_the_vertical_segment_whose_stretch_
     OpenGL::Vector3d p(0, 0, 0);
     BOOST_TEST(gradient->height_at_distance(row.distance, p));
     BOOST_TEST(std::fabs(p.z - row.height) < 1e-9, "height " << p.z);
+}
+
+// The points drawn and boxed are the stretches the segments cut from their parents: their box is
+// the box of the curve walked by distance, within the chords' sag, and they run from its start to
+// its end. Joining the parents' own points gave each circle's whole round (a box of 10,000 for the
+// vertical arc of 50).
+BOOST_DATA_TEST_CASE(curve_segments_join_the_points_of_their_stretches, bdata::make(stretch_rows), row) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(row.text) == 0);
+    auto* curve = model.get<Ifc_Composite_Curve>(row.curve);
+    BOOST_REQUIRE(curve != nullptr);
+    curve->build_mesh();
+    BOOST_REQUIRE(curve->point_count() >= 2);
+    OpenGL::Vector3d min, max;
+    BOOST_REQUIRE(curve->extend_line_bounds(OpenGL::Matrix(), min, max));
+    OpenGL::Vector3d walked_min(DBL_MAX, DBL_MAX, 0), walked_max(-DBL_MAX, -DBL_MAX, 0);
+    Curve_Frame frame;
+    const int steps = 4000;
+    for (int i = 0; i <= steps; ++i) {
+        BOOST_REQUIRE(curve->evaluate(row.length * i / steps, frame));
+        walked_min = OpenGL::Vector3d(std::min(walked_min.x, frame.origin.x),
+                                      std::min(walked_min.y, frame.origin.y), 0);
+        walked_max = OpenGL::Vector3d(std::max(walked_max.x, frame.origin.x),
+                                      std::max(walked_max.y, frame.origin.y), 0);
+    }
+    const double sag = 0.05;
+    BOOST_TEST(min.x >= walked_min.x - 1e-5);
+    BOOST_TEST(min.y >= walked_min.y - 1e-5);
+    BOOST_TEST(max.x <= walked_max.x + 1e-5);
+    BOOST_TEST(max.y <= walked_max.y + 1e-5);
+    BOOST_TEST(min.x <= walked_min.x + sag,
+               "box " << min.x << "," << min.y << " / " << max.x << "," << max.y);
+    BOOST_TEST(min.y <= walked_min.y + sag);
+    BOOST_TEST(max.x >= walked_max.x - sag);
+    BOOST_TEST(max.y >= walked_max.y - sag);
+    BOOST_TEST(curve->evaluate(0, frame));
+    BOOST_TEST(same(curve->point(0), frame.origin, 1e-6));
+    BOOST_TEST(curve->evaluate(row.length, frame));
+    BOOST_TEST(same(curve->point(curve->point_count() - 1), frame.origin, 1e-3));
 }
 
 BOOST_AUTO_TEST_CASE(shared_points_are_kept_once_and_a_loop_closes_exactly) {

@@ -1,5 +1,6 @@
 #include "model/geometry/ifc_composite_curves.h"
 
+#include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_polyline.h"
 #include "model/core/ifc_trimmed_curve.h"
@@ -54,6 +55,23 @@ Curve_Segment_Measure measure_of(const Step_Entity& record, uint32_t i) {
 
 double angle_of(double x, double y) {
     return x == 0 && y == 0 ? 0 : std::atan2(y, x);
+}
+
+// The pieces a curve segment's stretch of a line, circle or clothoid is drawn in, and the stretch's
+// length (a circle's at most one round); 0 for other parents and for a length that is no number,
+// whose parents' own points are joined instead.
+int stretch_pieces(const Ifc_Curve_Segment& segment, double& length) {
+    length = std::fabs(segment.SegmentLength.value);
+    if (!std::isfinite(length) || segment.ParentCurve == nullptr) return 0;
+    if (entity_cast<Ifc_Line>(segment.ParentCurve) != nullptr) return 1;
+    if (entity_cast<Ifc_Clothoid>(segment.ParentCurve) != nullptr) return 10;
+    const auto* circle = entity_cast<Ifc_Circle>(segment.ParentCurve);
+    if (circle == nullptr) return 0;
+    const double round = 2 * pi * std::fabs(circle->Radius);
+    if (!std::isfinite(round)) return 0;
+    if (length > round) length = round;
+    const double per_round = std::max(circle_point_count - 1, 16);
+    return std::max(16, static_cast<int>(std::ceil(round > 0 ? length / round * per_round : 0)));
 }
 
 bool is_discontinuous(const Ifc_Segment* segment) {
@@ -269,7 +287,10 @@ void Ifc_Composite_Curve::build_points() {
             r = std::fabs(segment->parent_end_parameter() - s);
         }
         auto* classic = segment->as_composite_segment();
-        const int n = parent->point_count();
+        auto* curve_segment = segment->as_curve_segment();
+        double stretch = 0;
+        const int pieces = curve_segment != nullptr ? stretch_pieces(*curve_segment, stretch) : 0;
+        const int n = pieces > 0 ? pieces + 1 : parent->point_count();
         if (n > 0 && static_cast<std::size_t>(n) > max_curve_points - joined.size()) {
             beyond_points_ = true;
             ranges.clear();
@@ -278,8 +299,19 @@ void Ifc_Composite_Curve::build_points() {
                                            " points is more than one curve may have.");
         }
         const bool reverse = classic != nullptr && !classic->SameSense;
-        for (int k = 0; k < n; ++k)
-            joined.push_back(m.transformed_point(parent->point(reverse ? n - 1 - k : k)));
+        if (pieces > 0) {
+            // The stretch the segment cuts from its parent, placed: the parent's own points
+            // are its whole curve (a circle's full round, in the parent's frame).
+            const Ifc_Curve_Segment::Shape shape = curve_segment->shape();
+            OpenGL::Vector3d p(0, 0, 0);
+            for (int k = 0; k < n; ++k)
+                if (curve_segment->point_at_local_distance(k == pieces ? stretch : stretch * k / pieces, p,
+                                                           shape))
+                    joined.push_back(p);
+        } else {
+            for (int k = 0; k < n; ++k)
+                joined.push_back(m.transformed_point(parent->point(reverse ? n - 1 - k : k)));
+        }
         const double d = parent->length_at_parameter(r) - parent->length_at_parameter(s);
         ranges.push_back(Segment_Range{static_cast<int>(i), total, total + std::fabs(r), length, length + d});
         length += d;
