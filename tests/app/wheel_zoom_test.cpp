@@ -24,6 +24,7 @@
 
 #include <cmath>
 #include <memory>
+#include <numbers>
 #include <ostream>
 #include <string>
 
@@ -100,21 +101,33 @@ BOOST_AUTO_TEST_CASE(the_wheel_on_the_railway_keeps_the_track_point_under_the_cu
     BOOST_TEST_REQUIRE(r.frame.is_complete());
     const QImage before = view.grab().toImage();
     // Pixels of the track, found as hovering finds them: a first one well off the view's middle,
-    // and a second on its row or column at least 80 pixels away (the track runs across the view).
+    // and a second on the track 80 to 300 pixels from it (the track runs across the view).
     const QPoint middle(view.width() / 2, view.height() / 2);
     auto on_track = [&](QPoint p) {
         return p.x() >= 0 && p.y() >= 0 && p.x() < view.width() && p.y() < view.height() &&
                r.pick_at_pixel(p.x(), p.y(), Mouse_Button::left, 0, true) != nullptr;
     };
-    // A track pixel on the row or the column of p, at least 80 pixels from it.
+    // A track pixel whose neighbours two pixels off are track too (the wheel then finds the track's
+    // depth under the cursor, not the ground beside a rail's edge).
+    auto inside_track = [&](QPoint p) {
+        return on_track(p) && on_track(p + QPoint(2, 0)) && on_track(p - QPoint(2, 0)) &&
+               on_track(p + QPoint(0, 2)) && on_track(p - QPoint(0, 2));
+    };
+    // Such a pixel 80 to 300 pixels from p, the nearest found on rings around it (2 pixels apart
+    // along each ring).
     auto along = [&](QPoint a, QPoint& b) {
-        for (int step = 80; step < 300; step += 3)
-            for (const QPoint c :
-                 {a + QPoint(step, 0), a - QPoint(step, 0), a + QPoint(0, step), a - QPoint(0, step)})
-                if (on_track(c)) {
+        for (int radius = 80; radius < 300; radius += 3) {
+            const int points = static_cast<int>(std::ceil(std::numbers::pi * radius));
+            for (int k = 0; k < points; ++k) {
+                const double angle = 2 * std::numbers::pi * k / points;
+                const QPoint c = a + QPoint(static_cast<int>(std::lround(radius * std::cos(angle))),
+                                            static_cast<int>(std::lround(radius * std::sin(angle))));
+                if (inside_track(c)) {
                     b = c;
                     return true;
                 }
+            }
+        }
         return false;
     };
     QPoint first, second;
@@ -137,7 +150,7 @@ BOOST_AUTO_TEST_CASE(the_wheel_on_the_railway_keeps_the_track_point_under_the_cu
     const OpenGL::Vector3d first_point = r.picked_point();
     wheel(view, first, 120);
     BOOST_TEST(distance(f.pixel_of(first_point), QPointF(first)) <= 3.0);
-    // Where the track lies now, along the row or column of the first point.
+    // Where the track lies now, 80 to 300 pixels from the first point.
     BOOST_TEST_REQUIRE(along(first, second));
     BOOST_TEST_MESSAGE("then at " << second.x() << "," << second.y());
     QMouseEvent move(QEvent::MouseMove, QPointF(second), view.mapToGlobal(QPointF(second)), Qt::NoButton,
