@@ -122,13 +122,8 @@ void Plugin::event_on_save_tsf() {
 
 void Plugin::event_on_button_click(std::int32_t control, Plain_Fn callback) {
     if (callback == nullptr) return;
-    const Current_Plugin_Scope scope(file_name);
     clicked_control = control;
-    try {
-        callback();
-    } catch (...) {
-        // A plug-in's exception stops at its own call.
-    }
+    call_as_plugin(file_name, callback);
     clicked_control = 0;
 }
 
@@ -191,13 +186,9 @@ void Plugin::event_on_draw() {
 
 void Plugin::event_on_draw_object_click(std::uint32_t id) {
     if (in_call_count != 0 || callbacks.on_draw_object_click == nullptr) return;
-    const Current_Plugin_Scope scope(file_name);
     draw_object_id = id;
-    try {
-        callbacks.on_draw_object_click();
-    } catch (...) {
-        // A plug-in's exception stops at its own call, not in the view's mouse handling.
-    }
+    // What the plug-in throws stops at its own call, not in the view's mouse handling.
+    call_as_plugin(file_name, callbacks.on_draw_object_click);
     draw_object_id = 0;
 }
 
@@ -228,23 +219,17 @@ void Plugin::event_on_object_list_changed() {
 bool Plugin::event_on_plugin_message(const char16_t* sender, const char16_t* text) {
     if (in_call_count != 0 || callbacks.on_plugin_message == nullptr || sender == nullptr || text == nullptr)
         return false;
-    const Current_Plugin_Scope scope(file_name);
-    try {
-        callbacks.on_plugin_message(sender, text);
-    } catch (...) {
-        // Delivered all the same: what the receiver throws is not the sender's failure.
-    }
+    // Delivered all the same: what the receiver throws is not the sender's failure.
+    call_as_plugin(file_name, [&] { callbacks.on_plugin_message(sender, text); });
     return true;
 }
 
 bool Plugin::event_can_clear_model() {
     if (in_call_count != 0 || callbacks.can_clear_model == nullptr) return true;
-    try {
-        return callbacks.can_clear_model() != 0;
-    } catch (...) {
-        // A plug-in that throws gave no refusal: it cannot keep the model open for good.
-        return true;
-    }
+    // A plug-in that throws gave no refusal: it cannot keep the model open for good.
+    bool refused = false;
+    call_as_plugin(file_name, [&] { refused = callbacks.can_clear_model() == 0; });
+    return !refused;
 }
 
 UnicodeString plugins_folder(const Host_Options& options) {
@@ -315,10 +300,8 @@ void PluginContainer::unload_all() {
 }
 
 bool PluginContainer::can_clear_model() {
-    for (Plugin* p : plugins) {
-        const Current_Plugin_Scope scope(p->file_name);
+    for (Plugin* p : plugins)
         if (!p->event_can_clear_model()) return false;
-    }
     return true;
 }
 
@@ -601,13 +584,9 @@ void PluginContainer::notify_changing_property_or_set(const void* change, const 
 int PluginContainer::on_error() {
     std::int32_t answer = 0;
     for (Plugin* p : plugins) {
-        if (p->entry.on_error == nullptr) continue;
-        const Current_Plugin_Scope scope(p->file_name);
-        try {
-            answer = std::max(answer, p->entry.on_error());
-        } catch (...) {
-            // No answer from this one; the others still give theirs.
-        }
+        // One that throws gives no answer; the others still give theirs.
+        if (p->entry.on_error != nullptr)
+            call_as_plugin(p->file_name, [&] { answer = std::max(answer, p->entry.on_error()); });
     }
     return answer;
 }

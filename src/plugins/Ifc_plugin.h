@@ -69,6 +69,18 @@ private:
     const char16_t* previous_;
 };
 
+// Runs call, code of the plug-in of file_name, as that plug-in (current_plugin_name set) and
+// stops there whatever it throws: false when it threw.
+template <typename Call> bool call_as_plugin(const UnicodeString& file_name, Call call) {
+    const Current_Plugin_Scope scope(file_name);
+    try {
+        call();
+        return true;
+    } catch (...) {
+        return false;
+    }
+}
+
 // The callbacks a plug-in registers through the host API; null when not registered.
 struct Event_Callbacks {
     Plain_Fn on_model_load = nullptr;
@@ -588,12 +600,8 @@ template <typename Event> inline void PluginContainer::broadcast(Event event) {
     // plug-ins but must not leave us with a dangling iterator either.
     for (std::size_t i = 0; i < plugins.size(); ++i) {
         Plugin& p = *plugins[i];
-        const Current_Plugin_Scope scope(p.file_name);
-        try {
-            event(p, i);
-        } catch (...) {
-            // What a plug-in throws stops here; the next plug-in still hears of the event.
-        }
+        // What a plug-in throws stops here; the next plug-in still hears of the event.
+        call_as_plugin(p.file_name, [&] { event(p, i); });
     }
 }
 

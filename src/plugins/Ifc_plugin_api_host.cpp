@@ -26,12 +26,8 @@ Plugin_Undo_Callback undo_callback(PluginContainer& container, Plugin& plugin) {
         if (std::find(loaded.begin(), loaded.end(), plugin_address) == loaded.end()) return;
         Plugin& p = *plugin_address;
         if (p.entry.on_undo_redo_action == nullptr) return;
-        const Current_Plugin_Scope scope(p.file_name);
-        try {
-            p.entry.on_undo_redo_action(number, operation);
-        } catch (...) {
-            // What the plug-in throws stops here; the history goes on.
-        }
+        // What the plug-in throws stops here; the history goes on.
+        call_as_plugin(p.file_name, [&] { p.entry.on_undo_redo_action(number, operation); });
     };
 }
 
@@ -40,23 +36,14 @@ Plugin_Undo_Callback undo_callback(PluginContainer& container, Plugin& plugin) {
 void Plugin::event_on_tab_sheet_change(std::int32_t number, std::int32_t state) {
     if (in_call_count != 0 || callbacks.on_tab_sheet_change == nullptr) return;
     const TabSheetChange change{number, state};
-    const Current_Plugin_Scope scope(file_name);
-    try {
-        callbacks.on_tab_sheet_change(&change);
-    } catch (...) {
-        // What the plug-in throws stops at its own callback.
-    }
+    call_as_plugin(file_name, [&] { callbacks.on_tab_sheet_change(&change); });
 }
 
 void Plugin::event_on_tab_sheet_placement(std::int32_t number, void* window, std::int32_t width,
                                           std::int32_t height) {
     if (in_call_count != 0 || callbacks.on_tab_sheet_placement == nullptr) return;
     const TabSheetPlacement placement{number, window, width, height};
-    const Current_Plugin_Scope scope(file_name);
-    try {
-        callbacks.on_tab_sheet_placement(&placement);
-    } catch (...) {
-    }
+    call_as_plugin(file_name, [&] { callbacks.on_tab_sheet_placement(&placement); });
 }
 
 } // namespace plugin
