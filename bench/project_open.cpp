@@ -13,8 +13,11 @@
 // opening thread's voluntary and involuntary context switches: waits for other threads or the
 // system, and a processor taken by another process) and open_cpu_ms (the processor time of all the
 // process's threads during it, in the system too: beside cache_open_ms, how far the open's threads
-// ran side by side); before the fifth, save_cpu_ms and save_faults, the processor time of all
-// the process's threads during the save and its page faults.
+// ran side by side), open_thread_cpu_ms (the opening thread's own), open_off_cpu_ms (cache_open_ms
+// less that: the opening thread waiting for the others, the system or a processor) and idle_threads
+// (the kept threads idle as the open begins, which the read's work beside it takes); before the
+// fifth, save_cpu_ms and save_faults, the processor time of all the process's threads during the
+// save and its page faults.
 // PROJECT_OPEN_MARKS=1 adds the lines save_marks=START,END and open_marks=START,END, the save's and the
 // open's bounds on the monotonic clock in seconds (for `perf record -k mono` and `perf report --time
 // START,END`).
@@ -39,6 +42,7 @@
 #include "platform/replaced_files.h"
 #include "platform/thread_heap.h"
 #include "platform/unicode_string.h"
+#include "platform/worker_threads.h"
 #include "project/Storage_bim.h"
 #include "project/cache_read_workers.h"
 #include "project/project_container.h"
@@ -215,6 +219,7 @@ int main(int argc, char** argv) {
     const OpenGL::Vector3d offset = global_model_offset;
     const bool parts = argc > 2 && std::string(argv[2]) == "--parts";
     const Model_Counts loaded_counts = parts ? count_model(model) : Model_Counts{};
+    const std::size_t idle_before_open = pooled_threads_idle();
     rusage process_before{}, thread_before{};
     getrusage(RUSAGE_SELF, &process_before);
     getrusage(RUSAGE_THREAD, &thread_before);
@@ -297,12 +302,15 @@ int main(int argc, char** argv) {
                         open_mark_end.tv_nsec);
         std::printf("save_cpu_ms=%.1f save_faults=%ld\n", cpu_ms(save_after) - cpu_ms(save_before),
                     (save_after.ru_minflt + save_after.ru_majflt) - (save_before.ru_minflt + save_before.ru_majflt));
-        std::printf("open_faults=%ld open_waits=%ld open_preempted=%ld open_cpu_ms=%.1f\n",
+        const double thread_cpu = cpu_ms(thread_after) - cpu_ms(thread_before);
+        std::printf("open_faults=%ld open_waits=%ld open_preempted=%ld open_cpu_ms=%.1f open_thread_cpu_ms=%.1f "
+                    "open_off_cpu_ms=%.1f idle_threads=%zu\n",
                     (process_after.ru_minflt + process_after.ru_majflt) -
                         (process_before.ru_minflt + process_before.ru_majflt),
                     thread_after.ru_nvcsw - thread_before.ru_nvcsw,
                     thread_after.ru_nivcsw - thread_before.ru_nivcsw,
-                    cpu_ms(process_after) - cpu_ms(process_before));
+                    cpu_ms(process_after) - cpu_ms(process_before), thread_cpu,
+                    std::max(0.0, cache_open * 1000 - thread_cpu), idle_before_open);
     }
     return 0;
 }
