@@ -89,7 +89,7 @@ public:
             size *= 2;
         slots_.assign(size, no_slot);
     }
-    std::uint32_t number_of(const T& value) {
+    [[gnu::always_inline]] std::uint32_t number_of(const T& value) {
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = static_cast<std::size_t>(hash_of(value)) & mask;; i = (i + 1) & mask) {
             std::uint32_t& slot = slots_[i];
