@@ -52,7 +52,9 @@ inline std::uint64_t word_at(const unsigned char* bytes) {
     return word;
 }
 
-inline std::uint64_t rotate_left(std::uint64_t word, int bits) { return (word << bits) | (word >> (64 - bits)); }
+inline std::uint64_t rotate_left(std::uint64_t word, int bits) {
+    return (word << bits) | (word >> (64 - bits));
+}
 
 // A value's hash from its words, each multiplied apart and turned to its own place before they
 // are summed and mixed once: a corner is three words, and folding them byte block by byte block
