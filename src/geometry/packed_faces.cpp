@@ -46,11 +46,39 @@ std::uint64_t fold_bytes(std::uint64_t h, const unsigned char* bytes, std::size_
     return h;
 }
 
-template <class T> std::uint64_t hash_of(const T& value) {
-    unsigned char bytes[sizeof(T)];
-    std::memcpy(bytes, &value, sizeof(T));
-    const std::uint64_t h = fold_bytes(word_hash_seed, bytes, sizeof(T));
-    return h ^ (h >> 29);
+inline std::uint64_t word_at(const unsigned char* bytes) {
+    std::uint64_t word;
+    std::memcpy(&word, bytes, 8);
+    return word;
+}
+
+inline std::uint64_t rotate_left(std::uint64_t word, int bits) {
+    return (word << bits) | (word >> (64 - bits));
+}
+
+// A value's hash from its words, each multiplied apart and turned to its own place before they
+// are summed and mixed once: a corner is three words, and folding them byte block by byte block
+// through one chain of multiplies (a call and a copy each) took as long as the rest of its lookup.
+inline std::uint64_t mix_words(std::uint64_t a, std::uint64_t b, std::uint64_t c) {
+    std::uint64_t h = a * 0x9E3779B97F4A7C15ull + rotate_left(b * 0xC2B2AE3D27D4EB4Full, 21) +
+                      rotate_left(c * 0x165667B19E3779F9ull, 42);
+    h ^= h >> 29;
+    h *= 0xD6E8FEB86659FD93ull;
+    return h ^ (h >> 32);
+}
+
+inline std::uint64_t hash_of(const Vector3d& value) {
+    unsigned char bytes[sizeof(Vector3d)];
+    std::memcpy(bytes, &value, sizeof bytes);
+    return mix_words(word_at(bytes), word_at(bytes + 8), word_at(bytes + 16));
+}
+
+inline std::uint64_t hash_of(const Vector3f& value) {
+    unsigned char bytes[sizeof(Vector3f)];
+    std::memcpy(bytes, &value, sizeof bytes);
+    std::uint32_t last;
+    std::memcpy(&last, bytes + 8, 4);
+    return mix_words(word_at(bytes), last, sizeof bytes);
 }
 
 // The distinct values met so far, in the order first met, found again by their bytes.
@@ -63,7 +91,7 @@ public:
             size *= 2;
         slots_.assign(size, no_slot);
     }
-    std::uint32_t number_of(const T& value) {
+    [[gnu::always_inline]] std::uint32_t number_of(const T& value) {
         const std::size_t mask = slots_.size() - 1;
         for (std::size_t i = static_cast<std::size_t>(hash_of(value)) & mask;; i = (i + 1) & mask) {
             std::uint32_t& slot = slots_[i];
@@ -258,14 +286,15 @@ Packed_Faces::Owner Packed_Faces::pack(const Solid& mesh) {
     at += corner_bytes;
     if (normal_bytes != 0) std::memcpy(at, s.normals.values.data(), normal_bytes);
     at += normal_bytes;
-    for (std::uint32_t n : s.numbers) {
-        if (number_bytes == 4) {
-            std::memcpy(at, &n, 4);
-        } else {
+    if (number_bytes == 4) {
+        if (!s.numbers.empty()) std::memcpy(at, s.numbers.data(), 4 * s.numbers.size());
+        at += 4 * s.numbers.size();
+    } else {
+        for (std::uint32_t n : s.numbers) {
             const auto narrow = static_cast<std::uint16_t>(n);
             std::memcpy(at, &narrow, 2);
+            at += 2;
         }
-        at += number_bytes;
     }
     if (textured) std::memcpy(at, s.slots.data(), count * 4);
     const std::uint32_t counts[3] = {head.faces_, head.corners_, head.normals_};

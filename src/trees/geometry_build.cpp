@@ -91,29 +91,31 @@ Ifc_Project* project_of(Ifc_Tree& tree) {
     return root == nullptr ? nullptr : dynamic_cast<Ifc_Project*>(root->entity);
 }
 
-// The products of the tree, each once, in tree order. A product under several nodes is found
-// among the products sorted by address, its first place kept: a set of ten thousand products
-// cost more than the walk of the tree.
+// The products of the tree, each once, in tree order. A product under several nodes keeps its
+// first place: the products met are kept in an open-addressed set of their places in the list
+// (sorting ten thousand products by address to find the repeated ones cost more than the walk of
+// the tree, and a set of addresses on the heap more again).
 std::vector<Ifc_Product*> tree_products(Ifc_Tree& tree) {
     std::vector<Ifc_Product*> products;
     for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
         if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product(); p != nullptr)
             products.push_back(p);
-    std::vector<std::pair<Ifc_Product*, uint32_t>> sorted(products.size());
-    for (std::size_t i = 0; i < products.size(); ++i)
-        sorted[i] = {products[i], static_cast<uint32_t>(i)};
-    std::sort(sorted.begin(), sorted.end());
-    std::vector<uint8_t> repeated(products.size(), 0);
-    bool any = false;
-    for (std::size_t i = 1; i < sorted.size(); ++i)
-        if (sorted[i].first == sorted[i - 1].first) {
-            repeated[sorted[i].second] = 1;
-            any = true;
-        }
-    if (!any) return products;
+    constexpr uint32_t empty = UINT32_MAX;
+    int bits = 4;
+    while ((std::size_t{1} << bits) < 2 * products.size())
+        ++bits;
+    std::vector<uint32_t> met(std::size_t{1} << bits, empty);
+    const std::size_t mask = met.size() - 1;
     std::size_t kept = 0;
-    for (std::size_t i = 0; i < products.size(); ++i)
-        if (repeated[i] == 0) products[kept++] = products[i];
+    for (Ifc_Product* product : products) {
+        const auto address = static_cast<uint64_t>(reinterpret_cast<std::uintptr_t>(product));
+        std::size_t i = static_cast<std::size_t>((address * 0x9E3779B97F4A7C15ull) >> (64 - bits));
+        for (;; i = (i + 1) & mask)
+            if (met[i] == empty || products[met[i]] == product) break;
+        if (met[i] != empty) continue;
+        met[i] = static_cast<uint32_t>(kept);
+        products[kept++] = product;
+    }
     products.resize(kept);
     return products;
 }
