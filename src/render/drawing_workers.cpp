@@ -106,6 +106,25 @@ uint64_t IfcRenderer::model_weight_for_workers() const {
     return weight;
 }
 
+// The same of the products the frame would draw whole (shown, in the view, not below a pixel,
+// without texts): what a frame of the model as the view stands gives the workers, found before
+// any product is made ready for it.
+uint64_t IfcRenderer::frame_weight_for_workers() const {
+    uint64_t weight = 0;
+    std::vector<const OpenGL::Solid*> meshes;
+    const OpenGL::Screen_Extent_Test test = extent_test();
+    for (Ifc_Product* p : drawable_) {
+        if (!shown(*p) || !p->text_objects.empty()) continue;
+        if (screen_extent(*p, test) != OpenGL::Screen_Extent::visible) continue;
+        meshes.clear();
+        p->meshes_to_compile(meshes);
+        for (const OpenGL::Solid* mesh : meshes)
+            weight += 3 * static_cast<uint64_t>(mesh->face_count) + mesh->edges.size();
+        if (weight >= frame_workers_from) break;
+    }
+    return weight;
+}
+
 // The state the workers draw in, as the view's context has it at the top of a product pass; false
 // when they cannot draw the pass exactly (then the view's context does). Fills in the frame's size,
 // samples and matrices.
@@ -300,8 +319,25 @@ bool IfcRenderer::draw_by_workers() {
     render_->use_lean_program(true);
     if (!line_program || !render_->lean_lit_program_in_use()) return false;
 
+    // A model heavy enough for the workers: at its first frame they can draw whose products in
+    // view weigh enough, they start (their contexts, programs and a warm-up frame, on their own
+    // threads) before the draws are gathered, so that their start runs beside the gathering and
+    // the lists it makes or waits for. Made ahead for a frame that turns out not theirs after
+    // all, they go again as they would not have been made.
+    const int count =
+        frame_workers < 0 ? automatic_frame_workers(run_frame.samples) : std::min(frame_workers, 4);
+    bool made_ahead = false;
+    if (count > 0 && !workers_ && !std::exchange(workers_made_ahead_, true) &&
+        frame_weight_for_workers() >= frame_workers_from) {
+        make_frame_workers(count, run_frame.samples);
+        made_ahead = true;
+        ++workers_made_ahead;
+    }
     OpenGL::Run_Draws draws;
-    if (!gather_worker_draws(true, run_frame, draws)) return false;
+    if (!gather_worker_draws(true, run_frame, draws)) {
+        if (made_ahead) release_frame_workers();
+        return false;
+    }
     // Only frames with much to set up are worth the workers' contexts (about 100 MB each on the
     // software renderer): below the mark the view's context draws alone, and well below it (a
     // small model, most of it out of the view) the workers are let go.
@@ -311,14 +347,12 @@ bool IfcRenderer::draw_by_workers() {
     for (const OpenGL::Run_Draw& d : draws.lines)
         weight_of_frame += weight(d);
     if (weight_of_frame < frame_workers_from) {
-        if (workers_ && weight_of_frame < frame_workers_from / 4) release_frame_workers();
+        if (workers_ && (made_ahead || weight_of_frame < frame_workers_from / 4)) release_frame_workers();
         return false;
     }
-    const int count =
-        frame_workers < 0 ? automatic_frame_workers(run_frame.samples) : std::min(frame_workers, 4);
     if (count <= 0) return false;
-    // Made at the first large frame they can draw (its products' lists and buffers made): their
-    // start is a small part of such a frame, and a model whose frames they cannot draw makes none.
+    // Otherwise made at a large frame they can draw (its products' lists and buffers made): their
+    // start is a small part of such a frame, and a model whose frames they cannot draw keeps none.
     if (!workers_ || workers_->asked() != count || workers_->samples() != run_frame.samples)
         make_frame_workers(count, run_frame.samples);
     if (!workers_->ready()) return false;

@@ -14,6 +14,7 @@
 #include <GL/glext.h>
 
 #include <QtCore/QCoreApplication>
+#include <QtGui/QGuiApplication>
 
 #include <algorithm>
 #include <chrono>
@@ -331,6 +332,7 @@ void write_texture(GLuint texture, int w, int h, GLenum format, GLenum type, con
 struct Worker {
     QOpenGLContext* context = nullptr;
     QOffscreenSurface* surface = nullptr;
+    QOpenGLContextGroup* group = nullptr; // the view's
     QThread* thread = nullptr;
     std::mutex mutex;
     std::condition_variable wake, done_signal;
@@ -348,7 +350,9 @@ struct Worker {
     std::vector<uint32_t> depths;
 
     void run() {
-        ok = context->makeCurrent(surface);
+        if (!context->isValid()) context->create();
+        // A context outside the group could not draw the products' buffers.
+        ok = context->isValid() && context->shareGroup() == group && context->makeCurrent(surface);
         if (ok) {
             lit_program = link_program(Render::lean_lit_vertex_source(), Render::lean_fragment_source());
             line_program =
@@ -828,18 +832,24 @@ Frame_Workers::Frame_Workers(QOpenGLContext* share, int count, int width, int he
     impl_->samples = samples;
     if (share == nullptr) return;
     impl_->share = share;
+    // Under X11, where Xlib runs threaded, each context is made by its worker's thread (the
+    // driver's start of a context is most of a worker's making, and the workers make theirs at
+    // once, beside the caller); elsewhere here. The surfaces are made here, as the window system
+    // wants.
+    const bool made_by_threads = QGuiApplication::platformName() == QLatin1String("xcb");
     for (int i = 0; i < count; ++i) {
         auto w = std::make_unique<Worker>();
         w->context = new QOpenGLContext;
         w->context->setFormat(share->format());
         w->context->setShareContext(share);
-        if (!w->context->create()) {
+        if (!made_by_threads && !w->context->create()) {
             delete w->context;
             break;
         }
         w->surface = new QOffscreenSurface;
-        w->surface->setFormat(w->context->format());
+        w->surface->setFormat(made_by_threads ? share->format() : w->context->format());
         w->surface->create();
+        w->group = share->shareGroup();
         w->busy = true;
         w->warm_width = width, w->warm_height = height, w->warm_samples = samples;
         Worker* raw = w.get();

@@ -288,6 +288,9 @@ public:
     bool faces_with_lines = true;
     // Of the frames by workers, those whose lines were drawn in the faces' stage.
     uint64_t frames_with_lines_in_faces_stage = 0;
+    // Times the workers were made at a model's first frame before its draws were gathered (its
+    // products in view weigh enough), whether that frame was theirs after all or not.
+    uint64_t workers_made_ahead = 0;
     // The workers while there are any (their last frame's stage times).
     const OpenGL::Frame_Workers* frame_workers_in_use() const { return workers_.get(); }
     void release_frame_workers();
@@ -543,7 +546,10 @@ private:
     static bool workers_take_samples();
     void make_frame_workers(int count, int samples);
     uint64_t model_weight_for_workers() const;
+    uint64_t frame_weight_for_workers() const;
     bool model_weighed_ = false;
+    // The workers were made for the model's first large frame ahead of its gathering (once a model).
+    bool workers_made_ahead_ = false;
     void after_worker_lines();
     Ifc_Tree* tree_ = nullptr;
     std::vector<Ifc_Product*> drawable_;

@@ -316,6 +316,50 @@ BOOST_AUTO_TEST_CASE(small_frames_and_a_closed_model_let_the_workers_go) {
     BOOST_TEST(!r.has_frame_workers());
 }
 
+// A model heavy enough for the workers has them made at its first frame before its lists, when
+// its products in view weigh enough; made for a frame that is not theirs after all (annotation
+// texts), they go at once.
+struct Ahead_Case {
+    const char* file; // null: a small generated furniture model
+    int samples;
+    bool drawn_by_workers; // the frame is theirs
+};
+
+std::ostream& operator<<(std::ostream& out, const Ahead_Case& c) {
+    return out << (c.file ? c.file : "furniture") << ", samples " << c.samples;
+}
+
+const Ahead_Case ahead_cases[] = {
+    {nullptr, 0, true},
+    {nullptr, 4, true},
+    {house, 0, true},
+    {institute, 0, false},
+    {institute, 4, false},
+};
+
+BOOST_DATA_TEST_CASE(a_heavy_models_first_frame_makes_its_workers_ahead_and_keeps_only_those_it_uses,
+                     bdata::make(ahead_cases), c) {
+    Generated_File generated;
+    View_Fixture view(c.file ? sample_path(c.file) : generated.path, 400, 300, c.samples);
+    BOOST_REQUIRE(view.loaded);
+    IfcRenderer& r = *view.renderer;
+    r.frame_workers = 2;
+    r.frame_workers_from = 1;
+    r.skip_unseen_detail = true;
+    r.zoom_to_products();
+    const QImage drawn = complete_frame(view);
+    BOOST_TEST(r.workers_made_ahead == 1u);
+    BOOST_TEST(r.frames_by_workers == (c.drawn_by_workers ? 1u : 0u));
+    BOOST_TEST(r.has_frame_workers() == c.drawn_by_workers);
+    // Once a model: the next frames make them as before, and draw the same picture.
+    r.frame_workers = 0;
+    BOOST_TEST(pixels_differing(drawn, complete_frame(view)) == 0);
+    r.frame_workers = 2;
+    BOOST_TEST(pixels_differing(drawn, complete_frame(view)) == 0);
+    BOOST_TEST(r.workers_made_ahead == 1u);
+    BOOST_TEST(r.frames_by_workers == (c.drawn_by_workers ? 2u : 0u));
+}
+
 BOOST_AUTO_TEST_SUITE_END()
 
 namespace {
