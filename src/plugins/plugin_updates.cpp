@@ -5,6 +5,7 @@
 #include "core/ifc_config.h"
 #include "core/ui/web_download.h"
 #include "platform/folders.h"
+#include "platform/replaced_files.h"
 #include "platform/web_address.h"
 #include "plugins/Ifc_plugin.h"
 #include "services/detail/small_xml_reader.h"
@@ -194,17 +195,20 @@ bool write_update_info(const UnicodeString& path, const std::vector<PluginUpdate
         xml += "\"/>\n";
     }
     xml += "</update>\n";
-    const std::filesystem::path target(path.to_utf8());
-    std::filesystem::path temporary = target;
-    temporary += ".new";
+    // A new file of its own beside the target (a fixed name there could be a link to another file,
+    // which the write would go through), renamed over it when whole.
+    const UnicodeString temporary = make_temp_file_beside(path);
+    if (temporary.is_empty()) return false;
+    bool written = false;
     {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out.write(xml.data(), static_cast<std::streamsize>(xml.size())) || !out.flush()) return false;
+        std::ofstream out(std::filesystem::path(temporary.to_utf8()), std::ios::binary | std::ios::trunc);
+        written = out.write(xml.data(), static_cast<std::streamsize>(xml.size())) && out.flush();
     }
-    std::error_code ec;
-    std::filesystem::rename(temporary, target, ec);
-    if (ec) std::filesystem::remove(temporary, ec);
-    return !ec;
+    if (!written || !rename_over(temporary, path)) {
+        remove_file(temporary);
+        return false;
+    }
+    return true;
 }
 
 void read_update_info(const UnicodeString& path, std::vector<PluginUpdateInfo::UpdateInfo>& updates) {

@@ -17,6 +17,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 namespace fs = std::filesystem;
 using plugin::PluginInfo;
@@ -183,6 +184,32 @@ BOOST_AUTO_TEST_CASE(plugins_switched_off_or_without_a_store_id_are_never_asked_
     BOOST_TEST(check.server.hits(std::string("/home/downloadpluginversion/") + id_text) == 0);
     BOOST_TEST(check.server.hits("/vendor.ini") == 0);
     BOOST_TEST(check.info.done.load());
+}
+
+// update.info went through "update.info.new": a link planted at that name was written through to
+// the file it named. Links at either name are replaced, and nothing they name is touched.
+BOOST_AUTO_TEST_CASE(update_info_never_writes_through_a_link_beside_it) {
+    Test_Folder folder;
+    const std::filesystem::path outside = folder.path / "outside.txt";
+    const std::vector<PluginUpdateInfo::UpdateInfo> written = {{u"Sample", u"sample.so", u"https://store/x"}};
+    const UnicodeString path = UnicodeString::from_utf8((folder.path / "update.info").string());
+    for (const char* linked : {"update.info.new", "update.info"}) {
+        BOOST_TEST_CONTEXT(linked) {
+            std::error_code ignored;
+            std::filesystem::remove(folder.path / "update.info", ignored);
+            std::filesystem::remove(folder.path / "update.info.new", ignored);
+            std::ofstream(outside, std::ios::binary | std::ios::trunc) << "the user's file";
+            std::filesystem::create_symlink(outside, folder.path / linked);
+            BOOST_TEST_REQUIRE(plugin::write_update_info(path, written));
+            std::ifstream in(outside, std::ios::binary);
+            BOOST_TEST(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) ==
+                       "the user's file");
+            BOOST_TEST(!std::filesystem::is_symlink(folder.path / "update.info"));
+            std::vector<PluginUpdateInfo::UpdateInfo> read;
+            plugin::read_update_info(path, read);
+            BOOST_TEST(read.size() == 1u);
+        }
+    }
 }
 
 BOOST_AUTO_TEST_CASE(update_info_is_written_whole_and_read_back_until_a_broken_entry) {

@@ -156,6 +156,31 @@ BOOST_AUTO_TEST_CASE(writing_replaces_only_its_own_file) {
     BOOST_TEST(!std::filesystem::exists(settings.folder.parent_path() / "other.cls_def"));
 }
 
+// The definition went through a file of a fixed name beside it: a link planted at that name (or a
+// file there) was written through to the file it named. Links at either name are replaced, and
+// nothing they name is touched.
+BOOST_AUTO_TEST_CASE(writing_a_definition_never_writes_through_a_link_beside_it) {
+    Folder_Settings settings;
+    settings.write("outside.txt", "the user's file");
+    const std::filesystem::path outside = settings.folder / "outside.txt";
+    for (const char* linked : {"Links.cls_def.tmp", "Links.cls_def"}) {
+        BOOST_TEST_CONTEXT(linked) {
+            std::error_code ignored;
+            std::filesystem::remove(settings.folder / "Links.cls_def", ignored);
+            std::filesystem::remove(settings.folder / "Links.cls_def.tmp", ignored);
+            std::filesystem::create_symlink(outside, settings.folder / linked);
+            Classification c(u"Links");
+            c.c.level_definition.type = 2;
+            BOOST_TEST_REQUIRE(write_cls_def(c.c));
+            BOOST_TEST(settings.read("outside.txt") == "the user's file");
+            BOOST_TEST(!std::filesystem::is_symlink(settings.folder / "Links.cls_def"));
+            Classification back(u"Links");
+            read_classification_definitions(back.c);
+            BOOST_TEST(back.c.level_definition.type == 2);
+        }
+    }
+}
+
 BOOST_AUTO_TEST_CASE(a_damaged_definition_keeps_what_was_read_before_it) {
     Folder_Settings settings;
     struct Case {
