@@ -1026,7 +1026,9 @@ bool Zip_File::copy_to_file(const UnicodeString& path, std::uint64_t limit) {
         remove_file(temp);
         return false;
     }
-    if (!sync_file(temp) || !rename_over(temp, path)) {
+    // Not flushed to the disk first: an entry can be extracted again, and a caller that keeps the
+    // file for good flushes it (extract_container_entry_to_file).
+    if (!rename_over(temp, path)) {
         remove_file(temp);
         error_text_ = "cannot write " + path.to_utf8();
         return false;
