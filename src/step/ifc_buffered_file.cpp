@@ -164,7 +164,7 @@ bool open_zip_entry(Zip_File& z, const UnicodeString& path, bool entry_chosen) {
     return true;
 }
 
-// Names the entry chosen last time in the archive: the choice is made once per walk.
+// Makes the index-th entry of the archive's directory (from 0) the current one.
 bool go_to_entry(Zip_File& z, uint32_t index) {
     if (!z.first_entry()) return false;
     for (uint32_t k = 0; k < index; ++k)
@@ -184,26 +184,21 @@ UnicodeString upper_extension(const UnicodeString& path) {
 Zipped_Model_Entry choose_zipped_model_entry(Zip_File& z) {
     if (!z.first_entry()) return Zipped_Model_Entry::no_entries;
     constexpr uint32_t none = UINT32_MAX;
-    uint32_t model = none, claimed_model = none, other = none;
+    uint32_t claimed_model = none, other = none;
     bool named_model = false;
     uint32_t index = 0;
     do {
         if (named_as_model(z)) {
             named_model = true;
-            if (holds_bytes(z)) {
-                model = index;
-                break;
-            }
+            if (holds_bytes(z)) return Zipped_Model_Entry::chosen; // the current entry
             if (claimed_model == none && z.entry_size() > 0) claimed_model = index;
         } else if (other == none && holds_bytes(z)) {
             other = index;
         }
         ++index;
     } while (z.next_entry());
-    uint32_t chosen = model != none ? model : claimed_model;
-    if (chosen == none && named_model) {
-        return Zipped_Model_Entry::all_empty;
-    }
+    uint32_t chosen = claimed_model;
+    if (chosen == none && named_model) return Zipped_Model_Entry::all_empty;
     if (chosen == none) chosen = other != none ? other : 0;
     return go_to_entry(z, chosen) ? Zipped_Model_Entry::chosen : Zipped_Model_Entry::no_entries;
 }
