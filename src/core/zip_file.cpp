@@ -2,6 +2,7 @@
 
 #include "core/detail/zip_aes.h"
 #include "core/detail/zip_traditional.h"
+#include "platform/replaced_files.h"
 
 #include <unzip.h>
 #include <zlib.h>
@@ -976,9 +977,14 @@ bool Zip_File::extract_with_password(const UnicodeString& path, const char* pass
     return copy_to_file(path, UINT64_MAX);
 }
 
+// Whole or not at all: the entry goes into a new file beside path (its name made by mkstemp), renamed
+// over path once complete. A failure leaves the file at path as it was, and a link there is replaced,
+// never written through.
 bool Zip_File::copy_to_file(const UnicodeString& path, std::uint64_t limit) {
-    std::FILE* file = std::fopen(path.to_utf8().c_str(), "wb");
+    const UnicodeString temp = make_temp_file_beside(path);
+    std::FILE* file = temp.is_empty() ? nullptr : std::fopen(temp.to_utf8().c_str(), "wb");
     if (!file) {
+        if (!temp.is_empty()) remove_file(temp);
         error_text_ = "cannot create " + path.to_utf8();
         close_entry();
         return false;
@@ -1016,8 +1022,18 @@ bool Zip_File::copy_to_file(const UnicodeString& path, std::uint64_t limit) {
         error_text_ = "cannot write " + path.to_utf8();
     }
     const bool whole = ok ? close_entry() : (close_entry(), false);
-    if (!whole) std::remove(path.to_utf8().c_str());
-    return whole;
+    if (!whole) {
+        remove_file(temp);
+        return false;
+    }
+    // Not flushed to the disk first: an entry can be extracted again, and a caller that keeps the
+    // file for good flushes it (extract_container_entry_to_file).
+    if (!rename_over(temp, path)) {
+        remove_file(temp);
+        error_text_ = "cannot write " + path.to_utf8();
+        return false;
+    }
+    return true;
 }
 
 bool Zip_File::extract_to_folder(const UnicodeString& folder, UnicodeString* written_path) {

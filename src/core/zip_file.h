@@ -113,10 +113,11 @@ public:
     // saying why) when it is damaged, encrypted or gives another size than it claims.
     bool verify_entry();
 
-    // Writes the current entry to the file at path, whatever the entry's name.
+    // Writes the current entry to the file at path, whatever the entry's name: into a new file
+    // beside it, renamed over path once whole (a link at path is replaced, not written through).
     // False when the entry or the file cannot be opened, on a read or write error, a
     // checksum mismatch, or when the entry gives more than its size or than limit bytes; the
-    // partly written file is then removed.
+    // partly written file is then removed and the one at path left as it was.
     bool extract(const UnicodeString& path);
     bool extract(const UnicodeString& path, std::uint64_t limit);
     bool extract_with_password(const UnicodeString& path, const char* password);

@@ -5,6 +5,7 @@
 #include "core/ifc_config.h"
 #include "core/ui/web_download.h"
 #include "platform/folders.h"
+#include "platform/replaced_files.h"
 #include "platform/web_address.h"
 #include "plugins/Ifc_plugin.h"
 #include "services/detail/small_xml_reader.h"
@@ -12,11 +13,18 @@
 #include "services/signature_check.h"
 #include "services/ui/checked_install.h"
 
+#include <algorithm>
 #include <array>
+#include <cerrno>
+#include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace plugin {
 
@@ -25,12 +33,35 @@ namespace {
 // The maker's own plug-ins: with only these installed the store is advertised.
 constexpr const char16_t* own_plugins[] = {u"ts_quantities.so", u"ts_issues.so", u"ts_export.so"};
 
-std::string read_file(const UnicodeString& path) {
-    std::ifstream in(std::filesystem::path(path.to_utf8()), std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
+// The bytes of a regular file of at most limit bytes; empty for anything else. Opened without
+// blocking, so that a FIFO of the name does not wait for a writer, and never read past the bound,
+// so that a link to a device or a file of any length costs no more than the bound.
+std::string read_file(const UnicodeString& path, std::uint64_t limit) {
+    const int fd = ::open(path.to_utf8().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return {};
+    struct Close_Descriptor {
+        int fd;
+        ~Close_Descriptor() { ::close(fd); }
+    } const closing{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
+        static_cast<std::uint64_t>(st.st_size) > limit)
+        return {};
+    std::string text;
+    text.reserve(static_cast<std::size_t>(st.st_size));
+    char chunk[8192];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n <= 0) return n == 0 ? text : std::string();
+        // A file that grows while it is read stops at the bound all the same.
+        if (text.size() + static_cast<std::size_t>(n) > limit) return {};
+        text.append(chunk, static_cast<std::size_t>(n));
+    }
 }
+
+// What update.info may hold: a line for each plug-in that has an update.
+constexpr std::uint64_t update_info_max_bytes = 1 << 20;
 
 // Fetches url into a new temporary file and gives its text; false when nothing whole came.
 // Only https (web_address.h): another address is refused before any connection.
@@ -42,7 +73,7 @@ bool fetch_text(const Fetch& fetch, const std::string& url, std::int64_t max_byt
     UnicodeString path;
     if (!make_temp_file(u"tmp", path)) return false;
     const bool fetched = fetch(url, path, max_bytes);
-    if (fetched) text = read_file(path);
+    if (fetched) text = read_file(path, static_cast<std::uint64_t>(std::max<std::int64_t>(max_bytes, 0)));
     std::error_code ignored;
     std::filesystem::remove(std::filesystem::path(path.to_utf8()), ignored);
     return fetched;
@@ -194,22 +225,25 @@ bool write_update_info(const UnicodeString& path, const std::vector<PluginUpdate
         xml += "\"/>\n";
     }
     xml += "</update>\n";
-    const std::filesystem::path target(path.to_utf8());
-    std::filesystem::path temporary = target;
-    temporary += ".new";
+    // A new file of its own beside the target (a fixed name there could be a link to another file,
+    // which the write would go through), renamed over it when whole.
+    const UnicodeString temporary = make_temp_file_beside(path);
+    if (temporary.is_empty()) return false;
+    bool written = false;
     {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out.write(xml.data(), static_cast<std::streamsize>(xml.size())) || !out.flush()) return false;
+        std::ofstream out(std::filesystem::path(temporary.to_utf8()), std::ios::binary | std::ios::trunc);
+        written = out.write(xml.data(), static_cast<std::streamsize>(xml.size())) && out.flush();
     }
-    std::error_code ec;
-    std::filesystem::rename(temporary, target, ec);
-    if (ec) std::filesystem::remove(temporary, ec);
-    return !ec;
+    if (!written || !rename_over(temporary, path)) {
+        remove_file(temporary);
+        return false;
+    }
+    return true;
 }
 
 void read_update_info(const UnicodeString& path, std::vector<PluginUpdateInfo::UpdateInfo>& updates) {
-    const std::string text = read_file(path);
-    if (text.empty() || text.size() > (1 << 20)) return;
+    const std::string text = read_file(path, update_info_max_bytes);
+    if (text.empty()) return;
     detail::Element root;
     try {
         root = detail::read_small_xml(text, 8, "update.info: ");

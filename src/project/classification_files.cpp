@@ -3,6 +3,7 @@
 #include "project/detail/small_xml.h"
 
 #include "core/ifc_config.h"
+#include "platform/replaced_files.h"
 #include "platform/unicode_string.h"
 
 #include <charconv>
@@ -124,20 +125,20 @@ bool write_cls_def(const Ifc_Classification& classification) {
     }
     const std::string bytes = detail::write_xml_utf16(root);
     const std::filesystem::path target = base + ".cls_def";
-    const std::filesystem::path temporary = base + ".cls_def.tmp";
     std::error_code error;
     std::filesystem::create_directories(target.parent_path(), error);
+    // A new file of its own beside the target (a fixed name there could be a link to another file,
+    // which the write would go through), renamed over it when whole.
+    const UnicodeString target_path = UnicodeString::from_utf8(target.string());
+    const UnicodeString temporary = make_temp_file_beside(target_path);
+    if (temporary.is_empty()) return false;
+    bool written = false;
     {
-        std::ofstream out(temporary, std::ios::binary | std::ios::trunc);
-        if (!out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) || !out.flush()) {
-            out.close();
-            std::filesystem::remove(temporary, error);
-            return false;
-        }
+        std::ofstream out(std::filesystem::path(temporary.to_utf8()), std::ios::binary | std::ios::trunc);
+        written = out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) && out.flush();
     }
-    std::filesystem::rename(temporary, target, error);
-    if (error) {
-        std::filesystem::remove(temporary, error);
+    if (!written || !rename_over(temporary, target_path)) {
+        remove_file(temporary);
         return false;
     }
     return true;

@@ -13,6 +13,7 @@
 #include "project/detail/small_xml.h"
 #include "project/plugin_entries.h"
 #include "project/project_files.h"
+#include "step/ifc_buffered_file.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 #include "trees/spatial_tree_build.h"
@@ -159,14 +160,15 @@ void write_split_product(Xml_Text& xml, const Ifc_Tree_Node& node, int depth) {
     xml.close();
 }
 
-// Every entry is copied whole or the save fails: a short read must not give a truncated model.
+// Every entry is copied whole or the save fails: a short read must not give a truncated model. Of a
+// zipped model the entry it is read from, not a read-me or an empty placeholder before it.
 void copy_zip_entry(Zip_Write_File& zip, const UnicodeString& source, const Ifc_File_Node& file) {
     Zip_File archive(source);
     const std::string entry = file.file.container_entry.to_utf8();
     if (!entry.empty()) {
         if (!archive.is_open() || !archive.find_entry(entry.c_str()))
             throw Exception(UnicodeString(u"cannot read tsf \"") + source + UnicodeString(u"\""));
-    } else if (!archive.is_open() || !archive.first_entry()) {
+    } else if (!archive.is_open() || choose_zipped_model_entry(archive) != Zipped_Model_Entry::chosen) {
         throw Exception(UnicodeString(u"Cannot read ifc_zip \"") + source + UnicodeString(u"\""));
     }
     const uint64_t size = archive.entry_size();

@@ -1,5 +1,6 @@
 #include "services/ifc_update.h"
 
+#include "platform/replaced_files.h"
 #include "services/main_soap.h"
 
 #include <chrono>
@@ -74,9 +75,22 @@ bool GetInstalationID(const UnicodeString& folder, std::array<std::uint8_t, 16>&
     // A version 4 (random) identifier, as any system would make one.
     guid[7] = static_cast<std::uint8_t>((guid[7] & 0x0F) | 0x40);
     guid[8] = static_cast<std::uint8_t>((guid[8] & 0x3F) | 0x80);
-    std::ofstream out(file, std::ios::binary | std::ios::trunc);
-    out.write(reinterpret_cast<const char*>(guid.data()), 16);
-    return static_cast<bool>(out.flush());
+    // Into a new file beside it, renamed over: a link planted at the name is replaced, never written
+    // through to the file it names.
+    const UnicodeString target = UnicodeString::from_utf8(file.string());
+    const UnicodeString temp = make_temp_file_beside(target);
+    if (temp.is_empty()) return false;
+    bool written = false;
+    {
+        std::ofstream out(std::filesystem::path(temp.to_utf8()), std::ios::binary | std::ios::trunc);
+        out.write(reinterpret_cast<const char*>(guid.data()), 16);
+        written = static_cast<bool>(out.flush());
+    }
+    if (!written || !rename_over(temp, target)) {
+        remove_file(temp);
+        return false;
+    }
+    return true;
 }
 
 std::string installation_id_text(const std::array<std::uint8_t, 16>& g) {

@@ -30,26 +30,33 @@
 
 namespace {
 
-// Makes the archive's first entry whose name ends in ".ifc" (in any case) the current one, else its
-// first entry; false for an archive without entries.
 // The inflated size an inner archive may claim: its stored bytes this many times, and some.
 constexpr uint64_t inner_archive_largest_ratio = 16;
 constexpr uint64_t inner_archive_spare_bytes = 1 << 20;
 
+bool named_as_model(const Zip_File& z) {
+    // The whole name as the archive gives it: a long one is not cut, and one holding a zero
+    // byte does not end there.
+    const std::string_view name = z.entry_name_bytes();
+    if (name.size() < 4) return false;
+    std::string ext(name.substr(name.size() - 4));
+    for (char& c : ext)
+        c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+    return ext == ".ifc";
+}
+
+// Bytes the entry claims, and its stored data can give them: the claimed size alone is the
+// archive's word.
+bool holds_bytes(const Zip_File& z) {
+    return z.entry_size() > 0 && z.entry_compressed_size() > 0 && z.entry_size_possible();
+}
+
+// The model's entry made current, or the reason why there is none.
 bool first_model_entry(Zip_File& z) {
-    if (!z.first_entry()) return false;
-    do {
-        // The whole name as the archive gives it: a long one is not cut, and one holding a zero
-        // byte does not end there.
-        const std::string_view name = z.entry_name_bytes();
-        if (name.size() >= 4) {
-            std::string ext(name.substr(name.size() - 4));
-            for (char& c : ext)
-                c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
-            if (ext == ".ifc") return true;
-        }
-    } while (z.next_entry());
-    return z.first_entry();
+    const Zipped_Model_Entry choice = choose_zipped_model_entry(z);
+    if (choice == Zipped_Model_Entry::all_empty) set_step_error_text_if_empty(
+        detail::reader_text(detail::Reader_Text::ifc_entries_empty));
+    return choice == Zipped_Model_Entry::chosen;
 }
 
 bool is_leading_blank(uint8_t c) {
@@ -157,6 +164,14 @@ bool open_zip_entry(Zip_File& z, const UnicodeString& path, bool entry_chosen) {
     return true;
 }
 
+// Makes the index-th entry of the archive's directory (from 0) the current one.
+bool go_to_entry(Zip_File& z, uint32_t index) {
+    if (!z.first_entry()) return false;
+    for (uint32_t k = 0; k < index; ++k)
+        if (!z.next_entry()) return false;
+    return true;
+}
+
 UnicodeString upper_extension(const UnicodeString& path) {
     int dot = path.last_pos(u'.');
     int slash = path.last_pos(u'/');
@@ -165,6 +180,28 @@ UnicodeString upper_extension(const UnicodeString& path) {
 }
 
 } // namespace
+
+Zipped_Model_Entry choose_zipped_model_entry(Zip_File& z) {
+    if (!z.first_entry()) return Zipped_Model_Entry::no_entries;
+    constexpr uint32_t none = UINT32_MAX;
+    uint32_t claimed_model = none, other = none;
+    bool named_model = false;
+    uint32_t index = 0;
+    do {
+        if (named_as_model(z)) {
+            named_model = true;
+            if (holds_bytes(z)) return Zipped_Model_Entry::chosen; // the current entry
+            if (claimed_model == none && z.entry_size() > 0) claimed_model = index;
+        } else if (other == none && holds_bytes(z)) {
+            other = index;
+        }
+        ++index;
+    } while (z.next_entry());
+    uint32_t chosen = claimed_model;
+    if (chosen == none && named_model) return Zipped_Model_Entry::all_empty;
+    if (chosen == none) chosen = other != none ? other : 0;
+    return go_to_entry(z, chosen) ? Zipped_Model_Entry::chosen : Zipped_Model_Entry::no_entries;
+}
 
 // The archive being read; for a zipped model inside a container also the
 // container and the temporary file the inner archive was copied to.

@@ -12,6 +12,19 @@
 #include <string_view>
 
 struct Ifc_File;
+class Zip_File;
+
+// The entry of a zipped model (".ifczip") that holds the model, made the archive's current entry:
+// the first entry named ".ifc" (in any case) that holds bytes its stored data can give; else the
+// first one so named that claims bytes its data cannot give (it reads as damaged); else, in an
+// archive without such a name, the first entry that holds bytes, or its first entry. An archive may
+// hold a read-me or a picture before the model, or an empty placeholder of its name.
+enum class Zipped_Model_Entry {
+    chosen,
+    no_entries,   // the archive has none
+    all_empty,    // every entry named ".ifc" is empty (none chosen)
+};
+Zipped_Model_Entry choose_zipped_model_entry(Zip_File& zip);
 
 // Results of read_record.
 constexpr int step_record_entity = 0; // first non-blank character was "#"

@@ -443,5 +443,6 @@ Step_Entity* Step_Parser::parse_record(std::string_view text, Step_Entity* recor
     while (t.next_token() != step_token::semicolon && t.kind() != step_token::end) {
     }
     if (t.broken_string()) return fail_record(failure_);
+    if (t.replaced_string()) note_replaced_string(record_number);
     return record;
 }

@@ -171,6 +171,13 @@ int read_opened_file(Ifc_Buffered_File& input, Ifc_File& file) {
     // A damaged zipped model may still parse: its checksum tells.
     if (result != step_read_cancelled && result != step_read_failed && !input.check_rest())
         return step_read_failed;
+    // Such a string is read (its other characters are whoever made the file's), but they should know.
+    if (result == step_read_ok && first_replaced_string_record() != 0)
+        ui_services().show_error_box(
+            input.file_name() + u": " +
+                detail::format_text(detail::reader_text(Reader_Text::string_escape_of_no_character),
+                                    {first_replaced_string_record()}),
+            detail::reader_text(Reader_Text::warning_caption));
     return result;
 }
 

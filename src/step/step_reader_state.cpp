@@ -1,5 +1,6 @@
 #include "step/step_reader_state.h"
 
+#include <algorithm>
 #include <mutex>
 
 std::atomic<int> step_error_code{0};
@@ -12,6 +13,7 @@ namespace {
 std::mutex error_text_lock;
 UnicodeString error_text;
 std::atomic<bool> error_shown{false};
+std::atomic<uint32_t> replaced_string_record{0};
 thread_local Held_Step_Failure* held_failure = nullptr;
 
 void apply_text(UnicodeString& to, const Held_Step_Failure::Text& t) {
@@ -78,6 +80,20 @@ void clear_step_error_text() {
     std::lock_guard<std::mutex> guard(error_text_lock);
     error_text.clear();
     error_shown = false;
+    replaced_string_record = 0;
+}
+
+void note_replaced_string(uint32_t record_number) {
+    // The parsing threads take their records in turns: the smallest number is kept, not the first noted.
+    const uint32_t number = std::max<uint32_t>(record_number, 1);
+    uint32_t seen = replaced_string_record.load(std::memory_order_relaxed);
+    while ((seen == 0 || number < seen) &&
+           !replaced_string_record.compare_exchange_weak(seen, number, std::memory_order_relaxed)) {
+    }
+}
+
+uint32_t first_replaced_string_record() {
+    return replaced_string_record.load(std::memory_order_relaxed);
 }
 
 void mark_step_error_shown() {

@@ -5,6 +5,7 @@
 #include "platform/unicode_string.h"
 
 #include <atomic>
+#include <cstdint>
 #include <vector>
 
 // 0 while all is well, 2 after an error, 3 after a cancel; every stage of the
@@ -53,6 +54,12 @@ Held_Step_Failure* held_step_failure();
 // schema), so that the caller shows no second one; cleared with the error text.
 void mark_step_error_shown();
 bool step_error_shown();
+
+// The first record (its number in messages) of the current read with a string whose escape stood
+// for no character, which reads as U+FFFD; 0 when there is none. Any thread; cleared with the
+// error text.
+void note_replaced_string(uint32_t record_number);
+uint32_t first_replaced_string_record();
 
 // Path of the file being read; stays set after a successful read, cleared after
 // a failed one. Written by the reading thread only while no other thread reads it.

@@ -40,8 +40,11 @@ enum class Step_String_Scan { ok, broken, too_long };
 Step_String_Scan scan_step_string(Ifc_Buffered_File& file, std::string& raw, std::size_t limit);
 
 // Decodes the raw bytes of a string (as scan_step_string keeps them), starting in
-// code_page, into out; false when an \X2\ or \X4\ escape is broken. Any thread.
-bool decode_step_string_body(std::string_view body, int code_page, std::u16string& out);
+// code_page, into out; false when an \X2\ or \X4\ escape is broken. replaced, when given, tells
+// whether an escape or byte sequence stood for no character (a surrogate without its other half, a
+// code point past U+10FFFF): U+FFFD is in its place, so that out holds valid UTF-16. Any thread.
+bool decode_step_string_body(std::string_view body, int code_page, std::u16string& out,
+                             bool* replaced = nullptr);
 // Each byte as the character of its value: what a string that cannot be decoded keeps.
 void latin1_string(std::string_view bytes, std::u16string& out);
 

@@ -154,6 +154,9 @@ public:
     bool decode();
     // Whether the string ended at its closing quote (and not at the end of the input).
     bool closed() const { return closed_; }
+    // Whether an escape stood for no character (a surrogate not in a pair, a code point past
+    // U+10FFFF): U+FFFD took its place.
+    bool replaced() const { return replaced_; }
 
 private:
     int next() { return source_.next(); }
@@ -166,6 +169,11 @@ private:
     void put(const char16_t* text) {
         if (out_) *out_ += text;
     }
+    void put_replacement() {
+        replaced_ = true;
+        put(u'\uFFFD');
+    }
+    void put_unit(char16_t unit, char16_t& high);
     void escape();
     void escape_x();
     void put_escaped_byte(uint8_t byte);
@@ -178,6 +186,7 @@ private:
     int code_page_;
     bool broken_ = false;
     bool closed_ = false;
+    bool replaced_ = false;
 };
 
 template <class Source> bool String_Decoder<Source>::decode() {
@@ -242,7 +251,31 @@ template <class Source> void String_Decoder<Source>::utf8_lead(uint8_t c) {
         put(static_cast<char16_t>(c));
         return;
     }
-    put(static_cast<char16_t>((c & 0x0F) << 12 | (n1 & 0x3F) << 6 | (n2 & 0x3F)));
+    const auto unit = static_cast<char16_t>((c & 0x0F) << 12 | (n1 & 0x3F) << 6 | (n2 & 0x3F));
+    if (unit < 0xD800 || unit > 0xDFFF) {
+        put(unit);
+        return;
+    }
+    // The three bytes of a surrogate are no UTF-8 character. Writers that encode each half of a pair
+    // on its own (CESU-8) put the low half right after the high one: such a pair is its character.
+    if (unit <= 0xDBFF) {
+        const int b0 = next();
+        const int b1 = b0 == 0xED ? next() : -1;
+        const int b2 = b1 >= 0xB0 && b1 <= 0xBF ? next() : -1;
+        if (b2 >= 0 && is_continuation(static_cast<uint8_t>(b2))) {
+            put(unit);
+            put(static_cast<char16_t>(0xD000 | (b1 & 0x3F) << 6 | (b2 & 0x3F)));
+            return;
+        }
+        give_back(b2);
+        give_back(b1);
+        give_back(b0);
+    }
+    // Else, as any lead byte whose followers do not make a character: the lead by its value, the
+    // followers read again.
+    give_back(n2);
+    give_back(n1);
+    put(static_cast<char16_t>(c));
 }
 
 // After a backslash.
@@ -350,33 +383,66 @@ char16_t String_Decoder<Source>::trail_escape(const detail::Double_Byte_Table& t
     return c == u'\uFFFD' ? fail() : c;
 }
 
-// Groups of 4 (UTF-16 units) or 8 (code points) hexadecimal digits up to "\X0\".
+// One UTF-16 unit of an escape. A high surrogate waits in high for the low one after it; a
+// surrogate without its other half is no character, and U+FFFD stands for it.
+template <class Source> void String_Decoder<Source>::put_unit(char16_t unit, char16_t& high) {
+    const bool is_high = unit >= 0xD800 && unit <= 0xDBFF;
+    const bool is_low = unit >= 0xDC00 && unit <= 0xDFFF;
+    if (high != 0) {
+        if (is_low) {
+            put(high);
+            put(unit);
+            high = 0;
+            return;
+        }
+        put_replacement();
+        high = 0;
+    }
+    if (is_high) {
+        high = unit;
+    } else if (is_low) {
+        put_replacement();
+    } else {
+        put(unit);
+    }
+}
+
+// Groups of 4 (UTF-16 units) or 8 (code points) hexadecimal digits up to "\X0\". A pair of
+// surrogates is read as its character in either kind of escape (within one escape); one alone, and
+// a code point past U+10FFFF, as U+FFFD.
 template <class Source> bool String_Decoder<Source>::hex_groups(int digits) {
+    char16_t high = 0;
+    const auto end_groups = [&](bool good) {
+        if (high != 0) put_replacement();
+        return good;
+    };
     for (;;) {
         int c = next();
         if (c == '\\') {
-            return next() == 'X' && next() == '0' && next() == '\\';
+            return end_groups(next() == 'X' && next() == '0' && next() == '\\');
         }
         uint32_t value = 0;
         for (int k = 0; k < digits; ++k, c = k < digits ? next() : c) {
             int v = c < 0 ? -1 : hex_value(static_cast<uint8_t>(c));
-            if (v < 0) return false;
+            if (v < 0) return end_groups(false);
             value = value << 4 | static_cast<uint32_t>(v);
         }
-        if (digits == 4) {
-            put(static_cast<char16_t>(value));
-        } else if (value <= 0xFFFF) {
-            put(static_cast<char16_t>(value));
-        } else if (value <= 0x10FFFF) {
-            value -= 0x10000;
-            put(static_cast<char16_t>(0xD800 + (value >> 10)));
-            put(static_cast<char16_t>(0xDC00 + (value & 0x3FF)));
+        if (value <= 0xFFFF) {
+            put_unit(static_cast<char16_t>(value), high);
         } else {
-            put(u'\uFFFD');
+            if (high != 0) put_replacement();
+            high = 0;
+            if (value <= 0x10FFFF) {
+                value -= 0x10000;
+                put(static_cast<char16_t>(0xD800 + (value >> 10)));
+                put(static_cast<char16_t>(0xDC00 + (value & 0x3FF)));
+            } else {
+                put_replacement();
+            }
         }
         int after = next();
         give_back(after);
-        if (after < 0 || (after != '\\' && hex_value(static_cast<uint8_t>(after)) < 0)) return false;
+        if (after < 0 || (after != '\\' && hex_value(static_cast<uint8_t>(after)) < 0)) return end_groups(false);
     }
 }
 
@@ -424,10 +490,12 @@ Step_String_Scan scan_step_string(Ifc_Buffered_File& file, std::string& raw, std
     return raw.size() - start > limit ? Step_String_Scan::too_long : Step_String_Scan::ok;
 }
 
-bool decode_step_string_body(std::string_view body, int code_page, std::u16string& out) {
+bool decode_step_string_body(std::string_view body, int code_page, std::u16string& out, bool* replaced) {
     Span_Source source(body);
     String_Decoder<Span_Source> decoder(source, &out, code_page);
-    return decoder.decode();
+    const bool good = decoder.decode();
+    if (replaced != nullptr) *replaced = decoder.replaced();
+    return good;
 }
 
 const char16_t* decode_step_string(Ifc_Buffered_File& file, std::string& raw) {

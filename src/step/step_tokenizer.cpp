@@ -295,6 +295,7 @@ void Step_Tokenizer::set_text(const char* data, std::size_t size) {
     text_length_ = 0;
     text_[0] = 0;
     broken_string_ = false;
+    replaced_string_ = false;
 }
 
 void Step_Tokenizer::start_text(char c) {
@@ -483,9 +484,12 @@ void Step_Tokenizer::read_raw_string(bool broken) {
         string_pool_hash_ = strings_->last_pool_hash();
         return;
     }
-    if (broken || !decode_step_string_body(body, step_code_page, decoded_)) {
+    bool replaced = false;
+    if (broken || !decode_step_string_body(body, step_code_page, decoded_, &replaced)) {
         latin1_string(body, decoded_);
         broken_string_ = true;
+    } else if (replaced) {
+        replaced_string_ = true;
     }
     string_ = strings_->intern(decoded_.data(), decoded_.size());
     string_pool_hash_ = strings_->last_pool_hash();

@@ -57,6 +57,9 @@ public:
     // Whether a raw string of the text since set_text had a broken escape (it was pooled
     // as its Latin-1 bytes).
     bool broken_string() const { return broken_string_; }
+    // Whether a string of the text since set_text had an escape of no character (U+FFFD took
+    // its place).
+    bool replaced_string() const { return replaced_string_; }
     void set_text(const std::string& text) { set_text(text.data(), text.size()); }
 
     // Advances to the next token, or repeats the current one after push_back().
@@ -146,6 +149,7 @@ private:
     Reader_String_Cache* strings_ = nullptr;
     std::u16string decoded_;
     bool broken_string_ = false;
+    bool replaced_string_ = false;
 };
 
 // Converts a STEP number without the locale (the decimal point is always ".").

@@ -399,6 +399,70 @@ BOOST_FIXTURE_TEST_CASE(a_checksum_mismatch_fails_the_extraction, Temp_Folder) {
     BOOST_TEST(zip.error_text().find("checksum") != std::string::npos);
 }
 
+// An extraction is whole or nothing at its path: it was written in place, so an entry that failed
+// half-way removed the file that had been there, and a link planted at the path was written
+// through to the file it names. The entry goes into a file beside the path, renamed over it
+// once complete: a failed one leaves the old file as it was, a link is replaced and not followed.
+BOOST_FIXTURE_TEST_CASE(an_extraction_replaces_its_path_whole_or_leaves_it_as_it_was, Temp_Folder) {
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "line " + std::to_string(i * 7919 % 1000) + "\n";
+    {
+        Zip_Write_File zip(file("e.zip"), true);
+        zip.begin_entry("e.txt");
+        zip.write(text.data(), text.size());
+    }
+    auto good = file_bytes(path / "e.zip");
+    auto damaged = good;
+    for (std::size_t i = 30 + 5 + 20; i < 30 + 5 + 60; ++i)
+        damaged[i] ^= 0x5A;
+    const auto read_all = [](const fs::path& p) {
+        const auto bytes = file_bytes(p);
+        return std::string(bytes.begin(), bytes.end());
+    };
+    const struct {
+        const char* what;
+        bool damaged_entry;
+        std::uint64_t limit;
+        bool link; // the path is a link to a file outside
+        bool extracted;
+    } rows[] = {
+        {"damaged over a file", true, UINT64_MAX, false, false},
+        {"past the limit over a file", false, 100, false, false},
+        {"whole over a file", false, UINT64_MAX, false, true},
+        {"whole over a link", false, UINT64_MAX, true, true},
+        {"damaged over a link", true, UINT64_MAX, true, false},
+    };
+    for (const auto& row : rows) {
+        BOOST_TEST_CONTEXT(row.what) {
+            const fs::path target = path / "out.txt", outside = path / "outside.txt";
+            fs::remove(target);
+            std::ofstream(outside, std::ios::binary | std::ios::trunc) << "the user's file";
+            if (row.link)
+                fs::create_symlink(outside, target);
+            else
+                std::ofstream(target, std::ios::binary | std::ios::trunc) << "the old file";
+            const auto& bytes = row.damaged_entry ? damaged : good;
+            Zip_File zip(bytes.data(), bytes.size());
+            BOOST_TEST_REQUIRE(zip.find_entry("e.txt"));
+            const UnicodeString out = UnicodeString::from_utf8(target.string());
+            BOOST_TEST(zip.extract(out, row.limit) == row.extracted, zip.error_text());
+            BOOST_TEST(read_all(outside) == "the user's file");
+            if (row.extracted) {
+                BOOST_TEST(!fs::is_symlink(target));
+                BOOST_TEST((read_all(target) == text));
+            } else {
+                BOOST_TEST(fs::is_symlink(target) == row.link);
+                BOOST_TEST(read_all(target) == (row.link ? "the user's file" : "the old file"));
+            }
+            std::size_t files = 0;
+            for (const auto& e : fs::directory_iterator(path))
+                files += e.path().filename() != "e.zip";
+            BOOST_TEST(files == 2u); // no temporary file left beside them
+        }
+    }
+}
+
 BOOST_FIXTURE_TEST_CASE(extract_writes_the_given_path_whatever_the_entry_name, Temp_Folder) {
     fs::create_directory(path / "inner");
     {

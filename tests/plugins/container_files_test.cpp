@@ -259,4 +259,31 @@ BOOST_AUTO_TEST_CASE(zip_exports_read_and_write_archives_and_keep_extraction_in_
     ts_zip_add(u"/nonexistent-folder/x.zip", u16(added).c_str());
 }
 
+// A plug-in's folder may hold a link at the name an entry is written under: the extraction went
+// through it to the file it named (a damaged entry truncated that file and removed the link). The
+// link is replaced by the entry's file, and a damaged entry leaves both as they were.
+BOOST_AUTO_TEST_CASE(zip_get_replaces_a_link_at_its_target_and_never_writes_through_it) {
+    project_test::Scratch_Folder scratch("zip_get_link");
+    const std::u16string archive = u16(scratch.file("a.zip"));
+    std::string text;
+    for (int i = 0; i < 2000; ++i)
+        text += "line " + std::to_string(i * 7919 % 1000) + "\n";
+    BOOST_TEST_REQUIRE(ts_zip_write_buffer(archive.c_str(), u"notes.txt", text.data(), text.size()) == 1);
+    std::string damaged = project_test::read_bytes(scratch.file("a.zip"));
+    for (std::size_t i = 30 + 9 + 20; i < 30 + 9 + 60; ++i)
+        damaged[i] = static_cast<char>(damaged[i] ^ 0x5A);
+    const std::u16string damaged_archive = u16(scratch.write("damaged.zip", damaged));
+    const std::string outside = scratch.write("outside.txt", "the user's file");
+    const std::string out = scratch.file("out");
+    std::filesystem::create_directories(out);
+    std::filesystem::create_symlink(outside, out + "/notes.txt");
+    BOOST_TEST(ts_zip_get(damaged_archive.c_str(), u"notes.txt", u16(out).c_str()) == 0);
+    BOOST_TEST(std::filesystem::is_symlink(out + "/notes.txt"));
+    BOOST_TEST(project_test::read_bytes(outside) == "the user's file");
+    BOOST_TEST(ts_zip_get(archive.c_str(), u"notes.txt", u16(out).c_str()) == 1);
+    BOOST_TEST(!std::filesystem::is_symlink(out + "/notes.txt"));
+    BOOST_TEST((project_test::read_bytes(out + "/notes.txt") == text));
+    BOOST_TEST(project_test::read_bytes(outside) == "the user's file");
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -15,8 +15,15 @@
 
 #include <boost/test/data/test_case.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <iterator>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace fs = std::filesystem;
 using plugin::PluginInfo;
@@ -183,6 +190,66 @@ BOOST_AUTO_TEST_CASE(plugins_switched_off_or_without_a_store_id_are_never_asked_
     BOOST_TEST(check.server.hits(std::string("/home/downloadpluginversion/") + id_text) == 0);
     BOOST_TEST(check.server.hits("/vendor.ini") == 0);
     BOOST_TEST(check.info.done.load());
+}
+
+// update.info went through "update.info.new": a link planted at that name was written through to
+// the file it named. Links at either name are replaced, and nothing they name is touched.
+BOOST_AUTO_TEST_CASE(update_info_never_writes_through_a_link_beside_it) {
+    Test_Folder folder;
+    const std::filesystem::path outside = folder.path / "outside.txt";
+    const std::vector<PluginUpdateInfo::UpdateInfo> written = {{u"Sample", u"sample.so", u"https://store/x"}};
+    const UnicodeString path = UnicodeString::from_utf8((folder.path / "update.info").string());
+    for (const char* linked : {"update.info.new", "update.info"}) {
+        BOOST_TEST_CONTEXT(linked) {
+            std::error_code ignored;
+            std::filesystem::remove(folder.path / "update.info", ignored);
+            std::filesystem::remove(folder.path / "update.info.new", ignored);
+            std::ofstream(outside, std::ios::binary | std::ios::trunc) << "the user's file";
+            std::filesystem::create_symlink(outside, folder.path / linked);
+            BOOST_TEST_REQUIRE(plugin::write_update_info(path, written));
+            std::ifstream in(outside, std::ios::binary);
+            BOOST_TEST(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) ==
+                       "the user's file");
+            BOOST_TEST(!std::filesystem::is_symlink(folder.path / "update.info"));
+            std::vector<PluginUpdateInfo::UpdateInfo> read;
+            plugin::read_update_info(path, read);
+            BOOST_TEST(read.size() == 1u);
+        }
+    }
+}
+
+// update.info as a FIFO waited for a writer that never came (the update check's thread and the
+// start's run of pending updates with it), and as a link to a device it was read until memory ran
+// out. Only a regular file of update.info's bound is read: each of these reads as no updates.
+BOOST_AUTO_TEST_CASE(update_info_is_read_only_from_a_regular_file_of_its_bound) {
+    Test_Folder folder;
+    const std::filesystem::path fifo = folder.path / "fifo.info";
+    BOOST_TEST_REQUIRE(::mkfifo(fifo.c_str(), 0600) == 0);
+    std::vector<PluginUpdateInfo::UpdateInfo> read;
+    auto reading = std::async(std::launch::async, [&] {
+        plugin::read_update_info(UnicodeString::from_utf8(fifo.string()), read);
+    });
+    const bool returned = reading.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+    BOOST_TEST(returned, "the read of a FIFO waited for a writer");
+    if (!returned) {
+        // Its writer at last, so that the read ends and the test with it.
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+        if (writer >= 0) ::close(writer);
+    }
+    reading.wait();
+    BOOST_TEST(read.empty());
+    std::filesystem::create_symlink("/dev/zero", folder.path / "zero.info");
+    plugin::read_update_info(UnicodeString::from_utf8((folder.path / "zero.info").string()), read);
+    BOOST_TEST(read.empty());
+    // A file past the bound, its first entry whole.
+    const std::string entry = "<update>\n  <plugin url=\"https://z\" dll=\"z.so\" name=\"z\"/>\n";
+    std::ofstream(folder.path / "long.info", std::ios::binary)
+        << entry << std::string((1 << 20) + 1, ' ') << "</update>\n";
+    plugin::read_update_info(UnicodeString::from_utf8((folder.path / "long.info").string()), read);
+    BOOST_TEST(read.empty());
+    std::ofstream(folder.path / "short.info", std::ios::binary) << entry << "</update>\n";
+    plugin::read_update_info(UnicodeString::from_utf8((folder.path / "short.info").string()), read);
+    BOOST_TEST(read.size() == 1u);
 }
 
 BOOST_AUTO_TEST_CASE(update_info_is_written_whole_and_read_back_until_a_broken_entry) {

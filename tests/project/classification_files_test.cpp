@@ -10,12 +10,18 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <ostream>
 #include <random>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace bdata = boost::unit_test::data;
 
@@ -156,6 +162,31 @@ BOOST_AUTO_TEST_CASE(writing_replaces_only_its_own_file) {
     BOOST_TEST(!std::filesystem::exists(settings.folder.parent_path() / "other.cls_def"));
 }
 
+// The definition went through a file of a fixed name beside it: a link planted at that name (or a
+// file there) was written through to the file it named. Links at either name are replaced, and
+// nothing they name is touched.
+BOOST_AUTO_TEST_CASE(writing_a_definition_never_writes_through_a_link_beside_it) {
+    Folder_Settings settings;
+    settings.write("outside.txt", "the user's file");
+    const std::filesystem::path outside = settings.folder / "outside.txt";
+    for (const char* linked : {"Links.cls_def.tmp", "Links.cls_def"}) {
+        BOOST_TEST_CONTEXT(linked) {
+            std::error_code ignored;
+            std::filesystem::remove(settings.folder / "Links.cls_def", ignored);
+            std::filesystem::remove(settings.folder / "Links.cls_def.tmp", ignored);
+            std::filesystem::create_symlink(outside, settings.folder / linked);
+            Classification c(u"Links");
+            c.c.level_definition.type = 2;
+            BOOST_TEST_REQUIRE(write_cls_def(c.c));
+            BOOST_TEST(settings.read("outside.txt") == "the user's file");
+            BOOST_TEST(!std::filesystem::is_symlink(settings.folder / "Links.cls_def"));
+            Classification back(u"Links");
+            read_classification_definitions(back.c);
+            BOOST_TEST(back.c.level_definition.type == 2);
+        }
+    }
+}
+
 BOOST_AUTO_TEST_CASE(a_damaged_definition_keeps_what_was_read_before_it) {
     Folder_Settings settings;
     struct Case {
@@ -219,6 +250,57 @@ BOOST_AUTO_TEST_CASE(a_standard_file_gives_its_items_with_their_parents) {
     const auto root = detail::parse_xml(standard_file);
     BOOST_TEST_REQUIRE(cls_xml_system(*root) != nullptr);
     BOOST_TEST((cls_xml_system_caption(*cls_xml_system(*root)) == u"Uniclass - 2.0 - 2020-01-01"));
+}
+
+// The files beside a classification are named by a model's classification: as a FIFO their read
+// waited for a writer that never came, as a link to a device it went on until memory ran out, and
+// a file of any length was read whole. Only a regular file of at most xml_file_max_bytes is read;
+// each of these gives no items and no definition.
+BOOST_AUTO_TEST_CASE(only_a_regular_file_of_bounded_size_is_read_beside_a_classification) {
+    Folder_Settings settings;
+    const std::string name = "Uniclass - 2.0 - 2020-01-01";
+    const std::filesystem::path xml = settings.folder / (name + ".cls_xml"),
+                                def = settings.folder / (name + ".cls_def");
+    const auto read_within_minutes = [&](Classification& c) {
+        auto reading = std::async(std::launch::async, [&] { read_classification_definitions(c.c); });
+        const bool returned = reading.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+        if (!returned)
+            for (const auto& fifo : {xml, def}) {
+                // Their writers at last, so that the read ends and the test with it.
+                const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+                if (writer >= 0) ::close(writer);
+            }
+        reading.wait();
+        return returned;
+    };
+    {
+        // Past the bound, and whole XML: a standard file's items after a long comment.
+        std::string text = standard_file;
+        const std::size_t at = text.find("?>") + 2;
+        text.insert(at, "<!--" + std::string(detail::xml_file_max_bytes, ' ') + "-->");
+        settings.write(name + ".cls_xml", text);
+        Classification c(u"Uniclass - 2.0 - 2020-01-01");
+        BOOST_TEST(read_within_minutes(c));
+        BOOST_TEST(c.c.definition_items.empty());
+        std::filesystem::remove(xml);
+    }
+    {
+        BOOST_TEST_REQUIRE(::mkfifo(xml.c_str(), 0600) == 0);
+        BOOST_TEST_REQUIRE(::mkfifo(def.c_str(), 0600) == 0);
+        Classification c(u"Uniclass - 2.0 - 2020-01-01");
+        BOOST_TEST(read_within_minutes(c), "a FIFO was waited on");
+        BOOST_TEST(c.c.definition_items.empty());
+        std::filesystem::remove(xml);
+        std::filesystem::remove(def);
+    }
+    {
+        std::filesystem::create_symlink("/dev/zero", xml);
+        std::filesystem::create_symlink("/dev/zero", def);
+        Classification c(u"Uniclass - 2.0 - 2020-01-01");
+        BOOST_TEST(read_within_minutes(c));
+        BOOST_TEST(c.c.definition_items.empty());
+        BOOST_TEST(c.c.level_definition.attributes.empty());
+    }
 }
 
 BOOST_AUTO_TEST_CASE(a_standard_file_with_a_bad_date_or_bad_xml_gives_no_items) {

@@ -215,6 +215,33 @@ BOOST_AUTO_TEST_CASE(an_empty_zipped_model_stops_the_save_naming_it) {
     }
 }
 
+// The model of a zipped file is the entry it is read from: a read-me or an empty placeholder before
+// it went into the container in its place (the save copied the archive's first entry).
+BOOST_AUTO_TEST_CASE(a_zipped_model_is_saved_from_the_entry_it_is_read_from) {
+    const std::string text = read_bytes(small_building);
+    const std::vector<std::vector<std::pair<std::string, std::string>>> archives = {
+        {{"readme.txt", "Read me first."}, {"m.ifc", text}},
+        {{"placeholder.ifc", ""}, {"m.ifc", text}},
+        {{"picture.png", "PNG"}, {"empty.IFC", ""}, {"M.Ifc", text}, {"other.ifc", "x"}},
+    };
+    for (std::size_t k = 0; k < archives.size(); ++k) {
+        Saved s("zipped_model_entry");
+        const std::string zipped = s.folder.file("m.ifczip");
+        {
+            Zip_Write_File zip(u(zipped), true);
+            for (const auto& [name, bytes] : archives[k]) {
+                zip.begin_entry(name.c_str());
+                zip.write(bytes.data(), bytes.size());
+            }
+            zip.close();
+        }
+        s.model.files.first_file()->file.path = u(zipped);
+        s.save();
+        const std::string entry = s.model.files.first_file()->display_name.to_utf8();
+        BOOST_TEST((entry_bytes(s.path, entry.c_str()) == text), "archive " << k << " entry " << entry);
+    }
+}
+
 struct Relations_Row {
     const char* name;
     bool taken;

@@ -19,6 +19,7 @@
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <ostream>
 #include <random>
 
@@ -285,6 +286,32 @@ BOOST_AUTO_TEST_CASE(the_installation_id_keeps_16_bytes_and_replaces_a_short_fil
                                              0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
     BOOST_TEST(installation_id_text(known) == "00112233-4455-6677-8899-AABBCCDDEEFF");
     std::filesystem::remove_all(dir);
+}
+
+// "dat" as a link to a short file of the user's: a new identifier was written through it, over
+// that file. The link is replaced by the identifier's own file.
+BOOST_AUTO_TEST_CASE(the_installation_id_never_writes_through_a_link) {
+    const std::filesystem::path dir =
+        std::filesystem::temp_directory_path() / ("tessaline_guid_link_" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(dir);
+    struct Removal {
+        std::filesystem::path dir;
+        ~Removal() {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    } removal{dir};
+    std::ofstream(dir / "outside.txt", std::ios::binary) << "short";
+    std::filesystem::create_symlink(dir / "outside.txt", dir / "dat");
+    std::array<std::uint8_t, 16> id{};
+    BOOST_TEST(GetInstalationID(UnicodeString::from_utf8(dir.string()), id));
+    std::ifstream in(dir / "outside.txt", std::ios::binary);
+    BOOST_TEST(std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()) == "short");
+    BOOST_TEST(!std::filesystem::is_symlink(dir / "dat"));
+    BOOST_TEST(std::filesystem::file_size(dir / "dat") == 16u);
+    std::array<std::uint8_t, 16> again{};
+    BOOST_TEST(GetInstalationID(UnicodeString::from_utf8(dir.string()), again));
+    BOOST_TEST((again == id));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -217,6 +217,50 @@ BOOST_AUTO_TEST_CASE(missing_header_record_is_read_with_one_warning) {
     BOOST_TEST(f.warnings().empty());
 }
 
+// A string escape of no character (half of a surrogate pair, a code point past U+10FFFF) was read into
+// the model as it stood, invalid UTF-16, without a word. The file is read with U+FFFD in its place,
+// and one warning box names the first record that holds one; a file of pairs gets none.
+BOOST_AUTO_TEST_CASE(an_escape_of_no_character_reads_as_the_replacement_character_with_one_warning) {
+    const auto boxes = [](const Step_Read_Fixture& f) {
+        std::vector<std::string> texts;
+        for (const Ui_Call& call : f.ui.calls())
+            if (call.kind == "error_box") texts.push_back(call.text.to_utf8());
+        return texts;
+    };
+    const struct {
+        const char* data;
+        std::u16string second; // the string of #2
+        int warned_record;     // 0: no warning
+    } rows[] = {
+        {"#1=IFCWALL('a');\n#2=IFCWALL('x\\X2\\D800\\X0\\y');\n#3=IFCWALL('\\X4\\FFFFFFFF\\X0\\');\n",
+         u"x\uFFFDy", first_data_record + 1},
+        {"#1=IFCWALL('a');\n#2=IFCWALL('\\X4\\00110000\\X0\\');\n", u"\uFFFD", first_data_record + 1},
+        {"#1=IFCWALL('\\X2\\DC00\\X0\\');\n#2=IFCWALL('b');\n", u"b", first_data_record},
+        {"#1=IFCWALL('a');\n#2=IFCWALL('\\X2\\D83DDE00\\X0\\\\X4\\0001F600\\X0\\');\n",
+         u"\xD83D\xDE00\xD83D\xDE00", 0},
+    };
+    for (const auto& row : rows) {
+        Step_Read_Fixture f;
+        BOOST_TEST_CONTEXT(row.data) {
+            BOOST_TEST_REQUIRE(f.read_memory(step_file(row.data)) == 0);
+            BOOST_TEST(f.table.record_count() == (std::string(row.data).find("#3=") != std::string::npos ? 3u : 2u));
+            const Step_Entity* second = f.table.by_number(2);
+            BOOST_TEST_REQUIRE(second != nullptr);
+            BOOST_TEST((UnicodeString(second->get_string_ptr(0)) == UnicodeString(row.second)));
+            BOOST_TEST(f.warnings().empty());
+            const std::vector<std::string> shown = boxes(f);
+            if (row.warned_record == 0) {
+                BOOST_TEST(shown.empty());
+            } else {
+                BOOST_TEST_REQUIRE(shown.size() == 1u);
+                BOOST_TEST(contains(shown[0], "record " + std::to_string(row.warned_record) + " "), shown[0]);
+                BOOST_TEST(contains(shown[0], "U+FFFD"), shown[0]);
+                BOOST_TEST(contains(shown[0], "memory.ifc"), shown[0]);
+            }
+        }
+    }
+}
+
 BOOST_AUTO_TEST_CASE(string_longer_than_its_bound_fails_the_read_naming_its_record) {
     std::string huge(step_string_max_bytes + 10, 'a');
     BOOST_TEST(read_memory(step_file("#1=IFCWALL($);\n#2=IFCWALL('" + huge + "');\n#3=IFCWALL($);\n")) == 2);

@@ -210,6 +210,62 @@ BOOST_AUTO_TEST_CASE(the_cache_gives_each_text_the_hash_of_the_model_pool) {
     BOOST_TEST(cache.last_pool_hash() == 0u);
 }
 
+// A surrogate without its other half, or a code point past U+10FFFF, is no character: U+FFFD stands
+// in its place (the decoded text is valid UTF-16) and the decoder says so. Pairs are their character:
+// in one \X2\ escape, as two \X4\ groups, or as the two three-byte sequences of CESU-8.
+BOOST_AUTO_TEST_CASE(escapes_of_no_character_decode_as_the_replacement_character) {
+    const struct {
+        const char* body;
+        std::u16string decoded;
+        bool replaced;
+    } rows[] = {
+        {"\\X2\\D800\\X0\\", u"\uFFFD", true},
+        {"\\X2\\DC00\\X0\\", u"\uFFFD", true},
+        {"a\\X2\\DBFF\\X0\\b", u"a\uFFFDb", true},
+        {"\\X2\\D83D0041\\X0\\", u"\uFFFDA", true},
+        {"\\X2\\0041DE00\\X0\\", u"A\uFFFD", true},
+        {"\\X2\\D83DD83DDE00\\X0\\", u"\uFFFD\xD83D\xDE00", true},
+        {"\\X2\\D83D\\X0\\\\X2\\DE00\\X0\\", u"\uFFFD\uFFFD", true},
+        {"\\X4\\FFFFFFFF\\X0\\", u"\uFFFD", true},
+        {"\\X4\\00110000\\X0\\", u"\uFFFD", true},
+        {"\\X4\\0000D800\\X0\\", u"\uFFFD", true},
+        {"\\X4\\0000DFFF00000041\\X0\\", u"\uFFFDA", true},
+        {"\xED\xA0\x80", u"\u00ED\u00A0\u0080", false},
+        {"\xED\xB8\x80z", u"\u00ED\u00B8\u0080z", false},
+        {"\xED\xA0\xBDz", u"\u00ED\u00A0\u00BDz", false},
+        // Characters.
+        {"\\X2\\D83DDE00\\X0\\", u"\xD83D\xDE00", false},
+        {"\\X2\\00E9D83DDE0000E9\\X0\\", u"\u00E9\xD83D\xDE00\u00E9", false},
+        {"\\X2\\DBFFDFFF\\X0\\", u"\xDBFF\xDFFF", false},
+        {"\\X4\\0010FFFF\\X0\\", u"\xDBFF\xDFFF", false},
+        {"\\X4\\0000D83D0000DE00\\X0\\", u"\xD83D\xDE00", false},
+        {"\\X4\\0000FFFD\\X0\\", u"\uFFFD", false},
+        {"\xED\xA0\xBD\xED\xB8\x80", u"\xD83D\xDE00", false},
+        {"\xED\x9F\xBF", u"\uD7FF", false},
+        {"\xEE\x80\x80", u"\uE000", false},
+    };
+    for (const auto& row : rows) {
+        std::u16string out;
+        bool replaced = !row.replaced;
+        BOOST_TEST_REQUIRE(decode_step_string_body(row.body, 28591, out, &replaced), row.body);
+        BOOST_TEST((out == row.decoded), row.body);
+        BOOST_TEST(replaced == row.replaced, row.body);
+        // The reading thread finds the same end of the string.
+        std::string bytes = std::string(row.body) + "'rest";
+        Ifc_File f;
+        Ifc_Buffered_File input;
+        input.open(f, bytes.data(), bytes.size());
+        std::string raw;
+        const char16_t* text = decode_step_string(input, raw);
+        BOOST_TEST_REQUIRE(static_cast<bool>(text), row.body);
+        BOOST_TEST((UnicodeString(text) == UnicodeString(row.decoded)), row.body);
+        std::string rest;
+        for (uint8_t c = input.get_char(); !input.at_end(); c = input.get_char())
+            rest += static_cast<char>(c);
+        BOOST_TEST(rest == "rest", row.body);
+    }
+}
+
 BOOST_AUTO_TEST_CASE(broken_two_byte_sequences_cannot_be_decoded) {
     for (std::string bytes :
          {"\\X2\\00E9'", "\\X2\\00G9\\X0\\'", "\\X4\\0001F6\\X0\\'", "\\X2\\00E9\\X1\\'"}) {

@@ -17,6 +17,8 @@
 #include <memory>
 #include <random>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -109,6 +111,55 @@ BOOST_AUTO_TEST_CASE(ifczip_reads_its_first_ifc_entry_after_other_files) {
     BOOST_TEST(read_entry(no_model, u"") == 2);
     BOOST_TEST(step_error_text().to_utf8() == "no IFC entry");
     BOOST_TEST(warnings().empty()); // the loader's one message gives that reason
+}
+
+// The model is the first ".ifc" entry that holds bytes its data can give: an empty placeholder of
+// that name, or one whose size its stored data cannot give, before the real one is passed over (the
+// first ".ifc" entry was read, and an empty one answered "no IFC entry"). An archive whose ".ifc"
+// entries are all empty says so; one with no such name reads its first entry that holds bytes.
+BOOST_AUTO_TEST_CASE(ifczip_reads_its_first_ifc_entry_that_holds_a_model) {
+    const std::string gigabyte("\x00\x00\x00\x40", 4);
+    // The claimed size of the entry name in the archive's bytes: its local and central records.
+    const auto claim = [&](std::string bytes, const std::string& name) {
+        for (std::size_t i = 0; i + 46 + name.size() <= bytes.size(); ++i)
+            if (bytes.compare(i, 4, "PK\x01\x02") == 0 && bytes.compare(i + 46, name.size(), name) == 0)
+                bytes.replace(i + 24, 4, gigabyte);
+            else if (bytes.compare(i, 4, "PK\x03\x04") == 0 && bytes.compare(i + 30, name.size(), name) == 0)
+                bytes.replace(i + 22, 4, gigabyte);
+        return bytes;
+    };
+    const struct {
+        std::vector<std::pair<std::string, std::string>> entries;
+        const char* claiming; // an entry whose size is set to a gigabyte
+        int result;
+        const char* error;
+    } rows[] = {
+        {{{"model.ifc", ""}, {"model2.ifc", model}}, nullptr, 0, ""},
+        {{{"readme.txt", "Read me."}, {"a.IFC", ""}, {"Model.Ifc", model}, {"other.ifc", "x"}}, nullptr, 0, ""},
+        {{{"a.ifc", ""}, {"b.ifc", ""}, {"c.ifc", model}}, nullptr, 0, ""},
+        {{{"lying.ifc", ""}, {"model.ifc", model}}, "lying.ifc", 0, ""},
+        {{{"empty.txt", ""}, {"model.step", model}}, nullptr, 0, ""},
+        {{{"a.ifc", ""}, {"b.ifc", ""}}, nullptr, 2, "every IFC entry of the archive is empty"},
+        {{{"readme.txt", "Read me."}, {"a.ifc", ""}}, nullptr, 2, "every IFC entry of the archive is empty"},
+        {{{"empty.txt", ""}}, nullptr, 2, "no IFC entry"},
+    };
+    for (std::size_t k = 0; k < std::size(rows); ++k) {
+        const UnicodeString p = path(("model_entry_" + std::to_string(k) + ".ifczip").c_str());
+        write_zip(p, rows[k].entries);
+        if (rows[k].claiming != nullptr) {
+            std::ifstream in(p.to_utf8(), std::ios::binary);
+            const std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+            in.close();
+            std::ofstream(p.to_utf8(), std::ios::binary | std::ios::trunc) << claim(bytes, rows[k].claiming);
+        }
+        Step_Read_Fixture f;
+        BOOST_TEST_CONTEXT("archive " << k) {
+            BOOST_TEST(f.read_path(p.to_utf8()) == rows[k].result, step_error_text().to_utf8());
+            BOOST_TEST(f.table.record_count() == (rows[k].result == 0 ? 2u : 0u));
+            BOOST_TEST(step_error_text().to_utf8() == rows[k].error);
+            BOOST_TEST(f.warnings().empty());
+        }
+    }
 }
 
 BOOST_AUTO_TEST_CASE(extension_is_compared_without_case) {

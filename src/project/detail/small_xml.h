@@ -55,8 +55,12 @@ constexpr int xml_max_depth = 256;
 // The document's root element. Throws Small_Xml_Error for malformed input.
 std::unique_ptr<Xml_Element> parse_xml(std::string_view bytes);
 
+// The largest file load_xml_file reads: a whole classification's tree is a few MiB.
+constexpr std::size_t xml_file_max_bytes = std::size_t{64} << 20;
+
 // The file's root element. Throws Small_Xml_Error for malformed input and for a file that
-// cannot be read.
+// cannot be read: one that is no regular file (a FIFO of the name is not waited on, a device is
+// not read) or is longer than xml_file_max_bytes.
 std::unique_ptr<Xml_Element> load_xml_file(const std::string& path);
 
 // The document as UTF-16LE bytes with the byte-order mark and a declaration naming "UTF-16".

@@ -41,6 +41,7 @@ constexpr Text_Row text_rows[] = {
     {"txt_file_cannot_be_opened", "cannot be opened for reading"},
     {"txt_not_zip_archive", "not a zip archive, or it was cut short"},
     {"txt_no_ifc_entry", "no IFC entry"},
+    {"txt_zip_ifc_entries_empty", "every IFC entry of the archive is empty"},
     {"txt_unsupported_compression", "unsupported compression"},
     {"txt_zip_entry_cannot_be_read", "the archive's entry cannot be read"},
     {"txt_zip_entry_encrypted", "the entry is encrypted"},
@@ -49,6 +50,9 @@ constexpr Text_Row text_rows[] = {
     {"txt_header_without_data", "the file ends before its DATA section"},
     {"txt_no_file_schema", "the header has no FILE_SCHEMA"},
     {"txt_bad_header_record", "unexpected record in the header: %s"},
+    {"txt_step_string_escape_of_no_character",
+     "A string of record %d holds an escape of no character (half of a surrogate pair, or a code point "
+     "beyond U+10FFFF); it was read with U+FFFD in its place."},
     {"warning.warning", "Warning"},
 };
 static_assert(std::size(text_rows) == static_cast<std::size_t>(Reader_Text::count));

@@ -33,6 +33,7 @@ enum class Reader_Text {
     file_cannot_be_opened,
     not_zip_archive,
     no_ifc_entry,
+    ifc_entries_empty,
     unsupported_compression,
     entry_cannot_be_read,
     entry_encrypted,
@@ -41,6 +42,7 @@ enum class Reader_Text {
     header_without_data,
     no_file_schema,
     bad_header_record,
+    string_escape_of_no_character,
     warning_caption,
     count
 };
