@@ -101,8 +101,8 @@
 #include <string>
 #include <sys/stat.h>
 #include <thread>
-#include <unordered_set>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -348,13 +348,15 @@ std::string mesh_census(Ifc_Tree& tree) {
     const auto count = [&](const OpenGL::Solid* mesh) {
         if (mesh == nullptr) return;
         count_one(mesh);
-        for (const OpenGL::Solid* before = mesh->uncut.get(); before != nullptr; before = before->uncut.get()) {
+        for (const OpenGL::Solid* before = mesh->uncut.get(); before != nullptr;
+             before = before->uncut.get()) {
             uncut_faces += seen.count(before) == 0 ? before->face_count : 0;
             count_one(before);
         }
     };
     for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
-        if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product(); p != nullptr && p->tree_node == n) {
+        if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+            p != nullptr && p->tree_node == n) {
             for (const auto& solid : p->solids)
                 count(solid.get());
             for (const Mapped_Mesh& m : p->mapped_meshes)
@@ -366,13 +368,14 @@ std::string mesh_census(Ifc_Tree& tree) {
                 count(m.mesh);
         }
     char line[512];
-    std::snprintf(line, sizeof line,
-                  "mesh_census meshes=%zu faces=%zu distinct_corners=%zu distinct_normals=%zu edge_points=%zu "
-                  "distinct_edge_points=%zu distinct_segments=%zu edge_points_off_corners=%zu face_bytes=%zu "
-                  "edge_bytes=%zu uncut_faces=%zu pool_faces_in_use=%zu",
-                  meshes, faces, corners, normals, edge_points, edge_corners, segments, off_corners,
-                  faces * sizeof(OpenGL::Face), edge_bytes, uncut_faces,
-                  OpenGL::face_pool().allocated() - OpenGL::face_pool().free_count());
+    std::snprintf(
+        line, sizeof line,
+        "mesh_census meshes=%zu faces=%zu distinct_corners=%zu distinct_normals=%zu edge_points=%zu "
+        "distinct_edge_points=%zu distinct_segments=%zu edge_points_off_corners=%zu face_bytes=%zu "
+        "edge_bytes=%zu uncut_faces=%zu pool_faces_in_use=%zu",
+        meshes, faces, corners, normals, edge_points, edge_corners, segments, off_corners,
+        faces * sizeof(OpenGL::Face), edge_bytes, uncut_faces,
+        OpenGL::face_pool().allocated() - OpenGL::face_pool().free_count());
     return line;
 }
 

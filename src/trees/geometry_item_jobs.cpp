@@ -448,7 +448,8 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
             if (operand == nullptr || !seen.insert(operand).second) continue;
             ++operands[t];
             if (top_index.find(operand) == nullptr) {
-                if (auto* clipping = entity_cast<Ifc_Boolean_Clipping_Result>(operand)) clipping->edges_unused = 1;
+                if (auto* clipping = entity_cast<Ifc_Boolean_Clipping_Result>(operand))
+                    clipping->edges_unused = 1;
                 out.operands.push_back(operand);
             }
             sets.join(top_id, sets.id(operand));

@@ -860,7 +860,8 @@ BOOST_AUTO_TEST_CASE(the_operands_below_the_items_hold_their_faces_packed_and_gi
     const auto item_of = [](Ifc_Tree& tree, const char* name) -> Ifc_Boolean_Result* {
         for (Smp_Node* n = tree.first(); n != nullptr; n = n->next()) {
             Ifc_Product* product = static_cast<Ifc_Tree_Node*>(n)->get_product();
-            if (product != nullptr && product->tree_node == n && UnicodeString(product->name).to_utf8() == name)
+            if (product != nullptr && product->tree_node == n &&
+                UnicodeString(product->name).to_utf8() == name)
                 return dynamic_cast<Ifc_Boolean_Result*>(
                     product->Representation->shapes[0]->Items[0]->as_geometric_item());
         }
@@ -876,8 +877,8 @@ BOOST_AUTO_TEST_CASE(the_operands_below_the_items_hold_their_faces_packed_and_gi
     Ifc_Geometric_Representation_Item* solid = bottom->FirstOperand;
     BOOST_TEST_REQUIRE(solid != nullptr);
     // Below the listed items: the results' half spaces, the first result and its solid.
-    std::vector<std::pair<const char*, Ifc_Geometric_Representation_Item*>> operands = {
-        {"bottom", bottom}, {"solid", solid}};
+    std::vector<std::pair<const char*, Ifc_Geometric_Representation_Item*>> operands = {{"bottom", bottom},
+                                                                                        {"solid", solid}};
     for (Ifc_Boolean_Result* result : {top, middle, bottom}) {
         BOOST_TEST_REQUIRE(result->second_operands.count() == 1u);
         operands.emplace_back("half space", result->second_operands[0]);
