@@ -50,6 +50,15 @@
 // faces made and free, the object pool's blocks, the spare blocks kept (the reader's, touched, for
 // the faces and objects to come), and the item meshes' packed faces (each block once) and their
 // MiB. With --cycles, a line memory_after_close follows each cycle's.
+// With --census 1 a line mesh_census follows the load's line: every mesh the products draw,
+// each once (own meshes and the item meshes mapped items place), counted with the model open:
+// meshes, faces, their distinct corners and normals (told apart by their bytes), the feature
+// edges' points and their distinct points and segments (either way round), the edge points that
+// are no face corner of their mesh, and the bytes the faces (pooled records) and the edge lists
+// (their room) take: what a mesh naming its corners once would store instead; the meshes as they
+// were before their cuts are among them (uncut_faces), and pool_faces_in_use gives every face
+// the face pool has handed out. The count's own
+// tables are made after the load's figures are taken, but they may raise the process's peak.
 // With --add 1 the file is added as the viewer adds a file to its model (and as the files after the
 // first of an opened list or project come in): read into a tree of its own and merged into an
 // empty model (load_files, add_model_file); products and with_geometry are then counted from the
@@ -83,6 +92,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <ctime>
 #include <fstream>
 #include <malloc.h>
@@ -92,6 +102,7 @@
 #include <sys/stat.h>
 #include <thread>
 #include <unistd.h>
+#include <unordered_set>
 #include <vector>
 
 namespace {
@@ -244,6 +255,8 @@ struct Load_Result {
 bool print_properties = false;
 // Whether the file is added to a model as the viewer adds one (--add 1).
 bool add_to_model = false;
+// Whether the meshes' corners, normals and edge points are counted (--census 1).
+bool print_census = false;
 
 std::string utf8_of(const char16_t* text) {
     std::string out;
@@ -275,6 +288,95 @@ void add_property_lines(Ifc_Tree& tree, std::vector<std::string>& lines) {
                             " value=" + value.to_utf8() + " unit=" + (unit != nullptr ? unit : ""));
         }
     }
+}
+
+// Byte-wise keys of corners, normals and segments, for the census.
+template <std::size_t N> struct Byte_Key {
+    unsigned char bytes[N];
+    bool operator==(const Byte_Key& other) const { return std::memcmp(bytes, other.bytes, N) == 0; }
+};
+struct Byte_Key_Hash {
+    template <std::size_t N> std::size_t operator()(const Byte_Key<N>& key) const {
+        std::uint64_t h = 1469598103934665603ull;
+        for (unsigned char b : key.bytes)
+            h = (h ^ b) * 1099511628211ull;
+        return static_cast<std::size_t>(h);
+    }
+};
+template <typename... T> auto byte_key(const T&... parts) {
+    Byte_Key<(sizeof(T) + ...)> key;
+    std::size_t at = 0;
+    ((std::memcpy(key.bytes + at, &parts, sizeof(T)), at += sizeof(T)), ...);
+    return key;
+}
+
+// The mesh_census line of --census 1 (see the head of this file).
+std::string mesh_census(Ifc_Tree& tree) {
+    std::unordered_set<const OpenGL::Solid*> seen;
+    std::size_t meshes = 0, faces = 0, corners = 0, normals = 0, edge_points = 0, edge_corners = 0,
+                segments = 0, off_corners = 0, edge_bytes = 0, uncut_faces = 0;
+    const auto count_one = [&](const OpenGL::Solid* mesh) {
+        if (!seen.insert(mesh).second) return;
+        ++meshes;
+        std::unordered_set<Byte_Key<24>, Byte_Key_Hash> mesh_corners, points;
+        std::unordered_set<Byte_Key<12>, Byte_Key_Hash> mesh_normals;
+        std::unordered_set<Byte_Key<48>, Byte_Key_Hash> mesh_segments;
+        for (const OpenGL::Face* f = mesh->first_face; f != nullptr; f = f->next) {
+            ++faces;
+            for (const OpenGL::Vector3d* p : {&f->p0, &f->p1, &f->p2})
+                mesh_corners.insert(byte_key(*p));
+            mesh_normals.insert(byte_key(f->normal));
+        }
+        for (const OpenGL::Vector3d& p : mesh->edges) {
+            points.insert(byte_key(p));
+            if (mesh_corners.count(byte_key(p)) == 0) ++off_corners;
+        }
+        if (mesh->polyline == 0)
+            for (std::size_t i = 0; i + 1 < mesh->edges.size(); i += 2) {
+                const auto a = byte_key(mesh->edges[i]), b = byte_key(mesh->edges[i + 1]);
+                const bool in_order = std::memcmp(a.bytes, b.bytes, 24) <= 0;
+                mesh_segments.insert(in_order ? byte_key(a, b) : byte_key(b, a));
+            }
+        corners += mesh_corners.size();
+        normals += mesh_normals.size();
+        edge_points += mesh->edges.size();
+        edge_corners += points.size();
+        segments += mesh_segments.size();
+        edge_bytes += mesh->edges.capacity() * sizeof(OpenGL::Vector3d);
+    };
+    // A cut mesh keeps the mesh it was before the cut.
+    const auto count = [&](const OpenGL::Solid* mesh) {
+        if (mesh == nullptr) return;
+        count_one(mesh);
+        for (const OpenGL::Solid* before = mesh->uncut.get(); before != nullptr;
+             before = before->uncut.get()) {
+            uncut_faces += seen.count(before) == 0 ? before->face_count : 0;
+            count_one(before);
+        }
+    };
+    for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
+        if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+            p != nullptr && p->tree_node == n) {
+            for (const auto& solid : p->solids)
+                count(solid.get());
+            for (const Mapped_Mesh& m : p->mapped_meshes)
+                count(m.mesh);
+            if (p->shared_items != 0 && !p->own_geometry) continue;
+            std::vector<Mapped_Mesh> placed;
+            p->collect_mapped_meshes(placed);
+            for (const Mapped_Mesh& m : placed)
+                count(m.mesh);
+        }
+    char line[512];
+    std::snprintf(
+        line, sizeof line,
+        "mesh_census meshes=%zu faces=%zu distinct_corners=%zu distinct_normals=%zu edge_points=%zu "
+        "distinct_edge_points=%zu distinct_segments=%zu edge_points_off_corners=%zu face_bytes=%zu "
+        "edge_bytes=%zu uncut_faces=%zu pool_faces_in_use=%zu",
+        meshes, faces, corners, normals, edge_points, edge_corners, segments, off_corners,
+        faces * sizeof(OpenGL::Face), edge_bytes, uncut_faces,
+        OpenGL::face_pool().allocated() - OpenGL::face_pool().free_count());
+    return line;
 }
 
 // One load into tree.
@@ -328,6 +430,7 @@ Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool
         out.product_lines.push_back("tree_nodes=" + std::to_string(nodes) +
                                     " property_nodes=" + std::to_string(property_nodes));
     }
+    if (print_census) out.product_lines.push_back(mesh_census(tree));
     if (print_properties) add_property_lines(tree, out.product_lines);
     for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
         if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
@@ -498,6 +601,8 @@ int main(int argc, char** argv) {
             print_properties = value == 1;
         else if (flag == "--add" && (value == 0 || value == 1))
             add_to_model = value == 1;
+        else if (flag == "--census" && (value == 0 || value == 1))
+            print_census = value == 1;
         else
             usable = false;
     }
@@ -508,7 +613,7 @@ int main(int argc, char** argv) {
             stderr,
             "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] "
             "[--products 1|2|3] [--cancel-ms N] [--then FILE2] [--rss-trace 1] [--memory 1] [--close 1] "
-            "[--properties 1] [--add 1]\n");
+            "[--properties 1] [--add 1] [--census 1]\n");
         return 2;
     }
     // Read only when asked for: the kernel's map list takes a millisecond of the process.

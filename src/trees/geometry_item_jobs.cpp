@@ -432,7 +432,9 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
     Item_Sets sets(top_index, out.tops.size());
     for (Ifc_Geometric_Representation_Item* top : out.tops)
         if (auto* clipping = entity_cast<Ifc_Boolean_Clipping_Result>(top)) clipping->edges_unused = 0;
+    out.operand_start.reserve(out.tops.size() + 1);
     for (uint32_t t = 0; t < out.tops.size(); ++t) {
+        out.operand_start.push_back(static_cast<uint32_t>(out.operands.size()));
         Ifc_Geometric_Representation_Item* top = out.tops[t];
         const uint32_t top_id = t;
         pending.clear();
@@ -445,13 +447,16 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
             pending.pop_back();
             if (operand == nullptr || !seen.insert(operand).second) continue;
             ++operands[t];
-            if (auto* clipping = entity_cast<Ifc_Boolean_Clipping_Result>(operand);
-                clipping != nullptr && top_index.find(operand) == nullptr)
-                clipping->edges_unused = 1;
+            if (top_index.find(operand) == nullptr) {
+                if (auto* clipping = entity_cast<Ifc_Boolean_Clipping_Result>(operand))
+                    clipping->edges_unused = 1;
+                out.operands.push_back(operand);
+            }
             sets.join(top_id, sets.id(operand));
             add_operands(*operand, pending);
         }
     }
+    out.operand_start.push_back(static_cast<uint32_t>(out.operands.size()));
     // By root (the least top of its set): its job, in the order the tops first meet it.
     constexpr uint32_t no_job = UINT32_MAX;
     std::vector<uint32_t> job_of_root(out.tops.size(), no_job);
@@ -554,6 +559,12 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs&
                 top_failed[top] = 1;
             }
         }
+        // The operands below the job's tops were read by their builds alone (the tops that share
+        // an operand are in one job). AC11's clipped walls held 10,000 faces of clipping results
+        // and half spaces to the model's close, a third of the file's size.
+        for (uint32_t top : plan.jobs[job])
+            for (uint32_t o = plan.operand_start[top]; o < plan.operand_start[top + 1]; ++o)
+                if (plan.operands[o]->holds_mesh()) plan.operands[o]->pack_faces();
     };
     const bool done = claim_on_workers(line_jobs + spiral_jobs + plan.jobs.size(), progress, build_job);
     for (std::size_t i = 0; i < products.size(); ++i)

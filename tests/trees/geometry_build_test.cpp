@@ -846,6 +846,77 @@ BOOST_AUTO_TEST_CASE(a_clipping_result_only_built_on_computes_no_edges_and_the_p
     BOOST_TEST(bottom->mesh().edges.empty());
 }
 
+// The operands below the products' items (a clipping result that only the next builds on, the
+// half spaces, the solid clipped first) hold their faces packed once their job has built the
+// items (the items themselves, each copied once, are packed with their copies). An operand's
+// mesh, when asked for, gives back the faces it was built with, face for face as the same operand
+// in a load where a product of its own lists the first result gives them, and the same face count
+// before and after; the extruded solid writes the cache record packed that it writes unpacked.
+BOOST_AUTO_TEST_CASE(the_operands_below_the_items_hold_their_faces_packed_and_give_them_back_as_built) {
+    Plain_Load chain(clipping_chain_model(false));
+    Plain_Load listed(clipping_chain_model(true));
+    BOOST_TEST_REQUIRE(chain.result == model_load_ok);
+    BOOST_TEST_REQUIRE(listed.result == model_load_ok);
+    const auto item_of = [](Ifc_Tree& tree, const char* name) -> Ifc_Boolean_Result* {
+        for (Smp_Node* n = tree.first(); n != nullptr; n = n->next()) {
+            Ifc_Product* product = static_cast<Ifc_Tree_Node*>(n)->get_product();
+            if (product != nullptr && product->tree_node == n &&
+                UnicodeString(product->name).to_utf8() == name)
+                return dynamic_cast<Ifc_Boolean_Result*>(
+                    product->Representation->shapes[0]->Items[0]->as_geometric_item());
+        }
+        return nullptr;
+    };
+    Ifc_Boolean_Result* top = item_of(chain.tree, "Top");
+    Ifc_Boolean_Result* middle = item_of(chain.tree, "Middle");
+    BOOST_TEST_REQUIRE(top != nullptr);
+    BOOST_TEST_REQUIRE(middle != nullptr);
+    BOOST_TEST_REQUIRE(top->FirstOperand == middle);
+    auto* bottom = dynamic_cast<Ifc_Boolean_Result*>(middle->FirstOperand);
+    BOOST_TEST_REQUIRE(bottom != nullptr);
+    Ifc_Geometric_Representation_Item* solid = bottom->FirstOperand;
+    BOOST_TEST_REQUIRE(solid != nullptr);
+    // Below the listed items: the results' half spaces, the first result and its solid.
+    std::vector<std::pair<const char*, Ifc_Geometric_Representation_Item*>> operands = {{"bottom", bottom},
+                                                                                        {"solid", solid}};
+    for (Ifc_Boolean_Result* result : {top, middle, bottom}) {
+        BOOST_TEST_REQUIRE(result->second_operands.count() == 1u);
+        operands.emplace_back("half space", result->second_operands[0]);
+    }
+    Ifc_Boolean_Result* listed_bottom = item_of(listed.tree, "Bottom");
+    BOOST_TEST_REQUIRE(listed_bottom != nullptr);
+    const std::vector<Ifc_Geometric_Representation_Item*> listed_operands = {
+        listed_bottom, listed_bottom->FirstOperand, item_of(listed.tree, "Top")->second_operands[0],
+        item_of(listed.tree, "Middle")->second_operands[0], listed_bottom->second_operands[0]};
+    KvBuff packed_record, unpacked_record, scratch;
+    solid->write_cache(packed_record, scratch, 0);
+    for (std::size_t k = 0; k < operands.size(); ++k) {
+        const auto [name, operand] = operands[k];
+        BOOST_TEST_REQUIRE(operand != nullptr, name);
+        BOOST_TEST(operand->faces_packed(), name << " " << k);
+        const std::uint32_t held = operand->held_face_count();
+        BOOST_TEST(held > 0u, name << " " << k);
+        const OpenGL::Solid& mesh = operand->mesh();
+        BOOST_TEST(!operand->faces_packed(), name << " " << k);
+        BOOST_TEST(mesh.face_count == held, name << " " << k);
+        const OpenGL::Solid& reference = listed_operands[k]->mesh();
+        BOOST_TEST_REQUIRE(mesh.face_count == reference.face_count, name << " " << k);
+        std::size_t differing = 0, compared = 0;
+        for (const OpenGL::Face *f = mesh.first_face, *g = reference.first_face; f != nullptr && g != nullptr;
+             f = f->next, g = g->next, ++compared)
+            differing += std::memcmp(&f->p0, &g->p0, sizeof f->p0) != 0 ||
+                         std::memcmp(&f->p1, &g->p1, sizeof f->p1) != 0 ||
+                         std::memcmp(&f->p2, &g->p2, sizeof f->p2) != 0 ||
+                         std::memcmp(&f->normal, &g->normal, sizeof f->normal) != 0 ||
+                         f->texture_slot != g->texture_slot;
+        BOOST_TEST(compared == reference.face_count, name << " " << k);
+        BOOST_TEST(differing == 0u, name << " " << k);
+    }
+    solid->write_cache(unpacked_record, scratch, 0);
+    BOOST_TEST_REQUIRE(unpacked_record.size() == packed_record.size());
+    BOOST_TEST(std::memcmp(unpacked_record.data(), packed_record.data(), packed_record.size()) == 0);
+}
+
 // A build runs one worker per processor the process may use, as `taskset` leaves them, and no
 // more than eight.
 BOOST_AUTO_TEST_CASE(the_build_runs_a_worker_per_usable_processor) {

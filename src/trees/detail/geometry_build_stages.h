@@ -320,6 +320,13 @@ struct Item_Jobs {
     std::vector<uint32_t> spiral_tops; // by spiral: the top that reached it first
     // Products left out for the items their mapped items place: index, items placed.
     std::vector<std::pair<std::size_t, uint64_t>> left_out;
+    // By top: the operands its booleans and CSG trees build below it that are no top themselves,
+    // operands[operand_start[t]] to operands[operand_start[t + 1]] (an operand below several
+    // tops of a job listed under each). Once its job has built its tops nothing of the load
+    // reads their faces again: the job packs them (Packed_Faces), and a later reader finds them
+    // unpacked as they were.
+    std::vector<uint32_t> operand_start;
+    std::vector<Ifc_Geometric_Representation_Item*> operands;
 };
 
 Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress progress);
