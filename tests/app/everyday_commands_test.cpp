@@ -8,6 +8,7 @@
 #include <QtWidgets/QMenu>
 
 #include "app/Ifc_view_3d.h"
+#include "app/view_link.h"
 #include "controls/Kv_captionpanel.h"
 #include "controls/Kv_tree_grid.h"
 #include "controls/kv_ui_services.h"
@@ -610,6 +611,38 @@ BOOST_AUTO_TEST_CASE(the_selection_keys_work_while_another_tab_is_open) {
     QTest::keyClick(&view, Qt::Key_Escape);
     QApplication::processEvents();
     BOOST_TEST(s.w().renderer().selected_nodes.empty());
+}
+
+// Found by a new user: with an object selected, Esc in a cut mode cleared the selection (the Esc
+// of "Clear selection" took the key before the window saw it) and left the mode on, so the next
+// click in the view made a plane. Esc leaves the cut mode first, the next Esc clears the selection,
+// and a third goes to the view as before.
+BOOST_AUTO_TEST_CASE(escape_leaves_a_cut_mode_before_it_clears_the_selection) {
+    English_Texts texts;
+    Shown_Window s(house);
+    QWidget& view = *s.w().view;
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QApplication::processEvents();
+    const std::size_t selected = s.w().renderer().selected_nodes.size();
+    BOOST_TEST_REQUIRE(selected > 0u);
+    BOOST_TEST_REQUIRE((s.w().item("btn_clear_all_selections").shortcut() == QKeySequence(Qt::Key_Escape)));
+    Ribbon_Button& add = s.button("btn_add_plane");
+    QTest::mouseClick(&add, Qt::LeftButton, {}, QPoint(add.width() / 2, add.height() / 4));
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(s.w().view_link().is_cut_mode());
+    BOOST_TEST_REQUIRE(s.w().item("btn_add_plane").Down());
+
+    QTest::keyClick(&view, Qt::Key_Escape);
+    QApplication::processEvents();
+    BOOST_TEST(!s.w().view_link().is_cut_mode());
+    BOOST_TEST(!s.w().item("btn_add_plane").Down());
+    BOOST_TEST(s.w().renderer().selected_nodes.size() == selected);
+
+    QTest::keyClick(&view, Qt::Key_Escape);
+    QApplication::processEvents();
+    BOOST_TEST(s.w().renderer().selected_nodes.empty());
+    BOOST_TEST(!s.w().view_link().is_cut_mode());
 }
 
 BOOST_AUTO_TEST_CASE(the_file_open_when_the_window_closes_heads_the_recent_files) {
