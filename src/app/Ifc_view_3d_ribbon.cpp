@@ -85,6 +85,8 @@ const char* const hidden_items[] = {
     "btn_move_y",           "btn_move_z",   "btn_hide_after_measure",
     "btn_move_to_selected", "btn_filtr",    "btn_mode_3d2d_front",
     "btn_mode_3d2d_right",
+    // Captions without a command: shown, they were buttons that did nothing.
+    "btn_color_scheme",     "btn_material_type_sep",
 };
 
 // Texts of items by key (caption, or hint when the key ends in ".hint").

@@ -613,6 +613,32 @@ BOOST_AUTO_TEST_CASE(the_selection_keys_work_while_another_tab_is_open) {
     BOOST_TEST(s.w().renderer().selected_nodes.empty());
 }
 
+// Found by a new user: "Colour scheme" and "Materials apart" in the Selected group of the objects
+// tab did nothing when clicked (no command stands behind them). The group shows only the buttons
+// that act.
+BOOST_AUTO_TEST_CASE(the_selected_group_shows_no_button_that_does_nothing) {
+    English_Texts texts;
+    Shown_Window s(house);
+    QTest::keyClick(s.w().view, Qt::Key_A, Qt::ControlModifier);
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(!s.w().renderer().selected_nodes.empty());
+    // Wide enough for the group to show its buttons (a narrower ribbon folds it).
+    s.w().resize(1700, 750);
+    s.w().ribbon->set_active_tab(QStringLiteral("tab_objects"));
+    QApplication::processEvents();
+    Ribbon_Group* group = s.w().ribbon->find_group(QStringLiteral("bar_selected"));
+    BOOST_TEST_REQUIRE(group != nullptr);
+    const auto shown = [&] {
+        std::set<std::string> texts;
+        for (Ribbon_Button* b : group->buttons())
+            if (!b->isHidden()) texts.insert(b->text().toStdString());
+        return texts;
+    };
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return shown().count("Copy Guid") == 1u; }, 60000));
+    BOOST_TEST(shown().count("Colour scheme") == 0u);
+    BOOST_TEST(shown().count("Materials apart") == 0u);
+}
+
 // Found by a new user: with an object selected, Esc in a cut mode cleared the selection (the Esc
 // of "Clear selection" took the key before the window saw it) and left the mode on, so the next
 // click in the view made a plane. Esc leaves the cut mode first, the next Esc clears the selection,
