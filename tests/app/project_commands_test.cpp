@@ -372,7 +372,8 @@ BOOST_AUTO_TEST_CASE(a_click_on_a_command_of_the_application_menu_closes_the_men
     w.click("btn_save_project");
     BOOST_TEST_REQUIRE(std::filesystem::exists(w.folder.file("clicked.TSF")));
     Application_Menu& menu = w.window->ribbon->application_menu();
-    QTest::mouseClick(w.window->ribbon, Qt::LeftButton, {}, w.window->ribbon->application_button_rect().center());
+    QTest::mouseClick(w.window->ribbon, Qt::LeftButton, {},
+                      w.window->ribbon->application_button_rect().center());
     BOOST_TEST_REQUIRE(menu.isVisible());
     QToolButton* save = nullptr;
     for (QToolButton* b : menu.findChildren<QToolButton*>())
@@ -384,9 +385,11 @@ BOOST_AUTO_TEST_CASE(a_click_on_a_command_of_the_application_menu_closes_the_men
     BOOST_TEST(!save->isDown());
     menu.hide();
     // The menu opens again on the first command, nothing left pressed or chosen from before.
-    QTest::mouseClick(w.window->ribbon, Qt::LeftButton, {}, w.window->ribbon->application_button_rect().center());
+    QTest::mouseClick(w.window->ribbon, Qt::LeftButton, {},
+                      w.window->ribbon->application_button_rect().center());
     BOOST_TEST_REQUIRE(menu.isVisible());
-    BOOST_TEST((menu.keyboard_entry() != nullptr && menu.keyboard_entry()->defaultAction() == &w.window->item("btn_open")));
+    BOOST_TEST((menu.keyboard_entry() != nullptr &&
+                menu.keyboard_entry()->defaultAction() == &w.window->item("btn_open")));
     menu.hide();
 }
 

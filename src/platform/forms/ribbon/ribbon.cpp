@@ -229,7 +229,8 @@ bool Application_Menu::eventFilter(QObject* watched, QEvent* event) {
         auto* b = dynamic_cast<Ribbon_Button*>(watched);
         const auto* mouse = static_cast<QMouseEvent*>(event);
         if (b != nullptr && b->parentWidget() == commands_ && b->menu() == nullptr && b->isEnabled() &&
-            b->isDown() && mouse->button() == Qt::LeftButton && b->rect().contains(mouse->position().toPoint())) {
+            b->isDown() && mouse->button() == Qt::LeftButton &&
+            b->rect().contains(mouse->position().toPoint())) {
             b->setDown(false);
             const QPointer<Ribbon_Button> chosen = b;
             hide();
