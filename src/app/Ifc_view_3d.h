@@ -547,6 +547,8 @@ private:
     bool first_paint_done_ = false;
     int qat_design_links_ = 0;
     const QEvent* escape_seen_ = nullptr;
+    const QEvent* escape_override_seen_ = nullptr;
+    bool escape_left_cut_mode_ = false; // by the offer to the shortcuts of the current press
     // ---- ribbon state, view modes and program commands ----
     void bind_view_commands();
     void bind_minimap_commands();

@@ -243,15 +243,33 @@ bool Tfrm_ifc_view::eventFilter(QObject* watched, QEvent* e) {
     case QEvent::WhatsThis:
     case QEvent::QueryWhatsThis:
         return true; // help requests do nothing
+    case QEvent::ShortcutOverride: {
+        // Qt offers a key to the shortcuts before it is pressed: with an object selected or a
+        // measurement shown, the Esc of "Clear selection" or "Clear measurements" would take it
+        // and the cut mode would stay on. A cut mode is left first, and the key does no more
+        // (the next Esc reaches those commands).
+        auto* key = static_cast<QKeyEvent*>(e);
+        if (key->key() != Qt::Key_Escape) return false;
+        if (e != escape_override_seen_) {
+            escape_override_seen_ = e;
+            escape_left_cut_mode_ = view_link_->is_cut_mode();
+            if (escape_left_cut_mode_) form_key_down(Qt::Key_Escape, Qt::NoModifier);
+        }
+        if (!escape_left_cut_mode_) return false;
+        key->accept();
+        return true;
+    }
     case QEvent::KeyPress: {
         auto* key = static_cast<QKeyEvent*>(e);
         if (key->key() == Qt::Key_F1 || key->key() == Qt::Key_Help) return true;
         if (key->key() == Qt::Key_Escape) {
             // A propagated key passes the application filter once per widget: act once per
-            // press (the release that follows forgets it).
+            // press (the release that follows forgets it), and not again for a press whose
+            // offer to the shortcuts left a cut mode.
             if (e != escape_seen_) {
                 escape_seen_ = e;
-                form_key_down(Qt::Key_Escape, Qt::NoModifier);
+                if (!escape_left_cut_mode_) form_key_down(Qt::Key_Escape, Qt::NoModifier);
+                escape_left_cut_mode_ = false;
             }
             return false;
         }
@@ -262,6 +280,8 @@ bool Tfrm_ifc_view::eventFilter(QObject* watched, QEvent* e) {
     }
     case QEvent::KeyRelease:
         escape_seen_ = nullptr;
+        escape_override_seen_ = nullptr;
+        escape_left_cut_mode_ = false;
         if (is_grid(watched) && static_cast<QWidget*>(watched)->window() == this)
             form_key_up(static_cast<QKeyEvent*>(e)->key(), static_cast<QKeyEvent*>(e)->modifiers());
         return false;

@@ -79,12 +79,14 @@ const Tag_Row item_tags[] = {
     {"btn_show_only_changed", 1},
 };
 
+// The colour scheme and materials-apart items are captions without a command: shown, they were
+// buttons that did nothing.
 const char* const hidden_items[] = {
-    "btn_unit_szt",         "btn_unit_kpl", "btn_unit_zest",
-    "btn_user_unit",        "btn_move",     "btn_move_x",
-    "btn_move_y",           "btn_move_z",   "btn_hide_after_measure",
-    "btn_move_to_selected", "btn_filtr",    "btn_mode_3d2d_front",
-    "btn_mode_3d2d_right",
+    "btn_unit_szt",         "btn_unit_kpl",     "btn_unit_zest",
+    "btn_user_unit",        "btn_move",         "btn_move_x",
+    "btn_move_y",           "btn_move_z",       "btn_hide_after_measure",
+    "btn_move_to_selected", "btn_filtr",        "btn_mode_3d2d_front",
+    "btn_mode_3d2d_right",  "btn_color_scheme", "btn_material_type_sep",
 };
 
 // Texts of items by key (caption, or hint when the key ends in ".hint").

@@ -8,6 +8,7 @@
 #include <QtWidgets/QMenu>
 
 #include "app/Ifc_view_3d.h"
+#include "app/view_link.h"
 #include "controls/Kv_captionpanel.h"
 #include "controls/Kv_tree_grid.h"
 #include "controls/kv_ui_services.h"
@@ -610,6 +611,64 @@ BOOST_AUTO_TEST_CASE(the_selection_keys_work_while_another_tab_is_open) {
     QTest::keyClick(&view, Qt::Key_Escape);
     QApplication::processEvents();
     BOOST_TEST(s.w().renderer().selected_nodes.empty());
+}
+
+// Found by a new user: "Colour scheme" and "Materials apart" in the Selected group of the objects
+// tab did nothing when clicked (no command stands behind them). The group shows only the buttons
+// that act.
+BOOST_AUTO_TEST_CASE(the_selected_group_shows_no_button_that_does_nothing) {
+    English_Texts texts;
+    Shown_Window s(house);
+    QTest::keyClick(s.w().view, Qt::Key_A, Qt::ControlModifier);
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(!s.w().renderer().selected_nodes.empty());
+    // Wide enough for the group to show its buttons (a narrower ribbon folds it).
+    s.w().resize(1700, 750);
+    s.w().ribbon->set_active_tab(QStringLiteral("tab_objects"));
+    QApplication::processEvents();
+    Ribbon_Group* group = s.w().ribbon->find_group(QStringLiteral("bar_selected"));
+    BOOST_TEST_REQUIRE(group != nullptr);
+    const auto shown = [&] {
+        std::set<std::string> texts;
+        for (Ribbon_Button* b : group->buttons())
+            if (!b->isHidden()) texts.insert(b->text().toStdString());
+        return texts;
+    };
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return shown().count("Copy Guid") == 1u; }, 60000));
+    BOOST_TEST(shown().count("Colour scheme") == 0u);
+    BOOST_TEST(shown().count("Materials apart") == 0u);
+}
+
+// Found by a new user: with an object selected, Esc in a cut mode cleared the selection (the Esc
+// of "Clear selection" took the key before the window saw it) and left the mode on, so the next
+// click in the view made a plane. Esc leaves the cut mode first, the next Esc clears the selection,
+// and a third goes to the view as before.
+BOOST_AUTO_TEST_CASE(escape_leaves_a_cut_mode_before_it_clears_the_selection) {
+    English_Texts texts;
+    Shown_Window s(house);
+    QWidget& view = *s.w().view;
+    view.setFocus();
+    QTest::keyClick(&view, Qt::Key_A, Qt::ControlModifier);
+    QApplication::processEvents();
+    const std::size_t selected = s.w().renderer().selected_nodes.size();
+    BOOST_TEST_REQUIRE(selected > 0u);
+    BOOST_TEST_REQUIRE((s.w().item("btn_clear_all_selections").shortcut() == QKeySequence(Qt::Key_Escape)));
+    Ribbon_Button& add = s.button("btn_add_plane");
+    QTest::mouseClick(&add, Qt::LeftButton, {}, QPoint(add.width() / 2, add.height() / 4));
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(s.w().view_link().is_cut_mode());
+    BOOST_TEST_REQUIRE(s.w().item("btn_add_plane").Down());
+
+    QTest::keyClick(&view, Qt::Key_Escape);
+    QApplication::processEvents();
+    BOOST_TEST(!s.w().view_link().is_cut_mode());
+    BOOST_TEST(!s.w().item("btn_add_plane").Down());
+    BOOST_TEST(s.w().renderer().selected_nodes.size() == selected);
+
+    QTest::keyClick(&view, Qt::Key_Escape);
+    QApplication::processEvents();
+    BOOST_TEST(s.w().renderer().selected_nodes.empty());
+    BOOST_TEST(!s.w().view_link().is_cut_mode());
 }
 
 BOOST_AUTO_TEST_CASE(the_file_open_when_the_window_closes_heads_the_recent_files) {

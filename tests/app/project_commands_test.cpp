@@ -362,6 +362,37 @@ BOOST_AUTO_TEST_CASE(the_keyboard_saves_the_project_and_opens_the_application_me
     BOOST_TEST(!menu.isVisible());
 }
 
+// Found by a new user: a click on "Save project" in the application menu with nothing new to save
+// did nothing and left the menu standing open over the window. A click on a command of the menu
+// closes it before the command runs, as Enter on the command does.
+BOOST_AUTO_TEST_CASE(a_click_on_a_command_of_the_application_menu_closes_the_menu) {
+    Project_Window w;
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+    w.ui.save_path = w.folder.file("clicked.TSF");
+    w.click("btn_save_project");
+    BOOST_TEST_REQUIRE(std::filesystem::exists(w.folder.file("clicked.TSF")));
+    Application_Menu& menu = w.window->ribbon->application_menu();
+    QTest::mouseClick(w.window->ribbon, Qt::LeftButton, {},
+                      w.window->ribbon->application_button_rect().center());
+    BOOST_TEST_REQUIRE(menu.isVisible());
+    QToolButton* save = nullptr;
+    for (QToolButton* b : menu.findChildren<QToolButton*>())
+        if (b->defaultAction() == &w.window->item("btn_save_project") && b->isVisible()) save = b;
+    BOOST_TEST_REQUIRE(save != nullptr);
+    QTest::mouseClick(save, Qt::LeftButton, {}, save->rect().center());
+    QCoreApplication::processEvents();
+    BOOST_TEST(!menu.isVisible());
+    BOOST_TEST(!save->isDown());
+    menu.hide();
+    // The menu opens again on the first command, nothing left pressed or chosen from before.
+    QTest::mouseClick(w.window->ribbon, Qt::LeftButton, {},
+                      w.window->ribbon->application_button_rect().center());
+    BOOST_TEST_REQUIRE(menu.isVisible());
+    BOOST_TEST((menu.keyboard_entry() != nullptr &&
+                menu.keyboard_entry()->defaultAction() == &w.window->item("btn_open")));
+    menu.hide();
+}
+
 // A large project opened from its cache makes an object's property sets when they are first
 // shown: the panel must show what it showed before the save.
 BOOST_AUTO_TEST_CASE(a_wall_of_a_project_opened_from_its_cache_shows_the_properties_it_showed_before) {

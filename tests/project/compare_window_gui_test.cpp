@@ -411,6 +411,24 @@ BOOST_AUTO_TEST_CASE(next_and_previous_step_to_the_changed_objects) {
     w.show_object(base_node(u"WallSame"));
     click(w, w.btn_prev_object);
     BOOST_TEST(w.object_a() == material);
+
+    // Found by a new user: at the last changed object "Next object" stayed live and a click did
+    // nothing. The buttons are live only while there is an object to step to, each way.
+    w.set_revision_mode(0x1FE);
+    w.show_object(moved);
+    const auto walk_to_the_end = [&](Bar_Item* button) {
+        for (int i = 0; i < 50 && button->isEnabled(); ++i) {
+            const std::pair<Ifc_Tree_Node*, Ifc_Tree_Node*> before{w.object_a(), w.object_b()};
+            click(w, button);
+            BOOST_TEST_REQUIRE((std::pair{w.object_a(), w.object_b()} != before),
+                               "a live button stepped to another object");
+        }
+        BOOST_TEST(!button->isEnabled());
+    };
+    walk_to_the_end(w.btn_next_object);
+    BOOST_TEST(w.btn_prev_object->isEnabled());
+    walk_to_the_end(w.btn_prev_object);
+    BOOST_TEST(w.btn_next_object->isEnabled());
 }
 
 namespace {

@@ -689,9 +689,9 @@ void Tfrm_ifc_compare::update_buttons() {
     btn_swap_objects->setEnabled(object_a_ != nullptr && object_b_ != nullptr);
     btn_export->setEnabled(tree_ != nullptr);
     btn_show_differences->set_down(show_only_differences_);
-    const bool any = !slots_.empty();
-    btn_prev_object->setEnabled(any && change_mask_ != 0);
-    btn_next_object->setEnabled(any && change_mask_ != 0);
+    // Live only while there is a changed object to step to: at the last one "Next" did nothing.
+    btn_prev_object->setEnabled(!pair_mode_ && step_target(false) != nullptr);
+    btn_next_object->setEnabled(!pair_mode_ && step_target(true) != nullptr);
     const bool versions = slots_.size() > 1;
     combo_revision_first->setEnabled(versions);
     combo_revision_second->setEnabled(versions);
@@ -825,26 +825,30 @@ void Tfrm_ifc_compare::closeEvent(QCloseEvent* event) {
     QWidget::closeEvent(event);
 }
 
-void Tfrm_ifc_compare::step_object(bool forwards) {
+Ifc_Tree_Node* Tfrm_ifc_compare::step_target(bool forwards) const {
     Ifc_Tree_Node* start = nullptr;
     for (Ifc_Product* p : slots_)
         if (p != nullptr && p->tree_node != nullptr) {
             start = p->tree_node;
             break;
         }
-    if (start == nullptr) return;
+    if (start == nullptr || change_mask_ == 0) return nullptr;
     for (Smp_Node* n = forwards ? start->next() : start->prev(); n != nullptr;
          n = forwards ? n->next() : n->prev()) {
         auto* node = static_cast<Ifc_Tree_Node*>(n);
         const Ifc_Product* p = node->get_product();
         if (p == nullptr || p->tree_node != node || (p->revision_state & change_mask_) == 0) continue;
         const bool oldest_of_chain = p->previous_revision == nullptr && p->next_revision != nullptr;
-        if (oldest_of_chain || (p->revision_state & (revision_deleted | revision_added))) {
-            show_object(node);
-            if (select_in_main_tree) select_in_main_tree(node);
-            return;
-        }
+        if (oldest_of_chain || (p->revision_state & (revision_deleted | revision_added))) return node;
     }
+    return nullptr;
+}
+
+void Tfrm_ifc_compare::step_object(bool forwards) {
+    Ifc_Tree_Node* node = step_target(forwards);
+    if (node == nullptr) return;
+    show_object(node);
+    if (select_in_main_tree) select_in_main_tree(node);
 }
 
 void Tfrm_ifc_compare::btn_swap_objects_click() {

@@ -121,6 +121,8 @@ private:
     void update_legend();
     void prepare_view();
     void step_object(bool forwards);
+    // The changed object the previous or next button goes to, or null.
+    Ifc_Tree_Node* step_target(bool forwards) const;
     bool transform_active() const;
     std::array<double, 3> offset_vector() const;
     void place_objects();

@@ -214,9 +214,31 @@ void Application_Menu::keyPressEvent(QKeyEvent* e) {
 
 void Application_Menu::rebuild() {
     static_cast<Menu_Column*>(commands_)->rebuild();
+    for (Ribbon_Button* b : static_cast<Menu_Column*>(commands_)->buttons())
+        b->installEventFilter(this);
     // The pane's own links are the widget's actions; show them in the column.
     static_cast<Menu_Column*>(pane_links_)->rebuild();
     adjustSize();
+}
+
+bool Application_Menu::eventFilter(QObject* watched, QEvent* event) {
+    // As a menu's entry does, a command clicked runs once the menu has gone: a command that opens
+    // no window of its own (Save with nothing new to save) would leave the menu standing open.
+    // A command with a sub-menu opens it as before.
+    if (event->type() == QEvent::MouseButtonRelease) {
+        auto* b = dynamic_cast<Ribbon_Button*>(watched);
+        const auto* mouse = static_cast<QMouseEvent*>(event);
+        if (b != nullptr && b->parentWidget() == commands_ && b->menu() == nullptr && b->isEnabled() &&
+            b->isDown() && mouse->button() == Qt::LeftButton &&
+            b->rect().contains(mouse->position().toPoint())) {
+            b->setDown(false);
+            const QPointer<Ribbon_Button> chosen = b;
+            hide();
+            if (chosen) chosen->click();
+            return true;
+        }
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 void Application_Menu::paintEvent(QPaintEvent*) {

@@ -37,6 +37,8 @@ protected:
     void hideEvent(QHideEvent* e) override;
     void keyPressEvent(QKeyEvent* e) override;
     void paintEvent(QPaintEvent* event) override;
+    // A click on a command closes the menu before the command runs.
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void rebuild();
