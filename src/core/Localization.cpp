@@ -1,12 +1,9 @@
 #include "core/Localization.h"
 
-#include <cerrno>
+#include "platform/files.h"
+
 #include <cstdint>
 #include <mutex>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 Strings program_texts;
 
@@ -113,30 +110,10 @@ bool Strings::load_file(const UnicodeString& path) {
 }
 
 bool Strings::read_language_file(const UnicodeString& path) {
-    // Not blocking: a FIFO of the name must not wait for a writer. Only a regular file of a
-    // language file's size is read; a link to a device or a file of any length is none.
-    const int fd = ::open(path.to_utf8().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return false;
-    struct Close_Descriptor {
-        int fd;
-        ~Close_Descriptor() { ::close(fd); }
-    } const closing{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        static_cast<std::uint64_t>(st.st_size) > max_file_bytes)
-        return false;
+    // Only a regular file of a language file's size is read; a FIFO of the name does not wait for
+    // a writer, and a link to a device or a file of any length is none.
     std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char chunk[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) return false;
-        if (n == 0) break;
-        // A file that grows while it is read stops at the bound all the same.
-        if (bytes.size() + static_cast<std::size_t>(n) > max_file_bytes) return false;
-        bytes.append(chunk, static_cast<std::size_t>(n));
-    }
+    if (read_regular_file(path.to_utf8(), max_file_bytes, bytes) != Regular_File_Read::ok) return false;
     return read_language_text(bytes, folder_of(path));
 }
 

@@ -1,6 +1,8 @@
 #include "platform/files.h"
 
+#include <cerrno>
 #include <dirent.h>
+#include <fcntl.h>
 #include <fnmatch.h>
 #include <string>
 #include <sys/stat.h>
@@ -127,4 +129,33 @@ bool file_attributes(const UnicodeString& path, std::uint32_t& attributes) {
     const std::size_t slash = p.rfind('/');
     attributes = attributes_of(p, slash == std::string::npos ? p : p.substr(slash + 1), st);
     return true;
+}
+
+Regular_File_Read read_regular_file(const std::string& path, std::uint64_t limit, std::string& bytes) {
+    bytes.clear();
+    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
+    if (fd < 0) return Regular_File_Read::cannot_open;
+    struct Close_Descriptor {
+        int fd;
+        ~Close_Descriptor() { ::close(fd); }
+    } const closing{fd};
+    struct stat st {};
+    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) return Regular_File_Read::not_regular;
+    if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > limit) return Regular_File_Read::too_long;
+    bytes.reserve(static_cast<std::size_t>(st.st_size));
+    char chunk[16384];
+    for (;;) {
+        const ssize_t n = ::read(fd, chunk, sizeof chunk);
+        if (n < 0 && errno == EINTR) continue;
+        if (n < 0) {
+            bytes.clear();
+            return Regular_File_Read::read_error;
+        }
+        if (n == 0) return Regular_File_Read::ok;
+        if (bytes.size() + static_cast<std::size_t>(n) > limit) {
+            bytes.clear();
+            return Regular_File_Read::too_long;
+        }
+        bytes.append(chunk, static_cast<std::size_t>(n));
+    }
 }

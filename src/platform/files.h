@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 // Attribute bits as the program stores and tests them. Here a name starting with
 // '.' is hidden, a file that cannot be written by us is read-only, and every
@@ -55,3 +56,12 @@ bool delete_files(const UnicodeString& folder, const UnicodeString& mask);
 
 // The attributes of the entry at path (the rules above); false when it does not exist.
 bool file_attributes(const UnicodeString& path, std::uint32_t& attributes);
+
+// What read_regular_file found.
+enum class Regular_File_Read { ok, cannot_open, not_regular, too_long, read_error };
+
+// The bytes of the regular file at path (UTF-8) into bytes, when it holds at most limit of them.
+// Opened without blocking, so that a FIFO of the name does not wait for a writer, and never read
+// past the bound, so that a link to a device or a file that grows while it is read costs no more
+// than the bound. bytes is empty unless the answer is ok.
+Regular_File_Read read_regular_file(const std::string& path, std::uint64_t limit, std::string& bytes);

@@ -4,6 +4,7 @@
 #include "core/Localization.h"
 #include "core/ifc_config.h"
 #include "core/ui/web_download.h"
+#include "platform/files.h"
 #include "platform/folders.h"
 #include "platform/replaced_files.h"
 #include "platform/web_address.h"
@@ -15,16 +16,11 @@
 
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <sstream>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace plugin {
 
@@ -33,31 +29,11 @@ namespace {
 // The maker's own plug-ins: with only these installed the store is advertised.
 constexpr const char16_t* own_plugins[] = {u"ts_quantities.so", u"ts_issues.so", u"ts_export.so"};
 
-// The bytes of a regular file of at most limit bytes; empty for anything else. Opened without
-// blocking, so that a FIFO of the name does not wait for a writer, and never read past the bound,
-// so that a link to a device or a file of any length costs no more than the bound.
+// The bytes of a regular file of at most limit bytes; empty for anything else.
 std::string read_file(const UnicodeString& path, std::uint64_t limit) {
-    const int fd = ::open(path.to_utf8().c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) return {};
-    struct Close_Descriptor {
-        int fd;
-        ~Close_Descriptor() { ::close(fd); }
-    } const closing{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode) || st.st_size < 0 ||
-        static_cast<std::uint64_t>(st.st_size) > limit)
-        return {};
     std::string text;
-    text.reserve(static_cast<std::size_t>(st.st_size));
-    char chunk[8192];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) return n == 0 ? text : std::string();
-        // A file that grows while it is read stops at the bound all the same.
-        if (text.size() + static_cast<std::size_t>(n) > limit) return {};
-        text.append(chunk, static_cast<std::size_t>(n));
-    }
+    read_regular_file(path.to_utf8(), limit, text);
+    return text;
 }
 
 // What update.info may hold: a line for each plug-in that has an update.

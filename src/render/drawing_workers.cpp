@@ -90,6 +90,20 @@ bool IfcRenderer::workers_take_samples() {
     return takes;
 }
 
+namespace {
+
+// The faces' corners and the lines' ends of the meshes a product would compile (meshes is room).
+uint64_t weight_to_compile(const Ifc_Product& product, std::vector<const OpenGL::Solid*>& meshes) {
+    meshes.clear();
+    product.meshes_to_compile(meshes);
+    uint64_t weight = 0;
+    for (const OpenGL::Solid* mesh : meshes)
+        weight += 3 * static_cast<uint64_t>(mesh->face_count) + mesh->edges.size();
+    return weight;
+}
+
+} // namespace
+
 // The faces' corners and the lines' ends of the meshes the products shown would compile, up to
 // the mark.
 uint64_t IfcRenderer::model_weight_for_workers() const {
@@ -97,10 +111,7 @@ uint64_t IfcRenderer::model_weight_for_workers() const {
     std::vector<const OpenGL::Solid*> meshes;
     for (const Ifc_Product* p : drawable_) {
         if (!shown(*p)) continue;
-        meshes.clear();
-        p->meshes_to_compile(meshes);
-        for (const OpenGL::Solid* mesh : meshes)
-            weight += 3 * static_cast<uint64_t>(mesh->face_count) + mesh->edges.size();
+        weight += weight_to_compile(*p, meshes);
         if (weight >= frame_workers_from) break;
     }
     return weight;
@@ -116,10 +127,7 @@ uint64_t IfcRenderer::frame_weight_for_workers() const {
     for (Ifc_Product* p : drawable_) {
         if (!shown(*p) || !p->text_objects.empty()) continue;
         if (screen_extent(*p, test) != OpenGL::Screen_Extent::visible) continue;
-        meshes.clear();
-        p->meshes_to_compile(meshes);
-        for (const OpenGL::Solid* mesh : meshes)
-            weight += 3 * static_cast<uint64_t>(mesh->face_count) + mesh->edges.size();
+        weight += weight_to_compile(*p, meshes);
         if (weight >= frame_workers_from) break;
     }
     return weight;

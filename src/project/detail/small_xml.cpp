@@ -1,18 +1,14 @@
 #include "project/detail/small_xml.h"
 
+#include "platform/files.h"
 #include "platform/unicode_string.h"
 #include "step/code_page_text.h"
 
 #include <algorithm>
 #include <cctype>
-#include <cerrno>
 #include <cstdint>
 #include <iterator>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace detail {
 
@@ -365,30 +361,17 @@ std::unique_ptr<Xml_Element> parse_xml(std::string_view bytes) {
 }
 
 std::unique_ptr<Xml_Element> load_xml_file(const std::string& path) {
-    const int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0) throw Small_Xml_Error("cannot read " + path);
-    struct Close_Descriptor {
-        int fd;
-        ~Close_Descriptor() { ::close(fd); }
-    } const closing{fd};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0 || !S_ISREG(st.st_mode)) throw Small_Xml_Error("not a regular file: " + path);
-    if (st.st_size < 0 || static_cast<std::uint64_t>(st.st_size) > xml_file_max_bytes)
-        throw Small_Xml_Error("longer than " + std::to_string(xml_file_max_bytes) + " bytes: " + path);
     std::string bytes;
-    bytes.reserve(static_cast<std::size_t>(st.st_size));
-    char chunk[16384];
-    for (;;) {
-        const ssize_t n = ::read(fd, chunk, sizeof chunk);
-        if (n < 0 && errno == EINTR) continue;
-        if (n < 0) throw Small_Xml_Error("cannot read " + path);
-        if (n == 0) break;
-        // A file that grows while it is read stops at the bound all the same.
-        if (bytes.size() + static_cast<std::size_t>(n) > xml_file_max_bytes)
-            throw Small_Xml_Error("longer than " + std::to_string(xml_file_max_bytes) + " bytes: " + path);
-        bytes.append(chunk, static_cast<std::size_t>(n));
+    switch (read_regular_file(path, xml_file_max_bytes, bytes)) {
+    case Regular_File_Read::ok:
+        return parse_xml(bytes);
+    case Regular_File_Read::not_regular:
+        throw Small_Xml_Error("not a regular file: " + path);
+    case Regular_File_Read::too_long:
+        throw Small_Xml_Error("longer than " + std::to_string(xml_file_max_bytes) + " bytes: " + path);
+    default:
+        throw Small_Xml_Error("cannot read " + path);
     }
-    return parse_xml(bytes);
 }
 
 std::string write_xml_utf16(const Xml_Element& root) {
