@@ -60,7 +60,6 @@ struct Data_Section_Cleanup {
     Data_Section_Cleanup& operator=(const Data_Section_Cleanup&) = delete;
     ~Data_Section_Cleanup() {
         set_large_step_read(false);
-        set_large_param_read(false);
         discard_unused_step_storage();
         detail::release_blocks_in_order();
         detail::free_make_entities();
@@ -73,7 +72,6 @@ int read_data_section(Ifc_Buffered_File& input) {
     detail::reset_read_in_order();
     Data_Section_Cleanup cleanup;
     set_large_step_read(input.total_size() >= large_step_read_bytes);
-    set_large_param_read(input.total_size() >= large_param_read_bytes);
     // Large pages only where the system has them at hand (else a first touch may wait for memory to
     // be compacted, which costs far more than the small pages' faults): found out beside the read.
     if (input.total_size() >= large_pages_probe_bytes)

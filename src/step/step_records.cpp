@@ -24,8 +24,6 @@ namespace {
 
 // Whether the parameter arena makes its next chunk ahead (make_param_chunks_ahead).
 std::atomic<bool> chunks_ahead{false};
-// Whether the parameter arena's first chunks may take large pages (set_large_param_read).
-std::atomic<bool> large_params{false};
 
 // Chunks of 2 MiB for parameter arrays; a larger request gets a chunk of its own.
 // Unlike the string pool's arena it throws std::bad_alloc when memory runs out, so
@@ -132,9 +130,7 @@ private:
             // Filled whole, by several threads at once: a large file's parameters take large pages.
             // Not while the next chunk is being made: its first touch may be waiting for the
             // system, and this one's would wait as long under the lock.
-            large = !making_next_ &&
-                    (chunks_.size() >= small_arena_chunks || large_step_read() ||
-                     large_params.load(std::memory_order_relaxed)) &&
+            large = !making_next_ && (chunks_.size() >= small_arena_chunks || large_step_read()) &&
                     take_large_pages(bytes, size);
         }
         chunks_.push_back({bytes, size});
@@ -361,10 +357,6 @@ void make_param_chunks_ahead(bool ahead) noexcept {
 }
 
 
-
-void set_large_param_read(bool large) noexcept {
-    large_params.store(large, std::memory_order_relaxed);
-}
 
 void set_large_step_read(bool large) noexcept {
     large_read.store(large, std::memory_order_relaxed);

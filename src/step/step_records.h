@@ -84,13 +84,6 @@ private:
 constexpr std::size_t large_step_read_bytes = std::size_t{8} << 20;
 void set_large_step_read(bool large) noexcept;
 bool large_step_read() noexcept;
-// Whether the parameter arena's first chunks may take large pages too (where the reader's probe
-// finds them at hand): for a data section of large_param_read_bytes or more. The parameters are
-// written whole, chunk after chunk, and the last chunk's unused end is given back when the read is
-// over; in small pages they were a fifth to a quarter of the page faults of a 2 to 8 MiB file's
-// load. Set by the reader before its threads start.
-constexpr std::size_t large_param_read_bytes = std::size_t{2} << 20;
-void set_large_param_read(bool large) noexcept;
 
 // Whether the parameter arena's next chunk is made ahead of the current one's end by a parsing thread
 // outside the arena's lock, while the others take what is left of the current one: for the many
