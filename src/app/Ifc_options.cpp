@@ -14,6 +14,8 @@
 #include "platform/forms/font_mapping.h"
 #include "platform/forms/qt_strings.h"
 
+#include <QtGui/QKeyEvent>
+#include <QtWidgets/QAbstractSpinBox>
 #include <QtWidgets/QCheckBox>
 #include <QtWidgets/QFileDialog>
 #include <QtWidgets/QGridLayout>
@@ -529,6 +531,27 @@ void Tfrm_options::update_max_cut_enabled() {
 void Tfrm_options::showEvent(QShowEvent* e) {
     form_skin().skin_components(*this);
     QDialog::showEvent(e);
+}
+
+void Tfrm_options::keyPressEvent(QKeyEvent* e) {
+    const bool enter = e->key() == Qt::Key_Return || e->key() == Qt::Key_Enter;
+    const Qt::KeyboardModifiers mods = e->modifiers() & ~Qt::KeypadModifier;
+    if (!enter || mods != Qt::NoModifier) {
+        QDialog::keyPressEvent(e);
+        return;
+    }
+    QWidget* focused = focusWidget();
+    // A spin edit's own line edit hands its Enter on after confirming the number.
+    const bool in_number_field =
+        focused != nullptr && (qobject_cast<QAbstractSpinBox*>(focused) != nullptr ||
+                               qobject_cast<QAbstractSpinBox*>(focused->parentWidget()) != nullptr);
+    if (in_number_field) {
+        e->accept();
+        return;
+    }
+    auto* button = dynamic_cast<KV_custom_button*>(focused);
+    (button != nullptr && pnl_buttons->isAncestorOf(button) ? button : btn_ok)->click();
+    e->accept();
 }
 
 bool show_options_dialog(QWidget* owner, Ifc_Config& config, std::function<void()> on_restart) {

@@ -88,6 +88,9 @@ public:
 
 protected:
     void showEvent(QShowEvent* e) override;
+    // Enter presses OK, the dialog's default button, unless a number field takes it to confirm
+    // what was typed; on one of the dialog's buttons it presses that button.
+    void keyPressEvent(QKeyEvent* e) override;
 
 private:
     struct Pages;

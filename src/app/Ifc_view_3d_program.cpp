@@ -10,8 +10,10 @@
 #include "app/plugin_link.h"
 #include "app/ribbon_items.h"
 #include "app/round_picker.h"
+#include "app/view_link.h"
 #include "controls/Kv_captionpanel.h"
 #include "controls/Kv_custom_button.h"
+#include "controls/Kv_tree_grid.h"
 #include "core/Localization.h"
 #include "core/command_line.h"
 #include "core/ifc_config.h"
@@ -168,6 +170,11 @@ void Tfrm_ifc_view::btn_options_click() {
 
 void Tfrm_ifc_view::round_picker_changed(Round_Picker& sender) {
     main_config->measure_round = sender.value();
+    // Everything that shows rounded values follows at once: the read-out in the ribbon, the
+    // view's measurement labels and the location sheet, whose rows are counted again.
+    if (measure_panel_ != nullptr) update_measure_results();
+    view_link().redraw();
+    if (grid_location != nullptr) grid_location->ForceRedraw(true);
     update_controls();
 }
 

@@ -17,6 +17,7 @@
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QSpinBox>
+#include <QtWidgets/QTabWidget>
 #include <QtWidgets/QToolButton>
 
 #include <boost/test/data/test_case.hpp>
@@ -187,6 +188,39 @@ BOOST_AUTO_TEST_CASE(restore_defaults_then_cancel_leaves_every_setting_as_it_was
     BOOST_TEST(dialog.result() == QDialog::Rejected);
     BOOST_TEST(config.file_refresh_time == 90);
     BOOST_TEST(config.to_text() == before);
+}
+
+// Enter pressed where the focus is after the user ticked "Fast filling of sections".
+struct Enter_Row {
+    const char* focus; // the object name of the focused control
+    QDialog::DialogCode result;
+    bool stored;
+};
+std::ostream& operator<<(std::ostream& os, const Enter_Row& row) {
+    return os << "Enter on " << row.focus;
+}
+const Enter_Row enter_rows[] = {{"chb_fast_fill", QDialog::Accepted, true},
+                                {"page_control", QDialog::Accepted, true},
+                                {"btn_ok", QDialog::Accepted, true},
+                                {"btn_cancel", QDialog::Rejected, false}};
+
+BOOST_DATA_TEST_CASE(enter_presses_ok_or_the_focused_button, bdata::make(enter_rows), row) {
+    Ifc_Config config{UnicodeString()};
+    BOOST_TEST_REQUIRE(!config.fast_fill);
+    Tfrm_options dialog(nullptr, config);
+    dialog.show();
+    BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&dialog));
+    dialog.activateWindow();
+    dialog.page_control->setCurrentIndex(3);
+    click(dialog.chb_fast_fill);
+    BOOST_TEST_REQUIRE(dialog.chb_fast_fill->isChecked());
+    auto* focus = dialog.findChild<QWidget*>(QString::fromLatin1(row.focus));
+    BOOST_TEST_REQUIRE(focus != nullptr);
+    focus->setFocus(Qt::TabFocusReason);
+    QTest::keyClick(focus, Qt::Key_Return);
+    BOOST_TEST(dialog.isHidden());
+    BOOST_TEST(dialog.result() == row.result);
+    BOOST_TEST(config.fast_fill == row.stored);
 }
 
 BOOST_AUTO_TEST_CASE(a_refresh_time_typed_and_cancelled_is_not_kept) {

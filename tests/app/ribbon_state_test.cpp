@@ -12,12 +12,15 @@
 #include "app/Ifc_view_3d.h"
 #include "app/plugin_link.h"
 #include "app/ribbon_items.h"
+#include "app/measure_results.h"
 #include "app/round_picker.h"
 #include "controls/Kv_captionpanel.h"
 #include "controls/Kv_custom_button.h"
+#include "controls/Kv_tree_grid.h"
 #include "core/command_line.h"
 #include "core/ifc_config.h"
 #include "core/ui_services.h"
+#include "model/product/ifc_tree_node.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
@@ -39,7 +42,10 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QSpinBox>
+#include <QtWidgets/QTabBar>
+#include <QtWidgets/QTabWidget>
 #include <QtWidgets/QToolTip>
 
 #include <boost/test/data/test_case.hpp>
@@ -244,6 +250,38 @@ const char* probe_name(Probe p) {
 
 } // namespace
 
+namespace {
+
+// The user opens the precision gallery of the ribbon and clicks the item of that many decimals.
+// The button opens its gallery in a loop of its own: the click on an item runs inside it.
+void pick_precision(Tfrm_ifc_view& window, int decimals) {
+    Round_Picker* picker = window.round_picker();
+    BOOST_TEST_REQUIRE(picker);
+    bool clicked = false;
+    // Polled: on a busy machine showing the tab may take longer than any fixed wait.
+    // A gallery that never shows its items is closed after a few seconds, so the test fails
+    // instead of waiting for ever.
+    QTimer poll;
+    int polls = 0;
+    QObject::connect(&poll, &QTimer::timeout, [picker, decimals, &clicked, &poll, &polls] {
+        Gallery_Group_Item* item = picker->item(decimals);
+        if (!item->isVisible()) {
+            if (++polls > 100)
+                if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+            return;
+        }
+        poll.stop();
+        QTest::mouseClick(item, Qt::LeftButton, {}, item->rect().center());
+        clicked = true;
+        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
+    });
+    poll.start(50);
+    click(window, "btn_round");
+    QTRY_VERIFY_WITH_TIMEOUT(clicked, 2000);
+}
+
+} // namespace
+
 BOOST_AUTO_TEST_SUITE(ribbon_state)
 
 BOOST_DATA_TEST_CASE(the_ribbon_shows_the_state_after_each_command, bdata::make(state_rows), row) {
@@ -410,31 +448,60 @@ BOOST_AUTO_TEST_CASE(the_precision_picker_of_the_ribbon_sets_the_rounding) {
     BOOST_TEST_REQUIRE(picker);
     BOOST_TEST(picker->value() == 2);
     BOOST_TEST(picker->owner_item() == &window.item("btn_round"));
-    // The button opens its gallery in a loop of its own: the click on an item runs inside it.
-    bool clicked = false;
-    // Polled: on a busy machine showing the tab may take longer than any fixed wait.
-    // A gallery that never shows its items is closed after a few seconds, so the test fails
-    // instead of waiting for ever.
-    QTimer poll;
-    int polls = 0;
-    QObject::connect(&poll, &QTimer::timeout, [picker, &clicked, &poll, &polls] {
-        Gallery_Group_Item* five = picker->item(5);
-        if (!five->isVisible()) {
-            if (++polls > 100)
-                if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-            return;
-        }
-        poll.stop();
-        QTest::mouseClick(five, Qt::LeftButton, {}, five->rect().center());
-        clicked = true;
-        if (QWidget* popup = QApplication::activePopupWidget()) popup->close();
-    });
-    poll.start(50);
-    click(window, "btn_round");
-    QTRY_VERIFY_WITH_TIMEOUT(clicked, 2000);
+    pick_precision(window, 5);
     BOOST_TEST(main_config->measure_round == 5);
     BOOST_TEST(picker->item(5)->Selected());
     BOOST_TEST(!picker->item(6)->Selected());
+}
+
+BOOST_AUTO_TEST_CASE(a_picked_precision_shows_at_once_in_the_read_out_and_the_location_sheet) {
+    Settings_Fixture settings;
+    main_config->measure_round = 3;
+    Sample_Model sample;
+    Tfrm_ifc_view window;
+    window.resize(1280, 800);
+    window.show();
+    BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
+    // Opened as the user opens it: the window's load computes the location rows.
+    const char* argv[] = {"Tessaline", "-ignore_GPU"};
+    set_program_arguments(2, argv);
+    BOOST_TEST_REQUIRE(window.open_file(
+        QString::fromStdString(std::string(TESSALINE_SAMPLES_DIR) + "/xBimTeam-XbimEssentials/SampleHouse4.ifc")
+            .toStdWString()));
+    BOOST_TEST_REQUIRE(window.model() != nullptr);
+    // A wall of the ground floor, shown on the location sheet.
+    Ifc_Tree_Node* wall = nullptr;
+    for (Smp_Node* n = window.model()->first(); n != nullptr && wall == nullptr; n = n->next())
+        if (auto* node = static_cast<Ifc_Tree_Node*>(n); node->get_product() != nullptr)
+            if (const Pooled_Text id = node->get_global_id();
+                id != nullptr && QString::fromUtf16(id) == QLatin1String("3cUkl32yn9qRSPvBJVyWx4"))
+                wall = node;
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    window.show_node_properties(wall);
+    QTabWidget& sheets = *window.page_control;
+    int location_sheet = -1;
+    for (int i = 0; i < sheets.count(); ++i)
+        if (sheets.widget(i)->isAncestorOf(window.grid_location)) location_sheet = i;
+    BOOST_TEST_REQUIRE(location_sheet >= 0);
+    QTest::mouseClick(sheets.tabBar(), Qt::LeftButton, {}, sheets.tabBar()->tabRect(location_sheet).center());
+    QTRY_VERIFY_WITH_TIMEOUT(window.grid_location->isVisible(), 60000);
+    KV_tree_grid& location = *window.grid_location;
+    int elevation_row = -1;
+    for (int row = location.FixedRows(); row < location.RowCount(); ++row)
+        if (location.GetCellText(1, row) == QLatin1String("Top Elevation")) elevation_row = row;
+    BOOST_TEST_REQUIRE(elevation_row >= 0);
+    BOOST_TEST(location.GetCellText(2, elevation_row).toStdString() == "3358.224");
+
+    pick_precision(window, 1);
+
+    BOOST_TEST(main_config->measure_round == 1);
+    // The value in the ribbon is written again with one decimal, without a new measurement.
+    BOOST_TEST(window.measure_panel().edit_measure->text().toStdString() == "0.0");
+    // The sheet shows the elevation with one decimal.
+    BOOST_TEST(location.GetCellText(2, elevation_row).toStdString() == "3358.2");
+    // A picture to look at.
+    QDir().mkpath(QStringLiteral("screenshots"));
+    window.grab().save(QStringLiteral("screenshots/precision_picked.png"));
 }
 
 BOOST_AUTO_TEST_CASE(the_options_command_stores_the_settings_for_the_next_start) {
