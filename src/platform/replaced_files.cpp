@@ -168,6 +168,21 @@ bool rename_over(const UnicodeString& from, const UnicodeString& to) {
     return true;
 }
 
+bool replace_file_contents(const UnicodeString& target, std::string_view bytes) {
+    const UnicodeString temp = make_temp_file_beside(target);
+    if (temp.is_empty()) return false;
+    bool written = false;
+    if (std::FILE* out = std::fopen(temp.to_utf8().c_str(), "wb")) {
+        written = std::fwrite(bytes.data(), 1, bytes.size(), out) == bytes.size();
+        written = std::fclose(out) == 0 && written;
+    }
+    if (!written || !rename_over(temp, target)) {
+        remove_file(temp);
+        return false;
+    }
+    return true;
+}
+
 bool regular_file_readable(const UnicodeString& path, std::int64_t* seconds) {
     const int fd = ::open(path.to_utf8().c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
     if (fd < 0) return false;

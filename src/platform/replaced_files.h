@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string_view>
 
 // A new empty file in the folder of target, named after it with a random suffix and ".tmp",
 // with the target's mode (a new file's mode when there is no target); its path, or empty when
@@ -32,6 +33,10 @@ bool sync_file(const UnicodeString& path);
 // Renames from over to (atomically on one file system) and flushes the folder entry; false
 // when the rename fails (both files are then as they were).
 bool rename_over(const UnicodeString& from, const UnicodeString& to);
+// The file at target replaced by bytes: written into make_temp_file_beside's file and renamed over
+// target when whole (a link at target is replaced, never written through; a failure leaves the old
+// file). Not flushed to the disk first, for the small files of the program's own that use it.
+bool replace_file_contents(const UnicodeString& target, std::string_view bytes);
 // Whether path names a regular file (links followed) that can be opened for reading; it is
 // opened without waiting (a FIFO or device there answers false at once), and seconds gets its
 // modification time. Never blocks.

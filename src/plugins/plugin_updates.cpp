@@ -203,18 +203,7 @@ bool write_update_info(const UnicodeString& path, const std::vector<PluginUpdate
     xml += "</update>\n";
     // A new file of its own beside the target (a fixed name there could be a link to another file,
     // which the write would go through), renamed over it when whole.
-    const UnicodeString temporary = make_temp_file_beside(path);
-    if (temporary.is_empty()) return false;
-    bool written = false;
-    {
-        std::ofstream out(std::filesystem::path(temporary.to_utf8()), std::ios::binary | std::ios::trunc);
-        written = out.write(xml.data(), static_cast<std::streamsize>(xml.size())) && out.flush();
-    }
-    if (!written || !rename_over(temporary, path)) {
-        remove_file(temporary);
-        return false;
-    }
-    return true;
+    return replace_file_contents(path, xml);
 }
 
 void read_update_info(const UnicodeString& path, std::vector<PluginUpdateInfo::UpdateInfo>& updates) {

@@ -9,7 +9,6 @@
 #include <charconv>
 #include <cstdio>
 #include <filesystem>
-#include <fstream>
 #include <system_error>
 
 namespace {
@@ -129,19 +128,7 @@ bool write_cls_def(const Ifc_Classification& classification) {
     std::filesystem::create_directories(target.parent_path(), error);
     // A new file of its own beside the target (a fixed name there could be a link to another file,
     // which the write would go through), renamed over it when whole.
-    const UnicodeString target_path = UnicodeString::from_utf8(target.string());
-    const UnicodeString temporary = make_temp_file_beside(target_path);
-    if (temporary.is_empty()) return false;
-    bool written = false;
-    {
-        std::ofstream out(std::filesystem::path(temporary.to_utf8()), std::ios::binary | std::ios::trunc);
-        written = out.write(bytes.data(), static_cast<std::streamsize>(bytes.size())) && out.flush();
-    }
-    if (!written || !rename_over(temporary, target_path)) {
-        remove_file(temporary);
-        return false;
-    }
-    return true;
+    return replace_file_contents(UnicodeString::from_utf8(target.string()), bytes);
 }
 
 bool read_cls_def(const std::string& path, CLASSIF_ROOT_ATTR& definition) {

@@ -77,20 +77,8 @@ bool GetInstalationID(const UnicodeString& folder, std::array<std::uint8_t, 16>&
     guid[8] = static_cast<std::uint8_t>((guid[8] & 0x3F) | 0x80);
     // Into a new file beside it, renamed over: a link planted at the name is replaced, never written
     // through to the file it names.
-    const UnicodeString target = UnicodeString::from_utf8(file.string());
-    const UnicodeString temp = make_temp_file_beside(target);
-    if (temp.is_empty()) return false;
-    bool written = false;
-    {
-        std::ofstream out(std::filesystem::path(temp.to_utf8()), std::ios::binary | std::ios::trunc);
-        out.write(reinterpret_cast<const char*>(guid.data()), 16);
-        written = static_cast<bool>(out.flush());
-    }
-    if (!written || !rename_over(temp, target)) {
-        remove_file(temp);
-        return false;
-    }
-    return true;
+    return replace_file_contents(UnicodeString::from_utf8(file.string()),
+                                 std::string_view(reinterpret_cast<const char*>(guid.data()), 16));
 }
 
 std::string installation_id_text(const std::array<std::uint8_t, 16>& g) {
