@@ -8,7 +8,9 @@
 # and hello_c (C, headers only) are
 # configured and built from the copy the kit installs beside its guide, with their
 # own CMakeLists.txt and nothing of the program's tree; hello_c is also built with
-# the one compiler command its source gives. The samples build with -Wall -Wextra
+# the one compiler command its source gives. A small project of an author's own checks
+# what tessaline_c_plugin and tessaline_plugin make of a C++ source and of a call to a
+# function nothing defines. The samples build with -Wall -Wextra
 # -Werror, and the plain commands link with --no-undefined, as the guide suggests. The modules end up as
 # SCRATCH/build/selection_watch/selection_watch.so, SCRATCH/build/model_tour/model_tour.so,
 # SCRATCH/build/hello_c/hello_c.so and SCRATCH/plain/hello_c.so; selection_watch is
@@ -79,6 +81,112 @@ foreach(module selection_watch/selection_watch.so model_tour/model_tour.so hello
         message(FATAL_ERROR "plugin_kit_build: no ${module} was built")
     endif()
 endforeach()
+# An author's own project on the package: a module of tessaline_c_plugin (a C++ source
+# on the flat interface) and one of tessaline_plugin export the entry points and the
+# names they list after EXPORTS alone, not the author's own functions nor the standard
+# library's templates they instantiate (std::map's members have default visibility
+# whatever the compiler is told); and a module of either that calls a function no
+# library defines fails its build rather than its load.
+set(author "${SCRATCH}/author")
+file(WRITE "${author}/CMakeLists.txt" "cmake_minimum_required(VERSION 3.25)
+project(author LANGUAGES C CXX)
+find_package(Tessaline_plugin 5.49 REQUIRED)
+tessaline_c_plugin(flat_cxx SOURCES flat_cxx.cpp)
+tessaline_plugin(framework_maps SOURCES framework_maps.cpp EXPORTS framework_maps_count)
+tessaline_c_plugin(missing_c SOURCES missing.c)
+tessaline_plugin(missing_framework SOURCES missing.cpp)
+")
+file(WRITE "${author}/flat_cxx.cpp" "#include \"tessaline/plugin_entry.h\"
+#include <map>
+#include <string>
+struct Names {
+    const tessaline_char* first();
+    std::map<std::u16string, int> seen;
+};
+const tessaline_char* Names::first() {
+    static const tessaline_char flat[] = {'F', 'l', 'a', 't', 0};
+    ++seen[u\"Flat\"];
+    return flat;
+}
+Names names_of_mine;
+void get_api_verion(const tessaline_api_version*, tessaline_api_version* own) {
+    own->major = TESSALINE_API_MAJOR;
+    own->minor = TESSALINE_API_MINOR;
+}
+void get_plugin_info(tessaline_plugin_info* info) { info->display_name = names_of_mine.first(); }
+void on_plugin_load(tessaline_handle, bool, void*) {}
+void on_plugin_unload() {}
+")
+file(WRITE "${author}/framework_maps.cpp" "#include \"tessaline/Plugin_base.h\"
+#include <map>
+#include <string>
+static std::map<std::u16string, int> counts;
+class Maps : public cpp::PluginBase {
+public:
+    explicit Maps(void* module) : PluginBase(module, u\"Maps\") {}
+    void on_selection_change() override { ++counts[u\"selection\"]; }
+};
+TESSALINE_PLUGIN_CLASS(Maps)
+extern \"C\" __attribute__((visibility(\"default\"))) int framework_maps_count() { return (int)counts.size(); }
+")
+file(WRITE "${author}/missing.c" "#include \"tessaline/plugin_entry.h\"
+void helper_nobody_defines(void);
+TESSALINE_PLUGIN_EXPORT void on_plugin_unload(void) { helper_nobody_defines(); }
+")
+file(WRITE "${author}/missing.cpp" "#include \"tessaline/Plugin_base.h\"
+void helper_nobody_defines();
+class Missing : public cpp::PluginBase {
+public:
+    explicit Missing(void* module) : PluginBase(module, u\"Missing\") {}
+    void on_selection_change() override { helper_nobody_defines(); }
+};
+TESSALINE_PLUGIN_CLASS(Missing)
+")
+run("${CMAKE_COMMAND}" -S "${author}" -B "${author}/build" -G "${GENERATOR}" "-DCMAKE_PREFIX_PATH=${kit}"
+    "-DCMAKE_C_COMPILER=${CC}" "-DCMAKE_CXX_COMPILER=${CXX}" -DCMAKE_BUILD_TYPE=Release ${launcher}
+    "-DCMAKE_C_FLAGS=-Wall -Wextra -Werror" "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror")
+run("${CMAKE_COMMAND}" --build "${author}/build" --target flat_cxx framework_maps)
+find_program(nm_program NAMES nm REQUIRED)
+# The sorted names a module's dynamic symbol table defines.
+function(defined_symbols module result)
+    execute_process(COMMAND "${nm_program}" -D --defined-only "${module}" RESULT_VARIABLE status
+        OUTPUT_VARIABLE symbols)
+    if(NOT status EQUAL 0)
+        message(FATAL_ERROR "plugin_kit_build: nm cannot read ${module}")
+    endif()
+    string(REGEX REPLACE "[0-9a-f]+ [A-Za-z] " "" symbols "${symbols}")
+    string(REPLACE "\n" ";" symbols "${symbols}")
+    list(REMOVE_ITEM symbols "")
+    list(SORT symbols)
+    set(${result} "${symbols}" PARENT_SCOPE)
+endfunction()
+set(entry_points get_api_verion get_plugin_info get_plugin_version get_start_failure on_drag_enter on_drag_over
+    on_drop on_gui_colors_change on_model_load_v2 on_model_save_v2 on_plugin_load on_plugin_unload)
+defined_symbols("${author}/build/flat_cxx.so" symbols)
+if(NOT symbols STREQUAL "get_api_verion;get_plugin_info;on_plugin_load;on_plugin_unload")
+    message(FATAL_ERROR "plugin_kit_build: a C++ module of tessaline_c_plugin exports ${symbols}, not its entry points alone")
+endif()
+defined_symbols("${author}/build/framework_maps.so" symbols)
+set(expected ${entry_points} framework_maps_count)
+list(SORT expected)
+if(NOT symbols STREQUAL expected)
+    message(FATAL_ERROR "plugin_kit_build: a module of tessaline_plugin exports ${symbols}, not ${expected}")
+endif()
+# The samples as the kit builds them: the entry points and what their tests read.
+defined_symbols("${SCRATCH}/build/selection_watch/selection_watch.so" symbols)
+set(expected ${entry_points} selection_watch_binds selection_watch_state)
+list(SORT expected)
+if(NOT symbols STREQUAL expected)
+    message(FATAL_ERROR "plugin_kit_build: the sample selection_watch exports ${symbols}, not ${expected}")
+endif()
+foreach(target missing_c missing_framework)
+    execute_process(COMMAND "${CMAKE_COMMAND}" --build "${author}/build" --target ${target}
+        RESULT_VARIABLE status OUTPUT_VARIABLE out ERROR_VARIABLE out)
+    if(status EQUAL 0 OR NOT out MATCHES "helper_nobody_defines")
+        message(FATAL_ERROR "plugin_kit_build: ${target}, which calls a function nothing defines, was built:\n${out}")
+    endif()
+endforeach()
+
 file(MAKE_DIRECTORY "${SCRATCH}/plain")
 run("${CC}" -std=c11 -Wall -Wextra -Werror -pedantic -shared -fPIC -fvisibility=hidden "-I${kit}/include"
     "${kit}/${doc}/examples/hello_c/hello.c" -o "${SCRATCH}/plain/hello_c.so" -ldl -Wl,--no-undefined)
@@ -89,15 +197,7 @@ run("${CXX}" -std=c++20 -O2 -Wall -Wextra -Werror -shared -fPIC -fvisibility=hid
     "-I${kit}/include" "${kit}/${doc}/examples/selection_watch/Plugin.cpp" -o "${SCRATCH}/plain/selection_watch.so"
     "-L${kit}/lib" -ltessaline_plugin_framework -ldl -pthread "-Wl,--version-script=${kit}/${doc}/plugin_exports.map"
     -Wl,--no-undefined)
-find_program(nm_program NAMES nm REQUIRED)
-execute_process(COMMAND "${nm_program}" -D --defined-only "${SCRATCH}/plain/selection_watch.so"
-    RESULT_VARIABLE status OUTPUT_VARIABLE symbols)
-string(REGEX REPLACE "[0-9a-f]+ [A-Za-z] " "" symbols "${symbols}")
-string(REPLACE "\n" ";" symbols "${symbols}")
-list(REMOVE_ITEM symbols "")
-list(SORT symbols)
-set(entry_points get_api_verion get_plugin_info get_plugin_version get_start_failure on_drag_enter on_drag_over
-    on_drop on_gui_colors_change on_model_load_v2 on_model_save_v2 on_plugin_load on_plugin_unload)
-if(NOT status EQUAL 0 OR NOT symbols STREQUAL entry_points)
+defined_symbols("${SCRATCH}/plain/selection_watch.so" symbols)
+if(NOT symbols STREQUAL entry_points)
     message(FATAL_ERROR "plugin_kit_build: the plain framework module exports ${symbols}, not ${entry_points}")
 endif()

@@ -13,6 +13,7 @@
 #include "core/Localization.h"
 #include "plugins/Ifc_plugin_manager.h"
 #include "plugins/plugin_api.h"
+#include "platform/forms/ribbon/ribbon.h"
 #include "step/generated/ifc_entity_types.h"
 
 #include "../../plugin_framework/examples/model_tour/model_tour_state.h"
@@ -27,6 +28,10 @@
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
+#include <regex>
+#include <set>
+#include <sstream>
 #include <string>
 
 namespace fs = std::filesystem;
@@ -47,6 +52,23 @@ std::string cell(Tfrm_plugin_manager& manager, int column, int index) {
     KV_tree_grid& grid = *manager.grid;
     grid.GetCellState(grid.get_col_nr(column), index + 2);
     return grid.cell_data().text.toStdString();
+}
+
+// The captions the installed guide (TESSALINE_KIT_GUIDE) gives the button that opens
+// the plug-in manager: every "the Plug-ins tab's "..." button" it writes.
+std::set<std::string> guide_manager_button_captions() {
+    std::set<std::string> captions;
+    const char* path = std::getenv("TESSALINE_KIT_GUIDE");
+    if (path == nullptr) return captions;
+    std::ifstream in(path);
+    std::stringstream text;
+    text << in.rdbuf();
+    // The guide wraps its lines: a line end reads as a space.
+    const std::string guide = std::regex_replace(text.str(), std::regex("\\s+"), " ");
+    const std::regex mention("Plug-ins tab's \"([^\"]+)\" button");
+    for (std::sregex_iterator i(guide.begin(), guide.end(), mention), end; i != end; ++i)
+        captions.insert((*i)[1].str());
+    return captions;
 }
 
 } // namespace
@@ -105,6 +127,40 @@ BOOST_AUTO_TEST_CASE(the_plugin_built_against_the_installed_kit_loads_and_the_ma
     KV_column_grid::EnableColumnLocalization = false;
     set_kv_text_callback(nullptr);
     program_texts.clear();
+}
+
+// An author follows the guide to the manager with a plug-in installed: the button it
+// names is on the Plug-ins tab under that caption, and a click opens the manager.
+BOOST_AUTO_TEST_CASE(the_button_the_guide_names_for_the_manager_is_on_the_plugins_tab_and_opens_it) {
+    const std::set<std::string> captions = guide_manager_button_captions();
+    BOOST_TEST_REQUIRE(captions.size() == 1u, "the guide names the manager's button once, not " << captions.size()
+                                                                                                   << " ways");
+    const std::string& caption = *captions.begin();
+    Plugin_Window program(Plugin_Files{{{std::getenv("TESSALINE_KIT_PLUGIN"), "selection_watch.so"}}});
+    program.window->ribbon->set_active_tab(QStringLiteral("tab_plugins"));
+    Ribbon_Group* group = program.window->ribbon->find_group(QStringLiteral("bar_plugins"));
+    BOOST_TEST_REQUIRE(group != nullptr);
+    Ribbon_Button* button = nullptr;
+    std::string shown;
+    for (Ribbon_Button* candidate : group->findChildren<Ribbon_Button*>()) {
+        shown += " \"" + candidate->text().toStdString() + "\"";
+        if (candidate->text().toStdString() == caption) button = candidate;
+    }
+    BOOST_TEST_REQUIRE(button != nullptr, "the guide's \"" << caption << "\" button is not on the tab:" << shown);
+    bool managed = false;
+    QTimer poll;
+    poll.setInterval(10);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        if (auto* manager = dynamic_cast<Tfrm_plugin_manager*>(QApplication::activeModalWidget())) {
+            poll.stop();
+            managed = true;
+            manager->reject();
+        }
+    });
+    poll.start();
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    poll.stop();
+    BOOST_TEST(managed);
 }
 
 BOOST_AUTO_TEST_CASE(the_c_plugin_built_by_cmake_and_by_one_compiler_command_loads_and_finds_the_programs_functions) {
