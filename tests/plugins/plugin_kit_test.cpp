@@ -136,6 +136,11 @@ BOOST_AUTO_TEST_CASE(the_button_the_guide_names_for_the_manager_is_on_the_plugin
     BOOST_TEST_REQUIRE(captions.size() == 1u, "the guide names the manager's button once, not " << captions.size()
                                                                                                    << " ways");
     const std::string& caption = *captions.begin();
+    // The ribbon's captions in English, as the program shows them.
+    BOOST_TEST_REQUIRE(program_texts.load_file(UnicodeString::from_utf8(TESSALINE_LANG_DIR "/English.lang")));
+    struct Texts_Cleared {
+        ~Texts_Cleared() { program_texts.clear(); }
+    } texts_cleared;
     Plugin_Window program(Plugin_Files{{{std::getenv("TESSALINE_KIT_PLUGIN"), "selection_watch.so"}}});
     program.window->ribbon->set_active_tab(QStringLiteral("tab_plugins"));
     Ribbon_Group* group = program.window->ribbon->find_group(QStringLiteral("bar_plugins"));
