@@ -85,8 +85,9 @@ endforeach()
 # on the flat interface) and one of tessaline_plugin export the entry points and the
 # names they list after EXPORTS alone, not the author's own functions nor the standard
 # library's templates they instantiate (std::map's members have default visibility
-# whatever the compiler is told); and a module of either that calls a function no
-# library defines fails its build rather than its load.
+# whatever the compiler is told); a module of either that calls a function no
+# library defines fails its build rather than its load; and one copied into a plug-ins
+# sub-folder with a library of its own finds the library beside it.
 set(author "${SCRATCH}/author")
 file(WRITE "${author}/CMakeLists.txt" "cmake_minimum_required(VERSION 3.25)
 project(author LANGUAGES C CXX)
@@ -95,6 +96,14 @@ tessaline_c_plugin(flat_cxx SOURCES flat_cxx.cpp)
 tessaline_plugin(framework_maps SOURCES framework_maps.cpp EXPORTS framework_maps_count)
 tessaline_c_plugin(missing_c SOURCES missing.c)
 tessaline_plugin(missing_framework SOURCES missing.cpp)
+add_library(author_helper SHARED helper.c)
+tessaline_c_plugin(with_helper SOURCES with_helper.c)
+target_link_libraries(with_helper PRIVATE author_helper)
+")
+file(WRITE "${author}/helper.c" "int author_helper(void);\nint author_helper(void) { return 42; }\n")
+file(WRITE "${author}/with_helper.c" "#include \"tessaline/plugin_entry.h\"
+int author_helper(void);
+TESSALINE_PLUGIN_EXPORT void on_plugin_unload(void) { (void)author_helper(); }
 ")
 file(WRITE "${author}/flat_cxx.cpp" "#include \"tessaline/plugin_entry.h\"
 #include <map>
@@ -145,7 +154,7 @@ TESSALINE_PLUGIN_CLASS(Missing)
 run("${CMAKE_COMMAND}" -S "${author}" -B "${author}/build" -G "${GENERATOR}" "-DCMAKE_PREFIX_PATH=${kit}"
     "-DCMAKE_C_COMPILER=${CC}" "-DCMAKE_CXX_COMPILER=${CXX}" -DCMAKE_BUILD_TYPE=Release ${launcher}
     "-DCMAKE_C_FLAGS=-Wall -Wextra -Werror" "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror")
-run("${CMAKE_COMMAND}" --build "${author}/build" --target flat_cxx framework_maps)
+run("${CMAKE_COMMAND}" --build "${author}/build" --target flat_cxx framework_maps with_helper)
 find_program(nm_program NAMES nm REQUIRED)
 # The sorted names a module's dynamic symbol table defines.
 function(defined_symbols module result)
@@ -171,6 +180,24 @@ set(expected ${entry_points} framework_maps_count)
 list(SORT expected)
 if(NOT symbols STREQUAL expected)
     message(FATAL_ERROR "plugin_kit_build: a module of tessaline_plugin exports ${symbols}, not ${expected}")
+endif()
+# A plug-in with a library of its own, copied into its sub-folder of a plug-ins folder,
+# finds the library there (not in the build folder it was linked in).
+set(copied "${author}/plugins/with_helper")
+file(MAKE_DIRECTORY "${copied}")
+file(COPY "${author}/build/with_helper.so" "${author}/build/libauthor_helper.so" DESTINATION "${copied}")
+find_program(ldd_program NAMES ldd REQUIRED)
+execute_process(COMMAND "${ldd_program}" "${copied}/with_helper.so" RESULT_VARIABLE status OUTPUT_VARIABLE out
+    ERROR_VARIABLE out)
+if(NOT status EQUAL 0 OR NOT out MATCHES "libauthor_helper.so => ${copied}/libauthor_helper.so")
+    message(FATAL_ERROR "plugin_kit_build: a module copied beside its own library does not find it there:\n${out}")
+endif()
+# Its run path is that alone: no folder of the build, which would be searched on the
+# machine it is copied to.
+find_program(readelf_program NAMES readelf REQUIRED)
+execute_process(COMMAND "${readelf_program}" -d "${copied}/with_helper.so" OUTPUT_VARIABLE out)
+if(NOT out MATCHES "Library runpath: \\[\\$ORIGIN\\]")
+    message(FATAL_ERROR "plugin_kit_build: the run path of a module is not $ORIGIN alone:\n${out}")
 endif()
 # The samples as the kit builds them: the entry points and what their tests read.
 defined_symbols("${SCRATCH}/build/selection_watch/selection_watch.so" symbols)
