@@ -750,6 +750,7 @@ void Tfrm_ifc_view::update_section_controls() {
 void Tfrm_ifc_view::update_project_move_controls() {
     if (!sections_) return;
     Section_State& st = *sections_;
+    if (st.model != model()) forget_section_history();
     // The rotation measurement's first point is the centre of the next turn.
     const int mode = view_link().interaction_mode();
     const auto& segments = renderer().measurement().segments.segments;
