@@ -805,6 +805,9 @@ public:
     void btn_merge_selectedClick();
     void update_offset_project_button();
     void update_rotate_project_button();
+    // The measured offset and turn centre, and the file commands they enable: after each
+    // pointer action and with the ribbon's refresh.
+    void update_project_move_controls();
     // Moves / turns the file (vector in the display length unit; centre in model units, degrees).
     void move_file(Ifc_File_Node& file, const double vector[3]);
     void turn_file(Ifc_File_Node& file, const double centre[3], double degrees);

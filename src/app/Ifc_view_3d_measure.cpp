@@ -224,6 +224,7 @@ void Tfrm_ifc_view::btn_undo_measure_click() {
 
 void Tfrm_ifc_view::renderer_after_mouse() {
     if (is_measure_mode(view_link().interaction_mode())) update_measure_results();
+    update_project_move_controls();
     statusBar()->update();
 }
 

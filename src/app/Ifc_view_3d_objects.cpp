@@ -20,9 +20,11 @@
 #include "trees/ifc_tree.h"
 
 #include <QtGui/QClipboard>
+#include <QtGui/QKeySequence>
 #include <QtWidgets/QApplication>
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -56,9 +58,19 @@ QString shown_name(const Ifc_Tree_Node& node) {
 } // namespace
 
 void Tfrm_ifc_view::bind_object_commands() {
-    for (const char* name : {"btn_rest_show", "btn_rest_transparent", "btn_rest_hide"})
-        if (Bar_Item* button = find_item(QString::fromLatin1(name)))
+    // The unselected objects' commands sit in a drop-down that shows only while it is open: their
+    // keys are the window's own.
+    const std::pair<const char*, QKeySequence> rest_commands[] = {
+        {"btn_rest_show", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_D)},
+        {"btn_rest_transparent", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_T)},
+        {"btn_rest_hide", QKeySequence(Qt::CTRL | Qt::SHIFT | Qt::Key_H)}};
+    for (const auto& [name, key] : rest_commands)
+        if (Bar_Item* button = find_item(QString::fromLatin1(name))) {
             connect(button, &QAction::triggered, this, [this, button] { btn_rest_click(*button); });
+            button->setShortcut(key);
+            button->setShortcutContext(Qt::WindowShortcut);
+            addAction(button);
+        }
     if (Bar_Item* keep = find_item(QStringLiteral("btn_keep")))
         connect(keep, &QAction::triggered, this, [this, keep] { btn_rest_click(*keep); });
     if (Bar_Item* group = find_item(QStringLiteral("btn_select_group")))

@@ -90,6 +90,8 @@ void Tfrm_ifc_view::bind_property_commands() {
     if (manager == nullptr || grid_relations == nullptr) return;
     popup_grid = new QMenu(this);
     popup_grid->setObjectName(QStringLiteral("popup_grid"));
+    // Copy takes the cell the right-click made current (the ribbon's item of the same name).
+    if (Bar_Item* copy = find_item(QStringLiteral("btn_copy"))) popup_grid->addAction(copy);
     Bar_Item* select = manager->add(QStringLiteral("btn_select"), item_text("btn_select", QStringLiteral("Select")));
     select->setVisible(false);
     popup_grid->addAction(select);

@@ -309,6 +309,9 @@ void Tfrm_ifc_view::localize() {
         ribbon->find_group(QString::fromLatin1(bar))->set_caption(text_of(bar));
     bar_selected_caption = text_of("bar_selected");
     ribbon->find_group(QStringLiteral("bar_offset"))->set_caption(text_of("bar_offset_length"));
+    // The group of the project moves is the program's own key: its design caption is Polish.
+    ribbon->find_group(QStringLiteral("bar_offset_project"))
+        ->set_caption(item_text("bar_offset_project", QStringLiteral("Przesunięcie projektu")));
     ribbon->find_group(QStringLiteral("bar_wprowadz_zmiany"))->set_caption(text_of("txt_compare_label"));
     for (int i = 0; i < ribbon->tab_count(); ++i) {
         const Ribbon::Tab& tab = ribbon->tab_at(i);

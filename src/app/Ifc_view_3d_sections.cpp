@@ -242,8 +242,13 @@ void Tfrm_ifc_view::bind_section_commands() {
     on_click("btn_undo_rotate", [this] { btn_undo_rotateClick(); });
     on_click("btn_split_selected", [this] { btn_split_selectedClick(); });
     on_click("btn_merge_selected", [this] { btn_merge_selectedClick(); });
+    // F3 and F4 work on every tab, also while the drop-down that holds F3's item is closed.
     item("btn_clear_all_offsets_storeys").setShortcut(QKeySequence(Qt::Key_F3));
     item("btn_clear_all").setShortcut(QKeySequence(Qt::Key_F4));
+    for (const char* name : {"btn_clear_all_offsets_storeys", "btn_clear_all"}) {
+        item(name).setShortcutContext(Qt::WindowShortcut);
+        addAction(&item(name));
+    }
     for (const char* name :
          {"btn_offset_project", "btn_rotate_project", "btn_undo_offset", "btn_undo_rotate"})
         item(name).setEnabled(false);
@@ -739,9 +744,16 @@ void Tfrm_ifc_view::update_section_controls() {
     for (const Step_Row& row : cut_step_items)
         item(row.item).set_down(cut_step_mm == row.step_mm);
 
+    update_project_move_controls();
+}
+
+void Tfrm_ifc_view::update_project_move_controls() {
+    if (!sections_) return;
+    Section_State& st = *sections_;
+    if (st.model != model()) forget_section_history();
     // The rotation measurement's first point is the centre of the next turn.
     const int mode = view_link().interaction_mode();
-    const auto& segments = r.measurement().segments.segments;
+    const auto& segments = renderer().measurement().segments.segments;
     if (mode == 31 && !segments.empty()) {
         const OpenGL::Vector3d c = Segment::world_point(segments.front().start);
         rotation_centre[0] = c.x;

@@ -19,6 +19,8 @@
 #include "core/kv_config_list.h"
 #include "core/kv_undo_redo.h"
 #include "core/ui_services.h"
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
@@ -41,6 +43,7 @@
 #include <QtGui/QPainter>
 #include <QtGui/QScreen>
 #include <QtGui/QWheelEvent>
+#include <QtTest/QSignalSpy>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
@@ -59,8 +62,10 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <ostream>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace bdata = boost::unit_test::data;
 
@@ -276,6 +281,44 @@ Ribbon_Group* group_of(QWidget& button) {
         if (auto* group = dynamic_cast<Ribbon_Group*>(p)) return group;
     return nullptr;
 }
+
+// The product nodes of the open model.
+std::vector<Ifc_Tree_Node*> product_nodes(Tfrm_ifc_view& w) {
+    std::vector<Ifc_Tree_Node*> out;
+    for (Smp_Node* n = w.model()->first(); n != nullptr; n = n->next())
+        if (auto* node = static_cast<Ifc_Tree_Node*>(n); node->get_product() != nullptr) out.push_back(node);
+    return out;
+}
+
+// A key the window's commands name, pressed in the view while a tab that does not show the
+// command is open; what it does is seen on the model: one product without parts is selected alone
+// and moved aside before the key.
+enum class Others { as_they_were, hidden, transparent, shown };
+struct Key_Row {
+    const char* name;
+    Qt::Key key;
+    Qt::KeyboardModifiers modifiers;
+    const char* item;
+    const char* tab;    // the tab open while the key is pressed
+    const char* before; // a command run before the key, or null
+    Others others;      // the unselected products after the key
+    bool first_keeps_its_offset;
+};
+std::ostream& operator<<(std::ostream& os, const Key_Row& r) {
+    return os << r.name;
+}
+const Key_Row key_rows[] = {
+    {"Ctrl+Shift+H hides the unselected", Qt::Key_H, Qt::ControlModifier | Qt::ShiftModifier, "btn_rest_hide",
+     "tab_view", nullptr, Others::hidden, true},
+    {"Ctrl+Shift+T makes the unselected transparent", Qt::Key_T, Qt::ControlModifier | Qt::ShiftModifier,
+     "btn_rest_transparent", "tab_measure", nullptr, Others::transparent, true},
+    {"Ctrl+Shift+D shows the unselected again", Qt::Key_D, Qt::ControlModifier | Qt::ShiftModifier,
+     "btn_rest_show", "tab_view", "btn_rest_hide", Others::shown, true},
+    {"F3 clears the offsets", Qt::Key_F3, Qt::NoModifier, "btn_clear_all_offsets_storeys", "tab_objects",
+     nullptr, Others::as_they_were, false},
+    {"F4 restores the defaults", Qt::Key_F4, Qt::NoModifier, "btn_clear_all", "tab_objects", "btn_rest_hide",
+     Others::shown, false},
+};
 
 } // namespace
 
@@ -611,6 +654,80 @@ BOOST_AUTO_TEST_CASE(the_selection_keys_work_while_another_tab_is_open) {
     QTest::keyClick(&view, Qt::Key_Escape);
     QApplication::processEvents();
     BOOST_TEST(s.w().renderer().selected_nodes.empty());
+}
+
+// Found by a new user: the keys of the unselected objects' commands (in a drop-down of the
+// objects tab) did nothing, and F3 and F4 worked only while the tab of their buttons was open.
+// Each works from every tab.
+BOOST_DATA_TEST_CASE(the_keys_of_the_visibility_and_offset_commands_work_from_every_tab,
+                     bdata::make(key_rows), row) {
+    English_Texts texts;
+    Shown_Window s(house);
+    const std::vector<Ifc_Tree_Node*> products = product_nodes(s.w());
+    BOOST_TEST_REQUIRE(products.size() > 2u);
+    // A product without parts, so that it alone is selected.
+    const auto leaf = std::find_if(products.begin(), products.end(),
+                                   [](const Ifc_Tree_Node* n) { return n->first_child() == nullptr; });
+    BOOST_TEST_REQUIRE((leaf != products.end()));
+    Ifc_Tree_Node* first = *leaf;
+    s.w().renderer().selection.select_only(first);
+    first->get_product()->offset = {1, 0, 0};
+    first->get_product()->update_offset_matrix();
+    if (row.before != nullptr) s.w().item(row.before).trigger();
+    s.w().ribbon->set_active_tab(QString::fromLatin1(row.tab));
+    QApplication::processEvents();
+    QSignalSpy runs(&s.w().item(row.item), &QAction::triggered);
+    QTest::keyClick(s.w().view, row.key, row.modifiers);
+    QApplication::processEvents();
+    BOOST_TEST(runs.count() == 1);
+    int wrong = 0;
+    for (const Ifc_Tree_Node* n : products) {
+        if (n == first) continue;
+        switch (row.others) {
+        case Others::as_they_were:
+            break;
+        case Others::hidden:
+            wrong += n->is_visible() ? 1 : 0;
+            break;
+        case Others::transparent:
+            wrong += n->is_visible() && n->is_transparent() ? 0 : 1;
+            break;
+        case Others::shown:
+            wrong += n->is_visible() && !n->is_transparent() ? 0 : 1;
+            break;
+        }
+    }
+    BOOST_TEST(wrong == 0);
+    BOOST_TEST(first->is_visible());
+    BOOST_TEST((first->get_product()->offset.x == 1) == row.first_keeps_its_offset);
+}
+
+// Found by a new user: with the offset between models chosen, the measure tab's group of the
+// project moves was captioned in Polish in the English window. No group or shown command of
+// a tab reads Polish in English.
+BOOST_AUTO_TEST_CASE(the_english_ribbon_has_no_polish_caption) {
+    English_Texts texts;
+    Shown_Window s(house);
+    const QString polish_letters = QStringLiteral(u"ąćęłńóśźżĄĆĘŁŃÓŚŹŻ");
+    const auto polish = [&](const QString& text) {
+        return std::any_of(text.begin(), text.end(), [&](QChar c) { return polish_letters.contains(c); });
+    };
+    int groups = 0;
+    for (int t = 0; t < s.w().ribbon->tab_count(); ++t) {
+        const Ribbon::Tab& tab = s.w().ribbon->tab_at(t);
+        if (!tab.visible || tab.page == nullptr) continue;
+        BOOST_TEST(!polish(tab.caption), tab.caption.toStdString());
+        for (Ribbon_Group* group : tab.page->groups()) {
+            ++groups;
+            BOOST_TEST(!polish(group->caption()), group->objectName().toStdString()
+                                                      << ": " << group->caption().toStdString());
+            for (const QAction* a : group->actions())
+                if (a->isVisible())
+                    BOOST_TEST(!polish(a->text()), a->objectName().toStdString()
+                                                       << ": " << a->text().toStdString());
+        }
+    }
+    BOOST_TEST(groups > 20);
 }
 
 // Found by a new user: "Colour scheme" and "Materials apart" in the Selected group of the objects

@@ -777,6 +777,43 @@ BOOST_AUTO_TEST_CASE(moving_and_turning_the_walls_file_moves_its_picture_and_kee
     BOOST_TEST(!c.w().item("btn_undo_offset").isEnabled());
 }
 
+// Found by a new user: with two models open, the offset between them measured by two clicks in
+// the view left "Move project" greyed until something else refreshed the ribbon, and the vector it
+// would have moved by was the one measured before. The clicks enable it, and it moves the wall's
+// file by what they measured.
+BOOST_AUTO_TEST_CASE(an_offset_measured_by_two_clicks_enables_move_project_which_moves_by_it) {
+    Cut_Window c;
+    Ifc_Product* wall = the_wall(c);
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    BOOST_TEST_REQUIRE(c.w().add_model_files({sample(slab_sample)}));
+    BOOST_TEST_REQUIRE(c.w().visible_file_count() == 2);
+    c.r().zoom_to_products();
+    c.frame();
+    OpenGL::Vector3d wall_lo, wall_hi;
+    BOOST_TEST_REQUIRE(wall->get_mesh_bounds(wall_lo, wall_hi));
+    c.w().ribbon->set_active_tab(QStringLiteral("tab_measure"));
+    c.w().item("btn_offset").trigger();
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(c.mode() == 18);
+    c.frame();
+    c.click_view(c.pixel_of(c.on_wall(0.02, 0.98)));
+    c.frame();
+    c.click_view(c.pixel_of(c.on_wall(0.5, 0.5)));
+    const auto& segments = c.r().measurement().segments.segments;
+    BOOST_TEST_REQUIRE(segments.size() == 1u);
+    BOOST_TEST_REQUIRE(segments.front().start.product == wall);
+    const OpenGL::Vector3d measured =
+        Segment::world_point(segments.front().end) - Segment::world_point(segments.front().start);
+    BOOST_TEST_REQUIRE(measured.length() > 0.5);
+    BOOST_TEST_REQUIRE(c.w().item("btn_offset_project").isEnabled());
+    c.click("btn_offset_project");
+    OpenGL::Vector3d moved_lo, moved_hi;
+    BOOST_TEST_REQUIRE(wall->get_mesh_bounds(moved_lo, moved_hi));
+    BOOST_TEST((moved_lo - wall_lo - measured).length() < 1e-6);
+    BOOST_TEST(c.w().file_moves_to_undo() == 1);
+    BOOST_TEST(!c.w().item("btn_offset_project").isEnabled());
+}
+
 BOOST_AUTO_TEST_CASE(turning_with_no_object_chosen_gives_message_60) {
     Cut_Window c;
     c.w().view_link().set_interaction_mode(32);

@@ -34,6 +34,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QFile>
 #include <QtCore/QTemporaryDir>
+#include <QtGui/QClipboard>
+#include <QtGui/QContextMenuEvent>
 #include <QtGui/QCursor>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QStyleHints>
@@ -485,6 +487,49 @@ BOOST_DATA_TEST_CASE(a_model_in_feet_shows_each_unit_by_its_short_symbol_whole_i
         QDir().mkpath(QStringLiteral("screenshots"));
         o.w().grid_prop->grab().save(QStringLiteral("screenshots/derived_units_in_feet.png"));
     }
+}
+
+// Found by a new user: a right-click on a panel's grid opened no menu (none of its commands
+// applied), so a value could be copied only with the ribbon's Copy. The grids' menu holds Copy,
+// which copies the cell the right-click made current.
+BOOST_AUTO_TEST_CASE(a_right_click_on_a_property_value_offers_copy_which_copies_that_value) {
+    Open_Window o(sample_house);
+    Ifc_Tree_Node* wall = o.node_of("3cUkl32yn9qRSPvBJVyWw5");
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    o.press("btn_expand_all");
+    o.click_row_of(wall);
+    KV_tree_grid& grid = *o.w().grid_prop;
+    const QString family = QStringLiteral("Basic Wall: Wall-Ext_102Bwk-75Ins-100LBlk-12P");
+    int row = -1;
+    for (int r = grid.FixedRows(); r < grid.RowCount() && row < 0; ++r)
+        if (grid.GetCellText(1, r) == QLatin1String("Family") && grid.GetCellText(2, r) == family) row = r;
+    BOOST_TEST_REQUIRE(row >= 0);
+    grid.setTopRow(row);
+    // The window the user works in is the active one.
+    o.w().activateWindow();
+    BOOST_TEST(QTest::qWaitForWindowActive(&o.w()));
+    QApplication::processEvents();
+    const QPoint at = grid.CellRect(2, row).center();
+    BOOST_TEST_REQUIRE(!grid.CellRect(2, row).isEmpty());
+    QApplication::clipboard()->setText(QStringLiteral("before"));
+    // The right button's press, then the menu request the window system makes of it.
+    QTest::mousePress(grid.viewport(), Qt::RightButton, {}, at);
+    QTest::mouseRelease(grid.viewport(), Qt::RightButton, {}, at);
+    QContextMenuEvent request(QContextMenuEvent::Mouse, at, grid.viewport()->mapToGlobal(at));
+    QApplication::sendEvent(grid.viewport(), &request);
+    QMenu* menu = o.w().popup_grid;
+    BOOST_TEST_REQUIRE(menu != nullptr);
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 60000));
+    QAction* copy = nullptr;
+    for (QAction* a : menu->actions())
+        if (a->objectName() == QLatin1String("btn_copy")) copy = a;
+    BOOST_TEST_REQUIRE(copy != nullptr);
+    BOOST_TEST(copy->isVisible());
+    BOOST_TEST_REQUIRE(copy->isEnabled());
+    BOOST_TEST(copy->text().remove(QLatin1Char('&')) == QStringLiteral("Copy"));
+    QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
+    BOOST_TEST(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 60000));
+    BOOST_TEST(QApplication::clipboard()->text().toStdString() == family.toStdString());
 }
 
 BOOST_AUTO_TEST_CASE(clicking_a_wall_row_selects_it_in_the_view_and_shows_its_sets_and_quantities) {

@@ -323,6 +323,45 @@ BOOST_AUTO_TEST_CASE(a_two_finger_tap_pops_the_radial_menu_up_where_the_fingers_
     BOOST_TEST(!menu->isVisible());
 }
 
+// The ring answers fingers as it answers the mouse: a tap on a link runs it, a tap on the middle
+// or beside the ring closes it.
+BOOST_AUTO_TEST_CASE(taps_on_the_radial_menu_run_a_link_or_close_it) {
+    Touched_Window w;
+    BOOST_TEST_REQUIRE(
+        w.window.open_file(QString::fromUtf8(TESSALINE_SAMPLES_DIR
+                                             "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc")
+                               .toStdWString()));
+    QApplication::processEvents();
+    Radial_Menu* menu = w.window.radial_menu;
+    BOOST_TEST_REQUIRE(menu != nullptr);
+    const QPoint m = w.middle() + QPoint(-70, 40);
+    const auto pop_up = [&] {
+        QTest::touchEvent(w.window.view, w.screen).press(0, m).press(1, m + QPoint(60, 0));
+        QTest::touchEvent(w.window.view, w.screen).release(0, m).release(1, m + QPoint(60, 0));
+        BOOST_TEST_REQUIRE(QTest::qWaitFor([menu] { return menu->isVisible(); }, 60000));
+    };
+    const auto tap = [&](QWidget* on, QPoint at) {
+        QTest::touchEvent(on, w.screen).press(0, at);
+        QTest::touchEvent(on, w.screen).release(0, at);
+    };
+    pop_up();
+    QAction* enabled = nullptr;
+    for (QAction* link : menu->shown_links())
+        if (link->isEnabled() && enabled == nullptr) enabled = link;
+    BOOST_TEST_REQUIRE(enabled != nullptr);
+    QSignalSpy runs(enabled, &QAction::triggered);
+    tap(menu, menu->link_rect(enabled).center());
+    BOOST_TEST(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 60000));
+    BOOST_TEST(runs.count() == 1);
+    pop_up();
+    tap(menu, QPoint(Radial_Menu::diameter / 2, Radial_Menu::diameter / 2));
+    BOOST_TEST(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 60000));
+    pop_up();
+    tap(w.window.view, QPoint(10, 10));
+    BOOST_TEST(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 60000));
+    BOOST_TEST(runs.count() == 1);
+}
+
 BOOST_AUTO_TEST_CASE(a_one_finger_drag_orbits_as_a_mouse_drag_does) {
     Touched_Window w;
     const CentralCam start = w.camera();
