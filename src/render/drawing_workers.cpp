@@ -367,18 +367,27 @@ bool IfcRenderer::draw_by_workers() {
     run_frame.faces = split(draws.faces, static_cast<std::size_t>(workers_->count()));
     // With samples the compositions run only where the faces can be.
     if (run_frame.samples != 0) OpenGL::reach_of_draws(run_frame, draws.faces);
-    // Without samples, when nothing draws between the two passes, each worker draws its faces and
-    // then its lines, and the runs are put together once: the lines' stage waits neither for the
-    // faces' composition nor for the slowest run of the faces.
-    const bool nothing_between =
-        run_frame.samples == 0 && !plugins->draws_between_passes() && !draws.faces_stand_ins;
-    if (nothing_between && !draws.lines_stand_ins && faces_with_lines) {
+    // When nothing draws between the two passes, each worker draws its faces and then its lines,
+    // and the runs are put together once: the lines' stage waits neither for the faces'
+    // composition nor for the slowest run of the faces (nor, with samples, for the view's depth
+    // copied into each worker).
+    const bool between_free = !plugins->draws_between_passes() && !draws.faces_stand_ins;
+    const bool nothing_between = run_frame.samples == 0 && between_free;
+    if (between_free && !draws.lines_stand_ins && faces_with_lines) {
         run_frame.lines = split(draws.lines, static_cast<std::size_t>(workers_->count()));
         run_frame.line_width = 1;
-        // The runs read back and put together only the pixels their faces and lines can reach.
-        OpenGL::reach_of_draws(run_frame, draws.faces, draws.lines);
-        if (!workers_->start_faces_and_lines(run_frame) || !workers_->finish_faces_and_lines(run_frame))
-            return false;
+        if (run_frame.samples != 0) {
+            // The faces' composition over the pixels the faces can reach, the lines' over theirs.
+            OpenGL::reach_of_draws(run_frame, draws.lines);
+            std::copy(run_frame.reach, run_frame.reach + 4, run_frame.lines_reach);
+            OpenGL::reach_of_draws(run_frame, draws.faces);
+        } else {
+            // The runs read back and put together only the pixels their faces and lines can reach.
+            OpenGL::reach_of_draws(run_frame, draws.faces, draws.lines);
+        }
+        if (!workers_->start_faces_and_lines(run_frame)) return false;
+        if (run_frame.samples != 0 && !render_->resolve_warm()) render_->warm_resolve();
+        if (!workers_->finish_faces_and_lines(run_frame)) return false;
         finish_faces_by_workers(draws, run_frame.samples);
         workers_lines_pending_ = false;
         workers_lines_drawn_ = true;

@@ -187,13 +187,18 @@ void multiply(const double* a, const double* b, double* out) {
 // hold them all, the rounding of the driver's sums included.
 constexpr double reach_room_px = 2;
 
+// The pixels `reach` names in f's view, the whole view when it names none.
+void box_of_reach(const Run_Frame& f, const int reach[4], int box[4]) {
+    const bool whole = reach[2] <= 0 || reach[3] <= 0;
+    box[0] = whole ? 0 : reach[0];
+    box[1] = whole ? 0 : reach[1];
+    box[2] = whole ? f.width : reach[2];
+    box[3] = whole ? f.height : reach[3];
+}
+
 // The pixels f.reach names, the whole view when it names none.
 void reach_box(const Run_Frame& f, int box[4]) {
-    const bool whole = f.reach[2] <= 0 || f.reach[3] <= 0;
-    box[0] = whole ? 0 : f.reach[0];
-    box[1] = whole ? 0 : f.reach[1];
-    box[2] = whole ? f.width : f.reach[2];
-    box[3] = whole ? f.height : f.reach[3];
+    box_of_reach(f, f.reach, box);
 }
 
 // The projected boxes of the draws' buffers widened to hold low and high; false where a draw has
@@ -326,6 +331,10 @@ void write_texture(GLuint texture, int w, int h, GLenum format, GLenum type, con
     const int whole[4] = {0, 0, w, h};
     write_texture_part(texture, whole, format, type, data);
 }
+
+// With samples, in the one stage of faces and lines, a run's line samples carry this alpha and its
+// faces' samples 255 (the products' lines and the faces the workers draw are opaque).
+constexpr int line_alpha_with_faces = 128;
 
 // One worker: a context on a thread of its own with its framebuffer and its copies of the lean lit
 // and line programs (a program's uniforms belong to the share group, not to a context).
@@ -589,13 +598,17 @@ struct Worker {
         return true;
     }
 
-    // Without samples: the run's faces, then its lines over their depth (the lines marking what
-    // they wrote with stencil 2), read back together.
+    // The run's faces, then its lines over their depth (the lines marking what they wrote with
+    // stencil 2), read back together without samples; with samples finished, the lines' samples
+    // told from the faces' by their colour's alpha (line_alpha_with_faces).
     bool draw_faces_and_lines(const Run_Frame& f, std::size_t run) {
         if (!draw_faces(f, run, false)) return false;
         frame_state(f);
-        line_run(f, run, 2);
-        read_back(f);
+        line_run(f, run, 2, f.samples != 0);
+        if (f.samples == 0)
+            read_back(f);
+        else
+            glFinish();
         return true;
     }
 
@@ -630,8 +643,9 @@ struct Worker {
         return true;
     }
 
-    // The run's lines over the depth the framebuffer holds, marking what they wrote with `mark`.
-    void line_run(const Run_Frame& f, std::size_t run, GLint mark) {
+    // The run's lines over the depth the framebuffer holds, marking what they wrote with `mark`;
+    // `beside_faces`: with the alpha that tells them from the faces' samples.
+    void line_run(const Run_Frame& f, std::size_t run, GLint mark, bool beside_faces = false) {
         glEnable(GL_STENCIL_TEST);
         glStencilFunc(GL_ALWAYS, mark, 0xFF);
         glStencilOp(GL_KEEP, GL_KEEP, GL_REPLACE);
@@ -646,7 +660,8 @@ struct Worker {
             const uint32_t packed =
                 uint32_t(d.red) << 24 | uint32_t(d.green) << 16 | uint32_t(d.blue) << 8 | d.alpha;
             if (!known || packed != sent)
-                glUniform4f(line_colour, d.red / 255.0f, d.green / 255.0f, d.blue / 255.0f, d.alpha / 255.0f);
+                glUniform4f(line_colour, d.red / 255.0f, d.green / 255.0f, d.blue / 255.0f,
+                            beside_faces ? line_alpha_with_faces / 255.0f : d.alpha / 255.0f);
             sent = packed, known = true;
             if (d.stippled) {
                 glEnable(GL_LINE_STIPPLE);
@@ -702,7 +717,8 @@ float stored_depth(float read, bool face) {
 }
 )";
 
-// Faces: the least depth, the earlier run on equal depths; samples no run wrote are left.
+// Faces: the least depth, the earlier run on equal depths; samples no run wrote are left. A face's
+// sample is opaque (a line's of the one stage is half transparent, one no run wrote transparent).
 const char* const compose_faces_main = R"(
 void main() {
     ivec2 p = ivec2(gl_FragCoord.xy);
@@ -712,7 +728,7 @@ void main() {
     for (int r = 0; r < 4; ++r) {
         if (r >= runs) break;
         vec4 c = texelFetch(run_colours[r], p, gl_SampleID);
-        if (c.a == 0.0) continue;
+        if (c.a < 0.75) continue;
         float d = texelFetch(run_depths[r], p, gl_SampleID).r;
         if (!found || d < best) {
             found = true;
@@ -727,8 +743,10 @@ void main() {
 )";
 
 // Lines over the view's samples: the least depth, the later run on equal depths; samples no run
-// wrote are left as the view has them.
+// wrote are left as the view has them. With runs_hold_faces (the one stage) a line's sample is the
+// half transparent one beside the run's opaque faces, and it is written opaque, as the lines are.
 const char* const compose_lines_main = R"(
+uniform int runs_hold_faces;
 void main() {
     ivec2 p = ivec2(gl_FragCoord.xy);
     bool found = false;
@@ -737,7 +755,7 @@ void main() {
     for (int r = 0; r < 4; ++r) {
         if (r >= runs) break;
         vec4 c = texelFetch(run_colours[r], p, gl_SampleID);
-        if (c.a == 0.0) continue;
+        if (c.a == 0.0 || (runs_hold_faces != 0 && c.a > 0.75)) continue;
         float d = texelFetch(run_depths[r], p, gl_SampleID).r;
         if (!found || d <= best) {
             found = true;
@@ -746,7 +764,7 @@ void main() {
         }
     }
     if (!found) discard;
-    gl_FragColor = colour;
+    gl_FragColor = vec4(colour.rgb, 1.0);
     gl_FragDepth = stored_depth(best, false);
 }
 )";
@@ -775,10 +793,14 @@ struct Frame_Workers::Impl {
         faces_fbo = faces_depth = 0;
         faces_samples = 0;
     }
-    void compose(const Run_Frame& f, unsigned into, unsigned program, GLenum depth_test);
+    // Over the pixels of `reach` where given (x, y, width, height; width 0: the whole view), else
+    // of the frame's; `runs_hold_faces`: the lines' samples of the one stage beside the faces'.
+    void compose(const Run_Frame& f, unsigned into, unsigned program, GLenum depth_test,
+                 const int* reach = nullptr, bool runs_hold_faces = false);
     // The same from the runs' textures given (as many as f has runs).
     void compose_from(const Run_Frame& f, unsigned into, unsigned program, GLenum depth_test,
-                      const GLuint* colours, const GLuint* depths);
+                      const GLuint* colours, const GLuint* depths, const int* reach = nullptr,
+                      bool runs_hold_faces = false);
     void warm_compositions(int samples);
     bool programs();
     bool view_depth_for_lines(const Run_Frame& f);
@@ -1097,14 +1119,15 @@ bool Frame_Workers::start_faces_and_lines(const Run_Frame& f) {
     auto& workers = impl_->workers;
     const std::size_t runs = f.faces.size();
     faces_ms = faces_compose_ms = lines_ms = lines_compose_ms = 0;
-    if (f.samples != 0 || f.lines.size() != runs) return false;
+    if (f.lines.size() != runs) return false;
     if (!ready() || runs == 0 || runs > workers.size() || runs > 4) return false;
+    if (f.samples != 0 && !impl_->programs()) return false;
     impl_->started = Clock::now();
     impl_->ok.assign(runs, 0);
     for (std::size_t r = 0; r < runs; ++r)
         workers[r]->post([this, &f, r] { impl_->ok[r] = impl_->workers[r]->draw_faces_and_lines(f, r); });
     // What the view's framebuffer holds under the runs, read while the workers draw.
-    impl_->read_view_under_runs(f);
+    if (f.samples == 0) impl_->read_view_under_runs(f);
     return true;
 }
 
@@ -1115,12 +1138,28 @@ bool Frame_Workers::start_faces_and_lines(const Run_Frame& f) {
 // nearest marked line (the later run on equal depths) where it is not behind the nearest marked
 // face (the earlier run on equal depths) or the view's own depth, else that face, is the picture
 // the two stages leave.
+//
+// With samples the same holds sample by sample: the faces' samples of the runs are put together as
+// in the faces' stage, then their lines' samples over them as in the lines' stage, each over the
+// pixels its draws can reach.
 bool Frame_Workers::finish_faces_and_lines(const Run_Frame& f) {
     impl_->faces_pending = false;
     auto& workers = impl_->workers;
     const std::size_t runs = f.faces.size();
     if (!wait_for_runs(runs, faces_run_ms, faces_ms)) return false;
     const auto composing = Clock::now();
+    if (f.samples != 0) {
+        {
+            const Kept_State kept;
+            const auto into = static_cast<unsigned>(kept.draw_fbo);
+            impl_->compose(f, into, impl_->faces_program, GL_LESS);
+            impl_->compose(f, into, impl_->lines_program, GL_LEQUAL, f.lines_reach, true);
+        }
+        reach_box(f, faces_reach);
+        box_of_reach(f, f.lines_reach, lines_reach);
+        faces_compose_ms = ms_since(composing);
+        return true;
+    }
     const std::size_t n = impl_->held_pixels();
     if (!impl_->runs_hold_the_same(runs)) return false;
     // The pixels in parts, one on each worker's thread and the last on this one.
@@ -1237,7 +1276,7 @@ bool Frame_Workers::Impl::put_into_view(const Run_Frame& f) {
 
 namespace {
 
-void set_samplers(unsigned program, int runs) {
+void set_samplers(unsigned program, int runs, bool runs_hold_faces) {
     glUseProgram(program);
     for (int r = 0; r < 4; ++r) {
         const std::string i = std::to_string(r);
@@ -1245,6 +1284,8 @@ void set_samplers(unsigned program, int runs) {
         glUniform1i(glGetUniformLocation(program, ("run_depths[" + i + "]").c_str()), 4 + r);
     }
     glUniform1i(glGetUniformLocation(program, "runs"), runs);
+    const GLint holding = glGetUniformLocation(program, "runs_hold_faces");
+    if (holding >= 0) glUniform1i(holding, runs_hold_faces ? 1 : 0);
     glUniform1f(glGetUniformLocation(program, "depth_step"), static_cast<float>(1.0 / 16777215.0));
 }
 
@@ -1266,21 +1307,26 @@ void full_view_quad() {
 
 // One program over the whole view, sample by sample, reading the runs' multisampled colour and
 // depth; what it writes goes into `into` (the view's framebuffer).
-void Frame_Workers::Impl::compose(const Run_Frame& f, unsigned into, unsigned program, GLenum depth_test) {
+void Frame_Workers::Impl::compose(const Run_Frame& f, unsigned into, unsigned program, GLenum depth_test,
+                                  const int* reach, bool runs_hold_faces) {
     GLuint colours[4] = {}, depths[4] = {};
     for (std::size_t r = 0; r < 4 && r < workers.size(); ++r)
         colours[r] = workers[r]->colour, depths[r] = workers[r]->depth;
-    compose_from(f, into, program, depth_test, colours, depths);
+    compose_from(f, into, program, depth_test, colours, depths, reach, runs_hold_faces);
 }
 
 void Frame_Workers::Impl::compose_from(const Run_Frame& f, unsigned into, unsigned program, GLenum depth_test,
-                                       const GLuint* colours, const GLuint* depths) {
+                                       const GLuint* colours, const GLuint* depths, const int* reach,
+                                       bool runs_hold_faces) {
     const std::size_t runs = f.faces.empty() ? f.lines.size() : f.faces.size();
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, into);
     glViewport(0, 0, f.width, f.height);
     // Outside the pixels the runs can reach every sample would be left as it is.
     int box[4];
-    reach_box(f, box);
+    if (reach != nullptr)
+        box_of_reach(f, reach, box);
+    else
+        reach_box(f, box);
     glEnable(GL_SCISSOR_TEST);
     glScissor(box[0], box[1], box[2], box[3]);
     glDisable(GL_BLEND);
@@ -1294,7 +1340,7 @@ void Frame_Workers::Impl::compose_from(const Run_Frame& f, unsigned into, unsign
     glDepthMask(GL_TRUE);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
     glPolygonMode(GL_FRONT_AND_BACK, GL_FILL);
-    set_samplers(program, static_cast<int>(runs));
+    set_samplers(program, static_cast<int>(runs), runs_hold_faces);
     for (std::size_t r = 0; r < 4; ++r) {
         bind_multisample(static_cast<int>(r), r < runs ? colours[r] : 0);
         bind_multisample(static_cast<int>(4 + r), r < runs ? depths[r] : 0);

@@ -100,6 +100,9 @@ struct Run_Frame {
     // one stage of faces and lines without samples, what the runs read back and put together;
     // width 0: the whole view.
     int reach[4] = {0, 0, 0, 0};
+    // With samples, in the one stage of faces and lines: the pixels the lines can reach (reach is
+    // the faces'), where their composition runs.
+    int lines_reach[4] = {0, 0, 0, 0};
 };
 
 // The pixels of the view the draws can reach: the box of each draw's buffer projected, with room
@@ -140,10 +143,10 @@ public:
     // it was kept).
     bool start_lines(const Run_Frame& frame, bool view_changed);
     bool finish_lines(const Run_Frame& frame);
-    // Without samples, when nothing draws between the faces and the lines: each run draws its
-    // faces and then its lines over them, and the runs are put together once into the bound
-    // framebuffer, to the same pixels as the two stages above (`frame` with the lines' runs as
-    // many as the faces'; kept by the caller until finish_faces_and_lines).
+    // When nothing draws between the faces and the lines: each run draws its faces and then its
+    // lines over them, and the runs are put together once into the bound framebuffer, to the same
+    // pixels as the two stages above (`frame` with the lines' runs as many as the faces'; kept by
+    // the caller until finish_faces_and_lines).
     bool start_faces_and_lines(const Run_Frame& frame);
     bool finish_faces_and_lines(const Run_Frame& frame);
     // Milliseconds of the last frame's stages on the calling thread: from the faces' start to

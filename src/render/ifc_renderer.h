@@ -282,9 +282,9 @@ public:
     uint64_t frames_by_workers = 0;
     // Of those, frames whose lines the workers drew too (after the plug-ins' phase between).
     uint64_t line_passes_by_workers = 0;
-    // Without samples, when nothing draws between the two passes, the workers draw the lines of
-    // their runs right after the faces (one stage, one composition); false: two stages as with
-    // something drawn between.
+    // When nothing draws between the two passes, the workers draw the lines of their runs right
+    // after the faces (one stage, one composition, with samples as without); false: two stages as
+    // with something drawn between.
     bool faces_with_lines = true;
     // Of the frames by workers, those whose lines were drawn in the faces' stage.
     uint64_t frames_with_lines_in_faces_stage = 0;

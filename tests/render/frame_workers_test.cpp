@@ -189,11 +189,10 @@ BOOST_DATA_TEST_CASE(workers_give_the_pixels_of_the_view_context, bdata::make(wo
         for (int x = 0; x < alone.width(); ++x)
             model_pixels += alone.pixel(x, y) != alone.pixel(0, y);
     BOOST_TEST(model_pixels > 2000);
-    // Without samples and with nothing between the passes, the workers draw the faces and the
-    // lines of a run in one stage; the two stages are taken too.
+    // With nothing between the passes, the workers draw the faces and the lines of a run in one
+    // stage, with samples as without; the two stages are taken too.
     for (const bool one_stage : {true, false})
         for (const int workers : {1, 2, 4}) {
-            if (!one_stage && c.samples != 0) continue;
             BOOST_TEST_CONTEXT("workers " << workers << (one_stage ? "" : ", two stages")) {
                 r.frame_workers = workers;
                 r.faces_with_lines = one_stage;
@@ -203,7 +202,7 @@ BOOST_DATA_TEST_CASE(workers_give_the_pixels_of_the_view_context, bdata::make(wo
                 // Whole products leave no boxes for the view's context to draw between the passes.
                 if (c.whole_products)
                     BOOST_TEST((r.frames_with_lines_in_faces_stage > in_one) ==
-                               (one_stage && c.workers_draw && c.samples == 0));
+                               (one_stage && c.workers_draw));
                 BOOST_TEST(pixels_differing(alone, drawn) == 0);
                 const bool in_one_stage = r.frames_with_lines_in_faces_stage > in_one;
                 if (c.workers_draw && (c.samples != 0 || in_one_stage))
