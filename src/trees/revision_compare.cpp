@@ -362,8 +362,33 @@ Lists held_properties(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
     return held_sets_compared(*hx, *hy, Locked_Held_Reader{}, false);
 }
 
-bool entity_children_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
+// The sets of a held node that wait at two places (a built element's " Element Specific" group
+// with its " Profile" sets) are not told from what they are made of: made on both sides, the
+// computed rows still held, for held_properties to tell the nodes again. Whether any was made.
+bool made_sets_of_two_places(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
+    bool made = false;
+    for (const Ifc_Tree_Node* node : {&a, &b}) {
+        const Ifc_Tree_Node* holder = held_property_node(*node);
+        Held_Maker maker{};
+        bool waits = false;
+        if (holder == nullptr || !held_maker_of(holder, maker, waits) || !waits ||
+            maker.group_at == Held_Maker::no_second_place)
+            continue;
+        make_held_made_runs(const_cast<Ifc_Tree_Node*>(holder));
+        made = true;
+    }
+    return made;
+}
+
+// held_properties, told again once sets of two places are made.
+Lists held_properties_made_apart(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
     const Lists held = held_properties(a, b);
+    if (held != Lists::unknown || !made_sets_of_two_places(a, b)) return held;
+    return held_properties(a, b);
+}
+
+bool entity_children_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
+    const Lists held = held_properties_made_apart(a, b);
     if (held != Lists::unknown) return held == Lists::equal;
     const Ifc_Tree_Node* x = a.property_node();
     const Ifc_Tree_Node* y = b.property_node();
@@ -385,7 +410,7 @@ bool unmarked_product(const Smp_Node* n) {
 
 // Child objects with a property node each compare by them; one without stands for no change.
 bool component_nodes_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
-    const Lists held = held_properties(a, b);
+    const Lists held = held_properties_made_apart(a, b);
     if (held != Lists::unknown) return held == Lists::equal;
     const Ifc_Tree_Node* px = a.property_node();
     const Ifc_Tree_Node* py = b.property_node();
