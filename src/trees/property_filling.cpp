@@ -701,11 +701,45 @@ void parameters_into(Ifc_Profile_Def& profile, Ifc_Parameter_Map& parameters) {
 
 bool left_profile_sets_of(const Held_Maker& maker, Left_Profile_Sets& sets) {
     sets.count = 0;
-    if (maker.make != make_left_profile_sets) return false;
+    sets.group = false;
+    const bool group = maker.make == make_left_element_rows;
+    if (maker.make != make_left_profile_sets && !group) return false;
     const auto* product = dynamic_cast<const Ifc_Product*>(maker.entity);
     if (product == nullptr || maker.pool == nullptr) return false;
     sets.at = maker.at;
     sets.sorted = maker.sorted;
+    if (group) {
+        // The group's rows by name, as make_left_element_rows gives them once sorted; unsorted
+        // they keep the fill's order, which a map of them does not tell.
+        const auto* element = dynamic_cast<const Ifc_Element*>(product);
+        if (element == nullptr || !maker.sorted || maker.group_at == Held_Maker::no_second_place ||
+            maker.at == 0)
+            return false;
+        sets.group = true;
+        sets.group_at = maker.group_at;
+        // The sets' place among the children that stand without the group.
+        sets.at = maker.at - 1;
+        sets.group_rows.clear();
+        const auto text_row = [&](const char* caption, const char16_t* text) {
+            if (text == nullptr || text[0] == u'\0') return;
+            Ifc_Value value = Ifc_Value::from_text(text, 0);
+            value.kind = 3;
+            sets.group_rows.insert_or_assign(caption, value);
+        };
+        text_row("Guid", element->GlobalId);
+        text_row("Name", element->name);
+        text_row("Description", element->description);
+        const std::string type_name(ifc_type_name(element->type_code));
+        sets.entity_text = UnicodeString::from_utf8(type_name.c_str()).str();
+        text_row("IfcEntity", type_name.empty() ? nullptr : sets.entity_text.c_str());
+        text_row("ObjectType", element->ObjectType);
+        text_row("Tag", element->Tag);
+        if (element->type_code != IfcKerb && element->type_code != IfcPavement && element->PredefinedType >= 0) {
+            const std::string_view literal = ifc_enum_name(element->PredefinedType);
+            sets.predefined_text.assign(literal.begin(), literal.end());
+            text_row("PredefinedType", sets.predefined_text.c_str());
+        }
+    }
     // As make_left_profile_sets walks them.
     if (product->Representation == nullptr) return true;
     for (Ifc_Representation* representation : product->Representation->shapes) {
