@@ -366,16 +366,12 @@ constexpr std::size_t codes_remembered = ifc_type_count;
 // repeat the same few records in the same order).
 constexpr uint32_t entities_sampled_every = 97;
 
-// A built element of rows of its own class alone leaves them, its " Element Specific" group and
-// " Profile" sets, for its holder's first reader (leave_counted_rows): few of a large model's
-// groups are ever read.
-void fill_entity(Ifc_Node& entity) {
-    if (!leave_counted_rows(entity)) entity.fill_property_panel(nullptr);
-}
-
+// Under the sink a built element of rows of its own class alone leaves them, its " Element
+// Specific" group and " Profile" sets, for its holder's first reader (leave_counted_rows): few of
+// a large model's groups are ever read.
 void fill_in_order(Ifc_Entity_Table& entities, uint32_t first, uint32_t end) {
     for (uint32_t id = first; id < end; ++id)
-        if (Ifc_Node* entity = entities.at(static_cast<int32_t>(id))) fill_entity(*entity);
+        if (Ifc_Node* entity = entities.at(static_cast<int32_t>(id))) entity->fill_property_panel(nullptr);
 }
 
 // Whether, by a sample of the entities, the table seems to hold stretches of built elements with
@@ -464,7 +460,7 @@ bool fill_counted_on_threads(Ifc_Entity_Table& entities, const std::vector<int32
         const uint32_t job_end =
             static_cast<uint32_t>(std::min<std::size_t>(end, first + (job + 1) * entities_per_row_job));
         for (uint32_t id = first + static_cast<uint32_t>(job * entities_per_row_job); id < job_end; ++id)
-            if (ids[id] > 0) fill_entity(*entities.at(static_cast<int32_t>(id)));
+            if (ids[id] > 0) entities.at(static_cast<int32_t>(id))->fill_property_panel(nullptr);
         if (run.next != run.end) throw Exception("the rows of an object took fewer ids than counted");
     });
     return true;

@@ -17,7 +17,9 @@ public:
     // Below sub-version 3 there is no block: no Tag, PredefinedType -1.
     void read_cache(KvBuff& record, KvBuff& scratch) override;
     Pooled_Text get_tag() const override { return Tag; }
-    // "Tag" and "PredefinedType" (not for kerbs and pavements) after the product's rows.
+    // "Tag" and "PredefinedType" (not for kerbs and pavements) after the product's rows. With a
+    // null node under a Left_Sets_Sink, an element of this class's rows alone leaves them all
+    // (leave_counted_rows below).
     void fill_property_panel(Ifc_Tree_Node* node) override;
 
     Pooled_Text Tag = nullptr;

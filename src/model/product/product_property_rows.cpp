@@ -285,6 +285,8 @@ bool leave_counted_rows(Ifc_Node& entity) {
 }
 
 void Ifc_Element::fill_property_panel(Ifc_Tree_Node* node) {
+    // Under a sink the group and its rows wait for the holder's first reader.
+    if (node == nullptr && leave_counted_rows(*this)) return;
     node = group_of(this, node);
     Ifc_Product::fill_property_panel(node);
     add_nonempty_text_row(node, u"Tag", Tag);
