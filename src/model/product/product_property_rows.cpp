@@ -256,19 +256,19 @@ bool leave_counted_rows(Ifc_Node& entity) {
             holder->tree() != nullptr)
             return false;
     }
-    const int64_t counted = element_panel_ids(element);
-    if (counted <= 0 || counted > int64_t{UINT32_MAX}) return false;
+    // The ids element_panel_ids counts, in the fill's order: the group and its own rows, the sets,
+    // then Tag and PredefinedType; through tabled, those up to the last row (whose node goes into
+    // the node table; the group's and the sets' do not).
+    const uint32_t own = 1u + has_text(element.GlobalId) + has_text(element.name) + has_text(element.description) +
+                         has_text(element.ObjectType) + gives_wide_text(ifc_type_name(element.type_code));
     uint32_t profile_tabled = 0;
     const uint32_t profile_ids = element.profile_set_ids(&profile_tabled);
-    if (profile_ids == UINT32_MAX) return false;
-    // The ids up to the last row (whose node goes into the node table; the group's and the sets'
-    // do not): the group's own rows, the sets' rows, then Tag and PredefinedType.
-    const auto ids = static_cast<uint32_t>(counted);
-    const uint32_t own = static_cast<uint32_t>(counted) - profile_ids -
-                         (has_text(element.Tag) ? 1u : 0u) - (ids_of_predefined_type(element) ? 1u : 0u);
+    const uint32_t tail = has_text(element.Tag) + (ids_of_predefined_type(element) ? 1u : 0u);
+    if (profile_ids > UINT32_MAX - own - tail) return false;
+    const uint32_t ids = own + profile_ids + tail;
     uint32_t tabled = own > 1 ? own : 0;
     if (profile_tabled != 0) tabled = own + profile_tabled;
-    if (own + profile_ids < ids) tabled = ids;
+    if (tail != 0) tabled = ids;
     // The holder as the group would make it.
     if (holder == nullptr) {
         auto owned = std::make_unique<Ifc_Tree_Node>(0, property_branch_type);
