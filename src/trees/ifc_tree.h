@@ -54,9 +54,9 @@ void wait_for_memory_given_back() noexcept;
 
 // The " Profile" sets an entity left when its rows were filled (Left_Sets_Sink), made later at the
 // ids taken for them: after the holder's first `at` children, their rows sorted by name when the
-// holder's tree was sorted.
-// With group, the run is the entity's whole one (leave_counted_rows): its " Element Specific" group
-// goes after the first group_at children, the sets after the first `at` with the group among them.
+// holder's tree was sorted. With group, the run is the entity's whole one (leave_counted_rows): its
+// " Element Specific" group goes after the first group_at children, the sets after the first `at`
+// with the group among them.
 struct Left_Attribute_Sets {
     Ifc_Node* entity;
     Ifc_Tree_Node* holder;

@@ -93,10 +93,9 @@ private:
 bool take_left_row_ids(uint32_t count, uint32_t tabled, uint32_t& first);
 
 // Where an entity filling its rows hands the attribute sets it leaves to be made later: the ids
-// they take (taken by take_left_row_ids) and the holder they go under. Called from every filling
-// thread.
-// With group, the run is the entity's whole one: its " Element Specific" group and rows with the
-// sets (leave_counted_rows).
+// they take (taken by take_left_row_ids) and the holder they go under; with group, the run is the
+// entity's whole one, its " Element Specific" group and rows with the sets (leave_counted_rows).
+// Called from every filling thread.
 class Left_Sets_Sink {
 public:
     virtual void leave(Ifc_Node& entity, Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids,
