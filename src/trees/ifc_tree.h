@@ -54,7 +54,9 @@ void wait_for_memory_given_back() noexcept;
 
 // The " Profile" sets an entity left when its rows were filled (Left_Sets_Sink), made later at the
 // ids taken for them: after the holder's first `at` children, their rows sorted by name when the
-// holder's tree was sorted.
+// holder's tree was sorted. With group, the run is the entity's whole one (leave_counted_rows): its
+// " Element Specific" group goes after the first group_at children, the sets after the first `at`
+// with the group among them.
 struct Left_Attribute_Sets {
     Ifc_Node* entity;
     Ifc_Tree_Node* holder;
@@ -62,6 +64,8 @@ struct Left_Attribute_Sets {
     uint32_t ids;
     uint32_t at = 0;
     bool sorted = false;
+    bool group = false;
+    uint32_t group_at = 0;
 };
 
 class Ifc_Tree : public Ifc_Tree_Base {

@@ -23,6 +23,7 @@
 #include "platform/processes.h"
 #include "platform/unicode_string.h"
 #include "step/generated/ifc_entity_types.h"
+#include "step/ifc_type_registry.h"
 #include "step/step_id_map.h"
 
 #include <algorithm>
@@ -30,6 +31,7 @@
 #include <cstdint>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <string_view>
 #include <system_error>
 #include <thread>
@@ -364,6 +366,9 @@ constexpr std::size_t codes_remembered = ifc_type_count;
 // repeat the same few records in the same order).
 constexpr uint32_t entities_sampled_every = 97;
 
+// Under the sink a built element of rows of its own class alone leaves them, its " Element
+// Specific" group and " Profile" sets, for its holder's first reader (leave_counted_rows): few of
+// a large model's groups are ever read.
 void fill_in_order(Ifc_Entity_Table& entities, uint32_t first, uint32_t end) {
     for (uint32_t id = first; id < end; ++id)
         if (Ifc_Node* entity = entities.at(static_cast<int32_t>(id))) entity->fill_property_panel(nullptr);
@@ -494,9 +499,11 @@ void fill_panels(Ifc_Entity_Table& entities, uint32_t count, int workers, Left_S
 // The sets the entities leave on the filling threads, one call a product.
 class Left_Sets_Gathering final : public Left_Sets_Sink {
 public:
-    void leave(Ifc_Node& entity, Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids) override {
+    void leave(Ifc_Node& entity, Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids, bool group) override {
+        Left_Attribute_Sets sets{&entity, holder, first_id, ids};
+        sets.group = group;
         const std::lock_guard lock(lock_);
-        left_.push_back(Left_Attribute_Sets{&entity, holder, first_id, ids});
+        left_.push_back(sets);
     }
     std::vector<Left_Attribute_Sets> take() {
         std::sort(left_.begin(), left_.end(), [](const Left_Attribute_Sets& a, const Left_Attribute_Sets& b) {
@@ -525,6 +532,15 @@ void place_left_sets(std::vector<Left_Attribute_Sets>& left,
         for (Smp_Node* c = holder->first_child(); c != nullptr; c = c->next_sibling(), ++at)
             if (sets.sorted && name_order(as_node(c)->get_name(), profile_set_name) > 0) break;
         sets.at = at;
+        if (!sets.group) continue;
+        // The group went in first when filled, so the sort keeps it before every child of its
+        // Name; unsorted, it stays first. The sets come after it.
+        uint32_t group_at = 0;
+        if (sets.sorted)
+            for (Smp_Node* c = holder->first_child(); c != nullptr; c = c->next_sibling(), ++group_at)
+                if (name_order(as_node(c)->get_name(), element_specific_caption) >= 0) break;
+        sets.group_at = group_at;
+        ++sets.at;
     }
 }
 
@@ -543,23 +559,28 @@ void take_ids_in_standing_order(Ifc_Tree_Node* set, const Row_Tables& tables) {
     }
 }
 
-// Held_Maker::make of the " Profile" sets an Ifc_Product left: made as its fill_property_panel
-// makes them, each then sorted as the holder's tree was and moved to its place.
-void make_left_profile_sets(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tables& tables,
-                            const Held_Maker& maker) {
-    const auto* product = dynamic_cast<const Ifc_Product*>(maker.entity);
-    if (product == nullptr || maker.pool == nullptr) throw Exception("left profile sets need their product");
-    struct Pool_Made_Current {
-        KV::Strings_Pool* saved = current_strings_pool;
-        ~Pool_Made_Current() { current_strings_pool = saved; }
-    } restore;
-    current_strings_pool = maker.pool;
-    Smp_Node* before = holder->first_child();
-    for (uint32_t i = 0; i < maker.at && before != nullptr; ++i)
-        before = before->next_sibling();
-    if (product->Representation == nullptr) return;
+struct Pool_Made_Current {
+    KV::Strings_Pool* saved = current_strings_pool;
+    ~Pool_Made_Current() { current_strings_pool = saved; }
+};
+
+// The holder's child at the index; null past its last.
+Smp_Node* child_at(Ifc_Tree_Node* holder, uint32_t index) {
+    Smp_Node* child = holder->first_child();
+    for (uint32_t i = 0; i < index && child != nullptr; ++i)
+        child = child->next_sibling();
+    return child;
+}
+
+// The " Profile" sets of the product, made as its fill_property_panel makes them, each then
+// sorted as the holder's tree was and moved before the holder's at-th child (left last when it
+// has no more), and listed in made; the maker's pool current.
+void make_profile_sets(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tables& tables, const Ifc_Product& product,
+                       const Held_Maker& maker, uint32_t at, std::vector<Ifc_Tree_Node*>* made = nullptr) {
+    Smp_Node* before = child_at(holder, at);
+    if (product.Representation == nullptr) return;
     const Pooled_Caption name{maker.pool->add(profile_set_name)};
-    for (Ifc_Representation* representation : product->Representation->shapes) {
+    for (Ifc_Representation* representation : product.Representation->shapes) {
         if (representation == nullptr) continue;
         for (Ifc_Representation_Item* item : representation->Items) {
             Ifc_Profile_Def* profile = item != nullptr ? item->get_swept_profile() : nullptr;
@@ -577,6 +598,7 @@ void make_left_profile_sets(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tab
             }
             if (maker.sorted) sort_property_children(set, true);
             if (maker.renumbered) take_ids_in_standing_order(set, tables);
+            if (made != nullptr) made->push_back(set);
             if (before != nullptr) {
                 set->unlink();
                 before->insert_before(set);
@@ -585,8 +607,74 @@ void make_left_profile_sets(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tab
     }
 }
 
+// Held_Maker::make of the " Profile" sets an Ifc_Product left.
+void make_left_profile_sets(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tables& tables,
+                            const Held_Maker& maker) {
+    const auto* product = dynamic_cast<const Ifc_Product*>(maker.entity);
+    if (product == nullptr || maker.pool == nullptr) throw Exception("left profile sets need their product");
+    const Pool_Made_Current restore;
+    current_strings_pool = maker.pool;
+    make_profile_sets(holder, ids, tables, *product, maker, maker.at);
+}
+
+// Held_Maker::make of the whole run a built element left (leave_counted_rows): its " Element
+// Specific" group with the rows Ifc_Element::fill_property_panel gives it, in their order, the
+// " Profile" sets between them; the group then sorted as the holder's tree was and placed after
+// the holder's first group_at children, the sets after the first `at` of the children with the
+// group.
+void make_left_element_rows(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tables& tables,
+                            const Held_Maker& maker) {
+    const auto* element = dynamic_cast<const Ifc_Element*>(maker.entity);
+    if (element == nullptr || maker.pool == nullptr || maker.group_at == Held_Maker::no_second_place)
+        throw Exception("a left attribute group needs its element");
+    const Pool_Made_Current restore;
+    current_strings_pool = maker.pool;
+    KV::Strings_Pool& pool = *maker.pool;
+    const uint32_t first = ids.next;
+    Ifc_Tree_Node* group = new_element_specific_group(ids, tables, Pooled_Caption{pool.add(element_specific_caption)});
+    if (Smp_Node* before = child_at(holder, maker.group_at))
+        before->insert_before(group);
+    else
+        holder->append_child(group);
+    const auto text_row = [&](const char16_t* caption, const char16_t* text) {
+        if (text == nullptr || text[0] == u'\0') return;
+        add_text_row(ids, tables, group, Pooled_Caption{pool.add(caption)}, Pooled_Caption{pool.add(text)});
+    };
+    text_row(u"Guid", element->GlobalId);
+    text_row(u"Name", element->name);
+    text_row(u"Description", element->description);
+    if (const std::string type_name(ifc_type_name(element->type_code)); !type_name.empty())
+        text_row(u"IfcEntity", UnicodeString::from_utf8(type_name.c_str()).c_str());
+    text_row(u"ObjectType", element->ObjectType);
+    Held_Maker in_place = maker;
+    in_place.renumbered = false;
+    std::vector<Ifc_Tree_Node*> made;
+    make_profile_sets(holder, ids, tables, *element, in_place, maker.at, &made);
+    text_row(u"Tag", element->Tag);
+    if (element->type_code != IfcKerb && element->type_code != IfcPavement && element->PredefinedType >= 0) {
+        const std::string_view literal = ifc_enum_name(element->PredefinedType);
+        text_row(u"PredefinedType", std::u16string(literal.begin(), literal.end()).c_str());
+    }
+    if (maker.sorted) sort_property_children(group, true);
+    if (!maker.renumbered) return;
+    // Moved by a merge, the group and the sets after it take the run's ids in the order they
+    // stand, each set before its rows.
+    uint32_t id = first;
+    made.insert(made.begin(), group);
+    for (Ifc_Tree_Node* node : made) {
+        node->step_id = id;
+        node->entity->id = static_cast<int32_t>(id);
+        tables.entities->put_made(static_cast<int32_t>(id), node->entity);
+        take_ids_in_standing_order(node, tables);
+        id += 1 + static_cast<uint32_t>(node->child_count());
+    }
+}
+
 Held_Maker maker_of(const Left_Attribute_Sets& sets) {
-    return Held_Maker{make_left_profile_sets, sets.entity, current_strings_pool, sets.at, sets.sorted};
+    Held_Maker maker{sets.group ? make_left_element_rows : make_left_profile_sets, sets.entity, current_strings_pool,
+                     sets.at, sets.sorted};
+    if (sets.group) maker.group_at = sets.group_at;
+    return maker;
 }
 
 } // namespace
@@ -609,11 +697,45 @@ void parameters_into(Ifc_Profile_Def& profile, Ifc_Parameter_Map& parameters) {
 
 bool left_profile_sets_of(const Held_Maker& maker, Left_Profile_Sets& sets) {
     sets.count = 0;
-    if (maker.make != make_left_profile_sets) return false;
+    sets.group = false;
+    const bool group = maker.make == make_left_element_rows;
+    if (maker.make != make_left_profile_sets && !group) return false;
     const auto* product = dynamic_cast<const Ifc_Product*>(maker.entity);
     if (product == nullptr || maker.pool == nullptr) return false;
     sets.at = maker.at;
     sets.sorted = maker.sorted;
+    if (group) {
+        // The group's rows by name, as make_left_element_rows gives them once sorted; unsorted
+        // they keep the fill's order, which a map of them does not tell.
+        const auto* element = dynamic_cast<const Ifc_Element*>(product);
+        if (element == nullptr || !maker.sorted || maker.group_at == Held_Maker::no_second_place ||
+            maker.at == 0)
+            return false;
+        sets.group = true;
+        sets.group_at = maker.group_at;
+        // The sets' place among the children that stand without the group.
+        sets.at = maker.at - 1;
+        sets.group_rows.clear();
+        const auto text_row = [&](const char* caption, const char16_t* text) {
+            if (text == nullptr || text[0] == u'\0') return;
+            Ifc_Value value = Ifc_Value::from_text(text, 0);
+            value.kind = 3;
+            sets.group_rows.insert_or_assign(caption, value);
+        };
+        text_row("Guid", element->GlobalId);
+        text_row("Name", element->name);
+        text_row("Description", element->description);
+        const std::string type_name(ifc_type_name(element->type_code));
+        sets.entity_text = UnicodeString::from_utf8(type_name.c_str()).str();
+        text_row("IfcEntity", type_name.empty() ? nullptr : sets.entity_text.c_str());
+        text_row("ObjectType", element->ObjectType);
+        text_row("Tag", element->Tag);
+        if (element->type_code != IfcKerb && element->type_code != IfcPavement && element->PredefinedType >= 0) {
+            const std::string_view literal = ifc_enum_name(element->PredefinedType);
+            sets.predefined_text.assign(literal.begin(), literal.end());
+            text_row("PredefinedType", sets.predefined_text.c_str());
+        }
+    }
     // As make_left_profile_sets walks them.
     if (product->Representation == nullptr) return true;
     for (Ifc_Representation* representation : product->Representation->shapes) {

@@ -89,9 +89,19 @@ struct Left_Profile_Sets {
     // Kept with their entries from fill to fill (a comparison fills them for a hundred thousand
     // products, most of one kind of profile).
     std::vector<Ifc_Parameter_Map> sets;
+    // A built element's own " Element Specific" group left with them (sorted only): it would
+    // come before the holder's group_at-th child, its rows by name those of group_rows, and `at`
+    // counts the children without it. The texts of its IfcEntity and PredefinedType rows, which
+    // group_rows points at.
+    bool group = false;
+    uint32_t group_at = 0;
+    Ifc_Parameter_Map group_rows;
+    std::u16string entity_text;
+    std::u16string predefined_text;
 };
 // Fills sets from the maker without making anything or changing the model (any thread, while
-// nothing changes the product's representation); false for a maker of other rows.
+// nothing changes the product's representation and attributes); false for a maker of other rows
+// or of a group whose rows cannot be told so.
 bool left_profile_sets_of(const Held_Maker& maker, Left_Profile_Sets& sets);
 // A row of a left set: its Name as the made row would hold it, and its value.
 struct Left_Profile_Row {

@@ -196,7 +196,8 @@ bool rows_surely_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b);
 class Seen_Sets {
 public:
     Seen_Sets(const Ifc_Tree_Node& holder, const Left_Profile_Sets* left) : child_(holder.first_child()) {
-        if (left != nullptr && left->count != 0) left_ = left;
+        if (left != nullptr && (left->count != 0 || left->group)) left_ = left;
+        group_left_ = left_ != nullptr && left_->group;
         pass_computed();
     }
     // Whether the left sets stand where the maker would put them now: a holder with fewer
@@ -211,10 +212,14 @@ public:
     bool done() const { return child_ == nullptr && !at_left(); }
     // The made set standing here; null where a left one does.
     const Ifc_Tree_Node* made() const { return at_left() ? nullptr : node_of(child_); }
-    const Ifc_Parameter_Map& left() const { return left_->sets[next_left_]; }
+    // The Name and rows of the left set standing here.
+    const char16_t* left_name() const { return at_group() ? element_specific_caption : profile_set_name; }
+    const Ifc_Parameter_Map& left() const { return at_group() ? left_->group_rows : left_->sets[next_left_]; }
     bool left_sorted() const { return left_->sorted; }
     void next() {
-        if (at_left()) {
+        if (at_group()) {
+            group_left_ = false;
+        } else if (at_left()) {
             ++next_left_;
         } else {
             child_ = child_->next_sibling();
@@ -224,8 +229,11 @@ public:
     }
 
 private:
+    // A left group stands before the left sets: its place is never after theirs.
+    bool at_group() const { return group_left_ && (child_ == nullptr || index_ >= left_->group_at); }
     bool at_left() const {
-        return left_ != nullptr && next_left_ < left_->count && (child_ == nullptr || index_ >= left_->at);
+        return at_group() ||
+               (left_ != nullptr && next_left_ < left_->count && (child_ == nullptr || index_ >= left_->at));
     }
     void pass_computed() {
         while (!at_left() && child_ != nullptr &&
@@ -239,6 +247,7 @@ private:
     const Smp_Node* child_;
     uint32_t index_ = 0;
     const Left_Profile_Sets* left_ = nullptr;
+    bool group_left_ = false;
     std::size_t next_left_ = 0;
 };
 
@@ -290,8 +299,7 @@ Lists seen_sets_compared(Seen_Sets x, Seen_Sets y, bool surely, Seen_Scratch& sc
     for (; !x.done() && !y.done(); x.next(), y.next()) {
         const Ifc_Tree_Node* mx = x.made();
         const Ifc_Tree_Node* my = y.made();
-        if (!same_text(mx != nullptr ? mx->get_name() : profile_set_name,
-                       my != nullptr ? my->get_name() : profile_set_name))
+        if (!same_text(mx != nullptr ? mx->get_name() : x.left_name(), my != nullptr ? my->get_name() : y.left_name()))
             return Lists::differ;
         Lists rows = Lists::equal;
         if (mx != nullptr && my != nullptr) {
@@ -362,8 +370,33 @@ Lists held_properties(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
     return held_sets_compared(*hx, *hy, Locked_Held_Reader{}, false);
 }
 
-bool entity_children_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
+// The sets of a held node that wait at two places (a built element's " Element Specific" group
+// with its " Profile" sets) are not told from what they are made of: made on both sides, the
+// computed rows still held, for held_properties to tell the nodes again. Whether any was made.
+bool made_sets_of_two_places(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
+    bool made = false;
+    for (const Ifc_Tree_Node* node : {&a, &b}) {
+        const Ifc_Tree_Node* holder = held_property_node(*node);
+        Held_Maker maker{};
+        bool waits = false;
+        if (holder == nullptr || !held_maker_of(holder, maker, waits) || !waits ||
+            maker.group_at == Held_Maker::no_second_place)
+            continue;
+        make_held_made_runs(const_cast<Ifc_Tree_Node*>(holder));
+        made = true;
+    }
+    return made;
+}
+
+// held_properties, told again once sets of two places are made.
+Lists held_properties_made_apart(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
     const Lists held = held_properties(a, b);
+    if (held != Lists::unknown || !made_sets_of_two_places(a, b)) return held;
+    return held_properties(a, b);
+}
+
+bool entity_children_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
+    const Lists held = held_properties_made_apart(a, b);
     if (held != Lists::unknown) return held == Lists::equal;
     const Ifc_Tree_Node* x = a.property_node();
     const Ifc_Tree_Node* y = b.property_node();
@@ -385,7 +418,7 @@ bool unmarked_product(const Smp_Node* n) {
 
 // Child objects with a property node each compare by them; one without stands for no change.
 bool component_nodes_equal(const Ifc_Tree_Node& a, const Ifc_Tree_Node& b) {
-    const Lists held = held_properties(a, b);
+    const Lists held = held_properties_made_apart(a, b);
     if (held != Lists::unknown) return held == Lists::equal;
     const Ifc_Tree_Node* px = a.property_node();
     const Ifc_Tree_Node* py = b.property_node();

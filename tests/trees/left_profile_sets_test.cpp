@@ -20,8 +20,9 @@
 
 namespace {
 
-// Objects that all show one representation of mapped boxes, with a property set of the file each.
-std::string mapped_items_model(int objects, int items) {
+// Objects that all show one representation of mapped boxes, with a property set of the file each
+// and, for each name of shared_sets, one set of the file given to all of them.
+std::string mapped_items_model(int objects, int items, const std::vector<std::string>& shared_sets = {}) {
     std::string text =
         "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('m.ifc','',(''),(''),'','','');\n"
         "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n"
@@ -70,6 +71,16 @@ std::string mapped_items_model(int objects, int items) {
     }
     text += "#" + std::to_string(id + 6 + objects * 6 + 1) +
             "=IFCRELCONTAINEDINSPATIALSTRUCTURE('0Contained00000000000',$,$,$,(" + contained + "),#10);\n";
+    int shared = id + 6 + objects * 6 + 10;
+    for (std::size_t k = 0; k < shared_sets.size(); ++k, shared += 3) {
+        const std::string n = std::to_string(k);
+        text += "#" + std::to_string(shared) + "=IFCPROPERTYSINGLEVALUE('Note',$,IFCLABEL('" + n + "'),$);\n";
+        text += "#" + std::to_string(shared + 1) + "=IFCPROPERTYSET('3Shared" + std::string(15 - n.size(), '0') +
+                n + "',$,'" + shared_sets[k] + "',$,(#" + std::to_string(shared) + "));\n";
+        text += "#" + std::to_string(shared + 2) + "=IFCRELDEFINESBYPROPERTIES('4Shared" +
+                std::string(15 - n.size(), '0') + n + "',$,$,$,(" + contained + "),#" +
+                std::to_string(shared + 1) + ");\n";
+    }
     return text + "ENDSEC;\nEND-ISO-10303-21;\n";
 }
 
@@ -129,14 +140,17 @@ std::size_t profile_sets_in(const std::vector<std::string>& lines) {
     return sets;
 }
 
-// The objects whose property nodes wait with " Profile" sets to be made.
-std::size_t objects_waiting_with_sets(const Ifc_Tree& tree) {
+// The objects whose property nodes wait with " Profile" sets to be made; with groups, those whose
+// " Element Specific" group waits with them.
+std::size_t objects_waiting_with_sets(const Ifc_Tree& tree, bool groups = false) {
     std::size_t waiting = 0;
     for (uint32_t i = 1; i < tree.entities.count(); ++i)
         if (const auto* object = dynamic_cast<const Ifc_Object*>(tree.entities.made_at(static_cast<int32_t>(i)))) {
             Held_Maker maker{};
             bool waits = false;
-            if (held_maker_of(object->property_node, maker, waits) && waits) ++waiting;
+            if (held_maker_of(object->property_node, maker, waits) && waits &&
+                (!groups || maker.group_at != Held_Maker::no_second_place))
+                ++waiting;
         }
     return waiting;
 }
@@ -145,7 +159,7 @@ std::size_t objects_waiting_with_sets(const Ifc_Tree& tree) {
 // adds files; with made_first, the sets the products left are made in each file's tree before its
 // merge (as every merge made them before).
 struct Merged_Model {
-    Merged_Model(const std::vector<std::string>& paths, int workers, bool made_first) {
+    Merged_Model(const std::vector<std::string>& paths, int workers, bool made_first, bool groups = false) {
         Model_Load_Options options;
         options.geometry.workers = workers;
         for (const std::string& path : paths) {
@@ -154,7 +168,7 @@ struct Merged_Model {
             const int result = load_file_into_tree(model, *files.back(), tree, options, [&](Ifc_Tree& built) {
                 if (made_first && built.entities.held_rows != nullptr) built.entities.held_rows->make_made_runs();
                 merge_model_tree(model, built);
-                waiting_after_merges = objects_waiting_with_sets(model);
+                waiting_after_merges = objects_waiting_with_sets(model, groups);
                 return model_load_ok;
             });
             BOOST_TEST_REQUIRE(result == model_load_ok);
@@ -291,6 +305,99 @@ BOOST_AUTO_TEST_CASE(sets_made_late_stand_where_the_sort_put_them) {
         ++products;
     }
     BOOST_TEST(products == 160u);
+}
+
+// The built elements' own " Element Specific" groups wait with their " Profile" sets, one run of
+// ids each, and come out where the sort put them and with the ids the fill gave them: with file
+// sets named to sort before the group and between it and the " Profile" sets (the run's sets then
+// stand at two places) or with none between, read in any order, made all at once, or carried by
+// merges, on one worker or eight.
+BOOST_AUTO_TEST_CASE(groups_left_with_their_sets_are_those_made_at_the_load) {
+    const trees_test::Scratch_Folder folder("left_element_groups");
+    const std::vector<std::vector<std::string>> shared_sets = {{}, {" Alpha", " Notes", "Pset_Shared"}};
+    for (std::size_t v = 0; v < shared_sets.size(); ++v) {
+        BOOST_TEST_CONTEXT("shared sets " << shared_sets[v].size()) {
+            const std::vector<std::string> paths = {
+                folder.write("first" + std::to_string(v) + ".ifc", mapped_items_model(1000, 4, shared_sets[v])),
+                folder.write("second" + std::to_string(v) + ".ifc", mapped_items_model(700, 3, shared_sets[v]))};
+            Model_Load_Options one_worker;
+            one_worker.geometry.workers = 1;
+            trees_test::Loaded_File first(paths[0], one_worker);
+            BOOST_TEST_REQUIRE(first.result == model_load_ok);
+            BOOST_TEST(objects_waiting_with_sets(first.tree, true) == 1000u);
+            const std::vector<std::string> expected = property_lines(first.tree, false);
+            BOOST_TEST(profile_sets_in(expected) == 1000u * 4u);
+            // Where the sort put the group and the sets, and the ids the fill gave them: the
+            // group, its rows Guid, Name and IfcEntity, a set and its two rows item after item,
+            // then PredefinedType; the group's rows in name order.
+            std::vector<std::string> names = {" Element Specific", " Profile", " Profile", " Profile", " Profile",
+                                              "Pset_Rack"};
+            if (!shared_sets[v].empty()) {
+                names.insert(names.begin(), " Alpha");
+                names.insert(names.begin() + 2, " Notes");
+                names.push_back("Pset_Shared");
+            }
+            std::size_t products = 0;
+            for (const Smp_Node* n = first.tree.first(); n != nullptr; n = n->next()) {
+                const auto* node = static_cast<const Ifc_Tree_Node*>(n);
+                if (!node->has_product() || node->get_product()->Representation == nullptr) continue;
+                const Ifc_Tree_Node* holder = node->property_node();
+                BOOST_TEST_REQUIRE(holder != nullptr);
+                std::vector<std::string> standing;
+                const Ifc_Tree_Node* group = nullptr;
+                std::vector<const Ifc_Tree_Node*> sets;
+                for (const Smp_Node* c = holder->first_child(); c != nullptr; c = c->next_sibling()) {
+                    const auto* child = static_cast<const Ifc_Tree_Node*>(c);
+                    standing.push_back(utf8(child->get_name()));
+                    if (standing.back() == " Element Specific") group = child;
+                    if (standing.back() == " Profile") sets.push_back(child);
+                }
+                // The computed rows' sets follow.
+                BOOST_TEST_REQUIRE(standing.size() >= names.size());
+                standing.resize(names.size());
+                BOOST_TEST_REQUIRE(standing == names, boost::test_tools::per_element());
+                std::vector<std::string> rows;
+                for (const Smp_Node* r = group->first_child(); r != nullptr; r = r->next_sibling())
+                    rows.push_back(utf8(static_cast<const Ifc_Tree_Node*>(r)->get_name()) + " #" +
+                                   std::to_string(static_cast<const Ifc_Tree_Node*>(r)->step_id));
+                const uint32_t g = group->step_id;
+                const auto row = [g](const char* name, uint32_t after) {
+                    return std::string(name) + " #" + std::to_string(g + after);
+                };
+                const std::vector<std::string> expected_rows = {row("Guid", 1), row("IfcEntity", 3), row("Name", 2),
+                                                                row("PredefinedType", 4 + 3 * 4)};
+                BOOST_TEST(rows == expected_rows, boost::test_tools::per_element());
+                for (std::size_t k = 0; k < sets.size(); ++k) {
+                    BOOST_TEST(sets[k]->step_id == g + 4 + 3 * k);
+                    BOOST_TEST_REQUIRE(sets[k]->child_count() == 2);
+                    BOOST_TEST(static_cast<const Ifc_Tree_Node*>(sets[k]->first_child())->step_id == g + 5 + 3 * k);
+                }
+                ++products;
+            }
+            BOOST_TEST(products == 1000u);
+
+            Model_Load_Options eight_workers;
+            eight_workers.geometry.workers = 8;
+            for (const bool backwards : {false, true}) {
+                trees_test::Loaded_File threads(paths[0], eight_workers);
+                BOOST_TEST_REQUIRE(threads.result == model_load_ok);
+                BOOST_TEST(objects_waiting_with_sets(threads.tree, true) == 1000u);
+                BOOST_TEST(property_lines(threads.tree, backwards) == expected, boost::test_tools::per_element());
+            }
+            trees_test::Loaded_File all(paths[0], eight_workers);
+            BOOST_TEST_REQUIRE((all.tree.entities.held_rows != nullptr));
+            all.tree.entities.held_rows->make_all();
+            BOOST_TEST(objects_waiting_with_sets(all.tree) == 0u);
+            BOOST_TEST(property_lines(all.tree, false) == expected, boost::test_tools::per_element());
+
+            const Merged_Model made_first(paths, 8, true, true);
+            const std::vector<std::string> merged = property_lines(made_first.model, false);
+            const Merged_Model carried(paths, 8, false, true);
+            // Sets standing apart are made by the merge; together they go on waiting.
+            BOOST_TEST(carried.waiting_after_merges == (shared_sets[v].empty() ? 1700u : 0u));
+            BOOST_TEST(property_lines(carried.model, true) == merged, boost::test_tools::per_element());
+        }
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

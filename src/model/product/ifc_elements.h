@@ -17,7 +17,9 @@ public:
     // Below sub-version 3 there is no block: no Tag, PredefinedType -1.
     void read_cache(KvBuff& record, KvBuff& scratch) override;
     Pooled_Text get_tag() const override { return Tag; }
-    // "Tag" and "PredefinedType" (not for kerbs and pavements) after the product's rows.
+    // "Tag" and "PredefinedType" (not for kerbs and pavements) after the product's rows. With a
+    // null node under a Left_Sets_Sink, an element of this class's rows alone leaves them all
+    // (leave_counted_rows below).
     void fill_property_panel(Ifc_Tree_Node* node) override;
 
     Pooled_Text Tag = nullptr;
@@ -33,6 +35,13 @@ public:
 int64_t counted_panel_ids(const Ifc_Node& entity);
 // Whether entities of the type code may be such built elements (their class decides).
 bool may_show_element_rows_only(int16_t type_code);
+// Under a Left_Sets_Sink (model/registry/ifc_attribute_rows.h), such an element whose property node
+// is a tree of its own or not made yet leaves its whole run of ids to the sink instead of filling
+// its rows (take_left_row_ids): its " Element Specific" group, the group's rows and the " Profile"
+// sets, made later at those ids. Its property node is made (as the group would make it) and shows
+// or hides its children as after the fill. False, taking nothing, for any other entity or where
+// the run cannot be taken: the rows are then to be filled now.
+bool leave_counted_rows(Ifc_Node& entity);
 
 // The argument that holds an element's PredefinedType; -1 for none.
 int predefined_type_argument(int type_code);

@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -104,7 +105,7 @@ void Ifc_Product::fill_property_panel(Ifc_Tree_Node* node) {
         if (ids == 0) return;
         if (ids != UINT32_MAX && take_left_row_ids(ids, tabled, first)) {
             holder->set_children_hidden(true);
-            sink->leave(*this, holder, first, ids);
+            sink->leave(*this, holder, first, ids, false);
             return;
         }
     }
@@ -195,6 +196,12 @@ bool may_have_rows(const Ifc_Node& entity) {
            dynamic_cast<const Ifc_Coordinate_Reference_System*>(&entity) != nullptr;
 }
 
+// Whether Ifc_Element::fill_property_panel gives the element a "PredefinedType" row.
+bool ids_of_predefined_type(const Ifc_Element& element) {
+    return element.type_code != IfcKerb && element.type_code != IfcPavement && element.PredefinedType >= 0 &&
+           !ifc_enum_name(element.PredefinedType).empty();
+}
+
 // The ids Ifc_Element::fill_property_panel(nullptr) below takes, one by one in its order.
 int64_t element_panel_ids(const Ifc_Element& element) {
     int64_t ids = 1; // the group
@@ -213,9 +220,7 @@ int64_t element_panel_ids(const Ifc_Element& element) {
             }
         }
     ids += has_text(element.Tag);
-    if (element.type_code != IfcKerb && element.type_code != IfcPavement && element.PredefinedType >= 0 &&
-        !ifc_enum_name(element.PredefinedType).empty())
-        ++ids;
+    if (ids_of_predefined_type(element)) ++ids;
     return ids;
 }
 
@@ -239,7 +244,49 @@ int64_t counted_panel_ids(const Ifc_Node& entity) {
     return element_panel_ids(element);
 }
 
+bool leave_counted_rows(Ifc_Node& entity) {
+    Left_Sets_Sink* sink = left_sets_sink();
+    if (sink == nullptr || !shows_element_rows_only(entity)) return false;
+    auto& element = static_cast<Ifc_Element&>(entity);
+    // Only a holder that nothing reaches but through its entity waits, as counted_panel_ids counts.
+    Ifc_Tree_Node* holder = element.get_tree_node();
+    if (holder != nullptr) {
+        const uint8_t marks = std::atomic_ref<uint8_t>(holder->view_flags).load(std::memory_order_acquire);
+        if ((marks & (node_rows_held | node_properties_waiting)) != 0 || holder->parent() != nullptr ||
+            holder->tree() != nullptr)
+            return false;
+    }
+    // The ids element_panel_ids counts, in the fill's order: the group and its own rows, the sets,
+    // then Tag and PredefinedType; through tabled, those up to the last row (whose node goes into
+    // the node table; the group's and the sets' do not).
+    const uint32_t own = 1u + has_text(element.GlobalId) + has_text(element.name) + has_text(element.description) +
+                         has_text(element.ObjectType) + gives_wide_text(ifc_type_name(element.type_code));
+    uint32_t profile_tabled = 0;
+    const uint32_t profile_ids = element.profile_set_ids(&profile_tabled);
+    const uint32_t tail = has_text(element.Tag) + (ids_of_predefined_type(element) ? 1u : 0u);
+    if (profile_ids > UINT32_MAX - own - tail) return false;
+    const uint32_t ids = own + profile_ids + tail;
+    uint32_t tabled = own > 1 ? own : 0;
+    if (profile_tabled != 0) tabled = own + profile_tabled;
+    if (tail != 0) tabled = ids;
+    // The holder as the group would make it.
+    if (holder == nullptr) {
+        auto owned = std::make_unique<Ifc_Tree_Node>(0, property_branch_type);
+        element.set_tree_node(owned.get());
+        if (element.get_tree_node() != owned.get()) return false;
+        holder = owned.release();
+    }
+    uint32_t first = 0;
+    if (!take_left_row_ids(ids, tabled, first)) return false;
+    // The group shows the holder's children, and " Profile" sets hide them again.
+    holder->set_children_hidden(profile_ids != 0);
+    sink->leave(element, holder, first, ids, true);
+    return true;
+}
+
 void Ifc_Element::fill_property_panel(Ifc_Tree_Node* node) {
+    // Under a sink the group and its rows wait for the holder's first reader.
+    if (node == nullptr && leave_counted_rows(*this)) return;
     node = group_of(this, node);
     Ifc_Product::fill_property_panel(node);
     add_nonempty_text_row(node, u"Tag", Tag);

@@ -546,12 +546,18 @@ void renumber_property_children(Ifc_Tree_Node& holder, Ifc_Entity_Table& target,
                 moving = &run;
             });
         }
-        // The places of a second run's sets count the first's: made now, as are the runs of a
-        // holder the source does not hold.
-        if (makers != 1) moving = nullptr;
+        // The places of a second run's sets count the first's, and a run of sets at two places
+        // with children between takes no one run of ids in the order they stand: made now, as are
+        // the runs of a holder the source does not hold.
+        bool two_places = false;
+        if (moving != nullptr) {
+            const Held_Maker& held = from->makers_.at(moving->maker);
+            two_places = held.group_at != Held_Maker::no_second_place && held.at != held.group_at + 1;
+        }
+        if (makers != 1 || two_places) moving = nullptr;
         if (moving != nullptr)
             maker = from->makers_.at(moving->maker);
-        else if (makers > 1 || !found)
+        else if (makers > 1 || two_places || !found)
             make_held_made_runs(&holder);
     }
     // The run's ids come where its sets stand when made: after the first `at` children. The
@@ -565,9 +571,11 @@ void renumber_property_children(Ifc_Tree_Node& holder, Ifc_Entity_Table& target,
             in_run = renumber_step_id(moving->first_id + k) == first + k && in_run;
         reserved = true;
     };
+    // Sets at two places stand one after the other here: their ids come where the first does.
+    const uint32_t place = maker.group_at != Held_Maker::no_second_place ? maker.group_at : maker.at;
     uint32_t index = 0;
     for (Smp_Node* child = holder.first_child(); child != nullptr; child = child->next_sibling(), ++index) {
-        if (!reserved && index == maker.at) reserve();
+        if (!reserved && index == place) reserve();
         renumber_node_entities(target, source, static_cast<Ifc_Tree_Node*>(child));
     }
     if (!reserved) reserve();

@@ -36,6 +36,12 @@ struct Held_Maker {
     // Moved by a merge: each set and its rows take the set's ids in the order they stand, as the
     // merge renumbers sets made before it.
     bool renumbered = false;
+    // A run whose first set goes after the holder's first group_at children and the others after
+    // the first `at` (the first counted): its sets stand at two places. A merge moves it along
+    // only when they stand together (at is group_at + 1), else makes it before it renumbers the
+    // holder's children. no_second_place for a run of one place.
+    static constexpr uint32_t no_second_place = UINT32_MAX;
+    uint32_t group_at = no_second_place;
 };
 
 // The runs two marked property nodes wait with that a maker makes (held_maker_of), each node's

@@ -428,6 +428,25 @@ Ifc_Tree_Node* new_element_specific_group(const char16_t* caption) {
     return node;
 }
 
+Ifc_Tree_Node* new_element_specific_group(Taken_Ids& ids, const Row_Tables& tables, Pooled_Caption caption) {
+    const int32_t id = take_from(ids, tables, "attribute group");
+    std::unique_ptr<Ifc_Node> entity(new_empty_entity(property_set_type));
+    Ifc_Node* const made = entity.get();
+    auto* set = made != nullptr && typeid(*made) == typeid(Ifc_Property_Set) ? static_cast<Ifc_Property_Set*>(made)
+                                                                             : dynamic_cast<Ifc_Property_Set*>(made);
+    if (set == nullptr) throw Exception("attribute groups need the property set class");
+    set->id = id;
+    tables.entities->put_made(id, set);
+    entity.release();
+    set->name = caption.text;
+    set->kind = property_set_from_file;
+    set->type_code = element_specific_group_type;
+    auto* node = new Ifc_Tree_Node(static_cast<uint32_t>(id), element_specific_group_type);
+    node->entity = set;
+    node->set_expanded(true);
+    return node;
+}
+
 Ifc_Tree_Node* add_element_specific_node(Ifc_Object_Definition* entity) {
     if (entity == nullptr) return nullptr;
     Ifc_Tree_Node* root = entity->get_tree_node();

@@ -93,11 +93,13 @@ private:
 bool take_left_row_ids(uint32_t count, uint32_t tabled, uint32_t& first);
 
 // Where an entity filling its rows hands the attribute sets it leaves to be made later: the ids
-// they take (taken by take_left_row_ids) and the holder they go under. Called from every filling
-// thread.
+// they take (taken by take_left_row_ids) and the holder they go under; with group, the run is the
+// entity's whole one, its " Element Specific" group and rows with the sets (leave_counted_rows).
+// Called from every filling thread.
 class Left_Sets_Sink {
 public:
-    virtual void leave(Ifc_Node& entity, Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids) = 0;
+    virtual void leave(Ifc_Node& entity, Ifc_Tree_Node* holder, uint32_t first_id, uint32_t ids,
+                       bool group) = 0;
 
 protected:
     ~Left_Sets_Sink() = default;
@@ -137,6 +139,9 @@ Ifc_Tree_Node* add_bool_row(Taken_Ids& ids, const Row_Tables& tables, Ifc_Tree_N
                             Pooled_Caption caption, uint8_t value);
 Ifc_Tree_Node* add_property_set_node(Taken_Ids& ids, const Row_Tables& tables, Ifc_Tree_Node* holder,
                                      Pooled_Caption name, uint8_t kind);
+// The group new_element_specific_group makes, named by the pooled caption, at the run's next id
+// in the tables; unlinked.
+Ifc_Tree_Node* new_element_specific_group(Taken_Ids& ids, const Row_Tables& tables, Pooled_Caption caption);
 
 // A text row (kind 3); a null text gives the pool's shared empty text. Returns the node.
 Ifc_Tree_Node* add_text_row(Ifc_Tree_Node* parent, const char16_t* caption, const char16_t* text);
