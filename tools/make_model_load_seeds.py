@@ -42,6 +42,24 @@ def repeated_profile():
         "#409=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0409',#5,$,$,(#408),#45);\n")
 
 
+def bspline_of_many_knots():
+    """A slab outlined by a B-spline curve of the largest degree read, whose 300 knots are each
+    repeated as often as that degree allows: 19,200 knots over five control points."""
+    points = "#410=IFCCARTESIANPOINT((0.,0.));\n#411=IFCCARTESIANPOINT((1000.,0.));\n" \
+             "#412=IFCCARTESIANPOINT((1000.,1000.));\n#413=IFCCARTESIANPOINT((0.,1000.));\n"
+    multiplicities = ",".join(["64"] * 300)
+    knots = ",".join(f"{k}." for k in range(300))
+    return points + (
+        "#414=IFCBSPLINECURVEWITHKNOTS(63,(#410,#411,#412,#413,#410),.UNSPECIFIED.,.T.,.F.,(" + multiplicities +
+        "),(" + knots + "),.UNSPECIFIED.);\n"
+        "#415=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,'Spline',#414);\n"
+        "#416=IFCEXTRUDEDAREASOLID(#415,#23,#21,200.);\n"
+        "#417=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#416));\n"
+        "#418=IFCPRODUCTDEFINITIONSHAPE($,$,(#417));\n"
+        "#419=IFCSLAB('2Xj8ZrZ0nB8fKq2b8d0419',#5,'Spline slab',$,$,#88,#418,$,.FLOOR.);\n"
+        "#420=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0420',#5,$,$,(#419),#45);\n")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--out", default=str(ROOT / "tests/trees/corpus/model_load"))
@@ -51,6 +69,7 @@ def main():
     end = base.rindex("ENDSEC;")
     variants = dict(VARIANTS)
     variants["repeated_profile_points.ifc"] = repeated_profile()
+    variants["bspline_of_19200_knots.ifc"] = bspline_of_many_knots()
     for name in sorted(variants):
         (out / name).write_text(base[:end] + variants[name] + base[end:])
     project = base.index("#30=IFCPROJECT")
