@@ -78,6 +78,10 @@ double fresnel_sin_term(double a, double t) {
     return std::sin(pi * a * t * t / (2 * std::fabs(a)));
 }
 
+double clothoid_point_steps(double a, double s) {
+    return a == 0 ? 0 : interval_count(s, std::fabs(a / 100));
+}
+
 OpenGL::Vector3d clothoid_point(double a, bool mirror, const OpenGL::Vector3d& location, double s) {
     OpenGL::Vector3d p = raw_clothoid(a, s, std::fabs(a / 100));
     if (mirror) p.x = -p.x;

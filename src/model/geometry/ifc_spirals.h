@@ -22,6 +22,8 @@ double fresnel_sin_term(double a, double t);
 // +X), X negated when mirrored, translated by the location. A = 0 is a straight
 // line along +X. The interval count is capped so that a tiny A cannot hang.
 OpenGL::Vector3d clothoid_point(double a, bool mirror, const OpenGL::Vector3d& location, double s);
+// The steps of integration clothoid_point takes for the point at arc length s.
+double clothoid_point_steps(double a, double s);
 // Reflects (x, y) across the line a x + b y + c = 0; nothing for a = b = 0.
 void mirror_across_line(double a, double b, double c, OpenGL::Vector3d& point);
 
