@@ -7,6 +7,7 @@
 #include "model/core/ifc_curves.h"
 #include "model/core/ifc_surfaces.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <vector>
@@ -16,9 +17,9 @@ class Ifc_Cartesian_Point;
 // The largest degree read (a higher one gives no basis, as a degree beyond the knots does: the
 // curve stays at its first point; a knot is repeated at most one time more), and the most knots
 // one expanded vector of a curve or a surface may hold (a longer one is left empty and fails its
-// item's build with OpenGL::Tess_Limit_Error). A surface's point at the end of its range weighs
-// every term of both vectors: a few kilobytes asking for 64 times a thousand knots would take
-// minutes of its grid's last rows.
+// item's build with OpenGL::Tess_Limit_Error). A surface's point beyond the end of its range
+// weighs every term of both vectors, and its grid has some 800 such points: a few kilobytes
+// asking for a thousand knots repeated 64 times cost seconds there.
 constexpr int32_t max_bspline_degree = 63;
 constexpr std::size_t max_bspline_knots = 1u << 20;
 constexpr std::size_t max_bspline_surface_knots = 4096;
