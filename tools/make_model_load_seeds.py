@@ -42,6 +42,38 @@ def repeated_profile():
         "#409=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0409',#5,$,$,(#408),#45);\n")
 
 
+def bspline_of_many_knots():
+    """A slab outlined by a B-spline curve of the largest degree read, whose 300 knots are each
+    repeated as often as that degree allows: 19,200 knots over five control points."""
+    points = "#410=IFCCARTESIANPOINT((0.,0.));\n#411=IFCCARTESIANPOINT((1000.,0.));\n" \
+             "#412=IFCCARTESIANPOINT((1000.,1000.));\n#413=IFCCARTESIANPOINT((0.,1000.));\n"
+    multiplicities = ",".join(["64"] * 300)
+    knots = ",".join(f"{k}." for k in range(300))
+    return points + (
+        "#414=IFCBSPLINECURVEWITHKNOTS(63,(#410,#411,#412,#413,#410),.UNSPECIFIED.,.T.,.F.,(" + multiplicities +
+        "),(" + knots + "),.UNSPECIFIED.);\n"
+        "#415=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,'Spline',#414);\n"
+        "#416=IFCEXTRUDEDAREASOLID(#415,#23,#21,200.);\n"
+        "#417=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#416));\n"
+        "#418=IFCPRODUCTDEFINITIONSHAPE($,$,(#417));\n"
+        "#419=IFCSLAB('2Xj8ZrZ0nB8fKq2b8d0419',#5,'Spline slab',$,$,#88,#418,$,.FLOOR.);\n"
+        "#420=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0420',#5,$,$,(#419),#45);\n")
+
+
+def clothoid_of_a_thousandth():
+    """A proxy swept along a clothoid of constant 1E-3: its own points from -100 to 100 asked for a
+    million points of a million steps of integration each."""
+    return (
+        "#430=IFCCARTESIANPOINT((0.,0.));\n#431=IFCDIRECTION((1.,0.));\n#432=IFCAXIS2PLACEMENT2D(#430,#431);\n"
+        "#433=IFCCLOTHOID(#432,1.E-3);\n"
+        "#434=IFCCURVESEGMENT(.CONTINUOUS.,#432,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(100.),#433);\n"
+        "#435=IFCCOMPOSITECURVE((#434),.F.);\n#436=IFCSWEPTDISKSOLID(#435,10.,$,$,$);\n"
+        "#437=IFCSHAPEREPRESENTATION(#25,'Body','AdvancedSweptSolid',(#436));\n"
+        "#438=IFCPRODUCTDEFINITIONSHAPE($,$,(#437));\n"
+        "#439=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0439',#5,'Spiral',$,$,#88,#438,$,$);\n"
+        "#440=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0440',#5,$,$,(#439),#45);\n")
+
+
 def main():
     parser = argparse.ArgumentParser()
     parser.add_argument("--out", default=str(ROOT / "tests/trees/corpus/model_load"))
@@ -51,6 +83,8 @@ def main():
     end = base.rindex("ENDSEC;")
     variants = dict(VARIANTS)
     variants["repeated_profile_points.ifc"] = repeated_profile()
+    variants["bspline_of_19200_knots.ifc"] = bspline_of_many_knots()
+    variants["clothoid_of_a_thousandth.ifc"] = clothoid_of_a_thousandth()
     for name in sorted(variants):
         (out / name).write_text(base[:end] + variants[name] + base[end:])
     project = base.index("#30=IFCPROJECT")

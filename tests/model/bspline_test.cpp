@@ -3,7 +3,11 @@
 #include "model/geometry/ifc_bspline.h"
 #include "model/core/ifc_placements.h"
 
+#include "geometry/tessellation.h"
+
 #include <boost/test/unit_test.hpp>
+
+#include <cstring>
 
 namespace {
 
@@ -43,6 +47,42 @@ Ifc_BSpline_Surface_With_Knots* load_cubic_patch(Model_Fixture& model) {
     return model.get<Ifc_BSpline_Surface_With_Knots>(20);
 }
 
+// Cox-de Boor over every term at every level, as the basis was first evaluated.
+std::vector<double> whole_recursion(const std::vector<double>& t, int32_t degree, double u) {
+    const std::size_t m = t.size();
+    if (degree < 0 || m < static_cast<std::size_t>(degree) + 2) return {};
+    std::vector<double> n(m - 1);
+    for (std::size_t k = 0; k + 1 < m; ++k)
+        n[k] = (t[k] <= u && u < t[k + 1]) || u >= t.back() ? 1 : 0;
+    for (std::size_t d = 1; d <= static_cast<std::size_t>(degree); ++d)
+        for (std::size_t k = 0; k + d + 1 < m; ++k) {
+            const double a = t[k + d] - t[k];
+            const double b = t[k + d + 1] - t[k + 1];
+            const double left = std::fabs(a) > 1e-8 ? (u - t[k]) / a * n[k] : 0;
+            const double right = std::fabs(b) > 1e-8 ? (t[k + d + 1] - u) / b * n[k + 1] : 0;
+            n[k] = left + right;
+        }
+    n.resize(m - static_cast<std::size_t>(degree) - 1);
+    return n;
+}
+
+// count knots 0 .. count - 1, each repeated times, as a file's lists.
+std::string repeated_knots(int count, int times) {
+    std::string multiplicities, knots;
+    for (int k = 0; k < count; ++k) {
+        multiplicities += (k == 0 ? "" : ",") + std::to_string(times);
+        knots += (k == 0 ? "" : ",") + std::to_string(k) + ".";
+    }
+    return "(" + multiplicities + "),(" + knots + ")";
+}
+
+// A surface's lists of u_count knots each repeated times in u, and the cubic patch's in v.
+std::string repeated_u_knots(int u_count, int times) {
+    const std::string u = repeated_knots(u_count, times);
+    const std::size_t middle = u.find("),(");
+    return u.substr(0, middle + 1) + ",(4,4)," + u.substr(middle + 2) + ",(0.,1.)";
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(bspline)
@@ -54,6 +94,101 @@ BOOST_AUTO_TEST_CASE(knots_are_shifted_reversed_normalised_and_repeated) {
     // Multiplicities past the knots, hostile counts and negative counts are not used.
     BOOST_TEST(near_vector(expand_knots({2, 1000000000, -5}, {0, 1}, 4), {0, 0, 1, 1, 1, 1}));
     BOOST_TEST(expand_knots({1, 1}, {}, 4).empty());
+}
+
+// The basis is evaluated only where it can differ from zero; a rising vector gives, term for term
+// and bit for bit, what the recursion over every term gives.
+BOOST_AUTO_TEST_CASE(basis_of_the_span_is_the_recursion_over_every_term) {
+    const std::vector<std::vector<double>> vectors = {
+        {0, 0, 0, 0, 1, 1, 1, 1},
+        {0, 0, 0, 0.25, 0.5, 0.5, 0.75, 1, 1, 1},
+        {0, 0.1, 0.2, 0.3, 0.4, 0.5, 0.6, 0.7, 0.8, 0.9, 1},
+        {0, 0, 1e-9, 0.3, 0.3, 0.3, 0.3, 0.7, 1, 1},
+        {0, 0, 0, 0, 0, 0, 0.5, 1, 1, 1, 1, 1, 1},
+    };
+    int compared = 0;
+    for (const std::vector<double>& t : vectors)
+        for (int32_t degree = 0; degree <= 6; ++degree)
+            for (double u : {-0.5, 0.0, 1e-10, 0.1, 0.25, 0.3, 0.333, 0.5, 0.71, 0.999999, 1.0, 1.5}) {
+                const std::vector<double> got = bspline_basis(t, degree, u);
+                const std::vector<double> want = whole_recursion(t, degree, u);
+                BOOST_TEST_INFO("knots " << t.size() << " degree " << degree << " u " << u);
+                BOOST_TEST(got.size() == want.size());
+                for (std::size_t k = 0; k < got.size() && k < want.size(); ++k) {
+                    BOOST_TEST_INFO("term " << k);
+                    BOOST_TEST(std::memcmp(&got[k], &want[k], sizeof(double)) == 0);
+                }
+                ++compared;
+            }
+    BOOST_TEST(compared == 5 * 7 * 12);
+}
+
+// Knots out of order are put in order with their multiplicities (they gave a vector going back and
+// forth, whose spans overlapped), and a shift beyond the doubles gives no knots (it gave infinite
+// and undefined knots).
+BOOST_AUTO_TEST_CASE(knots_out_of_order_are_sorted_and_knots_beyond_doubles_are_none) {
+    BOOST_TEST(near_vector(expand_knots({1, 1, 1, 1}, {0, 2, 1, 3}, 4), {0, 1.0 / 3, 2.0 / 3, 1}));
+    BOOST_TEST(near_vector(expand_knots({2, 1, 3}, {0, 1, 0.5}, 4), {0, 0, 0.5, 0.5, 0.5, 1}));
+    BOOST_TEST(expand_knots({1, 1}, {-1.7e308, 1.7e308}, 4).empty());
+}
+
+// A curve's or a surface's expanded knot vector beyond its bound is left empty and fails the
+// build with a message (the last rows of a surface's grid weigh every term of the vector); a vector at the bound is built. A degree
+// beyond the largest gives no basis, as a degree beyond the knots does.
+BOOST_AUTO_TEST_CASE(knot_vectors_beyond_their_bound_fail_the_build_with_a_message) {
+    // Degree 15 repeats a knot 16 times: 65,537 knots are one vector of 1,048,592 knots, beyond 2^20.
+    static_assert(65537u * 16u > max_bspline_knots && 65536u * 16u == max_bspline_knots);
+    static_assert(257u * 16u > max_bspline_surface_knots && 256u * 16u == max_bspline_surface_knots);
+    struct Case {
+        const char* what;
+        std::string record;
+        bool curve;
+        bool fails;
+    };
+    const std::vector<Case> cases = {
+        {"curve beyond", "IFCBSPLINECURVEWITHKNOTS(15,(#1,#2,#3,#4),.UNSPECIFIED.,.F.,.F.," +
+                             repeated_knots(65537, 16) + ",.UNSPECIFIED.)", true, true},
+        {"curve at the bound", "IFCBSPLINECURVEWITHKNOTS(15,(#1,#2,#3,#4),.UNSPECIFIED.,.F.,.F.," +
+                                   repeated_knots(65536, 16) + ",.UNSPECIFIED.)", true, false},
+        {"surface beyond in u", "IFCBSPLINESURFACEWITHKNOTS(15,3," + rows + ",.UNSPECIFIED.,.F.,.F.,.F.," +
+                                    repeated_u_knots(257, 16) + ",.UNSPECIFIED.)", false, true},
+        {"surface at the bound", "IFCBSPLINESURFACEWITHKNOTS(15,3," + rows + ",.UNSPECIFIED.,.F.,.F.,.F.," +
+                                     repeated_u_knots(256, 16) + ",.UNSPECIFIED.)", false, false},
+    };
+    for (const Case& c : cases) {
+        BOOST_TEST_INFO(c.what);
+        Model_Fixture model;
+        if (c.curve) {
+            BOOST_REQUIRE(model.load(bezier_points + "#5=" + c.record + ";\n") == 0);
+            auto* curve = model.get<Ifc_BSpline_Curve_With_Knots>(5);
+            BOOST_REQUIRE(curve != nullptr);
+            BOOST_TEST(curve->expanded_knots.empty() == c.fails);
+            if (c.fails) {
+                BOOST_CHECK_THROW(curve->build_mesh(), OpenGL::Tess_Limit_Error);
+                BOOST_TEST(curve->points.count() == 0u);
+            } else {
+                BOOST_CHECK_NO_THROW(curve->build_mesh());
+                BOOST_TEST(curve->points.count() > 2u);
+            }
+        } else {
+            BOOST_REQUIRE(model.load(surface_fixture(c.record)) == 0);
+            auto* surface = model.get<Ifc_BSpline_Surface_With_Knots>(20);
+            BOOST_REQUIRE(surface != nullptr);
+            BOOST_TEST(surface->expanded_u_knots.empty() == c.fails);
+            if (c.fails) {
+                BOOST_CHECK_THROW(surface->build_mesh(), OpenGL::Tess_Limit_Error);
+                BOOST_TEST(surface->sample_points.empty());
+            } else {
+                BOOST_CHECK_NO_THROW(surface->build_mesh());
+                BOOST_TEST(!surface->sample_points.empty());
+            }
+        }
+    }
+    std::vector<double> uniform(100);
+    for (std::size_t k = 0; k < uniform.size(); ++k)
+        uniform[k] = static_cast<double>(k) / 99;
+    BOOST_TEST(bspline_basis(uniform, max_bspline_degree, 0.5).size() == 100u - 64u);
+    BOOST_TEST(bspline_basis(uniform, max_bspline_degree + 1, 0.5).empty());
 }
 
 // A hostile file's degree may be the largest integer: the most a knot is repeated is found from it

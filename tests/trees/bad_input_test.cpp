@@ -546,6 +546,56 @@ BOOST_AUTO_TEST_CASE(a_file_placed_out_of_range_says_how_many_products_were_left
         BOOST_TEST(call.kind != "show_warning");
 }
 
+// A clothoid whose constant is tiny beside the stretch its own points span (-100 to 100) asked for
+// the square of a million steps of integration from a file of 2 KB, and never finished loading; a
+// constant of 1 took seconds, and so did a segment starting 1E9 along a clothoid of 200 (each of its
+// points integrates from the clothoid's origin). Beyond the bound its product is left out, named
+// with the constant.
+BOOST_AUTO_TEST_CASE(a_clothoid_beyond_its_steps_of_integration_is_left_out_and_named) {
+    const std::string spiral =
+        "#500=IFCCARTESIANPOINT((0.,0.));\n#501=IFCDIRECTION((1.,0.));\n#502=IFCAXIS2PLACEMENT2D(#500,#501);\n"
+        "#503=IFCCLOTHOID(#502,%A);\n"
+        "#504=IFCCURVESEGMENT(.CONTINUOUS.,#502,IFCLENGTHMEASURE(%S),IFCLENGTHMEASURE(100.),#503);\n"
+        "#505=IFCCOMPOSITECURVE((#504),.F.);\n#506=IFCSWEPTDISKSOLID(#505,10.,$,$,$);\n"
+        "#507=IFCSHAPEREPRESENTATION(#25,'Body','AdvancedSweptSolid',(#506));\n"
+        "#508=IFCPRODUCTDEFINITIONSHAPE($,$,(#507));\n"
+        "#509=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0509',#5,'Spiral',$,$,#88,#508,$,$);\n"
+        "#510=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0510',#5,$,$,(#509),#45);\n";
+    const auto with_clothoid = [&](const std::string& a, const std::string& start) {
+        std::string text = spiral;
+        text.replace(text.find("%A"), 2, a);
+        text.replace(text.find("%S"), 2, start);
+        return small_building_with(text);
+    };
+    const std::vector<std::pair<const char*, const char*>> beyond = {
+        {"1.", "0."}, {"1.E-3", "0."}, {"-1.E-3", "0."}, {"200.", "1.E9"}};
+    for (const auto& [a, start] : beyond) {
+        BOOST_TEST_CONTEXT("constant " << a << ", start " << start) {
+            Loaded loaded;
+            BOOST_REQUIRE(loaded.load_text(with_clothoid(a, start), "spiral.ifc") == model_load_ok);
+            const std::string lines = parts_left_out_lines(loaded, "1");
+            BOOST_TEST(lines.find("#509 IfcBuildingElementProxy 'Spiral' is not built: A clothoid ") !=
+                           std::string::npos,
+                       lines);
+            BOOST_TEST(lines.find("steps of integration") != std::string::npos, lines);
+            // The rest of the building is built.
+            BOOST_TEST(nodes_of_type(loaded.tree, IfcWall).size() == 1u);
+        }
+    }
+    // A clothoid of railway size is built without a message, also from a start along it.
+    for (const char* start : {"0.", "-100.", "250."}) {
+        BOOST_TEST_CONTEXT("start " << start) {
+            Loaded railway;
+            BOOST_REQUIRE(railway.load_text(with_clothoid("200.", start), "spiral.ifc") == model_load_ok);
+            BOOST_TEST(count_calls(railway.ui, "show_warning", message_parts_left_out) == 0);
+            const std::vector<Ifc_Tree_Node*> proxies = nodes_of_type(railway.tree, IfcBuildingElementProxy);
+            BOOST_REQUIRE(proxies.size() == 1u);
+            BOOST_REQUIRE(proxies[0]->get_product() != nullptr);
+            BOOST_TEST(proxies[0]->get_product()->has_geometry());
+        }
+    }
+}
+
 namespace {
 
 struct Chain_Row {

@@ -4,6 +4,7 @@
 #include "model/core/ifc_placements.h"
 #include "model/geometry/ifc_point_lists.h"
 
+#include "geometry/tessellation.h"
 #include "step/step_entity.h"
 #include "step/step_param.h"
 
@@ -11,11 +12,14 @@
 #include <array>
 #include <cfloat>
 #include <cmath>
+#include <string>
+#include <utility>
 
 namespace {
 
 // Files ask for at most degree + 1; a hostile multiplicity must not fill memory.
 constexpr int32_t multiplicity_cap = 64;
+static_assert(max_bspline_degree == multiplicity_cap - 1);
 // A hostile knot count must not make the sample grid quadratic in the file size.
 constexpr int grid_steps_cap = 400;
 
@@ -55,6 +59,14 @@ int grid_steps(double start, double end, double step) {
     return n > grid_steps_cap ? grid_steps_cap : static_cast<int>(n);
 }
 
+// A knot vector beyond the bound fails the item's build with a message.
+void check_knots_bound(const char* kind, std::size_t knots_beyond, std::size_t knots_bound) {
+    if (knots_beyond != 0)
+        throw OpenGL::Tess_Limit_Error("A B-spline " + std::string(kind) + " of " + std::to_string(knots_beyond) +
+                                       " knots is beyond the " + std::to_string(knots_bound) + " knots a B-spline " +
+                                       kind + " may have.");
+}
+
 double knot_step(const std::vector<double>& knots, double start, double end) {
     if (knots.empty()) return std::fabs(end - start) / 2;
     return std::fabs(end - start) / (2.0 * static_cast<double>(knots.size()) + 2);
@@ -65,38 +77,76 @@ double knot_step(const std::vector<double>& knots, double start, double end) {
 std::vector<double> expand_knots(const std::vector<int32_t>& multiplicities, std::vector<double> knots,
                                  int32_t max_multiplicity) {
     std::vector<double> expanded;
-    if (knots.empty()) return expanded;
+    const std::size_t n = std::min(multiplicities.size(), knots.size());
+    if (n == 0) return expanded;
     const double smallest = *std::min_element(knots.begin(), knots.end());
     if (smallest < 0)
         for (double& k : knots)
             k += std::fabs(smallest);
-    if (knots.back() < knots.front()) std::reverse(knots.begin(), knots.end());
-    const double last = knots.back();
-    const std::size_t n = std::min(multiplicities.size(), knots.size());
-    for (std::size_t i = 0; i < n; ++i) {
-        const double k = std::fabs(last) > 1e-8 ? knots[i] / last : knots[i];
-        const int32_t times = std::min(multiplicities[i], max_multiplicity);
+    for (double k : knots)
+        if (!std::isfinite(k)) return expanded;
+    const double last = *std::max_element(knots.begin(), knots.end());
+    // Knots out of order are taken in order (a falling vector is reversed), each with its own
+    // multiplicity.
+    std::vector<std::pair<double, int32_t>> pairs;
+    pairs.reserve(n);
+    for (std::size_t i = 0; i < n; ++i)
+        pairs.emplace_back(knots[i], multiplicities[i]);
+    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (const auto& [knot, multiplicity] : pairs) {
+        const double k = std::fabs(last) > 1e-8 ? knot / last : knot;
+        const int32_t times = std::min(multiplicity, max_multiplicity);
         for (int32_t r = 0; r < times; ++r)
             expanded.push_back(k);
     }
     return expanded;
 }
 
-std::vector<double> bspline_basis(const std::vector<double>& t, int32_t degree, double u) {
+std::size_t bspline_basis_terms(const std::vector<double>& t, int32_t degree, double u, std::vector<double>& values) {
+    values.clear();
     const std::size_t m = t.size();
-    if (degree < 0 || m < static_cast<std::size_t>(degree) + 2) return {};
-    std::vector<double> n(m - 1);
-    for (std::size_t k = 0; k + 1 < m; ++k)
-        n[k] = (t[k] <= u && u < t[k + 1]) || u >= t.back() ? 1 : 0;
-    for (std::size_t d = 1; d <= static_cast<std::size_t>(degree); ++d)
-        for (std::size_t k = 0; k + d + 1 < m; ++k) {
+    if (degree < 0 || degree > max_bspline_degree || m < static_cast<std::size_t>(degree) + 2) return 0;
+    const std::size_t p = static_cast<std::size_t>(degree);
+    // The terms that may differ from zero at the level, lo .. hi: at the first, the span that
+    // holds u (none before the first knot); at each further level one more below. Beyond the last
+    // knot every term starts at 1. Term k is values[k - base]; the one above the span, read at
+    // each level, stays 0.
+    std::size_t lo = 0;
+    std::size_t hi = m - 2;
+    std::size_t base = 0;
+    if (u >= t.back()) {
+        values.assign(m - 1, 1.0);
+    } else {
+        const auto above = std::upper_bound(t.begin(), t.end(), u);
+        if (above == t.begin()) return 0;
+        lo = hi = static_cast<std::size_t>(above - t.begin()) - 1;
+        base = lo > p ? lo - p : 0;
+        values.assign(hi - base + 2, 0.0);
+        values[lo - base] = 1;
+    }
+    for (std::size_t d = 1; d <= p; ++d) {
+        if (lo > 0) --lo;
+        hi = std::min(hi, m - d - 2);
+        for (std::size_t k = lo; k <= hi; ++k) {
             const double a = t[k + d] - t[k];
             const double b = t[k + d + 1] - t[k + 1];
-            const double left = std::fabs(a) > 1e-8 ? (u - t[k]) / a * n[k] : 0;
-            const double right = std::fabs(b) > 1e-8 ? (t[k + d + 1] - u) / b * n[k + 1] : 0;
-            n[k] = left + right;
+            const double left = std::fabs(a) > 1e-8 ? (u - t[k]) / a * values[k - base] : 0;
+            const double right = std::fabs(b) > 1e-8 ? (t[k + d + 1] - u) / b * values[k + 1 - base] : 0;
+            values[k - base] = left + right;
         }
-    n.resize(m - static_cast<std::size_t>(degree) - 1);
+    }
+    values.erase(values.begin() + static_cast<std::ptrdiff_t>(hi - base + 1), values.end());
+    values.erase(values.begin(), values.begin() + static_cast<std::ptrdiff_t>(lo - base));
+    return lo;
+}
+
+std::vector<double> bspline_basis(const std::vector<double>& t, int32_t degree, double u) {
+    const std::size_t m = t.size();
+    if (degree < 0 || degree > max_bspline_degree || m < static_cast<std::size_t>(degree) + 2) return {};
+    std::vector<double> terms;
+    const std::size_t first = bspline_basis_terms(t, degree, u, terms);
+    std::vector<double> n(m - static_cast<std::size_t>(degree) - 1);
+    std::copy(terms.begin(), terms.end(), n.begin() + static_cast<std::ptrdiff_t>(first));
     return n;
 }
 
@@ -116,10 +166,15 @@ Ifc_BSpline_Curve_With_Knots::Ifc_BSpline_Curve_With_Knots(const Step_Entity& re
         KnotMultiplicities.assign(total, 1);
     }
     expanded_knots = expand_knots(KnotMultiplicities, Knots, max_multiplicity(Degree));
+    if (expanded_knots.size() > max_bspline_knots) {
+        knots_beyond = expanded_knots.size();
+        expanded_knots.clear();
+    }
 }
 
 void Ifc_BSpline_Curve_With_Knots::build_mesh() {
     std::lock_guard<std::mutex> guard(build_lock_);
+    check_knots_bound("curve", knots_beyond, max_bspline_knots);
     Ifc_BSpline_Curve::build_mesh();
 }
 
@@ -132,13 +187,16 @@ OpenGL::Vector3d Ifc_BSpline_Curve_With_Knots::point_at_parameter(double u) {
     const std::size_t n = t.size();
     const std::size_t p = static_cast<std::size_t>(std::max(Degree, 0));
     const OpenGL::Vector3d first = coordinates_or_origin(ControlPointsList, 0);
-    if (n < p + 2 || u <= t[p]) return first;
+    if (n < p + 2 || Degree > max_bspline_degree || u <= t[p]) return first;
     if (u >= t[n - p - 1]) return ControlPointsList.empty() ? first : ControlPointsList.back()->coordinates();
-    const std::vector<double> basis = bspline_basis(t, static_cast<int32_t>(p), u);
+    // The terms that are zero add nothing to either sum.
+    std::vector<double> basis;
+    const std::size_t lowest = bspline_basis_terms(t, static_cast<int32_t>(p), u, basis);
     OpenGL::Vector3d sum(0, 0, 0);
     double total = 0;
-    for (std::size_t k = 0; k < basis.size(); ++k) {
-        const double w = basis[k] * weight(k);
+    for (std::size_t i = 0; i < basis.size(); ++i) {
+        const std::size_t k = lowest + i;
+        const double w = basis[i] * weight(k);
         sum += OpenGL::Vector3d::scaled(coordinates_or_origin(ControlPointsList, k), w);
         total += w;
     }
@@ -315,6 +373,16 @@ Ifc_BSpline_Surface_With_Knots::Ifc_BSpline_Surface_With_Knots(const Step_Entity
     KnotSpec = record.get_enum(11);
     expanded_u_knots = expand_knots(UMultiplicities, UKnots, max_multiplicity(UDegree));
     expanded_v_knots = expand_knots(VMultiplicities, VKnots, max_multiplicity(VDegree));
+    if (expanded_u_knots.size() > max_bspline_surface_knots || expanded_v_knots.size() > max_bspline_surface_knots) {
+        knots_beyond = std::max(expanded_u_knots.size(), expanded_v_knots.size());
+        expanded_u_knots.clear();
+        expanded_v_knots.clear();
+    }
+}
+
+void Ifc_BSpline_Surface_With_Knots::build_mesh() {
+    check_knots_bound("surface", knots_beyond, max_bspline_surface_knots);
+    Ifc_BSpline_Surface::build_mesh();
 }
 
 double Ifc_BSpline_Surface_With_Knots::weight(std::size_t, std::size_t) const {
@@ -322,15 +390,19 @@ double Ifc_BSpline_Surface_With_Knots::weight(std::size_t, std::size_t) const {
 }
 
 OpenGL::Vector3d Ifc_BSpline_Surface_With_Knots::point_at(double u, double v) {
-    const std::vector<double> nu = bspline_basis(expanded_u_knots, UDegree, u);
-    const std::vector<double> nv = bspline_basis(expanded_v_knots, VDegree, v);
+    // The terms that are zero add nothing to either sum.
+    std::vector<double> nu, nv;
+    const std::size_t first_u = bspline_basis_terms(expanded_u_knots, UDegree, u, nu);
+    const std::size_t first_v = bspline_basis_terms(expanded_v_knots, VDegree, v, nv);
     OpenGL::Vector3d sum(0, 0, 0);
     double total = 0;
-    for (std::size_t i = 0; i < nu.size() && i < ControlPointsList.size(); ++i) {
-        if (nu[i] == 0) continue;
+    for (std::size_t a = 0; a < nu.size() && first_u + a < ControlPointsList.size(); ++a) {
+        const std::size_t i = first_u + a;
+        if (nu[a] == 0) continue;
         const std::vector<Ifc_Cartesian_Point*>& row = ControlPointsList[i];
-        for (std::size_t j = 0; j < nv.size() && j < row.size(); ++j) {
-            const double w = nu[i] * nv[j] * weight(i, j);
+        for (std::size_t b = 0; b < nv.size() && first_v + b < row.size(); ++b) {
+            const std::size_t j = first_v + b;
+            const double w = nu[a] * nv[b] * weight(i, j);
             sum += OpenGL::Vector3d::scaled(row[j]->coordinates(), w);
             total += w;
         }

@@ -303,6 +303,22 @@ void Ifc_Composite_Curve::build_points() {
             // The stretch the segment cuts from its parent, placed: the parent's own points
             // are its whole curve (a circle's full round, in the parent's frame).
             const Ifc_Curve_Segment::Shape shape = curve_segment->shape();
+            if (shape.parent == Ifc_Curve_Segment::Parent_Kind::clothoid) {
+                // Each point of a clothoid's stretch integrates from the clothoid's origin: a
+                // stretch far out along it (a start of 1E9 on a constant of 200) took seconds.
+                const double a = static_cast<const Ifc_Clothoid*>(parent)->ClothoidConstant;
+                const double t0 = curve_segment->SegmentStart.value;
+                const double per_point =
+                    clothoid_point_steps(a, std::fabs(t0) + stretch) + clothoid_point_steps(a, t0);
+                if (per_point * n > static_cast<double>(max_clothoid_steps)) {
+                    beyond_points_ = true;
+                    ranges.clear();
+                    throw OpenGL::Tess_Limit_Error("A clothoid segment of constant " + std::to_string(a) +
+                                                   " starting at " + std::to_string(t0) + " is more than the " +
+                                                   std::to_string(max_clothoid_steps) +
+                                                   " steps of integration one clothoid's points may take.");
+                }
+            }
             OpenGL::Vector3d p(0, 0, 0);
             for (int k = 0; k < n; ++k)
                 if (curve_segment->point_at_local_distance(k == pieces ? stretch : stretch * k / pieces, p,

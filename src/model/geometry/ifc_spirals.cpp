@@ -4,10 +4,12 @@
 #include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_placements.h"
 
+#include "geometry/tessellation.h"
 #include "step/step_entity.h"
 
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 namespace {
 
@@ -20,6 +22,15 @@ constexpr double min_clothoid_step = 1e-9;
 uint32_t interval_count(double s, double step) {
     if (!(step > 0) || !(std::fabs(s) > step)) return 1;
     return static_cast<uint32_t>(std::min(std::trunc(std::fabs(s) / step), max_intervals));
+}
+
+// Throws OpenGL::Tess_Limit_Error, naming the clothoid's constant and its points, when the
+// intervals its points would take pass max_clothoid_steps.
+void check_clothoid_intervals(double total, double a, std::size_t points) {
+    if (total > static_cast<double>(max_clothoid_steps))
+        throw OpenGL::Tess_Limit_Error("A clothoid of constant " + std::to_string(a) + " in " + std::to_string(points) +
+                                       " points is more than the " + std::to_string(max_clothoid_steps) +
+                                       " steps of integration one clothoid's points may take.");
 }
 
 OpenGL::Vector3d raw_clothoid(double a, double s, double step) {
@@ -65,6 +76,10 @@ double fresnel_cos_term(double a, double t) {
 double fresnel_sin_term(double a, double t) {
     if (a == 0) return 0;
     return std::sin(pi * a * t * t / (2 * std::fabs(a)));
+}
+
+double clothoid_point_steps(double a, double s) {
+    return a == 0 ? 0 : interval_count(s, std::fabs(a / 100));
 }
 
 OpenGL::Vector3d clothoid_point(double a, bool mirror, const OpenGL::Vector3d& location, double s) {
@@ -121,6 +136,15 @@ void Ifc_Clothoid::build_mesh() {
     const double h = parameter_step();
     if (!(h >= min_clothoid_step)) return;
     const double end = end_parameter();
+    // What the points will cost is counted before the first is made.
+    double total = 0;
+    std::size_t count = 0;
+    for (double k = 0;; ++k, ++count) {
+        const double t = start_parameter() + k * h;
+        if (t > end || k > max_intervals) break;
+        total += interval_count(t, h);
+    }
+    check_clothoid_intervals(total, ClothoidConstant, count);
     for (double k = 0;; ++k) {
         const double t = start_parameter() + k * h;
         if (t > end || k > max_intervals) break;
@@ -138,6 +162,12 @@ Curve_Samples Ifc_Clothoid::sample_range(double a, double b) {
     if (!(n >= 1)) n = 1;
     const uint32_t count = static_cast<uint32_t>(std::min<double>(n, max_clothoid_samples));
     const double step = (b - a) / (count + 1);
+    if (ClothoidConstant != 0) {
+        double total = interval_count(b, h);
+        for (uint32_t i = 0; i < count; ++i)
+            total += interval_count(a + i * step, h);
+        check_clothoid_intervals(total, ClothoidConstant, count + std::size_t{1});
+    }
     Curve_Samples samples;
     samples.reserve(count + 1);
     for (uint32_t i = 0; i < count; ++i) {

@@ -6,6 +6,7 @@
 #include "core/dptr_vct.h"
 #include "model/core/ifc_curves.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 
@@ -21,8 +22,16 @@ double fresnel_sin_term(double a, double t);
 // +X), X negated when mirrored, translated by the location. A = 0 is a straight
 // line along +X. The interval count is capped so that a tiny A cannot hang.
 OpenGL::Vector3d clothoid_point(double a, bool mirror, const OpenGL::Vector3d& location, double s);
+// The steps of integration clothoid_point takes for the point at arc length s.
+double clothoid_point_steps(double a, double s);
 // Reflects (x, y) across the line a x + b y + c = 0; nothing for a = b = 0.
 void mirror_across_line(double a, double b, double c, OpenGL::Vector3d& point);
+
+// The steps of integration the points one clothoid gives at once (its own points, the samples of a
+// range) may take in all: a point costs a step for every hundredth of the constant along its arc
+// length, up to a million. A constant of a thousandth asked for a million points of a million steps
+// each, from a file of 2 KB. The railway samples take a few thousand.
+constexpr std::size_t max_clothoid_steps = 1u << 22;
 
 class Ifc_Spiral : public Ifc_Curve {
 public:
@@ -42,7 +51,8 @@ public:
     Ifc_Clothoid() = default;
     explicit Ifc_Clothoid(const Step_Entity& record);
 
-    // The point list from -100 to 100 by the parameter step, once; nothing for A = 0.
+    // The point list from -100 to 100 by the parameter step, once; nothing for A = 0. Fails with
+    // OpenGL::Tess_Limit_Error, making no point, when they would pass max_clothoid_steps.
     void build_mesh() override;
     OpenGL::Vector3d point_at_parameter(double t) override;
     // Never negative: the distance of the local point from the curve's origin.
@@ -53,6 +63,7 @@ public:
     bool is_closed() override { return false; }
     double parameter_at_length(double length) override { return length; }
     double length_at_parameter(double t) override { return t; }
+    // Fails as build_mesh does, before the first sample is made.
     Curve_Samples sample_range(double a, double b) override;
     bool has_line_geometry() const override;
     void draw_lines(const OpenGL::Matrix& matrix) override;
