@@ -1,9 +1,9 @@
 // A mesh's feature edges as a list of points (consecutive pairs, or one line strip), held either
 // as the points themselves while the list is being made or changed, or packed: each bitwise
 // distinct point once and per point of the list its number among them (two bytes while there
-// are fewer than 65,536, else four). The edges of a mesh run through its corners, and the list
-// names each corner four times or more: a furniture export's 150 meshes held 11 MB of copied
-// corners in their creases, 3.5 MB packed. Reading gives the same points, bit for bit and in the
+// are at most 65,536, else four). The edges of a mesh run through its corners, and the list
+// names each corner three to eight times: a furniture export's 150 meshes held 11 MB of copied
+// corners in their creases, 3.6 MB packed. Reading gives the same points, bit for bit and in the
 // same order, either way.
 #pragma once
 
