@@ -342,7 +342,7 @@ std::string mesh_census(Ifc_Tree& tree) {
         edge_points += mesh->edges.size();
         edge_corners += points.size();
         segments += mesh_segments.size();
-        edge_bytes += mesh->edges.capacity() * sizeof(OpenGL::Vector3d);
+        edge_bytes += mesh->edges.bytes();
     };
     // A cut mesh keeps the mesh it was before the cut.
     const auto count = [&](const OpenGL::Solid* mesh) {

@@ -462,6 +462,7 @@ struct Difference_Series::Impl {
             solid.edges.push_back(edges[slot].a);
             solid.edges.push_back(edges[slot].b);
         }
+        solid.edges.pack();
         if (cut) detail::finish_flags(solid, was_oriented);
         solid.reset_bounds();
         faces.clear();

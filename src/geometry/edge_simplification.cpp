@@ -46,12 +46,14 @@ void Solid::get_edges() {
     if (edges_simplified || edges.empty()) return;
     if (edges.size() < corner_build_limit) build_corner_points();
 
+    // The chain ends point at the points: a packed list hands out values only.
+    const std::vector<Vector3d> pieces = edges.take_points();
     std::vector<Vector3d> result;
-    result.reserve(edges.size());
+    result.reserve(pieces.size());
     std::vector<Edge> ends;
-    for (std::size_t i = 0; i + 1 < edges.size(); i += 2) {
-        const Vector3d& p = edges[i];
-        const Vector3d& q = edges[i + 1];
+    for (std::size_t i = 0; i + 1 < pieces.size(); i += 2) {
+        const Vector3d& p = pieces[i];
+        const Vector3d& q = pieces[i + 1];
         const bool p_corner = corners.contains(p), q_corner = corners.contains(q);
         if (p_corner && q_corner) {
             result.push_back(p);
@@ -73,6 +75,7 @@ void Solid::get_edges() {
         result.push_back(*ends[static_cast<std::size_t>(w)].a);
     }
     edges = std::move(result);
+    edges.pack();
     edges_simplified = 1;
     corners.clear();
 }

@@ -42,7 +42,7 @@ Vector3f unit_from_to(const Vector3d& a, const Vector3d& b) {
 }
 
 // The part that two collinear edges A-B and U-V of non-coplanar faces share: the crease between them.
-void add_crease(std::vector<Vector3d>& edges, const Vector3d& a, const Vector3d& b, const Vector3d& u,
+void add_crease(Edge_Points& edges, const Vector3d& a, const Vector3d& b, const Vector3d& u,
                 const Vector3d& v) {
     // The same corners (most pairs: the two faces' copies of one edge) lie on each other's
     // segments with nothing to round where the length is finite, and the crease is u-v, as the
@@ -144,9 +144,10 @@ std::uint32_t gather_records(const Solid& solid, Edge_Vct& buffer) {
 }
 
 // The creases are pushed one by one, which leaves up to half of the edge list's room unused
-// for as long as the mesh lives.
+// for as long as the mesh lives: the list is packed, or else its spare room given back.
 void give_back_spare_edges(Solid& solid) {
-    if (solid.edges.capacity() > solid.edges.size()) solid.edges.shrink_to_fit();
+    solid.edges.pack();
+    solid.edges.shrink_to_fit();
 }
 
 // Compares every record with the records of every later face whose face is not
@@ -388,6 +389,7 @@ void Solid::compute_edges_by_set() {
         edges.push_back(*e.a);
         edges.push_back(*e.b);
     }
+    edges.pack();
 }
 
 // ------------------------------------------------------------------ searches in parts

@@ -2,6 +2,7 @@
 // feature edges as point pairs, its corner points and its cached bounds.
 #pragma once
 
+#include "geometry/edge_points.h"
 #include "geometry/face.h"
 #include "geometry/math_types.h"
 #include "geometry/tolerant_map.h"
@@ -66,8 +67,9 @@ public:
     // themselves lie far from its own origin once scaled to model units (decide_placed_origin).
     // Never copied to other meshes.
     std::uint8_t placed_by_matrix = 0;
-    // Feature edges as consecutive point pairs, or one line strip when polyline is set.
-    std::vector<Vector3d> edges;
+    // Feature edges as consecutive point pairs, or one line strip when polyline is set; packed
+    // once made (see Edge_Points).
+    Edge_Points edges;
     double volume_factor = 1.0;
     Colour_Map* colour_map = nullptr; // not owned
     // The mesh as it was before a cut; point-in-solid tests use it when set.

@@ -222,7 +222,8 @@ void Solid::boolean_operation(Solid& other, int kind, int worker_index, bool wit
         edges.clear();
         if (with_edges) {
             compute_edges(worker_index);
-            edges.insert(edges.end(), kept.begin(), kept.end());
+            edges.append(kept);
+            edges.pack();
         }
         if (kept_faces != nullptr) *kept_faces = far.first_face;
         move_faces_from(far);

@@ -117,8 +117,7 @@ void Solid::append_placed_copy(const Solid& other, const Matrix& matrix, bool mi
 }
 
 void Solid::transform_edges(const Matrix& matrix) {
-    for (Vector3d& p : edges)
-        matrix.transform_point(p);
+    edges.change_points([&matrix](Vector3d& p) { matrix.transform_point(p); });
     reset_bounds();
 }
 
@@ -130,12 +129,7 @@ void Solid::append_edges(const Solid& other) {
         edges_simplified = 0;
         edge_set_method = 0;
     }
-    if (&other == this) {
-        const std::vector<Vector3d> copy = edges;
-        edges.insert(edges.end(), copy.begin(), copy.end());
-        return;
-    }
-    edges.insert(edges.end(), other.edges.begin(), other.edges.end());
+    edges.append(other.edges);
 }
 
 void Solid::merge_point_set(const Solid& other) {
@@ -193,8 +187,7 @@ void Solid::transform(const Matrix& matrix) {
         f->normal = Vector3f::cross_of(f->p2 - f->p1, f->p0 - f->p1);
         f->normal.normalize_twice();
     }
-    for (Vector3d& p : edges)
-        matrix.transform_point(p);
+    edges.change_points([&matrix](Vector3d& p) { matrix.transform_point(p); });
     // Re-inserting merges corners that the transform brought within the point tolerance.
     const Seldom_Vector_Set old = std::exchange(corners, Seldom_Vector_Set());
     for (const Vector3d& p : old)

@@ -52,7 +52,7 @@ bool same_corner(const Vector3d& a, const Vector3d& b) {
            std::fabs(a.z - b.z) <= corner_merge_distance;
 }
 
-std::vector<V3d_cnt> sorted_edge_points(const std::vector<Vector3d>& edges) {
+std::vector<V3d_cnt> sorted_edge_points(const Edge_Points& edges) {
     std::vector<V3d_cnt> points;
     points.reserve(edges.size());
     for (const Vector3d& p : edges)
@@ -86,7 +86,7 @@ double squared(const Vector3d& v) {
 
 // A box corner, where three edges meet, is met three times and kept; the middle of an edge split
 // into two segments is met twice and dropped.
-std::vector<Vector3d> corner_points_of_edges(const std::vector<Vector3d>& edges) {
+std::vector<Vector3d> corner_points_of_edges(const Edge_Points& edges) {
     std::vector<Vector3d> out;
     if (edges.empty()) return out;
     std::vector<V3d_cnt> pts = sorted_edge_points(edges);
@@ -161,18 +161,21 @@ namespace {
 // The candidate nearest to point among those that pass the filter; the first of equal ones.
 template <class Range>
 bool nearest_candidate(const Range& candidates, const Plane_Filter& filter, Vector3d& point) {
+    // Kept as a value: an edge list hands its points out as values.
     double best = DBL_MAX;
-    const Vector3d* found = nullptr;
+    bool found = false;
+    Vector3d nearest;
     for (const Vector3d& c : candidates) {
         if (!filter.passes(c)) continue;
         const double d = distance(c, point);
         if (d < best) {
             best = d;
-            found = &c;
+            found = true;
+            nearest = c;
         }
     }
     if (!found) return false;
-    point = *found;
+    point = nearest;
     return true;
 }
 

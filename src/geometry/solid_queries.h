@@ -2,6 +2,7 @@
 // of the solid, solid.h).
 #pragma once
 
+#include "geometry/edge_points.h"
 #include "geometry/math_types.h"
 
 #include <cstdint>
@@ -20,6 +21,6 @@ inline constexpr double corner_merge_distance = 0.001;
 
 // The points where at least three segment ends of an edge list meet (within 0.001 per
 // coordinate), in the order they are found; the corner set of a solid is built from them.
-std::vector<Vector3d> corner_points_of_edges(const std::vector<Vector3d>& edges);
+std::vector<Vector3d> corner_points_of_edges(const Edge_Points& edges);
 
 } // namespace OpenGL

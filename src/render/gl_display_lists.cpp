@@ -82,7 +82,9 @@ std::uint64_t key_hash(const Segment_Key& key) {
 
 } // namespace
 
-std::vector<Vector3d> segments_once(const std::vector<Vector3d>& pairs) {
+namespace {
+
+template <typename Points> std::vector<Vector3d> segments_once_of(const Points& pairs) {
     const std::size_t segments = pairs.size() / 2;
     std::vector<Vector3d> kept;
     kept.reserve(segments * 2);
@@ -109,6 +111,16 @@ std::vector<Vector3d> segments_once(const std::vector<Vector3d>& pairs) {
         kept.push_back(pairs[2 * i + 1]);
     }
     return kept;
+}
+
+} // namespace
+
+std::vector<Vector3d> segments_once(const std::vector<Vector3d>& pairs) {
+    return segments_once_of(pairs);
+}
+
+std::vector<Vector3d> segments_once(const Edge_Points& pairs) {
+    return segments_once_of(pairs);
 }
 
 Gl_Display_List_Compiler& gl_display_lists() {

@@ -5,6 +5,7 @@
 #include "model/product/render_record.h"
 #include "render/frame_workers.h"
 
+#include "geometry/edge_points.h"
 #include "geometry/math_types.h"
 
 #include <atomic>
@@ -154,6 +155,7 @@ private:
 // again, the same way or the other way round (ends compared bit for bit), is left out, and the
 // first listing keeps its place in the order.
 std::vector<Vector3d> segments_once(const std::vector<Vector3d>& pairs);
+std::vector<Vector3d> segments_once(const Edge_Points& pairs);
 
 // The process's compiler, installed as display_list_compiler by the first view's context.
 Gl_Display_List_Compiler& gl_display_lists();

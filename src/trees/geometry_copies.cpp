@@ -251,7 +251,7 @@ void Copied_Item_Edges::copy_edges(Ifc_Geometric_Representation_Item& item, Open
         return;
     }
     copy.append_edges(mesh);
-    if (left->fetch_sub(1, std::memory_order_acq_rel) == 1) std::vector<OpenGL::Vector3d>().swap(mesh.edges);
+    if (left->fetch_sub(1, std::memory_order_acq_rel) == 1) mesh.edges.clear();
 }
 
 bool Copied_Item_Edges::only_copy(const Ifc_Geometric_Representation_Item& item) const {

@@ -194,7 +194,7 @@ BOOST_DATA_TEST_CASE(odd_cuts_give_the_faces_of_the_cuts_one_by_one,
     BOOST_TEST(expected.face_count > 0u);
     BOOST_TEST(cut.face_count == expected.face_count);
     BOOST_TEST(same_faces(cut, expected));
-    BOOST_TEST(same_points(cut.edges, expected.edges));
+    BOOST_TEST(same_points(cut.edges.points(), expected.edges.points()));
 }
 
 // A wall of many openings was cut in time growing with the square of their number: each cut
@@ -234,7 +234,7 @@ BOOST_AUTO_TEST_CASE(wall_with_many_openings_is_cut_as_one_by_one) {
     BOOST_TEST(held);
     BOOST_TEST(cut.face_count == expected.face_count);
     BOOST_TEST(same_faces(cut, expected));
-    BOOST_TEST(same_points(cut.edges, expected.edges));
+    BOOST_TEST(same_points(cut.edges.points(), expected.edges.points()));
     BOOST_TEST(!cut.edges.empty());
 
     // The wall less its holes: 0.2 thick, each hole 0.2 x 0.2 through it.

@@ -509,8 +509,8 @@ BOOST_AUTO_TEST_CASE(the_last_part_puts_the_edges_together_and_edge_lists_keep_n
     spread.compute_edges(0);
     BOOST_TEST_REQUIRE(!whole.edges.empty());
     BOOST_TEST_REQUIRE(!spread.edges.empty());
-    BOOST_TEST(whole.edges.capacity() == whole.edges.size());
-    BOOST_TEST(spread.edges.capacity() == spread.edges.size());
+    BOOST_TEST(whole.edges.bytes() <= whole.edges.size() * sizeof(Vector3d));
+    BOOST_TEST(spread.edges.bytes() <= spread.edges.size() * sizeof(Vector3d));
     OpenGL::Edge_Search_Parts parts(split, 3);
     {
         std::vector<std::jthread> threads;
@@ -518,7 +518,7 @@ BOOST_AUTO_TEST_CASE(the_last_part_puts_the_edges_together_and_edge_lists_keep_n
             threads.emplace_back([&parts, p] { parts.run_part(p); });
     }
     BOOST_TEST((split.edges == whole.edges));
-    BOOST_TEST(split.edges.capacity() == split.edges.size());
+    BOOST_TEST(split.edges.bytes() <= split.edges.size() * sizeof(Vector3d));
     parts.finish();
     BOOST_TEST((split.edges == whole.edges));
 }

@@ -168,7 +168,8 @@ BOOST_DATA_TEST_CASE(placed_copy_is_the_copy_transformed_and_flipped, boost::uni
     BOOST_TEST(differing == 0u);
     BOOST_TEST(walk.face_count == steps.face_count);
     BOOST_REQUIRE(walk.edges.size() == steps.edges.size());
-    BOOST_TEST(std::memcmp(walk.edges.data(), steps.edges.data(), walk.edges.size() * sizeof(Vector3d)) == 0);
+    const std::vector<Vector3d> walk_edges = walk.edges.points(), steps_edges = steps.edges.points();
+    BOOST_TEST(std::memcmp(walk_edges.data(), steps_edges.data(), walk_edges.size() * sizeof(Vector3d)) == 0);
     BOOST_TEST(walk.oriented == steps.oriented);
     BOOST_TEST(walk.volume_factor == steps.volume_factor);
     BOOST_TEST(walk.edge_set_method == steps.edge_set_method);

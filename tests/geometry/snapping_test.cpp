@@ -69,7 +69,7 @@ BOOST_AUTO_TEST_CASE(a_last_group_met_fewer_than_three_times_is_dropped) {
     Solid s;
     s.edges = cube_edges(true);
     // A chain sticking out of the top corner: its middle and end sort after every corner.
-    s.edges.insert(s.edges.end(), {{1, 1, 1}, {3, 1, 1}, {3, 1, 1}, {5, 1, 1}});
+    s.edges.append({{1, 1, 1}, {3, 1, 1}, {3, 1, 1}, {5, 1, 1}});
     s.build_corner_points();
     BOOST_TEST(s.corners.size() == 8u);
     BOOST_TEST(s.corners.contains({1, 1, 1}));

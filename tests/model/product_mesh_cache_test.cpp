@@ -97,7 +97,7 @@ BOOST_AUTO_TEST_CASE(a_mesh_record_holds_its_fields_in_order) {
         }
         if (quads % 2 == 1)
             for (int i = 0; i < quads; ++i)
-                mesh.edges.emplace_back(i * 0.5, -i * 1.25, 1.0 / (i + 1));
+                mesh.edges.push_back(OpenGL::Vector3d(i * 0.5, -i * 1.25, 1.0 / (i + 1)));
         mesh.polyline = 1;
         mesh.edges_simplified = 1;
         mesh.edge_set_method = 2;

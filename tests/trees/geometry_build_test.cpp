@@ -726,7 +726,7 @@ BOOST_AUTO_TEST_CASE(item_meshes_that_only_copies_draw_give_their_edges_to_the_c
         }
         const Ifc_Product* reference = products.at("Copied");
         BOOST_TEST_REQUIRE(reference->solids.size() == 1u);
-        const std::vector<OpenGL::Vector3d>& expected = reference->solids[0]->edges;
+        const OpenGL::Edge_Points& expected = reference->solids[0]->edges;
         BOOST_TEST_REQUIRE(expected.size() == kept.edges.size());
         for (const char* name : {"Once", "Twice A", "Twice B"}) {
             Ifc_Product* product = products.at(name);
@@ -734,7 +734,7 @@ BOOST_AUTO_TEST_CASE(item_meshes_that_only_copies_draw_give_their_edges_to_the_c
             meshes.set_product(product);
             BOOST_TEST_REQUIRE(meshes.first() != nullptr, name);
             BOOST_TEST(meshes.next() == nullptr, name);
-            const std::vector<OpenGL::Vector3d>& edges = meshes.first()->edges;
+            const OpenGL::Edge_Points& edges = meshes.first()->edges;
             BOOST_TEST_REQUIRE(edges.size() == expected.size(), name);
             for (std::size_t i = 0; i < edges.size(); ++i)
                 BOOST_TEST((edges[i].x == expected[i].x && edges[i].y == expected[i].y &&

@@ -218,7 +218,7 @@ BOOST_AUTO_TEST_CASE(ifc4x1_sample_gives_six_alignments_with_lines_as_long_as_th
         for (const Ifc_Alignment2D_Horizontal_Segment* segment : curve->horizontal->segments)
             if (segment != nullptr && segment->curve_geometry != nullptr)
                 layout += segment->curve_geometry->segment_length;
-        const double drawn = length_of(alignment->solids.front()->edges) / project->length_scale;
+        const double drawn = length_of(alignment->solids.front()->edges.points()) / project->length_scale;
         BOOST_TEST(layout > 0);
         BOOST_TEST(drawn <= layout + 1e-6);
         BOOST_TEST(drawn > 0.99 * layout, narrow(alignment->get_name())

@@ -114,7 +114,9 @@ bool same_bits(const OpenGL::Solid& a, const OpenGL::Solid& b) {
             f->normal.z != g->normal.z)
             return false;
     }
-    return std::memcmp(a.edges.data(), b.edges.data(), a.edges.size() * sizeof(OpenGL::Vector3d)) == 0;
+    const std::vector<OpenGL::Vector3d> a_edges = a.edges.points(), b_edges = b.edges.points();
+    return a_edges.size() == b_edges.size() &&
+           std::memcmp(a_edges.data(), b_edges.data(), a_edges.size() * sizeof(OpenGL::Vector3d)) == 0;
 }
 
 } // namespace

@@ -63,7 +63,9 @@ OpenGL::Vector3f read_vector3f(KvBuff& block) {
     return OpenGL::Vector3f(x, y, z);
 }
 
-void write_vector3_list(KvBuff& block, const std::vector<OpenGL::Vector3d>& points) {
+namespace {
+
+template <typename Points> void write_vector3_points(KvBuff& block, const Points& points) {
     block.write_uint(static_cast<uint32_t>(points.size()));
     if (points.empty()) return;
     if (points.size() > std::numeric_limits<uint32_t>::max() / 24) throw std::bad_alloc();
@@ -74,6 +76,16 @@ void write_vector3_list(KvBuff& block, const std::vector<OpenGL::Vector3d>& poin
         std::memcpy(at, xyz, sizeof xyz);
         at += sizeof xyz;
     }
+}
+
+} // namespace
+
+void write_vector3_list(KvBuff& block, const std::vector<OpenGL::Vector3d>& points) {
+    write_vector3_points(block, points);
+}
+
+void write_vector3_list(KvBuff& block, const OpenGL::Edge_Points& points) {
+    write_vector3_points(block, points);
 }
 
 void read_vector3_list(KvBuff& block, std::vector<OpenGL::Vector3d>& points) {
@@ -395,8 +407,10 @@ void Ifc_Geometric_Representation_Item::build_geometry() {
         return;
     }
     OpenGL::Solid& mesh = this->mesh();
-    // Meshes that push their edges one by one leave up to half of the room unused.
-    if (mesh.edges.capacity() > mesh.edges.size()) mesh.edges.shrink_to_fit();
+    // Meshes that push their edges one by one leave up to half of the room unused: the list is
+    // packed, or else its spare room given back.
+    mesh.edges.pack();
+    mesh.edges.shrink_to_fit();
     mesh.colour_set = explicit_colour.set ? 1 : 0;
     mesh.colour = explicit_colour.colour;
     const OpenGL::Color& c = explicit_colour.colour;
@@ -510,7 +524,11 @@ void read_solid_record(KvBuff& block, OpenGL::Solid& mesh) {
         f->clear_texture();
     }
     block.skip(face_count * face_record_bytes);
-    read_vector3_list(block, mesh.edges);
+    // Read as points, then packed as the build packs them.
+    std::vector<OpenGL::Vector3d> edge_points;
+    read_vector3_list(block, edge_points);
+    mesh.edges = std::move(edge_points);
+    mesh.edges.pack();
     mesh.polyline = block.read_byte_or(0);
     mesh.edges_simplified = block.read_byte_or(0);
     mesh.edge_set_method = block.read_byte_or(0);

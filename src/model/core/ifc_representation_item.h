@@ -28,6 +28,7 @@ OpenGL::Vector3f read_vector3f(KvBuff& block);
 // An int32 count, then the points; the reader appends to the list. A count the block cannot
 // hold throws KvReadException before anything is appended.
 void write_vector3_list(KvBuff& block, const std::vector<OpenGL::Vector3d>& points);
+void write_vector3_list(KvBuff& block, const OpenGL::Edge_Points& points);
 void read_vector3_list(KvBuff& block, std::vector<OpenGL::Vector3d>& points);
 // The present flag; when present red, green, blue, alpha and an int32 of flags (bit 0 keep-alpha).
 void write_explicit_colour(KvBuff& block, const Explicit_Colour& colour);

@@ -139,8 +139,7 @@ void translate_mesh(OpenGL::Solid& mesh, const Vector3d& v) {
         f->p1 += v;
         f->p2 += v;
     }
-    for (Vector3d& p : mesh.edges)
-        p += v;
+    mesh.edges.change_points([&v](Vector3d& p) { p += v; });
     mesh.reset_bounds();
 }
 

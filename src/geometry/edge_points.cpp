@@ -1,0 +1,235 @@
+#include "geometry/edge_points.h"
+
+#include <cstring>
+#include <limits>
+#include <new>
+#include <type_traits>
+#include <utility>
+
+namespace OpenGL {
+
+static_assert(std::is_trivially_copyable_v<Vector3d> && sizeof(Vector3d) == 24);
+static_assert(sizeof(Vector3d) % alignof(std::uint32_t) == 0);
+
+namespace {
+
+// A list shorter than this stays as it is: its block's head and the call are not worth it.
+constexpr std::size_t least_packed = 8;
+constexpr std::uint32_t no_slot = std::numeric_limits<std::uint32_t>::max();
+
+std::uint64_t point_hash(const Vector3d& p) noexcept {
+    std::uint64_t w[3];
+    std::memcpy(w, &p, sizeof w);
+    std::uint64_t h = w[0] * 0x9E3779B97F4A7C15ull;
+    h = (h ^ (h >> 29) ^ w[1]) * 0xBF58476D1CE4E5B9ull;
+    h = (h ^ (h >> 31) ^ w[2]) * 0x94D049BB133111EBull;
+    return h ^ (h >> 32);
+}
+
+bool same_bits(const Vector3d& a, const Vector3d& b) noexcept {
+    return std::memcmp(&a, &b, sizeof(Vector3d)) == 0;
+}
+
+} // namespace
+
+Edge_Points::Edge_Points(const Edge_Points& other)
+    : plain_(other.plain_), packed_(other.packed_ != nullptr ? copy_block(*other.packed_) : nullptr) {}
+
+Edge_Points& Edge_Points::operator=(const Edge_Points& other) {
+    if (this != &other) {
+        Edge_Points copy(other);
+        swap(copy);
+    }
+    return *this;
+}
+
+Edge_Points::Edge_Points(Edge_Points&& other) noexcept
+    : plain_(std::move(other.plain_)), packed_(std::exchange(other.packed_, nullptr)) {
+    other.plain_.clear();
+}
+
+Edge_Points& Edge_Points::operator=(Edge_Points&& other) noexcept {
+    if (this != &other) {
+        clear();
+        swap(other);
+    }
+    return *this;
+}
+
+Edge_Points::~Edge_Points() {
+    free_block(packed_);
+}
+
+Edge_Points& Edge_Points::operator=(std::vector<Vector3d>&& points) noexcept {
+    free_block(std::exchange(packed_, nullptr));
+    plain_ = std::move(points);
+    return *this;
+}
+
+Edge_Points& Edge_Points::operator=(std::initializer_list<Vector3d> points) {
+    return *this = std::vector<Vector3d>(points);
+}
+
+Edge_Points::Block* Edge_Points::copy_block(const Block& block) {
+    const std::size_t bytes = block.bytes();
+    void* room = ::operator new(bytes);
+    std::memcpy(room, &block, bytes);
+    return static_cast<Block*>(room);
+}
+
+void Edge_Points::free_block(Block* block) noexcept {
+    ::operator delete(static_cast<void*>(block));
+}
+
+std::vector<Vector3d> Edge_Points::points() const {
+    if (packed_ == nullptr) return plain_;
+    std::vector<Vector3d> out;
+    out.reserve(packed_->count);
+    for (std::size_t i = 0; i < packed_->count; ++i)
+        out.push_back((*this)[i]);
+    return out;
+}
+
+std::vector<Vector3d> Edge_Points::take_points() {
+    unpack();
+    std::vector<Vector3d> out = std::move(plain_);
+    clear();
+    return out;
+}
+
+void Edge_Points::unpack() {
+    if (packed_ == nullptr) return;
+    std::vector<Vector3d> out = points();
+    free_block(std::exchange(packed_, nullptr));
+    plain_ = std::move(out);
+}
+
+void Edge_Points::push_back(const Vector3d& p) {
+    unpack();
+    plain_.push_back(p);
+}
+
+void Edge_Points::reserve(std::size_t count) {
+    unpack();
+    plain_.reserve(count);
+}
+
+void Edge_Points::append(const Edge_Points& other) {
+    if (&other == this) {
+        const std::vector<Vector3d> copy = points();
+        append(copy);
+        return;
+    }
+    if (empty() && other.packed_ != nullptr) {
+        Block* copy = copy_block(*other.packed_);
+        std::vector<Vector3d>().swap(plain_);
+        packed_ = copy;
+        return;
+    }
+    unpack();
+    if (other.packed_ == nullptr) {
+        plain_.insert(plain_.end(), other.plain_.begin(), other.plain_.end());
+        return;
+    }
+    plain_.reserve(plain_.size() + other.size());
+    for (std::size_t i = 0; i < other.size(); ++i)
+        plain_.push_back(other[i]);
+}
+
+void Edge_Points::append(const std::vector<Vector3d>& points) {
+    unpack();
+    plain_.insert(plain_.end(), points.begin(), points.end());
+}
+
+void Edge_Points::clear() noexcept {
+    free_block(std::exchange(packed_, nullptr));
+    std::vector<Vector3d>().swap(plain_);
+}
+
+void Edge_Points::shrink_to_fit() {
+    if (packed_ == nullptr) plain_.shrink_to_fit();
+}
+
+void Edge_Points::swap(Edge_Points& other) noexcept {
+    plain_.swap(other.plain_);
+    std::swap(packed_, other.packed_);
+}
+
+std::size_t Edge_Points::bytes() const noexcept {
+    return packed_ != nullptr ? packed_->bytes() : plain_.capacity() * sizeof(Vector3d);
+}
+
+void Edge_Points::pack() {
+    const std::size_t count = plain_.size();
+    if (packed_ != nullptr || count < least_packed || count >= no_slot) return;
+    // Open addressing over the numbers of each distinct point's first place in the list.
+    std::size_t slots = 16;
+    while (slots < 2 * count)
+        slots *= 2;
+    std::vector<std::uint32_t> table(slots, no_slot);
+    std::vector<std::uint32_t> numbers(count);
+    std::vector<std::uint32_t> firsts;
+    firsts.reserve(count / 4 + 1);
+    const std::size_t mask = slots - 1;
+    for (std::size_t i = 0; i < count; ++i) {
+        const Vector3d& p = plain_[i];
+        std::size_t slot = static_cast<std::size_t>(point_hash(p)) & mask;
+        while (true) {
+            const std::uint32_t at = table[slot];
+            if (at == no_slot) {
+                table[slot] = static_cast<std::uint32_t>(firsts.size());
+                numbers[i] = static_cast<std::uint32_t>(firsts.size());
+                firsts.push_back(static_cast<std::uint32_t>(i));
+                break;
+            }
+            if (same_bits(plain_[firsts[at]], p)) {
+                numbers[i] = at;
+                break;
+            }
+            slot = (slot + 1) & mask;
+        }
+    }
+    const std::size_t distinct = firsts.size();
+    const bool wide = distinct > 65536;
+    const std::size_t bytes = sizeof(Block) + distinct * sizeof(Vector3d) + count * (wide ? 4 : 2);
+    if (4 * bytes > 3 * count * sizeof(Vector3d)) return;
+    void* room = ::operator new(bytes);
+    Block* block = static_cast<Block*>(room);
+    block->count = static_cast<std::uint32_t>(count);
+    block->distinct = static_cast<std::uint32_t>(distinct);
+    block->wide = wide ? 1 : 0;
+    Vector3d* corners = block->corners();
+    for (std::size_t k = 0; k < distinct; ++k)
+        std::memcpy(static_cast<void*>(corners + k), &plain_[firsts[k]], sizeof(Vector3d));
+    void* numbers_at = corners + distinct;
+    if (wide) {
+        std::memcpy(numbers_at, numbers.data(), count * sizeof(std::uint32_t));
+    } else {
+        auto* narrow = static_cast<std::uint16_t*>(numbers_at);
+        for (std::size_t i = 0; i < count; ++i)
+            narrow[i] = static_cast<std::uint16_t>(numbers[i]);
+    }
+    packed_ = block;
+    std::vector<Vector3d>().swap(plain_);
+}
+
+namespace {
+
+template <typename Points> bool same_points(const Edge_Points& a, const Points& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i)
+        if (!(a[i] == b[i])) return false;
+    return true;
+}
+
+} // namespace
+
+bool operator==(const Edge_Points& a, const Edge_Points& b) {
+    return same_points(a, b);
+}
+
+bool operator==(const Edge_Points& a, const std::vector<Vector3d>& b) {
+    return same_points(a, b);
+}
+
+} // namespace OpenGL

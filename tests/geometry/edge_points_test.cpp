@@ -1,0 +1,201 @@
+#include "geometry/edge_points.h"
+#include "geometry/math_types.h"
+#include "geometry/solid.h"
+#include "mesh_fixtures.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+using OpenGL::Edge_Points;
+using OpenGL::Vector3d;
+
+namespace {
+
+bool same_bits(const std::vector<Vector3d>& a, const Edge_Points& b) {
+    if (a.size() != b.size()) return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        const Vector3d p = b[i];
+        if (std::memcmp(&a[i], &p, sizeof p) != 0) return false;
+    }
+    std::size_t i = 0;
+    for (const Vector3d& p : b)
+        if (std::memcmp(&a[i++], &p, sizeof p) != 0) return false;
+    return i == a.size();
+}
+
+// The twelve edges of a unit box as point pairs: eight corners, each named three times.
+std::vector<Vector3d> box_pairs(double at) {
+    std::vector<Vector3d> out;
+    for (int axis = 0; axis < 3; ++axis)
+        for (int u = 0; u < 2; ++u)
+            for (int v = 0; v < 2; ++v) {
+                double p[3], q[3];
+                p[axis] = at, q[axis] = at + 1;
+                p[(axis + 1) % 3] = q[(axis + 1) % 3] = at + u;
+                p[(axis + 2) % 3] = q[(axis + 2) % 3] = at + v;
+                out.emplace_back(p[0], p[1], p[2]);
+                out.emplace_back(q[0], q[1], q[2]);
+            }
+    return out;
+}
+
+// Points each named four times, distinct ones in a row: more than two-byte numbers can name.
+std::vector<Vector3d> many_corners(int distinct) {
+    std::vector<Vector3d> out;
+    for (int round = 0; round < 4; ++round)
+        for (int i = 0; i < distinct; ++i)
+            out.emplace_back(i, -i, 0.5 * i);
+    return out;
+}
+
+struct Pack_Case {
+    std::string name;
+    std::vector<Vector3d> points;
+    bool packs;
+};
+
+std::vector<Pack_Case> pack_cases() {
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    std::vector<Pack_Case> cases;
+    cases.push_back({"a box's edges", box_pairs(0), true});
+    cases.push_back({"far out", box_pairs(4.0e6), true});
+    std::vector<Vector3d> signs = box_pairs(0);
+    // 0 and -0 compare equal but are different points to keep.
+    for (std::size_t i = 0; i < signs.size(); i += 3)
+        if (signs[i].x == 0) signs[i].x = -0.0;
+    cases.push_back({"negative zeros", signs, true});
+    std::vector<Vector3d> nans = box_pairs(0);
+    nans[5].y = nan;
+    nans[17].y = nan;
+    cases.push_back({"not numbers", nans, true});
+    cases.push_back({"more than 65,536 distinct points", many_corners(70000), true});
+    cases.push_back({"exactly 65,536 distinct points", many_corners(65536), true});
+    std::vector<Vector3d> distinct;
+    for (int i = 0; i < 40; ++i)
+        distinct.emplace_back(i, i, i);
+    cases.push_back({"all points distinct", distinct, false});
+    cases.push_back({"fewer than eight points", std::vector<Vector3d>(6, Vector3d(1, 2, 3)), false});
+    cases.push_back({"no points", {}, false});
+    return cases;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(edge_points)
+
+BOOST_AUTO_TEST_CASE(a_packed_list_gives_its_points_bit_for_bit_in_order_and_only_packs_where_it_pays) {
+    for (const Pack_Case& c : pack_cases()) {
+        BOOST_TEST_CONTEXT(c.name) {
+            Edge_Points list;
+            list = std::vector<Vector3d>(c.points);
+            const std::size_t plain_bytes = list.bytes();
+            list.pack();
+            BOOST_TEST(list.packed() == c.packs);
+            BOOST_TEST(list.size() == c.points.size());
+            BOOST_TEST(same_bits(c.points, list));
+            BOOST_TEST(same_bits(c.points, Edge_Points(list)));
+            Edge_Points again;
+            again = list.points();
+            BOOST_TEST(same_bits(c.points, again));
+            if (c.packs) BOOST_TEST(4 * list.bytes() <= 3 * plain_bytes);
+            list.pack(); // a second time changes nothing
+            BOOST_TEST(same_bits(c.points, list));
+        }
+    }
+    Edge_Points box;
+    box = box_pairs(0);
+    box.pack();
+    BOOST_TEST(box.distinct_points() == 8u);
+}
+
+BOOST_AUTO_TEST_CASE(changes_to_a_packed_list_give_what_they_give_the_points) {
+    const std::vector<Vector3d> start = box_pairs(1);
+    const auto packed_box = [&start] {
+        Edge_Points list;
+        list = std::vector<Vector3d>(start);
+        list.pack();
+        BOOST_REQUIRE(list.packed());
+        return list;
+    };
+    OpenGL::Matrix matrix;
+    matrix.translate(0.1, -3e5, 7.25);
+    matrix.rotate(0.3, 0, 0, 1);
+    {
+        Edge_Points list = packed_box();
+        list.change_points([&matrix](Vector3d& p) { matrix.transform_point(p); });
+        std::vector<Vector3d> expected = start;
+        for (Vector3d& p : expected)
+            matrix.transform_point(p);
+        BOOST_TEST(list.packed());
+        BOOST_TEST(same_bits(expected, list));
+    }
+    {
+        Edge_Points list = packed_box();
+        list.push_back(Vector3d(9, 9, 9));
+        std::vector<Vector3d> expected = start;
+        expected.emplace_back(9, 9, 9);
+        BOOST_TEST(same_bits(expected, list));
+    }
+    {
+        // Into an empty list a packed one comes as it is; into a list with points, as points.
+        const Edge_Points source = packed_box();
+        Edge_Points empty_list;
+        empty_list.append(source);
+        BOOST_TEST(empty_list.packed());
+        BOOST_TEST(same_bits(start, empty_list));
+        Edge_Points list;
+        list.push_back(Vector3d(5, 5, 5));
+        list.append(source);
+        std::vector<Vector3d> expected{Vector3d(5, 5, 5)};
+        expected.insert(expected.end(), start.begin(), start.end());
+        BOOST_TEST(same_bits(expected, list));
+        Edge_Points twice = packed_box();
+        twice.append(twice);
+        expected = start;
+        expected.insert(expected.end(), start.begin(), start.end());
+        BOOST_TEST(same_bits(expected, twice));
+    }
+    {
+        Edge_Points list = packed_box();
+        Edge_Points moved(std::move(list));
+        BOOST_TEST(list.empty());
+        BOOST_TEST(same_bits(start, moved));
+        Edge_Points other;
+        other.push_back(Vector3d(1, 1, 1));
+        other.swap(moved);
+        BOOST_TEST(same_bits(start, other));
+        BOOST_TEST(moved.size() == 1u);
+        other.clear();
+        BOOST_TEST(other.empty());
+        BOOST_TEST(!other.packed());
+        BOOST_TEST(other.bytes() == 0u);
+    }
+}
+
+BOOST_AUTO_TEST_CASE(a_mesh_keeps_its_creases_packed_and_its_queries_read_them) {
+    OpenGL::Solid s;
+    fixtures::add_box(s, Vector3d(0, 0, 0), Vector3d(2, 3, 4));
+    s.compute_edges(0);
+    BOOST_TEST(s.edges.size() == 24u);
+    BOOST_TEST(s.edges.packed());
+    BOOST_TEST(s.edges.distinct_points() == 8u);
+    // The nearest corner among the edge points of a simplified list: read as values.
+    s.edges_simplified = 1;
+    Vector3d point(2.1, 3.2, -0.1);
+    BOOST_TEST(s.nearest_corner(point, OpenGL::Plane_Filter{}));
+    BOOST_TEST((point == Vector3d(2, 3, 0)));
+    // Moved as a whole: every point moved, the list still packed.
+    OpenGL::Matrix matrix;
+    matrix.translate(10, 0, 0);
+    s.transform_edges(matrix);
+    BOOST_TEST(s.edges.packed());
+    for (const Vector3d& p : s.edges)
+        BOOST_TEST((p.x >= 10 && p.x <= 12));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
