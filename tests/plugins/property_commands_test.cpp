@@ -156,7 +156,7 @@ BOOST_AUTO_TEST_CASE(the_property_grid_commands_hand_a_plugin_the_rows_set_value
 
         // A set row offers all four; Delete hands over the set.
         BOOST_TEST(right_click(w, props, row_of(props, wall_common)) ==
-                       (Names{"btn_edit_property", "btn_add_set", "btn_add_property", "btn_delete_property"}),
+                       (Names{"btn_copy", "btn_edit_property", "btn_add_set", "btn_add_property", "btn_delete_property"}),
                    boost::test_tools::per_element());
         save(*w.popup_grid, "property_commands_menu.png");
         click_item(*w.popup_grid, "btn_delete_property");
@@ -176,7 +176,7 @@ BOOST_AUTO_TEST_CASE(the_property_grid_commands_hand_a_plugin_the_rows_set_value
 
         // A property row: no Add Set; Edit hands over the real value, its unit and its set.
         BOOST_TEST(right_click(w, props, row_of(props, length)) ==
-                       (Names{"btn_edit_property", "btn_add_property", "btn_delete_property"}),
+                       (Names{"btn_copy", "btn_edit_property", "btn_add_property", "btn_delete_property"}),
                    boost::test_tools::per_element());
         click_item(*w.popup_grid, "btn_edit_property");
         BOOST_TEST(plugin.requests() == 2);
@@ -193,12 +193,12 @@ BOOST_AUTO_TEST_CASE(the_property_grid_commands_hand_a_plugin_the_rows_set_value
         BOOST_TEST((plugin.edit().node == static_cast<void*>(length)));
         if (QGuiApplication::platformName() == QLatin1String("xcb")) save(w, "property_commands_window.png");
 
-        // The computed set, the other grids and the structure grid offer none: no menu opens.
-        BOOST_TEST(right_click(w, props, row_of(props, computed)).empty());
-        BOOST_TEST(right_click(w, props, row_of(props, computed->first_child())).empty());
+        // The computed set, the other grids and the structure grid offer no editing item: Copy alone.
+        BOOST_TEST(right_click(w, props, row_of(props, computed)) == Names{"btn_copy"}, boost::test_tools::per_element());
+        BOOST_TEST(right_click(w, props, row_of(props, computed->first_child())) == Names{"btn_copy"}, boost::test_tools::per_element());
         w.page_control->setCurrentWidget(w.sheet_location);
-        BOOST_TEST(right_click(w, *w.grid_location, w.grid_location->FixedRows()).empty());
-        BOOST_TEST(right_click(w, *w.grid, w.grid->FixedRows()).empty());
+        BOOST_TEST(right_click(w, *w.grid_location, w.grid_location->FixedRows()) == Names{"btn_copy"}, boost::test_tools::per_element());
+        BOOST_TEST(right_click(w, *w.grid, w.grid->FixedRows()) == Names{"btn_copy"}, boost::test_tools::per_element());
         BOOST_TEST(plugin.requests() == 2);
         w.close();
     });
@@ -206,8 +206,8 @@ BOOST_AUTO_TEST_CASE(the_property_grid_commands_hand_a_plugin_the_rows_set_value
     BOOST_TEST(run.shut_down() == exit_code_ok);
 }
 
-// Without a plug-in that answers property edits no editing item shows, also at the first
-// right click; the colour chooser's radio items and check drive the renderer's switches.
+// Without a plug-in that answers property edits no editing item shows (Copy alone), also at
+// the first right click; the colour chooser's radio items and check drive the renderer's switches.
 BOOST_AUTO_TEST_CASE(without_an_editing_plugin_no_item_shows_and_the_colour_chooser_sets_the_switches) {
     Program_Start start;
     Scoped_Arguments arguments({"-ignore_GPU"});
@@ -217,7 +217,7 @@ BOOST_AUTO_TEST_CASE(without_an_editing_plugin_no_item_shows_and_the_colour_choo
         Tfrm_ifc_view& w = *frm_ifc_view;
         show_wall(w);
         KV_tree_grid& props = *w.grid_prop;
-        BOOST_TEST(right_click(w, props, props.FixedRows()).empty());
+        BOOST_TEST(right_click(w, props, props.FixedRows()) == Names{"btn_copy"}, boost::test_tools::per_element());
 
         // The chooser, as the model's colours decide it.
         const Colour_Conflicts sources = w.model()->colour_conflicts;
