@@ -248,6 +248,11 @@ void write_cache_entry(const Project_Save_Request& request, Zip_Write_File& zip,
 // a cache to make beside them, they are written at once. Done before the cache is, the thread
 // takes the file's room for the cache's entry (the system's file cache pages: a fifth of the
 // railway's save when taken by the entry's own writing), until the saving thread needs the archive.
+// On two processors or one it does not: the deflating's threads and the cache's maker already take
+// every processor, and the room's zeros were work of their own (the railway's save on two: 315 ms
+// of processor time with the room taken, 274 without, the save 367 ms against 344 at the medians).
+constexpr unsigned least_processors_for_room_ahead = 3;
+
 class Model_Files_Writer {
 public:
     Model_Files_Writer(const Project_Save_Request& request, const std::vector<Ifc_File_Node*>& files,
@@ -256,10 +261,11 @@ public:
         if (request.use_geometry_cache) {
             try {
                 const std::uint64_t expected = expected_model_cache_bytes(*request.model);
-                thread_ = std::jthread([this, expected] {
+                const bool room_ahead = usable_processor_count() >= least_processors_for_room_ahead;
+                thread_ = std::jthread([this, expected, room_ahead] {
                     try {
                         write(nullptr);
-                        zip_.prepare_stored_entry(cache_entry_name, expected, stop_);
+                        if (room_ahead) zip_.prepare_stored_entry(cache_entry_name, expected, stop_);
                     } catch (...) {
                         failure_ = std::current_exception();
                         // The saving thread's message names the system's reason.
