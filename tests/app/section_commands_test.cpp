@@ -680,6 +680,25 @@ double corner_span(Ifc_Product& p) {
     return (hi - lo).length();
 }
 
+// The slab's file added beside the wall's, then the offset between the models measured by two
+// clicks on the wall: a corner, then its middle. Gives the wall's box before any move.
+void measure_an_offset_on_the_wall(Cut_Window& c, Ifc_Product& wall, OpenGL::Vector3d& wall_lo,
+                                   OpenGL::Vector3d& wall_hi) {
+    BOOST_TEST_REQUIRE(c.w().add_model_files({sample(slab_sample)}));
+    BOOST_TEST_REQUIRE(c.w().visible_file_count() == 2);
+    c.r().zoom_to_products();
+    c.frame();
+    BOOST_TEST_REQUIRE(wall.get_mesh_bounds(wall_lo, wall_hi));
+    c.w().ribbon->set_active_tab(QStringLiteral("tab_measure"));
+    c.w().item("btn_offset").trigger();
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(c.mode() == 18);
+    c.frame();
+    c.click_view(c.pixel_of(c.on_wall(0.02, 0.98)));
+    c.frame();
+    c.click_view(c.pixel_of(c.on_wall(0.5, 0.5)));
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_CASE(moving_and_turning_the_walls_file_moves_its_picture_and_keeps_its_measure) {
@@ -690,22 +709,9 @@ BOOST_AUTO_TEST_CASE(moving_and_turning_the_walls_file_moves_its_picture_and_kee
     BOOST_TEST_REQUIRE(span > 5.0);
     // Moving one model needs another beside it.
     BOOST_TEST(!c.w().item("btn_offset_project").isEnabled());
-    BOOST_TEST_REQUIRE(c.w().add_model_files({sample(slab_sample)}));
-    BOOST_TEST_REQUIRE(c.w().visible_file_count() == 2);
-    c.r().zoom_to_products();
-    c.frame();
-    OpenGL::Vector3d wall_lo, wall_hi;
-    BOOST_TEST_REQUIRE(wall->get_mesh_bounds(wall_lo, wall_hi));
-
     // The offset between models: a corner of the wall, then a point the typed axes replace.
-    c.w().ribbon->set_active_tab(QStringLiteral("tab_measure"));
-    c.w().item("btn_offset").trigger();
-    QApplication::processEvents();
-    BOOST_TEST_REQUIRE(c.mode() == 18);
-    c.frame();
-    c.click_view(c.pixel_of(c.on_wall(0.02, 0.98)));
-    c.frame();
-    c.click_view(c.pixel_of(c.on_wall(0.5, 0.5)));
+    OpenGL::Vector3d wall_lo, wall_hi;
+    measure_an_offset_on_the_wall(c, *wall, wall_lo, wall_hi);
     BOOST_TEST_REQUIRE(c.r().measurement().segments.segments.size() == 1u);
     BOOST_TEST_REQUIRE(c.r().measurement().segments.segments.front().start.product == wall);
     c.w().update_controls();
@@ -785,20 +791,8 @@ BOOST_AUTO_TEST_CASE(an_offset_measured_by_two_clicks_enables_move_project_which
     Cut_Window c;
     Ifc_Product* wall = the_wall(c);
     BOOST_TEST_REQUIRE(wall != nullptr);
-    BOOST_TEST_REQUIRE(c.w().add_model_files({sample(slab_sample)}));
-    BOOST_TEST_REQUIRE(c.w().visible_file_count() == 2);
-    c.r().zoom_to_products();
-    c.frame();
     OpenGL::Vector3d wall_lo, wall_hi;
-    BOOST_TEST_REQUIRE(wall->get_mesh_bounds(wall_lo, wall_hi));
-    c.w().ribbon->set_active_tab(QStringLiteral("tab_measure"));
-    c.w().item("btn_offset").trigger();
-    QApplication::processEvents();
-    BOOST_TEST_REQUIRE(c.mode() == 18);
-    c.frame();
-    c.click_view(c.pixel_of(c.on_wall(0.02, 0.98)));
-    c.frame();
-    c.click_view(c.pixel_of(c.on_wall(0.5, 0.5)));
+    measure_an_offset_on_the_wall(c, *wall, wall_lo, wall_hi);
     const auto& segments = c.r().measurement().segments.segments;
     BOOST_TEST_REQUIRE(segments.size() == 1u);
     BOOST_TEST_REQUIRE(segments.front().start.product == wall);

@@ -381,20 +381,33 @@ BOOST_AUTO_TEST_CASE(each_tree_kind_fills_the_structure_grid_from_the_layer_tree
     BOOST_TEST(o.w().pnl_name->Caption.isEmpty());
 }
 
-// A wall's type name runs past a narrow value column of the property panel: the cut text shows
-// whole in the hint under the mouse, and with room it needs none.
-BOOST_AUTO_TEST_CASE(a_property_value_cut_by_its_column_shows_whole_under_the_mouse) {
-    Open_Window o(sample_house);
+namespace {
+
+const QString wall_family = QStringLiteral("Basic Wall: Wall-Ext_102Bwk-75Ins-100LBlk-12P");
+
+// The house's outer wall chosen in the expanded structure: the row of its "Family" value in the
+// property grid.
+int family_row_of_the_wall(Open_Window& o) {
     Ifc_Tree_Node* wall = o.node_of("3cUkl32yn9qRSPvBJVyWw5");
     BOOST_TEST_REQUIRE(wall != nullptr);
     o.press("btn_expand_all");
     o.click_row_of(wall);
     KV_tree_grid& grid = *o.w().grid_prop;
-    const QString family = QStringLiteral("Basic Wall: Wall-Ext_102Bwk-75Ins-100LBlk-12P");
     int row = -1;
     for (int r = grid.FixedRows(); r < grid.RowCount() && row < 0; ++r)
-        if (grid.GetCellText(1, r) == QLatin1String("Family") && grid.GetCellText(2, r) == family) row = r;
+        if (grid.GetCellText(1, r) == QLatin1String("Family") && grid.GetCellText(2, r) == wall_family) row = r;
     BOOST_TEST_REQUIRE(row >= 0);
+    return row;
+}
+
+} // namespace
+
+// A wall's type name runs past a narrow value column of the property panel: the cut text shows
+// whole in the hint under the mouse, and with room it needs none.
+BOOST_AUTO_TEST_CASE(a_property_value_cut_by_its_column_shows_whole_under_the_mouse) {
+    Open_Window o(sample_house);
+    KV_tree_grid& grid = *o.w().grid_prop;
+    const int row = family_row_of_the_wall(o);
     grid.setColWidths(2, 90);
     grid.setTopRow(row);
     QApplication::processEvents();
@@ -405,7 +418,7 @@ BOOST_AUTO_TEST_CASE(a_property_value_cut_by_its_column_shows_whole_under_the_mo
     // The move is the X server's answer to the pointer moved, which a loaded server gives later.
     (void)QTest::qWaitFor([&] { return hint->isVisible(); }, 60000);
     BOOST_TEST_REQUIRE(hint->isVisible());
-    BOOST_TEST(hint->text() == family);
+    BOOST_TEST(hint->text() == wall_family);
     // The pointer itself moved there: the hint over the cell must not take it from the grid,
     // whose leaving would hide the hint as soon as it shows.
     QTest::mouseMove(grid.viewport(), grid.CellRect(1, row).center());
@@ -494,16 +507,8 @@ BOOST_DATA_TEST_CASE(a_model_in_feet_shows_each_unit_by_its_short_symbol_whole_i
 // which copies the cell the right-click made current.
 BOOST_AUTO_TEST_CASE(a_right_click_on_a_property_value_offers_copy_which_copies_that_value) {
     Open_Window o(sample_house);
-    Ifc_Tree_Node* wall = o.node_of("3cUkl32yn9qRSPvBJVyWw5");
-    BOOST_TEST_REQUIRE(wall != nullptr);
-    o.press("btn_expand_all");
-    o.click_row_of(wall);
     KV_tree_grid& grid = *o.w().grid_prop;
-    const QString family = QStringLiteral("Basic Wall: Wall-Ext_102Bwk-75Ins-100LBlk-12P");
-    int row = -1;
-    for (int r = grid.FixedRows(); r < grid.RowCount() && row < 0; ++r)
-        if (grid.GetCellText(1, r) == QLatin1String("Family") && grid.GetCellText(2, r) == family) row = r;
-    BOOST_TEST_REQUIRE(row >= 0);
+    const int row = family_row_of_the_wall(o);
     grid.setTopRow(row);
     // The window the user works in is the active one.
     o.w().activateWindow();
@@ -529,7 +534,7 @@ BOOST_AUTO_TEST_CASE(a_right_click_on_a_property_value_offers_copy_which_copies_
     BOOST_TEST(copy->text().remove(QLatin1Char('&')) == QStringLiteral("Copy"));
     QTest::mouseClick(menu, Qt::LeftButton, {}, menu->actionGeometry(copy).center());
     BOOST_TEST(QTest::qWaitFor([menu] { return !menu->isVisible(); }, 60000));
-    BOOST_TEST(QApplication::clipboard()->text().toStdString() == family.toStdString());
+    BOOST_TEST(QApplication::clipboard()->text().toStdString() == wall_family.toStdString());
 }
 
 BOOST_AUTO_TEST_CASE(clicking_a_wall_row_selects_it_in_the_view_and_shows_its_sets_and_quantities) {

@@ -175,6 +175,17 @@ struct Touched_Window {
         return std::sqrt(d.dot(d));
     }
     QPoint middle() const { return window.view->rect().center(); }
+    // The sample wall opened (the ring's camera commands are greyed while no model is): the
+    // window's radial menu.
+    Radial_Menu& open_the_wall() {
+        BOOST_TEST_REQUIRE(
+            window.open_file(QString::fromUtf8(TESSALINE_SAMPLES_DIR
+                                               "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc")
+                                 .toStdWString()));
+        QApplication::processEvents();
+        BOOST_TEST_REQUIRE(window.radial_menu != nullptr);
+        return *window.radial_menu;
+    }
 
     Tfrm_ifc_view window;
     QPointingDevice* screen = touch_screen();
@@ -269,14 +280,7 @@ BOOST_AUTO_TEST_CASE(moves_below_the_thresholds_and_a_two_finger_tap_leave_the_c
 
 BOOST_AUTO_TEST_CASE(a_two_finger_tap_pops_the_radial_menu_up_where_the_fingers_were) {
     Touched_Window w;
-    // With a model open: the ring's camera commands are greyed while none is.
-    BOOST_TEST_REQUIRE(
-        w.window.open_file(QString::fromUtf8(TESSALINE_SAMPLES_DIR
-                                             "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc")
-                               .toStdWString()));
-    QApplication::processEvents();
-    Radial_Menu* menu = w.window.radial_menu;
-    BOOST_TEST_REQUIRE(menu != nullptr);
+    Radial_Menu* menu = &w.open_the_wall();
     BOOST_TEST(!menu->isVisible());
     const QPoint m = w.middle() + QPoint(-70, 40);
     QTest::touchEvent(w.window.view, w.screen).press(0, m).press(1, m + QPoint(60, 0));
@@ -327,13 +331,7 @@ BOOST_AUTO_TEST_CASE(a_two_finger_tap_pops_the_radial_menu_up_where_the_fingers_
 // or beside the ring closes it.
 BOOST_AUTO_TEST_CASE(taps_on_the_radial_menu_run_a_link_or_close_it) {
     Touched_Window w;
-    BOOST_TEST_REQUIRE(
-        w.window.open_file(QString::fromUtf8(TESSALINE_SAMPLES_DIR
-                                             "/buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc")
-                               .toStdWString()));
-    QApplication::processEvents();
-    Radial_Menu* menu = w.window.radial_menu;
-    BOOST_TEST_REQUIRE(menu != nullptr);
+    Radial_Menu* menu = &w.open_the_wall();
     const QPoint m = w.middle() + QPoint(-70, 40);
     const auto pop_up = [&] {
         QTest::touchEvent(w.window.view, w.screen).press(0, m).press(1, m + QPoint(60, 0));
