@@ -448,11 +448,12 @@ std::ostream& operator<<(std::ostream& os, const Stretch_Row& row) {
 // most max_clothoid_point_steps, along the stretch alone.
 BOOST_AUTO_TEST_CASE(clothoid_stretch_points_cost_at_most_their_stretch) {
     const OpenGL::Vector3d zero(0, 0, 0);
-    const Stretch_Row railway[] = {{200, 0, 100}, {200, -100, 50}, {200, 250, -30}, {-150, 40, 60}, {300, 0, 0}};
+    const Stretch_Row railway[] = {
+        {200, 0, 100}, {200, -100, 50}, {200, 250, -30}, {-150, 40, 60}, {300, 0, 0}};
     for (const Stretch_Row& row : railway) {
         BOOST_TEST_CONTEXT(row) {
-            const OpenGL::Vector3d old =
-                clothoid_point(row.a, false, zero, row.t0 + row.s) - clothoid_point(row.a, false, zero, row.t0);
+            const OpenGL::Vector3d old = clothoid_point(row.a, false, zero, row.t0 + row.s) -
+                                         clothoid_point(row.a, false, zero, row.t0);
             const uint64_t before = clothoid_steps_taken();
             const OpenGL::Vector3d p = clothoid_stretch_point(row.a, row.t0, row.s);
             BOOST_TEST(clothoid_steps_taken() - before ==
@@ -461,8 +462,8 @@ BOOST_AUTO_TEST_CASE(clothoid_stretch_points_cost_at_most_their_stretch) {
             BOOST_TEST((p == old));
         }
     }
-    const Stretch_Row far_out[] = {{200, 1e9, 100}, {200, -1e9, -100}, {1e-3, 0, 100}, {-1e-3, 50, -100},
-                                   {200, 5e4, 10}, {200, 1e9, 1e12}};
+    const Stretch_Row far_out[] = {{200, 1e9, 100},   {200, -1e9, -100}, {1e-3, 0, 100},
+                                   {-1e-3, 50, -100}, {200, 5e4, 10},    {200, 1e9, 1e12}};
     for (const Stretch_Row& row : far_out) {
         BOOST_TEST_CONTEXT(row) {
             const uint64_t before = clothoid_steps_taken();
