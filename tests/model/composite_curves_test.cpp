@@ -435,6 +435,47 @@ BOOST_AUTO_TEST_CASE(clothoid_heading_grows_with_the_square_of_the_length) {
     }
 }
 
+struct Stretch_Row {
+    double a, t0, s;
+};
+std::ostream& operator<<(std::ostream& os, const Stretch_Row& row) {
+    return os << "constant " << row.a << " from " << row.t0 << " by " << row.s;
+}
+
+// A point along a curve segment's stretch of a railway clothoid is the difference of the two
+// points from the clothoid's origin, bit for bit and in as many steps; a stretch far out along its
+// clothoid or of a tiny constant took two million steps a point from the origin, and now takes at
+// most max_clothoid_point_steps, along the stretch alone.
+BOOST_AUTO_TEST_CASE(clothoid_stretch_points_cost_at_most_their_stretch) {
+    const OpenGL::Vector3d zero(0, 0, 0);
+    const Stretch_Row railway[] = {
+        {200, 0, 100}, {200, -100, 50}, {200, 250, -30}, {-150, 40, 60}, {300, 0, 0}};
+    for (const Stretch_Row& row : railway) {
+        BOOST_TEST_CONTEXT(row) {
+            const OpenGL::Vector3d old = clothoid_point(row.a, false, zero, row.t0 + row.s) -
+                                         clothoid_point(row.a, false, zero, row.t0);
+            const uint64_t before = clothoid_steps_taken();
+            const OpenGL::Vector3d p = clothoid_stretch_point(row.a, row.t0, row.s);
+            BOOST_TEST(clothoid_steps_taken() - before ==
+                       static_cast<uint64_t>(clothoid_point_steps(row.a, row.t0 + row.s) +
+                                             clothoid_point_steps(row.a, row.t0)));
+            BOOST_TEST((p == old));
+        }
+    }
+    const Stretch_Row far_out[] = {{200, 1e9, 100},   {200, -1e9, -100}, {1e-3, 0, 100},
+                                   {-1e-3, 50, -100}, {200, 5e4, 10},    {200, 1e9, 1e12}};
+    for (const Stretch_Row& row : far_out) {
+        BOOST_TEST_CONTEXT(row) {
+            const uint64_t before = clothoid_steps_taken();
+            const OpenGL::Vector3d p = clothoid_stretch_point(row.a, row.t0, row.s);
+            BOOST_TEST(clothoid_steps_taken() - before <= static_cast<uint64_t>(max_clothoid_point_steps));
+            BOOST_TEST((std::isfinite(p.x) && std::isfinite(p.y) && p.z == 0));
+            // A sum of steps along unit directions: never farther than the stretch is long.
+            BOOST_TEST(std::hypot(p.x, p.y) <= std::fabs(row.s) * (1 + 1e-12));
+        }
+    }
+}
+
 BOOST_AUTO_TEST_CASE(clothoid_entity_parameters_and_a_zero_constant) {
     Model_Fixture model;
     BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCAXIS2PLACEMENT2D(#1,$);\n"

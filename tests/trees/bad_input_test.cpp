@@ -6,6 +6,7 @@
 #include "trees/model_file_loading.h"
 
 #include "core/ui_services.h"
+#include "model/geometry/ifc_spirals.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_tree_node.h"
@@ -20,6 +21,7 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -592,6 +594,55 @@ BOOST_AUTO_TEST_CASE(a_clothoid_beyond_its_steps_of_integration_is_left_out_and_
             BOOST_REQUIRE(proxies.size() == 1u);
             BOOST_REQUIRE(proxies[0]->get_product() != nullptr);
             BOOST_TEST(proxies[0]->get_product()->has_geometry());
+        }
+    }
+}
+
+// Signals placed along a gradient curve whose one horizontal segment cuts a stretch far out along
+// its clothoid (from 1E9 on a constant of 200) or of a tiny constant: every point along it was
+// integrated from the clothoid's origin, two million steps a point and three points a placement,
+// minutes for a file of 10,000 placements. Each point now costs the stretch it needs, and never
+// more than max_clothoid_point_steps.
+BOOST_AUTO_TEST_CASE(signals_along_a_clothoid_stretch_far_out_cost_its_stretch_alone) {
+    constexpr int signals = 300;
+    const std::vector<std::pair<const char*, const char*>> rows = {{"200.", "1.E9"}, {"1.E-3", "0."}};
+    for (const auto& [a, start] : rows) {
+        BOOST_TEST_CONTEXT("constant " << a << ", start " << start) {
+            std::string text = "#500=IFCCARTESIANPOINT((0.,0.));\n#501=IFCDIRECTION((1.,0.));\n"
+                               "#502=IFCAXIS2PLACEMENT2D(#500,#501);\n#503=IFCCLOTHOID(#502," +
+                               std::string(a) +
+                               ");\n#504=IFCCURVESEGMENT(.CONTINUOUS.,#502,IFCLENGTHMEASURE(" + start +
+                               "),IFCLENGTHMEASURE(100.),#503);\n#505=IFCCOMPOSITECURVE((#504),.F.);\n"
+                               "#506=IFCVECTOR(#501,1.);\n#507=IFCLINE(#500,#506);\n"
+                               "#508=IFCCURVESEGMENT(.CONTINUOUS.,#502,IFCLENGTHMEASURE(0.),"
+                               "IFCLENGTHMEASURE(100.),#507);\n#509=IFCGRADIENTCURVE((#508),.F.,#505,$);\n";
+            std::string contained;
+            for (int k = 0; k < signals; ++k) {
+                const int id = 1000 + 4 * k;
+                char guid[23];
+                std::snprintf(guid, sizeof guid, "3Signal%015d", k);
+                text += "#" + std::to_string(id) + "=IFCBUILDINGELEMENTPROXY('" + guid + "',#5,'Signal " +
+                        std::to_string(k) + "',$,$,#" + std::to_string(id + 1) + ",$,$,$);\n#" +
+                        std::to_string(id + 1) + "=IFCLINEARPLACEMENT(#44,#" + std::to_string(id + 2) +
+                        ",$);\n#" + std::to_string(id + 2) + "=IFCAXIS2PLACEMENTLINEAR(#" +
+                        std::to_string(id + 3) + ",$,$);\n#" + std::to_string(id + 3) +
+                        "=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(" + std::to_string(k / 3.0) +
+                        "),$,$,$,#509);\n";
+                contained += (k == 0 ? "#" : ",#") + std::to_string(id);
+            }
+            text += "#9999=IFCRELCONTAINEDINSPATIALSTRUCTURE('3SignalContainment0001',#5,$,$,(" + contained +
+                    "),#45);\n";
+            std::string file = small_building_with(text);
+            file.replace(file.find("FILE_SCHEMA(('IFC4'))"), 21, "FILE_SCHEMA(('IFC4X3_ADD2'))");
+            const uint64_t before = clothoid_steps_taken();
+            Loaded loaded;
+            BOOST_REQUIRE(loaded.load_text(file, "signals.ifc") == model_load_ok);
+            const uint64_t steps = clothoid_steps_taken() - before;
+            // Three points a placement (its own and two for its tangent).
+            BOOST_TEST(steps <= static_cast<uint64_t>(3 * signals * max_clothoid_point_steps), steps);
+            const std::vector<Ifc_Tree_Node*> placed = nodes_of_type(loaded.tree, IfcBuildingElementProxy);
+            BOOST_TEST(placed.size() == static_cast<std::size_t>(signals));
+            BOOST_TEST(nodes_of_type(loaded.tree, IfcWall).size() == 1u);
         }
     }
 }

@@ -215,9 +215,7 @@ bool Ifc_Curve_Segment::point_at_local_distance(double s, OpenGL::Vector3d& out,
     if (a == 0) return false;
     const double t0 = SegmentStart.value;
     const double sense = SegmentLength.value < 0 ? -1.0 : 1.0;
-    const OpenGL::Vector3d zero(0, 0, 0);
-    const OpenGL::Vector3d q =
-        clothoid_point(a, false, zero, t0 + sense * s) - clothoid_point(a, false, zero, t0);
+    const OpenGL::Vector3d q = clothoid_stretch_point(a, t0, sense * s);
     const double heading = t0 * t0 / (2 * a * std::fabs(a)) + (sense < 0 ? pi : 0.0);
     const double turn = angle_of(d.x, d.y) - heading;
     const double c = std::cos(turn), sn = std::sin(turn);

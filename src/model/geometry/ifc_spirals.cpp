@@ -8,6 +8,7 @@
 #include "step/step_entity.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <string>
 
@@ -18,6 +19,8 @@ constexpr double pi = 3.141592653589793;
 constexpr double max_intervals = 1000000;
 constexpr uint32_t max_clothoid_samples = 65536;
 constexpr double min_clothoid_step = 1e-9;
+
+std::atomic<uint64_t> steps_taken{0};
 
 uint32_t interval_count(double s, double step) {
     if (!(step > 0) || !(std::fabs(s) > step)) return 1;
@@ -36,6 +39,7 @@ void check_clothoid_intervals(double total, double a, std::size_t points) {
 OpenGL::Vector3d raw_clothoid(double a, double s, double step) {
     if (a == 0) return OpenGL::Vector3d(s, 0, 0);
     const uint32_t n = interval_count(s, step);
+    steps_taken.fetch_add(n, std::memory_order_relaxed);
     const double root_pi_a = std::sqrt(pi) * a;
     const double u = s / root_pi_a;
     return OpenGL::Vector3d(root_pi_a * integrate_trapezoid(fresnel_cos_term, a, 0, u, n),
@@ -86,6 +90,24 @@ OpenGL::Vector3d clothoid_point(double a, bool mirror, const OpenGL::Vector3d& l
     OpenGL::Vector3d p = raw_clothoid(a, s, std::fabs(a / 100));
     if (mirror) p.x = -p.x;
     return p + location;
+}
+
+OpenGL::Vector3d clothoid_stretch_point(double a, double t0, double s) {
+    const OpenGL::Vector3d zero(0, 0, 0);
+    if (a == 0 || clothoid_point_steps(a, t0 + s) + clothoid_point_steps(a, t0) <= max_clothoid_point_steps)
+        return clothoid_point(a, false, zero, t0 + s) - clothoid_point(a, false, zero, t0);
+    const uint32_t n = static_cast<uint32_t>(
+        std::min<double>(interval_count(s, std::fabs(a / 100)), max_clothoid_point_steps));
+    steps_taken.fetch_add(n, std::memory_order_relaxed);
+    const double root_pi_a = std::sqrt(pi) * a;
+    const double u0 = t0 / root_pi_a;
+    const double u1 = (t0 + s) / root_pi_a;
+    return OpenGL::Vector3d(root_pi_a * integrate_trapezoid(fresnel_cos_term, a, u0, u1, n),
+                            root_pi_a * integrate_trapezoid(fresnel_sin_term, a, u0, u1, n), 0);
+}
+
+uint64_t clothoid_steps_taken() {
+    return steps_taken.load(std::memory_order_relaxed);
 }
 
 void mirror_across_line(double a, double b, double c, OpenGL::Vector3d& point) {

@@ -24,6 +24,15 @@ double fresnel_sin_term(double a, double t);
 OpenGL::Vector3d clothoid_point(double a, bool mirror, const OpenGL::Vector3d& location, double s);
 // The steps of integration clothoid_point takes for the point at arc length s.
 double clothoid_point_steps(double a, double s);
+// The point at arc length t0 + s less the point at t0, on the clothoid of constant a, unmirrored
+// at the origin. A point costing at most max_clothoid_point_steps from the origin (every railway
+// clothoid's) is the difference of the two clothoid_point points; a point beyond, on a stretch
+// far out along its clothoid or of a tiny constant, is integrated over the stretch alone, in at
+// most max_clothoid_point_steps intervals. From the origin, a thousand signals placed along a
+// stretch starting at 1E9 took two million steps each.
+OpenGL::Vector3d clothoid_stretch_point(double a, double t0, double s);
+// The steps of integration every clothoid point of the process has taken so far.
+uint64_t clothoid_steps_taken();
 // Reflects (x, y) across the line a x + b y + c = 0; nothing for a = b = 0.
 void mirror_across_line(double a, double b, double c, OpenGL::Vector3d& point);
 
@@ -32,6 +41,9 @@ void mirror_across_line(double a, double b, double c, OpenGL::Vector3d& point);
 // length, up to a million. A constant of a thousandth asked for a million points of a million steps
 // each, from a file of 2 KB. The railway samples take a few thousand.
 constexpr std::size_t max_clothoid_steps = 1u << 22;
+// The steps one point along a curve segment's clothoid stretch may take (see clothoid_stretch_point):
+// a railway's clothoids take a few hundred, a hundredth of the constant each along the arc length.
+constexpr double max_clothoid_point_steps = 4096;
 
 class Ifc_Spiral : public Ifc_Curve {
 public:
