@@ -4,12 +4,14 @@
 #include "model/geometry/ifc_alignment_layouts.h"
 #include "model/geometry/ifc_alignment_segments.h"
 #include "model/geometry/ifc_alignments.h"
+#include "model/geometry/ifc_spirals.h"
 #include "model/product/render_record.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <cstdint>
 #include <fstream>
 #include <iterator>
 #include <numbers>
@@ -335,6 +337,26 @@ BOOST_AUTO_TEST_CASE(clothoid_of_constant_zero_answers_failure) {
     BOOST_TEST(near(p, 4, 4, 4));
     transition->build_mesh();
     BOOST_TEST(transition->points.count() == 0u);
+}
+
+// A transition of length 1E6 to a radius of a thousandth (a file of a few kilobytes) took a
+// million steps of integration a point, half a second a segment; a railway's take a few hundred,
+// and keep their points.
+BOOST_AUTO_TEST_CASE(a_transition_point_takes_at_most_its_bound_of_steps) {
+    const OpenGL::Vector3d origin(0, 0, 0);
+    OpenGL::Vector3d p;
+    uint64_t before = clothoid_steps_taken();
+    BOOST_TEST(alignment_clothoid_point(std::sqrt(1e6 * 1e-3), false, origin, 1e6, p));
+    BOOST_TEST(clothoid_steps_taken() - before <= 4096u);
+    BOOST_TEST((std::isfinite(p.x) && std::isfinite(p.y)));
+    BOOST_TEST(std::hypot(p.x, p.y) <= 1e6 * (1 + 1e-9));
+    // A railway's spiral (R 500, L 120): the steps the arc length asks for, far below the bound.
+    const double a = std::sqrt(500.0 * 120);
+    before = clothoid_steps_taken();
+    BOOST_TEST(alignment_clothoid_point(a, false, origin, 120, p));
+    BOOST_TEST(clothoid_steps_taken() - before == static_cast<uint64_t>(std::trunc(120 / (a / 100))));
+    // Near its cubic approximation s^3 / (6 A^2) over the stretch.
+    BOOST_TEST(std::fabs(p.y - 120.0 * 120 * 120 / (6 * a * a)) < 0.05);
 }
 
 BOOST_AUTO_TEST_CASE(clothoid_point_is_mirrored_by_the_sign_of_its_constant) {

@@ -3,6 +3,7 @@
 #include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_placements.h"
+#include "model/geometry/ifc_spirals.h"
 
 #include "core/kv_buff.h"
 #include "step/generated/ifc_enum_literals.h"
@@ -40,6 +41,7 @@ bool alignment_clothoid_point(double a, bool mirrored, const OpenGL::Vector3d& o
     double count = std::fabs(s) > unit ? std::trunc(std::fabs(s) / unit) : 1.0;
     if (count > max_clothoid_intervals) count = max_clothoid_intervals;
     const uint32_t n = static_cast<uint32_t>(count);
+    count_clothoid_steps(n);
     const double root_pi = std::sqrt(std::numbers::pi);
     const double upper = s / (root_pi * a);
     double x = root_pi * a * trapezoid(a, upper, n, false);

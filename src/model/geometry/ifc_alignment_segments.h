@@ -21,7 +21,10 @@ class Ifc_Cartesian_Point;
 // points then.
 bool alignment_clothoid_point(double a, bool mirrored, const OpenGL::Vector3d& origin, double s,
                               OpenGL::Vector3d& out);
-constexpr uint32_t max_clothoid_intervals = 1u << 20;
+// A transition's clothoid takes 100 * sqrt(L / R) intervals at its end: a few hundred on a
+// railway, 4,096 at a spiral turning 800 radians. A length of 1E6 to a radius of a thousandth
+// took a million a point, half a second a segment, from a file of a few kilobytes.
+constexpr uint32_t max_clothoid_intervals = 4096;
 
 // The 16-byte optional number of the model cache: set flag, 7 reserved bytes, the double.
 void write_optional_number_record(KvBuff& block, const Optional_Number& number);

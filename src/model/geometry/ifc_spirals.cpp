@@ -110,6 +110,10 @@ uint64_t clothoid_steps_taken() {
     return steps_taken.load(std::memory_order_relaxed);
 }
 
+void count_clothoid_steps(uint64_t steps) {
+    steps_taken.fetch_add(steps, std::memory_order_relaxed);
+}
+
 void mirror_across_line(double a, double b, double c, OpenGL::Vector3d& point) {
     const double norm = a * a + b * b;
     if (norm == 0) return;

@@ -31,8 +31,10 @@ double clothoid_point_steps(double a, double s);
 // most max_clothoid_point_steps intervals. From the origin, a thousand signals placed along a
 // stretch starting at 1E9 took two million steps each.
 OpenGL::Vector3d clothoid_stretch_point(double a, double t0, double s);
-// The steps of integration every clothoid point of the process has taken so far.
+// The steps of integration every clothoid point of the process has taken so far, and a count
+// of steps to add to it (an alignment's transition integrates its own).
 uint64_t clothoid_steps_taken();
+void count_clothoid_steps(uint64_t steps);
 // Reflects (x, y) across the line a x + b y + c = 0; nothing for a = b = 0.
 void mirror_across_line(double a, double b, double c, OpenGL::Vector3d& point);
 
