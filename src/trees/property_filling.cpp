@@ -607,6 +607,33 @@ void make_profile_sets(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tables& 
     }
 }
 
+// The rows with a text of a built element's " Element Specific" group, as
+// Ifc_Element::fill_property_panel gives them: row(caption, text) for each before its " Profile"
+// sets (Guid, Name, Description, IfcEntity, ObjectType), then between(), then each after them
+// (Tag, PredefinedType). The type's name and the literal are made into entity_text and
+// predefined_text, which keep them for the caller.
+template <typename Row, typename Between>
+void element_own_rows(const Ifc_Element& element, std::u16string& entity_text, std::u16string& predefined_text,
+                      Row row, Between between) {
+    const auto text_row = [&](const char* caption, const char16_t* text) {
+        if (text != nullptr && text[0] != u'\0') row(caption, text);
+    };
+    text_row("Guid", element.GlobalId);
+    text_row("Name", element.name);
+    text_row("Description", element.description);
+    entity_text = UnicodeString::from_utf8(std::string(ifc_type_name(element.type_code)).c_str()).str();
+    text_row("IfcEntity", entity_text.c_str());
+    text_row("ObjectType", element.ObjectType);
+    between();
+    text_row("Tag", element.Tag);
+    predefined_text.clear();
+    if (element.type_code != IfcKerb && element.type_code != IfcPavement && element.PredefinedType >= 0) {
+        const std::string_view literal = ifc_enum_name(element.PredefinedType);
+        predefined_text.assign(literal.begin(), literal.end());
+        text_row("PredefinedType", predefined_text.c_str());
+    }
+}
+
 // Held_Maker::make of the " Profile" sets an Ifc_Product left.
 void make_left_profile_sets(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tables& tables,
                             const Held_Maker& maker) {
@@ -636,25 +663,18 @@ void make_left_element_rows(Ifc_Tree_Node* holder, Taken_Ids& ids, const Row_Tab
         before->insert_before(group);
     else
         holder->append_child(group);
-    const auto text_row = [&](const char16_t* caption, const char16_t* text) {
-        if (text == nullptr || text[0] == u'\0') return;
-        add_text_row(ids, tables, group, Pooled_Caption{pool.add(caption)}, Pooled_Caption{pool.add(text)});
-    };
-    text_row(u"Guid", element->GlobalId);
-    text_row(u"Name", element->name);
-    text_row(u"Description", element->description);
-    if (const std::string type_name(ifc_type_name(element->type_code)); !type_name.empty())
-        text_row(u"IfcEntity", UnicodeString::from_utf8(type_name.c_str()).c_str());
-    text_row(u"ObjectType", element->ObjectType);
     Held_Maker in_place = maker;
     in_place.renumbered = false;
     std::vector<Ifc_Tree_Node*> made;
-    make_profile_sets(holder, ids, tables, *element, in_place, maker.at, &made);
-    text_row(u"Tag", element->Tag);
-    if (element->type_code != IfcKerb && element->type_code != IfcPavement && element->PredefinedType >= 0) {
-        const std::string_view literal = ifc_enum_name(element->PredefinedType);
-        text_row(u"PredefinedType", std::u16string(literal.begin(), literal.end()).c_str());
-    }
+    std::u16string entity_text;
+    std::u16string predefined_text;
+    element_own_rows(
+        *element, entity_text, predefined_text,
+        [&](const char* caption, const char16_t* text) {
+            add_text_row(ids, tables, group, Pooled_Caption{pool.add(UnicodeString::from_utf8(caption))},
+                         Pooled_Caption{pool.add(text)});
+        },
+        [&] { make_profile_sets(holder, ids, tables, *element, in_place, maker.at, &made); });
     if (maker.sorted) sort_property_children(group, true);
     if (!maker.renumbered) return;
     // Moved by a merge, the group and the sets after it take the run's ids in the order they
@@ -716,25 +736,14 @@ bool left_profile_sets_of(const Held_Maker& maker, Left_Profile_Sets& sets) {
         // The sets' place among the children that stand without the group.
         sets.at = maker.at - 1;
         sets.group_rows.clear();
-        const auto text_row = [&](const char* caption, const char16_t* text) {
-            if (text == nullptr || text[0] == u'\0') return;
-            Ifc_Value value = Ifc_Value::from_text(text, 0);
-            value.kind = 3;
-            sets.group_rows.insert_or_assign(caption, value);
-        };
-        text_row("Guid", element->GlobalId);
-        text_row("Name", element->name);
-        text_row("Description", element->description);
-        const std::string type_name(ifc_type_name(element->type_code));
-        sets.entity_text = UnicodeString::from_utf8(type_name.c_str()).str();
-        text_row("IfcEntity", type_name.empty() ? nullptr : sets.entity_text.c_str());
-        text_row("ObjectType", element->ObjectType);
-        text_row("Tag", element->Tag);
-        if (element->type_code != IfcKerb && element->type_code != IfcPavement && element->PredefinedType >= 0) {
-            const std::string_view literal = ifc_enum_name(element->PredefinedType);
-            sets.predefined_text.assign(literal.begin(), literal.end());
-            text_row("PredefinedType", sets.predefined_text.c_str());
-        }
+        element_own_rows(
+            *element, sets.entity_text, sets.predefined_text,
+            [&](const char* caption, const char16_t* text) {
+                Ifc_Value value = Ifc_Value::from_text(text, 0);
+                value.kind = 3;
+                sets.group_rows.insert_or_assign(caption, value);
+            },
+            [] {});
     }
     // As make_left_profile_sets walks them.
     if (product->Representation == nullptr) return true;
