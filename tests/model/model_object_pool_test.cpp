@@ -12,6 +12,7 @@
 #include <chrono>
 #include <cstdint>
 #include <cstring>
+#include <iterator>
 #include <memory>
 #include <optional>
 #include <thread>
@@ -72,6 +73,40 @@ BOOST_AUTO_TEST_CASE(an_object_takes_its_size_rounded_to_8_bytes) {
     }
     for (unsigned char* o : objects)
         free_model_object(o, bytes);
+}
+
+// Through a thread's own runs: each object follows the one before it, 8 bytes further on where it
+// must stand at a multiple of 16, except where a run ends and the next one begins.
+BOOST_AUTO_TEST_CASE(objects_of_a_run_follow_one_another) {
+    std::thread([] {
+        const Model_Object_Thread_Cache cache;
+        constexpr std::size_t sizes[] = {88, 96, 40, 40, 112, 8};
+        std::vector<std::pair<unsigned char*, std::size_t>> objects;
+        for (int i = 0; i < 3000; ++i) {
+            const std::size_t bytes = sizes[static_cast<std::size_t>(i) % std::size(sizes)];
+            auto* b = static_cast<unsigned char*>(allocate_model_object(bytes));
+            std::memset(b, i & 0xff, bytes);
+            objects.emplace_back(b, bytes);
+        }
+        if (model_object_block_count() == 0) {
+            BOOST_TEST_MESSAGE("the heap serves model objects in this build");
+        } else {
+            int following = 0;
+            for (std::size_t i = 1; i < objects.size(); ++i) {
+                unsigned char* const end = objects[i - 1].first + objects[i - 1].second;
+                const bool pad = objects[i].second % 16 == 0 && reinterpret_cast<std::uintptr_t>(end) % 16 != 0;
+                following += objects[i].first == end + (pad ? 8 : 0) ? 1 : 0;
+            }
+            // A run of 64 KiB holds some 1,200 of them.
+            BOOST_TEST(following >= 2990);
+        }
+        for (std::size_t i = 0; i < objects.size(); ++i) {
+            const auto& [b, bytes] = objects[i];
+            BOOST_TEST_REQUIRE(std::all_of(b, b + bytes, [i](unsigned char c) { return c == (i & 0xff); }));
+        }
+        for (const auto& [b, bytes] : objects)
+            free_model_object(b, bytes);
+    }).join();
 }
 
 BOOST_AUTO_TEST_CASE(entities_and_nodes_are_made_and_freed_through_it) {

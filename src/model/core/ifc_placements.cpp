@@ -15,10 +15,22 @@ OpenGL::Vector3d coordinate_offset{0, 0, 0};
 
 namespace {
 
-// Three coordinates of a list argument; z only from a list of exactly three items.
+// A list item as Step_Entity::get_list_real takes it.
+double list_real(const Step_Param* p) {
+    if (p == nullptr) return 0.0;
+    if (p->tag == param_real) return p->payload.real;
+    if (p->tag == param_integer) return p->payload.integer;
+    return 0.0;
+}
+
+// Three coordinates of a list argument; z only from a list of exactly three items. The list is
+// found once for its three items (every point and direction of a model comes here).
 OpenGL::Vector3d read_triple(const Step_Entity& record) {
-    const double z = record.list_count(0) == 3 ? record.get_list_real(0, 2) : 0.0;
-    return OpenGL::Vector3d(record.get_list_real(0, 0), record.get_list_real(0, 1), z);
+    const Step_Param* list = step_param_at(record.params, 0);
+    if (list == nullptr) return OpenGL::Vector3d(0.0, 0.0, 0.0);
+    const auto item = [list](uint32_t j) { return list->holds_list() ? list->item(j) : list; };
+    const double z = list->list_size() == 3 ? list_real(item(2)) : 0.0;
+    return OpenGL::Vector3d(list_real(item(0)), list_real(item(1)), z);
 }
 
 bool is_zero(const OpenGL::Vector3d& v) {

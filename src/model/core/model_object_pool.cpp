@@ -262,41 +262,39 @@ void leave_run(Thread_Run& run) {
     run.left = 0;
 }
 
-void* allocate_from_run(std::size_t rounded) {
-    Thread_Run& run = thread_run;
-    if (const std::size_t pad = padding_for(run.next, rounded); run.left >= rounded + pad) {
-        run.next += pad;
-        run.left -= pad;
-    } else {
-        leave_run(run);
-        Object_Pool& p = pool();
-        std::size_t bytes = run_bytes;
-        unsigned char* start = nullptr;
-        {
-            std::lock_guard<std::mutex> hold(p.lock);
-            start = p.carve(rounded, bytes);
-        }
-        // Every object takes at least a granule, so the run holds at most this many.
-        run.header = &header_of(start);
-        run.unused = bytes / granule;
-        run.header->live.fetch_add(run.unused, std::memory_order_relaxed);
-        run.next = start;
-        run.left = bytes;
-    }
-    void* out = run.next;
-    run.next += rounded;
-    run.left -= rounded;
+// The object taken from the run, which has room for it and its padding.
+void* take_from_run(Thread_Run& run, std::size_t rounded, std::size_t pad) {
+    void* out = run.next + pad;
+    run.next += pad + rounded;
+    run.left -= pad + rounded;
     --run.unused;
     return out;
 }
 
-} // namespace
+// The next run, and the object at its start. Apart from allocate_model_object, whose common
+// case (room left in the run) then saves and restores no registers: houten kozijnen's loading
+// thread makes 207,000 objects.
+[[gnu::noinline]] void* allocate_from_next_run(std::size_t rounded) {
+    Thread_Run& run = thread_run;
+    leave_run(run);
+    Object_Pool& p = pool();
+    std::size_t bytes = run_bytes;
+    unsigned char* start = nullptr;
+    {
+        std::lock_guard<std::mutex> hold(p.lock);
+        start = p.carve(rounded, bytes);
+    }
+    // Every object takes at least a granule, so the run holds at most this many.
+    run.header = &header_of(start);
+    run.unused = bytes / granule;
+    run.header->live.fetch_add(run.unused, std::memory_order_relaxed);
+    run.next = start;
+    run.left = bytes;
+    // The carving aligned the run's start for this object.
+    return take_from_run(run, rounded, 0);
+}
 
-void* allocate_model_object(std::size_t bytes) {
-    if (use_heap || bytes > largest_pooled) return ::operator new(bytes);
-    const std::size_t c = size_class(bytes);
-    const std::size_t rounded = (c + 1) * granule;
-    if (thread_run.active) return allocate_from_run(rounded);
+[[gnu::noinline]] void* allocate_under_lock(std::size_t c, std::size_t rounded) {
     Object_Pool& p = pool();
     std::lock_guard<std::mutex> hold(p.lock);
     if (Free_Object* f = p.free[c]) {
@@ -308,6 +306,19 @@ void* allocate_model_object(std::size_t bytes) {
     void* out = p.carve(rounded, carved_bytes);
     header_of(out).live.fetch_add(1, std::memory_order_relaxed);
     return out;
+}
+
+} // namespace
+
+void* allocate_model_object(std::size_t bytes) {
+    if (use_heap || bytes > largest_pooled) return ::operator new(bytes);
+    const std::size_t c = size_class(bytes);
+    const std::size_t rounded = (c + 1) * granule;
+    if (!thread_run.active) return allocate_under_lock(c, rounded);
+    Thread_Run& run = thread_run;
+    if (const std::size_t pad = padding_for(run.next, rounded); run.left >= rounded + pad)
+        return take_from_run(run, rounded, pad);
+    return allocate_from_next_run(rounded);
 }
 
 void free_model_object(void* block, std::size_t bytes) noexcept {

@@ -61,11 +61,23 @@ Ifc_Node* create_or_find_entity(const Step_Entity* record) {
         entity.reset(create(*record));
     }
     if (entity == nullptr) return nullptr;
+    // Mostly the slot of the record's id is in the table and still empty (nothing nested made
+    // it): stored there as register_entity would store it, without its checks and calls (a tenth
+    // of houten kozijnen's entities stage, 124,000 entities).
+    Ifc_Entity_Table& table = *current_entity_table;
+    if (entity->id == id && static_cast<uint32_t>(id) < table.count() && table.made_at(id) == nullptr &&
+        !table.marked_at(id)) {
+        table.put_made(id, entity.get());
+        return entity.release();
+    }
     if (!register_entity(entity.get())) return current_entity_table->at(id);
     return entity.release();
 }
 
 Ifc_Node* entity_of_attribute(const Step_Entity& record, uint32_t i) {
+    // An attribute that names no record (a property's or a quantity's unit left unset, mostly)
+    // is answered here, without the record's lookup and the entity's.
+    if (record.get_reference_id(i) <= 0) return nullptr;
     return create_or_find_entity(record.get_referenced_record(i));
 }
 
