@@ -329,8 +329,9 @@ const Typed_Kind_Row typed_kind_rows[] = {{"btn_position", 17}, {"btn_rotate", 3
 QWidget* first_shown_control(Ribbon_Group& group) {
     if (group.collapsed()) return group.collapsed_button();
     for (QWidget* w : group.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (w->isVisible() && (dynamic_cast<Ribbon_Button*>(w) != nullptr || w->findChild<QLineEdit*>() != nullptr ||
-                               qobject_cast<QLineEdit*>(w) != nullptr))
+        if (w->isVisible() &&
+            (dynamic_cast<Ribbon_Button*>(w) != nullptr || w->findChild<QLineEdit*>() != nullptr ||
+             qobject_cast<QLineEdit*>(w) != nullptr))
             return w;
     return nullptr;
 }

@@ -349,7 +349,8 @@ BOOST_AUTO_TEST_CASE(a_group_shown_on_an_open_page_folds_the_groups_rather_than_
         for (Ribbon_Group* g : {first, second, later})
             add_item(manager, *g, (g->objectName().toStdString() + "_item_" + std::to_string(i)).c_str());
     later->hide();
-    ribbon.resize(first->full_width() + second->full_width() + later->collapsed_width() + 12, ribbon.height());
+    ribbon.resize(first->full_width() + second->full_width() + later->collapsed_width() + 12,
+                  ribbon.height());
     ribbon.show();
     QCoreApplication::processEvents();
     BOOST_TEST_REQUIRE(page->width() < first->full_width() + second->full_width() + later->full_width());
