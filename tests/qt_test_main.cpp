@@ -30,6 +30,13 @@ struct Application_Fixture {
         pin_font_family(QStringLiteral("DejaVu Sans"));
         QApplication::setFont(QFont(QStringLiteral("DejaVu Sans"), 9));
     }
+    // Qt's offscreen platform draws through GLX when the environment names an X display, and
+    // crashed there flushing a window (a run of the tests from a desktop session): off the X
+    // server the tests draw into plain images, as they do where no display is named.
+    bool plain_offscreen = [] {
+        if (qgetenv("QT_QPA_PLATFORM") == "offscreen") qputenv("QT_QPA_OFFSCREEN_NO_GLX", "1");
+        return true;
+    }();
     int argc = 1;
     char name[32] = "test_" TESSALINE_STRINGIFY(TESSALINE_TEST_MODULE);
     char* argv[2] = {name, nullptr};

@@ -43,6 +43,9 @@ std::unique_ptr<LastOpenedFilesMenu> recent_menu(Tfrm_ifc_view& window, Bar_Item
     button.set_button_style(Bar_Button_Style::bsDropDown);
     auto files = std::make_unique<LastOpenedFilesMenu>(*menu);
     if (caption_key != nullptr) files->set_caption(program_texts.get(caption_key));
+    files->set_empty_text(program_texts.contains("txt_no_recent_files")
+                              ? program_texts.get("txt_no_recent_files")
+                              : UnicodeString(u"Brak ostatnich plików"));
     files->set_list(&list);
     files->set_open_callback(std::move(click));
     return files;

@@ -751,6 +751,9 @@ void Tfrm_ifc_view::update_measure_items() {
     set_down(*this, "btn_unit_t", !main_config->unit_kg);
     auto group = [this](const char* name) { return ribbon->find_group(QString::fromLatin1(name)); };
     group("bar_offset")->setVisible(!one_of(kind, {6, 12, 13, 16, 23, 24, 25, 26, 27}));
+    // A position, an offset between models and a turn's centre are read from the three edits
+    // alone; the turn itself (32) reads its angle in the value group.
+    group("bar_value")->setVisible(!one_of(kind, {17, 18, 31}));
     group("bar_center")->setVisible(one_of(kind, {17, 31}));
     group("bar_offset_project")->setVisible(one_of(kind, {17, 18, 31, 32}));
     item("btn_round").setVisible(kind != 16);

@@ -25,6 +25,7 @@
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
+#include "platform/forms/ribbon/ribbon_widgets.h"
 #include "platform/unicode_string.h"
 #include "project/compare_rows.h"
 #include "render/ifc_renderer.h"
@@ -652,6 +653,54 @@ BOOST_AUTO_TEST_CASE(a_recently_added_file_is_added_to_the_open_model_from_the_d
     BOOST_TEST(main_config->last_added_files.index_of(added) < 0);
     BOOST_TEST_REQUIRE(o.w().open_file(wide(rev_1)));
     BOOST_TEST(main_config->last_added_files.index_of(added) == 0);
+}
+
+// An add button's drop-down with nothing in its list says so: the revisions' menu (no caption)
+// opened empty, as a box too small to see that took the user's next click, and the added files'
+// showed its caption alone. The next click goes where it is aimed.
+BOOST_DATA_TEST_CASE(an_add_menu_with_no_recent_file_says_so_and_leaves_the_next_click_alone,
+                     bdata::make(changes_and_panel_commands::recent_rows), row) {
+    Window o;
+    BOOST_TEST_REQUIRE(o.w().open_file(wide(rev_1)));
+    (main_config->*row.list).clear();
+    Ribbon& ribbon = *o.w().ribbon;
+    QTest::mouseClick(&ribbon, Qt::LeftButton, {}, ribbon.tab_rect(QStringLiteral("tab_changes")).center());
+    BOOST_TEST_REQUIRE(ribbon.active_tab() == QStringLiteral("tab_changes"));
+    QApplication::processEvents();
+    Bar_Item& item = o.w().item(row.button);
+    BOOST_TEST_REQUIRE(item.isEnabled());
+    Ribbon_Button* button = nullptr;
+    for (Ribbon_Button* b : ribbon.tab(QStringLiteral("tab_changes"))->findChildren<Ribbon_Button*>())
+        if (b->defaultAction() == &item && b->isVisible()) button = b;
+    BOOST_TEST_REQUIRE(button != nullptr);
+    QMenu* opened = nullptr;
+    std::vector<QString> entries;
+    bool all_disabled = true;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        poll.stop();
+        opened = menu;
+        for (QAction* a : menu->actions())
+            if (a->isVisible() && !a->isSeparator()) {
+                entries.push_back(a->text());
+                all_disabled = all_disabled && !a->isEnabled();
+            }
+        QTest::keyClick(menu, Qt::Key_Escape);
+    });
+    poll.start(20);
+    // The arrow under the caption opens the drop-down.
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() / 2, button->height() - 4));
+    (void)QTest::qWaitFor([&] { return opened != nullptr; }, 60000);
+    poll.stop();
+    BOOST_TEST_REQUIRE((opened == item.DropDownMenu()));
+    BOOST_TEST_REQUIRE(entries.size() == 1u);
+    BOOST_TEST(entries[0] == QStringLiteral("No recent files"));
+    BOOST_TEST(all_disabled);
+    (void)QTest::qWaitFor([&] { return QApplication::activePopupWidget() == nullptr; }, 60000);
+    QTest::mouseClick(&ribbon, Qt::LeftButton, {}, ribbon.tab_rect(QStringLiteral("tab_view")).center());
+    BOOST_TEST(ribbon.active_tab() == QStringLiteral("tab_view"));
 }
 
 BOOST_AUTO_TEST_CASE(a_double_click_on_a_structure_row_brings_its_object_into_view) {

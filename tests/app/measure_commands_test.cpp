@@ -312,6 +312,82 @@ BOOST_AUTO_TEST_CASE(the_measure_group_fits_a_1280_pixel_window_with_its_kinds_u
         w.window->ribbon->grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/measure_tab_distance.png")));
 }
 
+namespace {
+
+// The kinds of the coordinates group that bring in the centre's and the project's groups.
+struct Typed_Kind_Row {
+    const char* button;
+    int mode;
+};
+std::ostream& operator<<(std::ostream& os, const Typed_Kind_Row& r) {
+    return os << r.button;
+}
+const Typed_Kind_Row typed_kind_rows[] = {{"btn_position", 17}, {"btn_rotate", 31}};
+
+// The first control a shown group shows (its one button when folded, else a button or an edit
+// of the read-out), or null.
+QWidget* first_shown_control(Ribbon_Group& group) {
+    if (group.collapsed()) return group.collapsed_button();
+    for (QWidget* w : group.findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (w->isVisible() &&
+            (dynamic_cast<Ribbon_Button*>(w) != nullptr || w->findChild<QLineEdit*>() != nullptr ||
+             qobject_cast<QLineEdit*>(w) != nullptr))
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+// Chosen while the tab shows, in a 1280-pixel window, a position or a turn's centre brings in the
+// centre's and the project's groups beside the others (folding groups of buttons from the right,
+// as sizing the window does, and keeping the read-out open) with no value group, and no group lies
+// behind the scroll arrow; a length chosen next gives the tab back as it was.
+BOOST_DATA_TEST_CASE(the_groups_a_typed_kind_brings_in_sit_in_a_1280_pixel_tab_beside_the_others,
+                     bdata::make(typed_kind_rows), row) {
+    Measure_Window w;
+    w.window->resize(1280, 800);
+    w.window->show();
+    QApplication::processEvents();
+    Ribbon& ribbon = *w.window->ribbon;
+    Ribbon_Tab_Page& page = *ribbon.tab(QStringLiteral("tab_measure"));
+    auto group = [&](const char* name) { return ribbon.find_group(QString::fromLatin1(name)); };
+    const auto all_in_sight = [&] {
+        BOOST_TEST(!page.scroll_right_button().isVisible());
+        BOOST_TEST(!page.scroll_left_button().isVisible());
+        for (Ribbon_Group* g : page.groups()) {
+            if (g->isHidden()) continue;
+            const std::string name = g->objectName().toStdString();
+            BOOST_TEST(g->mapTo(&page, QPoint(g->width(), 0)).x() <= page.width(), name);
+            QWidget* control = first_shown_control(*g);
+            BOOST_TEST_REQUIRE(control != nullptr, name);
+            QWidget* hit = w.window->childAt(control->mapTo(w.window.get(), control->rect().center()));
+            BOOST_TEST((hit == control || control->isAncestorOf(hit)), name);
+        }
+    };
+    choose_from_menu(w.window->item("btn_coordinates"), w.window->item(row.button));
+    BOOST_TEST_REQUIRE(w.mode() == row.mode);
+    for (const char* shown : {"bar_center", "bar_offset_project", "bar_offset"})
+        BOOST_TEST(!group(shown)->isHidden(), shown);
+    BOOST_TEST(group("bar_value")->isHidden());
+    // The read-out of the three components stays open: a folded group's menu could not show them.
+    BOOST_TEST(!group("bar_offset")->collapsed());
+    BOOST_TEST(w.window->measure_panel().edit_offset_x->isVisible());
+    all_in_sight();
+    QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+    BOOST_TEST(ribbon.grab().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/measure_tab_1280_") +
+                                  QString::fromLatin1(row.button) + QStringLiteral(".png")));
+    choose_from_menu(w.window->item("btn_length"), w.window->item("btn_distance"));
+    BOOST_TEST_REQUIRE(w.mode() == 12);
+    BOOST_TEST(group("bar_center")->isHidden());
+    BOOST_TEST(group("bar_offset_project")->isHidden());
+    BOOST_TEST(!group("bar_value")->isHidden());
+    all_in_sight();
+    int collapsed = 0;
+    for (Ribbon_Group* g : page.groups())
+        if (!g->isHidden() && g->collapsed()) ++collapsed;
+    BOOST_TEST(collapsed <= 1);
+}
+
 BOOST_AUTO_TEST_CASE(each_kind_comes_back_with_the_unit_system_last_used_with_it) {
     Measure_Window w;
     w.click("btn_weight");

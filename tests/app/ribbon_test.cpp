@@ -21,8 +21,10 @@
 #include <boost/test/unit_test.hpp>
 
 #include <QtGui/QPainter>
+#include <QtGui/QPixmap>
 #include <QtTest/QSignalSpy>
 
+#include <algorithm>
 #include <ostream>
 #include <utility>
 #include <vector>
@@ -76,6 +78,56 @@ BOOST_DATA_TEST_CASE(a_large_button_shows_its_whole_caption_in_two_lines,
                                           Qt::AlignHCenter | Qt::AlignTop | Qt::TextWordWrap, item->text());
     BOOST_TEST(wrapped.height() <= 2 * fm.lineSpacing());
     BOOST_TEST(wrapped.bottom() < button->height());
+}
+
+namespace {
+// The box of the pure red pixels of a picture (the glyph drawn by the test's icons), or empty.
+QRect red_box(const QImage& picture) {
+    QRect box;
+    const QImage image = picture.convertToFormat(QImage::Format_RGB32);
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            if (image.pixel(x, y) == qRgb(255, 0, 0)) box |= QRect(x, y, 1, 1);
+    return box;
+}
+QIcon red_square(int side) {
+    QPixmap pixmap(side, side);
+    pixmap.fill(Qt::red);
+    return QIcon(pixmap);
+}
+} // namespace
+
+// A large button draws the item's large picture also after the item changed: pressed, released,
+// disabled, enabled again (it fell back to the 16-pixel picture in its 32-pixel place as Qt's tool
+// button took the item's icon again).
+BOOST_AUTO_TEST_CASE(a_large_button_keeps_its_large_picture_through_the_state_changes_of_its_item) {
+    Bar_Manager manager;
+    Ribbon_Group group(QStringLiteral("bar"), QStringLiteral("Bar"));
+    Bar_Item* item = add_item(manager, group, "btn_structure", true);
+    item->set_button_style(Bar_Button_Style::bsChecked);
+    item->set_icons(red_square(16), red_square(32));
+    group.resize(group.sizeHint());
+    group.show();
+    QCoreApplication::processEvents();
+    Ribbon_Button* button = group.button_of(item);
+    BOOST_TEST_REQUIRE(button != nullptr);
+    const auto picture_side = [&] {
+        QCoreApplication::processEvents();
+        const QRect box = red_box(button->grab().toImage());
+        return std::min(box.width(), box.height());
+    };
+    BOOST_TEST(picture_side() == 32);
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    BOOST_TEST_REQUIRE(item->Down());
+    BOOST_TEST(picture_side() == 32, "pressed");
+    QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
+    BOOST_TEST_REQUIRE(!item->Down());
+    BOOST_TEST(picture_side() == 32, "released");
+    item->setEnabled(false);
+    item->setEnabled(true);
+    BOOST_TEST(picture_side() == 32, "enabled again");
+    item->setText(QStringLiteral("Struktura"));
+    BOOST_TEST(picture_side() == 32, "captioned again");
 }
 
 BOOST_AUTO_TEST_CASE(a_hidden_item_takes_no_room_until_it_is_shown_again) {
@@ -281,6 +333,47 @@ BOOST_AUTO_TEST_CASE(groups_folded_before_a_wide_one_open_again_when_its_folding
     BOOST_TEST(wide->geometry().right() < small->geometry().left());
     BOOST_TEST(small->geometry().right() < last->geometry().left());
     BOOST_TEST(last->mapTo(page, QPoint(last->width(), 0)).x() <= page->width());
+}
+
+// A group shown while its page is open (the measure tab's groups of a kind) folds the groups from
+// the right as sizing the page does, instead of lying behind the scroll arrow; shown again after
+// being hidden, the same.
+BOOST_AUTO_TEST_CASE(a_group_shown_on_an_open_page_folds_the_groups_rather_than_scrolling) {
+    Ribbon ribbon(nullptr);
+    Bar_Manager manager;
+    Ribbon_Tab_Page* page = ribbon.add_tab(QStringLiteral("tab_measure"), QStringLiteral("Measure"));
+    Ribbon_Group* first = page->add_group(QStringLiteral("bar_first"), QStringLiteral("First"));
+    Ribbon_Group* second = page->add_group(QStringLiteral("bar_second"), QStringLiteral("Second"));
+    Ribbon_Group* later = page->add_group(QStringLiteral("bar_later"), QStringLiteral("Later"));
+    for (int i = 0; i < 6; ++i)
+        for (Ribbon_Group* g : {first, second, later})
+            add_item(manager, *g, (g->objectName().toStdString() + "_item_" + std::to_string(i)).c_str());
+    later->hide();
+    ribbon.resize(first->full_width() + second->full_width() + later->collapsed_width() + 12,
+                  ribbon.height());
+    ribbon.show();
+    QCoreApplication::processEvents();
+    BOOST_TEST_REQUIRE(page->width() < first->full_width() + second->full_width() + later->full_width());
+    for (int round = 0; round < 2; ++round) {
+        BOOST_TEST(!first->collapsed(), round);
+        BOOST_TEST(!second->collapsed(), round);
+        later->show();
+        QCoreApplication::processEvents();
+        BOOST_TEST(!first->collapsed(), round);
+        BOOST_TEST(!second->collapsed(), round);
+        BOOST_TEST(later->collapsed(), round);
+        BOOST_TEST(!page->scroll_right_button().isVisible(), round);
+        BOOST_TEST(page->scroll_offset() == 0, round);
+        // The folded group's button is what the mouse finds at it, inside the page.
+        Ribbon_Button* folded = later->collapsed_button();
+        BOOST_TEST_REQUIRE(folded != nullptr);
+        const QPoint at = folded->mapTo(&ribbon, folded->rect().center());
+        BOOST_TEST((ribbon.childAt(at) == folded), round);
+        BOOST_TEST(later->mapTo(page, QPoint(later->width(), 0)).x() <= page->width(), round);
+        later->hide();
+        QCoreApplication::processEvents();
+        BOOST_TEST(!page->scroll_right_button().isVisible(), round);
+    }
 }
 
 // The groups sit in a row of their page that scrolls: whoever holds only a group (a plug-in that

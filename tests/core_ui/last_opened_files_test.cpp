@@ -77,6 +77,32 @@ BOOST_AUTO_TEST_CASE(the_menu_shows_its_caption_and_the_files_newest_first) {
     BOOST_TEST(entries_of(menu)[0] == "&1 model11.ifc");
 }
 
+// With nothing listed the menu says so in a disabled entry, under its caption when it has one; the
+// first file takes its place.
+BOOST_AUTO_TEST_CASE(an_empty_list_shows_the_empty_text_disabled_until_a_file_comes) {
+    for (const char* caption : {"", "Recently added files"}) {
+        BOOST_TEST_CONTEXT("caption '" << caption << "'") {
+            KV_config_list recent(13);
+            QMenu menu;
+            LastOpenedFilesMenu files(menu);
+            files.set_caption(u(caption));
+            files.set_empty_text(u("No recent files"));
+            files.set_list(&recent);
+            const std::string head = *caption != 0 ? std::string("-") + caption : std::string();
+            std::vector<std::string> expected;
+            if (!head.empty()) expected.push_back(head);
+            expected.push_back("No recent files");
+            BOOST_TEST(entries_of(menu) == expected);
+            BOOST_TEST(!menu.actions().back()->isEnabled());
+            files.add(u("/m/a.ifc"));
+            files.refresh();
+            expected.back() = "&1 a.ifc";
+            BOOST_TEST(entries_of(menu) == expected);
+            BOOST_TEST(menu.actions().back()->isEnabled());
+        }
+    }
+}
+
 BOOST_AUTO_TEST_CASE(choosing_an_entry_hands_its_path_over_and_a_true_answer_takes_it_off) {
     KV_config_list recent(13);
     recent.add(u("/m/b.ifc"));

@@ -74,8 +74,9 @@ LastOpenedFilesMenu::LastOpenedFilesMenu(QMenu& menu) : menu_(menu) {
 void LastOpenedFilesMenu::refresh() {
     menu_.clear();
     if (!caption_.is_empty()) menu_.addSection(to_qstring(caption_));
-    if (recent() == nullptr) return;
-    const std::vector<UnicodeString> paths = recent()->items();
+    const std::vector<UnicodeString> paths =
+        recent() != nullptr ? recent()->items() : std::vector<UnicodeString>();
+    if (paths.empty() && !empty_text_.is_empty()) menu_.addAction(to_qstring(empty_text_))->setEnabled(false);
     for (std::size_t i = 0; i < paths.size(); ++i) {
         QAction* entry = menu_.addAction(to_qstring(recent_file_caption(static_cast<int>(i) + 1, paths[i])));
         entry->setToolTip(to_qstring(paths[i]));

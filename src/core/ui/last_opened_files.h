@@ -47,16 +47,20 @@ private:
 
 // The list in a drop-down menu, rebuilt each time the menu opens: an optional
 // caption, then one entry per file ("&1 name" ... "&9 name", "&A name" ...),
-// whose tip is the full path.
+// whose tip is the full path. An empty list shows the empty text (when set) as
+// a disabled entry: a menu with nothing in it opens as a box too small to see
+// that still takes the next click.
 class LastOpenedFilesMenu final : public LastOpenedFiles {
 public:
     explicit LastOpenedFilesMenu(QMenu& menu);
     void set_caption(const UnicodeString& caption) { caption_ = caption; }
+    void set_empty_text(const UnicodeString& text) { empty_text_ = text; }
     void refresh() override;
 
 private:
     QMenu& menu_;
     UnicodeString caption_;
+    UnicodeString empty_text_;
 };
 
 // The list in the pane of the application menu: the pinned files first, then the

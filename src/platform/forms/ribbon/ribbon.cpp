@@ -272,15 +272,34 @@ Ribbon_Tab_Page::Ribbon_Tab_Page(const QString& name, QWidget* parent)
 
 bool Ribbon_Tab_Page::eventFilter(QObject* watched, QEvent* event) {
     // A group that grows or shrinks (a link shown, a caption changed) may take the row past the
-    // page's end, or bring it back: the arrows follow. Groups fold only as the page is sized.
+    // page's end, or bring it back: the arrows follow. A group shown or hidden (the measure tab's
+    // groups of a kind) folds and opens the groups again, as sizing the page does, so that a
+    // group coming in sits beside the others rather than behind the scroll arrow.
     if (watched == strip_ && event->type() == QEvent::LayoutRequest) place_row();
+    if ((event->type() == QEvent::ShowToParent || event->type() == QEvent::HideToParent) &&
+        watched->parent() == strip_)
+        fit_groups_later();
     return QWidget::eventFilter(watched, event);
+}
+
+void Ribbon_Tab_Page::fit_groups_later() {
+    // Once for every group a refresh shows or hides, after it: not inside the group's own event.
+    if (fit_pending_) return;
+    fit_pending_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+            fit_pending_ = false;
+            fit_groups();
+        },
+        Qt::QueuedConnection);
 }
 
 Ribbon_Group* Ribbon_Tab_Page::add_group(const QString& name, const QString& caption) {
     auto* group = new Ribbon_Group(name, caption, strip_);
     row_->insertWidget(row_->count() - 1, group);
     groups_.push_back(group);
+    group->installEventFilter(this);
     return group;
 }
 
@@ -305,19 +324,28 @@ void Ribbon_Tab_Page::fit_groups() {
             shown.push_back(g);
             total += g->full_width();
         }
-    // The rightmost groups give way first, as they are the least used of a tab.
+    // The rightmost groups give way first, as they are the least used of a tab; groups that show
+    // values in fields (a measurement's read-out) only after every group of buttons.
     std::vector<bool> collapse(shown.size(), false);
-    for (std::size_t i = shown.size(); i-- > 0 && total > room;) {
-        collapse[i] = true;
-        total -= shown[i]->full_width() - shown[i]->collapsed_width();
-    }
-    // A wide group folded on the left may leave room for the narrower ones folded before it to
-    // open again: they do, from the left, rather than leaving the room empty.
+    std::vector<bool> fields(shown.size(), false);
     for (std::size_t i = 0; i < shown.size(); ++i)
-        if (collapse[i] && total + shown[i]->full_width() - shown[i]->collapsed_width() <= room) {
-            collapse[i] = false;
-            total += shown[i]->full_width() - shown[i]->collapsed_width();
-        }
+        fields[i] = shown[i]->shows_fields();
+    for (const bool folding_fields : {false, true})
+        for (std::size_t i = shown.size(); i-- > 0 && total > room;)
+            if (fields[i] == folding_fields) {
+                collapse[i] = true;
+                total -= shown[i]->full_width() - shown[i]->collapsed_width();
+            }
+    // A wide group folded on the left may leave room for the narrower ones folded before it to
+    // open again: they do, those with fields first, each from the left, rather than leaving the
+    // room empty.
+    for (const bool opening_fields : {true, false})
+        for (std::size_t i = 0; i < shown.size(); ++i)
+            if (collapse[i] && fields[i] == opening_fields &&
+                total + shown[i]->full_width() - shown[i]->collapsed_width() <= room) {
+                collapse[i] = false;
+                total += shown[i]->full_width() - shown[i]->collapsed_width();
+            }
     for (std::size_t i = 0; i < shown.size(); ++i)
         shown[i]->set_collapsed(collapse[i]);
     place_row();

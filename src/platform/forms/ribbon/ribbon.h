@@ -87,6 +87,8 @@ protected:
 private:
     // Places the row at the scroll offset (kept within the row) and shows the arrows it needs.
     void place_row();
+    // fit_groups once the events under way are done (a group was shown or hidden).
+    void fit_groups_later();
 
     QWidget* strip_;
     QHBoxLayout* row_;
@@ -96,6 +98,7 @@ private:
     // The width the shown groups take side by side, and how far the row is scrolled to the left.
     int row_width_ = 0;
     int offset_ = 0;
+    bool fit_pending_ = false;
 };
 
 class Ribbon : public QWidget {

@@ -213,7 +213,11 @@ void Ribbon_Button::paintEvent(QPaintEvent*) {
     p.setPen(isEnabled() ? s.text : QColor(0x8D, 0x8D, 0x8D));
     int arrow_room = menu() ? arrow_width : 0;
     if (size_ == Size::large) {
-        icon().paint(&p, QRect((width() - 32) / 2, 3, 32, 32), Qt::AlignCenter, mode);
+        // The item's large picture: the tool button takes the item's (small) icon again whenever
+        // the item changes (pressed, enabled, captioned), after the bar has synchronised it.
+        const Bar_Item* item = as_item(defaultAction());
+        const QIcon& picture = item != nullptr && !item->large_icon().isNull() ? item->large_icon() : icon();
+        picture.paint(&p, QRect((width() - 32) / 2, 3, 32, 32), Qt::AlignCenter, mode);
         if (menu()) {
             const QFontMetrics fm(font());
             const Two_Lines lines = two_caption_lines(text(), fm);
@@ -363,6 +367,12 @@ QSize Ribbon_Group::sizeHint() const {
     const_cast<Ribbon_Group*>(this)->rebuild();
     return {collapsed_ ? collapsed_width() : width_,
             3 + large_height_in(font()) + 2 + caption_height_in(font())};
+}
+
+bool Ribbon_Group::shows_fields() const {
+    for (QAction* link : actions())
+        if (link->isVisible() && widget_of(link) != nullptr) return true;
+    return false;
 }
 
 int Ribbon_Group::collapsed_width() const {

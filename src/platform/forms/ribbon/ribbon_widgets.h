@@ -98,6 +98,9 @@ public:
     void set_collapsed(bool on);
     bool collapsed() const { return collapsed_; }
     Ribbon_Button* collapsed_button() const { return collapsed_button_; }
+    // Whether a shown link is a widget (an edit or a list that shows a value): such a group
+    // folds after those of buttons only, as its folded menu cannot show the value.
+    bool shows_fields() const;
 
     // The heights at the ribbon's usual font.
     static constexpr int small_height = 22;
