@@ -26,8 +26,6 @@
 // else each record from its entry: open_ms=T records=N models=N refused=0|1 rss_start_mb=M
 // peak_rss_mb=M (records: what the description listed; models: the records loaded into the model).
 // CACHE_HELPERS=N sets the most helper threads of the cache read.
-// PROJECT_OPEN_CACHE_WAY=room_ahead|sent_as_made|at_the_end sets how the save's cache entry follows
-// the model files (set_cache_entry_way), whatever the processors.
 // PROJECT_OPEN_REPEAT=N opens the saved container N times more after the first form's open, the
 // loaded model kept, each reopened model freed before the next (for profiles of the open in the
 // state a load leaves; nothing more is printed).
@@ -165,13 +163,6 @@ int load_container(const char* container) {
 int main(int argc, char** argv) {
     limit_heap_arenas();
     if (const char* helpers = std::getenv("CACHE_HELPERS")) set_most_cache_read_helpers(std::atoi(helpers));
-    if (const char* way = std::getenv("PROJECT_OPEN_CACHE_WAY")) {
-        const std::string w = way;
-        set_cache_entry_way(w == "room_ahead"     ? Cache_Entry_Way::room_ahead
-                            : w == "sent_as_made" ? Cache_Entry_Way::sent_as_made
-                            : w == "at_the_end"   ? Cache_Entry_Way::at_the_end
-                                                  : Cache_Entry_Way::by_processors);
-    }
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: %s FILE [--parts] | %s --open CONTAINER [TIMES] | %s --load CONTAINER | "

@@ -51,21 +51,9 @@ struct KV_FH_str {
     // A large image lies in a mapping of its own (capacity bytes), grown in place or moved by
     // the system without a copy; a smaller one comes from the heap.
     bool image_mapped = false;
-    // kvfh_watch_writes: the hook, its context, its step and the size that calls it next.
-    kvfh_written_hook written_hook = nullptr;
-    void* written_context = nullptr;
-    std::uint32_t written_step = 0;
-    std::uint64_t written_next = 0;
     // The size at which kvfh_write tells the room's backing next (it moves a large page at a time).
     std::uint64_t backing_next = 0;
 };
-
-// The image's size has grown to fh.data_size: its watch is told where a step is passed.
-void tell_written(KV_FH_str& fh) {
-    if (fh.written_hook == nullptr || fh.data_size < fh.written_next) return;
-    fh.written_next = (std::uint64_t{fh.data_size} / fh.written_step + 1) * fh.written_step;
-    fh.written_hook(fh.written_context, fh.image, fh.data_size);
-}
 
 // A large mapping is dropped on a thread of its own: giving back the page tables of a large
 // project's cache (60 MB) took 1.2 to 2.4 ms here, on the thread that had just read it.
@@ -710,7 +698,6 @@ int kvfh_write(int h, const void* bytes, int n) {
         room_backing().written(fh->image, fh->data_size);
         fh->backing_next = (std::uint64_t{fh->data_size} / Room_Backing::step + 1) * Room_Backing::step;
     }
-    tell_written(*fh);
     return n;
 }
 
@@ -760,18 +747,6 @@ int kvfh_set_size(int h, std::uint32_t n) {
     if (fh->image_mapped) room_backing().written(fh->image, n);
     if (n > fh->data_size) std::memset(fh->image + fh->data_size, 0, n - fh->data_size);
     fh->data_size = n;
-    tell_written(*fh);
-    return 0;
-}
-
-int kvfh_watch_writes(int h, kvfh_written_hook hook, void* context, std::uint32_t step) {
-    KV_FH_str* fh = handle(h);
-    if (fh == nullptr || (fh->mode != kvfh_mode_image && fh->mode != kvfh_mode_empty_image)) return -1;
-    const bool on = hook != nullptr && step != 0;
-    fh->written_hook = on ? hook : nullptr;
-    fh->written_context = on ? context : nullptr;
-    fh->written_step = on ? step : 0;
-    fh->written_next = on ? (std::uint64_t{fh->data_size} / step + 1) * step : 0;
     return 0;
 }
 

@@ -90,13 +90,6 @@ int kvfh_reserve(int h, std::uint32_t n);
 // Waits until the room of the large image written last is backed as far as its writes let it
 // go (for tests of what a room takes).
 void kvfh_wait_for_room_backing();
-// Memory images: hook(context, image, end) is called on the writing thread each time the image's
-// written end (its size) reaches or passes a multiple of step, with the image's bytes and that end,
-// so that what is written can be sent on while the rest is still being made (the pointer lives
-// until the image grows or closes). A null hook or a step of 0 ends the watch. 0, or -1 for a bad
-// handle or one that is not an image.
-using kvfh_written_hook = void (*)(void* context, const std::uint8_t* image, std::uint32_t end);
-int kvfh_watch_writes(int h, kvfh_written_hook hook, void* context, std::uint32_t step);
 int kvfh_mode(int h); // kvfh_mode_free for a bad handle
 int kvfh_close(int h);
 

@@ -17,7 +17,6 @@
 #include <ctime>
 #include <cstdio>
 #include <cstring>
-#include <limits>
 #include <memory>
 #include <new>
 #include <optional>
@@ -557,7 +556,7 @@ void Zip_Write_File::begin_stored_entry(const char* name, const Zip_Entry_Info* 
 }
 
 void Zip_Write_File::write_stored_entry(const char* name, const void* data, std::size_t n,
-                                        const Zip_Entry_Info* info, const Zip_Stored_Part* written) {
+                                        const Zip_Entry_Info* info) {
     if (!impl_->handle) throw std::runtime_error("begin_write_file");
     if (n > largest_entry_size || (n > 0 && !data)) throw std::runtime_error("write_file");
     impl_->finish_aes_entry();
@@ -578,39 +577,28 @@ void Zip_Write_File::write_stored_entry(const char* name, const void* data, std:
     }
     const auto* bytes = static_cast<const unsigned char*>(data);
     const auto at = static_cast<std::uint64_t>(start);
+    // The CRC on a thread of its own while the bytes are written (one pass over them each), by
+    // carry-less multiplication where the processor has it: the library's tables summed a
+    // project's 59 MB cache in 17 to 26 ms of processor time (this in 6), which a machine of two
+    // processors takes from the save.
+    std::uint32_t crc = 0;
+    std::jthread crc_thread;
+    constexpr std::size_t crc_beside_bytes = std::size_t{1} << 20;
+    if (n >= crc_beside_bytes) {
+        try {
+            crc_thread = std::jthread([&crc, bytes, n] { crc = zip_checksum(bytes, n); });
+        } catch (const std::system_error&) {
+        }
+    }
+    if (!crc_thread.joinable()) crc = zip_checksum(bytes, n);
     if (std::fflush(stream) != 0) throw std::runtime_error("write_file");
     const int fd = fileno(stream);
-    std::uint32_t crc = 0;
-    if (written != nullptr && written->data_start == at + header_bytes && written->from <= written->to &&
-        written->to <= n && written->to > written->from) {
-        // The part written ahead was summed as it was written, while its bytes were at hand; the
-        // bytes before it (changed after they were made) and after it are written and summed here.
-        if (!write_whole_at(fd, bytes, written->from, at + header_bytes) ||
-            !write_whole_at(fd, bytes + written->to, n - written->to, at + header_bytes + written->to, true))
-            throw std::runtime_error("write_file");
-        crc = zip_checksum(bytes, written->from);
-        crc = zip_checksum_joined(crc, written->crc, written->to - written->from);
-        crc = zip_checksum_joined(crc, zip_checksum(bytes + written->to, n - written->to), n - written->to);
-    } else {
-        // The CRC on a thread of its own while the bytes are written (one pass over them each), by
-        // carry-less multiplication where the processor has it: the library's tables summed a
-        // project's 59 MB cache in 17 to 26 ms of processor time (this in 6), which a machine of two
-        // processors takes from the save.
-        std::jthread crc_thread;
-        constexpr std::size_t crc_beside_bytes = std::size_t{1} << 20;
-        if (n >= crc_beside_bytes) {
-            try {
-                crc_thread = std::jthread([&crc, bytes, n] { crc = zip_checksum(bytes, n); });
-            } catch (const std::system_error&) {
-            }
-        }
-        if (!crc_thread.joinable()) crc = zip_checksum(bytes, n);
-        // What the archive holds before the entry (the model files) goes to the disk beside it.
-        const bool write_back = n >= written_back_from;
-        if (write_back) sync_file_range(fd, 0, static_cast<off_t>(at), SYNC_FILE_RANGE_WRITE);
-        // The bytes first, past the room of the header, which follows once the CRC is known.
-        if (!write_whole_at(fd, bytes, n, at + header_bytes, write_back)) throw std::runtime_error("write_file");
-    }
+    // What the archive holds before the entry (the model files) goes to the disk beside it.
+    const bool write_back = n >= written_back_from;
+    if (write_back) sync_file_range(fd, 0, static_cast<off_t>(at), SYNC_FILE_RANGE_WRITE);
+    // The bytes first, past the room of the header, which follows once the CRC is known.
+    if (!write_whole_at(fd, bytes, n, at + header_bytes, write_back)) throw std::runtime_error("write_file");
+    if (crc_thread.joinable()) crc_thread.join();
     const zip_fileinfo file_info = entry_file_info(info);
     Direct_Entry entry;
     entry.name = entry_name;
@@ -640,38 +628,6 @@ void Zip_Write_File::write_stored_entry(const char* name, const void* data, std:
     if (past_end && ftruncate(fd, static_cast<off_t>(end)) != 0) throw std::runtime_error("write_file");
     impl_->direct.push_back(std::move(entry));
     entry_bytes_ = 0;
-}
-
-std::uint64_t Zip_Write_File::stored_entry_data_start(const char* name) {
-    if (!impl_->handle || !impl_->created) return 0;
-    impl_->finish_aes_entry();
-    if (const int closed = zipCloseFileInZip(impl_->handle); closed != ZIP_OK && closed != ZIP_PARAMERROR)
-        throw std::runtime_error("write_file");
-    std::FILE* stream = impl_->file.stream;
-    // A failure here is the entry's own write's to report.
-    if (!stream || std::fflush(stream) != 0) return 0;
-    const auto start = ftello(stream);
-    const std::size_t name_bytes = name ? std::strlen(name) : 0;
-    if (start < 0 || name_bytes > 0xFFFF || static_cast<std::uint64_t>(start) + 30 + name_bytes >= 0xFFFFFFFFull)
-        return 0;
-    return static_cast<std::uint64_t>(start) + 30 + name_bytes;
-}
-
-bool Zip_Write_File::write_stored_part(std::uint64_t data_start, std::uint64_t offset, const void* data,
-                                       std::size_t n) {
-    std::FILE* stream = impl_->file.stream;
-    if (!impl_->handle || !stream || data_start == 0 || (n > 0 && !data) ||
-        offset + n > static_cast<std::uint64_t>(std::numeric_limits<off_t>::max()) - data_start) {
-        errno = EINVAL;
-        return false;
-    }
-    const int fd = fileno(stream);
-    // The first part: what the archive holds before the entry (the model files) starts to the
-    // disk now, not with the entry's end.
-    if (impl_->prefilled_end == 0) sync_file_range(fd, 0, static_cast<off_t>(data_start), SYNC_FILE_RANGE_WRITE);
-    if (!write_whole_at(fd, static_cast<const unsigned char*>(data), n, data_start + offset, true)) return false;
-    impl_->prefilled_end = std::max(impl_->prefilled_end, data_start + offset + n);
-    return true;
 }
 
 void Zip_Write_File::prepare_stored_entry(const char* name, std::uint64_t expected,

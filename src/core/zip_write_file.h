@@ -16,15 +16,6 @@ class Zip_File;
 // Optional settings of a new entry. The time goes through the DOS date form, so
 // seconds are kept in two-second steps; month 0 to 11, year in full (1980 on)
 // or counted from 1900.
-// The bytes of a stored entry written ahead (Zip_Write_File::write_stored_part) before the entry
-// itself: those from `from` to `to` of the entry, whose CRC is crc, at data_start in the file.
-struct Zip_Stored_Part {
-    std::uint64_t data_start = 0;
-    std::uint64_t from = 0;
-    std::uint64_t to = 0;
-    std::uint32_t crc = 0;
-};
-
 struct Zip_Entry_Info {
     std::uint32_t seconds = 0;
     std::uint32_t minutes = 0;
@@ -72,20 +63,8 @@ public:
     // joins the library's when the archive is closed, at its place in the archive's order. The
     // archive reads as one written with begin_stored_entry and write. No entry is open after it.
     // Throws "begin_write_file" or "write_file".
-    // With written, the bytes it names are in the file already (write_stored_part) and only the
-    // rest is written; where they lie elsewhere than the entry's bytes would, all are written.
     void write_stored_entry(const char* name, const void* data, std::size_t n,
-                            const Zip_Entry_Info* info = nullptr, const Zip_Stored_Part* written = nullptr);
-    // Where the bytes of the stored entry named name that write_stored_entry writes next would
-    // begin in the file (the entry open is closed first and the archive's bytes so far flushed), so
-    // that they can be written ahead while they are still being made; 0 where write_stored_entry
-    // would leave the entry to the library. Throws "write_file" when the entry open cannot be closed.
-    std::uint64_t stored_entry_data_start(const char* name);
-    // Writes n bytes of that entry, from offset on, at their place after data_start (as
-    // stored_entry_data_start gave it), starting their way to the disk; whatever is past what the
-    // archive then holds is cut off as room taken ahead is. Only while nothing else writes the
-    // archive, from one thread. False, with errno set, when they cannot be written.
-    bool write_stored_part(std::uint64_t data_start, std::uint64_t offset, const void* data, std::size_t n);
+                            const Zip_Entry_Info* info = nullptr);
     // Takes the file's room for the stored entry named name, of about expected bytes, that
     // write_stored_entry writes next (the entry open is closed first): the system's file cache
     // pages are taken here, on a thread that has the time, and the entry's own writing only fills

@@ -67,11 +67,8 @@ int create_model_cache_file(const UnicodeString& path);
 int create_cache_entry_file();
 // Writes the file list, the cacheable entities, the object trees and the model's end; clears
 // the model's changed flag. False, writing nothing, for a negative handle. Throws what the
-// entity writers throw. With final_from, sets it (as soon as it is known, before most of the
-// writing) to the offset in the handle from which the bytes written are never written again: what
-// watches the writes (kvfh_watch_writes) may send them on as they come.
-bool write_model_cache(int handle, Ifc_Tree& model, Progress_Bar* bar = nullptr,
-                       std::uint32_t* final_from = nullptr);
+// entity writers throw.
+bool write_model_cache(int handle, Ifc_Tree& model, Progress_Bar* bar = nullptr);
 // About the bytes write_model_cache writes for the model, from its entities' count and the faces
 // the process holds (128 bytes an entity, a face record's 84 a face: 0.68 to 1.22 of the caches of
 // the railway sample, houten kozijnen, AC11, the roof grid and the furniture export, twice

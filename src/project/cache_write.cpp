@@ -189,7 +189,7 @@ std::uint64_t expected_model_cache_bytes(const Ifc_Tree& model) {
     return std::uint64_t{model.entities.count()} * least_entity_bytes + std::uint64_t{held} * face_record_bytes;
 }
 
-bool write_model_cache(int handle, Ifc_Tree& model, Progress_Bar* bar, std::uint32_t* final_from) {
+bool write_model_cache(int handle, Ifc_Tree& model, Progress_Bar* bar) {
     if (handle < 0) return false;
     const Hidden_Models_Linked hidden(model);
     // The image's room at once: backed on a thread of its own a little ahead of the records as they
@@ -215,9 +215,6 @@ bool write_model_cache(int handle, Ifc_Tree& model, Progress_Bar* bar, std::uint
     block.save(handle);
     if (bar != nullptr) bar->set_text(32);
     const uint32_t index_at = write_cache_index_room(handle, model.entities.count(), model.highest_id());
-    // Only the index's room is filled in afterwards (fill_cache_index); everything after it is
-    // written once.
-    if (final_from != nullptr) *final_from = kvfh_size(handle);
     KvBuff scratch;
     // Rows held as records are made first (by the entity writer): none of them is a product.
     const Kept_Types kept(model);

@@ -27,7 +27,6 @@
 #include <filesystem>
 #include <functional>
 #include <memory>
-#include <optional>
 #include <set>
 #include <stdexcept>
 #include <system_error>
@@ -216,77 +215,9 @@ void add_relations_dumps(const Project_Save_Request& request, const std::vector<
         }
 }
 
-// The cache's image sent into the archive as it is made, once the model files before it are in
-// and the archive's end is known (Model_Files_Writer::cache_data_start): each piece as the
-// writes pass it, its CRC summed while its bytes are at hand, so that the disk writes it while
-// the rest is made and the archive's sync at the end waits for the last piece alone. The bytes
-// before final_from (the index's room, filled in at the end) are left to write_stored_entry.
-// On the saving thread alone (the image's writes call it).
-constexpr std::uint32_t usual_sent_piece = std::uint32_t{4} << 20;
-std::atomic<Cache_Entry_Way> cache_entry_way{Cache_Entry_Way::by_processors};
-std::atomic<std::uint32_t> cache_sent_piece{usual_sent_piece};
-
-class Cache_Sender {
-public:
-    Cache_Sender(Zip_Write_File& zip, const std::atomic<std::uint64_t>& data_start)
-        : zip_(zip), data_start_(data_start) {}
-
-    static void written(void* context, const std::uint8_t* image, std::uint32_t end) {
-        static_cast<Cache_Sender*>(context)->send(image, end);
-    }
-    std::uint32_t* final_from() { return &final_from_; }
-    std::uint32_t piece() const { return piece_; }
-    // What was written ahead, for write_stored_entry; null for nothing.
-    const Zip_Stored_Part* part() const { return part_.to > part_.from ? &part_ : nullptr; }
-    // Throws the failure of a piece's write (errno set as it was).
-    void check() const {
-        if (failed_) {
-            errno = failure_errno_;
-            throw std::runtime_error("write_file");
-        }
-    }
-
-private:
-    void send(const std::uint8_t* image, std::uint32_t end) {
-        if (failed_ || final_from_ == no_offset) return;
-        const std::uint64_t start = data_start_.load(std::memory_order_acquire);
-        if (start == 0) return;
-        if (part_.data_start == 0) {
-            part_.data_start = start;
-            part_.from = part_.to = final_from_;
-        }
-        const std::uint64_t until = std::uint64_t{end} / piece_ * piece_;
-        // A piece at a time, each summed right after its writing has read it (a first send, of
-        // what was made before the files were in, may be most of the image).
-        while (part_.to < until) {
-            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(until - part_.to, piece_));
-            const std::uint8_t* bytes = image + part_.to;
-            if (!zip_.write_stored_part(start, part_.to, bytes, n)) {
-                failed_ = true;
-                failure_errno_ = errno;
-                return;
-            }
-            part_.crc = zip_checksum_joined(part_.crc, zip_checksum(bytes, n), n);
-            part_.to += n;
-        }
-    }
-
-    static constexpr std::uint32_t no_offset = UINT32_MAX;
-    const std::uint32_t piece_ = cache_sent_piece.load(std::memory_order_relaxed);
-    Zip_Write_File& zip_;
-    const std::atomic<std::uint64_t>& data_start_;
-    std::uint32_t final_from_ = no_offset;
-    Zip_Stored_Part part_;
-    bool failed_ = false;
-    int failure_errno_ = 0;
-};
-
-// before_storing: what must be in the archive before the cache's entry. cache_data_start: where
-// the cache's bytes begin in the archive once that is known and they may be written ahead (0
-// until then), or null.
+// before_storing: what must be in the archive before the cache's entry.
 void write_cache_entry(const Project_Save_Request& request, Zip_Write_File& zip,
-                       const std::function<void()>& before_storing,
-                       const std::atomic<std::uint64_t>* cache_data_start) {
+                       const std::function<void()>& before_storing) {
     if (!request.use_geometry_cache) {
         before_storing();
         return;
@@ -297,25 +228,16 @@ void write_cache_entry(const Project_Save_Request& request, Zip_Write_File& zip,
         int handle;
         ~Close() { kvfh_close(handle); }
     } close{handle};
-    std::optional<Cache_Sender> sender;
-    if (cache_data_start != nullptr) {
-        sender.emplace(zip, *cache_data_start);
-        kvfh_watch_writes(handle, &Cache_Sender::written, &*sender, sender->piece());
-    }
-    write_model_cache(handle, *request.model, request.bar, sender ? sender->final_from() : nullptr);
+    write_model_cache(handle, *request.model, request.bar);
     if (request.view_settings) write_view_settings(handle, *request.view_settings);
-    kvfh_watch_writes(handle, nullptr, nullptr, 0);
     before_storing();
-    if (sender) sender->check();
     if (request.bar != nullptr) {
         request.bar->set_text(message_tsf_write_file);
         request.bar->set_percent(100, true);
     }
     // Kept uncompressed: inflating the cache took longer than reading the model from it. Written
-    // at once from its image (the library's own copying of 59 MB took 60 to 110 ms here), but
-    // for what was sent ahead.
-    zip.write_stored_entry(cache_entry_name, kvfh_data_at(handle, 0), kvfh_size(handle), nullptr,
-                           sender ? sender->part() : nullptr);
+    // at once from its image (the library's own copying of 59 MB took 60 to 110 ms here).
+    zip.write_stored_entry(cache_entry_name, kvfh_data_at(handle, 0), kvfh_size(handle));
 }
 
 // The model files and the relations' dumps compressed into the archive on a thread of their own
@@ -329,8 +251,6 @@ void write_cache_entry(const Project_Save_Request& request, Zip_Write_File& zip,
 // On two processors or one it does not: the deflating's threads and the cache's maker already take
 // every processor, and the room's zeros were work of their own (the railway's save on two: 315 ms
 // of processor time with the room taken, 274 without, the save 367 ms against 344 at the medians).
-// There the thread tells instead where the cache's bytes will begin, and the cache's image is sent
-// into the archive as it is made (Cache_Sender).
 constexpr unsigned least_processors_for_room_ahead = 3;
 
 class Model_Files_Writer {
@@ -341,21 +261,11 @@ public:
         if (request.use_geometry_cache) {
             try {
                 const std::uint64_t expected = expected_model_cache_bytes(*request.model);
-                Cache_Entry_Way way = cache_entry_way.load(std::memory_order_relaxed);
-                if (way == Cache_Entry_Way::by_processors)
-                    way = usable_processor_count() >= least_processors_for_room_ahead ? Cache_Entry_Way::room_ahead
-                                                                                     : Cache_Entry_Way::sent_as_made;
-                const bool room_ahead = way == Cache_Entry_Way::room_ahead;
-                const bool sends = way == Cache_Entry_Way::sent_as_made;
-                sends_cache_ahead_ = sends;
-                thread_ = std::jthread([this, expected, room_ahead, sends] {
+                const bool room_ahead = usable_processor_count() >= least_processors_for_room_ahead;
+                thread_ = std::jthread([this, expected, room_ahead] {
                     try {
                         write(nullptr);
-                        if (room_ahead)
-                            zip_.prepare_stored_entry(cache_entry_name, expected, stop_);
-                        else if (sends)
-                            cache_data_start_.store(zip_.stored_entry_data_start(cache_entry_name),
-                                                    std::memory_order_release);
+                        if (room_ahead) zip_.prepare_stored_entry(cache_entry_name, expected, stop_);
                     } catch (...) {
                         failure_ = std::current_exception();
                         // The saving thread's message names the system's reason.
@@ -394,12 +304,6 @@ public:
         }
     }
 
-    // Where the cache's bytes begin in the archive once the files are in (0 until then), when
-    // the cache is to be sent into the archive as it is made; else null.
-    const std::atomic<std::uint64_t>* cache_data_start() const {
-        return sends_cache_ahead_ ? &cache_data_start_ : nullptr;
-    }
-
 private:
     void write(Progress_Bar* bar) {
         add_model_entries(files_, bar, zip_);
@@ -412,17 +316,10 @@ private:
     std::exception_ptr failure_;
     int failure_errno_ = 0;
     std::atomic<bool> stop_{false};
-    bool sends_cache_ahead_ = false;
-    std::atomic<std::uint64_t> cache_data_start_{0};
     std::jthread thread_;
 };
 
 } // namespace
-
-void set_cache_entry_way(Cache_Entry_Way way, std::uint32_t sent_piece) {
-    cache_entry_way.store(way, std::memory_order_relaxed);
-    cache_sent_piece.store(sent_piece == 0 ? usual_sent_piece : sent_piece, std::memory_order_relaxed);
-}
 
 Project_Plugin_Entries& silent_plugin_entries() {
     static Silent_Plugin_Entries entries;
@@ -496,7 +393,7 @@ void save_project_container(const Project_Save_Request& request, Zip_Write_File&
     {
         Model_Files_Writer model_files(request, in_order, zip);
         if (request.bar != nullptr) request.bar->set_text(message_tsf_write_cache);
-        write_cache_entry(request, zip, [&model_files] { model_files.finish(); }, model_files.cache_data_start());
+        write_cache_entry(request, zip, [&model_files] { model_files.finish(); });
     }
     Project_Plugin_Entries& plugins = request.plugins != nullptr ? *request.plugins : silent_plugin_entries();
     plugins.save_plugin_entries(zip, request.open_container);

@@ -49,15 +49,6 @@ UnicodeString project_tree_xml(const Project_Save_Request& request);
 // naming what failed: a model file or container entry that cannot be read whole fails the save.
 void save_project_container(const Project_Save_Request& request, Zip_Write_File& zip);
 
-// How the cache's entry follows the model files, which are deflated on a thread of their own while
-// the cache is made: by the processors the process may use (the file's room taken ahead on
-// three or more, else the cache's image sent into the archive as it is made), or one way
-// whatever they are (at_the_end: the image written whole once made, neither of the others), the
-// image sent in pieces of sent_piece bytes (0: the usual 4 MiB). The archive's bytes are the same
-// every way. Process-wide; for tests and benchmarks.
-enum class Cache_Entry_Way { by_processors, room_ahead, sent_as_made, at_the_end };
-void set_cache_entry_way(Cache_Entry_Way way, std::uint32_t sent_piece = 0);
-
 // The whole save to target: unique entry names, then the archive into a new temporary file
 // beside target (mkstemp), flushed to the disk and renamed over target. On success every record
 // names its entry in the new container (the caller adopts the path). On failure target is as it

@@ -3,7 +3,6 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
-#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -373,86 +372,6 @@ BOOST_AUTO_TEST_CASE(reserving_room_keeps_size_and_bytes) {
     BOOST_TEST(kvfh_size(direct) == 0u);
     kvfh_close(direct);
     BOOST_TEST(kvfh_reserve(direct, 1u << 20) == -1); // closed
-}
-
-namespace {
-
-// What a watch of an image's writes was told: each end, and how many times the image's bytes up
-// to it then were not those of `expected` (the bytes written, kept a step ahead of the writes).
-struct Told_Writes {
-    const std::vector<std::uint8_t>* expected = nullptr;
-    std::vector<std::uint32_t> ends;
-    int differing = 0;
-    static void hook(void* context, const std::uint8_t* image, std::uint32_t end) {
-        auto* told = static_cast<Told_Writes*>(context);
-        told->ends.push_back(end);
-        if (told->expected == nullptr || told->expected->size() < end ||
-            !std::equal(image, image + end, told->expected->begin()))
-            ++told->differing;
-    }
-};
-
-} // namespace
-
-// A watched image is told once each time its size reaches or passes a step (not again within
-// the same step), with the bytes written so far, on a small image in the heap and on a large
-// one that moves as it grows; by a write past a gap and by a larger size set too; nothing once
-// the watch ends; a direct handle cannot be watched.
-BOOST_AUTO_TEST_CASE(a_watched_image_is_told_each_step_its_size_passes) {
-    Temp_Folder folder;
-    for (const std::uint32_t step : {std::uint32_t{1000}, std::uint32_t{3} << 20}) {
-        BOOST_TEST_CONTEXT("step " << step) {
-            const int h = kvfh_open(folder.file("image"), kvfh_mode_empty_image, kvfl_create | kvfl_read_write);
-            BOOST_TEST_REQUIRE(h >= 0);
-            std::vector<std::uint8_t> expected;
-            Told_Writes told;
-            told.expected = &expected;
-            BOOST_TEST_REQUIRE(kvfh_watch_writes(h, &Told_Writes::hook, &told, step) == 0);
-            std::mt19937 random(11);
-            std::vector<std::uint32_t> wanted;
-            std::uint64_t next = step;
-            const auto grew = [&] {
-                if (expected.size() < next) return;
-                wanted.push_back(static_cast<std::uint32_t>(expected.size()));
-                next = (expected.size() / step + 1) * std::uint64_t{step};
-            };
-            const std::size_t total = step < 4096 ? 20000 : std::size_t{20} << 20;
-            while (expected.size() < total) {
-                std::vector<std::uint8_t> piece(1 + random() % (step < 4096 ? 700 : 900000));
-                for (std::uint8_t& b : piece)
-                    b = static_cast<std::uint8_t>(random());
-                expected.insert(expected.end(), piece.begin(), piece.end());
-                BOOST_TEST_REQUIRE(kvfh_write(h, piece.data(), static_cast<int>(piece.size())) ==
-                                   static_cast<int>(piece.size()));
-                grew();
-            }
-            // A write past a gap, then a larger size set.
-            BOOST_TEST_REQUIRE(kvfh_seek(h, step, 1) >= 0);
-            expected.resize(expected.size() + step, 0);
-            expected.push_back(0x5A);
-            BOOST_TEST_REQUIRE(kvfh_write_byte(h, 0x5A));
-            grew();
-            expected.resize(expected.size() + 2 * std::size_t{step}, 0);
-            BOOST_TEST_REQUIRE(kvfh_set_size(h, static_cast<std::uint32_t>(expected.size())) == 0);
-            grew();
-            BOOST_TEST(told.ends == wanted, boost::test_tools::per_element());
-            BOOST_TEST(told.differing == 0);
-            BOOST_TEST_REQUIRE(kvfh_watch_writes(h, nullptr, nullptr, 0) == 0);
-            const std::vector<std::uint8_t> more(3 * std::size_t{step}, 1);
-            BOOST_TEST_REQUIRE(kvfh_write(h, more.data(), static_cast<int>(more.size())) ==
-                               static_cast<int>(more.size()));
-            BOOST_TEST(told.ends.size() == wanted.size());
-            kvfh_close(h);
-        }
-    }
-    const int direct = kvfh_open(folder.file("direct"), kvfh_mode_direct, kvfl_create | kvfl_read_write);
-    BOOST_TEST_REQUIRE(direct >= 0);
-    Told_Writes told;
-    BOOST_TEST(kvfh_watch_writes(direct, &Told_Writes::hook, &told, 10) == -1);
-    BOOST_TEST(kvfh_write(direct, "0123456789ab", 12) == 12);
-    BOOST_TEST(told.ends.empty());
-    kvfh_close(direct);
-    BOOST_TEST(kvfh_watch_writes(direct, &Told_Writes::hook, &told, 10) == -1); // closed
 }
 
 BOOST_AUTO_TEST_CASE(direct_handle_mixes_reads_and_writes) {

@@ -22,7 +22,6 @@
 #include <filesystem>
 #include <fstream>
 #include <iterator>
-#include <limits>
 #include <ostream>
 #include <random>
 #include <stdexcept>
@@ -742,104 +741,6 @@ BOOST_DATA_TEST_CASE_F(Temp_Folder, room_taken_ahead_for_a_stored_entry_leaves_t
     BOOST_TEST((file_bytes(path / "prepared.zip") == file_bytes(path / "plain.zip")));
     Zip_File back(file("prepared.zip"));
     BOOST_TEST(back.entry_count() == (row.next == 'c' ? 1u : 3u));
-}
-
-// A stored entry whose bytes were partly written ahead, while still being made, leaves the
-// archive as the entry written at once would: a part in the middle, from its start, to its end,
-// all of it, in several pieces, none; parts written and then a deflated entry or the close instead
-// of the stored one (cut off again); a part the entry does not name as its own (named at another
-// start) written over. Beside the entry before it, its CRC and the central directory's.
-struct Stored_Part_Case {
-    const char* name;
-    std::vector<std::pair<std::size_t, std::size_t>> parts; // [from, to) of the entry's bytes
-    char next = 's';                                        // 's' the stored entry, 'd' a deflated one, 'c' the close
-    bool named_elsewhere = false;
-};
-
-std::ostream& operator<<(std::ostream& out, const Stored_Part_Case& c) {
-    return out << c.name;
-}
-
-const Stored_Part_Case stored_part_rows[] = {
-    {"a part in the middle", {{1000, 2 * mib + 3}}},
-    {"from its start", {{0, mib}}},
-    {"to its end", {{5, 3 * mib + 9}}},
-    {"all of it", {{0, 3 * mib + 9}}},
-    {"in several pieces", {{17, mib}, {mib, mib + 4096}, {mib + 4096, 3 * mib}}},
-    {"none", {}},
-    {"then a deflated entry", {{100, 2 * mib}}, 'd'},
-    {"then the close", {{100, 2 * mib}}, 'c'},
-    {"named at another start", {{100, 2 * mib}}, 's', true},
-};
-
-BOOST_DATA_TEST_CASE_F(Temp_Folder, a_stored_entry_written_partly_ahead_makes_the_archive_written_at_once,
-                       bdata::make(stored_part_rows), row) {
-    Zip_Entry_Info info;
-    info.day = 4;
-    info.month = 6;
-    info.year = 2025;
-    std::vector<unsigned char> stored(3 * mib + 9);
-    for (std::size_t i = 0; i < stored.size(); ++i)
-        stored[i] = static_cast<unsigned char>(i * 13 + (i >> 10));
-    const std::string text(7000, 'y');
-    const auto write = [&](const std::string& file_name, bool ahead) {
-        Zip_Write_File zip(file(file_name), true);
-        zip.begin_entry("first.txt", &info);
-        zip.write(text.data(), text.size());
-        Zip_Stored_Part part;
-        if (ahead) {
-            part.data_start = zip.stored_entry_data_start("cache.bin");
-            BOOST_TEST_REQUIRE(part.data_start > 0u);
-            for (const auto& [from, to] : row.parts) {
-                BOOST_TEST_REQUIRE(zip.write_stored_part(part.data_start, from, stored.data() + from, to - from));
-                if (part.to == part.from) part.from = part.to = from;
-                part.crc = zip_checksum_joined(part.crc, zip_checksum(stored.data() + from, to - from), to - from);
-                part.to = to;
-            }
-            // Told at a start that is not the entry's: what was written there is written over.
-            if (row.named_elsewhere) part.data_start += 1;
-        }
-        if (row.next == 's')
-            zip.write_stored_entry("cache.bin", stored.data(), stored.size(), &info, ahead ? &part : nullptr);
-        if (row.next == 'd') {
-            zip.begin_entry("second.txt", &info);
-            zip.write(text.data(), 100);
-        }
-        if (row.next != 'c') {
-            zip.begin_entry("last.txt", &info);
-            zip.write(text.data(), 10);
-        }
-        zip.close();
-    };
-    write("at_once.zip", false);
-    write("ahead.zip", true);
-    BOOST_TEST((file_bytes(path / "ahead.zip") == file_bytes(path / "at_once.zip")));
-    Zip_File back(file("ahead.zip"));
-    BOOST_TEST(back.entry_count() == (row.next == 'c' ? 1u : 3u));
-    if (row.next == 's') {
-        BOOST_TEST_REQUIRE(back.find_entry("cache.bin"));
-        std::vector<unsigned char> read(stored.size() + 1);
-        BOOST_TEST(back.read(read.data(), read.size()) == stored.size());
-        read.resize(stored.size());
-        BOOST_TEST((read == stored));
-        BOOST_TEST(!back.read_failed());
-    }
-}
-
-// A part is not written where no entry's start was named, nor past what a file may hold.
-BOOST_FIXTURE_TEST_CASE(a_part_ahead_needs_a_start_and_room, Temp_Folder) {
-    Zip_Write_File zip(file("refused.zip"), true);
-    zip.begin_entry("first.txt");
-    zip.write("abc", 3);
-    const std::uint64_t start = zip.stored_entry_data_start("cache.bin");
-    BOOST_TEST(start > 0u);
-    BOOST_TEST(!zip.write_stored_part(0, 0, "x", 1));
-    BOOST_TEST(!zip.write_stored_part(start, std::numeric_limits<std::uint64_t>::max() - 2, "x", 1));
-    zip.write_stored_entry("cache.bin", "xyz", 3);
-    zip.close();
-    Zip_File back(file("refused.zip"));
-    BOOST_TEST_REQUIRE(back.find_entry("cache.bin"));
-    BOOST_TEST(back.entry_size() == 3u);
 }
 
 // Nothing more goes into a stored entry written at once: a write after it is refused.

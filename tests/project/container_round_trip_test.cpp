@@ -2,14 +2,11 @@
 // from its model cache and, with the cache off, from its model entries.
 #include "project_test_support.h"
 
-#include "../full_disk.h"
-
 #include "core/zip_file.h"
 #include "core/zip_write_file.h"
 #include "model/core/ifc_curves.h"
 #include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_product_representation.h"
-#include "platform/exception.h"
 #include "render/file_moves.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -419,118 +416,6 @@ BOOST_AUTO_TEST_CASE(a_polyline_drawn_and_outlining_a_profile_keeps_its_strip_th
         {"2Xj8ZrZ0nB8fKq2b8d0911", {4}}, {"2Xj8ZrZ0nB8fKq2b8d0912", {2}}};
     BOOST_TEST((saved == expected));
     BOOST_TEST((read == expected));
-}
-
-// A project's entries are the same whichever way its cache's entry follows the model files: the
-// cache's image sent into the archive as it is made (in pieces of 4 KiB and of 64 KiB, so that a
-// small cache is sent in many), after the file's room taken ahead, or written whole at the end;
-// each reads back whole (the CRCs checked) and reopens from its cache.
-BOOST_AUTO_TEST_CASE(a_project_holds_the_same_entries_however_its_cache_entry_is_written) {
-    const OpenGL::Vector3d saved_offset = global_model_offset;
-    struct Restore {
-        OpenGL::Vector3d offset;
-        ~Restore() {
-            set_cache_entry_way(Cache_Entry_Way::by_processors);
-            global_model_offset = offset;
-        }
-    } restore{saved_offset};
-    Scratch_Folder folder("cache_entry_ways");
-    Ifc_Tree model;
-    BOOST_TEST_REQUIRE(load_into(model, {sample("xBimTeam-XbimEssentials/SampleHouse4.ifc")}).failed == 0u);
-    const Model_Digest digest = digest_of(model);
-    struct Way {
-        const char* name;
-        Cache_Entry_Way way;
-        std::uint32_t piece;
-    };
-    // The first save settles what a save sets in the model (its cache's counter); each after it
-    // writes the same bytes.
-    const Way ways[] = {{"first", Cache_Entry_Way::at_the_end, 0},
-                        {"at the end", Cache_Entry_Way::at_the_end, 0},
-                        {"sent in 4 KiB", Cache_Entry_Way::sent_as_made, 4096},
-                        {"sent in 64 KiB", Cache_Entry_Way::sent_as_made, 65536},
-                        {"room ahead", Cache_Entry_Way::room_ahead, 0}};
-    std::vector<std::pair<std::string, std::vector<char>>> first;
-    for (const Way& way : ways) {
-        BOOST_TEST_CONTEXT(way.name) {
-            set_cache_entry_way(way.way, way.piece);
-            const std::string path = folder.file(std::string(way.name) + ".TSF");
-            Project_Save_Request request;
-            request.model = &model;
-            request.view_settings = Cache_View_Settings{};
-            write_project_container_file(request, u(path));
-            std::vector<std::pair<std::string, std::vector<char>>> entries;
-            Zip_File zip(u(path));
-            for (bool more = zip.first_entry(); more; more = zip.next_entry()) {
-                std::vector<char> bytes(zip.entry_size() + 1);
-                bytes.resize(zip.read(bytes.data(), bytes.size()));
-                BOOST_TEST(!zip.read_failed(), zip.entry_name());
-                BOOST_TEST(bytes.size() == zip.entry_size(), zip.entry_name());
-                entries.emplace_back(zip.entry_name(), std::move(bytes));
-            }
-            BOOST_TEST_REQUIRE(std::count_if(entries.begin(), entries.end(), [](const auto& e) {
-                                   return e.first == "ts_cache.bin";
-                               }) == 1);
-            if (std::strcmp(way.name, "first") == 0) continue;
-            if (first.empty()) {
-                first = entries;
-            } else {
-                BOOST_TEST_REQUIRE(entries.size() == first.size());
-                for (std::size_t k = 0; k < entries.size(); ++k) {
-                    BOOST_TEST(entries[k].first == first[k].first);
-                    BOOST_TEST((entries[k].second == first[k].second), entries[k].first);
-                }
-            }
-            const auto reopened = reopen(path, true);
-            BOOST_TEST_REQUIRE(reopened->cache.ok, reopened->cache.error.to_utf8());
-            check_same(digest, digest_of(reopened->model));
-        }
-    }
-}
-
-// The disk filling up while the cache is sent into the archive as it is made fails the save, with
-// the system's reason, whatever piece it stops: the project saved before is kept as it was and no
-// temporary file is left (a piece that could not be written must not leave a hole in a container
-// that then passes for whole).
-BOOST_AUTO_TEST_CASE(a_disk_full_while_the_cache_is_sent_fails_the_save_and_keeps_the_old_project) {
-    const OpenGL::Vector3d saved_offset = global_model_offset;
-    struct Restore {
-        OpenGL::Vector3d offset;
-        ~Restore() {
-            set_cache_entry_way(Cache_Entry_Way::by_processors);
-            global_model_offset = offset;
-        }
-    } restore{saved_offset};
-    Scratch_Folder folder("cache_sent_disk_full");
-    Ifc_Tree model;
-    BOOST_TEST_REQUIRE(load_into(model, {sample("xBimTeam-XbimEssentials/SampleHouse4.ifc")}).failed == 0u);
-    const std::string path = folder.file("house.TSF");
-    Project_Save_Request request;
-    request.model = &model;
-    write_project_container_file(request, u(path));
-    const std::string before = read_bytes(path);
-    BOOST_TEST_REQUIRE(before.size() > 1000000u);
-    set_cache_entry_way(Cache_Entry_Way::sent_as_made, 4096);
-    for (const std::size_t limit : {before.size() / 3, before.size() / 2, before.size() - 5000}) {
-        BOOST_TEST_CONTEXT("limit " << limit) {
-            std::string message;
-            {
-                const File_Size_Limit full(static_cast<rlim_t>(limit));
-                try {
-                    write_project_container_file(request, u(path));
-                } catch (const Exception& e) {
-                    message = e.message().to_utf8();
-                }
-            }
-            BOOST_TEST(message.find("Cannot write file") != std::string::npos, message);
-            BOOST_TEST(message.find("the file there is kept") != std::string::npos, message);
-            BOOST_TEST((read_bytes(path) == before));
-            std::size_t files = 0;
-            for ([[maybe_unused]] const auto& entry : std::filesystem::directory_iterator(folder.file("")))
-                ++files;
-            BOOST_TEST(files == 1u);
-        }
-    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()
