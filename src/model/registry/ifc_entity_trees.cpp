@@ -92,8 +92,10 @@ class Next_Children {
 public:
     bool empty() const { return depth_ == 0; }
     void push(Smp_Node* child) {
-        if (depth_ < in_place) in_place_[depth_] = child;
-        else deeper_.push_back(child);
+        if (depth_ < in_place)
+            in_place_[depth_] = child;
+        else
+            deeper_.push_back(child);
         ++depth_;
     }
     Smp_Node*& back() { return depth_ <= in_place ? in_place_[depth_ - 1] : deeper_.back(); }
