@@ -78,7 +78,7 @@ std::uint8_t* KvBuff::reserve(std::uint32_t count) {
     return data_;
 }
 
-std::uint8_t* KvBuff::append(std::uint32_t count, const void* bytes) {
+std::uint8_t* KvBuff::append_outgrowing(std::uint32_t count, const void* bytes) {
     if (count == 0) {
         check_writable();
         return data_ == nullptr ? nullptr : data_ + size_;
@@ -109,7 +109,7 @@ bool KvBuff::load(int handle) {
     return true;
 }
 
-void KvBuff::put_byte(std::uint8_t b) {
+void KvBuff::put_byte_outgrowing(std::uint8_t b) {
     check_writable();
     if (size_ >= capacity_) {
         if (capacity_ > (std::numeric_limits<std::uint32_t>::max() - 2) / 2) {
@@ -134,9 +134,13 @@ void KvBuff::put_byte(std::uint8_t b) {
     data_[size_++] = b;
 }
 
-// count UTF-16 units, little-endian, in one append.
+// count UTF-16 units, little-endian, in one append (as they lie in memory on such a processor).
 void KvBuff::put_units(const char16_t* text, std::size_t count) {
     std::uint8_t* at = append(static_cast<std::uint32_t>(2 * count), nullptr);
+    if constexpr (std::endian::native == std::endian::little) {
+        std::memcpy(at, text, 2 * count);
+        return;
+    }
     for (std::size_t i = 0; i < count; ++i) {
         const auto unit = static_cast<std::uint16_t>(text[i]);
         at[2 * i] = static_cast<std::uint8_t>(unit);
@@ -144,47 +148,9 @@ void KvBuff::put_units(const char16_t* text, std::size_t count) {
     }
 }
 
-template <typename U> void KvBuff::put_le(U value) {
-    std::uint8_t bytes[sizeof(U)];
-    for (std::size_t i = 0; i < sizeof(U); ++i)
-        bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
-    append(sizeof(U), bytes);
-}
-
 void KvBuff::write_bytes(const void* bytes, int count) {
     if (count < 1) return;
     append(static_cast<std::uint32_t>(count), bytes);
-}
-
-void KvBuff::write_bool(bool b) {
-    put_byte(b ? 1 : 0);
-}
-void KvBuff::write_char(char c) {
-    put_byte(static_cast<std::uint8_t>(c));
-}
-void KvBuff::write_byte(std::uint8_t b) {
-    put_byte(b);
-}
-void KvBuff::write_short(int v) {
-    put_le(static_cast<std::uint16_t>(v));
-}
-void KvBuff::write_ushort(unsigned v) {
-    put_le(static_cast<std::uint16_t>(v));
-}
-void KvBuff::write_int(std::int32_t v) {
-    put_le(static_cast<std::uint32_t>(v));
-}
-void KvBuff::write_uint(std::uint32_t v) {
-    put_le(v);
-}
-void KvBuff::write_int64(std::int64_t v) {
-    put_le(static_cast<std::uint64_t>(v));
-}
-void KvBuff::write_float(float v) {
-    put_le(std::bit_cast<std::uint32_t>(v));
-}
-void KvBuff::write_double(double v) {
-    put_le(std::bit_cast<std::uint64_t>(v));
 }
 
 void KvBuff::write_cstr(const char* text) {

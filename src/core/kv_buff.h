@@ -11,6 +11,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 class KvStr;
@@ -143,6 +144,11 @@ private:
     [[noreturn]] static void fail_read();
     void check_writable() const;
     void ensure_room(std::uint32_t count);
+    // The writers' common case is in line (room at hand in an owning buffer): a model cache's
+    // making called them some four million times for the railway sample, each a call of its own
+    // through to append. These are the rest, the room grown or the buffer a view.
+    std::uint8_t* append_outgrowing(std::uint32_t count, const void* bytes);
+    void put_byte_outgrowing(std::uint8_t b);
     void put_byte(std::uint8_t b);
     void put_units(const char16_t* text, std::size_t count);
     template <typename U> void put_le(U value);
@@ -173,6 +179,68 @@ public:
 private:
     std::uint8_t room_[room_bytes];
 };
+
+// The writers' common case, in line: the room at hand (ensure_room keeps a byte past the data).
+
+inline std::uint8_t* KvBuff::append(std::uint32_t count, const void* bytes) {
+    if (count != 0 && owns_ && std::uint64_t{size_} + count < capacity_) {
+        std::uint8_t* at = data_ + size_;
+        if (bytes != nullptr) std::memcpy(at, bytes, count);
+        size_ += count;
+        return at;
+    }
+    return append_outgrowing(count, bytes);
+}
+
+inline void KvBuff::put_byte(std::uint8_t b) {
+    if (owns_ && size_ < capacity_) {
+        data_[size_++] = b;
+        return;
+    }
+    put_byte_outgrowing(b);
+}
+
+template <typename U> inline void KvBuff::put_le(U value) {
+    if constexpr (std::endian::native == std::endian::little) {
+        append(sizeof(U), &value);
+    } else {
+        std::uint8_t bytes[sizeof(U)];
+        for (std::size_t i = 0; i < sizeof(U); ++i)
+            bytes[i] = static_cast<std::uint8_t>(value >> (8 * i));
+        append(sizeof(U), bytes);
+    }
+}
+
+inline void KvBuff::write_bool(bool b) {
+    put_byte(b ? 1 : 0);
+}
+inline void KvBuff::write_char(char c) {
+    put_byte(static_cast<std::uint8_t>(c));
+}
+inline void KvBuff::write_byte(std::uint8_t b) {
+    put_byte(b);
+}
+inline void KvBuff::write_short(int v) {
+    put_le(static_cast<std::uint16_t>(v));
+}
+inline void KvBuff::write_ushort(unsigned v) {
+    put_le(static_cast<std::uint16_t>(v));
+}
+inline void KvBuff::write_int(std::int32_t v) {
+    put_le(static_cast<std::uint32_t>(v));
+}
+inline void KvBuff::write_uint(std::uint32_t v) {
+    put_le(v);
+}
+inline void KvBuff::write_int64(std::int64_t v) {
+    put_le(static_cast<std::uint64_t>(v));
+}
+inline void KvBuff::write_float(float v) {
+    put_le(std::bit_cast<std::uint32_t>(v));
+}
+inline void KvBuff::write_double(double v) {
+    put_le(std::bit_cast<std::uint64_t>(v));
+}
 
 // The readers, in line: the cache read calls them for every field of every record.
 

@@ -51,6 +51,8 @@ struct KV_FH_str {
     // A large image lies in a mapping of its own (capacity bytes), grown in place or moved by
     // the system without a copy; a smaller one comes from the heap.
     bool image_mapped = false;
+    // The size at which kvfh_write tells the room's backing next (it moves a large page at a time).
+    std::uint64_t backing_next = 0;
 };
 
 // A large mapping is dropped on a thread of its own: giving back the page tables of a large
@@ -229,17 +231,19 @@ constexpr std::size_t kv_header_notice_bytes = 33;
 
 thread_local int last_open_error = 0;
 
-Dptr_vct<KVFL_DSC>& descriptors() {
+// The tables and a handle's record are looked up in line: a model cache's making writes its
+// image some 650,000 times, and the lookups' calls were a fifth of each write.
+[[gnu::always_inline]] inline Dptr_vct<KVFL_DSC>& descriptors() {
     static Dptr_vct<KVFL_DSC> table(1);
     return table;
 }
 
-Dptr_vct<KV_FH_str>& handles() {
+[[gnu::always_inline]] inline Dptr_vct<KV_FH_str>& handles() {
     static Dptr_vct<KV_FH_str> table(1);
     return table;
 }
 
-KVFL_DSC* descriptor(int d) {
+[[gnu::always_inline]] inline KVFL_DSC* descriptor(int d) {
     Dptr_vct<KVFL_DSC>& table = descriptors();
     if (d < 0 || static_cast<std::uint32_t>(d) >= table.count()) return nullptr;
     KVFL_DSC& dsc = table[static_cast<std::uint32_t>(d)];
@@ -247,7 +251,7 @@ KVFL_DSC* descriptor(int d) {
 }
 
 // The record of an open handle, or null.
-KV_FH_str* handle(int h) {
+[[gnu::always_inline]] inline KV_FH_str* handle(int h) {
     Dptr_vct<KV_FH_str>& table = handles();
     if (descriptor(h) == nullptr || static_cast<std::uint32_t>(h) >= table.count()) return nullptr;
     KV_FH_str& fh = table[static_cast<std::uint32_t>(h)];
@@ -690,7 +694,10 @@ int kvfh_write(int h, const void* bytes, int n) {
     }
     fh->position = static_cast<std::uint32_t>(end);
     fh->data_size = std::max(fh->data_size, fh->position);
-    if (fh->image_mapped) room_backing().written(fh->image, fh->data_size);
+    if (fh->image_mapped && fh->data_size >= fh->backing_next) {
+        room_backing().written(fh->image, fh->data_size);
+        fh->backing_next = (std::uint64_t{fh->data_size} / Room_Backing::step + 1) * Room_Backing::step;
+    }
     return n;
 }
 

@@ -76,21 +76,58 @@ bool write_tree_node_head(Ifc_Tree_Node* node, KvBuff& out, KvBuff& scratch, int
 // Depth first, children in order, each node's children between their start and end marks: a loop
 // over a stack of the next child of each open level, since a tree (of a hostile file or cache)
 // may be as deep as it likes.
+namespace {
+
+// The node as the model's tree node it is, or null. A plain tree node (nearly all of a cache's)
+// told by its type alone: the general cast, through the class's two bases, was a twentieth of
+// a model cache's making.
+Ifc_Tree_Node* as_tree_node(Smp_Node* node) {
+    if (typeid(*node) == typeid(Ifc_Tree_Node)) return static_cast<Ifc_Tree_Node*>(node);
+    return dynamic_cast<Ifc_Tree_Node*>(node);
+}
+
+// The next child to write at each level of a record's walk: the first levels in place, the
+// deeper ones in a list (a list made for every record took a heap block each time).
+class Next_Children {
+public:
+    bool empty() const { return depth_ == 0; }
+    void push(Smp_Node* child) {
+        if (depth_ < in_place)
+            in_place_[depth_] = child;
+        else
+            deeper_.push_back(child);
+        ++depth_;
+    }
+    Smp_Node*& back() { return depth_ <= in_place ? in_place_[depth_ - 1] : deeper_.back(); }
+    void pop() {
+        if (depth_ > in_place) deeper_.pop_back();
+        --depth_;
+    }
+
+private:
+    static constexpr std::size_t in_place = 16;
+    Smp_Node* in_place_[in_place];
+    std::size_t depth_ = 0;
+    std::vector<Smp_Node*> deeper_;
+};
+
+} // namespace
+
 void write_tree_node_record(Ifc_Tree_Node* node, KvBuff& out, KvBuff& scratch, int file) {
-    std::vector<Smp_Node*> next_child;
-    if (write_tree_node_head(node, out, scratch, file)) next_child.push_back(node->first_child());
+    Next_Children next_child;
+    if (write_tree_node_head(node, out, scratch, file)) next_child.push(node->first_child());
     while (!next_child.empty()) {
         Ifc_Tree_Node* child = nullptr;
         for (Smp_Node*& next = next_child.back(); child == nullptr && next != nullptr;) {
-            child = dynamic_cast<Ifc_Tree_Node*>(next);
+            child = as_tree_node(next);
             next = next->next_sibling();
         }
         if (child == nullptr) {
             out.write_byte(tree_children_end);
-            next_child.pop_back();
+            next_child.pop();
             continue;
         }
-        if (write_tree_node_head(child, out, scratch, file)) next_child.push_back(child->first_child());
+        if (write_tree_node_head(child, out, scratch, file)) next_child.push(child->first_child());
     }
 }
 
