@@ -67,10 +67,11 @@
 // The kernel's high-water mark is read and set back at that moment (without a kernel that sets
 // it back, build_hill_mb is the whole load's). With --memory 1 as well, a line memory_records
 // tells where the bytes are at that moment, as the other memory lines do. A line records_held
-// follows the load's: the records then held, their parameters (every value, the lists' items
-// too), the numbers among them that are items of a list (a point's coordinates) and of a list
-// within a list (a point list's coordinates, a face set's indices), the parameters' MB at their
-// size, and the MB of the parameter arena's chunks.
+// follows the load's: the records then held, their parameters (every value held as one, the
+// lists' items too), the numbers that are items of a list (a point's coordinates) and of a list
+// within a list (a point list's coordinates, a face set's indices), however held, the numbers
+// held bare (Step_Param::list_numbers), the MB of the parameters and of the bare numbers, and the
+// MB of the parameter arena's chunks.
 // With --add 1 the file is added as the viewer adds a file to its model (and as the files after the
 // first of an opened list or project come in): read into a tree of its own and merged into an
 // empty model (load_files, add_model_file); products and with_geometry are then counted from the
@@ -335,7 +336,7 @@ template <typename... T> auto byte_key(const T&... parts) {
 
 // The records_held line of --hills 1 (see the head of this file), while the records are held.
 std::string records_held() {
-    std::size_t records = 0, params = 0, list_numbers = 0, nested_numbers = 0;
+    std::size_t records = 0, params = 0, list_numbers = 0, nested_numbers = 0, bare_numbers = 0, bare_bytes = 0;
     // Each value once, with how many lists it lies in.
     const auto walk = [&](const auto& self, const Step_Param& p, int depth) -> void {
         ++params;
@@ -344,9 +345,17 @@ std::string records_held() {
             ++list_numbers;
             if (depth >= 2) ++nested_numbers;
         }
-        if (form == Payload_Form::list && p.payload.list.items != nullptr)
-            for (std::uint32_t k = 0; k < p.payload.list.count; ++k)
-                self(self, p.payload.list.items[k], depth + 1);
+        if (form != Payload_Form::list || p.payload.list.items == nullptr) return;
+        if (const List_Numbers kind = p.list_numbers(); kind != List_Numbers::none) {
+            const std::size_t count = p.payload.list.count;
+            bare_numbers += count;
+            bare_bytes += count * (kind == List_Numbers::reals ? sizeof(double) : sizeof(std::int32_t));
+            list_numbers += count;
+            if (depth + 1 >= 2) nested_numbers += count;
+            return;
+        }
+        for (std::uint32_t k = 0; k < p.payload.list.count; ++k)
+            self(self, p.payload.list.items[k], depth + 1);
     };
     if (step_record_table != nullptr)
         for (std::uint32_t id = 0; id < step_record_table->count(); ++id)
@@ -358,11 +367,10 @@ std::string records_held() {
     constexpr double mib = 1024.0 * 1024.0;
     char line[320];
     std::snprintf(line, sizeof line,
-                  "records_held records=%zu params=%zu list_numbers=%zu nested_numbers=%zu params_mb=%.1f "
-                  "nested_numbers_mb=%.1f parameter_arena_mb=%.1f",
-                  records, params, list_numbers, nested_numbers,
-                  static_cast<double>(params * sizeof(Step_Param)) / mib,
-                  static_cast<double>(nested_numbers * sizeof(Step_Param)) / mib,
+                  "records_held records=%zu params=%zu list_numbers=%zu nested_numbers=%zu bare_numbers=%zu "
+                  "params_mb=%.1f bare_numbers_mb=%.1f parameter_arena_mb=%.1f",
+                  records, params, list_numbers, nested_numbers, bare_numbers,
+                  static_cast<double>(params * sizeof(Step_Param)) / mib, static_cast<double>(bare_bytes) / mib,
                   static_cast<double>(step_parameter_bytes()) / mib);
     return line;
 }
