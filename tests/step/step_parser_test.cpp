@@ -488,8 +488,10 @@ BOOST_AUTO_TEST_CASE(bare_list_items_held_at_once_keep_their_values) {
     for (uint32_t k = 0; k < Step_Param::numbered_ring_items; ++k)
         held.push_back(list->item(k));
     for (uint32_t k = 0; k < Step_Param::numbered_ring_items; ++k) {
+        // Copied out: a packed parameter's number lies at any address.
+        const double value = held[k]->payload.real;
         BOOST_TEST(held[k]->tag == param_real);
-        BOOST_TEST(held[k]->payload.real == k + 0.5);
+        BOOST_TEST(value == k + 0.5);
     }
 }
 
