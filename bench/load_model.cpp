@@ -59,6 +59,19 @@
 // were before their cuts are among them (uncut_faces), and pool_faces_in_use gives every face
 // the face pool has handed out. The count's own
 // tables are made after the load's figures are taken, but they may raise the process's peak.
+// With --hills 1 the load's two heights are told apart: read_hill_mb is the highest resident size
+// up to the moment the reader's records are freed (the entities and the spatial tree made, the
+// records, parameters and texts still held), build_hill_mb the highest after it (the meshes and
+// the property rows made, the records gone); peak_rss_mb is the higher of the two, and each is
+// also given above the start over the file's size (read_hill_over_file, build_hill_over_file).
+// The kernel's high-water mark is read and set back at that moment (without a kernel that sets
+// it back, build_hill_mb is the whole load's). With --memory 1 as well, a line memory_records
+// tells where the bytes are at that moment, as the other memory lines do. A line records_held
+// follows the load's: the records then held, their parameters (every value held as one, the
+// lists' items too), the numbers that are items of a list (a point's coordinates) and of a list
+// within a list (a point list's coordinates, a face set's indices), however held, the numbers
+// held bare (Step_Param::list_numbers), the MB of the parameters and of the bare numbers, and the
+// MB of the parameter arena's chunks.
 // With --add 1 the file is added as the viewer adds a file to its model (and as the files after the
 // first of an opened list or project come in): read into a tree of its own and merged into an
 // empty model (load_files, add_model_file); products and with_geometry are then counted from the
@@ -77,6 +90,9 @@
 #include "platform/unicode_string.h"
 #include "step/ifc_file.h"
 #include "step/spare_blocks.h"
+#include "step/step_param.h"
+#include "step/step_record_table.h"
+#include "step/step_records.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
@@ -249,6 +265,12 @@ struct Load_Result {
     Parallel_Creation_Report entities;
     std::vector<std::string> product_lines;
     std::string memory_open; // memory_report() with the model open, when asked for
+    // With --hills 1: the high-water mark just before the records were freed (0 when not asked
+    // for or not reached), and whether the mark was set back there; memory_report() then.
+    double read_hill_mb = 0;
+    bool hill_mark_reset = false;
+    std::string memory_records;
+    std::string records_held;
 };
 
 // Whether the load's lines end with every object's property subtree (--properties 1).
@@ -257,6 +279,8 @@ bool print_properties = false;
 bool add_to_model = false;
 // Whether the meshes' corners, normals and edge points are counted (--census 1).
 bool print_census = false;
+// Whether the heights before and after the records are freed are given apart (--hills 1).
+bool print_hills = false;
 
 std::string utf8_of(const char16_t* text) {
     std::string out;
@@ -308,6 +332,47 @@ template <typename... T> auto byte_key(const T&... parts) {
     std::size_t at = 0;
     ((std::memcpy(key.bytes + at, &parts, sizeof(T)), at += sizeof(T)), ...);
     return key;
+}
+
+// The records_held line of --hills 1 (see the head of this file), while the records are held.
+std::string records_held() {
+    std::size_t records = 0, params = 0, list_numbers = 0, nested_numbers = 0, bare_numbers = 0, bare_bytes = 0;
+    // Each value once, with how many lists it lies in.
+    const auto walk = [&](const auto& self, const Step_Param& p, int depth) -> void {
+        ++params;
+        const Payload_Form form = payload_form(p.tag);
+        if ((form == Payload_Form::real || form == Payload_Form::int32) && depth >= 1) {
+            ++list_numbers;
+            if (depth >= 2) ++nested_numbers;
+        }
+        if (form != Payload_Form::list || p.payload.list.items == nullptr) return;
+        if (const List_Numbers kind = p.list_numbers(); kind != List_Numbers::none) {
+            const std::size_t count = p.payload.list.count;
+            bare_numbers += count;
+            bare_bytes += count * (kind == List_Numbers::reals ? sizeof(double) : sizeof(std::int32_t));
+            list_numbers += count;
+            if (depth + 1 >= 2) nested_numbers += count;
+            return;
+        }
+        for (std::uint32_t k = 0; k < p.payload.list.count; ++k)
+            self(self, p.payload.list.items[k], depth + 1);
+    };
+    if (step_record_table != nullptr)
+        for (std::uint32_t id = 0; id < step_record_table->count(); ++id)
+            if (const Step_Entity* record = step_record_table->at(id); record != nullptr) {
+                ++records;
+                for (std::uint32_t i = 0; record->params.items != nullptr && i < record->params.count; ++i)
+                    walk(walk, record->params.items[i], 0);
+            }
+    constexpr double mib = 1024.0 * 1024.0;
+    char line[320];
+    std::snprintf(line, sizeof line,
+                  "records_held records=%zu params=%zu list_numbers=%zu nested_numbers=%zu bare_numbers=%zu "
+                  "params_mb=%.1f bare_numbers_mb=%.1f parameter_arena_mb=%.1f",
+                  records, params, list_numbers, nested_numbers, bare_numbers,
+                  static_cast<double>(params * sizeof(Step_Param)) / mib, static_cast<double>(bare_bytes) / mib,
+                  static_cast<double>(step_parameter_bytes()) / mib);
+    return line;
 }
 
 // The mesh_census line of --census 1 (see the head of this file).
@@ -391,6 +456,14 @@ Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool
     Model_Load_Options options;
     if (entity_threads >= 0) options.entity_threads = static_cast<unsigned>(entity_threads);
     options.properties_beside_geometry = beside;
+    if (print_hills)
+        options.before_records_freed = [&out, memory] {
+            out.read_hill_mb = peak_rss_mb();
+            if (memory) out.memory_records = memory_report();
+            out.hill_mark_reset = reset_peak_rss();
+            // Counted after the mark is set back: the count's own pages are no part of the read.
+            out.records_held = records_held();
+        };
     if (cancel_ms >= 0)
         options.cancelled = [start, cancel_ms] {
             return std::chrono::steady_clock::now() - start >= std::chrono::milliseconds(cancel_ms);
@@ -603,6 +676,8 @@ int main(int argc, char** argv) {
             add_to_model = value == 1;
         else if (flag == "--census" && (value == 0 || value == 1))
             print_census = value == 1;
+        else if (flag == "--hills" && (value == 0 || value == 1))
+            print_hills = value == 1;
         else
             usable = false;
     }
@@ -613,7 +688,7 @@ int main(int argc, char** argv) {
             stderr,
             "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] "
             "[--products 1|2|3] [--cancel-ms N] [--then FILE2] [--rss-trace 1] [--memory 1] [--close 1] "
-            "[--properties 1] [--add 1] [--census 1]\n");
+            "[--properties 1] [--add 1] [--census 1] [--hills 1]\n");
         return 2;
     }
     // Read only when asked for: the kernel's map list takes a millisecond of the process.
@@ -630,8 +705,12 @@ int main(int argc, char** argv) {
         const bool mark_reset = cycles > 0 && reset_peak_rss();
         const Load_Result r =
             load_once(argv[1], entity_threads, beside, per_product, cancel_ms, memory && cycle == 1, close);
-        const double load_peak_mb = peak_rss_mb();
+        // After the records, the mark holds the build's height alone when --hills set it back.
+        const double build_hill_mb = peak_rss_mb();
+        const double load_peak_mb = std::max(build_hill_mb, r.read_hill_mb);
         highest_mb = std::max(highest_mb, load_peak_mb);
+        // When the mark was set back at the records, it has no height before this load's to keep.
+        const bool load_peak_known = mark_reset || r.hill_mark_reset;
         if (cancel_ms >= 0) {
             std::printf("result=%d cancel_seconds=%.3f\n", r.result,
                         std::max(0.0, r.seconds - cancel_ms / 1000.0));
@@ -654,18 +733,28 @@ int main(int argc, char** argv) {
             std::printf("cycle=%d seconds=%.3f cpu_seconds=%.3f close_seconds=%.3f rss_after_close_mb=%.0f "
                         "peak_rss_mb=%.0f load_start_mb=%.1f",
                         cycle, r.seconds, r.cpu_seconds, r.close_seconds, rss_mb(), highest_mb, load_start_mb);
-            if (mark_reset) std::printf(" load_peak_mb=%.1f", load_peak_mb);
+            if (load_peak_known) std::printf(" load_peak_mb=%.1f", load_peak_mb);
+            if (print_hills)
+                std::printf(" read_hill_mb=%.1f build_hill_mb=%.1f", r.read_hill_mb, build_hill_mb);
             std::printf("\n");
         } else {
             std::printf("products=%u with_geometry=%u triangles=%llu seconds=%.3f cpu_seconds=%.3f "
                         "peak_rss_mb=%.0f rss_open_mb=%.0f rss_start_mb=%.1f peak_over_file=%.2f",
-                        r.products, r.with_geometry, r.triangles, r.seconds, r.cpu_seconds, peak_rss_mb(),
-                        r.rss_open_mb, rss_start,
-                        (peak_rss_mb() - rss_start) / std::max(file_mb(argv[1]), 1e-6));
+                        r.products, r.with_geometry, r.triangles, r.seconds, r.cpu_seconds, load_peak_mb,
+                        r.rss_open_mb, rss_start, (load_peak_mb - rss_start) / std::max(file_mb(argv[1]), 1e-6));
             if (close) std::printf(" close_seconds=%.3f", r.close_seconds);
+            if (print_hills) {
+                const double file = std::max(file_mb(argv[1]), 1e-6);
+                std::printf(" read_hill_mb=%.1f build_hill_mb=%.1f read_hill_over_file=%.2f "
+                            "build_hill_over_file=%.2f",
+                            r.read_hill_mb, build_hill_mb, (r.read_hill_mb - rss_start) / file,
+                            (build_hill_mb - rss_start) / file);
+            }
             std::printf("\n");
         }
         if (stages) print_stages(r);
+        if (!r.records_held.empty()) std::printf("%s\n", r.records_held.c_str());
+        if (!r.memory_records.empty()) std::printf("memory_records %s\n", r.memory_records.c_str());
         if (!r.memory_open.empty()) std::printf("memory_open %s\n", r.memory_open.c_str());
         if (memory && cycles > 0) std::printf("memory_after_close %s\n", memory_report().c_str());
         for (const std::string& line : r.product_lines)

@@ -60,28 +60,33 @@ struct Digest {
     template <class T> void add(const T& v) { add(&v, sizeof v); }
     void add_params(const Step_Param_List& list) {
         add(list.count);
-        for (uint32_t i = 0; i < list.count; ++i) {
-            const Step_Param& p = list.items[i];
-            add(p.tag);
-            add(p.value_type);
-            switch (payload_form(p.tag)) {
-            case Payload_Form::list:
-                add_params(p.payload.list);
-                break;
-            case Payload_Form::string:
-                if (p.payload.string)
-                    add(p.payload.string, std::char_traits<char16_t>::length(p.payload.string) * 2);
-                break;
-            case Payload_Form::binary:
-                add(p.payload.binary.data, p.payload.binary.length);
-                break;
-            case Payload_Form::real:
-                add(p.payload.real);
-                break;
-            default:
-                add(p.payload.integer);
-                break;
-            }
+        for (uint32_t i = 0; i < list.count; ++i)
+            add_param(list.items[i]);
+    }
+    // A list's items through item(), as the entities read them: a list of bare numbers
+    // (Step_Param::list_numbers) digests as the parameters it reads as.
+    void add_param(const Step_Param& p) {
+        add(p.tag);
+        add(p.value_type);
+        switch (payload_form(p.tag)) {
+        case Payload_Form::list:
+            add(p.list_size());
+            for (uint32_t k = 0; k < p.list_size(); ++k)
+                add_param(*p.item(k));
+            break;
+        case Payload_Form::string:
+            if (p.payload.string)
+                add(p.payload.string, std::char_traits<char16_t>::length(p.payload.string) * 2);
+            break;
+        case Payload_Form::binary:
+            add(p.payload.binary.data, p.payload.binary.length);
+            break;
+        case Payload_Form::real:
+            add(p.payload.real);
+            break;
+        default:
+            add(p.payload.integer);
+            break;
         }
     }
 };
@@ -95,7 +100,13 @@ struct Sizes {
         ++lists;
         for (uint32_t i = 0; i < list.count; ++i) {
             const Step_Param& p = list.items[i];
-            if (payload_form(p.tag) == Payload_Form::list) add(p.payload.list);
+            // A list of bare numbers holds no list nor text.
+            if (payload_form(p.tag) == Payload_Form::list && p.list_numbers() == List_Numbers::none)
+                add(p.payload.list);
+            else if (payload_form(p.tag) == Payload_Form::list) {
+                params += p.list_size();
+                ++lists;
+            }
             if (payload_form(p.tag) == Payload_Form::string && p.payload.string) {
                 ++strings;
                 string_units += std::char_traits<char16_t>::length(p.payload.string) + 1;

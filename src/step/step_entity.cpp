@@ -5,8 +5,31 @@
 #include "step/step_record_table.h"
 
 #include <cmath>
+#include <cstring>
 
 Step_Record_Table* step_record_table = nullptr;
+
+const Step_Param* Step_Param::number_item(uint32_t j) const {
+    struct Ring {
+        Step_Param items[numbered_ring_items];
+        uint32_t next = 0;
+    };
+    thread_local Ring ring;
+    Step_Param& p = ring.items[ring.next];
+    ring.next = (ring.next + 1) % numbered_ring_items;
+    p = Step_Param();
+    const unsigned char* numbers = list_number_bytes();
+    if (list_numbers() == List_Numbers::reals) {
+        double value;
+        std::memcpy(&value, numbers + std::size_t{j} * sizeof value, sizeof value);
+        p.set_real(param_real, value);
+    } else {
+        int32_t value;
+        std::memcpy(&value, numbers + std::size_t{j} * sizeof value, sizeof value);
+        p.set_int(param_integer, value);
+    }
+    return &p;
+}
 
 namespace {
 

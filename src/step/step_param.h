@@ -2,6 +2,7 @@
 // holds millions of them. The tag says which member of the payload is valid.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <cstring>
 
@@ -110,6 +111,12 @@ struct Step_Param_List {
     uint32_t count;
 };
 
+// How a list holds its items: as parameters, or as bare numbers of one kind. The reader holds a
+// list of plain numbers within a list so (a point list's coordinates, a face set's index
+// triples): 8 bytes a real and 4 an integer where a parameter takes 18, and a furniture export's
+// 935,000 such numbers were 16 of the 24 MB its records' parameters took.
+enum class List_Numbers : uint8_t { none = 0, reals = 1, integers = 2 };
+
 union Step_Payload {
     int32_t integer;
     double real;
@@ -180,20 +187,48 @@ struct Step_Param {
     }
     void set_list(uint8_t t, Step_Param* items, uint32_t count) {
         clear_payload();
+        std::memset(reinterpret_cast<unsigned char*>(&payload) + numbers_at, 0, sizeof payload - numbers_at);
         tag = t;
         payload.list.items = items;
         payload.list.count = count;
     }
+    // A list of count bare numbers (doubles or int32_t as kind says, at any alignment) that read
+    // as the parameters param_real or param_integer with no value type would (item). kind is not
+    // none.
+    void set_number_list(uint8_t t, const void* numbers, uint32_t count, List_Numbers kind) {
+        set_list(t, static_cast<Step_Param*>(const_cast<void*>(numbers)), count);
+        std::memcpy(reinterpret_cast<unsigned char*>(&payload) + numbers_at, &kind, sizeof kind);
+    }
 
     bool holds_list() const { return payload_form(tag) == Payload_Form::list; }
     uint32_t list_size() const { return holds_list() ? payload.list.count : 0; }
-    // Item j of a list, or nullptr.
-    const Step_Param* item(uint32_t j) const {
-        return holds_list() && j < payload.list.count ? payload.list.items + j : nullptr;
+    // How a list holds its items; none for a list of parameters and for any other value.
+    List_Numbers list_numbers() const {
+        if (!holds_list()) return List_Numbers::none;
+        List_Numbers kind;
+        std::memcpy(&kind, reinterpret_cast<const unsigned char*>(&payload) + numbers_at, sizeof kind);
+        return kind;
     }
+    // Item j of a list, or nullptr. An item of a list of bare numbers is made as the parameter it
+    // was read as, in a ring of the calling thread's that the next numbered_ring_items such items
+    // leave alone: read it at once (every reader takes the number and lets the item go).
+    const Step_Param* item(uint32_t j) const {
+        if (!holds_list() || j >= payload.list.count) return nullptr;
+        if (list_numbers() != List_Numbers::none) return number_item(j);
+        return payload.list.items + j;
+    }
+    // The bare numbers of a list that holds them (list_numbers), else nullptr.
+    const unsigned char* list_number_bytes() const {
+        return list_numbers() != List_Numbers::none ? reinterpret_cast<const unsigned char*>(payload.list.items)
+                                                    : nullptr;
+    }
+    static constexpr uint32_t numbered_ring_items = 64;
 
 private:
+    // The payload's byte after a list's items and count.
+    static constexpr std::size_t numbers_at = sizeof(Step_Param_List);
     void clear_payload() { std::memset(&payload, 0, 8); }
+    const Step_Param* number_item(uint32_t j) const;
 };
 
 #pragma pack(pop)

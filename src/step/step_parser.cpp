@@ -211,9 +211,10 @@ bool Step_Parser::parse_typed_value(Step_Param_Scratch& params, int depth) {
     switch (t.next_token()) {
     case step_token::open_paren: {
         Step_Param_List list{nullptr, 0};
-        if (!parse_param_list(list, depth + 1) || !expect(t, step_token::close_paren)) return false;
+        if (!parse_param_list(list, depth + 1)) return false;
         // A list is kept only under a kind that holds lists, so no accessor reads it as a number.
-        p.set_list(is_list_tag(tag) ? tag : uint8_t(param_list), list.items, list.count);
+        set_parsed_list(p, is_list_tag(tag) ? tag : uint8_t(param_list), list);
+        if (!expect(t, step_token::close_paren)) return false;
         break;
     }
     case step_token::integer:
@@ -309,8 +310,9 @@ bool Step_Parser::parse_param(Step_Param_Scratch& params, int depth) {
         case '(': {
             t.take_byte(step_token::open_paren);
             Step_Param_List list{nullptr, 0};
-            if (!parse_param_list(list, depth + 1) || !expect(t, step_token::close_paren)) return false;
-            params.push().set_list(param_list, list.items, list.count);
+            if (!parse_param_list(list, depth + 1)) return false;
+            set_parsed_list(params.push(), param_list, list);
+            if (!expect(t, step_token::close_paren)) return false;
             ++values_;
             continue;
         }
@@ -377,8 +379,9 @@ bool Step_Parser::parse_param(Step_Param_Scratch& params, int depth) {
             break;
         case step_token::open_paren: {
             Step_Param_List list{nullptr, 0};
-            if (!parse_param_list(list, depth + 1) || !expect(t, step_token::close_paren)) return false;
-            params.push().set_list(param_list, list.items, list.count);
+            if (!parse_param_list(list, depth + 1)) return false;
+            set_parsed_list(params.push(), param_list, list);
+            if (!expect(t, step_token::close_paren)) return false;
             break;
         }
         case step_token::keyword:
@@ -391,8 +394,30 @@ bool Step_Parser::parse_param(Step_Param_Scratch& params, int depth) {
     }
 }
 
+namespace {
+
+// How a list of these values can hold them bare: all plain reals or all plain integers, as the
+// reader writes an untyped number (no value type, nothing in the payload but the number).
+List_Numbers bare_numbers(const Step_Param* items, std::size_t count) {
+    const uint8_t tag = items[0].tag;
+    if (tag != param_real && tag != param_integer) return List_Numbers::none;
+    for (std::size_t k = 0; k < count; ++k)
+        if (items[k].tag != tag || items[k].value_type != 0) return List_Numbers::none;
+    return tag == param_real ? List_Numbers::reals : List_Numbers::integers;
+}
+
+} // namespace
+
+void Step_Parser::set_parsed_list(Step_Param& p, uint8_t tag, const Step_Param_List& list) const {
+    if (list_numbers_ != List_Numbers::none)
+        p.set_number_list(tag, list.items, list.count, list_numbers_);
+    else
+        p.set_list(tag, list.items, list.count);
+}
+
 bool Step_Parser::parse_param_list(Step_Param_List& out, int depth) {
     out = {nullptr, 0};
+    list_numbers_ = List_Numbers::none;
     if (depth > step_max_list_depth) return false;
     Step_Param_Scratch& params = scratch_[static_cast<std::size_t>(depth)];
     params.clear();
@@ -400,9 +425,26 @@ bool Step_Parser::parse_param_list(Step_Param_List& out, int depth) {
     while (tokenizer.next_token() == step_token::comma)
         if (!parse_param(params, depth)) return false;
     tokenizer.push_back();
+    // The lists within it set this while they were read: the list's own answer follows.
+    list_numbers_ = List_Numbers::none;
     if (params.empty()) return true;
     if (params.size() > std::numeric_limits<uint32_t>::max()) return false;
     uint32_t count = static_cast<uint32_t>(params.size());
+    if (depth >= 2) {
+        if (const List_Numbers kind = bare_numbers(params.data(), count); kind != List_Numbers::none) {
+            const bool reals = kind == List_Numbers::reals;
+            const std::size_t width = reals ? sizeof(double) : sizeof(int32_t);
+            auto* numbers = static_cast<unsigned char*>(slab_.allocate(std::size_t{count} * width));
+            const Step_Param* items = params.data();
+            for (uint32_t k = 0; k < count; ++k) {
+                const unsigned char* value = reinterpret_cast<const unsigned char*>(&items[k].payload);
+                std::memcpy(numbers + std::size_t{k} * width, value, width);
+            }
+            out = {reinterpret_cast<Step_Param*>(numbers), count};
+            list_numbers_ = kind;
+            return true;
+        }
+    }
     void* items = slab_.allocate(std::size_t{count} * sizeof(Step_Param));
     std::memcpy(items, params.data(), count * sizeof(Step_Param));
     out = {static_cast<Step_Param*>(items), count};

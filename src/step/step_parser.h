@@ -144,7 +144,11 @@ public:
 
     // Reads a parameter list up to (not including) its closing ")"; the items go
     // to the parameter arena. False on a syntax error or a bound passed (failure()).
+    // A list within a list (depth 2 and on) of plain numbers of one kind (all param_real or all
+    // param_integer, no value type) goes there as the bare numbers: list_numbers() tells how the
+    // list it gave last holds its items, for Step_Param::set_number_list.
     bool parse_param_list(Step_Param_List& out, int depth);
+    List_Numbers list_numbers() const { return list_numbers_; }
     // Appends the parameters up to the next "," or ")"; false as parse_param_list.
     bool parse_param(Step_Param_Scratch& params, int depth);
     // The reader's string pool this parser's thread adds to (step_records.h); 0 unless set.
@@ -177,6 +181,8 @@ private:
     // Appends the number token just read (kind: integer or real); false when it does not fit.
     bool append_number(Step_Param_Scratch& params, int kind);
     uint32_t id_of(uint32_t number);
+    // p becomes the list parse_param_list gave last, under tag.
+    void set_parsed_list(Step_Param& p, uint8_t tag, const Step_Param_List& list) const;
 
     std::vector<Step_Param_Scratch> scratch_;
     Step_Scratch_Room scratch_room_;
@@ -188,6 +194,7 @@ private:
     detail::File_Number_Ids* numbers_ = nullptr;
     detail::File_Number_Ids::Tally tally_;
     std::size_t values_ = 0; // values of the record so far
+    List_Numbers list_numbers_ = List_Numbers::none;
     std::size_t list_limit_;
     std::size_t values_limit_;
 };

@@ -52,6 +52,13 @@ public:
         current_ += n;
         return p;
     }
+    // The chunks' bytes; callers hold lock.
+    std::size_t bytes() const noexcept {
+        std::size_t total = 0;
+        for (const Chunk& c : chunks_)
+            total += c.size;
+        return total;
+    }
     void release() {
         for (const Chunk& c : chunks_)
             keep_spare_blocks(c.bytes, c.size);
@@ -451,6 +458,12 @@ uint8_t* alloc_step_bytes(std::size_t n) {
     Param_Arena& a = param_arena();
     std::lock_guard<std::mutex> guard(a.lock);
     return static_cast<uint8_t*>(a.allocate(n ? n : 1));
+}
+
+std::size_t step_parameter_bytes() {
+    Param_Arena& a = param_arena();
+    std::lock_guard<std::mutex> guard(a.lock);
+    return a.bytes();
 }
 
 void release_step_storage() {

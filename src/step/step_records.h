@@ -62,6 +62,10 @@ private:
 Step_Param* alloc_step_params(uint32_t count);
 uint8_t* alloc_step_bytes(std::size_t n);
 
+// The bytes of the parameter arena's chunks now (made, not only written), for measures. Any
+// thread; takes the arena's lock.
+std::size_t step_parameter_bytes();
+
 // One parsing thread's piece of the parameter arena: it takes 64 KiB at a time under
 // the arena's lock and hands out parameter arrays from it without a lock (a large
 // request goes to the arena itself). Released with the arena. One per thread.

@@ -313,6 +313,7 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     // connections' entities from their fields, not from the records: a file added to a model
     // kept its records through the build for it, and the roof grid's add peaked at 54 MiB
     // against a plain load's 39.
+    if (options.before_records_freed) options.before_records_freed();
     free_step_records();
     // Beyond what the meshes and nodes of a model of this size take, they are memory held
     // for nothing until the load ends: a small model's faces and rows fill one or two

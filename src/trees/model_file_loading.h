@@ -49,6 +49,10 @@ struct Model_Load_Options {
     // geometry build, when it has more than one worker and the process more than one processor.
     // The ids, nodes and rows are those made after the build; off makes them after it.
     bool properties_beside_geometry = true;
+    // Called on the loading thread once the entities and the spatial tree are made, just before
+    // the reader's records, parameters and texts are freed: where the read's part of a load's
+    // resident size is at its height (bench/load_model --hills 1). Empty: nothing.
+    std::function<void()> before_records_freed;
 };
 
 constexpr unsigned max_entity_threads = 8;

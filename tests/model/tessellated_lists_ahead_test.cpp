@@ -6,10 +6,12 @@
 #include "model/geometry/ifc_face_sets.h"
 #include "model/geometry/ifc_point_lists.h"
 #include "model/geometry/tessellated_lists_ahead.h"
+#include "step/step_param.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cstring>
 #include <optional>
 #include <ostream>
 #include <string>
@@ -121,6 +123,74 @@ BOOST_DATA_TEST_CASE(lists_read_ahead_are_the_lists_the_constructors_read, bdata
     }
     BOOST_TEST(made >= static_cast<std::size_t>(row.sets) * 2);
     BOOST_TEST(differing == 0u);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+// The numbers of a list, held bare and as parameters.
+struct Bare_Read_Row {
+    const char* name;
+    List_Numbers kind;
+    std::vector<double> reals;
+    std::vector<int32_t> integers;
+};
+std::ostream& operator<<(std::ostream& os, const Bare_Read_Row& row) {
+    return os << row.name;
+}
+const Bare_Read_Row bare_read_rows[] = {
+    {"reals", List_Numbers::reals, {0.5, -0.0, 1E300, 4.9E-324, -7.25}, {}},
+    {"one_real", List_Numbers::reals, {3.}, {}},
+    {"integers", List_Numbers::integers, {}, {1, -5, 2147483647, -2147483647 - 1, 0}},
+    {"one_integer", List_Numbers::integers, {}, {65536}},
+};
+
+bool same_bits(double a, double b) {
+    return std::memcmp(&a, &b, sizeof a) == 0;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(step_list_numbers)
+
+// A list's numbers read in place from a bare list are those step_param_real and
+// step_param_integer read from the items of the same list held as parameters, past its end too.
+BOOST_DATA_TEST_CASE(bare_lists_read_in_place_as_their_items_read, bdata::make(bare_read_rows), row) {
+    const bool reals = row.kind == List_Numbers::reals;
+    const uint32_t count = static_cast<uint32_t>(reals ? row.reals.size() : row.integers.size());
+    std::vector<Step_Param> items(count);
+    std::vector<unsigned char> bare(count * (reals ? sizeof(double) : sizeof(int32_t)) + 1);
+    for (uint32_t k = 0; k < count; ++k) {
+        if (reals) {
+            items[k].set_real(param_real, row.reals[k]);
+            std::memcpy(bare.data() + 1 + k * sizeof(double), &row.reals[k], sizeof(double));
+        } else {
+            items[k].set_int(param_integer, row.integers[k]);
+            std::memcpy(bare.data() + 1 + k * sizeof(int32_t), &row.integers[k], sizeof(int32_t));
+        }
+    }
+    Step_Param plain_list, bare_list, number;
+    plain_list.set_list(param_list, items.data(), count);
+    // At an odd address, as in the parameter arena.
+    bare_list.set_number_list(param_list, bare.data() + 1, count, row.kind);
+    number.set_real(param_real, 2.5);
+    BOOST_TEST_REQUIRE((bare_list.list_numbers() == row.kind));
+    BOOST_TEST_REQUIRE((plain_list.list_numbers() == List_Numbers::none));
+    for (uint32_t k = 0; k <= count; ++k) {
+        const double real = step_param_real(plain_list.item(k));
+        const int32_t integer = step_param_integer(plain_list.item(k));
+        BOOST_TEST(same_bits(step_list_real(&bare_list, k), real), "item " << k);
+        BOOST_TEST(step_list_integer(&bare_list, k) == integer, "item " << k);
+        BOOST_TEST(same_bits(step_list_real(&plain_list, k), real), "item " << k);
+        BOOST_TEST(step_list_integer(&plain_list, k) == integer, "item " << k);
+        BOOST_TEST(same_bits(step_param_real(bare_list.item(k)), real), "item " << k);
+    }
+    // No list, or a number where a list belongs, reads as nothing.
+    BOOST_TEST(step_list_real(nullptr, 0) == 0.0);
+    BOOST_TEST(step_list_integer(nullptr, 0) == 0);
+    BOOST_TEST(step_list_real(&number, 0) == 0.0);
+    BOOST_TEST(step_list_integer(&number, 0) == 0);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -331,20 +331,24 @@ BOOST_AUTO_TEST_CASE(deep_nesting_fails_instead_of_recursing) {
 
 // The values of a parameter list as text, nested lists in brackets: what two parses that read alike
 // give alike.
+std::string param_text(const Step_Param& p);
 std::string params_text(const Step_Param_List& list) {
     std::string out = "(";
-    for (uint32_t i = 0; i < list.count; ++i) {
-        const Step_Param& p = list.items[i];
-        out += std::to_string(p.tag) + ":";
-        if (is_list_tag(p.tag))
-            out += params_text(p.payload.list);
-        else if (p.tag == param_real)
-            out += std::to_string(p.payload.real);
-        else
-            out += std::to_string(p.payload.integer);
-        out += ",";
-    }
+    for (uint32_t i = 0; i < list.count; ++i)
+        out += param_text(list.items[i]) + ",";
     return out + ")";
+}
+// The items of a list through item(), which reads a list of bare numbers too.
+std::string param_text(const Step_Param& p) {
+    std::string out = std::to_string(p.tag) + ":";
+    if (is_list_tag(p.tag)) {
+        out += "(";
+        for (uint32_t k = 0; k < p.list_size(); ++k)
+            out += param_text(*p.item(k)) + ",";
+        return out + ")";
+    }
+    if (p.tag == param_real) return out + std::to_string(p.payload.real);
+    return out + std::to_string(p.payload.integer);
 }
 
 struct Scratch_Room_Row {
@@ -395,6 +399,100 @@ BOOST_DATA_TEST_CASE(lists_grown_into_a_scratch_room_read_as_on_the_heap, bdata:
     }
     // Nothing was written past the room's end.
     BOOST_TEST(room.back() == 0xAB);
+}
+
+// Lists within lists of plain numbers of one kind (a point list's coordinates, a face set's
+// index triples) are held as bare numbers; any other list keeps its parameters. Either way each
+// item reads as the parameter the reader made for it, byte for byte.
+struct Bare_List_Row {
+    const char* name;
+    const char* record;
+    // The path to the list: parameter, then the item at each depth below it.
+    std::vector<uint32_t> path;
+    List_Numbers numbers;
+    uint8_t list_tag;
+    // The items as the reader makes them: reals, or integers, or (for neither) the tags alone.
+    std::vector<double> reals;
+    std::vector<int32_t> integers;
+    std::vector<uint8_t> tags;
+};
+std::ostream& operator<<(std::ostream& os, const Bare_List_Row& row) { return os << row.name; }
+const Bare_List_Row bare_list_rows[] = {
+    {"point_list_reals", "#1=IFCCARTESIANPOINTLIST3D(((0.,1.5,-2.E3),(3.,4.,5.)));", {0, 1},
+     List_Numbers::reals, param_list, {3., 4., 5.}, {}, {}},
+    {"negative_zero_and_tiny", "#1=IFCCARTESIANPOINTLIST3D(((-0.,0.,4.9E-324)));", {0, 0},
+     List_Numbers::reals, param_list, {-0., 0., 4.9E-324}, {}, {}},
+    {"face_set_triples", "#2=IFCTRIANGULATEDFACESET(#1,$,.T.,((1,2,3),(4,-5,2147483647)),$);", {3, 1},
+     List_Numbers::integers, param_list, {}, {4, -5, 2147483647}, {}},
+    {"typed_line_index", "#3=IFCINDEXEDPOLYCURVE(#1,(IFCLINEINDEX((1,2)),IFCARCINDEX((2,3,4))),.F.);", {1, 1},
+     List_Numbers::integers, param_arc_index, {}, {2, 3, 4}, {}},
+    {"three_deep", "#1=IFCCARTESIANPOINTLIST3D((((1.,2.),(3.,4.))));", {0, 0, 1},
+     List_Numbers::reals, param_list, {3., 4.}, {}, {}},
+    {"one_number", "#1=IFCCARTESIANPOINTLIST3D(((7)));", {0, 0}, List_Numbers::integers, param_list, {}, {7}, {}},
+    {"integer_among_reals", "#1=IFCCARTESIANPOINTLIST3D(((0,1.5,2.)));", {0, 0}, List_Numbers::none, param_list,
+     {}, {}, {param_integer, param_real, param_real}},
+    {"unset_among_reals", "#1=IFCCARTESIANPOINTLIST3D(((1.,$,2.)));", {0, 0}, List_Numbers::none, param_list, {},
+     {}, {param_real, param_unset, param_real}},
+    {"typed_number", "#1=IFCCARTESIANPOINTLIST3D(((IFCLENGTHMEASURE(1.),2.)));", {0, 0}, List_Numbers::none,
+     param_list, {}, {}, {param_length_measure, param_real}},
+    {"references", "#1=IFCRELAGGREGATES('x',$,$,$,#2,((#3,#4)));", {5, 0}, List_Numbers::none, param_list, {}, {},
+     {param_reference, param_reference}},
+    {"strings", "#1=IFCCARTESIANPOINTLIST3D((('a','b')));", {0, 0}, List_Numbers::none, param_list, {}, {},
+     {param_string, param_string}},
+    {"depth_one_numbers_stay", "#1=IFCCARTESIANPOINT((1.,2.,3.));", {0}, List_Numbers::none, param_list, {}, {},
+     {param_real, param_real, param_real}},
+};
+
+BOOST_DATA_TEST_CASE(lists_of_plain_numbers_within_lists_hold_them_bare_and_read_as_parameters,
+                     bdata::make(bare_list_rows), row) {
+    const Step_Entity* r = parse(row.record);
+    BOOST_TEST_REQUIRE(r);
+    const Step_Param* list = step_param_at(r->params, row.path[0]);
+    for (std::size_t d = 1; list != nullptr && d < row.path.size(); ++d)
+        list = list->item(row.path[d]);
+    BOOST_TEST_REQUIRE(list != nullptr);
+    BOOST_TEST(list->tag == row.list_tag);
+    BOOST_TEST((list->list_numbers() == row.numbers));
+    BOOST_TEST((list->list_number_bytes() != nullptr) == (row.numbers != List_Numbers::none));
+    const std::size_t count = row.reals.size() + row.integers.size() + row.tags.size();
+    BOOST_TEST_REQUIRE(list->list_size() == count);
+    for (uint32_t j = 0; j < count; ++j) {
+        const Step_Param* item = list->item(j);
+        BOOST_TEST_REQUIRE(item != nullptr);
+        if (row.tags.empty()) {
+            Step_Param expected;
+            if (!row.reals.empty())
+                expected.set_real(param_real, row.reals[j]);
+            else
+                expected.set_int(param_integer, row.integers[j]);
+            BOOST_TEST(std::memcmp(item, &expected, sizeof expected) == 0, "item " << j);
+        } else {
+            BOOST_TEST(item->tag == row.tags[j], "item " << j);
+        }
+    }
+    BOOST_TEST(list->item(static_cast<uint32_t>(count)) == nullptr);
+}
+
+// The items of bare lists a reader holds at once stay as they were for the ring's length.
+BOOST_AUTO_TEST_CASE(bare_list_items_held_at_once_keep_their_values) {
+    std::string record = "#1=IFCCARTESIANPOINTLIST3D(((";
+    for (uint32_t k = 0; k < Step_Param::numbered_ring_items; ++k)
+        record += (k ? "," : "") + std::to_string(k) + ".5";
+    record += ")));";
+    const Step_Entity* r = parse(record);
+    BOOST_TEST_REQUIRE(r);
+    const Step_Param* list = r->list_item(0, 0);
+    BOOST_TEST_REQUIRE(list != nullptr);
+    BOOST_TEST_REQUIRE((list->list_numbers() == List_Numbers::reals));
+    std::vector<const Step_Param*> held;
+    for (uint32_t k = 0; k < Step_Param::numbered_ring_items; ++k)
+        held.push_back(list->item(k));
+    for (uint32_t k = 0; k < Step_Param::numbered_ring_items; ++k) {
+        // Copied out: a packed parameter's number lies at any address.
+        const double value = held[k]->payload.real;
+        BOOST_TEST(held[k]->tag == param_real);
+        BOOST_TEST(value == k + 0.5);
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

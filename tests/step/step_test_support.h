@@ -106,41 +106,49 @@ inline std::string samples_path(const std::string& relative) {
 
 // A record's parameters as text, for comparing two reads. With numbers given, a reference is
 // written as the file number of the record it points at (so that the text does not depend on
-// the ids the read gave); without, as the id itself.
+// the ids the read gave); without, as the id itself. A list's items are read through item(), as
+// the entities read them, whether the list holds parameters or bare numbers.
+inline void describe_param(const Step_Param& p, std::string& out, const std::map<uint32_t, uint32_t>* numbers) {
+    out += std::to_string(p.tag) + "/" + std::to_string(p.value_type) + ":";
+    switch (payload_form(p.tag)) {
+    case Payload_Form::list:
+        out += '(';
+        for (uint32_t k = 0; k < p.list_size(); ++k) {
+            describe_param(*p.item(k), out, numbers);
+            out += ',';
+        }
+        out += ')';
+        break;
+    case Payload_Form::string:
+        out += p.payload.string ? "'" + UnicodeString(p.payload.string).to_utf8() + "'" : "null";
+        break;
+    case Payload_Form::binary:
+        out += "bin" + std::to_string(p.payload.binary.length);
+        break;
+    case Payload_Form::reference:
+        if (numbers != nullptr) {
+            auto it = numbers->find(static_cast<uint32_t>(p.payload.integer));
+            out += "#" + (it == numbers->end() ? std::string("?") : std::to_string(it->second));
+            break;
+        }
+        out += std::to_string(p.payload.integer);
+        break;
+    case Payload_Form::real: {
+        char text[40];
+        std::snprintf(text, sizeof text, "%.17g", p.payload.real);
+        out += text;
+        break;
+    }
+    default:
+        out += std::to_string(p.payload.integer);
+        break;
+    }
+}
 inline void describe_params(const Step_Param_List& list, std::string& out,
                             const std::map<uint32_t, uint32_t>* numbers = nullptr) {
     out += '(';
     for (uint32_t i = 0; i < list.count; ++i) {
-        const Step_Param& p = list.items[i];
-        out += std::to_string(p.tag) + "/" + std::to_string(p.value_type) + ":";
-        switch (payload_form(p.tag)) {
-        case Payload_Form::list:
-            describe_params(p.payload.list, out, numbers);
-            break;
-        case Payload_Form::string:
-            out += p.payload.string ? "'" + UnicodeString(p.payload.string).to_utf8() + "'" : "null";
-            break;
-        case Payload_Form::binary:
-            out += "bin" + std::to_string(p.payload.binary.length);
-            break;
-        case Payload_Form::reference:
-            if (numbers != nullptr) {
-                auto it = numbers->find(static_cast<uint32_t>(p.payload.integer));
-                out += "#" + (it == numbers->end() ? std::string("?") : std::to_string(it->second));
-                break;
-            }
-            out += std::to_string(p.payload.integer);
-            break;
-        case Payload_Form::real: {
-            char text[40];
-            std::snprintf(text, sizeof text, "%.17g", p.payload.real);
-            out += text;
-            break;
-        }
-        default:
-            out += std::to_string(p.payload.integer);
-            break;
-        }
+        describe_param(list.items[i], out, numbers);
         out += ',';
     }
     out += ')';

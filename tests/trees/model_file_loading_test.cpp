@@ -20,6 +20,7 @@
 #include "step/ifc_file.h"
 #include "step/ifc_progress_bar.h"
 #include "step/spare_blocks.h"
+#include "step/step_record_table.h"
 
 #include "core/hashes.h"
 
@@ -294,6 +295,54 @@ BOOST_AUTO_TEST_CASE(a_load_and_a_close_keep_only_a_few_spare_blocks) {
         BOOST_TEST(model.report.geometry.products == 75u);
     }
     BOOST_TEST(spare_block_count() <= 4u);
+}
+
+// The call just before the records are freed comes once a load that reads its records, with
+// the records still held and the tree made, before any mesh; a load that fails to read makes
+// none. Meant for measures of the read's height (bench/load_model --hills 1).
+namespace {
+struct Records_Freed_Case {
+    const char* name;
+    std::string path;
+    bool build_meshes;
+    int result;
+    int calls;
+};
+std::ostream& operator<<(std::ostream& out, const Records_Freed_Case& c) { return out << c.name; }
+const Records_Freed_Case records_freed_cases[] = {
+    {"with_meshes", repository_file("samples/small_building.ifc"), true, model_load_ok, 1},
+    {"without_meshes", repository_file("samples/small_building.ifc"), false, model_load_ok, 1},
+    {"missing_file", repository_file("samples/no_such_model.ifc"), true, model_load_failed, 0},
+};
+} // namespace
+
+BOOST_DATA_TEST_CASE(the_call_before_the_records_are_freed_sees_them_held_and_the_tree_made,
+                     bdata::make(records_freed_cases), c) {
+    Loaded_Model model;
+    Model_Load_Options options;
+    options.build_meshes = c.build_meshes;
+    int calls = 0;
+    std::uint32_t records_then = 0;
+    bool tree_then = false, meshes_then = false;
+    options.before_records_freed = [&] {
+        ++calls;
+        records_then = step_record_table != nullptr ? step_record_table->count() : 0;
+        tree_then = model.tree.first() != nullptr;
+        for (Smp_Node* n = model.tree.first(); n != nullptr; n = n->next())
+            if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product(); p != nullptr)
+                meshes_then = meshes_then || !p->solids.empty() || !p->mapped_meshes.empty();
+    };
+    BOOST_TEST(model.load(c.path, options) == c.result);
+    BOOST_TEST(calls == c.calls);
+    if (c.calls == 0) return;
+    BOOST_TEST(records_then > 0u);
+    BOOST_TEST(tree_then);
+    BOOST_TEST(!meshes_then);
+    // Freed once the call returned: the load holds no record afterwards.
+    BOOST_TEST((step_record_table == nullptr || step_record_table->count() == 0u));
+    const Ifc_Tree_Node* wall = find_node(model.tree, IfcWall);
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    BOOST_TEST(wall->get_product()->solids.empty() == !c.build_meshes);
 }
 
 // The report times every stage the load ran, one after the other within the load's own time.

@@ -92,7 +92,7 @@ Index_Triples read_index_triples(const Step_Entity& record, uint32_t i) {
         const Step_Param* triple = record.list_item(i, k);
         std::array<int32_t, 3> t{0, 0, 0};
         for (uint32_t j = 0; j < 3; ++j)
-            t[j] = triple == nullptr ? 0 : step_param_integer(triple->item(j));
+            t[j] = step_list_integer(triple, j);
         triples.push_back(t);
     }
     return triples;

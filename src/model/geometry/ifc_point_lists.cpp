@@ -7,6 +7,8 @@
 #include "step/step_entity.h"
 #include "step/step_param.h"
 
+#include <cstring>
+
 double step_param_real(const Step_Param* param) {
     if (param == nullptr) return 0;
     switch (payload_form(param->tag)) {
@@ -24,10 +26,36 @@ int32_t step_param_integer(const Step_Param* param) {
     return param->payload.integer;
 }
 
+double step_list_real(const Step_Param* list, uint32_t k) {
+    if (list == nullptr) return 0;
+    const unsigned char* bare = list->list_number_bytes();
+    if (bare == nullptr) return step_param_real(list->item(k));
+    if (k >= list->list_size()) return 0;
+    if (list->list_numbers() == List_Numbers::reals) {
+        double value;
+        std::memcpy(&value, bare + std::size_t{k} * sizeof value, sizeof value);
+        return value;
+    }
+    int32_t value;
+    std::memcpy(&value, bare + std::size_t{k} * sizeof value, sizeof value);
+    return value;
+}
+
+int32_t step_list_integer(const Step_Param* list, uint32_t k) {
+    if (list == nullptr) return 0;
+    const unsigned char* bare = list->list_number_bytes();
+    if (bare == nullptr) return step_param_integer(list->item(k));
+    // A real reads as no integer, as step_param_integer reads it.
+    if (k >= list->list_size() || list->list_numbers() != List_Numbers::integers) return 0;
+    int32_t value;
+    std::memcpy(&value, bare + std::size_t{k} * sizeof value, sizeof value);
+    return value;
+}
+
 namespace {
 
 double coordinate(const Step_Param* inner, uint32_t k) {
-    return inner == nullptr ? 0 : step_param_real(inner->item(k));
+    return step_list_real(inner, k);
 }
 
 } // namespace

@@ -42,6 +42,12 @@ double step_param_real(const struct Step_Param* param);
 // The integer value of a parameter; 0 for null or another kind, which no 1-based
 // index list accepts, so the entry is skipped where it is used.
 int32_t step_param_integer(const struct Step_Param* param);
+// Item k of a list as step_param_real and step_param_integer read list->item(k) (0 for a null
+// list or an item past it); a list of bare numbers (Step_Param::list_numbers) is read in place,
+// without making the item: a point list's coordinates and a face set's triples are most of a
+// tessellated model's numbers.
+double step_list_real(const struct Step_Param* list, uint32_t k);
+int32_t step_list_integer(const struct Step_Param* list, uint32_t k);
 
 // The points of a 3D point list's record (argument 0) in a list of exactly their count; a
 // missing point or coordinate reads as 0.

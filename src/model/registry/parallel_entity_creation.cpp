@@ -88,7 +88,8 @@ void collect_references(const Step_Param* params, uint32_t count, std::vector<ui
         const Step_Param& p = params[i];
         if (p.tag == param_reference) {
             if (p.payload.integer > 0) out.push_back(static_cast<uint32_t>(p.payload.integer));
-        } else if (p.holds_list() && p.payload.list.items != nullptr && depth < 64) {
+        } else if (p.holds_list() && p.list_numbers() == List_Numbers::none && p.payload.list.items != nullptr &&
+                   depth < 64) {
             collect_references(p.payload.list.items, p.payload.list.count, out, depth + 1);
         }
     }

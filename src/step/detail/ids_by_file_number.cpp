@@ -38,7 +38,8 @@ template <typename New_Id> void renumber_list(Step_Param_List list, const New_Id
         if (param.tag == param_reference) {
             if (const uint32_t id = new_id(static_cast<uint32_t>(param.payload.integer)); id != 0)
                 param.payload.integer = static_cast<int32_t>(id);
-        } else if (payload_form(param.tag) == Payload_Form::list) {
+        } else if (payload_form(param.tag) == Payload_Form::list && param.list_numbers() == List_Numbers::none) {
+            // A list of bare numbers names no record.
             renumber_list(param.payload.list, new_id);
         }
     }
