@@ -1,7 +1,16 @@
 // The segments of closed meshes grouped by the way their faces turn: a group is left out only when
 // both faces of every segment in it turn away from the eye, the groups still list every segment
 // once, segments without a face each way round are never grouped, and the eye is found in a list's
-// coordinates under perspective and orthographic projections.
+// coordinates under perspective and orthographic projections. In the view: with samples the groups
+// turned away go where the back faces are culled (the view's context and the workers alike), the
+// picture changes only in a few samples where a back segment came through a front face seen
+// nearly edge-on, and nothing goes without samples, under a cutting plane or with see-through faces.
+#include "pixel_compare.h"
+#include "view_fixture.h"
+
+#include "../../bench/furniture_model.h"
+
+#include "core/ifc_config.h"
 #include "geometry/face.h"
 #include "geometry/solid.h"
 #include "render/turned_away_lines.h"
@@ -12,9 +21,14 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdlib>
+#include <filesystem>
 #include <numbers>
 #include <ostream>
+#include <string>
 #include <vector>
+
+#include <unistd.h>
 
 namespace bdata = boost::unit_test::data;
 using OpenGL::Segment_Group;
@@ -267,6 +281,108 @@ BOOST_AUTO_TEST_CASE(the_runs_drawn_leave_out_the_groups_turned_away_and_join_th
     BOOST_TEST(OpenGL::runs_to_draw(groups, 16, from_plus_y, firsts, counts) == 0u);
     BOOST_TEST(firsts == (std::vector<int>{0}), boost::test_tools::per_element());
     BOOST_TEST(counts == (std::vector<int>{16}), boost::test_tools::per_element());
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+struct View_Case {
+    const char* file; // null: a small generated furniture model
+    bool turned;
+    int samples;
+    enum { plain, cut, see_through } kind = plain;
+    bool leaves_out; // groups turned away are left out
+};
+
+std::ostream& operator<<(std::ostream& out, const View_Case& c) {
+    const char* kinds[] = {"", ", cut", ", see-through"};
+    return out << (c.file ? c.file : "furniture") << (c.turned ? " turned" : " fitted") << ", samples "
+               << c.samples << kinds[c.kind];
+}
+
+const View_Case view_cases[] = {
+    {nullptr, false, 4, View_Case::plain, true},
+    {nullptr, true, 4, View_Case::plain, true},
+    {"xBimTeam-XbimEssentials/SampleHouse4.ifc", true, 4, View_Case::plain, true},
+    // The windows' glass is see-through with opaque edges: its segments stay whole (with them left
+    // out too, some 300 pixels of the picture change).
+    {"buildingsmart-community-Sample-Test-Files/IFC-houten kozijnen.ifc", false, 4, View_Case::plain, true},
+    // Without samples the lists of each segment once are not drawn.
+    {nullptr, true, 0, View_Case::plain, false},
+    // A cutting plane opens the solids; products made see-through draw their lines whole in the
+    // transparent pass.
+    {nullptr, true, 4, View_Case::cut, false},
+    {nullptr, true, 4, View_Case::see_through, false},
+};
+
+struct Generated_Furniture {
+    std::string path = (std::filesystem::temp_directory_path() /
+                        ("turned_away_lines_" + std::to_string(getpid()) + ".ifc"))
+                           .string();
+    Generated_Furniture() { furniture_model::write(path, 60, 80000, 12, 2); }
+    ~Generated_Furniture() { std::filesystem::remove(path); }
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(turned_away_lines_gui, *boost::unit_test::label("gui"))
+
+BOOST_DATA_TEST_CASE(the_segments_turned_away_go_only_where_the_back_faces_do, bdata::make(view_cases), c) {
+    Generated_Furniture generated;
+    // Loaded as the main window loads it: the creases of a face set listed from both faces, so
+    // the meshes get their lists of each segment once.
+    Ifc_Config settings{UnicodeString()};
+    main_config = &settings;
+    View_Fixture view(c.file ? sample_path(c.file) : generated.path, 800, 500, c.samples);
+    main_config = nullptr;
+    BOOST_REQUIRE(view.loaded);
+    IfcRenderer& r = *view.renderer;
+    // The workers' buffers, which carry the groups, for models of any size: made with the lists
+    // in the first frame a view with workers draws.
+    r.frame_workers_from = 0;
+    r.frame_workers = 2;
+    if (c.kind == View_Case::cut) {
+        BOOST_REQUIRE(view.fit_turned_and_cut(true, true));
+    } else {
+        view.fit_turned_and_cut(c.turned, false);
+    }
+    if (c.kind == View_Case::see_through) {
+        for (Ifc_Product* p : r.drawable_products())
+            if (p->tree_node != nullptr) p->tree_node->set_transparent(true);
+        r.apply_view_options();
+    }
+    complete_frame(r);
+    r.frame_workers = 0;
+    r.turned_away_lines_out = false;
+    const QImage whole = complete_frame(r);
+    const uint64_t groups_before = r.line_groups_turned_away;
+    r.turned_away_lines_out = true;
+    const QImage left_out = complete_frame(r);
+    const uint64_t groups = r.line_groups_turned_away - groups_before;
+    BOOST_TEST((groups > 0) == c.leaves_out);
+    int model_pixels = 0;
+    for (int y = 0; y < whole.height(); ++y)
+        for (int x = 0; x < whole.width(); ++x)
+            model_pixels += whole.pixel(x, y) != whole.pixel(0, y);
+    BOOST_TEST(model_pixels > 2000);
+    const int differing = pixels_differing(whole, left_out);
+    if (c.leaves_out)
+        BOOST_TEST(differing * 100 < model_pixels);
+    else
+        BOOST_TEST(differing == 0);
+    // The workers leave out the same groups: their picture is the view context's.
+    r.frame_workers = 2;
+    const uint64_t by_workers = r.frames_by_workers;
+    const QImage drawn = complete_frame(r);
+    if (r.frames_by_workers > by_workers) BOOST_TEST(pixels_differing(left_out, drawn) == 0);
+    if (const char* folder = std::getenv("TESSALINE_TEST_PICTURES")) {
+        const std::string name = std::string(folder) + "/turned_away_" +
+                                 std::filesystem::path(c.file ? c.file : "f").stem().string() + "_" +
+                                 std::to_string(c.turned) + std::to_string(c.samples) + std::to_string(c.kind);
+        whole.save(QString::fromStdString(name + "_whole.png"));
+        left_out.save(QString::fromStdString(name + ".png"));
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()
