@@ -38,7 +38,9 @@ bool has_colour_map(const Solid& mesh) {
 }
 
 // A line list gets a second list for drawing with samples only when that leaves out at least a
-// quarter of its segments (B-rep edges and the edge sets list every crease once from each face).
+// quarter of its segments (B-rep edges and the edge sets list every crease once from each face),
+// or when its mesh is closed (its segments are grouped by their faces then, see
+// group_segments_by_faces).
 constexpr std::size_t sample_list_keeps_at_most_of_four = 3;
 
 // The list names the compiling thread takes for each mesh.
@@ -155,10 +157,11 @@ struct Mesh_Lists {
 // thread both make them. once: the segments once each when already found (once_found), else found
 // here; it is left holding those the list for samples draws, empty without that list. groups: the
 // segments' groups by their faces (group_segments_by_faces) when found with once, else found here
-// for a closed mesh; empty without the list.
+// for a closed mesh; empty without the list. with_buffers: the workers' buffers are made beside the
+// lists (the groups are left out only from a buffer).
 template <class Make>
 Mesh_Lists make_mesh_lists(const Solid& mesh, bool sample_line_lists, std::vector<Vector3d>& once, bool once_found,
-                           bool closed, std::vector<Segment_Group>& groups, Make&& make) {
+                           bool closed, bool with_buffers, std::vector<Segment_Group>& groups, Make&& make) {
     Mesh_Lists lists;
     const Vector3d origin = mesh.render_origin();
     if (mesh.first_face != nullptr) {
@@ -175,10 +178,12 @@ Mesh_Lists make_mesh_lists(const Solid& mesh, bool sample_line_lists, std::vecto
     if (!once_found) {
         once = segments_once(mesh.edges);
         groups.clear();
-        if (closed && once.size() * 4 <= mesh.edges.size() * sample_list_keeps_at_most_of_four)
-            groups = group_segments_by_faces(mesh, once, origin);
+        if (closed) groups = group_segments_by_faces(mesh, once, origin);
     }
-    if (once.size() * 4 > mesh.edges.size() * sample_list_keeps_at_most_of_four) {
+    // A closed mesh's list for samples leaves out the segments turned away, also where its line
+    // list lists every segment once already.
+    if ((groups.empty() || !with_buffers) &&
+        once.size() * 4 > mesh.edges.size() * sample_list_keeps_at_most_of_four) {
         once.clear();
         groups.clear();
         return lists;
@@ -211,8 +216,7 @@ void Gl_Display_List_Compiler::make_check(Mesh_Check& check) const {
     if (wants_sample_line_list(mesh, checks_for_samples_)) {
         check.once = segments_once(mesh.edges);
         check.once_made = true;
-        if (check.closed && check.once.size() * 4 <= mesh.edges.size() * sample_list_keeps_at_most_of_four)
-            check.groups = group_segments_by_faces(mesh, check.once, mesh.render_origin());
+        if (check.closed) check.groups = group_segments_by_faces(mesh, check.once, mesh.render_origin());
     }
 }
 
@@ -430,7 +434,7 @@ void Gl_Display_List_Compiler::compile_ahead(bool takes_names) {
 
 void Gl_Display_List_Compiler::compile_mesh_lists(const Solid& mesh, Mesh_Check& check, unsigned names) const {
     const Mesh_Lists lists =
-        make_mesh_lists(mesh, checks_for_samples_, check.once, check.once_made, check.closed, check.groups,
+        make_mesh_lists(mesh, checks_for_samples_, check.once, check.once_made, check.closed, buffers_ahead_, check.groups,
                         [names](unsigned slot, const auto& draw) {
             glNewList(names + slot, GL_COMPILE);
             draw();
@@ -559,7 +563,8 @@ void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& r
     const bool closed =
         mesh.first_face != nullptr && (ahead != nullptr ? ahead->closed : faces_close_outwards(mesh));
     const Mesh_Lists lists =
-        make_mesh_lists(mesh, sample_line_lists, once, ahead != nullptr && ahead->once_made, closed, groups,
+        make_mesh_lists(mesh, sample_line_lists, once, ahead != nullptr && ahead->once_made, closed,
+                        product_buffers().enabled, groups,
                         [this](unsigned, const auto& draw) { return compile_list(draw); });
     if (mesh.first_face != nullptr) {
         record.face_list = lists.face;
