@@ -39,8 +39,9 @@
 // With --whole-lines the lists of each segment once are drawn whole (IfcRenderer::
 // turned_away_lines_out off: the segments of closed meshes whose two faces turn away from the eye
 // are otherwise left out), and with --picture OUT.png the settled frame's picture is written there;
-// a line then gives line_draws_turning_away=N line_groups_turned_away=N over the run (the view
-// context's groups only: the workers' draws are counted, not their groups).
+// a line then gives line_draws_turning_away=N line_groups_turned_away=N line_ends_turned_away=N of M
+// over the run (the view context's groups and ends only: the workers' draws are counted, not what they
+// left out).
 // With --passes a line per frame (first, full, settled) gives the milliseconds of the product
 // passes, each between two glFinish calls (which the frame figures then include):
 // passes_FRAME opaque=T lines=T transparent=T identification=T other=T
@@ -382,9 +383,11 @@ int main(int argc, char** argv) {
         if (!shown.save(QString::fromStdString(picture_path))) std::fprintf(stderr, "render_frame: %s not written\n", picture_path.c_str());
     }
     if (!picture_path.empty() || whole_lines)
-        std::printf("line_draws_turning_away=%llu line_groups_turned_away=%llu\n",
+        std::printf("line_draws_turning_away=%llu line_groups_turned_away=%llu line_ends_turned_away=%llu of %llu\n",
                     static_cast<unsigned long long>(renderer.lines_drawn_turning_away),
-                    static_cast<unsigned long long>(renderer.line_groups_turned_away));
+                    static_cast<unsigned long long>(renderer.line_groups_turned_away),
+                    static_cast<unsigned long long>(renderer.line_ends_turned_away),
+                    static_cast<unsigned long long>(renderer.line_ends_turning_away));
     if (generated) std::printf("triangles=%zu\n", model_triangles(renderer));
     if (raw) {
         const std::size_t triangles = model_triangles(renderer);

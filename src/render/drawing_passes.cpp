@@ -813,6 +813,11 @@ bool IfcRenderer::draw_turning_away(unsigned list, const double projection[16]) 
     line_groups_turned_away +=
         OpenGL::runs_to_draw(*b->groups, static_cast<uint32_t>(b->count), eye, line_firsts_, line_counts_);
     ++lines_drawn_turning_away;
+    uint64_t drawn = 0;
+    for (int count : line_counts_)
+        drawn += static_cast<uint64_t>(count);
+    line_ends_turned_away += static_cast<uint64_t>(b->count) - drawn;
+    line_ends_turning_away += static_cast<uint64_t>(b->count);
     if (line_counts_.empty()) return true;
     glBindBuffer(GL_ARRAY_BUFFER, b->buffer);
     glEnableClientState(GL_VERTEX_ARRAY);

@@ -266,9 +266,10 @@ public:
     // (they lie behind its front faces; OpenGL::group_segments_by_faces).
     bool turned_away_lines_out = true;
     // Line draws of a list of each segment once that left out its groups turned away, and the
-    // groups left out.
+    // groups and segment ends the view's context left out of the ends those draws list.
     uint64_t lines_drawn_turning_away = 0;
     uint64_t line_groups_turned_away = 0;
+    uint64_t line_ends_turned_away = 0, line_ends_turning_away = 0;
     // Identification images drawn whole (the tiles of one image count once), and the pixels around
     // a pick point drawn before the image was whole, for tests and benchmarks.
     uint32_t identification_draws = 0;
