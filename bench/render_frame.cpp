@@ -218,8 +218,10 @@ int main(int argc, char** argv) {
     limit_heap_arenas();
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: render_frame FILE|--furniture [--raw] [--passes] [--size WxH] [--samples N] "
-                     "[--program-settings] [--lines-as-listed] [--two-stages] [--workers N] [--whole-lines] [--picture OUT.png]\n");
+        std::fprintf(stderr,
+                     "usage: render_frame FILE|--furniture [--raw] [--passes] [--size WxH] [--samples N] "
+                     "[--program-settings] [--lines-as-listed] [--two-stages] [--workers N] [--whole-lines] "
+                     "[--picture OUT.png]\n");
         return 2;
     }
     std::string path = argv[1];
@@ -234,7 +236,8 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    bool raw = false, passes = false, program_settings = false, lines_as_listed = false, two_stages = false, whole_lines = false;
+    bool raw = false, passes = false, program_settings = false, lines_as_listed = false, two_stages = false,
+         whole_lines = false;
     std::string picture_path;
     int width = 1280, height = 1024, samples = 0, workers = -1, orbit_frames = 20;
     bool workers_given = false;
@@ -380,14 +383,16 @@ int main(int argc, char** argv) {
             shown = renderer.control()->grabFramebuffer();
             if (renderer.frame.is_complete()) break;
         }
-        if (!shown.save(QString::fromStdString(picture_path))) std::fprintf(stderr, "render_frame: %s not written\n", picture_path.c_str());
+        if (!shown.save(QString::fromStdString(picture_path)))
+            std::fprintf(stderr, "render_frame: %s not written\n", picture_path.c_str());
     }
     if (!picture_path.empty() || whole_lines)
-        std::printf("line_draws_turning_away=%llu line_groups_turned_away=%llu line_ends_turned_away=%llu of %llu\n",
-                    static_cast<unsigned long long>(renderer.lines_drawn_turning_away),
-                    static_cast<unsigned long long>(renderer.line_groups_turned_away),
-                    static_cast<unsigned long long>(renderer.line_ends_turned_away),
-                    static_cast<unsigned long long>(renderer.line_ends_turning_away));
+        std::printf(
+            "line_draws_turning_away=%llu line_groups_turned_away=%llu line_ends_turned_away=%llu of %llu\n",
+            static_cast<unsigned long long>(renderer.lines_drawn_turning_away),
+            static_cast<unsigned long long>(renderer.line_groups_turned_away),
+            static_cast<unsigned long long>(renderer.line_ends_turned_away),
+            static_cast<unsigned long long>(renderer.line_ends_turning_away));
     if (generated) std::printf("triangles=%zu\n", model_triangles(renderer));
     if (raw) {
         const std::size_t triangles = model_triangles(renderer);

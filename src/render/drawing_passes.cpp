@@ -756,8 +756,8 @@ bool IfcRenderer::product_lines() {
             products_with_lines_once += once;
         }
         OpenGL::Vector3d lo, hi;
-        const bool may_cull = once && culling && p.get_mesh_bounds(lo, hi) &&
-                              test.beyond_near_plane(lo, hi, p.offset_matrix());
+        const bool may_cull =
+            once && culling && p.get_mesh_bounds(lo, hi) && test.beyond_near_plane(lo, hi, p.offset_matrix());
         auto lines = [&](const Render_Record& r, const OpenGL::Color& face) {
             if (!once || r.sample_line_list == 0) return call(r.line_list);
             if (may_cull && turned_away_lines_out && back_faces_culled(r, face, p.colours_applied != 0) &&
@@ -822,7 +822,8 @@ bool IfcRenderer::draw_turning_away(unsigned list, const double projection[16]) 
     glBindBuffer(GL_ARRAY_BUFFER, b->buffer);
     glEnableClientState(GL_VERTEX_ARRAY);
     glVertexPointer(3, GL_FLOAT, 3 * sizeof(float), nullptr);
-    glMultiDrawArrays(GL_LINES, line_firsts_.data(), line_counts_.data(), static_cast<GLsizei>(line_counts_.size()));
+    glMultiDrawArrays(GL_LINES, line_firsts_.data(), line_counts_.data(),
+                      static_cast<GLsizei>(line_counts_.size()));
     glDisableClientState(GL_VERTEX_ARRAY);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     return true;

@@ -294,7 +294,8 @@ bool IfcRenderer::gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& 
             once = p.get_mesh_bounds(lo, hi) && test.inside_view_volume(lo, hi, p.offset_matrix());
             out.lines_once += once;
         }
-        const bool may_cull = once && faces_shown && culling && test.beyond_near_plane(lo, hi, p.offset_matrix());
+        const bool may_cull =
+            once && faces_shown && culling && test.beyond_near_plane(lo, hi, p.offset_matrix());
         for (const Render_Record& r : p.solid_records)
             if (!add_line(r, r.edge_colour, p.offset_matrix().m, nullptr, stippled, once,
                           may_cull && back_faces_culled(r, r.face_colour, p.colours_applied != 0)))
@@ -303,7 +304,8 @@ bool IfcRenderer::gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& 
             if (item.item_record == nullptr) continue;
             if (!add_line(*item.item_record, item.edge_colour, p.offset_matrix().m, item.matrix.m, stippled,
                           once,
-                          may_cull && back_faces_culled(*item.item_record, item.face_colour, p.colours_applied != 0)))
+                          may_cull &&
+                              back_faces_culled(*item.item_record, item.face_colour, p.colours_applied != 0)))
                 return false;
         }
     }

@@ -636,9 +636,11 @@ struct Worker {
             }
             std::copy(f.projection, f.projection + 16, projection);
             if (eye_in_list(m, projection, eye)) {
-                runs_to_draw(*d.buffer->groups, static_cast<uint32_t>(d.buffer->count), eye, firsts_, counts_);
+                runs_to_draw(*d.buffer->groups, static_cast<uint32_t>(d.buffer->count), eye, firsts_,
+                             counts_);
                 if (!counts_.empty())
-                    glMultiDrawArrays(GL_LINES, firsts_.data(), counts_.data(), static_cast<GLsizei>(counts_.size()));
+                    glMultiDrawArrays(GL_LINES, firsts_.data(), counts_.data(),
+                                      static_cast<GLsizei>(counts_.size()));
                 return;
             }
         }

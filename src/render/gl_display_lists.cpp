@@ -160,8 +160,9 @@ struct Mesh_Lists {
 // for a closed mesh; empty without the list. with_buffers: the workers' buffers are made beside the
 // lists (the groups are left out only from a buffer).
 template <class Make>
-Mesh_Lists make_mesh_lists(const Solid& mesh, bool sample_line_lists, std::vector<Vector3d>& once, bool once_found,
-                           bool closed, bool with_buffers, std::vector<Segment_Group>& groups, Make&& make) {
+Mesh_Lists make_mesh_lists(const Solid& mesh, bool sample_line_lists, std::vector<Vector3d>& once,
+                           bool once_found, bool closed, bool with_buffers,
+                           std::vector<Segment_Group>& groups, Make&& make) {
     Mesh_Lists lists;
     const Vector3d origin = mesh.render_origin();
     if (mesh.first_face != nullptr) {
@@ -434,13 +435,13 @@ void Gl_Display_List_Compiler::compile_ahead(bool takes_names) {
 
 void Gl_Display_List_Compiler::compile_mesh_lists(const Solid& mesh, Mesh_Check& check, unsigned names) const {
     const Mesh_Lists lists =
-        make_mesh_lists(mesh, checks_for_samples_, check.once, check.once_made, check.closed, buffers_ahead_, check.groups,
-                        [names](unsigned slot, const auto& draw) {
-            glNewList(names + slot, GL_COMPILE);
-            draw();
-            glEndList();
-            return names + slot;
-        });
+        make_mesh_lists(mesh, checks_for_samples_, check.once, check.once_made, check.closed, buffers_ahead_,
+                        check.groups, [names](unsigned slot, const auto& draw) {
+                            glNewList(names + slot, GL_COMPILE);
+                            draw();
+                            glEndList();
+                            return names + slot;
+                        });
     check.face_list = lists.face;
     check.third_list = lists.third;
     check.line_list = lists.line;
@@ -454,7 +455,8 @@ void Gl_Display_List_Compiler::compile_mesh_lists(const Solid& mesh, Mesh_Check&
     if (lists.face != 0) check.face_buffer = Product_Buffers::faces_buffer(mesh);
     if (lists.line != 0) check.line_buffer = Product_Buffers::lines_buffer(mesh);
     if (lists.sample_line != 0)
-        check.segment_buffer = Product_Buffers::segments_buffer(check.once, mesh.render_origin(), check.groups);
+        check.segment_buffer =
+            Product_Buffers::segments_buffer(check.once, mesh.render_origin(), check.groups);
     check.once = std::vector<Vector3d>();
     check.groups = std::vector<Segment_Group>();
     check.once_made = false;
@@ -562,10 +564,9 @@ void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& r
     std::vector<Segment_Group>& groups = ahead != nullptr ? ahead->groups : found_groups;
     const bool closed =
         mesh.first_face != nullptr && (ahead != nullptr ? ahead->closed : faces_close_outwards(mesh));
-    const Mesh_Lists lists =
-        make_mesh_lists(mesh, sample_line_lists, once, ahead != nullptr && ahead->once_made, closed,
-                        product_buffers().enabled, groups,
-                        [this](unsigned, const auto& draw) { return compile_list(draw); });
+    const Mesh_Lists lists = make_mesh_lists(
+        mesh, sample_line_lists, once, ahead != nullptr && ahead->once_made, closed,
+        product_buffers().enabled, groups, [this](unsigned, const auto& draw) { return compile_list(draw); });
     if (mesh.first_face != nullptr) {
         record.face_list = lists.face;
         if (lists.third != 0) record.third_list = lists.third;

@@ -102,10 +102,11 @@ std::vector<Segment_Group> group_segments_by_faces(const Solid& mesh, std::vecto
     const auto face_along = [&](const Vector3d& a, const Vector3d& b) -> long {
         const Directed_Edge key{edge_hash(a, b), 0, 0};
         long found = -1;
-        for (auto it = std::lower_bound(edges.begin(), edges.end(), key); it != edges.end() && it->hash == key.hash;
-             ++it) {
+        for (auto it = std::lower_bound(edges.begin(), edges.end(), key);
+             it != edges.end() && it->hash == key.hash; ++it) {
             const Face& f = *faces[it->face];
-            if (!same_corner(corner(f, it->from), a) || !same_corner(corner(f, (it->from + 1) % 3), b)) continue;
+            if (!same_corner(corner(f, it->from), a) || !same_corner(corner(f, (it->from + 1) % 3), b))
+                continue;
             if (found >= 0) return -1;
             found = it->face;
         }
@@ -155,7 +156,8 @@ std::vector<Segment_Group> group_segments_by_faces(const Solid& mesh, std::vecto
             const double length = sum.length();
             if (length > 0) {
                 g.axis[0] = sum.x / length, g.axis[1] = sum.y / length, g.axis[2] = sum.z / length;
-                g.centre[0] = (lo.x + hi.x) / 2, g.centre[1] = (lo.y + hi.y) / 2, g.centre[2] = (lo.z + hi.z) / 2;
+                g.centre[0] = (lo.x + hi.x) / 2, g.centre[1] = (lo.y + hi.y) / 2,
+                g.centre[2] = (lo.z + hi.z) / 2;
                 double spread = 0, radius = 0;
                 for (std::size_t k = i; k < j; ++k) {
                     const uint32_t s = order[k];

@@ -50,6 +50,6 @@ bool group_turned_away(const Segment_Group& group, const double eye[4]);
 // (first, count) pairs, neighbouring runs joined. Empty: nothing to draw. Gives the count of groups
 // left out.
 uint32_t runs_to_draw(const std::vector<Segment_Group>& groups, uint32_t ends, const double eye[4],
-                  std::vector<int>& firsts, std::vector<int>& counts);
+                      std::vector<int>& firsts, std::vector<int>& counts);
 
 } // namespace OpenGL

@@ -45,7 +45,8 @@ void add_prism(OpenGL::Solid& s, int sides, double height, bool turned, bool ope
         Vector3d p(std::cos(a) + x, std::sin(a), z);
         if (!turned) return p;
         // 30 degrees about x, then 50 about z, then moved.
-        const double c1 = std::cos(0.5236), s1 = std::sin(0.5236), c2 = std::cos(0.8727), s2 = std::sin(0.8727);
+        const double c1 = std::cos(0.5236), s1 = std::sin(0.5236), c2 = std::cos(0.8727),
+                     s2 = std::sin(0.8727);
         const Vector3d q(p.x, c1 * p.y - s1 * p.z, s1 * p.y + c1 * p.z);
         return Vector3d(c2 * q.x - s2 * q.y + 1, s2 * q.x + c2 * q.y + 2, q.z + 3);
     };
@@ -78,7 +79,8 @@ std::vector<Vector3d> edges_once(const OpenGL::Solid& s) {
 
 // Whether the face running from a to b turns its front towards the eye (w 1 a point, w 0 the
 // direction towards the viewer), by brute force over the faces; `found` tells whether there is one.
-bool front_along(const OpenGL::Solid& s, const Vector3d& a, const Vector3d& b, const double eye[4], bool& found) {
+bool front_along(const OpenGL::Solid& s, const Vector3d& a, const Vector3d& b, const double eye[4],
+                 bool& found) {
     for (const OpenGL::Face* f = s.first_face; f != nullptr; f = f->next) {
         const Vector3d c[3] = {f->p0, f->p1, f->p2};
         for (int k = 0; k < 3; ++k)
@@ -87,7 +89,8 @@ bool front_along(const OpenGL::Solid& s, const Vector3d& a, const Vector3d& b, c
                 const Vector3d n = cross(f->p1 - f->p0, f->p2 - f->p0);
                 double worst = -1e300;
                 for (const Vector3d& p : {a, b}) {
-                    const Vector3d to_eye(eye[0] - eye[3] * p.x, eye[1] - eye[3] * p.y, eye[2] - eye[3] * p.z);
+                    const Vector3d to_eye(eye[0] - eye[3] * p.x, eye[1] - eye[3] * p.y,
+                                          eye[2] - eye[3] * p.z);
                     worst = std::max(worst, n.dot(to_eye));
                 }
                 return worst >= 0;
@@ -144,7 +147,8 @@ std::vector<std::array<double, 4>> eyes_near() {
 
 BOOST_AUTO_TEST_SUITE(turned_away_lines)
 
-BOOST_DATA_TEST_CASE(a_group_left_out_holds_only_segments_whose_faces_both_turn_away, bdata::make(shapes), c) {
+BOOST_DATA_TEST_CASE(a_group_left_out_holds_only_segments_whose_faces_both_turn_away, bdata::make(shapes),
+                     c) {
     OpenGL::Solid s;
     add_prism(s, c.sides, c.height, c.turned, false);
     if (c.second_height > 0) add_prism(s, c.sides, c.second_height, c.turned, false, 10);
@@ -270,7 +274,8 @@ BOOST_AUTO_TEST_CASE(the_runs_drawn_leave_out_the_groups_turned_away_and_join_th
     };
     const std::vector<Segment_Group> groups = {group(0, 1), group(4, -1), group(8, 1)};
     std::vector<int> firsts, counts;
-    const double from_plus_x[4] = {100, 0, 0, 1}, from_minus_x[4] = {-1, 0, 0, 0}, from_plus_y[4] = {0, 100, 0, 1};
+    const double from_plus_x[4] = {100, 0, 0, 1}, from_minus_x[4] = {-1, 0, 0, 0},
+                 from_plus_y[4] = {0, 100, 0, 1};
     BOOST_TEST(OpenGL::runs_to_draw(groups, 16, from_plus_x, firsts, counts) == 1u);
     BOOST_TEST(firsts == (std::vector<int>{0, 8}), boost::test_tools::per_element());
     BOOST_TEST(counts == (std::vector<int>{4, 8}), boost::test_tools::per_element());
@@ -317,9 +322,9 @@ const View_Case view_cases[] = {
 };
 
 struct Generated_Furniture {
-    std::string path = (std::filesystem::temp_directory_path() /
-                        ("turned_away_lines_" + std::to_string(getpid()) + ".ifc"))
-                           .string();
+    std::string path =
+        (std::filesystem::temp_directory_path() / ("turned_away_lines_" + std::to_string(getpid()) + ".ifc"))
+            .string();
     Generated_Furniture() { furniture_model::write(path, 60, 80000, 12, 2); }
     ~Generated_Furniture() { std::filesystem::remove(path); }
 };
@@ -379,7 +384,8 @@ BOOST_DATA_TEST_CASE(the_segments_turned_away_go_only_where_the_back_faces_do, b
     if (const char* folder = std::getenv("TESSALINE_TEST_PICTURES")) {
         const std::string name = std::string(folder) + "/turned_away_" +
                                  std::filesystem::path(c.file ? c.file : "f").stem().string() + "_" +
-                                 std::to_string(c.turned) + std::to_string(c.samples) + std::to_string(c.kind);
+                                 std::to_string(c.turned) + std::to_string(c.samples) +
+                                 std::to_string(c.kind);
         whole.save(QString::fromStdString(name + "_whole.png"));
         left_out.save(QString::fromStdString(name + ".png"));
     }
