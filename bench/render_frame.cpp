@@ -36,6 +36,12 @@
 // With --orbits N the orbit has N paints instead of 20 (a profile's longer sample of them; the mean
 // is taken over all), and a line orbit_monotonic_s=S..E gives its start and end on the monotonic
 // clock (for a profile's --time range).
+// With --whole-lines the lists of each segment once are drawn whole (IfcRenderer::
+// turned_away_lines_out off: the segments of closed meshes whose two faces turn away from the eye
+// are otherwise left out), and with --picture OUT.png the settled frame's picture is written there;
+// a line then gives line_draws_turning_away=N line_groups_turned_away=N line_ends_turned_away=N of M
+// over the run (the view context's groups and ends only: the workers' draws are counted, not what they
+// left out).
 // With --passes a line per frame (first, full, settled) gives the milliseconds of the product
 // passes, each between two glFinish calls (which the frame figures then include):
 // passes_FRAME opaque=T lines=T transparent=T identification=T other=T
@@ -212,8 +218,10 @@ int main(int argc, char** argv) {
     limit_heap_arenas();
     QApplication app(argc, argv);
     if (argc < 2) {
-        std::fprintf(stderr, "usage: render_frame FILE|--furniture [--raw] [--passes] [--size WxH] [--samples N] "
-                     "[--program-settings] [--lines-as-listed] [--two-stages] [--workers N]\n");
+        std::fprintf(stderr,
+                     "usage: render_frame FILE|--furniture [--raw] [--passes] [--size WxH] [--samples N] "
+                     "[--program-settings] [--lines-as-listed] [--two-stages] [--workers N] [--whole-lines] "
+                     "[--picture OUT.png]\n");
         return 2;
     }
     std::string path = argv[1];
@@ -228,7 +236,9 @@ int main(int argc, char** argv) {
             return 1;
         }
     }
-    bool raw = false, passes = false, program_settings = false, lines_as_listed = false, two_stages = false;
+    bool raw = false, passes = false, program_settings = false, lines_as_listed = false, two_stages = false,
+         whole_lines = false;
+    std::string picture_path;
     int width = 1280, height = 1024, samples = 0, workers = -1, orbit_frames = 20;
     bool workers_given = false;
     for (int i = 2; i < argc; ++i) {
@@ -237,6 +247,8 @@ int main(int argc, char** argv) {
         program_settings |= std::strcmp(argv[i], "--program-settings") == 0;
         lines_as_listed |= std::strcmp(argv[i], "--lines-as-listed") == 0;
         two_stages |= std::strcmp(argv[i], "--two-stages") == 0;
+        whole_lines |= std::strcmp(argv[i], "--whole-lines") == 0;
+        if (std::strcmp(argv[i], "--picture") == 0 && i + 1 < argc) picture_path = argv[++i];
         if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc &&
             (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 16 || height < 16 ||
              width > 8192 || height > 8192)) {
@@ -283,6 +295,7 @@ int main(int argc, char** argv) {
     renderer.sample_line_lists = !lines_as_listed;
     renderer.frame_workers = workers;
     renderer.faces_with_lines = !two_stages;
+    renderer.turned_away_lines_out = !whole_lines;
     const auto loaded = std::chrono::steady_clock::now();
     if (!show_fitted_view(renderer, tree, "render_frame", width, height)) return 1;
     complete_frame_ms(renderer);
@@ -363,6 +376,23 @@ int main(int argc, char** argv) {
         std::printf("workers=%d frames_by_workers=%llu pixels_differing=%ld\n", workers,
                     static_cast<unsigned long long>(frames), differing);
     }
+    if (!picture_path.empty()) {
+        renderer.redraw(false);
+        QImage shown;
+        for (int i = 0; i < 1000; ++i) {
+            shown = renderer.control()->grabFramebuffer();
+            if (renderer.frame.is_complete()) break;
+        }
+        if (!shown.save(QString::fromStdString(picture_path)))
+            std::fprintf(stderr, "render_frame: %s not written\n", picture_path.c_str());
+    }
+    if (!picture_path.empty() || whole_lines)
+        std::printf(
+            "line_draws_turning_away=%llu line_groups_turned_away=%llu line_ends_turned_away=%llu of %llu\n",
+            static_cast<unsigned long long>(renderer.lines_drawn_turning_away),
+            static_cast<unsigned long long>(renderer.line_groups_turned_away),
+            static_cast<unsigned long long>(renderer.line_ends_turned_away),
+            static_cast<unsigned long long>(renderer.line_ends_turning_away));
     if (generated) std::printf("triangles=%zu\n", model_triangles(renderer));
     if (raw) {
         const std::size_t triangles = model_triangles(renderer);

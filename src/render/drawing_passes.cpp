@@ -589,6 +589,13 @@ bool IfcRenderer::back_faces_may_go() const {
     return cull_closed_back_faces && !clipping_on() && !view_options.slice_mode();
 }
 
+bool IfcRenderer::back_faces_culled(const Render_Record& r, const OpenGL::Color& face, bool colours_applied) {
+    // As Opaque_Drawer::draw: textured faces are drawn without culling, see-through ones not in
+    // the pass; the per-face colours' list or the face list with it.
+    return r.fourth_list == 0 && face.alpha == 255 && r.closed != 0 &&
+           ((r.third_list != 0 && !colours_applied) || r.face_list != 0);
+}
+
 bool IfcRenderer::opaque_products() {
     if (draw_by_workers()) {
         if (!workers_stand_ins_) return true;
@@ -711,6 +718,10 @@ bool IfcRenderer::product_lines() {
     const bool once_with_samples = sample_line_lists && sample_buffers > 0 && glIsEnabled(GL_MULTISAMPLE) &&
                                    !glIsEnabled(GL_LINE_SMOOTH) && !glIsEnabled(GL_LINE_STIPPLE) &&
                                    !render_->user_clipping();
+    // Where a product culls its closed meshes' back faces, their segments turned away go too.
+    const bool culling = once_with_samples && back_faces_may_go();
+    double projection[16];
+    if (culling) glGetDoublev(GL_PROJECTION_MATRIX, projection);
     const bool done = frame.walk(drawable_.size(), [&](std::size_t i) -> uint32_t {
         Ifc_Product& p = *drawable_[i];
         if (!shown(p)) return 0;
@@ -744,15 +755,22 @@ bool IfcRenderer::product_lines() {
             once = p.get_mesh_bounds(lo, hi) && test.inside_view_volume(lo, hi, p.offset_matrix());
             products_with_lines_once += once;
         }
-        auto lines = [once](const Render_Record& r) {
-            return once && r.sample_line_list != 0 ? r.sample_line_list : r.line_list;
+        OpenGL::Vector3d lo, hi;
+        const bool may_cull =
+            once && culling && p.get_mesh_bounds(lo, hi) && test.beyond_near_plane(lo, hi, p.offset_matrix());
+        auto lines = [&](const Render_Record& r, const OpenGL::Color& face) {
+            if (!once || r.sample_line_list == 0) return call(r.line_list);
+            if (may_cull && turned_away_lines_out && back_faces_culled(r, face, p.colours_applied != 0) &&
+                draw_turning_away(r.sample_line_list, projection))
+                return;
+            call(r.sample_line_list);
         };
         uint32_t weight = 0;
         for (const Render_Record& r : p.solid_records) {
             if (r.edge_colour.alpha == 255) {
                 const OpenGL::Record_Matrix at(product_modelview_, nullptr, r.origin);
                 render_->set_line_colour(r.edge_colour);
-                call(lines(r));
+                lines(r, r.face_colour);
             }
             weight += r.draw_weight;
         }
@@ -760,7 +778,7 @@ bool IfcRenderer::product_lines() {
             if (item.item_record == nullptr || item.edge_colour.alpha != 255) continue;
             const OpenGL::Record_Matrix placed(product_modelview_, &item.matrix, item.item_record->origin);
             render_->set_line_colour(item.edge_colour);
-            call(lines(*item.item_record));
+            lines(*item.item_record, item.face_colour);
             weight += item.item_record->draw_weight;
         }
         if (!p.text_objects.empty()) {
@@ -784,6 +802,31 @@ bool IfcRenderer::product_lines() {
     if (stand_ins_only_) after_worker_stand_ins(true);
     stand_ins_only_ = false;
     return done;
+}
+
+bool IfcRenderer::draw_turning_away(unsigned list, const double projection[16]) {
+    const OpenGL::Product_Buffer* b = OpenGL::product_buffers().find(list);
+    if (b == nullptr || b->groups == nullptr || b->strip || b->normals) return false;
+    double modelview[16], eye[4];
+    glGetDoublev(GL_MODELVIEW_MATRIX, modelview);
+    if (!OpenGL::eye_in_list(modelview, projection, eye)) return false;
+    line_groups_turned_away +=
+        OpenGL::runs_to_draw(*b->groups, static_cast<uint32_t>(b->count), eye, line_firsts_, line_counts_);
+    ++lines_drawn_turning_away;
+    uint64_t drawn = 0;
+    for (int count : line_counts_)
+        drawn += static_cast<uint64_t>(count);
+    line_ends_turned_away += static_cast<uint64_t>(b->count) - drawn;
+    line_ends_turning_away += static_cast<uint64_t>(b->count);
+    if (line_counts_.empty()) return true;
+    glBindBuffer(GL_ARRAY_BUFFER, b->buffer);
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 3 * sizeof(float), nullptr);
+    glMultiDrawArrays(GL_LINES, line_firsts_.data(), line_counts_.data(),
+                      static_cast<GLsizei>(line_counts_.size()));
+    glDisableClientState(GL_VERTEX_ARRAY);
+    glBindBuffer(GL_ARRAY_BUFFER, 0);
+    return true;
 }
 
 bool IfcRenderer::section_lines() {

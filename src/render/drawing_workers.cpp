@@ -224,7 +224,7 @@ bool IfcRenderer::gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& 
     // of each segment once.
     const bool once_with_samples = sample_line_lists && run_frame.samples != 0 && !render_->user_clipping();
     auto add_line = [&](const Render_Record& r, const OpenGL::Color& c, const double* placement,
-                        const double* item, bool stippled, bool once) {
+                        const double* item, bool stippled, bool once, bool back_faces_culled) {
         if (c.alpha != 255) return true;
         out.any_line = true;
         out.line_colour = c;
@@ -239,6 +239,9 @@ bool IfcRenderer::gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& 
         place(d, r, placement, item);
         d.buffer = b, d.list = list;
         d.stippled = stippled;
+        d.turned_away_out = turned_away_lines_out && back_faces_culled && list == r.sample_line_list &&
+                            b != nullptr && b->groups != nullptr;
+        lines_drawn_turning_away += d.turned_away_out;
         out.any_stipple |= stippled;
         d.red = c.red, d.green = c.green, d.blue = c.blue, d.alpha = c.alpha;
         out.lines.push_back(d);
@@ -291,12 +294,18 @@ bool IfcRenderer::gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& 
             once = p.get_mesh_bounds(lo, hi) && test.inside_view_volume(lo, hi, p.offset_matrix());
             out.lines_once += once;
         }
+        const bool may_cull =
+            once && faces_shown && culling && test.beyond_near_plane(lo, hi, p.offset_matrix());
         for (const Render_Record& r : p.solid_records)
-            if (!add_line(r, r.edge_colour, p.offset_matrix().m, nullptr, stippled, once)) return false;
+            if (!add_line(r, r.edge_colour, p.offset_matrix().m, nullptr, stippled, once,
+                          may_cull && back_faces_culled(r, r.face_colour, p.colours_applied != 0)))
+                return false;
         for (const Item_Record& item : p.item_records) {
             if (item.item_record == nullptr) continue;
             if (!add_line(*item.item_record, item.edge_colour, p.offset_matrix().m, item.matrix.m, stippled,
-                          once))
+                          once,
+                          may_cull &&
+                              back_faces_culled(*item.item_record, item.face_colour, p.colours_applied != 0)))
                 return false;
         }
     }

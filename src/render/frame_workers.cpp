@@ -102,9 +102,11 @@ Product_Buffer Product_Buffers::lines_buffer(const Solid& mesh) {
     return b;
 }
 
-Product_Buffer Product_Buffers::segments_buffer(const std::vector<Vector3d>& ends, const Vector3d& origin) {
+Product_Buffer Product_Buffers::segments_buffer(const std::vector<Vector3d>& ends, const Vector3d& origin,
+                                                const std::vector<Segment_Group>& groups) {
     Product_Buffer b;
     if (ends.empty()) return b;
+    if (!groups.empty()) b.groups = std::make_shared<const std::vector<Segment_Group>>(groups);
     std::vector<float> data;
     data.reserve(ends.size() * 3);
     for (const Vector3d& p : ends)
@@ -141,9 +143,10 @@ void Product_Buffers::add_lines(unsigned list, const Solid& mesh) {
     adopt(list, lines_buffer(mesh));
 }
 
-void Product_Buffers::add_segments(unsigned list, const std::vector<Vector3d>& ends, const Vector3d& origin) {
+void Product_Buffers::add_segments(unsigned list, const std::vector<Vector3d>& ends, const Vector3d& origin,
+                                   const std::vector<Segment_Group>& groups) {
     if (!enabled || list == 0 || ends.empty()) return;
-    adopt(list, segments_buffer(ends, origin));
+    adopt(list, segments_buffer(ends, origin, groups));
 }
 
 void Product_Buffers::forget(unsigned list) {
@@ -612,15 +615,38 @@ struct Worker {
         return true;
     }
 
-    static void draw_line(const Run_Draw& d) {
+    void draw_line(const Run_Frame& f, const Run_Draw& d) {
         if (d.buffer == nullptr) {
             glCallList(d.list);
             return;
         }
         glBindBuffer(GL_ARRAY_BUFFER, d.buffer->buffer);
         glVertexPointer(3, GL_FLOAT, 3 * sizeof(float), nullptr);
+        if (d.turned_away_out && d.buffer->groups && !d.buffer->strip) {
+            double m[16], eye[4], projection[16];
+            if (d.joined) {
+                multiply(f.camera, d.placement, m);
+            } else {
+                double placed[16];
+                multiply(f.camera, d.placement, placed);
+                if (d.item != nullptr)
+                    multiply(placed, d.item, m);
+                else
+                    std::copy(placed, placed + 16, m);
+            }
+            std::copy(f.projection, f.projection + 16, projection);
+            if (eye_in_list(m, projection, eye)) {
+                runs_to_draw(*d.buffer->groups, static_cast<uint32_t>(d.buffer->count), eye, firsts_,
+                             counts_);
+                if (!counts_.empty())
+                    glMultiDrawArrays(GL_LINES, firsts_.data(), counts_.data(),
+                                      static_cast<GLsizei>(counts_.size()));
+                return;
+            }
+        }
         glDrawArrays(d.buffer->strip ? GL_LINE_STRIP : GL_LINES, 0, d.buffer->count);
     }
+    std::vector<int> firsts_, counts_;
 
     // The run's lines over the composed depth (given with stencil 0), marking what they wrote.
     bool draw_lines(const Run_Frame& f, std::size_t run, const std::vector<uint32_t>& composed_depth) {
@@ -667,7 +693,7 @@ struct Worker {
                 glEnable(GL_LINE_STIPPLE);
                 glLineStipple(1, 0xCCCC);
             }
-            draw_line(d);
+            draw_line(f, d);
             if (d.stippled) glDisable(GL_LINE_STIPPLE);
         }
         glDisableClientState(GL_VERTEX_ARRAY);

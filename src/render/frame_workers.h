@@ -8,6 +8,7 @@
 #pragma once
 
 #include "geometry/math_types.h"
+#include "render/turned_away_lines.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -30,6 +31,9 @@ struct Product_Buffer {
     bool strip = false;                   // a line strip rather than separate segments
     Vector3f last_normal{0, 0, 0};        // the normal a list of the faces leaves current
     Vector3f low{0, 0, 0}, high{0, 0, 0}; // the corners' box (count > 0)
+    // Segments once each of a closed mesh: their groups by the way their faces turn, so that a
+    // frame can leave out those turned away from the eye (null: none).
+    std::shared_ptr<const std::vector<Segment_Group>> groups;
 };
 
 class Product_Buffers {
@@ -39,13 +43,15 @@ public:
     void add_lines(unsigned list, const Solid& mesh);
     // The corners less the mesh's render origin (Solid::render_origin), as its lists hold them;
     // segments less origin.
-    void add_segments(unsigned list, const std::vector<Vector3d>& ends, const Vector3d& origin); // GL_LINES
+    void add_segments(unsigned list, const std::vector<Vector3d>& ends, const Vector3d& origin,
+                      const std::vector<Segment_Group>& groups); // GL_LINES
     // The buffers add_faces, add_lines and add_segments make, made in a context of the group
     // current on any thread (buffer 0: none), and taken into the table for a list (on the GUI
     // thread): while not `enabled` a buffer taken is deleted instead.
     static Product_Buffer faces_buffer(const Solid& mesh);
     static Product_Buffer lines_buffer(const Solid& mesh);
-    static Product_Buffer segments_buffer(const std::vector<Vector3d>& ends, const Vector3d& origin);
+    static Product_Buffer segments_buffer(const std::vector<Vector3d>& ends, const Vector3d& origin,
+                                          const std::vector<Segment_Group>& groups);
     static void delete_buffer(Product_Buffer& buffer);
     void adopt(unsigned list, Product_Buffer buffer);
     // With the list's context current.
@@ -66,6 +72,9 @@ struct Run_Draw {
     const double* item = nullptr;      // after the placement, or none
     const Product_Buffer* buffer = nullptr;
     unsigned list = 0; // lines without a buffer: their display list
+    // Lines: the buffer's segment groups turned away from the eye may be left out (the record's
+    // closed mesh drawn opaque with its back faces culled).
+    bool turned_away_out = false;
     uint8_t red = 0, green = 0, blue = 0, alpha = 255;
     bool cull = false, mirrored = false;
     bool stippled = false; // lines of a grid: dashed as the line pass dashes them

@@ -6,6 +6,7 @@
 #include "platform/worker_threads.h"
 #include "render/closed_meshes.h"
 #include "render/frame_workers.h"
+#include "render/turned_away_lines.h"
 
 #include <QtCore/QThread>
 #include <QtGui/QGuiApplication>
@@ -37,7 +38,9 @@ bool has_colour_map(const Solid& mesh) {
 }
 
 // A line list gets a second list for drawing with samples only when that leaves out at least a
-// quarter of its segments (B-rep edges and the edge sets list every crease once from each face).
+// quarter of its segments (B-rep edges and the edge sets list every crease once from each face),
+// or when its mesh is closed (its segments are grouped by their faces then, see
+// group_segments_by_faces).
 constexpr std::size_t sample_list_keeps_at_most_of_four = 3;
 
 // The list names the compiling thread takes for each mesh.
@@ -152,10 +155,14 @@ struct Mesh_Lists {
 // A mesh's face, per-face colour, line and samples' line lists (not its textured one), each made
 // by make(slot, draw) in this order (slots 0 to 3), as the view's compiling and the compiling
 // thread both make them. once: the segments once each when already found (once_found), else found
-// here; it is left holding those the list for samples draws, empty without that list.
+// here; it is left holding those the list for samples draws, empty without that list. groups: the
+// segments' groups by their faces (group_segments_by_faces) when found with once, else found here
+// for a closed mesh; empty without the list. with_buffers: the workers' buffers are made beside the
+// lists (the groups are left out only from a buffer).
 template <class Make>
-Mesh_Lists make_mesh_lists(const Solid& mesh, bool sample_line_lists, std::vector<Vector3d>& once, bool once_found,
-                           Make&& make) {
+Mesh_Lists make_mesh_lists(const Solid& mesh, bool sample_line_lists, std::vector<Vector3d>& once,
+                           bool once_found, bool closed, bool with_buffers,
+                           std::vector<Segment_Group>& groups, Make&& make) {
     Mesh_Lists lists;
     const Vector3d origin = mesh.render_origin();
     if (mesh.first_face != nullptr) {
@@ -166,11 +173,20 @@ Mesh_Lists make_mesh_lists(const Solid& mesh, bool sample_line_lists, std::vecto
     if (!mesh.edges.empty()) lists.line = make(2u, [&mesh, &origin] { mesh.draw_lines(origin); });
     if (mesh.edges.empty() || !wants_sample_line_list(mesh, sample_line_lists)) {
         once.clear();
+        groups.clear();
         return lists;
     }
-    if (!once_found) once = segments_once(mesh.edges);
-    if (once.size() * 4 > mesh.edges.size() * sample_list_keeps_at_most_of_four) {
+    if (!once_found) {
+        once = segments_once(mesh.edges);
+        groups.clear();
+        if (closed) groups = group_segments_by_faces(mesh, once, origin);
+    }
+    // A closed mesh's list for samples leaves out the segments turned away, also where its line
+    // list lists every segment once already.
+    if ((groups.empty() || !with_buffers) &&
+        once.size() * 4 > mesh.edges.size() * sample_list_keeps_at_most_of_four) {
         once.clear();
+        groups.clear();
         return lists;
     }
     lists.sample_line = make(3u, [&once, &origin] {
@@ -201,6 +217,7 @@ void Gl_Display_List_Compiler::make_check(Mesh_Check& check) const {
     if (wants_sample_line_list(mesh, checks_for_samples_)) {
         check.once = segments_once(mesh.edges);
         check.once_made = true;
+        if (check.closed) check.groups = group_segments_by_faces(mesh, check.once, mesh.render_origin());
     }
 }
 
@@ -418,12 +435,13 @@ void Gl_Display_List_Compiler::compile_ahead(bool takes_names) {
 
 void Gl_Display_List_Compiler::compile_mesh_lists(const Solid& mesh, Mesh_Check& check, unsigned names) const {
     const Mesh_Lists lists =
-        make_mesh_lists(mesh, checks_for_samples_, check.once, check.once_made, [names](unsigned slot, const auto& draw) {
-            glNewList(names + slot, GL_COMPILE);
-            draw();
-            glEndList();
-            return names + slot;
-        });
+        make_mesh_lists(mesh, checks_for_samples_, check.once, check.once_made, check.closed, buffers_ahead_,
+                        check.groups, [names](unsigned slot, const auto& draw) {
+                            glNewList(names + slot, GL_COMPILE);
+                            draw();
+                            glEndList();
+                            return names + slot;
+                        });
     check.face_list = lists.face;
     check.third_list = lists.third;
     check.line_list = lists.line;
@@ -437,8 +455,10 @@ void Gl_Display_List_Compiler::compile_mesh_lists(const Solid& mesh, Mesh_Check&
     if (lists.face != 0) check.face_buffer = Product_Buffers::faces_buffer(mesh);
     if (lists.line != 0) check.line_buffer = Product_Buffers::lines_buffer(mesh);
     if (lists.sample_line != 0)
-        check.segment_buffer = Product_Buffers::segments_buffer(check.once, mesh.render_origin());
+        check.segment_buffer =
+            Product_Buffers::segments_buffer(check.once, mesh.render_origin(), check.groups);
     check.once = std::vector<Vector3d>();
+    check.groups = std::vector<Segment_Group>();
     check.once_made = false;
 }
 
@@ -488,10 +508,12 @@ bool Gl_Display_List_Compiler::take_lists_made_ahead(Mesh_Check& check, Render_R
         if (mesh.first_face != nullptr) product_buffers().add_faces(record.face_list, mesh);
         if (!mesh.edges.empty()) product_buffers().add_lines(record.line_list, mesh);
         if (check.once_made)
-            product_buffers().add_segments(record.sample_line_list, check.once, mesh.render_origin());
+            product_buffers().add_segments(record.sample_line_list, check.once, mesh.render_origin(),
+                                           check.groups);
     }
     check.once.clear();
     check.once.shrink_to_fit();
+    check.groups = std::vector<Segment_Group>();
     check.once_made = false;
     for (unsigned list : {check.face_list, check.third_list, check.line_list, check.sample_line_list})
         if (list != 0) {
@@ -537,15 +559,19 @@ void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& r
         glBindTexture(GL_TEXTURE_2D, 0);
     }
     std::vector<Vector3d> found;
+    std::vector<Segment_Group> found_groups;
     std::vector<Vector3d>& once = ahead != nullptr ? ahead->once : found;
-    const Mesh_Lists lists =
-        make_mesh_lists(mesh, sample_line_lists, once, ahead != nullptr && ahead->once_made,
-                        [this](unsigned, const auto& draw) { return compile_list(draw); });
+    std::vector<Segment_Group>& groups = ahead != nullptr ? ahead->groups : found_groups;
+    const bool closed =
+        mesh.first_face != nullptr && (ahead != nullptr ? ahead->closed : faces_close_outwards(mesh));
+    const Mesh_Lists lists = make_mesh_lists(
+        mesh, sample_line_lists, once, ahead != nullptr && ahead->once_made, closed,
+        product_buffers().enabled, groups, [this](unsigned, const auto& draw) { return compile_list(draw); });
     if (mesh.first_face != nullptr) {
         record.face_list = lists.face;
         if (lists.third != 0) record.third_list = lists.third;
         record.corner_mesh = &mesh;
-        record.closed = (ahead != nullptr ? ahead->closed : faces_close_outwards(mesh)) ? 1 : 0;
+        record.closed = closed ? 1 : 0;
         product_buffers().add_faces(record.face_list, mesh);
     }
     if (!mesh.edges.empty()) {
@@ -553,8 +579,9 @@ void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& r
         product_buffers().add_lines(record.line_list, mesh);
     }
     record.sample_line_list = lists.sample_line;
-    product_buffers().add_segments(record.sample_line_list, once, mesh.render_origin());
+    product_buffers().add_segments(record.sample_line_list, once, mesh.render_origin(), groups);
     if (ahead != nullptr) {
+        ahead->groups = std::vector<Segment_Group>();
         ahead->once = std::vector<Vector3d>();
         ahead->once_made = false;
     }

@@ -96,6 +96,7 @@ private:
         bool closed = false;
         bool once_made = false; // once holds the segments once each
         std::vector<Vector3d> once;
+        std::vector<Segment_Group> groups; // once's by their faces, for a closed mesh
         // The lists compiled ahead: 0 to do, 1 being compiled, 2 compiled, 3 taken or not made
         // ahead (by compile_solid).
         std::atomic<int> lists{0};

@@ -261,6 +261,15 @@ public:
     // Off: the product lines pass draws every line list as it is, also with samples, where products
     // wholly in view otherwise take their lists of each segment once (for comparing the two).
     bool sample_line_lists = true;
+    // Off: the lists of each segment once are drawn whole; on, where a closed mesh's back faces are
+    // culled, the groups of its segments whose two faces turn away from the eye are left out
+    // (they lie behind its front faces; OpenGL::group_segments_by_faces).
+    bool turned_away_lines_out = true;
+    // Line draws of a list of each segment once that left out its groups turned away, and the
+    // groups and segment ends the view's context left out of the ends those draws list.
+    uint64_t lines_drawn_turning_away = 0;
+    uint64_t line_groups_turned_away = 0;
+    uint64_t line_ends_turned_away = 0, line_ends_turning_away = 0;
     // Identification images drawn whole (the tiles of one image count once), and the pixels around
     // a pick point drawn before the image was whole, for tests and benchmarks.
     uint32_t identification_draws = 0;
@@ -492,6 +501,13 @@ private:
     // Whether the passes may cull the back faces of closed meshes at all: not while a cutting
     // plane or the slice opens the solids (their inner sides show then).
     bool back_faces_may_go() const;
+    // Whether the opaque pass, in a product that may cull, draws the record's faces opaque with
+    // its back faces culled.
+    static bool back_faces_culled(const Render_Record& r, const OpenGL::Color& face, bool colours_applied);
+    // The list of each segment once drawn from its workers' buffer under the current matrices,
+    // its groups turned away from the eye left out; false (nothing drawn) without groups.
+    bool draw_turning_away(unsigned list, const double projection[16]);
+    std::vector<int> line_firsts_, line_counts_;
     void check_gpu();
     void draw_orbit_marker();
     void draw_hover_overlay();
