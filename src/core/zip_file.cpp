@@ -481,13 +481,30 @@ bool Zip_File::is_open() const {
 bool Zip_File::first_entry() {
     close_entry();
     if (!impl_->handle || entry_count_ == 0) return false;
+    ++directory_steps_;
     return unzGoToFirstFile(impl_->handle) == UNZ_OK && read_entry_info();
 }
 
 bool Zip_File::next_entry() {
     close_entry();
     if (!impl_->handle || entry_count_ == 0) return false;
+    ++directory_steps_;
     return unzGoToNextFile(impl_->handle) == UNZ_OK && read_entry_info();
+}
+
+bool Zip_File::current_place(Entry_Place& place) const {
+    unz64_file_pos at{};
+    if (!impl_->handle || unzGetFilePos64(impl_->handle, &at) != UNZ_OK) return false;
+    place = {at.pos_in_zip_directory, at.num_of_file};
+    return true;
+}
+
+bool Zip_File::go_to_place(const Entry_Place& place) {
+    close_entry();
+    if (!impl_->handle || entry_count_ == 0 || place.entry_number >= entry_count_) return false;
+    ++directory_steps_;
+    unz64_file_pos at{place.directory_offset, place.entry_number};
+    return unzGoToFilePos64(impl_->handle, &at) == UNZ_OK && read_entry_info();
 }
 
 namespace {
@@ -533,7 +550,8 @@ bool Zip_File::find_entry(const char* name) {
     const bool had_current = unzGetFilePos64(impl_->handle, &before) == UNZ_OK;
     unz_file_info64 info{};
     std::string candidate;
-    for (int at = unzGoToFirstFile(impl_->handle); at == UNZ_OK; at = unzGoToNextFile(impl_->handle))
+    for (int at = (++directory_steps_, unzGoToFirstFile(impl_->handle)); at == UNZ_OK;
+         at = (++directory_steps_, unzGoToNextFile(impl_->handle)))
         if (read_current_info(impl_->handle, info, candidate) && same_name_without_case(candidate, wanted))
             return read_entry_info();
     if (had_current) unzGoToFilePos64(impl_->handle, &before);
