@@ -151,7 +151,9 @@ voidpf ZCALLBACK file_open(voidpf opaque, const void* filename, int mode) {
     if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ || filename == nullptr)
         return nullptr;
     auto* source = static_cast<File_Source*>(opaque);
-    const int descriptor = ::open(static_cast<const char*>(filename), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a FIFO of the name held the open until something wrote to it (a regular file
+    // reads the same either way, and nothing else is read).
+    const int descriptor = ::open(static_cast<const char*>(filename), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) return nullptr;
     struct stat info {};
     if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
