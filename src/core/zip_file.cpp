@@ -559,7 +559,8 @@ bool Zip_File::find_entry(const char* name) {
             unz64_file_pos place{};
             if (read_current_info(impl_->handle, info, candidate) &&
                 unzGetFilePos64(impl_->handle, &place) == UNZ_OK)
-                names.emplace(lowered_ascii(candidate), Entry_Place{place.pos_in_zip_directory, place.num_of_file});
+                names.emplace(lowered_ascii(candidate),
+                              Entry_Place{place.pos_in_zip_directory, place.num_of_file});
         }
         if (had_current) unzGoToFilePos64(impl_->handle, &before);
     }

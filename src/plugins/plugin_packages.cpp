@@ -62,12 +62,14 @@ void copy_files_in_tsf_directories(const std::set<UnicodeString>& folders, Zip_F
     for (const auto& [folder, kept] : files)
         for (const Kept_File& f : kept) {
             // Checked whole first: once begun in the new archive an entry cannot be taken back.
-            if (!previous->go_to_place(f.place) || !previous->verify_entry() || !previous->go_to_place(f.place)) {
+            if (!previous->go_to_place(f.place) || !previous->verify_entry() ||
+                !previous->go_to_place(f.place)) {
                 if (left_out != nullptr) left_out->push_back(UnicodeString::from_utf8(f.name));
                 continue;
             }
             if (!out->copy_current_entry(*previous, f.name.c_str()))
-                throw std::runtime_error("cannot copy the entry \"" + f.name + "\": " + previous->error_text());
+                throw std::runtime_error("cannot copy the entry \"" + f.name +
+                                         "\": " + previous->error_text());
         }
 }
 

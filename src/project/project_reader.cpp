@@ -268,8 +268,9 @@ bool open_cache_entry(Zip_File& zip, Project_Open_Result& result, std::uint64_t 
         return false;
     }
     if (size > zip.entry_compressed_size() * cache_bytes_per_stored_byte + cache_spare_bytes) {
-        refusal = cache_refusal("claims " + std::to_string(size) + " bytes, more than its " +
-                                std::to_string(zip.entry_compressed_size()) + " stored bytes give of a cache");
+        refusal =
+            cache_refusal("claims " + std::to_string(size) + " bytes, more than its " +
+                          std::to_string(zip.entry_compressed_size()) + " stored bytes give of a cache");
         return false;
     }
     // The header first: nothing more is inflated for an entry that is no model cache.

@@ -167,7 +167,8 @@ BOOST_AUTO_TEST_CASE(a_save_carrying_over_many_packages_reads_the_directory_a_fe
         out.close();
     }
     const std::size_t steps = zip.directory_step_count() - steps_before;
-    BOOST_TEST(steps <= 4 * names.size(), steps << " directory records read for " << names.size() << " entries");
+    BOOST_TEST(steps <= 4 * names.size(),
+               steps << " directory records read for " << names.size() << " entries");
     BOOST_TEST(left_out.empty());
     std::set<std::string> expected(names.begin() + 1, names.end() - 1);
     BOOST_TEST(entries_of(saved) == expected);
@@ -181,7 +182,8 @@ BOOST_AUTO_TEST_CASE(a_save_carrying_over_many_packages_reads_the_directory_a_fe
     BOOST_TEST_REQUIRE((at != order.end() && at + 1 != order.end()));
     BOOST_TEST(*(at + 1) == "p7/b.dat");
     BOOST_TEST(std::is_sorted(order.begin(), order.end(), [](const std::string& a, const std::string& b) {
-        return UnicodeString::from_utf8(a.substr(0, a.find('/'))) < UnicodeString::from_utf8(b.substr(0, b.find('/')));
+        return UnicodeString::from_utf8(a.substr(0, a.find('/'))) <
+               UnicodeString::from_utf8(b.substr(0, b.find('/')));
     }));
     BOOST_TEST_REQUIRE(copy.find_entry("p2999/a.dat"));
     BOOST_TEST(copy.verify_entry());

@@ -292,10 +292,10 @@ BOOST_AUTO_TEST_CASE(a_cache_beside_a_model_of_zeros_inflating_to_1_gib_is_refus
     kv_header_init(header);
     header.set_kind(kv_kind_model_cache);
     const std::string head(reinterpret_cast<const char*>(header.bytes), kv_header_size);
-    const std::string path = folder.write(
-        "p.TSF", crafted::archive({crafted::deflated("ts_tree.xml", description()),
-                                   crafted::zero_bomb("m.ifc", "ISO-10303-21;\n", 16 * mib),
-                                   crafted::zero_bomb("ts_cache.bin", head, gib)}));
+    const std::string path =
+        folder.write("p.TSF", crafted::archive({crafted::deflated("ts_tree.xml", description()),
+                                                crafted::zero_bomb("m.ifc", "ISO-10303-21;\n", 16 * mib),
+                                                crafted::zero_bomb("ts_cache.bin", head, gib)}));
     BOOST_TEST_REQUIRE(std::filesystem::file_size(path) < 4 * mib);
     const std::uint64_t growth = peak_growth_kib([&] {
         Opened opened;

@@ -292,11 +292,11 @@ BOOST_AUTO_TEST_CASE(the_installation_id_keeps_16_bytes_and_replaces_a_short_fil
 }
 
 // "dat" as a FIFO: the check's thread opened it for reading and waited for a writer that never came,
-// and the program's end, which waits for the check, never came either. It is read only as a regular file, without
-// waiting, and replaced by the identifier's own file.
+// and the program's end, which waits for the check, never came either. It is read only as a regular file,
+// without waiting, and replaced by the identifier's own file.
 BOOST_AUTO_TEST_CASE(the_installation_id_does_not_wait_on_a_fifo_of_its_name) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("tessaline_guid_fifo_" + std::to_string(std::random_device{}()));
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("tessaline_guid_fifo_" + std::to_string(std::random_device{}()));
     std::filesystem::create_directories(dir);
     struct Removal {
         std::filesystem::path dir;
