@@ -19,6 +19,7 @@
 #include <map>
 #include <optional>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 namespace {
@@ -150,7 +151,9 @@ voidpf ZCALLBACK file_open(voidpf opaque, const void* filename, int mode) {
     if ((mode & ZLIB_FILEFUNC_MODE_READWRITEFILTER) != ZLIB_FILEFUNC_MODE_READ || filename == nullptr)
         return nullptr;
     auto* source = static_cast<File_Source*>(opaque);
-    const int descriptor = ::open(static_cast<const char*>(filename), O_RDONLY | O_CLOEXEC);
+    // Without waiting: a FIFO of the name held the open until something wrote to it (a regular file
+    // reads the same either way, and nothing else is read).
+    const int descriptor = ::open(static_cast<const char*>(filename), O_RDONLY | O_CLOEXEC | O_NONBLOCK);
     if (descriptor < 0) return nullptr;
     struct stat info {};
     if (::fstat(descriptor, &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0) {
@@ -391,6 +394,9 @@ struct Zip_File::Impl {
     File_Source file;
     // The entry open now.
     std::unique_ptr<Entry_Reading> reading;
+    // Every name the directory walk reaches (ASCII letters lowered), each at the first entry of
+    // that name: made by the first search, which walks the directory once for all of them.
+    std::optional<std::unordered_map<std::string, Entry_Place>> names;
 
     const char* password_or_null() const { return password ? password->c_str() : nullptr; }
 };
@@ -481,13 +487,30 @@ bool Zip_File::is_open() const {
 bool Zip_File::first_entry() {
     close_entry();
     if (!impl_->handle || entry_count_ == 0) return false;
+    ++directory_steps_;
     return unzGoToFirstFile(impl_->handle) == UNZ_OK && read_entry_info();
 }
 
 bool Zip_File::next_entry() {
     close_entry();
     if (!impl_->handle || entry_count_ == 0) return false;
+    ++directory_steps_;
     return unzGoToNextFile(impl_->handle) == UNZ_OK && read_entry_info();
+}
+
+bool Zip_File::current_place(Entry_Place& place) const {
+    unz64_file_pos at{};
+    if (!impl_->handle || unzGetFilePos64(impl_->handle, &at) != UNZ_OK) return false;
+    place = {at.pos_in_zip_directory, at.num_of_file};
+    return true;
+}
+
+bool Zip_File::go_to_place(const Entry_Place& place) {
+    close_entry();
+    if (!impl_->handle || entry_count_ == 0 || place.entry_number >= entry_count_) return false;
+    ++directory_steps_;
+    unz64_file_pos at{place.directory_offset, place.entry_number};
+    return unzGoToFilePos64(impl_->handle, &at) == UNZ_OK && read_entry_info();
 }
 
 namespace {
@@ -508,16 +531,11 @@ bool read_current_info(unzFile handle, unz_file_info64& info, std::string& name)
                                    nullptr, 0) == UNZ_OK;
 }
 
-bool same_name_without_case(std::string_view a, std::string_view b) {
-    if (a.size() != b.size()) return false;
-    for (std::size_t i = 0; i < a.size(); ++i) {
-        char x = a[i];
-        char y = b[i];
-        if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-        if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-        if (x != y) return false;
-    }
-    return true;
+std::string lowered_ascii(std::string_view name) {
+    std::string folded(name);
+    for (char& c : folded)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return folded;
 }
 
 } // namespace
@@ -527,16 +545,31 @@ bool Zip_File::find_entry(const char* name) {
     if (!impl_->handle || entry_count_ == 0 || !name) return false;
     // The library's own look-up compares names cut at 256 bytes: a long name would be missed, or
     // another with the same beginning taken. Whole names are compared here, without the case of
-    // ASCII letters; a miss leaves the current entry where it was.
-    const std::string_view wanted(name);
-    unz64_file_pos before{};
-    const bool had_current = unzGetFilePos64(impl_->handle, &before) == UNZ_OK;
-    unz_file_info64 info{};
-    std::string candidate;
-    for (int at = unzGoToFirstFile(impl_->handle); at == UNZ_OK; at = unzGoToNextFile(impl_->handle))
-        if (read_current_info(impl_->handle, info, candidate) && same_name_without_case(candidate, wanted))
-            return read_entry_info();
-    if (had_current) unzGoToFilePos64(impl_->handle, &before);
+    // ASCII letters; a miss leaves the current entry where it was. The first search walks the
+    // directory and keeps every name's place: a search a walk read the square of the entries of
+    // an archive where each of many entries is looked for (a project naming many models).
+    if (!impl_->names) {
+        unz64_file_pos before{};
+        const bool had_current = unzGetFilePos64(impl_->handle, &before) == UNZ_OK;
+        auto& names = impl_->names.emplace();
+        unz_file_info64 info{};
+        std::string candidate;
+        for (int at = (++directory_steps_, unzGoToFirstFile(impl_->handle)); at == UNZ_OK;
+             at = (++directory_steps_, unzGoToNextFile(impl_->handle))) {
+            unz64_file_pos place{};
+            if (read_current_info(impl_->handle, info, candidate) &&
+                unzGetFilePos64(impl_->handle, &place) == UNZ_OK)
+                names.emplace(lowered_ascii(candidate),
+                              Entry_Place{place.pos_in_zip_directory, place.num_of_file});
+        }
+        if (had_current) unzGoToFilePos64(impl_->handle, &before);
+    }
+    const auto found = impl_->names->find(lowered_ascii(name));
+    if (found != impl_->names->end()) {
+        unz64_file_pos place{found->second.directory_offset, found->second.entry_number};
+        ++directory_steps_;
+        if (unzGoToFilePos64(impl_->handle, &place) == UNZ_OK) return read_entry_info();
+    }
     error_text_ = std::string("no entry ") + name;
     return false;
 }

@@ -57,6 +57,16 @@ public:
     bool find_entry(const char* name);
     bool find_entry(const UnicodeString& name) { return find_entry(name.to_utf8().c_str()); }
     bool read_entry_info();
+    // Where the current entry's record lies in the directory, and that entry made current again
+    // in one step: a walk that keeps the entries it wants comes back to each without a search
+    // through the directory (false when there is no current entry, or the place is none of this
+    // archive's).
+    struct Entry_Place {
+        std::uint64_t directory_offset = 0;
+        std::uint64_t entry_number = 0;
+    };
+    bool current_place(Entry_Place& place) const;
+    bool go_to_place(const Entry_Place& place);
 
     // The current entry as the archive stores it (name in UTF-8 or the archive's 8-bit text), the
     // whole name however long: as a C string (which ends at a zero byte the name may hold) and
@@ -141,6 +151,9 @@ public:
     bool error_is_damage() const { return error_text_ == damaged_text; }
     // How many pieces of entry data were read since opening (diagnostics).
     std::size_t library_read_count() const { return library_reads_; }
+    // How many directory records were stepped to since opening, by walks, searches and places
+    // (diagnostics).
+    std::size_t directory_step_count() const { return directory_steps_; }
 
 private:
     struct Impl;
@@ -174,4 +187,5 @@ private:
     UnicodeString path_;
     std::string error_text_;
     std::size_t library_reads_ = 0;
+    std::size_t directory_steps_ = 0;
 };

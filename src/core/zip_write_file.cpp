@@ -861,7 +861,10 @@ void Zip_Write_File::write_file_entry(const char* name, const UnicodeString& pat
 }
 
 bool Zip_Write_File::copy_entry(Zip_File& source, const char* name) {
-    if (!source.find_entry(name)) return false;
+    return source.find_entry(name) && copy_current_entry(source, name);
+}
+
+bool Zip_Write_File::copy_current_entry(Zip_File& source, const char* name) {
     const std::uint32_t expected = source.entry_size();
     begin_entry(name);
     const auto buffer = piece_buffer(piece_size);

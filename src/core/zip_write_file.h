@@ -94,6 +94,8 @@ public:
     // anew (time and attributes are not copied). False when source has no such
     // entry or it cannot be read whole. Throws as begin_entry and write.
     bool copy_entry(Zip_File& source, const char* name);
+    // The same for the current entry of source, written under name.
+    bool copy_current_entry(Zip_File& source, const char* name);
 
     // How many times the library's write was called (diagnostics).
     std::size_t library_write_count() const { return library_writes_; }

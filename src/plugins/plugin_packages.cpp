@@ -4,6 +4,7 @@
 #include "core/zip_write_file.h"
 #include "plugins/Ifc_plugin.h"
 
+#include <map>
 #include <memory>
 #include <stdexcept>
 #include <string>
@@ -44,22 +45,32 @@ void delete_tsf_directories(std::set<UnicodeString>& folders, const UnicodeStrin
 void copy_files_in_tsf_directories(const std::set<UnicodeString>& folders, Zip_File* previous,
                                    Zip_Write_File* out, std::vector<UnicodeString>* left_out) {
     if (previous == nullptr || out == nullptr || !previous->is_open()) return;
-    for (const UnicodeString& folder : folders) {
-        // Names first: copying moves the archive's current entry.
-        std::vector<std::string> names;
-        for (bool more = previous->first_entry(); more; more = previous->next_entry())
-            if (folder_part(UnicodeString::from_utf8(previous->entry_name())) == folder)
-                names.emplace_back(previous->entry_name());
-        for (const std::string& n : names) {
+    // One walk finds the files of every kept folder and where each lies; a walk a folder and a
+    // search a file read the square of the entries of a container that holds many packages.
+    struct Kept_File {
+        std::string name;
+        Zip_File::Entry_Place place;
+    };
+    std::map<UnicodeString, std::vector<Kept_File>> files;
+    for (bool more = previous->first_entry(); more; more = previous->next_entry()) {
+        const auto folder = folders.find(folder_part(UnicodeString::from_utf8(previous->entry_name())));
+        Zip_File::Entry_Place place;
+        if (folder != folders.end() && previous->current_place(place))
+            files[*folder].push_back({previous->entry_name(), place});
+    }
+    // Folder by folder in their order, and in the archive's order within each.
+    for (const auto& [folder, kept] : files)
+        for (const Kept_File& f : kept) {
             // Checked whole first: once begun in the new archive an entry cannot be taken back.
-            if (!previous->find_entry(n.c_str()) || !previous->verify_entry()) {
-                if (left_out != nullptr) left_out->push_back(UnicodeString::from_utf8(n));
+            if (!previous->go_to_place(f.place) || !previous->verify_entry() ||
+                !previous->go_to_place(f.place)) {
+                if (left_out != nullptr) left_out->push_back(UnicodeString::from_utf8(f.name));
                 continue;
             }
-            if (!out->copy_entry(*previous, n.c_str()))
-                throw std::runtime_error("cannot copy the entry \"" + n + "\": " + previous->error_text());
+            if (!out->copy_current_entry(*previous, f.name.c_str()))
+                throw std::runtime_error("cannot copy the entry \"" + f.name +
+                                         "\": " + previous->error_text());
         }
-    }
 }
 
 int PluginContainer::on_model_save_v2(Zip_Write_File* archive, const UnicodeString& previous) {

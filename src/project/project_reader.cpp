@@ -232,6 +232,10 @@ void read_split_product(const Xml_Tree_Node* element, Splitted_Product& product,
 // samples), never this many.
 constexpr std::uint64_t cache_bytes_per_model_byte = 64;
 constexpr std::uint64_t cache_spare_bytes = 16u << 20;
+// Nor more than this many times its own stored bytes: a cache deflates some six times (the furniture
+// export's 40.6 MB to 6.4). The models' sizes are the archive's word too, which a model of zeros
+// raises a thousand times its bytes. A cache refused costs the models' reading, nothing else.
+constexpr std::uint64_t cache_bytes_per_stored_byte = 64;
 
 UnicodeString cache_refusal(const std::string& why) {
     return UnicodeString::from_utf8("the entry \"ts_cache.bin\" " + why);
@@ -261,6 +265,12 @@ bool open_cache_entry(Zip_File& zip, Project_Open_Result& result, std::uint64_t 
     if (size > model_bytes * cache_bytes_per_model_byte + cache_spare_bytes) {
         refusal = cache_refusal("claims " + std::to_string(size) + " bytes, more than its models of " +
                                 std::to_string(model_bytes) + " bytes can give");
+        return false;
+    }
+    if (size > zip.entry_compressed_size() * cache_bytes_per_stored_byte + cache_spare_bytes) {
+        refusal =
+            cache_refusal("claims " + std::to_string(size) + " bytes, more than its " +
+                          std::to_string(zip.entry_compressed_size()) + " stored bytes give of a cache");
         return false;
     }
     // The header first: nothing more is inflated for an entry that is no model cache.

@@ -1,13 +1,14 @@
 #include "services/ifc_update.h"
 
+#include "platform/files.h"
 #include "platform/replaced_files.h"
 #include "services/main_soap.h"
 
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
-#include <fstream>
 #include <random>
 #include <stdexcept>
 
@@ -57,14 +58,22 @@ std::set<int> viewed_popup_ids(const std::string& text) {
     return ids;
 }
 
+// The identifier's file holds its 16 bytes; one far longer is no file of ours.
+constexpr std::uint64_t installation_id_max_bytes = 4096;
+
 bool GetInstalationID(const UnicodeString& folder, std::array<std::uint8_t, 16>& guid) {
     const std::filesystem::path dir(folder.to_utf8());
     std::error_code ec;
     std::filesystem::create_directories(dir, ec);
     const std::filesystem::path file = dir / "dat";
-    {
-        std::ifstream in(file, std::ios::binary);
-        if (in.read(reinterpret_cast<char*>(guid.data()), 16) && in.gcount() == 16) return true;
+    // A regular file only, opened without waiting: a FIFO of the name held the check's thread in its
+    // open, and the program's end, which waits for the check, never came. Anything else, or a file
+    // far longer than the identifier, is replaced below.
+    std::string kept;
+    if (read_regular_file(file.string(), installation_id_max_bytes, kept) == Regular_File_Read::ok &&
+        kept.size() >= guid.size()) {
+        std::memcpy(guid.data(), kept.data(), guid.size());
+        return true;
     }
     std::random_device random;
     for (std::size_t i = 0; i < 16; i += 4) {

@@ -231,6 +231,44 @@ BOOST_FIXTURE_TEST_CASE(find_entry_ignores_letter_case, Sample_Archive) {
     BOOST_TEST(!zip.find_entry(nullptr));
 }
 
+// A project of many models looks each of them up: every search walked the directory from its start,
+// the square of the entries (20,000 searches of a container of 20,000 entries read 200 million
+// records). The first search walks it once; each then goes to its entry at once, the first of a
+// name given twice as before, and a miss still leaves the current entry where it was.
+BOOST_FIXTURE_TEST_CASE(searches_for_every_entry_of_a_large_archive_walk_its_directory_once, Temp_Folder) {
+    constexpr int entries = 4000;
+    std::vector<crafted::Entry> crafted_entries;
+    for (int i = 0; i < entries; ++i)
+        crafted_entries.push_back(crafted::stored("m" + std::to_string(i) + ".ifc", std::to_string(i)));
+    crafted_entries.push_back(crafted::stored("M7.IFC", "the second of its name"));
+    const std::string bytes = crafted::archive(crafted_entries);
+    Zip_File zip(bytes.data(), bytes.size());
+    BOOST_TEST_REQUIRE(zip.entry_count() == static_cast<std::uint32_t>(entries + 1));
+    int faults = 0;
+    for (int i = entries; i-- > 0;) {
+        const std::string name = (i % 2 == 0 ? "M" : "m") + std::to_string(i) + ".IFC";
+        char text[16] = {};
+        if (!zip.find_entry(name.c_str()) || zip.read(text, sizeof text) != std::to_string(i).size() ||
+            std::string(text) != std::to_string(i))
+            ++faults;
+        if (zip.find_entry(("missing" + std::to_string(i)).c_str())) ++faults;
+        if (std::string(zip.entry_name()) != "m" + std::to_string(i) + ".ifc") ++faults;
+    }
+    BOOST_TEST(faults == 0);
+    BOOST_TEST(zip.directory_step_count() <= 4u * entries, zip.directory_step_count() << " records read");
+    BOOST_TEST_REQUIRE(zip.find_entry("m7.ifc"));
+    BOOST_TEST(zip.entry_size() == 1u);
+    // A walk is a walk still.
+    Zip_File::Entry_Place place;
+    BOOST_TEST_REQUIRE(zip.first_entry());
+    BOOST_TEST_REQUIRE(zip.next_entry());
+    BOOST_TEST_REQUIRE(zip.current_place(place));
+    BOOST_TEST_REQUIRE(zip.find_entry("m3999.ifc"));
+    BOOST_TEST_REQUIRE(zip.go_to_place(place));
+    BOOST_TEST(std::string(zip.entry_name()) == "m1.ifc");
+    BOOST_TEST(!zip.go_to_place(Zip_File::Entry_Place{0, entries + 1}));
+}
+
 BOOST_FIXTURE_TEST_CASE(text_entries_keep_their_byte_order_mark, Sample_Archive) {
     Zip_File zip(archive);
     UnicodeString text;

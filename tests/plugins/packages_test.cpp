@@ -14,6 +14,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <fstream>
 #include <ostream>
 #include <set>
@@ -137,6 +138,55 @@ BOOST_AUTO_TEST_CASE(damaged_entries_and_folders_no_plugin_owns_are_not_carried_
     Zip_File saved(UnicodeString::from_utf8((folder.path / "second.tsf").string()));
     BOOST_TEST_REQUIRE(saved.find_entry("p/b.dat"));
     BOOST_TEST(saved.verify_entry());
+}
+
+// A container from elsewhere of a package in every one of its entries' folders: each folder walked
+// the whole directory for its files and each file was then looked for by its name, the square of
+// the entries (3,000 packages: 18 million directory records read; 20,000, from a file of 2 MB,
+// kept a save going for many minutes). One walk finds them, and each is read at its place.
+BOOST_AUTO_TEST_CASE(a_save_carrying_over_many_packages_reads_the_directory_a_few_times_over) {
+    Program_Folder folder;
+    constexpr int packages = 3000;
+    std::vector<std::string> names{"ts_tree.xml"};
+    for (int i = 0; i < packages; ++i)
+        names.push_back("p" + std::to_string(i) + "/a.dat");
+    // One package of two files, and a folder no plug-in can be named after.
+    names.push_back("p7/b.dat");
+    names.push_back("../evil/x.dat");
+    const std::filesystem::path previous = folder.path / "first.tsf";
+    write_archive(previous, names);
+    Zip_File zip(UnicodeString::from_utf8(previous.string()));
+    const std::set<UnicodeString> folders = plugin::get_tsf_directories(&zip);
+    BOOST_TEST(folders.size() == static_cast<std::size_t>(packages));
+    const std::size_t steps_before = zip.directory_step_count();
+    const std::filesystem::path saved = folder.path / "second.tsf";
+    std::vector<UnicodeString> left_out;
+    {
+        Zip_Write_File out(UnicodeString::from_utf8(saved.string()), true);
+        plugin::copy_files_in_tsf_directories(folders, &zip, &out, &left_out);
+        out.close();
+    }
+    const std::size_t steps = zip.directory_step_count() - steps_before;
+    BOOST_TEST(steps <= 4 * names.size(),
+               steps << " directory records read for " << names.size() << " entries");
+    BOOST_TEST(left_out.empty());
+    std::set<std::string> expected(names.begin() + 1, names.end() - 1);
+    BOOST_TEST(entries_of(saved) == expected);
+    // The files of one folder follow each other, the folders in their order, as before.
+    Zip_File copy(UnicodeString::from_utf8(saved.string()));
+    BOOST_TEST_REQUIRE(copy.find_entry("p7/b.dat"));
+    std::vector<std::string> order;
+    for (bool more = copy.first_entry(); more; more = copy.next_entry())
+        order.emplace_back(copy.entry_name());
+    const auto at = std::find(order.begin(), order.end(), "p7/a.dat");
+    BOOST_TEST_REQUIRE((at != order.end() && at + 1 != order.end()));
+    BOOST_TEST(*(at + 1) == "p7/b.dat");
+    BOOST_TEST(std::is_sorted(order.begin(), order.end(), [](const std::string& a, const std::string& b) {
+        return UnicodeString::from_utf8(a.substr(0, a.find('/'))) <
+               UnicodeString::from_utf8(b.substr(0, b.find('/')));
+    }));
+    BOOST_TEST_REQUIRE(copy.find_entry("p2999/a.dat"));
+    BOOST_TEST(copy.verify_entry());
 }
 
 BOOST_AUTO_TEST_CASE(a_plugin_claims_its_own_folder_and_those_below_it_only) {

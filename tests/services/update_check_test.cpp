@@ -14,11 +14,14 @@
 #include <QtNetwork/QTcpSocket>
 #include <QtTest/QTest>
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <atomic>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <iterator>
 #include <ostream>
 #include <random>
@@ -286,6 +289,40 @@ BOOST_AUTO_TEST_CASE(the_installation_id_keeps_16_bytes_and_replaces_a_short_fil
                                              0x88, 0x99, 0xAA, 0xBB, 0xCC, 0xDD, 0xEE, 0xFF};
     BOOST_TEST(installation_id_text(known) == "00112233-4455-6677-8899-AABBCCDDEEFF");
     std::filesystem::remove_all(dir);
+}
+
+// "dat" as a FIFO: the check's thread opened it for reading and waited for a writer that never came,
+// and the program's end, which waits for the check, never came either. It is read only as a regular file,
+// without waiting, and replaced by the identifier's own file.
+BOOST_AUTO_TEST_CASE(the_installation_id_does_not_wait_on_a_fifo_of_its_name) {
+    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
+                                      ("tessaline_guid_fifo_" + std::to_string(std::random_device{}()));
+    std::filesystem::create_directories(dir);
+    struct Removal {
+        std::filesystem::path dir;
+        ~Removal() {
+            std::error_code ignored;
+            std::filesystem::remove_all(dir, ignored);
+        }
+    } removal{dir};
+    const std::string fifo = (dir / "dat").string();
+    BOOST_TEST_REQUIRE(::mkfifo(fifo.c_str(), 0600) == 0);
+    std::array<std::uint8_t, 16> id{};
+    auto read = std::async(std::launch::async,
+                           [&] { return GetInstalationID(UnicodeString::from_utf8(dir.string()), id); });
+    const bool ended = read.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+    if (!ended) {
+        // A writer lets the waiting open go, so that the test itself ends.
+        const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0) ::close(writer);
+    }
+    BOOST_TEST_REQUIRE(ended, "the identifier is still waiting on the FIFO");
+    BOOST_TEST(read.get());
+    BOOST_TEST(std::filesystem::is_regular_file(dir / "dat"));
+    BOOST_TEST(std::filesystem::file_size(dir / "dat") == 16u);
+    std::array<std::uint8_t, 16> again{};
+    BOOST_TEST(GetInstalationID(UnicodeString::from_utf8(dir.string()), again));
+    BOOST_TEST((again == id));
 }
 
 // "dat" as a link to a short file of the user's: a new identifier was written through it, over

@@ -353,6 +353,9 @@ const Unreadable_Row unreadable_rows[] = {
     {"empty file", "empty.ifc", empty_file, message_file_empty, nullptr},
     {"folder", "folder.ifc", folder_named, message_invalid_file, "is a folder"},
     {"FIFO", "pipe.ifc", fifo, message_invalid_file, "cannot be opened for reading"},
+    // The archive reader's open waited for a writer.
+    {"FIFO named as a zipped model", "pipe.ifczip", fifo, message_invalid_file,
+     "cannot be opened for reading"},
     {"zipped model that is no zip", "letter.ifczip", plain_text, message_invalid_file,
      "not a zip archive, or it was cut short"},
     {"zipped model cut short", "half.ifczip", cut_short_zip, message_invalid_file,
