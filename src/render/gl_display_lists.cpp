@@ -566,7 +566,7 @@ void Gl_Display_List_Compiler::compile_solid(const Solid& mesh, Render_Record& r
         mesh.first_face != nullptr && (ahead != nullptr ? ahead->closed : faces_close_outwards(mesh));
     const Mesh_Lists lists = make_mesh_lists(
         mesh, sample_line_lists, once, ahead != nullptr && ahead->once_made, closed,
-        product_buffers().enabled, groups, [this](unsigned, const auto& draw) { return compile_list(draw); });
+        ahead != nullptr ? buffers_ahead_ : product_buffers().enabled, groups, [this](unsigned, const auto& draw) { return compile_list(draw); });
     if (mesh.first_face != nullptr) {
         record.face_list = lists.face;
         if (lists.third != 0) record.third_list = lists.third;
