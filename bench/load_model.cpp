@@ -34,7 +34,9 @@
 // in the order the property panel lists them: its depth, id, type code, name, display text and
 // unit text (the " Profile" sets left for their first reader made first, the computed location
 // rows left held). Two builds' loads of a model give the same lines when their properties are the
-// same.
+// same. The unit text of --properties 1 is the row's own, without a project (a row's node lies
+// outside the model's tree, so a unit that comes from the project shows empty); --properties 2
+// gives each row the unit the property panel shows, read with the object's project.
 // With --cancel-ms N the load's cancel answers true from N milliseconds after its start, and the
 // line is result=R cancel_seconds=S: how long after that moment the load returned.
 // rss_start_mb is the resident size before the file is touched, and peak_over_file the peak above
@@ -273,8 +275,9 @@ struct Load_Result {
     std::string records_held;
 };
 
-// Whether the load's lines end with every object's property subtree (--properties 1).
-bool print_properties = false;
+// Whether the load's lines end with every object's property subtree (--properties 1), and with
+// the units the panel reads with the object's project (--properties 2).
+int print_properties = 0;
 // Whether the file is added to a model as the viewer adds one (--add 1).
 bool add_to_model = false;
 // Whether the meshes' corners, normals and edge points are counted (--census 1).
@@ -289,7 +292,7 @@ std::string utf8_of(const char16_t* text) {
     return out;
 }
 
-// The lines of --properties 1 for every object of the tree with a property node.
+// The lines of --properties 1 or 2 for every object of the tree with a property node.
 void add_property_lines(Ifc_Tree& tree, std::vector<std::string>& lines) {
     for (Smp_Node* n = tree.first(); n != nullptr; n = n->next()) {
         const auto* node = static_cast<Ifc_Tree_Node*>(n);
@@ -302,11 +305,12 @@ void add_property_lines(Ifc_Tree& tree, std::vector<std::string>& lines) {
         lines.push_back("object #" + std::to_string(node->step_id) + " " + utf8_of(node->get_global_id()));
         const Ifc_Tree_Node* root = object->property_node;
         const int depth = root->depth();
+        Ifc_Project* project = print_properties == 2 ? node->find_project() : nullptr;
         for (const Smp_Node* m = root->next(); m != nullptr && m->depth() > depth; m = m->next()) {
             const auto* row = static_cast<const Ifc_Tree_Node*>(m);
             UnicodeString value;
             row->get_display_text(value);
-            const char* unit = row->get_unit_text();
+            const char* unit = row->get_unit_text(project);
             lines.push_back("  " + std::to_string(m->depth() - depth) + " #" + std::to_string(row->step_id) +
                             " type=" + std::to_string(row->type_code) + " name=" + utf8_of(row->get_name()) +
                             " value=" + value.to_utf8() + " unit=" + (unit != nullptr ? unit : ""));
@@ -504,7 +508,7 @@ Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool
                                     " property_nodes=" + std::to_string(property_nodes));
     }
     if (print_census) out.product_lines.push_back(mesh_census(tree));
-    if (print_properties) add_property_lines(tree, out.product_lines);
+    if (print_properties != 0) add_property_lines(tree, out.product_lines);
     for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
         if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
             p != nullptr && p->tree_node == n) {
@@ -670,8 +674,8 @@ int main(int argc, char** argv) {
             memory = value == 1;
         else if (flag == "--close" && (value == 0 || value == 1))
             close = value == 1;
-        else if (flag == "--properties" && (value == 0 || value == 1))
-            print_properties = value == 1;
+        else if (flag == "--properties" && value >= 0 && value <= 2)
+            print_properties = value;
         else if (flag == "--add" && (value == 0 || value == 1))
             add_to_model = value == 1;
         else if (flag == "--census" && (value == 0 || value == 1))
@@ -688,7 +692,7 @@ int main(int argc, char** argv) {
             stderr,
             "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] "
             "[--products 1|2|3] [--cancel-ms N] [--then FILE2] [--rss-trace 1] [--memory 1] [--close 1] "
-            "[--properties 1] [--add 1] [--census 1] [--hills 1]\n");
+            "[--properties 1|2] [--add 1] [--census 1] [--hills 1]\n");
         return 2;
     }
     // Read only when asked for: the kernel's map list takes a millisecond of the process.

@@ -362,8 +362,8 @@ void IfcRenderer::draw_measurement_labels(bool hover) {
         glTranslated(l.at.x - o.x, l.at.y - o.y, l.at.z - o.z);
         const double size = label_height(l.at, 1) / 2;
         if (l.block) {
-            render_->draw_text_block(l.lines[0], l.lines[1], l.lines[2], size, view_colours::measurement_line,
-                                     alpha);
+            render_->draw_text_block(l.lines[0], l.lines[1], l.lines[2], l.unit, size,
+                                     view_colours::measurement_line, alpha);
         } else {
             render_->draw_text_box(l.text, size, view_colours::measurement_line, alpha);
         }

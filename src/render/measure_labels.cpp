@@ -107,6 +107,9 @@ void coordinate_labels(const std::vector<Segment>& w, std::uint8_t mode, const M
     if (w.empty()) return;
     Measure_Label l;
     l.block = true;
+    // The numbers are in the display unit system (the offset's values come converted), so is the
+    // symbol beside them.
+    l.unit = utf32(unit_symbol_of_system(quantity_length, s.units.unit_system).to_utf8().c_str());
     if (mode == 18) {
         coordinate_lines(Vector3d(v.offset[0], v.offset[1], v.offset[2]), s.precision, l.lines);
         l.at = middle(w.front());

@@ -18,6 +18,8 @@ struct Measure_Label {
     bool block = false;
     std::u32string text;
     std::u32string lines[3];
+    // A block's length unit, drawn after its second line: the unit its coordinates were turned into.
+    std::u32string unit;
     OpenGL::Vector3d at{0, 0, 0}; // world
 };
 

@@ -155,7 +155,8 @@ public:
     void draw_text_box(const std::u32string& text, double size, const Color& colour, uint8_t box_alpha);
     // Three lines in one box, the length unit's symbol after the second (a measured value).
     void draw_text_block(const std::u32string& first, const std::u32string& second,
-                         const std::u32string& third, double size, const Color& colour, uint8_t box_alpha);
+                         const std::u32string& third, const std::u32string& unit, double size,
+                         const Color& colour, uint8_t box_alpha);
     // The label at the origin of the modelview: the box faintly through what is in front, then box
     // and texts solid; keep_colours draws only its shape, once, in the caller's colour (for picking).
     void draw_label(const Label& label, double size, bool keep_colours);
@@ -175,8 +176,6 @@ public:
     // The settings use_bilboard_text and use_scale_text.
     bool billboard_text = true;
     bool scale_text = true;
-    // The symbol of the length unit of the settings' unit system.
-    std::u32string length_unit_symbol = U"m";
     void draw_plain_text(const std::u32string& text, bool bold);
     Vector2d measure_text(const std::u32string& text, bool bold);
     DrawFont* font(bool bold) const { return bold ? bold_font_.get() : normal_font_.get(); }

@@ -91,8 +91,8 @@ void Render::draw_text_box(const std::u32string& text, double size, const Color&
 }
 
 void Render::draw_text_block(const std::u32string& first, const std::u32string& second,
-                             const std::u32string& third, double size, const Color& colour,
-                             uint8_t box_alpha) {
+                             const std::u32string& third, const std::u32string& unit, double size,
+                             const Color& colour, uint8_t box_alpha) {
     if (!bold_font_) return;
     const Depth_Equal_Passes depth_equal;
     glPushMatrix();
@@ -105,8 +105,8 @@ void Render::draw_text_block(const std::u32string& first, const std::u32string& 
         width = std::max(width, e.x);
         height = std::max(height, e.y);
     }
-    bold_font_->prepare(length_unit_symbol);
-    const double unit_width = bold_font_->measure(length_unit_symbol).x;
+    bold_font_->prepare(unit);
+    const double unit_width = bold_font_->measure(unit).x;
     constexpr double m = 0.1;
     width += 2 * m;
     move_to(0.3, 0.3);
@@ -118,7 +118,7 @@ void Render::draw_text_block(const std::u32string& first, const std::u32string& 
     move_to(0, height + m);
     bold_font_->draw(second);
     move_to(width + m, 0);
-    bold_font_->draw(length_unit_symbol);
+    bold_font_->draw(unit);
     glPopMatrix();
     move_to(0, 2 * (height + m));
     bold_font_->draw(first);

@@ -334,6 +334,54 @@ BOOST_AUTO_TEST_CASE(the_offset_mode_shows_the_offset_as_a_coordinate_block) {
     BOOST_TEST(block[0].at == Vector3d(1, 2, 3));
 }
 
+namespace {
+
+// A corner 3,000,001 ft east of the file's origin (914,400.3048 m), a quarter foot north and three
+// feet up, read in each unit system: the numbers and the symbol beside them in the same unit.
+struct Coordinate_Unit_Row {
+    int unit_system;
+    const char* x;
+    const char* y;
+    const char* z;
+    const char* unit;
+};
+std::ostream& operator<<(std::ostream& os, const Coordinate_Unit_Row& r) {
+    return os << "system " << r.unit_system;
+}
+const Coordinate_Unit_Row coordinate_unit_rows[] = {
+    {0, "x: 914400.305", "y:      0.076", "z:      0.914", "m"},
+    {1, "x: 914400304.800", "y:      76.200", "z:     914.400", "mm"},
+    {2, "x: 3000001.000", "y:   0.250", "z:   3.000", "ft"},
+    {3, "x: 3000001.000", "y:   0.250", "z:   3.000", "ft"},
+    {4, "x: 36000012.000", "y:    3.000", "z:   36.000", "in"},
+};
+
+} // namespace
+
+BOOST_DATA_TEST_CASE(a_coordinate_block_names_the_unit_its_numbers_are_in, bdata::make(coordinate_unit_rows),
+                     row) {
+    Measurement m;
+    const Vector3d corner(914400.3048, 0.0762, 0.9144);
+    m.segments.segments.push_back({at(corner), at(corner)});
+    Measure_Label_Settings s;
+    s.units.unit_system = row.unit_system;
+    for (const std::uint8_t mode : {std::uint8_t(17), std::uint8_t(31)}) {
+        const std::vector<Measure_Label> block = measurement_labels(m, mode, {}, s, false);
+        BOOST_REQUIRE(block.size() == 1u);
+        BOOST_TEST(block[0].block);
+        BOOST_TEST(utf8(block[0].lines[0]) == row.x);
+        BOOST_TEST(utf8(block[0].lines[1]) == row.y);
+        BOOST_TEST(utf8(block[0].lines[2]) == row.z);
+        BOOST_TEST(utf8(block[0].unit) == row.unit);
+    }
+    // The offset mode's values come in display units already; its block names the same unit.
+    Measure_Label_Values v;
+    v.offset[0] = 1, v.offset[1] = 2, v.offset[2] = 3;
+    const std::vector<Measure_Label> offset = measurement_labels(m, 18, v, s, false);
+    BOOST_REQUIRE(offset.size() == 1u);
+    BOOST_TEST(utf8(offset[0].unit) == row.unit);
+}
+
 BOOST_DATA_TEST_CASE(each_mode_labels_what_its_clicks_measured_and_undo_takes_back_the_last_step,
                      bdata::make(mode_rows), row) {
     Box_Product cube({0, 0, 0}, {1, 1, 1});
