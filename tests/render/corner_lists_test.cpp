@@ -505,6 +505,60 @@ BOOST_AUTO_TEST_CASE(lists_made_ahead_draw_as_those_compiled_while_drawing) {
     buffers.enabled = buffers_were;
 }
 
+// A mesh of a run gets the same lists whether the run's threads made them or the view compiles it
+// (no thread having reached it): closed meshes that list each crease once get their list for
+// samples by the run's word on the workers' buffers, not by whether the view makes buffers now.
+BOOST_AUTO_TEST_CASE(a_mesh_of_a_run_gets_the_same_lists_whoever_compiles_it) {
+    View_Fixture view(sample_path("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
+    BOOST_REQUIRE(view.renderer->render() != nullptr);
+    QOpenGLContext* context = view.renderer->control()->context();
+    BOOST_REQUIRE(context != nullptr);
+    std::vector<std::unique_ptr<OpenGL::Solid>> meshes;
+    for (int k = 0; k < 8; ++k)
+        fill_unit_cube(*meshes.emplace_back(std::make_unique<OpenGL::Solid>()), {2.0 * k, 0, 0});
+    std::vector<const OpenGL::Solid*> given;
+    for (const auto& m : meshes)
+        given.push_back(m.get());
+    OpenGL::Gl_Display_List_Compiler& lists = OpenGL::gl_display_lists();
+    OpenGL::Product_Buffers& buffers = OpenGL::product_buffers();
+    const bool samples_were = lists.sample_line_lists, buffers_were = buffers.enabled;
+    const unsigned processors_were = lists.compiling_thread_from_processors;
+    const unsigned threads_were = lists.compiling_threads;
+    lists.sample_line_lists = true;
+    lists.compiling_thread_from_processors = 1;
+    lists.compiling_threads = 1;
+    const int owner = 0;
+    for (const bool run_buffers : {false, true})
+        for (const bool view_buffers : {false, true}) {
+            BOOST_TEST_CONTEXT("buffers by the run " << run_buffers << ", by the view " << view_buffers) {
+                buffers.enabled = view_buffers;
+                Render_Record by_thread, in_view;
+                view.renderer->control()->make_current();
+                lists.check_ahead(given, context, &owner, run_buffers);
+                lists.wait_for_lists_ahead();
+                view.renderer->control()->make_current();
+                compile_solid_display_lists(*meshes[0], by_thread);
+                lists.finish_checks_ahead();
+                // The same run without its threads: the view compiles every mesh of it.
+                lists.check_ahead(given, nullptr, &owner, run_buffers);
+                const std::size_t taken = lists.lists_taken_ahead();
+                compile_solid_display_lists(*meshes[0], in_view);
+                BOOST_TEST(lists.lists_taken_ahead() == taken);
+                lists.finish_checks_ahead();
+                BOOST_TEST(by_thread.closed == 1u);
+                BOOST_TEST(in_view.closed == 1u);
+                BOOST_TEST((in_view.sample_line_list != 0) == (by_thread.sample_line_list != 0));
+                BOOST_TEST((by_thread.sample_line_list != 0) == run_buffers);
+                release_display_lists(by_thread);
+                release_display_lists(in_view);
+            }
+        }
+    lists.sample_line_lists = samples_were;
+    lists.compiling_thread_from_processors = processors_were;
+    lists.compiling_threads = threads_were;
+    buffers.enabled = buffers_were;
+}
+
 // A run begun for a model being opened (not the one the view draws) goes on through the frames the
 // view draws meanwhile, so that the new model's first frame takes its lists; a frame of the run's
 // own model ends it, as before.
