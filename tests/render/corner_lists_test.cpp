@@ -363,6 +363,21 @@ std::vector<float> buffer_floats(const OpenGL::Product_Buffer& b) {
 
 } // namespace
 
+// The compiler's settings a test changes, put back as they were when it ends.
+struct Lists_Settings_Kept {
+    OpenGL::Gl_Display_List_Compiler& lists = OpenGL::gl_display_lists();
+    OpenGL::Product_Buffers& buffers = OpenGL::product_buffers();
+    const bool samples = lists.sample_line_lists, buffers_enabled = buffers.enabled;
+    const unsigned from_processors = lists.compiling_thread_from_processors;
+    const unsigned threads = lists.compiling_threads;
+    ~Lists_Settings_Kept() {
+        lists.sample_line_lists = samples;
+        lists.compiling_thread_from_processors = from_processors;
+        lists.compiling_threads = threads;
+        buffers.enabled = buffers_enabled;
+    }
+};
+
 // The lists the compiling threads make ahead of a frame (in contexts of the view's group) are the
 // lists compiled while drawing: the same primitives, corners and lit colours, the same closed flags
 // and lists for samples; a mesh compiled a second time gets lists of its own; the lists nobody took
@@ -386,13 +401,11 @@ BOOST_AUTO_TEST_CASE(lists_made_ahead_draw_as_those_compiled_while_drawing) {
     std::vector<const OpenGL::Solid*> given;
     for (const auto& m : meshes)
         given.push_back(m.get());
-    OpenGL::Gl_Display_List_Compiler& lists = OpenGL::gl_display_lists();
-    OpenGL::Product_Buffers& buffers = OpenGL::product_buffers();
-    const bool samples_were = lists.sample_line_lists, buffers_were = buffers.enabled;
+    const Lists_Settings_Kept kept;
+    OpenGL::Gl_Display_List_Compiler& lists = kept.lists;
+    OpenGL::Product_Buffers& buffers = kept.buffers;
     lists.sample_line_lists = true;
     // The threads on one processor too.
-    const unsigned processors_were = lists.compiling_thread_from_processors;
-    const unsigned threads_were = lists.compiling_threads;
     lists.compiling_thread_from_processors = 1;
     struct Row {
         unsigned threads;
@@ -499,10 +512,6 @@ BOOST_AUTO_TEST_CASE(lists_made_ahead_draw_as_those_compiled_while_drawing) {
             BOOST_TEST(buffers.size() == buffers_before);
         }
     }
-    lists.sample_line_lists = samples_were;
-    lists.compiling_thread_from_processors = processors_were;
-    lists.compiling_threads = threads_were;
-    buffers.enabled = buffers_were;
 }
 
 // A mesh of a run gets the same lists whether the run's threads made them or the view compiles it
@@ -519,11 +528,9 @@ BOOST_AUTO_TEST_CASE(a_mesh_of_a_run_gets_the_same_lists_whoever_compiles_it) {
     std::vector<const OpenGL::Solid*> given;
     for (const auto& m : meshes)
         given.push_back(m.get());
-    OpenGL::Gl_Display_List_Compiler& lists = OpenGL::gl_display_lists();
-    OpenGL::Product_Buffers& buffers = OpenGL::product_buffers();
-    const bool samples_were = lists.sample_line_lists, buffers_were = buffers.enabled;
-    const unsigned processors_were = lists.compiling_thread_from_processors;
-    const unsigned threads_were = lists.compiling_threads;
+    const Lists_Settings_Kept kept;
+    OpenGL::Gl_Display_List_Compiler& lists = kept.lists;
+    OpenGL::Product_Buffers& buffers = kept.buffers;
     lists.sample_line_lists = true;
     lists.compiling_thread_from_processors = 1;
     lists.compiling_threads = 1;
@@ -553,10 +560,6 @@ BOOST_AUTO_TEST_CASE(a_mesh_of_a_run_gets_the_same_lists_whoever_compiles_it) {
                 release_display_lists(in_view);
             }
         }
-    lists.sample_line_lists = samples_were;
-    lists.compiling_thread_from_processors = processors_were;
-    lists.compiling_threads = threads_were;
-    buffers.enabled = buffers_were;
 }
 
 // A run begun for a model being opened (not the one the view draws) goes on through the frames the

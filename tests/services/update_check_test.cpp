@@ -273,6 +273,21 @@ BOOST_AUTO_TEST_CASE(viewed_ids_are_read_up_to_the_first_minus_one) {
     BOOST_TEST(viewed_popup_ids("").empty());
 }
 
+// A folder of the test's own under the temporary folder, removed with what it holds at the end.
+struct Scratch_Dir {
+    std::filesystem::path dir;
+    explicit Scratch_Dir(const std::string& prefix)
+        : dir(std::filesystem::temp_directory_path() / (prefix + std::to_string(std::random_device{}()))) {
+        std::filesystem::create_directories(dir);
+    }
+    Scratch_Dir(const Scratch_Dir&) = delete;
+    Scratch_Dir& operator=(const Scratch_Dir&) = delete;
+    ~Scratch_Dir() {
+        std::error_code ignored;
+        std::filesystem::remove_all(dir, ignored);
+    }
+};
+
 BOOST_AUTO_TEST_CASE(the_installation_id_keeps_16_bytes_and_replaces_a_short_file) {
     const std::filesystem::path dir =
         std::filesystem::temp_directory_path() / ("tessaline_guid_" + std::to_string(std::random_device{}()));
@@ -295,16 +310,8 @@ BOOST_AUTO_TEST_CASE(the_installation_id_keeps_16_bytes_and_replaces_a_short_fil
 // and the program's end, which waits for the check, never came either. It is read only as a regular file,
 // without waiting, and replaced by the identifier's own file.
 BOOST_AUTO_TEST_CASE(the_installation_id_does_not_wait_on_a_fifo_of_its_name) {
-    const std::filesystem::path dir = std::filesystem::temp_directory_path() /
-                                      ("tessaline_guid_fifo_" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(dir);
-    struct Removal {
-        std::filesystem::path dir;
-        ~Removal() {
-            std::error_code ignored;
-            std::filesystem::remove_all(dir, ignored);
-        }
-    } removal{dir};
+    const Scratch_Dir scratch("tessaline_guid_fifo_");
+    const std::filesystem::path& dir = scratch.dir;
     const std::string fifo = (dir / "dat").string();
     BOOST_TEST_REQUIRE(::mkfifo(fifo.c_str(), 0600) == 0);
     std::array<std::uint8_t, 16> id{};
@@ -328,16 +335,8 @@ BOOST_AUTO_TEST_CASE(the_installation_id_does_not_wait_on_a_fifo_of_its_name) {
 // "dat" as a link to a short file of the user's: a new identifier was written through it, over
 // that file. The link is replaced by the identifier's own file.
 BOOST_AUTO_TEST_CASE(the_installation_id_never_writes_through_a_link) {
-    const std::filesystem::path dir =
-        std::filesystem::temp_directory_path() / ("tessaline_guid_link_" + std::to_string(std::random_device{}()));
-    std::filesystem::create_directories(dir);
-    struct Removal {
-        std::filesystem::path dir;
-        ~Removal() {
-            std::error_code ignored;
-            std::filesystem::remove_all(dir, ignored);
-        }
-    } removal{dir};
+    const Scratch_Dir scratch("tessaline_guid_link_");
+    const std::filesystem::path& dir = scratch.dir;
     std::ofstream(dir / "outside.txt", std::ios::binary) << "short";
     std::filesystem::create_symlink(dir / "outside.txt", dir / "dat");
     std::array<std::uint8_t, 16> id{};
