@@ -320,7 +320,7 @@ constexpr std::uint64_t relations_dump_bytes_per_model_byte = 16;
 constexpr std::uint64_t relations_dump_spare_bytes = 64 * 1024;
 // Nor more than this many times its own stored bytes. The model's size is the archive's word,
 // which a model of zeros raises a thousand times its bytes; a dump's hashes are some 20 digits
-// each and deflate three to five times (the samples' dumps 1.3 to 5.2), never this many.
+// each and deflate two to five times (the samples' dumps 1.8 to 4.5), never this many.
 constexpr std::uint64_t relations_dump_bytes_per_stored_byte = 64;
 
 // The dumps of the container's own models only, each no larger than its model can give; a name
