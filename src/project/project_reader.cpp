@@ -12,6 +12,7 @@
 #include "trees/ifc_file_tree.h"
 #include "trees/spatial_tree_build.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cstring>
 #include <cwctype>
@@ -317,6 +318,10 @@ std::uint64_t model_entry_bytes(Zip_File& zip, const Ifc_File_Tree& pending) {
 // two ("#1,") in the model's text. What a model's text cannot give is no dump of it.
 constexpr std::uint64_t relations_dump_bytes_per_model_byte = 16;
 constexpr std::uint64_t relations_dump_spare_bytes = 64 * 1024;
+// Nor more than this many times its own stored bytes. The model's size is the archive's word,
+// which a model of zeros raises a thousand times its bytes; a dump's hashes are some 20 digits
+// each and deflate two to five times (the samples' dumps 1.8 to 4.5), never this many.
+constexpr std::uint64_t relations_dump_bytes_per_stored_byte = 64;
 
 // The dumps of the container's own models only, each no larger than its model can give; a name
 // the container has no model of is not written to the disk.
@@ -330,8 +335,14 @@ void extract_relations_dumps(Zip_File& zip, const UnicodeString& folder, const I
         if (dump.is_empty()) continue;
         const std::string name = display_name_of_path(dump).to_utf8();
         if (!is_relations_entry_name(name) || !zip.find_entry(name.c_str())) continue;
-        // A dump that cannot be written whole is left out (and removed): the model opens without it.
-        zip.extract(dump, model_bytes * relations_dump_bytes_per_model_byte + relations_dump_spare_bytes);
+        const std::uint64_t limit =
+            std::min(model_bytes * relations_dump_bytes_per_model_byte,
+                     zip.entry_compressed_size() * relations_dump_bytes_per_stored_byte) +
+            relations_dump_spare_bytes;
+        // A dump claiming more is left out before a byte of it reaches the disk; one that cannot be
+        // written whole is left out (and removed). The model opens without it.
+        if (zip.entry_size() > limit) continue;
+        zip.extract(dump, limit);
     }
 }
 

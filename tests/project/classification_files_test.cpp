@@ -457,6 +457,41 @@ BOOST_DATA_TEST_CASE(malformed_xml_is_refused_with_an_error, bdata::make(xml_row
     BOOST_TEST(parsed == row.good);
 }
 
+// A document of n empty elements inside a root (n + 1 elements in all).
+std::string empty_elements(std::size_t n) {
+    std::string text = "<r>";
+    text.reserve(n * 4 + 7);
+    for (std::size_t i = 0; i < n; ++i)
+        text += "<a/>";
+    return text + "</r>";
+}
+
+// Each element is held at some 130 bytes: a file of empty ones at the files' 64 MiB bound took
+// some 2 GB. The count is checked as the elements are read, up to it and not one more.
+BOOST_AUTO_TEST_CASE(a_document_of_more_elements_than_a_classification_holds_is_refused) {
+    for (const std::size_t most : {std::size_t{1}, std::size_t{2}, std::size_t{1000}}) {
+        BOOST_TEST(detail::parse_xml(empty_elements(most - 1), most) != nullptr, most);
+        BOOST_CHECK_THROW(detail::parse_xml(empty_elements(most), most), detail::Small_Xml_Error);
+    }
+    // The program's own bound: a standard file whose item holds that many empty elements (8 MB)
+    // is refused saying why, and gives no items.
+    std::string text = standard_file;
+    const std::string item = "<Item><ID>Pr</ID>";
+    text.insert(text.find(item) + item.size(), empty_elements(detail::xml_max_elements));
+    Folder_Settings settings;
+    settings.write("Uniclass - 2.0 - 2020-01-01.cls_xml", text);
+    std::string refusal;
+    try {
+        detail::load_xml_file((settings.folder / "Uniclass - 2.0 - 2020-01-01.cls_xml").string());
+    } catch (const detail::Small_Xml_Error& e) {
+        refusal = e.what();
+    }
+    BOOST_TEST(refusal.find("more elements than a classification holds") != std::string::npos, refusal);
+    Classification c(u"Uniclass - 2.0 - 2020-01-01");
+    read_classification_definitions(c.c);
+    BOOST_TEST(c.c.definition_items.empty());
+}
+
 BOOST_AUTO_TEST_CASE(texts_and_entities_read_back_as_written) {
     const auto root = detail::parse_xml("<a k='&lt;&amp;&#x142;&#322;'>x &gt; y</a>");
     BOOST_TEST((*root->attribute(u"k") == u"<&łł"));

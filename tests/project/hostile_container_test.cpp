@@ -229,7 +229,28 @@ struct Dump_Row {
     const char* entry;
     std::uint64_t size;
     bool written;
+    // The model entry: the small building, or a run of zeros of this many bytes.
+    std::uint64_t model_zeros = 0;
+    // The dump's lines as a real one's, of hashes (which deflate some four times), not zeros.
+    bool hashes = false;
 };
+
+// Lines of a relation's name and 64-bit hashes, as a model's dump holds them, of about size bytes.
+std::string dump_of_hashes(std::uint64_t size) {
+    std::string text;
+    std::uint64_t state = 88172645463325252ull;
+    while (text.size() < size) {
+        text += "IfcRelContainedInSpatialStructure";
+        for (int i = 0; i < 6; ++i) {
+            state ^= state << 13;
+            state ^= state >> 7;
+            state ^= state << 17;
+            text += ';' + std::to_string(state);
+        }
+        text += '\n';
+    }
+    return text;
+}
 std::ostream& operator<<(std::ostream& os, const Dump_Row& row) {
     return os << row.name;
 }
@@ -237,13 +258,21 @@ const Dump_Row dump_rows[] = {
     {"the dump of the container's model", "m.rel", 4096, true},
     {"a dump of a model the container does not hold", "other.rel", 4096, false},
     {"a dump of its model claiming 1 GiB", "m.rel", gib, false},
+    // The model's claimed size bounded the dump alone: 64 MiB of zeros (64 KB stored) let a dump of
+    // zeros of 256 KB stored write 256 MiB into the folder.
+    {"a dump of zeros beside a model of zeros", "m.rel", 256 * mib, false, 64 * mib},
+    {"a dump of 2 MiB of hashes beside a model of zeros", "m.rel", 2 * mib, true, 64 * mib, true},
 };
 
 BOOST_DATA_TEST_CASE(only_the_dumps_of_its_own_models_within_their_size_reach_the_disk,
                      bdata::make(dump_rows), row) {
     Scratch_Folder folder("dumps");
-    const std::string path = folder.write(
-        "p.TSF", crafted::archive(container_with({crafted::zero_bomb(row.entry, "Rel;1;2\n", row.size)})));
+    std::vector<crafted::Entry> entries =
+        container_with({row.hashes ? crafted::deflated(row.entry, dump_of_hashes(row.size))
+                                   : crafted::zero_bomb(row.entry, "Rel;1;2\n", row.size)});
+    if (row.model_zeros > 0) entries[1] = crafted::zero_bomb("m.ifc", "ISO-10303-21;\n", row.model_zeros);
+    const std::string path = folder.write("p.TSF", crafted::archive(entries));
+    BOOST_TEST_REQUIRE(std::filesystem::file_size(path) < 4 * mib);
     const std::filesystem::path dumps = folder.path() / "relations";
     std::filesystem::create_directories(dumps);
     Project_Open_Options options;
@@ -254,7 +283,7 @@ BOOST_DATA_TEST_CASE(only_the_dumps_of_its_own_models_within_their_size_reach_th
     BOOST_TEST(records_in_order(opened.pending).size() == 1u);
     BOOST_TEST(std::filesystem::exists(dumps / row.entry) == row.written);
     // A dump refused on the way leaves nothing of itself.
-    BOOST_TEST(folder_bytes(dumps) <= (row.written ? row.size : 0));
+    BOOST_TEST(folder_bytes(dumps) <= (row.written ? row.size + 1024 : 0));
 }
 
 BOOST_AUTO_TEST_CASE(a_cache_inflating_to_2_gib_is_refused_naming_its_entry_within_a_few_mb) {

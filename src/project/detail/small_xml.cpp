@@ -89,7 +89,8 @@ void append_code_point(std::u16string& out, char32_t c) {
 
 class Parser {
 public:
-    explicit Parser(std::u16string text) : s_(std::move(text)) {}
+    Parser(std::u16string text, std::size_t max_elements)
+        : s_(std::move(text)), elements_left_(max_elements) {}
 
     std::unique_ptr<Xml_Element> document() {
         skip_misc();
@@ -192,6 +193,9 @@ private:
     }
     std::unique_ptr<Xml_Element> element(int depth) {
         if (depth >= xml_max_depth) fail("elements nested too deep");
+        // Counted before the element is made: what the count refuses is never held.
+        if (elements_left_ == 0) fail("more elements than a classification holds");
+        --elements_left_;
         expect(u"<", "'<' expected");
         auto e = std::make_unique<Xml_Element>();
         e->name = name();
@@ -240,6 +244,7 @@ private:
 
     std::u16string s_;
     std::size_t i_ = 0;
+    std::size_t elements_left_;
 };
 
 void write_element(std::u16string& out, const Xml_Element& e, int depth) {
@@ -356,8 +361,8 @@ int xml_encoding_code_page(std::string_view name) {
     return windows > 0 && code_page_has_table(windows) ? windows : 0;
 }
 
-std::unique_ptr<Xml_Element> parse_xml(std::string_view bytes) {
-    return Parser(decode(bytes)).document();
+std::unique_ptr<Xml_Element> parse_xml(std::string_view bytes, std::size_t max_elements) {
+    return Parser(decode(bytes), max_elements).document();
 }
 
 std::unique_ptr<Xml_Element> load_xml_file(const std::string& path) {

@@ -52,15 +52,21 @@ struct Xml_Element {
 // Elements nested deeper are refused.
 constexpr int xml_max_depth = 256;
 
-// The document's root element. Throws Small_Xml_Error for malformed input.
-std::unique_ptr<Xml_Element> parse_xml(std::string_view bytes);
+// More elements are refused: each is held at some 130 bytes, and a file of empty ones within
+// xml_file_max_bytes would take 2 GB. A real classification's tree holds a few elements an item,
+// and the largest have some tens of thousands of items.
+constexpr std::size_t xml_max_elements = 2'000'000;
+
+// The document's root element. Throws Small_Xml_Error for malformed input and for a document of
+// more than max_elements elements.
+std::unique_ptr<Xml_Element> parse_xml(std::string_view bytes, std::size_t max_elements = xml_max_elements);
 
 // The largest file load_xml_file reads: a whole classification's tree is a few MiB.
 constexpr std::size_t xml_file_max_bytes = std::size_t{64} << 20;
 
-// The file's root element. Throws Small_Xml_Error for malformed input and for a file that
-// cannot be read: one that is no regular file (a FIFO of the name is not waited on, a device is
-// not read) or is longer than xml_file_max_bytes.
+// The file's root element. Throws Small_Xml_Error for malformed input (more than xml_max_elements
+// elements too) and for a file that cannot be read: one that is no regular file (a FIFO of the
+// name is not waited on, a device is not read) or is longer than xml_file_max_bytes.
 std::unique_ptr<Xml_Element> load_xml_file(const std::string& path);
 
 // The document as UTF-16LE bytes with the byte-order mark and a declaration naming "UTF-16".
