@@ -286,16 +286,20 @@ BOOST_DATA_TEST_CASE(only_the_dumps_of_its_own_models_within_their_size_reach_th
     BOOST_TEST(folder_bytes(dumps) <= (row.written ? row.size + 1024 : 0));
 }
 
-BOOST_AUTO_TEST_CASE(a_cache_inflating_to_2_gib_is_refused_naming_its_entry_within_a_few_mb) {
-    Scratch_Folder folder("cache_bomb");
+namespace {
+
+// The first bytes of a model cache, as a crafted cache entry begins.
+std::string model_cache_head() {
     Kv_File_Header header;
     kv_header_init(header);
     header.set_kind(kv_kind_model_cache);
-    const std::string head(reinterpret_cast<const char*>(header.bytes), kv_header_size);
-    const std::string path = folder.write(
-        "p.TSF", crafted::archive(container_with({crafted::zero_bomb("ts_cache.bin", head, 2 * gib)})));
+    return std::string(reinterpret_cast<const char*>(header.bytes), kv_header_size);
+}
+
+// The container at path opens within a few MB of its own size, its cache refused by its entry's
+// name, and its one model read from its entry.
+void check_cache_refused_within_a_few_mb(const std::string& path) {
     BOOST_TEST_REQUIRE(std::filesystem::file_size(path) < 4 * mib);
-    UnicodeString refusal;
     const std::uint64_t growth = peak_growth_kib([&] {
         Opened opened;
         open_container(path, opened, Project_Open_Options{});
@@ -311,32 +315,25 @@ BOOST_AUTO_TEST_CASE(a_cache_inflating_to_2_gib_is_refused_naming_its_entry_with
     BOOST_TEST(records_in_order(opened.pending).size() == 1u);
 }
 
+} // namespace
+
+BOOST_AUTO_TEST_CASE(a_cache_inflating_to_2_gib_is_refused_naming_its_entry_within_a_few_mb) {
+    Scratch_Folder folder("cache_bomb");
+    check_cache_refused_within_a_few_mb(folder.write(
+        "p.TSF",
+        crafted::archive(container_with({crafted::zero_bomb("ts_cache.bin", model_cache_head(), 2 * gib)}))));
+}
+
 // The cache's claim was weighed against its models' claimed sizes alone: beside a model entry of 16 MiB
 // of zeros (16 KB stored), a cache of 1 GiB of zeros (1 MB stored) was inflated into memory whole. A
 // cache deflates some six times (the furniture export's 40 MB to 6.4); one claiming more than 64
 // times its stored bytes is refused, and the models are read from their entries.
 BOOST_AUTO_TEST_CASE(a_cache_beside_a_model_of_zeros_inflating_to_1_gib_is_refused_within_a_few_mb) {
     Scratch_Folder folder("cache_beside_zeros");
-    Kv_File_Header header;
-    kv_header_init(header);
-    header.set_kind(kv_kind_model_cache);
-    const std::string head(reinterpret_cast<const char*>(header.bytes), kv_header_size);
-    const std::string path =
-        folder.write("p.TSF", crafted::archive({crafted::deflated("ts_tree.xml", description()),
-                                                crafted::zero_bomb("m.ifc", "ISO-10303-21;\n", 16 * mib),
-                                                crafted::zero_bomb("ts_cache.bin", head, gib)}));
-    BOOST_TEST_REQUIRE(std::filesystem::file_size(path) < 4 * mib);
-    const std::uint64_t growth = peak_growth_kib([&] {
-        Opened opened;
-        open_container(path, opened, Project_Open_Options{});
-        (void)opened;
-    });
-    BOOST_TEST(growth < 16 * 1024u, "peak grew by " << growth << " KiB");
-    Opened opened;
-    open_container(path, opened, Project_Open_Options{});
-    BOOST_TEST(opened.state == project_cache_none);
-    BOOST_TEST(holds(opened.result.cache_refusal, "\"ts_cache.bin\""), opened.result.cache_refusal.to_utf8());
-    BOOST_TEST(records_in_order(opened.pending).size() == 1u);
+    check_cache_refused_within_a_few_mb(folder.write(
+        "p.TSF", crafted::archive({crafted::deflated("ts_tree.xml", description()),
+                                   crafted::zero_bomb("m.ifc", "ISO-10303-21;\n", 16 * mib),
+                                   crafted::zero_bomb("ts_cache.bin", model_cache_head(), gib)})));
 }
 
 BOOST_AUTO_TEST_CASE(a_cache_entry_that_is_no_model_cache_is_not_inflated_past_its_header) {
