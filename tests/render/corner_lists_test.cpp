@@ -363,6 +363,16 @@ std::vector<float> buffer_floats(const OpenGL::Product_Buffer& b) {
 
 } // namespace
 
+namespace {
+
+// The meshes a run is given, in their order.
+std::vector<const OpenGL::Solid*> solids_of(const std::vector<std::unique_ptr<OpenGL::Solid>>& meshes) {
+    std::vector<const OpenGL::Solid*> given;
+    for (const auto& m : meshes)
+        given.push_back(m.get());
+    return given;
+}
+
 // The compiler's settings a test changes, put back as they were when it ends.
 struct Lists_Settings_Kept {
     OpenGL::Gl_Display_List_Compiler& lists = OpenGL::gl_display_lists();
@@ -377,6 +387,8 @@ struct Lists_Settings_Kept {
         buffers.enabled = buffers_enabled;
     }
 };
+
+} // namespace
 
 // The lists the compiling threads make ahead of a frame (in contexts of the view's group) are the
 // lists compiled while drawing: the same primitives, corners and lit colours, the same closed flags
@@ -398,9 +410,7 @@ BOOST_AUTO_TEST_CASE(lists_made_ahead_draw_as_those_compiled_while_drawing) {
         fill_unit_cube(*meshes.emplace_back(std::make_unique<OpenGL::Solid>()), at, true, false);
         fill_open_box(*meshes.emplace_back(std::make_unique<OpenGL::Solid>()), at);
     }
-    std::vector<const OpenGL::Solid*> given;
-    for (const auto& m : meshes)
-        given.push_back(m.get());
+    const std::vector<const OpenGL::Solid*> given = solids_of(meshes);
     const Lists_Settings_Kept kept;
     OpenGL::Gl_Display_List_Compiler& lists = kept.lists;
     OpenGL::Product_Buffers& buffers = kept.buffers;
@@ -525,9 +535,7 @@ BOOST_AUTO_TEST_CASE(a_mesh_of_a_run_gets_the_same_lists_whoever_compiles_it) {
     std::vector<std::unique_ptr<OpenGL::Solid>> meshes;
     for (int k = 0; k < 8; ++k)
         fill_unit_cube(*meshes.emplace_back(std::make_unique<OpenGL::Solid>()), {2.0 * k, 0, 0});
-    std::vector<const OpenGL::Solid*> given;
-    for (const auto& m : meshes)
-        given.push_back(m.get());
+    const std::vector<const OpenGL::Solid*> given = solids_of(meshes);
     const Lists_Settings_Kept kept;
     OpenGL::Gl_Display_List_Compiler& lists = kept.lists;
     OpenGL::Product_Buffers& buffers = kept.buffers;
