@@ -77,23 +77,248 @@ const Operator_Row operator_rows[] = {
      "#9=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#4,2.,$);",
      {1, 1, 1},
      {5, 6, 7}},
-    {"3D with only Axis3 (1, 0, 0) derives no axis",
-     "#9=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,$,$,#3);",
-     {0, 0, 1},
-     {1, 0, 0}},
-    {"3D degenerate frame keeps x",
-     "#9=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,$,$,#3);",
-     {1, 0, 0},
-     {1, 0, 0}},
-    {"a zero axis collapses its column",
-     "#9=IFCCARTESIANTRANSFORMATIONOPERATOR3D(#2,$,$,$,$);",
-     {1, 2, 3},
-     {0, 2, 3}},
     {"3D non-uniform, unset scales take Scale",
      "#9=IFCCARTESIANTRANSFORMATIONOPERATOR3DNONUNIFORM($,$,$,2.,$,3.,$);",
      {1, 1, 1},
      {2, 3, 2}},
 };
+
+// An operator of the directions #1 to #3 (a "$" for one left out), as the file gives it, and the
+// matrix IFC's BaseAxis makes of it, worked by hand: the axes' columns as scaled, and the origin.
+struct Axes_Row {
+    const char* name;
+    const char* directions; // records #1 to #3
+    const char* record;     // #9
+    OpenGL::Vector3d x, y, z, origin;
+};
+
+std::ostream& operator<<(std::ostream& os, const Axes_Row& row) {
+    return os << row.name;
+}
+
+constexpr double r2 = 0.70710678118654752; // 1 / sqrt(2)
+constexpr double r3 = 0.57735026918962576; // 1 / sqrt(3)
+constexpr double r6 = 0.40824829046386302; // 1 / sqrt(6)
+
+const Axes_Row axes_rows[] = {
+    {"3D none given: the identity", "", "3D($,$,$,$,$)", {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}},
+    {"3D Axis3 alone is normalised",
+     "#3=IFCDIRECTION((0.,0.,2.));",
+     "3D($,$,$,$,#3)",
+     {1, 0, 0},
+     {0, 1, 0},
+     {0, 0, 1},
+     {0, 0, 0}},
+    {"3D Axis3 along X: Axis1 from Y, Axis2 = Axis3 x Axis1",
+     "#3=IFCDIRECTION((1.,0.,0.));",
+     "3D($,$,$,$,#3)",
+     {0, 1, 0},
+     {0, 0, 1},
+     {1, 0, 0},
+     {0, 0, 0}},
+    {"3D Axis3 along Y: Axis2 = Axis3 x Axis1",
+     "#3=IFCDIRECTION((0.,1.,0.));",
+     "3D($,$,$,$,#3)",
+     {1, 0, 0},
+     {0, 0, -1},
+     {0, 1, 0},
+     {0, 0, 0}},
+    {"3D Axis3 along -Z keeps Axis2 Y: a mirror",
+     "#3=IFCDIRECTION((0.,0.,-1.));",
+     "3D($,$,$,$,#3)",
+     {1, 0, 0},
+     {0, 1, 0},
+     {0, 0, -1},
+     {0, 0, 0}},
+    {"3D Axis1 alone along Y turns by 90 degrees",
+     "#1=IFCDIRECTION((0.,1.,0.));",
+     "3D(#1,$,$,$,$)",
+     {0, 1, 0},
+     {-1, 0, 0},
+     {0, 0, 1},
+     {0, 0, 0}},
+    {"3D Axis1 alone at 45 degrees",
+     "#1=IFCDIRECTION((1.,1.,0.));",
+     "3D(#1,$,$,$,$)",
+     {r2, r2, 0},
+     {-r2, r2, 0},
+     {0, 0, 1},
+     {0, 0, 0}},
+    {"3D Axis1 out of the plane is projected onto it",
+     "#1=IFCDIRECTION((0.,2.,5.));",
+     "3D(#1,$,$,$,$)",
+     {0, 1, 0},
+     {-1, 0, 0},
+     {0, 0, 1},
+     {0, 0, 0}},
+    {"3D Axis1 along Axis3 falls back to X",
+     "#1=IFCDIRECTION((0.,0.,3.));",
+     "3D(#1,$,$,$,$)",
+     {1, 0, 0},
+     {0, 1, 0},
+     {0, 0, 1},
+     {0, 0, 0}},
+    {"3D Axis2 alone is projected off X",
+     "#2=IFCDIRECTION((1.,1.,0.));",
+     "3D($,#2,$,$,$)",
+     {1, 0, 0},
+     {0, 1, 0},
+     {0, 0, 1},
+     {0, 0, 0}},
+    {"3D Axis2 alone against Y: a mirror",
+     "#2=IFCDIRECTION((0.,-2.,0.));",
+     "3D($,#2,$,$,$)",
+     {1, 0, 0},
+     {0, -1, 0},
+     {0, 0, 1},
+     {0, 0, 0}},
+    {"3D Axis2 along Axis3: Axis3 x Axis1",
+     "#2=IFCDIRECTION((0.,0.,1.));",
+     "3D($,#2,$,$,$)",
+     {1, 0, 0},
+     {0, 1, 0},
+     {0, 0, 1},
+     {0, 0, 0}},
+    {"3D Axis1 and Axis2: Axis2 keeps its sense",
+     "#1=IFCDIRECTION((0.,1.,0.));#2=IFCDIRECTION((1.,0.,0.));",
+     "3D(#1,#2,$,$,$)",
+     {0, 1, 0},
+     {1, 0, 0},
+     {0, 0, 1},
+     {0, 0, 0}},
+    {"3D Axis1 and Axis3: Axis2 = Axis3 x Axis1",
+     "#1=IFCDIRECTION((0.,0.,1.));#3=IFCDIRECTION((0.,1.,0.));",
+     "3D(#1,$,$,$,#3)",
+     {0, 0, 1},
+     {1, 0, 0},
+     {0, 1, 0},
+     {0, 0, 0}},
+    {"3D Axis1 and Axis3: Axis2 from Y",
+     "#1=IFCDIRECTION((0.,0.,1.));#3=IFCDIRECTION((1.,0.,0.));",
+     "3D(#1,$,$,$,#3)",
+     {0, 0, 1},
+     {0, 1, 0},
+     {1, 0, 0},
+     {0, 0, 0}},
+    {"3D Axis2 and Axis3",
+     "#2=IFCDIRECTION((0.,0.,1.));#3=IFCDIRECTION((0.,-1.,0.));",
+     "3D($,#2,$,$,#3)",
+     {1, 0, 0},
+     {0, 0, 1},
+     {0, -1, 0},
+     {0, 0, 0}},
+    {"3D all three orthonormal are taken as given",
+     "#1=IFCDIRECTION((0.,1.,0.));#2=IFCDIRECTION((-1.,0.,0.));#3=IFCDIRECTION((0.,0.,1.));",
+     "3D(#1,#2,$,$,#3)",
+     {0, 1, 0},
+     {-1, 0, 0},
+     {0, 0, 1},
+     {0, 0, 0}},
+    {"3D Axis2 not orthogonal to Axis1 is projected off it",
+     "#1=IFCDIRECTION((1.,1.,0.));#2=IFCDIRECTION((0.,1.,0.));#3=IFCDIRECTION((0.,0.,1.));",
+     "3D(#1,#2,$,$,#3)",
+     {r2, r2, 0},
+     {-r2, r2, 0},
+     {0, 0, 1},
+     {0, 0, 0}},
+    {"3D none orthogonal: Axis1 projected off Axis3, Axis2 off both",
+     "#1=IFCDIRECTION((1.,0.,1.));#2=IFCDIRECTION((0.,1.,0.));#3=IFCDIRECTION((0.,1.,1.));",
+     "3D(#1,#2,$,$,#3)",
+     {2 * r6, -r6, r6},
+     {r3, r3, -r3},
+     {0, r2, r2},
+     {0, 0, 0}},
+    {"3D a zero Axis1 counts as not given",
+     "#1=IFCDIRECTION((0.,0.,0.));",
+     "3D(#1,$,$,$,$)",
+     {1, 0, 0},
+     {0, 1, 0},
+     {0, 0, 1},
+     {0, 0, 0}},
+    {"3D uniform scale of completed axes, then the origin",
+     "#3=IFCDIRECTION((1.,0.,0.));",
+     "3D($,$,#4,2.,#3)",
+     {0, 2, 0},
+     {0, 0, 2},
+     {2, 0, 0},
+     {3, 4, 5}},
+    {"3D non-uniform scales of completed axes",
+     "#1=IFCDIRECTION((0.,1.,0.));",
+     "3DNONUNIFORM(#1,$,#4,2.,$,3.,4.)",
+     {0, 2, 0},
+     {-3, 0, 0},
+     {0, 0, 4},
+     {3, 4, 5}},
+    {"2D none given: the identity", "", "2D($,$,$,$)", {1, 0, 0}, {0, 1, 0}, {0, 0, 1}, {0, 0, 0}},
+    {"2D Axis1 alone is normalised, its complement on its left",
+     "#1=IFCDIRECTION((0.,2.));",
+     "2D(#1,$,$,$)",
+     {0, 1, 0},
+     {-1, 0, 0},
+     {0, 0, 1},
+     {0, 0, 0}},
+    {"2D Axis1 alone at 45 degrees",
+     "#1=IFCDIRECTION((1.,1.));",
+     "2D(#1,$,$,$)",
+     {r2, r2, 0},
+     {-r2, r2, 0},
+     {0, 0, 1},
+     {0, 0, 0}},
+    {"2D Axis2 against the complement: a mirror",
+     "#1=IFCDIRECTION((1.,0.));#2=IFCDIRECTION((0.,-1.));",
+     "2D(#1,#2,$,$)",
+     {1, 0, 0},
+     {0, -1, 0},
+     {0, 0, 1},
+     {0, 0, 0}},
+    {"2D Axis2 not orthogonal gives only its side",
+     "#1=IFCDIRECTION((1.,0.));#2=IFCDIRECTION((1.,1.));",
+     "2D(#1,#2,$,$)",
+     {1, 0, 0},
+     {0, 1, 0},
+     {0, 0, 1},
+     {0, 0, 0}},
+    {"2D Axis2 not orthogonal, on the right",
+     "#1=IFCDIRECTION((1.,0.));#2=IFCDIRECTION((1.,-3.));",
+     "2D(#1,#2,$,$)",
+     {1, 0, 0},
+     {0, -1, 0},
+     {0, 0, 1},
+     {0, 0, 0}},
+    {"2D Axis2 alone: Axis1 on its right",
+     "#2=IFCDIRECTION((1.,0.));",
+     "2D($,#2,$,$)",
+     {0, -1, 0},
+     {1, 0, 0},
+     {0, 0, 1},
+     {0, 0, 0}},
+    {"2D Axis2 alone along Y",
+     "#2=IFCDIRECTION((0.,3.));",
+     "2D($,#2,$,$)",
+     {1, 0, 0},
+     {0, 1, 0},
+     {0, 0, 1},
+     {0, 0, 0}},
+    {"2D a zero Axis1 counts as not given",
+     "#1=IFCDIRECTION((0.,0.));#2=IFCDIRECTION((1.,0.));",
+     "2D(#1,#2,$,$)",
+     {0, -1, 0},
+     {1, 0, 0},
+     {0, 0, 1},
+     {0, 0, 0}},
+    {"2D non-uniform scales of completed axes, then the origin",
+     "#1=IFCDIRECTION((0.,1.));",
+     "2DNONUNIFORM(#1,$,#4,2.,3.)",
+     {0, 2, 0},
+     {-3, 0, 0},
+     {0, 0, 1},
+     {3, 4, 5}},
+};
+
+bool near_column(const OpenGL::Matrix& m, int column, const OpenGL::Vector3d& v) {
+    return near(OpenGL::Vector3d(m.m[4 * column], m.m[4 * column + 1], m.m[4 * column + 2]), v) &&
+           m.m[4 * column + 3] == (column == 3 ? 1 : 0);
+}
 
 } // namespace
 
@@ -104,6 +329,27 @@ BOOST_DATA_TEST_CASE(operator_matrices, bdata::make(operator_rows), row) {
     const OpenGL::Matrix m = operator_matrix(model, row.record);
     const OpenGL::Vector3d got = m.transformed_point(row.point);
     BOOST_TEST(near(got, row.expected), "got " << got.x << ", " << got.y << ", " << got.z);
+}
+
+// Each combination of given axes, and given axes that are not orthogonal, completed to the
+// orthonormal axes IFC's BaseAxis gives (FirstProjAxis, SecondProjAxis), then scaled.
+BOOST_DATA_TEST_CASE(operator_axes_are_completed_as_base_axis_does, bdata::make(axes_rows), row) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(std::string(row.directions) + "\n#4=IFCCARTESIANPOINT((3.,4.,5.));\n" +
+                                  "#9=IFCCARTESIANTRANSFORMATIONOPERATOR" + row.record + ";\n") ==
+                       step_read_ok);
+    auto* op = model.get<Ifc_Cartesian_Transformation_Operator>(9);
+    BOOST_TEST_REQUIRE(op != nullptr);
+    OpenGL::Matrix m;
+    op->apply(m);
+    const auto column = [&m](int c) {
+        return std::to_string(m.m[4 * c]) + ", " + std::to_string(m.m[4 * c + 1]) + ", " +
+               std::to_string(m.m[4 * c + 2]);
+    };
+    BOOST_TEST(near_column(m, 0, row.x), "x " << column(0));
+    BOOST_TEST(near_column(m, 1, row.y), "y " << column(1));
+    BOOST_TEST(near_column(m, 2, row.z), "z " << column(2));
+    BOOST_TEST(near_column(m, 3, row.origin), "origin " << column(3));
 }
 
 BOOST_AUTO_TEST_CASE(operator_matrix_is_computed_once_and_kept) {
@@ -168,7 +414,7 @@ BOOST_AUTO_TEST_CASE(representation_reads_its_attributes_and_skips_unresolved_it
 
 struct Type_Row {
     const char* name;
-    const char* written; // the type attribute as the file writes it
+    const char* written;  // the type attribute as the file writes it
     const char* expected; // its UTF-8 text
 };
 
@@ -181,7 +427,9 @@ const Type_Row type_rows[] = {
     {"longer than a short string", "'MappedRepresentation'", "MappedRepresentation"},
     {"empty", "''", ""},
     {"unset", "$", ""},
-    {"accented letter after ASCII", "'Fl\\X2\\00E4\\X0\\che'", "Fl\xC3\xA4" "che"},
+    {"accented letter after ASCII", "'Fl\\X2\\00E4\\X0\\che'",
+     "Fl\xC3\xA4"
+     "che"},
     {"letter outside the basic plane", "'\\X4\\0001F600\\X0\\'", "\xF0\x9F\x98\x80"},
     {"ASCII control and punctuation kept", "'a\\X2\\0009\\X0\\-b_2'", "a\t-b_2"},
 };

@@ -1,14 +1,15 @@
 #include "model/geometry/ifc_representations.h"
 
-#include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_geometry_quantities.h"
 #include "model/core/ifc_placements.h"
+#include "model/registry/ifc_entity_registry.h"
 
 #include "core/kv_buff.h"
 #include "geometry/tessellation.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_entity.h"
 
+#include <cmath>
 #include <cstring>
 
 namespace {
@@ -53,13 +54,87 @@ std::string read_counted_ansi(KvBuff& block) {
     return text;
 }
 
-OpenGL::Vector3d ratios_or(const Ifc_Direction* direction, const OpenGL::Vector3d& otherwise) {
-    return direction == nullptr ? otherwise : direction->ratios;
+// Below this a component of one axis along another is rounding: the axes are orthogonal as
+// written and are taken as they are (so that a file's orthonormal axes place exactly as written),
+// and a projection this short is no direction.
+constexpr double axis_tolerance = 1e-12;
+
+// The direction given, of unit length, or null: an axis left out, of no length (which the schema
+// forbids and its normalisation leaves indeterminate) or not finite counts as not given.
+bool given_unit(const Ifc_Direction* direction, OpenGL::Vector3d& out) {
+    if (direction == nullptr) return false;
+    out = direction->ratios;
+    const double length = out.length();
+    if (!(length > 0) || !std::isfinite(length)) return false;
+    out *= 1 / length;
+    return true;
 }
 
-OpenGL::Vector3d unit_or_zero(OpenGL::Vector3d v) {
-    v.normalize();
-    return v;
+// v less its part along the unit vector u; false when nothing is left (v along u). A v already
+// orthogonal to u is left as it is.
+bool project_off(OpenGL::Vector3d& v, const OpenGL::Vector3d& u) {
+    const double along = v.dot(u);
+    if (std::fabs(along) <= axis_tolerance) return true;
+    v -= OpenGL::Vector3d::scaled(u, along);
+    const double length = v.length();
+    if (!(length > axis_tolerance)) return false;
+    v *= 1 / length;
+    return true;
+}
+
+// The axes IFC's BaseAxis makes of the operator's three, each optional: Axis3 normalised, else
+// Z; Axis1 projected onto the plane normal to it (FirstProjAxis), else (1, 0, 0) so projected, or
+// (0, 1, 0) where Axis3 is X; Axis2 projected off both (SecondProjAxis), else (0, 1, 0) so
+// projected, which keeps the sense Axis2 gives (a mirror where it points against Axis3 x Axis1).
+// Where the schema leaves an axis indeterminate (Axis1 along Axis3, Axis2 in the plane of the
+// other two) the default stands in for Axis1, and Axis3 x Axis1 for Axis2.
+void base_axes_3d(const Ifc_Direction* axis1, const Ifc_Direction* axis2, const Ifc_Direction* axis3,
+                  OpenGL::Vector3d& x, OpenGL::Vector3d& y, OpenGL::Vector3d& z) {
+    if (!given_unit(axis3, z)) z = OpenGL::Vector3d(0, 0, 1);
+    if (!given_unit(axis1, x) || !project_off(x, z)) {
+        x = OpenGL::Vector3d(1, 0, 0);
+        if (!project_off(x, z)) {
+            x = OpenGL::Vector3d(0, 1, 0);
+            project_off(x, z);
+        }
+    }
+    if (!given_unit(axis2, y)) y = OpenGL::Vector3d(0, 1, 0);
+    if (!project_off(y, z) || !project_off(y, x)) y = OpenGL::cross(z, x);
+}
+
+// The direction given in the plane, of unit length, or false (as given_unit).
+bool given_unit_2d(const Ifc_Direction* direction, OpenGL::Vector2d& out) {
+    if (direction == nullptr) return false;
+    OpenGL::Vector3d v(direction->ratios.x, direction->ratios.y, 0);
+    const double length = v.length();
+    if (!(length > 0) || !std::isfinite(length)) return false;
+    v *= 1 / length;
+    out = OpenGL::Vector2d(v.x, v.y);
+    return true;
+}
+
+// BaseAxis in the plane: Axis1 normalised and its orthogonal complement, turned to the side Axis2
+// points to; without Axis1, Axis2 normalised and the complement on its right. An Axis2 orthogonal
+// to Axis1 as written is taken as it is.
+void base_axes_2d(const Ifc_Direction* axis1, const Ifc_Direction* axis2, OpenGL::Vector2d& x,
+                  OpenGL::Vector2d& y) {
+    OpenGL::Vector2d a, b;
+    const bool has_a = given_unit_2d(axis1, a), has_b = given_unit_2d(axis2, b);
+    if (has_a) {
+        x = a;
+        y = OpenGL::Vector2d(-a.y, a.x);
+        if (!has_b) return;
+        if (std::fabs(b.x * a.x + b.y * a.y) <= axis_tolerance)
+            y = b;
+        else if (b.x * y.x + b.y * y.y < 0)
+            y = OpenGL::Vector2d(-y.x, -y.y);
+    } else if (has_b) {
+        x = OpenGL::Vector2d(b.y, -b.x);
+        y = b;
+    } else {
+        x = OpenGL::Vector2d(1, 0);
+        y = OpenGL::Vector2d(0, 1);
+    }
 }
 
 // The origin of a mapping is a position like a placement's Location: the coordinate
@@ -367,7 +442,8 @@ void Ifc_Mapped_Item::build_geometry() {
 }
 
 void Ifc_Mapped_Item::compute_mesh_edges(double worker_index) {
-    if (const Ifc_Representation* inner = mapped_representation(); inner != nullptr && places_too_many(*inner))
+    if (const Ifc_Representation* inner = mapped_representation();
+        inner != nullptr && places_too_many(*inner))
         return;
     compute_mesh_edges_at(static_cast<int>(worker_index), 0);
 }
@@ -463,11 +539,9 @@ void Ifc_Cartesian_Transformation_Operator::compute_2d(OpenGL::Matrix& matrix, d
         const OpenGL::Vector3d o = LocalOrigin->coordinates();
         matrix.translate(o.x, o.y, o.z);
     }
-    OpenGL::Vector3d x = ratios_or(Axis1, OpenGL::Vector3d(1, 0, 0));
-    OpenGL::Vector3d y = Axis2 != nullptr ? Axis2->ratios : OpenGL::Vector3d(-x.y, x.x, x.z);
-    x = unit_or_zero(x);
-    y = unit_or_zero(y);
-    matrix.multiply_2d_axes(OpenGL::Vector2d(x.x, x.y), OpenGL::Vector2d(y.x, y.y));
+    OpenGL::Vector2d x, y;
+    base_axes_2d(Axis1, Axis2, x, y);
+    matrix.multiply_2d_axes(x, y);
     matrix.scale(sx, sy, 1);
 }
 
@@ -502,9 +576,8 @@ void Ifc_Cartesian_Transformation_Operator_3D::compute_3d(OpenGL::Matrix& matrix
         const OpenGL::Vector3d o = LocalOrigin->coordinates();
         matrix.translate(o.x, o.y, o.z);
     }
-    const OpenGL::Vector3d x = unit_or_zero(ratios_or(Axis1, OpenGL::Vector3d(1, 0, 0)));
-    const OpenGL::Vector3d y = unit_or_zero(ratios_or(Axis2, OpenGL::Vector3d(0, 1, 0)));
-    const OpenGL::Vector3d z = unit_or_zero(ratios_or(Axis3, OpenGL::Vector3d(0, 0, 1)));
+    OpenGL::Vector3d x, y, z;
+    base_axes_3d(Axis1, Axis2, Axis3, x, y, z);
     matrix.multiply_axes(x, y, z);
     matrix.scale(sx, sy, sz);
 }

@@ -175,8 +175,8 @@ public:
     double Scale = 0;
 
 protected:
-    // LocalOrigin translation, then the two in-plane axes (Axis2 defaults to the
-    // perpendicular of Axis1), then the scale (sx, sy, 1).
+    // LocalOrigin translation, then the two in-plane axes as IFC's BaseAxis completes them
+    // (Axis1 and its perpendicular on the side of Axis2), then the scale (sx, sy, 1).
     void compute_2d(OpenGL::Matrix& matrix, double sx, double sy) const;
 
 private:
@@ -215,8 +215,8 @@ public:
     Ifc_Direction* Axis3 = nullptr;
 
 protected:
-    // LocalOrigin translation, the three axes as given (a missing one is not
-    // derived from the others), then the scale.
+    // LocalOrigin translation, the three axes as IFC's BaseAxis completes them (orthonormal,
+    // a missing one derived from those given), then the scale.
     void compute_3d(OpenGL::Matrix& matrix, double sx, double sy, double sz) const;
 };
 
