@@ -9,11 +9,12 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
-#include <utility>
 #include <ostream>
 #include <string>
+#include <utility>
 
 namespace bdata = boost::unit_test::data;
 using namespace solid_checks;
@@ -43,6 +44,55 @@ std::ostream& operator<<(std::ostream& os, const Revolve_Row& row) {
     return os << row.angle << " degrees";
 }
 const Revolve_Row revolve_rows[] = {{90, 18}, {92, 19}, {12, 2}, {4, 1}, {-90, 18}, {0, 1}, {360, 72}};
+
+// A profile placed by a derived profile's operator, extruded by 1 along Z: the box of the solid
+// (as min and max in x and y), its volume, and the largest distance of its points from the
+// profile's centre (a circle's radius as placed; 0 where it is not checked).
+struct Derived_Row {
+    const char* name;
+    const char* records; // #10 the parent profile, #11 the operator, beside #20 to #29
+    double min_x, max_x, min_y, max_y, volume, radius;
+};
+std::ostream& operator<<(std::ostream& os, const Derived_Row& row) {
+    return os << row.name;
+}
+const Derived_Row derived_rows[] = {
+    {"a rectangle scaled by 3",
+     "#10=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,1.,2.);\n"
+     "#11=IFCCARTESIANTRANSFORMATIONOPERATOR2D($,$,$,3.);\n",
+     -1.5, 1.5, -3, 3, 18, 0},
+    {"a rectangle scaled by 2 and 3",
+     "#10=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,1.,2.);\n"
+     "#11=IFCCARTESIANTRANSFORMATIONOPERATOR2DNONUNIFORM($,$,$,2.,3.);\n",
+     -1, 1, -3, 3, 12, 0},
+    {"a rectangle scaled by 2, Scale2 left out",
+     "#10=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,1.,2.);\n"
+     "#11=IFCCARTESIANTRANSFORMATIONOPERATOR2DNONUNIFORM($,$,$,2.,$);\n",
+     -1, 1, -2, 2, 8, 0},
+    {"a rectangle turned, scaled by 2 and 3, then moved",
+     "#10=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,1.,2.);\n#20=IFCDIRECTION((0.,1.));\n"
+     "#21=IFCCARTESIANPOINT((10.,0.));\n#11=IFCCARTESIANTRANSFORMATIONOPERATOR2DNONUNIFORM(#20,$,#21,2.,3.);"
+     "\n",
+     7, 13, -1, 1, 12, 0},
+    {"a rectangle turned by Axis2 alone, scaled by 2",
+     "#10=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,1.,2.);\n#20=IFCDIRECTION((1.,0.));\n"
+     "#11=IFCCARTESIANTRANSFORMATIONOPERATOR2D($,#20,$,2.);\n",
+     -2, 2, -1, 1, 8, 0},
+    {"a placed rectangle scaled with its position",
+     "#20=IFCCARTESIANPOINT((5.,0.));\n"
+     "#21=IFCAXIS2PLACEMENT2D(#20,$);\n#10=IFCRECTANGLEPROFILEDEF(.AREA.,$,#21,1.,2.);\n"
+     "#11=IFCCARTESIANTRANSFORMATIONOPERATOR2D($,$,$,2.);\n",
+     9, 11, -2, 2, 8, 0},
+    {"a circle of radius 0.5 scaled by 2",
+     "#10=IFCCIRCLEPROFILEDEF(.AREA.,$,$,0.5);\n"
+     "#11=IFCCARTESIANTRANSFORMATIONOPERATOR2D($,$,$,2.);\n",
+     -1, 1, -1, 1, 0, 1},
+    {"an arbitrary triangle scaled by 2",
+     "#20=IFCCARTESIANPOINT((0.,0.));\n#21=IFCCARTESIANPOINT((1.,0.));\n"
+     "#22=IFCCARTESIANPOINT((0.,1.));\n#23=IFCPOLYLINE((#20,#21,#22,#20));\n"
+     "#10=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#23);\n#11=IFCCARTESIANTRANSFORMATIONOPERATOR2D($,$,$,2.);\n",
+     0, 2, 0, 2, 2, 0},
+};
 
 } // namespace
 
@@ -220,10 +270,11 @@ BOOST_AUTO_TEST_CASE(swept_disk_corner_ring_lies_in_the_bisecting_plane) {
 
 BOOST_AUTO_TEST_CASE(degenerate_swept_disks_build_no_mesh) {
     Model_Fixture model;
-    BOOST_TEST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCCARTESIANPOINT((0.,0.,10.));\n"
-                                  "#3=IFCPOLYLINE((#1,#2));\n#4=IFCPOLYLINE((#1));\n"
-                                  "#5=IFCSWEPTDISKSOLID(#3,0.,$,$,$);\n#6=IFCSWEPTDISKSOLID(#4,1.,$,$,$);\n"
-                                  "#7=IFCSWEPTDISKSOLID($,1.,$,$,$);\n#8=IFCSWEPTDISKSOLID(#3,1.E-12,$,$,$);\n") == 0);
+    BOOST_TEST_REQUIRE(
+        model.load("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCCARTESIANPOINT((0.,0.,10.));\n"
+                   "#3=IFCPOLYLINE((#1,#2));\n#4=IFCPOLYLINE((#1));\n"
+                   "#5=IFCSWEPTDISKSOLID(#3,0.,$,$,$);\n#6=IFCSWEPTDISKSOLID(#4,1.,$,$,$);\n"
+                   "#7=IFCSWEPTDISKSOLID($,1.,$,$,$);\n#8=IFCSWEPTDISKSOLID(#3,1.E-12,$,$,$);\n") == 0);
     // A radius whose ring is one point: no faces, and none of its rings' edges either (a path of
     // 100,000 points kept 680 MB of them).
     for (uint32_t n : {5u, 6u, 7u, 8u}) {
@@ -246,6 +297,33 @@ BOOST_AUTO_TEST_CASE(composite_profile_gives_two_closed_boxes) {
     BOOST_TEST(near(volume_of(solid.mesh()), 12.0));
     const OpenGL::BoundingBox box = bounds_of(solid.mesh());
     BOOST_TEST((near(box.min.x, -0.5) && near(box.max.x, 5.5) && near(box.max.z, 3)));
+}
+
+// A derived profile's operator scales what its parent gives, by Scale and Scale2 as the operator
+// turns and moves it: a rectangle's XDim and YDim, a circle's radius, an arbitrary profile's points.
+BOOST_DATA_TEST_CASE(derived_profile_is_swept_as_its_operator_scales_it, bdata::make(derived_rows), row) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(std::string(row.records) + "#2=IFCDIRECTION((0.,0.,1.));\n"
+                                                             "#12=IFCDERIVEDPROFILEDEF(.AREA.,$,#10,#11,$);\n"
+                                                             "#5=IFCEXTRUDEDAREASOLID(#12,$,#2,1.);\n") == 0);
+    auto& solid = built<Ifc_Extruded_Area_Solid>(model, 5);
+    BOOST_TEST_REQUIRE(triangle_count(solid.mesh()) > 0);
+    BOOST_TEST(is_closed(solid.mesh()));
+    const OpenGL::BoundingBox box = bounds_of(solid.mesh());
+    BOOST_TEST(near(box.min.x, row.min_x), box.min.x);
+    BOOST_TEST(near(box.max.x, row.max_x), box.max.x);
+    BOOST_TEST(near(box.min.y, row.min_y), box.min.y);
+    BOOST_TEST(near(box.max.y, row.max_y), box.max.y);
+    BOOST_TEST(near(box.max.z - box.min.z, 1.0));
+    if (row.volume > 0) BOOST_TEST(near(volume_of(solid.mesh()), row.volume), volume_of(solid.mesh()));
+    if (row.radius > 0) {
+        const OpenGL::Vector3d centre((box.min.x + box.max.x) / 2, (box.min.y + box.max.y) / 2, 0);
+        double largest = 0;
+        for (const OpenGL::Face* f = solid.mesh().first_face; f != nullptr; f = f->next)
+            for (const OpenGL::Vector3d& p : {f->p0, f->p1, f->p2})
+                largest = std::max(largest, std::hypot(p.x - centre.x, p.y - centre.y));
+        BOOST_TEST(near(largest, row.radius), largest);
+    }
 }
 
 BOOST_AUTO_TEST_CASE(tapered_profiles_of_different_point_counts_build_nothing) {
