@@ -80,12 +80,13 @@ void add_crease(Edge_Points& edges, const Vector3d& a, const Vector3d& b, const 
     edges.push_back(*q);
 }
 
-void write_record(Edge_x& r, const Vector3d& a, const Vector3d& b, Face* face) {
-    r.a = &a;
-    r.b = &b;
+static_assert(sizeof(Edge_x) == 32, "a record is its direction and one word for its face and edge");
+
+// The record of the face's edge (0: p0 to p1, 1: p1 to p2, 2: p2 to p0) from a to b.
+void write_record(Edge_x& r, const Vector3d& a, const Vector3d& b, Face* face, int edge) {
+    r.set(face, edge);
     r.dir = a - b;
     r.dir.normalize();
-    r.face = face;
 }
 
 // Past this many bytes of a worker's buffer beyond what its mesh wrote, the pages there go back
@@ -134,9 +135,9 @@ std::uint32_t gather_records(const Solid& solid, Edge_Vct& buffer) {
     for (Face* f = solid.first_face; f; f = f->next) {
         if (!f->is_valid()) continue;
         if (used + 4 >= buffer.capacity) grow_records(buffer, buffer.capacity + growth_records);
-        write_record(buffer.records[used], f->p0, f->p1, f);
-        write_record(buffer.records[used + 1], f->p1, f->p2, f);
-        write_record(buffer.records[used + 2], f->p2, f->p0, f);
+        write_record(buffer.records[used], f->p0, f->p1, f, 0);
+        write_record(buffer.records[used + 1], f->p1, f->p2, f, 1);
+        write_record(buffer.records[used + 2], f->p2, f->p0, f, 2);
         used += 3;
     }
     give_back_unused_records(buffer, used);
@@ -156,7 +157,7 @@ void give_back_spare_edges(Solid& solid) {
 // the edges are the same and come in the same order as that loop gives them.
 void add_creases(Solid& solid, const Edge_Records& records, const std::vector<detail::Edge_Pair>& pairs) {
     for (const auto& [i, k] : pairs)
-        add_crease(solid.edges, *records[i].a, *records[i].b, *records[k].a, *records[k].b);
+        add_crease(solid.edges, records[i].a(), records[i].b(), records[k].a(), records[k].b());
     give_back_spare_edges(solid);
 }
 

@@ -3,6 +3,7 @@
 // and the octree they use.
 #pragma once
 
+#include "geometry/face.h"
 #include "geometry/math_types.h"
 
 #include <array>
@@ -14,17 +15,34 @@
 
 namespace OpenGL {
 
-struct Face;
-
-// One face edge of the scratch buffer; dir is (a - b) normalised. a and b point at the face's
-// corners, which stay as they are while the records are used: with copies of them a record took
-// 80 bytes, and the eight workers' buffers held 4 MB at a furniture export's highest point.
+// One face edge of the scratch buffer; dir is (a - b) normalised. a and b are corners of the face,
+// which stay as they are while the records are used: with copies of them a record took 80 bytes,
+// and the eight workers' buffers held 4 MB at a furniture export's highest point. The record keeps
+// the face and which of its three edges it is (p0 to p1, p1 to p2, p2 to p0) in one word: with the
+// two corners' addresses beside the face's it took 48 bytes, and the edge stage's buffers on eight
+// workers were the largest part of what a furniture export's build held above its open model.
 struct Edge_x {
     Vector3d dir;
-    const Vector3d* a;
-    const Vector3d* b;
-    Face* face;
+    // The face's address, the edge's number in its two low bits (a face is aligned to 8 bytes).
+    std::uintptr_t face_edge;
+
+    void set(Face* face, int edge) noexcept {
+        face_edge = reinterpret_cast<std::uintptr_t>(face) | static_cast<std::uintptr_t>(edge);
+    }
+    Face* face() const noexcept { return reinterpret_cast<Face*>(face_edge & ~std::uintptr_t{3}); }
+    const Vector3d& a() const noexcept { return corner(static_cast<int>(face_edge & 3)); }
+    const Vector3d& b() const noexcept {
+        const int edge = static_cast<int>(face_edge & 3);
+        return corner(edge == 2 ? 0 : edge + 1);
+    }
+
+private:
+    const Vector3d& corner(int index) const noexcept {
+        static constexpr Vector3d Face::*corners[3] = {&Face::p0, &Face::p1, &Face::p2};
+        return face()->*corners[index];
+    }
 };
+static_assert(alignof(Face) >= 4, "a record keeps the edge's number in the face address's low bits");
 
 // Leaves the records a resize adds unset: the buffer is written before it is read, and zeroing
 // it touched every page of fresh memory (each first touch is a page fault) while the model build

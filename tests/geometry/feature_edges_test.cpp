@@ -131,7 +131,7 @@ BOOST_AUTO_TEST_CASE(a_record_points_at_its_face_corners) {
         const Vector3d* corners[3] = {&f->p0, &f->p1, &f->p2};
         for (int c = 0; c < 3; ++c, ++k) {
             const OpenGL::Edge_x& r = buffer.records[k];
-            if (r.face != f || r.a != corners[c] || r.b != corners[(c + 1) % 3]) ++wrong;
+            if (r.face() != f || &r.a() != corners[c] || &r.b() != corners[(c + 1) % 3]) ++wrong;
         }
     }
     BOOST_TEST(k == 3u * 1800);

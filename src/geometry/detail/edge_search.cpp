@@ -161,12 +161,13 @@ void Crease_Index::pair_copies() {
         const Edge_x& r = records_[i];
         const auto unit = static_cast<std::uint32_t>(first_record_.size());
         unit_of_[i] = unit;
-        if (!finite(*r.a) || !finite(*r.b) || !(std::fabs(r.dir.dot(r.dir) - 1) <= 1e-9)) {
+        const Vector3d &a = r.a(), &b = r.b();
+        if (!finite(a) || !finite(b) || !(std::fabs(r.dir.dot(r.dir) - 1) <= 1e-9)) {
             first_record_.push_back(i);
             second_record_.push_back(none_entry);
             continue;
         }
-        std::size_t slot = static_cast<std::size_t>(corners_hash(*r.a, *r.b)) & mask;
+        std::size_t slot = static_cast<std::size_t>(corners_hash(a, b)) & mask;
         bool paired = false;
         for (;; slot = (slot + 1) & mask) {
             const std::uint32_t j = slots[slot];
@@ -174,9 +175,10 @@ void Crease_Index::pair_copies() {
             const std::uint32_t other = unit_of_[j];
             if (second_record_[other] != none_entry) continue;
             const Edge_x& o = records_[j];
-            const bool turned_copy = same_bits(*o.a, *r.b) && same_bits(*o.b, *r.a) && o.dir.x == -r.dir.x &&
+            const Vector3d &oa = o.a(), &ob = o.b();
+            const bool turned_copy = same_bits(oa, b) && same_bits(ob, a) && o.dir.x == -r.dir.x &&
                                      o.dir.y == -r.dir.y && o.dir.z == -r.dir.z;
-            const bool copy = same_bits(*o.a, *r.a) && same_bits(*o.b, *r.b) && same_bits(o.dir, r.dir);
+            const bool copy = same_bits(oa, a) && same_bits(ob, b) && same_bits(o.dir, r.dir);
             if (turned_copy || copy) {
                 second_record_[other] = i;
                 unit_of_[i] = other;
@@ -205,15 +207,14 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
     bool first = true;
     for (std::uint32_t i = 0; i < units; ++i) {
         const Edge_x& r = records[first_record_[i]];
-        if (!finite(*r.a) || !finite(*r.b)) continue;
-        const double length = distance(*r.a, *r.b);
+        const Vector3d &a = r.a(), &b = r.b();
+        if (!finite(a) || !finite(b)) continue;
+        const double length = distance(a, b);
         const double e = on_segment_slack;
         const double w = std::sqrt(e * length / 2 + e * e / 4) + e;
         Box& box = boxes_[i];
-        box.min = Vector3d(std::min(r.a->x, r.b->x) - w, std::min(r.a->y, r.b->y) - w,
-                           std::min(r.a->z, r.b->z) - w);
-        box.max = Vector3d(std::max(r.a->x, r.b->x) + w, std::max(r.a->y, r.b->y) + w,
-                           std::max(r.a->z, r.b->z) + w);
+        box.min = Vector3d(std::min(a.x, b.x) - w, std::min(a.y, b.y) - w, std::min(a.z, b.z) - w);
+        box.max = Vector3d(std::max(a.x, b.x) + w, std::max(a.y, b.y) + w, std::max(a.z, b.z) + w);
         const double extent = std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
         if (first) {
             origin_ = box.min;
@@ -267,7 +268,7 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
     regular.reserve(units);
     for (std::uint32_t i = 0; i < units; ++i) {
         const Edge_x& r = records[first_record_[i]];
-        if (!finite(*r.a) || !finite(*r.b)) continue;
+        if (!finite(r.a()) || !finite(r.b())) continue;
         const Box& box = boxes_[i];
         const double extent = std::max({box.max.x - box.min.x, box.max.y - box.min.y, box.max.z - box.min.z});
         int level = 0;
@@ -619,7 +620,7 @@ bool Crease_Index::candidate(std::uint32_t i, std::uint32_t k) const {
     if (i / 3 == k / 3) return false;
     const Edge_x& ri = records_[i];
     const Edge_x& rk = records_[k];
-    if (parallel_normals(*ri.face, *rk.face)) return false;
+    if (parallel_normals(*ri.face(), *rk.face())) return false;
     if (!(std::fabs(ri.dir.dot(rk.dir)) >= parallel_dot)) return false;
     const std::uint32_t ui = unit_of_[i], uk = unit_of_[k];
     if (levels_[ui] < 0 || levels_[uk] < 0) return true;
@@ -835,7 +836,7 @@ std::vector<Edge_Pair> direct_pairs(const Edge_Records& records, std::uint32_t u
     for (std::uint32_t i = 0; i < used; ++i) {
         const Edge_x& r = records[i];
         const Vector3d& d = r.dir;
-        const Vector3f& n = r.face->normal;
+        const Vector3f& n = r.face()->normal;
         const bool unit = std::fabs(d.dot(d) - 1) <= 1e-9;
         directions[i] = Direction{d.x, d.y, d.z, n.x, n.y, n.z, unit};
         if (unit)
@@ -844,15 +845,14 @@ std::vector<Edge_Pair> direct_pairs(const Edge_Records& records, std::uint32_t u
         else
             others[other_count++] = i;
         Widened& box = boxes[i];
-        box.finite = finite(*r.a) && finite(*r.b);
+        const Vector3d &a = r.a(), &b = r.b();
+        box.finite = finite(a) && finite(b);
         if (!box.finite) continue;
-        const double length = distance(*r.a, *r.b);
+        const double length = distance(a, b);
         const double e = on_segment_slack;
         const double w = std::sqrt(e * length / 2 + e * e / 4) + e;
-        box.min = Vector3d(std::min(r.a->x, r.b->x) - w, std::min(r.a->y, r.b->y) - w,
-                           std::min(r.a->z, r.b->z) - w);
-        box.max = Vector3d(std::max(r.a->x, r.b->x) + w, std::max(r.a->y, r.b->y) + w,
-                           std::max(r.a->z, r.b->z) + w);
+        box.min = Vector3d(std::min(a.x, b.x) - w, std::min(a.y, b.y) - w, std::min(a.z, b.z) - w);
+        box.max = Vector3d(std::max(a.x, b.x) + w, std::max(a.y, b.y) + w, std::max(a.z, b.z) + w);
     }
     std::vector<Edge_Pair> pairs;
     // The tests after the directions' sizes, for records of two faces.
