@@ -1005,6 +1005,11 @@ bool Zip_File::extract(const UnicodeString& path, std::uint64_t limit) {
     return copy_to_file(path, limit);
 }
 
+bool Zip_File::extract(const UnicodeString& path, std::uint64_t limit, const Piece_Check& check) {
+    if (!open_entry()) return false;
+    return copy_to_file(path, limit, &check);
+}
+
 bool Zip_File::extract_with_password(const UnicodeString& path, const char* password) {
     if (!open_entry_with_password(password)) return false;
     return copy_to_file(path, UINT64_MAX);
@@ -1013,7 +1018,7 @@ bool Zip_File::extract_with_password(const UnicodeString& path, const char* pass
 // Whole or not at all: the entry goes into a new file beside path (its name made by mkstemp), renamed
 // over path once complete. A failure leaves the file at path as it was, and a link there is replaced,
 // never written through.
-bool Zip_File::copy_to_file(const UnicodeString& path, std::uint64_t limit) {
+bool Zip_File::copy_to_file(const UnicodeString& path, std::uint64_t limit, const Piece_Check* check) {
     const UnicodeString temp = make_temp_file_beside(path);
     std::FILE* file = temp.is_empty() ? nullptr : std::fopen(temp.to_utf8().c_str(), "wb");
     if (!file) {
@@ -1040,6 +1045,12 @@ bool Zip_File::copy_to_file(const UnicodeString& path, std::uint64_t limit) {
             error_text_ = written + static_cast<std::uint64_t>(got) > entry_size_
                               ? "the entry gives more than its size"
                               : "the entry is larger than " + std::to_string(limit) + " bytes";
+            break;
+        }
+        if (check != nullptr && !(*check)(std::string_view(reinterpret_cast<const char*>(buffer.data()),
+                                                           static_cast<std::size_t>(got)))) {
+            ok = false;
+            error_text_ = "the entry's data is refused";
             break;
         }
         if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(got), file) !=

@@ -6,6 +6,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -130,6 +131,11 @@ public:
     // partly written file is then removed and the one at path left as it was.
     bool extract(const UnicodeString& path);
     bool extract(const UnicodeString& path, std::uint64_t limit);
+    // The same, check seeing each piece of the data before it is written: false from it stops the
+    // extraction as a failure does (nothing is left at path's side, the file at path is as it
+    // was), with error_text() "the entry's data is refused".
+    using Piece_Check = std::function<bool(std::string_view piece)>;
+    bool extract(const UnicodeString& path, std::uint64_t limit, const Piece_Check& check);
     bool extract_with_password(const UnicodeString& path, const char* password);
     // Writes the current entry under folder at the relative path its name gives,
     // creating sub-folders; a name that is absolute, holds a drive or a ".."
@@ -159,7 +165,7 @@ private:
     struct Impl;
     static constexpr std::uint32_t unknown_method = 0xFFFF;
     void read_directory();
-    bool copy_to_file(const UnicodeString& path, std::uint64_t limit);
+    bool copy_to_file(const UnicodeString& path, std::uint64_t limit, const Piece_Check* check = nullptr);
     bool open_aes_entry(const char* password, std::uint64_t extra_bytes);
     bool open_own_entry(const char* password);
     int read_piece(unsigned char* out, unsigned n);

@@ -322,10 +322,101 @@ constexpr std::uint64_t relations_dump_spare_bytes = 64 * 1024;
 // which a model of zeros raises a thousand times its bytes; a dump's hashes are some 20 digits
 // each and deflate two to five times (the samples' dumps 1.8 to 4.5), never this many.
 constexpr std::uint64_t relations_dump_bytes_per_stored_byte = 64;
+// What a dump's data holds is checked as it is extracted, before each piece is written: lines of a
+// relation's name and the hashes of its objects ("Name;h;h...", each hash the decimal digits of a
+// 64-bit number), nothing else. Its entries (the hashes) are those of the objects' GlobalIds,
+// nearly all different, and deflate keeps a number it has not seen in some eight bytes: the
+// samples' dumps keep 6.2 to 16 stored bytes an entry (SampleHouse4 6.2, houten kozijnen 8.0, AC11
+// 9.3, the railway 10.1: 103,869 bytes for 10,300 entries). A dump of more entries than two stored
+// bytes each give, a few thousand spare, is refused: a dump of one line repeated packs a thousand
+// times and reached the bound above, 64 times its stored bytes written.
+constexpr std::uint64_t relations_dump_stored_bytes_per_entry = 2;
+constexpr std::uint64_t relations_dump_spare_entries = 4096;
+// The longest names a dump's lines begin with are some 34 bytes (IfcRelReferencedInSpatialStructure).
+constexpr std::size_t relations_name_most_bytes = 40;
+constexpr std::size_t relations_hash_most_digits = 20;
 
-// The dumps of the container's own models only, each no larger than its model can give; a name
-// the container has no model of is not written to the disk.
-void extract_relations_dumps(Zip_File& zip, const UnicodeString& folder, const Ifc_File_Tree& pending) {
+// Sees a dump's data piece by piece; false at the first byte no dump holds or at the entry past
+// most_entries, refusal() then saying which.
+class Relations_Dump_Check {
+public:
+    explicit Relations_Dump_Check(std::uint64_t most_entries) : most_entries_(most_entries) {}
+    bool operator()(std::string_view piece) {
+        for (const char c : piece) {
+            if (!take(c)) return false;
+            ++offset_;
+        }
+        return true;
+    }
+    std::uint64_t entries() const { return entries_; }
+    const std::string& refusal() const { return refusal_; }
+
+private:
+    bool refuse(const std::string& why) {
+        refusal_ = why;
+        return false;
+    }
+    bool refuse_byte() {
+        return refuse("holds a byte no relations dump holds at byte " + std::to_string(offset_));
+    }
+    bool take(char c) {
+        // Dumps written on Windows end their lines in CR LF. No line is empty: each names a
+        // relation and at least its relating object, so every line takes an entry of the bound.
+        if (after_cr_) {
+            after_cr_ = false;
+            return c == '\n' || refuse_byte();
+        }
+        if (c == '\n' || c == '\r') {
+            if (!in_hash_ || run_ == 0) return refuse_byte();
+            in_hash_ = false;
+            run_ = 0;
+            after_cr_ = c == '\r';
+            return true;
+        }
+        if (c == ';') {
+            if (run_ == 0) return refuse_byte();
+            in_hash_ = true;
+            run_ = 0;
+            return true;
+        }
+        if (in_hash_) {
+            if (c < '0' || c > '9') return refuse_byte();
+            if (run_ == 0 && ++entries_ > most_entries_)
+                return refuse("holds more than the " + std::to_string(most_entries_) +
+                              " entries its stored bytes give");
+            if (++run_ > relations_hash_most_digits)
+                return refuse("holds a hash of more than 20 digits at byte " + std::to_string(offset_));
+            return true;
+        }
+        const bool name_char =
+            (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
+        if (!name_char) return refuse_byte();
+        if (++run_ > relations_name_most_bytes)
+            return refuse("holds a relation name of more than 40 bytes at byte " + std::to_string(offset_));
+        return true;
+    }
+
+    const std::uint64_t most_entries_;
+    std::uint64_t entries_ = 0;
+    std::uint64_t offset_ = 0;
+    std::size_t run_ = 0; // bytes of the name or hash being read
+    bool in_hash_ = false;
+    bool after_cr_ = false;
+    std::string refusal_;
+};
+
+void note_dump_refusal(Project_Open_Result& result, const std::string& name, const std::string& why) {
+    std::u16string& text = result.relations_refusals.str();
+    if (!text.empty()) text += u'\n';
+    text += UnicodeString::from_utf8("the entry \"" + name + "\" " + why).str();
+}
+
+// The dumps of the container's own models only, each no larger than its model can give and no
+// larger than its own stored bytes give of a dump's entries; a name the container has no model of
+// is not written to the disk. A dump refused is left out, saying why in result; the model opens
+// without it.
+void extract_relations_dumps(Zip_File& zip, const UnicodeString& folder, const Ifc_File_Tree& pending,
+                             Project_Open_Result& result) {
     if (folder.is_empty()) return;
     for (const Ifc_File_Node* file : records_in_order(pending)) {
         const UnicodeString& entry = file->file.container_entry;
@@ -335,14 +426,24 @@ void extract_relations_dumps(Zip_File& zip, const UnicodeString& folder, const I
         if (dump.is_empty()) continue;
         const std::string name = display_name_of_path(dump).to_utf8();
         if (!is_relations_entry_name(name) || !zip.find_entry(name.c_str())) continue;
-        const std::uint64_t limit =
-            std::min(model_bytes * relations_dump_bytes_per_model_byte,
-                     zip.entry_compressed_size() * relations_dump_bytes_per_stored_byte) +
-            relations_dump_spare_bytes;
+        const std::uint64_t stored = zip.entry_compressed_size();
+        const std::uint64_t limit = std::min(model_bytes * relations_dump_bytes_per_model_byte,
+                                             stored * relations_dump_bytes_per_stored_byte) +
+                                    relations_dump_spare_bytes;
         // A dump claiming more is left out before a byte of it reaches the disk; one that cannot be
-        // written whole is left out (and removed). The model opens without it.
-        if (zip.entry_size() > limit) continue;
-        zip.extract(dump, limit);
+        // written whole is left out (and removed).
+        if (zip.entry_size() > limit) {
+            note_dump_refusal(result, name,
+                              "claims " + std::to_string(zip.entry_size()) + " bytes, more than its " +
+                                  std::to_string(stored) + " stored bytes and its model of " +
+                                  std::to_string(model_bytes) + " bytes give of a relations dump");
+            continue;
+        }
+        Relations_Dump_Check check(stored / relations_dump_stored_bytes_per_entry +
+                                   relations_dump_spare_entries);
+        if (!zip.extract(dump, limit, [&check](std::string_view piece) { return check(piece); }) &&
+            !check.refusal().empty())
+            note_dump_refusal(result, name, check.refusal());
     }
 }
 
@@ -404,7 +505,7 @@ void read_project_container(const UnicodeString& path, Ifc_File_Tree& pending, P
             !open_cache_entry(zip, result, model_bytes))
             result.cache_state = project_cache_none;
     }
-    extract_relations_dumps(zip, options.relations_folder, pending);
+    extract_relations_dumps(zip, options.relations_folder, pending, result);
 }
 
 } // namespace

@@ -54,6 +54,9 @@ struct Project_Open_Result {
     UnicodeString error;
     // Why the container's model cache is not used (its models are read from their entries).
     UnicodeString cache_refusal;
+    // Why relations dumps of the container were left out, one a line, each naming its entry (the
+    // models open without them).
+    UnicodeString relations_refusals;
     // The archive's checksum of a cache read in place (its inflated copy was checked as it was
     // inflated): read_model_cache checks the bytes against it.
     std::optional<std::uint32_t> cache_checksum;

@@ -138,8 +138,8 @@ void place_port_under_element(const Step_Entity& record) {
     Ifc_Tree_Node* element = tree_node_by_id(record.get_reference_id(5));
     Ifc_Tree_Node* port = tree_node_by_id(record.get_reference_id(4));
     if (element == nullptr || port == nullptr || element == port) return;
-    Ifc_Tree_Node* shown = second_parent_node(port);
-    if (may_place_or_drop(element, shown)) element->add_child(shown);
+    Ifc_Tree_Node* shown = second_parent_node(port, element);
+    if (may_place_under(element, shown)) element->add_child(shown);
 }
 
 } // namespace

@@ -391,14 +391,14 @@ bool is_property_record(int16_t code) {
     }
 }
 
-Ifc_Tree_Node* tree_node_for_record(const Step_Entity* record) {
+Ifc_Tree_Node* tree_node_for_record(const Step_Entity* record, const Smp_Node* parent) {
     if (record == nullptr) return nullptr;
-    return tree_node_for_record(record, node_table_lookup(record->id));
+    return tree_node_for_record(record, node_table_lookup(record->id), parent);
 }
 
-Ifc_Tree_Node* tree_node_for_record(const Step_Entity* record, Ifc_Tree_Node* found) {
+Ifc_Tree_Node* tree_node_for_record(const Step_Entity* record, Ifc_Tree_Node* found, const Smp_Node* parent) {
     if (record == nullptr) return nullptr;
-    if (found != nullptr) return second_parent_node(found);
+    if (found != nullptr) return second_parent_node(found, parent);
     Ifc_Node* entity = create_or_find_entity(record);
     if (entity == nullptr) return nullptr;
     Ifc_Tree_Node* node = new_node_for_record(record);
@@ -539,21 +539,6 @@ Left_Out_Copies Copied_Nodes_Bound::take_left_out() {
     return std::exchange(copy_bound.left_out, {});
 }
 
-Ifc_Tree_Node* second_parent_node(Ifc_Tree_Node* node) {
-    if (node == nullptr || node->parent() == nullptr) return node;
-    if (node->get_product() == nullptr) return take_copied_nodes(*node) ? new Ifc_Tree_Node(*node) : nullptr;
-    const Step_Entity* record = step_record_table != nullptr ? step_record_table->at(node->step_id) : nullptr;
-    Ifc_Tree_Node* second =
-        record != nullptr ? new_node_for_record(record) : new Ifc_Tree_Node(0, node->type_code);
-    second->step_id = new_step_id();
-    second->type_code = node->type_code;
-    second->entity = node->entity; // the product keeps pointing to its first node
-    second->set_children_hidden(node->children_hidden());
-    register_tree_node(second);
-    second_parent_pairs.add({node, second});
-    return second;
-}
-
 namespace {
 
 constexpr std::size_t deep_placement_ids_kept = 8;
@@ -565,7 +550,40 @@ void note_deep_placement(const Smp_Node* child) {
         deep_placements.first_ids.push_back(static_cast<const Ifc_Tree_Node*>(child)->step_id);
 }
 
+// Whether a node may go under parent for its depth: parent is not null and lies within
+// max_placement_depth levels of the top. A refusal for the depth is noted under child's id.
+bool within_placement_depth(const Smp_Node* parent, const Smp_Node* child) {
+    if (parent == nullptr) return false;
+    int levels = 0;
+    for (const Smp_Node* n = parent; n != nullptr; n = n->parent())
+        if (++levels > max_placement_depth) {
+            note_deep_placement(child);
+            return false;
+        }
+    return true;
+}
+
 } // namespace
+
+Ifc_Tree_Node* second_parent_node(Ifc_Tree_Node* node, const Smp_Node* parent) {
+    if (node == nullptr || node->parent() == nullptr) return node;
+    if (node->get_product() == nullptr) {
+        // A copy is no table's: the parent it goes under is its only owner, so none is made for a
+        // parent that could not take it (a related object without a node left the copy to nobody).
+        if (!within_placement_depth(parent, node)) return nullptr;
+        return take_copied_nodes(*node) ? new Ifc_Tree_Node(*node) : nullptr;
+    }
+    const Step_Entity* record = step_record_table != nullptr ? step_record_table->at(node->step_id) : nullptr;
+    Ifc_Tree_Node* second =
+        record != nullptr ? new_node_for_record(record) : new Ifc_Tree_Node(0, node->type_code);
+    second->step_id = new_step_id();
+    second->type_code = node->type_code;
+    second->entity = node->entity; // the product keeps pointing to its first node
+    second->set_children_hidden(node->children_hidden());
+    register_tree_node(second);
+    second_parent_pairs.add({node, second});
+    return second;
+}
 
 Deep_Placements take_deep_placements() {
     return std::exchange(deep_placements, {});
@@ -640,16 +658,6 @@ void leave_out_nodes_nested_too_deep(Smp_Tree& tree) {
 void delete_copies_nested_too_deep() {
     for (Ifc_Tree_Node* copy : std::exchange(copies_nested_too_deep, {}))
         delete copy;
-}
-
-bool may_place_or_drop(const Smp_Node* parent, Ifc_Tree_Node* child) {
-    if (may_place_under(parent, child)) return true;
-    // A product's second node is registered and listed in second_parent_pairs, which the check
-    // of several parents reads: only the unregistered copy of another node is ours to free.
-    if (child != nullptr && child->parent() == nullptr && child->tree() == nullptr &&
-        child->get_product() == nullptr && node_table_lookup(child->step_id) != child)
-        delete child;
-    return false;
 }
 
 Ifc_Product* Product_Walker::first_in_tree(const Ifc_Tree& tree) {

@@ -160,20 +160,24 @@ extern Dptr_vct<TNODE_pair> second_parent_pairs;
 // A node of the class the record's type code asks for (building node, non-sortable property
 // table, plain node), transparent for openings and spaces; no entity, not registered.
 Ifc_Tree_Node* new_node_for_record(const Step_Entity* record);
-// The registered node of the record, passed through second_parent_node; else a new node with
-// the record's entity, registered. Null when the record has no entity class.
-Ifc_Tree_Node* tree_node_for_record(const Step_Entity* record);
+// The registered node of the record, passed through second_parent_node for parent, the node the
+// caller places it under; else a new node with the record's entity, registered. Null when the
+// record has no entity class.
+Ifc_Tree_Node* tree_node_for_record(const Step_Entity* record, const Smp_Node* parent);
 // tree_node_for_record for a caller that looked the record's node up already (found, null when
 // the table held none) with nothing registered since: the walks of property sets look every
 // member up first to count its nodes.
-Ifc_Tree_Node* tree_node_for_record(const Step_Entity* record, Ifc_Tree_Node* found);
+Ifc_Tree_Node* tree_node_for_record(const Step_Entity* record, Ifc_Tree_Node* found, const Smp_Node* parent);
 // A plain node of the entity's type holding it, registered in the current tree-node table: at
 // the entity's own id while no node holds that id, else at a fresh one. Null for null.
 Ifc_Tree_Node* new_node_for_entity(Ifc_Node* entity);
-// An unparented node unchanged; a placed product node gets a second node (fresh id, same
-// entity, recorded in second_parent_pairs); any other placed node an unregistered deep copy, or
-// null when the copy would pass the thread's Copied_Nodes_Bound (counted as left out).
-Ifc_Tree_Node* second_parent_node(Ifc_Tree_Node* node);
+// The node that shows node under parent, the node the caller places it under: an unparented node
+// unchanged; for a placed product node a second node (fresh id, same entity, registered and
+// recorded in second_parent_pairs); for any other placed node an unregistered deep copy, which the
+// caller owns until it places it under parent. No copy is made (null) where parent could take none
+// (null, or max_placement_depth levels deep: may_place_under accepts any new copy under any other
+// parent), nor where the copy would pass the thread's Copied_Nodes_Bound (counted as left out).
+Ifc_Tree_Node* second_parent_node(Ifc_Tree_Node* node, const Smp_Node* parent);
 // A node that a file shows under several parents (a material, a layer set or a property set given
 // to many objects) is copied with its subtree under each parent after the first: a layer set of
 // 1,000 layers given to 20,000 objects made twenty million nodes, 2.7 GB from a 2 MB file. While
@@ -250,11 +254,6 @@ Deep_Placements take_deep_placements();
 constexpr int max_tree_depth = 2 * max_placement_depth;
 void leave_out_nodes_nested_too_deep(Smp_Tree& tree);
 void delete_copies_nested_too_deep();
-// may_place_under, for a child that tree_node_for_record or second_parent_node just gave: when
-// the placement is refused (or parent is null) a copy that no table holds is deleted here, as
-// nothing else would free it; registered nodes are left to delete_unplaced_nodes.
-bool may_place_or_drop(const Smp_Node* parent, Ifc_Tree_Node* child);
-
 // Visits the products of a tree, or of one file's subtree, in tree order.
 struct Product_Walker {
     Smp_Node* current = nullptr;

@@ -32,8 +32,9 @@ void add_material_property_set(const Step_Entity& record, uint32_t material, uin
     material_node->add_child(set);
     const uint32_t count = record.list_count(properties);
     for (uint32_t j = 0; j < count; ++j)
-        if (Ifc_Tree_Node* property = tree_node_for_record(record.get_list_referenced_record(properties, j)))
-            if (may_place_or_drop(set, property)) set->add_child(property);
+        if (Ifc_Tree_Node* property =
+                tree_node_for_record(record.get_list_referenced_record(properties, j), set))
+            if (may_place_under(set, property)) set->add_child(property);
 }
 
 // A nested object of an alignment: a layout or referent in its field, its node under
@@ -54,8 +55,8 @@ void nest_in_alignment(Ifc_Alignment& alignment, Ifc_Node& nested, const Step_En
         const Ifc_Tree_Node* placed = node_table_lookup(record.id);
         if (placed != nullptr && placed->parent() != nullptr) return;
     }
-    Ifc_Tree_Node* child = tree_node_for_record(&record);
-    if (may_place_or_drop(parent, child)) parent->add_child(child);
+    Ifc_Tree_Node* child = tree_node_for_record(&record, parent);
+    if (may_place_under(parent, child)) parent->add_child(child);
 }
 
 // Ports are never placed by containment; with show_ports on, a nested port shows (as a further
@@ -65,8 +66,8 @@ void show_nested_port(const Ifc_Node* relating, const Step_Entity& port) {
     Ifc_Tree_Node* parent = tree_node_by_id(relating->id);
     Ifc_Tree_Node* node = tree_node_by_id(static_cast<int32_t>(port.id));
     if (parent == nullptr || node == nullptr || parent == node) return;
-    Ifc_Tree_Node* shown = second_parent_node(node);
-    if (may_place_or_drop(parent, shown)) parent->add_child(shown);
+    Ifc_Tree_Node* shown = second_parent_node(node, parent);
+    if (may_place_under(parent, shown)) parent->add_child(shown);
 }
 
 template <typename Layout> bool nest_segment(Ifc_Node* relating, Ifc_Node& nested) {

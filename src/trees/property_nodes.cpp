@@ -36,10 +36,11 @@ std::size_t subtree_nodes(const Ifc_Tree_Node* node, std::size_t limit) {
 class Member_Walk {
 public:
     explicit Member_Walk(bool remove_empty = false) : remove_empty_(remove_empty) {}
-    Ifc_Tree_Node* node_with_members(const Step_Entity& record, uint32_t list);
-    Ifc_Tree_Node* member_node(const Step_Entity& record);
+    // parent: the node the caller places the record's node under (see second_parent_node).
+    Ifc_Tree_Node* node_with_members(const Step_Entity& record, uint32_t list, const Smp_Node* parent);
+    Ifc_Tree_Node* member_node(const Step_Entity& record, const Smp_Node* parent);
     // member_node of a record whose node was looked up already (found, or null).
-    Ifc_Tree_Node* member_node(const Step_Entity& record, Ifc_Tree_Node* found);
+    Ifc_Tree_Node* member_node(const Step_Entity& record, Ifc_Tree_Node* found, const Smp_Node* parent);
     // Members left out for the walk's budget of nodes.
     std::size_t left_out() const { return left_out_; }
 
@@ -74,8 +75,9 @@ bool no_value(const Step_Entity& record, uint32_t i) {
            (p->holds_list() && p->list_size() == 0);
 }
 
-Ifc_Tree_Node* Member_Walk::node_with_members(const Step_Entity& record, uint32_t list) {
-    Ifc_Tree_Node* node = tree_node_for_record(&record);
+Ifc_Tree_Node* Member_Walk::node_with_members(const Step_Entity& record, uint32_t list,
+                                              const Smp_Node* parent) {
+    Ifc_Tree_Node* node = tree_node_for_record(&record, parent);
     if (node == nullptr || node->first_child() != nullptr) return node;
     if (is_open(node)) return node;
     if (open_count_ >= max_property_nesting) return node;
@@ -90,12 +92,12 @@ Ifc_Tree_Node* Member_Walk::node_with_members(const Step_Entity& record, uint32_
             ++left_out_;
             continue;
         }
-        Ifc_Tree_Node* child = member_node(*member, found);
+        Ifc_Tree_Node* child = member_node(*member, found, node);
         if (child == nullptr || is_open(child)) continue;
         // A member that is no property but a node placed already (the project, a top node of the
         // model tree) is left out: linked in here, it would leave the tree pointing at a node
         // the property tree owns.
-        if (!may_place_or_drop(node, child)) continue;
+        if (!may_place_under(node, child)) continue;
         child->set_expanded(false);
         node->append_child(child);
     }
@@ -103,23 +105,24 @@ Ifc_Tree_Node* Member_Walk::node_with_members(const Step_Entity& record, uint32_
     return node;
 }
 
-Ifc_Tree_Node* Member_Walk::member_node(const Step_Entity& record) {
-    return member_node(record, node_table_lookup(record.id));
+Ifc_Tree_Node* Member_Walk::member_node(const Step_Entity& record, const Smp_Node* parent) {
+    return member_node(record, node_table_lookup(record.id), parent);
 }
 
-Ifc_Tree_Node* Member_Walk::member_node(const Step_Entity& record, Ifc_Tree_Node* found) {
+Ifc_Tree_Node* Member_Walk::member_node(const Step_Entity& record, Ifc_Tree_Node* found,
+                                        const Smp_Node* parent) {
     switch (record.type_code) {
     case IfcComplexProperty:
-        return node_with_members(record, 3);
+        return node_with_members(record, 3, parent);
     case IfcPhysicalComplexQuantity:
-        return node_with_members(record, 2);
+        return node_with_members(record, 2, parent);
     case IfcPropertyListValue:
     case IfcPropertyTableValue:
         break;
     default:
-        return tree_node_for_record(&record, found);
+        return tree_node_for_record(&record, found, parent);
     }
-    Ifc_Tree_Node* node = tree_node_for_record(&record, found);
+    Ifc_Tree_Node* node = tree_node_for_record(&record, found, parent);
     if (node == nullptr || node->first_child() != nullptr) return node;
     if (auto* list = dynamic_cast<Ifc_Property_List_Value*>(node->entity)) {
         list->build_joined_text();
@@ -172,16 +175,16 @@ void note_left_out(const Step_Entity& record, std::size_t members) {
 
 } // namespace
 
-Ifc_Tree_Node* build_record_tree_node(const Step_Entity& record, uint32_t list) {
+Ifc_Tree_Node* build_record_tree_node(const Step_Entity& record, uint32_t list, const Smp_Node* parent) {
     Member_Walk walk(property_settings().remove_empty_property);
-    Ifc_Tree_Node* node = walk.node_with_members(record, list);
+    Ifc_Tree_Node* node = walk.node_with_members(record, list, parent);
     if (walk.left_out() > 0) note_left_out(record, walk.left_out());
     return node;
 }
 
-Ifc_Tree_Node* record_member_node(const Step_Entity& record) {
+Ifc_Tree_Node* record_member_node(const Step_Entity& record, const Smp_Node* parent) {
     Member_Walk walk;
-    Ifc_Tree_Node* node = walk.member_node(record);
+    Ifc_Tree_Node* node = walk.member_node(record, parent);
     if (walk.left_out() > 0) note_left_out(record, walk.left_out());
     return node;
 }
@@ -191,9 +194,9 @@ std::vector<std::string> take_left_out_property_notes() {
     return std::exchange(left_out_notes, {});
 }
 
-Ifc_Tree_Node* property_definition_tree_node(const Step_Entity& definition) {
+Ifc_Tree_Node* property_definition_tree_node(const Step_Entity& definition, const Smp_Node* parent) {
     const uint32_t list = definition.type_code == IfcElementQuantity ? 5 : 4;
-    Ifc_Tree_Node* set = build_record_tree_node(definition, list);
+    Ifc_Tree_Node* set = build_record_tree_node(definition, list, parent);
     if (set != nullptr) set->set_expanded(true);
     return set;
 }

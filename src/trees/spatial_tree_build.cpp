@@ -104,8 +104,8 @@ void place_related(const char* name, Ifc_Tree_Node* parent, const Step_Entity& r
     if (name != nullptr) trace_relation(name, parent->entity);
     const uint32_t count = record.list_count(list);
     for (uint32_t j = 0; j < count; ++j) {
-        Ifc_Tree_Node* child = tree_node_for_record(record.get_list_referenced_record(list, j));
-        if (!may_place_or_drop(parent, child)) continue;
+        Ifc_Tree_Node* child = tree_node_for_record(record.get_list_referenced_record(list, j), parent);
+        if (!may_place_under(parent, child)) continue;
         parent->add_child(child);
         if (name != nullptr) trace_related(child->entity);
     }
@@ -129,8 +129,8 @@ void apply_rel_contained_in_spatial_structure(const Step_Entity& record) {
     for (uint32_t j = 0; j < count; ++j) {
         const Step_Entity* element = record.get_list_referenced_record(4, j);
         if (element == nullptr || never_contained(element->type_code)) continue;
-        Ifc_Tree_Node* child = tree_node_for_record(element);
-        if (!may_place_or_drop(structure, child)) continue;
+        Ifc_Tree_Node* child = tree_node_for_record(element, structure);
+        if (!may_place_under(structure, child)) continue;
         structure->add_child(child);
         trace_related(child->entity);
     }
@@ -140,9 +140,9 @@ void apply_rel_contained_in_spatial_structure(const Step_Entity& record) {
 void apply_rel_voids_element(const Step_Entity& record) {
     Ifc_Tree_Node* element = tree_node_by_id(record.get_reference_id(4));
     if (element == nullptr) return;
-    Ifc_Tree_Node* opening = tree_node_for_record(record.get_referenced_record(5));
+    Ifc_Tree_Node* opening = tree_node_for_record(record.get_referenced_record(5), element);
     trace_relation("IfcRelVoidsElement", element->entity);
-    if (may_place_or_drop(element, opening)) {
+    if (may_place_under(element, opening)) {
         element->add_child(opening);
         trace_related(opening->entity);
     }
@@ -151,8 +151,8 @@ void apply_rel_voids_element(const Step_Entity& record) {
 
 void apply_rel_projects_element(const Step_Entity& record) {
     Ifc_Tree_Node* element = tree_node_by_id(record.get_reference_id(4));
-    Ifc_Tree_Node* feature = tree_node_for_record(record.get_referenced_record(5));
-    if (may_place_or_drop(element, feature)) element->add_child(feature);
+    Ifc_Tree_Node* feature = tree_node_for_record(record.get_referenced_record(5), element);
+    if (may_place_under(element, feature)) element->add_child(feature);
 }
 
 // The property holders and the sets given to them in this build. Each listing of an object made
@@ -182,7 +182,8 @@ void apply_rel_defines_by_properties(const Step_Entity& record) {
         if (node == nullptr) continue;
         Ifc_Tree_Node* holder = get_or_create_property_node(node->entity);
         if (holder == nullptr || !given_sets.insert({holder, definition->id}).second) continue;
-        if (Ifc_Tree_Node* set = property_definition_tree_node(*definition)) holder->append_child(set);
+        if (Ifc_Tree_Node* set = property_definition_tree_node(*definition, holder))
+            holder->append_child(set);
     }
 }
 
@@ -198,8 +199,8 @@ Material_Placed add_material_node(Ifc_Tree_Node* node, const Step_Entity* materi
     // every object the list is given to.
     if (material == nullptr || !is_material_record(material->type_code)) return Material_Placed::nothing;
     const std::uint64_t refused_before = copies_left_out_so_far();
-    Ifc_Tree_Node* child = tree_node_for_record(material);
-    if (!may_place_or_drop(node, child))
+    Ifc_Tree_Node* child = tree_node_for_record(material, node);
+    if (!may_place_under(node, child))
         return copies_left_out_so_far() != refused_before ? Material_Placed::refused
                                                           : Material_Placed::nothing;
     child->type_code = layer_node_type;
@@ -238,14 +239,14 @@ void add_material_nodes(Ifc_Tree_Node* node, const Step_Entity& definition, uint
 }
 
 void add_layer_set_node(Ifc_Tree_Node* node, const Step_Entity* set) {
-    Ifc_Tree_Node* set_node = tree_node_for_record(set);
-    if (!may_place_or_drop(node, set_node)) return;
+    Ifc_Tree_Node* set_node = tree_node_for_record(set, node);
+    if (!may_place_under(node, set_node)) return;
     node->append_child(set_node);
     if (set_node->first_child() != nullptr) return;
     const uint32_t count = set->list_count(0);
     for (uint32_t j = 0; j < count; ++j) {
-        Ifc_Tree_Node* layer = tree_node_for_record(set->get_list_referenced_record(0, j));
-        if (may_place_or_drop(set_node, layer)) set_node->append_child(layer);
+        Ifc_Tree_Node* layer = tree_node_for_record(set->get_list_referenced_record(0, j), set_node);
+        if (may_place_under(set_node, layer)) set_node->append_child(layer);
     }
 }
 
@@ -335,10 +336,14 @@ void apply_rel_defines_by_type(const Step_Entity& record, Root_Casts& casts) {
     for (uint32_t j = 0; j < count; ++j) {
         const int32_t id = record.get_list_reference_id(4, j);
         if (id == 0) continue;
-        Ifc_Tree_Node* type_node = tree_node_for_record(type);
+        // The type's own node, made when missing; the node shown under the object (a copy once
+        // the type is placed) only once the object is known.
+        Ifc_Tree_Node* type_node = node_table_lookup(type->id);
+        if (type_node == nullptr) type_node = tree_node_for_record(type, nullptr);
         if (type_node == nullptr) continue;
         Ifc_Tree_Node* object = tree_node_by_id(id);
-        if (!may_place_or_drop(object, type_node)) {
+        type_node = second_parent_node(type_node, object);
+        if (!may_place_under(object, type_node)) {
             if (object == nullptr) return;
             continue;
         }
@@ -991,7 +996,7 @@ void show_left_out_copies(const Left_Out_Copies& copies, std::size_t bound) {
 Ifc_Tree_Node* tree_node_by_id(int32_t id) {
     if (id <= 0) return nullptr;
     if (Ifc_Tree_Node* node = node_table_lookup(static_cast<uint32_t>(id))) return node;
-    return tree_node_for_record(record_of(id));
+    return tree_node_for_record(record_of(id), nullptr);
 }
 
 int build_spatial_tree(Ifc_Tree& tree, const Spatial_Tree_Options& options) {

@@ -467,12 +467,31 @@ std::string empty_elements(std::size_t n) {
 }
 
 // Each element is held at some 130 bytes: a file of empty ones at the files' 64 MiB bound took
-// some 2 GB. The count is checked as the elements are read, up to it and not one more.
+// some 2 GB. The start tags are counted before any element is made: a document of one more than
+// the bound is refused holding none (it held the bound's count, 300 MB at the program's), naming
+// the first element past the bound; what comments, CDATA sections and processing instructions
+// hold is no element.
 BOOST_AUTO_TEST_CASE(a_document_of_more_elements_than_a_classification_holds_is_refused) {
     for (const std::size_t most : {std::size_t{1}, std::size_t{2}, std::size_t{1000}}) {
-        BOOST_TEST(detail::parse_xml(empty_elements(most - 1), most) != nullptr, most);
-        BOOST_CHECK_THROW(detail::parse_xml(empty_elements(most), most), detail::Small_Xml_Error);
+        detail::Xml_Parse_Counts held;
+        BOOST_TEST(detail::parse_xml(empty_elements(most - 1), most, &held) != nullptr, most);
+        BOOST_TEST(held.elements_made == most);
+        detail::Xml_Parse_Counts refused;
+        std::string message;
+        try {
+            detail::parse_xml(empty_elements(most), most, &refused);
+        } catch (const detail::Small_Xml_Error& e) {
+            message = e.what();
+        }
+        BOOST_TEST(message == "more elements than a classification holds at character " +
+                                  std::to_string(3 + 4 * (most - 1)));
+        BOOST_TEST(refused.elements_made == 0u, most);
     }
+    detail::Xml_Parse_Counts held;
+    BOOST_TEST(detail::parse_xml("<?xml version='1.0'?><!DOCTYPE r><r><!-- <a/><a> --><![CDATA[<a/>]]>"
+                                 "<?p <a/>?></r>",
+                                 1, &held) != nullptr);
+    BOOST_TEST(held.elements_made == 1u);
     // The program's own bound: a standard file whose item holds that many empty elements (8 MB)
     // is refused saying why, and gives no items.
     std::string text = standard_file;

@@ -233,6 +233,11 @@ struct Dump_Row {
     std::uint64_t model_zeros = 0;
     // The dump's lines as a real one's, of hashes (which deflate some four times), not zeros.
     bool hashes = false;
+    // What the open's note of the dumps it left out says; empty when it notes none.
+    const char* refusal = "";
+    // After 64 KiB of lines of hashes, this text repeated up to size (a line of one hash packs a
+    // thousand times).
+    const char* repeated = nullptr;
 };
 
 // Lines of a relation's name and 64-bit hashes, as a model's dump holds them, of about size bytes.
@@ -254,22 +259,48 @@ std::string dump_of_hashes(std::uint64_t size) {
 std::ostream& operator<<(std::ostream& os, const Dump_Row& row) {
     return os << row.name;
 }
+// A dump's text of about size bytes: lines of hashes, then with repeated that text.
+std::string dump_text(std::uint64_t size, const char* repeated) {
+    if (repeated == nullptr) return dump_of_hashes(size);
+    std::string text = dump_of_hashes(64 * 1024);
+    while (text.size() < size)
+        text += repeated;
+    return text;
+}
+
 const Dump_Row dump_rows[] = {
-    {"the dump of the container's model", "m.rel", 4096, true},
+    {"the dump of the container's model", "m.rel", 4096, true, 0, true},
     {"a dump of a model the container does not hold", "other.rel", 4096, false},
-    {"a dump of its model claiming 1 GiB", "m.rel", gib, false},
+    {"a dump of its model claiming 1 GiB", "m.rel", gib, false, 0, false,
+     "\"m.rel\" claims 1073741824 bytes"},
     // The model's claimed size bounded the dump alone: 64 MiB of zeros (64 KB stored) let a dump of
     // zeros of 256 KB stored write 256 MiB into the folder.
-    {"a dump of zeros beside a model of zeros", "m.rel", 256 * mib, false, 64 * mib},
+    {"a dump of zeros beside a model of zeros", "m.rel", 256 * mib, false, 64 * mib, false,
+     "\"m.rel\" claims"},
     {"a dump of 2 MiB of hashes beside a model of zeros", "m.rel", 2 * mib, true, 64 * mib, true},
+    // Within 64 times its stored bytes, zeros are still no dump's: refused at the first of them.
+    {"a dump of zeros within its size", "m.rel", 4096, false, 0, false,
+     "\"m.rel\" holds a byte no relations dump holds at byte 8"},
+    // A line repeated packs a thousand times: within the bound of 64 times its stored bytes, it
+    // wrote some 60 times them; its entries are more than its stored bytes give.
+    {"a dump of one line repeated beside a model of zeros", "m.rel", 1200 * 1024, false, 64 * mib, true,
+     "entries its stored bytes give", "IfcRelAggregates;1\n"},
+    // No line is empty: line ends alone would pass the bound of entries.
+    {"a dump of lines of hashes, then of empty lines", "m.rel", 800 * 1024, false, 64 * mib, true,
+     "\"m.rel\" holds a byte no relations dump holds at byte", "\r\n"},
+    {"a dump of lines ending in CR LF", "m.rel", 68 * 1024, true, 0, true, "",
+     "IfcRelContainedInSpatialStructure;12345678901234567890;98765432109876543210\r\n"},
 };
 
 BOOST_DATA_TEST_CASE(only_the_dumps_of_its_own_models_within_their_size_reach_the_disk,
                      bdata::make(dump_rows), row) {
     Scratch_Folder folder("dumps");
     std::vector<crafted::Entry> entries =
-        container_with({row.hashes ? crafted::deflated(row.entry, dump_of_hashes(row.size))
+        container_with({row.hashes ? crafted::deflated(row.entry, dump_text(row.size, row.repeated))
                                    : crafted::zero_bomb(row.entry, "Rel;1;2\n", row.size)});
+    // The repeated line passes the bound of its stored bytes: only its entries refuse it.
+    if (row.repeated != nullptr && !row.written)
+        BOOST_TEST_REQUIRE(entries.back().size < 64 * entries.back().data.size());
     if (row.model_zeros > 0) entries[1] = crafted::zero_bomb("m.ifc", "ISO-10303-21;\n", row.model_zeros);
     const std::string path = folder.write("p.TSF", crafted::archive(entries));
     BOOST_TEST_REQUIRE(std::filesystem::file_size(path) < 4 * mib);
@@ -284,6 +315,53 @@ BOOST_DATA_TEST_CASE(only_the_dumps_of_its_own_models_within_their_size_reach_th
     BOOST_TEST(std::filesystem::exists(dumps / row.entry) == row.written);
     // A dump refused on the way leaves nothing of itself.
     BOOST_TEST(folder_bytes(dumps) <= (row.written ? row.size + 1024 : 0));
+    const std::string refusals = opened.result.relations_refusals.to_utf8();
+    if (*row.refusal == '\0')
+        BOOST_TEST(refusals.empty(), refusals);
+    else
+        BOOST_TEST(refusals.find(row.refusal) != std::string::npos, refusals);
+}
+
+// The dumps the loader writes of real samples, saved with their project, come back byte for byte
+// and noted as refused by none: the check of a dump's form and entries lets every real one pass.
+BOOST_AUTO_TEST_CASE(the_dumps_of_saved_samples_reach_the_disk_as_they_were_saved) {
+    const std::vector<std::string> models{
+        sample("xBimTeam-XbimEssentials/SampleHouse4.ifc"),
+        sample("opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc"),
+        sample("buildingsmart-community-Sample-Test-Files/IFC-houten kozijnen.ifc"),
+        sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc")};
+    Scratch_Folder folder("saved_dumps");
+    const std::filesystem::path written = folder.path() / "written";
+    const std::filesystem::path read = folder.path() / "read";
+    std::filesystem::create_directories(written);
+    std::filesystem::create_directories(read);
+    Ifc_Tree model;
+    Ifc_File_Tree pending;
+    for (const std::string& path : models)
+        pending.insert(new_file_record(u(path)), nullptr);
+    Model_Load_Options load;
+    load.dump_folder = u(written.string());
+    BOOST_TEST_REQUIRE(load_files(model, pending, load).failed == 0u);
+    Project_Save_Request request;
+    request.model = &model;
+    request.relations_folder = u(written.string());
+    const std::string path = folder.file("p.TSF");
+    write_project_container_file(request, u(path));
+    Project_Open_Options options;
+    options.relations_folder = u(read.string());
+    Opened opened;
+    open_container(path, opened, options);
+    BOOST_TEST(opened.result.error.is_empty(), opened.result.error.to_utf8());
+    BOOST_TEST(opened.result.relations_refusals.is_empty(), opened.result.relations_refusals.to_utf8());
+    std::size_t compared = 0;
+    for (const auto& e : std::filesystem::directory_iterator(written)) {
+        BOOST_TEST_CONTEXT(e.path().filename().string()) {
+            BOOST_TEST(std::filesystem::file_size(e.path()) > 0u);
+            BOOST_TEST((read_bytes(e.path().string()) == read_bytes((read / e.path().filename()).string())));
+        }
+        ++compared;
+    }
+    BOOST_TEST(compared == models.size());
 }
 
 namespace {

@@ -94,10 +94,10 @@ BOOST_AUTO_TEST_CASE(a_second_parent_gives_a_product_a_new_node_and_copies_other
     first->entity = wall;
     wall->tree_node = first;
     register_tree_node(first);
-    BOOST_TEST((second_parent_node(first) == first)); // not placed yet
+    BOOST_TEST((second_parent_node(first, root) == first)); // not placed yet
     root->append_child(first);
     set_next_step_id(40);
-    Ifc_Tree_Node* second = second_parent_node(first);
+    Ifc_Tree_Node* second = second_parent_node(first, root);
     BOOST_TEST_REQUIRE((second != first));
     BOOST_TEST(second->step_id == 40u);
     BOOST_TEST((second->entity == wall));
@@ -114,12 +114,52 @@ BOOST_AUTO_TEST_CASE(a_second_parent_gives_a_product_a_new_node_and_copies_other
     auto* holder = new Ifc_Tree_Node(8, IfcPropertySet);
     holder->append_child(new Ifc_Tree_Node(9, IfcPropertySingleValue));
     root->append_child(holder);
-    std::unique_ptr<Ifc_Tree_Node> copy(second_parent_node(holder));
+    std::unique_ptr<Ifc_Tree_Node> copy(second_parent_node(holder, root));
     BOOST_TEST_REQUIRE((copy.get() != holder));
     BOOST_TEST(copy->step_id == 8u);
     BOOST_TEST(copy->child_count() == 1);
     BOOST_TEST((node_table_lookup(8) == nullptr));
     second_parent_pairs.clear();
+    step_record_table = saved_records;
+}
+
+// A copy is no table's: the parent it goes under owns it. None is made for a parent that could
+// take none (the related object of a type relation that names a missing record), so that none is
+// left to nobody; a product's second node is the table's and made all the same.
+BOOST_AUTO_TEST_CASE(no_copy_is_made_for_a_parent_that_cannot_take_it) {
+    Table_Scope scope;
+    Step_Record_Table* saved_records = step_record_table;
+    step_record_table = nullptr;
+    second_parent_pairs.clear();
+    Ifc_Tree model;
+    model.make_current();
+    auto* root = new Ifc_Tree_Node(1, IfcProject);
+    model.add(root);
+    auto* type = new Ifc_Tree_Node(8, IfcWallType);
+    register_tree_node(type);
+    root->append_child(type);
+    BOOST_TEST((second_parent_node(type, nullptr) == nullptr));
+    // The deepest parent a placement may go under (max_placement_depth levels with the top), and
+    // one below it.
+    Ifc_Tree_Node* deepest = root;
+    for (int level = 1; level < max_placement_depth; ++level) {
+        auto* below = new Ifc_Tree_Node(0, IfcBuildingElementProxy);
+        deepest->append_child(below);
+        deepest = below;
+    }
+    auto* too_deep = new Ifc_Tree_Node(0, IfcBuildingElementProxy);
+    deepest->append_child(too_deep);
+    (void)take_deep_placements();
+    BOOST_TEST((second_parent_node(type, too_deep) == nullptr));
+    const Deep_Placements deep = take_deep_placements();
+    BOOST_TEST(deep.count == 1u);
+    BOOST_TEST((deep.first_ids == std::vector<std::uint32_t>{8u}));
+    const std::unique_ptr<Ifc_Tree_Node> copy(second_parent_node(type, deepest));
+    BOOST_TEST_REQUIRE((copy != nullptr));
+    BOOST_TEST((copy.get() != type));
+    BOOST_TEST(copy->step_id == 8u);
+    BOOST_TEST(may_place_under(deepest, copy.get()));
+    BOOST_TEST(second_parent_pairs.count() == 0u);
     step_record_table = saved_records;
 }
 

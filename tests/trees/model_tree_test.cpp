@@ -58,7 +58,7 @@ Built_File build_file(const std::string& path) {
         Ifc_Tree_Node* root = nullptr;
         for (uint32_t id = 1; id < table.count(); ++id)
             if (const Step_Entity* r = table.at(id); r != nullptr && r->type_code == IfcProject)
-                root = tree_node_for_record(r);
+                root = tree_node_for_record(r, nullptr);
         BOOST_REQUIRE(root != nullptr);
         model.add(root);
         frame.root = root;
@@ -66,7 +66,7 @@ Built_File build_file(const std::string& path) {
             const Step_Entity* r = table.at(id);
             Ifc_Node* e = create_or_find_entity(r);
             if (e == nullptr || !e->is_product() || node_table_lookup(id) != nullptr) continue;
-            root->add_child(tree_node_for_record(r));
+            root->add_child(tree_node_for_record(r, root));
         }
         current_loading_file = nullptr;
     });

@@ -89,10 +89,11 @@ void append_code_point(std::u16string& out, char32_t c) {
 
 class Parser {
 public:
-    Parser(std::u16string text, std::size_t max_elements)
-        : s_(std::move(text)), elements_left_(max_elements) {}
+    Parser(std::u16string text, std::size_t max_elements, Xml_Parse_Counts* counts)
+        : s_(std::move(text)), elements_left_(max_elements), counts_(counts) {}
 
     std::unique_ptr<Xml_Element> document() {
+        refuse_more_elements_than_held();
         skip_misc();
         if (!at(u"<")) fail("no root element");
         auto root = element(0);
@@ -102,6 +103,38 @@ public:
     }
 
 private:
+    // The elements' start tags are counted over the text before any element is made: each is held
+    // at some 130 bytes, and a file of 2,000,000 empty ones held 300 MB before the count in
+    // element() refused it. The scan skips what element() and skip_misc() skip (comments, CDATA
+    // sections, processing instructions, a document type), so a well-formed document's count is
+    // the one element() keeps; the refusal names the first element past the bound, as that would.
+    void refuse_more_elements_than_held() {
+        std::size_t left = elements_left_;
+        std::size_t at = 0;
+        const auto skip = [&](std::size_t from, std::u16string_view end) {
+            const std::size_t found = s_.find(end, from);
+            at = found == std::u16string::npos ? s_.size() : found + end.size();
+        };
+        while ((at = s_.find(u'<', at)) != std::u16string::npos) {
+            const std::u16string_view rest = std::u16string_view(s_).substr(at);
+            if (rest.starts_with(u"<!--"))
+                skip(at + 4, u"-->");
+            else if (rest.starts_with(u"<![CDATA["))
+                skip(at + 9, u"]]>");
+            else if (rest.starts_with(u"<?"))
+                skip(at + 2, u"?>");
+            else if (rest.starts_with(u"<!DOCTYPE"))
+                skip(at + 9, u">");
+            else if (rest.starts_with(u"</"))
+                at += 2;
+            else if (left-- == 0) {
+                i_ = at;
+                fail("more elements than a classification holds");
+            } else {
+                ++at;
+            }
+        }
+    }
     [[noreturn]] void fail(const char* what) const {
         throw Small_Xml_Error(std::string(what) + " at character " + std::to_string(i_));
     }
@@ -198,6 +231,7 @@ private:
         --elements_left_;
         expect(u"<", "'<' expected");
         auto e = std::make_unique<Xml_Element>();
+        if (counts_ != nullptr) ++counts_->elements_made;
         e->name = name();
         for (;;) {
             skip_spaces();
@@ -245,6 +279,7 @@ private:
     std::u16string s_;
     std::size_t i_ = 0;
     std::size_t elements_left_;
+    Xml_Parse_Counts* counts_;
 };
 
 void write_element(std::u16string& out, const Xml_Element& e, int depth) {
@@ -361,8 +396,9 @@ int xml_encoding_code_page(std::string_view name) {
     return windows > 0 && code_page_has_table(windows) ? windows : 0;
 }
 
-std::unique_ptr<Xml_Element> parse_xml(std::string_view bytes, std::size_t max_elements) {
-    return Parser(decode(bytes), max_elements).document();
+std::unique_ptr<Xml_Element> parse_xml(std::string_view bytes, std::size_t max_elements,
+                                       Xml_Parse_Counts* counts) {
+    return Parser(decode(bytes), max_elements, counts).document();
 }
 
 std::unique_ptr<Xml_Element> load_xml_file(const std::string& path) {

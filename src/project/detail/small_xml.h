@@ -54,12 +54,19 @@ constexpr int xml_max_depth = 256;
 
 // More elements are refused: each is held at some 130 bytes, and a file of empty ones within
 // xml_file_max_bytes would take 2 GB. A real classification's tree holds a few elements an item,
-// and the largest have some tens of thousands of items.
+// and the largest have some tens of thousands of items. The start tags are counted over the text
+// before any element is made, so a refused document holds none.
 constexpr std::size_t xml_max_elements = 2'000'000;
 
+// What a parse made, for tests: the elements it made until it returned or threw.
+struct Xml_Parse_Counts {
+    std::size_t elements_made = 0;
+};
+
 // The document's root element. Throws Small_Xml_Error for malformed input and for a document of
-// more than max_elements elements.
-std::unique_ptr<Xml_Element> parse_xml(std::string_view bytes, std::size_t max_elements = xml_max_elements);
+// more than max_elements elements. counts, when given, is added to.
+std::unique_ptr<Xml_Element> parse_xml(std::string_view bytes, std::size_t max_elements = xml_max_elements,
+                                       Xml_Parse_Counts* counts = nullptr);
 
 // The largest file load_xml_file reads: a whole classification's tree is a few MiB.
 constexpr std::size_t xml_file_max_bytes = std::size_t{64} << 20;
