@@ -140,6 +140,17 @@ uint8_t si_unit_code(int prefix, int name);
 // The unit code of a conversion-based unit's name, compared without regard to case; 0 when absent.
 uint8_t conversion_unit_code(std::string_view name);
 
+// The area (power 2) or volume (power 3) unit made of a length unit, for a file that assigns its
+// lengths but no area or volume unit: its values are then in the square or cube of the length
+// unit. By the length's unit code (mm 4, ft 21 ...): the unit's code (mm² 8, ft² 22; 0 where the
+// program has none, as for the square inch) and its text as the file would have named it ("mm2",
+// "SQUARE FOOT", shown as ft²). Null for a length code without one, or another power.
+struct Length_Power_Unit {
+    uint8_t code;
+    const char* text; // static
+};
+const Length_Power_Unit* length_power_unit(uint8_t length_code, int power);
+
 // The short symbol of a unit converted from an SI one ("ft" and "\u00b2" for "SQUARE FOOT"). The
 // word may be one the program has in its own language (its text key), which the panels show
 // instead of `symbol`; a derived unit's text is made of the symbols as they stand.
