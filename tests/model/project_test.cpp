@@ -130,8 +130,8 @@ constexpr double square_inch = 0.00064516, cubic_inch = 0.000016387064;
 const Area_Row area_rows[] = {
     {"foot", foot_records, "#4", "ft\u00b2", square_foot, 22, "ft\u00b3", cubic_foot, 23},
     {"inch", inch_records, "#4", "in\u00b2", square_inch, 0, "in\u00b3", cubic_inch, 0},
-    {"millimetre", "#1=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n", "#1", "mm2", 1e-6, 8, "mm3", 1e-9, 12},
-    {"metre", metre_records, "#1", "m2", 1, 6, "m3", 1, 10},
+    {"millimetre", "#1=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n", "#1", "m2", 1, 0, "m3", 1, 0},
+    {"metre", metre_records, "#1", "m2", 1, 0, "m3", 1, 0},
     {"foot with square feet", std::string(foot_records) + square_foot_records, "#4,#8", "ft\u00b2",
      square_foot, 22, "ft\u00b3", cubic_foot, 23},
     {"millimetre with square and cubic metres",

@@ -114,8 +114,8 @@ BOOST_AUTO_TEST_CASE(with_properties_off_a_product_has_no_computed_sets) {
     BOOST_TEST(box->property_node() == nullptr);
 }
 
-// The sample wall is 5000 x 270 x 2000 mm; lengths read in the file's millimetres, and the area
-// and volume, which the file gives no unit of their own, in square and cubic millimetres.
+// The sample wall is 5000 x 270 x 2000 mm; lengths read in the file's millimetres, the area
+// and volume in the square and cubic metres the file leaves as defaults.
 BOOST_AUTO_TEST_CASE(the_sample_wall_reads_its_thickness_and_volume_in_file_units) {
     Settings_Scope settings;
     settings.config.calc_loc_properties = true;
@@ -129,8 +129,8 @@ BOOST_AUTO_TEST_CASE(the_sample_wall_reads_its_thickness_and_volume_in_file_unit
     BOOST_TEST_REQUIRE(wall != nullptr);
     const auto close = boost::test_tools::tolerance(1e-6);
     BOOST_TEST(number_of(wall, u" Dimensions", u"Thickness") == 270.0, close);
-    BOOST_TEST(number_of(wall, u" Dimensions", u"Volume") == 2.7e9, close);
-    BOOST_TEST(number_of(wall, u" Dimensions", u"Area max") == 1e7, close);
+    BOOST_TEST(number_of(wall, u" Dimensions", u"Volume") == 2.7, close);
+    BOOST_TEST(number_of(wall, u" Dimensions", u"Area max") == 10.0, close);
     BOOST_TEST(number_of(wall, u" Geometry", u"Bounding Box Length") == 5000.0, close);
     BOOST_TEST(number_of(wall, u" Geometry", u"Bounding Box Width") == 270.0, close);
     BOOST_TEST(number_of(wall, u" Geometry", u"Bounding Box Height") == 2000.0, close);

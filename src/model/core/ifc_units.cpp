@@ -102,8 +102,9 @@ const Conversion_Row conversion_unit_codes[] = {
     {"CUBIC_FOOT", 23, {"txt_ft", "ft", "\u00b3"}},
 };
 
-// The area and volume units of the length units a file may assign: SI ones as an SI unit of the
-// name shows ("mm2", prefix and unit_symbol_by_kind), converted ones by their IFC names.
+// The area and volume units of the imperial length units a file may assign, by their IFC names.
+// A file in metres or a part of them that assigns no area or volume unit keeps square and cubic
+// metres, as the exporters that leave them out write them.
 struct Length_Power_Row {
     uint8_t length;
     Length_Power_Unit area;
@@ -111,11 +112,6 @@ struct Length_Power_Row {
 };
 
 const Length_Power_Row length_power_rows[] = {
-    {2, {6, "m2"}, {10, "m3"}},
-    {1, {5, "km2"}, {9, "km3"}},
-    {3, {7, "cm2"}, {11, "cm3"}},
-    {4, {8, "mm2"}, {12, "mm3"}},
-    {48, {49, "\u00b5m2"}, {0, "\u00b5m3"}},
     {21, {22, "SQUARE FOOT"}, {23, "CUBIC FOOT"}},
     {27, {0, "SQUARE INCH"}, {0, "CUBIC INCH"}},
 };
