@@ -22,6 +22,14 @@ namespace {
 std::mutex notes_lock;
 std::vector<std::string> left_out_notes;
 
+// The nodes the walks of this thread may still make, while a Property_Walk_Bound lives.
+struct Walk_Bound_State {
+    bool active = false;
+    std::size_t nodes = 0;
+    std::size_t left = 0;
+};
+thread_local Walk_Bound_State walk_bound;
+
 // The nodes of the subtree at node, counted up to more than limit.
 std::size_t subtree_nodes(const Ifc_Tree_Node* node, std::size_t limit) {
     std::size_t count = 1;
@@ -35,13 +43,14 @@ std::size_t subtree_nodes(const Ifc_Tree_Node* node, std::size_t limit) {
 // that contains itself, directly or not) is left out instead of closing a cycle.
 class Member_Walk {
 public:
-    explicit Member_Walk(bool remove_empty = false) : remove_empty_(remove_empty) {}
+    explicit Member_Walk(bool remove_empty = false)
+        : remove_empty_(remove_empty), budget_(walk_bound.active ? walk_bound.left : own_budget_) {}
     // parent: the node the caller places the record's node under (see second_parent_node).
     Ifc_Tree_Node* node_with_members(const Step_Entity& record, uint32_t list, const Smp_Node* parent);
     Ifc_Tree_Node* member_node(const Step_Entity& record, const Smp_Node* parent);
     // member_node of a record whose node was looked up already (found, or null).
     Ifc_Tree_Node* member_node(const Step_Entity& record, Ifc_Tree_Node* found, const Smp_Node* parent);
-    // Members left out for the walk's budget of nodes.
+    // Members left out for the bound of nodes.
     std::size_t left_out() const { return left_out_; }
 
 private:
@@ -65,7 +74,9 @@ private:
     const Ifc_Tree_Node* open_[max_property_nesting];
     std::size_t open_count_ = 0;
     bool remove_empty_;
-    std::size_t budget_ = max_property_walk_nodes;
+    std::size_t own_budget_ = least_property_walk_nodes;
+    // The thread's bound while one lives, else the walk's own.
+    std::size_t& budget_;
     std::size_t left_out_ = 0;
 };
 
@@ -167,13 +178,31 @@ void note_left_out(const Step_Entity& record, std::size_t members) {
     std::string line = "#" + std::to_string(record.number) + " " + ifc_type_caption(record.type_code).to_utf8();
     const std::string name = record.get_ansi_string(2);
     if (!name.empty()) line += " '" + name + "'";
-    line += ": " + std::to_string(members) + " members of its complex properties are left out; one set shows " +
-            std::to_string(max_property_walk_nodes) + " rows at most.";
+    const std::size_t bound = walk_bound.active ? walk_bound.nodes : least_property_walk_nodes;
+    line += ": " + std::to_string(members) +
+            " members of its complex properties are left out; the sets of this file show " +
+            std::to_string(bound) + " rows at most.";
     const std::lock_guard<std::mutex> lock(notes_lock);
     left_out_notes.push_back(std::move(line));
 }
 
 } // namespace
+
+std::size_t property_walk_nodes_bound_for(std::uint32_t records) {
+    return std::max(least_property_walk_nodes, std::size_t{records} * property_walk_nodes_per_record);
+}
+
+Property_Walk_Bound::Property_Walk_Bound(std::size_t nodes) : nodes_(nodes) {
+    walk_bound = {true, nodes, nodes};
+}
+
+Property_Walk_Bound::~Property_Walk_Bound() {
+    walk_bound = {};
+}
+
+std::size_t Property_Walk_Bound::left() const {
+    return walk_bound.left;
+}
 
 Ifc_Tree_Node* build_record_tree_node(const Step_Entity& record, uint32_t list, const Smp_Node* parent) {
     Member_Walk walk(property_settings().remove_empty_property);

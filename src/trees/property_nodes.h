@@ -14,10 +14,33 @@ class Smp_Node;
 
 // Nesting of complex properties and quantities followed at most; deeper members are left out.
 constexpr int max_property_nesting = 64;
-// Nodes one walk of a set's members makes at most, the copies of members shown twice counted
-// with their subtrees: a complex property holding the one below twice, twenty-four levels deep,
-// would show sixteen million rows. Members beyond are left out and noted.
-constexpr std::size_t max_property_walk_nodes = 100000;
+// The nodes the walks of one build's property and quantity sets make together: a member's own
+// node counts one, a member shown again (a copy) its whole subtree. A complex property holding
+// the one below twice, twenty-four levels deep, is a 2 KB file that would show sixteen million
+// rows, and a fixed bound of each set's walk let a file of many such sets make that bound many
+// times over; what the file holds is the measure instead. The samples make less than one node a
+// record (the railway 117,000 for its 224,000 records, AC11 13,000 for 50,000), so
+// property_walk_nodes_per_record nodes a record of the file are allowed, least_property_walk_nodes
+// at least. Members beyond are left out and their sets noted.
+constexpr std::size_t property_walk_nodes_per_record = 8;
+constexpr std::size_t least_property_walk_nodes = 1024;
+std::size_t property_walk_nodes_bound_for(std::uint32_t records);
+// While a bound lives on a thread, the walks made there (build_record_tree_node,
+// record_member_node) take their nodes from it; a walk made with none has
+// least_property_walk_nodes of its own. One bound a thread at a time.
+class Property_Walk_Bound {
+public:
+    explicit Property_Walk_Bound(std::size_t nodes);
+    ~Property_Walk_Bound();
+    Property_Walk_Bound(const Property_Walk_Bound&) = delete;
+    Property_Walk_Bound& operator=(const Property_Walk_Bound&) = delete;
+    std::size_t nodes() const { return nodes_; }
+    // The nodes not taken yet.
+    std::size_t left() const;
+
+private:
+    std::size_t nodes_;
+};
 
 // The record's node with one child per record of the list argument (property lists of sets,
 // members of complex properties), each built by record_member_node. With the setting
@@ -32,7 +55,7 @@ bool property_record_is_empty(const Step_Entity& record);
 // The node of one listed record: list values, table values, complex properties and complex
 // quantities with their rows or members; any other record's plain node.
 Ifc_Tree_Node* record_member_node(const Step_Entity& record, const Smp_Node* parent);
-// Lines naming the records whose members a walk left out for its budget (max_property_walk_nodes)
+// Lines naming the records whose members a walk left out for its bound (Property_Walk_Bound)
 // since the last call, each "#id Type 'Name': ..."; the list is emptied. Any thread.
 std::vector<std::string> take_left_out_property_notes();
 // The node of an IfcPropertySet (list 4) or IfcElementQuantity (list 5), expanded.

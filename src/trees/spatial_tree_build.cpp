@@ -1009,6 +1009,7 @@ int build_spatial_tree(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
     take_left_out_property_notes();
     take_deep_placements();
     Copied_Nodes_Bound copies(copied_nodes_bound_for(step_record_table->count()));
+    const Property_Walk_Bound property_walks(property_walk_nodes_bound_for(step_record_table->count()));
     struct Given_Sets_Forgotten {
         Given_Sets_Forgotten() { given_sets.clear(); }
         ~Given_Sets_Forgotten() { std::unordered_set<Given_Set, Given_Set_Hash>().swap(given_sets); }

@@ -1,17 +1,23 @@
-#include "model/product/ifc_elements.h"
 #include "model/core/ifc_model_globals.h"
+#include "model/core/ifc_units.h"
+#include "model/product/ifc_elements.h"
 #include "model/product/ifc_presentation_layers.h"
 #include "model/product/ifc_project.h"
+#include "model/product/ifc_properties.h"
 #include "model/product/ifc_relation_index.h"
 #include "model_test_support.h"
 
 #include "core/command_line.h"
+#include "platform/unicode_string.h"
+#include "step/generated/ifc_value_types.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
 #include <cstring>
+#include <ostream>
+#include <string>
 
 namespace tt = boost::test_tools;
 namespace bdata = boost::unit_test::data;
@@ -90,9 +96,97 @@ const Unit_Row unit_rows[] = {
      1.0, 0, degrees_to_radians},
 };
 
+constexpr const char* metre_records = "#1=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n";
+constexpr const char* foot_records =
+    "#1=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#2=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#1);\n"
+    "#3=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n#4=IFCCONVERSIONBASEDUNIT(#3,.LENGTHUNIT.,'FOOT',#2);\n";
+constexpr const char* inch_records =
+    "#1=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#2=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.0254),#1);\n"
+    "#3=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n#4=IFCCONVERSIONBASEDUNIT(#3,.LENGTHUNIT.,'INCH',#2);\n";
+constexpr const char* square_foot_records =
+    "#5=IFCSIUNIT(*,.AREAUNIT.,$,.SQUARE_METRE.);\n#6=IFCMEASUREWITHUNIT(IFCAREAMEASURE(0.09290304),#5);\n"
+    "#7=IFCDIMENSIONALEXPONENTS(2,0,0,0,0,0,0);\n"
+    "#8=IFCCONVERSIONBASEDUNIT(#7,.AREAUNIT.,'SQUARE FOOT',#6);\n";
+
+// A length unit with or without an area unit of its own: the area and volume quantities' unit
+// texts (as shown) and the scales that convert square and cubic metres into them.
+struct Area_Row {
+    const char* name;
+    std::string units;
+    const char* list;
+    const char* area_text;
+    double area_scale;
+    int area_unit;
+    const char* volume_text;
+    double volume_scale;
+    int volume_unit;
+};
+std::ostream& operator<<(std::ostream& out, const Area_Row& row) {
+    return out << row.name;
+}
+
+constexpr double square_foot = 0.09290304, cubic_foot = 0.028316846592;
+constexpr double square_inch = 0.00064516, cubic_inch = 0.000016387064;
+const Area_Row area_rows[] = {
+    {"foot", foot_records, "#4", "ft\u00b2", square_foot, 22, "ft\u00b3", cubic_foot, 23},
+    {"inch", inch_records, "#4", "in\u00b2", square_inch, 0, "in\u00b3", cubic_inch, 0},
+    {"millimetre", "#1=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n", "#1", "m2", 1, 0, "m3", 1, 0},
+    {"metre", metre_records, "#1", "m2", 1, 0, "m3", 1, 0},
+    {"foot with square feet", std::string(foot_records) + square_foot_records, "#4,#8", "ft\u00b2",
+     square_foot, 22, "ft\u00b3", cubic_foot, 23},
+    {"millimetre with square and cubic metres",
+     "#1=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n#5=IFCSIUNIT(*,.AREAUNIT.,$,.SQUARE_METRE.);\n"
+     "#6=IFCSIUNIT(*,.VOLUMEUNIT.,$,.CUBIC_METRE.);\n",
+     "#1,#5,#6", "m2", 1, 6, "m3", 1, 10},
+    {"inch with square metres", std::string(inch_records) + "#5=IFCSIUNIT(*,.AREAUNIT.,$,.SQUARE_METRE.);\n",
+     "#4,#5", "m2", 1, 6, "in\u00b3", cubic_inch, 0},
+    {"no length unit", "#5=IFCSIUNIT(*,.MASSUNIT.,.KILO.,.GRAM.);\n", "#5", "m2", 1, 0, "m3", 1, 0},
+};
+
+const char* const quantity_records = "#200=IFCQUANTITYAREA('NetArea',$,$,12.,$);\n"
+                                     "#201=IFCQUANTITYVOLUME('NetVolume',$,$,3.,$);\n";
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(project)
+
+// Where the file assigns no area (volume) unit, its areas (volumes) are in the square (cube) of
+// its length unit, and say so; an area unit the file assigns is kept.
+BOOST_DATA_TEST_CASE(areas_and_volumes_follow_the_length_unit_where_the_file_gives_none,
+                     bdata::make(area_rows), row) {
+    Model_Fixture f;
+    BOOST_TEST_REQUIRE(f.load(project_with_units(row.units, row.list) + quantity_records) == 0);
+    auto* project = f.get<Ifc_Project>(101);
+    BOOST_TEST_REQUIRE(project != nullptr);
+    BOOST_TEST(project->area_scale == row.area_scale, tt::tolerance(1e-12));
+    BOOST_TEST(project->volume_scale == row.volume_scale, tt::tolerance(1e-12));
+    BOOST_TEST(project->area_unit == row.area_unit);
+    BOOST_TEST(project->volume_unit == row.volume_unit);
+    auto* area = f.get<Ifc_Node>(200);
+    auto* volume = f.get<Ifc_Node>(201);
+    BOOST_TEST_REQUIRE(area != nullptr);
+    BOOST_TEST_REQUIRE(volume != nullptr);
+    BOOST_TEST(shown_unit_text(area->get_unit_text(project)).to_utf8() == row.area_text);
+    BOOST_TEST(shown_unit_text(volume->get_unit_text(project)).to_utf8() == row.volume_text);
+}
+
+// A cache written before areas followed the length unit (area scale 1, no area code) reads as
+// the file does now.
+BOOST_AUTO_TEST_CASE(a_cached_project_in_feet_reads_its_areas_in_square_feet) {
+    Model_Fixture f;
+    BOOST_TEST_REQUIRE(f.load(project_with_units(foot_records, "#4")) == 0);
+    auto* project = f.get<Ifc_Project>(101);
+    BOOST_TEST_REQUIRE(project != nullptr);
+    project->area_scale = 1.0;
+    project->area_unit = 0;
+    cache_sub_version = written_cache_sub_version;
+    Ifc_Project read;
+    cache_round_trips(*project, read);
+    cache_sub_version = 5;
+    BOOST_TEST(read.area_scale == square_foot, tt::tolerance(1e-12));
+    BOOST_TEST(read.area_unit == 22);
+    BOOST_TEST(shown_unit_text(get_unit_text(param_area_measure, nullptr, &read)).to_utf8() == "ft\u00b2");
+}
 
 BOOST_DATA_TEST_CASE(units_give_scales_and_codes, bdata::make(unit_rows), row) {
     Model_Fixture f;

@@ -19,6 +19,7 @@
 #include "step/ifc_type_registry.h"
 #include "trees/ifc_undo_redo.h"
 #include "trees/lay_tree.h"
+#include "trees/property_nodes.h"
 
 #include "step/generated/ifc_entity_types.h"
 
@@ -595,6 +596,60 @@ BOOST_AUTO_TEST_CASE(the_rows_of_a_set_with_a_complex_property_by_mode) {
     BOOST_TEST(get_properties3(h, &request, values, 8) == 6);
     BOOST_TEST(utf8(values[2].info.name) == "Flag");
     BOOST_TEST(values[2].info.value.number == 0.0);
+}
+
+// The small building in feet without an area or volume unit: its wall's quantities reach a
+// plug-in with the units they are in, as the panel shows them.
+BOOST_AUTO_TEST_CASE(quantities_of_a_model_in_feet_without_an_area_unit_reach_a_plugin_in_square_feet) {
+    const std::string foot =
+        "#15=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n#16=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#17);\n"
+        "#17=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#18=IFCCONVERSIONBASEDUNIT(#15,.LENGTHUNIT.,'FOOT',#16);\n"
+        "#14=IFCUNITASSIGNMENT((#18,#13));";
+    const std::string quantities =
+        "#180=IFCQUANTITYAREA('GrossSideArea',$,$,100.,$);\n#181=IFCQUANTITYVOLUME('GrossVolume',$,$,50.,$);"
+        "\n"
+        "#182=IFCELEMENTQUANTITY('2Xj8ZrZ0nB8fKq2b8d0182',#5,'Qto_Test',$,$,(#180,#181));\n"
+        "#183=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0183',#5,$,$,(#70),#182);\n";
+    Model_Fixture f(nullptr, building_with(quantities, "#14=IFCUNITASSIGNMENT((#10,#11,#12,#13));", foot));
+    PluginHolder* h = f.handle();
+    std::uint64_t wall = 0;
+    for (const Ifc_Tree_Node* n : f.objects())
+        if (utf8(n->get_name()) == "Wall A") wall = n->get_object_id();
+    BOOST_TEST_REQUIRE(wall != 0u);
+    std::int32_t index = -1;
+    plugin::Property_Set_Info sets[8]{};
+    const std::int32_t count = get_property_sets(h, wall, sets, 8);
+    for (std::int32_t i = 0; i < count; ++i)
+        if (utf8(sets[i].name) == "Qto_Test") index = i;
+    BOOST_TEST_REQUIRE(index >= 0);
+    const plugin::Property_Request request{wall, index};
+    plugin::Property_Value_Info2 values[4]{};
+    BOOST_TEST_REQUIRE(get_properties3(h, &request, values, 4) == 2);
+    BOOST_TEST(std::string(values[0].unit != nullptr ? values[0].unit : "") == "SQUARE FOOT");
+    BOOST_TEST(values[0].info.value.number == 100.0);
+    BOOST_TEST(std::string(values[1].unit != nullptr ? values[1].unit : "") == "CUBIC FOOT");
+    BOOST_TEST(values[1].info.value.number == 50.0);
+}
+
+// A complex property holding the one below twice, 24 levels deep, given to the wall: the rows a
+// plug-in reads of it are the nodes the load made, within what the file's records allow.
+BOOST_AUTO_TEST_CASE(the_rows_of_a_complex_property_shared_twice_24_deep_are_bounded_by_the_file) {
+    std::string nested = "#200=IFCPROPERTYSINGLEVALUE('p',$,IFCLABEL('v'),$);\n";
+    for (int level = 1; level <= 24; ++level)
+        nested += "#" + std::to_string(200 + level) + "=IFCCOMPLEXPROPERTY('c" + std::to_string(level) +
+                  "',$,'u',(#" + std::to_string(199 + level) + ",#" + std::to_string(199 + level) + "));\n";
+    nested += "#230=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d0230',#5,'Pset_Nested',$,(#224));\n"
+              "#231=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0231',#5,$,$,(#70),#230);\n";
+    const std::string text = building_with(nested);
+    Model_Fixture f(nullptr, text);
+    PluginHolder* h = f.handle();
+    std::uint64_t wall = 0;
+    for (const Ifc_Tree_Node* n : f.objects())
+        if (utf8(n->get_name()) == "Wall A") wall = n->get_object_id();
+    BOOST_TEST_REQUIRE(wall != 0u);
+    const std::int32_t all = get_object_properties2(h, wall, 2, nullptr, 0);
+    BOOST_TEST(all > 24);
+    BOOST_TEST(static_cast<std::size_t>(all) <= least_property_walk_nodes + 64);
 }
 
 BOOST_AUTO_TEST_CASE(property_edits_by_name_change_the_tree_and_wait_for_invalidate) {

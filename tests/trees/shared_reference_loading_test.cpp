@@ -11,6 +11,7 @@
 #include "trees/model_loading.h"
 #include "trees/product_mesh_count.h"
 #include "trees/property_nodes.h"
+#include "trees_test_support.h"
 
 #include "core/ui_services.h"
 #include "geometry/solid.h"
@@ -172,6 +173,19 @@ std::string nested_model(Nest_Kind kind, int fan_out, int depth) {
     return model_head + body + model_tail;
 }
 
+// The records of a STEP text: its lines that start with an instance name.
+uint32_t record_count(const std::string& text) {
+    uint32_t count = 0;
+    std::size_t at = 0;
+    while (at < text.size()) {
+        if (text[at] == '#') ++count;
+        const std::size_t end = text.find('\n', at);
+        if (end == std::string::npos) break;
+        at = end + 1;
+    }
+    return count;
+}
+
 uint64_t power_of(uint64_t base, int exponent) {
     uint64_t out = 1;
     for (int i = 0; i < exponent; ++i)
@@ -206,6 +220,20 @@ struct Bytes_Load {
     Ifc_File file;
     Model_Load_Report report;
 };
+
+// The nodes under every property node of the tree.
+std::size_t all_property_nodes(const Smp_Tree& tree) {
+    std::size_t count = 0;
+    for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
+        if (const Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+            p != nullptr && p->property_node != nullptr) {
+            const int depth = p->property_node->depth();
+            for (const Smp_Node* m = p->property_node->next(); m != nullptr && m->depth() > depth;
+                 m = m->next())
+                ++count;
+        }
+    return count;
+}
 
 std::size_t property_nodes(const Ifc_Product& product) {
     const Smp_Node* root = product.property_node;
@@ -254,14 +282,16 @@ BOOST_AUTO_TEST_SUITE(shared_reference_loading)
 // Each deep pattern loads, with what it built bounded by the limits and what it left out named.
 BOOST_DATA_TEST_CASE(deep_patterns_load_bounded_and_name_what_they_leave_out, bdata::make(beyond_cases), c) {
     Bytes_Load model;
-    BOOST_TEST_REQUIRE(model.load(nested_model(c.kind, c.fan_out, c.depth)) == model_load_ok);
+    const std::string text = nested_model(c.kind, c.fan_out, c.depth);
+    const std::size_t property_bound = property_walk_nodes_bound_for(record_count(text));
+    BOOST_TEST_REQUIRE(model.load(text) == model_load_ok);
     Ifc_Product* wall = model.wall();
     BOOST_TEST_REQUIRE(wall != nullptr);
     std::vector<Mapped_Mesh> placed;
     wall->collect_mapped_meshes(placed);
     BOOST_TEST(placed.size() <= max_placed_items);
     BOOST_TEST(product_mesh_count_sum(wall) <= static_cast<int>(max_placed_triangles));
-    BOOST_TEST(property_nodes(*wall) <= max_property_walk_nodes + 16);
+    BOOST_TEST(property_nodes(*wall) <= property_bound + 16);
     const std::vector<std::string>& lines = model.report.geometry.left_out;
     const std::vector<std::string> messages = model.left_out_messages();
     switch (c.kind) {
@@ -280,7 +310,7 @@ BOOST_DATA_TEST_CASE(deep_patterns_load_bounded_and_name_what_they_leave_out, bd
     case Nest_Kind::complex: {
         // The shape is built; the members past the budget are left out and the set is named.
         BOOST_TEST(!wall->solids.empty());
-        BOOST_TEST(property_nodes(*wall) >= max_property_walk_nodes / 2);
+        BOOST_TEST(property_nodes(*wall) >= property_bound / 2);
         BOOST_TEST_REQUIRE(messages.size() == 1u);
         BOOST_TEST(messages[0].find("'Pset'") != std::string::npos, messages[0]);
         break;
@@ -374,6 +404,57 @@ BOOST_DATA_TEST_CASE(a_cancel_from_another_thread_ends_the_load, bdata::make(bey
     canceller.join();
     BOOST_TEST(result == model_load_cancelled);
     BOOST_TEST(model.tree.first() == nullptr);
+}
+
+// The reproducer of the model_load fuzz target (each complex property holding the one below
+// twice, 24 levels, 2 KB) shows what its records allow, not sixteen million rows, nor the 65,000
+// a fixed bound of a set's walk gave it; the set is named.
+BOOST_AUTO_TEST_CASE(a_complex_property_shared_twice_24_deep_shows_what_its_records_allow) {
+    const std::string text =
+        trees_test::read_text(std::string(TESSALINE_SOURCE_DIR) +
+                              "/tests/trees/corpus/model_load/complex_property_shared_twice_24_deep.ifc");
+    const uint32_t records = record_count(text);
+    BOOST_TEST_REQUIRE(records > 40u);
+    Bytes_Load model;
+    BOOST_TEST_REQUIRE(model.load(text) == model_load_ok);
+    const std::size_t nodes = all_property_nodes(model.tree);
+    BOOST_TEST(nodes <= property_walk_nodes_bound_for(records) + 16);
+    BOOST_TEST(nodes >= property_walk_nodes_bound_for(records) / 2);
+    const std::vector<std::string> messages = model.left_out_messages();
+    BOOST_TEST_REQUIRE(messages.size() == 1u);
+    BOOST_TEST(messages[0].find("'Pset'") != std::string::npos, messages[0]);
+}
+
+// Sets of one wall, each holding its own complex property nested twice at every level: the walks
+// of all of them share the file's one bound, where each set's walk had one of its own.
+BOOST_AUTO_TEST_CASE(the_walks_of_all_sets_share_one_bound) {
+    constexpr int depth = 16;
+    constexpr int sets = 6;
+    std::string more;
+    for (int s = 0; s < sets; ++s) {
+        const int base = 1000 * (s + 1);
+        more += "#" + std::to_string(base) + "=IFCPROPERTYSINGLEVALUE('p',$,IFCLABEL('v'),$);\n";
+        for (int level = 1; level <= depth; ++level)
+            more += "#" + std::to_string(base + level) + "=IFCCOMPLEXPROPERTY('c" + std::to_string(level) +
+                    "',$,'u',(" + record_refs(base + level - 1, 2) + "));\n";
+        const std::string id = std::to_string(base);
+        more += "#" + std::to_string(base + 900) + "=IFCPROPERTYSET('3" + std::string(21 - id.size(), 'C') +
+                id + "',$,'Set " + std::to_string(s) + "',$,(#" + std::to_string(base + depth) + "));\n";
+        more += "#" + std::to_string(base + 901) + "=IFCRELDEFINESBYPROPERTIES('4" +
+                std::string(21 - id.size(), 'D') + id + "',$,$,$,(#8),#" + std::to_string(base + 900) +
+                ");\n";
+    }
+    std::string text = nested_model(Nest_Kind::complex, 2, 2);
+    text.insert(text.rfind("ENDSEC;"), more);
+    const uint32_t records = record_count(text);
+    Bytes_Load model;
+    BOOST_TEST_REQUIRE(model.load(text) == model_load_ok);
+    Ifc_Product* wall = model.wall();
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    // Each set alone would show 2^17 rows; all of them, the small set included, what the file allows.
+    BOOST_TEST(property_nodes(*wall) <= property_walk_nodes_bound_for(records) + 16);
+    BOOST_TEST(property_nodes(*wall) >= property_walk_nodes_bound_for(records) / 2);
+    BOOST_TEST_REQUIRE(model.left_out_messages().size() == 1u);
 }
 
 // Walls that each place a map of fewer items than one object may place, sharing one shape: those

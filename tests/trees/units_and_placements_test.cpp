@@ -11,6 +11,7 @@
 #include "trees/model_file_loading.h"
 #include "trees/revisions.h"
 
+#include "model/core/ifc_units.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_tree_node.h"
@@ -34,21 +35,25 @@ constexpr double foot_m = 0.3048;
 
 struct Unit_Row {
     const char* name;
-    double metres;          // one file unit in metres
-    const char* assignment; // the IFC records of the length unit, #6 the unit
+    double metres;           // one file unit in metres
+    const char* assignment;  // the IFC records of the length unit, #6 the unit
+    const char* volume_text; // the unit shown with volumes, the file giving none
+    double cubic_metres;     // one such volume unit in cubic metres
 };
 
 const Unit_Row unit_rows[] = {
     {"foot", foot_m,
      "#60=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#61=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n"
      "#62=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#60);\n"
-     "#6=IFCCONVERSIONBASEDUNIT(#61,.LENGTHUNIT.,'FOOT',#62);\n"},
+     "#6=IFCCONVERSIONBASEDUNIT(#61,.LENGTHUNIT.,'FOOT',#62);\n",
+     "ft\u00b3", foot_m * foot_m * foot_m},
     {"inch", 0.0254,
      "#60=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#61=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n"
      "#62=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.0254),#60);\n"
-     "#6=IFCCONVERSIONBASEDUNIT(#61,.LENGTHUNIT.,'INCH',#62);\n"},
-    {"mm", 0.001, "#6=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n"},
-    {"m", 1.0, "#6=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"},
+     "#6=IFCCONVERSIONBASEDUNIT(#61,.LENGTHUNIT.,'INCH',#62);\n",
+     "in\u00b3", 0.0254 * 0.0254 * 0.0254},
+    {"mm", 0.001, "#6=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n", "m3", 1.0},
+    {"m", 1.0, "#6=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n", "m3", 1.0},
 };
 
 std::ostream& operator<<(std::ostream& out, const Unit_Row& row) {
@@ -271,7 +276,8 @@ BOOST_DATA_TEST_CASE(computed_rows_give_the_box_in_the_files_unit_and_place,
     BOOST_TEST(std::fabs(row(u" Location", u"Global Bottom Elevation") - place.z) <= tolerance);
     BOOST_TEST(std::fabs(row(u" Location", u"Global Top Elevation") - (place.z + 10 * foot_m)) <= tolerance);
     BOOST_TEST(std::fabs(row(u" Location", u"Top Elevation") - (place.z + 10 * foot_m)) <= tolerance);
-    // The shared box's size in the file's unit; its volume in the cubic metres the file leaves.
+    // The shared box's size in the file's unit; its volume, which the file gives no unit of its
+    // own, in the cube of a length in feet or inches and in cubic metres otherwise, and labelled so.
     Ifc_Tree_Node* box = model.node_named(u"Box");
     BOOST_TEST_REQUIRE(box != nullptr);
     const Ifc_Property_Single_Value* height = row_of(box, u" Geometry", u"Bounding Box Height");
@@ -279,7 +285,9 @@ BOOST_DATA_TEST_CASE(computed_rows_give_the_box_in_the_files_unit_and_place,
     BOOST_TEST(std::fabs(height->NominalValue.number * unit.metres - 2 * foot_m) <= tolerance);
     const Ifc_Property_Single_Value* volume = row_of(box, u" Dimensions", u"Volume");
     BOOST_TEST_REQUIRE(volume != nullptr);
-    BOOST_TEST(std::fabs(volume->NominalValue.number - 2 * foot_m * foot_m * foot_m) <= 1e-6);
+    const double cube = unit.cubic_metres;
+    BOOST_TEST(std::fabs(volume->NominalValue.number * cube - 2 * foot_m * foot_m * foot_m) <= 1e-6 * cube);
+    BOOST_TEST(shown_unit_text(volume->get_unit_text(box->find_project())).to_utf8() == unit.volume_text);
 }
 
 // A revision whose wall moved by an inch: the wall is told moved, the shared box unchanged, in

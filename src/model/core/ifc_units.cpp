@@ -102,6 +102,20 @@ const Conversion_Row conversion_unit_codes[] = {
     {"CUBIC_FOOT", 23, {"txt_ft", "ft", "\u00b3"}},
 };
 
+// The area and volume units of the imperial length units a file may assign, by their IFC names.
+// A file in metres or a part of them that assigns no area or volume unit keeps square and cubic
+// metres, as the exporters that leave them out write them.
+struct Length_Power_Row {
+    uint8_t length;
+    Length_Power_Unit area;
+    Length_Power_Unit volume;
+};
+
+const Length_Power_Row length_power_rows[] = {
+    {21, {22, "SQUARE FOOT"}, {23, "CUBIC FOOT"}},
+    {27, {0, "SQUARE INCH"}, {0, "CUBIC INCH"}},
+};
+
 bool equals_ignoring_case(std::string_view a, std::string_view b) {
     if (a.size() != b.size()) return false;
     for (std::size_t i = 0; i < a.size(); ++i)
@@ -162,6 +176,13 @@ uint8_t conversion_unit_code(std::string_view name) {
     for (const Conversion_Row& row : conversion_unit_codes)
         if (equals_ignoring_case(name, row.name)) return row.code;
     return 0;
+}
+
+const Length_Power_Unit* length_power_unit(uint8_t length_code, int power) {
+    if (length_code == 0 || (power != 2 && power != 3)) return nullptr;
+    for (const Length_Power_Row& row : length_power_rows)
+        if (row.length == length_code) return power == 2 ? &row.area : &row.volume;
+    return nullptr;
 }
 
 const Conversion_Unit_Symbol* conversion_unit_symbol(std::string_view name) {

@@ -140,6 +140,18 @@ uint8_t si_unit_code(int prefix, int name);
 // The unit code of a conversion-based unit's name, compared without regard to case; 0 when absent.
 uint8_t conversion_unit_code(std::string_view name);
 
+// The area (power 2) or volume (power 3) unit made of an imperial length unit, for a file that
+// assigns its lengths in feet or inches but no area or volume unit: its values are then in the
+// square or cube of the length unit. By the length's unit code (ft 21, in 27): the unit's code
+// (ft² 22; 0 where the program has none, as for the square inch) and its text as the file would
+// have named it ("SQUARE FOOT", shown as ft²). Null for any other length code or power: metric
+// files keep square and cubic metres.
+struct Length_Power_Unit {
+    uint8_t code;
+    const char* text; // static
+};
+const Length_Power_Unit* length_power_unit(uint8_t length_code, int power);
+
 // The short symbol of a unit converted from an SI one ("ft" and "\u00b2" for "SQUARE FOOT"). The
 // word may be one the program has in its own language (its text key), which the panels show
 // instead of `symbol`; a derived unit's text is made of the symbols as they stand.

@@ -8,7 +8,9 @@
 #include "core/command_line.h"
 #include "core/kv_buff.h"
 #include "step/generated/ifc_enum_literals.h"
+#include "step/generated/ifc_value_types.h"
 #include "step/step_entity.h"
+#include "step/step_value_tables.h"
 
 #include <cmath>
 #include <string_view>
@@ -43,6 +45,39 @@ void Ifc_Project::apply_units() {
         default_units[unit->get_unit_enum()] = unit;
         apply_named_unit(unit);
     }
+    derive_unassigned_units();
+}
+
+void Ifc_Project::derive_unassigned_units() {
+    derived_area_text_ = nullptr;
+    derived_volume_text_ = nullptr;
+    bool assigned_area = false, assigned_volume = false;
+    for (const auto& [literal, unit] : default_units) {
+        if (unit == nullptr) continue;
+        const int kind = unit_kind_by_enum(literal);
+        assigned_area = assigned_area || kind == param_area_measure;
+        assigned_volume = assigned_volume || kind == param_volume_measure;
+    }
+    // The length as it is applied (-force_mm included), so that a derived value and its label
+    // agree with the lengths.
+    if (const Length_Power_Unit* area = length_power_unit(length_unit, 2);
+        area != nullptr && !assigned_area) {
+        area_scale = length_scale * length_scale;
+        area_unit = area->code;
+        derived_area_text_ = area->text;
+    }
+    if (const Length_Power_Unit* volume = length_power_unit(length_unit, 3);
+        volume != nullptr && !assigned_volume) {
+        volume_scale = length_scale * length_scale * length_scale;
+        volume_unit = volume->code;
+        derived_volume_text_ = volume->text;
+    }
+}
+
+const char* Ifc_Project::derived_unit_text(int kind) const {
+    if (kind == param_area_measure) return derived_area_text_;
+    if (kind == param_volume_measure) return derived_volume_text_;
+    return nullptr;
 }
 
 namespace {
@@ -247,7 +282,11 @@ void Ifc_Project::read_cache(KvBuff& record, KvBuff& scratch) {
     if (record.remaining() == 0) return;
     read_group_blocks(record, true);
     KvBuff units;
-    if (record.remaining() > 0 && record.read_buffer(units)) read_default_units(units, default_units);
+    if (record.remaining() > 0 && record.read_buffer(units)) {
+        read_default_units(units, default_units);
+        // Caches written before areas and volumes followed the length unit hold 1 and no code.
+        derive_unassigned_units();
+    }
     KvBuff names;
     if (cache_sub_version >= 6 && record.remaining() > 0 && record.read_buffer(names)) {
         LongName = read_interned_wstr(names);

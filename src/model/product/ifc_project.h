@@ -67,6 +67,11 @@ public:
     void remap_relation_index();
     // The project's unit of each unit kind literal.
     std::map<int16_t, Ifc_Unit*> default_units;
+    // The text of the area or volume unit (kind param_area_measure, param_volume_measure) made of
+    // the length unit where the file assigns none (length_power_unit): a file in feet without an
+    // area unit holds its areas in square feet. Null for any other kind, for a file that assigns
+    // its own, and for a length unit of no known power.
+    const char* derived_unit_text(int kind) const;
 
     // Group-kind trees (ifc_project_groups.cpp).
     // The group-tree node of a record: the one made for it before, else a new node of its entity
@@ -104,6 +109,11 @@ public:
 
 private:
     void apply_named_unit(Ifc_Unit* unit);
+    // Where the assignment holds no area (volume) unit: the square (cube) of the length unit, its
+    // scale, code and text.
+    void derive_unassigned_units();
+    const char* derived_area_text_ = nullptr;
+    const char* derived_volume_text_ = nullptr;
     void create_group_roots();
     void renumber_group_trees(Ifc_Entity_Table& target, Ifc_Entity_Table& source);
     void write_group_blocks(KvBuff& record, KvBuff& scratch, int file, bool documents) const;

@@ -73,6 +73,8 @@ const char* get_unit_text(int kind, const Ifc_Node* unit, const Ifc_Project* pro
     if (project != nullptr) {
         const Ifc_Unit* candidate = project_unit_of_kind(*project, kind);
         if (candidate != nullptr && !candidate->symbol.empty()) return candidate->symbol.c_str();
+        if (candidate == nullptr)
+            if (const char* derived = project->derived_unit_text(kind)) return derived;
     }
     return builtin_symbol(kind);
 }

@@ -13,9 +13,10 @@
 class Ifc_Project;
 
 // The unit text of a value of that parameter kind: the unit entity's symbol when a
-// unit is given (even an empty one), else the project's default unit of the kind,
-// else the built-in symbol of the kind; "" when none. The text stays valid while the
-// unit, the project and the program live. GUI thread.
+// unit is given (even an empty one), else the project's default unit of the kind, else
+// for areas and volumes the one made of the project's length unit (a file in feet
+// without an area unit: "SQUARE FOOT"), else the built-in symbol of the kind; "" when
+// none. The text stays valid while the unit, the project and the program live. GUI thread.
 const char* get_unit_text(int kind, const Ifc_Node* unit, const Ifc_Project* project);
 
 class Ifc_Property : public Ifc_Named_Node {
