@@ -16,7 +16,9 @@
 # SCRATCH/build/selection_watch/selection_watch.so, SCRATCH/build/model_tour/model_tour.so,
 # SCRATCH/build/hello_c/hello_c.so and SCRATCH/plain/hello_c.so; selection_watch is
 # also built by the guide's one compiler command for a framework plug-in, with the
-# kit's version script, and must export the entry points alone.
+# kit's version script, and must export the entry points alone. Where pkg-config is
+# there, hello_c and selection_watch are built once more by the flags of the kit's
+# pkg-config files (SCRATCH/pkg).
 cmake_policy(VERSION 3.25)
 foreach(name BUILD_DIR SCRATCH GENERATOR CC CXX)
     if(NOT DEFINED ${name})
@@ -36,7 +38,8 @@ endfunction()
 run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${SCRATCH}/prefix" --component plugin_kit)
 set(doc share/doc/Tessaline_plugin)
 foreach(needed include/tessaline/plugin_entry.h include/tessaline/Plugin_base.h ${doc}/README.md
-        ${doc}/examples/CMakeLists.txt ${doc}/examples/hello_c/hello.c)
+        ${doc}/examples/CMakeLists.txt ${doc}/examples/hello_c/hello.c lib/pkgconfig/tessaline_plugin.pc
+        lib/pkgconfig/tessaline_plugin_headers.pc)
     if(NOT EXISTS "${SCRATCH}/prefix/${needed}")
         message(FATAL_ERROR "plugin_kit_build: the kit lacks ${needed}")
     endif()
@@ -275,4 +278,43 @@ run("${CXX}" -std=c++20 -O2 -Wall -Wextra -Werror -shared -fPIC -fvisibility=hid
 defined_symbols("${SCRATCH}/plain/selection_watch.so" symbols)
 if(NOT symbols STREQUAL entry_points)
     message(FATAL_ERROR "plugin_kit_build: the plain framework module exports ${symbols}, not ${entry_points}")
+endif()
+
+# The kit's pkg-config files, for builds without CMake, name the moved kit: hello_c by
+# the headers' flags, selection_watch by the framework's and the version script the
+# file names, which leaves the entry points alone exported.
+find_program(pkg_config_program NAMES pkg-config)
+if(pkg_config_program)
+    set(ENV{PKG_CONFIG_PATH} "${kit}/lib/pkgconfig")
+    function(pkg_config result)
+        execute_process(COMMAND "${pkg_config_program}" ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out
+            ERROR_VARIABLE out OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(NOT status EQUAL 0)
+            message(FATAL_ERROR "plugin_kit_build: pkg-config ${ARGN}\n${out}")
+        endif()
+        separate_arguments(out UNIX_COMMAND "${out}")
+        set(${result} "${out}" PARENT_SCOPE)
+    endfunction()
+    pkg_config(headers_flags --cflags --libs tessaline_plugin_headers)
+    pkg_config(framework_flags --cflags --libs tessaline_plugin)
+    pkg_config(exports_map --variable=exports_map tessaline_plugin)
+    pkg_config(version --modversion tessaline_plugin)
+    if(NOT EXISTS "${exports_map}" OR NOT headers_flags MATCHES "^-I${kit}/")
+        message(FATAL_ERROR "plugin_kit_build: the pkg-config files name ${headers_flags} and ${exports_map}")
+    endif()
+    file(STRINGS "${kit}/include/tessaline/plugin_entry.h" api_lines REGEX "^#define TESSALINE_API_M(AJ|IN)OR ")
+    string(REGEX REPLACE ".*TESSALINE_API_MAJOR ([0-9]+).*TESSALINE_API_MINOR ([0-9]+).*" "\\1.\\2" api "${api_lines}")
+    if(NOT version STREQUAL api)
+        message(FATAL_ERROR "plugin_kit_build: pkg-config's version ${version} is not the interface's ${api}")
+    endif()
+    file(MAKE_DIRECTORY "${SCRATCH}/pkg")
+    run("${CC}" -std=c11 -Wall -Wextra -Werror -pedantic -shared -fPIC -fvisibility=hidden
+        "${kit}/${doc}/examples/hello_c/hello.c" -o "${SCRATCH}/pkg/hello_c.so" ${headers_flags} -Wl,--no-undefined)
+    run("${CXX}" -std=c++20 -O2 -Wall -Wextra -Werror -shared -fPIC -fvisibility=hidden -fvisibility-inlines-hidden
+        "${kit}/${doc}/examples/selection_watch/Plugin.cpp" -o "${SCRATCH}/pkg/selection_watch.so" ${framework_flags}
+        "-Wl,--version-script=${exports_map}" -Wl,--no-undefined)
+    defined_symbols("${SCRATCH}/pkg/selection_watch.so" symbols)
+    if(NOT symbols STREQUAL entry_points)
+        message(FATAL_ERROR "plugin_kit_build: the module built by pkg-config's flags exports ${symbols}")
+    endif()
 endif()
