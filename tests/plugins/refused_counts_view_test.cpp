@@ -200,6 +200,13 @@ BOOST_AUTO_TEST_CASE(wrong_counts_answer_the_error_answer_and_are_logged_with_th
              return true;
          },
          16},
+        // A control number the plug-in was never given: nothing changes, and the author is told.
+        {"set_button_text",
+         [](plugin::PluginHolder* p, std::uint64_t, const Page_End&) {
+             set_button_text(p, 9999, u"Nowhere", nullptr);
+             return true;
+         },
+         8},
         // The same for a measurement state: its first bytes as the whole, a length past the memory.
         {"set_measure_state",
          [](plugin::PluginHolder* p, std::uint64_t, const Page_End& a) {
