@@ -121,7 +121,9 @@ void Tfrm_ifc_view::viewer_popupPopup() {
         for (const char* name : {"btn_hide_selected", "btn_rest_hide", "btn_select_group"})
             viewer_popup->addAction(&item(name));
         // The plug-ins add their entries below the program's own.
-        plugin_container().notify_context_menu(static_cast<QWidget*>(viewer_popup));
+        const OpenGL::Vector3d at = picked != nullptr ? renderer().picked_point() : OpenGL::Vector3d{};
+        Ifc_Node* object = picked != nullptr ? static_cast<Ifc_Node*>(picked) : node->entity;
+        plugin_container().notify_context_menu(static_cast<QWidget*>(viewer_popup), object, {at.x, at.y, at.z});
     }
 }
 

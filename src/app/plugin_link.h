@@ -9,6 +9,7 @@
 #include "app/property_edit_link.h"
 #include "platform/unicode_string.h"
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -91,8 +92,12 @@ public:
         (void)text, (void)x, (void)y, (void)effect;
         return 0;
     }
-    // The 3D view's context menu (a QWidget) opens: the plug-ins may add their entries.
-    virtual void notify_context_menu(void* links) { (void)links; }
+    // The 3D view's context menu (a QWidget) opens for object (the product under the
+    // pointer, at point in model coordinates, or the last one selected, at 0 0 0): the
+    // plug-ins may add their entries.
+    virtual void notify_context_menu(void* links, Ifc_Node* object, const std::array<double, 3>& point) {
+        (void)links, (void)object, (void)point;
+    }
     // The largest answer of the plug-ins' error entry points; 0 when none answers.
     virtual int on_error() { return 0; }
     // After a model was opened or files were added to it: the object ids are made

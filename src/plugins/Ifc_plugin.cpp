@@ -497,14 +497,20 @@ void PluginContainer::notify_property_change() {
     broadcast([](Plugin& p, std::size_t) { p.event_on_property_change(); });
 }
 
-void PluginContainer::notify_context_menu(void* links) {
+void PluginContainer::notify_context_menu(void* links, Ifc_Node* object, const std::array<double, 3>& point) {
     if (events_suspended) return;
     context_menu_links = links;
+    // The menu's object is told as the hovered one: get_hovered_pos is how a plug-in
+    // learns what it was opened for (the pointer has left the view for the menu).
+    hover_object = object;
+    hover_point = object != nullptr ? point : std::array<double, 3>{};
     broadcast([](Plugin& p, std::size_t) {
         p.draw_object_id = p.hovered_draw_object_id;
         p.event_on_context_menu();
         p.draw_object_id = 0;
     });
+    hover_object = nullptr;
+    hover_point = {};
     context_menu_links = nullptr;
 }
 

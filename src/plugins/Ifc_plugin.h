@@ -22,6 +22,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <set>
 #include <unordered_map>
 #include <unordered_set>
@@ -425,7 +426,7 @@ public:
     void notify_gui_colors_change() override;
     void notify_measure_change() override;
     void notify_property_change();
-    void notify_context_menu(void* links) override;
+    void notify_context_menu(void* links, Ifc_Node* object, const std::array<double, 3>& point) override;
     void on_model_clear() override;
     void on_main_form_close() override;
     std::int32_t notify_drag_enter(const char* text, std::int32_t a, std::int32_t b) override;
@@ -557,6 +558,10 @@ public:
     // The functions a call with a handle the container never gave out has been
     // reported for on standard error (once each). GUI thread.
     std::unordered_set<std::string> foreign_handle_reports;
+    // The functions a thread other than the GUI thread called although they serve the
+    // GUI thread alone, reported on standard error once each. Any thread, under the lock.
+    std::mutex off_thread_reports_lock;
+    std::unordered_set<std::string> off_thread_reports;
     std::uint64_t selection_id = 0;
     std::uint64_t all_objects_id = 0;
     // The values plug-ins keep with objects (set_user_data), by object id; shared

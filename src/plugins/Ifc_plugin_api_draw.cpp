@@ -507,7 +507,8 @@ void draw_icon(PluginHolder* h, const Draw_Icon_Record* record) {
 void draw_label(PluginHolder* h, const Draw_Label_Record* record) {
     const Plugin_Call_Scope call;
     try {
-        if (!is_plugin_main_thread() || record == nullptr) return;
+        if (!is_plugin_main_thread()) return report_off_gui_thread("draw_label");
+        if (record == nullptr) return;
         PluginContainer* host = api_host();
         Plugin* p = known_plugin(host, h);
         // Only the overlay and the identification pass draw labels; the guard opens only there.
@@ -650,7 +651,8 @@ void draw_solid(PluginHolder* h, std::uint64_t id, const std::uint8_t* rgba) {
     const Plugin_Call_Scope call;
     // No guard: nothing of the plug-in runs while the solid is drawn.
     try {
-        if (!is_plugin_main_thread() || rgba == nullptr) return;
+        if (!is_plugin_main_thread()) return report_off_gui_thread("draw_solid");
+        if (rgba == nullptr) return;
         PluginContainer* host = api_host();
         Plugin* p = known_plugin(host, h);
         OpenGL::Solid* solid = p != nullptr ? p->ui().solid(id) : nullptr;

@@ -55,7 +55,11 @@ std::int32_t register_undo_action(PluginHolder* h, const char16_t* caption) {
     try {
         // The history belongs to the GUI thread; a call from elsewhere would race it.
         PluginContainer* host = api_host();
-        Plugin* p = is_plugin_main_thread() ? known_plugin(host, h) : nullptr;
+        if (!is_plugin_main_thread()) {
+            report_off_gui_thread("register_undo_action");
+            return 0;
+        }
+        Plugin* p = known_plugin(host, h);
         if (p == nullptr || !host->options().undo_history) return 0;
         KV_Undo_Redo* history = host->options().undo_history();
         if (history == nullptr) return 0;

@@ -393,11 +393,16 @@ const void* set_measure_state(PluginHolder* h, std::int32_t refresh, const void*
         api_op::set_measure_state, h,
         [](Plugin& p, std::int32_t r, const void* s, std::uint32_t n) -> const void* {
             const auto* bytes = static_cast<const std::uint8_t*>(s);
-            if (bytes == nullptr) return nullptr;
+            // A length past the memory the state lies in is refused before a byte is read.
+            if (bytes == nullptr || n == 0 || !counted_records(p, "set_measure_state", s, n, 1)) return nullptr;
             // Standing alone, the state must fill its length.
             Measure_State_Header probe;
             Measure_State_Body probe_body;
-            if (read_measure_state(bytes, n, probe, probe_body) != n) return nullptr;
+            if (read_measure_state(bytes, n, probe, probe_body) != n) {
+                log_refused_count(p, "set_measure_state", n, "not a whole measurement state of that size",
+                                  "pass a state get_measure_state gave, with the size it answered");
+                return nullptr;
+            }
             const std::size_t used = restore_measure_state(p, r, bytes, n);
             return used != 0 ? bytes + used : nullptr;
         },

@@ -54,13 +54,19 @@ std::int32_t make_two_state_button(std::uint8_t operation, Api_Handle h, std::in
         group, callback);
 }
 
-// Runs change on the plug-in's bar item of that number; nothing when there is none.
+// Runs change on the plug-in's bar item of that number; nothing when there is none, which
+// is logged: a number the plug-in made up, or one of a control it removed, changes nothing
+// on the screen, and the author would not know why.
 template <typename Change, typename... A>
 void on_bar_item(std::uint8_t operation, Api_Handle h, std::int32_t number, Change change, A... args) {
     marshalled<void>(
         operation, h,
-        [change](Plugin& p, std::int32_t n, A... a) {
-            if (Bar_Item* item = p.ui().bar_item(n)) change(p, *item, a...);
+        [change, function = h.function](Plugin& p, std::int32_t n, A... a) {
+            if (Bar_Item* item = p.ui().bar_item(n))
+                change(p, *item, a...);
+            else
+                log_refused_count(p, function, n, "not a control of this plug-in",
+                                  "pass a number a create_... call of this plug-in answered");
         },
         number, args...);
 }

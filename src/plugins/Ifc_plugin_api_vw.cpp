@@ -11,7 +11,9 @@
 
 #include <array>
 #include <atomic>
+#include <cstdio>
 #include <limits>
+#include <mutex>
 #include <string>
 #include <thread>
 #include <utility>
@@ -112,6 +114,26 @@ bool is_plugin_main_thread() {
 void wait_for_calls_in_flight() {
     while (calls_in_flight.load(std::memory_order_acquire) != 0)
         std::this_thread::yield();
+}
+
+void report_off_gui_thread(const char* function) noexcept {
+    // Counted as a carried call is, so that the container stays while it is asked.
+    const Call_In_Flight counted;
+    try {
+        PluginContainer* host = api_host();
+        if (host == nullptr) return;
+        const std::string name = function != nullptr ? function : "a viewer function";
+        {
+            const std::lock_guard<std::mutex> hold(host->off_thread_reports_lock);
+            if (!host->off_thread_reports.insert(name).second) return;
+        }
+        std::fprintf(stderr,
+                     "Tessaline: a plug-in called %s on a thread of its own: it serves the GUI thread only "
+                     "and answers 0 there; call it from on_plugin_load, a callback or a timer\n",
+                     name.c_str());
+    } catch (...) {
+        // Out of memory: the call still answers 0, untold.
+    }
 }
 
 std::uint64_t marshal_plugin_call(PluginHolder* handle, std::uint8_t operation,
@@ -295,7 +317,11 @@ void* set_new_timer(std::uint32_t interval_ms, Timer_Fn callback, std::int32_t u
         // A timer ticks in the event loop of the thread that made it, and only the
         // GUI thread runs one here: other threads get none.
         PluginContainer* host = api_host();
-        if (host == nullptr || !is_plugin_main_thread()) return nullptr;
+        if (host == nullptr) return nullptr;
+        if (!is_plugin_main_thread()) {
+            plugin::report_off_gui_thread("set_new_timer");
+            return nullptr;
+        }
         if (!timer_interval_fits(*host, "set_new_timer", interval_ms)) return nullptr;
         // A timer without a callback would tick for nothing until the program ends.
         if (callback == nullptr) {
@@ -312,7 +338,11 @@ void reset_timer(void* timer, std::uint8_t enable, std::uint32_t interval_ms) {
     const Plugin_Call_Scope call;
     try {
         PluginContainer* host = api_host();
-        if (host == nullptr || !is_plugin_main_thread()) return;
+        if (host == nullptr) return;
+        if (!is_plugin_main_thread()) {
+            plugin::report_off_gui_thread("reset_timer");
+            return;
+        }
         if (!timer_interval_fits(*host, "reset_timer", interval_ms)) return;
         if (!host->reset_plg_timer(static_cast<Plugin_Timer*>(timer), enable != 0, interval_ms))
             plugin::log_refused_call(*host, "reset_timer", "not a timer set_new_timer gave",

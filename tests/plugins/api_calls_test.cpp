@@ -8,6 +8,7 @@
 #include "plugins/generated/api_operations.h"
 #include "plugins/plugin_api.h"
 #include "plugins/plugin_status.h"
+#include "standard_error_capture.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -199,6 +200,41 @@ BOOST_AUTO_TEST_CASE(a_handle_the_container_did_not_give_out_is_never_followed) 
     PluginHolder* stale = one.handle();
     one.container->unload_all();
     BOOST_TEST(get_all_objects_id(stale) == 0u);
+}
+
+void untouched_tick(std::int32_t) {}
+
+std::size_t occurrences(const std::string& text, const std::string& part) {
+    std::size_t n = 0;
+    for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
+        ++n;
+    return n;
+}
+
+BOOST_AUTO_TEST_CASE(a_gui_thread_call_from_a_worker_answers_0_and_standard_error_says_so_once_per_function) {
+    One_Plugin one("good_plugin");
+    one.load();
+    PluginHolder* h = one.handle();
+    Standard_Error_Capture captured;
+    std::int32_t undo = -1, clicked = -1;
+    void* timer = &undo;
+    on_worker([&] {
+        // Each twice: the second call of a function is answered the same, untold.
+        for (int i = 0; i < 2; ++i) {
+            undo = register_undo_action(h, u"x");
+            clicked = clicked_button(h);
+            timer = set_new_timer(10, &untouched_tick, 0);
+        }
+    });
+    const std::string text = captured.text();
+    BOOST_TEST(undo == 0);
+    BOOST_TEST(clicked == 0);
+    BOOST_TEST(timer == nullptr);
+    for (const char* name : {"register_undo_action", "clicked_button", "set_new_timer"}) {
+        BOOST_TEST_INFO(name);
+        BOOST_TEST(occurrences(text, std::string("a plug-in called ") + name + " on a thread of its own") == 1u);
+    }
+    BOOST_TEST(occurrences(text, "call it from on_plugin_load, a callback or a timer") == 3u);
 }
 
 BOOST_AUTO_TEST_CASE(after_unloading_a_worker_call_is_answered_0_at_once) {

@@ -10,12 +10,15 @@
 # own CMakeLists.txt and nothing of the program's tree; hello_c is also built with
 # the one compiler command its source gives. A small project of an author's own checks
 # what tessaline_c_plugin and tessaline_plugin make of a C++ source and of a call to a
-# function nothing defines. The samples build with -Wall -Wextra
+# function nothing defines, and builds a C plug-in as strict C11 and a framework one as
+# C++17, both with -pedantic. The samples build with -Wall -Wextra
 # -Werror, and the plain commands link with --no-undefined, as the guide suggests. The modules end up as
 # SCRATCH/build/selection_watch/selection_watch.so, SCRATCH/build/model_tour/model_tour.so,
 # SCRATCH/build/hello_c/hello_c.so and SCRATCH/plain/hello_c.so; selection_watch is
 # also built by the guide's one compiler command for a framework plug-in, with the
-# kit's version script, and must export the entry points alone.
+# kit's version script, and must export the entry points alone. Where pkg-config is
+# there, hello_c and selection_watch are built once more by the flags of the kit's
+# pkg-config files (SCRATCH/pkg).
 cmake_policy(VERSION 3.25)
 foreach(name BUILD_DIR SCRATCH GENERATOR CC CXX)
     if(NOT DEFINED ${name})
@@ -35,7 +38,8 @@ endfunction()
 run("${CMAKE_COMMAND}" --install "${BUILD_DIR}" --prefix "${SCRATCH}/prefix" --component plugin_kit)
 set(doc share/doc/Tessaline_plugin)
 foreach(needed include/tessaline/plugin_entry.h include/tessaline/Plugin_base.h ${doc}/README.md
-        ${doc}/examples/CMakeLists.txt ${doc}/examples/hello_c/hello.c)
+        ${doc}/examples/CMakeLists.txt ${doc}/examples/hello_c/hello.c lib/pkgconfig/tessaline_plugin.pc
+        lib/pkgconfig/tessaline_plugin_headers.pc)
     if(NOT EXISTS "${SCRATCH}/prefix/${needed}")
         message(FATAL_ERROR "plugin_kit_build: the kit lacks ${needed}")
     endif()
@@ -99,6 +103,53 @@ tessaline_plugin(missing_framework SOURCES missing.cpp)
 add_library(author_helper SHARED helper.c)
 tessaline_c_plugin(with_helper SOURCES with_helper.c)
 target_link_libraries(with_helper PRIVATE author_helper)
+# Strict ISO C11 and C++17, as many authors' own projects build.
+tessaline_c_plugin(strict_c11 SOURCES strict_c11.c)
+set_target_properties(strict_c11 PROPERTIES C_STANDARD 11 C_STANDARD_REQUIRED ON C_EXTENSIONS OFF)
+target_compile_options(strict_c11 PRIVATE -pedantic)
+tessaline_plugin(framework_17 SOURCES framework_maps.cpp EXPORTS framework_maps_count)
+set_target_properties(framework_17 PROPERTIES CXX_STANDARD 17 CXX_EXTENSIONS OFF)
+target_compile_options(framework_17 PRIVATE -pedantic)
+")
+# What the guide shows a C plug-in doing under -std=c11 -pedantic: u\"...\" literals in
+# the records, a viewer function copied out of dlsym's answer, a thread, and the
+# settings folder made under the configuration home.
+file(WRITE "${author}/strict_c11.c" "#include \"tessaline/plugin_entry.h\"
+#include <dlfcn.h>
+#include <pthread.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+static tessaline_handle host;
+static tessaline_get_id_list get_selected;
+static void* count_selected(void* unused) {
+    (void)unused;
+    return get_selected != NULL && get_selected(host, NULL, 0) > 0 ? unused : NULL;
+}
+TESSALINE_PLUGIN_EXPORT void get_api_verion(const tessaline_api_version* viewer, tessaline_api_version* own) {
+    (void)viewer;
+    own->major = TESSALINE_API_MAJOR;
+    own->minor = TESSALINE_API_MINOR;
+}
+TESSALINE_PLUGIN_EXPORT void get_plugin_info(tessaline_plugin_info* info) {
+    info->display_name = u\"Strict C11\";
+    info->description = u\"Built with -std=c11 -pedantic\";
+}
+TESSALINE_PLUGIN_EXPORT void on_plugin_load(tessaline_handle handle, bool reserved, void* window) {
+    (void)reserved, (void)window;
+    host = handle;
+    void* found = dlsym(RTLD_DEFAULT, \"get_selected\");
+    memcpy(&get_selected, &found, sizeof found);
+    char folder[512];
+    const char* home = getenv(\"HOME\");
+    snprintf(folder, sizeof folder, \"%s/.config\", home != NULL ? home : \"\");
+    (void)mkdir(folder, 0700);
+}
+TESSALINE_PLUGIN_EXPORT void on_plugin_unload(void) {
+    pthread_t worker;
+    if (pthread_create(&worker, NULL, count_selected, NULL) == 0) pthread_join(worker, NULL);
+}
 ")
 file(WRITE "${author}/helper.c" "int author_helper(void);\nint author_helper(void) { return 42; }\n")
 file(WRITE "${author}/with_helper.c" "#include \"tessaline/plugin_entry.h\"
@@ -154,7 +205,7 @@ TESSALINE_PLUGIN_CLASS(Missing)
 run("${CMAKE_COMMAND}" -S "${author}" -B "${author}/build" -G "${GENERATOR}" "-DCMAKE_PREFIX_PATH=${kit}"
     "-DCMAKE_C_COMPILER=${CC}" "-DCMAKE_CXX_COMPILER=${CXX}" -DCMAKE_BUILD_TYPE=Release ${launcher}
     "-DCMAKE_C_FLAGS=-Wall -Wextra -Werror" "-DCMAKE_CXX_FLAGS=-Wall -Wextra -Werror")
-run("${CMAKE_COMMAND}" --build "${author}/build" --target flat_cxx framework_maps with_helper)
+run("${CMAKE_COMMAND}" --build "${author}/build" --target flat_cxx framework_maps with_helper strict_c11 framework_17)
 find_program(nm_program NAMES nm REQUIRED)
 # The sorted names a module's dynamic symbol table defines.
 function(defined_symbols module result)
@@ -227,4 +278,43 @@ run("${CXX}" -std=c++20 -O2 -Wall -Wextra -Werror -shared -fPIC -fvisibility=hid
 defined_symbols("${SCRATCH}/plain/selection_watch.so" symbols)
 if(NOT symbols STREQUAL entry_points)
     message(FATAL_ERROR "plugin_kit_build: the plain framework module exports ${symbols}, not ${entry_points}")
+endif()
+
+# The kit's pkg-config files, for builds without CMake, name the moved kit: hello_c by
+# the headers' flags, selection_watch by the framework's and the version script the
+# file names, which leaves the entry points alone exported.
+find_program(pkg_config_program NAMES pkg-config)
+if(pkg_config_program)
+    set(ENV{PKG_CONFIG_PATH} "${kit}/lib/pkgconfig")
+    function(pkg_config result)
+        execute_process(COMMAND "${pkg_config_program}" ${ARGN} RESULT_VARIABLE status OUTPUT_VARIABLE out
+            ERROR_VARIABLE out OUTPUT_STRIP_TRAILING_WHITESPACE)
+        if(NOT status EQUAL 0)
+            message(FATAL_ERROR "plugin_kit_build: pkg-config ${ARGN}\n${out}")
+        endif()
+        separate_arguments(out UNIX_COMMAND "${out}")
+        set(${result} "${out}" PARENT_SCOPE)
+    endfunction()
+    pkg_config(headers_flags --cflags --libs tessaline_plugin_headers)
+    pkg_config(framework_flags --cflags --libs tessaline_plugin)
+    pkg_config(exports_map --variable=exports_map tessaline_plugin)
+    pkg_config(version --modversion tessaline_plugin)
+    if(NOT EXISTS "${exports_map}" OR NOT headers_flags MATCHES "^-I${kit}/")
+        message(FATAL_ERROR "plugin_kit_build: the pkg-config files name ${headers_flags} and ${exports_map}")
+    endif()
+    file(STRINGS "${kit}/include/tessaline/plugin_entry.h" api_lines REGEX "^#define TESSALINE_API_M(AJ|IN)OR ")
+    string(REGEX REPLACE ".*TESSALINE_API_MAJOR ([0-9]+).*TESSALINE_API_MINOR ([0-9]+).*" "\\1.\\2" api "${api_lines}")
+    if(NOT version STREQUAL api)
+        message(FATAL_ERROR "plugin_kit_build: pkg-config's version ${version} is not the interface's ${api}")
+    endif()
+    file(MAKE_DIRECTORY "${SCRATCH}/pkg")
+    run("${CC}" -std=c11 -Wall -Wextra -Werror -pedantic -shared -fPIC -fvisibility=hidden
+        "${kit}/${doc}/examples/hello_c/hello.c" -o "${SCRATCH}/pkg/hello_c.so" ${headers_flags} -Wl,--no-undefined)
+    run("${CXX}" -std=c++20 -O2 -Wall -Wextra -Werror -shared -fPIC -fvisibility=hidden -fvisibility-inlines-hidden
+        "${kit}/${doc}/examples/selection_watch/Plugin.cpp" -o "${SCRATCH}/pkg/selection_watch.so" ${framework_flags}
+        "-Wl,--version-script=${exports_map}" -Wl,--no-undefined)
+    defined_symbols("${SCRATCH}/pkg/selection_watch.so" symbols)
+    if(NOT symbols STREQUAL entry_points)
+        message(FATAL_ERROR "plugin_kit_build: the module built by pkg-config's flags exports ${symbols}")
+    endif()
 endif()

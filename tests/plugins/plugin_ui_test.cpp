@@ -385,6 +385,10 @@ BOOST_AUTO_TEST_CASE(context_entries_follow_the_programs_own_and_the_sheet_close
         w.select_object(product, false);
         w.viewer_popup->popup(QPoint(40, 40));
         BOOST_TEST(s.context_menus == 1);
+        // Nothing under the pointer: the menu is for the selected product, and the
+        // plug-in learns which through get_hovered_pos.
+        BOOST_TEST(s.context_object == product->get_object_id());
+        BOOST_TEST(s.context_object != 0u);
         const QList<QAction*> entries = w.viewer_popup->actions();
         BOOST_TEST_REQUIRE(entries.size() == 6);
         BOOST_TEST(entries[0]->objectName().startsWith(QStringLiteral("btn_")));

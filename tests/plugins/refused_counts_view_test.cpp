@@ -200,6 +200,30 @@ BOOST_AUTO_TEST_CASE(wrong_counts_answer_the_error_answer_and_are_logged_with_th
              return true;
          },
          16},
+        // A control number the plug-in was never given: nothing changes, and the author is told.
+        {"set_button_text",
+         [](plugin::PluginHolder* p, std::uint64_t, const Page_End&) {
+             set_button_text(p, 9999, u"Nowhere", nullptr);
+             return true;
+         },
+         8},
+        // The same for a measurement state: its first bytes as the whole, a length past the memory.
+        {"set_measure_state",
+         [](plugin::PluginHolder* p, std::uint64_t, const Page_End& a) {
+             std::vector<std::uint8_t> state(static_cast<std::size_t>(get_measure_state(p, nullptr, 0)));
+             get_measure_state(p, state.data(), static_cast<std::uint32_t>(state.size()));
+             std::memcpy(a.data, state.data(), 16);
+             return state.size() > 16 && set_measure_state(p, 1, a.data, 16) == nullptr;
+         },
+         16},
+        {"set_measure_state",
+         [](plugin::PluginHolder* p, std::uint64_t, const Page_End& a) {
+             std::vector<std::uint8_t> state(static_cast<std::size_t>(get_measure_state(p, nullptr, 0)));
+             get_measure_state(p, state.data(), static_cast<std::uint32_t>(state.size()));
+             std::memcpy(a.data, state.data(), 16);
+             return set_measure_state(p, 1, a.data, 1u << 20) == nullptr;
+         },
+         16},
     };
     // A null buffer is no screenshot, as before, and is not a refused count.
     BOOST_TEST(render_screenshot(h, 64, 64, nullptr) == 0u);

@@ -52,6 +52,10 @@ public:
     }
     void on_context_menu() override {
         ++state.context_menus;
+        // The object the menu is for: the one under the pointer, else the last selected.
+        tessaline_picked_point menu_object{};
+        cpp::get_hovered_pos(plugin_handle, &menu_object);
+        state.context_object = menu_object.id;
         cpp::add_context_button_with_separator(plugin_handle, state.context_entry);
     }
     void on_gallery_item_context_menu(std::int32_t number) override {

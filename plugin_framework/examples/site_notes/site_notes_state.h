@@ -16,6 +16,8 @@ struct Site_Notes_State {
     // Clicks by control number, as clicked_button named them inside the callback.
     int clicks[max_controls] = {};
     int context_menus = 0;
+    // The object the last context menu was opened for, as get_hovered_pos told it there.
+    std::uint64_t context_object = 0;
     int gallery_context_menus = 0;
     std::int32_t gallery_context_item = 0;
     // The last placement and change records of the sheet, and how many came.

@@ -576,8 +576,9 @@ typedef uint8_t (*tessaline_ts_zip_write_buffer)(const tessaline_char* archive, 
 
 /* The measurement state and the view state as bytes: the getters answer the size
    (a null buffer only asks; a buffer too small is left alone); the setters take
-   the state's length and refuse a damaged state without changing anything
-   (set_measure_state then answers null, else the end of the state). */
+   the state's length and refuse a damaged state, or a length that runs past the
+   memory the state lies in, without changing anything (set_measure_state then
+   answers null, else the end of the state); both refusals are logged. */
 typedef int32_t (*tessaline_get_measure_state)(tessaline_handle handle, void* buffer, uint32_t size);
 typedef const void* (*tessaline_set_measure_state)(tessaline_handle handle, int32_t refresh, const void* state,
                                                    uint32_t size);

@@ -103,7 +103,9 @@ typedef void (*tessaline_set_cutting_planes)(tessaline_handle handle, const tess
 
 /* GUI thread: the object and point clicked (during on_selection_change; the
    point from the lowest corner of the object's box), the face normal there, the
-   object and point hovered (during on_hover) and dropped; the objects shown as
+   object and point hovered (during on_hover; during on_context_menu the object the
+   menu is for, the product under the pointer at the point clicked, else the last
+   selected at 0 0 0) and dropped; the objects shown as
    hovered with it (during on_hover). set_drag_mode: while on, a Ctrl drag draws
    no selection rectangle. */
 typedef uint8_t (*tessaline_get_clicked_pos)(tessaline_handle handle, tessaline_picked_point* picked);

@@ -92,6 +92,10 @@ std::uint64_t marshal_plugin_call(PluginHolder* handle, std::uint8_t operation,
                                   const std::uint64_t (&args)[5]);
 // Until no thread is inside marshal_plugin_call (a container that goes).
 void wait_for_calls_in_flight();
+// A call of a function that serves the GUI thread only, made on another thread: it
+// answers 0 there, and standard error says so once per function (the export's name)
+// and container, with where to call it instead. Any thread.
+void report_off_gui_thread(const char* function) noexcept;
 
 // What every API method opens: the plug-in's own events are held back and
 // current_plugin_name names it until the call ends.
@@ -148,7 +152,10 @@ template <typename R, typename Work, typename... A>
 R gui_only(Api_Handle handle, Work work, A... args) noexcept {
     const Plugin_Call_Scope call(handle.function, handle.caller);
     try {
-        if (!is_plugin_main_thread()) return R();
+        if (!is_plugin_main_thread()) {
+            report_off_gui_thread(handle.function);
+            return R();
+        }
         return run_on_plugin<R>(handle.holder, work, args...);
     } catch (...) {
         return R();
