@@ -26,6 +26,20 @@ struct Table_Scope {
     }
 };
 
+// No file's records, and no second parents pending: what the second parents' tests start from
+// and leave.
+struct Records_Away {
+    Step_Record_Table* saved = step_record_table;
+    Records_Away() {
+        step_record_table = nullptr;
+        second_parent_pairs.clear();
+    }
+    ~Records_Away() {
+        second_parent_pairs.clear();
+        step_record_table = saved;
+    }
+};
+
 enum class Node_Class { plain, building, not_sortable };
 
 struct Record_Row {
@@ -79,9 +93,7 @@ BOOST_DATA_TEST_CASE(a_record_gets_a_node_of_the_class_its_type_asks_for,
 
 BOOST_AUTO_TEST_CASE(a_second_parent_gives_a_product_a_new_node_and_copies_other_nodes) {
     Table_Scope scope;
-    Step_Record_Table* saved_records = step_record_table;
-    step_record_table = nullptr;
-    second_parent_pairs.clear();
+    Records_Away away;
     Ifc_Tree model;
     model.make_current();
     auto* wall = new Ifc_Product();
@@ -119,8 +131,6 @@ BOOST_AUTO_TEST_CASE(a_second_parent_gives_a_product_a_new_node_and_copies_other
     BOOST_TEST(copy->step_id == 8u);
     BOOST_TEST(copy->child_count() == 1);
     BOOST_TEST((node_table_lookup(8) == nullptr));
-    second_parent_pairs.clear();
-    step_record_table = saved_records;
 }
 
 // A copy is no table's: the parent it goes under owns it. None is made for a parent that could
@@ -128,9 +138,7 @@ BOOST_AUTO_TEST_CASE(a_second_parent_gives_a_product_a_new_node_and_copies_other
 // left to nobody; a product's second node is the table's and made all the same.
 BOOST_AUTO_TEST_CASE(no_copy_is_made_for_a_parent_that_cannot_take_it) {
     Table_Scope scope;
-    Step_Record_Table* saved_records = step_record_table;
-    step_record_table = nullptr;
-    second_parent_pairs.clear();
+    Records_Away away;
     Ifc_Tree model;
     model.make_current();
     auto* root = new Ifc_Tree_Node(1, IfcProject);
@@ -160,7 +168,6 @@ BOOST_AUTO_TEST_CASE(no_copy_is_made_for_a_parent_that_cannot_take_it) {
     BOOST_TEST(copy->step_id == 8u);
     BOOST_TEST(may_place_under(deepest, copy.get()));
     BOOST_TEST(second_parent_pairs.count() == 0u);
-    step_record_table = saved_records;
 }
 
 BOOST_AUTO_TEST_CASE(current_tables_are_set_and_cleared_one_by_one) {
