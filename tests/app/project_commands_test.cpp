@@ -503,8 +503,8 @@ const Told_Row told_rows[] = {
 
 // A project whose relations dump no honest writer makes opens without it, and the window says,
 // once and in the user's language, which dump was left out and why.
-BOOST_DATA_TEST_CASE(a_refused_relations_dump_is_told_and_the_project_opens_without_it, bdata::make(told_rows),
-                     row) {
+BOOST_DATA_TEST_CASE(a_refused_relations_dump_is_told_and_the_project_opens_without_it,
+                     bdata::make(told_rows), row) {
     const Language_Texts texts(row.language);
     Project_Window w;
     BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
@@ -535,8 +535,9 @@ BOOST_DATA_TEST_CASE(a_refused_relations_dump_is_told_and_the_project_opens_with
     BOOST_TEST_REQUIRE(w.window->open_file(wide(spoilt)));
     BOOST_TEST_REQUIRE(w.ui.error_boxes.size() == 1u);
     const std::string& told = w.ui.error_boxes[0];
-    const std::string said = row.before_path + spoilt + row.after_path +
-                             "the entry \"small_building.rel\" holds a byte no relations dump holds at byte 0";
+    const std::string said =
+        row.before_path + spoilt + row.after_path +
+        "the entry \"small_building.rel\" holds a byte no relations dump holds at byte 0";
     BOOST_TEST(told == said);
     BOOST_TEST_REQUIRE(w.window->model() != nullptr);
     BOOST_TEST(records_in_order(w.window->model()->files).size() == 1u);
