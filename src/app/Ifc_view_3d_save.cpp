@@ -518,6 +518,10 @@ int Tfrm_ifc_view::expand_open_request(const UnicodeString& path, Ifc_File_Tree&
     if (!opened.cache_refusal.is_empty())
         ui_services().show_error_box(filled("txt_cache_not_used", {path, opened.cache_refusal}),
                                      program_texts.get("txt_ifc"));
+    // The models open without the relations dumps refused: the user is told which and why.
+    if (!opened.relations_refusals.is_empty())
+        ui_services().show_error_box(filled("txt_relations_left_out", {path, opened.relations_refusals}),
+                                     program_texts.get("txt_ifc"));
     return state;
 }
 

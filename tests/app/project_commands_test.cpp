@@ -13,6 +13,8 @@
 #include "app/program_main.h"
 #include "app/window_load_services.h"
 #include "controls/Kv_tree_grid.h"
+#include "core/Kv_localization.h"
+#include "core/Localization.h"
 #include "core/ifc_config.h"
 #include "core/kv_file.h"
 #include "core/ui_services.h"
@@ -46,15 +48,19 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
-
 
 #include <algorithm>
 #include <deque>
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <ostream>
 #include <set>
+#include <string>
+
+namespace bdata = boost::unit_test::data;
 
 namespace {
 
@@ -462,6 +468,79 @@ BOOST_AUTO_TEST_CASE(a_damaged_cache_says_so_once_and_the_project_opens_from_its
     BOOST_TEST(w.ui.error_boxes.size() == 1u);
     BOOST_TEST_REQUIRE(w.window->model() != nullptr);
     BOOST_TEST(records_in_order(w.window->model()->files).size() == 2u);
+    BOOST_TEST(w.drawn() == drawn);
+}
+
+namespace {
+
+// The window's texts of a language, as users read them, for the life of the object.
+struct Language_Texts {
+    explicit Language_Texts(const std::string& language) {
+        set_kv_text_callback(get_program_text);
+        for (const char* suffix : {".lang", ".ribbon"})
+            BOOST_TEST_REQUIRE(program_texts.load_file(
+                UnicodeString::from_utf8(std::string(TESSALINE_LANG_DIR) + "/" + language + suffix)));
+    }
+    ~Language_Texts() { program_texts.clear(); }
+    Language_Texts(const Language_Texts&) = delete;
+    Language_Texts& operator=(const Language_Texts&) = delete;
+};
+
+struct Told_Row {
+    const char* language;
+    const char* before_path; // what the note says before the project's path
+    const char* after_path;
+};
+std::ostream& operator<<(std::ostream& os, const Told_Row& row) {
+    return os << row.language;
+}
+const Told_Row told_rows[] = {
+    {"English", "The stored relations of \"", "\" were left out: "},
+    {"Polski", "Pominięto zapisane relacje projektu \"", "\": "},
+};
+
+} // namespace
+
+// A project whose relations dump no honest writer makes opens without it, and the window says,
+// once and in the user's language, which dump was left out and why.
+BOOST_DATA_TEST_CASE(a_refused_relations_dump_is_told_and_the_project_opens_without_it,
+                     bdata::make(told_rows), row) {
+    const Language_Texts texts(row.language);
+    Project_Window w;
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+    const std::size_t drawn = w.drawn();
+    w.ui.save_path = w.folder.file("dump.TSF");
+    w.click("btn_save_project_as");
+    // The same container with its model's dump made of zeros, a byte no dump holds.
+    const std::string spoilt = w.folder.file("spoilt.TSF");
+    bool had_dump = false;
+    {
+        Zip_File source(UnicodeString::from_utf8(w.ui.save_path));
+        Zip_Write_File copy(UnicodeString::from_utf8(spoilt), true);
+        for (bool more = source.first_entry(); more; more = source.next_entry()) {
+            const std::string name = source.entry_name();
+            if (name != "small_building.rel") {
+                BOOST_TEST_REQUIRE(copy.copy_entry(source, name.c_str()));
+                continue;
+            }
+            had_dump = true;
+            const std::string zeros(4096, '\0');
+            copy.begin_entry(name.c_str());
+            copy.write(zeros.data(), zeros.size());
+        }
+        copy.close();
+    }
+    BOOST_TEST_REQUIRE(had_dump);
+    w.ui.error_boxes.clear();
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(spoilt)));
+    BOOST_TEST_REQUIRE(w.ui.error_boxes.size() == 1u);
+    const std::string& told = w.ui.error_boxes[0];
+    const std::string said =
+        row.before_path + spoilt + row.after_path +
+        "the entry \"small_building.rel\" holds a byte no relations dump holds at byte 0";
+    BOOST_TEST(told == said);
+    BOOST_TEST_REQUIRE(w.window->model() != nullptr);
+    BOOST_TEST(records_in_order(w.window->model()->files).size() == 1u);
     BOOST_TEST(w.drawn() == drawn);
 }
 
