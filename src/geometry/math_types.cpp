@@ -1,5 +1,6 @@
 #include "geometry/math_types.h"
 
+#include <cmath>
 #include <cstring>
 
 #if defined(__SSE2__)
@@ -150,9 +151,25 @@ void Matrix::transform_direction(Vector3d& v) const {
 
 void Matrix::transform_normal(Vector3f& n) const {
     const double x = n.x, y = n.y, z = n.z;
-    n = Vector3f(static_cast<float>(m[0] * x + m[4] * y + m[8] * z),
-                 static_cast<float>(m[1] * x + m[5] * y + m[9] * z),
-                 static_cast<float>(m[2] * x + m[6] * y + m[10] * z));
+    const Vector3d c0(m[0], m[1], m[2]), c1(m[4], m[5], m[6]), c2(m[8], m[9], m[10]);
+    const double s = c0.dot(c0);
+    const double near = 1e-12 * s;
+    const bool similar = std::fabs(c0.dot(c1)) <= near && std::fabs(c0.dot(c2)) <= near &&
+                         std::fabs(c1.dot(c2)) <= near && std::fabs(c1.dot(c1) - s) <= near &&
+                         std::fabs(c2.dot(c2) - s) <= near;
+    // A normal turns by the inverse transpose, c1 x c2, c2 x c0 and c0 x c1 over the determinant;
+    // where the matrix only turns, mirrors and scales evenly that is the matrix itself.
+    const Vector3d k0 = cross(c1, c2), k1 = cross(c2, c0), k2 = cross(c0, c1);
+    const double det = c0.dot(k0);
+    if (similar || det == 0.0 || !std::isfinite(det)) {
+        n = Vector3f(static_cast<float>(m[0] * x + m[4] * y + m[8] * z),
+                     static_cast<float>(m[1] * x + m[5] * y + m[9] * z),
+                     static_cast<float>(m[2] * x + m[6] * y + m[10] * z));
+    } else {
+        n = Vector3f(static_cast<float>((k0.x * x + k1.x * y + k2.x * z) / det),
+                     static_cast<float>((k0.y * x + k1.y * y + k2.y * z) / det),
+                     static_cast<float>((k0.z * x + k1.z * y + k2.z * z) / det));
+    }
     n.normalize();
 }
 

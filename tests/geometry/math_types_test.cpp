@@ -295,6 +295,43 @@ BOOST_AUTO_TEST_CASE(transformed_plane_moves_with_the_points) {
     BOOST_TEST(OpenGL::plane_distance(moved, m.transformed_point(Vector3d(3, 4, 2))) > 0.99);
 }
 
+// A face's normal stays square to the face however the matrix scales: by the inverse transpose,
+// which is the matrix itself where it turns, mirrors or scales evenly (those give the same bits).
+BOOST_AUTO_TEST_CASE(normals_stay_square_to_their_faces_under_uneven_scales) {
+    Matrix uneven;
+    uneven.rotate_degrees(30, 0, 0, 1);
+    uneven.scale(1, 3, 0.3);
+    Matrix mirrored;
+    mirrored.scale(-1, 3, 1);
+    Matrix even;
+    even.rotate_degrees(40, 0, 0.6, 0.8);
+    even.scale(-2, -2, -2);
+    const Vector3d a(1, 0, 0), b(0, 1, 0), c(0, 0, 1); // a face x + y + z = 1
+    for (const Matrix* m : {&uneven, &mirrored, &even}) {
+        Vector3f n(1, 1, 1);
+        n.normalize();
+        m->transform_normal(n);
+        const Vector3d pa = m->transformed_point(a), pb = m->transformed_point(b), pc = m->transformed_point(c);
+        const Vector3d face = OpenGL::cross(pb - pa, pc - pa);
+        const Vector3d nd(n.x, n.y, n.z);
+        BOOST_TEST(std::fabs(nd.dot(pb - pa)) < 1e-6);
+        BOOST_TEST(std::fabs(nd.dot(pc - pa)) < 1e-6);
+        // It points to the side the face's winding gives, the matrix's mirror included.
+        const double det = m->m[0] * (m->m[5] * m->m[10] - m->m[6] * m->m[9]) -
+                           m->m[4] * (m->m[1] * m->m[10] - m->m[2] * m->m[9]) +
+                           m->m[8] * (m->m[1] * m->m[6] - m->m[2] * m->m[5]);
+        BOOST_TEST(nd.dot(face) * (det > 0 ? 1 : -1) > 0);
+    }
+    // An even scale and turn: the matrix's own product, to the bit.
+    Vector3f n(0.6f, 0.0f, 0.8f);
+    even.transform_normal(n);
+    Vector3f want(static_cast<float>(even.m[0] * 0.6f + even.m[8] * 0.8f),
+                  static_cast<float>(even.m[1] * 0.6f + even.m[9] * 0.8f),
+                  static_cast<float>(even.m[2] * 0.6f + even.m[10] * 0.8f));
+    want.normalize();
+    BOOST_TEST((n.x == want.x && n.y == want.y && n.z == want.z));
+}
+
 BOOST_AUTO_TEST_CASE(zero_vectors_stay_zero_when_normalised) {
     Vector3d d(0, 0, 0);
     d.normalize();
