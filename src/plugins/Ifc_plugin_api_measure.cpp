@@ -102,11 +102,14 @@ Measure_State_Body full_body(Measurement& m) {
     return b;
 }
 
-// Copies the state into the buffer when it fits; the size either way, and 0 for a buffer
-// that would run past the memory of the program.
+// Copies the state into the buffer when it fits; the size either way (a buffer too
+// small is logged as a refused count), and 0 for a buffer that would run past the
+// memory of the program.
 std::int32_t hand_out(const Plugin& p, const char* function, const std::vector<std::uint8_t>& state,
                       void* buffer, std::uint32_t size) {
-    if (buffer != nullptr && size >= state.size()) {
+    if (buffer != nullptr && size < state.size()) {
+        state_room(p, function, buffer, size, state.size());
+    } else if (buffer != nullptr) {
         if (!output_room(p, function, buffer, state.size(), 1)) return 0;
         std::memcpy(buffer, state.data(), state.size());
     }
@@ -512,7 +515,7 @@ std::int32_t get_detailed_measure_state(PluginHolder* h, std::uint32_t index, vo
             if (into == nullptr || record == nullptr) return static_cast<std::int32_t>(state.size());
             if (!output_room(p, "get_detailed_measure_state", record, 1, sizeof *record)) return 0;
             *record = told;
-            if (n >= state.size() && output_room(p, "get_detailed_measure_state", into, state.size(), 1))
+            if (state_room(p, "get_detailed_measure_state", into, n, state.size()))
                 std::memcpy(into, state.data(), state.size());
             return 0;
         },
@@ -567,7 +570,7 @@ std::int32_t construct_measure_state(PluginHolder* h, const MeasureDescription* 
             const std::vector<std::uint8_t> state =
                 write_detailed_measure_state(current_header(*view, code), body);
             if (into == nullptr) return static_cast<std::int32_t>(state.size());
-            if (n >= state.size() && output_room(p, "construct_measure_state", into, state.size(), 1))
+            if (state_room(p, "construct_measure_state", into, n, state.size()))
                 std::memcpy(into, state.data(), state.size());
             return 0;
         },

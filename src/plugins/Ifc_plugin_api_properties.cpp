@@ -132,7 +132,9 @@ Ifc_Tree_Node* requested_set(const Plugin& p, const char* function, const Proper
         return sets[static_cast<std::size_t>(r->set_index)];
     if (p.container->find_object(r->id) != nullptr)
         log_refused_count(p, function, r->set_index,
-                          ("not a set of the object, which has " + std::to_string(sets.size()) + " sets").c_str(),
+                          ("not a set of the object, which has " +
+                           counted_noun(static_cast<std::int64_t>(sets.size()), "set", "sets"))
+                              .c_str(),
                           "pass a set_index get_property_sets gave for this object");
     return nullptr;
 }

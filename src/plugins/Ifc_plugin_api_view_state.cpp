@@ -403,14 +403,7 @@ std::int32_t get_view_state(PluginHolder* h, std::int32_t reserved, void* buffer
                 IfcRenderer* view = view_of(p);
                 p.view_state = view != nullptr ? build_view_state(p, *view) : std::vector<std::uint8_t>{};
             } else if (!p.view_state.empty()) {
-                const auto bytes = static_cast<std::int64_t>(p.view_state.size());
-                if (n < bytes)
-                    log_refused_count(
-                        p, "get_view_state", n,
-                        n < 0 ? "negative"
-                              : ("shorter than the state's " + std::to_string(bytes) + " bytes").c_str(),
-                        "pass the size the call with a null buffer answered, and a buffer that long");
-                else if (output_room(p, "get_view_state", out, static_cast<std::uint64_t>(bytes), 1))
+                if (state_room(p, "get_view_state", out, n, p.view_state.size()))
                     std::memcpy(out, p.view_state.data(), p.view_state.size());
             }
             return static_cast<std::int32_t>(p.view_state.size());

@@ -376,20 +376,11 @@ void PluginContainer::load_plugins() {
         }
         plugin_infos.push_back(std::move(info));
     }
-    // Failures of files no longer there are forgotten.
-    if (KV_config_list* failures = start_failures(options_.x64)) {
-        bool changed = false;
-        for (int i = failures->count() - 1; i >= 0; --i) {
-            const UnicodeString& entry = (*failures)[i];
-            if (std::none_of(plugin_infos.begin(), plugin_infos.end(), [&](const PluginInfo& p) {
-                    return entry.starts_with((p.dll_path + u"|").view());
-                })) {
-                failures->remove(i);
-                changed = true;
-            }
-        }
-        if (changed) store_plugin_failures(*main_config);
-    }
+    // Failures of files no longer there are forgotten, whichever copy of the program
+    // they lay beside.
+    if (KV_config_list* failures = start_failures(options_.x64);
+        failures != nullptr && forget_gone_start_failures(*failures))
+        store_plugin_failures(*main_config);
     add_plugin_help_items(*this);
     prepare_crash_texts();
     if (plugin_modules_loaded != nullptr) plugin_modules_loaded();
@@ -424,7 +415,7 @@ void PluginContainer::load_plugin(PluginInfo& info) {
     KV_config_list* failures = start_failures(options_.x64);
     if (identity && failures != nullptr) {
         bool changed = false;
-        info.start_failure = kept_start_failure(*failures, info.dll_path, *identity, changed);
+        info.start_failure = kept_start_failure(*failures, path, *identity, changed);
         if (changed) store_plugin_failures(*main_config);
         if (info.start_failure != start_failure_none) {
             info.state = state_failed_start;
@@ -442,10 +433,10 @@ void PluginContainer::load_plugin(PluginInfo& info) {
         std::fprintf(stderr, "Tessaline: plug-in %s failed to start%s%s\n", info.dll_path.to_utf8().c_str(),
                      why.is_empty() ? "" : ": ", why.to_utf8().c_str());
         if (!identity || failures == nullptr) return;
-        keep_start_failure(*failures, info.dll_path, *identity, start_failure_exception);
+        keep_start_failure(*failures, path, *identity, start_failure_exception);
         store_plugin_failures(*main_config);
     };
-    const Start_Marker_Scope starting(options_.x64, info.dll_path, identity);
+    const Start_Marker_Scope starting(options_.x64, path, identity);
     auto plugin = std::make_unique<Plugin>(*this);
     try {
         plugin->file_name = info.file_name;

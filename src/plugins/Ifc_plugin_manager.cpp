@@ -405,7 +405,10 @@ void Tfrm_plugin_manager::FormClose() {
         if (records[i].start_failure != plugin::start_failure_none &&
             list_[i].start_failure == plugin::start_failure_none) {
             records[i].start_failure = plugin::start_failure_none;
-            if (failures != nullptr) retried = plugin::forget_start_failure(*failures, records[i].dll_path) || retried;
+            if (failures != nullptr)
+                retried =
+                    plugin::forget_start_failure(*failures, records[i].folder + u"/" + records[i].dll_path) ||
+                    retried;
         }
     }
     if (main_config == nullptr) return;

@@ -204,6 +204,24 @@ bool list_room(const Plugin& p, const char* function, void* out, std::int64_t ma
     return output_room(p, function, out, static_cast<std::uint64_t>(max), record_size);
 }
 
+std::string counted_noun(std::int64_t count, const char* one, const char* many) {
+    return std::to_string(count) + " " + (count == 1 ? one : many);
+}
+
+bool state_room(const Plugin& p, const char* function, void* out, std::int64_t size, std::uint64_t bytes) {
+    if (out == nullptr) return true;
+    if (size < 0 || static_cast<std::uint64_t>(size) < bytes) {
+        const std::string why = size < 0
+                                    ? std::string("negative")
+                                    : "shorter than the state's " +
+                                          counted_noun(static_cast<std::int64_t>(bytes), "byte", "bytes");
+        log_refused_count(p, function, size, why.c_str(),
+                          "pass the size the call with a null buffer answered, and a buffer that long");
+        return false;
+    }
+    return output_room(p, function, out, bytes, 1);
+}
+
 bool output_room(const Plugin& p, const char* function, void* out, std::uint64_t count,
                  std::size_t record_size) {
     if (out == nullptr || count == 0) return true;
@@ -234,7 +252,7 @@ bool counted_named_records(const Plugin& p, const char* function, const char* ar
     }
     if (count > limit) {
         log_refused_count(p, function, count, ("at most " + std::to_string(limit)).c_str(),
-                          ("pass at most " + std::to_string(limit) + " records").c_str());
+                          ("pass at most " + counted_noun(limit, "record", "records")).c_str());
         return false;
     }
     if (data == nullptr) {

@@ -376,7 +376,7 @@ TESSALINE_API void set_measure_type(PluginHolder* handle, std::int32_t code, std
 
 // Measurement states: little-endian bytes (a 53-byte header, then the elements).
 // The getters answer the size (a null buffer only asks); a buffer too small is
-// left alone. The readers take the state's length: a state cut short, too long,
+// left alone and logged as a refused count. The readers take the state's length: a state cut short, too long,
 // of another version or counting more than it holds is refused and nothing
 // changes (set_measure_state then answers null, else the end of the state).
 // Restoring changes the units, density and rounding the view shows; the user's
@@ -414,10 +414,11 @@ TESSALINE_API std::uint8_t file_was_added(PluginHolder* handle);
 
 // The look of the 3D view as one state (little-endian bytes, the same in every
 // build). get_view_state with a null buffer builds the plug-in's state anew; with
-// a buffer it copies the one built when it fits; the length either way (0 before
-// any). set_view_state reads size bytes and applies them; a state of another
-// version, cut inside one of its parts or longer than its parts is refused and
-// changes nothing. The second argument is not used.
+// a buffer it copies the one built when it fits (a buffer too small is left alone
+// and logged as a refused count); the length either way (0 before any).
+// set_view_state reads size bytes and applies them; a state of another version,
+// cut inside one of its parts or longer than its parts is refused and changes
+// nothing. The second argument is not used.
 TESSALINE_API std::int32_t get_view_state(PluginHolder* handle, std::int32_t reserved, void* buffer,
                                           std::int32_t size);
 TESSALINE_API void set_view_state(PluginHolder* handle, std::int32_t reserved, const void* state,

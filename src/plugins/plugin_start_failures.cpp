@@ -100,6 +100,17 @@ bool forget_start_failure(KV_config_list& list, const UnicodeString& dll_path) {
     return remove_entries(list, dll_path.to_utf8(), nullptr, nullptr);
 }
 
+bool forget_gone_start_failures(KV_config_list& list) {
+    bool removed = false;
+    for (int i = list.count() - 1; i >= 0; --i) {
+        const std::optional<Failure_Entry> entry = parse_entry(list[i].to_utf8());
+        if (entry && file_identity(UnicodeString::from_utf8(entry->path))) continue;
+        list.remove(i);
+        removed = true;
+    }
+    return removed;
+}
+
 std::string start_marker_text(const Start_Marker& marker) {
     std::string text = std::string(marker.x64 ? "x64" : "plain") + "|" +
                        entry_text(marker.dll_path.to_utf8(), marker.identity, start_failure_ended) + "\n";

@@ -1,5 +1,7 @@
-// Plug-ins whose start failed: the settings keep each such file by its path and its
-// identity (size and modification time), so that the next starts do not open it
+// Plug-ins whose start failed: the settings keep each such file by its own path (the
+// folder it lies in and its name, so that copies of the program in other folders,
+// sharing the settings, neither take nor drop each other's) and its identity (size
+// and modification time), so that the next starts do not open it
 // again until the user enables it or a new version of the file lies there. A start
 // that ends the program (a crash in the plug-in's start-up code) is found at the
 // next start by the marker the loader writes before it opens a file. Each copy of
@@ -46,6 +48,8 @@ void keep_start_failure(KV_config_list& list, const UnicodeString& dll_path, con
                         std::int32_t reason);
 // Forgets every entry of dll_path; true when one went.
 bool forget_start_failure(KV_config_list& list, const UnicodeString& dll_path);
+// Forgets the entries whose file is gone (and damaged ones); true when one went.
+bool forget_gone_start_failures(KV_config_list& list);
 
 // The marker of a start in progress: which settings list and which file, and the
 // process that starts it (a zero id for a marker that names none).

@@ -9,6 +9,7 @@
 #include "../trees/group_tree_fixtures.h"
 
 #include "model/product/ifc_tree_node.h"
+#include "plugins/detail/counted_input.h"
 #include "plugins/plugin_api.h"
 
 #include "step/generated/ifc_entity_types.h"
@@ -188,21 +189,43 @@ std::string property_text(plugin::PluginHolder* h, std::uint64_t id) {
     return out;
 }
 
+// A count in a log line reads right for one and for many.
+BOOST_AUTO_TEST_CASE(a_logged_count_takes_its_noun_for_one_or_many) {
+    const struct {
+        std::int64_t count;
+        const char* one;
+        const char* many;
+        const char* text;
+    } cases[] = {
+        {1, "set", "sets", "1 set"},       {2, "set", "sets", "2 sets"},
+        {0, "set", "sets", "0 sets"},      {1, "byte", "bytes", "1 byte"},
+        {61, "byte", "bytes", "61 bytes"}, {26, "record", "records", "26 records"},
+    };
+    for (const auto& c : cases)
+        BOOST_TEST(plugin::counted_noun(c.count, c.one, c.many) == c.text);
+}
+
 // A set index that is not one of the object's sets answers 0, as an empty set does,
 // and says so in the action log (and to the author on standard error); so does a
 // null request. An object that is gone answers 0 without a line.
 BOOST_AUTO_TEST_CASE(a_set_index_not_of_the_objects_sets_answers_0_and_is_logged) {
     Sample_House s;
     plugin::PluginHolder* h = s.handle();
-    std::uint64_t id = 0;
-    std::int32_t count = 0;
-    for (Smp_Node* n = s.model.tree.first(); n != nullptr && count == 0; n = n->next()) {
+    // An object with one set and one with several: the line counts "1 set", "2 sets".
+    std::uint64_t one_id = 0, many_id = 0;
+    std::int32_t many = 0;
+    for (Smp_Node* n = s.model.tree.first(); n != nullptr && (one_id == 0 || many_id == 0); n = n->next()) {
         const auto* node = static_cast<Ifc_Tree_Node*>(n);
         if (!node->has_product()) continue;
-        id = node->get_object_id();
-        count = get_property_sets(h, id, nullptr, 0);
+        const std::int32_t count = get_property_sets(h, node->get_object_id(), nullptr, 0);
+        if (count == 1 && one_id == 0) one_id = node->get_object_id();
+        if (count > 1 && many_id == 0) {
+            many_id = node->get_object_id();
+            many = count;
+        }
     }
-    BOOST_TEST_REQUIRE(count > 0);
+    BOOST_TEST_REQUIRE(one_id != 0u);
+    BOOST_TEST_REQUIRE(many_id != 0u);
     // The action log is read (and emptied) once per call.
     const auto newest_action = [] {
         UnicodeString actions;
@@ -214,18 +237,23 @@ BOOST_AUTO_TEST_CASE(a_set_index_not_of_the_objects_sets_answers_0_and_is_logged
         const std::string action = newest_action();
         BOOST_TEST(action.find(part) != std::string::npos, action);
     };
-    const std::string sets = std::to_string(count);
-    for (const std::int32_t set_index : {count, -1}) {
-        const std::string why =
-            " count " + std::to_string(set_index) + " (not a set of the object, which has " + sets + " sets)";
-        const plugin::Property_Request request{id, set_index};
-        BOOST_TEST(get_properties(h, &request, nullptr, 0) == 0);
-        logged("selection_watch.so: get_properties" + why);
-        BOOST_TEST(get_properties2(h, &request, nullptr, 0) == 0);
-        logged("get_properties2" + why);
-        BOOST_TEST(get_properties3(h, &request, nullptr, 0) == 0);
-        logged("get_properties3" + why);
-    }
+    const struct {
+        std::uint64_t id;
+        std::int32_t count;
+        std::string sets;
+    } objects[] = {{one_id, 1, "1 set"}, {many_id, many, std::to_string(many) + " sets"}};
+    for (const auto& o : objects)
+        for (const std::int32_t set_index : {o.count, -1}) {
+            const std::string why = " count " + std::to_string(set_index) +
+                                    " (not a set of the object, which has " + o.sets + ")";
+            const plugin::Property_Request request{o.id, set_index};
+            BOOST_TEST(get_properties(h, &request, nullptr, 0) == 0);
+            logged("selection_watch.so: get_properties" + why);
+            BOOST_TEST(get_properties2(h, &request, nullptr, 0) == 0);
+            logged("get_properties2" + why);
+            BOOST_TEST(get_properties3(h, &request, nullptr, 0) == 0);
+            logged("get_properties3" + why);
+        }
     BOOST_TEST(get_properties2(h, nullptr, nullptr, 0) == 0);
     logged("get_properties2 (no request)");
     const plugin::Property_Request gone{0x5eed5eed5eedull, 0};

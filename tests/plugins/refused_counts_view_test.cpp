@@ -8,6 +8,7 @@
 #include "plugins/plugin_api.h"
 #include "plugins/plugin_api_geometry.h"
 #include "plugins/plugin_container_files.h"
+#include "plugins/plugin_measure.h"
 #include "services/Error_report.h"
 #include "step/generated/ifc_entity_types.h"
 
@@ -258,6 +259,54 @@ BOOST_AUTO_TEST_CASE(wrong_counts_answer_the_error_answer_and_are_logged_with_th
     BOOST_TEST(action_log().find("at most 26") != std::string::npos);
     select_many(h, &wall_id, 1, 1);
     BOOST_TEST(wall->is_selected());
+}
+
+// The getters that copy a whole state or nothing, given a buffer one byte short of the
+// state: nothing is written, and each logs the same refusal with the size to pass.
+BOOST_AUTO_TEST_CASE(a_state_getter_given_a_buffer_too_small_logs_what_to_pass) {
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    plugin::PluginHolder* h = w.handle();
+    const std::uint64_t wall_id = w.first_of(IfcWall)->get_object_id();
+    struct State_Getter {
+        const char* function;
+        // The state's size (the call with a null buffer), and the call into buffer of size bytes.
+        std::function<std::int32_t(plugin::PluginHolder*, std::uint64_t id, void* buffer, std::uint32_t size)>
+            call;
+    };
+    const State_Getter getters[] = {
+        {"get_view_state",
+         [](plugin::PluginHolder* p, std::uint64_t, void* b, std::uint32_t n) {
+             return get_view_state(p, 0, b, static_cast<std::int32_t>(n));
+         }},
+        {"get_measure_state", [](plugin::PluginHolder* p, std::uint64_t, void* b,
+                                 std::uint32_t n) { return get_measure_state(p, b, n); }},
+        {"construct_measure_state",
+         [](plugin::PluginHolder* p, std::uint64_t id, void* b, std::uint32_t n) {
+             plugin::MeasureDescription d{};
+             d.object_id = id;
+             return construct_measure_state(p, &d, b, n);
+         }},
+    };
+    for (const State_Getter& g : getters) {
+        BOOST_TEST_CONTEXT(g.function) {
+            const std::int32_t size = g.call(h, wall_id, nullptr, 0);
+            BOOST_TEST_REQUIRE(size > 1);
+            std::vector<std::uint8_t> buffer(static_cast<std::size_t>(size), 0x5a);
+            action_log();
+            g.call(h, wall_id, buffer.data(), static_cast<std::uint32_t>(size - 1));
+            BOOST_TEST(std::all_of(buffer.begin(), buffer.end(), [](std::uint8_t b) { return b == 0x5a; }));
+            const std::string log = action_log();
+            const std::string line = std::string(g.function) + " count " + std::to_string(size - 1) +
+                                     " (shorter than the state's " + std::to_string(size) +
+                                     " bytes): pass the size the call with a null buffer answered, and a "
+                                     "buffer that long";
+            BOOST_TEST(log.find("selection_watch.so: " + line) != std::string::npos, log);
+            // A buffer of the size answered takes the state, without a word.
+            g.call(h, wall_id, buffer.data(), static_cast<std::uint32_t>(size));
+            BOOST_TEST(action_log().find("plugin call refused") == std::string::npos);
+        }
+    }
 }
 
 BOOST_AUTO_TEST_CASE(a_refused_count_and_a_foreign_handle_tell_the_author_on_standard_error_what_to_pass) {

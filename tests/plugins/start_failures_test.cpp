@@ -234,7 +234,8 @@ BOOST_DATA_TEST_CASE(a_plugin_whose_start_throws_is_held_back_until_it_changes, 
     {
         Ifc_Config stored(UnicodeString::from_utf8(settings.folder.file("main.cfg")));
         BOOST_TEST_REQUIRE(stored.plugins_failed.count() == 1);
-        BOOST_TEST(stored.plugins_failed[0].starts_with(u"failing.so|"));
+        BOOST_TEST(stored.plugins_failed[0].starts_with((folder.text() + u"/plugins/failing.so|").view()),
+                   stored.plugins_failed[0].to_utf8() + " " + folder.text().to_utf8());
     }
     BOOST_TEST(!fs::exists(settings.marker()));
 
@@ -274,8 +275,8 @@ BOOST_AUTO_TEST_CASE(a_start_that_ended_the_program_holds_that_file_back) {
     const std::optional<plugin::File_Identity> good =
         plugin::file_identity(folder.text() + u"/plugins/good.so");
     BOOST_TEST_REQUIRE(good.has_value());
-    BOOST_TEST_REQUIRE(
-        plugin::write_start_marker(UnicodeString::from_utf8(settings.marker()), {false, u"good.so", *good}));
+    BOOST_TEST_REQUIRE(plugin::write_start_marker(UnicodeString::from_utf8(settings.marker()),
+                                                  {false, folder.text() + u"/plugins/good.so", *good}));
     const Start crashed = start(folder, "good.so");
     BOOST_TEST(crashed.info.state == plugin::state_failed_start);
     BOOST_TEST(crashed.info.start_failure == plugin::start_failure_ended);
@@ -284,15 +285,45 @@ BOOST_AUTO_TEST_CASE(a_start_that_ended_the_program_holds_that_file_back) {
 
     plugin::File_Identity changed = *good;
     ++changed.modified_ns;
+    BOOST_TEST_REQUIRE(plugin::write_start_marker(UnicodeString::from_utf8(settings.marker()),
+                                                  {false, folder.text() + u"/plugins/old.so", changed}));
+    settings.restart();
+    BOOST_TEST(start(folder, "old.so").info.state == plugin::state_loaded);
     BOOST_TEST_REQUIRE(
-        plugin::write_start_marker(UnicodeString::from_utf8(settings.marker()), {false, u"old.so", changed}));
+        plugin::write_start_marker(UnicodeString::from_utf8(settings.marker()),
+                                   {true, folder.text() + u"/plugins/old.so",
+                                    *plugin::file_identity(folder.text() + u"/plugins/old.so")}));
     settings.restart();
     BOOST_TEST(start(folder, "old.so").info.state == plugin::state_loaded);
-    BOOST_TEST_REQUIRE(plugin::write_start_marker(
-        UnicodeString::from_utf8(settings.marker()),
-        {true, u"old.so", *plugin::file_identity(folder.text() + u"/plugins/old.so")}));
+}
+
+// Two copies of the program in two folders share the settings: a start of one copy that
+// ended the program holds that copy's file back, at its next start too, whichever copy
+// starts in between; the other copy's file of the same name loads.
+BOOST_AUTO_TEST_CASE(a_failed_start_holds_its_file_back_whichever_copy_starts_next) {
+    Program_Folder first, second;
+    File_Settings settings;
+    install(first, "good_plugin", "good.so");
+    install(second, "good_plugin", "good.so");
+    const UnicodeString crashed = second.text() + u"/plugins/good.so";
+    BOOST_TEST_REQUIRE(plugin::write_start_marker(UnicodeString::from_utf8(settings.marker()),
+                                                  {false, crashed, *plugin::file_identity(crashed)}));
+    const Start other = start(first, "good.so");
+    BOOST_TEST(other.info.state == plugin::state_loaded);
+    BOOST_TEST(settings.settings->plugins_failed.count() == 1);
+    for (int again = 0; again < 2; ++again) {
+        BOOST_TEST_CONTEXT("start " << again) {
+            settings.restart();
+            const Start own = start(second, "good.so");
+            BOOST_TEST(own.info.state == plugin::state_failed_start);
+            BOOST_TEST(own.info.start_failure == plugin::start_failure_ended);
+            BOOST_TEST(start(first, "good.so").info.state == plugin::state_loaded);
+        }
+    }
+    // A new build of the file in that copy's folder is tried again.
+    touch_later(second.plugins() / "good.so");
     settings.restart();
-    BOOST_TEST(start(folder, "old.so").info.state == plugin::state_loaded);
+    BOOST_TEST(start(second, "good.so").info.state == plugin::state_loaded);
 }
 
 // The manager shows a held-back plug-in unticked with why; ticking it has the next
@@ -304,9 +335,10 @@ BOOST_AUTO_TEST_CASE(the_manager_shows_a_held_back_plugin_and_ticking_it_has_it_
     Program_Folder folder;
     File_Settings settings;
     install(folder, "good_plugin", "good.so");
-    BOOST_TEST_REQUIRE(plugin::write_start_marker(
-        UnicodeString::from_utf8(settings.marker()),
-        {false, u"good.so", *plugin::file_identity(folder.text() + u"/plugins/good.so")}));
+    BOOST_TEST_REQUIRE(
+        plugin::write_start_marker(UnicodeString::from_utf8(settings.marker()),
+                                   {false, folder.text() + u"/plugins/good.so",
+                                    *plugin::file_identity(folder.text() + u"/plugins/good.so")}));
     {
         PluginContainer c(nullptr, folder.options());
         c.load_plugins();

@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <limits>
+#include <string>
 
 namespace plugin {
 
@@ -22,6 +23,9 @@ class PluginHolder;
 bool readable_memory(const void* data, std::uint64_t bytes);
 // The same for memory this process may write (a read-only page is no room).
 bool writable_memory(void* data, std::uint64_t bytes);
+
+// A count with its noun for a log line: "1 set", "0 sets", "2 sets" (one, many).
+std::string counted_noun(std::int64_t count, const char* one, const char* many);
 
 // Logs "plugin call refused" with the plug-in's file name, the function, the
 // count, why and what to pass instead (advice; null: the count of the array's
@@ -90,5 +94,12 @@ template <typename T> bool list_room(const Plugin& p, const char* function, T* o
 // exports that write what they have into a buffer of a size the plug-in names.
 bool output_room(const Plugin& p, const char* function, void* out, std::uint64_t count,
                  std::size_t record_size);
+
+// True when a state of bytes bytes may be copied into the buffer at out of size
+// bytes the plug-in names (a null buffer: true, nothing is copied). A size below
+// the state's is refused as a count ("shorter than the state's 40 bytes", with
+// what to pass) and answers false, as is room past the memory of the program.
+// For the getters that copy a whole state or nothing.
+bool state_room(const Plugin& p, const char* function, void* out, std::int64_t size, std::uint64_t bytes);
 
 } // namespace plugin
