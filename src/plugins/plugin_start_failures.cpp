@@ -3,8 +3,10 @@
 #include "platform/files.h"
 
 #include <charconv>
+#include <filesystem>
 #include <string>
 #include <string_view>
+#include <system_error>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -50,13 +52,31 @@ std::string entry_text(const std::string& path, const File_Identity& identity, s
            std::to_string(reason);
 }
 
-// Every entry of that path (and every damaged one) goes; true when one went.
+// The key an entry is kept and found by: the canonical path (links resolved, "." and ".." and
+// doubled slashes gone), so that one file reached through a link or a longer way is one entry;
+// the lexically normal path of a file that is gone. Entries of older versions name the file
+// alone (no folder): such a name is kept as it stands, never resolved against the folder the
+// program happens to run in, and so matches no path the loader builds.
+std::string path_key(const std::string& path) {
+    if (path.find('/') == std::string::npos) return path;
+    std::error_code error;
+    const std::filesystem::path given(path);
+    std::filesystem::path key = std::filesystem::canonical(given, error);
+    if (error) key = given.lexically_normal();
+    std::string text = key.string();
+    // "/a/b/" normalises with its slash; the file's path has none.
+    if (text.size() > 1 && text.back() == '/') text.pop_back();
+    return text;
+}
+
+// Every entry of that path (and every damaged one) goes; true when one went. path is a key
+// (path_key); entries written before keys were canonical are compared by their key too.
 bool remove_entries(KV_config_list& list, const std::string& path, const File_Identity* keep,
                     std::int32_t* kept_reason) {
     bool removed = false;
     for (int i = list.count() - 1; i >= 0; --i) {
         const std::optional<Failure_Entry> entry = parse_entry(list[i].to_utf8());
-        if (entry && entry->path != path) continue;
+        if (entry && entry->path != path && path_key(entry->path) != path) continue;
         if (entry && keep != nullptr && entry->identity == *keep) {
             *kept_reason = entry->reason;
             continue;
@@ -85,19 +105,19 @@ std::optional<File_Identity> file_identity(const UnicodeString& path) {
 std::int32_t kept_start_failure(KV_config_list& list, const UnicodeString& dll_path,
                                 const File_Identity& identity, bool& changed) {
     std::int32_t reason = start_failure_none;
-    changed = remove_entries(list, dll_path.to_utf8(), &identity, &reason);
+    changed = remove_entries(list, path_key(dll_path.to_utf8()), &identity, &reason);
     return reason;
 }
 
 void keep_start_failure(KV_config_list& list, const UnicodeString& dll_path, const File_Identity& identity,
                         std::int32_t reason) {
-    const std::string path = dll_path.to_utf8();
+    const std::string path = path_key(dll_path.to_utf8());
     remove_entries(list, path, nullptr, nullptr);
     list.add(UnicodeString::from_utf8(entry_text(path, identity, reason)));
 }
 
 bool forget_start_failure(KV_config_list& list, const UnicodeString& dll_path) {
-    return remove_entries(list, dll_path.to_utf8(), nullptr, nullptr);
+    return remove_entries(list, path_key(dll_path.to_utf8()), nullptr, nullptr);
 }
 
 bool forget_gone_start_failures(KV_config_list& list) {

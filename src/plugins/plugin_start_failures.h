@@ -1,6 +1,7 @@
 // Plug-ins whose start failed: the settings keep each such file by its own path (the
 // folder it lies in and its name, so that copies of the program in other folders,
-// sharing the settings, neither take nor drop each other's) and its identity (size
+// sharing the settings, neither take nor drop each other's; canonical, so that the same
+// file reached through a link, "..", or a doubled slash is one) and its identity (size
 // and modification time), so that the next starts do not open it
 // again until the user enables it or a new version of the file lies there. A start
 // that ends the program (a crash in the plug-in's start-up code) is found at the
@@ -38,12 +39,15 @@ struct File_Identity {
 // none when it cannot be read.
 std::optional<File_Identity> file_identity(const UnicodeString& path);
 
+// Paths are compared by their canonical form (links resolved; the lexically normal one for a
+// file that is gone), entries kept before by the path as the loader built it included; a bare
+// file name (an entry of older versions) only matches itself.
 // The reason kept for dll_path with this identity, or start_failure_none. Entries
 // of dll_path with another identity go: a new version of the file is tried again.
 // Answers whether the list changed in changed.
 std::int32_t kept_start_failure(KV_config_list& list, const UnicodeString& dll_path,
                                 const File_Identity& identity, bool& changed);
-// Keeps the failure of dll_path (replacing any earlier entry of it).
+// Keeps the failure of dll_path by its canonical path (replacing any earlier entry of it).
 void keep_start_failure(KV_config_list& list, const UnicodeString& dll_path, const File_Identity& identity,
                         std::int32_t reason);
 // Forgets every entry of dll_path; true when one went.

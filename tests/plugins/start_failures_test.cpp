@@ -19,6 +19,7 @@
 #include <algorithm>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -55,8 +56,8 @@ struct Start {
     std::string actions;
     std::size_t loaded = 0;
 };
-Start start(const Program_Folder& folder, const char* file) {
-    PluginContainer c(nullptr, folder.options());
+Start start(const plugin::Host_Options& options, const char* file) {
+    PluginContainer c(nullptr, options);
     c.load_plugins();
     Start s;
     s.loaded = c.loaded().size();
@@ -67,6 +68,9 @@ Start start(const Program_Folder& folder, const char* file) {
     s.actions = text;
     c.unload_all();
     return s;
+}
+Start start(const Program_Folder& folder, const char* file) {
+    return start(folder.options(), file);
 }
 
 void touch_later(const fs::path& file) {
@@ -106,6 +110,68 @@ BOOST_AUTO_TEST_CASE(a_kept_failure_is_found_by_path_and_identity_only) {
     BOOST_TEST(plugin::forget_start_failure(list, u"a.so"));
     BOOST_TEST(!plugin::forget_start_failure(list, u"a.so"));
     BOOST_TEST(list.count() == 1);
+}
+
+// One file named in several ways: through a link to its folder, with "..", with doubled
+// slashes, and a file that is gone by its lexically normal path. A failure kept by one
+// name is found, replaced and forgotten by the others.
+struct Named_Twice {
+    const char* name;
+    const char* kept;  // below the folder; "link/" is a link to the folder itself
+    const char* asked; // below the folder
+};
+std::ostream& operator<<(std::ostream& out, const Named_Twice& row) {
+    return out << row.name;
+}
+const Named_Twice named_twice[] = {
+    {"through a link to its folder", "link/plugins/a.so", "plugins/a.so"},
+    {"asked through the link", "plugins/a.so", "link/plugins/a.so"},
+    {"through a link to the file", "plugins/b.so", "plugins/a.so"},
+    {"with ..", "plugins/../plugins/a.so", "plugins/a.so"},
+    {"with . and doubled slashes", "plugins//./a.so", "plugins/a.so"},
+    {"gone, with ..", "plugins/sub/../gone.so", "plugins/gone.so"},
+    {"gone, through the link with ..", "link/plugins/../plugins/gone.so", "link/plugins/gone.so"},
+};
+
+BOOST_DATA_TEST_CASE(a_file_named_another_way_is_the_same_entry, bdata::make(named_twice), row) {
+    Test_Folder folder;
+    fs::create_directories(folder.path / "plugins");
+    std::ofstream(folder.path / "plugins" / "a.so") << "x";
+    fs::create_directory_symlink(folder.path, folder.path / "link");
+    fs::create_symlink("a.so", folder.path / "plugins" / "b.so");
+    const UnicodeString base = folder.text() + u"/";
+    const UnicodeString kept = base + UnicodeString::from_utf8(row.kept);
+    const UnicodeString asked = base + UnicodeString::from_utf8(row.asked);
+    KV_config_list list;
+    plugin::keep_start_failure(list, kept, one, plugin::start_failure_exception);
+    bool changed = false;
+    BOOST_TEST(plugin::kept_start_failure(list, asked, one, changed) == plugin::start_failure_exception);
+    BOOST_TEST(!changed);
+    plugin::keep_start_failure(list, asked, one, plugin::start_failure_ended);
+    BOOST_TEST(list.count() == 1);
+    BOOST_TEST(plugin::kept_start_failure(list, kept, one, changed) == plugin::start_failure_ended);
+    BOOST_TEST(plugin::forget_start_failure(list, kept));
+    BOOST_TEST(list.count() == 0);
+}
+
+// Entries as earlier versions wrote them: by the path as the loader built it (a link in it)
+// they are found by the file's canonical path; by the file's name alone they match no path,
+// and the file is tried once more.
+BOOST_AUTO_TEST_CASE(entries_of_earlier_versions_read_as_before) {
+    Test_Folder folder;
+    fs::create_directories(folder.path / "plugins");
+    std::ofstream(folder.path / "plugins" / "a.so") << "x";
+    fs::create_directory_symlink(folder.path, folder.path / "link");
+    const UnicodeString file = folder.text() + u"/plugins/a.so";
+    KV_config_list list;
+    list.add(folder.text() + u"/link/plugins/a.so|100|5|2");
+    bool changed = false;
+    BOOST_TEST(plugin::kept_start_failure(list, file, one, changed) == plugin::start_failure_ended);
+    BOOST_TEST(!changed);
+    KV_config_list by_name;
+    by_name.add(u"a.so|100|5|1");
+    BOOST_TEST(plugin::kept_start_failure(by_name, file, one, changed) == plugin::start_failure_none);
+    BOOST_TEST(by_name.count() == 1);
 }
 
 BOOST_AUTO_TEST_CASE(a_marker_reads_back_and_a_damaged_one_reads_as_none) {
@@ -324,6 +390,24 @@ BOOST_AUTO_TEST_CASE(a_failed_start_holds_its_file_back_whichever_copy_starts_ne
     touch_later(second.plugins() / "good.so");
     settings.restart();
     BOOST_TEST(start(second, "good.so").info.state == plugin::state_loaded);
+}
+
+// The program started through a link to its folder keeps a failed start by the file itself:
+// started from the folder's own path, it holds the file back as well.
+BOOST_AUTO_TEST_CASE(a_failed_start_through_a_linked_folder_holds_the_file_back) {
+    Program_Folder folder;
+    File_Settings settings;
+    install(folder, "failing_plugin", "failing.so");
+    Test_Folder links;
+    fs::create_directory_symlink(folder.path, links.path / "program");
+    plugin::Host_Options linked = folder.options();
+    linked.program_folder = links.text() + u"/program";
+    const Start first = start(linked, "failing.so");
+    BOOST_TEST(first.info.start_failure == plugin::start_failure_exception);
+    settings.restart();
+    const Start second = start(folder, "failing.so");
+    BOOST_TEST(second.info.state == plugin::state_failed_start);
+    BOOST_TEST(settings.settings->plugins_failed.count() == 1);
 }
 
 // The manager shows a held-back plug-in unticked with why; ticking it has the next
