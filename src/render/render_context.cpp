@@ -81,7 +81,12 @@ void Render::set_fixed_state() {
     glDisable(GL_STENCIL_TEST);
     glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
     glShadeModel(GL_FLAT);
-    glEnable(GL_RESCALE_NORMAL);
+    // The fixed-function lighting (the fallback without shaders) takes its normals through the
+    // modelview: rescaling them keeps them of unit length under an even scale only, and a shared
+    // item placed by an operator that scales unevenly (1, 3, 0.3) came out lit too bright or too
+    // dark. Normalizing costs a square root a corner and is right under any matrix; the shaders
+    // normalize their own and are not touched by it.
+    glEnable(GL_NORMALIZE);
     glDisable(GL_CULL_FACE);
     glCullFace(GL_BACK);
     glEnable(GL_BLEND);
