@@ -6,11 +6,14 @@ Revit export in feet or a georeferenced site: a site whose placement lies --offs
 map, each 1 ft square and 2 ft high, in a row 2 ft apart. Every wall carries its length, area and
 volume in an element quantity and a property of its length, all in the file's units.
 
---unit foot, inch, mm or m; --schema IFC2X3 or IFC4 (IFC4 adds an IfcMapConversion with
+--unit foot, inch, yard, mile, mm or m; --length-only leaves the area and volume units out of the
+assignment (the file's areas and volumes are then in the square and cube of its length unit, as the
+walls' quantities are written); --schema IFC2X3 or IFC4 (IFC4 adds an IfcMapConversion with
 --eastings/--northings, in metres); --true-north DEG turns the context's true north.
 
 Usage: make_units.py OUT.ifc [--unit foot] [--schema IFC4] [--offset X,Y,Z] [--turn DEG]
                              [--true-north DEG] [--copies N] [--eastings M] [--northings M] [--stray]
+                             [--length-only]
 """
 
 import argparse
@@ -18,7 +21,7 @@ import math
 
 from step_writer import step_text, Writer as Step_Writer
 
-UNIT_METRES = {"foot": 0.3048, "inch": 0.0254, "mm": 0.001, "m": 1.0}
+UNIT_METRES = {"foot": 0.3048, "inch": 0.0254, "yard": 0.9144, "mile": 1609.344, "mm": 0.001, "m": 1.0}
 FOOT = 0.3048
 
 
@@ -45,7 +48,7 @@ class Writer(Step_Writer):
         return self.add("IFCCARTESIANPOINT((%s,%s,%s))" % (self.length(x), self.length(y), self.length(z)))
 
 
-def units(w, unit):
+def units(w, unit, length_only=False):
     dims = w.add("IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0)")
     area_dims = w.add("IFCDIMENSIONALEXPONENTS(2,0,0,0,0,0,0)")
     volume_dims = w.add("IFCDIMENSIONALEXPONENTS(3,0,0,0,0,0,0)")
@@ -58,7 +61,7 @@ def units(w, unit):
     elif unit == "mm":
         out = [w.add("IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.)"), square, cubic]
     else:
-        name = {"foot": "FOOT", "inch": "INCH"}[unit]
+        name = {"foot": "FOOT", "inch": "INCH", "yard": "YARD", "mile": "MILE"}[unit]
         f = UNIT_METRES[unit]
         m = w.add("IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(%s),#%d)" % (real(f), metre))
         out.append(w.add("IFCCONVERSIONBASEDUNIT(#%d,.LENGTHUNIT.,'%s',#%d)" % (dims, name, m)))
@@ -66,6 +69,8 @@ def units(w, unit):
         out.append(w.add("IFCCONVERSIONBASEDUNIT(#%d,.AREAUNIT.,'SQUARE %s',#%d)" % (area_dims, name, am)))
         vm = w.add("IFCMEASUREWITHUNIT(IFCVOLUMEMEASURE(%s),#%d)" % (real(f * f * f), cubic))
         out.append(w.add("IFCCONVERSIONBASEDUNIT(#%d,.VOLUMEUNIT.,'CUBIC %s',#%d)" % (volume_dims, name, vm)))
+    if length_only:
+        out = out[:1]
     radian = w.add("IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.)")
     am = w.add("IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(0.017453292519943295),#%d)" % radian)
     degree = w.add("IFCCONVERSIONBASEDUNIT(#%d,.PLANEANGLEUNIT.,'DEGREE',#%d)" % (
@@ -98,6 +103,8 @@ def main():
     parser.add_argument("--copies", type=int, default=3)
     parser.add_argument("--eastings", type=float, default=None)
     parser.add_argument("--northings", type=float, default=0.0)
+    parser.add_argument("--length-only", action="store_true",
+                        help="no area or volume unit in the assignment")
     parser.add_argument("--stray", action="store_true",
                         help="adds a 1 ft marker at the file's origin, outside the site's placement")
     args = parser.parse_args()
@@ -112,7 +119,7 @@ def main():
                                              real(math.cos(math.radians(args.true_north)))))
     context = w.add("IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#%d,#%d)" % (world, north))
     body = w.add("IFCGEOMETRICREPRESENTATIONSUBCONTEXT('Body','Model',*,*,*,*,#%d,$,.MODEL_VIEW.,$)" % context)
-    unit_assignment = units(w, args.unit)
+    unit_assignment = units(w, args.unit, args.length_only)
     project = w.add("IFCPROJECT(%s,$,'Units %s',$,$,$,$,(#%d),#%d)" % (
         w.gid(), args.unit, context, unit_assignment))
     if args.schema == "IFC4" and args.eastings is not None:

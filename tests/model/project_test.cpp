@@ -103,6 +103,12 @@ constexpr const char* foot_records =
 constexpr const char* inch_records =
     "#1=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#2=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.0254),#1);\n"
     "#3=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n#4=IFCCONVERSIONBASEDUNIT(#3,.LENGTHUNIT.,'INCH',#2);\n";
+constexpr const char* yard_records =
+    "#1=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#2=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.9144),#1);\n"
+    "#3=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n#4=IFCCONVERSIONBASEDUNIT(#3,.LENGTHUNIT.,'YARD',#2);\n";
+constexpr const char* mile_records =
+    "#1=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#2=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(1609.344),#1);\n"
+    "#3=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n#4=IFCCONVERSIONBASEDUNIT(#3,.LENGTHUNIT.,'MILE',#2);\n";
 constexpr const char* square_foot_records =
     "#5=IFCSIUNIT(*,.AREAUNIT.,$,.SQUARE_METRE.);\n#6=IFCMEASUREWITHUNIT(IFCAREAMEASURE(0.09290304),#5);\n"
     "#7=IFCDIMENSIONALEXPONENTS(2,0,0,0,0,0,0);\n"
@@ -127,9 +133,13 @@ std::ostream& operator<<(std::ostream& out, const Area_Row& row) {
 
 constexpr double square_foot = 0.09290304, cubic_foot = 0.028316846592;
 constexpr double square_inch = 0.00064516, cubic_inch = 0.000016387064;
+constexpr double square_yard = 0.83612736, cubic_yard = 0.764554857984;
+constexpr double square_mile = 2589988.110336, cubic_mile = 4168181825.440579584;
 const Area_Row area_rows[] = {
     {"foot", foot_records, "#4", "ft\u00b2", square_foot, 22, "ft\u00b3", cubic_foot, 23},
-    {"inch", inch_records, "#4", "in\u00b2", square_inch, 0, "in\u00b3", cubic_inch, 0},
+    {"inch", inch_records, "#4", "in\u00b2", square_inch, 54, "in\u00b3", cubic_inch, 55},
+    {"yard", yard_records, "#4", "yd\u00b2", square_yard, 57, "yd\u00b3", cubic_yard, 58},
+    {"mile", mile_records, "#4", "mi\u00b2", square_mile, 60, "mi\u00b3", cubic_mile, 61},
     {"millimetre", "#1=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n", "#1", "m2", 1, 0, "m3", 1, 0},
     {"metre", metre_records, "#1", "m2", 1, 0, "m3", 1, 0},
     {"foot with square feet", std::string(foot_records) + square_foot_records, "#4,#8", "ft\u00b2",
@@ -139,7 +149,7 @@ const Area_Row area_rows[] = {
      "#6=IFCSIUNIT(*,.VOLUMEUNIT.,$,.CUBIC_METRE.);\n",
      "#1,#5,#6", "m2", 1, 6, "m3", 1, 10},
     {"inch with square metres", std::string(inch_records) + "#5=IFCSIUNIT(*,.AREAUNIT.,$,.SQUARE_METRE.);\n",
-     "#4,#5", "m2", 1, 6, "in\u00b3", cubic_inch, 0},
+     "#4,#5", "m2", 1, 6, "in\u00b3", cubic_inch, 55},
     {"no length unit", "#5=IFCSIUNIT(*,.MASSUNIT.,.KILO.,.GRAM.);\n", "#5", "m2", 1, 0, "m3", 1, 0},
 };
 
@@ -186,6 +196,27 @@ BOOST_AUTO_TEST_CASE(a_cached_project_in_feet_reads_its_areas_in_square_feet) {
     BOOST_TEST(read.area_scale == square_foot, tt::tolerance(1e-12));
     BOOST_TEST(read.area_unit == 22);
     BOOST_TEST(shown_unit_text(get_unit_text(param_area_measure, nullptr, &read)).to_utf8() == "ft\u00b2");
+}
+
+// A cache of a file in yards written before yards had a code (length code 0, areas in square
+// metres) reads as the file does now.
+BOOST_AUTO_TEST_CASE(a_cached_project_in_yards_reads_its_areas_in_square_yards) {
+    Model_Fixture f;
+    BOOST_TEST_REQUIRE(f.load(project_with_units(yard_records, "#4")) == 0);
+    auto* project = f.get<Ifc_Project>(101);
+    BOOST_TEST_REQUIRE(project != nullptr);
+    project->length_unit = 0;
+    project->area_scale = project->volume_scale = 1.0;
+    project->area_unit = project->volume_unit = 0;
+    cache_sub_version = written_cache_sub_version;
+    Ifc_Project read;
+    cache_round_trips(*project, read);
+    cache_sub_version = 5;
+    BOOST_TEST(read.length_unit == 56);
+    BOOST_TEST(read.area_scale == square_yard, tt::tolerance(1e-12));
+    BOOST_TEST(read.volume_unit == 58);
+    BOOST_TEST(get_unit_text(param_volume_measure, nullptr, &read) == std::string("CUBIC YARD"));
+    BOOST_TEST(shown_unit_text(get_unit_text(param_area_measure, nullptr, &read)).to_utf8() == "yd\u00b2");
 }
 
 BOOST_DATA_TEST_CASE(units_give_scales_and_codes, bdata::make(unit_rows), row) {

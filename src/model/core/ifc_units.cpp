@@ -57,10 +57,12 @@ const SI_Code_Row si_code_rows[] = {
 };
 
 // Units converted from SI ones, by the name the file gives them: the program's unit code and the
-// short symbol a reader knows. The last two rows are spellings some exporters write, for the
-// code; the symbol's lookup reads "_" as a space and so finds the first spelling.
+// short symbol a reader knows. The two rows with "_" are spellings some exporters write, for the
+// code; the symbol's lookup reads "_" as a space and so finds the first spelling. Codes from 54 on
+// were added after the others (codes kept in caches never change): square and cubic inches,
+// yards and miles.
 struct Conversion_Row {
-    const char* name; // in capitals, words apart by one space (by "_" in the last two rows)
+    const char* name; // in capitals, words apart by one space (by "_" in two rows)
     uint8_t code;
     Conversion_Unit_Symbol shown;
 };
@@ -68,16 +70,16 @@ struct Conversion_Row {
 const Conversion_Row conversion_unit_codes[] = {
     {"INCH", 27, {"txt_in", "in", ""}},
     {"FOOT", 21, {"txt_ft", "ft", ""}},
-    {"YARD", 0, {nullptr, "yd", ""}},
-    {"MILE", 0, {nullptr, "mi", ""}},
-    {"SQUARE INCH", 0, {"txt_in", "in", "\u00b2"}},
+    {"YARD", 56, {nullptr, "yd", ""}},
+    {"MILE", 59, {nullptr, "mi", ""}},
+    {"SQUARE INCH", 54, {"txt_in", "in", "\u00b2"}},
     {"SQUARE FOOT", 22, {"txt_ft", "ft", "\u00b2"}},
-    {"SQUARE YARD", 0, {nullptr, "yd", "\u00b2"}},
+    {"SQUARE YARD", 57, {nullptr, "yd", "\u00b2"}},
     {"ACRE", 0, {nullptr, "ac", ""}},
-    {"SQUARE MILE", 0, {nullptr, "mi", "\u00b2"}},
-    {"CUBIC INCH", 0, {"txt_in", "in", "\u00b3"}},
+    {"SQUARE MILE", 60, {nullptr, "mi", "\u00b2"}},
+    {"CUBIC INCH", 55, {"txt_in", "in", "\u00b3"}},
     {"CUBIC FOOT", 23, {"txt_ft", "ft", "\u00b3"}},
-    {"CUBIC YARD", 0, {nullptr, "yd", "\u00b3"}},
+    {"CUBIC YARD", 58, {nullptr, "yd", "\u00b3"}},
     {"LITRE", 0, {nullptr, "l", ""}},
     {"FLUID OUNCE UK", 0, {nullptr, "fl oz (UK)", ""}},
     {"FLUID OUNCE US", 0, {nullptr, "fl oz (US)", ""}},
@@ -100,9 +102,13 @@ const Conversion_Row conversion_unit_codes[] = {
     {"BTU", 0, {nullptr, "BTU", ""}},
     {"SQUARE_FOOT", 22, {"txt_ft", "ft", "\u00b2"}},
     {"CUBIC_FOOT", 23, {"txt_ft", "ft", "\u00b3"}},
+    // No file names it (IFC lists no cubic mile), but a file in miles without a volume unit holds
+    // its volumes so; a row of its own gives it its code and symbol.
+    {"CUBIC MILE", 61, {nullptr, "mi", "\u00b3"}},
 };
 
-// The area and volume units of the imperial length units a file may assign, by their IFC names.
+// The area and volume units of the imperial length units a file may assign (every length unit of
+// the table above), by their IFC names.
 // A file in metres or a part of them that assigns no area or volume unit keeps square and cubic
 // metres, as the exporters that leave them out write them.
 struct Length_Power_Row {
@@ -113,7 +119,9 @@ struct Length_Power_Row {
 
 const Length_Power_Row length_power_rows[] = {
     {21, {22, "SQUARE FOOT"}, {23, "CUBIC FOOT"}},
-    {27, {0, "SQUARE INCH"}, {0, "CUBIC INCH"}},
+    {27, {54, "SQUARE INCH"}, {55, "CUBIC INCH"}},
+    {56, {57, "SQUARE YARD"}, {58, "CUBIC YARD"}},
+    {59, {60, "SQUARE MILE"}, {61, "CUBIC MILE"}},
 };
 
 bool equals_ignoring_case(std::string_view a, std::string_view b) {

@@ -141,11 +141,11 @@ uint8_t si_unit_code(int prefix, int name);
 uint8_t conversion_unit_code(std::string_view name);
 
 // The area (power 2) or volume (power 3) unit made of an imperial length unit, for a file that
-// assigns its lengths in feet or inches but no area or volume unit: its values are then in the
-// square or cube of the length unit. By the length's unit code (ft 21, in 27): the unit's code
-// (ft² 22; 0 where the program has none, as for the square inch) and its text as the file would
-// have named it ("SQUARE FOOT", shown as ft²). Null for any other length code or power: metric
-// files keep square and cubic metres.
+// assigns its lengths in inches, feet, yards or miles but no area or volume unit: its values are
+// then in the square or cube of the length unit. By the length's unit code (in 27, ft 21, yd 56,
+// mi 59): the unit's code (in² 54, in³ 55, ft² 22, ft³ 23, yd² 57, yd³ 58, mi² 60, mi³ 61) and
+// its text as the file would have named it ("SQUARE FOOT", shown as ft²). Null for any other
+// length code or power: metric files keep square and cubic metres.
 struct Length_Power_Unit {
     uint8_t code;
     const char* text; // static

@@ -284,6 +284,11 @@ void Ifc_Project::read_cache(KvBuff& record, KvBuff& scratch) {
     KvBuff units;
     if (record.remaining() > 0 && record.read_buffer(units)) {
         read_default_units(units, default_units);
+        // Caches written before yards and miles had a code hold 0 for them, with their scale.
+        if (const auto length = default_units.find(IFC_LENGTHUNIT);
+            length_unit == 0 && length_scale != 1.0 && length != default_units.end())
+            if (const auto* conv = dynamic_cast<const Ifc_Conversion_Based_Unit*>(length->second))
+                length_unit = conversion_unit_code(conv->symbol);
         // Caches written before areas and volumes followed the length unit hold 1 and no code.
         derive_unassigned_units();
     }
