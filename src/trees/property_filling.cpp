@@ -3,6 +3,7 @@
 #include "trees/ifc_tree.h"
 #include "trees/index_runs.h"
 #include "trees/lay_tree.h"
+#include "trees/property_nodes.h"
 
 #include "core/ifc_config.h"
 #include "core/string_functions.h"
@@ -11,6 +12,7 @@
 #include "model/core/ifc_profiles.h"
 #include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_elements.h"
+#include "model/product/ifc_materials.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_properties.h"
@@ -814,6 +816,9 @@ void Ifc_Tree::fill_properties(int workers) {
     Left_Sets_Gathering left;
     {
         const Left_Sets_Scope leaving(left);
+        // The layers' copies of their materials' sets are filled on this thread (only elements
+        // go to the others) and together take what the property walks of a load may.
+        const Material_Rows_Bound material_rows(property_walk_nodes_bound_for(entities.count()));
         fill_panels(entities, entities.count(), workers, left);
     }
     // A sort gives the same children order whenever it runs and sorting again changes nothing,

@@ -5,6 +5,7 @@
 
 #include "trees/lay_tree.h"
 #include "trees/property_filling.h"
+#include "trees/property_nodes.h"
 
 #include "core/string_functions.h"
 #include "model/product/ifc_product.h"
@@ -13,6 +14,8 @@
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <cstddef>
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -407,6 +410,68 @@ BOOST_AUTO_TEST_CASE(a_material_layer_shows_its_rows_and_those_of_its_material) 
     BOOST_TEST(row_of(gap, group, u"IsVentilated") == nullptr);
     BOOST_TEST(row_of(gap, group, u"LayerThickness") != nullptr);
     BOOST_TEST(row_of(gap, group, u"Name") == nullptr);
+}
+
+// The nodes of the subtree at node, itself included.
+std::size_t subtree_size(const Smp_Node* node) {
+    std::size_t count = 1;
+    for (const Smp_Node* c = node->first_child(); c != nullptr; c = c->next_sibling())
+        count += subtree_size(c);
+    return count;
+}
+
+// Layers of one material whose property set is large: each layer's panel copies the set, and
+// together they copy what the file's records allow (as the property walks of its load may), not
+// layers times properties.
+BOOST_AUTO_TEST_CASE(the_layers_of_one_material_copy_its_sets_as_far_as_the_file_allows) {
+    constexpr int layers = 300, properties = 300;
+    std::string lines = "#100=IFCMATERIAL('Brick',$,$);\n";
+    std::string members, layer_list;
+    for (int k = 0; k < properties; ++k) {
+        const int id = 1000 + k;
+        lines += "#" + std::to_string(id) + "=IFCPROPERTYSINGLEVALUE('p" + std::to_string(k) +
+                 "',$,IFCLABEL('v'),$);\n";
+        members += (k > 0 ? ",#" : "#") + std::to_string(id);
+    }
+    lines += "#101=IFCMATERIALPROPERTIES('Pset_Brick',$,(" + members + "),#100);\n";
+    for (int k = 0; k < layers; ++k) {
+        const int id = 2000 + k;
+        lines += "#" + std::to_string(id) + "=IFCMATERIALLAYER(#100,0.01,.F.,'L" + std::to_string(k) +
+                 "',$,$,$);\n";
+        layer_list += (k > 0 ? ",#" : "#") + std::to_string(id);
+    }
+    lines += "#102=IFCMATERIALLAYERSET((" + layer_list +
+             "),'Wall',$);\n"
+             "#103=IFCRELASSOCIATESMATERIAL('0000000000000000000103',$,$,$,(#70),#102);\n";
+    const std::string text = with_sets(lines);
+    std::uint32_t records = 0;
+    for (std::size_t at = text.find("=IFC"); at != std::string::npos; at = text.find("=IFC", at + 1))
+        ++records;
+    Text_Model model;
+    BOOST_TEST_REQUIRE(model.load(text) == model_load_ok);
+    std::size_t copied = 0;
+    int seen = 0;
+    for (int k = 0; k < layers; ++k) {
+        std::u16string name = u"L";
+        for (const char c : std::to_string(k))
+            name += static_cast<char16_t>(c);
+        const Ifc_Tree_Node* layer = model.node_named(name.c_str());
+        if (layer == nullptr || layer->property_node() == nullptr) continue;
+        ++seen;
+        const Ifc_Tree_Node* group = layer->find_property(u" Element Specific", nullptr);
+        const Ifc_Tree_Node* set = group ? group->find_descendant_by_name(u"\u009DMaterial") : nullptr;
+        if (set == nullptr) continue;
+        for (const Smp_Node* c = set->first_child(); c != nullptr; c = c->next_sibling())
+            if (static_cast<const Ifc_Tree_Node*>(c)->first_child() != nullptr) copied += subtree_size(c);
+    }
+    BOOST_TEST_REQUIRE(seen == layers);
+    // The first layer shows the whole set; all of them 90,300 rows without a bound.
+    const Ifc_Tree_Node* first = model.node_named(u"L0");
+    BOOST_TEST(first->find_property(u" Element Specific", u"p299") != nullptr);
+    // The bound counts the model's entities: the records and the few the load makes at fresh ids
+    // (the project's group roots and the like).
+    BOOST_TEST(copied <= property_walk_nodes_bound_for(records + 64), copied);
+    BOOST_TEST(copied >= property_walk_nodes_bound_for(records) / 2, copied);
 }
 
 // Rows stand in the order of compare_wstr_nocase: letters fold to lower case before they are

@@ -6,6 +6,7 @@
 #include "geometry/math_types.h"
 #include "model/core/ifc_node.h"
 
+#include <cstddef>
 #include <cstdint>
 #include <optional>
 
@@ -66,6 +67,25 @@ public:
     Dptr_vct<Ifc_Material*> Materials{1};
 };
 
+// The rows the panels of material layers copy of their materials' property sets, together: each
+// layer shows its material's sets again, and a file of a thousand layers of one material holding a
+// thousand properties made a million rows from two thousand records. While a bound lives on a
+// thread, the layers filled there take their copies from it (the model's fill gives it what the
+// property walks of its load have, by the file's records); a layer filled with none has
+// least_material_row_copies of its own. A set that would pass it is left out whole and counted.
+// One bound a thread at a time.
+constexpr std::size_t least_material_row_copies = 1024;
+class Material_Rows_Bound {
+public:
+    explicit Material_Rows_Bound(std::size_t nodes);
+    ~Material_Rows_Bound();
+    Material_Rows_Bound(const Material_Rows_Bound&) = delete;
+    Material_Rows_Bound& operator=(const Material_Rows_Bound&) = delete;
+    // The nodes not taken yet, and the sets left out so far.
+    std::size_t left() const;
+    std::size_t left_out() const;
+};
+
 class Ifc_Material_Layer : public Ifc_Material_Definition {
 public:
     Ifc_Material_Layer() { material_kind = material_kind_layer; }
@@ -85,7 +105,8 @@ public:
     Ifc_Tree_Node* get_tree_node() const override { return tree_node_; }
     bool set_tree_node(Ifc_Tree_Node* node) override;
     // The layer's rows, then a "Material" set with the material's rows and copies of its property
-    // sets. A null node means the layer's own " Element Specific" group. GUI thread.
+    // sets, as many as the thread's Material_Rows_Bound allows. A null node means the layer's own
+    // " Element Specific" group. GUI thread, or the thread that fills the model's panels.
     void fill_property_panel(Ifc_Tree_Node* node) override;
 
     Ifc_Material* Material = nullptr;
