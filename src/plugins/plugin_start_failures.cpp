@@ -53,15 +53,17 @@ std::string entry_text(const std::string& path, const File_Identity& identity, s
 }
 
 // The key an entry is kept and found by: the canonical path (links resolved, "." and ".." and
-// doubled slashes gone), so that one file reached through a link or a longer way is one entry;
-// the lexically normal path of a file that is gone. Entries of older versions name the file
-// alone (no folder): such a name is kept as it stands, never resolved against the folder the
-// program happens to run in, and so matches no path the loader builds.
+// doubled slashes gone), so that one file reached through a link or a longer way is one entry.
+// Of a file that is gone, the folders that are still there are resolved and the rest is made
+// lexically normal (a file gone from a linked folder keeps the key it had), and where even that
+// fails the whole path is. Entries of older versions name the file alone (no folder): such a name
+// is kept as it stands, never resolved against the folder the program happens to run in, and so
+// matches no path the loader builds.
 std::string path_key(const std::string& path) {
     if (path.find('/') == std::string::npos) return path;
     std::error_code error;
     const std::filesystem::path given(path);
-    std::filesystem::path key = std::filesystem::canonical(given, error);
+    std::filesystem::path key = std::filesystem::weakly_canonical(given, error);
     if (error) key = given.lexically_normal();
     std::string text = key.string();
     // "/a/b/" normalises with its slash; the file's path has none.

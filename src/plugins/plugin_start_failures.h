@@ -39,9 +39,10 @@ struct File_Identity {
 // none when it cannot be read.
 std::optional<File_Identity> file_identity(const UnicodeString& path);
 
-// Paths are compared by their canonical form (links resolved; the lexically normal one for a
-// file that is gone), entries kept before by the path as the loader built it included; a bare
-// file name (an entry of older versions) only matches itself.
+// Paths are compared by their canonical form (links resolved; for a file that is gone, the
+// folders still there resolved and the rest lexically normal), entries kept before by the path
+// as the loader built it included; a bare file name (an entry of older versions) only matches
+// itself.
 // The reason kept for dll_path with this identity, or start_failure_none. Entries
 // of dll_path with another identity go: a new version of the file is tried again.
 // Answers whether the list changed in changed.

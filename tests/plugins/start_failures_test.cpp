@@ -113,8 +113,8 @@ BOOST_AUTO_TEST_CASE(a_kept_failure_is_found_by_path_and_identity_only) {
 }
 
 // One file named in several ways: through a link to its folder, with "..", with doubled
-// slashes, and a file that is gone by its lexically normal path. A failure kept by one
-// name is found, replaced and forgotten by the others.
+// slashes, and a file that is gone by the folders still there and its lexically normal
+// rest. A failure kept by one name is found, replaced and forgotten by the others.
 struct Named_Twice {
     const char* name;
     const char* kept;  // below the folder; "link/" is a link to the folder itself
@@ -131,6 +131,8 @@ const Named_Twice named_twice[] = {
     {"with . and doubled slashes", "plugins//./a.so", "plugins/a.so"},
     {"gone, with ..", "plugins/sub/../gone.so", "plugins/gone.so"},
     {"gone, through the link with ..", "link/plugins/../plugins/gone.so", "link/plugins/gone.so"},
+    {"gone, kept through the link", "link/plugins/gone.so", "plugins/gone.so"},
+    {"gone from a folder that is gone too", "link/none/../none/gone.so", "link/none/gone.so"},
 };
 
 BOOST_DATA_TEST_CASE(a_file_named_another_way_is_the_same_entry, bdata::make(named_twice), row) {
