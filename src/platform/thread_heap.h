@@ -57,7 +57,7 @@ private:
 // process has grown by a step since the last give-back. The geometry build's workers free what a
 // job used before the next job, but each heap keeps the pages freed in it for its own later
 // blocks: while the institute sample's openings were cut, the heaps of eight workers grew 2 to 3
-// MiB beyond their blocks in use, the load's highest point. A give-back walks every heap (0.2 to
+// MiB beyond their blocks in use, the load's highest point. A give-back walks every heap (0.1 to
 // 1 ms on the samples): after every job it cost a tenth of the load's processor time, so the size
 // is looked at once a millisecond of the stage at most, and a give-back that gave back under a
 // quarter of the step (the growth was the meshes' own) doubles the step. Any thread.

@@ -370,7 +370,6 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& p
         std::max(faces / feed_batch_faces, std::min<std::size_t>(meshes.size(), feed_batch));
     const std::size_t least = std::max<std::size_t>(1, jobs.size() / std::max<std::size_t>(1, wanted));
     Build_Progress quiet = progress.quiet(); // asked above, mesh by mesh
-    Heap_Growth_Trim heaps(heap_growth_step_bytes);
     run_on_workers(
         jobs.size(), quiet,
         [&](std::size_t i, int index) {
@@ -383,7 +382,6 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& p
             } catch (const std::exception&) {
                 // A mesh without edges still draws; nothing to hand on.
             }
-            heaps.after_job();
         },
         1, least);
     for (const auto& parts : split) {
