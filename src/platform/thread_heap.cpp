@@ -1,9 +1,14 @@
 #include "platform/thread_heap.h"
 
+#include <fcntl.h>
+#include <malloc.h>
+#include <unistd.h>
+
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cstdlib>
-#include <malloc.h>
+#include <cstring>
 #include <mutex>
 
 namespace {
@@ -113,4 +118,68 @@ Mapped_Load_Blocks::~Mapped_Load_Blocks() {
     const std::lock_guard hold(state.lock);
     if (--state.loads == 0 && state.fixed) mallopt(M_MMAP_THRESHOLD, heap_block_limit);
 #endif
+}
+
+std::size_t process_resident_bytes() noexcept {
+    const int fd = ::open("/proc/self/statm", O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return 0;
+    char text[128];
+    const ssize_t got = ::read(fd, text, sizeof text - 1);
+    ::close(fd);
+    if (got <= 0) return 0;
+    text[got] = '\0';
+    // "size resident shared ...", in pages: the second number.
+    const char* at = std::strchr(text, ' ');
+    const long page = sysconf(_SC_PAGESIZE);
+    if (at == nullptr || page <= 0) return 0;
+    return static_cast<std::size_t>(std::strtoull(at + 1, nullptr, 10)) * static_cast<std::size_t>(page);
+}
+
+namespace {
+
+long long steady_ns() noexcept {
+    return std::chrono::duration_cast<std::chrono::nanoseconds>(
+               std::chrono::steady_clock::now().time_since_epoch())
+        .count();
+}
+
+void trim_heaps() noexcept {
+    malloc_trim(0);
+}
+
+// A step doubled by give-backs that gave back little grows no further: a stage of large meshes
+// still gives back its heaps' room every 32 MiB it grows.
+constexpr std::size_t most_step_bytes = std::size_t{32} << 20;
+
+} // namespace
+
+Heap_Growth_Trim::Heap_Growth_Trim(std::size_t step_bytes, const Sources& sources) noexcept
+    : sources_(sources), step_(std::max<std::size_t>(step_bytes, 1)),
+      next_look_ns_(steady_ns() + std::max(sources.look_every_ns, 0LL)), base_(0) {
+    if (sources_.resident_bytes == nullptr) sources_.resident_bytes = process_resident_bytes;
+    if (sources_.give_back == nullptr) sources_.give_back = trim_heaps;
+    base_.store(resident(), std::memory_order_relaxed);
+}
+
+std::size_t Heap_Growth_Trim::resident() const noexcept {
+    return sources_.resident_bytes();
+}
+
+void Heap_Growth_Trim::after_job() noexcept {
+    const long long now = steady_ns();
+    long long due = next_look_ns_.load(std::memory_order_relaxed);
+    if (now < due || !next_look_ns_.compare_exchange_strong(due, now + std::max(sources_.look_every_ns, 0LL),
+                                                            std::memory_order_relaxed))
+        return;
+    const std::size_t before = resident();
+    const std::size_t step = step_.load(std::memory_order_relaxed);
+    if (before == 0 || before < base_.load(std::memory_order_relaxed) + step) return;
+    if (busy_.exchange(true, std::memory_order_acquire)) return;
+    sources_.give_back();
+    const std::size_t after = resident();
+    if (before - std::min(before, after) < step / 4)
+        step_.store(std::min(step * 2, std::max(step, most_step_bytes)));
+    base_.store(after, std::memory_order_relaxed);
+    give_backs_.fetch_add(1, std::memory_order_relaxed);
+    busy_.store(false, std::memory_order_release);
 }

@@ -2,6 +2,7 @@
 // a thread that is about to allocate a great deal in small pieces (the helpers of a model cache read).
 #pragma once
 
+#include <atomic>
 #include <cstddef>
 
 // Grows the heap the calling thread allocates from (its arena, in the GNU C library) so that its
@@ -51,3 +52,46 @@ public:
 private:
     bool counted_ = false;
 };
+
+// The heaps' free pages given back (malloc_trim) by the threads of a stage's jobs, each time the
+// process has grown by a step since the last give-back. The geometry build's workers free what a
+// job used before the next job, but each heap keeps the pages freed in it for its own later
+// blocks: while the institute sample's openings were cut, the heaps of eight workers grew 2 to 3
+// MiB beyond their blocks in use, the load's highest point. A give-back walks every heap (0.1 to
+// 1 ms on the samples): after every job it cost a tenth of the load's processor time, so the size
+// is looked at once a millisecond of the stage at most, and a give-back that gave back under a
+// quarter of the step (the growth was the meshes' own) doubles the step. Any thread.
+class Heap_Growth_Trim {
+public:
+    // Where the size comes from and what gives back; tests give their own.
+    struct Sources {
+        std::size_t (*resident_bytes)() noexcept = nullptr; // null: the process's resident size
+        void (*give_back)() noexcept = nullptr;             // null: malloc_trim(0)
+        long long look_every_ns = 1000000;
+    };
+    explicit Heap_Growth_Trim(std::size_t step_bytes) noexcept : Heap_Growth_Trim(step_bytes, Sources{}) {}
+    Heap_Growth_Trim(std::size_t step_bytes, const Sources& sources) noexcept;
+    Heap_Growth_Trim(const Heap_Growth_Trim&) = delete;
+    Heap_Growth_Trim& operator=(const Heap_Growth_Trim&) = delete;
+
+    // After a job: gives the heaps' free pages back when a look is due and the process has grown
+    // by the step since the last give-back (or since the scope began), unless another thread is
+    // giving back.
+    void after_job() noexcept;
+    // Give-backs so far and the step now; for tests and statistics.
+    unsigned give_backs() const noexcept { return give_backs_.load(std::memory_order_relaxed); }
+    std::size_t step_bytes() const noexcept { return step_.load(std::memory_order_relaxed); }
+
+private:
+    std::size_t resident() const noexcept;
+
+    Sources sources_;
+    std::atomic<std::size_t> step_;
+    std::atomic<long long> next_look_ns_;
+    std::atomic<std::size_t> base_;
+    std::atomic<bool> busy_{false};
+    std::atomic<unsigned> give_backs_{0};
+};
+
+// The process's resident size in bytes, 0 where the system does not tell. Any thread.
+std::size_t process_resident_bytes() noexcept;

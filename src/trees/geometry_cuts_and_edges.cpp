@@ -33,6 +33,7 @@
 #include "model/product/ifc_solid_iterator.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/processes.h"
+#include "platform/thread_heap.h"
 #include "platform/worker_threads.h"
 #include "step/ifc_progress_bar.h"
 #include "step/ifc_type_captions.h"
@@ -265,6 +266,7 @@ bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, Build_Prog
         order[i] = static_cast<uint32_t>(i);
     std::stable_sort(order.begin(), order.end(),
                      [&](uint32_t a, uint32_t b) { return jobs[a].cutters.size() > jobs[b].cutters.size(); });
+    Heap_Growth_Trim heaps(heap_growth_step_bytes);
     const bool done = run_on_workers(
         jobs.size(), progress,
         [&](std::size_t i, int index) {
@@ -273,6 +275,7 @@ bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, Build_Prog
             } catch (const std::exception&) {
                 ++failures;
             }
+            heaps.after_job();
         },
         1);
     const bool cancelled = !done;

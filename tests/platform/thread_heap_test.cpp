@@ -4,13 +4,18 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
+#include <atomic>
+
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
 #include <malloc.h>
 #include <sstream>
 #include <string>
 #include <thread>
+#include <vector>
 
 namespace thread_heap_test {
 
@@ -36,6 +41,34 @@ Mapping mapping_of(const void* address) {
     }
     return {};
 }
+
+// A resident size the test sets and give-backs it counts, for Heap_Growth_Trim's sources; a
+// give-back takes the size down by what the test says it gives back.
+std::atomic<std::size_t> fake_resident{0};
+std::atomic<std::size_t> fake_given_back{0};
+std::atomic<unsigned> fake_give_backs{0};
+
+std::size_t fake_resident_bytes() noexcept {
+    return fake_resident.load();
+}
+
+void fake_give_back() noexcept {
+    ++fake_give_backs;
+    fake_resident -= std::min(fake_resident.load(), fake_given_back.load());
+}
+
+Heap_Growth_Trim::Sources fake_sources(long long look_every_ns = 0) {
+    fake_resident = std::size_t{100} << 20;
+    fake_given_back = 0;
+    fake_give_backs = 0;
+    Heap_Growth_Trim::Sources sources;
+    sources.resident_bytes = fake_resident_bytes;
+    sources.give_back = fake_give_back;
+    sources.look_every_ns = look_every_ns;
+    return sources;
+}
+
+constexpr std::size_t kib = 1024;
 
 } // namespace thread_heap_test
 
@@ -103,6 +136,103 @@ BOOST_AUTO_TEST_CASE(blocks_of_a_load_after_a_close_are_mapped_apart_until_the_l
     BOOST_TEST(!mapped_apart());
 }
 #endif
+
+// The heaps give back once the process has grown by the step since the scope began or since the
+// last give-back, which counts from the size left after it; a give-back that gives back under a
+// quarter of the step doubles it, one that gives back more keeps it.
+BOOST_AUTO_TEST_CASE(heaps_give_back_after_each_step_of_growth_and_a_fruitless_give_back_doubles_the_step) {
+    struct Case {
+        std::size_t grown_kib;      // since the last give-back (or the start)
+        std::size_t given_back_kib; // by the give-back, if one comes
+        unsigned give_backs;        // so far, after the job
+        std::size_t step_kib;       // after the job
+    };
+    const Case cases[] = {
+        {0, 0, 0, 512},      {511, 0, 0, 512}, // below the step: nothing
+        {512, 400, 1, 512},                    // a step: given back, and most of it
+        {100, 0, 1, 512},    {511, 0, 1, 512}, // counted from the size after the give-back
+        {512, 100, 2, 1024},                   // little given back: the step doubles
+        {1023, 0, 2, 1024},  {1024, 512, 3, 1024}, {1024, 0, 4, 2048},
+    };
+    const Heap_Growth_Trim::Sources sources = fake_sources();
+    Heap_Growth_Trim heaps(512 * kib, sources);
+    std::size_t base = fake_resident;
+    for (const Case& c : cases) {
+        BOOST_TEST_CONTEXT("grown " << c.grown_kib << " KiB") {
+            fake_resident = base + c.grown_kib * kib;
+            fake_given_back = c.given_back_kib * kib;
+            const unsigned before = fake_give_backs;
+            heaps.after_job();
+            BOOST_TEST(fake_give_backs == c.give_backs);
+            BOOST_TEST(heaps.give_backs() == c.give_backs);
+            BOOST_TEST(heaps.step_bytes() == c.step_kib * kib);
+            if (fake_give_backs != before) base = fake_resident;
+        }
+    }
+}
+
+// The size is looked at no more often than the sources say: a scope whose first look is an hour
+// away gives nothing back, however much the process grows; a size the system does not tell (0)
+// gives nothing back either.
+BOOST_AUTO_TEST_CASE(heaps_give_back_nothing_before_a_look_is_due_or_without_a_size) {
+    constexpr long long hour_ns = 3600LL * 1000 * 1000 * 1000;
+    {
+        Heap_Growth_Trim heaps(512 * kib, fake_sources(hour_ns));
+        fake_resident += std::size_t{64} << 20;
+        for (int i = 0; i < 100; ++i)
+            heaps.after_job();
+        BOOST_TEST(fake_give_backs == 0u);
+        BOOST_TEST(heaps.give_backs() == 0u);
+    }
+    {
+        Heap_Growth_Trim heaps(512 * kib, fake_sources());
+        fake_resident = 0;
+        heaps.after_job();
+        BOOST_TEST(fake_give_backs == 0u);
+    }
+}
+
+// Many workers ending jobs at once: each step of growth is given back once, by one of them.
+BOOST_AUTO_TEST_CASE(workers_ending_jobs_together_give_back_each_step_once) {
+    const Heap_Growth_Trim::Sources sources = fake_sources();
+    fake_given_back = 512 * kib; // back to the size at the start
+    Heap_Growth_Trim heaps(512 * kib, sources);
+    fake_resident += 512 * kib;
+    std::vector<std::thread> workers;
+    for (int w = 0; w < 8; ++w)
+        workers.emplace_back([&] {
+            for (int i = 0; i < 1000; ++i)
+                heaps.after_job();
+        });
+    for (std::thread& t : workers)
+        t.join();
+    BOOST_TEST(fake_give_backs == 1u);
+    BOOST_TEST(heaps.give_backs() == 1u);
+}
+
+// With the process's own size and the C library's give-back: the size is the kernel's (a few
+// pages at least), and a step of growth made of freed heap blocks is given back.
+BOOST_AUTO_TEST_CASE(the_process_size_is_told_and_its_freed_heap_pages_go_back) {
+    BOOST_TEST(process_resident_bytes() > 0u);
+    Heap_Growth_Trim::Sources sources;
+    sources.look_every_ns = 0;
+    Heap_Growth_Trim heaps(std::size_t{1} << 20, sources);
+    {
+        // 8 MiB in blocks below the mapping threshold, touched, then freed but for a block
+        // allocated after them, which keeps their room from being the heap's top.
+        std::vector<void*> blocks;
+        for (int i = 0; i < 256; ++i) {
+            blocks.push_back(std::malloc(32 * kib));
+            std::memset(blocks.back(), 1, 32 * kib);
+        }
+        void* volatile pin = std::malloc(64);
+        for (void* b : blocks)
+            std::free(b);
+        heaps.after_job();
+        std::free(pin);
+    }
+    BOOST_TEST(heaps.give_backs() == 1u);
+}
 
 BOOST_AUTO_TEST_CASE(reserving_nothing_or_more_than_a_heap_leaves_allocations_working) {
     std::thread([] {

@@ -79,6 +79,13 @@ constexpr std::size_t runs_per_worker = 32;
 // meshes' edges.
 constexpr std::size_t feed_batch = 16;
 constexpr std::size_t feed_batch_faces = 4096;
+// The growth of the process while the openings are cut after which the workers' heaps give back
+// their free pages (Heap_Growth_Trim): each product's differences (their grids of faces and
+// edges, the pieces' lists) are freed into its worker's heap, where they stayed, eight heaps
+// apart. 256 KiB and 1 MiB gave the institute sample the same peak. The items' build and the
+// crease searches gave back no more of the peaks with it (the furniture export's searches grow
+// the process by their creases, and their give-backs cost a millisecond each for nothing).
+constexpr std::size_t heap_growth_step_bytes = std::size_t{512} << 10;
 // Products a worker beside the calling thread is woken for, at least, in the stages of small
 // items: each product's placed copies take some 10 to 25 microseconds, its box and its move into
 // model space under 10, and a wake-up on a busy machine up to milliseconds.
