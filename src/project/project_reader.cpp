@@ -10,6 +10,7 @@
 #include "project/detail/model_relations.h"
 #include "project/project_container.h"
 #include "project/project_files.h"
+#include "step/ifc_buffered_file.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/spatial_tree_build.h"
 
@@ -338,19 +339,44 @@ constexpr std::uint64_t relations_dump_spare_entries = 4096;
 constexpr std::size_t relations_name_most_bytes = 40;
 constexpr std::size_t relations_hash_most_digits = 20;
 
+// The inflated size a zipped model's archive may claim, as the model's load allows it: its stored
+// bytes this many times, and some (an archive is of compressed data, which deflate hardly shrinks).
+constexpr std::uint64_t inner_archive_largest_ratio = 16;
+constexpr std::uint64_t inner_archive_spare_bytes = 1 << 20;
+
+// The current entry's text counted as it is inflated.
+void count_entry_relations(Zip_File& zip, detail::Relation_Counter& counter) {
+    std::vector<char> buffer(64 * 1024);
+    for (std::size_t n = 0; (n = zip.read(buffer.data(), buffer.size())) > 0;)
+        counter(std::string_view(buffer.data(), n));
+    zip.close_entry();
+}
+
 // The relations of the model of the entry, counted over its text as it is inflated (as its load
-// will inflate it); null for a zipped model, whose text lies inside an archive of its own: its dump
-// keeps the bounds of the sizes alone.
-std::unique_ptr<detail::Model_Relations> model_relations(Zip_File& zip, const UnicodeString& entry) {
-    if (upper_extension(entry) == UnicodeString(u".IFCZIP")) return nullptr;
+// will inflate it). A zipped model's text lies inside an archive of its own: the archive is copied
+// into a file beside the dump (as the load copies it), its model entry counted, and the file
+// removed; an archive claiming more than a load takes, or that cannot be read, gives none.
+detail::Model_Relations model_relations(Zip_File& zip, const UnicodeString& entry,
+                                        const UnicodeString& dump) {
     detail::Relation_Counter counter;
-    if (zip.find_entry(entry)) {
-        std::vector<char> buffer(64 * 1024);
-        for (std::size_t n = 0; (n = zip.read(buffer.data(), buffer.size())) > 0;)
-            counter(std::string_view(buffer.data(), n));
-        zip.close_entry();
+    if (!zip.find_entry(entry)) return {};
+    if (upper_extension(entry) != UnicodeString(u".IFCZIP")) {
+        count_entry_relations(zip, counter);
+        return counter.kinds();
     }
-    return std::make_unique<detail::Model_Relations>(counter.kinds());
+    if (!zip.entry_size_possible() ||
+        zip.entry_size() >
+            zip.entry_compressed_size() * inner_archive_largest_ratio + inner_archive_spare_bytes)
+        return {};
+    const UnicodeString copy = make_temp_file_beside(dump);
+    if (copy.is_empty()) return {};
+    if (zip.extract(copy, zip.entry_size())) {
+        Zip_File inner(copy);
+        if (inner.is_open() && choose_zipped_model_entry(inner) == Zipped_Model_Entry::chosen)
+            count_entry_relations(inner, counter);
+    }
+    remove_file(copy);
+    return counter.kinds();
 }
 
 // The most bytes a dump of those relations takes: a line of each record, its name and line end,
@@ -363,13 +389,12 @@ std::uint64_t relations_dump_most_bytes(const detail::Model_Relations& relations
 }
 
 // Sees a dump's data piece by piece; false at the first byte no dump holds, at the entry past
-// most_entries, or (given the model's relations) at a line past the records of its relation's
-// type or an entry past their references, refusal() then saying which.
+// most_entries, at a line past the model's records of its relation's type or at an entry past
+// their references, refusal() then saying which.
 class Relations_Dump_Check {
 public:
-    Relations_Dump_Check(std::uint64_t most_entries, const detail::Model_Relations* relations)
-        : most_entries_(most_entries), relations_(relations != nullptr),
-          left_(relations != nullptr ? *relations : detail::Model_Relations()) {}
+    Relations_Dump_Check(std::uint64_t most_entries, const detail::Model_Relations& relations)
+        : most_entries_(most_entries), left_(relations) {}
     bool operator()(std::string_view piece) {
         for (const char c : piece) {
             if (!take(c)) return false;
@@ -390,7 +415,6 @@ private:
     }
     // At the ';' after a line's name: one record of that type of the model taken.
     bool take_line() {
-        if (!relations_) return true;
         std::string upper = name_;
         for (char& c : upper)
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -453,7 +477,6 @@ private:
     }
 
     const std::uint64_t most_entries_;
-    const bool relations_;
     detail::Model_Relations left_;          // what the model's relations leave to lines not yet read
     detail::Relation_Kind* kind_ = nullptr; // of the line being read
     std::string name_;
@@ -488,7 +511,7 @@ void extract_relations_dumps(Zip_File& zip, const UnicodeString& folder, const I
         if (dump.is_empty()) continue;
         const std::string name = display_name_of_path(dump).to_utf8();
         if (!is_relations_entry_name(name) || !zip.find_entry(name.c_str())) continue;
-        const std::unique_ptr<detail::Model_Relations> relations = model_relations(zip, entry);
+        const detail::Model_Relations relations = model_relations(zip, entry, dump);
         if (!zip.find_entry(name.c_str())) continue;
         const std::uint64_t stored = zip.entry_compressed_size();
         std::uint64_t limit = std::min(model_bytes * relations_dump_bytes_per_model_byte,
@@ -496,15 +519,14 @@ void extract_relations_dumps(Zip_File& zip, const UnicodeString& folder, const I
                               relations_dump_spare_bytes;
         // A dump claiming more is left out before a byte of it reaches the disk; one that cannot be
         // written whole is left out (and removed).
-        if (relations != nullptr && zip.entry_size() <= limit &&
-            zip.entry_size() > relations_dump_most_bytes(*relations)) {
+        const std::uint64_t relations_limit = relations_dump_most_bytes(relations);
+        if (zip.entry_size() <= limit && zip.entry_size() > relations_limit) {
             note_dump_refusal(result, name,
                               "claims " + std::to_string(zip.entry_size()) + " bytes, more than the " +
-                                  std::to_string(relations_dump_most_bytes(*relations)) +
-                                  " bytes the relations of its model give");
+                                  std::to_string(relations_limit) + " bytes the relations of its model give");
             continue;
         }
-        if (relations != nullptr) limit = std::min(limit, relations_dump_most_bytes(*relations));
+        limit = std::min(limit, relations_limit);
         if (zip.entry_size() > limit) {
             note_dump_refusal(result, name,
                               "claims " + std::to_string(zip.entry_size()) + " bytes, more than its " +
@@ -513,7 +535,7 @@ void extract_relations_dumps(Zip_File& zip, const UnicodeString& folder, const I
             continue;
         }
         Relations_Dump_Check check(
-            stored / relations_dump_stored_bytes_per_entry + relations_dump_spare_entries, relations.get());
+            stored / relations_dump_stored_bytes_per_entry + relations_dump_spare_entries, relations);
         if (!zip.extract(dump, limit, [&check](std::string_view piece) { return check(piece); }) &&
             !check.refusal().empty())
             note_dump_refusal(result, name, check.refusal());

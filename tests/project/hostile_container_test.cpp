@@ -352,6 +352,59 @@ BOOST_DATA_TEST_CASE(only_the_dumps_of_its_own_models_within_their_size_reach_th
 
 namespace {
 
+struct Zipped_Dump_Row {
+    const char* name;
+    std::string dump;
+    bool written;
+    const char* refusal;
+};
+std::ostream& operator<<(std::ostream& os, const Zipped_Dump_Row& row) {
+    return os << row.name;
+}
+std::string repeated(const std::string& line, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += line;
+    return text;
+}
+const Zipped_Dump_Row zipped_dump_rows[] = {
+    {"lines its relations give", dump_of_hashes(4096, 6), true, ""},
+    {"more lines than its relations", repeated("IfcRelContainedInSpatialStructure;1\n", 100), false,
+     "names IfcRelContainedInSpatialStructure on more lines than its model has such relations"},
+};
+
+} // namespace
+
+// A zipped model's relations are counted inside its own archive (copied beside the dump and
+// removed again): its dump is bound by them as a plain model's is.
+BOOST_DATA_TEST_CASE(the_dump_of_a_zipped_model_is_bound_by_the_relations_inside_its_archive,
+                     bdata::make(zipped_dump_rows), row) {
+    Scratch_Folder folder("zipped_dumps");
+    const std::string inner = crafted::archive({crafted::deflated("m.ifc", model_of_relations(64))});
+    const std::vector<crafted::Entry> entries{crafted::deflated("ts_tree.xml", description("m.ifczip")),
+                                              crafted::stored("m.ifczip", inner),
+                                              crafted::deflated("m.rel", row.dump)};
+    const std::string path = folder.write("p.TSF", crafted::archive(entries));
+    const std::filesystem::path dumps = folder.path() / "relations";
+    std::filesystem::create_directories(dumps);
+    Project_Open_Options options;
+    options.relations_folder = u(dumps.string());
+    Opened opened;
+    open_container(path, opened, options);
+    BOOST_TEST(opened.result.error.is_empty(), opened.result.error.to_utf8());
+    BOOST_TEST(std::filesystem::exists(dumps / "m.rel") == row.written);
+    if (row.written) BOOST_TEST((read_bytes((dumps / "m.rel").string()) == row.dump));
+    // Nothing but the dump is left in the folder.
+    BOOST_TEST(folder_bytes(dumps) == (row.written ? row.dump.size() : 0u));
+    const std::string refusals = opened.result.relations_refusals.to_utf8();
+    if (*row.refusal == '\0')
+        BOOST_TEST(refusals.empty(), refusals);
+    else
+        BOOST_TEST(refusals.find(row.refusal) != std::string::npos, refusals);
+}
+
+namespace {
+
 struct Relations_Row {
     const char* name;
     const char* text;
