@@ -76,6 +76,26 @@ void read_cls_xml_item(const Xml_Element& item, Classification_Items& items, con
             read_cls_xml_item(*c, items, id);
 }
 
+Xml_Element* first_child(Xml_Element& e, std::u16string_view key) {
+    for (const auto& c : e.children)
+        if (c->name == key) return c.get();
+    return nullptr;
+}
+
+// As read_cls_xml_item, the name moved out of the document and the item's element freed once its
+// sub-items are taken: the document and the items it gives are never both held whole (a file at
+// the 64 MiB bound held some 280 MB of document beside 140 MB of items).
+void take_cls_xml_item(std::unique_ptr<Xml_Element>& item, Classification_Items& items,
+                       const std::u16string& parent) {
+    const std::u16string id = item->child_text(u"ID");
+    Xml_Element* name = first_child(*item, u"Name");
+    items[id] = Classif_Name_Parent{name != nullptr ? std::move(name->text) : std::u16string(), parent};
+    if (Xml_Element* children = first_child(*item, u"Children"))
+        for (auto& c : children->children)
+            take_cls_xml_item(c, items, id);
+    item.reset();
+}
+
 } // namespace
 
 std::string safe_classification_file_name(std::u16string_view caption) {
@@ -199,10 +219,14 @@ void read_cls_xml_items(const Xml_Element& system, Classification_Items& items) 
 bool read_cls_xml(const std::string& path, Classification_Items& items) {
     try {
         const std::unique_ptr<Xml_Element> root = detail::load_xml_file(path);
-        const Xml_Element* system = cls_xml_system(*root);
+        // The document is this function's own: its items are taken out of it.
+        Xml_Element* system = const_cast<Xml_Element*>(cls_xml_system(*root));
         if (system == nullptr) return false;
         cls_xml_system_caption(*system);
-        read_cls_xml_items(*system, items);
+        items.clear();
+        if (Xml_Element* list = first_child(*system, u"Items"))
+            for (auto& item : list->children)
+                take_cls_xml_item(item, items, std::u16string());
         return true;
     } catch (const detail::Small_Xml_Error&) {
         items.clear();

@@ -7,8 +7,10 @@
 #include "platform/folders.h"
 #include "platform/replaced_files.h"
 #include "project/Storage_bim.h"
+#include "project/detail/model_relations.h"
 #include "project/project_container.h"
 #include "project/project_files.h"
+#include "step/ifc_buffered_file.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/spatial_tree_build.h"
 
@@ -19,6 +21,7 @@
 #include <memory>
 #include <set>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -336,11 +339,62 @@ constexpr std::uint64_t relations_dump_spare_entries = 4096;
 constexpr std::size_t relations_name_most_bytes = 40;
 constexpr std::size_t relations_hash_most_digits = 20;
 
-// Sees a dump's data piece by piece; false at the first byte no dump holds or at the entry past
-// most_entries, refusal() then saying which.
+// The inflated size a zipped model's archive may claim, as the model's load allows it: its stored
+// bytes this many times, and some (an archive is of compressed data, which deflate hardly shrinks).
+constexpr std::uint64_t inner_archive_largest_ratio = 16;
+constexpr std::uint64_t inner_archive_spare_bytes = 1 << 20;
+
+// The current entry's text counted as it is inflated.
+void count_entry_relations(Zip_File& zip, detail::Relation_Counter& counter) {
+    std::vector<char> buffer(64 * 1024);
+    for (std::size_t n = 0; (n = zip.read(buffer.data(), buffer.size())) > 0;)
+        counter(std::string_view(buffer.data(), n));
+    zip.close_entry();
+}
+
+// The relations of the model of the entry, counted over its text as it is inflated (as its load
+// will inflate it). A zipped model's text lies inside an archive of its own: the archive is copied
+// into a file beside the dump (as the load copies it), its model entry counted, and the file
+// removed; an archive claiming more than a load takes, or that cannot be read, gives none.
+detail::Model_Relations model_relations(Zip_File& zip, const UnicodeString& entry,
+                                        const UnicodeString& dump) {
+    detail::Relation_Counter counter;
+    if (!zip.find_entry(entry)) return {};
+    if (upper_extension(entry) != UnicodeString(u".IFCZIP")) {
+        count_entry_relations(zip, counter);
+        return counter.kinds();
+    }
+    if (!zip.entry_size_possible() ||
+        zip.entry_size() >
+            zip.entry_compressed_size() * inner_archive_largest_ratio + inner_archive_spare_bytes)
+        return {};
+    const UnicodeString copy = make_temp_file_beside(dump);
+    if (copy.is_empty()) return {};
+    if (zip.extract(copy, zip.entry_size())) {
+        Zip_File inner(copy);
+        if (inner.is_open() && choose_zipped_model_entry(inner) == Zipped_Model_Entry::chosen)
+            count_entry_relations(inner, counter);
+    }
+    remove_file(copy);
+    return counter.kinds();
+}
+
+// The most bytes a dump of those relations takes: a line of each record, its name and line end,
+// and a hash of each reference.
+std::uint64_t relations_dump_most_bytes(const detail::Model_Relations& relations) {
+    std::uint64_t bytes = 0;
+    for (const auto& [name, kind] : relations)
+        bytes += kind.records * (name.size() + 2) + kind.references * (relations_hash_most_digits + 1);
+    return bytes;
+}
+
+// Sees a dump's data piece by piece; false at the first byte no dump holds, at the entry past
+// most_entries, at a line past the model's records of its relation's type or at an entry past
+// their references, refusal() then saying which.
 class Relations_Dump_Check {
 public:
-    explicit Relations_Dump_Check(std::uint64_t most_entries) : most_entries_(most_entries) {}
+    Relations_Dump_Check(std::uint64_t most_entries, const detail::Model_Relations& relations)
+        : most_entries_(most_entries), left_(relations) {}
     bool operator()(std::string_view piece) {
         for (const char c : piece) {
             if (!take(c)) return false;
@@ -359,6 +413,30 @@ private:
     bool refuse_byte() {
         return refuse("holds a byte no relations dump holds at byte " + std::to_string(offset_));
     }
+    // At the ';' after a line's name: one record of that type of the model taken.
+    bool take_line() {
+        std::string upper = name_;
+        for (char& c : upper)
+            if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+        const auto kind = left_.find(upper);
+        if (kind == left_.end() || kind->second.records == 0)
+            return refuse("names " + name_ + " on more lines than its model has such relations, at byte " +
+                          std::to_string(offset_));
+        --kind->second.records;
+        kind_ = &kind->second;
+        return true;
+    }
+    bool take_entry() {
+        if (++entries_ > most_entries_)
+            return refuse("holds more than the " + std::to_string(most_entries_) +
+                          " entries its stored bytes give");
+        if (kind_ == nullptr) return true;
+        if (kind_->references == 0)
+            return refuse("lists more objects of " + name_ +
+                          " than its model's such relations name, at byte " + std::to_string(offset_));
+        --kind_->references;
+        return true;
+    }
     bool take(char c) {
         // Dumps written on Windows end their lines in CR LF. No line is empty: each names a
         // relation and at least its relating object, so every line takes an entry of the bound.
@@ -371,19 +449,20 @@ private:
             in_hash_ = false;
             run_ = 0;
             after_cr_ = c == '\r';
+            name_.clear();
+            kind_ = nullptr;
             return true;
         }
         if (c == ';') {
             if (run_ == 0) return refuse_byte();
+            const bool first = !in_hash_;
             in_hash_ = true;
             run_ = 0;
-            return true;
+            return !first || take_line();
         }
         if (in_hash_) {
             if (c < '0' || c > '9') return refuse_byte();
-            if (run_ == 0 && ++entries_ > most_entries_)
-                return refuse("holds more than the " + std::to_string(most_entries_) +
-                              " entries its stored bytes give");
+            if (run_ == 0 && !take_entry()) return false;
             if (++run_ > relations_hash_most_digits)
                 return refuse("holds a hash of more than 20 digits at byte " + std::to_string(offset_));
             return true;
@@ -393,10 +472,14 @@ private:
         if (!name_char) return refuse_byte();
         if (++run_ > relations_name_most_bytes)
             return refuse("holds a relation name of more than 40 bytes at byte " + std::to_string(offset_));
+        name_ += c;
         return true;
     }
 
     const std::uint64_t most_entries_;
+    detail::Model_Relations left_;          // what the model's relations leave to lines not yet read
+    detail::Relation_Kind* kind_ = nullptr; // of the line being read
+    std::string name_;
     std::uint64_t entries_ = 0;
     std::uint64_t offset_ = 0;
     std::size_t run_ = 0; // bytes of the name or hash being read
@@ -412,9 +495,11 @@ void note_dump_refusal(Project_Open_Result& result, const std::string& name, con
 }
 
 // The dumps of the container's own models only, each no larger than its model can give and no
-// larger than its own stored bytes give of a dump's entries; a name the container has no model of
-// is not written to the disk. A dump refused is left out, saying why in result; the model opens
-// without it.
+// larger than its own stored bytes give of a dump's entries, and (its model's text counted first)
+// of no more lines of each type of relation than the model has records of that type, nor more
+// objects than those records name: a dump of valid lines repeated cannot cost more than its
+// model's own relations. A name the container has no model of is not written to the disk. A dump
+// refused is left out, saying why in result; the model opens without it.
 void extract_relations_dumps(Zip_File& zip, const UnicodeString& folder, const Ifc_File_Tree& pending,
                              Project_Open_Result& result) {
     if (folder.is_empty()) return;
@@ -426,12 +511,22 @@ void extract_relations_dumps(Zip_File& zip, const UnicodeString& folder, const I
         if (dump.is_empty()) continue;
         const std::string name = display_name_of_path(dump).to_utf8();
         if (!is_relations_entry_name(name) || !zip.find_entry(name.c_str())) continue;
+        const detail::Model_Relations relations = model_relations(zip, entry, dump);
+        if (!zip.find_entry(name.c_str())) continue;
         const std::uint64_t stored = zip.entry_compressed_size();
-        const std::uint64_t limit = std::min(model_bytes * relations_dump_bytes_per_model_byte,
-                                             stored * relations_dump_bytes_per_stored_byte) +
-                                    relations_dump_spare_bytes;
+        std::uint64_t limit = std::min(model_bytes * relations_dump_bytes_per_model_byte,
+                                       stored * relations_dump_bytes_per_stored_byte) +
+                              relations_dump_spare_bytes;
         // A dump claiming more is left out before a byte of it reaches the disk; one that cannot be
         // written whole is left out (and removed).
+        const std::uint64_t relations_limit = relations_dump_most_bytes(relations);
+        if (zip.entry_size() <= limit && zip.entry_size() > relations_limit) {
+            note_dump_refusal(result, name,
+                              "claims " + std::to_string(zip.entry_size()) + " bytes, more than the " +
+                                  std::to_string(relations_limit) + " bytes the relations of its model give");
+            continue;
+        }
+        limit = std::min(limit, relations_limit);
         if (zip.entry_size() > limit) {
             note_dump_refusal(result, name,
                               "claims " + std::to_string(zip.entry_size()) + " bytes, more than its " +
@@ -439,8 +534,8 @@ void extract_relations_dumps(Zip_File& zip, const UnicodeString& folder, const I
                                   std::to_string(model_bytes) + " bytes give of a relations dump");
             continue;
         }
-        Relations_Dump_Check check(stored / relations_dump_stored_bytes_per_entry +
-                                   relations_dump_spare_entries);
+        Relations_Dump_Check check(
+            stored / relations_dump_stored_bytes_per_entry + relations_dump_spare_entries, relations);
         if (!zip.extract(dump, limit, [&check](std::string_view piece) { return check(piece); }) &&
             !check.refusal().empty())
             note_dump_refusal(result, name, check.refusal());

@@ -524,7 +524,8 @@ BOOST_DATA_TEST_CASE(a_refused_relations_dump_is_told_and_the_project_opens_with
                 continue;
             }
             had_dump = true;
-            const std::string zeros(4096, '\0');
+            // Within the bytes the model's relations give a dump (562), so that the zeros refuse it.
+            const std::string zeros(256, '\0');
             copy.begin_entry(name.c_str());
             copy.write(zeros.data(), zeros.size());
         }

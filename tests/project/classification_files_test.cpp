@@ -415,6 +415,65 @@ BOOST_DATA_TEST_CASE(standard_files_are_read_in_their_encodings_and_others_refus
     BOOST_TEST(refused == row.refused_name);
 }
 
+// The name of the document's one item, or the error that refused it.
+std::string item_name_or_error(const std::string& bytes, std::size_t piece_bytes) {
+    try {
+        const auto root = detail::parse_xml_in_pieces(bytes, piece_bytes);
+        const detail::Xml_Element* system = cls_xml_system(*root);
+        Classification_Items items;
+        if (system != nullptr) read_cls_xml_items(*system, items);
+        return items.count(u"X") == 1 ? detail::utf16_to_utf8(items.at(u"X").name) : "no item";
+    } catch (const detail::Small_Xml_Error& e) {
+        return std::string("error: ") + e.what();
+    }
+}
+
+// The input is decoded a piece at a time: wherever a piece ends (inside a character of two to four
+// bytes, between a lead byte and its trail, inside a UTF-16 unit), the names and the refusals are
+// those of the input decoded in one piece, and a refused byte is named at its offset in the file.
+BOOST_DATA_TEST_CASE(standard_files_read_the_same_in_pieces_of_any_size, bdata::make(encoding_rows), row) {
+    const std::string whole = item_name_or_error(row.bytes, row.bytes.size() + 8);
+    if (row.refused_name == nullptr) BOOST_TEST(whole == detail::utf16_to_utf8(row.item_name));
+    for (std::size_t piece = 8; piece <= 40; ++piece)
+        BOOST_TEST(item_name_or_error(row.bytes, piece) == whole, piece);
+}
+
+BOOST_AUTO_TEST_CASE(names_of_characters_of_every_length_read_the_same_in_pieces) {
+    const std::string name = "\xC5\x9A"
+                             "c\xE2\x82\xAC"
+                             "x\xF0\x9F\x98\x80\xC0\xAF\x80"
+                             "&amp;<![CDATA[&]]>";
+    // An overlong pair and a lone continuation byte are a replacement character each.
+    const std::u16string expected = u"Śc€x\U0001F600\uFFFD\uFFFD&&";
+    const std::u16string name16 = u"Śc€x\U0001F600\uFFFD\uFFFD&amp;<![CDATA[&]]>";
+    for (const std::string& bytes : {encoded_file("", name), encoded_file("\xEF\xBB\xBF", name),
+                                     utf16_file(name16, true, true), utf16_file(name16, false, false)})
+        for (std::size_t piece = 8; piece <= 40; ++piece)
+            BOOST_TEST(item_name_or_error(bytes, piece) == detail::utf16_to_utf8(expected), piece);
+}
+
+// A whole copy of the input in UTF-16 took twice an 8-bit file's bytes beside them (128 MB more for
+// a file at the 64 MiB bound): a parse holds one piece of it at a time.
+BOOST_AUTO_TEST_CASE(a_parse_holds_one_piece_of_the_decoded_input_at_a_time) {
+    std::string items;
+    for (int i = 0; items.size() < 1'000'000; ++i)
+        items += "<Item><ID>I" + std::to_string(i) +
+                 "</ID><Name>\xC5\x9A"
+                 "ciany " +
+                 std::to_string(i) + "</Name></Item>";
+    std::string bytes = encoded_file(declared("UTF-8"), "n");
+    bytes.insert(bytes.find("<Items>") + 7, items);
+    detail::Xml_Parse_Counts counts;
+    const auto root = detail::parse_xml(bytes, detail::xml_max_elements, &counts);
+    BOOST_TEST_REQUIRE(cls_xml_system(*root) != nullptr);
+    Classification_Items read;
+    read_cls_xml_items(*cls_xml_system(*root), read);
+    BOOST_TEST(read.size() > 10'000u);
+    BOOST_TEST((read.at(u"I7").name == u"Ściany 7"));
+    BOOST_TEST(counts.units_held_most > 0u);
+    BOOST_TEST(counts.units_held_most <= detail::xml_piece_bytes + 16);
+}
+
 struct Xml_Row {
     const char* label;
     std::string bytes;

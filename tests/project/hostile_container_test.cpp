@@ -7,6 +7,7 @@
 #include "../crafted_zip.h"
 #include "core/kv_file.h"
 #include "platform/replaced_files.h"
+#include "project/detail/model_relations.h"
 #include "project/relations_folders.h"
 #include "step/ifc_buffered_file.h"
 #include "step/ifc_file.h"
@@ -229,7 +230,8 @@ struct Dump_Row {
     const char* entry;
     std::uint64_t size;
     bool written;
-    // The model entry: the small building, or a run of zeros of this many bytes.
+    // The model entry: the small building, a run of zeros of this many bytes, or (model_relations)
+    // a model of that many relations of seven references each.
     std::uint64_t model_zeros = 0;
     // The dump's lines as a real one's, of hashes (which deflate some four times), not zeros.
     bool hashes = false;
@@ -238,15 +240,18 @@ struct Dump_Row {
     // After 64 KiB of lines of hashes, this text repeated up to size (a line of one hash packs a
     // thousand times).
     const char* repeated = nullptr;
+    std::uint64_t model_relations = 0;
+    // The hashes of each line of hashes.
+    int per_line = 6;
 };
 
 // Lines of a relation's name and 64-bit hashes, as a model's dump holds them, of about size bytes.
-std::string dump_of_hashes(std::uint64_t size) {
+std::string dump_of_hashes(std::uint64_t size, int per_line) {
     std::string text;
     std::uint64_t state = 88172645463325252ull;
     while (text.size() < size) {
         text += "IfcRelContainedInSpatialStructure";
-        for (int i = 0; i < 6; ++i) {
+        for (int i = 0; i < per_line; ++i) {
             state ^= state << 13;
             state ^= state >> 7;
             state ^= state << 17;
@@ -260,16 +265,26 @@ std::ostream& operator<<(std::ostream& os, const Dump_Row& row) {
     return os << row.name;
 }
 // A dump's text of about size bytes: lines of hashes, then with repeated that text.
-std::string dump_text(std::uint64_t size, const char* repeated) {
-    if (repeated == nullptr) return dump_of_hashes(size);
-    std::string text = dump_of_hashes(64 * 1024);
+std::string dump_text(std::uint64_t size, const char* repeated, int per_line) {
+    if (repeated == nullptr) return dump_of_hashes(size, per_line);
+    std::string text = dump_of_hashes(64 * 1024, per_line);
     while (text.size() < size)
         text += repeated;
     return text;
 }
 
+// A model's text of n relations, each of an owner, five elements and a storey: seven references.
+std::string model_of_relations(std::uint64_t n) {
+    std::string text =
+        "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ViewDefinition [#1]'),'2;1');\nENDSEC;\nDATA;\n";
+    for (std::uint64_t i = 0; i < n; ++i)
+        text += "#" + std::to_string(i + 10) +
+                "=IFCRELCONTAINEDINSPATIALSTRUCTURE('0bU2k8iJ5DkOg$1z3TcXcR',#1,$,$,(#2,#3,#4,#5,#6),#7);\n";
+    return text + "ENDSEC;\nEND-ISO-10303-21;\n";
+}
+
 const Dump_Row dump_rows[] = {
-    {"the dump of the container's model", "m.rel", 4096, true, 0, true},
+    {"the dump of the container's model", "m.rel", 4096, true, 0, true, "", nullptr, 64},
     {"a dump of a model the container does not hold", "other.rel", 4096, false},
     {"a dump of its model claiming 1 GiB", "m.rel", gib, false, 0, false,
      "\"m.rel\" claims 1073741824 bytes"},
@@ -277,31 +292,44 @@ const Dump_Row dump_rows[] = {
     // zeros of 256 KB stored write 256 MiB into the folder.
     {"a dump of zeros beside a model of zeros", "m.rel", 256 * mib, false, 64 * mib, false,
      "\"m.rel\" claims"},
-    {"a dump of 2 MiB of hashes beside a model of zeros", "m.rel", 2 * mib, true, 64 * mib, true},
+    // A model of zeros has no relations: no dump of it holds a line.
+    {"a dump of 2 MiB of hashes beside a model of zeros", "m.rel", 2 * mib, false, 64 * mib, true,
+     "bytes the relations of its model give"},
+    {"a dump of 2 MiB of hashes beside a model of as many relations", "m.rel", 2 * mib, true, 0, true, "",
+     nullptr, 16000},
     // Within 64 times its stored bytes, zeros are still no dump's: refused at the first of them.
     {"a dump of zeros within its size", "m.rel", 4096, false, 0, false,
-     "\"m.rel\" holds a byte no relations dump holds at byte 8"},
-    // A line repeated packs a thousand times: within the bound of 64 times its stored bytes, it
-    // wrote some 60 times them; its entries are more than its stored bytes give.
+     "\"m.rel\" holds a byte no relations dump holds at byte 38", nullptr, 64},
     {"a dump of one line repeated beside a model of zeros", "m.rel", 1200 * 1024, false, 64 * mib, true,
-     "entries its stored bytes give", "IfcRelAggregates;1\n"},
+     "bytes the relations of its model give", "IfcRelAggregates;1\n"},
+    // A line repeated packs a thousand times: within the bounds of its stored bytes and of the
+    // bytes its model's relations give, it wrote some 30 times its stored bytes, lines the model's
+    // 1,000 relations cannot give.
+    {"a dump of one line repeated beside a model of fewer relations", "m.rel", 175 * 1000, false, 0, true,
+     "names IfcRelContainedInSpatialStructure on more lines than its model has such relations",
+     "IfcRelContainedInSpatialStructure;1\n", 1000},
+    {"a dump listing more objects than its model's relations name", "m.rel", 170 * 1000, false, 0, true,
+     "lists more objects of IfcRelContainedInSpatialStructure than its model's such relations name", nullptr,
+     1000, 13},
     // No line is empty: line ends alone would pass the bound of entries.
-    {"a dump of lines of hashes, then of empty lines", "m.rel", 800 * 1024, false, 64 * mib, true,
-     "\"m.rel\" holds a byte no relations dump holds at byte", "\r\n"},
+    {"a dump of lines of hashes, then of empty lines", "m.rel", 800 * 1024, false, 0, true,
+     "\"m.rel\" holds a byte no relations dump holds at byte", "\r\n", 8000},
     {"a dump of lines ending in CR LF", "m.rel", 68 * 1024, true, 0, true, "",
-     "IfcRelContainedInSpatialStructure;12345678901234567890;98765432109876543210\r\n"},
+     "IfcRelContainedInSpatialStructure;12345678901234567890;98765432109876543210\r\n", 1000},
 };
 
 BOOST_DATA_TEST_CASE(only_the_dumps_of_its_own_models_within_their_size_reach_the_disk,
                      bdata::make(dump_rows), row) {
     Scratch_Folder folder("dumps");
-    std::vector<crafted::Entry> entries =
-        container_with({row.hashes ? crafted::deflated(row.entry, dump_text(row.size, row.repeated))
-                                   : crafted::zero_bomb(row.entry, "Rel;1;2\n", row.size)});
+    std::vector<crafted::Entry> entries = container_with(
+        {row.hashes ? crafted::deflated(row.entry, dump_text(row.size, row.repeated, row.per_line))
+                    : crafted::zero_bomb(row.entry, "IfcRelContainedInSpatialStructure;1;2\n", row.size)});
     // The repeated line passes the bound of its stored bytes: only its entries refuse it.
     if (row.repeated != nullptr && !row.written)
         BOOST_TEST_REQUIRE(entries.back().size < 64 * entries.back().data.size());
     if (row.model_zeros > 0) entries[1] = crafted::zero_bomb("m.ifc", "ISO-10303-21;\n", row.model_zeros);
+    if (row.model_relations > 0)
+        entries[1] = crafted::deflated("m.ifc", model_of_relations(row.model_relations));
     const std::string path = folder.write("p.TSF", crafted::archive(entries));
     BOOST_TEST_REQUIRE(std::filesystem::file_size(path) < 4 * mib);
     const std::filesystem::path dumps = folder.path() / "relations";
@@ -320,6 +348,100 @@ BOOST_DATA_TEST_CASE(only_the_dumps_of_its_own_models_within_their_size_reach_th
         BOOST_TEST(refusals.empty(), refusals);
     else
         BOOST_TEST(refusals.find(row.refusal) != std::string::npos, refusals);
+}
+
+namespace {
+
+struct Zipped_Dump_Row {
+    const char* name;
+    std::string dump;
+    bool written;
+    const char* refusal;
+};
+std::ostream& operator<<(std::ostream& os, const Zipped_Dump_Row& row) {
+    return os << row.name;
+}
+std::string repeated(const std::string& line, int times) {
+    std::string text;
+    for (int i = 0; i < times; ++i)
+        text += line;
+    return text;
+}
+const Zipped_Dump_Row zipped_dump_rows[] = {
+    {"lines its relations give", dump_of_hashes(4096, 6), true, ""},
+    {"more lines than its relations", repeated("IfcRelContainedInSpatialStructure;1\n", 100), false,
+     "names IfcRelContainedInSpatialStructure on more lines than its model has such relations"},
+};
+
+} // namespace
+
+// A zipped model's relations are counted inside its own archive (copied beside the dump and
+// removed again): its dump is bound by them as a plain model's is.
+BOOST_DATA_TEST_CASE(the_dump_of_a_zipped_model_is_bound_by_the_relations_inside_its_archive,
+                     bdata::make(zipped_dump_rows), row) {
+    Scratch_Folder folder("zipped_dumps");
+    const std::string inner = crafted::archive({crafted::deflated("m.ifc", model_of_relations(64))});
+    const std::vector<crafted::Entry> entries{crafted::deflated("ts_tree.xml", description("m.ifczip")),
+                                              crafted::stored("m.ifczip", inner),
+                                              crafted::deflated("m.rel", row.dump)};
+    const std::string path = folder.write("p.TSF", crafted::archive(entries));
+    const std::filesystem::path dumps = folder.path() / "relations";
+    std::filesystem::create_directories(dumps);
+    Project_Open_Options options;
+    options.relations_folder = u(dumps.string());
+    Opened opened;
+    open_container(path, opened, options);
+    BOOST_TEST(opened.result.error.is_empty(), opened.result.error.to_utf8());
+    BOOST_TEST(std::filesystem::exists(dumps / "m.rel") == row.written);
+    if (row.written) BOOST_TEST((read_bytes((dumps / "m.rel").string()) == row.dump));
+    // Nothing but the dump is left in the folder.
+    BOOST_TEST(folder_bytes(dumps) == (row.written ? row.dump.size() : 0u));
+    const std::string refusals = opened.result.relations_refusals.to_utf8();
+    if (*row.refusal == '\0')
+        BOOST_TEST(refusals.empty(), refusals);
+    else
+        BOOST_TEST(refusals.find(row.refusal) != std::string::npos, refusals);
+}
+
+namespace {
+
+struct Relations_Row {
+    const char* name;
+    const char* text;
+    std::uint64_t records;    // of IFCRELAGGREGATES
+    std::uint64_t references; // in them
+    std::size_t kinds = 1;
+};
+std::ostream& operator<<(std::ostream& os, const Relations_Row& row) {
+    return os << row.name;
+}
+const Relations_Row relations_rows[] = {
+    {"one record", "DATA;\n#5=IFCRELAGGREGATES('g',#1,$,$,#2,(#3,#4));\n", 1, 4},
+    {"any case, blanks around the type name", "#5 = IfcRelAggregates ('g',#1,$,$,#2,(#3));", 1, 3},
+    {"references inside strings and comments are none",
+     "#5=IFCRELAGGREGATES('#7 ''#8',/* #9; */#1,$,$,#2,(#3));", 1, 3},
+    {"a ';' inside parentheses ends no record", "#5=IFCRELAGGREGATES('g',#1,$,$,#2,(#3));#6=IFCWALL('w',#1);",
+     1, 3},
+    {"other types are no relations", "#6=IFCWALL('w',#1,#2);#7=IFCREPRESENTATIONMAP(#1);", 0, 0, 0},
+    {"an unclosed record counts nothing", "#5=IFCRELAGGREGATES('g',#1,$,$,#2,(#3);", 0, 0, 0},
+};
+
+} // namespace
+
+// A dump's lines are checked against the relations of its model's text: each type's records and
+// the references they hold, the same however the text is split into pieces.
+BOOST_DATA_TEST_CASE(a_models_relations_are_counted_by_type_over_its_text, bdata::make(relations_rows), row) {
+    for (const std::size_t piece : {std::size_t{1}, std::size_t{7}, std::strlen(row.text)}) {
+        detail::Relation_Counter counter;
+        const std::string_view text(row.text);
+        for (std::size_t at = 0; at < text.size(); at += piece)
+            counter(text.substr(at, piece));
+        const detail::Model_Relations& kinds = counter.kinds();
+        BOOST_TEST(kinds.size() == row.kinds, piece);
+        const auto kind = kinds.find("IFCRELAGGREGATES");
+        BOOST_TEST((kind != kinds.end() ? kind->second.records : 0u) == row.records, piece);
+        BOOST_TEST((kind != kinds.end() ? kind->second.references : 0u) == row.references, piece);
+    }
 }
 
 // The dumps the loader writes of real samples, saved with their project, come back byte for byte

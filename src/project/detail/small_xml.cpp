@@ -14,15 +14,6 @@ namespace detail {
 
 namespace {
 
-std::u16string utf16_units(std::string_view bytes, bool little) {
-    auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
-    std::u16string out;
-    out.reserve(bytes.size() / 2);
-    for (std::size_t i = 0; i + 1 < bytes.size(); i += 2)
-        out.push_back(static_cast<char16_t>(little ? byte(i) | (byte(i + 1) << 8) : (byte(i) << 8) | byte(i + 1)));
-    return out;
-}
-
 // The encoding named by the declaration at the start of 8-bit input ("<?xml ... encoding='x'?>"),
 // or empty.
 std::string declared_encoding(std::string_view bytes) {
@@ -39,42 +30,179 @@ std::string declared_encoding(std::string_view bytes) {
     return std::string(declaration.substr(at + 1, close - at - 1));
 }
 
-// Input as UTF-16 units: a byte-order mark picks UTF-16 and its order (or UTF-8), so does a first
-// "<" of two bytes; else the declaration's encoding, UTF-8 without one.
-std::u16string decode(std::string_view bytes) {
+enum class Encoding_Kind { utf16_le, utf16_be, utf8, code_page };
+
+struct Encoding {
+    Encoding_Kind kind = Encoding_Kind::utf8;
+    std::size_t first = 0; // the bytes of a byte-order mark before the text
+    int code_page = 0;
+    std::string name;
+};
+
+Encoding unit_encoding(Encoding_Kind kind, std::size_t first) {
+    Encoding encoding;
+    encoding.kind = kind;
+    encoding.first = first;
+    return encoding;
+}
+
+// A byte-order mark picks UTF-16 and its order (or UTF-8), so does a first "<" of two bytes; else
+// the declaration's encoding, UTF-8 without one.
+Encoding input_encoding(std::string_view bytes) {
     auto byte = [&](std::size_t i) { return static_cast<unsigned char>(bytes[i]); };
     if (bytes.size() >= 2 && ((byte(0) == 0xFF && byte(1) == 0xFE) || (byte(0) == 0xFE && byte(1) == 0xFF)))
-        return utf16_units(bytes.substr(2), byte(0) == 0xFF);
+        return unit_encoding(byte(0) == 0xFF ? Encoding_Kind::utf16_le : Encoding_Kind::utf16_be, 2);
     if (bytes.size() >= 3 && byte(0) == 0xEF && byte(1) == 0xBB && byte(2) == 0xBF)
-        return utf8_to_utf16(bytes.substr(3));
-    if (bytes.size() >= 2 && byte(0) == '<' && byte(1) == 0) return utf16_units(bytes, true);
-    if (bytes.size() >= 2 && byte(0) == 0 && byte(1) == '<') return utf16_units(bytes, false);
+        return unit_encoding(Encoding_Kind::utf8, 3);
+    if (bytes.size() >= 2 && byte(0) == '<' && byte(1) == 0) return unit_encoding(Encoding_Kind::utf16_le, 0);
+    if (bytes.size() >= 2 && byte(0) == 0 && byte(1) == '<') return unit_encoding(Encoding_Kind::utf16_be, 0);
     const std::string name = declared_encoding(bytes);
-    if (name.empty()) return utf8_to_utf16(bytes);
+    if (name.empty()) return {};
     const int code_page = xml_encoding_code_page(name);
-    if (code_page == 65001) return utf8_to_utf16(bytes);
+    if (code_page == 65001) return {};
     if (code_page == 1200 || code_page == 1201)
         throw Xml_Encoding_Error("the file declares " + name + " but is written in 8-bit characters", name);
     if (code_page == 0)
-        throw Xml_Encoding_Error("the encoding " + name +
-                                     " cannot be read (UTF-8, UTF-16, ISO-8859 and Windows-125x can)",
-                                 name);
-    std::u16string out;
-    std::size_t bad = 0;
-    if (!code_page_to_utf16(bytes, code_page, out, bad))
-        throw Xml_Encoding_Error("byte " + std::to_string(static_cast<unsigned>(byte(bad))) + " at " +
-                                     std::to_string(bad) + " has no character in " + name,
-                                 name);
-    return out;
+        throw Xml_Encoding_Error(
+            "the encoding " + name + " cannot be read (UTF-8, UTF-16, ISO-8859 and Windows-125x can)", name);
+    Encoding encoding = unit_encoding(Encoding_Kind::code_page, 0);
+    encoding.code_page = code_page;
+    encoding.name = name;
+    return encoding;
 }
 
-bool is_space(char16_t c) {
+bool utf8_continuation(unsigned char c) {
+    return (c & 0xC0) == 0x80;
+}
+
+// The input's UTF-16 units, decoded a piece of bytes at a time as the reader reaches them: beside
+// the bytes only that piece is held, where a whole copy in UTF-16 took twice the bytes of an 8-bit
+// file (128 MB more for a file at the 64 MiB bound). Each piece ends where decoding the whole
+// input at once would start a character, so the units are the same.
+class Units {
+public:
+    Units(std::string_view bytes, const Encoding& encoding, std::size_t piece_bytes, Xml_Parse_Counts* counts)
+        : bytes_(bytes), encoding_(encoding),
+          piece_bytes_(std::max<std::size_t>(piece_bytes, 8) & ~std::size_t{1}), next_(encoding.first),
+          counts_(counts) {}
+    Units(const Units&) = delete;
+    Units& operator=(const Units&) = delete;
+
+    // The unit k places past the current one; -1 past the end.
+    int ahead(std::size_t k) {
+        while (at_ + k >= held_.size())
+            if (!decode_more()) return -1;
+        return held_[at_ + k];
+    }
+    bool more() { return ahead(0) >= 0; }
+    bool starts(std::u16string_view text) {
+        for (std::size_t k = 0; k < text.size(); ++k)
+            if (ahead(k) != text[k]) return false;
+        return true;
+    }
+    // The units decoded from the current one on: empty only at the end.
+    std::u16string_view held() {
+        if (ahead(0) < 0) return {};
+        return std::u16string_view(held_).substr(at_);
+    }
+    // Past the units before the first of stops among those held (all of them when there is none),
+    // added to kept when given.
+    void pass_to(std::u16string_view stops, std::u16string* kept = nullptr) {
+        const std::u16string_view units = held();
+        const std::size_t n = std::min(units.find_first_of(stops), units.size());
+        if (kept != nullptr) kept->append(units.substr(0, n));
+        advance(n);
+    }
+    // Only over units ahead() has given.
+    void advance(std::size_t n) {
+        at_ += n;
+        index_ += n;
+    }
+    std::size_t index() const { return index_; }
+
+private:
+    unsigned char byte(std::size_t i) const { return static_cast<unsigned char>(bytes_[i]); }
+
+    bool decode_more() {
+        if (next_ >= bytes_.size()) return false;
+        held_.erase(0, at_);
+        at_ = 0;
+        switch (encoding_.kind) {
+        case Encoding_Kind::utf16_le:
+        case Encoding_Kind::utf16_be:
+            decode_utf16();
+            break;
+        case Encoding_Kind::utf8:
+            decode_utf8();
+            break;
+        case Encoding_Kind::code_page:
+            decode_code_page();
+            break;
+        }
+        if (counts_ != nullptr) counts_->units_held_most = std::max(counts_->units_held_most, held_.size());
+        return true;
+    }
+    void decode_utf16() {
+        // A last odd byte is no unit.
+        const std::size_t end = std::min(bytes_.size(), next_ + piece_bytes_);
+        const bool little = encoding_.kind == Encoding_Kind::utf16_le;
+        for (std::size_t i = next_; i + 1 < end; i += 2)
+            held_.push_back(
+                static_cast<char16_t>(little ? byte(i) | (byte(i + 1) << 8) : (byte(i) << 8) | byte(i + 1)));
+        next_ = end;
+    }
+    void decode_utf8() {
+        // Whole-input decoding reaches every byte that is no continuation byte (it takes only
+        // those as the tail of a character), and a byte with no such byte in the three before it
+        // (no character's tail reaches it): the piece ends at one of them.
+        std::size_t end = std::min(bytes_.size(), next_ + piece_bytes_);
+        if (end < bytes_.size() && utf8_continuation(byte(end)))
+            for (std::size_t p = end - 1; p > next_ && p + 3 >= end; --p)
+                if (!utf8_continuation(byte(p))) {
+                    end = p;
+                    break;
+                }
+        held_ += UnicodeString::from_utf8(bytes_.substr(next_, end - next_)).str();
+        next_ = end;
+    }
+    void decode_code_page() {
+        // A piece whose last byte fails may have cut a two-byte character (code page 932): the
+        // piece then takes the next byte too.
+        std::size_t end = std::min(bytes_.size(), next_ + piece_bytes_);
+        std::size_t bad = 0;
+        bool ok = code_page_to_utf16(bytes_.substr(next_, end - next_), encoding_.code_page, piece_, bad);
+        if (!ok && next_ + bad + 1 == end && end < bytes_.size()) {
+            ++end;
+            ok = code_page_to_utf16(bytes_.substr(next_, end - next_), encoding_.code_page, piece_, bad);
+        }
+        if (!ok) {
+            const std::size_t at = next_ + bad;
+            throw Xml_Encoding_Error("byte " + std::to_string(static_cast<unsigned>(byte(at))) + " at " +
+                                         std::to_string(at) + " has no character in " + encoding_.name,
+                                     encoding_.name);
+        }
+        held_ += piece_;
+        next_ = end;
+    }
+
+    const std::string_view bytes_;
+    const Encoding& encoding_;
+    const std::size_t piece_bytes_;
+    std::size_t next_;      // the first byte not decoded
+    std::u16string held_;   // units decoded, from the current one's piece on
+    std::size_t at_ = 0;    // the current unit in held_
+    std::size_t index_ = 0; // the current unit in the whole input
+    std::u16string piece_;
+    Xml_Parse_Counts* counts_;
+};
+
+bool is_space(int c) {
     return c == u' ' || c == u'\t' || c == u'\r' || c == u'\n';
 }
 
-bool is_name_char(char16_t c) {
-    return !is_space(c) && c != u'<' && c != u'>' && c != u'/' && c != u'=' && c != u'"' && c != u'\'' &&
-           c != u'&' && c != u'?' && c != u'!';
+bool is_name_char(int c) {
+    return c >= 0 && !is_space(c) && c != u'<' && c != u'>' && c != u'/' && c != u'=' && c != u'"' &&
+           c != u'\'' && c != u'&' && c != u'?' && c != u'!';
 }
 
 void append_code_point(std::u16string& out, char32_t c) {
@@ -87,71 +215,94 @@ void append_code_point(std::u16string& out, char32_t c) {
     }
 }
 
+[[noreturn]] void fail_at(std::size_t at, const char* what) {
+    throw Small_Xml_Error(std::string(what) + " at character " + std::to_string(at));
+}
+
+// The elements' start tags are counted over the whole text before any element is made: each is
+// held at some 130 bytes, and a file of 2,000,000 empty ones held 300 MB before the count in the
+// parse refused it. The scan skips what the parse skips (comments, CDATA sections, processing
+// instructions, a document type), so a well-formed document's count is the one the parse keeps;
+// the refusal names the first element past the bound, as the parse would. It goes on to the end
+// all the same: every byte is then decoded before the parse, and a byte the encoding has no
+// character for is the error, wherever it is.
+void refuse_more_elements_than(Units& units, std::size_t most) {
+    constexpr std::size_t none = static_cast<std::size_t>(-1);
+    std::size_t left = most;
+    std::size_t first_past = none;
+    const auto skip_past = [&](std::size_t opening, std::u16string_view end) {
+        units.advance(opening);
+        while (units.more() && !units.starts(end)) {
+            units.advance(1);
+            units.pass_to(end.substr(0, 1));
+        }
+        if (units.more()) units.advance(end.size());
+    };
+    for (;;) {
+        while (units.more() && units.ahead(0) != u'<')
+            units.pass_to(u"<");
+        if (!units.more()) break;
+        if (units.starts(u"<!--"))
+            skip_past(4, u"-->");
+        else if (units.starts(u"<![CDATA["))
+            skip_past(9, u"]]>");
+        else if (units.starts(u"<?"))
+            skip_past(2, u"?>");
+        else if (units.starts(u"<!DOCTYPE"))
+            skip_past(9, u">");
+        else if (units.starts(u"</"))
+            units.advance(2);
+        else {
+            if (left == 0 && first_past == none) first_past = units.index();
+            if (left > 0) --left;
+            units.advance(1);
+        }
+    }
+    if (first_past != none) fail_at(first_past, "more elements than a classification holds");
+}
+
 class Parser {
 public:
-    Parser(std::u16string text, std::size_t max_elements, Xml_Parse_Counts* counts)
-        : s_(std::move(text)), elements_left_(max_elements), counts_(counts) {}
+    Parser(Units& units, std::size_t max_elements, Xml_Parse_Counts* counts)
+        : u_(units), elements_left_(max_elements), counts_(counts) {}
 
     std::unique_ptr<Xml_Element> document() {
-        refuse_more_elements_than_held();
         skip_misc();
         if (!at(u"<")) fail("no root element");
         auto root = element(0);
         skip_misc();
-        if (i_ < s_.size()) fail("content after the root element");
+        if (u_.more()) fail("content after the root element");
         return root;
     }
 
 private:
-    // The elements' start tags are counted over the text before any element is made: each is held
-    // at some 130 bytes, and a file of 2,000,000 empty ones held 300 MB before the count in
-    // element() refused it. The scan skips what element() and skip_misc() skip (comments, CDATA
-    // sections, processing instructions, a document type), so a well-formed document's count is
-    // the one element() keeps; the refusal names the first element past the bound, as that would.
-    void refuse_more_elements_than_held() {
-        std::size_t left = elements_left_;
-        std::size_t at = 0;
-        const auto skip = [&](std::size_t from, std::u16string_view end) {
-            const std::size_t found = s_.find(end, from);
-            at = found == std::u16string::npos ? s_.size() : found + end.size();
-        };
-        while ((at = s_.find(u'<', at)) != std::u16string::npos) {
-            const std::u16string_view rest = std::u16string_view(s_).substr(at);
-            if (rest.starts_with(u"<!--"))
-                skip(at + 4, u"-->");
-            else if (rest.starts_with(u"<![CDATA["))
-                skip(at + 9, u"]]>");
-            else if (rest.starts_with(u"<?"))
-                skip(at + 2, u"?>");
-            else if (rest.starts_with(u"<!DOCTYPE"))
-                skip(at + 9, u">");
-            else if (rest.starts_with(u"</"))
-                at += 2;
-            else if (left-- == 0) {
-                i_ = at;
-                fail("more elements than a classification holds");
-            } else {
-                ++at;
-            }
-        }
-    }
-    [[noreturn]] void fail(const char* what) const {
-        throw Small_Xml_Error(std::string(what) + " at character " + std::to_string(i_));
-    }
-    bool at(std::u16string_view t) const { return s_.compare(i_, t.size(), t) == 0; }
+    [[noreturn]] void fail(const char* what) const { fail_at(u_.index(), what); }
+    bool at(std::u16string_view t) { return u_.starts(t); }
     void expect(std::u16string_view t, const char* what) {
         if (!at(t)) fail(what);
-        i_ += t.size();
+        u_.advance(t.size());
     }
     void skip_spaces() {
-        while (i_ < s_.size() && is_space(s_[i_]))
-            ++i_;
+        while (is_space(u_.ahead(0)))
+            u_.advance(1);
     }
-    void skip_past(std::u16string_view end, const char* what) {
-        const std::size_t found = s_.find(end, i_);
-        if (found == std::u16string::npos) fail(what);
-        i_ = found + end.size();
+    // Past the first end from the current unit on, what lies before it added to kept when given;
+    // a missing end is an error at the unit opened_at.
+    void skip_past(std::u16string_view end, const char* what, std::size_t opened_at,
+                   std::u16string* kept = nullptr) {
+        for (;;) {
+            if (at(end)) {
+                u_.advance(end.size());
+                return;
+            }
+            const int c = u_.ahead(0);
+            if (c < 0) fail_at(opened_at, what);
+            if (kept != nullptr) kept->push_back(static_cast<char16_t>(c));
+            u_.advance(1);
+            u_.pass_to(end.substr(0, 1), kept);
+        }
     }
+    void skip_past(std::u16string_view end, const char* what) { skip_past(end, what, u_.index()); }
     // Declarations, processing instructions, comments and a document type.
     void skip_misc() {
         for (;;) {
@@ -167,16 +318,26 @@ private:
         }
     }
     std::u16string name() {
-        const std::size_t start = i_;
-        while (i_ < s_.size() && is_name_char(s_[i_]))
-            ++i_;
-        if (i_ == start) fail("name expected");
-        return s_.substr(start, i_ - start);
+        std::u16string out;
+        for (int c = u_.ahead(0); is_name_char(c); c = u_.ahead(0)) {
+            out.push_back(static_cast<char16_t>(c));
+            u_.advance(1);
+        }
+        if (out.empty()) fail("name expected");
+        return out;
     }
+    // At '&': the reference up to its ';', at most 12 units on.
     void entity(std::u16string& out) {
-        const std::size_t end = s_.find(u';', i_);
-        if (end == std::u16string::npos || end - i_ > 12) fail("unterminated entity");
-        const std::u16string_view e(s_.data() + i_ + 1, end - i_ - 1);
+        std::size_t end = 0;
+        for (std::size_t k = 1; k <= 12 && end == 0; ++k) {
+            const int c = u_.ahead(k);
+            if (c < 0) break;
+            if (c == u';') end = k;
+        }
+        if (end == 0) fail("unterminated entity");
+        std::u16string e;
+        for (std::size_t k = 1; k < end; ++k)
+            e.push_back(static_cast<char16_t>(u_.ahead(k)));
         if (e == u"lt")
             out += u'<';
         else if (e == u"gt")
@@ -187,41 +348,46 @@ private:
             out += u'"';
         else if (e == u"apos")
             out += u'\'';
-        else if (e.size() > 1 && e[0] == u'#') {
-            const bool hex = e[1] == u'x' || e[1] == u'X';
-            char32_t c = 0;
-            const std::size_t first = hex ? 2 : 1;
-            if (first >= e.size()) fail("bad character reference");
-            for (std::size_t k = first; k < e.size(); ++k) {
-                const char16_t d = e[k];
-                int v = d >= u'0' && d <= u'9'          ? d - u'0'
-                        : hex && d >= u'a' && d <= u'f' ? d - u'a' + 10
-                        : hex && d >= u'A' && d <= u'F' ? d - u'A' + 10
-                                                        : -1;
-                if (v < 0) fail("bad character reference");
-                c = c * (hex ? 16 : 10) + static_cast<char32_t>(v);
-                if (c > 0x10FFFF) fail("bad character reference");
-            }
-            if (c == 0) fail("bad character reference");
-            append_code_point(out, c);
-        } else {
+        else if (e.size() > 1 && e[0] == u'#')
+            append_code_point(out, character_reference(e));
+        else
             fail("unknown entity");
+        u_.advance(end + 1);
+    }
+    char32_t character_reference(std::u16string_view e) const {
+        const bool hex = e[1] == u'x' || e[1] == u'X';
+        char32_t c = 0;
+        const std::size_t first = hex ? 2 : 1;
+        if (first >= e.size()) fail("bad character reference");
+        for (std::size_t k = first; k < e.size(); ++k) {
+            const char16_t d = e[k];
+            int v = d >= u'0' && d <= u'9'          ? d - u'0'
+                    : hex && d >= u'a' && d <= u'f' ? d - u'a' + 10
+                    : hex && d >= u'A' && d <= u'F' ? d - u'A' + 10
+                                                    : -1;
+            if (v < 0) fail("bad character reference");
+            c = c * (hex ? 16 : 10) + static_cast<char32_t>(v);
+            if (c > 0x10FFFF) fail("bad character reference");
         }
-        i_ = end + 1;
+        if (c == 0) fail("bad character reference");
+        return c;
     }
     std::u16string attribute_value() {
-        if (i_ >= s_.size() || (s_[i_] != u'"' && s_[i_] != u'\'')) fail("quoted value expected");
-        const char16_t quote = s_[i_++];
+        const int quote = u_.ahead(0);
+        if (quote != u'"' && quote != u'\'') fail("quoted value expected");
+        u_.advance(1);
         std::u16string value;
-        while (i_ < s_.size() && s_[i_] != quote) {
-            if (s_[i_] == u'<') fail("'<' in a value");
-            if (s_[i_] == u'&')
+        for (int c = u_.ahead(0); c != quote; c = u_.ahead(0)) {
+            if (c < 0) fail("unterminated value");
+            if (c == u'<') fail("'<' in a value");
+            if (c == u'&') {
                 entity(value);
-            else
-                value += s_[i_++];
+            } else {
+                value += static_cast<char16_t>(c);
+                u_.advance(1);
+            }
         }
-        if (i_ >= s_.size()) fail("unterminated value");
-        ++i_;
+        u_.advance(1);
         return value;
     }
     std::unique_ptr<Xml_Element> element(int depth) {
@@ -236,11 +402,11 @@ private:
         for (;;) {
             skip_spaces();
             if (at(u"/>")) {
-                i_ += 2;
+                u_.advance(2);
                 return e;
             }
             if (at(u">")) {
-                ++i_;
+                u_.advance(1);
                 break;
             }
             std::u16string key = name();
@@ -249,35 +415,42 @@ private:
             skip_spaces();
             e->attributes.emplace_back(std::move(key), attribute_value());
         }
+        content(*e, depth);
+        return e;
+    }
+    // From past the start tag to past the end tag.
+    void content(Xml_Element& e, int depth) {
         for (;;) {
-            if (i_ >= s_.size()) fail("missing end tag");
+            const int c = u_.ahead(0);
+            if (c < 0) fail("missing end tag");
             if (at(u"</")) {
-                i_ += 2;
-                if (name() != e->name) fail("mismatched end tag");
+                u_.advance(2);
+                if (name() != e.name) fail("mismatched end tag");
                 skip_spaces();
                 expect(u">", "'>' expected");
-                return e;
+                // A text of runs between references grew to twice its length: the element is kept.
+                if (e.text.capacity() > e.text.size() + e.text.size() / 4 + 16) e.text.shrink_to_fit();
+                return;
             }
             if (at(u"<!--")) {
                 skip_past(u"-->", "unterminated comment");
             } else if (at(u"<![CDATA[")) {
-                const std::size_t start = i_ + 9;
-                skip_past(u"]]>", "unterminated CDATA section");
-                e->text.append(s_, start, i_ - 3 - start);
+                const std::size_t opened_at = u_.index();
+                u_.advance(9);
+                skip_past(u"]]>", "unterminated CDATA section", opened_at, &e.text);
             } else if (at(u"<?")) {
                 skip_past(u"?>", "unterminated processing instruction");
-            } else if (at(u"<")) {
-                e->children.push_back(element(depth + 1));
-            } else if (s_[i_] == u'&') {
-                entity(e->text);
+            } else if (c == u'<') {
+                e.children.push_back(element(depth + 1));
+            } else if (c == u'&') {
+                entity(e.text);
             } else {
-                e->text += s_[i_++];
+                u_.pass_to(u"<&", &e.text);
             }
         }
     }
 
-    std::u16string s_;
-    std::size_t i_ = 0;
+    Units& u_;
     std::size_t elements_left_;
     Xml_Parse_Counts* counts_;
 };
@@ -396,9 +569,20 @@ int xml_encoding_code_page(std::string_view name) {
     return windows > 0 && code_page_has_table(windows) ? windows : 0;
 }
 
+std::unique_ptr<Xml_Element> parse_xml_in_pieces(std::string_view bytes, std::size_t piece_bytes,
+                                                 std::size_t max_elements, Xml_Parse_Counts* counts) {
+    const Encoding encoding = input_encoding(bytes);
+    {
+        Units units(bytes, encoding, piece_bytes, counts);
+        refuse_more_elements_than(units, max_elements);
+    }
+    Units units(bytes, encoding, piece_bytes, counts);
+    return Parser(units, max_elements, counts).document();
+}
+
 std::unique_ptr<Xml_Element> parse_xml(std::string_view bytes, std::size_t max_elements,
                                        Xml_Parse_Counts* counts) {
-    return Parser(decode(bytes), max_elements, counts).document();
+    return parse_xml_in_pieces(bytes, xml_piece_bytes, max_elements, counts);
 }
 
 std::unique_ptr<Xml_Element> load_xml_file(const std::string& path) {

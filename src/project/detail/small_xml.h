@@ -58,15 +58,26 @@ constexpr int xml_max_depth = 256;
 // before any element is made, so a refused document holds none.
 constexpr std::size_t xml_max_elements = 2'000'000;
 
-// What a parse made, for tests: the elements it made until it returned or threw.
+// What a parse made, for tests: the elements it made until it returned or threw, and the most
+// UTF-16 units of the input it held decoded at once.
 struct Xml_Parse_Counts {
     std::size_t elements_made = 0;
+    std::size_t units_held_most = 0;
 };
+
+// The input is decoded to UTF-16 this many bytes at a time as the parse reaches them, never
+// whole: beside the bytes a parse holds a piece, and what it keeps of the text.
+constexpr std::size_t xml_piece_bytes = std::size_t{64} << 10;
 
 // The document's root element. Throws Small_Xml_Error for malformed input and for a document of
 // more than max_elements elements. counts, when given, is added to.
 std::unique_ptr<Xml_Element> parse_xml(std::string_view bytes, std::size_t max_elements = xml_max_elements,
                                        Xml_Parse_Counts* counts = nullptr);
+// The same, decoding piece_bytes bytes at a time (at least 8): what parse_xml gives, for tests of
+// the pieces' ends.
+std::unique_ptr<Xml_Element> parse_xml_in_pieces(std::string_view bytes, std::size_t piece_bytes,
+                                                 std::size_t max_elements = xml_max_elements,
+                                                 Xml_Parse_Counts* counts = nullptr);
 
 // The largest file load_xml_file reads: a whole classification's tree is a few MiB.
 constexpr std::size_t xml_file_max_bytes = std::size_t{64} << 20;
