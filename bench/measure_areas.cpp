@@ -5,8 +5,9 @@
 // The products are those of the classes given after the file; without any, IfcSlab and IfcCourse (the
 // railway model's slab-like products are its track-bed courses). IfcTrackElement may be named: the
 // railway model's 9,238 placed sleepers hold some 37 million faces in 30 million planes, far more
-// than a selection of slabs. "--first N" takes only the first N products found (to time a part of the
-// sleepers).
+// than a selection of slabs. IfcFurnishingElement, IfcWall and IfcBuildingElementProxy may be named
+// too, to compare the areas of one model written in two units or placed far out. "--first N"
+// takes only the first N products found (to time a part of the sleepers).
 #include "bench_support.h"
 
 #include "core/ui_services.h"
@@ -20,8 +21,8 @@
 #include "trees/model_file_loading.h"
 
 #include <chrono>
-#include <cstdio>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <ctime>
@@ -37,13 +38,18 @@ constexpr Class_Name classes[] = {
     {"IfcSlab", IfcSlab},
     {"IfcCourse", IfcCourse},
     {"IfcTrackElement", IfcTrackElement},
+    {"IfcFurnishingElement", IfcFurnishingElement},
+    {"IfcWall", IfcWall},
+    {"IfcBuildingElementProxy", IfcBuildingElementProxy},
 };
 
 } // namespace
 
 int main(int argc, char** argv) {
     if (argc < 2) {
-        std::fprintf(stderr, "usage: measure_areas FILE [IfcSlab|IfcCourse|IfcTrackElement ...] [--first N]\n");
+        std::fprintf(stderr, "usage: measure_areas FILE "
+                             "[IfcSlab|IfcCourse|IfcTrackElement|IfcFurnishingElement|IfcWall|"
+                             "IfcBuildingElementProxy ...] [--first N]\n");
         return 2;
     }
     std::vector<int> codes;
@@ -98,11 +104,11 @@ int main(int argc, char** argv) {
     selection.total_area(values, 1);
     const double list_seconds = seconds_since(list_start);
     std::size_t faces = 0;
-    selection.for_each_face_run(
-        [&](const Ifc_Product*, const OpenGL::Matrix&, const std::vector<const OpenGL::Face*>& f) { faces += f.size(); });
+    selection.for_each_face_run([&](const Ifc_Product*, const OpenGL::Matrix&,
+                                    const std::vector<const OpenGL::Face*>& f) { faces += f.size(); });
     std::printf("products=%zu areas=%zu faces=%zu area=%.3f load_seconds=%.3f seconds=%.3f cpu_seconds=%.3f "
                 "list_seconds=%.3f peak_rss_mb=%.0f\n",
-                products.size(), selection.size(), faces, area, load_seconds, seconds, cpu_seconds, list_seconds,
-                peak_rss_mb());
+                products.size(), selection.size(), faces, area, load_seconds, seconds, cpu_seconds,
+                list_seconds, peak_rss_mb());
     return 0;
 }

@@ -63,7 +63,7 @@ const Storey* IfcRenderer::minimap_shown_storey(bool& from_selection) const {
         if (p->tree_node != nullptr && p->tree_node->is_selected()) elevations.push_back(p->storey_elevation);
     const Minimap_Reference reference = minimap_reference(elevations, minimap_eye_height());
     from_selection = reference.from_selection;
-    return minimap_storey(storeys_, reference.height, global_model_offset.z);
+    return minimap_storey(storeys_, reference.height, global_model_offset.z, reference.from_selection);
 }
 
 // The plan camera, refitted after a model was attached: orthographic, looking down, fitted to the

@@ -4,6 +4,7 @@
 #include "core/command_line.h"
 #include "core/number_format.h"
 #include "core/ui_services.h"
+#include "model/core/ifc_placements.h"
 #include "model/geometry/ifc_surface_textures.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
@@ -549,10 +550,20 @@ double length_scale_above(Smp_Node* node) {
 }
 
 // The file gives the elevation in its own length unit; the view compares it with model heights.
+// It counts from the building's 0.00, where the placement the storey is placed relative to stands:
+// an export whose site stands at a survey height puts its ground floor there at elevation 0.
 void read_elevation(Storey& storey) {
     if (auto* entity = dynamic_cast<Ifc_Building_Storey*>(storey.node ? storey.node->entity : nullptr)) {
+        const double scale = length_scale_above(storey.node);
         storey.has_elevation = entity->has_elevation;
-        storey.elevation = entity->storey_elevation * length_scale_above(storey.node);
+        storey.elevation = entity->storey_elevation * scale;
+        Ifc_Object_Placement* base =
+            entity->ObjectPlacement ? entity->ObjectPlacement->PlacementRelTo : nullptr;
+        if (base != nullptr) {
+            OpenGL::Matrix chain;
+            base->get_matrix(chain);
+            storey.base_z = chain.transformed_point({0, 0, 0}).z * scale;
+        }
     }
 }
 

@@ -20,6 +20,9 @@ struct Storey {
     Lay_Tree_Node* layer = nullptr;
     bool has_elevation = false;
     double elevation = 0;
+    // The file's height (metres) of the placement the storey is placed relative to, normally its
+    // building's: the elevation counts from there, so a site placed at a survey height lifts it.
+    double base_z = 0;
     OpenGL::Vector3d min{DBL_MAX, DBL_MAX, DBL_MAX}, max{-DBL_MAX, -DBL_MAX, -DBL_MAX};
 };
 bool operator<(const Storey& a, const Storey& b);

@@ -25,13 +25,15 @@ Minimap_Reference minimap_reference(const std::vector<float>& elevations, double
     return {eye_height, false};
 }
 
-double minimap_storey_height(const Storey& s, double offset_z) {
-    return s.has_elevation ? s.elevation : s.min.z + offset_z;
+double minimap_storey_height(const Storey& s, double offset_z, bool relative) {
+    if (s.has_elevation) return relative ? s.elevation : s.base_z + s.elevation;
+    return s.min.z + offset_z;
 }
 
-const Storey* minimap_storey(const std::multiset<Storey>& storeys, double reference, double offset_z) {
+const Storey* minimap_storey(const std::multiset<Storey>& storeys, double reference, double offset_z,
+                             bool relative) {
     for (auto it = storeys.rbegin(); it != storeys.rend(); ++it) {
-        const double h = minimap_storey_height(*it, offset_z);
+        const double h = minimap_storey_height(*it, offset_z, relative);
         if (h < reference || std::fabs(h - reference) <= minimap_elevation_tolerance) return &*it;
     }
     return storeys.empty() ? nullptr : &*storeys.begin();

@@ -38,12 +38,15 @@ struct Minimap_Reference {
 };
 Minimap_Reference minimap_reference(const std::vector<float>& selected_elevations, double eye_height);
 
-// The height a storey is compared by: its elevation, else its box's bottom plus the model
-// offset's z.
-double minimap_storey_height(const Storey& storey, double offset_z);
+// The height a storey is compared by: its elevation in the file's heights (counted from its base),
+// else its box's bottom plus the model offset's z. With relative set, the elevation as the file
+// gives it, to compare with the products' storey elevations.
+double minimap_storey_height(const Storey& storey, double offset_z, bool relative = false);
 // Walking down from the highest storey, the first at or below the reference height; the lowest
-// when all lie above; null without storeys.
-const Storey* minimap_storey(const std::multiset<Storey>& storeys, double reference, double offset_z);
+// when all lie above; null without storeys. relative: the reference is a storey elevation as the
+// file gives it (a selection's), not a height of the file (the eye's).
+const Storey* minimap_storey(const std::multiset<Storey>& storeys, double reference, double offset_z,
+                             bool relative = false);
 
 // How a product shows on the minimap.
 enum class Minimap_Drawing : uint8_t {

@@ -3,6 +3,8 @@
 // coordinates' origin, the marker where the eye stands as the eye walks.
 #include "view_fixture.h"
 
+#include "../../bench/furniture_model.h"
+
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
@@ -162,7 +164,8 @@ Minimap_Marks far_walk_marks(const Walk_Row& row, double x) {
     const QImage image = r.control()->grabFramebuffer();
     if (const char* folder = std::getenv("TESSALINE_TEST_PICTURES")) {
         std::ostringstream name;
-        name << folder << "/minimap_far_" << static_cast<long>(x) << '_' << std::lround(row.step * 100) << ".png";
+        name << folder << "/minimap_far_" << static_cast<long>(x) << '_' << std::lround(row.step * 100)
+             << ".png";
         image.save(QString::fromStdString(name.str()));
     }
     return Minimap_Marks(image, r.minimap.size);
@@ -241,8 +244,8 @@ BOOST_FIXTURE_TEST_CASE(a_view_smaller_than_the_minimap_draws_no_minimap, House_
 // shows it: in the middle of the square the minimap follows it with, the wall beside it as far as
 // the eye is. Placed in single precision, 5,000 km out the marker jumped by up to a quarter metre
 // (several pixels of the 10 m square) as the eye moved.
-BOOST_DATA_TEST_CASE(the_eye_s_marker_far_out_stays_where_the_eye_stands_as_it_walks, bdata::make(walk_rows()),
-                     row) {
+BOOST_DATA_TEST_CASE(the_eye_s_marker_far_out_stays_where_the_eye_stands_as_it_walks,
+                     bdata::make(walk_rows()), row) {
     const Minimap_Marks near = far_walk_marks(row, 0);
     const Minimap_Marks far = far_walk_marks(row, row.site_x);
     BOOST_TEST_REQUIRE(near.marker > 16);
@@ -258,6 +261,56 @@ BOOST_DATA_TEST_CASE(the_eye_s_marker_far_out_stays_where_the_eye_stands_as_it_w
     const double middle = 0.5 * 300;
     BOOST_TEST(std::fabs(near.marker_x - middle) <= 1.0);
     BOOST_TEST(std::fabs(near.marker_y - middle) <= 1.0);
+}
+
+// The furniture export on three storeys 4 m apart, in metres or feet, its site at the origin or
+// standing 300 ft up (a survey height; the storeys' elevations count from the building): the
+// minimap shows the storey the eye stands in, and a selection's storey whatever the eye's height.
+struct Survey_Row {
+    bool feet;
+    double site_z; // metres
+};
+std::ostream& operator<<(std::ostream& out, const Survey_Row& row) {
+    return out << (row.feet ? "feet" : "metres") << ", site " << row.site_z << " m up";
+}
+const Survey_Row survey_rows[] = {{false, 0}, {false, 91.44}, {true, 91.44}, {true, 0}};
+
+BOOST_DATA_TEST_CASE(the_minimap_shows_the_storey_of_the_eye_on_a_site_at_a_survey_height,
+                     bdata::make(survey_rows), row) {
+    const std::string path =
+        (std::filesystem::temp_directory_path() / ("minimap_survey_" + std::to_string(getpid()) + ".ifc"))
+            .string();
+    furniture_model::Options options;
+    options.meshes = 5;
+    options.feet = row.feet;
+    options.site[0] = 609600, options.site[1] = 152400, options.site[2] = row.site_z;
+    BOOST_TEST_REQUIRE(furniture_model::write(path, 30, 3000, options));
+    View_Fixture view(path, 640, 480);
+    std::filesystem::remove(path);
+    BOOST_TEST_REQUIRE(view.loaded);
+    IfcRenderer& r = *view.renderer;
+    BOOST_TEST_REQUIRE(r.storeys().size() == 3u);
+    OpenGL::Vector3d lo, hi;
+    BOOST_TEST_REQUIRE(r.products_box(lo, hi));
+    for (int level = 1; level <= 3; ++level) {
+        // 1.5 m above the storey's floor, in model heights.
+        const double z = row.site_z + 4.0 * (level - 1) + 1.5 - global_model_offset.z;
+        look_at(r, {lo.x - 2, lo.y - 2, z}, {hi.x, hi.y, z});
+        bool from_selection = true;
+        const Storey* shown = r.minimap_shown_storey(from_selection);
+        BOOST_TEST_REQUIRE(shown != nullptr);
+        BOOST_TEST(!from_selection);
+        BOOST_TEST(UnicodeString(shown->node->get_name()).to_utf8() == "Level " + std::to_string(level));
+    }
+    // A product of the second storey selected, the eye on the third.
+    Ifc_Product* second = product_named(view, "Furniture 2");
+    BOOST_TEST_REQUIRE(second != nullptr);
+    r.selection.select_only(second->tree_node);
+    bool from_selection = false;
+    const Storey* shown = r.minimap_shown_storey(from_selection);
+    BOOST_TEST(from_selection);
+    BOOST_TEST_REQUIRE(shown != nullptr);
+    BOOST_TEST(UnicodeString(shown->node->get_name()).to_utf8() == "Level 2");
 }
 
 BOOST_AUTO_TEST_SUITE_END()

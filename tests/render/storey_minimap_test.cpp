@@ -103,6 +103,24 @@ BOOST_AUTO_TEST_CASE(the_storey_shown_is_the_highest_at_or_below_the_reference) 
     BOOST_TEST(minimap_storey({}, 0, 0) == nullptr);
 }
 
+// A building whose site stands 91.44 m up (300 ft, a survey height): its storeys' elevations
+// count from there for the eye, and as the file gives them for a selection's elevation.
+BOOST_AUTO_TEST_CASE(an_elevation_counts_from_the_height_the_storey_is_placed_at) {
+    std::multiset<Storey> storeys;
+    for (double e : {0.0, 4.0, 8.0}) {
+        Storey s = storey_at(e);
+        s.base_z = 91.44;
+        storeys.insert(s);
+    }
+    BOOST_TEST(minimap_storey(storeys, 92.94, 0)->elevation == 0);
+    BOOST_TEST(minimap_storey(storeys, 96.94, 0)->elevation == 4);
+    BOOST_TEST(minimap_storey(storeys, 120, 0)->elevation == 8);
+    BOOST_TEST(minimap_storey(storeys, 1.5, 0)->elevation == 0); // below them all
+    BOOST_TEST(minimap_storey(storeys, 4.0, 0, true)->elevation == 4);
+    BOOST_TEST(minimap_storey_height(*storeys.begin(), 0) == 91.44);
+    BOOST_TEST(minimap_storey_height(*storeys.begin(), 0, true) == 0);
+}
+
 BOOST_AUTO_TEST_CASE(a_storey_without_elevation_is_placed_by_its_box_and_the_model_offset) {
     const std::multiset<Storey> storeys{storey_at(0, false, 0), storey_at(0, false, 3)};
     // The model was moved down by 100: its storeys are compared in file heights.
