@@ -21,7 +21,8 @@
 // PROJECT_OPEN_MARKS=1 adds the lines save_marks=START,END and open_marks=START,END, the save's and the
 // open's bounds on the monotonic clock in seconds (for `perf record -k mono` and `perf report --time
 // START,END`).
-// --open CONTAINER [TIMES] only opens a saved container from its cache (the best of TIMES).
+// --open CONTAINER [TIMES] only opens a saved container from its cache (the best of TIMES); boxes_ms
+// is the model's box after it as the window makes it (update_bounds, the best of TIMES).
 // --load CONTAINER opens a container as the window does, from its cache when it can be used,
 // else each record from its entry: open_ms=T records=N models=N refused=0|1 rss_start_mb=M
 // peak_rss_mb=M (records: what the description listed; models: the records loaded into the model).
@@ -104,6 +105,7 @@ void print_counts(const char* prefix, const Model_Counts& c) {
 // stages of that open.
 int open_only(const char* container, int times) {
     double best = 1e30;
+    double best_boxes = 1e30;
     Cache_Read_Stages best_stages;
     for (int i = 0; i < times; ++i) {
         const auto start = std::chrono::steady_clock::now();
@@ -121,11 +123,17 @@ int open_only(const char* container, int times) {
             best = took;
             best_stages = read.stages;
         }
+        // The window's next step with the model's meshes: its box, the products' boxes computed
+        // where the cache held none.
+        const auto boxing = std::chrono::steady_clock::now();
+        model.update_bounds();
+        best_boxes = std::min(best_boxes, seconds_since(boxing));
     }
     std::printf("cache_open_ms=%.1f walk_ms=%.1f make_ms=%.1f records_ms=%.1f nodes_ms=%.1f trees_ms=%.1f "
-                "finish_ms=%.1f\n",
+                "finish_ms=%.1f boxes_ms=%.2f\n",
                 best * 1000, best_stages.walk * 1000, best_stages.make * 1000, best_stages.records * 1000,
-                best_stages.nodes * 1000, best_stages.trees * 1000, best_stages.finish * 1000);
+                best_stages.nodes * 1000, best_stages.trees * 1000, best_stages.finish * 1000,
+                best_boxes * 1000);
     return 0;
 }
 

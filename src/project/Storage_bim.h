@@ -38,6 +38,24 @@ inline constexpr std::size_t max_open_row_steps = 0xffff;
 // A reserved item (one block, skipped by readers that do not know it): in the caches this program
 // writes, the index of the entity items that follows the file list (cache_index.h).
 inline constexpr uint8_t cache_tag_reserved = 22;
+// The products' mesh boxes as the saving model had them (after the object trees, one block that
+// readers without it pass over): a cache without it, or with one that does not check, has its
+// boxes computed from the meshes as before.
+inline constexpr uint8_t cache_tag_product_boxes = 25;
+// The block's first word and the layout of its entries (an id, then the six doubles of the box).
+inline constexpr uint32_t product_boxes_mark = 0x58425354; // "TSBX"
+inline constexpr uint32_t product_boxes_layout = 1;
+// Beyond this a kept box's coordinate is no model's (and the empty box's DBL_MAX is out).
+inline constexpr double max_box_coordinate = 1e300;
+
+// A box the product-boxes item keeps: every coordinate finite and each minimum at most its
+// maximum (an empty box, never computed or with nothing in it, is not kept).
+inline bool product_box_is_whole(const OpenGL::Vector3d& min, const OpenGL::Vector3d& max) {
+    const auto whole = [](double lo, double hi) {
+        return lo <= hi && lo >= -max_box_coordinate && hi <= max_box_coordinate;
+    };
+    return whole(min.x, max.x) && whole(min.y, max.y) && whole(min.z, max.z);
+}
 
 // What the view-settings item keeps of the main window, with the read defaults.
 struct Cache_View_Settings {

@@ -30,6 +30,7 @@
 #include <algorithm>
 #include <array>
 #include <atomic>
+#include <cfloat>
 #include <chrono>
 #include <exception>
 #include <functional>
@@ -196,6 +197,7 @@ private:
     void read_own_records(std::size_t index);
     void register_read_entity(Ifc_Node* entity);
     void read_file_list_block();
+    void read_product_boxes();
     void read_file_list(KvBuff& list);
     void read_old_file_list(KvBuff& block);
     Ifc_File_Node* read_file_node(KvBuff& list, int depth);
@@ -411,6 +413,10 @@ void Cache_Reader::read_items() {
             break;
         case cache_tag_files:
             read_file_list_block();
+            break;
+        case cache_tag_product_boxes:
+            if (!stream_.read_buffer(block_)) fail("the products' boxes without their block");
+            read_product_boxes();
             break;
         default:
             if (!stream_.read_buffer(block_)) fail("an unknown item without its block");
@@ -864,6 +870,45 @@ std::vector<Lay_Row_Path> read_open_rows(KvBuff& settings) {
         return {};
     }
     return rows;
+}
+
+// The products' boxes of the block just read, once the entities are whole. Taken only when the
+// whole block checks (its mark and layout, its size for its count, every id a product's, every
+// box whole); otherwise the boxes are computed from the meshes, as for a cache without them.
+void Cache_Reader::read_product_boxes() {
+    constexpr uint32_t entry_bytes = 4 + 6 * 8;
+    if (block_.remaining() < 12) return;
+    if (block_.read_uint() != product_boxes_mark || block_.read_uint() != product_boxes_layout) return;
+    const uint32_t count = block_.read_uint();
+    if (uint64_t{count} * entry_bytes != block_.remaining()) return;
+    const uint8_t* const entries = block_.position();
+    const uint32_t ids = model_.entities.count();
+    const auto product_at = [this, ids](int32_t id) -> Ifc_Product* {
+        if (id <= 0 || static_cast<uint32_t>(id) >= ids) return nullptr;
+        Ifc_Node* e = model_.entities.at(id);
+        return e != nullptr && e->id == id && e->is_product() ? static_cast<Ifc_Product*>(e) : nullptr;
+    };
+    const auto read_box = [this](OpenGL::Vector3d& min, OpenGL::Vector3d& max) {
+        for (OpenGL::Vector3d* v : {&min, &max}) {
+            v->x = block_.read_double();
+            v->y = block_.read_double();
+            v->z = block_.read_double();
+        }
+    };
+    OpenGL::Vector3d min, max;
+    for (uint32_t i = 0; i < count; ++i) {
+        if (product_at(block_.read_int()) == nullptr) return;
+        read_box(min, max);
+        if (!product_box_is_whole(min, max)) return;
+    }
+    block_.attach(entries, count * entry_bytes);
+    for (uint32_t i = 0; i < count; ++i) {
+        Ifc_Product* p = product_at(block_.read_int());
+        read_box(min, max);
+        if (p->mesh_min.x != DBL_MAX) continue;
+        p->mesh_min = min;
+        p->mesh_max = max;
+    }
 }
 
 void Cache_Reader::finish_model() {

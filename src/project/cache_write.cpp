@@ -157,6 +157,34 @@ private:
     std::vector<Ifc_Tree_Node*> linked_;
 };
 
+// The mesh box of every product that has one computed (the load computes those of the products
+// the tree shows), by the product's id: a reader takes them instead of walking every mesh again.
+void write_product_boxes(int handle, const Ifc_Tree& model) {
+    KvBuff boxes;
+    boxes.write_uint(product_boxes_mark);
+    boxes.write_uint(product_boxes_layout);
+    const uint32_t count = model.entities.count();
+    uint32_t written = 0;
+    KvBuff entries;
+    for (uint32_t id = 1; id < count; ++id) {
+        const Ifc_Node* e = model.entities.at(static_cast<int32_t>(id));
+        if (e == nullptr || e->id != static_cast<int32_t>(id) || !e->is_product()) continue;
+        const auto* p = static_cast<const Ifc_Product*>(e);
+        if (!product_box_is_whole(p->mesh_min, p->mesh_max)) continue;
+        entries.write_int(e->id);
+        for (const OpenGL::Vector3d* v : {&p->mesh_min, &p->mesh_max}) {
+            entries.write_double(v->x);
+            entries.write_double(v->y);
+            entries.write_double(v->z);
+        }
+        ++written;
+    }
+    boxes.write_uint(written);
+    boxes.write_bytes(entries.data(), static_cast<int>(entries.size()));
+    kvfh_write_byte(handle, cache_tag_product_boxes);
+    boxes.save(handle);
+}
+
 } // namespace
 
 int create_model_cache_file(const UnicodeString& path) {
@@ -227,6 +255,7 @@ bool write_model_cache(int handle, Ifc_Tree& model, Progress_Bar* bar) {
         write_object_tree(handle, scratch, fields, kept, static_cast<Ifc_Tree_Node*>(top));
         kvfh_write_byte(handle, cache_tag_tree_end);
     }
+    write_product_boxes(handle, model);
     kvfh_write_byte(handle, cache_tag_model_end);
     model.changed = 0;
     return true;

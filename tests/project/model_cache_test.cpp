@@ -508,6 +508,14 @@ BOOST_AUTO_TEST_CASE(an_object_tree_nested_deeper_than_the_stack_is_written_whol
     BOOST_TEST(deepest_seen == levels - 1);
     BOOST_TEST(depth == 0);
     BOOST_TEST(closed == levels - 1);
+    // The products' boxes (none: the model holds no product), then the model's end.
+    BOOST_TEST_REQUIRE(all.read_byte() == cache_tag_product_boxes);
+    KvBuff boxes;
+    BOOST_TEST_REQUIRE(all.read_buffer(boxes));
+    BOOST_TEST(boxes.read_uint() == product_boxes_mark);
+    BOOST_TEST(boxes.read_uint() == product_boxes_layout);
+    BOOST_TEST(boxes.read_uint() == 0u);
+    BOOST_TEST(boxes.remaining() == 0u);
     BOOST_TEST(all.read_byte() == cache_tag_model_end);
     Ifc_Tree read;
     const Cache_Read_Result result = read_model_cache_bytes(bytes.data(), bytes.size(), read);
