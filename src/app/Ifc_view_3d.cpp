@@ -209,6 +209,7 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     init_panels();
     create_recent_file_menus();
     localize();
+    show_keys_in_tooltips();
     apply_skin();
     ribbon->set_tab_visible(QStringLiteral("tab_schedule"), false);
     ribbon->set_tab_visible(QStringLiteral("tab_changes"), true);

@@ -559,6 +559,12 @@ std::ostream& operator<<(std::ostream& os, const Hint_Row& r) {
 const Hint_Row hint_rows[] = {
     {"btn_grid", "The ground grid under the model"},
     {"btn_plugins", "Plug-ins that extend Tessaline"},
+    // Found by a new user: the keys of the commands were told nowhere, so Ctrl+A, Ctrl+I, F3 and
+    // F4 were found only by chance. A command with a key names it after its tip.
+    {"btn_select_all", "Select every object of the model (Ctrl+A)"},
+    {"btn_copy_guid_to_clipboard", "Copy the GlobalId of the selected object to the clipboard (Ctrl+I)"},
+    {"btn_clear_all_offsets_storeys", "Put every moved object and storey back (F3)"},
+    {"btn_clear_all", "Undo every change to the view and the objects (F4)"},
 };
 
 // The tip that comes while the pointer rests at the point of the widget; empty when none does.
