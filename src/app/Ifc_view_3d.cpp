@@ -209,6 +209,7 @@ Tfrm_ifc_view::Tfrm_ifc_view(QWidget* parent) : QMainWindow(parent) {
     init_panels();
     create_recent_file_menus();
     localize();
+    show_keys_in_tooltips();
     apply_skin();
     ribbon->set_tab_visible(QStringLiteral("tab_schedule"), false);
     ribbon->set_tab_visible(QStringLiteral("tab_changes"), true);
@@ -716,7 +717,9 @@ void Tfrm_ifc_view::on_form_paint() {
     first_paint_pending = false;
     // Absolute paths start with '/' here: only '-' marks a switch.
     const UnicodeString first = first_file_argument();
-    const std::wstring path = to_qstring(first).toStdWString();
+    // A file named from the folder the program started in opens by its whole path, as one handed
+    // over by a second start does: the recent files and the caption then name it from anywhere.
+    const std::wstring path = to_qstring(first.is_empty() ? first : hand_over_text(first)).toStdWString();
     const bool url = path.substr(0, path.find(L'/')) == L"tessaline:";
     // The view's first frame waits for the load of the file named at the start: it is drawn when
     // the load is over, beside the compiling of the model's lists (or when the open fails).

@@ -240,6 +240,8 @@ public:
     static const char* const plugin_store_address;
     static const char* const cost_estimation_address;
     void localize();
+    // Each command's tooltip names its keyboard key while it has one.
+    void show_keys_in_tooltips();
     // "Plug-ins" or "Get plug-ins", as the plug-ins folder's files make the button's command.
     void caption_plugins_button();
     void apply_skin();

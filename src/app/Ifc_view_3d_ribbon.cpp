@@ -30,6 +30,8 @@
 #include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QTextStream>
+#include <QtCore/QVariant>
+#include <QtGui/QKeySequence>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QTabWidget>
@@ -279,6 +281,27 @@ void Tfrm_ifc_view::set_up_check_buttons() {
 void Tfrm_ifc_view::caption_plugins_button() {
     // The button opens the manager once the folder holds a plug-in file, the store before.
     item("btn_plugins").setText(text_of(plugins_->lists_plugin_files() ? "btn_plugins" : "btn_get_plugins"));
+}
+
+void Tfrm_ifc_view::show_keys_in_tooltips() {
+    for (const Bar_Item* it : manager->items()) {
+        Bar_Item* command = const_cast<Bar_Item*>(it);
+        // The key follows the tip in brackets, as it is now: keys come and go (Esc, Ctrl+Z) and
+        // tips are set again. The part added last is taken off before the new one goes on; the
+        // tip set in here comes back through the same signal, which then leaves it alone.
+        const auto follow = [command] {
+            const QString added = command->property("tip_key").toString();
+            QString tip = command->toolTip();
+            if (!added.isEmpty() && tip.endsWith(added)) tip.chop(added.size());
+            const QKeySequence key = command->shortcut();
+            const QString suffix =
+                key.isEmpty() ? QString() : QStringLiteral(" (%1)").arg(key.toString(QKeySequence::NativeText));
+            command->setProperty("tip_key", suffix);
+            if (tip + suffix != command->toolTip()) command->setToolTip(tip + suffix);
+        };
+        connect(command, &QAction::changed, this, follow);
+        follow();
+    }
 }
 
 void Tfrm_ifc_view::localize() {

@@ -346,10 +346,12 @@ bool Tfrm_ifc_view::ask_save_model() {
         if (model_) model_->project_changed = 0;
         return true;
     }
-    if (model_->changed &&
-        show_warning(message_tsf_not_saved, program_texts.get("txt_save_dont_save")) == message_result_ok)
-        return save_tsf_as_outcome() != Save_Outcome::failed;
-    return true;
+    if (!model_->changed) return true;
+    // Yes offers the save, No lets the changes go; Cancel (or Esc, or closing the box) keeps the
+    // model and its changes, and the window with them.
+    const int answer = show_warning(message_tsf_not_saved, program_texts.get("txt_save_dont_save"));
+    if (answer == message_result_ok) return save_tsf_as_outcome() != Save_Outcome::failed;
+    return answer == message_result_no;
 }
 
 bool Tfrm_ifc_view::has_unsaved_work() const {

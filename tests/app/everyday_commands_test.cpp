@@ -52,6 +52,7 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolTip>
+#include <QtWidgets/QWidgetAction>
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -62,6 +63,7 @@
 #include <fstream>
 #include <functional>
 #include <iterator>
+#include <map>
 #include <ostream>
 #include <set>
 #include <string>
@@ -71,15 +73,20 @@ namespace bdata = boost::unit_test::data;
 
 namespace {
 
-// The window's English texts, as users read them, for the life of the fixture.
-struct English_Texts {
-    English_Texts() {
+// The window's texts of a language, as users read them, for the life of the fixture.
+struct Language_Texts {
+    explicit Language_Texts(const char* language) {
         set_kv_text_callback(get_program_text);
         for (const char* suffix : {".lang", ".ribbon"})
             BOOST_TEST_REQUIRE(program_texts.load_file(
-                UnicodeString::from_utf8(std::string(TESSALINE_LANG_DIR) + "/English" + suffix)));
+                UnicodeString::from_utf8(std::string(TESSALINE_LANG_DIR) + "/" + language + suffix)));
     }
-    ~English_Texts() { program_texts.clear(); }
+    Language_Texts(const Language_Texts&) = delete;
+    Language_Texts& operator=(const Language_Texts&) = delete;
+    ~Language_Texts() { program_texts.clear(); }
+};
+struct English_Texts : Language_Texts {
+    English_Texts() : Language_Texts("English") {}
 };
 
 // A shown window with settings in memory; with a sample, its model drawn and fitted.
@@ -552,6 +559,12 @@ std::ostream& operator<<(std::ostream& os, const Hint_Row& r) {
 const Hint_Row hint_rows[] = {
     {"btn_grid", "The ground grid under the model"},
     {"btn_plugins", "Plug-ins that extend Tessaline"},
+    // Found by a new user: the keys of the commands were told nowhere, so Ctrl+A, Ctrl+I, F3 and
+    // F4 were found only by chance. A command with a key names it after its tip.
+    {"btn_select_all", "Select every object of the model (Ctrl+A)"},
+    {"btn_copy_guid_to_clipboard", "Copy the GlobalId of the selected object to the clipboard (Ctrl+I)"},
+    {"btn_clear_all_offsets_storeys", "Put every moved object and storey back (F3)"},
+    {"btn_clear_all", "Undo every change to the view and the objects (F4)"},
 };
 
 // The tip that comes while the pointer rests at the point of the widget; empty when none does.
@@ -728,6 +741,89 @@ BOOST_AUTO_TEST_CASE(the_english_ribbon_has_no_polish_caption) {
         }
     }
     BOOST_TEST(groups > 20);
+}
+
+// What the ribbon shows on its tabs with a model open: the caption of each shown command, and
+// of each field (the label before an edit), by group and name.
+struct Shown_Caption {
+    std::string group;
+    std::string name;
+    QString text;
+};
+std::vector<Shown_Caption> shown_captions(Tfrm_ifc_view& w) {
+    std::vector<Shown_Caption> out;
+    for (int t = 0; t < w.ribbon->tab_count(); ++t) {
+        const Ribbon::Tab& tab = w.ribbon->tab_at(t);
+        if (!tab.visible || tab.page == nullptr) continue;
+        for (Ribbon_Group* group : tab.page->groups()) {
+            const std::string g = group->objectName().toStdString();
+            for (const QAction* a : group->actions()) {
+                if (!a->isVisible() || a->isSeparator()) continue;
+                if (const auto* field = qobject_cast<const QWidgetAction*>(a)) {
+                    if (QWidget* widget = field->defaultWidget())
+                        for (const QLabel* label : widget->findChildren<QLabel*>()) {
+                            if (label->text().isEmpty()) continue;
+                            // The caption is the field's; a unit beside the edit has a name of its own.
+                            const QString name = label->objectName().isEmpty() ? widget->objectName()
+                                                                                : label->objectName();
+                            out.push_back({g, name.toStdString(), label->text()});
+                        }
+                } else if (!a->text().isEmpty()) {
+                    out.push_back({g, a->objectName().toStdString(), a->text()});
+                }
+            }
+        }
+    }
+    return out;
+}
+
+// Found by a new user: in the Polish window "Copy Guid" (objects tab) and the "Offset" of a
+// section plane (sections tab) read in English, and the sections group showed two large buttons
+// both captioned "Przekrój", the section and the slice. In either language no shown command reads
+// as in the other language (language-neutral captions such as "3D" or "10 cm" aside), and no two
+// shown commands of one group share a caption.
+BOOST_AUTO_TEST_CASE(the_ribbon_speaks_the_chosen_language_and_no_two_commands_of_a_group_read_alike) {
+    std::map<std::string, QString> english;
+    std::map<std::string, QString> polish;
+    for (const char* language : {"English", "Polski"}) {
+        BOOST_TEST_CONTEXT(language) {
+            Language_Texts texts(language);
+            Shown_Window s(house);
+            s.w().resize(1600, 900);
+            QApplication::processEvents();
+            std::map<std::string, QString>& seen = language == std::string("English") ? english : polish;
+            std::map<std::pair<std::string, QString>, std::string> in_group;
+            for (const Shown_Caption& c : shown_captions(s.w())) {
+                seen[c.name] = c.text;
+                const auto [at, first] = in_group.emplace(std::pair{c.group, c.text}, c.name);
+                BOOST_TEST(first, c.group << ": " << c.name << " and " << at->second << " both read \""
+                                          << c.text.toStdString() << '"');
+            }
+        }
+    }
+    BOOST_TEST_REQUIRE(polish.size() > 60u);
+    // A word of three letters or more is English or Polish; shorter captions are units and axes.
+    const auto has_word = [](const QString& text) {
+        int run = 0;
+        for (const QChar c : text) {
+            run = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+                      ? run + 1
+                      : 0;
+            if (run >= 3) return true;
+        }
+        return false;
+    };
+    const std::set<QString> same_in_both = {QStringLiteral("Aluminium"), QStringLiteral("IFC"),
+                                            QStringLiteral("Debug")};
+    int compared = 0;
+    for (const auto& [name, text] : polish) {
+        const auto found = english.find(name);
+        if (found == english.end()) continue;
+        ++compared;
+        if (has_word(text) && !same_in_both.contains(text))
+            BOOST_TEST(text != found->second, name << " reads \"" << text.toStdString() << "\" in both");
+    }
+    BOOST_TEST(compared > 60);
 }
 
 // Found by a new user: "Colour scheme" and "Materials apart" in the Selected group of the objects

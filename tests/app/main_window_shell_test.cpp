@@ -18,6 +18,7 @@
 #include "ribbon_click_support.h"
 
 #include <QtCore/QDeadlineTimer>
+#include <QtCore/QDir>
 #include <QtCore/QDirIterator>
 #include <QtCore/QTimer>
 #include <QtGui/QScreen>
@@ -819,13 +820,19 @@ struct First_Paint_Row {
     const char* argument;
     const char* second;
     const wchar_t* opened;
+    bool in_current_folder = false; // opened names the file in the folder the program started in
 };
 std::ostream& operator<<(std::ostream& os, const First_Paint_Row& r) {
     return os << r.argument;
 }
 const First_Paint_Row first_paint_rows[] = {
     {"/models/my house.ifc", "-lang", L"/models/my house.ifc"},
-    {"model.ifc", "-lang", L"model.ifc"},
+    // Found by a new user: a file named without its folder ("build/Tessaline samples/a.ifc") went
+    // into the recent files as it was written, so that a start from another folder could not open it
+    // and the same file, opened again by its whole path, stood in the list twice. It opens by the
+    // whole path, as a file handed over by a second start does.
+    {"model.ifc", "-lang", L"model.ifc", true},
+    {"models/../model.ifc", "-lang", L"model.ifc", true},
     {"tessaline:%2Fmodels%2Fa.ifc", "-lang", L"tessaline:%2Fmodels%2Fa.ifc"},
     {"-lang", "English", nullptr},
     // The file is the first argument that is no switch, also after the switches.
@@ -850,7 +857,10 @@ BOOST_DATA_TEST_CASE(the_first_paint_opens_the_first_argument_also_when_it_is_an
         BOOST_TEST(window.opened_paths().empty());
     } else {
         BOOST_REQUIRE(window.opened_paths().size() == 1u);
-        BOOST_TEST((window.opened_paths()[0] == row.opened));
+        const std::wstring opened =
+            row.in_current_folder ? QDir::current().filePath(QString::fromWCharArray(row.opened)).toStdWString()
+                                  : std::wstring(row.opened);
+        BOOST_TEST((window.opened_paths()[0] == opened));
     }
     // It acts once: a window shown later opens nothing.
     Tfrm_ifc_view second;

@@ -596,6 +596,49 @@ BOOST_AUTO_TEST_CASE(closing_an_unsaved_model_offers_save_as_and_a_failed_save_k
     BOOST_TEST(w.window->model()->changed);
 }
 
+// Found by a new user: the question on closing a model with unsaved changes (message 61) had
+// only Yes and No, so an Exit clicked by mistake could not be taken back, and Esc on the box
+// answered as No: the changes were lost. The box has a Cancel too; Cancel (and Esc, which answers
+// as Cancel) keeps the window with its model and its changes, No lets them go, Yes offers to save.
+struct Unsaved_Close_Row {
+    const char* name;
+    int answer;
+    bool window_stays;
+    bool save_offered;
+};
+std::ostream& operator<<(std::ostream& os, const Unsaved_Close_Row& r) {
+    return os << r.name;
+}
+const Unsaved_Close_Row unsaved_close_rows[] = {
+    {"Cancel keeps everything", message_result_cancel, true, false},
+    {"No lets the changes go", message_result_no, false, false},
+    {"Yes offers the save", message_result_ok, false, true},
+};
+
+BOOST_DATA_TEST_CASE(closing_with_unsaved_changes_can_be_cancelled, bdata::make(unsaved_close_rows), row) {
+    Project_Window w;
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+    BOOST_TEST_REQUIRE(w.window->add_model_files({wide(rev_1)}));
+    BOOST_TEST_REQUIRE(w.window->model()->changed);
+    const Ifc_Tree* model = w.window->model();
+    w.ui.shown.clear();
+    w.ui.answers = {{61, row.answer}};
+    w.window->close();
+    QCoreApplication::processEvents();
+    BOOST_TEST(w.ui.shown == std::vector<int>({61}), boost::test_tools::per_element());
+    BOOST_TEST(w.window->isVisible() == row.window_stays);
+    BOOST_TEST(!w.ui.proposed.empty() == row.save_offered);
+    if (row.window_stays) {
+        BOOST_TEST(w.window->model() == model);
+        BOOST_TEST(w.window->model()->changed);
+        // Opening another model over it asks the same, and Cancel keeps this one.
+        BOOST_TEST(!w.window->open_file(wide(rev_2)));
+        BOOST_TEST(w.window->model() == model);
+        BOOST_TEST(w.window->model()->changed);
+        w.window->model()->changed = 0;
+    }
+}
+
 // A model opened from a folder that takes no file (a shared sample folder): Save as proposed that
 // folder and failed only at the write, and closing after "Save" with the write failed lost the
 // changes. The dialog now proposes the documents folder; a folder chosen that takes no file is told

@@ -33,7 +33,7 @@ namespace {
 // The kinds of messages 0 to 64 as the message table gives them; -1 unused.
 constexpr int message_kinds[65] = {7, 1, 7, 1, 1, 1, 7, 7, 7, 7,  7,  1, 7, 7, 7,  12, 12, 12, 12, 12, 7, 12,
                                    9, 7, 9, 7, 7, 9, 1, 1, 7, 7,  7,  7, 1, 1, -1, 9,  1,  9,  -1, 3,  3, 9,
-                                   1, 3, 3, 3, 1, 3, 3, 5, 5, -1, -1, 5, 6, 6, 5,  5,  3,  5,  6,  3,  3};
+                                   1, 3, 3, 3, 1, 3, 3, 5, 5, -1, -1, 5, 6, 6, 5,  5,  3,  6,  6,  3,  3};
 
 // What each kind shows: caption, icon (1 error, 2 question, 3 exclamation, 4
 // information) and the buttons with the answers they give.
@@ -155,6 +155,16 @@ BOOST_AUTO_TEST_CASE(closing_without_a_button_answers_as_the_cancel_button) {
                            [](Tdlg_message& d) { QTest::keyClick(&d, Qt::Key_Escape); }) == 27);
     BOOST_TEST(with_dialog([] { return KV::show_warning(2, {u"x"}); },
                            [](Tdlg_message& d) { QTest::keyClick(&d, Qt::Key_Escape); }) == 13);
+}
+
+// The question on closing a model with unsaved changes (61) had Yes and No alone, and Esc on it
+// answered No: the changes went. It has a Cancel, which Esc presses.
+BOOST_AUTO_TEST_CASE(esc_on_the_unsaved_model_question_cancels_and_lets_nothing_go) {
+    BOOST_TEST(with_dialog([] { return KV::show_warning(61); },
+                           [](Tdlg_message& d) {
+                               BOOST_TEST(d.buttons().size() == 3u);
+                               QTest::keyClick(&d, Qt::Key_Escape);
+                           }) == 27);
 }
 
 BOOST_AUTO_TEST_CASE(extra_buttons_follow_the_standard_ones_and_answer_their_number) {
