@@ -189,11 +189,22 @@ int main(int argc, char** argv) {
     std::filesystem::create_directories(folder);
     const UnicodeString container = UnicodeString::from_utf8((folder / "bench.TSF").string());
 
+    // PROJECT_OPEN_DUMPS=1: the relations dumps made, saved and extracted again, as the window does.
+    const bool dumps = std::getenv("PROJECT_OPEN_DUMPS") != nullptr;
+    const std::filesystem::path dumps_written = folder / "dumps_written", dumps_read = folder / "dumps_read";
+    Project_Open_Options open_options;
+    Model_Load_Options load_options;
+    if (dumps) {
+        std::filesystem::create_directories(dumps_written);
+        std::filesystem::create_directories(dumps_read);
+        load_options.dump_folder = UnicodeString::from_utf8(dumps_written.string());
+        open_options.relations_folder = UnicodeString::from_utf8(dumps_read.string());
+    }
     Ifc_Tree model;
     Ifc_File_Tree pending;
     pending.insert(new_file_record(path));
     auto start = std::chrono::steady_clock::now();
-    const Load_Files_Result loaded = load_files(model, pending, Model_Load_Options{});
+    const Load_Files_Result loaded = load_files(model, pending, load_options);
     const double parse_build = seconds_since(start);
     if (loaded.failed != 0 || loaded.result != model_load_ok) {
         std::fprintf(stderr, "cannot load %s\n", argv[1]);
@@ -202,6 +213,7 @@ int main(int argc, char** argv) {
     Project_Save_Request request;
     request.model = &model;
     request.view_settings = Cache_View_Settings{};
+    if (dumps) request.relations_folder = load_options.dump_folder;
     timespec save_mark_start{}, save_mark_end{};
     rusage save_before{}, save_after{};
     getrusage(RUSAGE_SELF, &save_before);
@@ -236,7 +248,7 @@ int main(int argc, char** argv) {
     start = std::chrono::steady_clock::now();
     Ifc_File_Tree again;
     Project_Open_Result opened;
-    const int handle = open_model_path(container, again, opened, Project_Open_Options{});
+    const int handle = open_model_path(container, again, opened, open_options);
     const double unpacked = seconds_since(start);
     bool ok = false;
     double cache_read = 0;
@@ -277,6 +289,11 @@ int main(int argc, char** argv) {
         }
     global_model_offset = offset;
     std::error_code ignored;
+    std::uintmax_t dump_bytes[2] = {0, 0};
+    if (dumps)
+        for (int i = 0; i < 2; ++i)
+            for (const auto& e : std::filesystem::directory_iterator(i == 0 ? dumps_written : dumps_read, ignored))
+                dump_bytes[i] += e.file_size(ignored);
     if (std::getenv("PROJECT_OPEN_KEEP") == nullptr) std::filesystem::remove_all(folder, ignored);
     if (!ok) {
         std::fprintf(stderr, "the cache could not be read back\n");
@@ -284,6 +301,9 @@ int main(int argc, char** argv) {
     }
     std::printf("parse_build_ms=%.1f cache_open_ms=%.1f save_ms=%.0f container_mb=%.1f\n", parse_build * 1000,
                 cache_open * 1000, save * 1000, megabytes);
+    if (dumps)
+        std::printf("dump_bytes=%ju dump_read_bytes=%ju dump_refusals=%d\n", dump_bytes[0], dump_bytes[1],
+                    opened.relations_refusals.is_empty() ? 0 : 1);
     if (parts) {
         std::printf("unpack_ms=%.1f cache_read_ms=%.1f cache_write_ms=%.0f cache_mb=%.1f cache_expected_mb=%.1f "
                     "entities=%u pool_faces=%zu\n",

@@ -19,6 +19,7 @@
 #include <cstring>
 #include <cwctype>
 #include <memory>
+#include <optional>
 #include <set>
 #include <string>
 #include <vector>
@@ -325,6 +326,13 @@ constexpr std::uint64_t relations_dump_spare_bytes = 64 * 1024;
 // which a model of zeros raises a thousand times its bytes; a dump's hashes are some 20 digits
 // each and deflate two to five times (the samples' dumps 1.8 to 4.5), never this many.
 constexpr std::uint64_t relations_dump_bytes_per_stored_byte = 64;
+// A dump that packs as a real one does, claiming no more than this many times its stored bytes
+// and the spare bytes above, costs the disk no more than the container's own bytes give: it is
+// checked line by line as it is extracted (its form and its entries). One that packs better (lines
+// repeated, as only a crafted dump holds) is measured against its model's relations first, which
+// means reading the model's whole text: 12 to 38 ms of every project open of the samples and the
+// generated models when every dump was (their dumps of 2.7 to 100 KB).
+constexpr std::uint64_t relations_dump_plain_ratio = 5;
 // What a dump's data holds is checked as it is extracted, before each piece is written: lines of a
 // relation's name and the hashes of its objects ("Name;h;h...", each hash the decimal digits of a
 // 64-bit number), nothing else. Its entries (the hashes) are those of the objects' GlobalIds,
@@ -393,8 +401,12 @@ std::uint64_t relations_dump_most_bytes(const detail::Model_Relations& relations
 // their references, refusal() then saying which.
 class Relations_Dump_Check {
 public:
-    Relations_Dump_Check(std::uint64_t most_entries, const detail::Model_Relations& relations)
-        : most_entries_(most_entries), left_(relations) {}
+    // relations: the model's, to which every line must belong; null when the dump's lines are
+    // checked for their form and entries only.
+    Relations_Dump_Check(std::uint64_t most_entries, const detail::Model_Relations* relations)
+        : most_entries_(most_entries), matched_(relations != nullptr) {
+        if (relations != nullptr) left_ = *relations;
+    }
     bool operator()(std::string_view piece) {
         for (const char c : piece) {
             if (!take(c)) return false;
@@ -415,6 +427,7 @@ private:
     }
     // At the ';' after a line's name: one record of that type of the model taken.
     bool take_line() {
+        if (!matched_) return true;
         std::string upper = name_;
         for (char& c : upper)
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
@@ -477,6 +490,7 @@ private:
     }
 
     const std::uint64_t most_entries_;
+    const bool matched_;
     detail::Model_Relations left_;          // what the model's relations leave to lines not yet read
     detail::Relation_Kind* kind_ = nullptr; // of the line being read
     std::string name_;
@@ -495,10 +509,10 @@ void note_dump_refusal(Project_Open_Result& result, const std::string& name, con
 }
 
 // The dumps of the container's own models only, each no larger than its model can give and no
-// larger than its own stored bytes give of a dump's entries, and (its model's text counted first)
-// of no more lines of each type of relation than the model has records of that type, nor more
-// objects than those records name: a dump of valid lines repeated cannot cost more than its
-// model's own relations. A name the container has no model of is not written to the disk. A dump
+// larger than its own stored bytes give of a dump's entries, and, if it packs better than real
+// dumps do (its model's text then counted first), of no more lines of each type of relation than
+// the model has records of that type, nor more objects than those records name: a dump of valid
+// lines repeated cannot cost more than its model's own relations. A name the container has no model of is not written to the disk. A dump
 // refused is left out, saying why in result; the model opens without it.
 void extract_relations_dumps(Zip_File& zip, const UnicodeString& folder, const Ifc_File_Tree& pending,
                              Project_Open_Result& result) {
@@ -511,31 +525,36 @@ void extract_relations_dumps(Zip_File& zip, const UnicodeString& folder, const I
         if (dump.is_empty()) continue;
         const std::string name = display_name_of_path(dump).to_utf8();
         if (!is_relations_entry_name(name) || !zip.find_entry(name.c_str())) continue;
-        const detail::Model_Relations relations = model_relations(zip, entry, dump);
-        if (!zip.find_entry(name.c_str())) continue;
         const std::uint64_t stored = zip.entry_compressed_size();
+        const std::uint64_t claimed = zip.entry_size();
         std::uint64_t limit = std::min(model_bytes * relations_dump_bytes_per_model_byte,
                                        stored * relations_dump_bytes_per_stored_byte) +
                               relations_dump_spare_bytes;
         // A dump claiming more is left out before a byte of it reaches the disk; one that cannot be
         // written whole is left out (and removed).
-        const std::uint64_t relations_limit = relations_dump_most_bytes(relations);
-        if (zip.entry_size() <= limit && zip.entry_size() > relations_limit) {
+        if (claimed > limit) {
             note_dump_refusal(result, name,
-                              "claims " + std::to_string(zip.entry_size()) + " bytes, more than the " +
-                                  std::to_string(relations_limit) + " bytes the relations of its model give");
-            continue;
-        }
-        limit = std::min(limit, relations_limit);
-        if (zip.entry_size() > limit) {
-            note_dump_refusal(result, name,
-                              "claims " + std::to_string(zip.entry_size()) + " bytes, more than its " +
+                              "claims " + std::to_string(claimed) + " bytes, more than its " +
                                   std::to_string(stored) + " stored bytes and its model of " +
                                   std::to_string(model_bytes) + " bytes give of a relations dump");
             continue;
         }
-        Relations_Dump_Check check(
-            stored / relations_dump_stored_bytes_per_entry + relations_dump_spare_entries, relations);
+        std::optional<detail::Model_Relations> relations;
+        if (claimed > stored * relations_dump_plain_ratio + relations_dump_spare_bytes) {
+            relations = model_relations(zip, entry, dump);
+            if (!zip.find_entry(name.c_str())) continue;
+            const std::uint64_t relations_limit = relations_dump_most_bytes(*relations);
+            if (claimed > relations_limit) {
+                note_dump_refusal(result, name,
+                                  "claims " + std::to_string(claimed) + " bytes, more than the " +
+                                      std::to_string(relations_limit) +
+                                      " bytes the relations of its model give");
+                continue;
+            }
+            limit = std::min(limit, relations_limit);
+        }
+        Relations_Dump_Check check(stored / relations_dump_stored_bytes_per_entry + relations_dump_spare_entries,
+                                   relations ? &*relations : nullptr);
         if (!zip.extract(dump, limit, [&check](std::string_view piece) { return check(piece); }) &&
             !check.refusal().empty())
             note_dump_refusal(result, name, check.refusal());

@@ -292,9 +292,9 @@ const Dump_Row dump_rows[] = {
     // zeros of 256 KB stored write 256 MiB into the folder.
     {"a dump of zeros beside a model of zeros", "m.rel", 256 * mib, false, 64 * mib, false,
      "\"m.rel\" claims"},
-    // A model of zeros has no relations: no dump of it holds a line.
-    {"a dump of 2 MiB of hashes beside a model of zeros", "m.rel", 2 * mib, false, 64 * mib, true,
-     "bytes the relations of its model give"},
+    // A dump that packs as real ones do is bounded by its stored bytes; its model's text is not
+    // read for it, so a model of zeros (which has no relations) does not refuse it.
+    {"a dump of 2 MiB of hashes beside a model of zeros", "m.rel", 2 * mib, true, 64 * mib, true},
     {"a dump of 2 MiB of hashes beside a model of as many relations", "m.rel", 2 * mib, true, 0, true, "",
      nullptr, 16000},
     // Within 64 times its stored bytes, zeros are still no dump's: refused at the first of them.
@@ -303,14 +303,16 @@ const Dump_Row dump_rows[] = {
     {"a dump of one line repeated beside a model of zeros", "m.rel", 1200 * 1024, false, 64 * mib, true,
      "bytes the relations of its model give", "IfcRelAggregates;1\n"},
     // A line repeated packs a thousand times: within the bounds of its stored bytes and of the
-    // bytes its model's relations give, it wrote some 30 times its stored bytes, lines the model's
-    // 1,000 relations cannot give.
-    {"a dump of one line repeated beside a model of fewer relations", "m.rel", 175 * 1000, false, 0, true,
+    // bytes its model's relations give, it wrote some 16 times its stored bytes, lines the model's
+    // 5,000 relations cannot give.
+    {"a dump of one line repeated beside a model of fewer relations", "m.rel", 400 * 1000, false, 0, true,
      "names IfcRelContainedInSpatialStructure on more lines than its model has such relations",
-     "IfcRelContainedInSpatialStructure;1\n", 1000},
-    {"a dump listing more objects than its model's relations name", "m.rel", 170 * 1000, false, 0, true,
-     "lists more objects of IfcRelContainedInSpatialStructure than its model's such relations name", nullptr,
-     1000, 13},
+     "IfcRelContainedInSpatialStructure;1\n", 5000},
+    {"a dump listing more objects than its model's relations name", "m.rel", 300 * 1000, false, 0, true,
+     "lists more objects of IfcRelContainedInSpatialStructure than its model's such relations name",
+     "IfcRelContainedInSpatialStructure;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;21;22;23;24;25;26;27;28;"
+     "29;30;31;32;33;34;35;36;37;38;39;40\n",
+     2000, 13},
     // No line is empty: line ends alone would pass the bound of entries.
     {"a dump of lines of hashes, then of empty lines", "m.rel", 800 * 1024, false, 0, true,
      "\"m.rel\" holds a byte no relations dump holds at byte", "\r\n", 8000},
@@ -369,8 +371,9 @@ std::string repeated(const std::string& line, int times) {
 }
 const Zipped_Dump_Row zipped_dump_rows[] = {
     {"lines its relations give", dump_of_hashes(4096, 6), true, ""},
-    {"more lines than its relations", repeated("IfcRelContainedInSpatialStructure;1\n", 100), false,
-     "names IfcRelContainedInSpatialStructure on more lines than its model has such relations"},
+    // Packed better than real dumps, and past the bytes any dump may take unread: counted.
+    {"more lines than its relations", repeated("IfcRelContainedInSpatialStructure;1\n", 1900), false,
+     "bytes the relations of its model give"},
 };
 
 } // namespace
