@@ -467,6 +467,47 @@ BOOST_AUTO_TEST_CASE(crease_search_survives_corners_that_are_not_numbers) {
     BOOST_TEST_REQUIRE(s.edges.size() == expected.size());
 }
 
+// Faces stacked on one another by the thousand (a face set naming the same two triangles over
+// and over) meet every other face's copy of their edges, and the crease search gave each pair:
+// the octree's search of 2,000 faces spread over a metre took 18 s and 116 MB, the pairwise
+// search of 8,000 faces a few millimetres across 10 s and 2 GB. The search gives up after what
+// a mesh's faces need and the mesh gets the edges of the edge-set method: its six edges, each
+// once. Rows: the size of the triangles (a metre in millimetres goes to the octree, 1 to the
+// pairwise search), the copies of each triangle, searched whole or in four parts.
+struct Stacked_Row {
+    double size;
+    int copies;
+    bool in_parts;
+};
+std::ostream& operator<<(std::ostream& out, const Stacked_Row& row) {
+    return out << row.size << " x " << row.copies << (row.in_parts ? " in parts" : "");
+}
+const Stacked_Row stacked_rows[] = {{1000, 1000, false}, {1000, 4000, false}, {1, 1000, false},
+                                    {1, 4000, false}, {1, 4000, true}};
+
+BOOST_DATA_TEST_CASE(faces_stacked_by_the_thousand_get_the_edge_set_edges, bdata::make(stacked_rows), row) {
+    Solid s;
+    const Vector3d o(0, 0, 0), x(row.size, 0, 0), y(0, row.size, 0), z(0, 0, row.size);
+    for (int i = 0; i < row.copies; ++i) {
+        add_tri(s, o, x, y);
+        add_tri(s, o, x, z);
+    }
+    const std::vector<Vector3d> expected = reference_open_edges(s);
+    BOOST_TEST_REQUIRE(expected.size() == 12u);
+    if (row.in_parts) {
+        OpenGL::Edge_Search_Parts parts(s, 4);
+        {
+            std::vector<std::jthread> threads;
+            for (int p = 0; p < parts.part_count(); ++p)
+                threads.emplace_back([&parts, p] { parts.run_part(p); });
+        }
+        parts.finish();
+    } else {
+        s.compute_edges(0);
+    }
+    BOOST_TEST((s.edges == expected));
+}
+
 // A mesh searched in parts on four threads gives the edges of one search. Only large
 // meshes of the pairwise method are worth it; the parts work on any mesh.
 BOOST_AUTO_TEST_CASE(search_in_parts_gives_the_edges_of_one_search) {

@@ -123,6 +123,9 @@ bool parallel_normals(const Face& f, const Face& g) {
 
 namespace {
 
+// The slots pair_copies probes for a record's copy before it gives up.
+constexpr std::uint32_t longest_copy_probe = 64;
+
 bool same_bits(const Vector3d& p, const Vector3d& q) {
     return std::memcmp(&p, &q, sizeof p) == 0;
 }
@@ -169,9 +172,14 @@ void Crease_Index::pair_copies() {
         }
         std::size_t slot = static_cast<std::size_t>(corners_hash(a, b)) & mask;
         bool paired = false;
+        std::uint32_t probes = 0;
         for (;; slot = (slot + 1) & mask) {
             const std::uint32_t j = slots[slot];
             if (j == none_entry) break;
+            // Copies of one edge by the thousand (faces stacked on one another) share a hash and
+            // made the probes quadratic: a record that finds no partner soon stays a unit of its
+            // own, unstored, which gives the same pairs.
+            if (++probes > longest_copy_probe) break;
             const std::uint32_t other = unit_of_[j];
             if (second_record_[other] != none_entry) continue;
             const Edge_x& o = records_[j];
@@ -187,7 +195,7 @@ void Crease_Index::pair_copies() {
             }
         }
         if (paired) continue;
-        slots[slot] = i;
+        if (probes <= longest_copy_probe) slots[slot] = i;
         first_record_.push_back(i);
         second_record_.push_back(none_entry);
     }
@@ -633,12 +641,16 @@ bool Crease_Index::candidate(std::uint32_t i, std::uint32_t k) const {
 // A pair of one level is taken by the record of the lower index, and a pair of two
 // boxes sharing several cells only in the cell of the corner where their overlap
 // begins, so that each pair is tested once and not up to sixteen times.
-void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vector<Edge_Pair>& out) const {
+bool Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vector<Edge_Pair>& out) const {
     std::uint32_t probes[16];
-    const auto take = [this, &out](std::uint32_t i, std::uint32_t k) {
+    const std::uint64_t allowed = crease_work_allowed(last > first ? last - first : 0);
+    std::uint64_t work = 0; // entries walked and pairs compared
+    const auto take = [this, &out, &work](std::uint32_t i, std::uint32_t k) {
+        ++work;
         if (candidate(i, k)) out.emplace_back(std::min(i, k), std::max(i, k));
     };
     for (std::uint32_t record = first; record < last && record < used_; ++record) {
+        if (work > allowed) return false;
         const std::uint32_t i = unit_of_[record];
         const std::uint32_t direction = direction_cells_[i];
         if (direction == no_direction) continue;
@@ -709,6 +721,7 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
                                        : std::partition_point(entry, end, [least](const Direction_Entry& e) {
                                              return e.record < least;
                                          });
+                work += static_cast<std::uint64_t>(end - entry);
                 for (; entry != end; ++entry) {
                     const std::uint32_t k = entry->record;
                     if (k == i || !overlap(entry->box)) continue;
@@ -740,6 +753,7 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
                         });
                     }
                     for (; entry != end && !(coordinate(entry->box.min, axis) > reach); ++entry) {
+                        ++work;
                         const std::uint32_t k = entry->record;
                         if (k < least || k == i || !overlap(entry->box)) continue;
                         take_units(k);
@@ -775,6 +789,7 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
                             }
                             for (; it != entries_.end() && it->key == key; ++it) {
                                 if (axis >= 0 && coordinate(it->box.min, axis) > reach) break;
+                                ++work;
                                 const std::uint32_t k = it->record;
                                 // Another level's record here shares the key by chance only.
                                 if (k == i || it->level != level || (level == levels_[i] && k < i)) continue;
@@ -792,6 +807,7 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
                     }
         }
     }
+    return work <= allowed;
 }
 
 namespace {
@@ -912,14 +928,25 @@ std::vector<Edge_Pair> direct_pairs(const Edge_Records& records, std::uint32_t u
 
 } // namespace
 
-std::vector<Edge_Pair> crease_pairs(const Edge_Records& records, std::uint32_t used) {
-    if (used < direct_search_records) return direct_pairs(records, used);
+std::uint64_t crease_work_allowed(std::uint32_t records) {
+    return std::uint64_t{records} * 128 + (std::uint64_t{1} << 20);
+}
+
+bool crease_pairs(const Edge_Records& records, std::uint32_t used, std::vector<Edge_Pair>& pairs) {
+    pairs.clear();
+    // At most direct_search_records squared pairs: a bound of its own.
+    if (used < direct_search_records) {
+        pairs = direct_pairs(records, used);
+        return true;
+    }
     const Crease_Index index(records, used);
-    std::vector<Edge_Pair> pairs;
-    index.find_pairs(0, used, pairs);
+    if (!index.find_pairs(0, used, pairs)) {
+        std::vector<Edge_Pair>().swap(pairs);
+        return false;
+    }
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-    return pairs;
+    return true;
 }
 
 // ------------------------------------------------------------------ open-edge set
