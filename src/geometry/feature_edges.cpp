@@ -3,6 +3,7 @@
 #include "geometry/detail/edge_search.h"
 #include "geometry/face.h"
 #include "geometry/solid.h"
+#include "geometry/tessellation.h"
 #include "platform/exception.h"
 #include "platform/large_blocks.h"
 
@@ -161,12 +162,14 @@ void add_creases(Solid& solid, const Edge_Records& records, const std::vector<de
     give_back_spare_edges(solid);
 }
 
-// A mesh whose search gives up (detail::crease_work_allowed) gets the edges of the edge-set method.
+// A mesh whose search gives up (detail::crease_work_allowed) gets the edges of the edge-set method;
+// one whose build is cancelled (walk_stopped), none.
 void pairwise_edges(Solid& solid, Edge_Vct& buffer) {
+    if (walk_stopped()) return;
     const std::uint32_t used = gather_records(solid, buffer);
     std::vector<detail::Edge_Pair> pairs;
     if (!detail::crease_pairs(buffer.records, used, pairs)) {
-        solid.compute_edges_by_set();
+        if (!walk_stopped()) solid.compute_edges_by_set();
         return;
     }
     solid.edges_simplified = 0;
@@ -213,7 +216,8 @@ std::uint64_t octree_work_allowed(std::size_t faces) {
     return std::uint64_t{faces} * 256 + (std::uint64_t{1} << 22);
 }
 
-// False when the search gave up (octree_work_allowed), with no edges added.
+// False when the search gave up (octree_work_allowed) or the build is cancelled, with no edges
+// added.
 bool octree_edges(Solid& solid, const BoundingBox& bounds, int root_depth) {
     Octree root(bounds, root_depth);
     std::vector<Face*> faces;
@@ -241,7 +245,9 @@ bool octree_edges(Solid& solid, const BoundingBox& bounds, int root_depth) {
         candidates.clear();
         work += Octree::collect_candidates(root, f.normal, boxes[fi], normals, candidates, allowed - work);
         work += candidates.size();
-        if (work > allowed) {
+        // A cancelled build ends here too (walk_stopped asks the cancel itself at every 256th
+        // question): a mesh of a million faces searched on for seconds.
+        if (work > allowed || walk_stopped()) {
             solid.edges.clear();
             return false;
         }

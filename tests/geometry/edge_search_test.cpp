@@ -4,6 +4,7 @@
 #include "geometry/face.h"
 #include "geometry/feature_edges.h"
 #include "geometry/solid.h"
+#include "geometry/tessellation.h"
 #include "geometry/tolerant_map.h"
 #include "mesh_fixtures.h"
 #include "platform/exception.h"
@@ -506,6 +507,23 @@ BOOST_DATA_TEST_CASE(faces_stacked_by_the_thousand_get_the_edge_set_edges, bdata
         s.compute_edges(0);
     }
     BOOST_TEST((s.edges == expected));
+}
+
+// A cancelled build ends the crease searches of its large meshes, the octree's (a sphere of
+// 100) and the pairwise one's (of 0.5), which searched a mesh of a million faces on for seconds:
+// the meshes are left without edges. Without a cancel they get theirs.
+BOOST_DATA_TEST_CASE(a_cancelled_build_ends_the_crease_search, bdata::make({100.0, 0.5}), radius) {
+    Solid cancelled, whole;
+    add_sphere(cancelled, Vector3d(0, 0, 0), radius, 70, 60);
+    add_sphere(whole, Vector3d(0, 0, 0), radius, 70, 60);
+    BOOST_TEST_REQUIRE(cancelled.face_count >= 8000u);
+    {
+        OpenGL::Tess_Stop_Scope stop([] { return true; });
+        cancelled.compute_edges(0);
+    }
+    BOOST_TEST(cancelled.edges.empty());
+    whole.compute_edges(0);
+    BOOST_TEST(!whole.edges.empty());
 }
 
 // A mesh searched in parts on four threads gives the edges of one search. Only large

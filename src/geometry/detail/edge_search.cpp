@@ -1,6 +1,7 @@
 #include "geometry/detail/edge_search.h"
 
 #include "geometry/face.h"
+#include "geometry/tessellation.h"
 #include "geometry/tolerant_map.h"
 
 #include <algorithm>
@@ -645,12 +646,23 @@ bool Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
     std::uint32_t probes[16];
     const std::uint64_t allowed = crease_work_allowed(last > first ? last - first : 0);
     std::uint64_t work = 0; // entries walked and pairs compared
+    // walk_stopped asks the cancel itself at every 256th question.
+    constexpr std::uint64_t stop_check_work = 1 << 10;
+    std::uint64_t next_stop_check = 0;
     const auto take = [this, &out, &work](std::uint32_t i, std::uint32_t k) {
         ++work;
         if (candidate(i, k)) out.emplace_back(std::min(i, k), std::max(i, k));
     };
+    // Past the work allowed, or once the build is cancelled (asked after every so much work), the
+    // search ends: in a cell of a million copies one record's walk took a tenth of a second.
+    const auto give_up = [&] {
+        if (work > allowed) return true;
+        if (work < next_stop_check) return false;
+        next_stop_check = work + stop_check_work;
+        return walk_stopped();
+    };
     for (std::uint32_t record = first; record < last && record < used_; ++record) {
-        if (work > allowed) return false;
+        if (give_up()) return false;
         const std::uint32_t i = unit_of_[record];
         const std::uint32_t direction = direction_cells_[i];
         if (direction == no_direction) continue;
@@ -721,8 +733,8 @@ bool Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
                                        : std::partition_point(entry, end, [least](const Direction_Entry& e) {
                                              return e.record < least;
                                          });
-                work += static_cast<std::uint64_t>(end - entry);
                 for (; entry != end; ++entry) {
+                    if (++work >= next_stop_check && give_up()) return false;
                     const std::uint32_t k = entry->record;
                     if (k == i || !overlap(entry->box)) continue;
                     take_units(k);
@@ -753,7 +765,7 @@ bool Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
                         });
                     }
                     for (; entry != end && !(coordinate(entry->box.min, axis) > reach); ++entry) {
-                        ++work;
+                        if (++work >= next_stop_check && give_up()) return false;
                         const std::uint32_t k = entry->record;
                         if (k < least || k == i || !overlap(entry->box)) continue;
                         take_units(k);
@@ -789,7 +801,7 @@ bool Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
                             }
                             for (; it != entries_.end() && it->key == key; ++it) {
                                 if (axis >= 0 && coordinate(it->box.min, axis) > reach) break;
-                                ++work;
+                                if (++work >= next_stop_check && give_up()) return false;
                                 const std::uint32_t k = it->record;
                                 // Another level's record here shares the key by chance only.
                                 if (k == i || it->level != level || (level == levels_[i] && k < i)) continue;
