@@ -3,6 +3,7 @@
 #include "geometry/detail/edge_search.h"
 #include "geometry/face.h"
 #include "geometry/solid.h"
+#include "geometry/tessellation.h"
 #include "platform/exception.h"
 #include "platform/large_blocks.h"
 
@@ -161,10 +162,18 @@ void add_creases(Solid& solid, const Edge_Records& records, const std::vector<de
     give_back_spare_edges(solid);
 }
 
+// A mesh whose search gives up (detail::crease_work_allowed) gets the edges of the edge-set method;
+// one whose build is cancelled (walk_stopped), none.
 void pairwise_edges(Solid& solid, Edge_Vct& buffer) {
+    if (walk_stopped()) return;
     const std::uint32_t used = gather_records(solid, buffer);
+    std::vector<detail::Edge_Pair> pairs;
+    if (!detail::crease_pairs(buffer.records, used, pairs)) {
+        if (!walk_stopped()) solid.compute_edges_by_set();
+        return;
+    }
     solid.edges_simplified = 0;
-    add_creases(solid, buffer.records, detail::crease_pairs(buffer.records, used));
+    add_creases(solid, buffer.records, pairs);
 }
 
 void enlarge(BoundingBox& box, double fraction) {
@@ -196,7 +205,20 @@ BoundingBox box_of(const Face& f) {
     return box;
 }
 
-void octree_edges(Solid& solid, const BoundingBox& bounds, int root_depth) {
+// The entries an octree search may store and walk and the candidates it may compare before it
+// gives up: faces whose boxes meet many leaves that many other faces meet cost their product,
+// and 2,000 faces stacked on one another, each in a few hundred leaves, walked a few thousand
+// million entries (18 s); 50,000 took 950 MB for their entries. The mesh is then searched by the
+// pairwise method, near-linear where the faces are those of a solid (long faces crowding a column
+// of leaves, a rail drawn in millimetres), which gives up in turn on faces stacked by the
+// thousand.
+std::uint64_t octree_work_allowed(std::size_t faces) {
+    return std::uint64_t{faces} * 256 + (std::uint64_t{1} << 22);
+}
+
+// False when the search gave up (octree_work_allowed) or the build is cancelled, with no edges
+// added.
+bool octree_edges(Solid& solid, const BoundingBox& bounds, int root_depth) {
     Octree root(bounds, root_depth);
     std::vector<Face*> faces;
     std::vector<BoundingBox> boxes;
@@ -204,21 +226,31 @@ void octree_edges(Solid& solid, const BoundingBox& bounds, int root_depth) {
     faces.reserve(solid.face_count);
     boxes.reserve(solid.face_count);
     normals.reserve(solid.face_count);
+    // The entries stored count too: a face lies in every leaf its box meets.
+    const std::uint64_t allowed = octree_work_allowed(solid.face_count);
+    std::uint64_t work = 0;
     for (Face* f = solid.first_face; f; f = f->next) {
         if (!f->is_valid()) continue;
         const auto index = static_cast<std::uint32_t>(faces.size());
         faces.push_back(f);
         boxes.push_back(box_of(*f));
         normals.push_back(&f->normal);
-        Octree::insert(root, index, boxes.back());
+        work += Octree::insert(root, index, boxes.back(), allowed - work);
+        if (work > allowed) return false;
     }
-    solid.edges_simplified = 0;
     std::vector<char> done(faces.size(), 0);
     std::vector<std::uint32_t> candidates;
     for (std::uint32_t fi = 0; fi < faces.size(); ++fi) {
         const Face& f = *faces[fi];
         candidates.clear();
-        Octree::collect_candidates(root, f.normal, boxes[fi], normals, candidates);
+        work += Octree::collect_candidates(root, f.normal, boxes[fi], normals, candidates, allowed - work);
+        work += candidates.size();
+        // A cancelled build ends here too (walk_stopped asks the cancel itself at every 256th
+        // question): a mesh of a million faces searched on for seconds.
+        if (work > allowed || walk_stopped()) {
+            solid.edges.clear();
+            return false;
+        }
         // Index order keeps the output the same from run to run.
         std::sort(candidates.begin(), candidates.end());
         candidates.erase(std::unique(candidates.begin(), candidates.end()), candidates.end());
@@ -239,7 +271,9 @@ void octree_edges(Solid& solid, const BoundingBox& bounds, int root_depth) {
         }
         done[fi] = 1;
     }
+    solid.edges_simplified = 0;
     give_back_spare_edges(solid);
+    return true;
 }
 
 bool overlaps_strictly(const BoundingBox& box, const BoundingBox& node) {
@@ -311,16 +345,17 @@ BoundingBox Octree::child_box(const Octree& node, int octant) {
     return box;
 }
 
-void Octree::insert(Octree& node, std::uint32_t face, const BoundingBox& box) {
-    if (!overlaps_strictly(box, node.bounds_)) return;
+std::uint64_t Octree::insert(Octree& node, std::uint32_t face, const BoundingBox& box, std::uint64_t allowed) {
+    if (!overlaps_strictly(box, node.bounds_)) return 0;
     if (node.depth_ >= leaf_depth || covers(box, node.bounds_)) {
         node.faces_.push_back(face);
-        return;
+        return 1;
     }
+    std::uint64_t stored = 0;
     // Along an axis of zero extent (a flat mesh) both halves are the same box; one of them is enough.
     const Vector3d extent = node.bounds_.max - node.bounds_.min;
     const int skip = (extent.x == 0 ? 1 : 0) | (extent.y == 0 ? 2 : 0) | (extent.z == 0 ? 4 : 0);
-    for (int i = 0; i < 8; ++i) {
+    for (int i = 0; i < 8 && stored <= allowed; ++i) {
         if (i & skip) continue;
         auto& child = node.children_[static_cast<std::size_t>(i)];
         if (!child) {
@@ -328,20 +363,24 @@ void Octree::insert(Octree& node, std::uint32_t face, const BoundingBox& box) {
             if (!overlaps_strictly(box, cb)) continue;
             child = std::make_unique<Octree>(cb, node.depth_ + 1);
         }
-        insert(*child, face, box);
+        stored += insert(*child, face, box, allowed - stored);
     }
+    return stored;
 }
 
-void Octree::collect_candidates(const Octree& node, const Vector3f& normal, const BoundingBox& box,
-                                const std::vector<const Vector3f*>& normals,
-                                std::vector<std::uint32_t>& out) {
-    if (!overlaps_strictly(box, node.bounds_)) return;
+std::uint64_t Octree::collect_candidates(const Octree& node, const Vector3f& normal, const BoundingBox& box,
+                                         const std::vector<const Vector3f*>& normals,
+                                         std::vector<std::uint32_t>& out, std::uint64_t allowed) {
+    if (!overlaps_strictly(box, node.bounds_)) return 0;
+    std::uint64_t walked = node.faces_.size();
     for (std::uint32_t g : node.faces_) {
         if (!parallel(*normals[g], normal)) out.push_back(g);
     }
     for (const auto& child : node.children_) {
-        if (child) collect_candidates(*child, normal, box, normals, out);
+        if (walked > allowed) break;
+        if (child) walked += collect_candidates(*child, normal, box, normals, out, allowed - walked);
     }
+    return walked;
 }
 
 void Solid::compute_edges(int worker_index) {
@@ -357,8 +396,7 @@ void Solid::compute_edges(int worker_index) {
         enlarge(box, 0.005);
         const int root_depth = octree_root_depth(box);
         if (root_depth < Octree::leaf_depth) {
-            octree_edges(*this, box, root_depth);
-            return;
+            if (octree_edges(*this, box, root_depth)) return;
         }
     }
     pairwise_edges(*this, edge_buffer(worker_index));
@@ -404,6 +442,8 @@ struct Edge_Search_Parts::Impl {
     std::unique_ptr<detail::Crease_Index> index;
     std::vector<std::vector<detail::Edge_Pair>> found;
     std::vector<char> done;
+    // Set by a part whose search gave up (detail::crease_work_allowed).
+    std::atomic<bool> gave_up{false};
     // Parts not yet ended; the part that ends last puts the edges together.
     std::atomic<int> running;
 
@@ -417,6 +457,14 @@ struct Edge_Search_Parts::Impl {
     void finish() {
         if (!solid.edges.empty() || !index) return;
         if (std::find(done.begin(), done.end(), 0) != done.end()) return;
+        if (gave_up.load(std::memory_order_acquire)) {
+            for (std::vector<detail::Edge_Pair>& part : found)
+                std::vector<detail::Edge_Pair>().swap(part);
+            index.reset();
+            records.release();
+            solid.compute_edges_by_set();
+            return;
+        }
         std::vector<detail::Edge_Pair> pairs;
         for (std::vector<detail::Edge_Pair>& part : found) {
             pairs.insert(pairs.end(), part.begin(), part.end());
@@ -460,7 +508,12 @@ void Edge_Search_Parts::run_part(int part) {
     const auto n = static_cast<std::uint64_t>(m.parts);
     const auto first = static_cast<std::uint32_t>(m.used * p / n);
     const auto last = static_cast<std::uint32_t>(m.used * (p + 1) / n);
-    m.index->find_pairs(first, last, m.found[static_cast<std::size_t>(part)]);
+    std::vector<detail::Edge_Pair>& found = m.found[static_cast<std::size_t>(part)];
+    // Once a part gave up the others need not search: the mesh gets the edge-set method's edges.
+    if (m.gave_up.load(std::memory_order_acquire) || !m.index->find_pairs(first, last, found)) {
+        m.gave_up.store(true, std::memory_order_release);
+        std::vector<detail::Edge_Pair>().swap(found);
+    }
     m.done[static_cast<std::size_t>(part)] = 1;
     // The other parts' pairs and marks are seen by the part that ends last.
     if (m.running.fetch_sub(1, std::memory_order_acq_rel) == 1) m.finish();

@@ -127,12 +127,16 @@ public:
     Octree(const Octree&) = delete;
     Octree& operator=(const Octree&) = delete;
 
-    static void insert(Octree& node, std::uint32_t face, const BoundingBox& box);
+    // Stores the face in the nodes its box meets and returns how many; it stops once they pass
+    // `allowed`.
+    static std::uint64_t insert(Octree& node, std::uint32_t face, const BoundingBox& box,
+                                std::uint64_t allowed);
     // Adds every face sharing a leaf with the box whose normal is not parallel to `normal`;
     // `faces` holds the normals of the caller's face table, indexed like the octree entries.
-    static void collect_candidates(const Octree& node, const Vector3f& normal, const BoundingBox& box,
-                                   const std::vector<const Vector3f*>& normals,
-                                   std::vector<std::uint32_t>& out);
+    // Returns the entries of the nodes it walked; it stops walking once they pass `allowed`.
+    static std::uint64_t collect_candidates(const Octree& node, const Vector3f& normal, const BoundingBox& box,
+                                            const std::vector<const Vector3f*>& normals,
+                                            std::vector<std::uint32_t>& out, std::uint64_t allowed);
     static BoundingBox child_box(const Octree& node, int octant);
 
     const BoundingBox& bounds() const { return bounds_; }

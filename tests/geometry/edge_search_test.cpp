@@ -4,6 +4,7 @@
 #include "geometry/face.h"
 #include "geometry/feature_edges.h"
 #include "geometry/solid.h"
+#include "geometry/tessellation.h"
 #include "geometry/tolerant_map.h"
 #include "mesh_fixtures.h"
 #include "platform/exception.h"
@@ -465,6 +466,64 @@ BOOST_AUTO_TEST_CASE(crease_search_survives_corners_that_are_not_numbers) {
     s.compute_edges(0);
     BOOST_TEST(s.edges.size() >= 24u);
     BOOST_TEST_REQUIRE(s.edges.size() == expected.size());
+}
+
+// Faces stacked on one another by the thousand (a face set naming the same two triangles over
+// and over) meet every other face's copy of their edges, and the crease search gave each pair:
+// the octree's search of 2,000 faces spread over a metre took 18 s and 116 MB, the pairwise
+// search of 8,000 faces a few millimetres across 10 s and 2 GB. The search gives up after what
+// a mesh's faces need and the mesh gets the edges of the edge-set method: its six edges, each
+// once. Rows: the size of the triangles (a metre in millimetres goes to the octree, 1 to the
+// pairwise search), the copies of each triangle, searched whole or in four parts.
+struct Stacked_Row {
+    double size;
+    int copies;
+    bool in_parts;
+};
+std::ostream& operator<<(std::ostream& out, const Stacked_Row& row) {
+    return out << row.size << " x " << row.copies << (row.in_parts ? " in parts" : "");
+}
+const Stacked_Row stacked_rows[] = {{1000, 1000, false}, {1000, 4000, false}, {1, 1000, false},
+                                    {1, 4000, false}, {1, 4000, true}};
+
+BOOST_DATA_TEST_CASE(faces_stacked_by_the_thousand_get_the_edge_set_edges, bdata::make(stacked_rows), row) {
+    Solid s;
+    const Vector3d o(0, 0, 0), x(row.size, 0, 0), y(0, row.size, 0), z(0, 0, row.size);
+    for (int i = 0; i < row.copies; ++i) {
+        add_tri(s, o, x, y);
+        add_tri(s, o, x, z);
+    }
+    const std::vector<Vector3d> expected = reference_open_edges(s);
+    BOOST_TEST_REQUIRE(expected.size() == 12u);
+    if (row.in_parts) {
+        OpenGL::Edge_Search_Parts parts(s, 4);
+        {
+            std::vector<std::jthread> threads;
+            for (int p = 0; p < parts.part_count(); ++p)
+                threads.emplace_back([&parts, p] { parts.run_part(p); });
+        }
+        parts.finish();
+    } else {
+        s.compute_edges(0);
+    }
+    BOOST_TEST((s.edges == expected));
+}
+
+// A cancelled build ends the crease searches of its large meshes, the octree's (a sphere of
+// 100) and the pairwise one's (of 0.5), which searched a mesh of a million faces on for seconds:
+// the meshes are left without edges. Without a cancel they get theirs.
+BOOST_DATA_TEST_CASE(a_cancelled_build_ends_the_crease_search, bdata::make({100.0, 0.5}), radius) {
+    Solid cancelled, whole;
+    add_sphere(cancelled, Vector3d(0, 0, 0), radius, 70, 60);
+    add_sphere(whole, Vector3d(0, 0, 0), radius, 70, 60);
+    BOOST_TEST_REQUIRE(cancelled.face_count >= 8000u);
+    {
+        OpenGL::Tess_Stop_Scope stop([] { return true; });
+        cancelled.compute_edges(0);
+    }
+    BOOST_TEST(cancelled.edges.empty());
+    whole.compute_edges(0);
+    BOOST_TEST(!whole.edges.empty());
 }
 
 // A mesh searched in parts on four threads gives the edges of one search. Only large

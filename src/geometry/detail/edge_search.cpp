@@ -1,6 +1,7 @@
 #include "geometry/detail/edge_search.h"
 
 #include "geometry/face.h"
+#include "geometry/tessellation.h"
 #include "geometry/tolerant_map.h"
 
 #include <algorithm>
@@ -123,6 +124,9 @@ bool parallel_normals(const Face& f, const Face& g) {
 
 namespace {
 
+// The slots pair_copies probes for a record's copy before it gives up.
+constexpr std::uint32_t longest_copy_probe = 64;
+
 bool same_bits(const Vector3d& p, const Vector3d& q) {
     return std::memcmp(&p, &q, sizeof p) == 0;
 }
@@ -169,9 +173,14 @@ void Crease_Index::pair_copies() {
         }
         std::size_t slot = static_cast<std::size_t>(corners_hash(a, b)) & mask;
         bool paired = false;
+        std::uint32_t probes = 0;
         for (;; slot = (slot + 1) & mask) {
             const std::uint32_t j = slots[slot];
             if (j == none_entry) break;
+            // Copies of one edge by the thousand (faces stacked on one another) share a hash and
+            // made the probes quadratic: a record that finds no partner soon stays a unit of its
+            // own, unstored, which gives the same pairs.
+            if (++probes > longest_copy_probe) break;
             const std::uint32_t other = unit_of_[j];
             if (second_record_[other] != none_entry) continue;
             const Edge_x& o = records_[j];
@@ -187,7 +196,7 @@ void Crease_Index::pair_copies() {
             }
         }
         if (paired) continue;
-        slots[slot] = i;
+        if (probes <= longest_copy_probe) slots[slot] = i;
         first_record_.push_back(i);
         second_record_.push_back(none_entry);
     }
@@ -633,12 +642,27 @@ bool Crease_Index::candidate(std::uint32_t i, std::uint32_t k) const {
 // A pair of one level is taken by the record of the lower index, and a pair of two
 // boxes sharing several cells only in the cell of the corner where their overlap
 // begins, so that each pair is tested once and not up to sixteen times.
-void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vector<Edge_Pair>& out) const {
+bool Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vector<Edge_Pair>& out) const {
     std::uint32_t probes[16];
-    const auto take = [this, &out](std::uint32_t i, std::uint32_t k) {
+    const std::uint64_t allowed = crease_work_allowed(last > first ? last - first : 0);
+    std::uint64_t work = 0; // entries walked and pairs compared
+    // walk_stopped asks the cancel itself at every 256th question.
+    constexpr std::uint64_t stop_check_work = 1 << 10;
+    std::uint64_t next_stop_check = 0;
+    const auto take = [this, &out, &work](std::uint32_t i, std::uint32_t k) {
+        ++work;
         if (candidate(i, k)) out.emplace_back(std::min(i, k), std::max(i, k));
     };
+    // Past the work allowed, or once the build is cancelled (asked after every so much work), the
+    // search ends: in a cell of a million copies one record's walk took a tenth of a second.
+    const auto give_up = [&] {
+        if (work > allowed) return true;
+        if (work < next_stop_check) return false;
+        next_stop_check = work + stop_check_work;
+        return walk_stopped();
+    };
     for (std::uint32_t record = first; record < last && record < used_; ++record) {
+        if (give_up()) return false;
         const std::uint32_t i = unit_of_[record];
         const std::uint32_t direction = direction_cells_[i];
         if (direction == no_direction) continue;
@@ -710,6 +734,7 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
                                              return e.record < least;
                                          });
                 for (; entry != end; ++entry) {
+                    if (++work >= next_stop_check && give_up()) return false;
                     const std::uint32_t k = entry->record;
                     if (k == i || !overlap(entry->box)) continue;
                     take_units(k);
@@ -740,6 +765,7 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
                         });
                     }
                     for (; entry != end && !(coordinate(entry->box.min, axis) > reach); ++entry) {
+                        if (++work >= next_stop_check && give_up()) return false;
                         const std::uint32_t k = entry->record;
                         if (k < least || k == i || !overlap(entry->box)) continue;
                         take_units(k);
@@ -775,6 +801,7 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
                             }
                             for (; it != entries_.end() && it->key == key; ++it) {
                                 if (axis >= 0 && coordinate(it->box.min, axis) > reach) break;
+                                if (++work >= next_stop_check && give_up()) return false;
                                 const std::uint32_t k = it->record;
                                 // Another level's record here shares the key by chance only.
                                 if (k == i || it->level != level || (level == levels_[i] && k < i)) continue;
@@ -792,6 +819,7 @@ void Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vect
                     }
         }
     }
+    return work <= allowed;
 }
 
 namespace {
@@ -912,14 +940,25 @@ std::vector<Edge_Pair> direct_pairs(const Edge_Records& records, std::uint32_t u
 
 } // namespace
 
-std::vector<Edge_Pair> crease_pairs(const Edge_Records& records, std::uint32_t used) {
-    if (used < direct_search_records) return direct_pairs(records, used);
+std::uint64_t crease_work_allowed(std::uint32_t records) {
+    return std::uint64_t{records} * 128 + (std::uint64_t{1} << 20);
+}
+
+bool crease_pairs(const Edge_Records& records, std::uint32_t used, std::vector<Edge_Pair>& pairs) {
+    pairs.clear();
+    // At most direct_search_records squared pairs: a bound of its own.
+    if (used < direct_search_records) {
+        pairs = direct_pairs(records, used);
+        return true;
+    }
     const Crease_Index index(records, used);
-    std::vector<Edge_Pair> pairs;
-    index.find_pairs(0, used, pairs);
+    if (!index.find_pairs(0, used, pairs)) {
+        std::vector<Edge_Pair>().swap(pairs);
+        return false;
+    }
     std::sort(pairs.begin(), pairs.end());
     pairs.erase(std::unique(pairs.begin(), pairs.end()), pairs.end());
-    return pairs;
+    return true;
 }
 
 // ------------------------------------------------------------------ open-edge set

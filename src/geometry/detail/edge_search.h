@@ -41,8 +41,10 @@ public:
     std::uint32_t record_count() const { return used_; }
     // Appends the candidate pairs that records [first, last) find, each pair once
     // per finder or more; callers sort and unique the union. Threads may run
-    // distinct ranges at the same time.
-    void find_pairs(std::uint32_t first, std::uint32_t last, std::vector<Edge_Pair>& out) const;
+    // distinct ranges at the same time. False when the search gave up, past
+    // crease_work_allowed(last - first) entries walked and pairs compared: the pairs
+    // appended are then not all there are.
+    bool find_pairs(std::uint32_t first, std::uint32_t last, std::vector<Edge_Pair>& out) const;
 
 private:
     struct Box {
@@ -151,8 +153,17 @@ private:
     double base_size_ = 1;
 };
 
-// The candidate pairs of records [0, used), sorted and each once.
-std::vector<Edge_Pair> crease_pairs(const Edge_Records& records, std::uint32_t used);
+// The entries a search for the pairs of `records` records may walk and the pairs it may compare
+// before it gives up. A mesh's edge meets the few other faces' edges along it: the meshes of the
+// samples walk a few dozen entries a record at most. Faces stacked on one another by the
+// thousand (a face set naming one triangle 2,000 times, 16 kB of a file) meet all the others,
+// and their pairs took seconds and gigabytes; such a mesh is given the edges of the edge-set
+// method instead, which are found in linear time.
+std::uint64_t crease_work_allowed(std::uint32_t records);
+
+// The candidate pairs of records [0, used), sorted and each once, into pairs; false (and pairs
+// empty) when the search gave up (crease_work_allowed).
+bool crease_pairs(const Edge_Records& records, std::uint32_t used, std::vector<Edge_Pair>& pairs);
 
 // The open edges of the edge-set method. An edge equals a stored one when each corner
 // coordinate agrees within 1e-6 and each normal component within 1e-6 (in float);
