@@ -64,8 +64,6 @@ constexpr unsigned default_most_workers = 10;
 std::atomic<unsigned> most_workers{default_most_workers};
 std::atomic<bool> workers_beyond_processors{false};
 std::atomic<unsigned> helper_starts_before_failure{UINT_MAX};
-std::atomic<bool> helpers_stall_in_runs{false};
-std::atomic<std::size_t> pieces_taken_over{0};
 std::atomic<bool> properties_wait{true};
 // A helper for every so many bytes of a cache, and at least so many: each one started costs
 // the reading thread its start and a heap of its own before the first record (10 helpers: a
@@ -111,11 +109,6 @@ constexpr std::size_t most_heap_room = std::size_t{16} << 20;
 // its processor's cache): on three threads a part of the roof grid took 0.6 to 0.9 ms, on ten
 // 0.25 to 0.45.
 constexpr std::uint64_t smallest_shared_node_work = 4096;
-// A run is read a piece at a time, each of this many items or bytes at most (the roof grid's
-// runs of 1,024 items in some 20 pieces): the reading thread, done with its share, reads the
-// pieces of the other threads' runs they have not begun.
-constexpr std::uint32_t piece_items = 64;
-constexpr std::size_t piece_bytes = 16 * 1024;
 constexpr std::uint64_t node_work_a_thread = 2048;
 
 // Runs work(part) for the parts 0 .. parts - 1 on this thread and on the threads `share` lends
@@ -316,14 +309,6 @@ bool cache_read_helpers_beyond_processors() noexcept {
 
 void fail_cache_read_helper_starts_after(unsigned started) noexcept {
     helper_starts_before_failure.store(started, std::memory_order_relaxed);
-}
-
-void stall_cache_read_helpers_in_runs(bool stall) noexcept {
-    helpers_stall_in_runs.store(stall, std::memory_order_relaxed);
-}
-
-std::size_t cache_read_pieces_taken_over() noexcept {
-    return pieces_taken_over.load(std::memory_order_relaxed);
 }
 
 void set_cache_properties_wait(bool wait) noexcept {
@@ -940,10 +925,8 @@ std::string Cache_Read_Workers::make_entities(std::vector<Cache_Entity_Run> runs
         // Seen by the helpers once they take their first run (under lock_).
         reader_state_.subtrees.taking = true;
         reader_runs_state_.subtrees.taking = true;
-        reader_pieces_state_.subtrees.taking = true;
         reader_state_.subtrees.room = waiting_;
         reader_runs_state_.subtrees.room = waiting_;
-        reader_pieces_state_.subtrees.room = waiting_;
         for (const auto& state : worker_states_) {
             state->subtrees.taking = true;
             state->subtrees.room = waiting_;
@@ -952,7 +935,6 @@ std::string Cache_Read_Workers::make_entities(std::vector<Cache_Entity_Run> runs
     }
     reader_state_.window = Entity_Record_Window{record_of_id_.get(), ids_, 0};
     reader_runs_state_.window = Entity_Record_Window{record_of_id_.get(), ids_, 0};
-    reader_pieces_state_.window = Entity_Record_Window{record_of_id_.get(), ids_, 0};
     for (const auto& state : worker_states_)
         state->window = Entity_Record_Window{record_of_id_.get(), ids_, 0};
     {
@@ -983,9 +965,6 @@ std::string Cache_Read_Workers::make_entities(std::vector<Cache_Entity_Run> runs
     runs_done_.wait(hold, [this] { return runs_finished_ == runs_.size(); });
     if (!failure_.empty()) return failure_;
     // Every entity is made: the helpers read theirs, the reading thread its own as it meets them.
-    cursors_ = std::make_unique<Run_Cursor[]>(runs_.size());
-    for (std::size_t k = 0; k < runs_.size(); ++k)
-        cursors_[k].at = runs_[k].begin;
     phase_ = Phase::reading;
     next_run_ = 0;
     runs_finished_ = 0;
@@ -1063,56 +1042,18 @@ void Cache_Read_Workers::make_run(std::size_t index, Run_Scratch& scratch) {
     }
 }
 
-bool Cache_Read_Workers::claim_piece(std::size_t index, const std::uint8_t*& at, std::uint32_t& first,
-                                     std::uint32_t& items) {
+void Cache_Read_Workers::read_run(std::size_t index, KvBuff& scratch, Thread_State& state) {
     const Cache_Entity_Run& run = runs_[index];
-    Run_Cursor& cursor = cursors_[index];
-    std::lock_guard<std::mutex> hold(cursor.lock);
-    if (cursor.next >= run.items) return false;
-    at = cursor.at;
-    first = cursor.next;
-    // The items were walked when the run was made: only their sizes are read here.
-    const std::uint8_t* end = at;
-    std::uint32_t n = 0;
-    do {
-        run_item(end);
-        ++n;
-    } while (first + n < run.items && n < piece_items && static_cast<std::size_t>(end - at) < piece_bytes);
-    cursor.at = end;
-    cursor.next = first + n;
-    items = n;
-    return true;
-}
-
-void Cache_Read_Workers::read_run(std::size_t index, KvBuff& scratch, Thread_State& state, Run_Taker taker) {
-    const Cache_Entity_Run& run = runs_[index];
-    if (taker == Run_Taker::helper && helpers_stall_in_runs.load(std::memory_order_relaxed)) {
-        // As a helper the system does not run: until every piece of its run is claimed (a few
-        // seconds at most, should the reading thread never come to them).
-        const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(5);
-        for (;;) {
-            {
-                std::lock_guard<std::mutex> hold(cursors_[index].lock);
-                if (cursors_[index].next >= run.items) break;
-            }
-            if (std::chrono::steady_clock::now() > until) break;
-            std::this_thread::sleep_for(std::chrono::microseconds(200));
-        }
-    }
-    const std::uint8_t* at = nullptr;
-    std::uint32_t first = 0, items = 0;
-    while (claim_piece(index, at, first, items)) {
-        if (taker == Run_Taker::after_its_taker) pieces_taken_over.fetch_add(1, std::memory_order_relaxed);
-        for (std::uint32_t i = first; i < first + items; ++i) {
-            const std::uint32_t record = run.first_record + i;
-            const Run_Item item = run_item(at);
-            if (!reads_cache_alone(item.type_code)) continue;
-            if (waiting_ != nullptr && waits_in_cache(item.type_code)) continue;
-            Ifc_Node* entity = table_->at(static_cast<std::int32_t>(record_id(item)));
-            state.nodes.sequence = record;
-            state.window.last_record = record;
-            read_job(Job{entity, nullptr, item.data, item.size, record}, scratch, &state);
-        }
+    const std::uint8_t* at = run.begin;
+    for (std::uint32_t i = 0; i < run.items; ++i) {
+        const std::uint32_t record = run.first_record + i;
+        const Run_Item item = run_item(at);
+        if (!reads_cache_alone(item.type_code)) continue;
+        if (waiting_ != nullptr && waits_in_cache(item.type_code)) continue;
+        Ifc_Node* entity = table_->at(static_cast<std::int32_t>(record_id(item)));
+        state.nodes.sequence = record;
+        state.window.last_record = record;
+        read_job(Job{entity, nullptr, item.data, item.size, record}, scratch, &state);
     }
 }
 
@@ -1242,7 +1183,7 @@ void Cache_Read_Workers::read_records(Thread_State& state) {
                 if (phase == Phase::making)
                     make_run(index, made_scratch);
                 else
-                    read_run(index, scratch, state, Run_Taker::helper);
+                    read_run(index, scratch, state);
             } catch (const std::exception& e) {
                 failure = phase == Phase::making
                               ? std::string(e.what())
@@ -1283,7 +1224,7 @@ void Cache_Read_Workers::read_left_runs(std::unique_lock<std::mutex>& hold) {
         set_entity_record_window(&reader_runs_state_.window);
         set_waiting_subtree_sink(&reader_runs_state_.subtrees);
         try {
-            read_run(index, scratch, reader_runs_state_, Run_Taker::reading_thread);
+            read_run(index, scratch, reader_runs_state_);
         } catch (const std::exception& e) {
             failure = "a record in the run at offset " + std::to_string(runs_[index].begin - base_) + ": " +
                       e.what();
@@ -1295,30 +1236,6 @@ void Cache_Read_Workers::read_left_runs(std::unique_lock<std::mutex>& hold) {
         if (!failure.empty() && failure_.empty()) failure_ = failure;
         ++runs_finished_;
     }
-}
-
-void Cache_Read_Workers::read_unfinished_runs(std::unique_lock<std::mutex>& hold) {
-    const std::size_t taken = next_run_;
-    hold.unlock();
-    KvBuff scratch;
-    std::string failure;
-    set_deferred_tree_nodes(&reader_pieces_state_.nodes);
-    set_entity_record_window(&reader_pieces_state_.window);
-    set_waiting_subtree_sink(&reader_pieces_state_.subtrees);
-    // In the runs' order: the list of nodes stays in the cache's order.
-    for (std::size_t index = 0; index < taken && failure.empty(); ++index) {
-        try {
-            read_run(index, scratch, reader_pieces_state_, Run_Taker::after_its_taker);
-        } catch (const std::exception& e) {
-            failure = "a record in the run at offset " + std::to_string(runs_[index].begin - base_) + ": " +
-                      e.what();
-        }
-    }
-    set_waiting_subtree_sink(waiting_ != nullptr ? &reader_state_.subtrees : nullptr);
-    set_deferred_tree_nodes(&reader_state_.nodes);
-    set_entity_record_window(&reader_state_.window);
-    hold.lock();
-    if (!failure.empty() && failure_.empty()) failure_ = failure;
 }
 
 void Cache_Read_Workers::read_runs_here() {
@@ -1346,9 +1263,6 @@ std::string Cache_Read_Workers::finish() {
             // Runs not taken once a failure is known count as finished.
             runs_finished_ += runs_.size() - next_run_;
             next_run_ = runs_.size();
-            // The pieces not begun of the runs other threads read: a helper the system has not run
-            // for a while holds only the piece it is in.
-            if (failure_.empty() && runs_finished_ < runs_.size()) read_unfinished_runs(hold);
             runs_done_.wait(hold, [this] { return runs_finished_ == runs_.size(); });
         }
     }
@@ -1362,8 +1276,7 @@ std::string Cache_Read_Workers::finish() {
         release_helpers();
         return failure;
     }
-    std::vector<Deferred_Tree_Nodes*> lists{&reader_state_.nodes, &reader_runs_state_.nodes,
-                                            &reader_pieces_state_.nodes};
+    std::vector<Deferred_Tree_Nodes*> lists{&reader_state_.nodes, &reader_runs_state_.nodes};
     for (const auto& state : worker_states_)
         lists.push_back(&state->nodes);
     // The nodes are entered by the helpers, now done with their records, and this thread: threads
@@ -1378,7 +1291,6 @@ std::string Cache_Read_Workers::finish() {
         // failed one go with the model.
         waiting_->adopt(reader_state_.subtrees);
         waiting_->adopt(reader_runs_state_.subtrees);
-        waiting_->adopt(reader_pieces_state_.subtrees);
         for (const auto& state : worker_states_)
             waiting_->adopt(state->subtrees);
         waiting_->publish(std::move(record_of_id_), ids_, current_node_table);

@@ -61,11 +61,6 @@ bool cache_read_helpers_beyond_processors() noexcept;
 // For tests: the helper start after `started` helpers fails as when the system has no thread
 // left; UINT_MAX (the default) lets every start go on.
 void fail_cache_read_helper_starts_after(unsigned started) noexcept;
-// For tests: each helper, once it has taken a run to read, waits until every piece of it is claimed
-// (by the reading thread, as when the system leaves the helper unrun), at most a few seconds.
-void stall_cache_read_helpers_in_runs(bool stall) noexcept;
-// The pieces of runs the reading thread has read after another thread took them, since the start.
-std::size_t cache_read_pieces_taken_over() noexcept;
 // Whether a read side by side leaves the property sets, values and objects' property subtrees
 // waiting until they are first needed (model/registry/waiting_properties.h; the default) or makes
 // them all at once. For tests and measurements that compare the two; GUI thread.
@@ -173,22 +168,7 @@ private:
         std::vector<const std::uint8_t*> waiting_data;
     };
     void make_run(std::size_t index, Run_Scratch& scratch);
-    // Reads the records of the run still to be read, a piece at a time (claim_piece): the thread
-    // that took the run and, once no run is left to take, the reading thread, which would wait for
-    // it otherwise.
-    enum class Run_Taker { helper, reading_thread, after_its_taker };
-    void read_run(std::size_t index, KvBuff& scratch, Thread_State& state, Run_Taker taker);
-    // Where a run's reading has come to: the next piece's first item and its number in the run.
-    struct Run_Cursor {
-        std::mutex lock;
-        const std::uint8_t* at = nullptr;
-        std::uint32_t next = 0;
-    };
-    // The run's next piece (up to piece_items items or piece_bytes bytes), or false when every
-    // item of it is claimed.
-    bool claim_piece(std::size_t index, const std::uint8_t*& at, std::uint32_t& first, std::uint32_t& items);
-    // The pieces of the runs taken but not done yet read here, after the reading thread's share.
-    void read_unfinished_runs(std::unique_lock<std::mutex>& hold);
+    void read_run(std::size_t index, KvBuff& scratch, Thread_State& state);
     bool take_run(std::unique_lock<std::mutex>& hold, Phase& phase, std::size_t& index);
     // Reads the runs left on this thread (holding lock_ between them).
     void read_left_runs(std::unique_lock<std::mutex>& hold);
@@ -242,8 +222,6 @@ private:
     // The reading thread's: for its own records, and for the helpers' runs it reads.
     Thread_State reader_state_;
     Thread_State reader_runs_state_;
-    // Its pieces of the runs other threads took (read_unfinished_runs).
-    Thread_State reader_pieces_state_;
     bool taking_ = false;
     KV::Strings_Pool* shared_pool_ = nullptr;
     std::optional<KV::Strings_Pool::Recent_Texts_Scope> reader_texts_;
@@ -268,7 +246,6 @@ private:
     // The runs, what they made, and which thread makes or reads which (under lock_).
     std::vector<Cache_Entity_Run> runs_;
     std::vector<Made_Run> made_;
-    std::unique_ptr<Run_Cursor[]> cursors_;
     Ifc_Entity_Table* table_ = nullptr;
     // The table's waiting records, when this read leaves properties waiting.
     Waiting_Properties* waiting_ = nullptr;

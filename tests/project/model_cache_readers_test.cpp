@@ -580,33 +580,6 @@ BOOST_DATA_TEST_CASE(a_large_cache_reads_the_same_model_on_one_thread_and_side_b
     BOOST_TEST(alone.triangle_count == digest_of(cache.saved).triangle_count);
 }
 
-// Helpers the system leaves unrun once they have taken their runs: the reading thread, done with
-// its share, reads the pieces of those runs itself, and the model is the one a reading on one
-// thread gives.
-BOOST_DATA_TEST_CASE(the_runs_of_helpers_left_unrun_are_read_by_the_reading_thread_to_the_same_model,
-                     bdata::make(helper_counts), helpers) {
-    Sample_House_Cache cache;
-    const uint8_t* bytes = cache.bytes();
-    const uint32_t size = cache.size();
-    Model_Digest alone;
-    {
-        const Helpers scope(0);
-        auto model = std::make_unique<Ifc_Tree>();
-        BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *model).ok);
-        alone = digest_of(*model);
-    }
-    const Helpers scope(helpers);
-    struct Stall {
-        Stall() { stall_cache_read_helpers_in_runs(true); }
-        ~Stall() { stall_cache_read_helpers_in_runs(false); }
-    } stall;
-    const std::size_t before = cache_read_pieces_taken_over();
-    auto model = std::make_unique<Ifc_Tree>();
-    BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *model).ok);
-    BOOST_TEST(cache_read_pieces_taken_over() > before);
-    check_same_model(digest_of(*model), alone);
-}
-
 // A cache of a few megabytes read on the reading thread alone takes its faces from fresh blocks in
 // large pages where the system gives them, the chunks a build left ready set aside meanwhile: the
 // model is the one a read in the pool's ready chunks gives, read once or twice.
