@@ -65,6 +65,8 @@ std::atomic<unsigned> most_workers{default_most_workers};
 std::atomic<bool> workers_beyond_processors{false};
 std::atomic<unsigned> helper_starts_before_failure{UINT_MAX};
 std::atomic<bool> properties_wait{true};
+std::atomic<bool> finish_waits_for_helpers_leaving{false};
+std::atomic<std::size_t> helpers_left_before_the_end{0};
 // A helper for every so many bytes of a cache, and at least so many: each one started costs
 // the reading thread its start and a heap of its own before the first record (10 helpers: a
 // 1.6 ms walk stage for SampleHouse4's 3.8 MB cache, 4 helpers 0.5 ms, and its open 0.73 of
@@ -309,6 +311,14 @@ bool cache_read_helpers_beyond_processors() noexcept {
 
 void fail_cache_read_helper_starts_after(unsigned started) noexcept {
     helper_starts_before_failure.store(started, std::memory_order_relaxed);
+}
+
+void finish_cache_reads_once_helpers_left(bool wait) noexcept {
+    finish_waits_for_helpers_leaving.store(wait, std::memory_order_relaxed);
+}
+
+std::size_t cache_read_helpers_left_before_the_end() noexcept {
+    return helpers_left_before_the_end.load(std::memory_order_relaxed);
 }
 
 void set_cache_properties_wait(bool wait) noexcept {
@@ -629,6 +639,10 @@ Cache_Read_Workers::Cache_Read_Workers(const std::uint8_t* data, std::size_t siz
                                         "a cache read helper");
             helpers_.emplace_back([this, state = worker_states_.back().get()] { work(*state); });
             ++helpers_reading_;
+            {
+                std::lock_guard<std::mutex> hold(lock_);
+                ++helpers_taking_jobs_;
+            }
         }
     } catch (...) {
         // The helpers that started wait for their records: they are let go and joined, as the
@@ -1158,13 +1172,22 @@ void Cache_Read_Workers::read_records(Thread_State& state) {
         bool have_run = false;
         {
             std::unique_lock<std::mutex> hold(lock_);
+            // Once the reading thread hands no more meshes over (jobs_over_) a helper leaves as
+            // soon as no run and no mesh is left: the reading thread, waiting for the last runs
+            // meanwhile, need not wait for an idle helper to be run again at its end.
             ready_.wait(hold, [this] {
-                return !queue_.empty() || done_ || (phase_ != Phase::jobs && next_run_ < runs_.size());
+                return !queue_.empty() || done_ || jobs_over_ ||
+                       (phase_ != Phase::jobs && next_run_ < runs_.size());
             });
             if (cancelled_) return;
             have_run = take_run(hold, phase, index);
             if (!have_run) {
-                if (queue_.empty()) return;
+                if (queue_.empty()) {
+                    --helpers_taking_jobs_;
+                    if (!done_) helpers_left_before_the_end.fetch_add(1, std::memory_order_relaxed);
+                    runs_done_.notify_all();
+                    return;
+                }
                 jobs = std::move(queue_.front());
                 queue_.pop_front();
             }
@@ -1256,6 +1279,11 @@ std::string Cache_Read_Workers::finish() {
     // The records this thread reads from here on read their meshes themselves.
     set_mesh_record_sink(nullptr);
     {
+        std::lock_guard<std::mutex> hold(lock_);
+        jobs_over_ = true;
+    }
+    ready_.notify_all();
+    {
         // What is left of the runs is read here too; then the last of them is waited for.
         std::unique_lock<std::mutex> hold(lock_);
         read_left_runs(hold);
@@ -1264,6 +1292,9 @@ std::string Cache_Read_Workers::finish() {
             runs_finished_ += runs_.size() - next_run_;
             next_run_ = runs_.size();
             runs_done_.wait(hold, [this] { return runs_finished_ == runs_.size(); });
+            if (finish_waits_for_helpers_leaving.load(std::memory_order_relaxed))
+                runs_done_.wait_for(hold, std::chrono::seconds(5),
+                                    [this] { return helpers_taking_jobs_ == 0; });
         }
     }
     stop_reading();

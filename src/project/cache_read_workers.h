@@ -61,6 +61,12 @@ bool cache_read_helpers_beyond_processors() noexcept;
 // For tests: the helper start after `started` helpers fails as when the system has no thread
 // left; UINT_MAX (the default) lets every start go on.
 void fail_cache_read_helper_starts_after(unsigned started) noexcept;
+// For tests: the reading thread, its runs all read, waits until every helper has left its records
+// (at most a few seconds) before it ends the reading.
+void finish_cache_reads_once_helpers_left(bool wait) noexcept;
+// The helpers that left their records before the reading thread ended the reading (no mesh to
+// come, every run taken, none waiting), since the start.
+std::size_t cache_read_helpers_left_before_the_end() noexcept;
 // Whether a read side by side leaves the property sets, values and objects' property subtrees
 // waiting until they are first needed (model/registry/waiting_properties.h; the default) or makes
 // them all at once. For tests and measurements that compare the two; GUI thread.
@@ -205,6 +211,10 @@ private:
     // The helpers that have not yet left their records, and the claims shared with those that
     // have (under lock_).
     unsigned helpers_reading_ = 0;
+    // The helpers that have not left their records for want of work (under lock_).
+    unsigned helpers_taking_jobs_ = 0;
+    // Whether the reading thread hands no more meshes over (from finish on; under lock_).
+    bool jobs_over_ = false;
     const std::function<void()>* parts_claim_ = nullptr;
     unsigned parts_round_ = 0;
     unsigned helpers_in_parts_ = 0;

@@ -580,6 +580,34 @@ BOOST_DATA_TEST_CASE(a_large_cache_reads_the_same_model_on_one_thread_and_side_b
     BOOST_TEST(alone.triangle_count == digest_of(cache.saved).triangle_count);
 }
 
+// The helpers leave their records once the reading thread hands no more meshes over and no run or
+// mesh is left, without waiting for the reading's end (which then needs none of them run again):
+// every one of them has left when the reading thread waits for it, and the model is the one a
+// reading on one thread gives.
+BOOST_DATA_TEST_CASE(the_helpers_leave_their_records_once_no_run_or_mesh_is_left_to_the_same_model,
+                     bdata::make(helper_counts), helpers) {
+    Sample_House_Cache cache;
+    const uint8_t* bytes = cache.bytes();
+    const uint32_t size = cache.size();
+    Model_Digest alone;
+    {
+        const Helpers scope(0);
+        auto model = std::make_unique<Ifc_Tree>();
+        BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *model).ok);
+        alone = digest_of(*model);
+    }
+    const Helpers scope(helpers);
+    struct Wait {
+        Wait() { finish_cache_reads_once_helpers_left(true); }
+        ~Wait() { finish_cache_reads_once_helpers_left(false); }
+    } wait;
+    const std::size_t before = cache_read_helpers_left_before_the_end();
+    auto model = std::make_unique<Ifc_Tree>();
+    BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *model).ok);
+    BOOST_TEST(cache_read_helpers_left_before_the_end() - before == helpers);
+    check_same_model(digest_of(*model), alone);
+}
+
 // A cache of a few megabytes read on the reading thread alone takes its faces from fresh blocks in
 // large pages where the system gives them, the chunks a build left ready set aside meanwhile: the
 // model is the one a read in the pool's ready chunks gives, read once or twice.
