@@ -394,6 +394,7 @@ void Tfrm_ifc_view::view_gl_ready() {
 void Tfrm_ifc_view::apply_renderer_settings() {
     IfcRenderer& r = *renderer_;
     r.view_options.colours.edges = main_config->edges ? 1 : 0;
+    r.view_options.colours.state_colours = main_config->use_colors ? 1 : 0;
     r.view_options.fill_slice = main_config->fill_slice ? 1 : 0;
     r.view_options.draw_cutting_offset = main_config->draw_cutting_offset ? 1 : 0;
     r.view_options.openings_as_objects = main_config->treat_openings_as_normal_objects ? 1 : 0;

@@ -582,6 +582,8 @@ void Tfrm_ifc_view::apply_view_settings() {
     ViewOptions& vo = r.view_options;
     // The plans always show their edges (store_camera); the setting holds for the 3D modes.
     vo.colours.edges = main_config->edges || main_config->view_mode == 1 ? 1 : 0;
+    // The model's own colours (styled items, materials, layers) over the category colours.
+    vo.colours.state_colours = main_config->use_colors ? 1 : 0;
     vo.fill_slice = main_config->fill_slice ? 1 : 0;
     vo.draw_cutting_offset = main_config->draw_cutting_offset ? 1 : 0;
     vo.openings_as_objects = main_config->treat_openings_as_normal_objects ? 1 : 0;

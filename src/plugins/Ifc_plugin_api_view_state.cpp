@@ -356,6 +356,7 @@ void apply_header(const Plugin& p, IfcRenderer& view, const View_State& s) {
         view.set_colour_scheme(background);
     if (detail > 0) view.detail_size = detail;
     apply_storey_spread(p, view, s);
+    vo.colours.state_colours = s.header_value<std::uint8_t>(vh::use_colours) != 0 ? 1 : 0;
     vo.option_byte_4 = s.header_value<std::uint8_t>(vh::extra_1);
     vo.option_byte_6 = s.header_value<std::uint8_t>(vh::extra_2);
     vo.progress_line = s.header_value<std::uint8_t>(vh::extra_3);

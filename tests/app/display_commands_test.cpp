@@ -2,9 +2,10 @@
 // detail, projection lines, model colours, touch and move modes, the transparency and storey
 // bars, cutting-plane steps; the coordinate origin commands and the schedule timeline.
 #include "app_test_support.h"
-#include "x_server_support.h"
+#include "program_support.h"
 #include "ribbon_click_support.h"
 #include "sample_window_support.h"
+#include "x_server_support.h"
 
 #include <QtWidgets/QMenu>
 
@@ -23,6 +24,7 @@
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
 #include "platform/forms/ribbon/ribbon_widgets.h"
+#include "render/central_cam.h"
 #include "render/cutting_plane_steps.h"
 #include "render/ifc_renderer.h"
 #include "render/measure_modes.h"
@@ -44,7 +46,9 @@
 
 #include <cmath>
 #include <cstring>
+#include <fstream>
 #include <functional>
+#include <string>
 #include <vector>
 
 namespace bdata = boost::unit_test::data;
@@ -161,12 +165,15 @@ const Display_Row display_rows[] = {
     {"model colours off",
      {"btn_use_colors"},
      [](Tfrm_ifc_view& w) {
-         return !main_config->use_colors && w.renderer().colouring == color_product_by_category;
+         return !main_config->use_colors && w.renderer().colouring == color_product_by_category &&
+                w.renderer().view_options.colours.state_colours == 0;
      },
      {{"btn_use_colors", false}}},
     {"model colours off and on",
      {"btn_use_colors", "btn_use_colors"},
-     [](Tfrm_ifc_view&) { return main_config->use_colors; },
+     [](Tfrm_ifc_view& w) {
+         return main_config->use_colors && w.renderer().view_options.colours.state_colours == 1;
+     },
      {{"btn_use_colors", true}}},
     {"touch mode",
      {"btn_touch_mode"},
@@ -885,6 +892,139 @@ BOOST_AUTO_TEST_CASE(in_touch_mode_the_ribbon_grows_with_its_font_and_cuts_no_ca
     BOOST_TEST(window.ribbon->height() == ribbon_height);
     BOOST_TEST(places() == before, boost::test_tools::per_element());
     KV_standard_grid::touchMode = false;
+}
+
+namespace {
+
+// Two cubes, each the only item of a representation map that a furnishing element places: cube A
+// (#21) red by the styled item #33, cube B (#22) green by #43; the rows change how A is coloured.
+const char* const shared_cubes =
+    "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
+    "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n"
+    "#1=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#2=IFCUNITASSIGNMENT((#1));\n"
+    "#3=IFCCARTESIANPOINT((0.,0.,0.));\n#4=IFCAXIS2PLACEMENT3D(#3,$,$);\n"
+    "#5=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#4,$);\n"
+    "#6=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#3,$,$);\n"
+    "#10=IFCPROJECT('3Cub100000000000000000',$,'Cubes',$,$,$,$,(#5),#2);\n"
+    "#11=IFCLOCALPLACEMENT($,#4);\n"
+    "#12=IFCSITE('3Cub200000000000000000',$,'Site',$,$,#11,$,$,.ELEMENT.,$,$,$,$,$);\n"
+    "#15=IFCRELAGGREGATES('3Cub300000000000000000',$,$,$,#10,(#12));\n"
+    "#20=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(0.,1.,0.),(1.,1.,0.),(0.,0.,1.),(1.,0.,1.),"
+    "(0.,1.,1.),(1.,1.,1.)));\n"
+    "#21=IFCTRIANGULATEDFACESET(#20,$,.T.,((1,3,2),(2,3,4),(5,6,7),(6,8,7),(1,2,5),(2,6,5),(3,7,4),"
+    "(4,7,8),(1,5,3),(3,5,7),(2,4,6),(4,8,6)),$);\n"
+    "#22=IFCTRIANGULATEDFACESET(#20,$,.T.,((1,3,2),(2,3,4),(5,6,7),(6,8,7),(1,2,5),(2,6,5),(3,7,4),"
+    "(4,7,8),(1,5,3),(3,5,7),(2,4,6),(4,8,6)),$);\n"
+    "#30=IFCCOLOURRGB($,1.,0.,0.);\n#31=IFCSURFACESTYLESHADING(#30,$);\n"
+    "#32=IFCSURFACESTYLE('Red',.BOTH.,(#31));\n#33=IFCSTYLEDITEM(#21,(#32),$);\n"
+    "#40=IFCCOLOURRGB($,0.,1.,0.);\n#41=IFCSURFACESTYLESHADING(#40,$);\n"
+    "#42=IFCSURFACESTYLE('Green',.BOTH.,(#41));\n#43=IFCSTYLEDITEM(#22,(#42),$);\n"
+    "#50=IFCSHAPEREPRESENTATION(#5,'Body','Tessellation',(#21));\n#51=IFCREPRESENTATIONMAP(#4,#50);\n"
+    "#52=IFCSHAPEREPRESENTATION(#5,'Body','Tessellation',(#22));\n#53=IFCREPRESENTATIONMAP(#4,#52);\n"
+    "#60=IFCMAPPEDITEM(#51,#6);\n#61=IFCSHAPEREPRESENTATION(#5,'Body','MappedRepresentation',(#60));\n"
+    "#62=IFCPRODUCTDEFINITIONSHAPE($,$,(#61));\n"
+    "#63=IFCCARTESIANPOINT((0.,0.,0.));\n#64=IFCAXIS2PLACEMENT3D(#63,$,$);\n#65=IFCLOCALPLACEMENT(#11,#64);\n"
+    "#66=IFCFURNISHINGELEMENT('3Cub400000000000000000',$,'A',$,$,#65,#62,$);\n"
+    "#70=IFCMAPPEDITEM(#53,#6);\n#71=IFCSHAPEREPRESENTATION(#5,'Body','MappedRepresentation',(#70));\n"
+    "#72=IFCPRODUCTDEFINITIONSHAPE($,$,(#71));\n"
+    "#73=IFCCARTESIANPOINT((2.,0.,0.));\n#74=IFCAXIS2PLACEMENT3D(#73,$,$);\n#75=IFCLOCALPLACEMENT(#11,#74);\n"
+    "#76=IFCFURNISHINGELEMENT('3Cub500000000000000000',$,'B',$,$,#75,#72,$);\n"
+    "#80=IFCRELCONTAINEDINSPATIALSTRUCTURE('3Cub600000000000000000',$,$,$,(#66,#76),#12);\n"
+    "ENDSEC;\nEND-ISO-10303-21;\n";
+
+// A yellow surface style, #92.
+const std::string yellow = "#90=IFCCOLOURRGB($,1.,1.,0.);\n#91=IFCSURFACESTYLESHADING(#90,$);\n"
+                           "#92=IFCSURFACESTYLE('Yellow',.BOTH.,(#91));\n";
+
+struct Mapped_Colour_Row {
+    const char* way;
+    std::vector<std::pair<std::string, std::string>> edits; // each record replaced by its text
+    bool yellow;                                            // else red
+};
+std::ostream& operator<<(std::ostream& os, const Mapped_Colour_Row& r) {
+    return os << r.way;
+}
+
+const std::string unstyled_a = "#33=IFCSTYLEDITEM(#21,(#32),$);\n";
+const Mapped_Colour_Row mapped_colour_rows[] = {
+    {"an IFC4 styled item on the mapped source", {}, false},
+    {"an IFC2X3 presentation style assignment on the source",
+     {{"FILE_SCHEMA(('IFC4'));", "FILE_SCHEMA(('IFC2X3'));"},
+      {unstyled_a, "#34=IFCPRESENTATIONSTYLEASSIGNMENT((#32));\n#33=IFCSTYLEDITEM(#21,(#34),$);\n"}},
+     false},
+    {"a style on the mapped item over its source's",
+     {{"#80=", yellow + "#93=IFCSTYLEDITEM(#60,(#92),$);\n#80="}},
+     true},
+    {"the styled representation of the product's material",
+     {{unstyled_a, ""},
+      {"#80=", yellow +
+                   "#93=IFCSTYLEDITEM($,(#92),$);\n#94=IFCSTYLEDREPRESENTATION(#5,$,$,(#93));\n"
+                   "#95=IFCMATERIAL('Brass',$,$);\n#96=IFCMATERIALDEFINITIONREPRESENTATION($,$,(#94),#95);\n"
+                   "#97=IFCRELASSOCIATESMATERIAL('3Cub700000000000000000',$,$,$,(#66),#95);\n#80="}},
+     true},
+    {"an indexed colour map on the source",
+     {{unstyled_a, ""},
+      {"#80=", "#98=IFCCOLOURRGBLIST(((1.,1.,0.)));\n"
+               "#99=IFCINDEXEDCOLOURMAP(#21,$,#98,(1,1,1,1,1,1,1,1,1,1,1,1));\n#80="}},
+     true},
+};
+
+// The drawn colour at the middle of the named product's top face, looked at from above.
+QColor top_colour(IfcRenderer& r, const QImage& frame, const char* name) {
+    for (Ifc_Product* p : r.drawable_products()) {
+        const char16_t* n = p->get_name();
+        if (n == nullptr || UnicodeString(n).to_utf8() != name) continue;
+        p->compute_mesh_bounds(nullptr);
+        const Vector3d middle{(p->mesh_min.x + p->mesh_max.x) / 2, (p->mesh_min.y + p->mesh_max.y) / 2,
+                              p->mesh_max.z};
+        double projection[16];
+        r.camera.apply();
+        r.camera.projection_matrix(r.render()->aspect(), projection);
+        const OpenGL::Viewport viewport{0, 0, r.render()->viewport_width(), r.render()->viewport_height()};
+        Vector3d at;
+        if (!OpenGL::project_point(middle, r.camera.modelview, projection, viewport, at)) break;
+        return frame.pixelColor(static_cast<int>(at.x), viewport.height - 1 - static_cast<int>(at.y));
+    }
+    BOOST_TEST_FAIL("no product " << name << " drawn");
+    return {};
+}
+
+} // namespace
+
+// A new user's window shows each placed copy of a shared mesh in the colour its file gives it,
+// whichever way the file styles it: not every copy in the colour of its category.
+BOOST_DATA_TEST_CASE(each_copy_of_a_shared_mesh_shows_its_file_colour, bdata::make(mapped_colour_rows), row) {
+    Display_Settings settings;
+    Test_Folder folder;
+    std::string text = shared_cubes;
+    for (const auto& [from, to] : row.edits) {
+        const std::size_t at = text.find(from);
+        BOOST_TEST_REQUIRE(at != std::string::npos);
+        text.replace(at, from.size(), to);
+    }
+    const std::string path = folder.file("cubes.ifc");
+    std::ofstream(path) << text;
+    Tfrm_ifc_view window;
+    window.resize(1100, 750);
+    window.show();
+    BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&window));
+    (void)QTest::qWaitFor([&] { return window.renderer().render() != nullptr; }, 60000);
+    Ifc_File file;
+    auto tree = std::make_unique<Ifc_Tree>();
+    file.path = UnicodeString::from_utf8(path);
+    BOOST_TEST_REQUIRE(load_model(*tree, file, {}) == 0);
+    tree->files.insert(new Ifc_File_Node(file.path));
+    window.set_model_tree(std::move(tree), std::make_unique<Lay_Tree>());
+    IfcRenderer& r = window.renderer();
+    r.camera.field_of_view = 0;
+    r.camera.reset_angles();
+    r.zoom_to_products();
+    const QImage frame = whole_frame(r);
+    const QColor a = top_colour(r, frame, "A"), b = top_colour(r, frame, "B");
+    BOOST_TEST(a.red() > 150, a.name().toStdString());
+    BOOST_TEST((a.green() > 150) == row.yellow, a.name().toStdString());
+    BOOST_TEST(a.blue() < 80, a.name().toStdString());
+    BOOST_TEST((b.red() < 80 && b.green() > 150 && b.blue() < 80), b.name().toStdString());
 }
 
 BOOST_AUTO_TEST_CASE(the_transparency_and_storey_bars_drop_down_from_their_buttons) {

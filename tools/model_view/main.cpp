@@ -2,7 +2,7 @@
 //                 [--minimap] [--view top|front|side|iso | --eye X,Y,Z --target X,Y,Z] [--focus N]
 //                 [--print-box] [--cap-report]
 // The 3D view of one model file in a window of its own, or one complete frame of it written as a
-// PNG image. --cut removes what lies above the fraction F of the height and caps the cut; with
+// PNG image, in the model's own colours as a new user's window shows them. --cut removes what lies above the fraction F of the height and caps the cut; with
 // --cut-normal the plane faces the given way instead (what it points at is kept) and F counts from
 // the kept side of the box; --view looks at the whole model from a named side, --eye and --target
 // place a perspective camera in model coordinates; --focus makes the named view and the cut about
@@ -210,6 +210,8 @@ int main(int argc, char** argv) {
         return 1;
     }
     renderer.set_colour_scheme(1);
+    // The model's own colours, as the window shows them with the settings of a new user.
+    renderer.view_options.colours.state_colours = 1;
     renderer.apply_view_options();
     renderer.zoom_to_products();
     // The box the view and the cut are about: the whole model's, or the focused product's.
