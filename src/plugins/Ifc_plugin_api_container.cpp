@@ -18,6 +18,7 @@
 #include <climits>
 #include <filesystem>
 #include <fstream>
+#include <initializer_list>
 #include <limits>
 #include <memory>
 #include <string>
@@ -102,6 +103,17 @@ bool zip_buffer_fits(const char* function, const void* buffer, std::uint64_t siz
         log_refused_count(
             *host, function, static_cast<std::int64_t>(std::min<std::uint64_t>(size, INT64_MAX)),
             "bytes past the memory of the program", "pass the number of bytes the buffer holds");
+    return false;
+}
+
+// The same for the zip functions' names and paths: each must end with its 0 in memory
+// the program may read (null passes: the function answers 0 for it).
+bool zip_texts_end(const char* function, std::initializer_list<const char16_t*> texts) {
+    if (std::all_of(texts.begin(), texts.end(), [](const char16_t* t) { return readable_text(t); }))
+        return true;
+    if (PluginContainer* host = api_host(); host != nullptr && is_plugin_main_thread())
+        log_refused_call(*host, function, "a text that runs into memory the program cannot read",
+                         "end every text with a 0 code unit");
     return false;
 }
 
@@ -296,7 +308,7 @@ std::uint8_t write_file_to_tsf_v2(PluginHolder* h, const char16_t* path) {
 void ts_zip_add(const char16_t* archive, const char16_t* file) {
     const Plugin_Call_Scope call;
     try {
-        if (archive == nullptr || file == nullptr) return;
+        if (archive == nullptr || file == nullptr || !zip_texts_end("ts_zip_add", {archive, file})) return;
         const std::u16string name = zip_entry_file_name(file);
         if (name.empty()) return;
         const UnicodeString path(archive);
@@ -313,7 +325,9 @@ void ts_zip_add(const char16_t* archive, const char16_t* file) {
 std::uint8_t ts_zip_get(const char16_t* archive, const char16_t* entry, const char16_t* folder) {
     const Plugin_Call_Scope call;
     try {
-        if (archive == nullptr || entry == nullptr || folder == nullptr) return 0;
+        if (archive == nullptr || entry == nullptr || folder == nullptr ||
+            !zip_texts_end("ts_zip_get", {archive, entry, folder}))
+            return 0;
         const std::u16string name = zip_entry_file_name(entry);
         if (name.empty()) return 0;
         std::error_code failed;
@@ -332,7 +346,8 @@ std::uint8_t ts_zip_get(const char16_t* archive, const char16_t* entry, const ch
 std::uint64_t ts_zip_get_file_length(const char16_t* archive, const char16_t* entry) {
     const Plugin_Call_Scope call;
     try {
-        if (archive == nullptr || entry == nullptr) return 0;
+        if (archive == nullptr || entry == nullptr || !zip_texts_end("ts_zip_get_file_length", {archive, entry}))
+            return 0;
         Zip_File zip{UnicodeString(archive)};
         return zip.is_open() && zip.find_entry(UnicodeString(entry)) ? zip.entry_size() : 0;
     } catch (...) {
@@ -344,7 +359,9 @@ std::uint64_t ts_zip_read_buffer(const char16_t* archive, const char16_t* entry,
                                  std::uint64_t size) {
     const Plugin_Call_Scope call;
     try {
-        if (archive == nullptr || entry == nullptr || buffer == nullptr || size == 0) return 0;
+        if (archive == nullptr || entry == nullptr || buffer == nullptr || size == 0 ||
+            !zip_texts_end("ts_zip_read_buffer", {archive, entry}))
+            return 0;
         Zip_File zip{UnicodeString(archive)};
         if (!zip.is_open() || !zip.find_entry(UnicodeString(entry))) return 0;
         if (!zip_buffer_fits("ts_zip_read_buffer", buffer, std::min<std::uint64_t>(size, zip.entry_size()),
@@ -367,7 +384,9 @@ std::uint8_t ts_zip_write_buffer(const char16_t* archive, const char16_t* entry,
                                  std::uint64_t size) {
     const Plugin_Call_Scope call;
     try {
-        if (archive == nullptr || entry == nullptr || (buffer == nullptr && size != 0)) return 0;
+        if (archive == nullptr || entry == nullptr || (buffer == nullptr && size != 0) ||
+            !zip_texts_end("ts_zip_write_buffer", {archive, entry}))
+            return 0;
         if (!zip_buffer_fits("ts_zip_write_buffer", buffer, size, false)) return 0;
         std::error_code ignored;
         Zip_Write_File zip(UnicodeString(archive), !std::filesystem::exists(disk_path(archive), ignored));

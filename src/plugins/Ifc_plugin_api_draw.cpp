@@ -450,7 +450,7 @@ void load_icon_image(PluginHolder* h, const char16_t* path) {
         }
         PluginContainer* host = api_host();
         Plugin* p = known_plugin(host, h);
-        if (p != nullptr)
+        if (p != nullptr && text_parameter_ends(*p, "load_icon_image", path))
             p->ui().icons.push_back({0, path == nullptr ? QString() : QString::fromUtf16(path)});
     } catch (...) {
     }
@@ -513,6 +513,9 @@ void draw_label(PluginHolder* h, const Draw_Label_Record* record) {
         Plugin* p = known_plugin(host, h);
         // Only the overlay and the identification pass draw labels; the guard opens only there.
         if (p == nullptr || (phase(*p) != 2 && phase(*p) != 3)) return;
+        if (!text_parameter_ends(*p, "draw_label", record->first) ||
+            !text_parameter_ends(*p, "draw_label", record->second))
+            return;
         const DisableEvents guard(*p);
         IfcRenderer* view = view_of(*p);
         Vector3d anchor;

@@ -129,7 +129,9 @@ std::uint8_t load_ifc_from_buffer(PluginHolder* h, const char16_t* name, const c
                                   std::int32_t size) {
     return marshalled<std::uint8_t>(
         api_op::load_ifc_from_buffer, h,
-        [](Plugin& p, const char16_t* n, const char* text, std::int32_t bytes) -> std::uint8_t {
+        // The bytes go in as bytes, not as a text that ends with a 0.
+        [](Plugin& p, const char16_t* n, const void* data, std::int32_t bytes) -> std::uint8_t {
+            const auto* text = static_cast<const char*>(data);
             const Host_Options& o = p.container->options();
             if (n == nullptr || text == nullptr || bytes <= 0 || !o.open_file) return 0;
             if (!counted_records(p, "load_ifc_from_buffer", text, bytes, 1) ||
@@ -137,7 +139,7 @@ std::uint8_t load_ifc_from_buffer(PluginHolder* h, const char16_t* name, const c
                 return 0;
             return o.open_file(UnicodeString(n), text, bytes) ? 1 : 0;
         },
-        name, buffer, size);
+        name, static_cast<const void*>(buffer), size);
 }
 
 std::uint8_t add_ifc(PluginHolder* h, const char16_t* path) {

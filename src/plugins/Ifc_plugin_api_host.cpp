@@ -60,7 +60,9 @@ std::int32_t register_undo_action(PluginHolder* h, const char16_t* caption) {
             return 0;
         }
         Plugin* p = known_plugin(host, h);
-        if (p == nullptr || !host->options().undo_history) return 0;
+        if (p == nullptr || !text_parameter_ends(*p, "register_undo_action", caption) ||
+            !host->options().undo_history)
+            return 0;
         KV_Undo_Redo* history = host->options().undo_history();
         if (history == nullptr) return 0;
         auto entry = std::make_unique<Ifc_Undo_Plugin>(

@@ -866,6 +866,9 @@ void invalidate(PluginHolder* h) {
         const Host_Options& o = p.container->options();
         if (o.after_plugin_changes) o.after_plugin_changes(shown, activity);
         p.apply_selected_property(shown);
-        view->redraw(false);
+        // Inside a frame drawn off the screen (a screenshot whose on_draw asks for a redraw),
+        // a redraw would start that frame over, and its on_draw again, without end: the
+        // screenshot redraws the view once it is taken.
+        if (view->frame.offscreen == 0) view->redraw(false);
     });
 }

@@ -65,6 +65,35 @@ bool writable_memory(void* data, std::uint64_t bytes) {
     return pages_answer(data, bytes, true);
 }
 
+namespace {
+
+// The text's code units page by page: each page asked for before it is read.
+template <typename C> bool text_ends_in_readable_memory(const C* text) {
+    if (text == nullptr) return true;
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const C* at = text;
+    for (;;) {
+        const auto address = reinterpret_cast<std::uintptr_t>(at);
+        // The code units up to the page's end (one unit that straddles it counts whole).
+        const std::uintptr_t page_end = (address & ~(page - 1)) + page;
+        const std::uintptr_t units = std::max<std::uintptr_t>(1, (page_end - address) / sizeof(C));
+        if (page_end == 0 || !readable_memory(at, units * sizeof(C))) return false;
+        for (std::uintptr_t i = 0; i < units; ++i)
+            if (at[i] == 0) return true;
+        at += units;
+    }
+}
+
+} // namespace
+
+bool readable_text(const char16_t* text) {
+    return text_ends_in_readable_memory(text);
+}
+
+bool readable_text(const char* text) {
+    return text_ends_in_readable_memory(text);
+}
+
 constinit thread_local const void* carried_caller = nullptr;
 constinit thread_local int carried_depth = 0;
 
@@ -275,6 +304,20 @@ bool counted_named_records(const Plugin& p, const char* function, const char* ar
 }
 
 } // namespace
+
+bool text_parameter_ends(const Plugin& p, const char* function, const char16_t* text) {
+    if (readable_text(text)) return true;
+    log_refused_call(p, function, "a text that runs into memory the program cannot read",
+                     "end every text with a 0 code unit");
+    return false;
+}
+
+bool text_parameter_ends(const Plugin& p, const char* function, const char* text) {
+    if (readable_text(text)) return true;
+    log_refused_call(p, function, "a text that runs into memory the program cannot read",
+                     "end every text with a 0 byte");
+    return false;
+}
 
 bool counted_records(const Plugin& p, const char* function, const void* data, std::int64_t count,
                      std::size_t record_size, std::int64_t limit) {

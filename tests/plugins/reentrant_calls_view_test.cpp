@@ -46,6 +46,12 @@ void draw_with_load() {
         inner_load = load_ifc(drawing_handle, u"" TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
 }
 
+// Asks for a redraw at every draw; bounded so that a host that starts the frame over
+// each time still ends the test.
+void draw_and_invalidate() {
+    if (++draws < 200) invalidate(drawing_handle);
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(reentrant_calls_view, *boost::unit_test::precondition(On_X_Server()))
@@ -67,6 +73,27 @@ BOOST_AUTO_TEST_CASE(a_screenshot_asked_inside_on_draw_is_refused_and_draws_no_f
     BOOST_TEST(render_screenshot(drawing_handle, 32, 32, pixels.data()) == 1);
     BOOST_TEST(draws > 0);
     BOOST_TEST(deepest_draw == 1);
+    on_draw(drawing_handle, nullptr);
+}
+
+// A screenshot's frame runs whole, off the screen: a redraw asked in its on_draw started it
+// over, without end (a thread's render_screenshot waited for good, and the program with it).
+BOOST_AUTO_TEST_CASE(a_redraw_asked_inside_the_on_draw_of_a_screenshot_does_not_start_its_frame_over) {
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    drawing_handle = w.handle();
+    w.frame();
+    on_draw(drawing_handle, &draw_and_invalidate);
+    draws = 0;
+    std::vector<std::uint8_t> pixels(16 * 16 * 3);
+    BOOST_TEST(render_screenshot(drawing_handle, 16, 16, pixels.data()) == 1);
+    // One frame: on_draw once for each of its drawing phases.
+    BOOST_TEST(draws > 0);
+    BOOST_TEST(draws < 10);
+    // The window's own frames go on drawing.
+    draws = 0;
+    w.frame();
+    BOOST_TEST(draws > 0);
     on_draw(drawing_handle, nullptr);
 }
 

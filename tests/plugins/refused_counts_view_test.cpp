@@ -793,4 +793,51 @@ BOOST_AUTO_TEST_CASE(deleting_an_object_another_plugin_made_is_refused_and_logge
     BOOST_TEST(delete_user_object(h, own) == 1u);
 }
 
+BOOST_AUTO_TEST_CASE(a_text_without_its_0_before_memory_the_program_cannot_read_is_refused) {
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    plugin::PluginHolder* h = w.handle();
+    const std::int32_t button = create_button(h, 0, [] {});
+    BOOST_TEST_REQUIRE(button != 0);
+    // Every code unit up to the unreadable page is a letter: the text has no end.
+    const Page_End page(64);
+    std::memset(page.data, 'A', 64);
+    const auto* text = page.as<const char16_t>();
+    const char* bytes = page.as<const char>();
+    struct Text_Case {
+        const char* function;
+        std::function<void(plugin::PluginHolder*)> call;
+    };
+    const Text_Case cases[] = {
+        {"create_tab", [&](plugin::PluginHolder* p) { BOOST_TEST(create_tab(p, text) == 0); }},
+        {"create_group", [&](plugin::PluginHolder* p) { BOOST_TEST(create_group(p, 0, text) == 0); }},
+        {"create_tab_sheet", [&](plugin::PluginHolder* p) { BOOST_TEST(create_tab_sheet(p, text, 1) == 0); }},
+        {"set_button_text", [&](plugin::PluginHolder* p) { set_button_text(p, button, u"caption", text); }},
+        {"set_button_guid", [&](plugin::PluginHolder* p) { set_button_guid(p, button, bytes); }},
+        {"item_command", [&](plugin::PluginHolder* p) { BOOST_TEST(item_command(p, text, u"click") == 0); }},
+        {"get_item_value", [&](plugin::PluginHolder* p) { BOOST_TEST(get_item_value(p, u"tb_fov", text) == 0.0); }},
+        {"register_undo_action", [&](plugin::PluginHolder* p) { BOOST_TEST(register_undo_action(p, text) == 0); }},
+        {"send_plugin_massage",
+         [&](plugin::PluginHolder* p) { BOOST_TEST(send_plugin_massage(p, text, u"hello") == 0u); }},
+        {"load_texts", [&](plugin::PluginHolder* p) { BOOST_TEST(load_texts(p, text) == 0u); }},
+        {"calculate_object_id", [&](plugin::PluginHolder* p) { BOOST_TEST(calculate_object_id(p, bytes) == 0u); }},
+        {"ts_zip_get_file_length",
+         [&](plugin::PluginHolder*) { BOOST_TEST(ts_zip_get_file_length(text, u"entry") == 0u); }},
+    };
+    for (const Text_Case& c : cases) {
+        BOOST_TEST_CONTEXT(c.function) {
+            action_log();
+            c.call(h);
+            BOOST_TEST(action_log().find(std::string(c.function) +
+                                         " (a text that runs into memory the program cannot read)") !=
+                           std::string::npos);
+        }
+    }
+    // A text whose 0 is the last code unit before that page is whole.
+    page.as<char16_t>()[31] = 0;
+    action_log();
+    BOOST_TEST(create_tab(h, text) != 0);
+    BOOST_TEST(action_log().find("plugin call refused") == std::string::npos);
+}
+
 BOOST_AUTO_TEST_SUITE_END()

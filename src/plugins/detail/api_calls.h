@@ -117,13 +117,24 @@ private:
     Current_Plugin_Scope name_;
 };
 
+// Whether a parameter the work reads as a text (a zero-terminated const char16_t* or
+// const char*) ends in memory the program may read; other parameters pass. A text
+// that does not is logged as a refused call of function.
+bool text_parameter_ends(const Plugin& p, const char* function, const char16_t* text);
+bool text_parameter_ends(const Plugin& p, const char* function, const char* text);
+template <typename T> bool text_parameter_ends(const Plugin&, const char*, const T&) {
+    return true;
+}
+
 // The work of an export on the GUI thread: the plug-in of a handle that the
-// container gave out, under the guard; 0 (false, null) for any other handle.
+// container gave out, under the guard; 0 (false, null) for any other handle, and
+// for a text parameter that runs into memory the program cannot read.
 template <typename R, typename Work, typename... A>
-R run_on_plugin(PluginHolder* handle, Work& work, A... args) {
+R run_on_plugin(PluginHolder* handle, [[maybe_unused]] const char* function, Work& work, A... args) {
     PluginContainer* host = api_host();
     Plugin* p = known_plugin(host, handle);
     if (p == nullptr) return R();
+    if (!(text_parameter_ends(*p, function, args) && ...)) return R();
     const DisableEvents guard(*p);
     return work(*p, args...);
 }
@@ -135,7 +146,7 @@ R marshalled(std::uint8_t operation, Api_Handle handle, Work work, A... args) no
     static_assert(sizeof...(A) <= 5, "a record has five argument slots");
     const Plugin_Call_Scope call(handle.function, handle.caller);
     try {
-        if (is_plugin_main_thread()) return run_on_plugin<R>(handle.holder, work, args...);
+        if (is_plugin_main_thread()) return run_on_plugin<R>(handle.holder, handle.function, work, args...);
         const std::uint64_t packed[5] = {to_slot(args)...};
         const std::uint64_t result = marshal_plugin_call(handle.holder, operation, packed);
         if constexpr (std::is_void_v<R>)
@@ -156,7 +167,7 @@ R gui_only(Api_Handle handle, Work work, A... args) noexcept {
             report_off_gui_thread(handle.function);
             return R();
         }
-        return run_on_plugin<R>(handle.holder, work, args...);
+        return run_on_plugin<R>(handle.holder, handle.function, work, args...);
     } catch (...) {
         return R();
     }

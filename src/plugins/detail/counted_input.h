@@ -24,6 +24,13 @@ bool readable_memory(const void* data, std::uint64_t bytes);
 // The same for memory this process may write (a read-only page is no room).
 bool writable_memory(void* data, std::uint64_t bytes);
 
+// Whether the text at text (null: true) ends with its 0 in memory this process
+// may read: a text that runs into a page the process cannot read (no 0 before
+// its end) cannot be read to its end. Asks the kernel once for each page the
+// text touches. Any thread.
+bool readable_text(const char16_t* text);
+bool readable_text(const char* text);
+
 // A count with its noun for a log line: "1 set", "0 sets", "2 sets" (one, many).
 std::string counted_noun(std::int64_t count, const char* one, const char* many);
 

@@ -6,7 +6,8 @@
 
 namespace plugin {
 
-// As marshalled, without the guard: the plug-in's callbacks that the work causes reach it.
+// As marshalled, without the guard: the plug-in's callbacks that the work causes reach it
+// (its texts checked as there).
 template <typename R, typename Work, typename... A>
 R marshalled_unguarded(std::uint8_t operation, Api_Handle handle, Work work, A... args) noexcept {
     const Plugin_Call_Scope call(handle.function, handle.caller);
@@ -14,7 +15,8 @@ R marshalled_unguarded(std::uint8_t operation, Api_Handle handle, Work work, A..
         if (is_plugin_main_thread()) {
             PluginContainer* host = api_host();
             Plugin* p = known_plugin(host, handle.holder);
-            return p == nullptr ? R() : work(*p, args...);
+            if (p == nullptr || !(text_parameter_ends(*p, handle.function, args) && ...)) return R();
+            return work(*p, args...);
         }
         const std::uint64_t packed[5] = {to_slot(args)...};
         const std::uint64_t result = marshal_plugin_call(handle.holder, operation, packed);
