@@ -28,6 +28,9 @@ KINDS = NESTED_KINDS + ("alternating", "sectioned", "trimmed_composite", "trimme
 SEEDS = [(kind, fan_out, depth) for kind in NESTED_KINDS for fan_out, depth in ((2, 30), (7, 12))]
 # A curve within a curve's bound of points, past what one swept disk may follow.
 SEEDS += [("disk", 2, 16), ("revolution", 2, 15), ("directrix", 2, 8), ("spine", 2, 8)]
+# Curves within that bound and a disk's faces within theirs, far past the points a file of so few
+# records may join (9,604 and 16,384 points: half a million triangles and more from 2 KB).
+SEEDS += [("disk", 7, 4), ("disk", 2, 12)]
 # Two curves at every level, each asked for its step by both of the level above; a profile of 2^8
 # segments (1,024 points) lofted along 8,900 stations.
 SEEDS += [("alternating", 2, 40), ("alternating", 7, 14), ("sectioned", 2, 8)]

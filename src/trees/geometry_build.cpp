@@ -317,6 +317,9 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     const std::vector<Ifc_Product*> products = tree_products(tree);
     out.products = static_cast<uint32_t>(products.size());
     Globals_Guard guard;
+    // The curves' joined points are measured by the model's records (its highest id: the records
+    // are freed by now).
+    const Curve_Points_Bound curve_points(tree.highest_id());
     Edge_Buffers_Scope edge_buffers(std::clamp(options.workers, 1, builder_threads));
     Build_Progress progress(options, true);
     // Items build their meshes in file units, and their booleans meet at a tenth of a millimetre

@@ -30,6 +30,7 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <condition_variable>
@@ -193,6 +194,17 @@ uint64_t power_of(uint64_t base, int exponent) {
     return out;
 }
 
+// The text with records that build nothing put before its end, as many as a file needs for the
+// bound of its curves (curve_points_bound_for) to allow a curve of so many joined points.
+std::string with_records_for_points(std::string text, std::size_t points) {
+    const std::size_t records = points / curve_points_per_record + 1;
+    std::string more;
+    for (std::size_t i = 0; i < records; ++i)
+        more += record_ref(100000 + static_cast<int>(i)) + "=IFCCARTESIANPOINT((0.,0.));\n";
+    text.insert(text.rfind("ENDSEC;"), more);
+    return text;
+}
+
 struct Bytes_Load {
     Bytes_Load() : scope(ui) {}
     int load(const std::string& text, Model_Load_Options options = {}) {
@@ -320,7 +332,9 @@ BOOST_DATA_TEST_CASE(deep_patterns_load_bounded_and_name_what_they_leave_out, bd
         BOOST_TEST(wall->solids.empty());
         BOOST_TEST_REQUIRE(lines.size() == 1u);
         BOOST_TEST(lines[0].find("'Nested wall' is not built") != std::string::npos, lines[0]);
-        BOOST_TEST(lines[0].find(std::to_string(max_curve_points)) != std::string::npos, lines[0]);
+        BOOST_TEST(lines[0].find(std::to_string(curve_points_bound_for(record_count(text)))) !=
+                       std::string::npos,
+                   lines[0]);
         BOOST_TEST(messages.size() == 1u);
         break;
     case Nest_Kind::boolean:
@@ -529,7 +543,8 @@ BOOST_AUTO_TEST_CASE(the_walks_through_mapped_items_ask_the_cancel) {
 // A profile listing one large curve as many voids is counted before its points are gathered: the
 // wall is not built, and named with the profile's bound.
 BOOST_AUTO_TEST_CASE(a_profile_of_too_many_points_is_not_built) {
-    std::string text = nested_model(Nest_Kind::composite, 2, 15); // a curve of 2^15 x 4 points
+    // A curve of 2^15 x 4 points, in a file of the records such a curve may join.
+    std::string text = with_records_for_points(nested_model(Nest_Kind::composite, 2, 15), 4u << 15);
     const std::size_t profile = text.find("=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,");
     BOOST_TEST_REQUIRE(profile != std::string::npos);
     const std::size_t curve_at = profile + std::string("=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,").size();
@@ -596,8 +611,8 @@ const char* sweep_name(Sweep sweep) {
     return "?";
 }
 
-std::string nested_curve_swept(Sweep sweep, int depth, int directrix_depth) {
-    std::string text = nested_model(Nest_Kind::composite, 2, depth);
+std::string nested_curve_swept(Sweep sweep, int depth, int directrix_depth, int fan_out = 2) {
+    std::string text = nested_model(Nest_Kind::composite, fan_out, depth);
     const int curve = 100 + 2 * depth - 1;
     const int profile = curve + 1;
     const std::string solid = "IFCEXTRUDEDAREASOLID(" + record_ref(profile) + ",$,#12,1.)";
@@ -692,7 +707,11 @@ const std::vector<Sweep_Case> sweep_cases = {
 // the bound, before any face is made.
 BOOST_DATA_TEST_CASE(a_sweep_of_too_many_faces_is_not_built, bdata::make(sweep_cases), c) {
     Bytes_Load model;
-    BOOST_TEST_REQUIRE(model.load(nested_curve_swept(c.sweep, c.depth, c.directrix_depth)) == model_load_ok);
+    // In a file of the records its curves may join (a profile of four points a segment, a path of three).
+    const std::size_t points = std::max(std::size_t{4} << c.depth, std::size_t{3} << c.directrix_depth);
+    const std::string text =
+        with_records_for_points(nested_curve_swept(c.sweep, c.depth, c.directrix_depth), points);
+    BOOST_TEST_REQUIRE(model.load(text) == model_load_ok);
     Ifc_Product* wall = model.wall();
     BOOST_TEST_REQUIRE(wall != nullptr);
     const std::vector<std::string>& lines = model.report.geometry.left_out;
@@ -705,6 +724,61 @@ BOOST_DATA_TEST_CASE(a_sweep_of_too_many_faces_is_not_built, bdata::make(sweep_c
     BOOST_TEST_REQUIRE(lines.size() == 1u);
     BOOST_TEST(lines[0].find("'Nested wall' is not built") != std::string::npos, lines[0]);
     BOOST_TEST(lines[0].find(std::to_string(max_swept_faces) + " faces one swept solid may have") != std::string::npos,
+               lines[0]);
+    BOOST_TEST(model.left_out_messages().size() == 1u);
+}
+
+namespace {
+
+struct Curve_Records_Case {
+    Sweep sweep;
+    int fan_out, depth, directrix_depth;
+    std::size_t points; // that the curve joins
+    bool padded;        // in a file of the records such a curve may join
+};
+
+std::ostream& operator<<(std::ostream& os, const Curve_Records_Case& c) {
+    return os << sweep_name(c.sweep) << " along " << c.points << " points" << (c.padded ? ", padded" : "");
+}
+
+// A disk along seven segments sharing the curve below, four levels deep (9,604 points: 518,000
+// triangles from a file of 2 KB; the corpus's shared_composite_disk_7_5 made 3.6 million), and a
+// profile swept along two segments sharing the path below, thirteen levels deep (24,576 points:
+// 393,000 triangles).
+const std::vector<Curve_Records_Case> curve_records_cases = {
+    {Sweep::disk, 7, 4, 0, 4 * 2401, false},
+    {Sweep::disk, 7, 4, 0, 4 * 2401, true},
+    {Sweep::directrix, 2, 2, 13, 3 << 13, false},
+    {Sweep::directrix, 2, 2, 13, 3 << 13, true},
+};
+
+} // namespace
+
+// A composite curve joins at most the points its file's records allow (curve_points_per_record a
+// record): a small file whose curves share their segments is loaded at once, its wall not built and
+// named with the bound, while the same curve in a file of enough records is built whole.
+BOOST_DATA_TEST_CASE(a_curve_joins_what_its_file_records_allow, bdata::make(curve_records_cases), c) {
+    std::string text = nested_curve_swept(c.sweep, c.depth, c.directrix_depth, c.fan_out);
+    if (c.padded) text = with_records_for_points(text, c.points);
+    const std::size_t bound = curve_points_bound_for(record_count(text));
+    BOOST_TEST_REQUIRE(c.points > least_curve_points);
+    BOOST_TEST_REQUIRE((bound >= c.points) == c.padded);
+    Bytes_Load model;
+    BOOST_TEST_REQUIRE(model.load(text) == model_load_ok);
+    Ifc_Product* wall = model.wall();
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    const std::vector<std::string>& lines = model.report.geometry.left_out;
+    if (c.padded) {
+        BOOST_TEST(lines.empty());
+        BOOST_TEST(product_mesh_count_sum(wall) > 0);
+        return;
+    }
+    BOOST_TEST(wall->solids.empty());
+    BOOST_TEST(product_mesh_count_sum(wall) == 0);
+    BOOST_TEST_REQUIRE(lines.size() == 1u);
+    BOOST_TEST(lines[0].find("'Nested wall' is not built") != std::string::npos, lines[0]);
+    BOOST_TEST(lines[0].find("more than " + std::to_string(bound) +
+                             " points is more than one curve of a file") != std::string::npos,
                lines[0]);
     BOOST_TEST(model.left_out_messages().size() == 1u);
 }

@@ -15,6 +15,7 @@
 #include "step/step_param.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cfloat>
 #include <cmath>
 #include <cstdint>
@@ -246,6 +247,27 @@ double Ifc_Curve_Segment::vertical_height(double distance, const Shape& shape) c
 
 // ---------------------------------------------------------------- composite curve
 
+namespace {
+
+std::atomic<std::size_t> current_curve_points_bound{max_curve_points};
+
+} // namespace
+
+std::size_t curve_points_bound_for(std::uint32_t records) {
+    return std::clamp(std::size_t{records} * curve_points_per_record, least_curve_points, max_curve_points);
+}
+
+std::size_t curve_points_bound() {
+    return current_curve_points_bound.load(std::memory_order_relaxed);
+}
+
+Curve_Points_Bound::Curve_Points_Bound(std::uint32_t records)
+    : before_(current_curve_points_bound.exchange(curve_points_bound_for(records))) {}
+
+Curve_Points_Bound::~Curve_Points_Bound() {
+    current_curve_points_bound.store(before_);
+}
+
 Ifc_Composite_Curve::Ifc_Composite_Curve(const Step_Entity& record) : Ifc_Bounded_Curve(record) {
     read_reference_list<Ifc_Segment>(record, 0, Segments);
     SelfIntersect = record.get_boolean(1) == 1;
@@ -270,6 +292,7 @@ void Ifc_Composite_Curve::build_points() {
     if (points_built_ || beyond_points_ || !own_points.empty()) return;
     ranges.clear();
     std::vector<OpenGL::Vector3d> joined;
+    const std::size_t bound = curve_points_bound();
     double total = 0, length = 0;
     for (uint32_t i = 0; i < Segments.count(); ++i) {
         Ifc_Segment* segment = Segments[i];
@@ -289,12 +312,13 @@ void Ifc_Composite_Curve::build_points() {
         double stretch = 0;
         const int pieces = curve_segment != nullptr ? stretch_pieces(*curve_segment, stretch) : 0;
         const int n = pieces > 0 ? pieces + 1 : parent->point_count();
-        if (n > 0 && static_cast<std::size_t>(n) > max_curve_points - joined.size()) {
+        if (n > 0 && static_cast<std::size_t>(n) > bound - joined.size()) {
             beyond_points_ = true;
             ranges.clear();
-            throw OpenGL::Tess_Limit_Error("A composite curve of more than " +
-                                           std::to_string(max_curve_points) +
-                                           " points is more than one curve may have.");
+            throw OpenGL::Tess_Limit_Error(
+                "A composite curve of more than " + std::to_string(bound) +
+                (bound < max_curve_points ? " points is more than one curve of a file of this size may have."
+                                          : " points is more than one curve may have."));
         }
         const bool reverse = classic != nullptr && !classic->SameSense;
         if (pieces > 0) {

@@ -110,6 +110,29 @@ private:
 // level, double its points at every level. A curve beyond fails its item's build with
 // OpenGL::Tess_Limit_Error, and is empty afterwards.
 constexpr std::size_t max_curve_points = 1000000;
+// That bound alone let files of 2 to 3 KB join tens of thousands of points in one curve: a disk
+// swept along 50,000 of them made 3.6 million triangles (985 MB in 2 s). While a
+// Curve_Points_Bound lives, a curve joins at most curve_points_per_record points a record of the
+// file, least_curve_points at least (and never more than max_curve_points). The samples' longest
+// curves join far fewer points than their files have records (the railway's 3,665 for 224,000,
+// the signal's placement curve 86 for 3,161).
+constexpr std::size_t curve_points_per_record = 8;
+constexpr std::size_t least_curve_points = 4096;
+std::size_t curve_points_bound_for(std::uint32_t records);
+// The points a curve may join now, on any thread: max_curve_points without a bound.
+std::size_t curve_points_bound();
+// Sets the bound of the curves built (on any thread) while it lives, for a build of a file of so
+// many records; the bound before comes back at its end. One build at a time.
+class Curve_Points_Bound {
+public:
+    explicit Curve_Points_Bound(std::uint32_t records);
+    ~Curve_Points_Bound();
+    Curve_Points_Bound(const Curve_Points_Bound&) = delete;
+    Curve_Points_Bound& operator=(const Curve_Points_Bound&) = delete;
+
+private:
+    std::size_t before_;
+};
 
 class Ifc_Composite_Curve : public Ifc_Bounded_Curve {
 public:
