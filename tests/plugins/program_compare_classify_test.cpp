@@ -251,10 +251,18 @@ void compare_step_close_rebuild_and_click(int tree_kind) {
         BOOST_TEST(object_row->tree_node->is_active() != was_active);
         check_holds_live_nodes(w);
         draw_complete_frame(w.renderer());
-        // The project's changed definitions are not to be kept: the question is closed.
+        // The project's changed definitions are not to be kept: the question is answered No
+        // (closing it answers Cancel, which keeps the window).
         auto* dismiss = new QTimer(&w);
         QObject::connect(dismiss, &QTimer::timeout, [] {
-            if (QWidget* modal = QApplication::activeModalWidget()) modal->close();
+            QWidget* modal = QApplication::activeModalWidget();
+            if (modal == nullptr) return;
+            for (QPushButton* b : modal->findChildren<QPushButton*>())
+                if (b->text().remove(u'&').compare(QStringLiteral("No"), Qt::CaseInsensitive) == 0) {
+                    b->click();
+                    return;
+                }
+            modal->close();
         });
         dismiss->start(100);
         w.close();
