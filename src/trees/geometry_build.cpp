@@ -22,6 +22,7 @@
 #include "model/geometry/ifc_alignment_layouts.h"
 #include "model/geometry/ifc_alignments.h"
 #include "model/geometry/ifc_composite_curves.h"
+#include "model/geometry/ifc_point_lists.h"
 #include "model/geometry/ifc_face_sets.h"
 #include "model/geometry/ifc_gradient_curve.h"
 #include "model/geometry/ifc_linear_placement.h"
@@ -305,6 +306,20 @@ void show_left_out(const Geometry_Build_Report& report) {
                  UnicodeString::from_utf8(lines));
 }
 
+// The points the model's point lists hold (indexed poly curves' and tessellated items').
+std::uint64_t listed_points(const Ifc_Tree& tree) {
+    std::uint64_t points = 0;
+    const uint32_t count = tree.entities.count();
+    for (uint32_t id = 0; id < count; ++id) {
+        const Ifc_Node* entity = tree.entities.at(static_cast<int32_t>(id));
+        if (const auto* list = dynamic_cast<const Ifc_Cartesian_Point_List_3D*>(entity))
+            points += list->point_count();
+        else if (const auto* flat = dynamic_cast<const Ifc_Cartesian_Point_List_2D*>(entity))
+            points += flat->point_count();
+    }
+    return points;
+}
+
 } // namespace
 
 int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& options,
@@ -318,8 +333,8 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     out.products = static_cast<uint32_t>(products.size());
     Globals_Guard guard;
     // The curves' joined points are measured by the model's records (its highest id: the records
-    // are freed by now).
-    const Curve_Points_Bound curve_points(tree.highest_id());
+    // are freed by now) and, for a curve beyond that, by the points of its point lists too.
+    const Curve_Points_Bound curve_points(tree.highest_id(), [&tree] { return listed_points(tree); });
     Edge_Buffers_Scope edge_buffers(std::clamp(options.workers, 1, builder_threads));
     Build_Progress progress(options, true);
     // Items build their meshes in file units, and their booleans meet at a tenth of a millimetre

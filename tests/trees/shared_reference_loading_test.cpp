@@ -38,6 +38,7 @@
 #include <mutex>
 #include <new>
 #include <ostream>
+#include <cmath>
 #include <string>
 #include <thread>
 #include <vector>
@@ -781,6 +782,31 @@ BOOST_DATA_TEST_CASE(a_curve_joins_what_its_file_records_allow, bdata::make(curv
                              " points is more than one curve of a file") != std::string::npos,
                lines[0]);
     BOOST_TEST(model.left_out_messages().size() == 1u);
+}
+
+// A curve's points may lie in one record: a disk along a composite curve over an indexed poly curve
+// of 6,000 listed points, in a file of some twenty records, is built whole (the records alone
+// allow 4,096 points), and the curve's points are not joined again by the bound.
+BOOST_AUTO_TEST_CASE(a_curve_over_a_long_point_list_in_a_small_file_is_built_whole) {
+    std::string text = nested_curve_swept(Sweep::disk, 1, 0, 1);
+    const std::string polyline = "#93=IFCPOLYLINE((#90,#91,#92,#90));\n";
+    const std::size_t at = text.find(polyline);
+    BOOST_TEST_REQUIRE(at != std::string::npos);
+    constexpr int points = 6000;
+    std::string list = "#93=IFCINDEXEDPOLYCURVE(#94,$,.F.);\n#94=IFCCARTESIANPOINTLIST3D((";
+    for (int i = 0; i < points; ++i)
+        list += (i > 0 ? "," : "") + std::string("(") + std::to_string(i * 0.01) + "," +
+                std::to_string(std::sin(i * 0.01)) + ",0.)";
+    list += "),$);\n";
+    text.replace(at, polyline.size(), list);
+    BOOST_TEST_REQUIRE(curve_points_bound_for(record_count(text)) < static_cast<std::size_t>(points));
+    Bytes_Load model;
+    BOOST_TEST_REQUIRE(model.load(text) == model_load_ok);
+    Ifc_Product* wall = model.wall();
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    BOOST_TEST(model.report.geometry.left_out.empty());
+    BOOST_TEST(product_mesh_count_sum(wall) > 0);
+    BOOST_TEST(model.left_out_messages().empty());
 }
 
 // A build that runs out of memory fails the load with a message; the program goes on.

@@ -14,6 +14,7 @@
 #include "step/step_entity.h"
 #include "step/step_param.h"
 
+#include <mutex>
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
@@ -251,21 +252,59 @@ namespace {
 
 std::atomic<std::size_t> current_curve_points_bound{max_curve_points};
 
+// What a living bound needs to widen itself by the file's point lists.
+struct Listed_Points {
+    std::mutex lock;
+    bool active = false;
+    bool counted = false;
+    std::uint32_t records = 0;
+    std::size_t bound = max_curve_points;
+    std::function<std::uint64_t()> count;
+};
+Listed_Points& listed_points() {
+    static Listed_Points state;
+    return state;
+}
+
 } // namespace
 
-std::size_t curve_points_bound_for(std::uint32_t records) {
-    return std::clamp(std::size_t{records} * curve_points_per_record, least_curve_points, max_curve_points);
+std::size_t curve_points_bound_for(std::uint32_t records, std::uint64_t listed) {
+    const std::uint64_t wanted = std::uint64_t{records} * curve_points_per_record +
+                                 std::min<std::uint64_t>(listed, max_curve_points) * curve_points_per_listed_point;
+    return static_cast<std::size_t>(std::clamp<std::uint64_t>(wanted, least_curve_points, max_curve_points));
 }
 
 std::size_t curve_points_bound() {
     return current_curve_points_bound.load(std::memory_order_relaxed);
 }
 
-Curve_Points_Bound::Curve_Points_Bound(std::uint32_t records)
-    : before_(current_curve_points_bound.exchange(curve_points_bound_for(records))) {}
+std::size_t curve_points_bound_with_lists() {
+    Listed_Points& state = listed_points();
+    const std::lock_guard<std::mutex> hold(state.lock);
+    if (!state.active) return curve_points_bound();
+    if (!state.counted) {
+        state.counted = true;
+        state.bound = curve_points_bound_for(state.records, state.count ? state.count() : 0);
+    }
+    return state.bound;
+}
+
+Curve_Points_Bound::Curve_Points_Bound(std::uint32_t records, std::function<std::uint64_t()> listed)
+    : before_(current_curve_points_bound.exchange(curve_points_bound_for(records))) {
+    Listed_Points& state = listed_points();
+    const std::lock_guard<std::mutex> hold(state.lock);
+    state.active = true;
+    state.counted = false;
+    state.records = records;
+    state.count = std::move(listed);
+}
 
 Curve_Points_Bound::~Curve_Points_Bound() {
     current_curve_points_bound.store(before_);
+    Listed_Points& state = listed_points();
+    const std::lock_guard<std::mutex> hold(state.lock);
+    state.active = false;
+    state.count = nullptr;
 }
 
 Ifc_Composite_Curve::Ifc_Composite_Curve(const Step_Entity& record) : Ifc_Bounded_Curve(record) {
@@ -292,7 +331,7 @@ void Ifc_Composite_Curve::build_points() {
     if (points_built_ || beyond_points_ || !own_points.empty()) return;
     ranges.clear();
     std::vector<OpenGL::Vector3d> joined;
-    const std::size_t bound = curve_points_bound();
+    std::size_t bound = curve_points_bound();
     double total = 0, length = 0;
     for (uint32_t i = 0; i < Segments.count(); ++i) {
         Ifc_Segment* segment = Segments[i];
@@ -312,6 +351,8 @@ void Ifc_Composite_Curve::build_points() {
         double stretch = 0;
         const int pieces = curve_segment != nullptr ? stretch_pieces(*curve_segment, stretch) : 0;
         const int n = pieces > 0 ? pieces + 1 : parent->point_count();
+        if (n > 0 && static_cast<std::size_t>(n) > bound - joined.size())
+            bound = std::max(bound, curve_points_bound_with_lists());
         if (n > 0 && static_cast<std::size_t>(n) > bound - joined.size()) {
             beyond_points_ = true;
             ranges.clear();

@@ -6,6 +6,7 @@
 #include "core/dptr_vct.h"
 #include "model/core/ifc_curves.h"
 
+#include <functional>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -118,14 +119,23 @@ constexpr std::size_t max_curve_points = 1000000;
 // the signal's placement curve 86 for 3,161).
 constexpr std::size_t curve_points_per_record = 8;
 constexpr std::size_t least_curve_points = 4096;
-std::size_t curve_points_bound_for(std::uint32_t records);
+// A file's points may also lie in a few large records (an indexed poly curve's point list of
+// thousands): a curve that would pass the bound of the records is given
+// curve_points_per_listed_point more a point of the file's point lists (counted once, when a curve
+// first needs it).
+constexpr std::size_t curve_points_per_listed_point = 2;
+std::size_t curve_points_bound_for(std::uint32_t records, std::uint64_t listed_points = 0);
 // The points a curve may join now, on any thread: max_curve_points without a bound.
 std::size_t curve_points_bound();
+// The bound with the file's listed points: the first call while a bound lives counts them (any
+// thread; the others wait for it).
+std::size_t curve_points_bound_with_lists();
 // Sets the bound of the curves built (on any thread) while it lives, for a build of a file of so
-// many records; the bound before comes back at its end. One build at a time.
+// many records, whose point lists listed_points counts on demand; the bound before comes back at
+// its end. One build at a time.
 class Curve_Points_Bound {
 public:
-    explicit Curve_Points_Bound(std::uint32_t records);
+    Curve_Points_Bound(std::uint32_t records, std::function<std::uint64_t()> listed_points);
     ~Curve_Points_Bound();
     Curve_Points_Bound(const Curve_Points_Bound&) = delete;
     Curve_Points_Bound& operator=(const Curve_Points_Bound&) = delete;
