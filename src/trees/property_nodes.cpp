@@ -4,6 +4,7 @@
 #include "trees/property_filling.h"
 #include "trees/spatial_tree_build.h"
 
+#include "core/subtree_count.h"
 #include "model/product/ifc_properties.h"
 #include "model/product/ifc_tree_node.h"
 #include "step/generated/ifc_entity_types.h"
@@ -30,15 +31,6 @@ struct Walk_Bound_State {
 };
 thread_local Walk_Bound_State walk_bound;
 
-// The nodes of the subtree at node, counted up to more than limit.
-std::size_t subtree_nodes(const Ifc_Tree_Node* node, std::size_t limit) {
-    std::size_t count = 1;
-    const int depth = node->depth();
-    for (const Smp_Node* n = node->next(); n != nullptr && n->depth() > depth && count <= limit; n = n->next())
-        ++count;
-    return count;
-}
-
 // The nodes being built, outermost first: a member that names one of them (a complex property
 // that contains itself, directly or not) is left out instead of closing a cycle.
 class Member_Walk {
@@ -60,7 +52,7 @@ private:
     bool take_nodes_for(const Ifc_Tree_Node* found) {
         std::size_t nodes = 1;
         if (found != nullptr && found->parent() != nullptr && found->get_product() == nullptr)
-            nodes = subtree_nodes(found, budget_);
+            nodes = subtree_count_up_to(*found, budget_);
         if (nodes > budget_) return false;
         budget_ -= nodes;
         return true;

@@ -225,6 +225,15 @@ BOOST_AUTO_TEST_CASE(models_of_long_entry_names_open_by_their_whole_names) {
     BOOST_TEST(first == "ISO-10303-21;");
 }
 
+// The open's note of the dumps it left out holds refusal; none when refusal is empty.
+void check_dump_refusals(const Opened& opened, const char* refusal) {
+    const std::string refusals = opened.result.relations_refusals.to_utf8();
+    if (*refusal == '\0')
+        BOOST_TEST(refusals.empty(), refusals);
+    else
+        BOOST_TEST(refusals.find(refusal) != std::string::npos, refusals);
+}
+
 struct Dump_Row {
     const char* name;
     const char* entry;
@@ -345,11 +354,7 @@ BOOST_DATA_TEST_CASE(only_the_dumps_of_its_own_models_within_their_size_reach_th
     BOOST_TEST(std::filesystem::exists(dumps / row.entry) == row.written);
     // A dump refused on the way leaves nothing of itself.
     BOOST_TEST(folder_bytes(dumps) <= (row.written ? row.size + 1024 : 0));
-    const std::string refusals = opened.result.relations_refusals.to_utf8();
-    if (*row.refusal == '\0')
-        BOOST_TEST(refusals.empty(), refusals);
-    else
-        BOOST_TEST(refusals.find(row.refusal) != std::string::npos, refusals);
+    check_dump_refusals(opened, row.refusal);
 }
 
 namespace {
@@ -399,11 +404,7 @@ BOOST_DATA_TEST_CASE(the_dump_of_a_zipped_model_is_bound_by_the_relations_inside
     if (row.written) BOOST_TEST((read_bytes((dumps / "m.rel").string()) == row.dump));
     // Nothing but the dump is left in the folder.
     BOOST_TEST(folder_bytes(dumps) == (row.written ? row.dump.size() : 0u));
-    const std::string refusals = opened.result.relations_refusals.to_utf8();
-    if (*row.refusal == '\0')
-        BOOST_TEST(refusals.empty(), refusals);
-    else
-        BOOST_TEST(refusals.find(row.refusal) != std::string::npos, refusals);
+    check_dump_refusals(opened, row.refusal);
 }
 
 namespace {

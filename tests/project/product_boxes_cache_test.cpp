@@ -25,12 +25,8 @@ namespace {
 
 // The bytes of the model's cache.
 std::string cache_bytes(Ifc_Tree& model) {
-    model.make_current();
-    const int handle = create_cache_entry_file();
-    BOOST_TEST_REQUIRE(handle >= 0);
-    BOOST_TEST_REQUIRE(write_model_cache(handle, model));
-    std::string bytes(reinterpret_cast<const char*>(kvfh_data_at(handle, 0)), kvfh_size(handle));
-    kvfh_close(handle);
+    std::string bytes = project_test::model_cache_bytes(model);
+    BOOST_TEST_REQUIRE(!bytes.empty());
     return bytes;
 }
 

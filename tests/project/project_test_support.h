@@ -38,6 +38,17 @@ inline std::string repository_file(const char* relative) {
 inline UnicodeString u(const std::string& utf8) {
     return UnicodeString::from_utf8(utf8);
 }
+// The bytes of the model's cache as a save writes it; empty when it cannot be written.
+inline std::string model_cache_bytes(Ifc_Tree& model) {
+    model.make_current();
+    const int handle = create_cache_entry_file();
+    if (handle < 0) return {};
+    std::string bytes;
+    if (write_model_cache(handle, model))
+        bytes.assign(reinterpret_cast<const char*>(kvfh_data_at(handle, 0)), kvfh_size(handle));
+    kvfh_close(handle);
+    return bytes;
+}
 inline std::string read_bytes(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
     return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());

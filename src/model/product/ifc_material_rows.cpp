@@ -4,6 +4,7 @@
 #include "model/product/ifc_property_sets.h"
 #include "model/product/ifc_tree_node.h"
 
+#include "core/subtree_count.h"
 #include "platform/unicode_string.h"
 
 #include <cstddef>
@@ -21,22 +22,12 @@ struct Rows_Bound_State {
 };
 thread_local Rows_Bound_State rows_bound;
 
-// The nodes of the subtree at node, counted up to more than limit.
-std::size_t subtree_nodes(const Smp_Node* node, std::size_t limit) {
-    std::size_t count = 1;
-    const int depth = node->depth();
-    for (const Smp_Node* n = node->next(); n != nullptr && n->depth() > depth && count <= limit;
-         n = n->next())
-        ++count;
-    return count;
-}
-
 // Copies of the material's own children (its property sets) under set, each whole or not at all,
 // while the budget lasts; those left out are counted in left_out.
 void copy_material_children(Ifc_Tree_Node* set, const Ifc_Tree_Node& own, std::size_t& budget,
                             std::size_t& left_out) {
     for (Smp_Node* c = own.first_child(); c != nullptr; c = c->next_sibling()) {
-        const std::size_t nodes = subtree_nodes(c, budget);
+        const std::size_t nodes = subtree_count_up_to(*c, budget);
         if (nodes > budget) {
             ++left_out;
             continue;
