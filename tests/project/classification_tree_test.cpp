@@ -98,7 +98,7 @@ struct Classified {
         }
         return out;
     }
-    Scratch_Folder folder;
+    trees_test::Scratch_Folder folder;
     Recording_Ui_Services ui;
     Scoped_Ui_Services scope;
     Ifc_Tree model;
@@ -218,7 +218,7 @@ BOOST_AUTO_TEST_CASE(rebuilding_replaces_the_branch) {
 // The same classification read from two files (a model and its revision, say) gives two nodes
 // of one caption: each names its file, shown or by its path.
 BOOST_AUTO_TEST_CASE(the_same_classification_of_two_files_names_each_file) {
-    Scratch_Folder folder("classification_two_files");
+    trees_test::Scratch_Folder folder("classification_two_files");
     Recording_Ui_Services ui;
     Scoped_Ui_Services scope(ui);
     Ifc_Tree model;
