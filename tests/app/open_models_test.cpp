@@ -340,6 +340,8 @@ BOOST_AUTO_TEST_CASE(an_added_file_merges_under_the_model_and_a_revision_is_list
     BOOST_TEST(w.renderer().drawable_products().size() > alone);
     BOOST_TEST(w.model()->first()->next_sibling() != nullptr);
 
+    // The added file is a change the user lets go.
+    run.ui.answers[61] = message_result_no;
     BOOST_TEST_REQUIRE(w.open_file(std::wstring(rev_1.begin(), rev_1.end())));
     BOOST_TEST(w.model()->files.count() == 1u);
     answer_file_dialog(rev_2);

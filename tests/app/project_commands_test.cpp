@@ -774,7 +774,8 @@ BOOST_AUTO_TEST_CASE(reloading_a_list_of_files_brings_every_file_back_with_its_r
     BOOST_TEST_REQUIRE(file_modification_time(touched, seconds));
     BOOST_TEST_REQUIRE(set_file_modification_time(touched, seconds + 60));
     const Ifc_Tree* before = w.window->model();
-    w.ui.answers = {{27, message_result_ok}};
+    // The files added are changes the user lets go for the files read again.
+    w.ui.answers = {{27, message_result_ok}, {61, message_result_no}};
     w.window->timer_file_modTimer();
     BOOST_TEST(std::count(w.ui.shown.begin(), w.ui.shown.end(), 27) == 1);
     BOOST_TEST_REQUIRE(w.window->model() != nullptr);

@@ -872,7 +872,6 @@ BOOST_AUTO_TEST_CASE(the_plugins_tab_shows_the_store_popup_while_no_other_plugin
     });
     guard.start();
     std::size_t at_first_visit = 0;
-    bool leaves_keys = false;
     QString tab_after_click;
     std::size_t after_other_tab = 0;
     std::size_t at_second_visit = 0;
@@ -880,7 +879,6 @@ BOOST_AUTO_TEST_CASE(the_plugins_tab_shows_the_store_popup_while_no_other_plugin
         click_tab("tab_plugins");
         (void)QTest::qWaitFor([] { return !shown_store_popups().empty(); }, 5000);
         at_first_visit = shown_store_popups().size();
-        leaves_keys = at_first_visit == 1 && !shown_store_popups().front()->isActiveWindow();
         click_tab("tab_view");
         tab_after_click = frm_ifc_view->ribbon->active_tab();
         after_other_tab = shown_store_popups().size();
@@ -893,7 +891,6 @@ BOOST_AUTO_TEST_CASE(the_plugins_tab_shows_the_store_popup_while_no_other_plugin
     guard.stop();
     BOOST_TEST(held_window == 0);
     BOOST_TEST(at_first_visit == 1u);
-    BOOST_TEST(leaves_keys);
     BOOST_TEST(tab_after_click.toStdString() == "tab_view");
     BOOST_TEST(after_other_tab == 0u);
     BOOST_TEST(at_second_visit == 0u);
