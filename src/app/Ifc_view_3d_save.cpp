@@ -327,8 +327,9 @@ bool Tfrm_ifc_view::save_tss(const UnicodeString& target, bool with_view_setting
 
 bool Tfrm_ifc_view::ask_save_model() {
     if (!model_) return true;
-    // A save the user asked for that failed (the write, or a folder that takes no file) keeps the
-    // model: going on would lose what was to be saved. A save dialog cancelled lets it go.
+    // A save the user asked for that did not happen keeps the model and its changes, as Cancel
+    // does: the write failed (it told why), the folder takes no file, or the save dialog was
+    // cancelled. Going on would lose what was to be saved.
     if (opened_file_kind == model_kind_tsf) {
         bool saved = true;
         if (model_->project_changed) {
@@ -339,7 +340,7 @@ bool Tfrm_ifc_view::ask_save_model() {
                 Progress_Bar bar(0, true, message_first_wait_text);
                 saved = save_tsf(current_file_name, &bar, true);
             } else if (answer == message_result_no) {
-                saved = save_tsf_as_outcome() != Save_Outcome::failed;
+                saved = save_tsf_as_outcome() == Save_Outcome::saved;
             }
         }
         if (!saved) return false;
@@ -350,7 +351,7 @@ bool Tfrm_ifc_view::ask_save_model() {
     // Yes offers the save, No lets the changes go; Cancel (or Esc, or closing the box) keeps the
     // model and its changes, and the window with them.
     const int answer = show_warning(message_tsf_not_saved, program_texts.get("txt_save_dont_save"));
-    if (answer == message_result_ok) return save_tsf_as_outcome() != Save_Outcome::failed;
+    if (answer == message_result_ok) return save_tsf_as_outcome() == Save_Outcome::saved;
     return answer == message_result_no;
 }
 

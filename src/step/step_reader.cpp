@@ -32,7 +32,6 @@ using detail::Reader_Text;
 
 namespace {
 
-constexpr int message_unable_open = 1;
 constexpr int message_file_not_found = 2;
 constexpr int message_file_empty = 66;
 constexpr int message_read_ifc_file = 10;
@@ -153,9 +152,14 @@ int read_opened_file(Ifc_Buffered_File& input, Ifc_File& file) {
             set_step_error_text_if_empty(detail::reader_text(detail::Reader_Text::no_ifc_entry));
             return step_read_failed;
         }
-        // The input was read, from a file or from memory: only an empty file is told apart here.
-        if (!show_missing_or_empty_file(file.path, false)) show_warning(message_unable_open, file.path);
-        mark_step_error_shown();
+        // The input was read, from a file or from memory. An empty one says so; any other is no
+        // STEP file, and the loader's message tells why, as for any other file that does not read.
+        if (first.empty() && input.at_end() && input.consumed() == 0) {
+            show_warning(message_file_empty, file.path);
+            mark_step_error_shown();
+        } else {
+            set_step_error_text_if_empty(detail::reader_text(detail::Reader_Text::not_step_file));
+        }
         return step_read_failed;
     }
     if (load_progress_bar) {

@@ -651,6 +651,8 @@ BOOST_AUTO_TEST_CASE(a_recently_added_file_is_added_to_the_open_model_from_the_d
     // The clicked entry leaves its list; the next open puts the added file back in front.
     const UnicodeString added = UnicodeString::from_utf8(rev_2);
     BOOST_TEST(main_config->last_added_files.index_of(added) < 0);
+    // The added file is a change the user lets go (this window's box answers Yes to everything).
+    o.w().model()->changed = 0;
     BOOST_TEST_REQUIRE(o.w().open_file(wide(rev_1)));
     BOOST_TEST(main_config->last_added_files.index_of(added) == 0);
 }

@@ -340,6 +340,8 @@ BOOST_AUTO_TEST_CASE(an_added_file_merges_under_the_model_and_a_revision_is_list
     BOOST_TEST(w.renderer().drawable_products().size() > alone);
     BOOST_TEST(w.model()->first()->next_sibling() != nullptr);
 
+    // The added file is a change the user lets go.
+    run.ui.answers[61] = message_result_no;
     BOOST_TEST_REQUIRE(w.open_file(std::wstring(rev_1.begin(), rev_1.end())));
     BOOST_TEST(w.model()->files.count() == 1u);
     answer_file_dialog(rev_2);
@@ -837,6 +839,62 @@ BOOST_AUTO_TEST_CASE(a_project_cut_short_says_why_it_cannot_be_opened_and_leaves
     BOOST_TEST(w.model() == model);
     BOOST_TEST(QString::fromStdWString(w.current_file_name).toStdString() == rev_1);
     BOOST_TEST(w.windowTitle() == title);
+}
+
+// Found by a new user: a file that is no STEP file at all (random bytes, a picture named .ifc)
+// said only that it cannot be opened. The box says why, as for any other file that does not read;
+// an empty file says it is empty; the model open before stays. Bytes handed over (a second start)
+// say the same.
+struct Not_Step_Row {
+    const char* what;
+    const char* name;
+    std::string bytes;
+    bool handed_over;
+    int message;
+    const char* reason; // null: the message names the file only
+};
+std::ostream& operator<<(std::ostream& out, const Not_Step_Row& row) {
+    return out << row.what;
+}
+const std::string png_start("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\0\0\0\x10\0\0\0\x10\x08\x06\0\0\0", 29);
+const std::string random_bytes("\x3f\xc1\x07\x00\x9e\xd4\x5a;\x11\xfe\x80\x42", 12);
+const char* const not_step_reason = "the file is not an IFC (STEP) file: it does not begin with ISO-10303-21;";
+const Not_Step_Row not_step_rows[] = {
+    {"random bytes", "random.ifc", random_bytes, false, 17, not_step_reason},
+    {"a picture named .ifc", "picture.ifc", png_start, false, 17, not_step_reason},
+    {"text that is no model", "letter.ifc", "Dear user,\nthis is a letter;\n", false, 17, not_step_reason},
+    {"an empty file", "empty.ifc", "", false, 66, nullptr},
+    {"a picture handed over", "picture.ifc", png_start, true, 17, not_step_reason},
+    {"nothing handed over", "empty.ifc", "", true, 66, nullptr},
+};
+
+BOOST_DATA_TEST_CASE(a_file_that_is_no_step_file_says_why_it_cannot_be_opened, bdata::make(not_step_rows), row) {
+    Test_Folder dir;
+    const std::string path = dir.file(row.name);
+    std::ofstream(path, std::ios::binary) << row.bytes;
+    Window_Run run;
+    Tfrm_ifc_view& w = *run.window;
+    BOOST_TEST_REQUIRE(w.open_file(std::wstring(rev_1.begin(), rev_1.end())));
+    const Ifc_Tree* before = w.model();
+    run.ui.shown.clear();
+    run.ui.clear_calls();
+    const std::wstring wide_path = QString::fromStdString(path).toStdWString();
+    const bool opened = row.handed_over ? w.open_file(wide_path, nullptr, true, row.bytes.data(),
+                                                      static_cast<int>(row.bytes.size()))
+                                        : w.open_file(wide_path);
+    BOOST_TEST(!opened);
+    std::vector<Ui_Call> boxes;
+    for (const Ui_Call& call : run.ui.calls())
+        if (call.kind == "show_warning" || call.kind == "error_box") boxes.push_back(call);
+    BOOST_TEST_REQUIRE(boxes.size() == 1u);
+    BOOST_TEST(boxes.front().number == row.message);
+    BOOST_TEST_REQUIRE(!boxes.front().args.empty());
+    BOOST_TEST(boxes.front().args[0].to_utf8() == path);
+    if (row.reason != nullptr) {
+        BOOST_TEST_REQUIRE(boxes.front().args.size() == 2u);
+        BOOST_TEST(boxes.front().args[1].to_utf8() == row.reason);
+    }
+    BOOST_TEST(w.model() == before);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

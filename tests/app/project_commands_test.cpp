@@ -600,19 +600,27 @@ BOOST_AUTO_TEST_CASE(closing_an_unsaved_model_offers_save_as_and_a_failed_save_k
 // only Yes and No, so an Exit clicked by mistake could not be taken back, and Esc on the box
 // answered as No: the changes were lost. The box has a Cancel too; Cancel (and Esc, which answers
 // as Cancel) keeps the window with its model and its changes, No lets them go, Yes offers to save.
+// Found next: after Yes, a save dialog cancelled still closed the window and dropped the changes.
+// A save that did not happen (cancelled, or failed and told) keeps everything as Cancel does; only
+// a save written lets the window go. Opening another model over it asks the same.
 struct Unsaved_Close_Row {
     const char* name;
     int answer;
+    const char* save_to; // the save dialog's answer in the test folder; empty: cancelled
     bool window_stays;
     bool save_offered;
+    bool failure_told;
 };
 std::ostream& operator<<(std::ostream& os, const Unsaved_Close_Row& r) {
     return os << r.name;
 }
 const Unsaved_Close_Row unsaved_close_rows[] = {
-    {"Cancel keeps everything", message_result_cancel, true, false},
-    {"No lets the changes go", message_result_no, false, false},
-    {"Yes offers the save", message_result_ok, false, true},
+    {"Cancel keeps everything", message_result_cancel, "", true, false, false},
+    {"No lets the changes go", message_result_no, "", false, false, false},
+    {"Yes and the save written lets the window go", message_result_ok, "p.TSF", false, true, false},
+    {"Yes and the save dialog cancelled keeps everything", message_result_ok, "", true, true, false},
+    {"Yes and the save failed keeps everything and says why", message_result_ok, "missing/p.TSF", true, true,
+     true},
 };
 
 BOOST_DATA_TEST_CASE(closing_with_unsaved_changes_can_be_cancelled, bdata::make(unsaved_close_rows), row) {
@@ -621,18 +629,25 @@ BOOST_DATA_TEST_CASE(closing_with_unsaved_changes_can_be_cancelled, bdata::make(
     BOOST_TEST_REQUIRE(w.window->add_model_files({wide(rev_1)}));
     BOOST_TEST_REQUIRE(w.window->model()->changed);
     const Ifc_Tree* model = w.window->model();
+    const std::string save_to = *row.save_to != 0 ? w.folder.file(row.save_to) : std::string();
+    w.ui.save_path = save_to;
     w.ui.shown.clear();
     w.ui.answers = {{61, row.answer}};
     w.window->close();
     QCoreApplication::processEvents();
-    BOOST_TEST(w.ui.shown == std::vector<int>({61}), boost::test_tools::per_element());
+    const std::vector<int> told = row.failure_told ? std::vector<int>({61, 35}) : std::vector<int>({61});
+    BOOST_TEST(w.ui.shown == told, boost::test_tools::per_element());
     BOOST_TEST(w.window->isVisible() == row.window_stays);
     BOOST_TEST(!w.ui.proposed.empty() == row.save_offered);
+    if (!save_to.empty() && !row.failure_told) BOOST_TEST(std::filesystem::exists(save_to));
     if (row.window_stays) {
         BOOST_TEST(w.window->model() == model);
         BOOST_TEST(w.window->model()->changed);
-        // Opening another model over it asks the same, and Cancel keeps this one.
+        BOOST_TEST(w.window->opened_file_kind == model_kind_ifc);
+        // Opening another model over it asks the same, and the same answer keeps this one.
+        w.ui.shown.clear();
         BOOST_TEST(!w.window->open_file(wide(rev_2)));
+        BOOST_TEST(w.ui.shown == told, boost::test_tools::per_element());
         BOOST_TEST(w.window->model() == model);
         BOOST_TEST(w.window->model()->changed);
         w.window->model()->changed = 0;
@@ -759,7 +774,8 @@ BOOST_AUTO_TEST_CASE(reloading_a_list_of_files_brings_every_file_back_with_its_r
     BOOST_TEST_REQUIRE(file_modification_time(touched, seconds));
     BOOST_TEST_REQUIRE(set_file_modification_time(touched, seconds + 60));
     const Ifc_Tree* before = w.window->model();
-    w.ui.answers = {{27, message_result_ok}};
+    // The files added are changes the user lets go for the files read again.
+    w.ui.answers = {{27, message_result_ok}, {61, message_result_no}};
     w.window->timer_file_modTimer();
     BOOST_TEST(std::count(w.ui.shown.begin(), w.ui.shown.end(), 27) == 1);
     BOOST_TEST_REQUIRE(w.window->model() != nullptr);

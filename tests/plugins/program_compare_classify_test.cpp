@@ -252,13 +252,14 @@ void compare_step_close_rebuild_and_click(int tree_kind) {
         check_holds_live_nodes(w);
         draw_complete_frame(w.renderer());
         // The project's changed definitions are not to be kept: the question is answered No
-        // (closing it answers Cancel, which keeps the window).
+        // (closing it is Cancel, which keeps the window); any other modal is closed.
         auto* dismiss = new QTimer(&w);
         QObject::connect(dismiss, &QTimer::timeout, [] {
             QWidget* modal = QApplication::activeModalWidget();
             if (modal == nullptr) return;
             for (QPushButton* b : modal->findChildren<QPushButton*>())
-                if (b->text().remove(u'&').compare(QStringLiteral("No"), Qt::CaseInsensitive) == 0) {
+                if (const QString t = b->text().remove(QLatin1Char('&'));
+                    t == QLatin1String("No") || t == QLatin1String("Nie")) {
                     b->click();
                     return;
                 }

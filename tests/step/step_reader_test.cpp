@@ -134,20 +134,26 @@ BOOST_AUTO_TEST_CASE(a_header_list_keeps_its_first_texts_only) {
     BOOST_TEST(current_schema == 2);
 }
 
+// A first record other than ISO-10303-21; is no STEP file: the read fails without a box of its own
+// and leaves the reason for the loader's message (which names the file). Nothing at all is told as
+// an empty file.
 struct Start_Row {
     const char* start;
     int result;
+    const char* reason;
+    int warning; // the box the reader shows itself; 0: none
 };
 std::ostream& operator<<(std::ostream& os, const Start_Row& r) {
     return os << r.start;
 }
 
 const Start_Row start_rows[] = {
-    {"ISO-10303-21;", 0},
-    {"  \r\n/* a comment */ ISO-10303-21;", 0},
-    {"iso-10303-21;", 2},
-    {"ISO-10303-22;", 2},
-    {"", 2},
+    {"ISO-10303-21;", 0, "", 0},
+    {"  \r\n/* a comment */ ISO-10303-21;", 0, "", 0},
+    {"iso-10303-21;", 2, "the file is not an IFC (STEP) file: it does not begin with ISO-10303-21;", 0},
+    {"ISO-10303-22;", 2, "the file is not an IFC (STEP) file: it does not begin with ISO-10303-21;", 0},
+    {"\x89PNG\r\n", 2, "the file is not an IFC (STEP) file: it does not begin with ISO-10303-21;", 0},
+    {"", 2, "", 66},
 };
 
 BOOST_DATA_TEST_CASE(first_record_must_be_iso_10303_21, bdata::make(start_rows), row) {
@@ -156,7 +162,9 @@ BOOST_DATA_TEST_CASE(first_record_must_be_iso_10303_21, bdata::make(start_rows),
     text.replace(0, std::string("ISO-10303-21;").size(), row.start);
     if (std::string(row.start).empty()) text.clear();
     BOOST_TEST(f.read_memory(text) == row.result);
-    BOOST_TEST(has(f.warnings(), 1) == (row.result != 0));
+    BOOST_TEST(f.warnings().size() == (row.warning != 0 ? 1u : 0u));
+    if (row.warning != 0) BOOST_TEST(has(f.warnings(), row.warning));
+    BOOST_TEST(error_text() == row.reason);
     if (row.result) BOOST_TEST(reading_file_path.is_empty());
 }
 

@@ -34,7 +34,6 @@ namespace bdata = boost::unit_test::data;
 
 namespace {
 
-constexpr int message_unable_open = 1;
 constexpr int message_file_not_found = 2;
 constexpr int message_file_empty = 66;
 constexpr int message_bad_schema = 11;
@@ -377,7 +376,8 @@ const Unreadable_Row unreadable_rows[] = {
      zip_claiming_too_little_in_its_local_record, message_invalid_file, "the entry's data is damaged"},
     {"header that never reaches DATA", "header.ifc", header_only, message_invalid_file,
      "the file ends before its DATA section"},
-    {"no STEP file", "letter.ifc", plain_text, message_unable_open, nullptr},
+    {"no STEP file", "letter.ifc", plain_text, message_invalid_file,
+     "the file is not an IFC (STEP) file: it does not begin with ISO-10303-21;"},
     {"unknown schema", "schema.ifc", bad_schema, message_bad_schema, nullptr},
 };
 

@@ -64,9 +64,13 @@ BOOST_AUTO_TEST_CASE(a_broken_middle_file_is_reported_and_the_other_two_merge) {
     BOOST_TEST(result.loaded == 2u);
     BOOST_TEST(result.failed == 1u);
     BOOST_TEST(result.result == model_load_ok);
-    // One failure, one box: the reader's "unable to open", no "invalid file" after it.
-    BOOST_TEST(count_calls(open.ui, "show_warning", 1) == 1);
-    BOOST_TEST(count_calls(open.ui, "show_warning", 17) == 0);
+    // One failure, one box: the loader's "invalid file" with the reason, no "unable to open" besides.
+    BOOST_TEST(count_calls(open.ui, "show_warning", 1) == 0);
+    BOOST_TEST(count_calls(open.ui, "show_warning", 17) == 1);
+    for (const Ui_Call& call : open.ui.calls())
+        if (call.kind == "show_warning" && call.number == 17)
+            BOOST_TEST(call.args.at(1).to_utf8() ==
+                       "the file is not an IFC (STEP) file: it does not begin with ISO-10303-21;");
     BOOST_TEST(count_calls(open.ui, "show_warning", message_files_failed) == 1);
     for (const Ui_Call& call : open.ui.calls())
         if (call.kind == "show_warning" && call.number == message_files_failed)

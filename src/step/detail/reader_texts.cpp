@@ -53,6 +53,7 @@ constexpr Text_Row text_rows[] = {
     {"txt_step_string_escape_of_no_character",
      "A string of record %d holds an escape of no character (half of a surrogate pair, or a code point "
      "beyond U+10FFFF); it was read with U+FFFD in its place."},
+    {"txt_not_step_file", "the file is not an IFC (STEP) file: it does not begin with ISO-10303-21;"},
     {"warning.warning", "Warning"},
 };
 static_assert(std::size(text_rows) == static_cast<std::size_t>(Reader_Text::count));

@@ -43,6 +43,7 @@ enum class Reader_Text {
     no_file_schema,
     bad_header_record,
     string_escape_of_no_character,
+    not_step_file,
     warning_caption,
     count
 };
