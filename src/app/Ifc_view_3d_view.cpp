@@ -346,9 +346,8 @@ void Tfrm_ifc_view::ribbon_tab_changed() {
     set_change_display(tab == QLatin1String("tab_changes"));
     update_controls();
     plugin_container().notify_tab_change();
-    // With only the maker's own plug-ins the plug-ins tab advertises the store (at its first
-    // visit), once the ribbon has finished switching; another tab closes the advertisement.
-    if (tab != QLatin1String("tab_plugins")) plugin_container().close_store_popup(*this);
+    // With only the maker's own plug-ins the plug-ins tab advertises the store, once the
+    // ribbon has finished switching.
     if (tab == QLatin1String("tab_plugins") && !plugin_container().has_updatable_plugins())
         QTimer::singleShot(0, this, [this] {
             if (ribbon->active_tab() == QLatin1String("tab_plugins"))

@@ -145,8 +145,6 @@ public:
         return false;
     }
     virtual void show_store_popup(Tfrm_ifc_view& window) { (void)window; }
-    // Closes the store's popup when it is open (the user went to another tab).
-    virtual void close_store_popup(Tfrm_ifc_view& window) { (void)window; }
     // Set for the whole time model files are loaded: the broadcasts then do nothing.
     bool events_suspended = false;
 };

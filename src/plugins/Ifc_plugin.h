@@ -526,7 +526,6 @@ public:
     // The manager window (made on first use, owned by the main window) and the store's popup.
     bool show_plugin_manager(Tfrm_ifc_view& window) override;
     void show_store_popup(Tfrm_ifc_view& window) override;
-    void close_store_popup(Tfrm_ifc_view& window) override;
     PluginUpdateInfo update_info;
 
     const std::vector<PluginInfo>& infos() const { return plugin_infos; }
@@ -583,8 +582,6 @@ private:
     Tfrm_ifc_view* main_window_;
     Host_Options options_;
     bool loaded_once_ = false;
-    // The store's popup was shown this run: the plug-ins tab does not show it again.
-    bool store_popup_shown_ = false;
     std::unique_ptr<Gui_Call_Channel> channel_;
     std::unique_ptr<View_Plugins> view_link_;
     std::vector<std::unique_ptr<Plugin_Timer>> timers_;

@@ -492,21 +492,8 @@ bool PluginContainer::show_plugin_manager(Tfrm_ifc_view& window) {
 }
 
 void PluginContainer::show_store_popup(Tfrm_ifc_view& window) {
-    // The tab advertises the store at its first visit of the run, not at every one. The popup
-    // neither blocks the window nor takes its keys: the next click goes where the user aims it.
-    if (store_popup_shown_) return;
-    store_popup_shown_ = true;
-    auto* popup = new Tfrm_plugin_popup(&window, Tfrm_ifc_view::plugin_store_address);
-    popup->setAttribute(Qt::WA_DeleteOnClose);
-    popup->setAttribute(Qt::WA_ShowWithoutActivating);
-    popup->setWindowModality(Qt::NonModal);
-    popup->show();
-}
-
-void PluginContainer::close_store_popup(Tfrm_ifc_view& window) {
-    for (QDialog* popup :
-         window.findChildren<QDialog*>(QStringLiteral("frm_plugin_popup"), Qt::FindDirectChildrenOnly))
-        popup->close();
+    Tfrm_plugin_popup popup(&window, Tfrm_ifc_view::plugin_store_address);
+    popup.exec();
 }
 
 } // namespace plugin
