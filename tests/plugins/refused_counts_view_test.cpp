@@ -7,6 +7,7 @@
 
 #include "plugins/plugin_api.h"
 #include "plugins/plugin_api_geometry.h"
+#include "plugins/plugin_api_http.h"
 #include "plugins/plugin_container_files.h"
 #include "plugins/plugin_measure.h"
 #include "services/Error_report.h"
@@ -823,6 +824,18 @@ BOOST_AUTO_TEST_CASE(a_text_without_its_0_before_memory_the_program_cannot_read_
         {"calculate_object_id", [&](plugin::PluginHolder* p) { BOOST_TEST(calculate_object_id(p, bytes) == 0u); }},
         {"ts_zip_get_file_length",
          [&](plugin::PluginHolder*) { BOOST_TEST(ts_zip_get_file_length(text, u"entry") == 0u); }},
+        {"http_create_request",
+         [&](plugin::PluginHolder*) {
+             BOOST_TEST(http_create_request(text, u"GET", nullptr, 0, nullptr) == nullptr);
+             BOOST_TEST(http_create_request(u"http://127.0.0.1:9/", text, nullptr, 0, nullptr) == nullptr);
+         }},
+        {"http_set_header",
+         [&](plugin::PluginHolder*) {
+             void* request = http_create_request(u"http://127.0.0.1:9/", u"GET", nullptr, 0, nullptr);
+             BOOST_TEST_REQUIRE(request != nullptr);
+             http_set_header(request, text);
+             http_end_request(request);
+         }},
     };
     for (const Text_Case& c : cases) {
         BOOST_TEST_CONTEXT(c.function) {
