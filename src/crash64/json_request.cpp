@@ -108,6 +108,9 @@ std::uint64_t http_request::read_bytes(char* buffer, std::uint64_t capacity) {
 }
 
 namespace http {
+
+using namespace restlib;
+
 namespace {
 
 std::uint64_t request_read(void* buffer, std::uint64_t capacity, void* user) {

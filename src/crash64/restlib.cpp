@@ -14,6 +14,8 @@
 #include <utility>
 #include <vector>
 
+using restlib::Http_Observer;
+
 namespace {
 
 // The error codes a failed step reports, those of the desktop HTTP service that
@@ -298,10 +300,6 @@ const char* localized_error_text(std::int32_t code) {
     }
 }
 
-} // namespace restlib
-
-extern "C" {
-
 void* http_create_request(const char16_t* url, const char16_t* method, http_body_provider provider,
                           std::uint64_t body_length, void* user) {
     try {
@@ -382,7 +380,6 @@ void http_end_request(void* handle) {
     }
     delete static_cast<http_session*>(handle);
 }
-}
 
 std::exception_ptr http_take_provider_exception(void* handle) {
     http_session* s = session_of(handle);
@@ -399,3 +396,5 @@ std::exception_ptr http_take_callback_exception(void* handle) {
     if (!s) return nullptr;
     return std::exchange(s->callback_exception, nullptr);
 }
+
+} // namespace restlib

@@ -22,6 +22,11 @@ extern "C" {
 // many; 0 is allowed and the provider is called again, up to a bound after which
 // the transfer fails. Called only while fewer than the body length were given.
 typedef std::uint64_t (*http_body_provider)(void* buffer, std::uint64_t size, void* user);
+}
+
+// The plug-ins' exports of these names check what a plug-in passes (its texts and
+// buffers) and call these.
+namespace restlib {
 
 void* http_create_request(const char16_t* url, const char16_t* method, http_body_provider provider,
                           std::uint64_t body_length, void* user);
@@ -36,7 +41,6 @@ std::int32_t http_get_response_size(void* handle);
 // Copies only when length equals http_get_response_size.
 void http_get_response(void* handle, char* buffer, std::int32_t length);
 void http_end_request(void* handle);
-}
 
 // What a C++ provider threw during the last start (the transfer was stopped
 // there); null when nothing was thrown. Taking it clears it.
@@ -54,8 +58,6 @@ void http_observe(void* handle, Http_Observer observer);
 // What a response callback (the program's own or an observer) threw during the last
 // start; null when nothing was thrown. Taking it clears it.
 std::exception_ptr http_take_callback_exception(void* handle);
-
-namespace restlib {
 
 // How many calls in a row a provider may answer 0 before the transfer fails.
 constexpr int max_empty_provider_reads = 100000;

@@ -89,6 +89,8 @@ std::int32_t get_classifications(PluginHolder* h, Classification_Info* out, std:
             if (root == nullptr) return 0;
             std::int32_t n = 0;
             const std::vector<Lay_Tree_Node*> list = classification_children(root);
+            // At most one record for each of the first m children.
+            if (!filled_room(p, "get_classifications", o, m, list.size())) return 0;
             for (std::size_t i = 0; i < list.size(); ++i) {
                 const Ifc_Classification* c = as_classification(list[i]->object);
                 if (o == nullptr) {
@@ -116,6 +118,7 @@ std::int32_t get_classification_references(PluginHolder* h, const char16_t* clas
                 if (c == nullptr || classification_text(*c).view() != std::u16string_view(name)) continue;
                 const std::vector<Lay_Tree_Node*> references = classification_children(child);
                 if (o == nullptr) return static_cast<std::int32_t>(references.size());
+                if (!filled_room(p, "get_classification_references", o, m, references.size())) return 0;
                 std::int32_t n = 0;
                 for (std::size_t i = 0; i < references.size() && static_cast<std::int32_t>(i) < m; ++i)
                     if (const Ifc_Classification_Reference* r = as_reference(references[i]->object))
@@ -148,6 +151,8 @@ std::int32_t get_object_classification_references(PluginHolder* h, std::uint64_t
                 if (const Ifc_Classification_Reference* r = as_reference(e)) references.push_back(r);
             }
             const std::int32_t n = written_count(references.size(), o, m);
+            if (!filled_room(p, "get_object_classification_references", o, m, static_cast<std::uint64_t>(n)))
+                return 0;
             for (std::int32_t i = 0; o != nullptr && i < n; ++i)
                 o[i] = reference_record(p, *references[static_cast<std::size_t>(i)]);
             return n;
@@ -192,6 +197,7 @@ std::int32_t get_projects_offsets(PluginHolder* h, Project_Offset* out, std::int
             std::vector<const Ifc_File_Node*> files;
             files_in_order(model->files.first(), files);
             const std::int32_t n = written_count(files.size(), o, m);
+            if (!filled_room(p, "get_projects_offsets", o, m, static_cast<std::uint64_t>(n))) return 0;
             for (std::int32_t i = 0; o != nullptr && i < n; ++i) {
                 const Ifc_File_Node* f = files[static_cast<std::size_t>(i)];
                 o[i] = Project_Offset{f->root != nullptr ? f->root->get_object_id() : 0,

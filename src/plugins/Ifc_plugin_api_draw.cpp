@@ -284,7 +284,7 @@ std::int32_t image_export(Api_Handle h, const Record* record) {
         h,
         [function = h.function](Plugin& p, const Record* r) -> std::int32_t {
             before_mark(p);
-            if (r == nullptr) return image_no_record;
+            if (r == nullptr || !readable_record(p, function, r)) return image_no_record;
             if (!(r->size > 0)) return image_bad_size;
             QByteArray bytes;
             const void* data = nullptr;
@@ -320,7 +320,7 @@ void draw_point(PluginHolder* h, const Draw_Point_Record* record) {
     gui_only<void>(
         h,
         [](Plugin& p, const Draw_Point_Record* r) {
-            if (r == nullptr) return;
+            if (r == nullptr || !readable_record(p, "draw_point", r)) return;
             const int k = phase(p);
             const bool wanted =
                 k == 3 ? p.draw_object_id != 0
@@ -360,7 +360,8 @@ void draw_line(PluginHolder* h, const Draw_Line_Record* record) {
         [](Plugin& p, const Draw_Line_Record* r) {
             before_mark(p);
             Vector3d first, second;
-            if (r == nullptr || !admitted(p, r->rgba[3], 1) || !anchor_of(p, r->id1, first) ||
+            if (r == nullptr || !readable_record(p, "draw_line", r) || !admitted(p, r->rgba[3], 1) ||
+                !anchor_of(p, r->id1, first) ||
                 !anchor_of(p, r->id2, second))
                 return;
             colour(p, r->rgba);
@@ -380,7 +381,7 @@ void draw_absolute_line(PluginHolder* h, const Draw_Absolute_Line_Record* record
         h,
         [](Plugin& p, const Draw_Absolute_Line_Record* r) {
             before_mark(p);
-            if (r == nullptr) return;
+            if (r == nullptr || !readable_record(p, "draw_absolute_line", r)) return;
             glColor4ub(r->rgb[0], r->rgb[1], r->rgb[2], 255);
             line_style(r->width, r->stipple);
             const Vector3d o = marks_origin(p);
@@ -415,7 +416,9 @@ void draw_sphere(PluginHolder* h, const Draw_Sphere_Record* record) {
         [](Plugin& p, const Draw_Sphere_Record* r) {
             before_mark(p);
             Vector3d anchor;
-            if (r == nullptr || !admitted(p, r->rgba[3], 0) || !anchor_of(p, r->id, anchor)) return;
+            if (r == nullptr || !readable_record(p, "draw_sphere", r) || !admitted(p, r->rgba[3], 0) ||
+                !anchor_of(p, r->id, anchor))
+                return;
             const Vector3d at = anchor + vec(r->offset) - marks_origin(p);
             colour(p, r->rgba);
             glPushMatrix();
@@ -433,7 +436,7 @@ void draw_pyramid(PluginHolder* h, const Draw_Pyramid_Record* record) {
         [](Plugin& p, const Draw_Pyramid_Record* r) {
             before_mark(p);
             Vector3d anchor;
-            if (r == nullptr || !anchor_of(p, r->id, anchor)) return;
+            if (r == nullptr || !readable_record(p, "draw_pyramid", r) || !anchor_of(p, r->id, anchor)) return;
             draw_pyramid_shape(p, *r, anchor + vec(r->offset));
         },
         record);
@@ -462,7 +465,9 @@ void draw_icon(PluginHolder* h, const Draw_Icon_Record* record) {
         [](Plugin& p, const Draw_Icon_Record* r) {
             before_mark(p);
             std::vector<Plugin_Ui::Icon>& icons = p.ui().icons;
-            if (r == nullptr || r->icon < 0 || r->icon >= static_cast<std::int32_t>(icons.size())) return;
+            if (r == nullptr || !readable_record(p, "draw_icon", r) || r->icon < 0 ||
+                r->icon >= static_cast<std::int32_t>(icons.size()))
+                return;
             const unsigned texture = icon_texture(icons[static_cast<std::size_t>(r->icon)]);
             const int k = phase(p);
             Vector3d anchor;
@@ -513,7 +518,7 @@ void draw_label(PluginHolder* h, const Draw_Label_Record* record) {
         Plugin* p = known_plugin(host, h);
         // Only the overlay and the identification pass draw labels; the guard opens only there.
         if (p == nullptr || (phase(*p) != 2 && phase(*p) != 3)) return;
-        if (!text_parameter_ends(*p, "draw_label", record->first) ||
+        if (!readable_record(*p, "draw_label", record) || !text_parameter_ends(*p, "draw_label", record->first) ||
             !text_parameter_ends(*p, "draw_label", record->second))
             return;
         const DisableEvents guard(*p);

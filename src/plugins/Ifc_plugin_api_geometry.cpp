@@ -78,6 +78,13 @@ void prepare_edges(OpenGL::Solid& mesh) {
 
 // Writes the point pairs of the meshes' edge lists as segments: the count of them
 // all for a null array, else at most max.
+std::uint64_t segment_count(const std::vector<const OpenGL::Solid*>& meshes) {
+    std::uint64_t n = 0;
+    for (const OpenGL::Solid* mesh : meshes)
+        n += mesh->edges.size() / 2;
+    return n;
+}
+
 std::uint32_t write_segments(const std::vector<const OpenGL::Solid*>& meshes, Edge_Segment_Record* out,
                              std::uint64_t max) {
     std::uint64_t n = 0;
@@ -114,6 +121,12 @@ std::int32_t piece_triangles(Plugin& p, Triangle_Record* out, std::int32_t max) 
     if (!list_room(p, "get_geometry", out, max)) return 0;
     const OpenGL::Solid* mesh = current_piece(p);
     if (mesh == nullptr) return 0;
+    if (out != nullptr) {
+        std::uint64_t faces = 0;
+        for (const OpenGL::Face* f = mesh->first_face; f != nullptr; f = f->next)
+            ++faces;
+        if (!filled_room(p, "get_geometry", out, max, faces)) return 0;
+    }
     std::int32_t n = 0;
     for (const OpenGL::Face* f = mesh->first_face; f != nullptr; f = f->next) {
         if (out != nullptr) {
@@ -138,6 +151,7 @@ std::int32_t piece_edges(Plugin& p, Edge_Segment_Record* out, std::int32_t max) 
     // The counting call builds the list; the copying call copies what is there.
     if (out == nullptr) prepare_edges(*mesh);
     if (out != nullptr && max <= 0) return 0;
+    if (!filled_room(p, "get_geometry_edges", out, max, mesh->edges.size() / 2)) return 0;
     return static_cast<std::int32_t>(
         write_segments({mesh}, out, static_cast<std::uint64_t>(std::max(max, 0))));
 }
@@ -216,8 +230,11 @@ std::uint32_t object_edges(Plugin& p, std::uint64_t id, Edge_Segment_Record* out
     for (OpenGL::Solid* mesh : meshes)
         prepare_edges(*mesh);
     if (out != nullptr && max == 0) return 0;
-    if (!output_room(p, "get_object_edges", out, max, sizeof(Edge_Segment_Record))) return 0;
-    return write_segments(std::vector<const OpenGL::Solid*>(meshes.begin(), meshes.end()), out, max);
+    const std::vector<const OpenGL::Solid*> pieces(meshes.begin(), meshes.end());
+    if (!list_room(p, "get_object_edges", out, max) ||
+        !filled_room(p, "get_object_edges", out, max, segment_count(pieces)))
+        return 0;
+    return write_segments(pieces, out, max);
 }
 
 std::uint8_t object_area(Plugin& p, std::uint64_t id, Object_Area_Record* out) {

@@ -66,6 +66,10 @@ std::int32_t list_materials(Plugin& p, std::uint64_t id, void* out, std::int32_t
     const std::vector<Ifc_Tree_Node*> nodes = material_nodes(p, id);
     const std::int32_t n = written_count(nodes.size(), out, max);
     if (out == nullptr) return n;
+    static constexpr const char* functions[] = {"get_object_materials", "get_object_materials2",
+                                                "get_object_materials3"};
+    static constexpr std::size_t sizes[] = {sizeof(Material_Info), sizeof(Material_Info2), sizeof(Material_Info3)};
+    if (!filled_room(p, functions[level - 1], out, max, static_cast<std::uint64_t>(n), sizes[level - 1])) return 0;
     for (std::int32_t i = 0; i < n; ++i) {
         Ifc_Tree_Node* node = nodes[static_cast<std::size_t>(i)];
         const Ifc_Node* e = node->entity;
@@ -137,13 +141,16 @@ Group_Info2 group_record(Plugin& p, const Lay_Tree_Node& child, Handle_Kind kind
 
 // get_zones, get_systems, get_groups: the children of the root of root_kind;
 // with_texts writes Group_Info2 records, else Group_Info.
-std::int32_t list_groups(Plugin& p, int root_kind, Handle_Kind kind, void* out, std::int32_t max,
-                         bool with_texts, bool zone_texts_only) {
+std::int32_t list_groups(Plugin& p, const char* function, int root_kind, Handle_Kind kind, void* out,
+                         std::int32_t max, bool with_texts, bool zone_texts_only) {
     const Lay_Tree_Node* root = group_root(p, root_kind);
     if (root == nullptr) return 0;
     const std::vector<Lay_Tree_Node*> list = children(root);
     const std::int32_t n = written_count(list.size(), out, max);
     if (out == nullptr) return n;
+    if (!filled_room(p, function, out, max, static_cast<std::uint64_t>(n),
+                     with_texts ? sizeof(Group_Info2) : sizeof(Group_Info)))
+        return 0;
     for (std::int32_t i = 0; i < n; ++i) {
         const Group_Info2 r =
             group_record(p, *list[static_cast<std::size_t>(i)], kind, root_kind, zone_texts_only);
@@ -157,18 +164,20 @@ std::int32_t list_groups(Plugin& p, int root_kind, Handle_Kind kind, void* out, 
 
 // The ids of the member nodes that show an object, in order; the null-array count
 // counts every child.
-std::int32_t member_ids(const Lay_Tree_Node* node, std::uint64_t* out, std::int32_t max) {
+std::int32_t member_ids(const Plugin& p, const char* function, const Lay_Tree_Node* node, std::uint64_t* out,
+                        std::int32_t max) {
     if (node == nullptr) return 0;
     const std::vector<Lay_Tree_Node*> list = children(node);
     if (out == nullptr) return static_cast<std::int32_t>(list.size());
-    std::int32_t n = 0;
+    std::vector<std::uint64_t> ids;
     for (const Lay_Tree_Node* c : list) {
-        if (n >= max) break;
+        if (static_cast<std::int64_t>(ids.size()) >= max) break;
         const Ifc_Tree_Node* shown = c->tree_node;
-        if (shown != nullptr && (shown->is_project() || shown->has_product()))
-            out[n++] = shown->get_object_id();
+        if (shown != nullptr && (shown->is_project() || shown->has_product())) ids.push_back(shown->get_object_id());
     }
-    return n;
+    if (!filled_room(p, function, out, max, ids.size())) return 0;
+    std::copy(ids.begin(), ids.end(), out);
+    return static_cast<std::int32_t>(ids.size());
 }
 
 // The node of a handle of kind: its entity must be live, and the node is found
@@ -244,6 +253,7 @@ std::int32_t get_layers(PluginHolder* h, Group_Info* out, std::int32_t max) {
             if (trees == nullptr) return 0;
             const std::vector<Lay_Tree_Node*> list = children(trees->layers_root);
             const std::int32_t n = written_count(list.size(), o, m);
+            if (!filled_room(p, "get_layers", o, m, static_cast<std::uint64_t>(n))) return 0;
             Handle_Registry& handles = p.container->handles;
             for (std::int32_t i = 0; o != nullptr && i < n; ++i) {
                 const Lay_Tree_Node* layer = list[static_cast<std::size_t>(i)];
@@ -266,7 +276,7 @@ std::int32_t get_layer_objects(PluginHolder* h, std::uint64_t layer, std::uint64
                 return 0;
             // A layer handle is its node: compared with the layers there are, never followed.
             for (const Lay_Tree_Node* c : children(trees->layers_root))
-                if (handle_of(c) == handle) return member_ids(c, out, m);
+                if (handle_of(c) == handle) return member_ids(p, "get_layer_objects", c, out, m);
             return 0;
         },
         layer, ids, max);
@@ -277,7 +287,7 @@ std::int32_t get_zones(PluginHolder* h, Group_Info* out, std::int32_t max) {
         api_op::get_zones, h,
         [](Plugin& p, Group_Info* o, std::int32_t m) {
             if (!list_room(p, "get_zones", o, m)) return 0;
-            return list_groups(p, KV_Zones, Handle_Kind::zone, o, m, false, true);
+            return list_groups(p, "get_zones", KV_Zones, Handle_Kind::zone, o, m, false, true);
         },
         out, max);
 }
@@ -287,7 +297,7 @@ std::int32_t get_zones2(PluginHolder* h, Group_Info2* out, std::int32_t max) {
         api_op::get_zones2, h,
         [](Plugin& p, Group_Info2* o, std::int32_t m) {
             if (!list_room(p, "get_zones2", o, m)) return 0;
-            return list_groups(p, KV_Zones, Handle_Kind::zone, o, m, true, true);
+            return list_groups(p, "get_zones2", KV_Zones, Handle_Kind::zone, o, m, true, true);
         },
         out, max);
 }
@@ -297,7 +307,7 @@ std::int32_t get_zone_objects(PluginHolder* h, std::uint64_t zone, std::uint64_t
         api_op::get_zone_objects, h,
         [](Plugin& p, std::uint64_t handle, std::uint64_t* out, std::int32_t m) {
             if (!list_room(p, "get_zone_objects", out, m)) return 0;
-            return member_ids(group_node(p, Handle_Kind::zone, handle), out, m);
+            return member_ids(p, "get_zone_objects", group_node(p, Handle_Kind::zone, handle), out, m);
         },
         zone, ids, max);
 }
@@ -307,7 +317,7 @@ std::int32_t get_systems(PluginHolder* h, Group_Info2* out, std::int32_t max) {
         api_op::get_systems, h,
         [](Plugin& p, Group_Info2* o, std::int32_t m) {
             if (!list_room(p, "get_systems", o, m)) return 0;
-            return list_groups(p, KV_Systems, Handle_Kind::system, o, m, true, false);
+            return list_groups(p, "get_systems", KV_Systems, Handle_Kind::system, o, m, true, false);
         },
         out, max);
 }
@@ -317,7 +327,7 @@ std::int32_t get_system_objects(PluginHolder* h, std::uint64_t system, std::uint
         api_op::get_system_objects, h,
         [](Plugin& p, std::uint64_t handle, std::uint64_t* out, std::int32_t m) {
             if (!list_room(p, "get_system_objects", out, m)) return 0;
-            return member_ids(group_node(p, Handle_Kind::system, handle), out, m);
+            return member_ids(p, "get_system_objects", group_node(p, Handle_Kind::system, handle), out, m);
         },
         system, ids, max);
 }
@@ -327,7 +337,7 @@ std::int32_t get_groups(PluginHolder* h, Group_Info2* out, std::int32_t max) {
         api_op::get_groups, h,
         [](Plugin& p, Group_Info2* o, std::int32_t m) {
             if (!list_room(p, "get_groups", o, m)) return 0;
-            return list_groups(p, KV_Groups, Handle_Kind::group, o, m, true, false);
+            return list_groups(p, "get_groups", KV_Groups, Handle_Kind::group, o, m, true, false);
         },
         out, max);
 }
@@ -343,6 +353,7 @@ std::int32_t get_all_groups1(PluginHolder* h, Group_Info3* out, std::int32_t max
             if (total <= 0) return 0;
             if (o == nullptr) return total;
             const std::int32_t n = total < m ? total : m;
+            if (!filled_room(p, "get_all_groups1", o, m, static_cast<std::uint64_t>(n))) return 0;
             std::int32_t written = 0;
             for (const Lay_Tree_Node* root : children(trees->group_container)) {
                 if (root->kind != KV_Systems && root->kind != KV_Zones && root->kind != KV_Groups) continue;
@@ -363,7 +374,7 @@ std::int32_t get_group_objects(PluginHolder* h, std::uint64_t group, std::uint64
         api_op::get_group_objects, h,
         [](Plugin& p, std::uint64_t handle, std::uint64_t* out, std::int32_t m) {
             if (!list_room(p, "get_group_objects", out, m)) return 0;
-            return member_ids(group_node(p, Handle_Kind::group, handle), out, m);
+            return member_ids(p, "get_group_objects", group_node(p, Handle_Kind::group, handle), out, m);
         },
         group, ids, max);
 }

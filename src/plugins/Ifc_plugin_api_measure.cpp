@@ -546,7 +546,7 @@ std::int32_t construct_measure_state(PluginHolder* h, const MeasureDescription* 
         api_op::construct_measure_state, h,
         [](Plugin& p, const MeasureDescription* d, void* into, std::uint32_t n) -> std::int32_t {
             IfcRenderer* view = view_of(p);
-            if (view == nullptr || d == nullptr) return 0;
+            if (view == nullptr || d == nullptr || !readable_record(p, "construct_measure_state", d)) return 0;
             Measure_State_Body body;
             const int code = d->kind;
             if (code == 0 || code == 6 || code == 7) {

@@ -127,6 +127,7 @@ Ifc_Tree_Node* requested_set(const Plugin& p, const char* function, const Proper
         log_refused_call(p, function, "no request", "pass the object's id and a set_index get_property_sets gave");
         return nullptr;
     }
+    if (!readable_record(p, function, r)) return nullptr;
     sets = property_sets(p, r->id);
     if (r->set_index >= 0 && static_cast<std::size_t>(r->set_index) < sets.size())
         return sets[static_cast<std::size_t>(r->set_index)];
@@ -150,6 +151,7 @@ std::int32_t child_rows(const Plugin& p, const char* function, const Property_Re
     const Ifc_Tree_Node* object = p.container->find_object(r->id);
     Ifc_Project* project = object != nullptr ? object->find_project() : nullptr;
     std::int32_t n = 0;
+    Record_Filling filling(p, function, out, max, sizeof *out);
     for (Smp_Node* c = set->first_child(); c != nullptr; c = c->next_sibling()) {
         const auto* node = static_cast<const Ifc_Tree_Node*>(c);
         if (skip_kinds && ((node->entity != nullptr && node->entity->type_code == IfcPropertySet) ||
@@ -159,6 +161,7 @@ std::int32_t child_rows(const Plugin& p, const char* function, const Property_Re
         if (!form_value(node->entity, v)) continue;
         if (out != nullptr) {
             if (n >= max) break;
+            if (!filling.next(n)) return 0;
             Property_Value_Info2& row = out[n];
             fill_row(row.info, r->set_index, n, v);
             row.unit = node->get_unit_text(project);
@@ -173,15 +176,22 @@ std::int32_t child_rows(const Plugin& p, const char* function, const Property_Re
 // set's row, then unless mode is 1 the rows of its properties in pre-order (mode 0
 // or below: not the members of complex properties). Depths count from the holder.
 // The handles written are entered into the registry.
-std::int32_t panel_rows(Plugin& p, const Ifc_Tree_Node* holder, Ifc_Project* project, std::int32_t mode,
-                        Property_Row2* out2, Property_Row* out1, std::int32_t max) {
+std::int32_t panel_rows(Plugin& p, const char* function, const Ifc_Tree_Node* holder, Ifc_Project* project,
+                        std::int32_t mode, Property_Row2* out2, Property_Row* out1, std::int32_t max) {
     if (holder == nullptr) return 0;
     const bool writing = out1 != nullptr || out2 != nullptr;
     Handle_Registry& handles = p.container->handles;
     std::int32_t n = 0;
-    auto room = [&] { return !writing || n < max; };
+    Record_Filling filling(p, function, out1 != nullptr ? static_cast<void*>(out1) : static_cast<void*>(out2), max,
+                           out1 != nullptr ? sizeof *out1 : sizeof *out2);
+    bool refused = false;
+    auto room = [&] { return !refused && (!writing || n < max); };
     auto write_row = [&](const Property_Row& row, std::uint32_t depth, const char16_t* global_id,
                          const char* type) {
+        if (writing && !filling.next(n)) {
+            refused = true;
+            return;
+        }
         if (out1 != nullptr) out1[n] = row;
         if (out2 != nullptr) out2[n] = Property_Row2{row, depth, global_id, type, 0};
         ++n;
@@ -213,24 +223,24 @@ std::int32_t panel_rows(Plugin& p, const Ifc_Tree_Node* holder, Ifc_Project* pro
             write_row(prop, static_cast<std::uint32_t>(depth), nullptr, type_name(node->type_code));
         }
     }
-    return n;
+    return refused ? 0 : n;
 }
 
-std::int32_t object_rows(Plugin& p, std::uint64_t id, std::int32_t mode, Property_Row2* out2, Property_Row* out1,
+std::int32_t object_rows(Plugin& p, const char* function, std::uint64_t id, std::int32_t mode, Property_Row2* out2, Property_Row* out1,
                          std::int32_t max) {
     const Ifc_Tree_Node* node = p.container->find_object(id);
     if (node == nullptr) return 0;
-    return panel_rows(p, node->property_node(), node->find_project(), mode, out2, out1, max);
+    return panel_rows(p, function, node->property_node(), node->find_project(), mode, out2, out1, max);
 }
 
 // The rows of a material or type style that a list handed out under kind.
-std::int32_t entity_rows(Plugin& p, Handle_Kind kind, std::uint64_t handle, std::int32_t mode, Property_Row* out,
+std::int32_t entity_rows(Plugin& p, const char* function, Handle_Kind kind, std::uint64_t handle, std::int32_t mode, Property_Row* out,
                          std::int32_t max) {
     std::uint64_t where = 0;
     const Ifc_Node* entity = live_entity(p, kind, handle, &where);
     if (entity == nullptr) return 0;
     const Ifc_Tree_Node* object = p.container->find_object(where);
-    return panel_rows(p, entity->get_tree_node(), object != nullptr ? object->find_project() : nullptr, mode,
+    return panel_rows(p, function, entity->get_tree_node(), object != nullptr ? object->find_project() : nullptr, mode,
                       nullptr, out, max);
 }
 
@@ -300,7 +310,7 @@ std::int32_t get_object_properties(PluginHolder* h, std::uint64_t id, std::int32
         api_op::get_object_properties, h,
         [](Plugin& p, std::uint64_t object, std::int32_t m, Property_Row* out, std::int32_t limit) {
             if (!list_room(p, "get_object_properties", out, limit)) return 0;
-            return object_rows(p, object, m, nullptr, out, limit);
+            return object_rows(p, "get_object_properties", object, m, nullptr, out, limit);
         },
         id, mode, rows, max);
 }
@@ -311,7 +321,7 @@ std::int32_t get_object_properties2(PluginHolder* h, std::uint64_t id, std::int3
         api_op::get_object_properties2, h,
         [](Plugin& p, std::uint64_t object, std::int32_t m, Property_Row2* out, std::int32_t limit) {
             if (!list_room(p, "get_object_properties2", out, limit)) return 0;
-            return object_rows(p, object, m, out, nullptr, limit);
+            return object_rows(p, "get_object_properties2", object, m, out, nullptr, limit);
         },
         id, mode, rows, max);
 }
@@ -322,7 +332,7 @@ std::int32_t get_material_properties(PluginHolder* h, std::uint64_t material, st
         api_op::get_material_properties, h,
         [](Plugin& p, std::uint64_t handle, std::int32_t m, Property_Row* out, std::int32_t limit) {
             if (!list_room(p, "get_material_properties", out, limit)) return 0;
-            return entity_rows(p, Handle_Kind::material, handle, m, out, limit);
+            return entity_rows(p, "get_material_properties", Handle_Kind::material, handle, m, out, limit);
         },
         material, mode, rows, max);
 }
@@ -333,7 +343,7 @@ std::int32_t get_type_style_properties(PluginHolder* h, std::uint64_t type_style
         api_op::get_type_style_properties, h,
         [](Plugin& p, std::uint64_t handle, std::int32_t m, Property_Row* out, std::int32_t limit) {
             if (!list_room(p, "get_type_style_properties", out, limit)) return 0;
-            return entity_rows(p, Handle_Kind::type_style, handle, m, out, limit);
+            return entity_rows(p, "get_type_style_properties", Handle_Kind::type_style, handle, m, out, limit);
         },
         type_style, mode, rows, max);
 }
@@ -345,6 +355,7 @@ std::int32_t get_property_sets(PluginHolder* h, std::uint64_t id, Property_Set_I
             if (!list_room(p, "get_property_sets", out, m)) return 0;
             const std::vector<Ifc_Tree_Node*> list = property_sets(p, object);
             if (out == nullptr) return static_cast<std::int32_t>(list.size());
+            if (!filled_room(p, "get_property_sets", out, m, list.size())) return 0;
             std::int32_t n = 0;
             for (; n < m && static_cast<std::size_t>(n) < list.size(); ++n)
                 out[n] = Property_Set_Info{n, list[static_cast<std::size_t>(n)]->get_name()};
@@ -363,6 +374,7 @@ std::int32_t get_properties(PluginHolder* h, const Property_Request* request, Pr
             Ifc_Tree_Node* set = requested_set(p, "get_properties", r, sets);
             if (set == nullptr) return 0;
             std::int32_t n = 0;
+            Record_Filling filling(p, "get_properties", out, m, sizeof *out);
             Smp_Node* end = set->next_skip_children();
             for (Smp_Node* s = set->next(); s != nullptr && s != end; s = s->next()) {
                 const auto* node = static_cast<const Ifc_Tree_Node*>(s);
@@ -370,6 +382,7 @@ std::int32_t get_properties(PluginHolder* h, const Property_Request* request, Pr
                 if (node->type_code == IfcPropertySet || !form_value(node->entity, v)) continue;
                 if (out != nullptr) {
                     if (n >= m) break;
+                    if (!filling.next(n)) return 0;
                     fill_row(out[n], r->set_index, n, v);
                 }
                 ++n;
@@ -407,9 +420,10 @@ std::int32_t filter_properties(PluginHolder* h, const Property_Address* address,
         api_op::filter_properties, h,
         [](Plugin& p, const Property_Address* a, Property_Value_Info* out, std::int32_t m) -> std::int32_t {
             if (!list_room(p, "filter_properties", out, m)) return 0;
-            if (a == nullptr) return 0;
+            if (a == nullptr || !readable_record(p, "filter_properties", a)) return 0;
             const std::vector<Ifc_Tree_Node*> sets = property_sets(p, a->id);
             std::int32_t n = 0;
+            Record_Filling filling(p, "filter_properties", out, m, sizeof *out);
             for (std::size_t i = 0; i < sets.size(); ++i) {
                 const char16_t* name = sets[i]->get_name();
                 const bool matches = (a->set_name == nullptr && name == nullptr) ||
@@ -432,6 +446,7 @@ std::int32_t filter_properties(PluginHolder* h, const Property_Address* address,
                     if (wanted) {
                         if (out != nullptr) {
                             if (n >= m) return n;
+                            if (!filling.next(n)) return 0;
                             fill_row(out[n], static_cast<std::int32_t>(i), index, v);
                         }
                         ++n;

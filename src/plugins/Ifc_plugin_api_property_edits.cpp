@@ -291,7 +291,8 @@ std::uint8_t delete_object_property_or_set(PluginHolder* h, const Property_Addre
     return marshalled<std::uint8_t>(
         api_op::delete_object_property_or_set, h,
         [](Plugin& p, const Property_Address* a) -> std::uint8_t {
-            if (a == nullptr || a->set_name == nullptr) return 0;
+            if (a == nullptr || !readable_record(p, "delete_object_property_or_set", a) || a->set_name == nullptr)
+                return 0;
             const Ifc_Tree_Node* object = p.container->find_object(a->id);
             Ifc_Tree_Node* set = object != nullptr ? set_named(*object, a->set_name) : nullptr;
             if (set == nullptr) return 0;
@@ -314,7 +315,9 @@ void add_or_change_object_property(PluginHolder* h, const Property_Address* addr
     marshalled<void>(
         api_op::add_or_change_object_property, h,
         [](Plugin& p, const Property_Address* a, const Property_Value_Input* v) {
-            if (a == nullptr || v == nullptr || a->set_name == nullptr) return;
+            if (a == nullptr || v == nullptr || !readable_record(p, "add_or_change_object_property", a) ||
+                !readable_record(p, "add_or_change_object_property", v) || a->set_name == nullptr)
+                return;
             Ifc_Tree_Node* object = p.container->find_object(a->id);
             if (object == nullptr || editable_model(p) == nullptr) return;
             Ifc_Tree_Node* set = set_named(*object, a->set_name);
@@ -352,7 +355,9 @@ void* add_del_or_change_property(PluginHolder* h, const Property_Edit* edit,
     return marshalled<void*>(
         api_op::add_del_or_change_property, h,
         [](Plugin& p, const Property_Edit* e, const Property_Value_Input* v) -> void* {
-            if (e == nullptr || v == nullptr) return nullptr;
+            if (e == nullptr || v == nullptr || !readable_record(p, "add_del_or_change_property", e) ||
+                !readable_record(p, "add_del_or_change_property", v))
+                return nullptr;
             return property_edit(p, *e, *v);
         },
         edit, value);

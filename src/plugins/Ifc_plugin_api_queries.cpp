@@ -31,8 +31,10 @@ Ifc_Tree_Node* node_of(Smp_Node* s) {
 
 // Writes the ids into the plug-in's array as every list export does: the count of
 // the whole list for a null array, else at most max entries.
-std::int32_t write_ids(const std::vector<std::uint64_t>& ids, std::uint64_t* out, std::int32_t max) {
+std::int32_t write_ids(const Plugin& p, const char* function, const std::vector<std::uint64_t>& ids,
+                       std::uint64_t* out, std::int32_t max) {
     if (out == nullptr) return static_cast<std::int32_t>(ids.size());
+    if (!filled_room(p, function, out, max, ids.size())) return 0;
     std::int32_t n = 0;
     for (; n < max && static_cast<std::size_t>(n) < ids.size(); ++n)
         out[n] = ids[static_cast<std::size_t>(n)];
@@ -179,7 +181,7 @@ std::int32_t get_all_objects(PluginHolder* h, std::uint64_t* ids, std::int32_t m
                 for (Smp_Node* s = tree->first(); s != nullptr; s = s->next())
                     if (counts(*node_of(s)) && c.find_object(node_of(s)->get_object_id()) == s)
                         list.push_back(node_of(s)->get_object_id());
-            return write_ids(list, out, m);
+            return write_ids(p, "get_all_objects", list, out, m);
         },
         ids, max);
 }
@@ -195,17 +197,18 @@ std::int32_t get_selected(PluginHolder* h, std::uint64_t* ids, std::int32_t max)
             std::vector<std::uint64_t> list;
             for (const Ifc_Tree_Node* node : view->selected_nodes)
                 if (node->get_object_id() != 0) list.push_back(node->get_object_id());
-            return write_ids(list, out, m);
+            return write_ids(p, "get_selected", list, out, m);
         },
         ids, max);
 }
 
 // The index's entries (in its order) whose node passes.
-template <typename Test> std::int32_t indexed_ids(const Plugin& p, std::uint64_t* out, std::int32_t max, Test test) {
+template <typename Test>
+std::int32_t indexed_ids(const Plugin& p, const char* function, std::uint64_t* out, std::int32_t max, Test test) {
     std::vector<std::uint64_t> list;
     for (const auto& [id, node] : p.container->id_index)
         if (test(*node)) list.push_back(id);
-    return write_ids(list, out, max);
+    return write_ids(p, function, list, out, max);
 }
 
 std::int32_t get_visible(PluginHolder* h, std::uint64_t* ids, std::int32_t max) {
@@ -213,7 +216,8 @@ std::int32_t get_visible(PluginHolder* h, std::uint64_t* ids, std::int32_t max) 
         api_op::get_visible, h,
         [](Plugin& p, std::uint64_t* out, std::int32_t m) {
             if (!list_room(p, "get_visible", out, m)) return 0;
-            return indexed_ids(p, out, m, [](const Ifc_Tree_Node& n) { return n.is_visible() && n.is_active(); });
+            return indexed_ids(p, "get_visible", out, m,
+                               [](const Ifc_Tree_Node& n) { return n.is_visible() && n.is_active(); });
         },
         ids, max);
 }
@@ -223,7 +227,7 @@ std::int32_t get_active(PluginHolder* h, std::uint64_t* ids, std::int32_t max) {
         api_op::get_active, h,
         [](Plugin& p, std::uint64_t* out, std::int32_t m) {
             if (!list_room(p, "get_active", out, m)) return 0;
-            return indexed_ids(p, out, m, [](const Ifc_Tree_Node& n) { return n.is_active(); });
+            return indexed_ids(p, "get_active", out, m, [](const Ifc_Tree_Node& n) { return n.is_active(); });
         },
         ids, max);
 }
@@ -316,7 +320,7 @@ std::int32_t get_childs(PluginHolder* h, std::uint64_t id, std::uint64_t* ids, s
             } else if (Ifc_Tree_Node* node = c.find_object(object)) {
                 list = child_objects(node);
             }
-            return write_ids(list, out, m);
+            return write_ids(p, "get_childs", list, out, m);
         },
         id, ids, max);
 }
@@ -334,14 +338,14 @@ std::int32_t get_all_branch_childrens(PluginHolder* h, std::uint64_t id, std::ui
                     for (Smp_Node* s = tree->first(); s != nullptr; s = s->next())
                         if (counts(*node_of(s)) && c.find_object(node_of(s)->get_object_id()) == s)
                             list.push_back(node_of(s)->get_object_id());
-                return write_ids(list, out, m);
+                return write_ids(p, "get_all_branch_childrens", list, out, m);
             }
             Ifc_Tree_Node* node = c.find_object(object);
             if (node == nullptr) return 0;
             Smp_Node* end = node->next_skip_children();
             for (Smp_Node* s = node->next(); s != nullptr && s != end; s = s->next())
                 if (counts(*node_of(s))) list.push_back(node_of(s)->get_object_id());
-            return write_ids(list, out, m);
+            return write_ids(p, "get_all_branch_childrens", list, out, m);
         },
         id, ids, max);
 }

@@ -127,6 +127,7 @@ std::uint8_t remove_user_object(Plugin& p, std::uint64_t id) {
 
 std::uint8_t add_triangles(Plugin& p, std::uint64_t id, const Triangle_Record* triangles, std::int32_t count,
                            const Colour_Record* colour) {
+    if (!readable_record(p, "add_geometry_user_object", colour)) return 0;
     Ifc_Product* product = own_user_object(p, id);
     if (product == nullptr || triangles == nullptr || count <= 0) return 0;
     // Three corners a triangle: their count must fit the view's 32-bit counts.
@@ -212,8 +213,8 @@ std::uint8_t delete_user_object(PluginHolder* h, std::uint64_t id) {
 std::uint8_t check_triangle(PluginHolder* h, const Triangle_Record* triangle) {
     return marshalled<std::uint8_t>(
         api_op::check_triangle, h,
-        [](Plugin&, const Triangle_Record* t) -> std::uint8_t {
-            if (t == nullptr) return 0;
+        [](Plugin& p, const Triangle_Record* t) -> std::uint8_t {
+            if (t == nullptr || !readable_record(p, "check_triangle", t)) return 0;
             OpenGL::Vector3f normal;
             return OpenGL::triangle_unit_normal(point_of(t->points[0]), point_of(t->points[1]),
                                                 point_of(t->points[2]), normal)

@@ -387,6 +387,7 @@ void add_color_to_transparency_list(PluginHolder* h, std::uint64_t id, const Col
     marshalled<void>(
         api_op::add_color_to_transparency_list, h,
         [](Plugin& p, std::uint64_t object, const Colour_Record* c) {
+            if (!readable_record(p, "add_color_to_transparency_list", c)) return;
             if (Ifc_Product* product = product_of(p, object); product && c)
                 p.transparency[product] = c->alpha;
             if (IfcRenderer* view = view_of(p)) view->alpha_map = p.transparency;
@@ -645,7 +646,7 @@ void set_camera_pos(PluginHolder* h, const Camera_Pos* in) {
         api_op::set_camera_pos, h,
         [](Plugin& p, const Camera_Pos* record) {
             IfcRenderer* view = view_of(p);
-            if (view == nullptr || record == nullptr) return;
+            if (view == nullptr || record == nullptr || !readable_record(p, "set_camera_pos", record)) return;
             const double scale[1] = {record->scale};
             if (!camera_fits(p, "set_camera_pos", all_finite(record->eye, record->angles, record->target, scale),
                              "pass a record get_camera_pos filled, changed to finite numbers"))
@@ -709,7 +710,7 @@ void set_direction_camera(PluginHolder* h, const Camera_Direction_Record* in) {
         api_op::set_direction_camera, h,
         [](Plugin& p, const Camera_Direction_Record* record) {
             IfcRenderer* view = view_of(p);
-            if (view == nullptr || record == nullptr) return;
+            if (view == nullptr || record == nullptr || !readable_record(p, "set_direction_camera", record)) return;
             const double lens[1] = {record->zoom};
             if (!camera_fits(p, "set_direction_camera", all_finite(record->position, record->direction, record->up, lens),
                              "pass a record get_direction_camera filled, changed to finite numbers"))
@@ -815,7 +816,9 @@ void zoom_to_box(PluginHolder* h, const Zoom_Box_Corner* a, const Zoom_Box_Corne
         api_op::zoom_to_box, h,
         [](Plugin& p, const Zoom_Box_Corner* first, const Zoom_Box_Corner* second) {
             IfcRenderer* view = view_of(p);
-            if (view == nullptr || first == nullptr || second == nullptr) return;
+            if (view == nullptr || first == nullptr || second == nullptr ||
+                !readable_record(p, "zoom_to_box", first) || !readable_record(p, "zoom_to_box", second))
+                return;
             Ifc_Tree_Node* nodes[2] = {p.container->find_object(first->id), p.container->find_object(second->id)};
             if (nodes[0] == nullptr || nodes[1] == nullptr) return;
             OpenGL::Vector3d points[2];

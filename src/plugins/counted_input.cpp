@@ -21,8 +21,8 @@ namespace plugin {
 namespace {
 
 // Asks the kernel to copy one byte of every page of [data, data + bytes), up to 1024 pages
-// a call: from each page (readable) or onto itself (writable, as the local side of the
-// copy). The kernel copies up to the first page it cannot read or write and answers
+// a call: from each page into a sink (readable: nothing of data is written) or onto
+// itself (writable, as the local side of the copy). The kernel copies up to the first page it cannot read or write and answers
 // with a short count.
 bool pages_answer(const void* data, std::uint64_t bytes, bool writable) {
     if (bytes == 0) return true;
@@ -37,8 +37,9 @@ bool pages_answer(const void* data, std::uint64_t bytes, bool writable) {
     while (more) {
         std::size_t n = 0;
         while (more && n < remote.size()) {
-            // A byte copied onto itself keeps its value: the memory is the plug-in's,
-            // which hands it to the viewer to be written.
+            // A byte copied onto itself keeps its value, but is written all the same: the
+            // callers ask only for bytes the viewer writes next (a write of another thread
+            // between the kernel's read and write would be lost anywhere else).
             local[n] = {writable ? reinterpret_cast<void*>(at) : &sink[n], 1};
             remote[n] = {reinterpret_cast<void*>(at), 1};
             ++n;
@@ -230,7 +231,48 @@ bool list_room(const Plugin& p, const char* function, void* out, std::int64_t ma
             "pass the number of records the array has room for, or a null array for the list's length");
         return false;
     }
-    return output_room(p, function, out, static_cast<std::uint64_t>(max), record_size);
+    // The claimed room is only read: what lies past the records the list fills is not the
+    // viewer's to write (another thread of the plug-in may be writing it).
+    const auto room = static_cast<std::uint64_t>(max);
+    if (room > std::numeric_limits<std::uint64_t>::max() / std::max<std::size_t>(record_size, 1) ||
+        !readable_memory(out, room * record_size)) {
+        log_refused_count(p, function, max, "room past the memory of the program",
+                          "pass the number of records the array has room for, or a null array for the "
+                          "list's length");
+        return false;
+    }
+    return true;
+}
+
+bool filled_room(const Plugin& p, const char* function, void* out, std::int64_t max, std::uint64_t filled,
+                 std::size_t record_size) {
+    if (out == nullptr || max <= 0 || filled == 0) return true;
+    const std::uint64_t n = std::min<std::uint64_t>(filled, static_cast<std::uint64_t>(max));
+    if (writable_memory(out, n * record_size)) return true;
+    log_refused_count(p, function, max, "room past the memory of the program",
+                      "pass the number of records the array has room for, or a null array for the "
+                      "list's length");
+    return false;
+}
+
+bool Record_Filling::next(std::int64_t index) {
+    if (refused_) return false;
+    if (out_ == nullptr || index < 0 || index >= max_) return true;
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(out_) + static_cast<std::uintptr_t>(index) * record_size_;
+    const std::uintptr_t end = start + record_size_;
+    if (end <= asked_end_) return true;
+    const std::uintptr_t from = std::max(start, asked_end_);
+    if (!writable_memory(reinterpret_cast<void*>(from), end - from)) {
+        refused_ = true;
+        log_refused_count(p_, function_, max_, "room past the memory of the program",
+                          "pass the number of records the array has room for, or a null array for the "
+                          "list's length");
+        return false;
+    }
+    // Protection is a page's: the rest of the last page asked is known.
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    asked_end_ = ((end - 1) & ~(page - 1)) + page;
+    return true;
 }
 
 std::string counted_noun(std::int64_t count, const char* one, const char* many) {
@@ -316,6 +358,13 @@ bool text_parameter_ends(const Plugin& p, const char* function, const char* text
     if (readable_text(text)) return true;
     log_refused_call(p, function, "a text that runs into memory the program cannot read",
                      "end every text with a 0 byte");
+    return false;
+}
+
+bool readable_record(const Plugin& p, const char* function, const void* record, std::size_t bytes) {
+    if (record == nullptr || readable_memory(record, bytes)) return true;
+    log_refused_call(p, function, "a record that runs into memory the program cannot read",
+                     "pass a whole record");
     return false;
 }
 

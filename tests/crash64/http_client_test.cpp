@@ -10,6 +10,8 @@
 #include <stdexcept>
 #include <string>
 
+using namespace restlib;
+
 namespace {
 
 std::u16string wide(const std::string& s) {

@@ -7,6 +7,7 @@
 
 #include "plugins/plugin_api.h"
 #include "plugins/plugin_api_geometry.h"
+#include "plugins/plugin_api_http.h"
 #include "plugins/plugin_container_files.h"
 #include "plugins/plugin_measure.h"
 #include "services/Error_report.h"
@@ -25,6 +26,7 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -79,6 +81,20 @@ struct Count_Case {
     std::function<bool(plugin::PluginHolder*, std::uint64_t id, const Page_End&)> call;
     std::size_t array_bytes;
 };
+
+// A record of T whose first bytes (as many as its alignment lets lie there, fewer than
+// the whole) end a readable page: the rest of it lies on the page nobody may read.
+template <typename T> struct Cut_Record {
+    Cut_Record() : end((sizeof(T) - 1) / alignof(T) * alignof(T)) {}
+    const T* get() const { return end.as<const T>(); }
+    Page_End end;
+};
+
+// What the plug-in's on_draw does in the test that runs it (nothing without one).
+std::function<void()> drawing;
+void draw_what_the_test_asks() {
+    if (drawing) drawing();
+}
 
 } // namespace
 
@@ -823,6 +839,18 @@ BOOST_AUTO_TEST_CASE(a_text_without_its_0_before_memory_the_program_cannot_read_
         {"calculate_object_id", [&](plugin::PluginHolder* p) { BOOST_TEST(calculate_object_id(p, bytes) == 0u); }},
         {"ts_zip_get_file_length",
          [&](plugin::PluginHolder*) { BOOST_TEST(ts_zip_get_file_length(text, u"entry") == 0u); }},
+        {"http_create_request",
+         [&](plugin::PluginHolder*) {
+             BOOST_TEST(http_create_request(text, u"GET", nullptr, 0, nullptr) == nullptr);
+             BOOST_TEST(http_create_request(u"http://127.0.0.1:9/", text, nullptr, 0, nullptr) == nullptr);
+         }},
+        {"http_set_header",
+         [&](plugin::PluginHolder*) {
+             void* request = http_create_request(u"http://127.0.0.1:9/", u"GET", nullptr, 0, nullptr);
+             BOOST_TEST_REQUIRE(request != nullptr);
+             http_set_header(request, text);
+             http_end_request(request);
+         }},
     };
     for (const Text_Case& c : cases) {
         BOOST_TEST_CONTEXT(c.function) {
@@ -838,6 +866,165 @@ BOOST_AUTO_TEST_CASE(a_text_without_its_0_before_memory_the_program_cannot_read_
     action_log();
     BOOST_TEST(create_tab(h, text) != 0);
     BOOST_TEST(action_log().find("plugin call refused") == std::string::npos);
+}
+
+BOOST_AUTO_TEST_CASE(a_record_that_runs_into_memory_the_program_cannot_read_is_refused) {
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    plugin::PluginHolder* h = w.handle();
+    const std::uint64_t wall_id = w.first_of(IfcWall)->get_object_id();
+    const std::uint64_t own = create_user_object(h, wall_id, nullptr, u"plug-in box", nullptr);
+    BOOST_TEST_REQUIRE(own != 0u);
+    plugin::Camera_Pos camera{};
+    get_camera_pos(h, &camera);
+    const plugin::Triangle_Record triangle{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 0, 1}};
+    const plugin::Property_Address address{wall_id, u"Pset_Tessaline", u"Note"};
+    const plugin::Property_Value_Input value{};
+    struct Record_Case {
+        const char* function;
+        std::function<void(plugin::PluginHolder*)> call;
+        bool in_on_draw;
+    };
+    using namespace plugin;
+    const Record_Case cases[] = {
+        {"set_camera_pos", [](PluginHolder* p) { set_camera_pos(p, Cut_Record<Camera_Pos>().get()); }, false},
+        {"set_direction_camera",
+         [](PluginHolder* p) { set_direction_camera(p, Cut_Record<Camera_Direction_Record>().get()); }, false},
+        {"zoom_to_box",
+         [&](PluginHolder* p) {
+             const Zoom_Box_Corner whole{wall_id, {0, 0, 0}};
+             zoom_to_box(p, &whole, Cut_Record<Zoom_Box_Corner>().get());
+         },
+         false},
+        {"add_color_to_transparency_list",
+         [&](PluginHolder* p) { add_color_to_transparency_list(p, wall_id, Cut_Record<Colour_Record>().get()); },
+         false},
+        {"get_properties",
+         [](PluginHolder* p) { BOOST_TEST(get_properties(p, Cut_Record<Property_Request>().get(), nullptr, 0) == 0); },
+         false},
+        {"get_properties2",
+         [](PluginHolder* p) { BOOST_TEST(get_properties2(p, Cut_Record<Property_Request>().get(), nullptr, 0) == 0); },
+         false},
+        {"get_properties3",
+         [](PluginHolder* p) { BOOST_TEST(get_properties3(p, Cut_Record<Property_Request>().get(), nullptr, 0) == 0); },
+         false},
+        {"filter_properties",
+         [](PluginHolder* p) { BOOST_TEST(filter_properties(p, Cut_Record<Property_Address>().get(), nullptr, 0) == 0); },
+         false},
+        {"delete_object_property_or_set",
+         [](PluginHolder* p) { BOOST_TEST(delete_object_property_or_set(p, Cut_Record<Property_Address>().get()) == 0u); },
+         false},
+        {"add_or_change_object_property",
+         [&](PluginHolder* p) {
+             add_or_change_object_property(p, Cut_Record<Property_Address>().get(), &value);
+             add_or_change_object_property(p, &address, Cut_Record<Property_Value_Input>().get());
+         },
+         false},
+        {"add_del_or_change_property",
+         [&](PluginHolder* p) {
+             BOOST_TEST(add_del_or_change_property(p, Cut_Record<Property_Edit>().get(), &value) == nullptr);
+         },
+         false},
+        {"construct_measure_state",
+         [](PluginHolder* p) {
+             BOOST_TEST(construct_measure_state(p, Cut_Record<MeasureDescription>().get(), nullptr, 0) == 0);
+         },
+         false},
+        {"check_triangle",
+         [](PluginHolder* p) { BOOST_TEST(check_triangle(p, Cut_Record<Triangle_Record>().get()) == 0u); }, false},
+        {"add_geometry_user_object",
+         [&](PluginHolder* p) {
+             BOOST_TEST(add_geometry_user_object(p, own, &triangle, 1, Cut_Record<Colour_Record>().get()) == 0u);
+         },
+         false},
+        {"draw_point", [](PluginHolder* p) { draw_point(p, Cut_Record<Draw_Point_Record>().get()); }, true},
+        {"draw_line", [](PluginHolder* p) { draw_line(p, Cut_Record<Draw_Line_Record>().get()); }, true},
+        {"draw_absolute_line",
+         [](PluginHolder* p) { draw_absolute_line(p, Cut_Record<Draw_Absolute_Line_Record>().get()); }, true},
+        {"draw_image", [](PluginHolder* p) { draw_image(p, Cut_Record<Draw_Image_Record>().get()); }, true},
+        {"draw_absolute_image",
+         [](PluginHolder* p) { draw_absolute_image(p, Cut_Record<Draw_Absolute_Image_Record>().get()); }, true},
+        {"draw_image_file",
+         [](PluginHolder* p) { draw_image_file(p, Cut_Record<Draw_Image_File_Record>().get()); }, true},
+        {"draw_absolute_image_file",
+         [](PluginHolder* p) { draw_absolute_image_file(p, Cut_Record<Draw_Absolute_Image_File_Record>().get()); },
+         true},
+        {"draw_sphere", [](PluginHolder* p) { draw_sphere(p, Cut_Record<Draw_Sphere_Record>().get()); }, true},
+        {"draw_pyramid", [](PluginHolder* p) { draw_pyramid(p, Cut_Record<Draw_Pyramid_Record>().get()); }, true},
+        {"draw_icon", [](PluginHolder* p) { draw_icon(p, Cut_Record<Draw_Icon_Record>().get()); }, true},
+        {"draw_label", [](PluginHolder* p) { draw_label(p, Cut_Record<Draw_Label_Record>().get()); }, true},
+    };
+    on_draw(h, draw_what_the_test_asks);
+    std::vector<std::uint8_t> pixels(32 * 32 * 3);
+    for (const Record_Case& c : cases) {
+        BOOST_TEST_CONTEXT(c.function) {
+            action_log();
+            if (c.in_on_draw) {
+                drawing = [&] { c.call(h); };
+                render_screenshot(h, 32, 32, pixels.data());
+                drawing = nullptr;
+            } else {
+                c.call(h);
+            }
+            const std::string log = action_log();
+            BOOST_TEST(log.find("selection_watch.so: " + std::string(c.function) +
+                                " (a record that runs into memory the program cannot read): pass a whole record") !=
+                           std::string::npos,
+                       log);
+        }
+    }
+    on_draw(h, nullptr);
+    // The camera and the box are as they were: nothing of a refused record was taken.
+    plugin::Camera_Pos now{};
+    get_camera_pos(h, &now);
+    BOOST_TEST(std::memcmp(&now, &camera, sizeof now) == 0);
+    BOOST_TEST(check_triangle(h, &triangle) == 1u);
+    BOOST_TEST(action_log().find("plugin call refused") == std::string::npos);
+}
+
+BOOST_AUTO_TEST_CASE(a_list_writes_nothing_past_the_records_it_fills_whatever_room_is_claimed) {
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    plugin::PluginHolder* h = w.handle();
+    // An object with one to four children, whose list fits an array of four ids.
+    std::vector<std::uint64_t> all(static_cast<std::size_t>(get_all_objects(h, nullptr, 0)));
+    BOOST_TEST_REQUIRE(get_all_objects(h, all.data(), static_cast<std::int32_t>(all.size())) ==
+                       static_cast<std::int32_t>(all.size()));
+    std::uint64_t parent = 0;
+    std::int32_t children = 0;
+    for (const std::uint64_t id : all)
+        if (const std::int32_t n = get_childs(h, id, nullptr, 0); n >= 1 && n <= 4) {
+            parent = id, children = n;
+            break;
+        }
+    BOOST_TEST_REQUIRE(parent != 0u);
+    action_log();
+    // Four ids at the end of a page the program may write, the claimed room running on into a
+    // page it may only read: the list's records are the array's, the rest is only looked at.
+    const std::size_t page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    auto* base = static_cast<char*>(mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+    BOOST_TEST_REQUIRE(base != MAP_FAILED);
+    BOOST_TEST_REQUIRE(mprotect(base + page, page, PROT_READ) == 0);
+    auto* four = reinterpret_cast<std::uint64_t*>(base + page - 4 * sizeof(std::uint64_t));
+    BOOST_TEST(get_childs(h, parent, four, 64) == children);
+    std::vector<std::uint64_t> expected(static_cast<std::size_t>(children));
+    BOOST_TEST(get_childs(h, parent, expected.data(), children) == children);
+    BOOST_TEST(std::equal(expected.begin(), expected.end(), four));
+    BOOST_TEST(action_log().find("plugin call refused") == std::string::npos);
+    // The records themselves on the read-only page: refused before anything is written.
+    BOOST_TEST(get_childs(h, parent, reinterpret_cast<std::uint64_t*>(base + page), 64) == 0);
+    BOOST_TEST(action_log().find("get_childs count 64 (room past the memory of the program)") != std::string::npos);
+    munmap(base, 2 * page);
+    // Four ids at the end of a heap block: a room of INT_MAX runs past the memory of the
+    // program and is refused as before, without a byte written past the block (the address
+    // sanitizer of the ci build tells a write past it).
+    const auto heap = std::make_unique<std::uint64_t[]>(4);
+    BOOST_TEST(get_childs(h, parent, heap.get(), INT_MAX) == 0);
+    BOOST_TEST(get_all_objects(h, heap.get(), INT_MAX) == 0);
+    const std::string log = action_log();
+    BOOST_TEST(log.find("get_childs count 2147483647 (room past the memory of the program)") != std::string::npos, log);
+    BOOST_TEST(log.find("get_all_objects count 2147483647 (room past the memory of the program)") != std::string::npos,
+               log);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -21,7 +21,9 @@ class PluginHolder;
 // read (no bytes: always). Asks the kernel, so that an unmapped page is an
 // answer, not a fault. Any thread.
 bool readable_memory(const void* data, std::uint64_t bytes);
-// The same for memory this process may write (a read-only page is no room).
+// The same for memory this process may write (a read-only page is no room). The
+// kernel copies one byte of each page onto itself: ask only for bytes about to be
+// written.
 bool writable_memory(void* data, std::uint64_t bytes);
 
 // Whether the text at text (null: true) ends with its 0 in memory this process
@@ -30,6 +32,15 @@ bool writable_memory(void* data, std::uint64_t bytes);
 // text touches. Any thread.
 bool readable_text(const char16_t* text);
 bool readable_text(const char* text);
+
+// True when the record of bytes bytes at record (null: true, the function answers for a
+// null record as it would) lies in memory the program may read; otherwise logs the refused
+// call ("<function> (a record that runs into memory the program cannot read): pass ...")
+// and answers false. For every record a plug-in passes by pointer.
+bool readable_record(const Plugin& p, const char* function, const void* record, std::size_t bytes);
+template <typename T> bool readable_record(const Plugin& p, const char* function, const T* record) {
+    return readable_record(p, function, static_cast<const void*>(record), sizeof(T));
+}
 
 // A count with its noun for a log line: "1 set", "0 sets", "2 sets" (one, many).
 std::string counted_noun(std::int64_t count, const char* one, const char* many);
@@ -87,14 +98,49 @@ bool counted_array(const Plugin& p, const char* function, const char* array, con
 
 // True when a list export may write its list at out: a null array (the call
 // asks for the list's length and max is not looked at), a max of 0, or a max of
-// records of record_size bytes that the process may write throughout. A negative
-// max, or room that runs past the memory of the program (a list longer than the
-// array would be written into memory that is not there), is logged as a refused
-// count; the export then answers 0.
+// records of record_size bytes that lie in the memory of the program throughout
+// (asked without writing a byte: the room past what the list fills is not the
+// viewer's to write). A negative max, or room that runs past the memory of the
+// program (a list longer than the array would be written into memory that is not
+// there), is logged as a refused count; the export then answers 0. The export then
+// asks filled_room for the records it writes, before it writes them.
 bool list_room(const Plugin& p, const char* function, void* out, std::int64_t max, std::size_t record_size);
 template <typename T> bool list_room(const Plugin& p, const char* function, T* out, std::int64_t max) {
     return list_room(p, function, static_cast<void*>(out), max, sizeof(T));
 }
+
+// True when the records a list export is about to write, min(filled, max) from out,
+// lie in memory the program may write (a read-only array is no room); each page of
+// them is asked by copying one of their bytes onto itself, a byte the export writes
+// next in any case. Otherwise logged as list_room logs room past the memory of the
+// program, and the export answers 0 with nothing written. Null out, max below 1 or
+// no records: true.
+bool filled_room(const Plugin& p, const char* function, void* out, std::int64_t max, std::uint64_t filled,
+                 std::size_t record_size);
+template <typename T>
+bool filled_room(const Plugin& p, const char* function, T* out, std::int64_t max, std::uint64_t filled) {
+    return filled_room(p, function, static_cast<void*>(out), max, filled, sizeof(T));
+}
+
+// For a list export that learns its list's length while it writes it: next(i) asks,
+// just before record i is written, for the pages of that record not asked before (as
+// filled_room does, so only bytes written next are touched); false (logged once, as
+// filled_room logs) when one may not be written, and the export then stops and answers 0.
+class Record_Filling {
+public:
+    Record_Filling(const Plugin& p, const char* function, void* out, std::int64_t max, std::size_t record_size)
+        : p_(p), function_(function), out_(out), max_(max), record_size_(record_size) {}
+    bool next(std::int64_t index);
+
+private:
+    const Plugin& p_;
+    const char* function_;
+    void* out_;
+    std::int64_t max_;
+    std::size_t record_size_;
+    std::uintptr_t asked_end_ = 0;
+    bool refused_ = false;
+};
 
 // True when count records of record_size bytes may be written at out (null or no
 // records: true); otherwise logs the refused count and answers false. For the
