@@ -106,17 +106,6 @@ bool zip_buffer_fits(const char* function, const void* buffer, std::uint64_t siz
     return false;
 }
 
-// The same for the zip functions' names and paths: each must end with its 0 in memory
-// the program may read (null passes: the function answers 0 for it).
-bool zip_texts_end(const char* function, std::initializer_list<const char16_t*> texts) {
-    if (std::all_of(texts.begin(), texts.end(), [](const char16_t* t) { return readable_text(t); }))
-        return true;
-    if (PluginContainer* host = api_host(); host != nullptr && is_plugin_main_thread())
-        log_refused_call(*host, function, "a text that runs into memory the program cannot read",
-                         "end every text with a 0 code unit");
-    return false;
-}
-
 std::uint8_t begin_write_entry(Plugin& p, const char16_t* name) {
     PluginContainer& c = *p.container;
     Zip_Write_File* zip = writing_of(p);
@@ -308,7 +297,7 @@ std::uint8_t write_file_to_tsf_v2(PluginHolder* h, const char16_t* path) {
 void ts_zip_add(const char16_t* archive, const char16_t* file) {
     const Plugin_Call_Scope call;
     try {
-        if (archive == nullptr || file == nullptr || !zip_texts_end("ts_zip_add", {archive, file})) return;
+        if (archive == nullptr || file == nullptr || !texts_end("ts_zip_add", {archive, file})) return;
         const std::u16string name = zip_entry_file_name(file);
         if (name.empty()) return;
         const UnicodeString path(archive);
@@ -326,7 +315,7 @@ std::uint8_t ts_zip_get(const char16_t* archive, const char16_t* entry, const ch
     const Plugin_Call_Scope call;
     try {
         if (archive == nullptr || entry == nullptr || folder == nullptr ||
-            !zip_texts_end("ts_zip_get", {archive, entry, folder}))
+            !texts_end("ts_zip_get", {archive, entry, folder}))
             return 0;
         const std::u16string name = zip_entry_file_name(entry);
         if (name.empty()) return 0;
@@ -346,7 +335,7 @@ std::uint8_t ts_zip_get(const char16_t* archive, const char16_t* entry, const ch
 std::uint64_t ts_zip_get_file_length(const char16_t* archive, const char16_t* entry) {
     const Plugin_Call_Scope call;
     try {
-        if (archive == nullptr || entry == nullptr || !zip_texts_end("ts_zip_get_file_length", {archive, entry}))
+        if (archive == nullptr || entry == nullptr || !texts_end("ts_zip_get_file_length", {archive, entry}))
             return 0;
         Zip_File zip{UnicodeString(archive)};
         return zip.is_open() && zip.find_entry(UnicodeString(entry)) ? zip.entry_size() : 0;
@@ -360,7 +349,7 @@ std::uint64_t ts_zip_read_buffer(const char16_t* archive, const char16_t* entry,
     const Plugin_Call_Scope call;
     try {
         if (archive == nullptr || entry == nullptr || buffer == nullptr || size == 0 ||
-            !zip_texts_end("ts_zip_read_buffer", {archive, entry}))
+            !texts_end("ts_zip_read_buffer", {archive, entry}))
             return 0;
         Zip_File zip{UnicodeString(archive)};
         if (!zip.is_open() || !zip.find_entry(UnicodeString(entry))) return 0;
@@ -385,7 +374,7 @@ std::uint8_t ts_zip_write_buffer(const char16_t* archive, const char16_t* entry,
     const Plugin_Call_Scope call;
     try {
         if (archive == nullptr || entry == nullptr || (buffer == nullptr && size != 0) ||
-            !zip_texts_end("ts_zip_write_buffer", {archive, entry}))
+            !texts_end("ts_zip_write_buffer", {archive, entry}))
             return 0;
         if (!zip_buffer_fits("ts_zip_write_buffer", buffer, size, false)) return 0;
         std::error_code ignored;

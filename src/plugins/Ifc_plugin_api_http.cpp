@@ -16,15 +16,6 @@ namespace plugin {
 
 namespace {
 
-bool http_texts_end(const char* function, std::initializer_list<const char16_t*> texts) {
-    if (std::all_of(texts.begin(), texts.end(), [](const char16_t* t) { return readable_text(t); }))
-        return true;
-    if (PluginContainer* host = api_host(); host != nullptr && is_plugin_main_thread())
-        log_refused_call(*host, function, "a text that runs into memory the program cannot read",
-                         "end every text with a 0 code unit");
-    return false;
-}
-
 // The client copies into buffer only when length is the answer's size: then all of
 // it is written, and all of it must be the program's to write.
 bool http_buffer_fits(const char* function, char* buffer, std::int32_t length, std::int32_t size) {
@@ -47,7 +38,7 @@ extern "C" {
 void* http_create_request(const char16_t* url, const char16_t* method, http_body_provider provider,
                           std::uint64_t body_length, void* user) {
     try {
-        if (!http_texts_end("http_create_request", {url, method})) return nullptr;
+        if (!texts_end("http_create_request", {url, method})) return nullptr;
         return restlib::http_create_request(url, method, provider, body_length, user);
     } catch (...) {
         return nullptr;
@@ -80,7 +71,7 @@ void http_get_error(void* handle, char* buffer, std::int32_t length) {
 
 void http_set_header(void* handle, const char16_t* line) {
     try {
-        if (!http_texts_end("http_set_header", {line})) return;
+        if (!texts_end("http_set_header", {line})) return;
         restlib::http_set_header(handle, line);
     } catch (...) {
     }

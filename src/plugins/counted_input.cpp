@@ -91,6 +91,15 @@ bool readable_text(const char16_t* text) {
     return text_ends_in_readable_memory(text);
 }
 
+bool texts_end(const char* function, std::initializer_list<const char16_t*> texts) {
+    if (std::all_of(texts.begin(), texts.end(), [](const char16_t* t) { return readable_text(t); }))
+        return true;
+    if (PluginContainer* host = api_host(); host != nullptr && is_plugin_main_thread())
+        log_refused_call(*host, function, "a text that runs into memory the program cannot read",
+                         "end every text with a 0 code unit");
+    return false;
+}
+
 bool readable_text(const char* text) {
     return text_ends_in_readable_memory(text);
 }

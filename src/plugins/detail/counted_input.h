@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <initializer_list>
 #include <limits>
 #include <string>
 
@@ -32,6 +33,10 @@ bool writable_memory(void* data, std::uint64_t bytes);
 // text touches. Any thread.
 bool readable_text(const char16_t* text);
 bool readable_text(const char* text);
+// Whether every one of texts is readable to its 0 (null passes: the function answers for it); a
+// text that is not is logged for function on the GUI thread (the calls from other threads are
+// refused without a word). Any thread.
+bool texts_end(const char* function, std::initializer_list<const char16_t*> texts);
 
 // True when the record of bytes bytes at record (null: true, the function answers for a
 // null record as it would) lies in memory the program may read; otherwise logs the refused
