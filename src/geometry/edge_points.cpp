@@ -32,8 +32,14 @@ bool same_bits(const Vector3d& a, const Vector3d& b) noexcept {
 
 } // namespace
 
-Edge_Points::Edge_Points(const Edge_Points& other)
-    : plain_(other.plain_), packed_(other.packed_ != nullptr ? copy_block(*other.packed_) : nullptr) {}
+Edge_Points::Edge_Points(const Edge_Points& other) : plain_(other.plain_) {
+    if (other.names_a_table()) {
+        plain_ = other.points();
+        pack();
+    } else if (other.packed_ != nullptr) {
+        packed_ = copy_block(*other.packed_);
+    }
+}
 
 Edge_Points& Edge_Points::operator=(const Edge_Points& other) {
     if (this != &other) {
@@ -104,6 +110,14 @@ void Edge_Points::unpack() {
     plain_ = std::move(out);
 }
 
+void Edge_Points::own_points() {
+    if (!names_a_table()) return;
+    std::vector<Vector3d> out = points();
+    free_block(std::exchange(packed_, nullptr));
+    plain_ = std::move(out);
+    pack();
+}
+
 void Edge_Points::push_back(const Vector3d& p) {
     unpack();
     plain_.push_back(p);
@@ -118,6 +132,11 @@ void Edge_Points::append(const Edge_Points& other) {
     if (&other == this) {
         const std::vector<Vector3d> copy = points();
         append(copy);
+        return;
+    }
+    if (empty() && other.names_a_table()) {
+        Edge_Points copy(other);
+        swap(copy);
         return;
     }
     if (empty() && other.packed_ != nullptr) {
@@ -198,7 +217,8 @@ void Edge_Points::pack() {
     block->count = static_cast<std::uint32_t>(count);
     block->distinct = static_cast<std::uint32_t>(distinct);
     block->wide = wide ? 1 : 0;
-    Vector3d* corners = block->corners();
+    block->outside = 0;
+    Vector3d* corners = block->own_corners();
     for (std::size_t k = 0; k < distinct; ++k)
         std::memcpy(static_cast<void*>(corners + k), &plain_[firsts[k]], sizeof(Vector3d));
     void* numbers_at = corners + distinct;
@@ -210,6 +230,55 @@ void Edge_Points::pack() {
             narrow[i] = static_cast<std::uint16_t>(numbers[i]);
     }
     packed_ = block;
+    std::vector<Vector3d>().swap(plain_);
+}
+
+void Edge_Points::pack_onto(const Vector3d* table, std::uint32_t count) {
+    const std::size_t listed = size();
+    if (table == nullptr || count == 0 || count >= no_slot || listed < least_packed || listed >= no_slot ||
+        names_a_table())
+        return;
+    const bool wide = count > 65536;
+    const std::size_t bytes = sizeof(Block) + sizeof(const Vector3d*) + listed * (wide ? 4 : 2);
+    if (bytes >= this->bytes()) return;
+    // Open addressing over the table's places, each bitwise distinct point at its first place.
+    std::size_t slots = 16;
+    while (slots < 2 * std::size_t{count})
+        slots *= 2;
+    const std::size_t mask = slots - 1;
+    std::vector<std::uint32_t> index(slots, no_slot);
+    for (std::uint32_t k = 0; k < count; ++k) {
+        std::size_t slot = static_cast<std::size_t>(point_hash(table[k])) & mask;
+        while (index[slot] != no_slot && !same_bits(table[index[slot]], table[k]))
+            slot = (slot + 1) & mask;
+        if (index[slot] == no_slot) index[slot] = k;
+    }
+    std::vector<std::uint32_t> numbers(listed);
+    for (std::size_t i = 0; i < listed; ++i) {
+        const Vector3d p = (*this)[i];
+        std::size_t slot = static_cast<std::size_t>(point_hash(p)) & mask;
+        while (index[slot] != no_slot && !same_bits(table[index[slot]], p))
+            slot = (slot + 1) & mask;
+        if (index[slot] == no_slot) return; // a point the table does not hold
+        numbers[i] = index[slot];
+    }
+    void* room = ::operator new(bytes);
+    Block* block = static_cast<Block*>(room);
+    block->count = static_cast<std::uint32_t>(listed);
+    block->distinct = count;
+    block->wide = wide ? 1 : 0;
+    block->outside = 1;
+    auto* body = reinterpret_cast<unsigned char*>(block + 1);
+    std::memcpy(body, &table, sizeof table);
+    void* numbers_at = body + sizeof table;
+    if (wide) {
+        std::memcpy(numbers_at, numbers.data(), listed * sizeof(std::uint32_t));
+    } else {
+        auto* narrow = static_cast<std::uint16_t*>(numbers_at);
+        for (std::size_t i = 0; i < listed; ++i)
+            narrow[i] = static_cast<std::uint16_t>(numbers[i]);
+    }
+    free_block(std::exchange(packed_, block));
     std::vector<Vector3d>().swap(plain_);
 }
 

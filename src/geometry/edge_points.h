@@ -4,13 +4,17 @@
 // are at most 65,536, else four). The edges of a mesh run through its corners, and the list
 // names each corner three to eight times: a furniture export's 150 meshes held 11 MB of copied
 // corners in their creases, 3.6 MB packed. Reading gives the same points, bit for bit and in the
-// same order, either way.
+// same order, either way. A packed list may also name the points of a table it does not own (a
+// tessellated item's point list, which its mesh's corners and so its creases come from), each
+// number then a place in that table: the furniture export's creases held those 111,575 points
+// once more, 2.7 MB.
 #pragma once
 
 #include "geometry/math_types.h"
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <iterator>
 #include <vector>
@@ -85,13 +89,15 @@ public:
     void swap(Edge_Points& other) noexcept;
     // Calls change(Vector3d&) on every stored point: once for each distinct point of a packed
     // list, which gives the list a function of the point alone (a transform) gives every point.
+    // A list naming a table it does not own takes its points as its own first.
     template <typename Change> void change_points(Change change) {
+        own_points();
         if (packed_ == nullptr) {
             for (Vector3d& p : plain_)
                 change(p);
             return;
         }
-        Vector3d* corners = packed_->corners();
+        Vector3d* corners = packed_->own_corners();
         for (std::uint32_t i = 0; i < packed_->distinct; ++i)
             change(corners[i]);
     }
@@ -100,27 +106,53 @@ public:
     // than 8 points stays as it is. Throws std::bad_alloc, leaving the list as it was.
     void pack();
     bool packed() const noexcept { return packed_ != nullptr; }
+    // Packs the list as numbers of places in table (count points), when every point of the list
+    // is, bit for bit, one of the table's and that takes fewer bytes than the list holds now;
+    // else leaves it as it was. The list then reads the table: the caller keeps the table where
+    // it is and unchanged for as long as the list (and any list moved from it) names it. A copy
+    // of the list, or a change of its points, holds its points of its own again. Throws
+    // std::bad_alloc, leaving the list as it was.
+    void pack_onto(const Vector3d* table, std::uint32_t count);
+    // True while the packed list names a table it does not own.
+    bool names_a_table() const noexcept { return packed_ != nullptr && packed_->outside != 0; }
     // The heap bytes the list holds (room included).
     std::size_t bytes() const noexcept;
     // The distinct points of a packed list, 0 for an unpacked one (for tests and counts).
     std::size_t distinct_points() const noexcept { return packed_ != nullptr ? packed_->distinct : 0; }
 
 private:
-    // One heap block: this head, the distinct points, then the numbers.
+    // One heap block: this head, the distinct points, then the numbers; or, for a list naming a
+    // table it does not own (outside set), this head, the table's address, then the numbers,
+    // distinct then the table's count.
     struct alignas(8) Block {
         std::uint32_t count;
         std::uint32_t distinct;
         std::uint8_t wide;
-        Vector3d* corners() noexcept { return reinterpret_cast<Vector3d*>(this + 1); }
-        const Vector3d* corners() const noexcept { return reinterpret_cast<const Vector3d*>(this + 1); }
+        std::uint8_t outside;
+        // The distinct points of a block that holds them (outside clear).
+        Vector3d* own_corners() noexcept { return reinterpret_cast<Vector3d*>(this + 1); }
+        const Vector3d* corners() const noexcept {
+            if (outside != 0) {
+                const Vector3d* table;
+                std::memcpy(&table, this + 1, sizeof table);
+                return table;
+            }
+            return reinterpret_cast<const Vector3d*>(this + 1);
+        }
+        const unsigned char* numbers() const noexcept {
+            const auto* body = reinterpret_cast<const unsigned char*>(this + 1);
+            return outside != 0 ? body + sizeof(const Vector3d*)
+                                : body + std::size_t{distinct} * sizeof(Vector3d);
+        }
         const std::uint16_t* narrow_numbers() const noexcept {
-            return reinterpret_cast<const std::uint16_t*>(corners() + distinct);
+            return reinterpret_cast<const std::uint16_t*>(numbers());
         }
         const std::uint32_t* wide_numbers() const noexcept {
-            return reinterpret_cast<const std::uint32_t*>(corners() + distinct);
+            return reinterpret_cast<const std::uint32_t*>(numbers());
         }
         std::size_t bytes() const noexcept {
-            return sizeof(Block) + std::size_t{distinct} * sizeof(Vector3d) +
+            return sizeof(Block) +
+                   (outside != 0 ? sizeof(const Vector3d*) : std::size_t{distinct} * sizeof(Vector3d)) +
                    std::size_t{count} * (wide != 0 ? 4 : 2);
         }
     };
@@ -128,6 +160,9 @@ private:
     static void free_block(Block* block) noexcept;
     // Makes the list plain again.
     void unpack();
+    // A list naming a table it does not own holds its points of its own (packed again when that
+    // pays, else plain).
+    void own_points();
 
     std::vector<Vector3d> plain_;
     Block* packed_ = nullptr; // owned; plain_ is empty while set

@@ -145,10 +145,25 @@ std::uint32_t gather_records(const Solid& solid, Edge_Vct& buffer) {
     return used;
 }
 
+struct Edge_Table {
+    const Vector3d* points = nullptr;
+    std::uint32_t count = 0;
+};
+thread_local Edge_Table edge_table; // set by Edge_Table_Scope
+
+// Packs a finished edge list: onto the thread's table where it holds every point, else on its own.
+void pack_edges(Edge_Points& edges) {
+    if (edge_table.points != nullptr) {
+        edges.pack_onto(edge_table.points, edge_table.count);
+        if (edges.names_a_table()) return;
+    }
+    edges.pack();
+}
+
 // The creases are pushed one by one, which leaves up to half of the edge list's room unused
 // for as long as the mesh lives: the list is packed, or else its spare room given back.
 void give_back_spare_edges(Solid& solid) {
-    solid.edges.pack();
+    pack_edges(solid.edges);
     solid.edges.shrink_to_fit();
 }
 
@@ -328,6 +343,14 @@ Worker_Index_Scope::~Worker_Index_Scope() {
     thread_worker_index = previous_;
 }
 
+Edge_Table_Scope::Edge_Table_Scope(const Vector3d* table, std::uint32_t count) {
+    edge_table = Edge_Table{table, count};
+}
+
+Edge_Table_Scope::~Edge_Table_Scope() {
+    edge_table = Edge_Table{};
+}
+
 bool point_on_segment(const Vector3d& a, const Vector3d& b, const Vector3d& p) {
     return std::fabs(distance(p, a) + distance(b, p) - distance(b, a)) < 1e-6;
 }
@@ -428,7 +451,7 @@ void Solid::compute_edges_by_set() {
         edges.push_back(*e.a);
         edges.push_back(*e.b);
     }
-    edges.pack();
+    pack_edges(edges);
 }
 
 // ------------------------------------------------------------------ searches in parts

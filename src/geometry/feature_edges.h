@@ -181,6 +181,20 @@ private:
     std::unique_ptr<Impl> impl_;
 };
 
+// While one lives on a thread, the feature edges that the thread's searches make (Solid::
+// compute_edges, compute_edges_by_set, an Edge_Search_Parts part that fills its mesh's list) are
+// packed as places in table (Edge_Points::pack_onto) where it holds every one of their points,
+// else as before: for a mesh whose corners are copies of a point list's points, which then holds
+// them once for both. Packed at once, without a block of its own made and freed first. The table
+// must outlive the meshes whose lists name it. Scopes on one thread do not nest.
+class Edge_Table_Scope {
+public:
+    Edge_Table_Scope(const Vector3d* table, std::uint32_t count);
+    ~Edge_Table_Scope();
+    Edge_Table_Scope(const Edge_Table_Scope&) = delete;
+    Edge_Table_Scope& operator=(const Edge_Table_Scope&) = delete;
+};
+
 // True when p lies on the segment a-b: |p - a| + |b - p| - |b - a| below 1e-6 in absolute value.
 bool point_on_segment(const Vector3d& a, const Vector3d& b, const Vector3d& p);
 

@@ -255,7 +255,9 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
                 gather_failed = std::current_exception();
             }
         });
-        edges_done = edge_stage(item_meshes(plan, built_index), progress);
+        std::vector<Mesh_Point_Table> tables;
+        const std::vector<OpenGL::Solid*> meshes = item_meshes(plan, built_index, &tables);
+        edges_done = edge_stage(meshes, progress, &tables);
     }
     if (gather_failed) std::rethrow_exception(gather_failed);
     if (!edges_done) return false;

@@ -247,6 +247,7 @@ struct Edge_Job {
     OpenGL::Solid* solid = nullptr;
     OpenGL::Edge_Search_Parts* parts = nullptr;
     int part = 0;
+    Mesh_Point_Table table;
 };
 
 } // namespace
@@ -323,19 +324,26 @@ void Edge_Buffers_Scope::release_all() {
 // Meshes already holding edges return at once, so a list may name a mesh twice. A large
 // mesh goes out as one job per worker, so that it does not keep one worker busy long
 // after the others have run out of work; its edges are put together after the join.
-bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& progress) {
+bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& progress,
+                const std::vector<Mesh_Point_Table>* tables) {
     const int workers = progress.workers();
     std::vector<std::unique_ptr<OpenGL::Edge_Search_Parts>> split;
+    std::vector<Mesh_Point_Table> split_tables;
     std::unordered_set<OpenGL::Solid*> listed;
     // Placed copies of item meshes bring their edges along: only the others are work, and they
     // are known before any worker runs.
     std::vector<OpenGL::Solid*> meshes;
+    std::vector<Mesh_Point_Table> mesh_tables;
     std::size_t faces = 0;
-    for (OpenGL::Solid* mesh : all_meshes)
+    for (std::size_t i = 0; i < all_meshes.size(); ++i) {
+        OpenGL::Solid* mesh = all_meshes[i];
         if (mesh->edges.empty()) {
             meshes.push_back(mesh);
+            mesh_tables.push_back(tables != nullptr && i < tables->size() ? (*tables)[i]
+                                                                          : Mesh_Point_Table{});
             faces += mesh->face_count;
         }
+    }
     if (meshes.empty()) return true;
     // A large mesh is split into one part per worker as it comes, each part a job of its own.
     // A mesh named twice is one job: two workers must not compute its edges at once.
@@ -356,10 +364,11 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& p
         if (!listed.insert(mesh).second) continue;
         if (workers > 1 && mesh->face_count > share && OpenGL::Edge_Search_Parts::worth_splitting(*mesh)) {
             split.push_back(std::make_unique<OpenGL::Edge_Search_Parts>(*mesh, workers));
+            split_tables.push_back(mesh_tables[i]);
             for (int part = 0; part < workers; ++part)
-                jobs.push_back(Edge_Job{nullptr, split.back().get(), part});
+                jobs.push_back(Edge_Job{nullptr, split.back().get(), part, mesh_tables[i]});
         } else {
-            jobs.push_back(Edge_Job{mesh, nullptr, 0});
+            jobs.push_back(Edge_Job{mesh, nullptr, 0, mesh_tables[i]});
         }
     }
     std::stable_sort(jobs.begin(), jobs.end(), [](const Edge_Job& a, const Edge_Job& b) {
@@ -375,6 +384,8 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& p
         [&](std::size_t i, int index) {
             const Edge_Job& job = jobs[i];
             try {
+                // The creases of a tessellated item's mesh name its point list's points.
+                const OpenGL::Edge_Table_Scope table(job.table.points, job.table.count);
                 if (job.parts != nullptr)
                     job.parts->run_part(job.part);
                 else
@@ -384,9 +395,10 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& p
             }
         },
         1, least);
-    for (const auto& parts : split) {
+    for (std::size_t i = 0; i < split.size(); ++i) {
         try {
-            parts->finish();
+            const OpenGL::Edge_Table_Scope table(split_tables[i].points, split_tables[i].count);
+            split[i]->finish();
         } catch (const std::exception&) {
             // As above: the mesh draws without edges.
         }

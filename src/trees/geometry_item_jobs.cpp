@@ -24,6 +24,7 @@
 #include "model/geometry/ifc_face_sets.h"
 #include "model/geometry/ifc_gradient_curve.h"
 #include "model/geometry/ifc_linear_placement.h"
+#include "model/geometry/ifc_point_lists.h"
 #include "model/geometry/ifc_representations.h"
 #include "model/geometry/ifc_spirals.h"
 #include "model/product/ifc_product.h"
@@ -576,9 +577,11 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs&
 // Every item mesh the built products reach, once, in the order they reach them: its edges are
 // computed once and copied with its faces. Taken from the plan, which walked the products'
 // representations already.
-std::vector<OpenGL::Solid*> item_meshes(const Item_Jobs& plan, const std::vector<uint32_t>& built) {
+std::vector<OpenGL::Solid*> item_meshes(const Item_Jobs& plan, const std::vector<uint32_t>& built,
+                                        std::vector<Mesh_Point_Table>* tables) {
     std::vector<uint8_t> seen(plan.tops.size(), 0);
     std::vector<OpenGL::Solid*> out;
+    if (tables != nullptr) tables->clear();
     for (uint32_t i : built)
         for (uint32_t r = plan.reach_start[i]; r < plan.reach_start[i + 1]; ++r) {
             const uint32_t top = plan.reaches[r] / 2;
@@ -586,6 +589,12 @@ std::vector<OpenGL::Solid*> item_meshes(const Item_Jobs& plan, const std::vector
             if (seen[top] == 0 && mesh.face_count > 0) {
                 seen[top] = 1;
                 out.push_back(&mesh);
+                if (tables == nullptr) continue;
+                Mesh_Point_Table table;
+                const auto* set = entity_cast<Ifc_Tessellated_Face_Set>(plan.tops[top]);
+                if (set != nullptr && set->Coordinates != nullptr)
+                    table = {set->Coordinates->CoordList.items(), set->Coordinates->point_count()};
+                tables->push_back(table);
             }
         }
     return out;

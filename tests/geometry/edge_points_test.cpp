@@ -5,6 +5,7 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -84,9 +85,95 @@ std::vector<Pack_Case> pack_cases() {
     return cases;
 }
 
+// The table a list is packed onto: the list's distinct points, shuffled, with others beside them
+// and one point twice (the list names its first place).
+struct Table_Case {
+    std::string name;
+    std::vector<Vector3d> points;
+    std::vector<Vector3d> table;
+    bool names_table;
+};
+
+std::vector<Table_Case> table_cases() {
+    std::vector<Table_Case> cases;
+    const std::vector<Vector3d> box = box_pairs(0);
+    std::vector<Vector3d> corners;
+    for (const Vector3d& p : box)
+        if (std::find_if(corners.begin(), corners.end(), [&p](const Vector3d& q) {
+                return std::memcmp(&p, &q, sizeof p) == 0;
+            }) == corners.end())
+            corners.push_back(p);
+    std::vector<Vector3d> table{Vector3d(7, 7, 7)};
+    for (std::size_t i = corners.size(); i-- > 0;)
+        table.push_back(corners[i]);
+    table.push_back(corners[3]);
+    table.emplace_back(-1, -1, -1);
+    cases.push_back({"a box's edges onto its corners and others", box, table, true});
+    std::vector<Vector3d> moved = box;
+    moved[9].z += 1e-12;
+    cases.push_back({"one point not in the table", moved, table, false});
+    std::vector<Vector3d> signs = box;
+    for (Vector3d& p : signs)
+        if (p.x == 0) p.x = -0.0;
+    cases.push_back({"negative zeros against positive ones", signs, table, false});
+    std::vector<Vector3d> wide = many_corners(70000);
+    std::vector<Vector3d> wide_table(wide.begin(), wide.begin() + 70000);
+    cases.push_back({"a table of more than 65,536 points", wide, wide_table, true});
+    cases.push_back(
+        {"fewer than eight points", std::vector<Vector3d>(box.begin(), box.begin() + 6), table, false});
+    cases.push_back({"an empty table", box, {}, false});
+    return cases;
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(edge_points)
+
+BOOST_AUTO_TEST_CASE(a_list_packed_onto_a_table_reads_its_points_from_it_only_where_the_table_holds_them) {
+    for (const Table_Case& c : table_cases()) {
+        for (const bool packed_first : {false, true}) {
+            BOOST_TEST_CONTEXT(c.name << (packed_first ? ", packed first" : ", plain")) {
+                Edge_Points list;
+                list = std::vector<Vector3d>(c.points);
+                if (packed_first) list.pack();
+                const std::size_t bytes_before = list.bytes();
+                const bool was_packed = list.packed();
+                const std::vector<Vector3d> table = c.table;
+                list.pack_onto(table.empty() ? nullptr : table.data(),
+                               static_cast<std::uint32_t>(table.size()));
+                BOOST_TEST(list.names_a_table() == c.names_table);
+                BOOST_TEST(same_bits(c.points, list));
+                if (c.names_table) {
+                    BOOST_TEST(list.bytes() < bytes_before);
+                    BOOST_TEST(list.bytes() <= 32 + c.points.size() * (table.size() > 65536 ? 4 : 2));
+                } else {
+                    BOOST_TEST(list.packed() == was_packed);
+                    BOOST_TEST(list.bytes() == bytes_before);
+                }
+                // Copies hold their points of their own; the one packed onto the table keeps naming it.
+                const Edge_Points copy(list);
+                BOOST_TEST(!copy.names_a_table());
+                BOOST_TEST(same_bits(c.points, copy));
+                Edge_Points appended;
+                appended.append(list);
+                BOOST_TEST(!appended.names_a_table());
+                BOOST_TEST(same_bits(c.points, appended));
+                Edge_Points moved(std::move(list));
+                BOOST_TEST(moved.names_a_table() == c.names_table);
+                BOOST_TEST(same_bits(c.points, moved));
+                // A change of the points leaves the table as it was.
+                moved.change_points([](Vector3d& p) { p.x += 100; });
+                BOOST_TEST(!moved.names_a_table());
+                std::vector<Vector3d> expected = c.points;
+                for (Vector3d& p : expected)
+                    p.x += 100;
+                BOOST_TEST(same_bits(expected, moved));
+                BOOST_TEST((table == c.table));
+                BOOST_TEST(same_bits(c.points, copy));
+            }
+        }
+    }
+}
 
 BOOST_AUTO_TEST_CASE(a_packed_list_gives_its_points_bit_for_bit_in_order_and_only_packs_where_it_pays) {
     for (const Pack_Case& c : pack_cases()) {

@@ -7,19 +7,24 @@
 
 #include "../../bench/furniture_model.h"
 
+#include "geometry/solid.h"
 #include "model/core/ifc_geometry_quantities.h"
+#include "model/geometry/ifc_face_sets.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/unicode_string.h"
+#include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <cstring>
 #include <map>
 #include <ostream>
 #include <string>
+#include <utility>
 
 using namespace trees_test;
 namespace bdata = boost::unit_test::data;
@@ -140,6 +145,50 @@ BOOST_DATA_TEST_CASE(the_export_in_feet_is_the_export_in_metres, bdata::make(pla
         }
     }
     BOOST_TEST(mirrored == int(products * 3 / 5));
+}
+
+// The export's meshes are triangulated face sets, their corners copies of their point lists (the
+// products reach three of them here): each mesh's creases name places in its point list instead of holding
+// those points once more, and read as the creases the mesh's faces give, bit for bit and in order.
+BOOST_AUTO_TEST_CASE(the_face_sets_creases_name_their_point_lists) {
+    Scratch_Folder folder("furniture_exports");
+    for (const bool feet : {false, true}) {
+        BOOST_TEST_CONTEXT((feet ? "in feet at survey coordinates" : "in metres at the origin")) {
+            const std::string path = folder.file("creases.ifc");
+            // Three meshes of 2,991 corners and 5,374 faces in all, the largest beyond the octree's
+            // least count.
+            furniture_model::Options options = options_of(placement_rows[feet ? 1 : 0], feet, true);
+            options.meshes = 3;
+            BOOST_TEST_REQUIRE(furniture_model::write(path, 30, 90000, options));
+            Loaded_File loaded(path, Model_Load_Options{});
+            BOOST_TEST_REQUIRE(loaded.result == model_load_ok);
+            unsigned sets = 0;
+            for (int32_t id = 0; id <= static_cast<int32_t>(loaded.tree.highest_id()); ++id) {
+                auto* set = dynamic_cast<Ifc_Triangulated_Face_Set*>(loaded.tree.entities.at(id));
+                if (set == nullptr) continue;
+                const OpenGL::Solid& mesh = std::as_const(*set).mesh();
+                if (mesh.face_count == 0) continue;
+                ++sets;
+                BOOST_TEST_REQUIRE(!mesh.edges.empty());
+                BOOST_TEST(mesh.edges.names_a_table(), "#" << id);
+                BOOST_TEST(mesh.edges.bytes() <= 32 + 2 * mesh.edges.size(), "#" << id);
+                // Copies go to the head of the list: a copy of a copy has the faces in order.
+                OpenGL::Solid reversed, again;
+                reversed.append_copy(mesh);
+                again.append_copy(reversed);
+                again.edges.clear();
+                again.compute_edges(0);
+                BOOST_TEST_REQUIRE(again.edges.size() == mesh.edges.size(), "#" << id);
+                bool same = true;
+                for (std::size_t i = 0; i < again.edges.size(); ++i) {
+                    const OpenGL::Vector3d a = again.edges[i], b = mesh.edges[i];
+                    same = same && std::memcmp(&a, &b, sizeof a) == 0;
+                }
+                BOOST_TEST(same, "#" << id);
+            }
+            BOOST_TEST(sets == 3u);
+        }
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

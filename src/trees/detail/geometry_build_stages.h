@@ -339,7 +339,16 @@ struct Item_Jobs {
 Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress progress);
 bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs& plan, Build_Progress& progress,
                      std::vector<uint8_t>& failed, std::vector<std::string>& top_limits, Alignment_Lines& lines);
-std::vector<OpenGL::Solid*> item_meshes(const Item_Jobs& plan, const std::vector<uint32_t>& built);
+// The points a mesh's corners were copied from, when the mesh is a tessellated item's (its point
+// list, which lives and stays unchanged as long as the model): the mesh's creases are packed as
+// places in it (OpenGL::Edge_Points::pack_onto) instead of holding those points once more.
+struct Mesh_Point_Table {
+    const OpenGL::Vector3d* points = nullptr;
+    uint32_t count = 0;
+};
+// With tables, the point table of each mesh listed (none for most), in the same order.
+std::vector<OpenGL::Solid*> item_meshes(const Item_Jobs& plan, const std::vector<uint32_t>& built,
+                                        std::vector<Mesh_Point_Table>* tables = nullptr);
 bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& built, Build_Progress& progress,
                            OpenGL::Mesh_Corners& corners, bool hulls_when_asked);
 
@@ -433,7 +442,9 @@ private:
 };
 bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, Build_Progress& progress,
                bool& skipped_cut);
-bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& progress);
+// tables, when given, holds the point table of each of all_meshes (item_meshes).
+bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& progress,
+                const std::vector<Mesh_Point_Table>* tables = nullptr);
 std::vector<OpenGL::Solid*> product_meshes(const std::vector<Ifc_Product*>& products);
 
 } // namespace geometry_build_detail
