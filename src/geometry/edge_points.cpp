@@ -235,7 +235,9 @@ void Edge_Points::pack() {
 
 void Edge_Points::pack_onto(const Vector3d* table, std::uint32_t count) {
     const std::size_t listed = size();
-    if (table == nullptr || count == 0 || count >= no_slot || listed < least_packed || listed >= no_slot ||
+    // A table of more points than the list names is not indexed for it: many small meshes may
+    // share one point list of millions, and each would index all of it.
+    if (table == nullptr || count == 0 || count > listed || listed < least_packed || listed >= no_slot ||
         names_a_table())
         return;
     const bool wide = count > 65536;

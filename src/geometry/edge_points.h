@@ -106,9 +106,9 @@ public:
     // than 8 points stays as it is. Throws std::bad_alloc, leaving the list as it was.
     void pack();
     bool packed() const noexcept { return packed_ != nullptr; }
-    // Packs the list as numbers of places in table (count points), when every point of the list
-    // is, bit for bit, one of the table's and that takes fewer bytes than the list holds now;
-    // else leaves it as it was. The list then reads the table: the caller keeps the table where
+    // Packs the list as numbers of places in table (count points, at most as many as the list
+    // has), when every point of the list is, bit for bit, one of the table's and that takes fewer
+    // bytes than the list holds now; else leaves it as it was. The list then reads the table: the caller keeps the table where
     // it is and unchanged for as long as the list (and any list moved from it) names it. A copy
     // of the list, or a change of its points, holds its points of its own again. Throws
     // std::bad_alloc, leaving the list as it was.

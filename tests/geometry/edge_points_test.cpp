@@ -122,6 +122,11 @@ std::vector<Table_Case> table_cases() {
     cases.push_back(
         {"fewer than eight points", std::vector<Vector3d>(box.begin(), box.begin() + 6), table, false});
     cases.push_back({"an empty table", box, {}, false});
+    // More points than the list has: not indexed for it, though it holds them all.
+    std::vector<Vector3d> large = table;
+    for (int i = 0; i < 20; ++i)
+        large.emplace_back(10 + i, 0, 0);
+    cases.push_back({"a table of more points than the list", box, large, false});
     return cases;
 }
 
