@@ -116,27 +116,20 @@ bool plain_string_bytes(std::string_view bytes) {
 Reader_String_Cache::Reader_String_Cache(int pool) : generation_(reader_storage_generation()), pool_(pool) {}
 
 Reader_String_Cache::Slot& Reader_String_Cache::slot_of(std::uint64_t hash) {
-    unsigned now = reader_storage_generation();
-    if (now != generation_) {
-        if (!empty_) slots_.fill({});
-        empty_ = true;
-        generation_ = now;
-    }
+    if (const unsigned now = reader_storage_generation(); now != generation_) forget(now);
     return slots_[hash & (size - 1)];
+}
+
+void Reader_String_Cache::forget(unsigned generation) {
+    if (!empty_) slots_.fill({});
+    empty_ = true;
+    generation_ = generation;
 }
 
 namespace {
 
 std::uint32_t slot_check(std::uint64_t hash) {
     return static_cast<std::uint32_t>(hash >> 32);
-}
-
-// The string pool's hash of the bytes widened (hash64_wstr_from over them as characters).
-std::uint64_t plain_pool_hash(const char* bytes, std::size_t length) {
-    std::uint64_t hash = fnv_offset_basis_32;
-    for (std::size_t i = 0; i < length; ++i)
-        hash = (hash * fnv_prime_32) ^ static_cast<unsigned char>(bytes[i]);
-    return hash;
 }
 
 } // namespace
@@ -151,14 +144,10 @@ const char16_t* Reader_String_Cache::intern_plain(const char* bytes, std::size_t
         last_pool_hash_ = slot.pool_hash;
         return slot.text;
     }
-    widened_.resize(length);
-    for (std::size_t k = 0; k < length; ++k)
-        widened_[k] = static_cast<unsigned char>(bytes[k]);
-    std::size_t kept = 0;
-    const char16_t* pooled = keep_reader_string(widened_.data(), length, pool_, kept);
     // Plain bytes hold no zero: the copy is whole.
-    const std::uint64_t pool_hash = kept == length ? plain_pool_hash(bytes, length) : 0;
-    slot = {pool_hash, pooled, static_cast<std::uint32_t>(kept), slot_check(hash)};
+    std::uint64_t pool_hash = 0;
+    const char16_t* pooled = keep_plain_reader_string(bytes, length, pool_, pool_hash);
+    slot = {pool_hash, pooled, static_cast<std::uint32_t>(length), slot_check(hash)};
     empty_ = false;
     last_pool_hash_ = pool_hash;
     return pooled;

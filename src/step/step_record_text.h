@@ -81,9 +81,10 @@ private:
     static constexpr std::size_t size = 4096;
     // The slot of a text with that hash, after forgetting the texts of a released storage.
     Slot& slot_of(std::uint64_t hash);
+    // Empties the slots (the storage they point into is gone) and takes the generation.
+    [[gnu::noinline, gnu::cold]] void forget(unsigned generation);
 
     std::array<Slot, size> slots_{};
-    std::u16string widened_; // intern_plain's text when it is not held
     unsigned generation_;
     int pool_;
     bool empty_ = true;

@@ -1,5 +1,6 @@
 #include "step/step_records.h"
 
+#include "core/hashes.h"
 #include "core/strings_pool.h"
 #include "platform/large_blocks.h"
 #include "step/spare_blocks.h"
@@ -193,6 +194,23 @@ public:
         current_ += units;
         return out;
     }
+    // The n bytes widened, one byte to a character, and their pool hash: one pass where widening
+    // into scratch, finding the zero, copying and hashing were four.
+    const char16_t* copy_widened(const char* bytes, std::size_t n, std::uint64_t& hash) {
+        const std::size_t units = n + 1;
+        if (static_cast<std::size_t>(end_ - current_) < units) next_chunk(units);
+        char16_t* out = current_;
+        std::uint64_t h = fnv_offset_basis_32;
+        for (std::size_t i = 0; i < n; ++i) {
+            const auto c = static_cast<unsigned char>(bytes[i]);
+            out[i] = c;
+            h = (h * fnv_prime_32) ^ c;
+        }
+        out[n] = 0;
+        current_ += units;
+        hash = h;
+        return out;
+    }
     void release() {
         for (const Chunk& c : chunks_)
             if (c.large)
@@ -325,6 +343,21 @@ const char16_t* keep_reader_string(const char16_t* text, std::size_t length, int
     std::lock_guard<std::mutex> guard(reader_arenas[k].lock);
     if (k == 0) return pooled_reader_strings().add(text, static_cast<int>(n));
     return reader_arenas[k].texts.copy(text, n);
+}
+
+const char16_t* keep_plain_reader_string(const char* bytes, std::size_t length, int pool,
+                                         std::uint64_t& pool_hash) {
+    const auto k = static_cast<std::size_t>(pool) < reader_arenas.size() ? static_cast<std::size_t>(pool) : 0;
+    if (k == 0) {
+        const auto* unsigned_bytes = reinterpret_cast<const unsigned char*>(bytes);
+        const std::u16string widened(unsigned_bytes, unsigned_bytes + length);
+        std::size_t kept = 0;
+        const char16_t* pooled = keep_reader_string(widened.data(), length, 0, kept);
+        pool_hash = hash64_wstr_from(fnv_offset_basis_32, widened.data(), length);
+        return pooled;
+    }
+    std::lock_guard<std::mutex> guard(reader_arenas[k].lock);
+    return reader_arenas[k].texts.copy_widened(bytes, length, pool_hash);
 }
 
 const char16_t* intern_reader_string(const char16_t* text, std::size_t length) {

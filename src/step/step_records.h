@@ -29,6 +29,12 @@ constexpr int reader_string_pool_count = reader_parsing_pool_count + 2;
 const char16_t* keep_reader_string(const char16_t* text, std::size_t length, int pool);
 // The same, and kept gets the length of the copy (the units before the first zero).
 const char16_t* keep_reader_string(const char16_t* text, std::size_t length, int pool, std::size_t& kept);
+// keep_reader_string of the bytes widened, one byte to a character, for bytes that hold no zero
+// (the plain bytes of a string, plain_string_bytes): a parsing thread's pool (not 0) gets them
+// widened straight into its store. pool_hash gets the model's string pool hash of the text
+// (hash64_wstr_from fnv_offset_basis_32), found in the same pass. length is not 0.
+const char16_t* keep_plain_reader_string(const char* bytes, std::size_t length, int pool,
+                                         std::uint64_t& pool_hash);
 // keep_reader_string into pool 0.
 const char16_t* intern_reader_string(const char16_t* text, std::size_t length);
 // Changes whenever the reader's storage is released, so that caches of pooled texts

@@ -210,6 +210,34 @@ BOOST_AUTO_TEST_CASE(the_cache_gives_each_text_the_hash_of_the_model_pool) {
     BOOST_TEST(cache.last_pool_hash() == 0u);
 }
 
+// Bytes kept for a parsing thread's pool, or the header's, are the bytes widened one to a character
+// (bytes from 0x80 on too), ended by a zero, at every length (past a store's first chunk too), with
+// the model pool's hash of that text; the header's pool hands out one copy of equal texts, the
+// threads' pools a copy each time.
+BOOST_AUTO_TEST_CASE(plain_bytes_kept_are_their_characters_with_the_model_pool_hash) {
+    const auto at = [](const char16_t* text) { return static_cast<const void*>(text); };
+    for (std::size_t length : {1u, 7u, 8u, 9u, 22u, 40u, 70000u})
+        for (int pool : {0, 1, 3, reader_parsing_pool_count + 1}) {
+            std::string bytes;
+            for (std::size_t k = 0; k < length; ++k)
+                bytes += static_cast<char>(k % 5 == 4 ? 0xE9
+                                                      : '!' + (k * 7 + static_cast<std::size_t>(pool)) % 94);
+            const std::u16string wide(reinterpret_cast<const unsigned char*>(bytes.data()),
+                                      reinterpret_cast<const unsigned char*>(bytes.data()) + bytes.size());
+            std::uint64_t hash = 0;
+            const char16_t* kept = keep_plain_reader_string(bytes.data(), bytes.size(), pool, hash);
+            BOOST_TEST((std::u16string(kept, length) == wide), length << " pool " << pool);
+            BOOST_TEST((kept[length] == 0), length << " pool " << pool);
+            BOOST_TEST(hash == hash64_wstr(wide.c_str()), length << " pool " << pool);
+            std::uint64_t again_hash = 0;
+            const char16_t* again = keep_plain_reader_string(bytes.data(), bytes.size(), pool, again_hash);
+            BOOST_TEST(again_hash == hash, length << " pool " << pool);
+            BOOST_TEST((std::u16string(again, length) == wide), length << " pool " << pool);
+            BOOST_TEST((at(again) == at(kept)) == (pool == 0), length << " pool " << pool);
+        }
+    release_step_storage();
+}
+
 // A surrogate without its other half, or a code point past U+10FFFF, is no character: U+FFFD stands
 // in its place (the decoded text is valid UTF-16) and the decoder says so. Pairs are their character:
 // in one \X2\ escape, as two \X4\ groups, or as the two three-byte sequences of CESU-8.
