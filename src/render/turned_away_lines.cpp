@@ -290,4 +290,97 @@ uint32_t runs_to_draw(const std::vector<Segment_Group>& groups, uint32_t ends, c
     return left_out;
 }
 
+namespace {
+
+// A run's normals stay within this of its first triangle's, and runs shorter than the first bound
+// are drawn whole (a test a run costs about as much as drawing a few triangles).
+constexpr double run_turn_radians = 20.0 * std::numbers::pi / 180.0;
+constexpr std::size_t fewest_run_faces = 8, most_run_faces = 256;
+
+} // namespace
+
+std::vector<Segment_Group> group_faces_turning_alike(const float* data, std::size_t corners, std::size_t stride) {
+    std::vector<Segment_Group> groups;
+    if (data == nullptr || stride < 3) return groups;
+    const std::size_t faces = corners / 3;
+    const double most_turn = std::cos(run_turn_radians);
+    std::vector<std::array<double, 3>> normals;
+    std::size_t start = 0;
+    const auto corner = [&](std::size_t c, int k) { return static_cast<double>(data[c * stride + k]); };
+    const auto close = [&](std::size_t end) {
+        const std::size_t count = end - start;
+        if (count >= fewest_run_faces) {
+            Segment_Group g;
+            g.first = static_cast<uint32_t>(start * 3), g.count = static_cast<uint32_t>(count * 3);
+            double sum[3] = {0, 0, 0};
+            for (const auto& n : normals)
+                for (int k = 0; k < 3; ++k)
+                    sum[k] += n[k];
+            const double length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+            if (length > 0) {
+                for (int k = 0; k < 3; ++k)
+                    g.axis[k] = sum[k] / length;
+                double spread = 0;
+                for (const auto& n : normals) {
+                    const double c = g.axis[0] * n[0] + g.axis[1] * n[1] + g.axis[2] * n[2];
+                    spread = std::max(spread, std::acos(std::clamp(c, -1.0, 1.0)));
+                }
+                double low[3], high[3];
+                for (int k = 0; k < 3; ++k)
+                    low[k] = high[k] = corner(start * 3, k);
+                for (std::size_t c = start * 3; c < end * 3; ++c)
+                    for (int k = 0; k < 3; ++k) {
+                        low[k] = std::min(low[k], corner(c, k));
+                        high[k] = std::max(high[k], corner(c, k));
+                    }
+                for (int k = 0; k < 3; ++k)
+                    g.centre[k] = 0.5 * (low[k] + high[k]);
+                double radius = 0;
+                for (std::size_t c = start * 3; c < end * 3; ++c) {
+                    double d2 = 0;
+                    for (int k = 0; k < 3; ++k) {
+                        const double d = corner(c, k) - g.centre[k];
+                        d2 += d * d;
+                    }
+                    radius = std::max(radius, std::sqrt(d2));
+                }
+                // The rounding of the sums above, with room to spare.
+                g.spread = spread * (1 + 1e-9) + 1e-9;
+                g.radius = radius * (1 + 1e-9) + 1e-12 * (std::abs(g.centre[0]) + std::abs(g.centre[1]) +
+                                                          std::abs(g.centre[2]));
+                if (std::isfinite(g.spread) && std::isfinite(g.radius) && std::isfinite(g.centre[0]) &&
+                    std::isfinite(g.centre[1]) && std::isfinite(g.centre[2]))
+                    groups.push_back(g);
+            }
+        }
+        normals.clear();
+    };
+    for (std::size_t f = 0; f < faces; ++f) {
+        const std::size_t c = f * 3;
+        double u[3], v[3];
+        for (int k = 0; k < 3; ++k) {
+            u[k] = corner(c + 1, k) - corner(c, k);
+            v[k] = corner(c + 2, k) - corner(c, k);
+        }
+        std::array<double, 3> n = {u[1] * v[2] - u[2] * v[1], u[2] * v[0] - u[0] * v[2], u[0] * v[1] - u[1] * v[0]};
+        const double length = std::sqrt(n[0] * n[0] + n[1] * n[1] + n[2] * n[2]);
+        if (!(length > 0) || !std::isfinite(length)) {
+            close(f);
+            start = f + 1;
+            continue;
+        }
+        for (double& x : n)
+            x /= length;
+        if (!normals.empty() && (normals.size() == most_run_faces ||
+                                 normals.front()[0] * n[0] + normals.front()[1] * n[1] + normals.front()[2] * n[2] <
+                                     most_turn)) {
+            close(f);
+            start = f;
+        }
+        normals.push_back(n);
+    }
+    close(faces);
+    return groups;
+}
+
 } // namespace OpenGL
