@@ -41,10 +41,7 @@
 // are otherwise left out), and with --picture OUT.png the settled frame's picture is written there;
 // a line then gives line_draws_turning_away=N line_groups_turned_away=N line_ends_turned_away=N of M
 // over the run (the view context's groups and ends only: the workers' draws are counted, not what they
-// left out). With --whole-faces the workers give the driver every triangle of a closed mesh whose back
-// faces are culled (OpenGL::turned_away_faces_out off: the runs of its faces turned away from the eye
-// are otherwise left out); with it or --picture a line face_corners_turned_away=N gives the corners
-// the workers left out over the run.
+// left out).
 // With --passes a line per frame (first, full, settled) gives the milliseconds of the product
 // passes, each between two glFinish calls (which the frame figures then include):
 // passes_FRAME opaque=T lines=T transparent=T identification=T other=T
@@ -223,7 +220,7 @@ int main(int argc, char** argv) {
     if (argc < 2) {
         std::fprintf(stderr,
                      "usage: render_frame FILE|--furniture [--raw] [--passes] [--size WxH] [--samples N] "
-                     "[--program-settings] [--lines-as-listed] [--two-stages] [--workers N] [--whole-lines] [--whole-faces] "
+                     "[--program-settings] [--lines-as-listed] [--two-stages] [--workers N] [--whole-lines] "
                      "[--picture OUT.png]\n");
         return 2;
     }
@@ -240,7 +237,7 @@ int main(int argc, char** argv) {
         }
     }
     bool raw = false, passes = false, program_settings = false, lines_as_listed = false, two_stages = false,
-         whole_lines = false, whole_faces = false;
+         whole_lines = false;
     std::string picture_path;
     int width = 1280, height = 1024, samples = 0, workers = -1, orbit_frames = 20;
     bool workers_given = false;
@@ -251,7 +248,6 @@ int main(int argc, char** argv) {
         lines_as_listed |= std::strcmp(argv[i], "--lines-as-listed") == 0;
         two_stages |= std::strcmp(argv[i], "--two-stages") == 0;
         whole_lines |= std::strcmp(argv[i], "--whole-lines") == 0;
-        whole_faces |= std::strcmp(argv[i], "--whole-faces") == 0;
         if (std::strcmp(argv[i], "--picture") == 0 && i + 1 < argc) picture_path = argv[++i];
         if (std::strcmp(argv[i], "--size") == 0 && i + 1 < argc &&
             (std::sscanf(argv[++i], "%dx%d", &width, &height) != 2 || width < 16 || height < 16 ||
@@ -300,7 +296,6 @@ int main(int argc, char** argv) {
     renderer.frame_workers = workers;
     renderer.faces_with_lines = !two_stages;
     renderer.turned_away_lines_out = !whole_lines;
-    OpenGL::turned_away_faces_out = !whole_faces;
     const auto loaded = std::chrono::steady_clock::now();
     if (!show_fitted_view(renderer, tree, "render_frame", width, height)) return 1;
     complete_frame_ms(renderer);
@@ -398,9 +393,6 @@ int main(int argc, char** argv) {
             static_cast<unsigned long long>(renderer.line_groups_turned_away),
             static_cast<unsigned long long>(renderer.line_ends_turned_away),
             static_cast<unsigned long long>(renderer.line_ends_turning_away));
-    if (!picture_path.empty() || whole_faces)
-        std::printf("face_corners_turned_away=%llu\n",
-                    static_cast<unsigned long long>(OpenGL::face_corners_turned_away.load()));
     if (generated) std::printf("triangles=%zu\n", model_triangles(renderer));
     if (raw) {
         const std::size_t triangles = model_triangles(renderer);

@@ -28,9 +28,6 @@
 
 namespace OpenGL {
 
-std::atomic<bool> turned_away_faces_out{true};
-std::atomic<uint64_t> face_corners_turned_away{0};
-
 struct Product_Buffers::Table {
     std::unordered_map<unsigned, Product_Buffer> buffers;
 };
@@ -87,10 +84,6 @@ Product_Buffer Product_Buffers::faces_buffer(const Solid& mesh) {
     }
     if (b.count != 0) b.buffer = upload(data);
     box_of(b, data, 6);
-    if (b.buffer != 0) {
-        std::vector<Segment_Group> groups = group_faces_turning_alike(data.data(), std::size_t(b.count), 6);
-        if (!groups.empty()) b.groups = std::make_shared<const std::vector<Segment_Group>>(std::move(groups));
-    }
     return b;
 }
 
@@ -595,9 +588,6 @@ struct Worker {
             glBindBuffer(GL_ARRAY_BUFFER, d.buffer->buffer);
             glVertexPointer(3, GL_FLOAT, 6 * sizeof(float), nullptr);
             glNormalPointer(GL_FLOAT, 6 * sizeof(float), reinterpret_cast<const void*>(3 * sizeof(float)));
-            if (d.cull && d.buffer->groups && turned_away_faces_out.load(std::memory_order_relaxed) &&
-                draw_turning_away(f, d, GL_TRIANGLES))
-                continue;
             glDrawArrays(GL_TRIANGLES, 0, d.buffer->count);
         }
         culling.end();
@@ -625,35 +615,6 @@ struct Worker {
         return true;
     }
 
-    // The buffer's runs but its groups turned away from the eye; false (nothing drawn) where the
-    // eye is not found.
-    bool draw_turning_away(const Run_Frame& f, const Run_Draw& d, GLenum mode) {
-        double m[16], eye[4], projection[16];
-        if (d.joined) {
-            multiply(f.camera, d.placement, m);
-        } else {
-            double placed[16];
-            multiply(f.camera, d.placement, placed);
-            if (d.item != nullptr)
-                multiply(placed, d.item, m);
-            else
-                std::copy(placed, placed + 16, m);
-        }
-        std::copy(f.projection, f.projection + 16, projection);
-        if (!eye_in_list(m, projection, eye)) return false;
-        runs_to_draw(*d.buffer->groups, static_cast<uint32_t>(d.buffer->count), eye, firsts_, counts_);
-        if (mode == GL_TRIANGLES) {
-            uint64_t drawn = 0;
-            for (int count : counts_)
-                drawn += static_cast<uint64_t>(count);
-            face_corners_turned_away.fetch_add(static_cast<uint64_t>(d.buffer->count) - drawn,
-                                               std::memory_order_relaxed);
-        }
-        if (!counts_.empty())
-            glMultiDrawArrays(mode, firsts_.data(), counts_.data(), static_cast<GLsizei>(counts_.size()));
-        return true;
-    }
-
     void draw_line(const Run_Frame& f, const Run_Draw& d) {
         if (d.buffer == nullptr) {
             glCallList(d.list);
@@ -661,7 +622,28 @@ struct Worker {
         }
         glBindBuffer(GL_ARRAY_BUFFER, d.buffer->buffer);
         glVertexPointer(3, GL_FLOAT, 3 * sizeof(float), nullptr);
-        if (d.turned_away_out && d.buffer->groups && !d.buffer->strip && draw_turning_away(f, d, GL_LINES)) return;
+        if (d.turned_away_out && d.buffer->groups && !d.buffer->strip) {
+            double m[16], eye[4], projection[16];
+            if (d.joined) {
+                multiply(f.camera, d.placement, m);
+            } else {
+                double placed[16];
+                multiply(f.camera, d.placement, placed);
+                if (d.item != nullptr)
+                    multiply(placed, d.item, m);
+                else
+                    std::copy(placed, placed + 16, m);
+            }
+            std::copy(f.projection, f.projection + 16, projection);
+            if (eye_in_list(m, projection, eye)) {
+                runs_to_draw(*d.buffer->groups, static_cast<uint32_t>(d.buffer->count), eye, firsts_,
+                             counts_);
+                if (!counts_.empty())
+                    glMultiDrawArrays(GL_LINES, firsts_.data(), counts_.data(),
+                                      static_cast<GLsizei>(counts_.size()));
+                return;
+            }
+        }
         glDrawArrays(d.buffer->strip ? GL_LINE_STRIP : GL_LINES, 0, d.buffer->count);
     }
     std::vector<int> firsts_, counts_;

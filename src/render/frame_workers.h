@@ -10,7 +10,6 @@
 #include "geometry/math_types.h"
 #include "render/turned_away_lines.h"
 
-#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <deque>
@@ -25,12 +24,6 @@ class Solid;
 
 // The buffer objects of the products' face and line lists, keyed by the list they copy. Made by
 // the list compiler while `enabled`, in the context that compiles the lists.
-// The workers leave out the runs of a closed mesh's faces turned away from the eye where its back
-// faces are culled (off: every triangle is given to the driver, which culls them; for comparing),
-// and the corners they left out so far.
-extern std::atomic<bool> turned_away_faces_out;
-extern std::atomic<uint64_t> face_corners_turned_away;
-
 struct Product_Buffer {
     unsigned buffer = 0;
     int count = 0;                        // vertices
@@ -39,8 +32,7 @@ struct Product_Buffer {
     Vector3f last_normal{0, 0, 0};        // the normal a list of the faces leaves current
     Vector3f low{0, 0, 0}, high{0, 0, 0}; // the corners' box (count > 0)
     // Segments once each of a closed mesh: their groups by the way their faces turn, so that a
-    // frame can leave out those turned away from the eye; a closed mesh's faces: their runs
-    // turning alike (group_faces_turning_alike). Null: none.
+    // frame can leave out those turned away from the eye (null: none).
     std::shared_ptr<const std::vector<Segment_Group>> groups;
 };
 

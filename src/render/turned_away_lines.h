@@ -8,7 +8,6 @@
 
 #include "geometry/math_types.h"
 
-#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -36,15 +35,6 @@ struct Segment_Group {
 // in one colour (a sample takes the nearest segment's depth and the one colour either way).
 std::vector<Segment_Group> group_segments_by_faces(const Solid& mesh, std::vector<Vector3d>& ends,
                                                    const Vector3d& origin);
-
-// Runs of the triangles of a list of faces (three corners each, `stride` floats from one corner
-// to the next, the corner's three coordinates first) whose fronts turn alike: each run holds
-// neighbouring triangles in the list's order whose normals (by their corners' winding, the way the
-// driver tells a back face) lie within some twenty degrees of the run's first, 8 to 256 of them;
-// first and count are corners. A triangle of no area ends a run and is in none. Nothing moves in
-// the list, so a frame that leaves out the runs turned away from the eye (group_turned_away) of a
-// mesh whose back faces are culled draws the triangles it would have drawn, in their order.
-std::vector<Segment_Group> group_faces_turning_alike(const float* data, std::size_t corners, std::size_t stride);
 
 // The eye in a list's coordinates from the matrices it is drawn under (by columns): a point (w 1)
 // under a perspective projection, the direction towards the viewer (w 0) under an orthographic
