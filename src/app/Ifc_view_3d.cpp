@@ -795,10 +795,11 @@ void Tfrm_ifc_view::changeEvent(QEvent* e) {
 void Tfrm_ifc_view::create_recent_file_menus() {
     recent_pane_ = std::make_unique<LastOpenedFilesExtraPane>(ribbon->application_menu().pane_links());
     recent_pane_->set_list(&main_config->ostatnio_otwarte);
-    // A file that does not open any more leaves the list.
+    // A file that does not open any more leaves the list; one the save question kept from
+    // opening stays.
     recent_pane_->set_open_callback([this](const UnicodeString& path) {
         ribbon->application_menu().hide();
-        return !open_file(to_qstring(path).toStdWString());
+        return !open_file(to_qstring(path).toStdWString()) && !open_kept_open_model_;
     });
     ribbon->application_menu().OnPopup = [this] { recent_pane_->on_popup(); };
     ribbon->application_menu().OnCloseUp = [this] { recent_pane_->take_over_pins(); };

@@ -294,6 +294,7 @@ public:
     void remember_opened_file();
     void remember_added_files();
     void remember_revisions();
+    // True when the entry is to leave the recent list (an open that was made, or failed).
     bool open_recent_file(const std::wstring& path);
     bool add_recent_file(const std::wstring& path);
     bool add_recent_revision(const std::wstring& path);
@@ -542,6 +543,9 @@ private:
     std::vector<std::wstring> opened_paths_;
     // Counts the opens that put a new model in the window.
     unsigned models_opened_ = 0;
+    // The last open stopped at the save question (cancelled, or its save did not happen): the
+    // file was never read, so a recent entry of it stays in its list.
+    bool open_kept_open_model_ = false;
     QString picked_language_;
     bool restart_requested_ = false;
     bool session_ending_ = false;
@@ -921,7 +925,8 @@ public:
     void adopt_container_path(const std::wstring& path, bool delete_hidden);
     void note_container_time();
     // The question whether unsaved work is saved before the model goes (messages 62, 61).
-    // False when the user asked for a save that failed: the model must stay.
+    // False when the user cancelled the question, or asked for a save that did not happen (the
+    // save dialog cancelled, the write failed): the model, its changes and the window stay.
     bool ask_save_model();
     enum class Save_Outcome { saved, cancelled, failed };
     // save_tsf_as, telling a cancelled dialog from a failed save.

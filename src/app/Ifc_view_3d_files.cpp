@@ -186,6 +186,8 @@ bool Tfrm_ifc_view::open_recent_file(const std::wstring& path) {
     bool limit_hit = false;
     const bool opened = open_file(path, &limit_hit, true);
     openings_cut_limit = limit;
+    // The save question kept the open model: the file was not read, and its entry stays.
+    if (!opened && open_kept_open_model_) return false;
     if (!opened || !limit_hit || main_config->dont_show_yes_no_max_cut == max_cut_never) return true;
     bool dont_ask = false;
     const bool again = main_config->dont_show_yes_no_max_cut == max_cut_always ||
@@ -452,7 +454,8 @@ void Tfrm_ifc_view::bind_file_commands() {
     connect(&item("btn_open_revision"), &QAction::triggered, this, [this] { btn_open_revision_on_click(); });
     connect(&item("btn_file_list"), &QAction::triggered, this, [this] { btn_file_list_click(); });
     connect(&item("btn_compare"), &QAction::triggered, this, [this] { btn_compare_click(); });
-    // An entry always leaves the list when clicked; a successful open puts it back in front.
+    // An entry clicked leaves the list, unless the save question kept the open model; a
+    // successful open puts it back in front.
     recent_files_pane().set_open_callback([this](const UnicodeString& path) {
         ribbon->application_menu().hide();
         return open_recent_file(to_qstring(path).toStdWString());

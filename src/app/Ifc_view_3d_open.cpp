@@ -262,6 +262,7 @@ bool Tfrm_ifc_view::open_file(const std::wstring& path, bool* openings_limit_hit
     }
     bool opened = false;
     bool announce = false;
+    open_kept_open_model_ = false;
     {
         Open_Scope scope(plugin_container());
         hide_news_page();
@@ -279,6 +280,7 @@ bool Tfrm_ifc_view::open_file(const std::wstring& path, bool* openings_limit_hit
         } else if (!ask_save_model()) {
             // The open model was to be saved first and was not: it stays.
             opened = false;
+            open_kept_open_model_ = true;
         } else {
             model_from_buffer = buffer != nullptr;
             remember_opened_file();

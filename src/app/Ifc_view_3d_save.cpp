@@ -95,6 +95,15 @@ UnicodeString folder_refused_text(const UnicodeString& folder) {
            UnicodeString(u"\". The project was not saved: choose another folder.");
 }
 
+// Captions first to first + count - 1 of the changed-project question's Save, Save as and
+// Don't save, "|"-separated as the box takes them (the language files separate them by ";").
+UnicodeString changed_project_captions(int first, int count) {
+    const char* const key = "txt_save_save_as_dont_save";
+    const QString all = program_texts.contains(key) ? to_qstring(program_texts.get(key))
+                                                    : QStringLiteral("Save;Save as;Don't save");
+    return to_unicode(all.split(QLatin1Char(';')).mid(first, count).join(QLatin1Char('|')));
+}
+
 int64_t modification_time(const UnicodeString& path) {
     int64_t seconds = 0;
     return file_modification_time(path, seconds) ? seconds : 0;
@@ -333,9 +342,11 @@ bool Tfrm_ifc_view::ask_save_model() {
     if (opened_file_kind == model_kind_tsf) {
         bool saved = true;
         if (model_->project_changed) {
-            // Yes saves, No saves as, Cancel neither (the box's own buttons; the captions of
-            // "txt_save_save_as_dont_save" are not put on them).
-            const int answer = show_warning(message_tsf_changed);
+            // Save, Save as, Don't save (which lets the changes go) and Cancel, which keeps them
+            // and the window, as Esc and closing the box do.
+            const int answer = show_warning_with_cancel(message_tsf_changed, changed_project_captions(0, 2),
+                                                        changed_project_captions(2, 1));
+            if (answer == message_result_cancel) return false;
             if (answer == message_result_ok) {
                 Progress_Bar bar(0, true, message_first_wait_text);
                 saved = save_tsf(current_file_name, &bar, true);

@@ -163,6 +163,11 @@ int Held_Failure_Message::show_warning_buttons(int number, const UnicodeString& 
     return shown_by().show_warning_buttons(number, extra, args);
 }
 
+int Held_Failure_Message::show_warning_with_cancel(int number, const UnicodeString& standard,
+                                                   const UnicodeString& extra, const Message_Args& args) {
+    return shown_by().show_warning_with_cancel(number, standard, extra, args);
+}
+
 UnicodeString Held_Failure_Message::choose_save_path(const UnicodeString& default_name,
                                                      const UnicodeString& extension) {
     return shown_by().choose_save_path(default_name, extension);

@@ -5,6 +5,7 @@
 #include "core/Kv_localization.h"
 #include "core/message_format.h"
 
+#include <algorithm>
 #include <array>
 #include <cstdint>
 #include <cstdlib>
@@ -118,6 +119,21 @@ int show_warning_buttons(int number, const UnicodeString& standard_captions,
     const UnicodeString standard =
         standard_captions.is_empty() ? button_set_captions(set) : standard_captions;
     return show_numbered(number, &standard, extra_captions, nullptr, args);
+}
+
+int show_warning_with_cancel(int number, const UnicodeString& standard_captions,
+                             const UnicodeString& extra_captions, const Message_Args& args) {
+    // "#" makes the button the one Esc and the box's close answer; it follows the extra ones.
+    constexpr int warning_cancel_text = 19;
+    const std::u16string& listed = extra_captions.str();
+    const int extra_count =
+        listed.empty() ? 0 : static_cast<int>(std::count(listed.begin(), listed.end(), u'|')) + 1;
+    const int cancel = extra_count + 1;
+    UnicodeString extra = extra_captions;
+    if (!extra.is_empty()) extra += u'|';
+    extra += UnicodeString(u"#") + kv_text(warning_cancel_text);
+    const int answer = show_warning_buttons(number, standard_captions, extra, args);
+    return answer == cancel ? message_result_cancel : answer;
 }
 
 } // namespace KV

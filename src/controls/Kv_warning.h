@@ -52,5 +52,9 @@ int show_warning_check(int number, bool& check, const Message_Args& args = {});
 // buttons after them ("|"-separated; empty for none).
 int show_warning_buttons(int number, const UnicodeString& standard_captions,
                          const UnicodeString& extra_captions, const Message_Args& args = {});
+// As show_warning_buttons with a last button Cancel ("warning.cancel"), which Esc and closing the box
+// press too: the standard buttons answer 13 or 32, extra button k answers k, Cancel answers 27.
+int show_warning_with_cancel(int number, const UnicodeString& standard_captions,
+                             const UnicodeString& extra_captions, const Message_Args& args = {});
 
 } // namespace KV

@@ -92,6 +92,12 @@ int Kv_Ui_Services::show_warning_buttons(int number, const UnicodeString& extra,
     return answer == 1 ? message_result_extra : answer;
 }
 
+int Kv_Ui_Services::show_warning_with_cancel(int number, const UnicodeString& standard,
+                                             const UnicodeString& extra, const Message_Args& args) {
+    const Wait_Windows_Aside aside;
+    return KV::show_warning_with_cancel(number, standard, extra, args);
+}
+
 UnicodeString Kv_Ui_Services::choose_save_path(const UnicodeString& default_name,
                                                const UnicodeString& extension) {
     const QString filter = QStringLiteral("*.%1").arg(to_qstring(extension));

@@ -15,6 +15,8 @@ public:
     void show_error_box(const UnicodeString& text, const UnicodeString& caption) override;
     std::unique_ptr<Wait_Bar> create_wait_bar() override;
     int show_warning_buttons(int number, const UnicodeString& extra, const Message_Args& args) override;
+    int show_warning_with_cancel(int number, const UnicodeString& standard, const UnicodeString& extra,
+                                 const Message_Args& args) override;
     UnicodeString choose_save_path(const UnicodeString& default_name,
                                    const UnicodeString& extension) override;
 };

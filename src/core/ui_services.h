@@ -78,6 +78,17 @@ public:
         (void)extra;
         return show_warning(number, args);
     }
+    // Message number with its own buttons captioned by standard (one "|"-separated caption per
+    // button), the buttons of extra after them and a last Cancel, which Esc and closing the box
+    // press too. The box's own buttons answer as in show_warning, extra button k answers
+    // message_result_extra + k - 1, Cancel message_result_cancel. Without a display the box answers
+    // as show_warning does.
+    virtual int show_warning_with_cancel(int number, const UnicodeString& standard,
+                                         const UnicodeString& extra, const Message_Args& args) {
+        (void)standard;
+        (void)extra;
+        return show_warning(number, args);
+    }
     // A save dialog offering default_name with the extension (without dot); the chosen path, or
     // empty when the user cancels (always without a display).
     virtual UnicodeString choose_save_path(const UnicodeString& default_name,
@@ -153,6 +164,12 @@ template <typename... A> int show_warning_check(int number, bool& check, const A
 }
 template <typename... A> int show_warning_buttons(int number, const UnicodeString& extra, const A&... args) {
     return ui_services().show_warning_buttons(number, extra, Message_Args{Message_Arg(args)...});
+}
+template <typename... A>
+int show_warning_with_cancel(int number, const UnicodeString& standard, const UnicodeString& extra,
+                             const A&... args) {
+    return ui_services().show_warning_with_cancel(number, standard, extra,
+                                                  Message_Args{Message_Arg(args)...});
 }
 template <typename... A> UnicodeString message_text(int number, const A&... args) {
     return ui_services().message_text(number, Message_Args{Message_Arg(args)...});

@@ -1,10 +1,12 @@
 #include "core/Kv_localization.h"
 #include "core/Localization.h"
+#include "core/message_format.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <fstream>
+#include <ostream>
 #include <set>
 #include <string>
 
@@ -53,9 +55,92 @@ struct Loaded {
     bool complete = false;
 };
 
+// Every reason the reader, the ifczip reader and the model loader give for a file that cannot be
+// loaded, which the load-error box quotes: its key, the English text (the reader's own, which a
+// run without language files shows too) and the Polish one.
+struct Reason_Row {
+    const char* key;
+    const char* english;
+    const char* polski;
+};
+std::ostream& operator<<(std::ostream& os, const Reason_Row& row) {
+    return os << row.key;
+}
+const Reason_Row reason_rows[] = {
+    {"txt_expected_entity_name", "Expected an entity name: ", "Oczekiwano nazwy encji: "},
+    {"txt_unknown_entity", "Unknown entity: ", "Nieznana encja: "},
+    {"txt_cannot_read_param_list",
+     "Cannot read the parameter list: ", "Nie można odczytać listy parametrów: "},
+    {"txt_more_then_one_ifcproject", "The file holds more than one IfcProject.",
+     "Plik zawiera więcej niż jeden IfcProject."},
+    {"txt_ifc_file_multiple_entity_number", "The instance number #%d is used more than once.\n",
+     "Numer instancji #%d występuje więcej niż raz.\n"},
+    {"txt_ifc_file_bad_format_line", "Bad format of record %d:\n%s\n", "Błędny format rekordu %d:\n%s\n"},
+    {"txt_step_truncated_file",
+     "The file is truncated: it ends after record %d, before the ENDSEC; of its DATA section.",
+     "Plik jest ucięty: kończy się po rekordzie %d, przed ENDSEC; sekcji DATA."},
+    {"txt_step_string_coding_error_in_record",
+     "A string of record %d holds a broken \\X2\\ or \\X4\\ escape:\n%s\n",
+     "Tekst rekordu %d zawiera błędną sekwencję \\X2\\ lub \\X4\\:\n%s\n"},
+    {"txt_step_record_too_long",
+     "Record %d is longer than 256 MiB or holds more than 33,554,432 values:\n%s\n",
+     "Rekord %d jest dłuższy niż 256 MiB lub zawiera więcej niż 33 554 432 wartości:\n%s\n"},
+    {"txt_step_string_too_long", "A string of record %d is longer than 16 MiB:\n%s\n",
+     "Tekst rekordu %d jest dłuższy niż 16 MiB:\n%s\n"},
+    {"txt_step_list_too_long", "A list of record %d holds more than 16,777,216 items:\n%s\n",
+     "Lista rekordu %d zawiera więcej niż 16 777 216 elementów:\n%s\n"},
+    {"txt_step_bad_number",
+     "A number of record %d is out of range (a real beyond 1.8E308 or an integer beyond "
+     "2,147,483,647):\n%s\n",
+     "Liczba rekordu %d jest poza zakresem (liczba rzeczywista powyżej 1.8E308 lub całkowita powyżej 2 147 "
+     "483 647):\n%s\n"},
+    {"txt_step_out_of_memory_in_record", "Not enough memory to read record %d:\n%s\n",
+     "Za mało pamięci, by odczytać rekord %d:\n%s\n"},
+    {"txt_file_not_found", "not found", "nie znaleziono pliku"},
+    {"txt_file_is_folder", "is a folder", "to jest folder"},
+    {"txt_file_cannot_be_opened", "cannot be opened for reading", "nie można go otworzyć do odczytu"},
+    {"txt_file_cannot_be_read", "the file cannot be read", "nie można odczytać pliku"},
+    {"txt_not_step_file", "the file is not an IFC (STEP) file: it does not begin with ISO-10303-21;",
+     "plik nie jest plikiem IFC (STEP): nie zaczyna się od ISO-10303-21;"},
+    {"txt_not_zip_archive", "not a zip archive, or it was cut short",
+     "to nie jest archiwum zip albo zostało ono ucięte"},
+    {"txt_no_ifc_entry", "no IFC entry", "archiwum nie zawiera pliku IFC"},
+    {"txt_zip_ifc_entries_empty", "every IFC entry of the archive is empty",
+     "każdy plik IFC w archiwum jest pusty"},
+    {"txt_unsupported_compression", "unsupported compression", "nieobsługiwana metoda kompresji"},
+    {"txt_zip_entry_cannot_be_read", "the archive's entry cannot be read",
+     "nie można odczytać pliku z archiwum"},
+    {"txt_zip_entry_encrypted", "the entry is encrypted", "plik w archiwum jest zaszyfrowany"},
+    {"txt_zip_entry_damaged", "the entry's data is damaged", "dane pliku w archiwum są uszkodzone"},
+    {"txt_zip_inner_archive_too_large", "the entry \"%s\" claims more than its stored bytes can give",
+     "plik \"%s\" w archiwum podaje więcej danych, niż mogą dać jego zapisane bajty"},
+    {"txt_header_without_data", "the file ends before its DATA section", "plik kończy się przed sekcją DATA"},
+    {"txt_no_file_schema", "the header has no FILE_SCHEMA", "nagłówek nie zawiera FILE_SCHEMA"},
+    {"txt_bad_header_record", "unexpected record in the header: %s", "nieoczekiwany rekord w nagłówku: %s"},
+    {"txt_no_ifcproject", "the file holds no IfcProject", "plik nie zawiera IfcProject"},
+    {"txt_model_out_of_memory", "there is not enough memory to build the model",
+     "za mało pamięci, by zbudować model"},
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(language_files)
+
+// Found by a Polish user: the box saying why a file cannot be loaded quoted the reason in English
+// (but for "not an IFC (STEP) file"). Each reason has its text in both languages, the English one
+// as it always read, the Polish one with the same placeholders.
+BOOST_DATA_TEST_CASE(every_reason_a_file_does_not_load_reads_in_both_languages, bdata::make(reason_rows),
+                     row) {
+    Loaded english("English");
+    Loaded polski("Polski");
+    BOOST_TEST_REQUIRE(english.complete);
+    BOOST_TEST_REQUIRE(polski.complete);
+    BOOST_TEST_REQUIRE(english.texts.contains(row.key));
+    BOOST_TEST_REQUIRE(polski.texts.contains(row.key));
+    BOOST_TEST(english.texts.get(row.key).to_utf8() == row.english);
+    BOOST_TEST(polski.texts.get(row.key).to_utf8() == row.polski);
+    BOOST_TEST(same_placeholders(polski.texts.get(row.key), english.texts.get(row.key)));
+}
 
 BOOST_DATA_TEST_CASE(every_text_of_the_controls_and_messages_is_translated, bdata::make(languages),
                      language) {

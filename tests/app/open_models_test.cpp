@@ -7,6 +7,8 @@
 #include "app/program_main.h"
 #include "app_test_support.h"
 #include "controls/Drag_and_drop.h"
+#include "controls/Messagedialog.h"
+#include "controls/kv_ui_services.h"
 #include "core/Localization.h"
 #include "core/ifc_config.h"
 #include "core/ui/last_opened_files.h"
@@ -43,6 +45,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStyle>
@@ -895,6 +898,84 @@ BOOST_DATA_TEST_CASE(a_file_that_is_no_step_file_says_why_it_cannot_be_opened, b
         BOOST_TEST(boxes.front().args[1].to_utf8() == row.reason);
     }
     BOOST_TEST(w.model() == before);
+}
+
+// Found by a Polish user: the box saying why a file cannot be loaded quoted the reader's reason in
+// English, but for "not an IFC (STEP) file". A file cut before its end and a header without its
+// FILE_SCHEMA are opened in each language; the box a user reads (the program's own) quotes the
+// reason in the window's language. The other reasons are checked over the language files
+// (language_files/every_reason_a_file_does_not_load_reads_in_both_languages).
+struct Reason_Box_Row {
+    const char* language;
+    const char* what;
+    const char* name;
+    const char* bytes;
+    const char* reason;
+};
+std::ostream& operator<<(std::ostream& out, const Reason_Box_Row& row) {
+    return out << row.language << ": " << row.what;
+}
+const char* const cut_file = "ISO-10303-21;\nHEADER;\nFILE_SCHEMA(('IFC2X3'));\nENDSEC;\nDATA;\n"
+                             "#1=IFCPERSON($,$,'A',$,$,$,$,$);\n#2=IFCORGANIZATION($,'B',$,$,$);\n";
+const char* const bad_header =
+    "ISO-10303-21;\nHEADER;\nFILE_NAME('x.ifc',$,$,$,$,$,$);\nENDSEC;\nDATA;\nENDSEC;\n";
+const Reason_Box_Row reason_box_rows[] = {
+    {"English", "a file cut before its end", "cut.ifc", cut_file,
+     "The file is truncated: it ends after record 7, before the ENDSEC; of its DATA section."},
+    {"Polski", "a file cut before its end", "cut.ifc", cut_file,
+     "Plik jest ucięty: kończy się po rekordzie 7, przed ENDSEC; sekcji DATA."},
+    {"English", "a header without FILE_SCHEMA", "header.ifc", bad_header, "the header has no FILE_SCHEMA"},
+    {"Polski", "a header without FILE_SCHEMA", "header.ifc", bad_header, "nagłówek nie zawiera FILE_SCHEMA"},
+};
+
+// The window's texts in a language for the object's life, English again after it.
+struct Window_Language {
+    explicit Window_Language(const char* language) {
+        BOOST_TEST_REQUIRE(
+            load_screenshot_texts(QStringLiteral(TESSALINE_LANG_DIR), QString::fromUtf8(language)));
+    }
+    ~Window_Language() {
+        load_screenshot_texts(QStringLiteral(TESSALINE_LANG_DIR), QStringLiteral("English"));
+    }
+    Window_Language(const Window_Language&) = delete;
+    Window_Language& operator=(const Window_Language&) = delete;
+};
+
+BOOST_DATA_TEST_CASE(the_load_error_box_gives_the_reason_in_the_window_language, bdata::make(reason_box_rows),
+                     row) {
+    Test_Folder dir;
+    const std::string path = dir.file(row.name);
+    std::ofstream(path, std::ios::binary) << row.bytes;
+    Window_Run run;
+    const Window_Language language(row.language);
+    Tfrm_ifc_view& w = *run.window;
+    // The program's own boxes, as a user meets them.
+    const Scoped_Ui_Services real(kv_ui_services());
+    QString shown;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* box = dynamic_cast<Tdlg_message*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return;
+        look.stop();
+        QStringList lines;
+        for (const QLabel* line : box->text_lines())
+            lines << line->text();
+        shown = lines.join(QLatin1Char('\n'));
+        QDir().mkpath(QStringLiteral("screenshots"));
+        box->grab().save(QStringLiteral("screenshots/load_error_%1_%2.png")
+                             .arg(QFileInfo(QString::fromUtf8(row.name)).completeBaseName(),
+                                  QString::fromUtf8(row.language)));
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    look.start();
+    BOOST_TEST(!w.open_file(QString::fromStdString(path).toStdWString()));
+    BOOST_TEST_REQUIRE(!shown.isEmpty());
+    BOOST_TEST(shown.contains(QString::fromStdString(path)), shown.toStdString());
+    BOOST_TEST(shown.contains(QString::fromUtf8(row.reason)), shown.toStdString());
+    const bool polish = std::string(row.language) == "Polski";
+    BOOST_TEST(shown.contains(QStringLiteral("nieprawidłowy")) == polish, shown.toStdString());
+    BOOST_TEST(w.model() == nullptr);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

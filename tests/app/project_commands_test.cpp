@@ -9,14 +9,18 @@
 #include "../unwritable_folder.h"
 
 #include "app/Ifc_view_3d.h"
+#include "app/main_drop_target.h"
 #include "app/plugin_link.h"
 #include "app/program_main.h"
 #include "app/window_load_services.h"
 #include "controls/Kv_tree_grid.h"
+#include "controls/Messagedialog.h"
+#include "controls/kv_ui_services.h"
 #include "core/Kv_localization.h"
 #include "core/Localization.h"
 #include "core/ifc_config.h"
 #include "core/kv_file.h"
+#include "core/ui/last_opened_files.h"
 #include "core/ui_services.h"
 #include "core/zip_file.h"
 #include "core/zip_write_file.h"
@@ -44,9 +48,11 @@
 
 #include <QtCore/QDir>
 #include <QtCore/QStandardPaths>
+#include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QDialog>
+#include <QtWidgets/QPushButton>
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -56,9 +62,12 @@
 #include <filesystem>
 #include <fstream>
 #include <map>
+#include <optional>
 #include <ostream>
 #include <set>
 #include <string>
+
+#include <sys/stat.h>
 
 namespace bdata = boost::unit_test::data;
 
@@ -106,6 +115,15 @@ struct Answering_Ui : Recording_Ui_Services {
         shown.push_back(number);
         const auto it = answers.find(number);
         return it == answers.end() ? message_result_ok : it->second;
+    }
+    // With real_boxes the question is the program's own box, answered by the test as a user does.
+    bool real_boxes = false;
+    int show_warning_with_cancel(int number, const UnicodeString& standard, const UnicodeString& extra,
+                                 const Message_Args& args) override {
+        if (!real_boxes)
+            return Recording_Ui_Services::show_warning_with_cancel(number, standard, extra, args);
+        shown.push_back(number);
+        return kv_ui_services().show_warning_with_cancel(number, standard, extra, args);
     }
     void show_error_box(const UnicodeString& text, const UnicodeString& caption) override {
         Recording_Ui_Services::show_error_box(text, caption);
@@ -555,13 +573,72 @@ BOOST_AUTO_TEST_CASE(closing_asks_the_plug_ins_first_then_about_the_changed_proj
     w.plugins->unsaved = true;
     w.plugins->wants_project_save = true;
     w.ui.shown.clear();
-    // Unsaved plug-in data given up, the project save declined, the third answer at the project.
-    w.ui.answers = {{59, message_result_ok}, {57, message_result_no}, {62, message_result_cancel}};
+    // Unsaved plug-in data given up, the project save declined, "Don't save" at the project.
+    w.ui.answers = {{59, message_result_ok}, {57, message_result_no}, {62, message_result_extra}};
     w.window->close();
     QCoreApplication::processEvents();
     BOOST_TEST(w.ui.shown == std::vector<int>({59, 57, 62}), boost::test_tools::per_element());
     BOOST_TEST(!w.window->isVisible());
     BOOST_TEST(!w.window->model()->project_changed);
+}
+
+// Cancel on the changed-project question (which Esc and the box's close answer as well) let the
+// project's changes go with the window: the box had the plain Yes, No and Cancel, No meaning
+// "Save as" and Cancel "Don't save". Whatever way the model was to go, Cancel keeps the window,
+// the model and its changes now.
+struct Project_Path_Row {
+    const char* way;
+    std::function<void(Tfrm_ifc_view& window, const std::string& other)> leave;
+};
+std::ostream& operator<<(std::ostream& os, const Project_Path_Row& r) {
+    return os << r.way;
+}
+const Project_Path_Row project_path_rows[] = {
+    {"closing the window", [](Tfrm_ifc_view& window, const std::string&) { window.close(); }},
+    {"Exit", [](Tfrm_ifc_view& window, const std::string&) { window.item("btn_exit").trigger(); }},
+    {"opening another file",
+     [](Tfrm_ifc_view& window, const std::string& other) { window.open_file(wide(other)); }},
+    {"a recent file",
+     [](Tfrm_ifc_view& window, const std::string& other) {
+         window.recent_files_pane().open(UnicodeString::from_utf8(other));
+     }},
+    {"a dropped file",
+     [](Tfrm_ifc_view& window, const std::string& other) {
+         Main_Drop_Target drop(window);
+         drop.open_dropped_file(UnicodeString::from_utf8(other));
+         QCoreApplication::processEvents();
+     }},
+    {"a file handed over by a second start",
+     [](Tfrm_ifc_view& window, const std::string& other) {
+         const std::string bytes = read_file_bytes(other);
+         window.open_file(wide(other), nullptr, true, bytes.data(), static_cast<int>(bytes.size()));
+     }},
+};
+
+BOOST_DATA_TEST_CASE(cancel_on_the_changed_project_question_keeps_it_whatever_would_replace_it,
+                     bdata::make(project_path_rows), row) {
+    Project_Window w;
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+    w.ui.save_path = w.folder.file("p.TSF");
+    w.click("btn_save_project_as");
+    BOOST_TEST_REQUIRE(w.window->opened_file_kind == model_kind_tsf);
+    w.window->model()->project_changed = 1;
+    const Ifc_Tree* model = w.window->model();
+    w.ui.shown.clear();
+    w.ui.proposed.clear();
+    w.ui.answers = {{62, message_result_cancel}};
+    // The file is a recent one: nothing the user had goes, its place in the list neither.
+    main_config->ostatnio_otwarte.add(UnicodeString::from_utf8(rev_1));
+    row.leave(*w.window, rev_1);
+    QCoreApplication::processEvents();
+    BOOST_TEST(w.ui.shown == std::vector<int>({62}), boost::test_tools::per_element());
+    BOOST_TEST(main_config->ostatnio_otwarte.index_of(UnicodeString::from_utf8(rev_1)) >= 0);
+    BOOST_TEST(w.window->isVisible());
+    BOOST_TEST(w.window->model() == model);
+    BOOST_TEST(w.window->model()->project_changed);
+    BOOST_TEST(w.window->opened_file_kind == model_kind_tsf);
+    BOOST_TEST(w.ui.proposed.empty());
+    w.window->model()->project_changed = 0;
 }
 
 BOOST_AUTO_TEST_CASE(a_plug_in_keeping_its_data_keeps_the_window_and_the_model_question_still_follows) {
@@ -651,6 +728,153 @@ BOOST_DATA_TEST_CASE(closing_with_unsaved_changes_can_be_cancelled, bdata::make(
         BOOST_TEST(w.window->model() == model);
         BOOST_TEST(w.window->model()->changed);
         w.window->model()->changed = 0;
+    }
+}
+
+// The changed-project question as a user meets it: its buttons say Save, Save as, Don't save and
+// Cancel in the user's language (the box showed Yes, No and Cancel, and Cancel, Esc and closing
+// the box let the changes go). Cancel, Esc and the box's close keep the window, the model and its
+// changes; so does a save asked for that did not happen; Don't save lets the changes go.
+enum class Box_Act { press, escape, close_box };
+struct Changed_Project_Row {
+    const char* name;
+    const char* language;
+    Box_Act act;
+    const char* caption; // the button pressed
+    const char* save_to; // the Save as dialog's answer in the test folder; empty: cancelled
+    bool save_fails;     // the project's folder takes no file
+    bool window_stays;
+    bool save_offered; // the Save as dialog came
+    bool written;      // a project was written (at the current path or save_to)
+};
+std::ostream& operator<<(std::ostream& os, const Changed_Project_Row& r) {
+    return os << r.language << ": " << r.name;
+}
+const Changed_Project_Row changed_project_rows[] = {
+    {"Cancel keeps everything", "English", Box_Act::press, "Cancel", "", false, true, false, false},
+    {"Esc keeps everything", "English", Box_Act::escape, nullptr, "", false, true, false, false},
+    {"closing the box keeps everything", "English", Box_Act::close_box, nullptr, "", false, true, false,
+     false},
+    {"Don't save lets the changes go", "English", Box_Act::press, "Don't save", "", false, false, false,
+     false},
+    {"Save writes the project and lets the window go", "English", Box_Act::press, "Save", "", false, false,
+     false, true},
+    {"Save failed keeps everything", "English", Box_Act::press, "Save", "", true, true, false, false},
+    {"Save as written lets the window go", "English", Box_Act::press, "Save as", "q.TSF", false, false, true,
+     true},
+    {"Save as cancelled keeps everything", "English", Box_Act::press, "Save as", "", false, true, true,
+     false},
+    {"Anuluj keeps everything", "Polski", Box_Act::press, "Anuluj", "", false, true, false, false},
+    {"Esc keeps everything", "Polski", Box_Act::escape, nullptr, "", false, true, false, false},
+    {"Nie zapisuj lets the changes go", "Polski", Box_Act::press, "Nie zapisuj", "", false, false, false,
+     false},
+    {"Zapisz jako cancelled keeps everything", "Polski", Box_Act::press, "Zapisz jako", "", false, true, true,
+     false},
+};
+
+// The captions of the box's buttons in order, each checked to fit its button; then the act.
+struct Box_Answerer {
+    Box_Answerer(Box_Act act, const char* caption, const char* shot)
+        : act_(act), caption_(caption), shot_(shot) {
+        timer_.setInterval(20);
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+        timer_.start();
+    }
+    std::vector<std::string> captions;
+    bool seen = false;
+
+private:
+    void look() {
+        auto* box = dynamic_cast<Tdlg_message*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return;
+        timer_.stop();
+        seen = true;
+        if (shot_ != nullptr) save_screenshot(*box, shot_);
+        QPushButton* pressed = nullptr;
+        for (QPushButton* b : box->buttons()) {
+            captions.push_back(b->text().toStdString());
+            BOOST_TEST(b->sizeHint().width() <= b->width(), b->text().toStdString() << " does not fit");
+            if (caption_ != nullptr && b->text() == QString::fromUtf8(caption_)) pressed = b;
+        }
+        BOOST_TEST(box->cancel_button() == box->buttons().back());
+        switch (act_) {
+        case Box_Act::press:
+            BOOST_TEST_REQUIRE(pressed != nullptr, caption_);
+            QTest::mouseClick(pressed, Qt::LeftButton);
+            break;
+        case Box_Act::escape:
+            QTest::keyClick(box, Qt::Key_Escape);
+            break;
+        case Box_Act::close_box:
+            box->close();
+            break;
+        }
+    }
+    Box_Act act_;
+    const char* caption_;
+    const char* shot_;
+    QTimer timer_;
+};
+
+BOOST_DATA_TEST_CASE(closing_a_changed_project_asks_with_save_save_as_dont_save_and_cancel,
+                     bdata::make(changed_project_rows), row) {
+    const Language_Texts texts(row.language);
+    Project_Window w;
+    // The project in a folder of its own, which a failing save makes take no file.
+    const std::filesystem::path projects = w.folder.path / "projects";
+    std::filesystem::create_directories(projects);
+    const std::string project = (projects / "p.TSF").string();
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+    w.ui.save_path = project;
+    w.click("btn_save_project_as");
+    BOOST_TEST_REQUIRE(w.window->opened_file_kind == model_kind_tsf);
+    w.window->model()->project_changed = 1;
+    const Ifc_Tree* model = w.window->model();
+    // A save writes a new file and renames it over the old one: the file is another one then.
+    const auto file_id = [](const std::string& path) {
+        struct stat st {};
+        return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+    };
+    const auto before = file_id(project);
+    const std::string save_to = *row.save_to != 0 ? w.folder.file(row.save_to) : std::string();
+    w.ui.save_path = save_to;
+    w.ui.proposed.clear();
+    w.ui.shown.clear();
+    w.ui.real_boxes = true;
+    std::optional<Unwritable_Folder> locked;
+    if (row.save_fails) locked.emplace(projects);
+    const bool first_row = row.act == Box_Act::escape;
+    std::string shot = std::string("changed_project_question_") + row.language;
+    {
+        Box_Answerer answer(row.act, row.caption, first_row ? shot.c_str() : nullptr);
+        w.window->close();
+        QCoreApplication::processEvents();
+        BOOST_TEST_REQUIRE(answer.seen);
+        const std::vector<std::string> english = {"Save", "Save as", "Don't save", "Cancel"};
+        const std::vector<std::string> polish = {"Zapisz", "Zapisz jako", "Nie zapisuj", "Anuluj"};
+        BOOST_TEST(answer.captions == (std::string(row.language) == "Polski" ? polish : english),
+                   boost::test_tools::per_element());
+    }
+    const bool told = row.save_fails;
+    BOOST_TEST(w.ui.shown == (told ? std::vector<int>({62, 35}) : std::vector<int>({62})),
+               boost::test_tools::per_element());
+    BOOST_TEST(w.window->isVisible() == row.window_stays);
+    BOOST_TEST(!w.ui.proposed.empty() == row.save_offered);
+    BOOST_TEST_REQUIRE(w.window->model() != nullptr);
+    BOOST_TEST(w.window->model() == model);
+    BOOST_TEST(bool(w.window->model()->project_changed) == row.window_stays);
+    if (!save_to.empty()) BOOST_TEST(std::filesystem::exists(save_to) == row.written);
+    if (save_to.empty() && !row.save_offered) BOOST_TEST((file_id(project) != before) == row.written);
+    locked.reset();
+    if (row.window_stays) {
+        // Opening another model over it asks the same, and Esc keeps this one.
+        w.ui.shown.clear();
+        Box_Answerer escape(Box_Act::escape, nullptr, nullptr);
+        BOOST_TEST(!w.window->open_file(wide(rev_2)));
+        BOOST_TEST(escape.seen);
+        BOOST_TEST(w.window->model() == model);
+        BOOST_TEST(w.window->model()->project_changed);
+        w.window->model()->project_changed = 0;
     }
 }
 

@@ -2,8 +2,8 @@
 #include "controls/Messagedialog.h"
 #include "controls/Mswaitba.h"
 #include "controls/kv_ui_services.h"
-#include "core/ui/Tdlg_wait_bar.h"
 #include "core/Kv_localization.h"
+#include "core/ui/Tdlg_wait_bar.h"
 #include "platform/forms/qt_strings.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -23,6 +23,7 @@
 #include <clocale>
 #include <functional>
 #include <ostream>
+#include <string>
 #include <thread>
 #include <vector>
 
@@ -33,7 +34,7 @@ namespace {
 // The kinds of messages 0 to 64 as the message table gives them; -1 unused.
 constexpr int message_kinds[65] = {7, 1, 7, 1, 1, 1, 7, 7, 7, 7,  7,  1, 7, 7, 7,  12, 12, 12, 12, 12, 7, 12,
                                    9, 7, 9, 7, 7, 9, 1, 1, 7, 7,  7,  7, 1, 1, -1, 9,  1,  9,  -1, 3,  3, 9,
-                                   1, 3, 3, 3, 1, 3, 3, 5, 5, -1, -1, 5, 6, 6, 5,  5,  3,  6,  6,  3,  3};
+                                   1, 3, 3, 3, 1, 3, 3, 5, 5, -1, -1, 5, 6, 6, 5,  5,  3,  6,  5,  3,  3};
 
 // What each kind shows: caption, icon (1 error, 2 question, 3 exclamation, 4
 // information) and the buttons with the answers they give.
@@ -180,6 +181,43 @@ BOOST_AUTO_TEST_CASE(extra_buttons_follow_the_standard_ones_and_answer_their_num
                         });
         BOOST_TEST(answer == (pressed == 0 ? 13 : pressed));
     }
+}
+
+// A box with captions of its own and a Cancel after them (the changed-project question, 62): its
+// own buttons answer 13 and 32, the extra one 1, Cancel 27, and Esc and the box's close press Cancel.
+struct With_Cancel_Row {
+    const char* act; // a caption, "Esc" or "close"
+    int answer;
+};
+std::ostream& operator<<(std::ostream& os, const With_Cancel_Row& row) {
+    return os << row.act;
+}
+const With_Cancel_Row with_cancel_rows[] = {
+    {"Save", 13}, {"Save as", 32}, {"Don't save", 1}, {"Anuluj", 27}, {"Esc", 27}, {"close", 27},
+};
+
+BOOST_DATA_TEST_CASE(a_box_with_cancel_answers_27_for_cancel_esc_and_close, bdata::make(with_cancel_rows),
+                     row) {
+    const int answer =
+        with_dialog([] { return KV::show_warning_with_cancel(62, u"Save|Save as", u"Don't save"); },
+                    [&](Tdlg_message& d) {
+                        std::vector<std::string> captions;
+                        for (const QPushButton* b : d.buttons())
+                            captions.push_back(b->text().toStdString());
+                        const std::vector<std::string> expected = {"Save", "Save as", "Don't save", "Anuluj"};
+                        BOOST_TEST(captions == expected, boost::test_tools::per_element());
+                        BOOST_TEST(d.cancel_button() == d.buttons().back());
+                        const std::string act = row.act;
+                        if (act == "Esc")
+                            QTest::keyClick(&d, Qt::Key_Escape);
+                        else if (act == "close")
+                            d.close();
+                        else
+                            for (QPushButton* b : d.buttons())
+                                if (b->text() == QString::fromUtf8(row.act))
+                                    QTest::mouseClick(b, Qt::LeftButton);
+                    });
+    BOOST_TEST(answer == row.answer);
 }
 
 BOOST_AUTO_TEST_CASE(a_hash_marked_extra_caption_becomes_the_cancel_button) {
