@@ -863,8 +863,11 @@ void Cache_Read_Workers::stop_reading() {
     drop_first_face_block();
     if (filler_) {
         filler_.reset();
-        // What no store took is memory held for nothing.
-        trim_spare_blocks(4 + model_object_block_count() / 2);
+        // What no store took is memory held for nothing. Unmapped beside: the unmapping waits for
+        // the filler's threads' touches under way in the same mapping (a page the host backs
+        // anew takes milliseconds), and here the opening thread waited with it (the generated
+        // furniture model: 3 to 6 ms in half its opens, the most of its nodes stage).
+        trim_spare_blocks_beside(4 + model_object_block_count() / 2);
     }
     if (shared_pool_ != nullptr) shared_pool_->end_shared();
     shared_pool_ = nullptr;
