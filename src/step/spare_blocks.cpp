@@ -139,14 +139,15 @@ void trim_spare_blocks(std::size_t keep) noexcept {
     free_taken_spare_blocks(freed);
 }
 
-void trim_spare_blocks_beside(std::size_t keep) noexcept {
+void trim_spare_blocks_beside(std::size_t keep, std::function<void()> before) noexcept {
     std::vector<void*> freed = take_spare_blocks_beyond(keep);
     if (freed.empty()) return;
     const std::size_t count = freed.size();
     blocks_being_given_back.fetch_add(count, std::memory_order_relaxed);
     try {
-        // A copy: where the job cannot be made or started, the list here still names the blocks.
-        Pooled_Thread([taken = freed, count]() mutable {
+        // Copies: where the job cannot be made or started, the list here still names the blocks.
+        Pooled_Thread([taken = freed, count, before]() mutable {
+            if (before) before();
             free_taken_spare_blocks(taken);
             blocks_being_given_back.fetch_sub(count, std::memory_order_release);
         }).release();
@@ -154,6 +155,7 @@ void trim_spare_blocks_beside(std::size_t keep) noexcept {
     } catch (...) {
         // No thread: given back here.
     }
+    if (before) before();
     free_taken_spare_blocks(freed);
     blocks_being_given_back.fetch_sub(count, std::memory_order_release);
 }
