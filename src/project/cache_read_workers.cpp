@@ -494,8 +494,27 @@ struct Cache_Read_Workers::Block_Filler {
         std::atomic<bool> stopping{false};
         std::mutex lock;
         bool stopped = false; // under lock: the blocks touched since are freed, not kept
+        unsigned touching = 0; // under lock: the threads in touch
+        std::condition_variable idle;
 
         void touch() noexcept {
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                ++touching;
+            }
+            touch_blocks();
+            {
+                std::lock_guard<std::mutex> hold(lock);
+                if (--touching == 0) idle.notify_all();
+            }
+        }
+        // Returns once no thread touches a block any more (after stop, none begins another).
+        void wait_until_idle() noexcept {
+            std::unique_lock<std::mutex> hold(lock);
+            idle.wait(hold, [this] { return touching == 0; });
+        }
+
+        void touch_blocks() noexcept {
             for (std::size_t b = next.fetch_add(1); b < count; b = next.fetch_add(1)) {
                 unsigned char* block = start + b * spare_block_bytes;
                 if (!stopping.load(std::memory_order_relaxed)) {
@@ -862,9 +881,17 @@ void Cache_Read_Workers::stop_reading() {
     faces_in_large_pages_ = false;
     drop_first_face_block();
     if (filler_) {
+        const std::shared_ptr<Block_Filler::Fill> fill = filler_->fill;
         filler_.reset();
-        // What no store took is memory held for nothing.
-        trim_spare_blocks(4 + model_object_block_count() / 2);
+        // What no store took is memory held for nothing. Unmapped beside, once the filler's
+        // threads have ended their touches: an unmapping waits for the touches under way in the
+        // same mapping (a page the host backs anew takes milliseconds), here the opening thread
+        // waited with it (the generated furniture model: 3 to 6 ms in half its opens, the most
+        // of its nodes stage), and on another thread it would hold the process's memory map
+        // meanwhile, which the opening thread's mappings and many of its page faults wait for.
+        std::function<void()> before;
+        if (fill != nullptr) before = [fill] { fill->wait_until_idle(); };
+        trim_spare_blocks_beside(4 + model_object_block_count() / 2, std::move(before));
     }
     if (shared_pool_ != nullptr) shared_pool_->end_shared();
     shared_pool_ = nullptr;

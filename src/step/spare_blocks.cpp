@@ -91,8 +91,32 @@ std::vector<void*> take_spare_blocks_beyond(std::size_t keep) noexcept {
 }
 
 namespace {
+// What a test holds back of the trims' unmapping (hold_spare_block_unmapping), and the blocks under
+// way to the system.
+struct Unmapping {
+    std::mutex lock;
+    std::condition_variable released;
+    bool held = false;
+};
+
+Unmapping& unmapping() {
+    static Unmapping* instance = new Unmapping; // never destroyed, as the spare blocks
+    return *instance;
+}
+
+std::atomic<bool> unmapping_held{false};
+std::atomic<std::size_t> blocks_being_given_back{0};
+
+void wait_while_unmapping_held() noexcept {
+    if (!unmapping_held.load(std::memory_order_acquire)) return;
+    Unmapping& u = unmapping();
+    std::unique_lock<std::mutex> hold(u.lock);
+    u.released.wait(hold, [&u] { return !u.held; });
+}
+
 // Frees blocks[0, count) of spare_block_bytes, neighbouring blocks in one call.
 void free_blocks(void** blocks, std::size_t count) noexcept {
+    wait_while_unmapping_held();
     std::sort(blocks, blocks + count, std::less<>());
     for (std::size_t i = 0; i < count;) {
         std::size_t j = i + 1;
@@ -113,6 +137,41 @@ void free_taken_spare_blocks(std::vector<void*>& blocks) noexcept {
 void trim_spare_blocks(std::size_t keep) noexcept {
     std::vector<void*> freed = take_spare_blocks_beyond(keep);
     free_taken_spare_blocks(freed);
+}
+
+void trim_spare_blocks_beside(std::size_t keep, std::function<void()> before) noexcept {
+    std::vector<void*> freed = take_spare_blocks_beyond(keep);
+    if (freed.empty()) return;
+    const std::size_t count = freed.size();
+    blocks_being_given_back.fetch_add(count, std::memory_order_relaxed);
+    try {
+        // Copies: where the job cannot be made or started, the list here still names the blocks.
+        Pooled_Thread([taken = freed, count, before]() mutable {
+            if (before) before();
+            free_taken_spare_blocks(taken);
+            blocks_being_given_back.fetch_sub(count, std::memory_order_release);
+        }).release();
+        return;
+    } catch (...) {
+        // No thread: given back here.
+    }
+    if (before) before();
+    free_taken_spare_blocks(freed);
+    blocks_being_given_back.fetch_sub(count, std::memory_order_release);
+}
+
+void hold_spare_block_unmapping(bool held) noexcept {
+    Unmapping& u = unmapping();
+    {
+        std::lock_guard<std::mutex> hold(u.lock);
+        u.held = held;
+        unmapping_held.store(held, std::memory_order_release);
+    }
+    u.released.notify_all();
+}
+
+std::size_t spare_blocks_being_given_back() noexcept {
+    return blocks_being_given_back.load(std::memory_order_acquire);
 }
 
 bool add_touched_spare_block() noexcept {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -23,6 +24,20 @@ std::size_t spare_block_count() noexcept;
 // one call: once a model is loaded or closed, what no store took is memory the process holds
 // for nothing. Any thread.
 void trim_spare_blocks(std::size_t keep) noexcept;
+// The same, the blocks beyond `keep` taken out of the kept ones here and given back to the system on
+// a kept thread of its own (here where none is to be had), once `before` has returned there: the
+// caller waits neither for the unmapping nor for what the unmapping waits for, the page faults
+// under way in the same mappings (at a cache read's end, a block filler's thread still touching a
+// large page that the host backs anew: 3 to 6 ms on the opening thread in half the opens of the
+// generated furniture model). `before` may wait for those touches to end: an unmapping that waits
+// for one holds the process's memory map meanwhile, and every other thread's mapping and many of
+// its page faults wait with it. Any thread.
+void trim_spare_blocks_beside(std::size_t keep, std::function<void()> before = {}) noexcept;
+// For tests: while held, the blocks the store gives back in runs (the trims above, the held blocks
+// below) wait to be unmapped, on the thread that unmaps them, until it is let go.
+void hold_spare_block_unmapping(bool held) noexcept;
+// The blocks trimmed that wait to be unmapped, or are being unmapped, now. Any thread.
+std::size_t spare_blocks_being_given_back() noexcept;
 // The blocks trim_spare_blocks(keep) gives back, taken out of the kept ones without giving them
 // back: the caller may unmap them later or on another thread, with free_taken_spare_blocks (which
 // empties the list). Any thread.

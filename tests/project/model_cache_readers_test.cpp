@@ -43,17 +43,21 @@
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <ostream>
 #include <set>
 #include <string>
 #include <system_error>
+#include <thread>
 #include <typeinfo>
 #include <utility>
 #include <vector>
@@ -606,6 +610,65 @@ BOOST_DATA_TEST_CASE(the_helpers_leave_their_records_once_no_run_or_mesh_is_left
     BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *model).ok);
     BOOST_TEST(cache_read_helpers_left_before_the_end() - before == helpers);
     check_same_model(digest_of(*model), alone);
+}
+
+// The blocks kept beyond what the next model needs are given back as a read side by side ends,
+// unmapped on a thread of their own: the reading thread waits neither for the unmapping nor for the
+// touches under way that it waits for. With the unmapping held back, the read still ends, those
+// blocks are on their way back while it is held, every one is given back once it is let go, and
+// the model is the one a reading on one thread gives.
+BOOST_DATA_TEST_CASE(a_read_side_by_side_ends_without_waiting_for_its_spare_blocks_unmapping,
+                     bdata::make(helper_counts), helpers) {
+    Sample_House_Cache cache;
+    const uint8_t* bytes = cache.bytes();
+    const uint32_t size = cache.size();
+    Model_Digest alone;
+    {
+        const Helpers scope(0);
+        auto model = std::make_unique<Ifc_Tree>();
+        BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *model).ok);
+        alone = digest_of(*model);
+    }
+    trim_spare_blocks(0);
+    for (int k = 0; k < 40; ++k)
+        BOOST_TEST_REQUIRE(add_touched_spare_block());
+    const Helpers scope(helpers);
+    // Lets the unmapping go if the read has not ended after a minute (it then waited for it).
+    struct Watch {
+        std::mutex lock;
+        std::condition_variable ended;
+        bool read_ended = false;
+        bool let_go_unended = false;
+    } watch;
+    hold_spare_block_unmapping(true);
+    std::thread watcher([&watch] {
+        std::unique_lock<std::mutex> hold(watch.lock);
+        if (!watch.ended.wait_for(hold, std::chrono::seconds(60), [&watch] { return watch.read_ended; })) {
+            watch.let_go_unended = true;
+            hold_spare_block_unmapping(false);
+        }
+    });
+    auto model = std::make_unique<Ifc_Tree>();
+    const bool ok = read_model_cache_bytes(bytes, size, *model).ok;
+    const std::size_t on_the_way = spare_blocks_being_given_back();
+    {
+        std::lock_guard<std::mutex> hold(watch.lock);
+        watch.read_ended = true;
+    }
+    watch.ended.notify_all();
+    watcher.join();
+    const bool unmapping_was_held = !watch.let_go_unended;
+    hold_spare_block_unmapping(false);
+    BOOST_TEST(unmapping_was_held);
+    BOOST_TEST_REQUIRE(ok);
+    BOOST_TEST(on_the_way > 0u);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (spare_blocks_being_given_back() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    BOOST_TEST(spare_blocks_being_given_back() == 0u);
+    check_same_model(digest_of(*model), alone);
+    model.reset();
+    trim_spare_blocks(0);
 }
 
 // A cache of a few megabytes read on the reading thread alone takes its faces from fresh blocks in

@@ -5,13 +5,18 @@
 #include "step/step_param.h"
 #include "step/step_records.h"
 
+#include <sys/mman.h>
+
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <mutex>
 #include <thread>
 #include <vector>
 
@@ -138,6 +143,73 @@ BOOST_AUTO_TEST_CASE(blocks_taken_beyond_the_kept_ones_are_the_trims_and_given_b
     BOOST_TEST(taken.empty());
     BOOST_TEST(take_spare_block() == static_cast<void*>(run));
     free_large_block(run, spare_block_bytes);
+}
+
+// A trim beside keeps the blocks kept last at once and gives the rest back on a thread of its own,
+// after what it is to wait for there: with the unmapping held back the trim returns, the kept
+// blocks are as they were and the others are on their way back, still mapped; once it is let go
+// they are unmapped, the wait before them run once, on another thread, while they were mapped.
+BOOST_AUTO_TEST_CASE(a_trim_beside_keeps_the_last_blocks_at_once_and_unmaps_the_rest_on_its_own_thread) {
+    drain_spare_blocks();
+    auto* run = static_cast<unsigned char*>(allocate_large_block(5 * spare_block_bytes));
+    std::memset(run, 0x44, 5 * spare_block_bytes);
+    keep_spare_blocks(run, 5 * spare_block_bytes);
+    BOOST_TEST_REQUIRE(spare_block_count() == 5u);
+    // Lets the unmapping go if the trim has not returned after a minute (it then waited for it).
+    std::mutex lock;
+    std::condition_variable returned;
+    bool trim_returned = false;
+    bool let_go_unreturned = false;
+    hold_spare_block_unmapping(true);
+    std::thread watcher([&] {
+        std::unique_lock<std::mutex> hold(lock);
+        if (!returned.wait_for(hold, std::chrono::seconds(60), [&] { return trim_returned; })) {
+            let_go_unreturned = true;
+            hold_spare_block_unmapping(false);
+        }
+    });
+    std::atomic<int> waits_before{0};
+    std::atomic<bool> mapped_before{false};
+    std::atomic<bool> before_elsewhere{false};
+    const std::thread::id trimming = std::this_thread::get_id();
+    trim_spare_blocks_beside(2, [&] {
+        std::vector<unsigned char> pages(3 * spare_block_bytes / 4096);
+        mapped_before = mincore(run + 2 * spare_block_bytes, 3 * spare_block_bytes, pages.data()) == 0;
+        before_elsewhere = std::this_thread::get_id() != trimming;
+        ++waits_before;
+    });
+    const std::size_t kept = spare_block_count();
+    const std::size_t on_the_way = spare_blocks_being_given_back();
+    // The pieces beyond the two kept last (the first two, taken first) are still mapped.
+    std::vector<unsigned char> resident(3 * spare_block_bytes / 4096);
+    const bool mapped = mincore(run + 2 * spare_block_bytes, 3 * spare_block_bytes, resident.data()) == 0;
+    {
+        std::lock_guard<std::mutex> hold(lock);
+        trim_returned = true;
+    }
+    returned.notify_all();
+    watcher.join();
+    hold_spare_block_unmapping(false);
+    BOOST_TEST(!let_go_unreturned);
+    BOOST_TEST(kept == 2u);
+    BOOST_TEST(on_the_way == 3u);
+    BOOST_TEST(mapped);
+    const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(120);
+    while (spare_blocks_being_given_back() > 0 && std::chrono::steady_clock::now() < until)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    BOOST_TEST(spare_blocks_being_given_back() == 0u);
+    BOOST_TEST(waits_before.load() == 1);
+    BOOST_TEST(mapped_before.load());
+    BOOST_TEST(before_elsewhere.load());
+    for (int piece = 0; piece < 2; ++piece) {
+        auto* taken = static_cast<unsigned char*>(take_spare_block());
+        BOOST_TEST(taken == run + piece * spare_block_bytes);
+        BOOST_TEST(taken[spare_block_bytes - 1] == 0x44);
+        free_large_block(taken, spare_block_bytes);
+    }
+    BOOST_TEST(take_spare_block() == nullptr);
+    trim_spare_blocks_beside(0); // nothing kept: nothing to do
+    BOOST_TEST(spare_blocks_being_given_back() == 0u);
 }
 
 BOOST_AUTO_TEST_CASE(blocks_above_the_bound_are_given_back) {
