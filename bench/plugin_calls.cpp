@@ -3,7 +3,10 @@
 // GUI thread and back while it runs its event loop. Prints one line per thread
 // count: direct_ns (per direct call), marshalled_us (median round trip of one
 // carried call), calls_per_s (all threads together) and allocs_per_call (operator
-// new calls per carried call, the whole process).
+// new calls per carried call, the whole process). Then two exports that take records
+// by pointer, called directly on the GUI thread of a container without a model or view:
+// get_camera_pos (camera_ns, an output record) and filter_properties (filter_ns, an
+// address record with two texts, and a list of 16 records), each one million times.
 #include "plugins/Ifc_plugin.h"
 #include "plugins/plugin_api.h"
 
@@ -34,6 +37,15 @@ double direct_ns(PluginHolder* h) {
     const double ns = std::chrono::duration<double, std::nano>(Clock::now() - start).count() / calls;
     if (sink == 0) std::puts("unexpected: no id");
     return ns;
+}
+
+// The exports that take records by pointer: what their checks of the plug-in's memory cost.
+template <typename Call> double per_call_ns(Call call) {
+    constexpr int calls = 1'000'000;
+    const auto start = Clock::now();
+    for (int i = 0; i < calls; ++i)
+        call();
+    return std::chrono::duration<double, std::nano>(Clock::now() - start).count() / calls;
 }
 
 struct Run {
@@ -103,6 +115,14 @@ int main(int argc, char** argv) {
     container.rebuild_index(false);
     PluginHolder* h = container.holders.back();
     const double direct = direct_ns(h);
+    plugin::Camera_Pos camera{};
+    const double camera_ns = per_call_ns([&] { get_camera_pos(h, &camera); });
+    const plugin::Property_Address address{1, u"Pset_WallCommon", u"IsExternal"};
+    plugin::Property_Value_Info values[16]{};
+    const double filter_ns = per_call_ns([&] {
+        if (filter_properties(h, &address, values, 16) != 0) std::abort();
+    });
+    std::printf("camera_ns=%.1f filter_ns=%.1f\n", camera_ns, filter_ns);
     marshalled(app, h, 1, 2000); // warm-up
     for (int threads : {1, 2, 4, 8}) {
         const Run run = marshalled(app, h, threads, 20000 / threads);

@@ -164,6 +164,7 @@ std::uint8_t get_classification_data(PluginHolder* h, const void* classification
     return marshalled<std::uint8_t>(
         api_op::get_classification_data, h,
         [](Plugin& p, const void* handle, Classification_Info* o) -> std::uint8_t {
+            if (!writable_record(p, "get_classification_data", "the classification", o)) return 0;
             const Ifc_Classification* c =
                 as_classification(live_entity(p, Handle_Kind::classification, handle_of(handle)));
             if (c == nullptr) return 0;
@@ -178,6 +179,7 @@ std::uint8_t get_classification_reference_data(PluginHolder* h, const void* refe
     return marshalled<std::uint8_t>(
         api_op::get_classification_reference_data, h,
         [](Plugin& p, const void* handle, Classification_Reference_Info* o) -> std::uint8_t {
+            if (!writable_record(p, "get_classification_reference_data", "the reference", o)) return 0;
             const Ifc_Classification_Reference* r =
                 as_reference(live_entity(p, Handle_Kind::classification, handle_of(handle)));
             if (r == nullptr) return 0;
@@ -212,6 +214,9 @@ void get_project_and_coordinate_center(PluginHolder* h, double* offset, double* 
     marshalled<void>(
         api_op::get_project_and_coordinate_center, h,
         [](Plugin& p, double* a, double* b) {
+            if (!writable_record(p, "get_project_and_coordinate_center", "the offset", a, 3 * sizeof *a) ||
+                !writable_record(p, "get_project_and_coordinate_center", "the centre", b, 3 * sizeof *b))
+                return;
             if (a != nullptr)
                 a[0] = coordinate_offset.x, a[1] = coordinate_offset.y, a[2] = coordinate_offset.z;
             const IfcRenderer* view = view_of(p);

@@ -290,7 +290,8 @@ std::int32_t image_export(Api_Handle h, const Record* record) {
             const void* data = nullptr;
             std::int32_t length = 0;
             if constexpr (From_File) {
-                if (!read_file(r->path, bytes)) return image_unreadable_file;
+                if (!record_texts_end(p, function, {{"path", r->path}}) || !read_file(r->path, bytes))
+                    return image_unreadable_file;
                 data = bytes.constData(), length = static_cast<std::int32_t>(bytes.size());
             } else {
                 data = r->data, length = r->length;
@@ -518,8 +519,8 @@ void draw_label(PluginHolder* h, const Draw_Label_Record* record) {
         Plugin* p = known_plugin(host, h);
         // Only the overlay and the identification pass draw labels; the guard opens only there.
         if (p == nullptr || (phase(*p) != 2 && phase(*p) != 3)) return;
-        if (!readable_record(*p, "draw_label", record) || !text_parameter_ends(*p, "draw_label", record->first) ||
-            !text_parameter_ends(*p, "draw_label", record->second))
+        if (!readable_record(*p, "draw_label", record) ||
+            !record_texts_end(*p, "draw_label", {{"first", record->first}, {"second", record->second}}))
             return;
         const DisableEvents guard(*p);
         IfcRenderer* view = view_of(*p);
@@ -554,7 +555,8 @@ void get_element_pos(PluginHolder* h, Element_Pos_Record* record) {
     marshalled<void>(
         api_op::get_element_pos, h,
         [](Plugin& p, Element_Pos_Record* r) {
-            if (r == nullptr) return;
+            // The record is read (the object's id, the factors) and written back.
+            if (r == nullptr || !writable_record(p, "get_element_pos", "the element's position", r)) return;
             Ifc_Tree_Node* node = p.container->find_object(r->id);
             if (node == nullptr) return;
             Vector3d lo{DBL_MAX, DBL_MAX, DBL_MAX}, hi{-DBL_MAX, -DBL_MAX, -DBL_MAX};
@@ -647,7 +649,9 @@ void get_solid_center_point(PluginHolder* h, std::uint64_t id, double* point) {
         api_op::get_solid_center_point, h,
         [](Plugin& p, std::uint64_t s, double* out) {
             OpenGL::Solid* solid = p.ui().solid(s);
-            if (solid == nullptr || out == nullptr) return;
+            if (solid == nullptr || out == nullptr ||
+                !writable_record(p, "get_solid_center_point", "the point", out, 3 * sizeof *out))
+                return;
             Vector3d centre;
             solid->centre_point(centre);
             out[0] = centre.x, out[1] = centre.y, out[2] = centre.z;
@@ -664,7 +668,8 @@ void draw_solid(PluginHolder* h, std::uint64_t id, const std::uint8_t* rgba) {
         PluginContainer* host = api_host();
         Plugin* p = known_plugin(host, h);
         OpenGL::Solid* solid = p != nullptr ? p->ui().solid(id) : nullptr;
-        if (solid == nullptr || !admitted(*p, rgba[3], 0)) return;
+        if (solid == nullptr || !readable_record(*p, "draw_solid", rgba, 4) || !admitted(*p, rgba[3], 0))
+            return;
         before_mark(*p);
         if (phase(*p) == 3)
             identification_colour(*p);

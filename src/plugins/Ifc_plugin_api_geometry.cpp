@@ -157,6 +157,9 @@ std::int32_t piece_edges(Plugin& p, Edge_Segment_Record* out, std::int32_t max) 
 }
 
 void piece_colours(Plugin& p, Colour_Record* colour, Colour_Record* second) {
+    if (!writable_record(p, "get_geometry_color", "the colour", colour) ||
+        !writable_record(p, "get_geometry_color", "the second colour", second))
+        return;
     if (!p.geometry || p.geometry->product == nullptr || p.geometry->meshes.current() == nullptr) return;
     const Ifc_Product& product = *p.geometry->product;
     const std::size_t i = p.geometry->piece;
@@ -238,6 +241,7 @@ std::uint32_t object_edges(Plugin& p, std::uint64_t id, Edge_Segment_Record* out
 }
 
 std::uint8_t object_area(Plugin& p, std::uint64_t id, Object_Area_Record* out) {
+    if (!writable_record(p, "get_object_area", "the areas", out)) return 0;
     if (out != nullptr) *out = Object_Area_Record{};
     Ifc_Product* product = product_of(p, id);
     if (product == nullptr) return 0;
@@ -268,6 +272,9 @@ double object_volume(Plugin& p, std::uint64_t id) {
 }
 
 std::int32_t object_centroid(Plugin& p, std::uint64_t id, double* point, double* weight) {
+    if (!writable_record(p, "get_centroid", "the point", point, 3 * sizeof *point) ||
+        !writable_record(p, "get_centroid", "the weight", weight))
+        return 0;
     if (point != nullptr) point[0] = point[1] = point[2] = 0;
     if (weight != nullptr) *weight = 0;
     Ifc_Product* product = product_of(p, id);
@@ -374,7 +381,7 @@ void get_total_geometry_bounds(PluginHolder* h, Bounds_Record* bounds) {
     marshalled<void>(
         api_op::get_total_geometry_bounds, h,
         [](Plugin& p, Bounds_Record* out) {
-            if (out == nullptr) return;
+            if (out == nullptr || !writable_record(p, "get_total_geometry_bounds", "the bounds", out)) return;
             OpenGL::Vector3d lo, hi;
             walk_of(p).meshes.get_total_bounds(lo, hi);
             if (lo.x > hi.x) {

@@ -230,14 +230,18 @@ std::int32_t get_object_materials3(PluginHolder* h, std::uint64_t id, Material_I
 std::uint8_t get_object_type_style(PluginHolder* h, std::uint64_t id, Type_Style_Info* out) {
     return marshalled<std::uint8_t>(
         api_op::get_object_type_style, h,
-        [](Plugin& p, std::uint64_t object, Type_Style_Info* o) { return type_style(p, object, o, nullptr); },
+        [](Plugin& p, std::uint64_t object, Type_Style_Info* o) -> std::uint8_t {
+            if (!writable_record(p, "get_object_type_style", "the type style", o)) return 0;
+            return type_style(p, object, o, nullptr);
+        },
         id, out);
 }
 
 std::uint8_t get_object_type_style2(PluginHolder* h, std::uint64_t id, Type_Style_Info2* out) {
     return marshalled<std::uint8_t>(
         api_op::get_object_type_style2, h,
-        [](Plugin& p, std::uint64_t object, Type_Style_Info2* o) {
+        [](Plugin& p, std::uint64_t object, Type_Style_Info2* o) -> std::uint8_t {
+            if (!writable_record(p, "get_object_type_style2", "the type style", o)) return 0;
             return type_style(p, object, o != nullptr ? &o->info : nullptr,
                               o != nullptr ? &o->global_id : nullptr);
         },

@@ -318,7 +318,9 @@ void get_view_rect(PluginHolder* h, View_Rect* rect) {
         api_op::get_view_rect, h,
         [](Plugin& p, View_Rect* out) {
             IfcRenderer* view = view_of(p);
-            if (out == nullptr || !view_drawn(p, "get_view_rect", view, false)) return;
+            if (out == nullptr || !writable_record(p, "get_view_rect", "the rectangle", out) ||
+                !view_drawn(p, "get_view_rect", view, false))
+                return;
             const QWidget& control = *view->control();
             const QPoint origin = control.mapToGlobal(QPoint(0, 0));
             out->left = origin.x(), out->top = origin.y();

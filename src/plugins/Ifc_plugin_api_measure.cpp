@@ -282,6 +282,7 @@ void get_measure(PluginHolder* h, MeasureRecord* out) {
     marshalled<void>(
         api_op::get_measure, h,
         [](Plugin& p, MeasureRecord* into) {
+            if (!writable_record(p, "get_measure", "the measurement", into)) return;
             const Plugin_Measure_State* r = record_of(p);
             if (into != nullptr) *into = r != nullptr ? r->record : MeasureRecord{};
         },
@@ -292,6 +293,7 @@ void get_measure_v1(PluginHolder* h, MeasureRecordV1* out) {
     marshalled<void>(
         api_op::get_measure_v1, h,
         [](Plugin& p, MeasureRecordV1* into) {
+            if (!writable_record(p, "get_measure_v1", "the measurement", into)) return;
             const Plugin_Measure_State* r = record_of(p);
             if (into != nullptr) *into = r != nullptr ? r->record_v1 : MeasureRecordV1{};
         },
@@ -526,7 +528,8 @@ void set_detailed_measure_state(PluginHolder* h, std::uint32_t flags, const void
     marshalled<void>(
         api_op::set_detailed_measure_state, h,
         [](Plugin& p, std::uint32_t f, const void* s, std::uint32_t n) {
-            if (s != nullptr) restore_detailed(p, f, static_cast<const std::uint8_t*>(s), n);
+            if (s != nullptr && counted_records(p, "set_detailed_measure_state", s, n, 1))
+                restore_detailed(p, f, static_cast<const std::uint8_t*>(s), n);
         },
         flags, state, size);
 }
@@ -534,8 +537,10 @@ void set_detailed_measure_state(PluginHolder* h, std::uint32_t flags, const void
 void change_measure_state_density(PluginHolder* h, void* state, double density, std::uint32_t size) {
     marshalled<void>(
         api_op::change_measure_state_density, h,
-        [](Plugin&, void* s, double d, std::uint32_t n) {
-            if (s != nullptr) change_state_density(static_cast<std::uint8_t*>(s), n, d);
+        [](Plugin& p, void* s, double d, std::uint32_t n) {
+            // The state is read and changed in place: all of its size must be the plug-in's to write.
+            if (s != nullptr && output_room(p, "change_measure_state_density", s, n, 1))
+                change_state_density(static_cast<std::uint8_t*>(s), n, d);
         },
         state, density, size);
 }

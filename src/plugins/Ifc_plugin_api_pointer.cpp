@@ -54,7 +54,8 @@ template <Ifc_Node* PluginContainer::*Object, std::array<double, 3> PluginContai
 void write_recorded(Api_Handle h, Picked_Point_Record* picked) {
     gui_only<void>(
         h,
-        [](Plugin& p, Picked_Point_Record* out) {
+        [function = h.function](Plugin& p, Picked_Point_Record* out) {
+            if (!writable_record(p, function, "the picked point", out)) return;
             const PluginContainer& c = *p.container;
             if (c.*Object != nullptr && out != nullptr) write_picked(c.*Object, c.*Point, out);
         },
@@ -76,6 +77,7 @@ std::uint8_t get_clicked_pos(PluginHolder* h, Picked_Point_Record* picked) {
     return gui_only<std::uint8_t>(
         h,
         [](Plugin& p, Picked_Point_Record* out) -> std::uint8_t {
+            if (!writable_record(p, "get_clicked_pos", "the picked point", out)) return 0;
             const PluginContainer& c = *p.container;
             if (c.click_object == nullptr) return 0;
             if (out != nullptr) write_picked(c.click_object, c.click_point, out);
@@ -88,8 +90,11 @@ std::uint8_t get_clicked_normal(PluginHolder* h, double* normal) {
     return gui_only<std::uint8_t>(
         h,
         [](Plugin& p, double* out) -> std::uint8_t {
+            if (out == nullptr ||
+                !writable_record(p, "get_clicked_normal", "the normal", out, 3 * sizeof *out))
+                return 0;
             Ifc_Product* product = clicked_product(p);
-            if (product == nullptr || out == nullptr) return 0;
+            if (product == nullptr) return 0;
             OpenGL::Vector3d lo, hi;
             product->get_bounding_box(lo, hi);
             if (lo.x > hi.x) return 0;

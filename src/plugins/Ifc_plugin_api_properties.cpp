@@ -420,7 +420,10 @@ std::int32_t filter_properties(PluginHolder* h, const Property_Address* address,
         api_op::filter_properties, h,
         [](Plugin& p, const Property_Address* a, Property_Value_Info* out, std::int32_t m) -> std::int32_t {
             if (!list_room(p, "filter_properties", out, m)) return 0;
-            if (a == nullptr || !readable_record(p, "filter_properties", a)) return 0;
+            if (a == nullptr || !readable_record(p, "filter_properties", a) ||
+                !record_texts_end(p, "filter_properties",
+                                  {{"set_name", a->set_name}, {"property_name", a->property_name}}))
+                return 0;
             const std::vector<Ifc_Tree_Node*> sets = property_sets(p, a->id);
             std::int32_t n = 0;
             Record_Filling filling(p, "filter_properties", out, m, sizeof *out);

@@ -281,6 +281,20 @@ Ifc_Tree_Node* property_edit(Plugin& p, const Property_Edit& edit, const Propert
     return result;
 }
 
+// The texts of a property's address and of a value a plug-in passes, read to their 0 before
+// use. A value's text is its value only for the value type 0 (text): other types leave it unread.
+bool address_texts_end(const Plugin& p, const char* function, const Property_Address& a) {
+    return record_texts_end(p, function, {{"set_name", a.set_name}, {"property_name", a.property_name}});
+}
+
+bool value_texts_end(const Plugin& p, const char* function, const Property_Value_Input& v) {
+    return record_texts_end(p, function,
+                            {{"name", v.name},
+                             {"description", v.description},
+                             {"text", v.value_type == 0 ? v.text : nullptr},
+                             {"unit", v.unit}});
+}
+
 } // namespace
 
 } // namespace plugin
@@ -291,7 +305,8 @@ std::uint8_t delete_object_property_or_set(PluginHolder* h, const Property_Addre
     return marshalled<std::uint8_t>(
         api_op::delete_object_property_or_set, h,
         [](Plugin& p, const Property_Address* a) -> std::uint8_t {
-            if (a == nullptr || !readable_record(p, "delete_object_property_or_set", a) || a->set_name == nullptr)
+            if (a == nullptr || !readable_record(p, "delete_object_property_or_set", a) ||
+                !address_texts_end(p, "delete_object_property_or_set", *a) || a->set_name == nullptr)
                 return 0;
             const Ifc_Tree_Node* object = p.container->find_object(a->id);
             Ifc_Tree_Node* set = object != nullptr ? set_named(*object, a->set_name) : nullptr;
@@ -316,7 +331,9 @@ void add_or_change_object_property(PluginHolder* h, const Property_Address* addr
         api_op::add_or_change_object_property, h,
         [](Plugin& p, const Property_Address* a, const Property_Value_Input* v) {
             if (a == nullptr || v == nullptr || !readable_record(p, "add_or_change_object_property", a) ||
-                !readable_record(p, "add_or_change_object_property", v) || a->set_name == nullptr)
+                !readable_record(p, "add_or_change_object_property", v) ||
+                !address_texts_end(p, "add_or_change_object_property", *a) ||
+                !value_texts_end(p, "add_or_change_object_property", *v) || a->set_name == nullptr)
                 return;
             Ifc_Tree_Node* object = p.container->find_object(a->id);
             if (object == nullptr || editable_model(p) == nullptr) return;
@@ -356,7 +373,9 @@ void* add_del_or_change_property(PluginHolder* h, const Property_Edit* edit,
         api_op::add_del_or_change_property, h,
         [](Plugin& p, const Property_Edit* e, const Property_Value_Input* v) -> void* {
             if (e == nullptr || v == nullptr || !readable_record(p, "add_del_or_change_property", e) ||
-                !readable_record(p, "add_del_or_change_property", v))
+                !readable_record(p, "add_del_or_change_property", v) ||
+                !record_texts_end(p, "add_del_or_change_property", {{"global_id", e->global_id}}) ||
+                !value_texts_end(p, "add_del_or_change_property", *v))
                 return nullptr;
             return property_edit(p, *e, *v);
         },

@@ -387,8 +387,10 @@ std::uint8_t get_bounds(PluginHolder* h, std::uint64_t id, double* bounds) {
     return marshalled<std::uint8_t>(
         api_op::get_bounds, h,
         [](Plugin& p, std::uint64_t o, double* out) -> std::uint8_t {
+            if (out == nullptr || !writable_record(p, "get_bounds", "the bounds", out, 6 * sizeof *out))
+                return 0;
             Ifc_Tree_Node* node = p.container->find_object(o);
-            if (node == nullptr || out == nullptr) return 0;
+            if (node == nullptr) return 0;
             OpenGL::Vector3d lo{DBL_MAX, DBL_MAX, DBL_MAX}, hi{-DBL_MAX, -DBL_MAX, -DBL_MAX};
             node->get_bounds(lo, hi);
             if (lo.x > hi.x) return 0;
@@ -464,9 +466,11 @@ std::int32_t get_offset(PluginHolder* h, std::uint64_t id, double* offset) {
     return marshalled<std::int32_t>(
         api_op::get_offset, h,
         [](Plugin& p, std::uint64_t object, double* out) -> std::int32_t {
+            if (!writable_record(p, "get_offset", "the offset", out, 3 * sizeof *out)) return 0;
             const Ifc_Product* product = product_of(p, object);
             if (product == nullptr) return 0;
-            if (out != nullptr) out[0] = product->offset.x, out[1] = product->offset.y, out[2] = product->offset.z;
+            if (out != nullptr)
+                out[0] = product->offset.x, out[1] = product->offset.y, out[2] = product->offset.z;
             return 1;
         },
         id, offset);
@@ -477,7 +481,8 @@ void set_offset(PluginHolder* h, std::uint64_t id, const double* offset) {
         api_op::set_offset, h,
         [](Plugin& p, std::uint64_t object, const double* in) {
             Ifc_Product* product = product_of(p, object);
-            if (product == nullptr || in == nullptr) return;
+            if (product == nullptr || in == nullptr || !readable_record(p, "set_offset", in, 3 * sizeof *in))
+                return;
             product->offset = {in[0], in[1], in[2]};
             product->update_offset_matrix();
             if (IfcRenderer* view = view_of(p)) view->redraw(false);

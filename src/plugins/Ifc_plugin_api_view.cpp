@@ -340,6 +340,7 @@ std::uint8_t get_object_color(PluginHolder* h, std::uint64_t id, Colour_Record* 
     return marshalled<std::uint8_t>(
         api_op::get_object_color, h,
         [](Plugin& p, std::uint64_t object, Colour_Record* out) -> std::uint8_t {
+            if (!writable_record(p, "get_object_color", "the colour", out)) return 0;
             const Ifc_Product* product = product_of(p, object);
             if (product == nullptr || product->face_override.present == 0) return 0;
             write_colour(out, product->face_override.colour);
@@ -354,12 +355,16 @@ std::uint8_t retrieve_color(PluginHolder* h, std::uint64_t id, Colour_Record* co
         api_op::retrieve_color, h,
         [](Plugin& p, std::uint64_t object, Colour_Record* out, std::uint32_t* flag_word, std::int8_t which,
            std::int8_t from) -> std::uint8_t {
+            if (!writable_record(p, "retrieve_color", "the colour", out) ||
+                !writable_record(p, "retrieve_color", "the flags", flag_word))
+                return 0;
             const Ifc_Product* product = product_of(p, object);
             if (product == nullptr || !product->has_geometry() || (which != 1 && which != 2)) return 0;
             if (from == 1 || from == 4) {
                 Color c;
                 Ifc_Product& drawn = *product_of(p, object);
-                if (!(from == 1 ? display_colour(p, drawn, which, c) : state_colour(p, drawn, which, c))) return 0;
+                if (!(from == 1 ? display_colour(p, drawn, which, c) : state_colour(p, drawn, which, c)))
+                    return 0;
                 write_colour(out, c);
                 if (flag_word != nullptr) *flag_word = 0;
                 return 1;
@@ -429,6 +434,7 @@ std::uint8_t get_object_deafult_color(PluginHolder* h, std::uint64_t id, Colour_
     return marshalled<std::uint8_t>(
         api_op::get_object_deafult_color, h,
         [](Plugin& p, std::uint64_t object, Colour_Record* out, std::int32_t) -> std::uint8_t {
+            if (!writable_record(p, "get_object_deafult_color", "the colour", out)) return 0;
             const Ifc_Product* product = product_of(p, object);
             if (product == nullptr || product->face_override.present != 0 || product->edge_override.present != 0)
                 return 0;
@@ -622,8 +628,9 @@ void get_camera_pos(PluginHolder* h, Camera_Pos* out) {
     marshalled<void>(
         api_op::get_camera_pos, h,
         [](Plugin& p, Camera_Pos* record) {
+            if (record == nullptr || !writable_record(p, "get_camera_pos", "the camera", record)) return;
             IfcRenderer* view = view_of(p);
-            if (view == nullptr || record == nullptr) return;
+            if (view == nullptr) return;
             const CentralCam& cam = view->camera;
             Camera_Pos r{};
             if (cam.field_of_view >= 30)
@@ -686,8 +693,10 @@ void get_direction_camera(PluginHolder* h, Camera_Direction_Record* out) {
     marshalled<void>(
         api_op::get_direction_camera, h,
         [](Plugin& p, Camera_Direction_Record* record) {
+            if (record == nullptr || !writable_record(p, "get_direction_camera", "the camera", record))
+                return;
             IfcRenderer* view = view_of(p);
-            if (view == nullptr || record == nullptr) return;
+            if (view == nullptr) return;
             Camera_Direction d;
             view->camera.get_direction(d);
             const double scale = d.scale != 0 ? d.scale : 1.0;

@@ -192,7 +192,9 @@ void get_plugin_status(PluginHolder* h, const char16_t* file_name, void* status)
     marshalled<void>(
         api_op::get_plugin_status, h,
         [](Plugin& p, const char16_t* name, void* out) {
-            if (out == nullptr) return;
+            if (out == nullptr ||
+                !writable_record(p, "get_plugin_status", "the status", out, short_status_size))
+                return;
             fill_plugin_status(name != nullptr ? p.container->find_plugin_info(UnicodeString(name)) : nullptr,
                                out);
         },
@@ -203,7 +205,9 @@ void get_plugin_status2(PluginHolder* h, const char16_t* file_name, void* status
     marshalled<void>(
         api_op::get_plugin_status2, h,
         [](Plugin& p, const char16_t* name, void* out) {
-            if (out == nullptr) return;
+            if (out == nullptr ||
+                !writable_record(p, "get_plugin_status2", "the status", out, long_status_size))
+                return;
             fill_plugin_status2(
                 name != nullptr ? p.container->find_plugin_info(UnicodeString(name)) : nullptr, out);
         },

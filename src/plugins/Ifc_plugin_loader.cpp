@@ -1,6 +1,7 @@
 // Finding the plug-in files beside the program and loading each one: its
 // version, its entry points, its information record and the API version rule.
 #include "plugins/Ifc_plugin.h"
+#include "plugins/detail/counted_input.h"
 #include "plugins/detail/gathered_marks.h"
 #include "plugins/plugin_help.h"
 #include "plugins/plugin_start_failures.h"
@@ -127,6 +128,19 @@ void read_information(Plugin& plugin, PluginInfo& info) {
     if (plugin.entry.get_plugin_info == nullptr) return;
     PluginInfoRecord record{};
     plugin.entry.get_plugin_info(&record);
+    // Texts that run into memory the program cannot read are the plug-in's mistake: it loads
+    // named by its file, without its information, and the action log says which text it was.
+    if (!record_texts_end(plugin, "get_plugin_info",
+                          {{"display_name", record.display_name},
+                           {"vendor", record.vendor},
+                           {"web_address", record.web_address},
+                           {"email_address", record.email_address},
+                           {"description", record.description},
+                           {"data_folder", record.data_folder},
+                           {"update_address", record.update_address}})) {
+        info.display_name = info.file_name;
+        return;
+    }
     copy_text(record.display_name, info.display_name);
     copy_text(record.display_name, plugin.display_name);
     copy_text(record.vendor, info.vendor);

@@ -377,6 +377,79 @@ bool readable_record(const Plugin& p, const char* function, const void* record, 
     return false;
 }
 
+namespace {
+
+// Whether the page of each of the n addresses (at most 16) may be read: one byte of each copied
+// into a sink by one call of the kernel.
+bool pages_of_readable(const std::uintptr_t* addresses, std::size_t n) {
+    char sink[16];
+    std::array<iovec, 16> local{}, remote{};
+    if (n > remote.size()) return false;
+    for (std::size_t i = 0; i < n; ++i) {
+        local[i] = {&sink[i], 1};
+        remote[i] = {reinterpret_cast<void*>(addresses[i]), 1};
+    }
+    ssize_t got;
+    do {
+        got = process_vm_readv(getpid(), local.data(), n, remote.data(), n, 0);
+    } while (got < 0 && errno == EINTR);
+    return got == static_cast<ssize_t>(n);
+}
+
+// Whether the text's 0 lies on the page it starts on, that page known to be readable: the code
+// units wholly on it are read; false when none of them is 0 (the text goes on, or a unit straddles
+// the page's end).
+template <typename C> bool ends_on_its_first_page(const C* text) {
+    const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const auto address = reinterpret_cast<std::uintptr_t>(text);
+    const std::uintptr_t units = ((address & ~(page - 1)) + page - address) / sizeof(C);
+    for (std::uintptr_t i = 0; i < units; ++i)
+        if (text[i] == 0) return true;
+    return false;
+}
+
+bool record_text_ends(const Record_Text& t) {
+    return t.wide != nullptr ? readable_text(t.wide) : readable_text(t.narrow);
+}
+
+} // namespace
+
+bool record_texts_end(const Plugin& p, const char* function, std::initializer_list<Record_Text> texts) {
+    // The first page of every text is asked in one call of the kernel, and most texts end there: a
+    // call for each text doubled what a property lookup with a set and a property name cost. A
+    // text that runs on past its first page is followed page by page as a text parameter is.
+    std::array<std::uintptr_t, 16> starts{};
+    bool first_pages = false;
+    if (texts.size() <= starts.size()) {
+        std::size_t n = 0;
+        for (const Record_Text& t : texts)
+            if (const void* start = t.wide != nullptr ? static_cast<const void*>(t.wide) : t.narrow)
+                starts[n++] = reinterpret_cast<std::uintptr_t>(start);
+        first_pages = pages_of_readable(starts.data(), n);
+    }
+    for (const Record_Text& t : texts) {
+        if (first_pages && (t.wide != nullptr     ? ends_on_its_first_page(t.wide)
+                            : t.narrow != nullptr ? ends_on_its_first_page(t.narrow)
+                                                  : true))
+            continue;
+        if (record_text_ends(t)) continue;
+        const std::string why =
+            "the record's " + std::string(t.field) + ", a text that runs into memory the program cannot read";
+        log_refused_call(p, function, why.c_str(),
+                         t.wide != nullptr ? "end every text with a 0 code unit"
+                                           : "end every text with a 0 byte");
+        return false;
+    }
+    return true;
+}
+
+bool writable_record(const Plugin& p, const char* function, const char* what, void* out, std::size_t bytes) {
+    if (out == nullptr || writable_memory(out, bytes)) return true;
+    log_refused_call(p, function, ("memory the program cannot write for " + std::string(what)).c_str(),
+                     "pass room for the whole record, in memory the plug-in may write");
+    return false;
+}
+
 bool counted_records(const Plugin& p, const char* function, const void* data, std::int64_t count,
                      std::size_t record_size, std::int64_t limit) {
     return counted_named_records(p, function, nullptr, data, count, record_size, limit);

@@ -377,6 +377,25 @@ BOOST_AUTO_TEST_CASE(a_plugin_that_gives_no_texts_is_loaded_with_empty_texts) {
     BOOST_TEST(info.data_folder.is_empty());
 }
 
+// A text of the plug-in's information that runs into memory the program cannot read before its
+// 0: the plug-in loads named by its file, without its information, and the action log names the
+// text (reading it crashed the program).
+BOOST_AUTO_TEST_CASE(a_plugin_whose_information_text_has_no_end_loads_without_its_information) {
+    One_Plugin one("unended_info_plugin");
+    UnicodeString before;
+    append_user_actions(before);
+    const plugin::PluginInfo& info = one.load();
+    BOOST_TEST(info.state == plugin::state_loaded);
+    BOOST_TEST(info.display_name.to_utf8() == "p.so");
+    BOOST_TEST(info.vendor.is_empty());
+    UnicodeString log;
+    append_user_actions(log);
+    BOOST_TEST(
+        log.to_utf8().find("p.so: get_plugin_info (the record's vendor, a text that runs into memory the "
+                           "program cannot read): end every text with a 0 code unit") != std::string::npos,
+        log.to_utf8());
+}
+
 struct Description_Row {
     const char* folder_text; // as the plug-in gives it, %s for the real folder
     const char* value;       // under the language id "en"; null for no entry

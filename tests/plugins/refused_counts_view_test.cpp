@@ -3,6 +3,7 @@
 // log naming the plug-in and the function. The arrays end at a page the process
 // cannot read, so that a count one past them is as wrong as INT_MAX.
 #include "plugin_window.h"
+#include "refused_calls_support.h"
 #include "standard_error_capture.h"
 
 #include "plugins/plugin_api.h"
@@ -33,31 +34,6 @@
 
 namespace {
 
-// Room for bytes at the very end of a readable page, followed by a page nobody may read.
-struct Page_End {
-    explicit Page_End(std::size_t bytes) {
-        page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-        base = static_cast<char*>(
-            mmap(nullptr, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
-        BOOST_TEST_REQUIRE(base != MAP_FAILED);
-        BOOST_TEST_REQUIRE(mprotect(base + page, page, PROT_NONE) == 0);
-        data = base + page - bytes;
-        std::memset(data, 0, bytes);
-    }
-    ~Page_End() { munmap(base, 2 * page); }
-    template <typename T> T* as() const { return reinterpret_cast<T*>(data); }
-    std::size_t page;
-    char* base;
-    char* data;
-};
-
-std::string action_log() {
-    UnicodeString text;
-    append_user_actions(text);
-    return text.to_utf8();
-}
-
-
 std::size_t occurrences(const std::string& text, const std::string& part) {
     std::size_t n = 0;
     for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))
@@ -81,20 +57,6 @@ struct Count_Case {
     std::function<bool(plugin::PluginHolder*, std::uint64_t id, const Page_End&)> call;
     std::size_t array_bytes;
 };
-
-// A record of T whose first bytes (as many as its alignment lets lie there, fewer than
-// the whole) end a readable page: the rest of it lies on the page nobody may read.
-template <typename T> struct Cut_Record {
-    Cut_Record() : end((sizeof(T) - 1) / alignof(T) * alignof(T)) {}
-    const T* get() const { return end.as<const T>(); }
-    Page_End end;
-};
-
-// What the plug-in's on_draw does in the test that runs it (nothing without one).
-std::function<void()> drawing;
-void draw_what_the_test_asks() {
-    if (drawing) drawing();
-}
 
 } // namespace
 
@@ -241,6 +203,20 @@ BOOST_AUTO_TEST_CASE(wrong_counts_answer_the_error_answer_and_are_logged_with_th
              return set_measure_state(p, 1, a.data, 1u << 20) == nullptr;
          },
          16},
+        // A whole state of the measured wall, read with a length past the memory it lies in.
+        {"set_detailed_measure_state",
+         [](plugin::PluginHolder* p, std::uint64_t id, const Page_End& a) {
+             plugin::MeasureDescription d{};
+             d.object_id = id;
+             const std::int32_t size = construct_measure_state(p, &d, nullptr, 0);
+             if (size <= 0 || size > 256) return false;
+             std::vector<std::uint8_t> state(static_cast<std::size_t>(size));
+             construct_measure_state(p, &d, state.data(), static_cast<std::uint32_t>(size));
+             std::memcpy(a.data, state.data(), state.size());
+             set_detailed_measure_state(p, 3, a.data, 1u << 20);
+             return true;
+         },
+         256},
     };
     // A null buffer is no screenshot, as before, and is not a refused count.
     BOOST_TEST(render_screenshot(h, 64, 64, nullptr) == 0u);
@@ -880,6 +856,17 @@ BOOST_AUTO_TEST_CASE(a_record_that_runs_into_memory_the_program_cannot_read_is_r
     const plugin::Triangle_Record triangle{{{0, 0, 0}, {1, 0, 0}, {0, 1, 0}}, {0, 0, 1}};
     const plugin::Property_Address address{wall_id, u"Pset_Tessaline", u"Note"};
     const plugin::Property_Value_Input value{};
+    const std::uint64_t solid = create_intersection_solid(h, wall_id, wall_id);
+    BOOST_TEST_REQUIRE(solid != 0u);
+    double offset[3]{};
+    BOOST_TEST_REQUIRE(get_offset(h, wall_id, offset) == 1);
+    // The values set_offset and draw_solid read, as records.
+    struct Three_Doubles {
+        double v[3];
+    };
+    struct Four_Bytes {
+        std::uint8_t v[4];
+    };
     struct Record_Case {
         const char* function;
         std::function<void(plugin::PluginHolder*)> call;
@@ -889,7 +876,8 @@ BOOST_AUTO_TEST_CASE(a_record_that_runs_into_memory_the_program_cannot_read_is_r
     const Record_Case cases[] = {
         {"set_camera_pos", [](PluginHolder* p) { set_camera_pos(p, Cut_Record<Camera_Pos>().get()); }, false},
         {"set_direction_camera",
-         [](PluginHolder* p) { set_direction_camera(p, Cut_Record<Camera_Direction_Record>().get()); }, false},
+         [](PluginHolder* p) { set_direction_camera(p, Cut_Record<Camera_Direction_Record>().get()); },
+         false},
         {"zoom_to_box",
          [&](PluginHolder* p) {
              const Zoom_Box_Corner whole{wall_id, {0, 0, 0}};
@@ -897,22 +885,34 @@ BOOST_AUTO_TEST_CASE(a_record_that_runs_into_memory_the_program_cannot_read_is_r
          },
          false},
         {"add_color_to_transparency_list",
-         [&](PluginHolder* p) { add_color_to_transparency_list(p, wall_id, Cut_Record<Colour_Record>().get()); },
+         [&](PluginHolder* p) {
+             add_color_to_transparency_list(p, wall_id, Cut_Record<Colour_Record>().get());
+         },
          false},
         {"get_properties",
-         [](PluginHolder* p) { BOOST_TEST(get_properties(p, Cut_Record<Property_Request>().get(), nullptr, 0) == 0); },
+         [](PluginHolder* p) {
+             BOOST_TEST(get_properties(p, Cut_Record<Property_Request>().get(), nullptr, 0) == 0);
+         },
          false},
         {"get_properties2",
-         [](PluginHolder* p) { BOOST_TEST(get_properties2(p, Cut_Record<Property_Request>().get(), nullptr, 0) == 0); },
+         [](PluginHolder* p) {
+             BOOST_TEST(get_properties2(p, Cut_Record<Property_Request>().get(), nullptr, 0) == 0);
+         },
          false},
         {"get_properties3",
-         [](PluginHolder* p) { BOOST_TEST(get_properties3(p, Cut_Record<Property_Request>().get(), nullptr, 0) == 0); },
+         [](PluginHolder* p) {
+             BOOST_TEST(get_properties3(p, Cut_Record<Property_Request>().get(), nullptr, 0) == 0);
+         },
          false},
         {"filter_properties",
-         [](PluginHolder* p) { BOOST_TEST(filter_properties(p, Cut_Record<Property_Address>().get(), nullptr, 0) == 0); },
+         [](PluginHolder* p) {
+             BOOST_TEST(filter_properties(p, Cut_Record<Property_Address>().get(), nullptr, 0) == 0);
+         },
          false},
         {"delete_object_property_or_set",
-         [](PluginHolder* p) { BOOST_TEST(delete_object_property_or_set(p, Cut_Record<Property_Address>().get()) == 0u); },
+         [](PluginHolder* p) {
+             BOOST_TEST(delete_object_property_or_set(p, Cut_Record<Property_Address>().get()) == 0u);
+         },
          false},
         {"add_or_change_object_property",
          [&](PluginHolder* p) {
@@ -931,7 +931,8 @@ BOOST_AUTO_TEST_CASE(a_record_that_runs_into_memory_the_program_cannot_read_is_r
          },
          false},
         {"check_triangle",
-         [](PluginHolder* p) { BOOST_TEST(check_triangle(p, Cut_Record<Triangle_Record>().get()) == 0u); }, false},
+         [](PluginHolder* p) { BOOST_TEST(check_triangle(p, Cut_Record<Triangle_Record>().get()) == 0u); },
+         false},
         {"add_geometry_user_object",
          [&](PluginHolder* p) {
              BOOST_TEST(add_geometry_user_object(p, own, &triangle, 1, Cut_Record<Colour_Record>().get()) == 0u);
@@ -943,16 +944,25 @@ BOOST_AUTO_TEST_CASE(a_record_that_runs_into_memory_the_program_cannot_read_is_r
          [](PluginHolder* p) { draw_absolute_line(p, Cut_Record<Draw_Absolute_Line_Record>().get()); }, true},
         {"draw_image", [](PluginHolder* p) { draw_image(p, Cut_Record<Draw_Image_Record>().get()); }, true},
         {"draw_absolute_image",
-         [](PluginHolder* p) { draw_absolute_image(p, Cut_Record<Draw_Absolute_Image_Record>().get()); }, true},
+         [](PluginHolder* p) { draw_absolute_image(p, Cut_Record<Draw_Absolute_Image_Record>().get()); },
+         true},
         {"draw_image_file",
          [](PluginHolder* p) { draw_image_file(p, Cut_Record<Draw_Image_File_Record>().get()); }, true},
         {"draw_absolute_image_file",
-         [](PluginHolder* p) { draw_absolute_image_file(p, Cut_Record<Draw_Absolute_Image_File_Record>().get()); },
+         [](PluginHolder* p) {
+             draw_absolute_image_file(p, Cut_Record<Draw_Absolute_Image_File_Record>().get());
+         },
          true},
-        {"draw_sphere", [](PluginHolder* p) { draw_sphere(p, Cut_Record<Draw_Sphere_Record>().get()); }, true},
-        {"draw_pyramid", [](PluginHolder* p) { draw_pyramid(p, Cut_Record<Draw_Pyramid_Record>().get()); }, true},
+        {"draw_sphere", [](PluginHolder* p) { draw_sphere(p, Cut_Record<Draw_Sphere_Record>().get()); },
+         true},
+        {"draw_pyramid", [](PluginHolder* p) { draw_pyramid(p, Cut_Record<Draw_Pyramid_Record>().get()); },
+         true},
         {"draw_icon", [](PluginHolder* p) { draw_icon(p, Cut_Record<Draw_Icon_Record>().get()); }, true},
         {"draw_label", [](PluginHolder* p) { draw_label(p, Cut_Record<Draw_Label_Record>().get()); }, true},
+        {"set_offset", [&](PluginHolder* p) { set_offset(p, wall_id, Cut_Record<Three_Doubles>().get()->v); },
+         false},
+        {"draw_solid", [&](PluginHolder* p) { draw_solid(p, solid, Cut_Record<Four_Bytes>().get()->v); },
+         true},
     };
     on_draw(h, draw_what_the_test_asks);
     std::vector<std::uint8_t> pixels(32 * 32 * 3);
@@ -979,6 +989,10 @@ BOOST_AUTO_TEST_CASE(a_record_that_runs_into_memory_the_program_cannot_read_is_r
     get_camera_pos(h, &now);
     BOOST_TEST(std::memcmp(&now, &camera, sizeof now) == 0);
     BOOST_TEST(check_triangle(h, &triangle) == 1u);
+    double offset_now[3]{};
+    BOOST_TEST(get_offset(h, wall_id, offset_now) == 1);
+    BOOST_TEST(std::equal(offset, offset + 3, offset_now));
+    delete_solid(h, solid);
     BOOST_TEST(action_log().find("plugin call refused") == std::string::npos);
 }
 

@@ -6,6 +6,8 @@
    ENGLISH_SPELLING      it names that entry point get_api_version, as authors often do;
    NO_UNLOAD             it lacks on_plugin_unload;
    NULL_INFO             its get_plugin_info leaves every text null;
+   UNENDED_INFO          its get_plugin_info gives a vendor text of letters that runs into a
+                         page nobody may read, without its 0;
    FAULT_ON_THREAD       test_fault_on_own_thread faults on a thread of the plug-in's own,
                          test_call_then_fault_on_own_thread does after a call of the viewer's;
    UNLOAD_CALLS          its unload sends a message to the plug-in test_unload_target names,
@@ -45,6 +47,10 @@
 #endif
 #ifdef WAIT_AT_LOAD
 #include <sys/stat.h>
+#include <unistd.h>
+#endif
+#ifdef UNENDED_INFO
+#include <sys/mman.h>
 #include <unistd.h>
 #endif
 #if defined(CALLING_THREAD) || defined(FAULT_ON_THREAD)
@@ -103,6 +109,19 @@ void get_plugin_info(plugin_info_record* info) {
     const char* folder = getenv("TEST_PLUGIN_DATA_FOLDER");
     info->display_name = name_text;
     info->vendor = vendor_text;
+#ifdef UNENDED_INFO
+    {
+        /* Eight letters at the end of a page, the next page unreadable. */
+        const long page = sysconf(_SC_PAGESIZE);
+        char* pages = mmap(0, (size_t)(2 * page), PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (pages != MAP_FAILED && mprotect(pages + page, (size_t)page, PROT_NONE) == 0) {
+            tessaline_char* letters = (tessaline_char*)(pages + page) - 8;
+            for (int i = 0; i < 8; ++i)
+                letters[i] = 'A';
+            info->vendor = letters;
+        }
+    }
+#endif
     if (folder != 0) {
         size_t i = 0;
         for (; folder[i] != 0 && i + 1 < sizeof folder_text / sizeof folder_text[0]; ++i)

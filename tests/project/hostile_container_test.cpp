@@ -252,6 +252,8 @@ struct Dump_Row {
     std::uint64_t model_relations = 0;
     // The hashes of each line of hashes.
     int per_line = 6;
+    // The model's relations written as complex instances ("#1=(IFCREL...(...)IFCROOT(...));").
+    bool complex_relations = false;
 };
 
 // Lines of a relation's name and 64-bit hashes, as a model's dump holds them, of about size bytes.
@@ -292,6 +294,18 @@ std::string model_of_relations(std::uint64_t n) {
     return text + "ENDSEC;\nEND-ISO-10303-21;\n";
 }
 
+// The same relations as complex instances: records the reader does not load (it expects an entity
+// name after the '='), so that no dump can list them.
+std::string model_of_complex_relations(std::uint64_t n) {
+    std::string text =
+        "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ViewDefinition [#1]'),'2;1');\nENDSEC;\nDATA;\n";
+    for (std::uint64_t i = 0; i < n; ++i)
+        text += "#" + std::to_string(i + 10) +
+                "=(IFCRELCONTAINEDINSPATIALSTRUCTURE((#2,#3,#4,#5,#6),#7)IFCRELCONNECTS()IFCRELATIONSHIP()"
+                "IFCROOT('0bU2k8iJ5DkOg$1z3TcXcR',#1,$,$));\n";
+    return text + "ENDSEC;\nEND-ISO-10303-21;\n";
+}
+
 const Dump_Row dump_rows[] = {
     {"the dump of the container's model", "m.rel", 4096, true, 0, true, "", nullptr, 64},
     {"a dump of a model the container does not hold", "other.rel", 4096, false},
@@ -319,7 +333,8 @@ const Dump_Row dump_rows[] = {
      "IfcRelContainedInSpatialStructure;1\n", 5000},
     {"a dump listing more objects than its model's relations name", "m.rel", 300 * 1000, false, 0, true,
      "lists more objects of IfcRelContainedInSpatialStructure than its model's such relations name",
-     "IfcRelContainedInSpatialStructure;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;21;22;23;24;25;26;27;28;"
+     "IfcRelContainedInSpatialStructure;1;2;3;4;5;6;7;8;9;10;11;12;13;14;15;16;17;18;19;20;21;22;23;24;25;26;"
+     "27;28;"
      "29;30;31;32;33;34;35;36;37;38;39;40\n",
      2000, 13},
     // No line is empty: line ends alone would pass the bound of entries.
@@ -327,6 +342,11 @@ const Dump_Row dump_rows[] = {
      "\"m.rel\" holds a byte no relations dump holds at byte", "\r\n", 8000},
     {"a dump of lines ending in CR LF", "m.rel", 68 * 1024, true, 0, true, "",
      "IfcRelContainedInSpatialStructure;12345678901234567890;98765432109876543210\r\n", 1000},
+    // Relations written as complex instances are counted in none (the reader loads none of them):
+    // a dump packed better than real ones is measured against no relations and refused whole.
+    {"a dump of one line repeated beside a model of complex relations", "m.rel", 400 * 1000, false, 0, true,
+     "more than the 0 bytes the relations of its model give", "IfcRelContainedInSpatialStructure;1\n", 16000,
+     6, true},
 };
 
 BOOST_DATA_TEST_CASE(only_the_dumps_of_its_own_models_within_their_size_reach_the_disk,
@@ -340,7 +360,9 @@ BOOST_DATA_TEST_CASE(only_the_dumps_of_its_own_models_within_their_size_reach_th
         BOOST_TEST_REQUIRE(entries.back().size < 64 * entries.back().data.size());
     if (row.model_zeros > 0) entries[1] = crafted::zero_bomb("m.ifc", "ISO-10303-21;\n", row.model_zeros);
     if (row.model_relations > 0)
-        entries[1] = crafted::deflated("m.ifc", model_of_relations(row.model_relations));
+        entries[1] =
+            crafted::deflated("m.ifc", row.complex_relations ? model_of_complex_relations(row.model_relations)
+                                                             : model_of_relations(row.model_relations));
     const std::string path = folder.write("p.TSF", crafted::archive(entries));
     BOOST_TEST_REQUIRE(std::filesystem::file_size(path) < 4 * mib);
     const std::filesystem::path dumps = folder.path() / "relations";
@@ -428,6 +450,11 @@ const Relations_Row relations_rows[] = {
      1, 3},
     {"other types are no relations", "#6=IFCWALL('w',#1,#2);#7=IFCREPRESENTATIONMAP(#1);", 0, 0, 0},
     {"an unclosed record counts nothing", "#5=IFCRELAGGREGATES('g',#1,$,$,#2,(#3);", 0, 0, 0},
+    // The reader loads no complex instance: a relation written so is no relation a dump can list.
+    {"a complex instance counts nothing",
+     "#5=(IFCRELAGGREGATES(#2,(#3,#4))IFCRELDECOMPOSES()IFCRELATIONSHIP()IFCROOT('g',#1,$,$));", 0, 0, 0},
+    {"a record after a complex instance is counted",
+     "#5=(IFCRELAGGREGATES(#2,(#3))IFCROOT('g',#1,$,$));#6=IFCRELAGGREGATES('g',#1,$,$,#2,(#3));", 1, 3},
 };
 
 } // namespace

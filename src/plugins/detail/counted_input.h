@@ -47,6 +47,35 @@ template <typename T> bool readable_record(const Plugin& p, const char* function
     return readable_record(p, function, static_cast<const void*>(record), sizeof(T));
 }
 
+// One text field of a record a plug-in passed by pointer: the field's name for the log line,
+// and its text (UTF-16 or 8-bit, null for none).
+struct Record_Text {
+    Record_Text(const char* field_name, const char16_t* text) : field(field_name), wide(text) {}
+    Record_Text(const char* field_name, const char* text) : field(field_name), narrow(text) {}
+    const char* field;
+    const char16_t* wide = nullptr;
+    const char* narrow = nullptr;
+};
+
+// True when every text of a record (null ones pass) ends with its 0 in memory the program may
+// read; otherwise logs the first that does not ("<function> (the record's <field>, a text that
+// runs into memory the program cannot read): end every text with a 0 ...") and answers false,
+// the export then answering its error. Asked after readable_record passed the record itself.
+// GUI thread.
+bool record_texts_end(const Plugin& p, const char* function, std::initializer_list<Record_Text> texts);
+
+// True when the record of bytes bytes an export fills at out (null: true, the export answers
+// for a null output as it would) lies in memory the program may write; otherwise logs the
+// refused call ("<function> (memory the program cannot write for <what>): pass room for the
+// whole record ...") and answers false, and the export writes nothing and answers its error.
+// The probe is the lists' (writable_memory, as filled_room asks): a byte of each page of the
+// record copied onto itself, which is the plug-in's to be filled. For every record or value an
+// export writes through a pointer. GUI thread.
+bool writable_record(const Plugin& p, const char* function, const char* what, void* out, std::size_t bytes);
+template <typename T> bool writable_record(const Plugin& p, const char* function, const char* what, T* out) {
+    return writable_record(p, function, what, static_cast<void*>(out), sizeof(T));
+}
+
 // A count with its noun for a log line: "1 set", "0 sets", "2 sets" (one, many).
 std::string counted_noun(std::int64_t count, const char* one, const char* many);
 

@@ -27,7 +27,9 @@ constexpr std::size_t model_relation_name_most_bytes = 64;
 
 // Sees a model's text piece by piece and counts the records of a type "IFCREL..." (any case) and
 // the references inside each; strings and comments are passed over, a record ends at its ';'
-// outside parentheses.
+// outside parentheses. A complex instance ("#5=(IFCRELAGGREGATES(...)IFCROOT(...));") counts in
+// none: the STEP reader loads no such record (it expects an entity name after the '='), so no dump
+// can list it, and counting it would let a crafted dump pass for relations the model never gives.
 class Relation_Counter {
 public:
     void operator()(std::string_view piece);
