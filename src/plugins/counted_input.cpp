@@ -6,6 +6,7 @@
 #include "plugins/detail/api_calls.h"
 #include "services/Error_report.h"
 
+#include <pthread.h>
 #include <sys/uio.h>
 #include <unistd.h>
 
@@ -20,6 +21,32 @@ namespace plugin {
 
 namespace {
 
+// The top of this thread's stack (its highest address), found once per thread; 0 where unknown.
+std::uintptr_t stack_top() noexcept {
+    constinit thread_local std::uintptr_t top = 0;
+    constinit thread_local bool asked = false;
+    if (!asked) {
+        asked = true;
+        pthread_attr_t attributes;
+        if (pthread_getattr_np(pthread_self(), &attributes) == 0) {
+            void* low = nullptr;
+            std::size_t size = 0;
+            if (pthread_attr_getstack(&attributes, &low, &size) == 0 && low != nullptr)
+                top = reinterpret_cast<std::uintptr_t>(low) + size;
+            pthread_attr_destroy(&attributes);
+        }
+    }
+    return top;
+}
+
+// True when [start, start + bytes) lies between this function's frame and the top of this
+// thread's stack: the frames of its callers, which are mapped and writable while they run.
+[[gnu::noinline]] bool on_the_stack_above_here(std::uintptr_t start, std::uint64_t bytes) noexcept {
+    const auto here = reinterpret_cast<std::uintptr_t>(__builtin_frame_address(0));
+    const std::uintptr_t top = stack_top();
+    return top != 0 && start >= here && start < top && bytes <= top - start;
+}
+
 // Asks the kernel to copy one byte of every page of [data, data + bytes), up to 1024 pages
 // a call: from each page into a sink (readable: nothing of data is written) or onto
 // itself (writable, as the local side of the copy). The kernel copies up to the first page it cannot read or write and answers
@@ -28,10 +55,14 @@ bool pages_answer(const void* data, std::uint64_t bytes, bool writable) {
     if (bytes == 0) return true;
     const auto start = reinterpret_cast<std::uintptr_t>(data);
     if (data == nullptr || bytes > std::numeric_limits<std::uintptr_t>::max() - start) return false;
+    // Most records a plug-in hands over live in its caller's frames, on this thread's stack above
+    // this frame: mapped and writable, and no call to the kernel needed for them.
+    if (on_the_stack_above_here(start, bytes)) return true;
     const std::uintptr_t page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
     const std::uintptr_t last = start + bytes - 1;
     char sink[1024];
-    std::array<iovec, 1024> local{}, remote{};
+    // Filled before use, as far as each call to the kernel reaches (not cleared: 32 KiB a call).
+    std::array<iovec, 1024> local, remote;
     std::uintptr_t at = start;
     bool more = true;
     while (more) {
