@@ -231,6 +231,19 @@ std::uint64_t octree_work_allowed(std::size_t faces) {
     return std::uint64_t{faces} * 256 + (std::uint64_t{1} << 22);
 }
 
+// Entries walked between two questions to walk_stopped, as the crease search asks (the cancel
+// itself is asked at every 256th question).
+constexpr std::uint64_t stop_check_work = 1024;
+
+// Asks walk_stopped once for every stop_check_work of the entries walked: one face's walk of the
+// octree may pass a million entries (a face set of one triangle a million times), and a question
+// for each face asked the cancel once a second.
+bool stopped_after(std::uint64_t walked) {
+    for (std::uint64_t questions = walked / stop_check_work; questions > 0; --questions)
+        if (walk_stopped()) return true;
+    return false;
+}
+
 // False when the search gave up (octree_work_allowed) or the build is cancelled, with no edges
 // added.
 bool octree_edges(Solid& solid, const BoundingBox& bounds, int root_depth) {
@@ -399,6 +412,8 @@ std::uint64_t Octree::collect_candidates(const Octree& node, const Vector3f& nor
     for (std::uint32_t g : node.faces_) {
         if (!parallel(*normals[g], normal)) out.push_back(g);
     }
+    // A cancelled build ends the walk as one past the work allowed.
+    if (stopped_after(walked)) return allowed + 1;
     for (const auto& child : node.children_) {
         if (walked > allowed) break;
         if (child) walked += collect_candidates(*child, normal, box, normals, out, allowed - walked);
@@ -432,7 +447,11 @@ void Solid::compute_edges_by_set() {
     edges_simplified = 0;
     if (!edges.empty()) return;
     detail::Open_Edge_Set open_edges(std::size_t{face_count} * 3 / 2);
+    std::uint32_t walked = 0;
     for (const Face* f = first_face; f; f = f->next) {
+        // A cancelled build ends here too, with no edges (walk_stopped asks the cancel itself at
+        // every 256th question).
+        if ((++walked & 1023) == 0 && walk_stopped()) return;
         if (!f->is_valid()) continue;
         const Vector3d* corners[3] = {&f->p0, &f->p1, &f->p2};
         // Each corner starts one of the face's edges and ends another: its cells found once.
@@ -485,7 +504,8 @@ struct Edge_Search_Parts::Impl {
                 std::vector<detail::Edge_Pair>().swap(part);
             index.reset();
             records.release();
-            solid.compute_edges_by_set();
+            // A part ends so on a cancel too: the mesh then gets no edges.
+            if (!walk_stopped()) solid.compute_edges_by_set();
             return;
         }
         std::vector<detail::Edge_Pair> pairs;

@@ -19,6 +19,7 @@
 #include "model/core/ifc_entity_cast.h"
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_representation_item.h"
+#include "model/core/ifc_swept_solids.h"
 #include "model/geometry/ifc_alignment_layouts.h"
 #include "model/geometry/ifc_alignments.h"
 #include "model/geometry/ifc_composite_curves.h"
@@ -337,6 +338,8 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     // The curves' joined points are measured by the model's records (its highest id: the records
     // are freed by now) and, for a curve beyond that, by the points of its point lists too.
     const Curve_Points_Bound curve_points(tree.highest_id(), [&tree] { return listed_points(tree); });
+    // So are the faces of all the swept solids together.
+    const Swept_Faces_Budget swept_faces(swept_faces_budget_for(tree.highest_id()), tree.highest_id());
     Edge_Buffers_Scope edge_buffers(std::clamp(options.workers, 1, builder_threads));
     Build_Progress progress(options, true);
     // Items build their meshes in file units, and their booleans meet at a tenth of a millimetre

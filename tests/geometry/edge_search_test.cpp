@@ -526,6 +526,23 @@ BOOST_DATA_TEST_CASE(a_cancelled_build_ends_the_crease_search, bdata::make({100.
     BOOST_TEST(!whole.edges.empty());
 }
 
+// The edge-set method, which a mesh whose crease search gave up gets (a face set of one triangle
+// a million times), ends on a cancel too, leaving the mesh without edges; it went on through all
+// the faces after the search had ended. Without a cancel the mesh gets its edges.
+BOOST_AUTO_TEST_CASE(a_cancelled_build_ends_the_edge_set_method) {
+    Solid cancelled, whole;
+    add_sphere(cancelled, Vector3d(0, 0, 0), 100, 70, 60);
+    add_sphere(whole, Vector3d(0, 0, 0), 100, 70, 60);
+    BOOST_TEST_REQUIRE(cancelled.face_count >= 8000u);
+    {
+        OpenGL::Tess_Stop_Scope stop([] { return true; });
+        cancelled.compute_edges_by_set();
+    }
+    BOOST_TEST(cancelled.edges.empty());
+    whole.compute_edges_by_set();
+    BOOST_TEST(!whole.edges.empty());
+}
+
 // A mesh searched in parts on four threads gives the edges of one search. Only large
 // meshes of the pairwise method are worth it; the parts work on any mesh.
 BOOST_AUTO_TEST_CASE(search_in_parts_gives_the_edges_of_one_search) {

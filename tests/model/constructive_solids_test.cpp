@@ -318,6 +318,56 @@ BOOST_DATA_TEST_CASE(box_combined_with_a_half_space_has_the_closed_form_volume,
     BOOST_TEST(near(volume_of(result.mesh()), row.volume, 1e-6));
 }
 
+// A chain of boolean results, each the first operand of the next, over the box #63 and the plain
+// half space #40 (material below z = 1): every level combines the one below with the half space.
+// Written from the top (the outermost result has the first id, so that making it makes the whole
+// chain below it) or from the bottom (each result after its first operand).
+struct Chain_Row {
+    const char* op; // ALTERNATING: differences and unions by turns, a union innermost
+    int depth;
+    bool from_top;
+    double volume;
+};
+std::ostream& operator<<(std::ostream& os, const Chain_Row& row) {
+    return os << row.op << " " << row.depth << (row.from_top ? " from the top" : " from the bottom");
+}
+const Chain_Row chain_rows[] = {
+    // Deeper than entities are made one inside another: the operands below were left unset.
+    {"DIFFERENCE", 1500, true, 48.0},
+    {"UNION", 1500, true, 64.0},
+    {"INTERSECTION", 1500, true, 16.0},
+    {"ALTERNATING", 1500, true, 48.0},
+    // Each result's build built the one below it inside its own call: deep enough, the stack ran out.
+    {"UNION", 100000, false, 64.0},
+    {"INTERSECTION", 5000, false, 16.0},
+    {"ALTERNATING", 5000, false, 48.0},
+    {"DIFFERENCE", 5000, true, 48.0},
+};
+
+std::string boolean_chain(const Chain_Row& row) {
+    std::string text = box_and_half_spaces;
+    const int first_id = 1000;
+    for (int level = 0; level < row.depth; ++level) {
+        // level 0 is the outermost result
+        const int id = row.from_top ? first_id + level : first_id + row.depth - 1 - level;
+        const int below = level + 1 == row.depth ? 63 : row.from_top ? id + 1 : id - 1;
+        std::string op = row.op;
+        if (op == "ALTERNATING") op = (row.depth - 1 - level) % 2 == 0 ? "UNION" : "DIFFERENCE";
+        text += "#" + std::to_string(id) + "=IFCBOOLEANRESULT(." + op + ".,#" + std::to_string(below) +
+                ",#40);\n";
+    }
+    return text;
+}
+
+BOOST_DATA_TEST_CASE(boolean_chains_of_any_depth_build_whole, boost::unit_test::data::make(chain_rows), row) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(boolean_chain(row)) == 0);
+    const uint32_t top = row.from_top ? 1000u : static_cast<uint32_t>(1000 + row.depth - 1);
+    auto& result = built<Ifc_Boolean_Result>(model, top);
+    BOOST_TEST(is_closed(result.mesh()));
+    BOOST_TEST(near(volume_of(result.mesh()), row.volume, 1e-6));
+}
+
 BOOST_AUTO_TEST_CASE(flattened_difference_applies_bounded_and_plain_half_spaces) {
     // ((box - bounded) - plain): z in [1, 4] without the column above z = 2.
     Model_Fixture model;

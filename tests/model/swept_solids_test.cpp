@@ -6,6 +6,8 @@
 #include "model/core/ifc_swept_disk.h"
 #include "model/core/ifc_swept_solids.h"
 
+#include "geometry/tessellation.h"
+
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
@@ -266,6 +268,39 @@ BOOST_AUTO_TEST_CASE(swept_disk_corner_ring_lies_in_the_bisecting_plane) {
         for (const OpenGL::Vector3d* p : {&f->p0, &f->p1, &f->p2})
             if (near((p->x - 10) + p->y, 0, 1e-9) && std::fabs(p->y) > 1e-3) ++on_plane;
     BOOST_TEST(on_plane > 0);
+}
+
+// The swept solids of one build share a budget of faces by the file's records: disks along one
+// curve each paid for its points again, and a thousand of them along a curve of 4,096 points
+// (48 KB) held 20 GB. Ten disks along one line, each of 36 ring points at its 2 points (72 faces
+// by the bound's count): with room for four, the four built first are whole and the others fail
+// with a message naming the budget; without a budget all ten are built, as before.
+BOOST_AUTO_TEST_CASE(swept_solids_share_the_faces_of_the_build_s_budget) {
+    std::string text = "#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCCARTESIANPOINT((0.,0.,10.));\n"
+                       "#3=IFCPOLYLINE((#1,#2));\n";
+    for (int n = 10; n < 20; ++n)
+        text += "#" + std::to_string(n) + "=IFCSWEPTDISKSOLID(#3,1.,$,$,$);\n";
+    for (const bool budget : {true, false}) {
+        Model_Fixture model;
+        BOOST_TEST_REQUIRE(model.load(text) == 0);
+        const std::unique_ptr<Swept_Faces_Budget> faces =
+            budget ? std::make_unique<Swept_Faces_Budget>(4 * 72, 20) : nullptr;
+        for (uint32_t n = 10; n < 20; ++n) {
+            auto* disk = model.get<Ifc_Swept_Disk_Solid>(n);
+            BOOST_TEST_REQUIRE(disk != nullptr);
+            if (budget && n >= 14) {
+                BOOST_CHECK_EXCEPTION(disk->build_mesh(), OpenGL::Tess_Limit_Error, [](const auto& e) {
+                    return std::string(e.what()).find("faces the swept solids of a file of 20 records may have "
+                                                      "together") != std::string::npos;
+                });
+                continue;
+            }
+            disk->build_mesh();
+            BOOST_TEST(triangle_count(disk->mesh()) == 4 * 36, "#" << n);
+        }
+    }
+    BOOST_TEST(swept_faces_budget_for(100) == max_swept_faces);
+    BOOST_TEST(swept_faces_budget_for(10000) == 10000 * swept_faces_per_record);
 }
 
 BOOST_AUTO_TEST_CASE(degenerate_swept_disks_build_no_mesh) {

@@ -24,6 +24,9 @@ constexpr int max_level = 60;
 // Cell indexes beyond this are not exact in a double; such records are compared with all.
 constexpr double max_cell_index = 1e15;
 constexpr std::uint32_t none_entry = 0xFFFFFFFFu;
+// The index's making asks whether the build is cancelled every so many steps (walk_stopped asks
+// the cancel itself at every 256th question): a power of two.
+constexpr std::size_t stop_check_steps = 1024;
 // Cells holding this many entries or more are sorted along an axis.
 constexpr std::size_t crowded_cell = 16;
 // Direction cells of at most this many records are compared with record by record.
@@ -152,7 +155,7 @@ std::uint64_t corners_hash(const Vector3d& a, const Vector3d& b) {
 // the same way) is one unit of the index, which is then made of half as many units and searched
 // for half as many; a unit's pairs are those of both its records. Records with corners that are
 // not finite or a direction not of unit length stay units of their own.
-void Crease_Index::pair_copies() {
+bool Crease_Index::pair_copies() {
     unit_of_.resize(used_);
     first_record_.reserve(used_ / 2 + 16);
     second_record_.reserve(used_ / 2 + 16);
@@ -162,6 +165,7 @@ void Crease_Index::pair_copies() {
     const std::size_t mask = size - 1;
     std::vector<std::uint32_t> slots(size, none_entry);
     for (std::uint32_t i = 0; i < used_; ++i) {
+        if (stop_asked(i)) return false;
         const Edge_x& r = records_[i];
         const auto unit = static_cast<std::uint32_t>(first_record_.size());
         unit_of_[i] = unit;
@@ -200,21 +204,58 @@ void Crease_Index::pair_copies() {
         first_record_.push_back(i);
         second_record_.push_back(none_entry);
     }
+    return true;
+}
+
+bool Crease_Index::stop_asked(std::size_t step) {
+    if ((step & (stop_check_steps - 1)) != 0 || !walk_stopped()) return false;
+    unmade_ = true;
+    return true;
+}
+
+bool Crease_Index::copies_pass(const std::vector<std::uint32_t>& regular, std::uint64_t work_allowed) const {
+    if (work_allowed == UINT64_MAX || regular.size() < 2) return false;
+    std::size_t size = 16;
+    while (size < 2 * regular.size())
+        size *= 2;
+    const std::size_t mask = size - 1;
+    std::vector<std::uint32_t> slots(size, none_entry), counts(size, 0);
+    const auto same = [this](std::uint32_t i, std::uint32_t k) {
+        return levels_[i] == levels_[k] && direction_cells_[i] == direction_cells_[k] &&
+               std::memcmp(&boxes_[i], &boxes_[k], sizeof(Box)) == 0;
+    };
+    std::uint64_t walked = 0;
+    for (const std::uint32_t i : regular) {
+        std::uint64_t h = direction_cells_[i] * 0x9e3779b97f4a7c15ull + static_cast<std::uint64_t>(levels_[i]);
+        std::uint64_t words[6];
+        std::memcpy(words, &boxes_[i], sizeof words);
+        for (const std::uint64_t w : words)
+            h = mix(h ^ w);
+        std::size_t slot = static_cast<std::size_t>(h) & mask;
+        while (slots[slot] != none_entry && !same(slots[slot], i))
+            slot = (slot + 1) & mask;
+        if (slots[slot] == none_entry) slots[slot] = i;
+        // The copies before this one walk its entries, or it theirs.
+        walked += counts[slot]++;
+        if (walked > work_allowed) return true;
+    }
+    return false;
 }
 
 // A point on the segment a-b by the on-segment test lies within an ellipsoid with
 // foci a and b, no farther from the segment than sqrt(e L / 2 + e^2 / 4) across it
 // and e beyond its ends (e the allowed excess, L the length). Every crease needs one
 // end of one edge on the other edge, so the boxes widened by that much overlap.
-Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
+Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used, std::uint64_t work_allowed)
     : records_(records), used_(used) {
-    pair_copies();
+    if (!pair_copies()) return;
     const auto units = static_cast<std::uint32_t>(first_record_.size());
     boxes_.resize(units);
     levels_.assign(units, -1);
     double smallest = 0;
     bool first = true;
     for (std::uint32_t i = 0; i < units; ++i) {
+        if (stop_asked(i)) return;
         const Edge_x& r = records[first_record_[i]];
         const Vector3d &a = r.a(), &b = r.b();
         if (!finite(a) || !finite(b)) continue;
@@ -246,6 +287,7 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
     direction_cells_.assign(units, no_direction);
     neighbours_.assign(units, 0);
     for (std::uint32_t i = 0; i < units; ++i) {
+        if (stop_asked(i)) return;
         const Vector3d& d = records[first_record_[i]].dir;
         // A zero direction's product with any other is zero or not a number, as is every
         // product with a direction that is not a number: neither is ever parallel.
@@ -276,6 +318,7 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
     std::vector<std::uint32_t> regular;
     regular.reserve(units);
     for (std::uint32_t i = 0; i < units; ++i) {
+        if (stop_asked(i)) return;
         const Edge_x& r = records[first_record_[i]];
         if (!finite(r.a()) || !finite(r.b())) continue;
         const Box& box = boxes_[i];
@@ -289,6 +332,10 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
         levels_[i] = static_cast<std::int8_t>(level);
         const std::uint32_t direction = direction_cells_[i];
         if (direction != no_direction && direction != any_direction) regular.push_back(i);
+    }
+    if (copies_pass(regular, work_allowed)) {
+        unmade_ = true;
+        return;
     }
     std::size_t group_slots = 16;
     while (group_slots < 2 * regular.size())
@@ -333,12 +380,14 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
     std::vector<Direction_Entry> dealt;
     std::vector<std::uint32_t> tile_of, tile_next;
     for (Direction_Group& group : groups_) {
+        if (stop_asked(0)) return;
         if (group.count > small_direction_group) sort_direction_group(group, dealt, tile_of, tile_next);
         if (group.axis != -2) continue;
         for (std::uint32_t e = group.first; e < group.first + group.count; ++e)
             in_grid_[grouped_[e].record] = 1;
     }
     for (std::uint32_t i = 0; i < units; ++i) {
+        if (stop_asked(i)) return;
         if (in_grid_[i] == 0) continue;
         const int level = levels_[i];
         const Box& box = boxes_[i];
@@ -373,12 +422,15 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
         for (std::size_t e = 0; e < count; ++e)
             order[next[run_of(entries_[e].key)]++] = {entries_[e].key, static_cast<std::uint32_t>(e)};
     }
-    for (std::size_t r = 0; r + 1 < run_start.size(); ++r)
+    for (std::size_t r = 0; r + 1 < run_start.size(); ++r) {
+        if (stop_asked(r)) return;
         std::sort(order.begin() + run_start[r], order.begin() + run_start[r + 1]);
+    }
     // The entries are moved to their places in turn, along the cycles of the order, instead of
     // into a sorted copy: a copy as large as the entries was the largest of a worker's scratch
     // while eight workers searched meshes of a few thousand faces.
     for (std::size_t start = 0; start < count; ++start) {
+        if (stop_asked(start)) return;
         if (order[start].second == start) continue;
         const Cell_Entry first = entries_[start];
         std::size_t to = start;
@@ -399,6 +451,7 @@ Crease_Index::Crease_Index(const Edge_Records& records, std::uint32_t used)
     cell_width_.assign(entries_.size(), 0);
     cell_end_.assign(entries_.size(), 0);
     for (std::size_t b = 0, e = 0; b < entries_.size(); b = e) {
+        if (stop_asked(b)) return;
         e = b + 1;
         while (e < entries_.size() && entries_[e].key == entries_[b].key)
             ++e;
@@ -643,6 +696,7 @@ bool Crease_Index::candidate(std::uint32_t i, std::uint32_t k) const {
 // boxes sharing several cells only in the cell of the corner where their overlap
 // begins, so that each pair is tested once and not up to sixteen times.
 bool Crease_Index::find_pairs(std::uint32_t first, std::uint32_t last, std::vector<Edge_Pair>& out) const {
+    if (unmade_) return false;
     std::uint32_t probes[16];
     const std::uint64_t allowed = crease_work_allowed(last > first ? last - first : 0);
     std::uint64_t work = 0; // entries walked and pairs compared
@@ -951,7 +1005,7 @@ bool crease_pairs(const Edge_Records& records, std::uint32_t used, std::vector<E
         pairs = direct_pairs(records, used);
         return true;
     }
-    const Crease_Index index(records, used);
+    const Crease_Index index(records, used, crease_work_allowed(used));
     if (!index.find_pairs(0, used, pairs)) {
         std::vector<Edge_Pair>().swap(pairs);
         return false;

@@ -33,8 +33,13 @@ using Edge_Pair = std::pair<std::uint32_t, std::uint32_t>;
 // direction may differ (and the opposite turn's where two components are nearly as large).
 class Crease_Index {
 public:
-    // Indexes records [0, used). The records must stay unchanged while the index is used.
-    Crease_Index(const Edge_Records& records, std::uint32_t used);
+    // Indexes records [0, used). The records must stay unchanged while the index is used. With
+    // work_allowed, the index is left unmade where a search of all records would pass it for sure
+    // (identical copies of one edge, each of which walks all the others: a face set of one
+    // triangle a million times took 900 MB for its cells only to give up), and find_pairs then
+    // gives false; so it does once the build is cancelled (walk_stopped, asked as the index is
+    // made).
+    Crease_Index(const Edge_Records& records, std::uint32_t used, std::uint64_t work_allowed = UINT64_MAX);
     Crease_Index(const Crease_Index&) = delete;
     Crease_Index& operator=(const Crease_Index&) = delete;
 
@@ -66,8 +71,16 @@ private:
     bool candidate(std::uint32_t i, std::uint32_t k) const;
 
     // Pairs the records that are copies of one edge into units (unit_of_, first_record_,
-    // second_record_); every table below but entries_ and first_entry_ is by unit.
-    void pair_copies();
+    // second_record_); every table below but entries_ and first_entry_ is by unit. False once the
+    // build is cancelled.
+    bool pair_copies();
+    // Whether the regular units' identical copies (the same box, level and direction cell) alone
+    // make a search of every record walk more than work_allowed entries: each such unit walks the
+    // entries of all the others at least (those after it in a small direction cell).
+    bool copies_pass(const std::vector<std::uint32_t>& regular, std::uint64_t work_allowed) const;
+    // Every so many steps of the index's making, whether the build is cancelled; then it stops.
+    bool stop_asked(std::size_t step);
+    bool unmade_ = false;
 
     const Edge_Records& records_;
     std::uint32_t used_;

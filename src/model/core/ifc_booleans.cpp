@@ -15,6 +15,7 @@
 #include <atomic>
 #include <cfloat>
 #include <memory>
+#include <unordered_set>
 #include <vector>
 
 using OpenGL::Vector3d;
@@ -133,9 +134,12 @@ void Ifc_Boolean_Result::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& so
 // The property rows ask for the swept profile while the item meshes are built on other threads,
 // and a build flattens the chain of differences below it meanwhile: the first operand is read
 // here, and changed there, as one atomic step. The chain ends at the same profile either way.
+// Down a chain of results by a loop: a file may nest them as deep as it has records.
 Ifc_Profile_Def* Ifc_Boolean_Result::get_swept_profile() {
-    Ifc_Geometric_Representation_Item* first =
-        std::atomic_ref<Ifc_Geometric_Representation_Item*>(FirstOperand).load(std::memory_order_acquire);
+    using Operand_Ref = std::atomic_ref<Ifc_Geometric_Representation_Item*>;
+    Ifc_Geometric_Representation_Item* first = Operand_Ref(FirstOperand).load(std::memory_order_acquire);
+    while (auto* nested = dynamic_cast<Ifc_Boolean_Result*>(first))
+        first = Operand_Ref(nested->FirstOperand).load(std::memory_order_acquire);
     return first != nullptr ? first->get_swept_profile() : nullptr;
 }
 
@@ -159,10 +163,59 @@ void Ifc_Boolean_Result::take_first_operand_colour() {
     if (explicit_colour.set) explicit_colour.colour = FirstOperand->explicit_colour.colour;
 }
 
+// The results below are built first, each after those its own build builds, by a loop: a result
+// built the one below it inside its own build, and a chain of 100,000 (4 MB) ran the stack out.
+// Each result's build then finds its operand results built, as the nested builds left them: the
+// differences are flattened in the same order, and every mesh is the same.
 void Ifc_Boolean_Result::build_mesh() {
-    if (mesh_built_ || mesh().face_count > 0) return;
+    if (is_built()) return;
+    struct Step {
+        Ifc_Boolean_Result* result;
+        bool opened;
+    };
+    std::vector<Step> steps{{this, false}};
+    std::unordered_set<const Ifc_Boolean_Result*> open;
+    std::vector<Ifc_Boolean_Result*> below;
+    while (!steps.empty()) {
+        Step& step = steps.back();
+        Ifc_Boolean_Result* result = step.result;
+        if (step.opened) {
+            steps.pop_back();
+            open.erase(result);
+            if (!result->is_built()) result->build_own();
+            continue;
+        }
+        step.opened = true;
+        if (result->is_built()) continue;
+        open.insert(result);
+        below.clear();
+        result->results_built_below(below);
+        // Pushed last first, so that they are built in the order the build reaches them.
+        for (auto r = below.rbegin(); r != below.rend(); ++r)
+            if (open.count(*r) == 0 && !(*r)->is_built()) steps.push_back(Step{*r, false});
+    }
+}
+
+void Ifc_Boolean_Result::build_own() {
     build_result();
     mesh_built_ = true;
+}
+
+void Ifc_Boolean_Result::results_built_below(std::vector<Ifc_Boolean_Result*>& out) {
+    const auto add = [&out](Ifc_Geometric_Representation_Item* operand) {
+        if (auto* result = dynamic_cast<Ifc_Boolean_Result*>(operand)) out.push_back(result);
+    };
+    Ifc_Geometric_Representation_Item* second = second_operands.empty() ? nullptr : second_operands[0];
+    if (FirstOperand == nullptr && second == nullptr) return;
+    if (Operator == IFC_UNION && (FirstOperand == nullptr || second == nullptr)) {
+        add(FirstOperand != nullptr ? FirstOperand : second);
+        return;
+    }
+    flatten_differences();
+    if (FirstOperand == nullptr || second_operands[0] == nullptr) return;
+    add(FirstOperand);
+    for (Ifc_Geometric_Representation_Item* operand : second_operands)
+        add(operand);
 }
 
 void Ifc_Boolean_Result::build_result() {
@@ -243,8 +296,18 @@ void Ifc_Boolean_Result::build_difference(const Dptr_vct<Ifc_Geometric_Represent
 
 // ---------------------------------------------------------------- clipping result
 
-void Ifc_Boolean_Clipping_Result::build_mesh() {
-    if (mesh_built_ || mesh().face_count > 0 || FirstOperand == nullptr) return;
+void Ifc_Boolean_Clipping_Result::results_built_below(std::vector<Ifc_Boolean_Result*>& out) {
+    if (FirstOperand == nullptr) return;
+    Ifc_Geometric_Representation_Item* second = second_operands.empty() ? nullptr : second_operands[0];
+    if (dynamic_cast<Ifc_Half_Space_Solid*>(second) == nullptr) {
+        Ifc_Boolean_Result::results_built_below(out);
+        return;
+    }
+    if (auto* result = dynamic_cast<Ifc_Boolean_Result*>(FirstOperand)) out.push_back(result);
+}
+
+void Ifc_Boolean_Clipping_Result::build_own() {
+    if (FirstOperand == nullptr) return;
     Ifc_Geometric_Representation_Item* second = second_operands.empty() ? nullptr : second_operands[0];
     if (dynamic_cast<Ifc_Half_Space_Solid*>(second) == nullptr)
         build_result();

@@ -7,6 +7,8 @@
 #include "core/dptr_vct.h"
 #include "model/core/ifc_representation_item.h"
 
+#include <vector>
+
 namespace OpenGL {
 struct Half_Space_Plane;
 }
@@ -22,7 +24,7 @@ public:
     void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
     Ifc_Profile_Def* get_swept_profile() override;
     // The first build flattens a chain of differences for good: ((A - B) - C)
-    // becomes A with the list [C, B].
+    // becomes A with the list [C, B]. The results below are built first, by a loop, at any depth.
     void build_mesh() override;
 
     int16_t Operator = -1;
@@ -35,6 +37,12 @@ public:
     Dptr_vct<Ifc_Geometric_Representation_Item*> second_operands;
 
 protected:
+    bool is_built() { return mesh_built_ || mesh().face_count > 0; }
+    // The boolean results among the operands this result's own build builds (after flattening
+    // the differences below it, as that build does first).
+    virtual void results_built_below(std::vector<Ifc_Boolean_Result*>& out);
+    // Builds this result alone, its operand results built already.
+    virtual void build_own();
     void flatten_differences();
     // The mesh of the operands, into an empty mesh.
     void build_result();
@@ -56,7 +64,10 @@ public:
 
     // The clipping result writes no cache block.
     void write_cache(KvBuff&, KvBuff&, int) override {}
-    void build_mesh() override;
+
+protected:
+    void results_built_below(std::vector<Ifc_Boolean_Result*>& out) override;
+    void build_own() override;
 
 private:
     void build_clipped();

@@ -12,6 +12,7 @@
 #include "step/step_entity.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <memory>
 #include <string>
@@ -117,11 +118,52 @@ void merge_working_mesh(OpenGL::Solid& item_mesh, OpenGL::Solid& working) {
     item_mesh.merge_point_set(working);
 }
 
+namespace {
+
+// The living budget's faces left, all it gave and the records it was given for; no bound left
+// without one.
+std::atomic<std::uint64_t> swept_faces_left{UINT64_MAX};
+std::atomic<std::uint64_t> swept_faces_given{UINT64_MAX};
+std::atomic<std::uint32_t> swept_faces_records{0};
+
+// Takes faces from the budget, or throws naming the solid and the budget when they are not left.
+void take_swept_faces(const char* kind, std::uint64_t faces) {
+    std::uint64_t left = swept_faces_left.load(std::memory_order_relaxed);
+    do {
+        if (left == UINT64_MAX) return;
+        if (faces > left)
+            throw OpenGL::Tess_Limit_Error(
+                std::string(kind) + " of " + std::to_string(faces) + " faces is more than the " +
+                std::to_string(left) + " left of the " +
+                std::to_string(swept_faces_given.load(std::memory_order_relaxed)) +
+                " faces the swept solids of a file of " +
+                std::to_string(swept_faces_records.load(std::memory_order_relaxed)) + " records may have together.");
+    } while (!swept_faces_left.compare_exchange_weak(left, left - faces, std::memory_order_relaxed));
+}
+
+} // namespace
+
+std::uint64_t swept_faces_budget_for(std::uint32_t records) {
+    return std::max<std::uint64_t>(std::uint64_t{records} * swept_faces_per_record, max_swept_faces);
+}
+
+Swept_Faces_Budget::Swept_Faces_Budget(std::uint64_t faces, std::uint32_t records)
+    : before_left_(swept_faces_left.exchange(faces)), before_faces_(swept_faces_given.exchange(faces)),
+      before_records_(swept_faces_records.exchange(records)) {}
+
+Swept_Faces_Budget::~Swept_Faces_Budget() {
+    swept_faces_left.store(before_left_);
+    swept_faces_given.store(before_faces_);
+    swept_faces_records.store(before_records_);
+}
+
 void check_swept_faces(const char* kind, std::size_t points, std::size_t steps) {
-    if (steps == 0 || points <= max_swept_faces / steps) return;
-    throw OpenGL::Tess_Limit_Error(std::string(kind) + " of " + std::to_string(points) + " points in " +
-                                   std::to_string(steps) + " steps is more than the " +
-                                   std::to_string(max_swept_faces) + " faces one swept solid may have.");
+    if (steps == 0) return;
+    if (points > max_swept_faces / steps)
+        throw OpenGL::Tess_Limit_Error(std::string(kind) + " of " + std::to_string(points) + " points in " +
+                                       std::to_string(steps) + " steps is more than the " +
+                                       std::to_string(max_swept_faces) + " faces one swept solid may have.");
+    take_swept_faces(kind, std::uint64_t{points} * steps);
 }
 
 void add_swept_faces(const char* kind, std::size_t& faces, std::size_t points, std::size_t steps) {
@@ -130,6 +172,7 @@ void add_swept_faces(const char* kind, std::size_t& faces, std::size_t points, s
                                        std::to_string(points) + " points in " + std::to_string(steps) +
                                        " steps more is more than the " + std::to_string(max_swept_faces) +
                                        " faces one swept solid may have.");
+    take_swept_faces(kind, std::uint64_t{points} * steps);
     faces += points * steps;
 }
 

@@ -7,6 +7,7 @@
 #include "model/core/ifc_representation_item.h"
 
 #include <cstddef>
+#include <cstdint>
 
 class Ifc_Axis1_Placement;
 class Ifc_Axis2_Placement3D;
@@ -101,12 +102,36 @@ void merge_working_mesh(OpenGL::Solid& item_mesh, OpenGL::Solid& working);
 // segments of curves sharing the curve below reaches a hundred thousand points from a file of
 // 4 KB: a revolution of such a profile took 2 GB, a disk along such a directrix 3.4 GB.
 constexpr std::size_t max_swept_faces = 2000000;
+// The faces the swept solids of one build may have together, so many for each record of the file
+// and max_swept_faces at least. The solids of a file may sweep one directrix or profile of the
+// points its records allow, each solid paying for it again: a thousand disks along one curve of
+// 4,096 points (48 KB) made 221 million faces and held 20 GB before they were stopped. The
+// samples make at most a triangle or two for each byte of their files, some hundred a record,
+// placed copies included.
+constexpr std::uint64_t swept_faces_per_record = 1024;
+std::uint64_t swept_faces_budget_for(std::uint32_t records);
+// Sets the faces the swept solids built while it lives (on any thread) may have together: each
+// solid takes its faces from them as it passes check_swept_faces or add_swept_faces, and fails
+// when they are not left. Without one the solids have no such bound. One build at a time; the
+// budget before comes back at its end.
+class Swept_Faces_Budget {
+public:
+    Swept_Faces_Budget(std::uint64_t faces, std::uint32_t records);
+    ~Swept_Faces_Budget();
+    Swept_Faces_Budget(const Swept_Faces_Budget&) = delete;
+    Swept_Faces_Budget& operator=(const Swept_Faces_Budget&) = delete;
+
+private:
+    std::uint64_t before_left_, before_faces_;
+    std::uint32_t before_records_;
+};
 // Throws OpenGL::Tess_Limit_Error, naming the counts, when points at every one of steps make more
-// faces than max_swept_faces; kind names the solid in the message ("A revolution").
+// faces than max_swept_faces, or than the living Swept_Faces_Budget has left; kind names the solid
+// in the message ("A revolution").
 void check_swept_faces(const char* kind, std::size_t points, std::size_t steps);
-// The same bound for a solid whose stretches join sections of different sizes: adds the faces of
+// The same bounds for a solid whose stretches join sections of different sizes: adds the faces of
 // points at every one of steps to faces, the faces of the stretches before, and throws as
-// check_swept_faces does when the sum passes max_swept_faces.
+// check_swept_faces does when the sum passes max_swept_faces or the budget has not so many left.
 void add_swept_faces(const char* kind, std::size_t& faces, std::size_t points, std::size_t steps);
 // Adds v to every face corner and edge point of the mesh.
 void translate_mesh(OpenGL::Solid& mesh, const OpenGL::Vector3d& v);

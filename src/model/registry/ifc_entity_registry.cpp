@@ -18,6 +18,7 @@
 #include <memory>
 #include <string>
 #include <unordered_set>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -38,10 +39,72 @@ struct Construction_Guard {
     Construction_Guard& operator=(const Construction_Guard&) = delete;
 };
 
+bool in_construction_now(uint32_t id) {
+    return std::find(in_construction.ids, in_construction.ids + in_construction.depth, id) !=
+           in_construction.ids + in_construction.depth;
+}
+
 bool refuses_nested_creation(uint32_t id) {
-    const int depth = in_construction.depth;
-    if (depth >= max_reference_depth) return true;
-    return std::find(in_construction.ids, in_construction.ids + depth, id) != in_construction.ids + depth;
+    return in_construction.depth >= max_reference_depth || in_construction_now(id);
+}
+
+// The nesting at which a record's references are made before it, deepest first, instead of by
+// its constructor: two levels below the bound, so that what each of them makes is made at most
+// one level deeper. A chain of records each naming the next (boolean results each the first
+// operand of the next, 1,500 of them in 60 KB) was cut there, its lower part left out of its
+// product without a word.
+constexpr int references_first_depth = max_reference_depth - 2;
+bool making_references_first = false;
+
+// Makes the entities of the records `root` references, and of those they reference, before
+// `root`, each after all it references (depth first by a loop), so that every constructor finds
+// what it names made. A record being made (in construction or on the walk: a cycle) is left to
+// the constructor that names it, which refuses it as before; so are records without a class.
+// The walk holds at most the references of the records on its path.
+void make_references_first(const Step_Entity& root) {
+    const Step_Record_Table* records = step_record_table;
+    if (records == nullptr) return;
+    const uint32_t count = records->count();
+    struct Frame {
+        uint32_t id;
+        std::size_t first, next;
+    };
+    std::vector<Frame> path;
+    std::vector<uint32_t> refs;
+    std::unordered_set<uint32_t> on_path;
+    const auto open = [&](uint32_t id, const Step_Entity& record) {
+        on_path.insert(id);
+        const std::size_t first = refs.size();
+        collect_record_references(record, refs);
+        path.push_back(Frame{id, first, first});
+    };
+    const bool before = std::exchange(making_references_first, true);
+    struct Restore {
+        bool value;
+        ~Restore() { making_references_first = value; }
+    } restore{before};
+    open(root.id, root);
+    while (!path.empty()) {
+        Frame& top = path.back();
+        if (top.next < refs.size()) {
+            const uint32_t child = refs[top.next++];
+            const Step_Entity* record = child < count ? records->at(child) : nullptr;
+            if (record == nullptr || on_path.count(child) != 0 ||
+                current_entity_table->at(static_cast<int32_t>(child)) != nullptr)
+                continue;
+            const int code = record->type_code;
+            if (code < 0 || code >= ifc_type_count || record_creator_table[code] == nullptr ||
+                in_construction_now(child))
+                continue;
+            open(child, *record);
+            continue;
+        }
+        const uint32_t id = top.id;
+        refs.resize(top.first);
+        path.pop_back();
+        on_path.erase(id);
+        if (id != root.id) create_or_find_entity(records->at(id));
+    }
 }
 
 } // namespace
@@ -55,6 +118,10 @@ Ifc_Node* create_or_find_entity(const Step_Entity* record) {
     const Ifc_Record_Creator create =
         code >= 0 && code < ifc_type_count ? record_creator_table[code] : nullptr;
     if (create == nullptr || refuses_nested_creation(record->id)) return nullptr;
+    if (in_construction.depth == references_first_depth && !making_references_first) {
+        make_references_first(*record);
+        if (Ifc_Node* found = current_entity_table->at(id)) return found;
+    }
     std::unique_ptr<Ifc_Node> entity;
     {
         Construction_Guard guard(record->id);

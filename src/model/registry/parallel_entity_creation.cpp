@@ -81,8 +81,6 @@ Ifc_Record_Creator creator_of(const Step_Entity& record) {
     return code >= 0 && code < ifc_type_count ? record_creator_table[code] : nullptr;
 }
 
-// Appends the ids of every reference in the parameters, lists at any depth included: more than
-// a constructor follows, never less.
 void collect_references(const Step_Param* params, uint32_t count, std::vector<uint32_t>& out, int depth = 0) {
     for (uint32_t i = 0; i < count; ++i) {
         const Step_Param& p = params[i];
@@ -139,7 +137,7 @@ bool make_plan(const Step_Record_Table& records, const Ifc_Entity_Table& table, 
         auto open_record = [&](uint32_t id, const Step_Entity& record) {
             mark[id] = open;
             const std::size_t first = refs.size();
-            collect_references(record.params.items, record.params.count, refs);
+            collect_record_references(record, refs);
             path.push_back(Frame{id, first, first});
         };
         open_record(start, *root);
@@ -303,6 +301,10 @@ Ifc_Node* made_independent_entity(const Step_Entity& record) {
         return nullptr;
     }
     return run.table.at(static_cast<int32_t>(id));
+}
+
+void collect_record_references(const Step_Entity& record, std::vector<uint32_t>& out) {
+    collect_references(record.params.items, record.params.count, out);
 }
 
 Parallel_Creation_Report create_independent_entities(const Step_Record_Table& records, unsigned threads) {

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 class Ifc_Node;
 class Step_Record_Table;
@@ -41,6 +42,10 @@ bool making_independent_entities();
 // On such a thread, the entity made of the record in an earlier round, null for a record that
 // makes none. For any other record it gives null and marks the entity being made as refused.
 Ifc_Node* made_independent_entity(const Step_Entity& record);
+
+// Appends the ids of every record the record's parameters reference, its lists' items (nested up
+// to 64 deep) too, in the order of its parameters: more than its constructor follows, never less.
+void collect_record_references(const Step_Entity& record, std::vector<uint32_t>& out);
 
 // Whether records of the type code are made by create_independent_entities (when all they
 // reference is too). For tests.
