@@ -285,6 +285,15 @@ struct Sort_Scratch {
 // samples), where walking them side by side has the next child of every list asked at once.
 void gather_level(Sort_Scratch& scratch) {
     const std::size_t count = scratch.lists.size();
+    // One list, as most sorts of a single set are, is gathered as it stands: nothing to walk beside
+    // it, and the lists' vectors were most of such a sort's time.
+    if (count == 1) {
+        scratch.level.clear();
+        for (Smp_Node* c = scratch.lists[0]->first_child(); c != nullptr; c = c->next_sibling())
+            scratch.level.push_back({nullptr, c});
+        scratch.starts.assign({0, static_cast<uint32_t>(scratch.level.size())});
+        return;
+    }
     scratch.walking.clear();
     scratch.taken.clear();
     scratch.starts.assign(count + 1, 0);
