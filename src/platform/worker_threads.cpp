@@ -42,8 +42,31 @@ using detail::Pooled_Worker;
 // with 16 KiB 32 to 40, and its loads took the same processor time.
 constexpr std::uintptr_t kept_stack_bytes = 16 * 1024;
 
+// Pages whose residency one call of pages_from_lowest_resident asks at a time (2 MiB of 4 KiB
+// pages): its list lies in the kept part of the stack.
+constexpr std::size_t residency_pages_per_call = 2048;
+
+// The lowest page of [begin, end) that is resident, end when none is, begin when the system
+// cannot tell. mincore only reads the page tables.
+[[gnu::noinline]] std::uintptr_t lowest_resident_page(std::uintptr_t begin, std::uintptr_t end,
+                                                      std::uintptr_t page) noexcept {
+    unsigned char resident[residency_pages_per_call];
+    for (std::uintptr_t at = begin; at < end;) {
+        const std::size_t pages = std::min<std::uintptr_t>((end - at) / page, residency_pages_per_call);
+        if (mincore(reinterpret_cast<void*>(at), pages * page, resident) != 0) return begin;
+        for (std::size_t i = 0; i < pages; ++i)
+            if ((resident[i] & 1) != 0) return at + i * page;
+        at += pages * page;
+    }
+    return end;
+}
+
 // The calling thread's stack pages more than kept_stack_bytes below this frame are given back.
-// Nothing lives there between jobs.
+// Nothing lives there between jobs. Most jobs leave none of them resident (none of the roof
+// grid's 126 a load, one of houten kozijnen's 101, with 8 pages): then nothing is asked of the
+// system beyond the look at its page tables. An MADV_DONTNEED of the whole range after every job
+// had the system flush the address caches of every processor running the process's threads all
+// the same, some 1 % of a roof grid load's samples.
 void give_back_deep_stack() noexcept {
     pthread_attr_t attr;
     if (pthread_getattr_np(pthread_self(), &attr) != 0) return;
@@ -59,7 +82,8 @@ void give_back_deep_stack() noexcept {
     const std::uintptr_t begin = (reinterpret_cast<std::uintptr_t>(low) + page - 1) & ~(page - 1);
     if (frame < begin + kept_stack_bytes + page) return;
     const std::uintptr_t end = (frame - kept_stack_bytes) & ~(page - 1);
-    madvise(reinterpret_cast<void*>(begin), end - begin, MADV_DONTNEED);
+    const std::uintptr_t lowest = lowest_resident_page(begin, end, page);
+    if (lowest < end) madvise(reinterpret_cast<void*>(lowest), end - lowest, MADV_DONTNEED);
 }
 
 // A free of 64 KiB or more has the C library give back the free top of the freeing thread's heap

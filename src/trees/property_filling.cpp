@@ -258,32 +258,90 @@ bool folded_less(const Folded_Child& a, const Folded_Child& b) {
            name_order(a.name + folded_head_units, b.name + folded_head_units) < 0;
 }
 
-// What one sort's lists reuse.
+// A child taken by the walk of one level, with the list (its parent's index) it belongs to.
+struct Level_Child {
+    uint32_t list;
+    Smp_Node* node;
+};
+
+// What one sort's levels and lists reuse.
 struct Sort_Scratch {
-    std::vector<Named_Child> children;
+    std::vector<Smp_Node*> lists;      // the level's parents whose children are sorted
+    std::vector<Smp_Node*> next_lists; // the parents of the level below
+    std::vector<Level_Child> walking;  // the lists not yet at their ends, each at its next child
+    std::vector<Level_Child> taken;    // the level's children in the order the walk took them
+    std::vector<uint32_t> starts;      // where each list's children begin in level
+    std::vector<uint32_t> placed;      // where each list's next child goes in level
+    std::vector<Named_Child> level;    // the level's children, list after list, each in its order
+    std::vector<Named_Child> children; // one list's children
     std::vector<Folded_Child> folded;
     std::vector<Smp_Node*> nodes;
 };
 
-// Whether the children already stand in the order the sort gives, each name asked once, the
-// children gathered with their names on the way. Sorting children that are in order changes
-// nothing, and the property trees of a model come back to the sort many times (each set when its
-// product's tree is sorted, the sets of one name again when they are merged): the sort was a
-// quarter of the loading thread's time on a model of faceted B-reps with many property sets.
-bool gather_children_in_name_order(const Ifc_Tree_Node& node, std::vector<Named_Child>& children) {
-    children.clear();
-    // The entities first, each asked for ahead, then their Names' texts: a list's entities and
-    // texts lie apart, and read one after the other each was a wait for memory (most of the
-    // sorts' time).
-    for (Smp_Node* c = node.first_child(); c != nullptr; c = c->next_sibling()) {
-        __builtin_prefetch(as_node(c)->entity);
-        children.push_back({nullptr, c});
+// Every child of the lists, gathered into scratch.level list after list, each list's in the order
+// it stands, and scratch.starts. The lists are walked side by side, a child of each in turn: a
+// property tree's nodes are cold when it is sorted (made on other threads during the fill), and
+// walking one list to its end was a wait for memory at every sibling link (some 70 % of the sort's
+// samples), where walking them side by side has the next child of every list asked at once.
+void gather_level(Sort_Scratch& scratch) {
+    const std::size_t count = scratch.lists.size();
+    // One list, as most sorts of a single set are, is gathered as it stands: nothing to walk beside
+    // it, and the lists' vectors were most of such a sort's time.
+    if (count == 1) {
+        scratch.level.clear();
+        for (Smp_Node* c = scratch.lists[0]->first_child(); c != nullptr; c = c->next_sibling())
+            scratch.level.push_back({nullptr, c});
+        scratch.starts.assign({0, static_cast<uint32_t>(scratch.level.size())});
+        return;
     }
-    for (Named_Child& child : children) {
-        child.name = as_node(child.node)->get_name();
-        __builtin_prefetch(child.name);
+    scratch.walking.clear();
+    scratch.taken.clear();
+    scratch.starts.assign(count + 1, 0);
+    for (std::size_t i = 0; i < count; ++i)
+        scratch.walking.push_back({static_cast<uint32_t>(i), scratch.lists[i]->first_child()});
+    while (!scratch.walking.empty()) {
+        std::size_t kept = 0;
+        for (const Level_Child& at : scratch.walking) {
+            scratch.taken.push_back(at);
+            ++scratch.starts[at.list + 1];
+            if (Smp_Node* next = at.node->next_sibling()) scratch.walking[kept++] = {at.list, next};
+        }
+        scratch.walking.resize(kept);
     }
-    for (std::size_t i = 1; i < children.size(); ++i)
+    for (std::size_t i = 0; i < count; ++i)
+        scratch.starts[i + 1] += scratch.starts[i];
+    // In the walk's order each list's children come in their own order: placed by list, they stay
+    // in it.
+    scratch.level.resize(scratch.taken.size());
+    scratch.placed.assign(scratch.starts.begin(), scratch.starts.end() - 1);
+    for (const Level_Child& child : scratch.taken)
+        scratch.level[scratch.placed[child.list]++] = {nullptr, child.node};
+}
+
+// The Names of the children of the lists of more than one child, the entities each asked for
+// ahead, then their Names' texts.
+void name_level(Sort_Scratch& scratch) {
+    const std::size_t count = scratch.lists.size();
+    for (std::size_t i = 0; i < count; ++i)
+        if (scratch.starts[i + 1] - scratch.starts[i] > 1)
+            for (uint32_t k = scratch.starts[i]; k < scratch.starts[i + 1]; ++k)
+                __builtin_prefetch(as_node(scratch.level[k].node)->entity);
+    for (std::size_t i = 0; i < count; ++i)
+        if (scratch.starts[i + 1] - scratch.starts[i] > 1)
+            for (uint32_t k = scratch.starts[i]; k < scratch.starts[i + 1]; ++k) {
+                Named_Child& child = scratch.level[k];
+                child.name = as_node(child.node)->get_name();
+                __builtin_prefetch(child.name);
+            }
+}
+
+// Whether the children already stand in the order the sort gives. Sorting children that are in
+// order changes nothing, and the property trees of a model come back to the sort many times (each
+// set when its product's tree is sorted, the sets of one name again when they are merged): the
+// sort was a quarter of the loading thread's time on a model of faceted B-reps with many property
+// sets.
+bool in_name_order(const Named_Child* children, std::size_t count) {
+    for (std::size_t i = 1; i < count; ++i)
         if (name_order(children[i].name, children[i - 1].name) < 0) return false;
     return true;
 }
@@ -310,24 +368,42 @@ void sort_gathered_children(Ifc_Tree_Node& node, Sort_Scratch& scratch) {
     node.reorder_children(scratch.nodes.data(), scratch.nodes.size());
 }
 
-void sort_children_by_name(Ifc_Tree_Node* node, bool recursive, Sort_Scratch& scratch) {
-    if (dynamic_cast<Ifc_Tree_Node_Not_Sortable*>(node) != nullptr) return;
-    // One child stands in order.
-    if (node->first_child()->next_sibling() != nullptr &&
-        !gather_children_in_name_order(*node, scratch.children))
-        sort_gathered_children(*node, scratch);
-    if (!recursive) return;
-    // A node without children has nothing to sort: most nodes of a property tree are its rows.
-    for (Smp_Node* c = node->first_child(); c != nullptr; c = c->next_sibling())
-        if (c->first_child() != nullptr) sort_children_by_name(as_node(c), true, scratch);
+// A node whose children the sort orders (and, in a recursive sort, whose subtree it goes into).
+bool sortable_parent(Smp_Node* node) {
+    return node->first_child() != nullptr && dynamic_cast<Ifc_Tree_Node_Not_Sortable*>(node) == nullptr;
+}
+
+// The children of every node of the list sorted by name, and with recursive their subtrees, a
+// level at a time: each node's children come out as a sort of that node alone gives them (a node's
+// order depends only on its own children's Names), and the nodes of a level are walked side by
+// side. A node of the list is sortable_parent; each is the root of a subtree of its own.
+void sort_children_by_level(Sort_Scratch& scratch, bool recursive) {
+    while (!scratch.lists.empty()) {
+        gather_level(scratch);
+        name_level(scratch);
+        for (std::size_t i = 0; i < scratch.lists.size(); ++i) {
+            const Named_Child* first = scratch.level.data() + scratch.starts[i];
+            const std::size_t count = scratch.starts[i + 1] - scratch.starts[i];
+            if (count < 2 || in_name_order(first, count)) continue;
+            scratch.children.assign(first, first + count);
+            sort_gathered_children(*as_node(scratch.lists[i]), scratch);
+        }
+        if (!recursive) return;
+        // A node without children has nothing to sort: most nodes of a property tree are its rows.
+        scratch.next_lists.clear();
+        for (const Named_Child& child : scratch.level)
+            if (sortable_parent(child.node)) scratch.next_lists.push_back(child.node);
+        scratch.lists.swap(scratch.next_lists);
+    }
 }
 
 } // namespace
 
 void sort_property_children(Ifc_Tree_Node* node, bool recursive) {
-    if (node == nullptr || node->first_child() == nullptr) return;
+    if (node == nullptr || !sortable_parent(node)) return;
     Sort_Scratch scratch;
-    sort_children_by_name(node, recursive, scratch);
+    scratch.lists.push_back(node);
+    sort_children_by_level(scratch, recursive);
 }
 
 const char16_t* ExpandCollapsePropertySets(const Ifc_Tree_Node* node) {
@@ -338,17 +414,24 @@ const char16_t* ExpandCollapsePropertySets(const Ifc_Tree_Node* node) {
 
 namespace {
 
-// Property trees sorted per job on the sorting threads.
+// Property trees sorted per job on the sorting threads, their levels walked side by side.
 constexpr std::size_t trees_per_sort_job = 64;
 
 // Sorts every property tree of the list (the roots of trees of their own, each once) on up to
-// workers threads. A sort only relinks the children of the nodes of its own tree and reads the
-// entities' names, so trees sorted on different threads share nothing they change, and each
-// comes out as on one thread.
+// workers threads, no more than give each a job's trees. A sort only relinks the children of the
+// nodes of its own trees and reads the entities' names, so trees sorted on different threads
+// share nothing they change, and each comes out as on one thread.
 void sort_property_trees(const std::vector<Ifc_Tree_Node*>& roots, int workers) {
-    for_each_in_runs(roots.size(), trees_per_sort_job, trees_per_sort_job,
-                     static_cast<unsigned>(std::max(workers, 1)), false,
-                     [&](std::size_t i) { sort_property_children(roots[i], true); });
+    const std::size_t jobs = (roots.size() + trees_per_sort_job - 1) / trees_per_sort_job;
+    const auto threads = static_cast<unsigned>(std::clamp<std::size_t>(
+        roots.size() / trees_per_sort_job, 1, static_cast<std::size_t>(std::max(workers, 1))));
+    for_each_in_runs(jobs, 1, 1, threads, false, [&](std::size_t job) {
+        Sort_Scratch scratch;
+        const std::size_t end = std::min(roots.size(), (job + 1) * trees_per_sort_job);
+        for (std::size_t i = job * trees_per_sort_job; i < end; ++i)
+            if (roots[i] != nullptr && sortable_parent(roots[i])) scratch.lists.push_back(roots[i]);
+        sort_children_by_level(scratch, true);
+    });
 }
 
 } // namespace

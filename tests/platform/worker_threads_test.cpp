@@ -3,10 +3,16 @@
 #include "platform/processes.h"
 #include "platform/worker_threads.h"
 
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <alloca.h>
 #include <atomic>
+#include <cstddef>
+#include <cstdint>
 #include <chrono>
 #include <latch>
 #include <memory>
@@ -61,6 +67,28 @@ struct Counted_End {
     }
 };
 thread_local Counted_End counted_end;
+
+// The resident pages of the whole pages inside [from, from + bytes); -1 when the system cannot tell.
+long resident_pages(std::uintptr_t from, std::size_t bytes) {
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const std::uintptr_t begin = (from + page - 1) & ~(page - 1);
+    const std::uintptr_t end = (from + bytes) & ~(page - 1);
+    if (end <= begin) return 0;
+    std::vector<unsigned char> resident((end - begin) / page);
+    if (mincore(reinterpret_cast<void*>(begin), end - begin, resident.data()) != 0) return -1;
+    long count = 0;
+    for (unsigned char r : resident)
+        count += r & 1;
+    return count;
+}
+
+// Writes every page of bytes of the calling thread's stack; where they lay.
+[[gnu::noinline]] std::uintptr_t touch_stack(std::size_t bytes) {
+    auto* block = static_cast<volatile char*>(alloca(bytes));
+    for (std::size_t i = 0; i < bytes; i += 1024)
+        block[i] = 1;
+    return reinterpret_cast<std::uintptr_t>(block);
+}
 
 } // namespace worker_threads_test
 
@@ -247,6 +275,27 @@ BOOST_AUTO_TEST_CASE(threads_ended_beside_jobs_given_joined_and_released) {
     wait_for_one_owner(held);
     BOOST_TEST(held.use_count() == 1);
     BOOST_TEST(ran.load() == 2 * rounds);
+}
+
+// A job that went deep into its thread's stack leaves none of those pages resident once joined,
+// on a fresh thread or a kept one (the second round); the pages within 64 KiB of the job's frames
+// may stay.
+BOOST_DATA_TEST_CASE(a_deep_job_gives_back_its_stack_pages_before_its_join_returns,
+                     bdata::make({std::size_t{256} << 10, std::size_t{2} << 20}), bytes) {
+    constexpr std::size_t near_frames = 64 << 10;
+    for (int round = 0; round < 2; ++round) {
+        std::uintptr_t at = 0;
+        long while_running = 0;
+        {
+            Pooled_Thread t([&] {
+                at = touch_stack(bytes);
+                while_running = resident_pages(at, bytes - near_frames);
+            });
+        }
+        BOOST_TEST_INFO("round " << round);
+        BOOST_TEST(while_running > 0);
+        BOOST_TEST(resident_pages(at, bytes - near_frames) == 0);
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

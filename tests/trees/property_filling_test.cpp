@@ -97,6 +97,71 @@ std::vector<std::string> property_trees(const std::string& text, int workers) {
     return lines;
 }
 
+// Boxes of their own, each with a set whose rows, and a complex property's, stand out of name
+// order with Names repeated (each row's text its place among the box's rows), more boxes than
+// one sorting job takes.
+std::string boxes_with_unsorted_sets(int boxes) {
+    const char* names[] = {"'b'", "'A'", "'a'", "'Zed'", "'B'", "'a'", "$", "'d'", "'A'"};
+    std::string lines;
+    std::string contained;
+    for (int box = 0; box < boxes; ++box) {
+        const int first = 1000 + box * 20;
+        const auto id = [&](int i) { return "#" + std::to_string(first + i); };
+        lines += id(0) + "=IFCBUILDINGELEMENTPROXY('" + std::to_string(1000000 + first) +
+                 "',$,'Box" + std::to_string(box) + "',$,$,#69,#66,$,$);\n";
+        std::string members;
+        std::string parts;
+        for (int i = 0; i < 9; ++i) {
+            const int row = 1 + i;
+            lines += id(row) + "=IFCPROPERTYSINGLEVALUE(" + names[(i + box) % 9] + ",$,IFCLABEL('" +
+                     std::to_string(i) + "'),$);\n";
+            (i < 6 ? members : parts) += (i == 0 || i == 6 ? "" : ",") + id(row);
+        }
+        lines += id(10) + "=IFCCOMPLEXPROPERTY('C',$,'usage',(" + parts + "));\n" + id(11) +
+                 "=IFCPROPERTYSET('" + std::to_string(2000000 + first) + "',$,'Pset_" +
+                 std::to_string(box % 3) + "',$,(" + members + "," + id(10) + "));\n" + id(12) +
+                 "=IFCRELDEFINESBYPROPERTIES('" + std::to_string(3000000 + first) + "',$,$,$,(" + id(0) +
+                 ")," + id(11) + ");\n";
+        contained += (box == 0 ? "" : ",") + id(0);
+    }
+    return lines + "#999=IFCRELCONTAINEDINSPATIALSTRUCTURE('0000000000000000000999',$,$,$,(" + contained +
+           "),#45);\n";
+}
+
+// A row's text read as its place in the file; -1 for any other text.
+int place_in_file(const Ifc_Tree_Node& node) {
+    UnicodeString text;
+    if (node.entity != nullptr) node.entity->get_display_text(text);
+    const std::string digits = text.to_utf8();
+    if (digits.empty() || digits.find_first_not_of("0123456789") != std::string::npos) return -1;
+    return std::stoi(digits);
+}
+
+// Whether the children of every node of the holder's sets from the file stand in the order a
+// stable sort by compare_wstr_nocase of the file's order gives them (a row's place in the file is
+// its text): empty, or the first pair out of order. Counts the lists of two children or more.
+std::string first_pair_out_of_order(const Ifc_Tree_Node* holder, int& lists) {
+    for (const Smp_Node* set = holder->first_child(); set != nullptr; set = set->next_sibling()) {
+        if (utf8(static_cast<const Ifc_Tree_Node*>(set)->get_name()).rfind("Pset_", 0) != 0) continue;
+        const Smp_Node* end = set->next_skip_children();
+        for (const Smp_Node* n = set; n != nullptr && n != end; n = n->next()) {
+            if (n->first_child() == nullptr || n->first_child()->next_sibling() == nullptr) continue;
+            ++lists;
+            const Smp_Node* before = n->first_child();
+            for (const Smp_Node* c = before->next_sibling(); c != nullptr; before = c, c = c->next_sibling()) {
+                const auto* a = static_cast<const Ifc_Tree_Node*>(before);
+                const auto* b = static_cast<const Ifc_Tree_Node*>(c);
+                const int order = compare_wstr_nocase(a->get_name(), b->get_name());
+                if (order > 0 || (order == 0 && place_in_file(*a) > place_in_file(*b)))
+                    return utf8(static_cast<const Ifc_Tree_Node*>(n)->get_name()) + ": " + utf8(a->get_name()) +
+                           " (" + std::to_string(place_in_file(*a)) + ") before " + utf8(b->get_name()) + " (" +
+                           std::to_string(place_in_file(*b)) + ")";
+            }
+        }
+    }
+    return {};
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(property_filling_workers)
@@ -111,6 +176,35 @@ BOOST_DATA_TEST_CASE(four_workers_tidy_the_property_trees_as_one_does, bdata::ma
     // The type's rows were made by the load, at ids above the file's.
     BOOST_TEST(one.size() > 12u);
     BOOST_TEST((property_trees(text, 4) == one));
+}
+
+// Seventy boxes' trees sorted together, a level at a time: each list of children stands in the
+// stable order by name (equal Names in the file's order), as on one thread.
+BOOST_DATA_TEST_CASE(trees_sorted_together_order_each_list_of_children_by_name, bdata::make({1, 4}), workers) {
+    const std::string text = with_sets(boxes_with_unsorted_sets(70));
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    Ifc_Tree tree;
+    Ifc_File file;
+    file.path = u"m.ifc";
+    Model_Load_Options options;
+    options.geometry.workers = workers;
+    BOOST_TEST_REQUIRE(load_model(tree, file, options, nullptr, text.data(), text.size()) == model_load_ok);
+    int boxes = 0;
+    int lists = 0;
+    for (Smp_Node* n = tree.first(); n != nullptr; n = n->next()) {
+        const auto* node = static_cast<const Ifc_Tree_Node*>(n);
+        if (!node->has_product() || utf8(node->get_name()).rfind("Box", 0) != 0) continue;
+        ++boxes;
+        const Ifc_Tree_Node* holder = node->property_node();
+        BOOST_TEST_REQUIRE(holder != nullptr);
+        BOOST_TEST_INFO(utf8(node->get_name()));
+        BOOST_TEST(first_pair_out_of_order(holder, lists) == std::string());
+    }
+    BOOST_TEST(boxes == 71);
+    // Each box's set and the set's complex property at least.
+    BOOST_TEST(lists >= 2 * 70);
+    if (workers > 1) BOOST_TEST((property_trees(text, workers) == property_trees(text, 1)));
 }
 
 BOOST_AUTO_TEST_SUITE_END()
