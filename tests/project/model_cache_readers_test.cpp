@@ -563,6 +563,14 @@ static void read_as_the_first(const uint8_t* bytes, uint32_t size, std::optional
         first = digest;
 }
 
+// The model a cache reads into with count helpers.
+static Model_Digest read_with_helpers(const uint8_t* bytes, uint32_t size, unsigned count) {
+    const Helpers scope(count);
+    auto model = std::make_unique<Ifc_Tree>();
+    BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *model).ok);
+    return digest_of(*model);
+}
+
 // A large cache is made and read on several threads: the model is the one a reading on one thread
 // gives. With one helper the reading thread reads many of the runs itself, meshes with them.
 BOOST_DATA_TEST_CASE(a_large_cache_reads_the_same_model_on_one_thread_and_side_by_side,
@@ -571,14 +579,8 @@ BOOST_DATA_TEST_CASE(a_large_cache_reads_the_same_model_on_one_thread_and_side_b
     const uint8_t* bytes = cache.bytes();
     const uint32_t size = cache.size();
     BOOST_TEST_REQUIRE(size > 1024u * 1024u);
-    const auto read = [&](unsigned count) {
-        const Helpers scope(count);
-        auto model = std::make_unique<Ifc_Tree>();
-        BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *model).ok);
-        return digest_of(*model);
-    };
-    const Model_Digest alone = read(0);
-    const Model_Digest side_by_side = read(helpers);
+    const Model_Digest alone = read_with_helpers(bytes, size, 0);
+    const Model_Digest side_by_side = read_with_helpers(bytes, size, helpers);
     cache.close();
     check_same_model(side_by_side, alone);
     BOOST_TEST(alone.triangle_count == digest_of(cache.saved).triangle_count);
@@ -593,13 +595,7 @@ BOOST_DATA_TEST_CASE(the_helpers_leave_their_records_once_no_run_or_mesh_is_left
     Sample_House_Cache cache;
     const uint8_t* bytes = cache.bytes();
     const uint32_t size = cache.size();
-    Model_Digest alone;
-    {
-        const Helpers scope(0);
-        auto model = std::make_unique<Ifc_Tree>();
-        BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *model).ok);
-        alone = digest_of(*model);
-    }
+    const Model_Digest alone = read_with_helpers(bytes, size, 0);
     const Helpers scope(helpers);
     struct Wait {
         Wait() { finish_cache_reads_once_helpers_left(true); }
@@ -622,13 +618,7 @@ BOOST_DATA_TEST_CASE(a_read_side_by_side_ends_without_waiting_for_its_spare_bloc
     Sample_House_Cache cache;
     const uint8_t* bytes = cache.bytes();
     const uint32_t size = cache.size();
-    Model_Digest alone;
-    {
-        const Helpers scope(0);
-        auto model = std::make_unique<Ifc_Tree>();
-        BOOST_TEST_REQUIRE(read_model_cache_bytes(bytes, size, *model).ok);
-        alone = digest_of(*model);
-    }
+    const Model_Digest alone = read_with_helpers(bytes, size, 0);
     trim_spare_blocks(0);
     for (int k = 0; k < 40; ++k)
         BOOST_TEST_REQUIRE(add_touched_spare_block());

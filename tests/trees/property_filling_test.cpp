@@ -67,17 +67,22 @@ const std::string sets_and_a_type = two_sets_of_one_name +
                                     ".STANDARD.);\n"
                                     "#114=IFCRELDEFINESBYTYPE('0000000000000000000114',$,$,$,(#70),#113);\n";
 
-// Every entity's property tree, node by node: depth, node id, name, and the row's entity and
-// text; and the number of entities.
-std::vector<std::string> property_trees(const std::string& text, int workers) {
+// Loads text as file "m.ifc" into tree with so many geometry workers.
+void load_text(Ifc_Tree& tree, Ifc_File& file, const std::string& text, int workers) {
     Recording_Ui_Services ui;
     Scoped_Ui_Services scope(ui);
-    Ifc_Tree tree;
-    Ifc_File file;
     file.path = u"m.ifc";
     Model_Load_Options options;
     options.geometry.workers = workers;
     BOOST_TEST_REQUIRE(load_model(tree, file, options, nullptr, text.data(), text.size()) == model_load_ok);
+}
+
+// Every entity's property tree, node by node: depth, node id, name, and the row's entity and
+// text; and the number of entities.
+std::vector<std::string> property_trees(const std::string& text, int workers) {
+    Ifc_Tree tree;
+    Ifc_File file;
+    load_text(tree, file, text, workers);
     std::vector<std::string> lines{"entities " + std::to_string(tree.entities.count())};
     for (uint32_t id = 0; id < tree.entities.count(); ++id) {
         const Ifc_Node* entity = tree.entities.at(static_cast<int32_t>(id));
@@ -182,14 +187,9 @@ BOOST_DATA_TEST_CASE(four_workers_tidy_the_property_trees_as_one_does, bdata::ma
 // stable order by name (equal Names in the file's order), as on one thread.
 BOOST_DATA_TEST_CASE(trees_sorted_together_order_each_list_of_children_by_name, bdata::make({1, 4}), workers) {
     const std::string text = with_sets(boxes_with_unsorted_sets(70));
-    Recording_Ui_Services ui;
-    Scoped_Ui_Services scope(ui);
     Ifc_Tree tree;
     Ifc_File file;
-    file.path = u"m.ifc";
-    Model_Load_Options options;
-    options.geometry.workers = workers;
-    BOOST_TEST_REQUIRE(load_model(tree, file, options, nullptr, text.data(), text.size()) == model_load_ok);
+    load_text(tree, file, text, workers);
     int boxes = 0;
     int lists = 0;
     for (Smp_Node* n = tree.first(); n != nullptr; n = n->next()) {
