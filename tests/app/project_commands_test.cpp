@@ -508,19 +508,23 @@ struct Told_Row {
     const char* language;
     const char* before_path; // what the note says before the project's path
     const char* after_path;
+    const char* refusal; // why the dump was left out
 };
 std::ostream& operator<<(std::ostream& os, const Told_Row& row) {
     return os << row.language;
 }
 const Told_Row told_rows[] = {
-    {"English", "The stored relations of \"", "\" were left out: "},
-    {"Polski", "Pominięto zapisane relacje projektu \"", "\": "},
+    {"English", "The stored relations of \"",
+     "\" were left out: ", "the entry \"small_building.rel\" holds a byte no relations dump holds at byte 0"},
+    {"Polski", "Pominięto zapisane relacje projektu \"", "\": ",
+     "plik \"small_building.rel\" w archiwum zawiera w bajcie 0 bajt, którego nie ma żaden zapis relacji"},
 };
 
 } // namespace
 
 // A project whose relations dump no honest writer makes opens without it, and the window says,
-// once and in the user's language, which dump was left out and why.
+// once and in the user's language, which dump was left out and why (the why was English in a
+// Polish window).
 BOOST_DATA_TEST_CASE(a_refused_relations_dump_is_told_and_the_project_opens_without_it,
                      bdata::make(told_rows), row) {
     const Language_Texts texts(row.language);
@@ -554,9 +558,7 @@ BOOST_DATA_TEST_CASE(a_refused_relations_dump_is_told_and_the_project_opens_with
     BOOST_TEST_REQUIRE(w.window->open_file(wide(spoilt)));
     BOOST_TEST_REQUIRE(w.ui.error_boxes.size() == 1u);
     const std::string& told = w.ui.error_boxes[0];
-    const std::string said =
-        row.before_path + spoilt + row.after_path +
-        "the entry \"small_building.rel\" holds a byte no relations dump holds at byte 0";
+    const std::string said = row.before_path + spoilt + row.after_path + row.refusal;
     BOOST_TEST(told == said);
     BOOST_TEST_REQUIRE(w.window->model() != nullptr);
     BOOST_TEST(records_in_order(w.window->model()->files).size() == 1u);
