@@ -95,13 +95,17 @@ UnicodeString folder_refused_text(const UnicodeString& folder) {
            UnicodeString(u"\". The project was not saved: choose another folder.");
 }
 
-// Captions first to first + count - 1 of the changed-project question's Save, Save as and
-// Don't save, "|"-separated as the box takes them (the language files separate them by ";").
-UnicodeString changed_project_captions(int first, int count) {
-    const char* const key = "txt_save_save_as_dont_save";
-    const QString all = program_texts.contains(key) ? to_qstring(program_texts.get(key))
-                                                    : QStringLiteral("Save;Save as;Don't save");
+// Captions first to first + count - 1 of a save question's buttons under key, "|"-separated as
+// the box takes them (the language files separate them by ";"); fallback while the table lacks it.
+UnicodeString save_question_captions(const char* key, const char* fallback, int first, int count) {
+    const QString all =
+        program_texts.contains(key) ? to_qstring(program_texts.get(key)) : QString::fromUtf8(fallback);
     return to_unicode(all.split(QLatin1Char(';')).mid(first, count).join(QLatin1Char('|')));
+}
+
+// The changed-project question's Save, Save as and Don't save.
+UnicodeString changed_project_captions(int first, int count) {
+    return save_question_captions("txt_save_save_as_dont_save", "Save;Save as;Don't save", first, count);
 }
 
 int64_t modification_time(const UnicodeString& path) {
@@ -359,9 +363,12 @@ bool Tfrm_ifc_view::ask_save_model() {
         return true;
     }
     if (!model_->changed) return true;
-    // Yes offers the save, No lets the changes go; Cancel (or Esc, or closing the box) keeps the
-    // model and its changes, and the window with them.
-    const int answer = show_warning(message_tsf_not_saved, program_texts.get("txt_save_dont_save"));
+    // Save offers the save as, Don't save lets the changes go; Cancel (or Esc, or closing the box)
+    // keeps the model and its changes, and the window with them.
+    const int answer = show_warning_with_cancel(
+        message_tsf_not_saved, save_question_captions("txt_save_dont_save", "Save;Don't save", 0, 2),
+        UnicodeString());
+    if (answer == message_result_cancel) return false;
     if (answer == message_result_ok) return save_tsf_as_outcome() == Save_Outcome::saved;
     return answer == message_result_no;
 }

@@ -1,6 +1,7 @@
 #include "project/project_reader.h"
 
 #include "core/kv_file.h"
+#include "core/message_format.h"
 #include "core/xml_tree.h"
 #include "core/zip_file.h"
 #include "platform/exception.h"
@@ -8,6 +9,7 @@
 #include "platform/replaced_files.h"
 #include "project/Storage_bim.h"
 #include "project/detail/model_relations.h"
+#include "project/detail/texts.h"
 #include "project/project_container.h"
 #include "project/project_files.h"
 #include "step/ifc_buffered_file.h"
@@ -101,6 +103,18 @@ void read_vector(const Xml_Tree_Node* element, OpenGL::Vector3d& target) {
         target = {x, y, z};
 }
 
+// A refusal the window shows, in the user's language: the text of key (fallback while the table
+// lacks it) with args filled in.
+UnicodeString refusal_text(const char* key, const char16_t* fallback, const Message_Args& args = {}) {
+    return format_message(detail::text_or(key, fallback), args);
+}
+
+// "Invalid file "ts_tree.xml": " and why.
+Exception invalid_tree(const UnicodeString& why) {
+    return Exception(
+        refusal_text("txt_project_tree_invalid_because", u"Invalid file \"ts_tree.xml\": %s", {why}));
+}
+
 UnicodeString text_of(const char* utf8) {
     return utf8 == nullptr ? UnicodeString() : UnicodeString::from_utf8(utf8);
 }
@@ -108,10 +122,11 @@ UnicodeString text_of(const char* utf8) {
 Ifc_File_Node* read_file_element(const Xml_Tree_Node* element, const UnicodeString& container) {
     const char* filename = element->attribute("filename");
     if (filename == nullptr || *filename == '\0')
-        throw Exception("Invalid file \"ts_tree.xml\": a file without \"filename\"");
+        throw invalid_tree(
+            refusal_text("txt_project_tree_file_without_name", u"a file without \"filename\""));
     const UnicodeString name = text_of(filename);
     if (name.str().find_first_of(u"/\\") != std::u16string::npos)
-        throw Exception("Invalid file \"ts_tree.xml\": a file name with a folder");
+        throw invalid_tree(refusal_text("txt_project_tree_name_with_folder", u"a file name with a folder"));
     auto file = std::make_unique<Ifc_File_Node>(container, name);
     file->file.container_entry = name;
     long long value = 0;
@@ -180,12 +195,14 @@ void read_file_records(const Xml_Tree_Node* files, const UnicodeString& containe
         pending.append(file, parent, parent == nullptr ? read.last_file : nullptr);
         if (parent == nullptr) read.last_file = file;
         if (!read.entries.add(file->file.container_entry))
-            throw Exception("Invalid file \"ts_tree.xml\": the entry \"" +
-                            file->file.container_entry.to_utf8() + "\" is named by more than one file");
+            throw invalid_tree(refusal_text("txt_project_tree_entry_named_twice",
+                                            u"the entry \"%s\" is named by more than one file",
+                                            {file->file.container_entry}));
         if (const Xml_Tree_Node* revisions = child_named(f, "files")) {
             // Revisions of revisions do not exist: deeper records are refused, not nested.
             if (parent != nullptr && revisions->first_child_element() != nullptr)
-                throw Exception("Invalid file \"ts_tree.xml\": revisions nested in a revision");
+                throw invalid_tree(
+                    refusal_text("txt_project_tree_nested_revisions", u"revisions nested in a revision"));
             read_file_records(revisions, container, pending, file, read);
         }
     }
@@ -211,7 +228,8 @@ void read_files(const Xml_Tree_Node* files, const UnicodeString& container, Ifc_
 
 void read_split_product(const Xml_Tree_Node* element, Splitted_Product& product, int depth) {
     if (depth > max_split_depth)
-        throw Exception("Invalid file \"ts_tree.xml\": split products nested too deep");
+        throw invalid_tree(
+            refusal_text("txt_project_tree_split_too_deep", u"split products nested too deep"));
     product.global_id = text_of(element->attribute("id"));
     if (const Xml_Tree_Node* planes = child_named(element, "cuttingPlanes"))
         for (const Xml_Tree_Node* p = planes->first_child_element(); p != nullptr; p = p->next_element()) {
@@ -242,10 +260,6 @@ constexpr std::uint64_t cache_spare_bytes = 16u << 20;
 // raises a thousand times its bytes. A cache refused costs the models' reading, nothing else.
 constexpr std::uint64_t cache_bytes_per_stored_byte = 64;
 
-UnicodeString cache_refusal(const std::string& why) {
-    return UnicodeString::from_utf8("the entry \"ts_cache.bin\" " + why);
-}
-
 // The cache entry into a file of the file layer: where it lies when it is stored as it is (as
 // this program writes it), else inflated into memory, but only once its header is a model
 // cache's and its size one its models can give. False (refusal saying why when there is a
@@ -264,25 +278,28 @@ bool open_cache_entry(Zip_File& zip, Project_Open_Result& result, std::uint64_t 
         }
     }
     if (size < kv_header_size || !zip.entry_size_possible()) {
-        refusal = cache_refusal("cannot be read");
+        refusal = refusal_text("txt_cache_entry_unreadable", u"the entry \"ts_cache.bin\" cannot be read");
         return false;
     }
     if (size > model_bytes * cache_bytes_per_model_byte + cache_spare_bytes) {
-        refusal = cache_refusal("claims " + std::to_string(size) + " bytes, more than its models of " +
-                                std::to_string(model_bytes) + " bytes can give");
+        refusal = refusal_text(
+            "txt_cache_entry_beyond_models",
+            u"the entry \"ts_cache.bin\" claims %d bytes, more than its models of %d bytes can give",
+            {size, model_bytes});
         return false;
     }
     if (size > zip.entry_compressed_size() * cache_bytes_per_stored_byte + cache_spare_bytes) {
-        refusal =
-            cache_refusal("claims " + std::to_string(size) + " bytes, more than its " +
-                          std::to_string(zip.entry_compressed_size()) + " stored bytes give of a cache");
+        refusal = refusal_text(
+            "txt_cache_entry_beyond_stored",
+            u"the entry \"ts_cache.bin\" claims %d bytes, more than its %d stored bytes give of a cache",
+            {size, zip.entry_compressed_size()});
         return false;
     }
     // The header first: nothing more is inflated for an entry that is no model cache.
     Kv_File_Header header;
     if (zip.read(header.bytes, kv_header_size) != kv_header_size || header.bytes[0] != 'K' ||
         header.bytes[1] != 'V' || header.kind() != kv_kind_model_cache) {
-        refusal = cache_refusal("is no model cache");
+        refusal = refusal_text("txt_cache_entry_no_cache", u"the entry \"ts_cache.bin\" is no model cache");
         return false;
     }
     const int handle = create_cache_entry_file();
@@ -301,7 +318,9 @@ bool open_cache_entry(Zip_File& zip, Project_Open_Result& result, std::uint64_t 
         if (done != size || zip.read(&extra, 1) != 0 || !zip.close_entry()) throw Exception("cache");
     } catch (const std::exception&) {
         kvfh_close(handle);
-        refusal = cache_refusal("cannot be read: " + zip.error_text());
+        refusal = refusal_text("txt_cache_entry_unreadable_because",
+                               u"the entry \"ts_cache.bin\" cannot be read: %s",
+                               {UnicodeString::from_utf8(zip.error_text())});
         return false;
     }
     state = handle;
@@ -415,15 +434,16 @@ public:
         return true;
     }
     std::uint64_t entries() const { return entries_; }
-    const std::string& refusal() const { return refusal_; }
+    const UnicodeString& refusal() const { return refusal_; }
 
 private:
-    bool refuse(const std::string& why) {
-        refusal_ = why;
+    bool refuse(const char* key, const char16_t* fallback, const Message_Args& args) {
+        refusal_ = refusal_text(key, fallback, args);
         return false;
     }
     bool refuse_byte() {
-        return refuse("holds a byte no relations dump holds at byte " + std::to_string(offset_));
+        return refuse("txt_relations_dump_bad_byte", u"holds a byte no relations dump holds at byte %d",
+                      {offset_});
     }
     // At the ';' after a line's name: one record of that type of the model taken.
     bool take_line() {
@@ -433,20 +453,22 @@ private:
             if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
         const auto kind = left_.find(upper);
         if (kind == left_.end() || kind->second.records == 0)
-            return refuse("names " + name_ + " on more lines than its model has such relations, at byte " +
-                          std::to_string(offset_));
+            return refuse("txt_relations_dump_too_many_lines",
+                          u"names %s on more lines than its model has such relations, at byte %d",
+                          {UnicodeString::from_utf8(name_), offset_});
         --kind->second.records;
         kind_ = &kind->second;
         return true;
     }
     bool take_entry() {
         if (++entries_ > most_entries_)
-            return refuse("holds more than the " + std::to_string(most_entries_) +
-                          " entries its stored bytes give");
+            return refuse("txt_relations_dump_too_many_entries",
+                          u"holds more than the %d entries its stored bytes give", {most_entries_});
         if (kind_ == nullptr) return true;
         if (kind_->references == 0)
-            return refuse("lists more objects of " + name_ +
-                          " than its model's such relations name, at byte " + std::to_string(offset_));
+            return refuse("txt_relations_dump_too_many_objects",
+                          u"lists more objects of %s than its model's such relations name, at byte %d",
+                          {UnicodeString::from_utf8(name_), offset_});
         --kind_->references;
         return true;
     }
@@ -477,14 +499,16 @@ private:
             if (c < '0' || c > '9') return refuse_byte();
             if (run_ == 0 && !take_entry()) return false;
             if (++run_ > relations_hash_most_digits)
-                return refuse("holds a hash of more than 20 digits at byte " + std::to_string(offset_));
+                return refuse("txt_relations_dump_long_hash",
+                              u"holds a hash of more than 20 digits at byte %d", {offset_});
             return true;
         }
         const bool name_char =
             (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z') || (c >= '0' && c <= '9') || c == '_';
         if (!name_char) return refuse_byte();
         if (++run_ > relations_name_most_bytes)
-            return refuse("holds a relation name of more than 40 bytes at byte " + std::to_string(offset_));
+            return refuse("txt_relations_dump_long_name",
+                          u"holds a relation name of more than 40 bytes at byte %d", {offset_});
         name_ += c;
         return true;
     }
@@ -499,13 +523,15 @@ private:
     std::size_t run_ = 0; // bytes of the name or hash being read
     bool in_hash_ = false;
     bool after_cr_ = false;
-    std::string refusal_;
+    UnicodeString refusal_;
 };
 
-void note_dump_refusal(Project_Open_Result& result, const std::string& name, const std::string& why) {
+void note_dump_refusal(Project_Open_Result& result, const std::string& name, const UnicodeString& why) {
     std::u16string& text = result.relations_refusals.str();
     if (!text.empty()) text += u'\n';
-    text += UnicodeString::from_utf8("the entry \"" + name + "\" " + why).str();
+    text += refusal_text("txt_relations_dump_refused", u"the entry \"%s\" %s",
+                         {UnicodeString::from_utf8(name), why})
+                .str();
 }
 
 // The dumps of the container's own models only, each no larger than its model can give and no
@@ -533,10 +559,12 @@ void extract_relations_dumps(Zip_File& zip, const UnicodeString& folder, const I
         // A dump claiming more is left out before a byte of it reaches the disk; one that cannot be
         // written whole is left out (and removed).
         if (claimed > limit) {
-            note_dump_refusal(result, name,
-                              "claims " + std::to_string(claimed) + " bytes, more than its " +
-                                  std::to_string(stored) + " stored bytes and its model of " +
-                                  std::to_string(model_bytes) + " bytes give of a relations dump");
+            note_dump_refusal(
+                result, name,
+                refusal_text("txt_relations_dump_beyond_stored",
+                             u"claims %d bytes, more than its %d stored bytes and its model of %d "
+                             u"bytes give of a relations dump",
+                             {claimed, stored, model_bytes}));
             continue;
         }
         std::optional<detail::Model_Relations> relations;
@@ -545,10 +573,11 @@ void extract_relations_dumps(Zip_File& zip, const UnicodeString& folder, const I
             if (!zip.find_entry(name.c_str())) continue;
             const std::uint64_t relations_limit = relations_dump_most_bytes(*relations);
             if (claimed > relations_limit) {
-                note_dump_refusal(result, name,
-                                  "claims " + std::to_string(claimed) + " bytes, more than the " +
-                                      std::to_string(relations_limit) +
-                                      " bytes the relations of its model give");
+                note_dump_refusal(
+                    result, name,
+                    refusal_text("txt_relations_dump_beyond_relations",
+                                 u"claims %d bytes, more than the %d bytes the relations of its model give",
+                                 {claimed, relations_limit}));
                 continue;
             }
             limit = std::min(limit, relations_limit);
@@ -556,7 +585,7 @@ void extract_relations_dumps(Zip_File& zip, const UnicodeString& folder, const I
         Relations_Dump_Check check(stored / relations_dump_stored_bytes_per_entry + relations_dump_spare_entries,
                                    relations ? &*relations : nullptr);
         if (!zip.extract(dump, limit, [&check](std::string_view piece) { return check(piece); }) &&
-            !check.refusal().empty())
+            !check.refusal().is_empty())
             note_dump_refusal(result, name, check.refusal());
     }
 }
@@ -595,15 +624,18 @@ void read_project_container(const UnicodeString& path, Ifc_File_Tree& pending, P
     Zip_File zip(path);
     // The caller's message names the file; this says what is wrong with it.
     if (!zip.is_open())
-        throw Exception(regular_file_readable(path) ? "the file is not a zip archive, or it was cut short"
-                                                    : "the file cannot be read");
+        throw Exception(regular_file_readable(path)
+                            ? refusal_text("txt_project_not_zip_archive",
+                                           u"the file is not a zip archive, or it was cut short")
+                            : refusal_text("txt_file_cannot_be_read", u"the file cannot be read"));
     // One name, one entry, one local record each: anything else is no container of ours.
     if (!zip.check_entries()) throw Exception(UnicodeString::from_utf8(zip.error_text()));
     bool stale = false;
     UnicodeString text;
     if (zip.find_entry("ts_tree.xml")) {
         if (zip.entry_size() > max_description_bytes || !zip.read_text("ts_tree.xml", text))
-            throw Exception("Invalid file \"ts_tree.xml\": the entry cannot be read");
+            throw invalid_tree(
+                refusal_text("txt_project_tree_entry_unreadable", u"the entry cannot be read"));
         read_project_tree_xml(text.str(), path, pending, result);
         use_newer_outside_files(pending, options, stale);
     } else if (zip.find_entry("ts_files.txt") && zip.read_text("ts_files.txt", text)) {
@@ -640,10 +672,11 @@ void read_project_tree_xml(std::u16string_view text, const UnicodeString& contai
     try {
         document.parse(utf8.data(), utf8.size());
     } catch (const Xml_Exception& e) {
-        throw Exception("Invalid file \"ts_tree.xml\": " + e.text());
+        throw invalid_tree(UnicodeString::from_utf8(e.text()));
     }
     const Xml_Tree_Node* root = document.root();
-    if (root == nullptr || !named(root, "root")) throw Exception("Invalid file \"ts_tree.xml\"");
+    if (root == nullptr || !named(root, "root"))
+        throw Exception(refusal_text("txt_project_tree_invalid", u"Invalid file \"ts_tree.xml\""));
     if (const Xml_Tree_Node* config = child_named(root, "config")) {
         if (const Xml_Tree_Node* centre = child_named(config, "projectCenter")) {
             read_vector(centre, result.project_centre);
@@ -800,9 +833,10 @@ int open_model_path(const UnicodeString& path, Ifc_File_Tree& pending, Project_O
         pending.renumber();
     } else if (kind == project_kind_tbp) {
         if (!read_model_references(path, pending))
-            result.error = UnicodeString(u"No model references in \"") + path + UnicodeString(u"\"");
+            result.error =
+                refusal_text("txt_project_no_model_references", u"No model references in \"%s\"", {path});
     } else {
-        result.error = UnicodeString(u"Unknown file type \"") + path + UnicodeString(u"\"");
+        result.error = refusal_text("txt_project_unknown_file_type", u"Unknown file type \"%s\"", {path});
     }
     return result.cache_state;
 }

@@ -1,10 +1,6 @@
 #include "trees/geometry_build.h"
-#include "trees/detail/geometry_build_stages.h"
-
-#include "trees/ifc_tree.h"
-#include "trees/infrastructure_appliers.h"
-
 #include "core/ifc_config.h"
+#include "core/message_format.h"
 #include "core/progress_bar.h"
 #include "core/ui_services.h"
 #include "geometry/face.h"
@@ -23,10 +19,10 @@
 #include "model/geometry/ifc_alignment_layouts.h"
 #include "model/geometry/ifc_alignments.h"
 #include "model/geometry/ifc_composite_curves.h"
-#include "model/geometry/ifc_point_lists.h"
 #include "model/geometry/ifc_face_sets.h"
 #include "model/geometry/ifc_gradient_curve.h"
 #include "model/geometry/ifc_linear_placement.h"
+#include "model/geometry/ifc_point_lists.h"
 #include "model/geometry/ifc_representations.h"
 #include "model/geometry/ifc_spirals.h"
 #include "model/product/ifc_product.h"
@@ -39,6 +35,10 @@
 #include "step/ifc_progress_bar.h"
 #include "step/ifc_type_captions.h"
 #include "step/step_reader_state.h"
+#include "trees/detail/geometry_build_stages.h"
+#include "trees/ifc_tree.h"
+#include "trees/infrastructure_appliers.h"
+#include "trees/model_loading.h"
 
 #include <algorithm>
 #include <array>
@@ -123,10 +123,16 @@ std::vector<Ifc_Product*> tree_products(Ifc_Tree& tree) {
 }
 
 // "#number Type 'Name'" of a product, as the messages name it.
-std::string product_label(const Ifc_Product& product) {
+UnicodeString product_label(const Ifc_Product& product) {
     const Pooled_Text name = product.get_name();
-    return "#" + std::to_string(product.file_number) + " " + ifc_type_caption(product.type_code).to_utf8() + " '" +
-           (name == nullptr ? std::string() : UnicodeString(name).to_utf8()) + "'";
+    return UnicodeString::from_utf8("#" + std::to_string(product.file_number) + " " +
+                                    ifc_type_caption(product.type_code).to_utf8() + " '" +
+                                    (name == nullptr ? std::string() : UnicodeString(name).to_utf8()) + "'");
+}
+
+// A line of the products left out in the user's language (fallback while the table lacks key).
+std::string left_out_line(const char* key, const char* fallback, const Message_Args& args) {
+    return format_message(loader_text(key, fallback), args).to_utf8();
 }
 
 // Products the view leaves out, each named in the report with why: the items its mapped items
@@ -140,9 +146,10 @@ void leave_out_beyond_limits(const std::vector<Ifc_Product*>& products, const It
     std::vector<uint8_t> named(products.size(), 0);
     for (const auto& [i, items] : plan.left_out) {
         failed[i] = named[i] = 1;
-        report.left_out.push_back(product_label(*products[i]) + ": its mapped items place " + std::to_string(items) +
-                                  " items, more than the " + std::to_string(max_placed_items) +
-                                  " one object may place.");
+        report.left_out.push_back(left_out_line("txt_left_out_mapped_items",
+                                                "%s: its mapped items place %d items, more than the %d one "
+                                                "object may place.",
+                                                {product_label(*products[i]), items, max_placed_items}));
     }
     Placed_Counter counter;
     uint64_t model_items = 0; // placed by the products kept so far
@@ -154,25 +161,31 @@ void leave_out_beyond_limits(const std::vector<Ifc_Product*>& products, const It
             placing = placing || plan.reaches[r] % 2 != 0;
             if (named[i] == 0 && !top_limits[top].empty()) {
                 named[i] = 1;
-                report.left_out.push_back(product_label(*products[i]) + " is not built: " + top_limits[top]);
+                report.left_out.push_back(
+                    left_out_line("txt_left_out_not_built", "%s is not built: %s",
+                                  {product_label(*products[i]), UnicodeString::from_utf8(top_limits[top])}));
             }
         }
         if (!placing || named[i] != 0 || failed[i] != 0) continue;
         const Placed_Count placed = products[i]->placed_count(counter);
         std::string why;
         if (placed.triangles > max_placed_triangles)
-            why = ": its mapped items place " + std::to_string(placed.triangles) + " triangles, more than the " +
-                  std::to_string(max_placed_triangles) + " one object may place.";
+            why = left_out_line(
+                "txt_left_out_mapped_triangles",
+                "%s: its mapped items place %d triangles, more than the %d one object may place.",
+                {product_label(*products[i]), placed.triangles, max_placed_triangles});
         else if (placed.items > max_model_placed_items - model_items)
-            why = ": its mapped items place " + std::to_string(placed.items) + " items beyond the " +
-                  std::to_string(max_model_placed_items) + " all objects together may place.";
+            why = left_out_line("txt_left_out_model_items",
+                                "%s: its mapped items place %d items beyond the %d all objects together may "
+                                "place.",
+                                {product_label(*products[i]), placed.items, max_model_placed_items});
         if (why.empty()) {
             model_items += placed.items;
             continue;
         }
         failed[i] = named[i] = 1;
         products[i]->set_placements_left_out(true);
-        report.left_out.push_back(product_label(*products[i]) + why);
+        report.left_out.push_back(why);
     }
 }
 

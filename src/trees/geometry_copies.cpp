@@ -1,9 +1,7 @@
 #include "trees/detail/geometry_build_stages.h"
 
-#include "trees/ifc_tree.h"
-#include "trees/infrastructure_appliers.h"
-
 #include "core/ifc_config.h"
+#include "core/message_format.h"
 #include "core/progress_bar.h"
 #include "core/ui_services.h"
 #include "geometry/face.h"
@@ -36,6 +34,9 @@
 #include "step/ifc_progress_bar.h"
 #include "step/ifc_type_captions.h"
 #include "step/step_reader_state.h"
+#include "trees/ifc_tree.h"
+#include "trees/infrastructure_appliers.h"
+#include "trees/model_loading.h"
 
 #include <algorithm>
 #include <array>
@@ -300,13 +301,19 @@ void note_products_out_of_range(const std::vector<Ifc_Product*>& built, const st
             continue;
         const Pooled_Text name = product.get_name();
         // Placements that add up past the largest double give infinities, or NaNs where they cancel.
-        char where[96] = "(not finite)";
-        if (std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z))
-            std::snprintf(where, sizeof where, "(%g, %g, %g)", origin.x, origin.y, origin.z);
-        report.left_out.push_back("#" + std::to_string(product.file_number) + " " +
+        UnicodeString where = loader_text("txt_coordinates_not_finite", "(not finite)");
+        if (std::isfinite(origin.x) && std::isfinite(origin.y) && std::isfinite(origin.z)) {
+            char numbers[96];
+            std::snprintf(numbers, sizeof numbers, "(%g, %g, %g)", origin.x, origin.y, origin.z);
+            where = UnicodeString::from_utf8(numbers);
+        }
+        const std::string label = "#" + std::to_string(product.file_number) + " " +
                                   ifc_type_caption(product.type_code).to_utf8() + " '" +
-                                  (name == nullptr ? std::string() : UnicodeString(name).to_utf8()) +
-                                  "' is placed at coordinates out of range " + where + ".");
+                                  (name == nullptr ? std::string() : UnicodeString(name).to_utf8()) + "'";
+        report.left_out.push_back(format_message(loader_text("txt_left_out_out_of_range",
+                                                             "%s is placed at coordinates out of range %s."),
+                                                 {UnicodeString::from_utf8(label), where})
+                                      .to_utf8());
     }
 }
 

@@ -1,15 +1,16 @@
 #include "trees/property_nodes.h"
 
-#include "trees/ifc_tree.h"
-#include "trees/property_filling.h"
-#include "trees/spatial_tree_build.h"
-
+#include "core/message_format.h"
 #include "core/subtree_count.h"
 #include "model/product/ifc_properties.h"
 #include "model/product/ifc_tree_node.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_type_captions.h"
 #include "step/step_entity.h"
+#include "trees/ifc_tree.h"
+#include "trees/model_loading.h"
+#include "trees/property_filling.h"
+#include "trees/spatial_tree_build.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -171,9 +172,11 @@ void note_left_out(const Step_Entity& record, std::size_t members) {
     const std::string name = record.get_ansi_string(2);
     if (!name.empty()) line += " '" + name + "'";
     const std::size_t bound = walk_bound.active ? walk_bound.nodes : least_property_walk_nodes;
-    line += ": " + std::to_string(members) +
-            " members of its complex properties are left out; the sets of this file show " +
-            std::to_string(bound) + " rows at most.";
+    line = format_message(loader_text("txt_left_out_complex_properties",
+                                      "%s: %d members of its complex properties are left out; the sets of "
+                                      "this file show %d rows at most."),
+                          {UnicodeString::from_utf8(line), members, bound})
+               .to_utf8();
     const std::lock_guard<std::mutex> lock(notes_lock);
     left_out_notes.push_back(std::move(line));
 }

@@ -1,13 +1,8 @@
 #include "trees/spatial_tree_build.h"
 
-#include "trees/group_appliers.h"
-#include "trees/ifc_tree.h"
-#include "trees/infrastructure_appliers.h"
-#include "trees/model_loading.h"
-#include "trees/property_nodes.h"
-
 #include "core/hashes.h"
 #include "core/ifc_config.h"
+#include "core/message_format.h"
 #include "core/ui_services.h"
 #include "model/core/ifc_representation_item.h"
 #include "model/core/model_object_pool.h"
@@ -26,6 +21,11 @@
 #include "step/ifc_type_captions.h"
 #include "step/step_entity.h"
 #include "step/step_record_table.h"
+#include "trees/group_appliers.h"
+#include "trees/ifc_tree.h"
+#include "trees/infrastructure_appliers.h"
+#include "trees/model_loading.h"
+#include "trees/property_nodes.h"
 
 #include <algorithm>
 #include <array>
@@ -965,11 +965,16 @@ void show_deep_placements(const Deep_Placements& deep) {
     for (const uint32_t id : deep.first_ids) {
         const Step_Entity* record = step_record_table->at(id);
         if (record == nullptr) continue;
-        lines += "#" + std::to_string(record->number) + " " + ifc_type_caption(record->type_code).to_utf8();
+        std::string label =
+            "#" + std::to_string(record->number) + " " + ifc_type_caption(record->type_code).to_utf8();
         const std::string name = record->get_ansi_string(2);
-        if (!name.empty()) lines += " '" + name + "'";
-        lines += ": nested more than " + std::to_string(max_placement_depth) +
-                 " levels deep, left out with what it holds\n";
+        if (!name.empty()) label += " '" + name + "'";
+        lines +=
+            format_message(loader_text("txt_left_out_deep_placement",
+                                       "%s: nested more than %d levels deep, left out with what it holds"),
+                           {UnicodeString::from_utf8(label), max_placement_depth})
+                .to_utf8() +
+            "\n";
     }
     if (deep.count > deep.first_ids.size()) lines += "...\n";
     show_warning(message_parts_left_out, deep.count, UnicodeString::from_utf8(lines));
@@ -981,9 +986,12 @@ void show_left_out_copies(const Left_Out_Copies& copies, std::size_t bound) {
     if (copies.count == 0 || (main_config != nullptr && main_config->silent_mode)) return;
     std::string lines;
     for (const Left_Out_Copies::Record& record : copies.first)
-        lines += record.label + ": left out under " + std::to_string(record.times) +
-                 " of the parents it is given to; the copies shown under several parents hold " +
-                 std::to_string(bound) + " nodes at most\n";
+        lines += format_message(loader_text("txt_left_out_copies",
+                                            "%s: left out under %d of the parents it is given to; the copies "
+                                            "shown under several parents hold %d nodes at most"),
+                                {UnicodeString::from_utf8(record.label), record.times, bound})
+                     .to_utf8() +
+                 "\n";
     std::uint64_t listed = 0;
     for (const Left_Out_Copies::Record& record : copies.first)
         listed += record.times;

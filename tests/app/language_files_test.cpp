@@ -56,8 +56,9 @@ struct Loaded {
 };
 
 // Every reason the reader, the ifczip reader and the model loader give for a file that cannot be
-// loaded, which the load-error box quotes: its key, the English text (the reader's own, which a
-// run without language files shows too) and the Polish one.
+// loaded, which the load-error box quotes, and every other text they, the project reader and the
+// model's build show in the window: its key, the English text (the program's own, which a run
+// without language files shows too) and the Polish one.
 struct Reason_Row {
     const char* key;
     const char* english;
@@ -120,6 +121,102 @@ const Reason_Row reason_rows[] = {
     {"txt_no_ifcproject", "the file holds no IfcProject", "plik nie zawiera IfcProject"},
     {"txt_model_out_of_memory", "there is not enough memory to build the model",
      "za mało pamięci, by zbudować model"},
+    // The warnings of a file that loads all the same, the wait window's texts, the lines of the parts
+    // left out, the project reader's refusals and the classification reader's encoding faults.
+    {"txt_reading_file", "Reading file %s", "Odczyt pliku %s"},
+    {"txt_reading_file_d_of_d", "Reading file %d of %d: %s", "Odczyt pliku %d z %d: %s"},
+    {"txt_step_missing_header", "The file has no HEADER; section; its header records were read without it.",
+     "Plik nie ma sekcji HEADER; jego rekordy nagłówka odczytano bez niej."},
+    {"txt_step_string_escape_of_no_character",
+     "A string of record %d holds an escape of no character (half of a surrogate pair, or a code point "
+     "beyond U+10FFFF); it was read with U+FFFD in its place.",
+     "Tekst rekordu %d zawiera sekwencję, która nie oznacza żadnego znaku (połowę pary zastępczej albo punkt "
+     "kodowy powyżej U+10FFFF); odczytano go z U+FFFD w jej miejscu."},
+    {"txt_zip_several_ifc_entries",
+     "The archive \"%s\" holds %d IFC files; only the first of them, \"%s\", was read.",
+     "Archiwum \"%s\" zawiera %d plików IFC; odczytano tylko pierwszy z nich, \"%s\"."},
+    {"txt_left_out_complex_properties",
+     "%s: %d members of its complex properties are left out; the sets of this file show %d rows at most.",
+     "%s: pominięto %d elementów jego złożonych właściwości; zestawy tego pliku pokazują najwyżej %d "
+     "wierszy."},
+    {"txt_left_out_deep_placement", "%s: nested more than %d levels deep, left out with what it holds",
+     "%s: zagnieżdżony głębiej niż %d poziomów, pominięty wraz z zawartością"},
+    {"txt_left_out_copies",
+     "%s: left out under %d of the parents it is given to; the copies shown under several parents hold %d "
+     "nodes at most",
+     "%s: pominięty pod %d z przypisanych mu rodziców; kopie pokazywane pod kilkoma rodzicami mają najwyżej "
+     "%d węzłów"},
+    {"txt_left_out_mapped_items",
+     "%s: its mapped items place %d items, more than the %d one object may place.",
+     "%s: jego elementy mapowane umieszczają %d elementów, więcej niż %d, które może umieścić jeden obiekt."},
+    {"txt_left_out_mapped_triangles",
+     "%s: its mapped items place %d triangles, more than the %d one object may place.",
+     "%s: jego elementy mapowane umieszczają %d trójkątów, więcej niż %d, które może umieścić jeden obiekt."},
+    {"txt_left_out_model_items",
+     "%s: its mapped items place %d items beyond the %d all objects together may place.",
+     "%s: jego elementy mapowane umieszczają %d elementów ponad %d, które mogą umieścić wszystkie obiekty "
+     "razem."},
+    {"txt_left_out_not_built", "%s is not built: %s", "%s nie został zbudowany: %s"},
+    {"txt_left_out_out_of_range", "%s is placed at coordinates out of range %s.",
+     "%s jest umieszczony we współrzędnych spoza zakresu %s."},
+    {"txt_coordinates_not_finite", "(not finite)", "(nieskończone)"},
+    {"txt_project_not_zip_archive", "the file is not a zip archive, or it was cut short",
+     "plik nie jest archiwum zip albo został ucięty"},
+    {"txt_project_tree_invalid", "Invalid file \"ts_tree.xml\"", "Nieprawidłowy plik \"ts_tree.xml\""},
+    {"txt_project_tree_invalid_because", "Invalid file \"ts_tree.xml\": %s",
+     "Nieprawidłowy plik \"ts_tree.xml\": %s"},
+    {"txt_project_tree_entry_unreadable", "the entry cannot be read",
+     "nie można odczytać tego pliku z archiwum"},
+    {"txt_project_tree_file_without_name", "a file without \"filename\"", "plik bez atrybutu \"filename\""},
+    {"txt_project_tree_name_with_folder", "a file name with a folder", "nazwa pliku zawierająca folder"},
+    {"txt_project_tree_entry_named_twice", "the entry \"%s\" is named by more than one file",
+     "plik \"%s\" w archiwum jest wskazany przez więcej niż jeden plik"},
+    {"txt_project_tree_nested_revisions", "revisions nested in a revision", "rewizje zagnieżdżone w rewizji"},
+    {"txt_project_tree_split_too_deep", "split products nested too deep",
+     "podzielone obiekty zagnieżdżone zbyt głęboko"},
+    {"txt_project_no_model_references", "No model references in \"%s\"", "Brak odwołań do modeli w \"%s\""},
+    {"txt_project_unknown_file_type", "Unknown file type \"%s\"", "Nieznany typ pliku \"%s\""},
+    {"txt_cache_entry_unreadable", "the entry \"ts_cache.bin\" cannot be read",
+     "nie można odczytać pliku \"ts_cache.bin\" z archiwum"},
+    {"txt_cache_entry_unreadable_because", "the entry \"ts_cache.bin\" cannot be read: %s",
+     "nie można odczytać pliku \"ts_cache.bin\" z archiwum: %s"},
+    {"txt_cache_entry_beyond_models",
+     "the entry \"ts_cache.bin\" claims %d bytes, more than its models of %d bytes can give",
+     "plik \"ts_cache.bin\" podaje %d bajtów, więcej, niż mogą dać jego modele o %d bajtach"},
+    {"txt_cache_entry_beyond_stored",
+     "the entry \"ts_cache.bin\" claims %d bytes, more than its %d stored bytes give of a cache",
+     "plik \"ts_cache.bin\" podaje %d bajtów, więcej, niż jego %d zapisanych bajtów daje pamięci podręcznej"},
+    {"txt_cache_entry_no_cache", "the entry \"ts_cache.bin\" is no model cache",
+     "plik \"ts_cache.bin\" nie jest pamięcią podręczną modeli"},
+    {"txt_relations_dump_refused", "the entry \"%s\" %s", "plik \"%s\" w archiwum %s"},
+    {"txt_relations_dump_beyond_stored",
+     "claims %d bytes, more than its %d stored bytes and its model of %d bytes give of a relations dump",
+     "podaje %d bajtów, więcej, niż jego %d zapisanych bajtów i jego model o %d bajtach dają zapisowi "
+     "relacji"},
+    {"txt_relations_dump_beyond_relations",
+     "claims %d bytes, more than the %d bytes the relations of its model give",
+     "podaje %d bajtów, więcej niż %d bajtów, które dają relacje jego modelu"},
+    {"txt_relations_dump_bad_byte", "holds a byte no relations dump holds at byte %d",
+     "zawiera w bajcie %d bajt, którego nie ma żaden zapis relacji"},
+    {"txt_relations_dump_too_many_lines",
+     "names %s on more lines than its model has such relations, at byte %d",
+     "wymienia %s w większej liczbie wierszy, niż jego model ma takich relacji, w bajcie %d"},
+    {"txt_relations_dump_too_many_entries", "holds more than the %d entries its stored bytes give",
+     "zawiera więcej niż %d wpisów, które dają jego zapisane bajty"},
+    {"txt_relations_dump_too_many_objects",
+     "lists more objects of %s than its model's such relations name, at byte %d",
+     "wymienia więcej obiektów %s, niż wskazują takie relacje jego modelu, w bajcie %d"},
+    {"txt_relations_dump_long_hash", "holds a hash of more than 20 digits at byte %d",
+     "zawiera w bajcie %d skrót dłuższy niż 20 cyfr"},
+    {"txt_relations_dump_long_name", "holds a relation name of more than 40 bytes at byte %d",
+     "zawiera w bajcie %d nazwę relacji dłuższą niż 40 bajtów"},
+    {"txt_classif_declares_16_bit", "the file declares %s but is written in 8-bit characters",
+     "plik deklaruje %s, ale jest zapisany znakami 8-bitowymi"},
+    {"txt_classif_encoding_unknown",
+     "the encoding %s cannot be read (UTF-8, UTF-16, ISO-8859 and Windows-125x can)",
+     "nie można odczytać kodowania %s (można odczytać UTF-8, UTF-16, ISO-8859 i Windows-125x)"},
+    {"txt_classif_byte_without_character", "byte %d at %d has no character in %s",
+     "bajt %d na pozycji %d nie ma znaku w %s"},
 };
 
 } // namespace
@@ -128,7 +225,10 @@ BOOST_AUTO_TEST_SUITE(language_files)
 
 // Found by a Polish user: the box saying why a file cannot be loaded quoted the reason in English
 // (but for "not an IFC (STEP) file"). Each reason has its text in both languages, the English one
-// as it always read, the Polish one with the same placeholders.
+// as it always read, the Polish one with the same placeholders. Found next: the warnings of a file
+// read all the same (no HEADER, an escape of no character, an ifczip of several IFC files), the
+// wait window's "Reading file", the lines of the parts left out, the project container's refusals
+// and why a classification file's encoding cannot be read were English in a Polish window.
 BOOST_DATA_TEST_CASE(every_reason_a_file_does_not_load_reads_in_both_languages, bdata::make(reason_rows),
                      row) {
     Loaded english("English");

@@ -60,6 +60,7 @@
 #include <filesystem>
 #include <fstream>
 #include <future>
+#include <iterator>
 #include <map>
 #include <ostream>
 #include <set>
@@ -976,6 +977,72 @@ BOOST_DATA_TEST_CASE(the_load_error_box_gives_the_reason_in_the_window_language,
     const bool polish = std::string(row.language) == "Polski";
     BOOST_TEST(shown.contains(QStringLiteral("nieprawidłowy")) == polish, shown.toStdString());
     BOOST_TEST(w.model() == nullptr);
+}
+
+// Found by a Polish user: the warnings of a file that is read all the same came in English in a
+// Polish window. A sample without its HEADER; line and one whose project name holds an escape of no
+// character are opened in each language: the warning box (the program's own) reads in the window's
+// language, and the model opens after it.
+struct Read_Warning_Row {
+    const char* language;
+    const char* what;
+    const char* cut;    // taken out of the sample
+    const char* put;    // in its place
+    const char* warned; // a piece of the warning
+};
+std::ostream& operator<<(std::ostream& out, const Read_Warning_Row& row) {
+    return out << row.language << ": " << row.what;
+}
+const Read_Warning_Row read_warning_rows[] = {
+    {"English", "no HEADER", "HEADER;\n", "",
+     "The file has no HEADER; section; its header records were read without it."},
+    {"Polski", "no HEADER", "HEADER;\n", "",
+     "Plik nie ma sekcji HEADER; jego rekordy nagłówka odczytano bez niej."},
+    {"English", "an escape of no character", "'Sample project'", "'Sample \\X2\\D800\\X0\\project'",
+     "holds an escape of no character"},
+    {"Polski", "an escape of no character", "'Sample project'", "'Sample \\X2\\D800\\X0\\project'",
+     "zawiera sekwencję, która nie oznacza żadnego znaku"},
+};
+
+BOOST_DATA_TEST_CASE(a_warning_of_a_file_read_all_the_same_reads_in_the_window_language,
+                     bdata::make(read_warning_rows), row) {
+    std::ifstream sample(std::string(TESSALINE_SOURCE_DIR) + "/samples/small_building.ifc", std::ios::binary);
+    std::string bytes{std::istreambuf_iterator<char>(sample), std::istreambuf_iterator<char>()};
+    const std::size_t at = bytes.find(row.cut);
+    BOOST_TEST_REQUIRE(at != std::string::npos);
+    bytes.replace(at, std::string(row.cut).size(), row.put);
+    Test_Folder dir;
+    const std::string path = dir.file("warned.ifc");
+    std::ofstream(path, std::ios::binary) << bytes;
+    Window_Run run;
+    const Window_Language language(row.language);
+    Tfrm_ifc_view& w = *run.window;
+    const Scoped_Ui_Services real(kv_ui_services());
+    QString shown;
+    QTimer look;
+    look.setInterval(20);
+    QObject::connect(&look, &QTimer::timeout, [&] {
+        auto* box = dynamic_cast<Tdlg_message*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return;
+        QStringList lines;
+        for (const QLabel* line : box->text_lines())
+            lines << line->text();
+        const QString text = lines.join(QLatin1Char('\n'));
+        if (text.contains(QStringLiteral("warned.ifc"))) {
+            look.stop();
+            shown = text;
+            QDir().mkpath(QStringLiteral("screenshots"));
+            box->grab().save(QStringLiteral("screenshots/read_warning_%1_%2.png")
+                                 .arg(QString::fromUtf8(row.what).replace(QLatin1Char(' '), QLatin1Char('_')),
+                                      QString::fromUtf8(row.language)));
+        }
+        QTest::keyClick(box, Qt::Key_Escape);
+    });
+    look.start();
+    BOOST_TEST(w.open_file(QString::fromStdString(path).toStdWString()));
+    BOOST_TEST_REQUIRE(!shown.isEmpty());
+    BOOST_TEST(shown.contains(QString::fromUtf8(row.warned)), shown.toStdString());
+    BOOST_TEST(w.model() != nullptr);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

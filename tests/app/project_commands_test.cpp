@@ -508,19 +508,23 @@ struct Told_Row {
     const char* language;
     const char* before_path; // what the note says before the project's path
     const char* after_path;
+    const char* refusal; // why the dump was left out
 };
 std::ostream& operator<<(std::ostream& os, const Told_Row& row) {
     return os << row.language;
 }
 const Told_Row told_rows[] = {
-    {"English", "The stored relations of \"", "\" were left out: "},
-    {"Polski", "Pominięto zapisane relacje projektu \"", "\": "},
+    {"English", "The stored relations of \"",
+     "\" were left out: ", "the entry \"small_building.rel\" holds a byte no relations dump holds at byte 0"},
+    {"Polski", "Pominięto zapisane relacje projektu \"", "\": ",
+     "plik \"small_building.rel\" w archiwum zawiera w bajcie 0 bajt, którego nie ma żaden zapis relacji"},
 };
 
 } // namespace
 
 // A project whose relations dump no honest writer makes opens without it, and the window says,
-// once and in the user's language, which dump was left out and why.
+// once and in the user's language, which dump was left out and why (the why was English in a
+// Polish window).
 BOOST_DATA_TEST_CASE(a_refused_relations_dump_is_told_and_the_project_opens_without_it,
                      bdata::make(told_rows), row) {
     const Language_Texts texts(row.language);
@@ -554,9 +558,7 @@ BOOST_DATA_TEST_CASE(a_refused_relations_dump_is_told_and_the_project_opens_with
     BOOST_TEST_REQUIRE(w.window->open_file(wide(spoilt)));
     BOOST_TEST_REQUIRE(w.ui.error_boxes.size() == 1u);
     const std::string& told = w.ui.error_boxes[0];
-    const std::string said =
-        row.before_path + spoilt + row.after_path +
-        "the entry \"small_building.rel\" holds a byte no relations dump holds at byte 0";
+    const std::string said = row.before_path + spoilt + row.after_path + row.refusal;
     BOOST_TEST(told == said);
     BOOST_TEST_REQUIRE(w.window->model() != nullptr);
     BOOST_TEST(records_in_order(w.window->model()->files).size() == 1u);
@@ -673,105 +675,7 @@ BOOST_AUTO_TEST_CASE(closing_an_unsaved_model_offers_save_as_and_a_failed_save_k
     BOOST_TEST(w.window->model()->changed);
 }
 
-// Found by a new user: the question on closing a model with unsaved changes (message 61) had
-// only Yes and No, so an Exit clicked by mistake could not be taken back, and Esc on the box
-// answered as No: the changes were lost. The box has a Cancel too; Cancel (and Esc, which answers
-// as Cancel) keeps the window with its model and its changes, No lets them go, Yes offers to save.
-// Found next: after Yes, a save dialog cancelled still closed the window and dropped the changes.
-// A save that did not happen (cancelled, or failed and told) keeps everything as Cancel does; only
-// a save written lets the window go. Opening another model over it asks the same.
-struct Unsaved_Close_Row {
-    const char* name;
-    int answer;
-    const char* save_to; // the save dialog's answer in the test folder; empty: cancelled
-    bool window_stays;
-    bool save_offered;
-    bool failure_told;
-};
-std::ostream& operator<<(std::ostream& os, const Unsaved_Close_Row& r) {
-    return os << r.name;
-}
-const Unsaved_Close_Row unsaved_close_rows[] = {
-    {"Cancel keeps everything", message_result_cancel, "", true, false, false},
-    {"No lets the changes go", message_result_no, "", false, false, false},
-    {"Yes and the save written lets the window go", message_result_ok, "p.TSF", false, true, false},
-    {"Yes and the save dialog cancelled keeps everything", message_result_ok, "", true, true, false},
-    {"Yes and the save failed keeps everything and says why", message_result_ok, "missing/p.TSF", true, true,
-     true},
-};
-
-BOOST_DATA_TEST_CASE(closing_with_unsaved_changes_can_be_cancelled, bdata::make(unsaved_close_rows), row) {
-    Project_Window w;
-    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
-    BOOST_TEST_REQUIRE(w.window->add_model_files({wide(rev_1)}));
-    BOOST_TEST_REQUIRE(w.window->model()->changed);
-    const Ifc_Tree* model = w.window->model();
-    const std::string save_to = *row.save_to != 0 ? w.folder.file(row.save_to) : std::string();
-    w.ui.save_path = save_to;
-    w.ui.shown.clear();
-    w.ui.answers = {{61, row.answer}};
-    w.window->close();
-    QCoreApplication::processEvents();
-    const std::vector<int> told = row.failure_told ? std::vector<int>({61, 35}) : std::vector<int>({61});
-    BOOST_TEST(w.ui.shown == told, boost::test_tools::per_element());
-    BOOST_TEST(w.window->isVisible() == row.window_stays);
-    BOOST_TEST(!w.ui.proposed.empty() == row.save_offered);
-    if (!save_to.empty() && !row.failure_told) BOOST_TEST(std::filesystem::exists(save_to));
-    if (row.window_stays) {
-        BOOST_TEST(w.window->model() == model);
-        BOOST_TEST(w.window->model()->changed);
-        BOOST_TEST(w.window->opened_file_kind == model_kind_ifc);
-        // Opening another model over it asks the same, and the same answer keeps this one.
-        w.ui.shown.clear();
-        BOOST_TEST(!w.window->open_file(wide(rev_2)));
-        BOOST_TEST(w.ui.shown == told, boost::test_tools::per_element());
-        BOOST_TEST(w.window->model() == model);
-        BOOST_TEST(w.window->model()->changed);
-        w.window->model()->changed = 0;
-    }
-}
-
-// The changed-project question as a user meets it: its buttons say Save, Save as, Don't save and
-// Cancel in the user's language (the box showed Yes, No and Cancel, and Cancel, Esc and closing
-// the box let the changes go). Cancel, Esc and the box's close keep the window, the model and its
-// changes; so does a save asked for that did not happen; Don't save lets the changes go.
 enum class Box_Act { press, escape, close_box };
-struct Changed_Project_Row {
-    const char* name;
-    const char* language;
-    Box_Act act;
-    const char* caption; // the button pressed
-    const char* save_to; // the Save as dialog's answer in the test folder; empty: cancelled
-    bool save_fails;     // the project's folder takes no file
-    bool window_stays;
-    bool save_offered; // the Save as dialog came
-    bool written;      // a project was written (at the current path or save_to)
-};
-std::ostream& operator<<(std::ostream& os, const Changed_Project_Row& r) {
-    return os << r.language << ": " << r.name;
-}
-const Changed_Project_Row changed_project_rows[] = {
-    {"Cancel keeps everything", "English", Box_Act::press, "Cancel", "", false, true, false, false},
-    {"Esc keeps everything", "English", Box_Act::escape, nullptr, "", false, true, false, false},
-    {"closing the box keeps everything", "English", Box_Act::close_box, nullptr, "", false, true, false,
-     false},
-    {"Don't save lets the changes go", "English", Box_Act::press, "Don't save", "", false, false, false,
-     false},
-    {"Save writes the project and lets the window go", "English", Box_Act::press, "Save", "", false, false,
-     false, true},
-    {"Save failed keeps everything", "English", Box_Act::press, "Save", "", true, true, false, false},
-    {"Save as written lets the window go", "English", Box_Act::press, "Save as", "q.TSF", false, false, true,
-     true},
-    {"Save as cancelled keeps everything", "English", Box_Act::press, "Save as", "", false, true, true,
-     false},
-    {"Anuluj keeps everything", "Polski", Box_Act::press, "Anuluj", "", false, true, false, false},
-    {"Esc keeps everything", "Polski", Box_Act::escape, nullptr, "", false, true, false, false},
-    {"Nie zapisuj lets the changes go", "Polski", Box_Act::press, "Nie zapisuj", "", false, false, false,
-     false},
-    {"Zapisz jako cancelled keeps everything", "Polski", Box_Act::press, "Zapisz jako", "", false, true, true,
-     false},
-};
-
 // The captions of the box's buttons in order, each checked to fit its button; then the act.
 struct Box_Answerer {
     Box_Answerer(Box_Act act, const char* caption, const char* shot)
@@ -814,6 +718,131 @@ private:
     const char* caption_;
     const char* shot_;
     QTimer timer_;
+};
+
+// Found by a new user: the question on closing a model with unsaved changes (message 61) had
+// only Yes and No, so an Exit clicked by mistake could not be taken back, and Esc on the box
+// answered as No: the changes were lost. The box has a Cancel too; Cancel (and Esc, and closing the
+// box, which answer as Cancel) keeps the window with its model and its changes, Don't save lets
+// them go, Save offers to save.
+// Found next: after Save, a save dialog cancelled still closed the window and dropped the changes.
+// A save that did not happen (cancelled, or failed and told) keeps everything as Cancel does; only
+// a save written lets the window go. Opening another model over it asks the same.
+// Found by a Polish user: the box said Yes, No and Cancel, and nothing told that Yes meant Save as;
+// its buttons say Save, Don't save and Cancel in the user's language, Cancel last.
+struct Unsaved_Close_Row {
+    const char* name;
+    const char* language;
+    Box_Act act;
+    const char* caption; // the button pressed
+    const char* save_to; // the save dialog's answer in the test folder; empty: cancelled
+    bool window_stays;
+    bool save_offered;
+    bool failure_told;
+};
+std::ostream& operator<<(std::ostream& os, const Unsaved_Close_Row& r) {
+    return os << r.language << ": " << r.name;
+}
+const Unsaved_Close_Row unsaved_close_rows[] = {
+    {"Cancel keeps everything", "English", Box_Act::press, "Cancel", "", true, false, false},
+    {"Esc keeps everything", "English", Box_Act::escape, nullptr, "", true, false, false},
+    {"closing the box keeps everything", "English", Box_Act::close_box, nullptr, "", true, false, false},
+    {"Don't save lets the changes go", "English", Box_Act::press, "Don't save", "", false, false, false},
+    {"Save and the save written lets the window go", "English", Box_Act::press, "Save", "p.TSF", false, true,
+     false},
+    {"Save and the save dialog cancelled keeps everything", "English", Box_Act::press, "Save", "", true, true,
+     false},
+    {"Save and the save failed keeps everything and says why", "English", Box_Act::press, "Save",
+     "missing/p.TSF", true, true, true},
+    {"Esc keeps everything", "Polski", Box_Act::escape, nullptr, "", true, false, false},
+    {"Anuluj keeps everything", "Polski", Box_Act::press, "Anuluj", "", true, false, false},
+    {"Nie zapisuj lets the changes go", "Polski", Box_Act::press, "Nie zapisuj", "", false, false, false},
+    {"Zapisz and the save written lets the window go", "Polski", Box_Act::press, "Zapisz", "p.TSF", false,
+     true, false},
+};
+
+BOOST_DATA_TEST_CASE(closing_with_unsaved_changes_can_be_cancelled, bdata::make(unsaved_close_rows), row) {
+    const Language_Texts texts(row.language);
+    Project_Window w;
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+    BOOST_TEST_REQUIRE(w.window->add_model_files({wide(rev_1)}));
+    BOOST_TEST_REQUIRE(w.window->model()->changed);
+    const Ifc_Tree* model = w.window->model();
+    const std::string save_to = *row.save_to != 0 ? w.folder.file(row.save_to) : std::string();
+    w.ui.save_path = save_to;
+    w.ui.shown.clear();
+    w.ui.real_boxes = true;
+    const bool polish = std::string(row.language) == "Polski";
+    const std::vector<std::string> captions =
+        polish ? std::vector<std::string>{"Zapisz", "Nie zapisuj", "Anuluj"}
+               : std::vector<std::string>{"Save", "Don't save", "Cancel"};
+    const std::string shot = std::string("unsaved_model_question_") + row.language;
+    {
+        Box_Answerer answer(row.act, row.caption, row.act == Box_Act::escape ? shot.c_str() : nullptr);
+        w.window->close();
+        QCoreApplication::processEvents();
+        BOOST_TEST_REQUIRE(answer.seen);
+        BOOST_TEST(answer.captions == captions, boost::test_tools::per_element());
+    }
+    const std::vector<int> told = row.failure_told ? std::vector<int>({61, 35}) : std::vector<int>({61});
+    BOOST_TEST(w.ui.shown == told, boost::test_tools::per_element());
+    BOOST_TEST(w.window->isVisible() == row.window_stays);
+    BOOST_TEST(!w.ui.proposed.empty() == row.save_offered);
+    if (!save_to.empty() && !row.failure_told) BOOST_TEST(std::filesystem::exists(save_to));
+    if (row.window_stays) {
+        BOOST_TEST(w.window->model() == model);
+        BOOST_TEST(w.window->model()->changed);
+        BOOST_TEST(w.window->opened_file_kind == model_kind_ifc);
+        // Opening another model over it asks the same, and the same answer keeps this one.
+        w.ui.shown.clear();
+        Box_Answerer again(row.act, row.caption, nullptr);
+        BOOST_TEST(!w.window->open_file(wide(rev_2)));
+        BOOST_TEST(again.seen);
+        BOOST_TEST(w.ui.shown == told, boost::test_tools::per_element());
+        BOOST_TEST(w.window->model() == model);
+        BOOST_TEST(w.window->model()->changed);
+        w.window->model()->changed = 0;
+    }
+}
+
+// The changed-project question as a user meets it: its buttons say Save, Save as, Don't save and
+// Cancel in the user's language (the box showed Yes, No and Cancel, and Cancel, Esc and closing
+// the box let the changes go). Cancel, Esc and the box's close keep the window, the model and its
+// changes; so does a save asked for that did not happen; Don't save lets the changes go.
+struct Changed_Project_Row {
+    const char* name;
+    const char* language;
+    Box_Act act;
+    const char* caption; // the button pressed
+    const char* save_to; // the Save as dialog's answer in the test folder; empty: cancelled
+    bool save_fails;     // the project's folder takes no file
+    bool window_stays;
+    bool save_offered; // the Save as dialog came
+    bool written;      // a project was written (at the current path or save_to)
+};
+std::ostream& operator<<(std::ostream& os, const Changed_Project_Row& r) {
+    return os << r.language << ": " << r.name;
+}
+const Changed_Project_Row changed_project_rows[] = {
+    {"Cancel keeps everything", "English", Box_Act::press, "Cancel", "", false, true, false, false},
+    {"Esc keeps everything", "English", Box_Act::escape, nullptr, "", false, true, false, false},
+    {"closing the box keeps everything", "English", Box_Act::close_box, nullptr, "", false, true, false,
+     false},
+    {"Don't save lets the changes go", "English", Box_Act::press, "Don't save", "", false, false, false,
+     false},
+    {"Save writes the project and lets the window go", "English", Box_Act::press, "Save", "", false, false,
+     false, true},
+    {"Save failed keeps everything", "English", Box_Act::press, "Save", "", true, true, false, false},
+    {"Save as written lets the window go", "English", Box_Act::press, "Save as", "q.TSF", false, false, true,
+     true},
+    {"Save as cancelled keeps everything", "English", Box_Act::press, "Save as", "", false, true, true,
+     false},
+    {"Anuluj keeps everything", "Polski", Box_Act::press, "Anuluj", "", false, true, false, false},
+    {"Esc keeps everything", "Polski", Box_Act::escape, nullptr, "", false, true, false, false},
+    {"Nie zapisuj lets the changes go", "Polski", Box_Act::press, "Nie zapisuj", "", false, false, false,
+     false},
+    {"Zapisz jako cancelled keeps everything", "Polski", Box_Act::press, "Zapisz jako", "", false, true, true,
+     false},
 };
 
 BOOST_DATA_TEST_CASE(closing_a_changed_project_asks_with_save_save_as_dont_save_and_cancel,

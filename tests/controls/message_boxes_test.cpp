@@ -34,7 +34,7 @@ namespace {
 // The kinds of messages 0 to 64 as the message table gives them; -1 unused.
 constexpr int message_kinds[65] = {7, 1, 7, 1, 1, 1, 7, 7, 7, 7,  7,  1, 7, 7, 7,  12, 12, 12, 12, 12, 7, 12,
                                    9, 7, 9, 7, 7, 9, 1, 1, 7, 7,  7,  7, 1, 1, -1, 9,  1,  9,  -1, 3,  3, 9,
-                                   1, 3, 3, 3, 1, 3, 3, 5, 5, -1, -1, 5, 6, 6, 5,  5,  3,  6,  5,  3,  3};
+                                   1, 3, 3, 3, 1, 3, 3, 5, 5, -1, -1, 5, 6, 6, 5,  5,  3,  5,  5,  3,  3};
 
 // What each kind shows: caption, icon (1 error, 2 question, 3 exclamation, 4
 // information) and the buttons with the answers they give.
@@ -159,11 +159,15 @@ BOOST_AUTO_TEST_CASE(closing_without_a_button_answers_as_the_cancel_button) {
 }
 
 // The question on closing a model with unsaved changes (61) had Yes and No alone, and Esc on it
-// answered No: the changes went. It has a Cancel, which Esc presses.
+// answered No: the changes went. It has a Cancel, which Esc presses. It is asked as the program
+// asks it: its Save and Don't save, and the Cancel after them.
 BOOST_AUTO_TEST_CASE(esc_on_the_unsaved_model_question_cancels_and_lets_nothing_go) {
-    BOOST_TEST(with_dialog([] { return KV::show_warning(61); },
+    BOOST_TEST(with_dialog([] { return KV::show_warning_with_cancel(61, u"Save|Don't save", {}); },
                            [](Tdlg_message& d) {
-                               BOOST_TEST(d.buttons().size() == 3u);
+                               BOOST_TEST_REQUIRE(d.buttons().size() == 3u);
+                               BOOST_TEST(d.buttons()[0]->text() == QStringLiteral("Save"));
+                               BOOST_TEST(d.buttons()[1]->text() == QStringLiteral("Don't save"));
+                               BOOST_TEST(d.cancel_button() == d.buttons().back());
                                QTest::keyClick(&d, Qt::Key_Escape);
                            }) == 27);
 }

@@ -251,15 +251,16 @@ void compare_step_close_rebuild_and_click(int tree_kind) {
         BOOST_TEST(object_row->tree_node->is_active() != was_active);
         check_holds_live_nodes(w);
         draw_complete_frame(w.renderer());
-        // The project's changed definitions are not to be kept: the question is answered No
-        // (closing it is Cancel, which keeps the window); any other modal is closed.
+        // The project's changed definitions are not to be kept: the question is answered Don't
+        // save (closing it is Cancel, which keeps the window); any other modal is closed.
         auto* dismiss = new QTimer(&w);
         QObject::connect(dismiss, &QTimer::timeout, [] {
             QWidget* modal = QApplication::activeModalWidget();
             if (modal == nullptr) return;
             for (QPushButton* b : modal->findChildren<QPushButton*>())
                 if (const QString t = b->text().remove(QLatin1Char('&'));
-                    t == QLatin1String("No") || t == QLatin1String("Nie")) {
+                    t == QLatin1String("No") || t == QLatin1String("Nie") ||
+                    t == QLatin1String("Don't save") || t == QLatin1String("Nie zapisuj")) {
                     b->click();
                     return;
                 }

@@ -66,7 +66,7 @@ const Kv_Message_Row kv_message_rows[kv_message_count] = {
     {"message.NEED_SAVE_DATA", 5, u"Uwaga, masz niezapisane dane! Wszystkie zmiany zostan\u0105 utracone!\n\nCzy chcesz kontynuowa\u0107?"},
     {"message.PLUGINS_NEED_SAVE_DATA", 5, u"Uwaga, wtyczki posiadaj\u0105 niezapisane dane! Wszystkie zmiany zostan\u0105 utracone!\n\nWtyczki: %s.\n\nCzy chcesz kontynuowa\u0107?"},
     {"message.ROTATION_NO_SELECTED_PRODUCT", 3, u"Nie wybrano obiektu (modelu) do obrotu!"},
-    {"message.TSF_FILE_NOT_SAVED", 6, u"Plik TSF nie zosta\u0142 zapisany!\n\nCzy chcesz go zapisa\u0107?"},
+    {"message.TSF_FILE_NOT_SAVED", 5, u"Plik TSF nie zosta\u0142 zapisany!\n\nCzy chcesz go zapisa\u0107?"},
     {"message.TSF_FILE_CHANGED", 5, u"Plik TSF zosta\u0142 zmieniony!\n\nCzy chcesz go zapisa\u0107?"},
     {"message.IFC_FILE_STRUCTURE_CYCLE", 3, u"Struktura przestrzenna pliku zawiera cykl (%d)!\n\nObiekt jest w niej umieszczony wewn\u0105trz samego siebie; program pokazuje go raz, na zewn\u0105trz."},
     {"message.IFC_FILE_PARTS_LEFT_OUT", 3, u"Cz\u0119\u015Bci pliku zosta\u0142y pomini\u0119te (%d)!\n\n%s"},

@@ -1,7 +1,9 @@
 #include "project/detail/small_xml.h"
 
+#include "core/message_format.h"
 #include "platform/files.h"
 #include "platform/unicode_string.h"
+#include "project/detail/texts.h"
 #include "step/code_page_text.h"
 
 #include <algorithm>
@@ -60,11 +62,23 @@ Encoding input_encoding(std::string_view bytes) {
     if (name.empty()) return {};
     const int code_page = xml_encoding_code_page(name);
     if (code_page == 65001) return {};
+    // The reason is shown to the user, in the user's language.
+    const UnicodeString shown_name = UnicodeString::from_utf8(name);
     if (code_page == 1200 || code_page == 1201)
-        throw Xml_Encoding_Error("the file declares " + name + " but is written in 8-bit characters", name);
+        throw Xml_Encoding_Error(
+            format_message(text_or("txt_classif_declares_16_bit",
+                                   u"the file declares %s but is written in 8-bit characters"),
+                           {shown_name})
+                .to_utf8(),
+            name);
     if (code_page == 0)
         throw Xml_Encoding_Error(
-            "the encoding " + name + " cannot be read (UTF-8, UTF-16, ISO-8859 and Windows-125x can)", name);
+            format_message(
+                text_or("txt_classif_encoding_unknown",
+                        u"the encoding %s cannot be read (UTF-8, UTF-16, ISO-8859 and Windows-125x can)"),
+                {shown_name})
+                .to_utf8(),
+            name);
     Encoding encoding = unit_encoding(Encoding_Kind::code_page, 0);
     encoding.code_page = code_page;
     encoding.name = name;
@@ -177,9 +191,12 @@ private:
         }
         if (!ok) {
             const std::size_t at = next_ + bad;
-            throw Xml_Encoding_Error("byte " + std::to_string(static_cast<unsigned>(byte(at))) + " at " +
-                                         std::to_string(at) + " has no character in " + encoding_.name,
-                                     encoding_.name);
+            throw Xml_Encoding_Error(
+                format_message(
+                    text_or("txt_classif_byte_without_character", u"byte %d at %d has no character in %s"),
+                    {static_cast<unsigned>(byte(at)), at, UnicodeString::from_utf8(encoding_.name)})
+                    .to_utf8(),
+                encoding_.name);
         }
         held_ += piece_;
         next_ = end;
