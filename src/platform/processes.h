@@ -6,6 +6,7 @@
 #include "platform/unicode_string.h"
 
 #include <functional>
+#include <string>
 #include <vector>
 
 // Starts arguments[0] (looked up in PATH when it holds no '/') with the rest as
@@ -34,8 +35,17 @@ UnicodeString system_error_text(int code, bool with_code);
 // system_error_text(errno, with_code).
 UnicodeString last_error_text(bool with_code);
 
-// The processors this process may run on (its affinity mask, as taskset sets it); at least 1.
+// The processors this process may run on: its affinity mask, as taskset sets it, and no more than
+// a CPU quota of its control group leaves it (a container started with --cpus=2 on a large host
+// keeps every processor in its mask but gets the time of two); at least 1. Any thread.
 unsigned usable_processor_count();
+
+// The processors a CPU quota leaves a process, rounded up; 0 when no quota is set or none can be
+// read. root is where the control groups are mounted ("/sys/fs/cgroup"), self_cgroup the text of
+// /proc/self/cgroup: a cgroup v2 group's cpu.max ("max 100000" or "200000 100000") and a v1 cpu
+// group's cpu.cfs_quota_us over cpu.cfs_period_us, at the group and each group above it, the
+// tightest counting. Any thread.
+unsigned cpu_quota_processors(const std::string& root, const std::string& self_cgroup);
 
 // Runs body(t) for t = 0 .. count - 1 on threads of their own (kept worker threads, see
 // worker_threads.h), body(0) on the calling thread, and returns when all that began have ended. The

@@ -6,10 +6,13 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cerrno>
 #include <filesystem>
+#include <fstream>
 #include <iterator>
 #include <ostream>
+#include <utility>
 #include <vector>
 
 namespace bdata = boost::unit_test::data;
@@ -107,6 +110,69 @@ BOOST_AUTO_TEST_CASE(version_texts_and_missing_version_information) {
     VersionInfo other(u("/bin/sh"));
     BOOST_CHECK_THROW(other.major(), Exception);
     BOOST_CHECK_THROW(other.major(), Exception); // a failed load is tried again
+}
+
+// A control group tree as the kernel mounts it: each file's path under the mount and its text.
+struct Quota_Row {
+    const char* name;
+    const char* self_cgroup;
+    std::vector<std::pair<const char*, const char*>> files;
+    unsigned processors;
+};
+
+std::ostream& operator<<(std::ostream& os, const Quota_Row& row) {
+    return os << row.name;
+}
+
+const Quota_Row quota_rows[] = {
+    {"v2 two processors", "0::/\n", {{"cpu.max", "200000 100000\n"}}, 2},
+    {"v2 none", "0::/\n", {{"cpu.max", "max 100000\n"}}, 0},
+    {"v2 half a processor rounds up", "0::/\n", {{"cpu.max", "50000 100000\n"}}, 1},
+    {"v2 one and a half", "0::/\n", {{"cpu.max", "150000 100000\n"}}, 2},
+    {"v2 the tightest above the group",
+     "0::/app/viewer\n",
+     {{"app/cpu.max", "100000 100000\n"}, {"app/viewer/cpu.max", "400000 100000\n"}},
+     1},
+    {"v2 a group not mounted reads the root", "0::/docker/abc\n", {{"cpu.max", "200000 100000\n"}}, 2},
+    {"v2 no file", "0::/\n", {}, 0},
+    {"v2 a period of 0", "0::/\n", {{"cpu.max", "200000 0\n"}}, 0},
+    {"v2 garbage", "0::/\n", {{"cpu.max", "two processors\n"}}, 0},
+    {"v2 a number too large", "0::/\n", {{"cpu.max", "99999999999999999999999 100000\n"}}, 0},
+    {"v2 a path above the root", "0::/../../x\n", {{"cpu.max", "200000 100000\n"}}, 2},
+    {"v1 two processors",
+     "12:pids:/\n3:cpu,cpuacct:/\n",
+     {{"cpu/cpu.cfs_quota_us", "200000\n"}, {"cpu/cpu.cfs_period_us", "100000\n"}},
+     2},
+    {"v1 none",
+     "3:cpu,cpuacct:/\n",
+     {{"cpu/cpu.cfs_quota_us", "-1\n"}, {"cpu/cpu.cfs_period_us", "100000\n"}},
+     0},
+    {"v1 mounted as cpu,cpuacct",
+     "3:cpuacct,cpu:/user\n",
+     {{"cpu,cpuacct/user/cpu.cfs_quota_us", "300000\n"}, {"cpu,cpuacct/user/cpu.cfs_period_us", "100000\n"}},
+     3},
+    {"v1 cpuset is not cpu",
+     "4:cpuset:/\n",
+     {{"cpu/cpu.cfs_quota_us", "200000\n"}, {"cpu/cpu.cfs_period_us", "100000\n"}},
+     0},
+    {"mixed: the tighter of v1 and v2",
+     "3:cpu:/\n0::/\n",
+     {{"cpu/cpu.cfs_quota_us", "300000\n"},
+      {"cpu/cpu.cfs_period_us", "100000\n"},
+      {"cpu.max", "100000 100000\n"}},
+     1},
+};
+
+BOOST_DATA_TEST_CASE(cpu_quota_gives_the_processors_of_a_container, bdata::make(quota_rows), row) {
+    const std::filesystem::path root = make_temp_folder(u("tessaline-cgroup-")).to_utf8();
+    for (const auto& [name, text] : row.files) {
+        const std::filesystem::path file = root / name;
+        std::filesystem::create_directories(file.parent_path());
+        std::ofstream(file) << text;
+    }
+    const unsigned processors = cpu_quota_processors(root.string(), row.self_cgroup);
+    std::filesystem::remove_all(root);
+    BOOST_TEST(processors == row.processors);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
