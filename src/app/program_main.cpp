@@ -49,6 +49,7 @@
 #include <memory>
 #include <mutex>
 #include <stop_token>
+#include <string>
 #include <thread>
 
 #include <fcntl.h>
@@ -511,6 +512,12 @@ int program_main(int argc, char** argv) {
         QCoreApplication hand_over(argc, argv);
         if (hand_file_to_running_program()) return exit_code_ok;
     }
+    // Mesa's software rasterizer starts a thread for each processor of the affinity mask; under a
+    // container's CPU quota (docker --cpus=2 on a large host) that is more threads than the time it
+    // is given. A count the user set is kept.
+    if (const unsigned usable = usable_processor_count();
+        usable < affinity_processor_count() && std::getenv("LP_NUM_THREADS") == nullptr)
+        setenv("LP_NUM_THREADS", std::to_string(usable).c_str(), 0);
     // The GL driver loads beside the start-up's first steps.
     Program_Application application(argc, argv);
     Program_Run run(language_folder());

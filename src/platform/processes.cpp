@@ -310,13 +310,17 @@ unsigned cpu_quota_processors(const std::string& root, const std::string& self_c
     return limit;
 }
 
-unsigned usable_processor_count() {
+unsigned affinity_processor_count() {
     unsigned count = 0;
     cpu_set_t set;
     CPU_ZERO(&set);
     if (sched_getaffinity(0, sizeof set, &set) == 0)
         count = static_cast<unsigned>(std::max(0, CPU_COUNT(&set)));
-    if (count == 0) count = std::max(1u, std::thread::hardware_concurrency());
+    return count != 0 ? count : std::max(1u, std::thread::hardware_concurrency());
+}
+
+unsigned usable_processor_count() {
+    const unsigned count = affinity_processor_count();
     const unsigned quota = own_cpu_quota_processors();
     return quota != 0 ? std::max(1u, std::min(count, quota)) : count;
 }

@@ -39,6 +39,9 @@ UnicodeString last_error_text(bool with_code);
 // a CPU quota of its control group leaves it (a container started with --cpus=2 on a large host
 // keeps every processor in its mask but gets the time of two); at least 1. Any thread.
 unsigned usable_processor_count();
+// The processors of this process's affinity mask alone (the machine's when the mask cannot be read);
+// at least 1. Any thread.
+unsigned affinity_processor_count();
 
 // The processors a CPU quota leaves a process, rounded up; 0 when no quota is set or none can be
 // read. root is where the control groups are mounted ("/sys/fs/cgroup"), self_cgroup the text of
