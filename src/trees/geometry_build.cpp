@@ -242,6 +242,7 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
         !build_all_items(products, plan, progress, failed, top_limits, lines))
         return false;
     leave_out_beyond_limits(products, plan, top_limits, failed, report);
+    free_left_out_meshes(plan, failed);
     std::vector<Ifc_Product*> built;
     std::vector<uint32_t> built_index;
     for (std::size_t i = 0; i < products.size(); ++i)

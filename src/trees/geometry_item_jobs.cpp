@@ -574,6 +574,26 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs&
     return done;
 }
 
+void free_left_out_meshes(const Item_Jobs& plan, const std::vector<uint8_t>& failed) {
+    std::vector<uint8_t> kept(plan.tops.size(), 0);
+    bool any_failed = false;
+    for (std::size_t i = 0; i < failed.size(); ++i) {
+        any_failed = any_failed || failed[i] != 0;
+        if (failed[i] == 0)
+            for (uint32_t r = plan.reach_start[i]; r < plan.reach_start[i + 1]; ++r)
+                kept[plan.reaches[r] / 2] = 1;
+    }
+    if (!any_failed) return;
+    for (const std::vector<uint32_t>& job : plan.jobs) {
+        if (std::any_of(job.begin(), job.end(), [&](uint32_t top) { return kept[top] != 0; })) continue;
+        for (uint32_t top : job) {
+            plan.tops[top]->free_mesh();
+            for (uint32_t o = plan.operand_start[top]; o < plan.operand_start[top + 1]; ++o)
+                plan.operands[o]->free_mesh();
+        }
+    }
+}
+
 // Every item mesh the built products reach, once, in the order they reach them: its edges are
 // computed once and copied with its faces. Taken from the plan, which walked the products'
 // representations already.

@@ -321,15 +321,18 @@ BOOST_DATA_TEST_CASE(box_combined_with_a_half_space_has_the_closed_form_volume,
 // A chain of boolean results, each the first operand of the next, over the box #63 and the plain
 // half space #40 (material below z = 1): every level combines the one below with the half space.
 // Written from the top (the outermost result has the first id, so that making it makes the whole
-// chain below it) or from the bottom (each result after its first operand).
+// chain below it) or from the bottom (each result after its first operand). Through CSG solids:
+// each result's first operand a CSG solid whose root is the result below.
 struct Chain_Row {
     const char* op; // ALTERNATING: differences and unions by turns, a union innermost
     int depth;
     bool from_top;
     double volume;
+    bool through_csg = false;
 };
 std::ostream& operator<<(std::ostream& os, const Chain_Row& row) {
-    return os << row.op << " " << row.depth << (row.from_top ? " from the top" : " from the bottom");
+    return os << row.op << " " << row.depth << (row.from_top ? " from the top" : " from the bottom")
+              << (row.through_csg ? " through CSG solids" : "");
 }
 const Chain_Row chain_rows[] = {
     // Deeper than entities are made one inside another: the operands below were left unset.
@@ -342,15 +345,34 @@ const Chain_Row chain_rows[] = {
     {"INTERSECTION", 5000, false, 16.0},
     {"ALTERNATING", 5000, false, 48.0},
     {"DIFFERENCE", 5000, true, 48.0},
+    // A result built the CSG solid below it, and the solid its root, inside their own builds: 30,000
+    // levels ran the stack out under the sanitizers.
+    {"UNION", 5000, false, 64.0, true},
+    {"ALTERNATING", 5000, false, 48.0, true},
+    {"INTERSECTION", 5000, true, 16.0, true},
+    {"DIFFERENCE", 1500, true, 48.0, true},
+    {"UNION", 30000, false, 64.0, true},
 };
+
+// The chain's links from the outermost, level by level: a result, then with through_csg the CSG
+// solid below it; the outermost result's id, 1000 from the top, else the last.
+int chain_links(const Chain_Row& row) {
+    return row.through_csg ? 2 * row.depth - 1 : row.depth;
+}
 
 std::string boolean_chain(const Chain_Row& row) {
     std::string text = box_and_half_spaces;
     const int first_id = 1000;
-    for (int level = 0; level < row.depth; ++level) {
-        // level 0 is the outermost result
-        const int id = row.from_top ? first_id + level : first_id + row.depth - 1 - level;
-        const int below = level + 1 == row.depth ? 63 : row.from_top ? id + 1 : id - 1;
+    const int links = chain_links(row);
+    const auto id_of = [&](int link) { return row.from_top ? first_id + link : first_id + links - 1 - link; };
+    for (int link = 0; link < links; ++link) {
+        const int id = id_of(link);
+        const int below = link + 1 == links ? 63 : id_of(link + 1);
+        if (row.through_csg && link % 2 != 0) {
+            text += "#" + std::to_string(id) + "=IFCCSGSOLID(#" + std::to_string(below) + ");\n";
+            continue;
+        }
+        const int level = row.through_csg ? link / 2 : link; // 0 is the outermost result
         std::string op = row.op;
         if (op == "ALTERNATING") op = (row.depth - 1 - level) % 2 == 0 ? "UNION" : "DIFFERENCE";
         text += "#" + std::to_string(id) + "=IFCBOOLEANRESULT(." + op + ".,#" + std::to_string(below) +
@@ -362,7 +384,7 @@ std::string boolean_chain(const Chain_Row& row) {
 BOOST_DATA_TEST_CASE(boolean_chains_of_any_depth_build_whole, boost::unit_test::data::make(chain_rows), row) {
     Model_Fixture model;
     BOOST_TEST_REQUIRE(model.load(boolean_chain(row)) == 0);
-    const uint32_t top = row.from_top ? 1000u : static_cast<uint32_t>(1000 + row.depth - 1);
+    const uint32_t top = row.from_top ? 1000u : static_cast<uint32_t>(1000 + chain_links(row) - 1);
     auto& result = built<Ifc_Boolean_Result>(model, top);
     BOOST_TEST(is_closed(result.mesh()));
     BOOST_TEST(near(volume_of(result.mesh()), row.volume, 1e-6));

@@ -6,6 +6,8 @@
 #include "trees/model_file_loading.h"
 
 #include "core/ui_services.h"
+#include "model/core/ifc_representation_item.h"
+#include "model/core/ifc_swept_solids.h"
 #include "model/geometry/ifc_spirals.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
@@ -599,6 +601,68 @@ BOOST_AUTO_TEST_CASE(a_clothoid_beyond_its_steps_of_integration_is_left_out_and_
             BOOST_TEST(proxies[0]->get_product()->has_geometry());
         }
     }
+}
+
+// A product left out for a bound one of its items passed kept the meshes of its items built before
+// (the disks along one curve built before their shared budget ran out held 550 MB). Its items hold
+// none now, its own ones directly or through a mapped item; an item another product reaches,
+// directly (the wall's extrusion) or through the same representation map, keeps its mesh, and so
+// do those products.
+BOOST_AUTO_TEST_CASE(a_product_left_out_for_a_bound_keeps_no_meshes_but_those_others_share) {
+    const std::string records =
+        "#500=IFCCARTESIANPOINT((0.,0.));\n#501=IFCDIRECTION((1.,0.));\n#502=IFCAXIS2PLACEMENT2D(#500,#501);\n"
+        "#503=IFCCLOTHOID(#502,1.E-3);\n"
+        "#504=IFCCURVESEGMENT(.CONTINUOUS.,#502,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(100.),#503);\n"
+        "#505=IFCCOMPOSITECURVE((#504),.F.);\n#506=IFCSWEPTDISKSOLID(#505,10.,$,$,$);\n"
+        // Its own extrusion, one through a map of its own, one through a map a kept proxy places.
+        "#520=IFCEXTRUDEDAREASOLID(#63,#23,#21,100.);\n#521=IFCEXTRUDEDAREASOLID(#63,#23,#21,200.);\n"
+        "#522=IFCEXTRUDEDAREASOLID(#63,#23,#21,300.);\n"
+        "#523=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#521));\n"
+        "#524=IFCREPRESENTATIONMAP(#23,#523);\n#525=IFCMAPPEDITEM(#524,#526);\n"
+        "#526=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#20,$,$);\n"
+        "#527=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#522));\n"
+        "#528=IFCREPRESENTATIONMAP(#23,#527);\n#529=IFCMAPPEDITEM(#528,#526);\n#530=IFCMAPPEDITEM(#528,#526);\n"
+        "#507=IFCSHAPEREPRESENTATION(#25,'Body','AdvancedSweptSolid',(#64,#520,#525,#529,#506));\n"
+        "#508=IFCPRODUCTDEFINITIONSHAPE($,$,(#507));\n"
+        "#509=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0509',#5,'Spiral',$,$,#88,#508,$,$);\n"
+        "#531=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#530));\n"
+        "#532=IFCPRODUCTDEFINITIONSHAPE($,$,(#531));\n"
+        "#533=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0533',#5,'Mapped',$,$,#88,#532,$,$);\n"
+        "#510=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0510',#5,$,$,(#509,#533),#45);\n";
+    Loaded loaded;
+    BOOST_REQUIRE(loaded.load_text(small_building_with(records), "spiral.ifc") == model_load_ok);
+    const std::string lines = parts_left_out_lines(loaded, "1");
+    BOOST_TEST(lines.find("#509 IfcBuildingElementProxy 'Spiral' is not built") != std::string::npos, lines);
+    // The model's ids are its own: the extrusions are found by their depths, the products by name.
+    const auto extrusion = [&](double depth) -> const Ifc_Geometric_Representation_Item* {
+        for (uint32_t id = 0; id < loaded.tree.entities.count(); ++id)
+            if (const auto* solid =
+                    dynamic_cast<const Ifc_Extruded_Area_Solid*>(loaded.tree.entities.at(static_cast<int32_t>(id)));
+                solid != nullptr && solid->Depth == depth)
+                return solid;
+        return nullptr;
+    };
+    const auto proxy = [&](const std::string& name) -> const Ifc_Product* {
+        for (const Ifc_Tree_Node* node : nodes_of_type(loaded.tree, IfcBuildingElementProxy))
+            if (name_of(node) == name) return node->get_product();
+        return nullptr;
+    };
+    // By depth: the spiral's own 100 and its own map's 200 freed; the wall's 3000 and the shared
+    // map's 300 kept.
+    const std::vector<std::pair<double, bool>> rows = {{100., false}, {200., false}, {3000., true}, {300., true}};
+    for (const auto& [depth, kept] : rows) {
+        const Ifc_Geometric_Representation_Item* item = extrusion(depth);
+        BOOST_REQUIRE(item != nullptr);
+        BOOST_TEST((item->held_face_count() > 0) == kept, "depth " << depth);
+    }
+    const Ifc_Product* spiral = proxy("Spiral");
+    const Ifc_Product* mapped = proxy("Mapped");
+    BOOST_REQUIRE((spiral != nullptr && mapped != nullptr));
+    BOOST_TEST(spiral->solids.empty());
+    BOOST_TEST(mapped->has_geometry());
+    const std::vector<Ifc_Tree_Node*> walls = nodes_of_type(loaded.tree, IfcWall);
+    BOOST_REQUIRE(walls.size() == 1u);
+    BOOST_TEST(walls[0]->get_product()->has_geometry());
 }
 
 // Signals placed along a gradient curve whose one horizontal segment cuts a stretch far out along

@@ -1,5 +1,6 @@
 #include "model/core/ifc_booleans.h"
 
+#include "model/core/ifc_csg.h"
 #include "model/core/ifc_curves.h"
 #include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_placements.h"
@@ -163,36 +164,61 @@ void Ifc_Boolean_Result::take_first_operand_colour() {
     if (explicit_colour.set) explicit_colour.colour = FirstOperand->explicit_colour.colour;
 }
 
+bool is_chain_link(const Ifc_Geometric_Representation_Item* item) {
+    return dynamic_cast<const Ifc_Boolean_Result*>(item) != nullptr ||
+           dynamic_cast<const Ifc_Csg_Solid*>(item) != nullptr;
+}
+
 // The results below are built first, each after those its own build builds, by a loop: a result
 // built the one below it inside its own build, and a chain of 100,000 (4 MB) ran the stack out.
 // Each result's build then finds its operand results built, as the nested builds left them: the
 // differences are flattened in the same order, and every mesh is the same.
 void Ifc_Boolean_Result::build_mesh() {
     if (is_built()) return;
+    build_chain(*this);
+}
+
+// A CSG solid whose root is a result builds it, and a result whose operand is a CSG solid builds
+// that: both are steps of the loop, which builds each link after the links its own build builds.
+void Ifc_Boolean_Result::build_chain(Ifc_Geometric_Representation_Item& top) {
+    const auto built = [](Ifc_Geometric_Representation_Item* item) {
+        if (auto* result = dynamic_cast<Ifc_Boolean_Result*>(item)) return result->is_built();
+        return static_cast<Ifc_Csg_Solid*>(item)->is_built();
+    };
     struct Step {
-        Ifc_Boolean_Result* result;
+        Ifc_Geometric_Representation_Item* link;
         bool opened;
     };
-    std::vector<Step> steps{{this, false}};
-    std::unordered_set<const Ifc_Boolean_Result*> open;
-    std::vector<Ifc_Boolean_Result*> below;
+    std::vector<Step> steps{{&top, false}};
+    std::unordered_set<const Ifc_Geometric_Representation_Item*> open;
+    std::vector<Ifc_Geometric_Representation_Item*> below;
     while (!steps.empty()) {
         Step& step = steps.back();
-        Ifc_Boolean_Result* result = step.result;
+        Ifc_Geometric_Representation_Item* link = step.link;
+        auto* result = dynamic_cast<Ifc_Boolean_Result*>(link);
         if (step.opened) {
             steps.pop_back();
-            open.erase(result);
-            if (!result->is_built()) result->build_own();
+            open.erase(link);
+            if (built(link)) continue;
+            if (result != nullptr)
+                result->build_own();
+            else
+                static_cast<Ifc_Csg_Solid*>(link)->build_own();
             continue;
         }
         step.opened = true;
-        if (result->is_built()) continue;
-        open.insert(result);
+        if (built(link)) continue;
+        open.insert(link);
         below.clear();
-        result->results_built_below(below);
+        if (result != nullptr) {
+            result->results_built_below(below);
+        } else {
+            Ifc_Geometric_Representation_Item* root = static_cast<Ifc_Csg_Solid*>(link)->TreeRootExpression;
+            if (is_chain_link(root)) below.push_back(root);
+        }
         // Pushed last first, so that they are built in the order the build reaches them.
         for (auto r = below.rbegin(); r != below.rend(); ++r)
-            if (open.count(*r) == 0 && !(*r)->is_built()) steps.push_back(Step{*r, false});
+            if (open.count(*r) == 0 && !built(*r)) steps.push_back(Step{*r, false});
     }
 }
 
@@ -201,9 +227,9 @@ void Ifc_Boolean_Result::build_own() {
     mesh_built_ = true;
 }
 
-void Ifc_Boolean_Result::results_built_below(std::vector<Ifc_Boolean_Result*>& out) {
+void Ifc_Boolean_Result::results_built_below(std::vector<Ifc_Geometric_Representation_Item*>& out) {
     const auto add = [&out](Ifc_Geometric_Representation_Item* operand) {
-        if (auto* result = dynamic_cast<Ifc_Boolean_Result*>(operand)) out.push_back(result);
+        if (is_chain_link(operand)) out.push_back(operand);
     };
     Ifc_Geometric_Representation_Item* second = second_operands.empty() ? nullptr : second_operands[0];
     if (FirstOperand == nullptr && second == nullptr) return;
@@ -296,14 +322,14 @@ void Ifc_Boolean_Result::build_difference(const Dptr_vct<Ifc_Geometric_Represent
 
 // ---------------------------------------------------------------- clipping result
 
-void Ifc_Boolean_Clipping_Result::results_built_below(std::vector<Ifc_Boolean_Result*>& out) {
+void Ifc_Boolean_Clipping_Result::results_built_below(std::vector<Ifc_Geometric_Representation_Item*>& out) {
     if (FirstOperand == nullptr) return;
     Ifc_Geometric_Representation_Item* second = second_operands.empty() ? nullptr : second_operands[0];
     if (dynamic_cast<Ifc_Half_Space_Solid*>(second) == nullptr) {
         Ifc_Boolean_Result::results_built_below(out);
         return;
     }
-    if (auto* result = dynamic_cast<Ifc_Boolean_Result*>(FirstOperand)) out.push_back(result);
+    if (is_chain_link(FirstOperand)) out.push_back(FirstOperand);
 }
 
 void Ifc_Boolean_Clipping_Result::build_own() {

@@ -26,6 +26,10 @@ public:
     // The first build flattens a chain of differences for good: ((A - B) - C)
     // becomes A with the list [C, B]. The results below are built first, by a loop, at any depth.
     void build_mesh() override;
+    // Builds top, a boolean result or a CSG solid, after the results and CSG solids its build
+    // builds, each after those below it, by a loop: a chain of results and CSG solids naming one
+    // another is built at any depth.
+    static void build_chain(Ifc_Geometric_Representation_Item& top);
 
     int16_t Operator = -1;
     // Set by the geometry build on a clipping result that only other items build on (none of the
@@ -38,9 +42,9 @@ public:
 
 protected:
     bool is_built() { return mesh_built_ || mesh().face_count > 0; }
-    // The boolean results among the operands this result's own build builds (after flattening
-    // the differences below it, as that build does first).
-    virtual void results_built_below(std::vector<Ifc_Boolean_Result*>& out);
+    // The boolean results and CSG solids among the operands this result's own build builds
+    // (after flattening the differences below it, as that build does first).
+    virtual void results_built_below(std::vector<Ifc_Geometric_Representation_Item*>& out);
     // Builds this result alone, its operand results built already.
     virtual void build_own();
     void flatten_differences();
@@ -57,6 +61,9 @@ protected:
     void take_first_operand_colour();
 };
 
+// Boolean results and CSG solids: the items whose builds Ifc_Boolean_Result::build_chain orders.
+bool is_chain_link(const Ifc_Geometric_Representation_Item* item);
+
 class Ifc_Boolean_Clipping_Result : public Ifc_Boolean_Result {
 public:
     Ifc_Boolean_Clipping_Result() = default;
@@ -66,7 +73,7 @@ public:
     void write_cache(KvBuff&, KvBuff&, int) override {}
 
 protected:
-    void results_built_below(std::vector<Ifc_Boolean_Result*>& out) override;
+    void results_built_below(std::vector<Ifc_Geometric_Representation_Item*>& out) override;
     void build_own() override;
 
 private:

@@ -1,5 +1,6 @@
 #include "model/core/ifc_csg.h"
 
+#include "model/core/ifc_booleans.h"
 #include "model/core/ifc_curves.h"
 #include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_placements.h"
@@ -270,7 +271,16 @@ void Ifc_Csg_Solid::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source)
 }
 
 void Ifc_Csg_Solid::build_mesh() {
-    if (mesh().face_count > 0 || TreeRootExpression == nullptr) return;
-    TreeRootExpression->build_mesh();
+    if (is_built()) return;
+    if (is_chain_link(TreeRootExpression))
+        Ifc_Boolean_Result::build_chain(*this);
+    else
+        build_own();
+}
+
+void Ifc_Csg_Solid::build_own() {
+    if (TreeRootExpression == nullptr) return;
+    if (!is_chain_link(TreeRootExpression)) TreeRootExpression->build_mesh();
     mesh().append_copy(TreeRootExpression->mesh());
+    mesh_built_ = true;
 }

@@ -86,8 +86,16 @@ public:
     explicit Ifc_Csg_Solid(const Step_Entity& record);
 
     void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
-    // Builds the root item and appends a copy of its faces, whatever the root's class.
+    // Builds the root item and appends a copy of its faces, whatever the root's class; a root
+    // result or CSG solid by the loop of Ifc_Boolean_Result::build_chain.
     void build_mesh() override;
+    bool is_built() { return mesh_built_ || mesh().face_count > 0 || TreeRootExpression == nullptr; }
+    // Appends the root's faces, a root result or CSG solid built already.
+    void build_own();
 
     Ifc_Geometric_Representation_Item* TreeRootExpression = nullptr;
+
+private:
+    // Set once built, also without faces, as a boolean result's.
+    bool mesh_built_ = false;
 };

@@ -276,6 +276,10 @@ bool Ifc_Geometric_Representation_Item::faces_packed() const noexcept {
     return part != nullptr && part->packed.load(std::memory_order_acquire) != nullptr;
 }
 
+void Ifc_Geometric_Representation_Item::free_mesh() noexcept {
+    delete mesh_part_.exchange(nullptr, std::memory_order_acq_rel);
+}
+
 bool Ifc_Geometric_Representation_Item::pack_faces() noexcept {
     Mesh_Part* part = mesh_part_.load(std::memory_order_acquire);
     if (part == nullptr || part->packed.load(std::memory_order_acquire) != nullptr) return false;

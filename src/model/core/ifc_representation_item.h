@@ -121,6 +121,9 @@ public:
     bool pack_faces() noexcept;
     // True while the faces are packed.
     bool faces_packed() const noexcept;
+    // Frees the mesh with its packed faces and render record: the item then holds none, as before
+    // its build. For an item no product shown reaches; no other thread may read the mesh meanwhile.
+    void free_mesh() noexcept;
     // True when the item holds a mesh (empty or not).
     bool holds_mesh() const noexcept { return mesh_part_.load(std::memory_order_acquire) != nullptr; }
     // The compiled display lists of the mesh, shared by every product that maps the item; made

@@ -339,6 +339,10 @@ struct Item_Jobs {
 Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress progress);
 bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs& plan, Build_Progress& progress,
                      std::vector<uint8_t>& failed, std::vector<std::string>& top_limits, Alignment_Lines& lines);
+// Frees the item meshes of the jobs whose every top only failed products reach, with the operands
+// below them: a product left out shows nothing. A job holding a top that a product built reaches,
+// directly or through a mapped item, keeps all its meshes (its tops may be one another's operands).
+void free_left_out_meshes(const Item_Jobs& plan, const std::vector<uint8_t>& failed);
 // The points a mesh's corners were copied from, when the mesh is a tessellated item's (its point
 // list, which lives and stays unchanged as long as the model): the mesh's creases are packed as
 // places in it (OpenGL::Edge_Points::pack_onto) instead of holding those points once more.
