@@ -3,6 +3,7 @@
 #include "core/hashes.h"
 #include "core/ifc_config.h"
 #include "core/message_format.h"
+#include "core/progress_bar.h"
 #include "core/ui_services.h"
 #include "model/core/ifc_representation_item.h"
 #include "model/core/model_object_pool.h"
@@ -18,6 +19,7 @@
 #include "platform/large_blocks.h"
 #include "platform/worker_threads.h"
 #include "step/generated/ifc_entity_types.h"
+#include "step/ifc_progress_bar.h"
 #include "step/ifc_type_captions.h"
 #include "step/step_entity.h"
 #include "step/step_record_table.h"
@@ -51,6 +53,7 @@ namespace {
 
 constexpr int16_t layer_node_type = 10; // KV_LayerNode
 constexpr int message_reading_failed = 48;
+constexpr int message_build_tree = 12; // "message.IFC_BUILD_TREE"
 
 // The open relations dump of the one build that runs; null while none is open.
 std::FILE* relations_dump_file = nullptr;
@@ -1009,6 +1012,12 @@ Ifc_Tree_Node* tree_node_by_id(int32_t id) {
 
 int build_spatial_tree(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
     if (step_record_table == nullptr) return tree_build_failed;
+    // The structure is the first stage after the file's read: a step of the overall bar.
+    if (load_progress_bar != nullptr) {
+        load_progress_bar->set_text(message_build_tree);
+        load_progress_bar->step_inner();
+        load_progress_bar->set_position(0, true);
+    }
     tree.make_current();
     Smp_Tree_Update update(tree);
     // The nodes and entities the build makes (tens of thousands) come from runs of this

@@ -35,6 +35,7 @@
 #include <cstring>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
@@ -606,6 +607,30 @@ BOOST_AUTO_TEST_CASE(the_wait_window_shows_the_texts_of_the_build_in_order) {
     const std::vector<int> expected{6, 7, 9, 8};
     BOOST_TEST(texts == expected, boost::test_tools::per_element());
     BOOST_TEST(count_calls(ui, "wait_position", 100) > 0);
+}
+
+// The overall bar of a load takes a step at each stage of the file: the structure, the items,
+// the openings, the edges and the pictures' data, a sixth each of one file, so that it moves
+// beyond its first step while the file is built.
+BOOST_AUTO_TEST_CASE(the_overall_bar_steps_at_each_stage_of_the_file) {
+    Recording_Ui_Services ui;
+    Scoped_Ui_Services scope(ui);
+    Ifc_Progress_Bar progress(1);
+    Ifc_Tree tree;
+    Ifc_File file;
+    file.path = UnicodeString::from_utf8(repository_file("samples/small_building.ifc"));
+    BOOST_TEST_REQUIRE(load_model(tree, file, {}) == model_load_ok);
+    std::set<int> overall;
+    bool structure_told = false;
+    for (const Ui_Call& call : ui.calls()) {
+        if (call.kind == "message_text" && call.number == 12) structure_told = true;
+        if (call.kind == "wait_position2") overall.insert(call.number);
+    }
+    BOOST_TEST(structure_told);
+    // 100 * step / 6 for the steps 1 to 5, shown as each stage begins; never past the whole.
+    for (const int percent : {16, 33, 50, 66, 83})
+        BOOST_TEST(overall.count(percent) == 1u, "the overall bar at " << percent << " %");
+    BOOST_TEST(*overall.rbegin() <= 100);
 }
 
 BOOST_DATA_TEST_CASE(stop_in_the_wait_window_cancels_the_build_and_puts_the_globals_back,

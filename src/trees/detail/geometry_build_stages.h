@@ -129,7 +129,11 @@ public:
         last_ = last;
         if (!shown_) return true;
         if (load_progress_bar != nullptr) {
-            if (message != 0) load_progress_bar->set_text(message);
+            // Each stage of the file is a step of the overall bar.
+            if (message != 0) {
+                load_progress_bar->set_text(message);
+                if (!load_progress_bar->step_inner()) stopped_ = true;
+            }
             if (!load_progress_bar->set_position(first, true)) stopped_ = true;
         }
         if (options_.cancelled && options_.cancelled()) stopped_ = true;
@@ -155,7 +159,10 @@ public:
     void show_done(int message) {
         if (load_progress_bar == nullptr) return;
         load_progress_bar->set_position(100, true);
-        if (message != 0) load_progress_bar->set_text(message);
+        if (message != 0) {
+            load_progress_bar->set_text(message);
+            load_progress_bar->step_inner();
+        }
     }
 
 private:
