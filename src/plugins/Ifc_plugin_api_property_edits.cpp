@@ -287,12 +287,38 @@ bool address_texts_end(const Plugin& p, const char* function, const Property_Add
     return record_texts_end(p, function, {{"set_name", a.set_name}, {"property_name", a.property_name}});
 }
 
-bool value_texts_end(const Plugin& p, const char* function, const Property_Value_Input& v) {
+// The fields of a value a call reads: only those are asked for, so that a plug-in that leaves
+// the others unset, as the call lets it, is not refused for them.
+enum Value_Fields : unsigned {
+    value_name = 1,
+    value_description = 2,
+    value_text = 4,
+    value_unit = 8,
+};
+
+bool value_texts_end(const Plugin& p, const char* function, const Property_Value_Input& v, unsigned fields) {
+    const auto read = [fields](unsigned field, auto text) -> decltype(text) {
+        return (fields & field) != 0 ? text : nullptr;
+    };
     return record_texts_end(p, function,
-                            {{"name", v.name},
-                             {"description", v.description},
-                             {"text", v.value_type == 0 ? v.text : nullptr},
-                             {"unit", v.unit}});
+                            {{"name", read(value_name, v.name)},
+                             {"description", read(value_description, v.description)},
+                             {"text", read(value_text, v.value_type == 0 ? v.text : nullptr)},
+                             {"unit", read(value_unit, v.unit)}});
+}
+
+// What add_del_or_change_property reads of its edit and value for the edit's action: a new set
+// reads its name and global id, a new row its name, value and unit; taking a node out or
+// swapping two reads neither.
+unsigned edit_value_fields(const Property_Edit& e) {
+    if (e.action == 0) return e.is_set != 0 ? value_name : value_name | value_text | value_unit;
+    if (e.action == 1) return value_name;
+    if (e.action == 2) return value_name | value_text | value_unit;
+    return 0;
+}
+
+bool edit_reads_global_id(const Property_Edit& e) {
+    return e.action == 1 || (e.action == 0 && e.is_set != 0);
 }
 
 } // namespace
@@ -332,8 +358,13 @@ void add_or_change_object_property(PluginHolder* h, const Property_Address* addr
         [](Plugin& p, const Property_Address* a, const Property_Value_Input* v) {
             if (a == nullptr || v == nullptr || !readable_record(p, "add_or_change_object_property", a) ||
                 !readable_record(p, "add_or_change_object_property", v) ||
-                !address_texts_end(p, "add_or_change_object_property", *a) ||
-                !value_texts_end(p, "add_or_change_object_property", *v) || a->set_name == nullptr)
+                !address_texts_end(p, "add_or_change_object_property", *a) || a->set_name == nullptr)
+                return;
+            // A property reads the value's text, description and unit; the set itself its name and
+            // description.
+            if (!value_texts_end(p, "add_or_change_object_property", *v,
+                                 a->property_name != nullptr ? value_description | value_text | value_unit
+                                                             : value_name | value_description))
                 return;
             Ifc_Tree_Node* object = p.container->find_object(a->id);
             if (object == nullptr || editable_model(p) == nullptr) return;
@@ -374,8 +405,9 @@ void* add_del_or_change_property(PluginHolder* h, const Property_Edit* edit,
         [](Plugin& p, const Property_Edit* e, const Property_Value_Input* v) -> void* {
             if (e == nullptr || v == nullptr || !readable_record(p, "add_del_or_change_property", e) ||
                 !readable_record(p, "add_del_or_change_property", v) ||
-                !record_texts_end(p, "add_del_or_change_property", {{"global_id", e->global_id}}) ||
-                !value_texts_end(p, "add_del_or_change_property", *v))
+                !record_texts_end(p, "add_del_or_change_property",
+                                  {{"global_id", edit_reads_global_id(*e) ? e->global_id : nullptr}}) ||
+                !value_texts_end(p, "add_del_or_change_property", *v, edit_value_fields(*e)))
                 return nullptr;
             return property_edit(p, *e, *v);
         },

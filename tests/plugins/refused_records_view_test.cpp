@@ -206,6 +206,21 @@ BOOST_AUTO_TEST_CASE(a_text_of_a_record_that_runs_into_memory_the_program_cannot
     const Property_Address common{wall_id, u"Pset_WallCommon", nullptr};
     BOOST_TEST(filter_properties(h, &common, nullptr, 0) > 0);
     BOOST_TEST(action_log().find("plugin call refused") == std::string::npos);
+    // The fields a call does not read are not asked for: a property takes its value with the
+    // value's name left unset, a set its name with the value's text and unit unset, and taking a
+    // node out reads nothing of the value.
+    const Property_Address note{wall_id, u"Pset_Tessaline", u"Note"};
+    Property_Value_Input unread = value_with(text, nullptr, u"note", nullptr);
+    add_or_change_object_property(h, &note, &unread);
+    const Property_Address set_only{wall_id, u"Pset_Tessaline", nullptr};
+    unread = value_with(u"Pset_Tessaline", nullptr, text, bytes);
+    add_or_change_object_property(h, &set_only, &unread);
+    Property_Edit take_out{};
+    take_out.action = 3, take_out.id = wall_id, take_out.global_id = text;
+    unread = value_with(text, text, text, bytes);
+    BOOST_TEST(add_del_or_change_property(h, &take_out, &unread) == nullptr); // no node named
+    BOOST_TEST(filter_properties(h, &note, nullptr, 0) > 0);
+    BOOST_TEST(action_log().find("plugin call refused") == std::string::npos);
 }
 
 // Every export that writes a record or a value through a pointer asks first whether the program
