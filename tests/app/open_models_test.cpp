@@ -942,6 +942,20 @@ struct Window_Language {
     Window_Language& operator=(const Window_Language&) = delete;
 };
 
+// The program's own message box shown now, or null.
+static Tdlg_message* shown_message_box() {
+    auto* box = dynamic_cast<Tdlg_message*>(QApplication::activeModalWidget());
+    return box != nullptr && box->isVisible() ? box : nullptr;
+}
+
+// The lines a message box reads, one under another.
+static QString box_text(const Tdlg_message& box) {
+    QStringList lines;
+    for (const QLabel* line : box.text_lines())
+        lines << line->text();
+    return lines.join(QLatin1Char('\n'));
+}
+
 BOOST_DATA_TEST_CASE(the_load_error_box_gives_the_reason_in_the_window_language, bdata::make(reason_box_rows),
                      row) {
     Test_Folder dir;
@@ -956,13 +970,10 @@ BOOST_DATA_TEST_CASE(the_load_error_box_gives_the_reason_in_the_window_language,
     QTimer look;
     look.setInterval(20);
     QObject::connect(&look, &QTimer::timeout, [&] {
-        auto* box = dynamic_cast<Tdlg_message*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible()) return;
+        Tdlg_message* box = shown_message_box();
+        if (box == nullptr) return;
         look.stop();
-        QStringList lines;
-        for (const QLabel* line : box->text_lines())
-            lines << line->text();
-        shown = lines.join(QLatin1Char('\n'));
+        shown = box_text(*box);
         QDir().mkpath(QStringLiteral("screenshots"));
         box->grab().save(QStringLiteral("screenshots/load_error_%1_%2.png")
                              .arg(QFileInfo(QString::fromUtf8(row.name)).completeBaseName(),
@@ -1022,12 +1033,9 @@ BOOST_DATA_TEST_CASE(a_warning_of_a_file_read_all_the_same_reads_in_the_window_l
     QTimer look;
     look.setInterval(20);
     QObject::connect(&look, &QTimer::timeout, [&] {
-        auto* box = dynamic_cast<Tdlg_message*>(QApplication::activeModalWidget());
-        if (box == nullptr || !box->isVisible()) return;
-        QStringList lines;
-        for (const QLabel* line : box->text_lines())
-            lines << line->text();
-        const QString text = lines.join(QLatin1Char('\n'));
+        Tdlg_message* box = shown_message_box();
+        if (box == nullptr) return;
+        const QString text = box_text(*box);
         if (text.contains(QStringLiteral("warned.ifc"))) {
             look.stop();
             shown = text;

@@ -220,6 +220,14 @@ struct Project_Window {
         QCoreApplication::processEvents();
     }
     std::size_t drawn() { return window->renderer().drawable_products().size(); }
+    // The sample saved as the project "p.TSF" in the folder, and then changed.
+    void open_changed_project() {
+        BOOST_TEST_REQUIRE(window->open_file(wide(small_building)));
+        ui.save_path = folder.file("p.TSF");
+        click("btn_save_project_as");
+        BOOST_TEST_REQUIRE(window->opened_file_kind == model_kind_tsf);
+        window->model()->project_changed = 1;
+    }
     std::function<std::unique_ptr<Ifc_Plugin_Link>(Tfrm_ifc_view&)> earlier;
     Plugins_With_Data* plugins = nullptr;
     Answering_Ui ui;
@@ -567,11 +575,7 @@ BOOST_DATA_TEST_CASE(a_refused_relations_dump_is_told_and_the_project_opens_with
 
 BOOST_AUTO_TEST_CASE(closing_asks_the_plug_ins_first_then_about_the_changed_project) {
     Project_Window w;
-    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
-    w.ui.save_path = w.folder.file("p.TSF");
-    w.click("btn_save_project_as");
-    BOOST_TEST_REQUIRE(w.window->opened_file_kind == model_kind_tsf);
-    w.window->model()->project_changed = 1;
+    w.open_changed_project();
     w.plugins->unsaved = true;
     w.plugins->wants_project_save = true;
     w.ui.shown.clear();
@@ -620,11 +624,7 @@ const Project_Path_Row project_path_rows[] = {
 BOOST_DATA_TEST_CASE(cancel_on_the_changed_project_question_keeps_it_whatever_would_replace_it,
                      bdata::make(project_path_rows), row) {
     Project_Window w;
-    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
-    w.ui.save_path = w.folder.file("p.TSF");
-    w.click("btn_save_project_as");
-    BOOST_TEST_REQUIRE(w.window->opened_file_kind == model_kind_tsf);
-    w.window->model()->project_changed = 1;
+    w.open_changed_project();
     const Ifc_Tree* model = w.window->model();
     w.ui.shown.clear();
     w.ui.proposed.clear();

@@ -3,6 +3,7 @@
 // the drawing the test's on_draw does.
 #pragma once
 
+#include "plugins/plugin_api.h"
 #include "services/Error_report.h"
 
 #include <boost/test/unit_test.hpp>
@@ -11,9 +12,11 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <functional>
 #include <string>
+#include <vector>
 
 // Room for bytes at the very end of a readable page, followed by a page nobody may read.
 struct Page_End {
@@ -70,4 +73,18 @@ struct Read_Only_Page {
 inline std::function<void()> drawing;
 inline void draw_what_the_test_asks() {
     if (drawing) drawing();
+}
+
+// Makes call, inside the plug-in's on_draw of a screenshot when in_on_draw (the calls that work only
+// while the viewer draws), else at once. The test has set on_draw to draw_what_the_test_asks.
+inline void call_as_asked(plugin::PluginHolder* h, const std::function<void(plugin::PluginHolder*)>& call,
+                          bool in_on_draw) {
+    if (!in_on_draw) {
+        call(h);
+        return;
+    }
+    std::vector<std::uint8_t> pixels(32 * 32 * 3);
+    drawing = [&] { call(h); };
+    ::render_screenshot(h, 32, 32, pixels.data());
+    drawing = nullptr;
 }

@@ -965,17 +965,10 @@ BOOST_AUTO_TEST_CASE(a_record_that_runs_into_memory_the_program_cannot_read_is_r
          true},
     };
     on_draw(h, draw_what_the_test_asks);
-    std::vector<std::uint8_t> pixels(32 * 32 * 3);
     for (const Record_Case& c : cases) {
         BOOST_TEST_CONTEXT(c.function) {
             action_log();
-            if (c.in_on_draw) {
-                drawing = [&] { c.call(h); };
-                render_screenshot(h, 32, 32, pixels.data());
-                drawing = nullptr;
-            } else {
-                c.call(h);
-            }
+            call_as_asked(h, c.call, c.in_on_draw);
             const std::string log = action_log();
             BOOST_TEST(log.find("selection_watch.so: " + std::string(c.function) +
                                 " (a record that runs into memory the program cannot read): pass a whole record") !=
