@@ -379,6 +379,7 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& p
         std::max(faces / feed_batch_faces, std::min<std::size_t>(meshes.size(), feed_batch));
     const std::size_t least = std::max<std::size_t>(1, jobs.size() / std::max<std::size_t>(1, wanted));
     Build_Progress quiet = progress.quiet(); // asked above, mesh by mesh
+    Heap_Growth_Trim heaps(edge_heap_growth_step(process_resident_bytes()));
     run_on_workers(
         jobs.size(), quiet,
         [&](std::size_t i, int index) {
@@ -393,6 +394,7 @@ bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& p
             } catch (const std::exception&) {
                 // A mesh without edges still draws; nothing to hand on.
             }
+            heaps.after_job();
         },
         1, least);
     for (std::size_t i = 0; i < split.size(); ++i) {

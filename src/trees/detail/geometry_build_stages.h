@@ -82,10 +82,19 @@ constexpr std::size_t feed_batch_faces = 4096;
 // The growth of the process while the openings are cut after which the workers' heaps give back
 // their free pages (Heap_Growth_Trim): each product's differences (their grids of faces and
 // edges, the pieces' lists) are freed into its worker's heap, where they stayed, eight heaps
-// apart. 256 KiB and 1 MiB gave the institute sample the same peak. The items' build and the
-// crease searches gave back no more of the peaks with it (the furniture export's searches grow
-// the process by their creases, and their give-backs cost a millisecond each for nothing).
+// apart. 256 KiB and 1 MiB gave the institute sample the same peak. The items' build gave back
+// no more of the peaks with it; the crease searches take a step of their own (below).
 constexpr std::size_t heap_growth_step_bytes = std::size_t{512} << 10;
+// The crease searches' step: an eighth of the process's size when the stage starts, 512 KiB at
+// least. Each search frees its records' pages, its index's tables and its pushed creases into
+// its worker's heap, and the next search of that worker took fresh pages beside them:
+// SampleHouse4's item edges ended with 2.0 MiB free and resident in nine heaps, the load's highest
+// point. A large model's searches grow the process by the creases they keep (the furniture
+// export's by 4.5 MiB from 38), which a step of 512 KiB gave back six times for nothing, a
+// millisecond each; an eighth of its size is a step they seldom take.
+inline std::size_t edge_heap_growth_step(std::size_t resident_bytes) {
+    return std::max(heap_growth_step_bytes, resident_bytes / 8);
+}
 // Products a worker beside the calling thread is woken for, at least, in the stages of small
 // items: each product's placed copies take some 10 to 25 microseconds, its box and its move into
 // model space under 10, and a wake-up on a busy machine up to milliseconds.
