@@ -74,6 +74,15 @@
 // within a list (a point list's coordinates, a face set's indices), however held, the numbers
 // held bare (Step_Param::list_numbers), the MB of the parameters and of the bare numbers, and the
 // MB of the parameter arena's chunks.
+// With --stage-memory 1 a line stage_memory follows for each stage of the load as it ends on the
+// loading thread (the read, the entities, the spatial tree, the records freed, the geometry build's
+// items, item edges, copies, cuts and product edges, the property rows and the location rows): the
+// resident size, the kernel's high-water mark then (set back where the records are freed with
+// --hills 1) and where the bytes are, as the --memory lines give them; reading the kernel's map list
+// takes a millisecond a stage on the loading thread. --stage-memory 2 gives the C library's heaps'
+// free pages back at each stage's end as well (malloc_trim) and ends the line with the resident
+// size after it (trimmed_rss_mb): what lay free in the heaps there. That changes the load: its later
+// heights are no longer a plain load's.
 // With --add 1 the file is added as the viewer adds a file to its model (and as the files after the
 // first of an opened list or project come in): read into a tree of its own and merged into an
 // empty model (load_files, add_model_file); products and with_geometry are then counted from the
@@ -273,6 +282,8 @@ struct Load_Result {
     bool hill_mark_reset = false;
     std::string memory_records;
     std::string records_held;
+    // With --stage-memory: a line for each stage's end.
+    std::vector<std::string> stage_lines;
 };
 
 // Whether the load's lines end with every object's property subtree (--properties 1), and with
@@ -284,6 +295,8 @@ bool add_to_model = false;
 bool print_census = false;
 // Whether the heights before and after the records are freed are given apart (--hills 1).
 bool print_hills = false;
+// Whether each stage's end is measured (--stage-memory 1), and its heaps trimmed there (2).
+int stage_memory = 0;
 
 std::string utf8_of(const char16_t* text) {
     std::string out;
@@ -467,6 +480,19 @@ Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool
             out.hill_mark_reset = reset_peak_rss();
             // Counted after the mark is set back: the count's own pages are no part of the read.
             out.records_held = records_held();
+        };
+    if (stage_memory > 0)
+        options.stage_ended = [&out](const char* stage) {
+            char head[160];
+            std::snprintf(head, sizeof head, "stage_memory stage=%s rss_mb=%.1f highest_mb=%.1f ", stage,
+                          rss_mb(), peak_rss_mb());
+            std::string line = head + memory_report();
+            if (stage_memory == 2) {
+                malloc_trim(0);
+                std::snprintf(head, sizeof head, " trimmed_rss_mb=%.1f", rss_mb());
+                line += head;
+            }
+            out.stage_lines.push_back(std::move(line));
         };
     if (cancel_ms >= 0)
         options.cancelled = [start, cancel_ms] {
@@ -682,6 +708,8 @@ int main(int argc, char** argv) {
             print_census = value == 1;
         else if (flag == "--hills" && (value == 0 || value == 1))
             print_hills = value == 1;
+        else if (flag == "--stage-memory" && value >= 0 && value <= 2)
+            stage_memory = value;
         else
             usable = false;
     }
@@ -692,7 +720,7 @@ int main(int argc, char** argv) {
             stderr,
             "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] "
             "[--products 1|2|3] [--cancel-ms N] [--then FILE2] [--rss-trace 1] [--memory 1] [--close 1] "
-            "[--properties 1|2] [--add 1] [--census 1] [--hills 1]\n");
+            "[--properties 1|2] [--add 1] [--census 1] [--hills 1] [--stage-memory 1|2]\n");
         return 2;
     }
     // Read only when asked for: the kernel's map list takes a millisecond of the process.
@@ -760,6 +788,8 @@ int main(int argc, char** argv) {
         if (!r.records_held.empty()) std::printf("%s\n", r.records_held.c_str());
         if (!r.memory_records.empty()) std::printf("memory_records %s\n", r.memory_records.c_str());
         if (!r.memory_open.empty()) std::printf("memory_open %s\n", r.memory_open.c_str());
+        for (const std::string& line : r.stage_lines)
+            std::printf("%s\n", line.c_str());
         if (memory && cycles > 0) std::printf("memory_after_close %s\n", memory_report().c_str());
         for (const std::string& line : r.product_lines)
             std::printf("%s\n", line.c_str());

@@ -62,6 +62,10 @@ using namespace geometry_build_detail;
 
 namespace {
 
+void stage_ended(const Geometry_Build_Options& options, const char* stage) {
+    if (options.stage_ended) options.stage_ended(stage);
+}
+
 // Puts back the globals the build changes unless it completes; the booleans' test offset always.
 struct Globals_Guard {
     double length_scale = current_length_scale;
@@ -241,6 +245,7 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
     if (!progress.begin(message_create_geometry, 0, 45) ||
         !build_all_items(products, plan, progress, failed, top_limits, lines))
         return false;
+    stage_ended(options, "items");
     leave_out_beyond_limits(products, plan, top_limits, failed, report);
     free_left_out_meshes(plan, failed);
     std::vector<Ifc_Product*> built;
@@ -276,6 +281,7 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
     }
     if (gather_failed) std::rethrow_exception(gather_failed);
     if (!edges_done) return false;
+    stage_ended(options, "item_edges");
     // The shared meshes' corners were gathered as addresses into their faces, which kept them out
     // of the edges' peak (the edge stage only reads the faces); the copies' boxes read them as
     // values, in a row, and the cuts below may change the faces. On this thread: the workers woken
@@ -309,6 +315,7 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
     note_products_out_of_range(built, reached, report);
     for (const Box& b : boxes)
         box.include(b.min, b.max);
+    if (done) stage_ended(options, "copies");
     return done;
 }
 
@@ -380,9 +387,11 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     current_length_scale = scale;
     if (!progress.begin(message_cut_openings) || !cut_stage(tree, options, progress, out.skipped_cut))
         return geometry_build_cancelled;
+    stage_ended(options, "cuts");
     place_by_files(products, options);
     if (!progress.begin(message_calc_edges) || !edge_stage(product_meshes(products), progress))
         return geometry_build_cancelled;
+    stage_ended(options, "product_edges");
     compute_mesh_boxes(products, corners, options);
     // A stop seen inside the boxes' walks leaves them incomplete.
     if (OpenGL::walk_stopped()) return geometry_build_cancelled;

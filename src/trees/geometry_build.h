@@ -36,6 +36,10 @@ struct Geometry_Build_Options {
     // a stop. From then on the build changes no item's attributes or operands (only the meshes'
     // edges, the products' own copies and boxes), so what reads them alone may run beside it.
     std::function<void()> items_built;
+    // Called on the calling thread as each stage of the build ends, with its name: "items",
+    // "item_edges", "copies", "cuts", "product_edges"; not after a stop. For measures of where a
+    // load's memory grows (bench/load_model --stage-memory 1). Empty: nothing.
+    std::function<void(const char* stage)> stage_ended;
 };
 
 struct Geometry_Build_Report {

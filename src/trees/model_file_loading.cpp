@@ -246,6 +246,10 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
                          const Model_Load_Options& options, Model_Load_Report& report,
                          std::optional<Model_Object_Block_Ahead>& entities_block) {
     Model_Load_Stage_Times& stages = report.stages;
+    const auto ended = [&options](const char* stage) {
+        if (options.stage_ended) options.stage_ended(stage);
+    };
+    ended("read");
     Give_Back_Beside give_back;
     Stage_Clock clock(stages.entities);
     // The heap the reader's threads used and freed (7 to 8 MB on a file of 9 to 19 MB) goes back
@@ -288,6 +292,7 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
         report.entities = tree.build_entities(table, std::min(threads, max_entity_threads));
     }
     entities_block.reset();
+    ended("entities");
     clock.mark(stages.spatial_tree);
     {
         // The tree's nodes are few beside the entities, and the reader's blocks become spare
@@ -306,6 +311,7 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
         clock.mark(stages.parents);
         check_multiple_parents(tree);
     }
+    ended("spatial_tree");
     // The entities and the tree hold all the geometry build, the property stages and a merge
     // into an open model read: the reader's records, parameters and texts (several times the
     // file's size) become spare blocks for the meshes and nodes still to come instead of
@@ -315,6 +321,7 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     // against a plain load's 39.
     if (options.before_records_freed) options.before_records_freed();
     free_step_records();
+    ended("records_freed");
     // Beyond what the meshes and nodes of a model of this size take, they are memory held
     // for nothing until the load ends: a small model's faces and rows fill one or two
     // blocks, and four kept beside them were its highest point (SampleHouse4 29 MiB against
@@ -326,6 +333,7 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
     }
     Geometry_Build_Options geometry = options.geometry;
     if (!geometry.cancelled) geometry.cancelled = options.cancelled;
+    if (!geometry.stage_ended) geometry.stage_ended = options.stage_ended;
     if (geometry.cancelled) {
         // Once stopped, stays stopped: the tessellator drops the polygons of the item in progress
         // on this answer, so the build must see the same answer at its next check.
@@ -352,6 +360,7 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
         clock.mark(stages.properties_wait);
         properties.join(report.geometry_result == geometry_build_ok);
         if (report.geometry_result != geometry_build_ok) return report.geometry_result;
+        ended("properties");
     } else {
         std::optional<Node_Table_Room> room;
         if (!property_settings().dont_read_properties) room.emplace(tree, geometry.workers > 1);
@@ -362,9 +371,11 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
         remove_duplicate_property_sets(tree.entities, geometry.workers);
         clock.mark(stages.properties);
         tree.fill_properties(geometry.workers);
+        ended("properties");
     }
     clock.mark(stages.location_rows);
     tree.add_location_properties(nullptr, geometry.workers);
+    ended("location_rows");
     return geometry_build_ok;
 }
 

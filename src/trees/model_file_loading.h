@@ -53,6 +53,11 @@ struct Model_Load_Options {
     // the reader's records, parameters and texts are freed: where the read's part of a load's
     // resident size is at its height (bench/load_model --hills 1). Empty: nothing.
     std::function<void()> before_records_freed;
+    // Called on the loading thread as each stage of a load that reads its records ends, with its
+    // name: "read", "entities", "spatial_tree", "records_freed", the geometry build's stages (see
+    // Geometry_Build_Options::stage_ended, which takes this one where it is empty), "properties"
+    // and "location_rows"; not after a failure or a stop. Empty: nothing.
+    std::function<void(const char* stage)> stage_ended;
 };
 
 constexpr unsigned max_entity_threads = 8;

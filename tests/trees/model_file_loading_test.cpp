@@ -345,6 +345,80 @@ BOOST_DATA_TEST_CASE(the_call_before_the_records_are_freed_sees_them_held_and_th
     BOOST_TEST(wall->get_product()->solids.empty() == !c.build_meshes);
 }
 
+// The calls at each stage's end come in the load's order, each once, on the loading thread; a load
+// without meshes ends with the records' release, one that fails to read makes none. Meant for
+// measures of where a load's memory grows (bench/load_model --stage-memory 1).
+namespace {
+struct Stage_Ended_Case {
+    const char* name;
+    std::string path;
+    bool build_meshes;
+    bool beside;
+    std::vector<std::string> stages;
+};
+std::ostream& operator<<(std::ostream& out, const Stage_Ended_Case& c) {
+    return out << c.name;
+}
+const std::vector<std::string> read_stages = {"read", "entities", "spatial_tree", "records_freed"};
+std::vector<std::string> with_build(std::vector<std::string> stages) {
+    for (const char* stage :
+         {"items", "item_edges", "copies", "cuts", "product_edges", "properties", "location_rows"})
+        stages.emplace_back(stage);
+    return stages;
+}
+const Stage_Ended_Case stage_ended_cases[] = {
+    {"with_meshes", repository_file("samples/small_building.ifc"), true, true, with_build(read_stages)},
+    {"properties_after_the_build", repository_file("samples/small_building.ifc"), true, false,
+     with_build(read_stages)},
+    {"without_meshes", repository_file("samples/small_building.ifc"), false, true, read_stages},
+    {"missing_file", repository_file("samples/no_such_model.ifc"), true, true, {}},
+};
+} // namespace
+
+BOOST_DATA_TEST_CASE(the_calls_at_each_stages_end_come_in_the_loads_order_on_the_loading_thread,
+                     bdata::make(stage_ended_cases), c) {
+    Loaded_Model model;
+    Model_Load_Options options;
+    options.build_meshes = c.build_meshes;
+    options.properties_beside_geometry = c.beside;
+    std::vector<std::string> stages;
+    const std::thread::id loading = std::this_thread::get_id();
+    int elsewhere = 0;
+    // Whether some product held a placed mesh when the records were freed, and when the copies ended.
+    int meshes_at_release = -1, meshes_after_copies = -1;
+    const auto some_mesh = [&model] {
+        for (Smp_Node* n = model.tree.first(); n != nullptr; n = n->next())
+            if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+                p != nullptr && !p->solids.empty())
+                return 1;
+        return 0;
+    };
+    options.stage_ended = [&](const char* stage) {
+        if (std::this_thread::get_id() != loading) ++elsewhere;
+        if (std::string(stage) == "records_freed") meshes_at_release = some_mesh();
+        if (std::string(stage) == "copies") meshes_after_copies = some_mesh();
+        stages.emplace_back(stage);
+    };
+    model.load(c.path, options);
+    BOOST_TEST(stages == c.stages, boost::test_tools::per_element());
+    BOOST_TEST(elsewhere == 0);
+    if (c.stages.empty()) return;
+    BOOST_TEST(meshes_at_release == 0);
+    BOOST_TEST(meshes_after_copies == (c.build_meshes ? 1 : -1));
+}
+
+// A stage the build does not reach makes no call: a stop during the items' build ends the calls
+// with the records' release.
+BOOST_AUTO_TEST_CASE(a_stopped_build_makes_no_call_for_the_stages_it_did_not_end) {
+    Loaded_Model model;
+    Model_Load_Options options;
+    std::vector<std::string> stages;
+    options.stage_ended = [&](const char* stage) { stages.emplace_back(stage); };
+    options.geometry.cancelled = [] { return true; };
+    model.load(repository_file("samples/small_building.ifc"), options);
+    BOOST_TEST(stages == read_stages, boost::test_tools::per_element());
+}
+
 // The report times every stage the load ran, one after the other within the load's own time.
 BOOST_AUTO_TEST_CASE(the_report_times_each_stage_of_the_load) {
     Loaded_Model model;
