@@ -156,6 +156,10 @@ void Ifc_Grid::draw_axes(Frame_Text_Drawer& renderer) {
 
 namespace {
 
+// At most this many points of an axis's line are tried for a crossing (grid axes are lines of
+// two points, arcs of a few dozen).
+constexpr std::size_t max_axis_points = 256;
+
 // The axis's line in the grid's plane, in the axis's own sense, moved sideways by the offset
 // (to the left of that sense): its points' x and y, the pre-pass's coordinate offset given
 // back as placements give it back to their locations. Empty without a line.
@@ -171,6 +175,16 @@ std::vector<OpenGL::Vector2d> offset_axis_line(const Ifc_Grid_Axis* axis, double
         if (points.empty() || points.back().x != p.x || points.back().y != p.y) points.emplace_back(p.x, p.y);
     }
     if (axis->SameSense == 0) std::reverse(points.begin(), points.end());
+    // A line of thousands of points is walked in steps: every pair of segments of two axes is
+    // tried for their crossing.
+    if (points.size() > max_axis_points) {
+        std::vector<OpenGL::Vector2d> fewer;
+        const std::size_t step = (points.size() + max_axis_points - 2) / (max_axis_points - 1);
+        for (std::size_t i = 0; i < points.size(); i += step)
+            fewer.push_back(points[i]);
+        if (fewer.back().x != points.back().x || fewer.back().y != points.back().y) fewer.push_back(points.back());
+        points.swap(fewer);
+    }
     if (points.size() < 2 || offset == 0) return points;
     // Each segment moved along its own left normal; the crossing is searched segment by segment.
     std::vector<OpenGL::Vector2d> moved;
@@ -178,6 +192,7 @@ std::vector<OpenGL::Vector2d> offset_axis_line(const Ifc_Grid_Axis* axis, double
     for (std::size_t i = 0; i + 1 < points.size(); ++i) {
         const double dx = points[i + 1].x - points[i].x, dy = points[i + 1].y - points[i].y;
         const double length = std::hypot(dx, dy);
+        if (!(length > 0)) continue;
         const double nx = -dy / length * offset, ny = dx / length * offset;
         moved.emplace_back(points[i].x + nx, points[i].y + ny);
         moved.emplace_back(points[i + 1].x + nx, points[i + 1].y + ny);
@@ -194,6 +209,17 @@ std::size_t segment_count(const std::vector<OpenGL::Vector2d>& line, bool moved)
 std::pair<OpenGL::Vector2d, OpenGL::Vector2d> segment(const std::vector<OpenGL::Vector2d>& line, bool moved,
                                                       std::size_t k) {
     return moved ? std::pair{line[2 * k], line[2 * k + 1]} : std::pair{line[k], line[k + 1]};
+}
+
+// The direction (x, y) of unit length into out; out is left as it is for a zero direction or one
+// beyond a double (two crossings 1E300 apart are still a direction).
+void unit_in_plane(double x, double y, OpenGL::Vector3d& out) {
+    const double largest = std::max(std::fabs(x), std::fabs(y));
+    if (!(largest > 0) || !std::isfinite(largest)) return;
+    x /= largest;
+    y /= largest;
+    const double length = std::hypot(x, y);
+    out = OpenGL::Vector3d(x / length, y / length, 0);
 }
 
 // Nested grid placements (a grid placed at a crossing of another grid's axes) deeper than this
@@ -272,16 +298,11 @@ void Ifc_Grid_Placement::apply_relative_placement(OpenGL::Matrix& matrix) const 
     OpenGL::Vector3d origin, x_direction;
     if (PlacementLocation == nullptr || !PlacementLocation->crossing(origin, x_direction)) return;
     if (const auto* direction = dynamic_cast<const Ifc_Direction*>(PlacementRefDirection)) {
-        const OpenGL::Vector3d given(direction->ratios.x, direction->ratios.y, 0);
-        if (given.length() > 0 && std::isfinite(given.length())) x_direction = given;
+        unit_in_plane(direction->ratios.x, direction->ratios.y, x_direction);
     } else if (const auto* towards = dynamic_cast<const Ifc_Virtual_Grid_Intersection*>(PlacementRefDirection)) {
         OpenGL::Vector3d second, unused;
-        if (towards->crossing(second, unused)) {
-            const OpenGL::Vector3d between(second.x - origin.x, second.y - origin.y, 0);
-            if (between.length() > 0) x_direction = between;
-        }
+        if (towards->crossing(second, unused)) unit_in_plane(second.x - origin.x, second.y - origin.y, x_direction);
     }
-    x_direction.normalize();
     matrix.translate(origin.x, origin.y, origin.z);
     matrix.multiply_placement_axes(OpenGL::Vector3d(0, 0, 1), x_direction);
 }
