@@ -91,6 +91,20 @@ const Unit_Row unit_rows[] = {
      "#5=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.08333333333333333),#4);\n"
      "#7=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n#6=IFCCONVERSIONBASEDUNIT(#7,.LENGTHUNIT.,'INCH',#5);\n",
      "#6", 1.0, 0, degrees_to_radians},
+    {"milliradian", "#1=IFCSIUNIT(*,.PLANEANGLEUNIT.,.MILLI.,.RADIAN.);\n", "#1", 1.0, 0, 0.001},
+    {"degree given in milliradians",
+     "#1=IFCSIUNIT(*,.PLANEANGLEUNIT.,.MILLI.,.RADIAN.);\n"
+     "#2=IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(17.453292519943295),#1);\n"
+     "#3=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);\n#4=IFCCONVERSIONBASEDUNIT(#3,.PLANEANGLEUNIT.,'DEGREE',#2);\n",
+     "#4", 1.0, 0, degrees_to_radians},
+    // A grad is 0.9 of a degree given in radians.
+    {"grad given in degrees",
+     "#1=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n"
+     "#2=IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(0.017453292519943295),#1);\n"
+     "#3=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);\n#4=IFCCONVERSIONBASEDUNIT(#3,.PLANEANGLEUNIT.,'DEGREE',#2);\n"
+     "#5=IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(0.9),#4);\n"
+     "#6=IFCCONVERSIONBASEDUNIT(#3,.PLANEANGLEUNIT.,'GRAD',#5);\n",
+     "#6", 1.0, 0, 0.9 * degrees_to_radians},
     {"unsupported length unit keeps 1",
      "#3=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n#4=IFCCONTEXTDEPENDENTUNIT(#3,.LENGTHUNIT.,'ell');\n", "#4",
      1.0, 0, degrees_to_radians},
