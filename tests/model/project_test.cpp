@@ -231,6 +231,23 @@ BOOST_DATA_TEST_CASE(areas_and_volumes_follow_the_length_unit_where_the_file_giv
     BOOST_TEST(shown_unit_text(volume->get_unit_text(project)).to_utf8() == row.volume_text);
 }
 
+// A bounded value shows the unit of its upper bound, or of its lower bound when it has only that.
+BOOST_DATA_TEST_CASE(a_bounded_value_shows_the_unit_of_the_bound_it_has, bdata::make(measure_rows), row) {
+    Model_Fixture f;
+    const std::string value = row.value;
+    const std::string records = "#200=IFCPROPERTYBOUNDEDVALUE('Both',$," + value + "," + value +
+                                ",$,$);\n#201=IFCPROPERTYBOUNDEDVALUE('Upper',$," + value +
+                                ",$,$,$);\n#202=IFCPROPERTYBOUNDEDVALUE('Lower',$,$," + value + ",$,$);\n";
+    BOOST_TEST_REQUIRE(f.load(project_with_units(row.units, row.list) + records) == 0);
+    auto* project = f.get<Ifc_Project>(101);
+    BOOST_TEST_REQUIRE(project != nullptr);
+    for (const int id : {200, 201, 202}) {
+        auto* bounded = f.get<Ifc_Property_Bounded_Value>(id);
+        BOOST_TEST_REQUIRE(bounded != nullptr);
+        BOOST_TEST(shown_unit_text(bounded->get_unit_text(project)).to_utf8() == row.shown_text, "#" << id);
+    }
+}
+
 BOOST_DATA_TEST_CASE(a_measure_shows_the_unit_its_kind_is_assigned, bdata::make(measure_rows), row) {
     Model_Fixture f;
     BOOST_TEST_REQUIRE(f.load(project_with_units(row.units, row.list) + "#200=IFCPROPERTYSINGLEVALUE('P',$," +

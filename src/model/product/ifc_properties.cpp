@@ -163,8 +163,11 @@ void Ifc_Property_Bounded_Value::get_display_text(UnicodeString& out) const {
     out = UnicodeString(u"[") + value_text(LowerBoundValue) + u"; " + value_text(UpperBoundValue) + u"]";
 }
 
+// The upper bound's unit, or the lower bound's when only that is given (a minimum alone showed
+// no unit).
 const char* Ifc_Property_Bounded_Value::get_unit_text(Ifc_Project* project) const {
-    return ::get_unit_text(UpperBoundValue.kind, Unit, project);
+    const int kind = UpperBoundValue.kind != param_unset ? UpperBoundValue.kind : LowerBoundValue.kind;
+    return ::get_unit_text(kind, Unit, project);
 }
 
 Ifc_Property_Enumerated_Value::Ifc_Property_Enumerated_Value(const Step_Entity& record)
