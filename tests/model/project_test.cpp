@@ -95,13 +95,15 @@ const Unit_Row unit_rows[] = {
     {"degree given in milliradians",
      "#1=IFCSIUNIT(*,.PLANEANGLEUNIT.,.MILLI.,.RADIAN.);\n"
      "#2=IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(17.453292519943295),#1);\n"
-     "#3=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);\n#4=IFCCONVERSIONBASEDUNIT(#3,.PLANEANGLEUNIT.,'DEGREE',#2);\n",
+     "#3=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);\n"
+     "#4=IFCCONVERSIONBASEDUNIT(#3,.PLANEANGLEUNIT.,'DEGREE',#2);\n",
      "#4", 1.0, 0, degrees_to_radians},
     // A grad is 0.9 of a degree given in radians.
     {"grad given in degrees",
      "#1=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n"
      "#2=IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(0.017453292519943295),#1);\n"
-     "#3=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);\n#4=IFCCONVERSIONBASEDUNIT(#3,.PLANEANGLEUNIT.,'DEGREE',#2);\n"
+     "#3=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);\n"
+     "#4=IFCCONVERSIONBASEDUNIT(#3,.PLANEANGLEUNIT.,'DEGREE',#2);\n"
      "#5=IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(0.9),#4);\n"
      "#6=IFCCONVERSIONBASEDUNIT(#3,.PLANEANGLEUNIT.,'GRAD',#5);\n",
      "#6", 1.0, 0, 0.9 * degrees_to_radians},
@@ -173,8 +175,8 @@ struct Measure_Row {
     const char* name;
     std::string units; // the unit records, #4 the length unit (or none), #9 the angle unit
     const char* list;
-    const char* value;       // the property's value
-    const char* shown_text;  // the unit shown beside it
+    const char* value;      // the property's value
+    const char* shown_text; // the unit shown beside it
 };
 std::ostream& operator<<(std::ostream& out, const Measure_Row& row) {
     return out << row.name;
@@ -183,13 +185,14 @@ std::ostream& operator<<(std::ostream& out, const Measure_Row& row) {
 constexpr const char* degree_records =
     "#10=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n"
     "#11=IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(0.017453292519943295),#10);\n"
-    "#12=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);\n#9=IFCCONVERSIONBASEDUNIT(#12,.PLANEANGLEUNIT.,'DEGREE',#11);\n";
+    "#12=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);\n"
+    "#9=IFCCONVERSIONBASEDUNIT(#12,.PLANEANGLEUNIT.,'DEGREE',#11);\n";
 constexpr const char* radian_records = "#9=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n";
 constexpr const char* millimetre_records = "#4=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n";
 
 const Measure_Row measure_rows[] = {
-    {"plane angle in degrees", std::string(foot_records) + degree_records, "#4,#9", "IFCPLANEANGLEMEASURE(30.)",
-     "\u00b0"},
+    {"plane angle in degrees", std::string(foot_records) + degree_records, "#4,#9",
+     "IFCPLANEANGLEMEASURE(30.)", "\u00b0"},
     {"positive plane angle in degrees", std::string(foot_records) + degree_records, "#4,#9",
      "IFCPOSITIVEPLANEANGLEMEASURE(30.)", "\u00b0"},
     {"positive plane angle in radians", std::string(millimetre_records) + radian_records, "#4,#9",
@@ -201,7 +204,8 @@ const Measure_Row measure_rows[] = {
      "IFCNONNEGATIVELENGTHMEASURE(3.)", "ft"},
     {"non-negative length in millimetres", std::string(millimetre_records) + radian_records, "#4,#9",
      "IFCNONNEGATIVELENGTHMEASURE(3.)", "mm"},
-    {"non-negative length without a length unit", radian_records, "#9", "IFCNONNEGATIVELENGTHMEASURE(3.)", "m"},
+    {"non-negative length without a length unit", radian_records, "#9", "IFCNONNEGATIVELENGTHMEASURE(3.)",
+     "m"},
 };
 
 const char* const quantity_records = "#200=IFCQUANTITYAREA('NetArea',$,$,12.,$);\n"

@@ -7,10 +7,10 @@
 
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
+#include "step/generated/ifc_entity_types.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
-#include "step/generated/ifc_entity_types.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -81,7 +81,8 @@ const Shape_Case shape_cases[] = {
      "#32=IFCPOLYLINE((#29,#30));\n#33=IFCPOLYLINE((#31,#29));\n#34=IFCAXIS2PLACEMENT2D(#29,$);\n"
      "#35=IFCCIRCLE(#34,2.);\n"
      "#36=IFCTRIMMEDCURVE(#35,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(QUARTER)),.T.,.PARAMETER.);\n"
-     "#37=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#32);\n#38=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#36);\n"
+     "#37=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#32);\n#38=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#36)"
+     ";\n"
      "#39=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#33);\n#41=IFCCOMPOSITECURVE((#37,#38,#39),.F.);\n"
      "#42=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#41);\n#43=IFCEXTRUDEDAREASOLID(#42,$,#4,1.);\n"
      "#44=IFCSHAPEREPRESENTATION(#5,'Body','SweptSolid',(#43));\n#40=IFCPRODUCTDEFINITIONSHAPE($,$,(#44));\n",
@@ -142,8 +143,8 @@ void check_shape_box(Ifc_Product& product, const Shape_Case& shape) {
 BOOST_AUTO_TEST_SUITE(angle_units)
 
 BOOST_DATA_TEST_CASE(a_quarter_turn_is_a_quarter_turn_in_either_unit,
-                     bdata::make(shape_cases) * bdata::make(plane_angle_units) * bdata::make(project_places), shape,
-                     unit, at) {
+                     bdata::make(shape_cases) * bdata::make(plane_angle_units) * bdata::make(project_places),
+                     shape, unit, at) {
     Text_Model model;
     BOOST_TEST_REQUIRE(model.load(model_text(shape, unit, at)) == model_load_ok);
     Ifc_Tree_Node* node = model.node_named(u"Shape");
@@ -154,8 +155,10 @@ BOOST_DATA_TEST_CASE(a_quarter_turn_is_a_quarter_turn_in_either_unit,
 
 BOOST_DATA_TEST_CASE(two_files_in_different_angle_units_keep_their_own, bdata::make(shape_cases), shape) {
     Scratch_Folder folder("angle_units_two");
-    const std::string first = folder.write("degrees.ifc", model_text(shape, plane_angle_units[0], Project_At::first));
-    const std::string second = folder.write("radians.ifc", model_text(shape, plane_angle_units[1], Project_At::first));
+    const std::string first =
+        folder.write("degrees.ifc", model_text(shape, plane_angle_units[0], Project_At::first));
+    const std::string second =
+        folder.write("radians.ifc", model_text(shape, plane_angle_units[1], Project_At::first));
     Recording_Ui_Services ui;
     Scoped_Ui_Services scope(ui);
     Ifc_Tree model;

@@ -93,8 +93,8 @@ struct Box {
 };
 
 std::ostream& operator<<(std::ostream& out, const Box& b) {
-    return out << "(" << b.lo[0] << "," << b.lo[1] << "," << b.lo[2] << ")-(" << b.hi[0] << "," << b.hi[1] << ","
-               << b.hi[2] << ")";
+    return out << "(" << b.lo[0] << "," << b.lo[1] << "," << b.lo[2] << ")-(" << b.hi[0] << "," << b.hi[1]
+               << "," << b.hi[2] << ")";
 }
 
 // The box of the named product in metres, in the file's world.
@@ -111,8 +111,10 @@ bool box_of(Text_Model& model, const char16_t* name, Box& out) {
 
 void check_box(const Box& got, const Box& want) {
     for (int i = 0; i < 3; ++i) {
-        BOOST_TEST(std::fabs(got.lo[i] - want.lo[i]) <= 1e-6, "low " << i << ": " << got << " against " << want);
-        BOOST_TEST(std::fabs(got.hi[i] - want.hi[i]) <= 1e-6, "high " << i << ": " << got << " against " << want);
+        BOOST_TEST(std::fabs(got.lo[i] - want.lo[i]) <= 1e-6,
+                   "low " << i << ": " << got << " against " << want);
+        BOOST_TEST(std::fabs(got.hi[i] - want.hi[i]) <= 1e-6,
+                   "high " << i << ": " << got << " against " << want);
     }
 }
 
@@ -151,14 +153,30 @@ const Grid_Case grid_cases[] = {
     // First axis "B", drawn downwards: the box's x along grid -y, world x; B's left is grid +x.
     // Offsets 0.5 m from "B" (to grid x = 8.5) and 1 m from "1" (left of "1" is grid +y: y = 1),
     // and 2 m up: (8.5, 1, 2) -> (9, 28.5, 2), x along world +x, y along grid +x = world +y.
-    {"crossing of B and 1 with offsets", "IFC4", "#53,#50", {0.5, 1, 2}, 3, "", {{9, 28.5, 2}, {11, 29.5, 5}}},
+    {"crossing of B and 1 with offsets",
+     "IFC4",
+     "#53,#50",
+     {0.5, 1, 2},
+     3,
+     "",
+     {{9, 28.5, 2}, {11, 29.5, 5}}},
     // Crossing of "A" and "1" at the grid's origin -> (10, 20); x along grid y = world -x.
-    {"crossing of A and 1 along a direction", "IFC4", "#52,#50", {0, 0, 0}, 0, "direction",
+    {"crossing of A and 1 along a direction",
+     "IFC4",
+     "#52,#50",
+     {0, 0, 0},
+     0,
+     "direction",
      {{8, 19, 0}, {10, 20, 3}}},
     // Towards the crossing of "2" and "B" (8, 6) from (0, 0): x along (0.8, 0.6) in the grid,
     // world (-0.6, 0.8); y = z x x = (-0.8, -0.6); the corners 0, 2x = (-1.2, 1.6), y and
     // 2x + y = (-2, 1) from (10, 20).
-    {"crossing of A and 1 towards 2 and B", "IFC4", "#52,#50", {0, 0, 0}, 0, "towards",
+    {"crossing of A and 1 towards 2 and B",
+     "IFC4",
+     "#52,#50",
+     {0, 0, 0},
+     0,
+     "towards",
      {{8, 19.4, 0}, {10, 21.6, 3}}},
     // Axes drawn short of each other cross on their lines: "1" moved 8 m (to y = 8, beyond "A"'s
     // end at 6) and "A" from its end: (0, 8) -> (2, 20).
@@ -186,8 +204,8 @@ std::string grid_text(const Grid_Case& c, const Length_Unit& unit) {
     std::string offsets;
     for (int i = 0; i < c.offset_count; ++i)
         offsets += (i > 0 ? "," : "") + len(c.offsets[i]);
-    t += "#60=IFCVIRTUALGRIDINTERSECTION((" + std::string(c.axes) + "),(" + (offsets.empty() ? "0.,0." : offsets) +
-         "));\n";
+    t += "#60=IFCVIRTUALGRIDINTERSECTION((" + std::string(c.axes) + "),(" +
+         (offsets.empty() ? "0.,0." : offsets) + "));\n";
     std::string reference = "$";
     if (std::string(c.reference) == "direction") {
         t += "#61=IFCDIRECTION((0.,3.));\n";
@@ -248,7 +266,8 @@ std::string axes_text(const Axes_Case& c, const Length_Unit& unit) {
         t += std::string("#42=IFCDIRECTION((") + c.reference + "));\n";
         reference = "#42";
     }
-    t += "#43=IFCAXIS2PLACEMENT3D(#40," + axis + "," + reference + ");\n#44=IFCLOCALPLACEMENT(#15,#43);\n"
+    t += "#43=IFCAXIS2PLACEMENT3D(#40," + axis + "," + reference +
+         ");\n#44=IFCLOCALPLACEMENT(#15,#43);\n"
          "#63=IFCBUILDINGELEMENTPROXY('0Gp000000000000000Box1',$,'Box',$,$,#44,#80,$,.ELEMENT.);\n"
          "#65=IFCRELCONTAINEDINSPATIALSTRUCTURE('0Gp0000000000000Contain',$,$,$,(#63),#16);\n";
     return t + tail;
@@ -258,8 +277,8 @@ std::string axes_text(const Axes_Case& c, const Length_Unit& unit) {
 
 BOOST_AUTO_TEST_SUITE(grid_and_axis_placements)
 
-BOOST_DATA_TEST_CASE(a_column_stands_at_its_grid_crossing, bdata::make(grid_cases) * bdata::make(length_units),
-                     c, unit) {
+BOOST_DATA_TEST_CASE(a_column_stands_at_its_grid_crossing,
+                     bdata::make(grid_cases) * bdata::make(length_units), c, unit) {
     Text_Model model;
     BOOST_TEST_REQUIRE(model.load(grid_text(c, unit)) == model_load_ok);
     Box got{};

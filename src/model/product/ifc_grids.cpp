@@ -1,7 +1,7 @@
 #include "model/product/ifc_grids.h"
 
-#include "model/geometry/ifc_curve_lines.h"
 #include "model/core/ifc_curves.h"
+#include "model/geometry/ifc_curve_lines.h"
 #include "model/registry/ifc_entity_registry.h"
 
 #include "core/kv_buff.h"
@@ -182,7 +182,8 @@ std::vector<OpenGL::Vector2d> offset_axis_line(const Ifc_Grid_Axis* axis, double
         const std::size_t step = (points.size() + max_axis_points - 2) / (max_axis_points - 1);
         for (std::size_t i = 0; i < points.size(); i += step)
             fewer.push_back(points[i]);
-        if (fewer.back().x != points.back().x || fewer.back().y != points.back().y) fewer.push_back(points.back());
+        if (fewer.back().x != points.back().x || fewer.back().y != points.back().y)
+            fewer.push_back(points.back());
         points.swap(fewer);
     }
     if (points.size() < 2 || offset == 0) return points;
@@ -244,7 +245,8 @@ void Ifc_Virtual_Grid_Intersection::renumber(Ifc_Entity_Table& target, Ifc_Entit
     Ifc_Node::renumber(target, source);
 }
 
-bool Ifc_Virtual_Grid_Intersection::crossing(OpenGL::Vector3d& point, OpenGL::Vector3d& first_direction) const {
+bool Ifc_Virtual_Grid_Intersection::crossing(OpenGL::Vector3d& point,
+                                             OpenGL::Vector3d& first_direction) const {
     if (IntersectingAxes.count() < 2) return false;
     const std::vector<OpenGL::Vector2d> a = offset_axis_line(IntersectingAxes[0], OffsetDistances[0]);
     const std::vector<OpenGL::Vector2d> b = offset_axis_line(IntersectingAxes[1], OffsetDistances[1]);
@@ -262,7 +264,8 @@ bool Ifc_Virtual_Grid_Intersection::crossing(OpenGL::Vector3d& point, OpenGL::Ve
             if (!(std::fabs(denominator) > 1e-9 * a_length * b_length)) continue;
             const double wx = q0.x - p0.x, wy = q0.y - p0.y;
             const double t = (wx * by - wy * bx) / denominator, u = (wx * ay - wy * ax) / denominator;
-            const double beyond = std::max({0.0, -t, t - 1}) * a_length + std::max({0.0, -u, u - 1}) * b_length;
+            const double beyond =
+                std::max({0.0, -t, t - 1}) * a_length + std::max({0.0, -u, u - 1}) * b_length;
             if (!(beyond < best)) continue;
             best = beyond;
             point = OpenGL::Vector3d(p0.x + t * ax, p0.y + t * ay, OffsetDistances[2]);
@@ -299,9 +302,11 @@ void Ifc_Grid_Placement::apply_relative_placement(OpenGL::Matrix& matrix) const 
     if (PlacementLocation == nullptr || !PlacementLocation->crossing(origin, x_direction)) return;
     if (const auto* direction = dynamic_cast<const Ifc_Direction*>(PlacementRefDirection)) {
         unit_in_plane(direction->ratios.x, direction->ratios.y, x_direction);
-    } else if (const auto* towards = dynamic_cast<const Ifc_Virtual_Grid_Intersection*>(PlacementRefDirection)) {
+    } else if (const auto* towards =
+                   dynamic_cast<const Ifc_Virtual_Grid_Intersection*>(PlacementRefDirection)) {
         OpenGL::Vector3d second, unused;
-        if (towards->crossing(second, unused)) unit_in_plane(second.x - origin.x, second.y - origin.y, x_direction);
+        if (towards->crossing(second, unused))
+            unit_in_plane(second.x - origin.x, second.y - origin.y, x_direction);
     }
     matrix.translate(origin.x, origin.y, origin.z);
     matrix.multiply_placement_axes(OpenGL::Vector3d(0, 0, 1), x_direction);
