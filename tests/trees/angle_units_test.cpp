@@ -20,7 +20,9 @@
 #include <string>
 #include <vector>
 
-using namespace trees_test;
+using trees_test::nodes_of_type;
+using trees_test::queue_file;
+using trees_test::Scratch_Folder;
 namespace bdata = boost::unit_test::data;
 
 namespace {

@@ -16,7 +16,6 @@
 #include <ostream>
 #include <string>
 
-using namespace trees_test;
 namespace bdata = boost::unit_test::data;
 
 namespace {

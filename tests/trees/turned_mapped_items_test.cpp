@@ -19,7 +19,9 @@
 #include <ostream>
 #include <string>
 
-using namespace trees_test;
+using trees_test::Loaded_File;
+using trees_test::nodes_of_type;
+using trees_test::Scratch_Folder;
 namespace bdata = boost::unit_test::data;
 
 namespace {
