@@ -9,10 +9,19 @@ placing a map of one box; with --flat it holds the --items boxes themselves.
 With --shared-shape every object names one IfcProductDefinitionShape of that representation
 instead of a mapped item of its own.
 
-Usage: make_mapped.py OUT.ifc [--objects N] [--items N] [--flat] [--shared-shape]
+With --turned every object's placement is turned by 7 degrees more than the one before, and its
+mapped item's operator turns, mirrors and scales the shared shape in a cycle of five: a plain
+IfcCartesianTransformationOperator3D turned a quarter, one scaled by 1.5, and
+IfcCartesianTransformationOperator3DnonUniform scales (1, 0.5, 2), mirrored in y (Axis2 -y) and
+mirrored in z (Axis3 -z, scales 1.2, 1.2, 0.8). --unit foot writes the lengths in feet (an
+IfcConversionBasedUnit), the same model in metres.
+
+Usage: make_mapped.py OUT.ifc [--objects N] [--items N] [--flat] [--shared-shape] [--turned]
+                              [--unit mm|foot]
 """
 
 import argparse
+import math
 
 from step_writer import guid, step_text, Writer
 
@@ -22,13 +31,46 @@ def real(value):
     return ("%.6f" % value).rstrip("0")
 
 
+# Millimetres per file unit; the shapes below are written in millimetres.
+UNIT_MM = 1.0
+
+
 def point(w, x, y, z):
-    return w.add("IFCCARTESIANPOINT((%s,%s,%s))" % (real(x), real(y), real(z)))
+    return w.add("IFCCARTESIANPOINT((%s,%s,%s))" % (real(x / UNIT_MM), real(y / UNIT_MM), real(z / UNIT_MM)))
+
+
+def length(value):
+    return real(value / UNIT_MM)
+
+
+# The operators of --turned, by object number modulo 5: (class, Axis1, Axis2, Axis3, scales).
+TURNED_OPERATORS = [
+    ("IFCCARTESIANTRANSFORMATIONOPERATOR3D", (0, 1, 0), (-1, 0, 0), (0, 0, 1), (1.0,)),
+    ("IFCCARTESIANTRANSFORMATIONOPERATOR3D", None, None, None, (1.5,)),
+    ("IFCCARTESIANTRANSFORMATIONOPERATOR3DNONUNIFORM", None, None, None, (1.0, 0.5, 2.0)),
+    ("IFCCARTESIANTRANSFORMATIONOPERATOR3DNONUNIFORM", (1, 0, 0), (0, -1, 0), (0, 0, 1), (1.0, 1.0, 1.0)),
+    ("IFCCARTESIANTRANSFORMATIONOPERATOR3DNONUNIFORM", None, None, (0, 0, -1), (1.2, 1.2, 0.8)),
+]
+
+
+def direction(w, ratios):
+    if ratios is None:
+        return "$"
+    return "#%d" % w.add("IFCDIRECTION((%s))" % ",".join(real(float(r)) for r in ratios))
+
+
+def turned_operator(w, k, origin):
+    kind, axis1, axis2, axis3, scales = TURNED_OPERATORS[k % len(TURNED_OPERATORS)]
+    text = "%s(%s,%s,#%d,%s,%s" % (kind, direction(w, axis1), direction(w, axis2), origin, real(scales[0]),
+                                   direction(w, axis3))
+    if len(scales) == 3:
+        text += ",%s,%s" % (real(scales[1]), real(scales[2]))
+    return w.add(text + ")")
 
 
 def box_solid(w, body_place, profile_place, z_axis, width, depth, height):
-    profile = w.add("IFCRECTANGLEPROFILEDEF(.AREA.,$,#%d,%s,%s)" % (profile_place, real(width), real(depth)))
-    return w.add("IFCEXTRUDEDAREASOLID(#%d,#%d,#%d,%s)" % (profile, body_place, z_axis, real(height)))
+    profile = w.add("IFCRECTANGLEPROFILEDEF(.AREA.,$,#%d,%s,%s)" % (profile_place, length(width), length(depth)))
+    return w.add("IFCEXTRUDEDAREASOLID(#%d,#%d,#%d,%s)" % (profile, body_place, z_axis, length(height)))
 
 
 def main():
@@ -39,7 +81,12 @@ def main():
     parser.add_argument("--flat", action="store_true")
     parser.add_argument("--shared-shape", action="store_true",
                         help="every object shows the shared representation itself, through one IfcProductDefinitionShape")
+    parser.add_argument("--turned", action="store_true",
+                        help="placements turned object by object, operators that turn, mirror and scale")
+    parser.add_argument("--unit", choices=["mm", "foot"], default="mm")
     args = parser.parse_args()
+    global UNIT_MM
+    UNIT_MM = 304.8 if args.unit == "foot" else 1.0
 
     w = Writer()
     origin = point(w, 0, 0, 0)
@@ -48,9 +95,15 @@ def main():
     world = w.add("IFCAXIS2PLACEMENT3D(#%d,#%d,#%d)" % (origin, z_axis, x_axis))
     context = w.add("IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#%d,$)" % world)
     body = w.add("IFCGEOMETRICREPRESENTATIONSUBCONTEXT('Body','Model',*,*,*,*,#%d,$,.MODEL_VIEW.,$)" % context)
-    length = w.add("IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.)")
+    if args.unit == "foot":
+        metre = w.add("IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.)")
+        foot = w.add("IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#%d)" % metre)
+        length_unit = w.add("IFCCONVERSIONBASEDUNIT(#%d,.LENGTHUNIT.,'FOOT',#%d)" % (
+            w.add("IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0)"), foot))
+    else:
+        length_unit = w.add("IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.)")
     angle = w.add("IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.)")
-    units = w.add("IFCUNITASSIGNMENT((#%d,#%d))" % (length, angle))
+    units = w.add("IFCUNITASSIGNMENT((#%d,#%d))" % (length_unit, angle))
     project = w.add("IFCPROJECT(%s,$,'Fittings',$,$,$,$,(#%d),#%d)" % (w.gid(), context, units))
     site_place = w.add("IFCLOCALPLACEMENT($,#%d)" % world)
     site = w.add("IFCSITE(%s,$,'Site',$,$,#%d,$,$,.ELEMENT.,$,$,$,$,$)" % (w.gid(), site_place))
@@ -90,10 +143,16 @@ def main():
     objects = []
     for i in range(args.objects):
         row, col = divmod(i, 200)
-        where = w.add("IFCAXIS2PLACEMENT3D(#%d,$,$)" % point(w, col * 150.0, row * 150.0, 0))
+        if args.turned:
+            turn = math.radians(7.0 * i)
+            ref = w.add("IFCDIRECTION((%s,%s,0.))" % (real(math.cos(turn)), real(math.sin(turn))))
+            where = w.add("IFCAXIS2PLACEMENT3D(#%d,#%d,#%d)" % (point(w, col * 150.0, row * 150.0, 0), z_axis, ref))
+        else:
+            where = w.add("IFCAXIS2PLACEMENT3D(#%d,$,$)" % point(w, col * 150.0, row * 150.0, 0))
         place = w.add("IFCLOCALPLACEMENT(#%d,#%d)" % (storey_place, where))
         if common_shape is None:
-            mapped = w.add("IFCMAPPEDITEM(#%d,#%d)" % (shared_map, identity))
+            target = turned_operator(w, i, origin) if args.turned else identity
+            mapped = w.add("IFCMAPPEDITEM(#%d,#%d)" % (shared_map, target))
             shape = w.add("IFCSHAPEREPRESENTATION(#%d,'Body','MappedRepresentation',(#%d))" % (body, mapped))
             product_shape = w.add("IFCPRODUCTDEFINITIONSHAPE($,$,(#%d))" % shape)
         else:

@@ -6,6 +6,10 @@ Revit export in feet or a georeferenced site: a site whose placement lies --offs
 map, each 1 ft square and 2 ft high, in a row 2 ft apart. Every wall carries its length, area and
 volume in an element quantity and a property of its length, all in the file's units.
 
+--grid adds a grid of two axes each way, 10 ft apart, with a column of 1 ft square and 10 ft high
+placed by an IfcGridPlacement at each crossing; --radians assigns the plane angle unit in radians
+(degrees otherwise) and --revolved adds a 1 ft square revolved a quarter turn in it.
+
 --unit foot, inch, yard, mile, mm or m; --length-only leaves the area and volume units out of the
 assignment (the file's areas and volumes are then in the square and cube of its length unit, as the
 walls' quantities are written); --schema IFC2X3 or IFC4 (IFC4 adds an IfcMapConversion with
@@ -13,7 +17,7 @@ walls' quantities are written); --schema IFC2X3 or IFC4 (IFC4 adds an IfcMapConv
 
 Usage: make_units.py OUT.ifc [--unit foot] [--schema IFC4] [--offset X,Y,Z] [--turn DEG]
                              [--true-north DEG] [--copies N] [--eastings M] [--northings M] [--stray]
-                             [--length-only]
+                             [--length-only] [--grid] [--radians] [--revolved]
 """
 
 import argparse
@@ -48,7 +52,7 @@ class Writer(Step_Writer):
         return self.add("IFCCARTESIANPOINT((%s,%s,%s))" % (self.length(x), self.length(y), self.length(z)))
 
 
-def units(w, unit, length_only=False):
+def units(w, unit, length_only=False, radians=False):
     dims = w.add("IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0)")
     area_dims = w.add("IFCDIMENSIONALEXPONENTS(2,0,0,0,0,0,0)")
     volume_dims = w.add("IFCDIMENSIONALEXPONENTS(3,0,0,0,0,0,0)")
@@ -72,6 +76,9 @@ def units(w, unit, length_only=False):
     if length_only:
         out = out[:1]
     radian = w.add("IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.)")
+    if radians:
+        out.append(radian)
+        return w.add("IFCUNITASSIGNMENT((%s))" % ",".join("#%d" % u for u in out))
     am = w.add("IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(0.017453292519943295),#%d)" % radian)
     degree = w.add("IFCCONVERSIONBASEDUNIT(#%d,.PLANEANGLEUNIT.,'DEGREE',#%d)" % (
         w.add("IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0)"), am))
@@ -105,6 +112,9 @@ def main():
     parser.add_argument("--northings", type=float, default=0.0)
     parser.add_argument("--length-only", action="store_true",
                         help="no area or volume unit in the assignment")
+    parser.add_argument("--grid", action="store_true", help="columns placed at the crossings of a grid")
+    parser.add_argument("--radians", action="store_true", help="the plane angle unit in radians")
+    parser.add_argument("--revolved", action="store_true", help="a square revolved a quarter turn")
     parser.add_argument("--stray", action="store_true",
                         help="adds a 1 ft marker at the file's origin, outside the site's placement")
     args = parser.parse_args()
@@ -119,7 +129,7 @@ def main():
                                              real(math.cos(math.radians(args.true_north)))))
     context = w.add("IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#%d,#%d)" % (world, north))
     body = w.add("IFCGEOMETRICREPRESENTATIONSUBCONTEXT('Body','Model',*,*,*,*,#%d,$,.MODEL_VIEW.,$)" % context)
-    unit_assignment = units(w, args.unit, args.length_only)
+    unit_assignment = units(w, args.unit, args.length_only, args.radians)
     project = w.add("IFCPROJECT(%s,$,'Units %s',$,$,$,$,(#%d),#%d)" % (
         w.gid(), args.unit, context, unit_assignment))
     if args.schema == "IFC4" and args.eastings is not None:
@@ -187,6 +197,47 @@ def main():
         pds = w.add("IFCPRODUCTDEFINITIONSHAPE($,$,(#%d))" % shape)
         products.append(w.add("IFCBUILDINGELEMENTPROXY(%s,$,%s,$,$,#%d,#%d,$,%s)" % (
             w.gid(), step_text("Box %d" % (i + 1)), place, pds, ".ELEMENT." if args.schema == "IFC4" else "$")))
+
+    grid = None
+    if args.grid:
+        # Axes "1" and "2" along x at y = 0 and 10 ft, "A" and "B" along y at x = 0 and 10 ft,
+        # each drawn 2 ft past the others; the grid placed 5 ft east of the storey.
+        def axis(tag, a, b):
+            line = w.add("IFCPOLYLINE((#%d,#%d))" % tuple(
+                w.add("IFCCARTESIANPOINT((%s,%s))" % (w.length(x), w.length(y))) for x, y in (a, b)))
+            return w.add("IFCGRIDAXIS('%s',#%d,.T.)" % (tag, line))
+        lo, hi = -2 * FOOT, 12 * FOOT
+        u_axes = [axis(str(k + 1), (lo, 10 * FOOT * k), (hi, 10 * FOOT * k)) for k in range(2)]
+        v_axes = [axis("AB"[k], (10 * FOOT * k, lo), (10 * FOOT * k, hi)) for k in range(2)]
+        grid_place = w.add("IFCLOCALPLACEMENT(#%d,#%d)" % (storey_place, w.add(
+            "IFCAXIS2PLACEMENT3D(#%d,$,$)" % w.point(5 * FOOT, 0, 0))))
+        column_shape = box(w, body, (-FOOT / 2, -FOOT / 2, 0), (FOOT, FOOT, 10 * FOOT), z_axis, None)
+        column_pds = w.add("IFCPRODUCTDEFINITIONSHAPE($,$,(#%d))" % column_shape)
+        for u in u_axes:
+            for v in v_axes:
+                crossing = w.add("IFCVIRTUALGRIDINTERSECTION((#%d,#%d),(0.,0.))" % (u, v))
+                at = w.add("IFCGRIDPLACEMENT(#%d,$)" % crossing)
+                tail = ",$" if args.schema == "IFC4" else ""
+                products.append(w.add("IFCCOLUMN(%s,$,%s,$,$,#%d,#%d,$%s)" % (
+                    w.gid(), step_text("Column %d" % (len(products) + 1)), at, column_pds, tail)))
+        grid = w.add("IFCGRID(%s,$,'Grid',$,$,#%d,$,(%s),(%s),$%s)" % (
+            w.gid(), grid_place, ",".join("#%d" % a for a in u_axes), ",".join("#%d" % a for a in v_axes),
+            ",$" if args.schema == "IFC4" else ""))
+        products.append(grid)
+
+    if args.revolved:
+        # A 1 ft square 1 ft out from the y axis, turned a quarter about it: x 0..2 ft, z -2..0 ft.
+        profile_at = w.add("IFCAXIS2PLACEMENT2D(#%d,$)" % w.add("IFCCARTESIANPOINT((%s,%s))" % (
+            w.length(1.5 * FOOT), w.length(0.5 * FOOT))))
+        square = w.add("IFCRECTANGLEPROFILEDEF(.AREA.,$,#%d,%s,%s)" % (profile_at, w.length(FOOT), w.length(FOOT)))
+        y_axis = w.add("IFCAXIS1PLACEMENT(#%d,#%d)" % (origin, w.add("IFCDIRECTION((0.,1.,0.))")))
+        quarter = real(math.pi / 2) if args.radians else "90."
+        solid = w.add("IFCREVOLVEDAREASOLID(#%d,$,#%d,%s)" % (square, y_axis, quarter))
+        shape = w.add("IFCSHAPEREPRESENTATION(#%d,'Body','SweptSolid',(#%d))" % (body, solid))
+        place = w.add("IFCLOCALPLACEMENT(#%d,#%d)" % (storey_place, world))
+        products.append(w.add("IFCBUILDINGELEMENTPROXY(%s,$,'Revolved',$,$,#%d,#%d,$,%s)" % (
+            w.gid(), place, w.add("IFCPRODUCTDEFINITIONSHAPE($,$,(#%d))" % shape),
+            ".ELEMENT." if args.schema == "IFC4" else "$")))
 
     if args.stray:
         # Exports often keep a survey or base point marker at the file's own origin.

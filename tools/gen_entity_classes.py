@@ -44,10 +44,10 @@ SCHEMA_EMPTY_CODES = {186}
 
 # Counts the table must give; a miscopied line shows up here.
 EXPECTED = {
-    "classes": 621,
-    "no_entity_codes": 358,
-    "null_record_creators": 361,
-    "null_empty_creators": 592,
+    "classes": 623,
+    "no_entity_codes": 356,
+    "null_record_creators": 359,
+    "null_empty_creators": 590,
     "record_without_empty": 247,  # the three abstract property codes have a creator that gives null
     "element_type_codes": 141,
 }

@@ -124,11 +124,11 @@ BOOST_FIXTURE_TEST_SUITE(entity_type_table, Table_Fixture)
 
 BOOST_AUTO_TEST_CASE(table_counts_match_the_type_table) {
     BOOST_TEST(ifc_type_count == 1118);
-    // 358 codes never make an entity; three abstract property codes share the
+    // 356 codes never make an entity; three abstract property codes share the
     // property creator and give none either.
-    BOOST_TEST(count_codes([](int c) { return record_creator_table[c] == nullptr; }) == 358);
-    BOOST_TEST(count_codes([](int c) { return entity_class_names[c].from_record == nullptr; }) == 361);
-    BOOST_TEST(count_codes([](int c) { return empty_creator_table[c] == nullptr; }) == 592);
+    BOOST_TEST(count_codes([](int c) { return record_creator_table[c] == nullptr; }) == 356);
+    BOOST_TEST(count_codes([](int c) { return entity_class_names[c].from_record == nullptr; }) == 359);
+    BOOST_TEST(count_codes([](int c) { return empty_creator_table[c] == nullptr; }) == 590);
     BOOST_TEST(count_codes([](int c) {
                    return record_creator_table[c] != nullptr && empty_creator_table[c] == nullptr;
                }) == 247);
@@ -156,7 +156,7 @@ BOOST_AUTO_TEST_CASE(every_record_creator_makes_its_class_with_the_record_id_and
         BOOST_TEST(entity->id == 7);
         ++made;
     }
-    BOOST_TEST(made == 757);
+    BOOST_TEST(made == 759);
 }
 
 BOOST_AUTO_TEST_CASE(every_empty_creator_makes_a_neutral_object_of_its_class) {
@@ -170,7 +170,7 @@ BOOST_AUTO_TEST_CASE(every_empty_creator_makes_a_neutral_object_of_its_class) {
         BOOST_TEST(entity->type_code == 0);
         ++made;
     }
-    BOOST_TEST(made == 526);
+    BOOST_TEST(made == 528);
 }
 
 // A code whose records make an entity the cache writes must come back from the cache as

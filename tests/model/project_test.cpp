@@ -91,6 +91,22 @@ const Unit_Row unit_rows[] = {
      "#5=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.08333333333333333),#4);\n"
      "#7=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n#6=IFCCONVERSIONBASEDUNIT(#7,.LENGTHUNIT.,'INCH',#5);\n",
      "#6", 1.0, 0, degrees_to_radians},
+    {"milliradian", "#1=IFCSIUNIT(*,.PLANEANGLEUNIT.,.MILLI.,.RADIAN.);\n", "#1", 1.0, 0, 0.001},
+    {"degree given in milliradians",
+     "#1=IFCSIUNIT(*,.PLANEANGLEUNIT.,.MILLI.,.RADIAN.);\n"
+     "#2=IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(17.453292519943295),#1);\n"
+     "#3=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);\n"
+     "#4=IFCCONVERSIONBASEDUNIT(#3,.PLANEANGLEUNIT.,'DEGREE',#2);\n",
+     "#4", 1.0, 0, degrees_to_radians},
+    // A grad is 0.9 of a degree given in radians.
+    {"grad given in degrees",
+     "#1=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n"
+     "#2=IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(0.017453292519943295),#1);\n"
+     "#3=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);\n"
+     "#4=IFCCONVERSIONBASEDUNIT(#3,.PLANEANGLEUNIT.,'DEGREE',#2);\n"
+     "#5=IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(0.9),#4);\n"
+     "#6=IFCCONVERSIONBASEDUNIT(#3,.PLANEANGLEUNIT.,'GRAD',#5);\n",
+     "#6", 1.0, 0, 0.9 * degrees_to_radians},
     {"unsupported length unit keeps 1",
      "#3=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n#4=IFCCONTEXTDEPENDENTUNIT(#3,.LENGTHUNIT.,'ell');\n", "#4",
      1.0, 0, degrees_to_radians},
@@ -153,6 +169,45 @@ const Area_Row area_rows[] = {
     {"no length unit", "#5=IFCSIUNIT(*,.MASSUNIT.,.KILO.,.GRAM.);\n", "#5", "m2", 1, 0, "m3", 1, 0},
 };
 
+// A value of each measure whose unit the project assigns, in files in a length and an angle unit:
+// the unit text shown beside it.
+struct Measure_Row {
+    const char* name;
+    std::string units; // the unit records, #4 the length unit (or none), #9 the angle unit
+    const char* list;
+    const char* value;      // the property's value
+    const char* shown_text; // the unit shown beside it
+};
+std::ostream& operator<<(std::ostream& out, const Measure_Row& row) {
+    return out << row.name;
+}
+
+constexpr const char* degree_records =
+    "#10=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n"
+    "#11=IFCMEASUREWITHUNIT(IFCPLANEANGLEMEASURE(0.017453292519943295),#10);\n"
+    "#12=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);\n"
+    "#9=IFCCONVERSIONBASEDUNIT(#12,.PLANEANGLEUNIT.,'DEGREE',#11);\n";
+constexpr const char* radian_records = "#9=IFCSIUNIT(*,.PLANEANGLEUNIT.,$,.RADIAN.);\n";
+constexpr const char* millimetre_records = "#4=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n";
+
+const Measure_Row measure_rows[] = {
+    {"plane angle in degrees", std::string(foot_records) + degree_records, "#4,#9",
+     "IFCPLANEANGLEMEASURE(30.)", "\u00b0"},
+    {"positive plane angle in degrees", std::string(foot_records) + degree_records, "#4,#9",
+     "IFCPOSITIVEPLANEANGLEMEASURE(30.)", "\u00b0"},
+    {"positive plane angle in radians", std::string(millimetre_records) + radian_records, "#4,#9",
+     "IFCPOSITIVEPLANEANGLEMEASURE(0.5)", "rad"},
+    {"length in feet", std::string(foot_records) + degree_records, "#4,#9", "IFCLENGTHMEASURE(3.)", "ft"},
+    {"positive length in feet", std::string(foot_records) + degree_records, "#4,#9",
+     "IFCPOSITIVELENGTHMEASURE(3.)", "ft"},
+    {"non-negative length in feet", std::string(foot_records) + degree_records, "#4,#9",
+     "IFCNONNEGATIVELENGTHMEASURE(3.)", "ft"},
+    {"non-negative length in millimetres", std::string(millimetre_records) + radian_records, "#4,#9",
+     "IFCNONNEGATIVELENGTHMEASURE(3.)", "mm"},
+    {"non-negative length without a length unit", radian_records, "#9", "IFCNONNEGATIVELENGTHMEASURE(3.)",
+     "m"},
+};
+
 const char* const quantity_records = "#200=IFCQUANTITYAREA('NetArea',$,$,12.,$);\n"
                                      "#201=IFCQUANTITYVOLUME('NetVolume',$,$,3.,$);\n";
 
@@ -178,6 +233,34 @@ BOOST_DATA_TEST_CASE(areas_and_volumes_follow_the_length_unit_where_the_file_giv
     BOOST_TEST_REQUIRE(volume != nullptr);
     BOOST_TEST(shown_unit_text(area->get_unit_text(project)).to_utf8() == row.area_text);
     BOOST_TEST(shown_unit_text(volume->get_unit_text(project)).to_utf8() == row.volume_text);
+}
+
+// A bounded value shows the unit of its upper bound, or of its lower bound when it has only that.
+BOOST_DATA_TEST_CASE(a_bounded_value_shows_the_unit_of_the_bound_it_has, bdata::make(measure_rows), row) {
+    Model_Fixture f;
+    const std::string value = row.value;
+    const std::string records = "#200=IFCPROPERTYBOUNDEDVALUE('Both',$," + value + "," + value +
+                                ",$,$);\n#201=IFCPROPERTYBOUNDEDVALUE('Upper',$," + value +
+                                ",$,$,$);\n#202=IFCPROPERTYBOUNDEDVALUE('Lower',$,$," + value + ",$,$);\n";
+    BOOST_TEST_REQUIRE(f.load(project_with_units(row.units, row.list) + records) == 0);
+    auto* project = f.get<Ifc_Project>(101);
+    BOOST_TEST_REQUIRE(project != nullptr);
+    for (const int id : {200, 201, 202}) {
+        auto* bounded = f.get<Ifc_Property_Bounded_Value>(id);
+        BOOST_TEST_REQUIRE(bounded != nullptr);
+        BOOST_TEST(shown_unit_text(bounded->get_unit_text(project)).to_utf8() == row.shown_text, "#" << id);
+    }
+}
+
+BOOST_DATA_TEST_CASE(a_measure_shows_the_unit_its_kind_is_assigned, bdata::make(measure_rows), row) {
+    Model_Fixture f;
+    BOOST_TEST_REQUIRE(f.load(project_with_units(row.units, row.list) + "#200=IFCPROPERTYSINGLEVALUE('P',$," +
+                              row.value + ",$);\n") == 0);
+    auto* project = f.get<Ifc_Project>(101);
+    auto* value = f.get<Ifc_Property_Single_Value>(200);
+    BOOST_TEST_REQUIRE(project != nullptr);
+    BOOST_TEST_REQUIRE(value != nullptr);
+    BOOST_TEST(shown_unit_text(value->get_unit_text(project)).to_utf8() == row.shown_text);
 }
 
 // A cache written before areas followed the length unit (area scale 1, no area code) reads as

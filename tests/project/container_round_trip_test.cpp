@@ -45,6 +45,8 @@ const Project_Row project_rows[] = {
       repository_file("samples/small_building.ifc")},
      false},
     {"foreign project", {}, false},
+    // Columns and beams placed at the crossings of a grid's axes: the cache keeps where they stand.
+    {"grid placements", {sample("buildingSMART-IFC4.3.x-sample-models/grid-placement.ifc")}, false},
 };
 
 // The large samples take minutes under the sanitizers: their suite is run by name in the

@@ -98,10 +98,29 @@ void Ifc_Cartesian_Point::read_cache(KvBuff& record, KvBuff& scratch) {
     read_point_block(record, scratch, Coordinates);
 }
 
+namespace {
+
+// Whether the direction runs along the axis (or is none): it then gives the plane no x axis.
+bool along_axis(const OpenGL::Vector3d& direction, const OpenGL::Vector3d& axis) {
+    const double cross = OpenGL::cross(axis, direction).length();
+    return !(cross > 1e-12 * axis.length() * direction.length());
+}
+
+} // namespace
+
+// Without a reference direction, or with one along the axis (which the schema forbids but
+// exports write), the x axis is x projected onto the plane, or y where the axis runs along x,
+// as the schema's first projected axis takes it: a placement whose axis points along x had no
+// x and y axes and flattened its product to a line.
 void Ifc_Cartesian_Point::apply_as_origin(OpenGL::Matrix& matrix, const OpenGL::Vector3d* x_direction,
                                           const OpenGL::Vector3d& z_axis) const {
     matrix.translate(Coordinates.x, Coordinates.y, Coordinates.z);
-    matrix.multiply_placement_axes(z_axis, x_direction != nullptr ? *x_direction : OpenGL::Vector3d(1, 0, 0));
+    OpenGL::Vector3d x = x_direction != nullptr ? *x_direction : OpenGL::Vector3d(1, 0, 0);
+    if (along_axis(x, z_axis)) {
+        x = OpenGL::Vector3d(1, 0, 0);
+        if (along_axis(x, z_axis)) x = OpenGL::Vector3d(0, 1, 0);
+    }
+    matrix.multiply_placement_axes(z_axis, x);
 }
 
 Ifc_Direction::Ifc_Direction(const Step_Entity& record) : Ifc_Representation_Item(record) {

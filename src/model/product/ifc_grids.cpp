@@ -1,11 +1,18 @@
 #include "model/product/ifc_grids.h"
 
-#include "model/geometry/ifc_curve_lines.h"
 #include "model/core/ifc_curves.h"
+#include "model/geometry/ifc_curve_lines.h"
 #include "model/registry/ifc_entity_registry.h"
 
 #include "core/kv_buff.h"
 #include "step/step_entity.h"
+#include "step/step_reader_state.h"
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -67,6 +74,9 @@ Ifc_Grid::Ifc_Grid(const Step_Entity& record) : Ifc_Product(record) {
     read_reference_list(record, 8, VAxes);
     read_reference_list(record, 9, WAxes);
     PredefinedType = record.get_enum(10);
+    for (auto* axes : {&UAxes, &VAxes, &WAxes})
+        for (Ifc_Grid_Axis* axis : *axes)
+            if (axis != nullptr && axis->part_of == nullptr) axis->part_of = this;
 }
 
 void Ifc_Grid::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
@@ -140,4 +150,178 @@ void Ifc_Grid::draw_axes(Frame_Text_Drawer& renderer) {
             renderer.draw_text_at(placement.transformed_point(curve->point(0)), tag);
             renderer.draw_text_at(placement.transformed_point(curve->point(curve->point_count() - 1)), tag);
         }
+}
+
+// ---------------------------------------------------------------- grid placements
+
+namespace {
+
+// At most this many points of an axis's line are tried for a crossing (grid axes are lines of
+// two points, arcs of a few dozen).
+constexpr std::size_t max_axis_points = 256;
+
+// The axis's line in the grid's plane, in the axis's own sense, moved sideways by the offset
+// (to the left of that sense): its points' x and y, the pre-pass's coordinate offset given
+// back as placements give it back to their locations. Empty without a line.
+std::vector<OpenGL::Vector2d> offset_axis_line(const Ifc_Grid_Axis* axis, double offset) {
+    std::vector<OpenGL::Vector2d> points;
+    Ifc_Curve* curve = drawable_curve(axis);
+    if (curve == nullptr) return points;
+    const int count = curve->point_count();
+    points.reserve(static_cast<std::size_t>(count));
+    for (int i = 0; i < count; ++i) {
+        const OpenGL::Vector3d p = curve->point(i) + coordinate_offset;
+        if (!std::isfinite(p.x) || !std::isfinite(p.y)) return {};
+        if (points.empty() || points.back().x != p.x || points.back().y != p.y) points.emplace_back(p.x, p.y);
+    }
+    if (axis->SameSense == 0) std::reverse(points.begin(), points.end());
+    // A line of thousands of points is walked in steps: every pair of segments of two axes is
+    // tried for their crossing.
+    if (points.size() > max_axis_points) {
+        std::vector<OpenGL::Vector2d> fewer;
+        const std::size_t step = (points.size() + max_axis_points - 2) / (max_axis_points - 1);
+        for (std::size_t i = 0; i < points.size(); i += step)
+            fewer.push_back(points[i]);
+        if (fewer.back().x != points.back().x || fewer.back().y != points.back().y)
+            fewer.push_back(points.back());
+        points.swap(fewer);
+    }
+    if (points.size() < 2 || offset == 0) return points;
+    // Each segment moved along its own left normal; the crossing is searched segment by segment.
+    std::vector<OpenGL::Vector2d> moved;
+    moved.reserve(2 * (points.size() - 1));
+    for (std::size_t i = 0; i + 1 < points.size(); ++i) {
+        const double dx = points[i + 1].x - points[i].x, dy = points[i + 1].y - points[i].y;
+        const double length = std::hypot(dx, dy);
+        if (!(length > 0)) continue;
+        const double nx = -dy / length * offset, ny = dx / length * offset;
+        moved.emplace_back(points[i].x + nx, points[i].y + ny);
+        moved.emplace_back(points[i + 1].x + nx, points[i + 1].y + ny);
+    }
+    return moved;
+}
+
+// Segment k of a line as offset_axis_line gives it: consecutive points, or pairs when moved.
+std::size_t segment_count(const std::vector<OpenGL::Vector2d>& line, bool moved) {
+    if (line.size() < 2) return 0;
+    return moved ? line.size() / 2 : line.size() - 1;
+}
+
+std::pair<OpenGL::Vector2d, OpenGL::Vector2d> segment(const std::vector<OpenGL::Vector2d>& line, bool moved,
+                                                      std::size_t k) {
+    return moved ? std::pair{line[2 * k], line[2 * k + 1]} : std::pair{line[k], line[k + 1]};
+}
+
+// The direction (x, y) of unit length into out; out is left as it is for a zero direction or one
+// beyond a double (two crossings 1E300 apart are still a direction).
+void unit_in_plane(double x, double y, OpenGL::Vector3d& out) {
+    const double largest = std::max(std::fabs(x), std::fabs(y));
+    if (!(largest > 0) || !std::isfinite(largest)) return;
+    x /= largest;
+    y /= largest;
+    const double length = std::hypot(x, y);
+    out = OpenGL::Vector3d(x / length, y / length, 0);
+}
+
+// Nested grid placements (a grid placed at a crossing of another grid's axes) deeper than this
+// are a loop: the chain stops there.
+constexpr int max_grid_nesting = 16;
+thread_local int grid_nesting = 0;
+
+} // namespace
+
+Ifc_Virtual_Grid_Intersection::Ifc_Virtual_Grid_Intersection(const Step_Entity& record) : Ifc_Node(record) {
+    read_reference_list(record, 0, IntersectingAxes, true);
+    const uint32_t offsets = std::min<uint32_t>(record.list_count(1), 3);
+    for (uint32_t j = 0; j < offsets; ++j) {
+        const double d = record.get_list_real(1, j);
+        OffsetDistances[j] = std::isfinite(d) ? d : 0;
+    }
+}
+
+void Ifc_Virtual_Grid_Intersection::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_items(IntersectingAxes, target, source);
+    Ifc_Node::renumber(target, source);
+}
+
+bool Ifc_Virtual_Grid_Intersection::crossing(OpenGL::Vector3d& point,
+                                             OpenGL::Vector3d& first_direction) const {
+    if (IntersectingAxes.count() < 2) return false;
+    const std::vector<OpenGL::Vector2d> a = offset_axis_line(IntersectingAxes[0], OffsetDistances[0]);
+    const std::vector<OpenGL::Vector2d> b = offset_axis_line(IntersectingAxes[1], OffsetDistances[1]);
+    const bool a_moved = OffsetDistances[0] != 0, b_moved = OffsetDistances[1] != 0;
+    // The pair of segments that cross, or whose lines cross nearest to both (straight axes drawn
+    // short of each other cross on their lines beyond their ends).
+    double best = std::numeric_limits<double>::infinity();
+    for (std::size_t i = 0; i < segment_count(a, a_moved); ++i) {
+        const auto [p0, p1] = segment(a, a_moved, i);
+        const double ax = p1.x - p0.x, ay = p1.y - p0.y, a_length = std::hypot(ax, ay);
+        for (std::size_t j = 0; j < segment_count(b, b_moved); ++j) {
+            const auto [q0, q1] = segment(b, b_moved, j);
+            const double bx = q1.x - q0.x, by = q1.y - q0.y, b_length = std::hypot(bx, by);
+            const double denominator = ax * by - ay * bx;
+            if (!(std::fabs(denominator) > 1e-9 * a_length * b_length)) continue;
+            const double wx = q0.x - p0.x, wy = q0.y - p0.y;
+            const double t = (wx * by - wy * bx) / denominator, u = (wx * ay - wy * ax) / denominator;
+            const double beyond =
+                std::max({0.0, -t, t - 1}) * a_length + std::max({0.0, -u, u - 1}) * b_length;
+            if (!(beyond < best)) continue;
+            best = beyond;
+            point = OpenGL::Vector3d(p0.x + t * ax, p0.y + t * ay, OffsetDistances[2]);
+            first_direction = OpenGL::Vector3d(ax / a_length, ay / a_length, 0);
+        }
+    }
+    return std::isfinite(best) && std::isfinite(point.x) && std::isfinite(point.y);
+}
+
+Ifc_Grid_Placement::Ifc_Grid_Placement(const Step_Entity& record) : Ifc_Object_Placement(record) {
+    // From IFC4X2 on the placement relative to comes first.
+    const uint32_t first = current_schema > 3 ? 1 : 0;
+    PlacementLocation = referenced_as<Ifc_Virtual_Grid_Intersection>(record, first);
+    PlacementRefDirection = entity_of_attribute(record, first + 1);
+}
+
+void Ifc_Grid_Placement::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(PlacementLocation, target, source);
+    renumber_entity(PlacementRefDirection, target, source);
+    Ifc_Object_Placement::renumber(target, source);
+}
+
+void Ifc_Grid_Placement::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    if (!matrix_computed()) {
+        OpenGL::Matrix m;
+        get_matrix(m);
+    }
+    Ifc_Object_Placement::write_cache(record, scratch, file);
+}
+
+void Ifc_Grid_Placement::apply_relative_placement(OpenGL::Matrix& matrix) const {
+    OpenGL::Vector3d origin, x_direction;
+    if (PlacementLocation == nullptr || !PlacementLocation->crossing(origin, x_direction)) return;
+    if (const auto* direction = dynamic_cast<const Ifc_Direction*>(PlacementRefDirection)) {
+        unit_in_plane(direction->ratios.x, direction->ratios.y, x_direction);
+    } else if (const auto* towards =
+                   dynamic_cast<const Ifc_Virtual_Grid_Intersection*>(PlacementRefDirection)) {
+        OpenGL::Vector3d second, unused;
+        if (towards->crossing(second, unused))
+            unit_in_plane(second.x - origin.x, second.y - origin.y, x_direction);
+    }
+    matrix.translate(origin.x, origin.y, origin.z);
+    matrix.multiply_placement_axes(OpenGL::Vector3d(0, 0, 1), x_direction);
+}
+
+void Ifc_Grid_Placement::apply_placement_chain(OpenGL::Matrix& matrix) const {
+    Ifc_Object_Placement* base = PlacementRelTo;
+    if (PlacementLocation != nullptr && !PlacementLocation->IntersectingAxes.empty()) {
+        const Ifc_Grid_Axis* axis = PlacementLocation->IntersectingAxes[0];
+        if (axis != nullptr && axis->part_of != nullptr) base = axis->part_of->ObjectPlacement;
+    }
+    if (base == nullptr || base == this || grid_nesting >= max_grid_nesting) return;
+    ++grid_nesting;
+    OpenGL::Matrix chain;
+    base->get_matrix(chain);
+    --grid_nesting;
+    matrix.multiply(chain);
 }

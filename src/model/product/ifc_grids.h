@@ -2,9 +2,11 @@
 #pragma once
 
 #include "core/dptr_vct.h"
+#include "model/core/ifc_placements.h"
 #include "model/product/ifc_product.h"
 
 class Ifc_Curve;
+class Ifc_Grid;
 
 class Ifc_Grid_Axis : public Ifc_Node {
 public:
@@ -21,6 +23,42 @@ public:
     Pooled_Text AxisTag = nullptr;
     Ifc_Curve* AxisCurve = nullptr;
     uint8_t SameSense = 1;
+    // The grid that lists the axis (set by the grid; not kept in the cache).
+    Ifc_Grid* part_of = nullptr;
+};
+
+// Where two grid axes, each moved sideways by its offset, cross: a point in the grid's
+// coordinates, the third offset (if any) above the grid's plane.
+class Ifc_Virtual_Grid_Intersection : public Ifc_Node {
+public:
+    Ifc_Virtual_Grid_Intersection() = default;
+    explicit Ifc_Virtual_Grid_Intersection(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    // The crossing point and the first axis's direction there, in the grid's coordinates;
+    // false when the axes are missing, have no line or run side by side.
+    bool crossing(OpenGL::Vector3d& point, OpenGL::Vector3d& first_direction) const;
+
+    Dptr_vct<Ifc_Grid_Axis*> IntersectingAxes;
+    double OffsetDistances[3] = {0, 0, 0};
+};
+
+// An object placed at a crossing of a grid's axes, in the grid's coordinate system: its x axis
+// along the first axis there, along a direction given, or towards a second crossing.
+class Ifc_Grid_Placement : public Ifc_Object_Placement {
+public:
+    Ifc_Grid_Placement() = default;
+    explicit Ifc_Grid_Placement(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    // The matrix is computed first: the cache keeps the placement by its matrix alone.
+    void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
+    void apply_relative_placement(OpenGL::Matrix& matrix) const override;
+    // The chain of the grid the axes belong to (of PlacementRelTo when no grid lists them).
+    void apply_placement_chain(OpenGL::Matrix& matrix) const override;
+
+    Ifc_Virtual_Grid_Intersection* PlacementLocation = nullptr;
+    Ifc_Node* PlacementRefDirection = nullptr; // an IfcDirection or an IfcVirtualGridIntersection
 };
 
 class Ifc_Grid : public Ifc_Product {

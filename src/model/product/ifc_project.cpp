@@ -117,12 +117,15 @@ void Ifc_Project::apply_named_unit(Ifc_Unit* unit) {
     auto* conv = dynamic_cast<Ifc_Conversion_Based_Unit*>(named);
     if (named->UnitType == IFC_PLANEANGLEUNIT) {
         plane_angle_factor = degrees_to_radians;
-        if (si != nullptr) plane_angle_factor = 1.0;
+        if (si != nullptr) plane_angle_factor = si_prefix_factor(si->Prefix);
         // A factor of 0 would make every angle 0 and a negative one mirror them: such a unit
-        // counts as one without a factor.
+        // counts as one without a factor. A factor given in a part of a radian or in another
+        // angle unit (a grad in degrees) is taken in radians; given in any other unit, as radians.
         if (conv != nullptr && conv->ConversionFactor != nullptr &&
-            conv->ConversionFactor->ValueComponent > 0)
-            plane_angle_factor = conv->ConversionFactor->ValueComponent;
+            conv->ConversionFactor->ValueComponent > 0) {
+            const double f = conversion_factor(*conv, IFC_RADIAN);
+            plane_angle_factor = f > 0 && std::isfinite(f) ? f : conv->ConversionFactor->ValueComponent;
+        }
         return;
     }
     Unit_Slot slot{};

@@ -65,12 +65,27 @@ UnicodeString value_text(const Ifc_Value& value) {
 
 } // namespace
 
+namespace {
+
+// The kind whose unit the project assigns for a measure of a narrower kind: a non-negative
+// length is a length and a positive plane angle a plane angle, in the file's length and angle
+// units (a slope of 30 in a file in degrees read "30 rad", a non-negative length in millimetres
+// had no unit).
+int assigned_kind(int kind) {
+    if (kind == param_non_negative_length_measure) return param_length_measure;
+    if (kind == param_positive_plane_angle_measure) return param_plane_angle_measure;
+    return kind;
+}
+
+} // namespace
+
 const char* get_unit_text(int kind, const Ifc_Node* unit, const Ifc_Project* project) {
     if (unit != nullptr) {
         const auto* named = dynamic_cast<const Ifc_Unit*>(unit);
         return named == nullptr ? "" : named->symbol.c_str();
     }
     if (project != nullptr) {
+        kind = assigned_kind(kind);
         const Ifc_Unit* candidate = project_unit_of_kind(*project, kind);
         if (candidate != nullptr && !candidate->symbol.empty()) return candidate->symbol.c_str();
         if (candidate == nullptr)
@@ -148,8 +163,11 @@ void Ifc_Property_Bounded_Value::get_display_text(UnicodeString& out) const {
     out = UnicodeString(u"[") + value_text(LowerBoundValue) + u"; " + value_text(UpperBoundValue) + u"]";
 }
 
+// The upper bound's unit, or the lower bound's when only that is given (a minimum alone showed
+// no unit).
 const char* Ifc_Property_Bounded_Value::get_unit_text(Ifc_Project* project) const {
-    return ::get_unit_text(UpperBoundValue.kind, Unit, project);
+    const int kind = UpperBoundValue.kind != param_unset ? UpperBoundValue.kind : LowerBoundValue.kind;
+    return ::get_unit_text(kind, Unit, project);
 }
 
 Ifc_Property_Enumerated_Value::Ifc_Property_Enumerated_Value(const Step_Entity& record)

@@ -319,7 +319,7 @@ const Ifc_Record_Creator record_creator_table[ifc_type_count] = {
     from_record<Ifc_Geometric_Set>, // 297 IfcGeometricSet
     from_record<Ifc_Grid>, // 298 IfcGrid
     from_record<Ifc_Grid_Axis>, // 299 IfcGridAxis
-    nullptr, // 300 IfcGridPlacement
+    from_record<Ifc_Grid_Placement>, // 300 IfcGridPlacement
     from_record<Ifc_Object>, // 301 IfcGroup
     from_record<Ifc_Half_Space_Solid>, // 302 IfcHalfSpaceSolid
     from_record<Ifc_Element_Type>, // 303 IfcHeatExchangerType
@@ -687,7 +687,7 @@ const Ifc_Record_Creator record_creator_table[ifc_type_count] = {
     from_record<Ifc_Vertex_Point>, // 665 IfcVertexPoint
     from_record<Ifc_Element_Type>, // 666 IfcVibrationIsolatorType
     from_record<Ifc_Virtual_Element>, // 667 IfcVirtualElement
-    nullptr, // 668 IfcVirtualGridIntersection
+    from_record<Ifc_Virtual_Grid_Intersection>, // 668 IfcVirtualGridIntersection
     from_record<Ifc_Wall>, // 669 IfcWall
     from_record<Ifc_Wall_Standard_Case>, // 670 IfcWallStandardCase
     from_record<Ifc_Element_Type>, // 671 IfcWallType
@@ -1441,7 +1441,7 @@ const Ifc_Empty_Creator empty_creator_table[ifc_type_count] = {
     empty<Ifc_Geometric_Set>, // 297 IfcGeometricSet
     empty<Ifc_Grid>, // 298 IfcGrid
     empty<Ifc_Grid_Axis>, // 299 IfcGridAxis
-    nullptr, // 300 IfcGridPlacement
+    empty<Ifc_Grid_Placement>, // 300 IfcGridPlacement
     empty<Ifc_Object>, // 301 IfcGroup
     nullptr, // 302 IfcHalfSpaceSolid
     empty<Ifc_Element_Type>, // 303 IfcHeatExchangerType
@@ -1809,7 +1809,7 @@ const Ifc_Empty_Creator empty_creator_table[ifc_type_count] = {
     nullptr, // 665 IfcVertexPoint
     empty<Ifc_Element_Type>, // 666 IfcVibrationIsolatorType
     empty<Ifc_Virtual_Element>, // 667 IfcVirtualElement
-    nullptr, // 668 IfcVirtualGridIntersection
+    empty<Ifc_Virtual_Grid_Intersection>, // 668 IfcVirtualGridIntersection
     empty<Ifc_Wall>, // 669 IfcWall
     empty<Ifc_Wall_Standard_Case>, // 670 IfcWallStandardCase
     empty<Ifc_Element_Type>, // 671 IfcWallType
@@ -2562,7 +2562,7 @@ const Entity_Class_Names entity_class_names[ifc_type_count] = {
     {"Ifc_Geometric_Set", "Ifc_Geometric_Set"}, // 297
     {"Ifc_Grid", "Ifc_Grid"}, // 298
     {"Ifc_Grid_Axis", "Ifc_Grid_Axis"}, // 299
-    {nullptr, nullptr}, // 300
+    {"Ifc_Grid_Placement", "Ifc_Grid_Placement"}, // 300
     {"Ifc_Object", "Ifc_Object"}, // 301
     {"Ifc_Half_Space_Solid", nullptr}, // 302
     {"Ifc_Element_Type", "Ifc_Element_Type"}, // 303
@@ -2930,7 +2930,7 @@ const Entity_Class_Names entity_class_names[ifc_type_count] = {
     {"Ifc_Vertex_Point", nullptr}, // 665
     {"Ifc_Element_Type", "Ifc_Element_Type"}, // 666
     {"Ifc_Virtual_Element", "Ifc_Virtual_Element"}, // 667
-    {nullptr, nullptr}, // 668
+    {"Ifc_Virtual_Grid_Intersection", "Ifc_Virtual_Grid_Intersection"}, // 668
     {"Ifc_Wall", "Ifc_Wall"}, // 669
     {"Ifc_Wall_Standard_Case", "Ifc_Wall_Standard_Case"}, // 670
     {"Ifc_Element_Type", "Ifc_Element_Type"}, // 671
