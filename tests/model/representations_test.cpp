@@ -376,7 +376,7 @@ constexpr const char* mapped_fixture =
     "#9=IFCMAPPEDITEM(#8,$);\n"
     "#10=IFCSHAPEREPRESENTATION($,'Body','MappedRepresentation',(#7,#9));\n";
 
-BOOST_AUTO_TEST_CASE(mapped_item_places_by_origin_times_operator) {
+BOOST_AUTO_TEST_CASE(mapped_item_places_its_map_at_the_origin_then_by_the_operator) {
     Model_Fixture model;
     BOOST_TEST_REQUIRE(model.load(mapped_fixture) == step_read_ok);
     auto* item = model.get<Ifc_Mapped_Item>(7);
@@ -385,8 +385,8 @@ BOOST_AUTO_TEST_CASE(mapped_item_places_by_origin_times_operator) {
     OpenGL::Matrix m;
     m.translate(0, 0, 100);
     item->apply_mapping(m);
-    // (0, 0, 100) + origin (10, 0, 0) + operator origin (0, 5, 0) + 2 p
-    BOOST_TEST(near(m.transformed_point({1, 1, 1}), {12, 7, 102}));
+    // (0, 0, 100) + operator origin (0, 5, 0) + 2 (map origin (10, 0, 0) + p)
+    BOOST_TEST(near(m.transformed_point({1, 1, 1}), {22, 7, 102}));
 }
 
 BOOST_AUTO_TEST_CASE(mapped_item_without_origin_and_target_leaves_the_matrix) {
@@ -534,7 +534,7 @@ BOOST_AUTO_TEST_CASE(mapped_item_and_operator_survive_a_cache_round_trip) {
     OpenGL::Matrix expected;
     item->MappingTarget->apply(expected);
     BOOST_TEST((m == expected));
-    BOOST_TEST(near(before.transformed_point({1, 1, 1}), {12, 7, 2}));
+    BOOST_TEST(near(before.transformed_point({1, 1, 1}), {22, 7, 2}));
 }
 
 BOOST_AUTO_TEST_CASE(operator_never_computed_before_the_cache_gives_the_identity) {

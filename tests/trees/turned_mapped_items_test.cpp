@@ -1,7 +1,7 @@
 // One representation map placed by 360 objects, each turned a degree more than the one before and
 // each through an operator of a cycle that scales, scales unevenly and mirrors, in metres,
-// millimetres and feet: every object's box is the map's box under its operator and placement,
-// worked out here in metres from the numbers the file was written with.
+// millimetres and feet: every object's box is the map's box placed at its origin, then under its
+// operator and placement, worked out here in metres from the numbers the file was written with.
 #include "trees_test_support.h"
 
 #include "model/product/ifc_product.h"
@@ -87,8 +87,9 @@ double turn_of(int k) {
     return k * std::acos(-1.0) / 180;
 }
 
-// The map: a box of 2 x 1 x 1 m with a corner at its origin, the operator's origin at (0.5, 0, 0) m,
-// each object at (3 k, 0, 0) m in the storey turned k degrees.
+// The map: a box of 2 x 1 x 1 m with a corner at its origin, the map's origin at (0.25, 0.75, 0.1) m
+// turned a quarter about z, the operator's origin at (0.5, 0, 0) m, each object at (3 k, 0, 0) m in
+// the storey turned k degrees.
 std::string model_text(const Length_Unit& unit) {
     const auto len = [&](double metres) { return real(metres / unit.metres); };
     std::string t = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ViewDefinition [CoordinationView]'),'2;1');\n"
@@ -121,7 +122,9 @@ std::string model_text(const Length_Unit& unit) {
          "#32=IFCRECTANGLEPROFILEDEF(.AREA.,$,#31," +
          len(2) + "," + len(1) + ");\n#33=IFCEXTRUDEDAREASOLID(#32,$,#4," + len(1) +
          ");\n"
-         "#34=IFCSHAPEREPRESENTATION(#5,'Body','SweptSolid',(#33));\n#35=IFCREPRESENTATIONMAP(#3,#34);\n";
+         "#34=IFCSHAPEREPRESENTATION(#5,'Body','SweptSolid',(#33));\n#35=IFCREPRESENTATIONMAP(#36,#34);\n"
+         "#36=IFCAXIS2PLACEMENT3D(#37,#4,#38);\n#37=IFCCARTESIANPOINT((" +
+         len(0.25) + "," + len(0.75) + "," + len(0.1) + "));\n#38=IFCDIRECTION((0.,1.,0.));\n";
     std::string contained;
     for (int k = 0; k < objects; ++k) {
         const int id = 1000 + 10 * k;
@@ -146,16 +149,17 @@ std::string model_text(const Length_Unit& unit) {
     return t + "ENDSEC;\nEND-ISO-10303-21;\n";
 }
 
-// Object k's box in metres: the map's corners through the operator (about its origin), turned k
-// degrees and moved to (3 k, 0, 0).
+// Object k's box in metres: the map's corners placed at the map's origin, through the operator
+// (about its origin), turned k degrees and moved to (3 k, 0, 0).
 void expected_box(int k, OpenGL::Vector3d& lo, OpenGL::Vector3d& hi) {
     const Operator_Row& op = operators[k % std::size(operators)];
     const double c = std::cos(turn_of(k)), s = std::sin(turn_of(k));
     lo = {1e300, 1e300, 1e300};
     hi = {-1e300, -1e300, -1e300};
-    for (double x : {0.0, 2.0})
-        for (double y : {0.0, 1.0})
-            for (double z : {0.0, 1.0}) {
+    for (double x0 : {0.0, 2.0})
+        for (double y0 : {0.0, 1.0})
+            for (double z0 : {0.0, 1.0}) {
+                const double x = 0.25 - y0, y = 0.75 + x0, z = 0.1 + z0;
                 const double p[3] = {0.5 + op.columns[0][0] * x + op.columns[1][0] * y + op.columns[2][0] * z,
                                      op.columns[0][1] * x + op.columns[1][1] * y + op.columns[2][1] * z,
                                      op.columns[0][2] * x + op.columns[1][2] * y + op.columns[2][2] * z};

@@ -466,9 +466,9 @@ Ifc_Profile_Def* Ifc_Mapped_Item::get_swept_profile() {
 }
 
 void Ifc_Mapped_Item::apply_mapping(OpenGL::Matrix& matrix) const {
+    if (MappingTarget != nullptr) MappingTarget->apply(matrix);
     if (MappingSource != nullptr && MappingSource->MappingOrigin != nullptr)
         MappingSource->MappingOrigin->apply_to_matrix(matrix);
-    if (MappingTarget != nullptr) MappingTarget->apply(matrix);
 }
 
 // ---------------------------------------------------------------- transformation operators

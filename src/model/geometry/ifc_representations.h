@@ -134,8 +134,9 @@ public:
     void compute_mesh_edges(double worker_index) override;
     Ifc_Profile_Def* get_swept_profile() override;
 
-    // matrix = matrix x MappingOrigin x MappingTarget: a point p of the mapped
-    // representation lands at matrix x origin x target x p.
+    // matrix = matrix x MappingTarget x MappingOrigin: a point p of the mapped representation
+    // lands at matrix x target x origin x p. The map's items stand in the coordinates its origin
+    // places, and the operator carries that placed map into the representation's coordinates.
     void apply_mapping(OpenGL::Matrix& matrix) const;
     // The mapped representation, null without a source or without one.
     Ifc_Representation* mapped_representation() const;
