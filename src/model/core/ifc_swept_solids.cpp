@@ -232,7 +232,7 @@ void append_outline_key(std::string& key, const Outline& outline) {
 // The faces in their order, the edges and what the build sets of the flags; the colours, the
 // placement flag and the uncut mesh are not the build's.
 void copy_built_mesh(const OpenGL::Solid& from, OpenGL::Solid& to) {
-    OpenGL::Face* spare = OpenGL::face_pool().take_chain(from.face_count);
+    OpenGL::Face* spare = OpenGL::new_face_chain(from.face_count);
     OpenGL::Face* last = nullptr;
     std::uint32_t copied = 0;
     for (const OpenGL::Face* f = from.first_face; f != nullptr && copied < from.face_count;
