@@ -327,7 +327,19 @@ void free_face_list(Face* first) {
         last = last->next;
         ++count;
     }
-    face_pool().give_back_chain(first, last, count);
+    // A short list goes on the thread's own list, as its faces one by one would: the copies
+    // stage frees an item mesh's faces for each product it copies, and the pool's lock taken
+    // for each of them and for each copy made eight workers queue (houten kozijnen: 255 of a
+    // load's 872 futex calls on eight processors).
+    Face_Cache& cache = face_cache;
+    if (!cache.active || count > cache_refill_faces) {
+        face_pool().give_back_chain(first, last, count);
+        return;
+    }
+    last->next = cache.head;
+    cache.head = first;
+    cache.count += count;
+    if (cache.count > cache_most_faces) cache.give_back(cache.count - cache_refill_faces);
 }
 
 } // namespace OpenGL

@@ -78,7 +78,9 @@ template <class Place>
 void append_faces_of(Solid& solid, const Solid& other, Place place) {
     const std::uint32_t count = other.face_count;
     std::uint32_t copied = 0;
-    Face* spare = face_pool().take_chain(count);
+    // From the thread's own list where it has one: a copy of a few faces for each of thousands
+    // of products took the pool's lock each time.
+    Face* spare = new_face_chain(count);
     for (const Face* f = other.first_face; f && copied < count; f = f->next, ++copied) {
         Face* g = spare;
         spare = spare->next;

@@ -198,8 +198,11 @@ void leave_out_beyond_limits(const std::vector<Ifc_Product*>& products, const It
 // placement's kept matrix, the plan reads the products' representations, their mapped items and
 // the items' operands and writes only whether a product's placements are left out, which no
 // placement reads. With workers to spare the placements are computed on a thread beside the plan
-// (the roof grid's 5,000 members: 1.5 ms of placements beside 2.5 ms of the plan's own), joined
-// before the plan is returned, as the item builds read the placements.
+// (the roof grid's 5,000 members: 1.5 ms of placements beside 2.5 ms of the plan's own), done
+// before the plan is returned, as the item builds read the placements. A thread the system has
+// not run by the plan's end leaves them to this thread: on a busy machine houten kozijnen's plan
+// took 4.3 ms at the median where its walk alone takes 0.6, its loading thread waiting for a
+// thread that had not begun.
 Item_Jobs plan_beside_placements(const std::vector<Ifc_Product*>& products, const Geometry_Build_Options& options,
                                  Build_Progress& progress) {
     if (progress.workers() == 1 || products.size() < placements_beside_plan) {
@@ -207,26 +210,28 @@ Item_Jobs plan_beside_placements(const std::vector<Ifc_Product*>& products, cons
         return item_jobs(products, progress.quiet());
     }
     std::exception_ptr placements_failed;
-    Pooled_Thread placements;
-    try {
-        placements = Pooled_Thread([&] {
-            try {
-                compute_placements(products, options);
-            } catch (...) {
-                placements_failed = std::current_exception();
-            }
-        });
-    } catch (const std::system_error&) {
-        compute_placements(products, options);
-    }
+    std::atomic<bool> placements_taken{false};
+    const auto place = [&] {
+        if (placements_taken.exchange(true, std::memory_order_acq_rel)) return;
+        try {
+            compute_placements(products, options);
+        } catch (...) {
+            placements_failed = std::current_exception();
+        }
+    };
     std::optional<Item_Jobs> plan;
     std::exception_ptr plan_failed;
-    try {
-        plan.emplace(item_jobs(products, progress.quiet()));
-    } catch (...) {
-        plan_failed = std::current_exception();
+    {
+        Helper_Threads beside;
+        beside.start(1, [&](int) { place(); });
+        try {
+            plan.emplace(item_jobs(products, progress.quiet()));
+        } catch (...) {
+            plan_failed = std::current_exception();
+        }
+        place();
+        beside.close();
     }
-    placements.join();
     if (plan_failed) std::rethrow_exception(plan_failed);
     if (placements_failed) std::rethrow_exception(placements_failed);
     return std::move(*plan);
@@ -262,22 +267,29 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
     // item meshes' faces, and the gathering of a few large meshes kept all but one worker idle.
     // The copies of the item meshes are counted beside them too (the roof grid's 5,000 products'
     // representations read cold, a millisecond of the loading thread's after the edges).
+    // A thread the system has not run by the edges' end leaves the gathering to this thread.
     bool edges_done = false;
     std::exception_ptr gather_failed;
     std::optional<Copied_Item_Edges> edges;
     {
         Build_Progress quiet = progress.quiet();
-        Pooled_Thread gather([&] {
+        std::atomic<bool> gather_taken{false};
+        const auto gather = [&] {
+            if (gather_taken.exchange(true, std::memory_order_acq_rel)) return;
             try {
                 gather_shared_corners(plan, built_index, quiet, corners, hulls_when_asked);
                 edges.emplace(plan, built);
             } catch (...) {
                 gather_failed = std::current_exception();
             }
-        });
+        };
+        Helper_Threads beside;
+        beside.start(1, [&](int) { gather(); });
         std::vector<Mesh_Point_Table> tables;
         const std::vector<OpenGL::Solid*> meshes = item_meshes(plan, built_index, &tables);
         edges_done = edge_stage(meshes, progress, &tables);
+        gather();
+        beside.close();
     }
     if (gather_failed) std::rethrow_exception(gather_failed);
     if (!edges_done) return false;

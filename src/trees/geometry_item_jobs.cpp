@@ -18,6 +18,7 @@
 #include "model/core/ifc_entity_cast.h"
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_representation_item.h"
+#include "model/core/ifc_swept_solids.h"
 #include "model/geometry/ifc_alignment_layouts.h"
 #include "model/geometry/ifc_alignments.h"
 #include "model/geometry/ifc_composite_curves.h"
@@ -527,6 +528,8 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs&
     top_limits.assign(plan.tops.size(), std::string());
     const std::size_t line_jobs = lines.made_early.size();
     const std::size_t spiral_jobs = plan.spirals.size();
+    // Each worker's plain extrusions met so far in this stage, freed with it.
+    std::vector<Extrusion_Twins> twins(static_cast<std::size_t>(builder_threads) + 1);
     const auto build_job = [&](std::size_t job, int index) {
         if (job < line_jobs) {
             make_alignment_lines(lines, job);
@@ -545,6 +548,9 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs&
         }
         job -= spiral_jobs;
         const OpenGL::Worker_Index_Scope worker(index);
+        const Extrusion_Twins_Scope shapes(
+            index >= 0 && static_cast<std::size_t>(index) < twins.size() ? &twins[static_cast<std::size_t>(index)]
+                                                                         : nullptr);
         for (uint32_t top : plan.jobs[job]) {
             try {
                 plan.tops[top]->build_geometry();

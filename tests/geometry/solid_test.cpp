@@ -2,9 +2,12 @@
 #include "platform/large_blocks.h"
 #include "geometry/solid.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <cstdint>
+#include <optional>
+#include <ostream>
 #include <set>
 #include <thread>
 #include <vector>
@@ -12,6 +15,7 @@
 using OpenGL::Face;
 using OpenGL::Solid;
 using OpenGL::Vector3d;
+namespace bdata = boost::unit_test::data;
 
 namespace {
 
@@ -326,6 +330,49 @@ BOOST_AUTO_TEST_CASE(face_chains_taken_under_a_scope_are_whole_distinct_and_all_
     BOOST_TEST(OpenGL::face_pool().free_count() + total == free_before + made);
     for (Solid& s : solids)
         s.clear_faces();
+    BOOST_TEST(OpenGL::face_pool().free_count() == free_before + made);
+}
+
+// Lists of faces freed under a scope (an item mesh packed after each product's copy) wait in the
+// thread's list when short, as faces freed one by one do, and go back to the pool at once when
+// long; the thread's list keeps at most 512 faces, and once the scope has ended every face is free
+// in the pool again. Without a scope a list goes back at once.
+struct Freed_Lists_Row {
+    const char* name;
+    std::size_t length, lists;
+    bool scope;
+    std::size_t pool_gets_at_least, pool_gets_at_most; // of the faces freed, before the scope ends
+};
+std::ostream& operator<<(std::ostream& os, const Freed_Lists_Row& row) {
+    return os << row.name;
+}
+const Freed_Lists_Row freed_lists_rows[] = {
+    {"one short list", 12, 1, true, 0, 0},
+    {"lists of a mesh's faces past the thread's room", 12, 60, true, 720 - 512, 720 - 256},
+    {"a list of 256", 256, 1, true, 0, 0},
+    {"a list of 257", 257, 1, true, 257, 257},
+    {"short lists without a scope", 12, 5, false, 60, 60},
+};
+
+BOOST_DATA_TEST_CASE(face_lists_freed_under_a_scope_wait_in_the_thread_s_list_when_short,
+                     bdata::make(freed_lists_rows), row) {
+    const std::size_t allocated_before = OpenGL::face_pool().allocated();
+    const std::size_t free_before = OpenGL::face_pool().free_count();
+    std::vector<Face*> lists(row.lists);
+    for (Face*& list : lists)
+        list = OpenGL::face_pool().take_chain(row.length);
+    const std::size_t made = OpenGL::face_pool().allocated() - allocated_before;
+    const std::size_t free_taken = OpenGL::face_pool().free_count();
+    std::size_t given = 0;
+    std::jthread([&] {
+        std::optional<OpenGL::Face_Cache_Scope> own_list;
+        if (row.scope) own_list.emplace();
+        for (Face* list : lists)
+            OpenGL::free_face_list(list);
+        given = OpenGL::face_pool().free_count() - free_taken;
+    }).join();
+    BOOST_TEST(given >= row.pool_gets_at_least);
+    BOOST_TEST(given <= row.pool_gets_at_most);
     BOOST_TEST(OpenGL::face_pool().free_count() == free_before + made);
 }
 

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -46,6 +47,54 @@ std::ostream& operator<<(std::ostream& os, const Revolve_Row& row) {
     return os << row.angle << " degrees";
 }
 const Revolve_Row revolve_rows[] = {{90, 18}, {92, 19}, {12, 2}, {4, 1}, {-90, 18}, {0, 1}, {360, 72}};
+
+// Extrusions that differ from the first in one of their inputs each (the profile's size by the
+// last bit, its holes, a square with and without a hole, the depth by the last bit and in sign,
+// the direction, the placement turned, moved or mirrored), and a composite profile, which has
+// no twins.
+const std::string twin_records = rectangle +
+                                 "#20=IFCDIRECTION((0.,0.,-1.));\n#21=IFCDIRECTION((1.,0.,0.));\n"
+                                 "#22=IFCAXIS2PLACEMENT3D(#1,#20,#21);\n"
+                                 "#23=IFCCARTESIANPOINT((5.,0.,0.));\n#24=IFCAXIS2PLACEMENT3D(#23,$,$);\n"
+                                 "#25=IFCDIRECTION((0.,1.,1.));\n#26=IFCDIRECTION((0.,1.,0.));\n"
+                                 "#27=IFCAXIS2PLACEMENT3D(#1,#2,#26);\n"
+                                 "#28=IFCRECTANGLEHOLLOWPROFILEDEF(.AREA.,$,#3,4.,4.,1.,$,$);\n"
+                                 "#29=IFCRECTANGLEPROFILEDEF(.AREA.,$,#3,1.0000000000000002,2.);\n"
+                                 "#30=IFCCARTESIANPOINT((5.,0.));\n#31=IFCAXIS2PLACEMENT2D(#30,$);\n"
+                                 "#32=IFCRECTANGLEPROFILEDEF(.AREA.,$,#31,1.,2.);\n"
+                                 "#33=IFCCOMPOSITEPROFILEDEF(.AREA.,$,(#4,#32),$);\n"
+                                 "#40=IFCCARTESIANPOINT((4.,0.));\n#41=IFCCARTESIANPOINT((4.,4.));\n"
+                                 "#42=IFCCARTESIANPOINT((0.,4.));\n#43=IFCPOLYLINE((#1,#40,#41,#42,#1));\n"
+                                 "#44=IFCCARTESIANPOINT((1.,1.));\n#45=IFCCARTESIANPOINT((2.,1.));\n"
+                                 "#46=IFCCARTESIANPOINT((2.,2.));\n#47=IFCPOLYLINE((#44,#45,#46,#44));\n"
+                                 "#48=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#43);\n"
+                                 "#49=IFCARBITRARYPROFILEDEFWITHVOIDS(.AREA.,$,#43,(#47));\n";
+const char* const twin_rows[] = {"#4,$,#2,3.",   "#29,$,#2,3.",  "#28,$,#2,3.",
+                                 "#48,$,#2,3.",  "#49,$,#2,3.",  "#4,$,#2,3.0000000000000004",
+                                 "#4,$,#2,-3.",  "#4,$,#25,3.",  "#4,#27,#2,3.",
+                                 "#4,#24,#2,3.", "#4,#22,#2,3.", "#33,$,#2,3."};
+constexpr std::size_t twin_row_count = sizeof twin_rows / sizeof twin_rows[0];
+constexpr std::size_t twins_a_row = 3;
+
+// The same faces in the same order, bit for bit, the same edges and what the build sets.
+bool same_built_mesh(const OpenGL::Solid& a, const OpenGL::Solid& b) {
+    if (a.face_count != b.face_count || a.edges.size() != b.edges.size() || a.oriented != b.oriented ||
+        a.edges_simplified != b.edges_simplified || a.edge_set_method != b.edge_set_method ||
+        a.volume_factor != b.volume_factor || a.edges.packed() != b.edges.packed())
+        return false;
+    const OpenGL::Face* f = a.first_face;
+    const OpenGL::Face* g = b.first_face;
+    for (; f != nullptr && g != nullptr; f = f->next, g = g->next)
+        if (std::memcmp(&f->p0, &g->p0, 9 * sizeof(double)) != 0 ||
+            std::memcmp(&f->normal, &g->normal, sizeof f->normal) != 0 || f->texture_slot != g->texture_slot)
+            return false;
+    if (f != nullptr || g != nullptr) return false;
+    for (std::size_t i = 0; i < a.edges.size(); ++i) {
+        const OpenGL::Vector3d p = a.edges[i], q = b.edges[i];
+        if (std::memcmp(&p, &q, sizeof p) != 0) return false;
+    }
+    return true;
+}
 
 // A profile placed by a derived profile's operator, extruded by 1 along Z: the box of the solid
 // (as min and max in x and y), its volume, and the largest distance of its points from the
@@ -117,6 +166,41 @@ BOOST_AUTO_TEST_CASE(rectangle_extruded_by_three_is_a_closed_box_of_volume_six) 
         BOOST_TEST(near(box.max.x - box.min.x, 1.0));
         BOOST_TEST(near(box.max.y - box.min.y, 2.0));
         BOOST_TEST(solid.mesh().oriented == 1);
+    }
+}
+
+// Each row's extrusion three times (separate records), all built in turn inside one thread's
+// twins, gives every copy the mesh its row's extrusion builds alone, whether it was built or
+// copied; the twins keep one mesh for each row of a single profile.
+BOOST_AUTO_TEST_CASE(extrusion_twins_copy_the_mesh_their_own_build_gives) {
+    std::string alone = twin_records;
+    std::string twinned = twin_records;
+    for (std::size_t row = 0; row < twin_row_count; ++row) {
+        alone += "#" + std::to_string(100 + row) + "=IFCEXTRUDEDAREASOLID(" + twin_rows[row] + ");\n";
+        for (std::size_t copy = 0; copy < twins_a_row; ++copy)
+            twinned += "#" + std::to_string(200 + 20 * copy + row) + "=IFCEXTRUDEDAREASOLID(" +
+                       twin_rows[row] + ");\n";
+    }
+    Model_Fixture reference;
+    BOOST_TEST_REQUIRE(reference.load(alone) == 0);
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(twinned) == 0);
+    Extrusion_Twins twins;
+    {
+        const Extrusion_Twins_Scope scope(&twins);
+        for (std::size_t copy = 0; copy < twins_a_row; ++copy)
+            for (std::size_t row = 0; row < twin_row_count; ++row)
+                built<Ifc_Extruded_Area_Solid>(model, static_cast<uint32_t>(200 + 20 * copy + row));
+    }
+    BOOST_TEST(twins.kept() == twin_row_count - 1);
+    for (std::size_t row = 0; row < twin_row_count; ++row) {
+        const auto& expected = built<Ifc_Extruded_Area_Solid>(reference, static_cast<uint32_t>(100 + row));
+        BOOST_TEST_REQUIRE(expected.mesh().face_count > 0u, twin_rows[row]);
+        for (std::size_t copy = 0; copy < twins_a_row; ++copy) {
+            const auto* twin =
+                model.get<Ifc_Extruded_Area_Solid>(static_cast<uint32_t>(200 + 20 * copy + row));
+            BOOST_TEST(same_built_mesh(expected.mesh(), twin->mesh()), twin_rows[row] << ", copy " << copy);
+        }
     }
 }
 

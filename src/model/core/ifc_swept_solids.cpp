@@ -8,14 +8,17 @@
 #include "model/core/ifc_profiles.h"
 #include "model/registry/ifc_entity_registry.h"
 
+#include "geometry/face_pool.h"
 #include "geometry/tessellation.h"
 #include "step/step_entity.h"
 
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstring>
 #include <memory>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 using OpenGL::Vector3d;
@@ -189,10 +192,95 @@ void translate_mesh(OpenGL::Solid& mesh, const Vector3d& v) {
 void finish_swept_mesh(OpenGL::Solid& mesh, const Ifc_Axis2_Placement3D* position) {
     OpenGL::Matrix matrix;
     if (position != nullptr) position->apply_to_matrix(matrix);
-    mesh.transform(matrix);
-    if (determinant_3x3(matrix) < 0) mesh.flip_faces();
+    finish_swept_mesh(mesh, matrix);
+}
+
+void finish_swept_mesh(OpenGL::Solid& mesh, const OpenGL::Matrix& placement) {
+    mesh.transform(placement);
+    if (determinant_3x3(placement) < 0) mesh.flip_faces();
     mesh.edges_simplified = 1;
     mesh.oriented = 1;
+}
+
+// ---------------------------------------------------------------- extrusion twins
+
+namespace {
+
+// A builder thread meets a few hundred shapes at most in the samples; the bounds keep a model of
+// many thousands of distinct ones from holding a copy of each (the faces kept some 1.5 MB a
+// thread at most).
+constexpr std::size_t twin_shapes_kept = 4096;
+constexpr std::size_t twin_faces_kept = 16384;
+constexpr std::uint32_t twin_mesh_faces = 1024;
+
+thread_local Extrusion_Twins* current_twins = nullptr;
+
+void append_key(std::string& key, const void* bytes, std::size_t size) {
+    key.append(static_cast<const char*>(bytes), size);
+}
+
+void append_outline_key(std::string& key, const Outline& outline) {
+    const std::uint32_t count = outline.count();
+    append_key(key, &count, sizeof count);
+    for (std::uint32_t i = 0; i < count; ++i) {
+        const Vector3d p = outline[i];
+        const double xyz[3] = {p.x, p.y, p.z};
+        append_key(key, xyz, sizeof xyz);
+    }
+}
+
+// The faces in their order, the edges and what the build sets of the flags; the colours, the
+// placement flag and the uncut mesh are not the build's.
+void copy_built_mesh(const OpenGL::Solid& from, OpenGL::Solid& to) {
+    OpenGL::Face* spare = OpenGL::new_face_chain(from.face_count);
+    OpenGL::Face* last = nullptr;
+    std::uint32_t copied = 0;
+    for (const OpenGL::Face* f = from.first_face; f != nullptr && copied < from.face_count;
+         f = f->next, ++copied) {
+        OpenGL::Face* g = spare;
+        spare = spare->next;
+        g->assign(*f);
+        g->next = nullptr;
+        last = to.append_face_at(last, g);
+    }
+    OpenGL::free_face_list(spare);
+    to.edges = from.edges;
+    for (const Vector3d& p : from.corners)
+        to.corners.insert(p);
+    to.polyline = from.polyline;
+    to.edges_simplified = from.edges_simplified;
+    to.oriented = from.oriented;
+    to.edge_set_method = from.edge_set_method;
+    to.textured = from.textured;
+    to.volume_factor = from.volume_factor;
+    to.bounds = from.bounds;
+}
+
+} // namespace
+
+struct Extrusion_Twins::Impl {
+    // Null while the shape was met once.
+    std::unordered_map<std::string, std::unique_ptr<OpenGL::Solid>> shapes;
+    std::size_t faces_kept = 0;
+    std::string key;
+};
+
+Extrusion_Twins::Extrusion_Twins() : impl_(std::make_unique<Impl>()) {}
+Extrusion_Twins::~Extrusion_Twins() = default;
+Extrusion_Twins::Extrusion_Twins(Extrusion_Twins&&) noexcept = default;
+Extrusion_Twins& Extrusion_Twins::operator=(Extrusion_Twins&&) noexcept = default;
+
+std::size_t Extrusion_Twins::kept() const {
+    return static_cast<std::size_t>(std::count_if(impl_->shapes.begin(), impl_->shapes.end(),
+                                                  [](const auto& shape) { return shape.second != nullptr; }));
+}
+
+Extrusion_Twins_Scope::Extrusion_Twins_Scope(Extrusion_Twins* twins) : previous_(current_twins) {
+    current_twins = twins;
+}
+
+Extrusion_Twins_Scope::~Extrusion_Twins_Scope() {
+    current_twins = previous_;
 }
 
 void add_profile_quantities(Ifc_Profile_Def* profile, Geometry_Quantities& quantities) {
@@ -273,7 +361,14 @@ void Ifc_Extruded_Area_Solid::build_mesh() {
     if (v.length() == 0 || !std::isfinite(v.length())) return;
     const bool up = v.z > 0;
     SweptArea->build_outline();
+    OpenGL::Matrix placement;
+    if (Position != nullptr) Position->apply_to_matrix(placement);
     const int parts = SweptArea->sub_profile_count();
+    // A single part into an empty mesh is made of its outline, holes, vector and placement alone.
+    Extrusion_Twins::Impl* twins =
+        parts == 1 && current_twins != nullptr && mesh().edges.empty() && !OpenGL::tessellation_stopped()
+            ? current_twins->impl_.get()
+            : nullptr;
     for (int i = 0; i < parts; ++i) {
         Ifc_Profile_Def* part = SweptArea->sub_profile(i);
         if (part == nullptr) continue;
@@ -283,6 +378,26 @@ void Ifc_Extruded_Area_Solid::build_mesh() {
         std::unique_ptr<OpenGL::Solid> temp;
         OpenGL::Solid& work = working_mesh(mesh(), parts, temp);
         const std::vector<Outline> holes = collect_holes(*part);
+        std::unique_ptr<OpenGL::Solid>* twin = nullptr;
+        if (twins != nullptr) {
+            std::string& key = twins->key;
+            key.clear();
+            append_outline_key(key, outer);
+            for (const Outline& hole : holes)
+                append_outline_key(key, hole);
+            const double vector[3] = {v.x, v.y, v.z};
+            append_key(key, vector, sizeof vector);
+            append_key(key, placement.m, sizeof placement.m);
+            auto found = twins->shapes.find(key);
+            if (found != twins->shapes.end() && found->second != nullptr) {
+                copy_built_mesh(*found->second, mesh());
+                return;
+            }
+            if (found != twins->shapes.end())
+                twin = &found->second;
+            else if (twins->shapes.size() < twin_shapes_kept)
+                twins->shapes.emplace(key, nullptr);
+        }
         // Each outline's segments go in three times: along both caps and up the walls.
         std::size_t edge_points = 6 * std::size_t{outer.count() - 1};
         for (const Outline& hole : holes)
@@ -295,8 +410,20 @@ void Ifc_Extruded_Area_Solid::build_mesh() {
         for (const Outline& hole : holes)
             add_walls(work, hole, hole, v, !(v.z >= 0));
         merge_working_mesh(mesh(), work);
+        if (twin != nullptr) {
+            finish_swept_mesh(mesh(), placement);
+            const OpenGL::Solid& built = mesh();
+            if (!OpenGL::tessellation_stopped() && built.face_count <= twin_mesh_faces &&
+                twins->faces_kept + built.face_count <= twin_faces_kept) {
+                auto kept = std::make_unique<OpenGL::Solid>();
+                copy_built_mesh(built, *kept);
+                twins->faces_kept += built.face_count;
+                *twin = std::move(kept);
+            }
+            return;
+        }
     }
-    finish_swept_mesh(mesh(), Position);
+    finish_swept_mesh(mesh(), placement);
 }
 
 // ---------------------------------------------------------------- tapered extrusion

@@ -8,6 +8,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 
 class Ifc_Axis1_Placement;
 class Ifc_Axis2_Placement3D;
@@ -66,6 +67,40 @@ public:
     void build_mesh() override;
 
     Ifc_Profile_Def* EndSweptArea = nullptr;
+};
+
+// The plain extrusions of one profile part that a builder thread met in one stage of a build, by
+// all their meshes are made of: the closed outline and holes, the extrusion vector and the
+// placement's matrix, bit for bit. A shape met a second time keeps a copy of its mesh, and the
+// later twins copy that instead of building their caps and walls again (the roof grid's 5,000
+// members are three shapes). Bounded in shapes and in the faces kept; what it keeps is freed with
+// it. Only the thread that an Extrusion_Twins_Scope gives it to uses it.
+class Extrusion_Twins {
+public:
+    Extrusion_Twins();
+    ~Extrusion_Twins();
+    Extrusion_Twins(Extrusion_Twins&&) noexcept;
+    Extrusion_Twins& operator=(Extrusion_Twins&&) noexcept;
+
+    // The shapes whose mesh is kept for their twins.
+    std::size_t kept() const;
+
+    struct Impl;
+
+private:
+    friend class Ifc_Extruded_Area_Solid;
+    std::unique_ptr<Impl> impl_;
+};
+// Gives the calling thread's plain extrusions the twins to look in (null: none) while it lives.
+class Extrusion_Twins_Scope {
+public:
+    explicit Extrusion_Twins_Scope(Extrusion_Twins* twins);
+    ~Extrusion_Twins_Scope();
+    Extrusion_Twins_Scope(const Extrusion_Twins_Scope&) = delete;
+    Extrusion_Twins_Scope& operator=(const Extrusion_Twins_Scope&) = delete;
+
+private:
+    Extrusion_Twins* previous_;
 };
 
 // Records itself in the model cache as a plain geometric item (type code 295), so
@@ -138,5 +173,7 @@ void translate_mesh(OpenGL::Solid& mesh, const OpenGL::Vector3d& v);
 // The last steps of the sweeps: the item's placement, a flip for a mirroring
 // placement, and the flags that keep the edges and orientation built here.
 void finish_swept_mesh(OpenGL::Solid& mesh, const Ifc_Axis2_Placement3D* position);
+// The same with the placement's matrix made already.
+void finish_swept_mesh(OpenGL::Solid& mesh, const OpenGL::Matrix& placement);
 // The profile area, perimeter and (for circles) radius of a swept item.
 void add_profile_quantities(Ifc_Profile_Def* profile, Geometry_Quantities& quantities);
