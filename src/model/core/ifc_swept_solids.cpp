@@ -215,6 +215,18 @@ constexpr std::uint32_t twin_mesh_faces = 1024;
 
 thread_local Extrusion_Twins* current_twins = nullptr;
 
+// A shape's key holds its outlines' points, and a key is kept for every shape met: only outlines
+// whose mesh could be kept are keyed (an outline of n points makes some 4 n faces), so that
+// thousands of extrusions of long outlines do not hold a copy of every outline in their keys.
+constexpr std::size_t twin_outline_points = twin_mesh_faces / 4;
+
+bool twin_outline_fits(const Outline& outer, const std::vector<Outline>& holes) {
+    std::size_t points = outer.count();
+    for (const Outline& hole : holes)
+        points += hole.count();
+    return points <= twin_outline_points;
+}
+
 void append_key(std::string& key, const void* bytes, std::size_t size) {
     key.append(static_cast<const char*>(bytes), size);
 }
@@ -379,7 +391,7 @@ void Ifc_Extruded_Area_Solid::build_mesh() {
         OpenGL::Solid& work = working_mesh(mesh(), parts, temp);
         const std::vector<Outline> holes = collect_holes(*part);
         std::unique_ptr<OpenGL::Solid>* twin = nullptr;
-        if (twins != nullptr) {
+        if (twins != nullptr && twin_outline_fits(outer, holes)) {
             std::string& key = twins->key;
             key.clear();
             append_outline_key(key, outer);
