@@ -170,6 +170,9 @@ void Tfrm_ifc_view::set_model_tree(std::unique_ptr<Ifc_Tree> model, std::unique_
         renderer().camera.set_view_angles(30, -45);
         reset_view();
         grid->ColDisable(col_revision, true);
+        // A new model's tree is shown from its first column: scrolled sideways as the model before
+        // was, its tree column lay out of sight and the structure read as a flat list of names.
+        grid->setLeftCol(grid->FixedCols());
         fill_structure_grid();
         QApplication::restoreOverrideCursor();
     }

@@ -1075,6 +1075,22 @@ BOOST_AUTO_TEST_CASE(a_caption_row_scrolled_sideways_is_one_caption_from_the_fir
     BOOST_TEST(cells >= 2);
 }
 
+// Scrolled sideways in one model, the tree panel shows the next model from its first column, where
+// its tree is: left scrolled, the new structure read as a flat list of names without its tree.
+BOOST_AUTO_TEST_CASE(a_new_model_shows_the_tree_panel_from_its_first_column) {
+    Open_Window o("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc", false, true);
+    KV_tree_grid& g = o.grid();
+    const int type = g.get_col_nr(3), name = g.get_col_nr(4);
+    BOOST_TEST_REQUIRE(name > type);
+    g.setLeftCol(name);
+    BOOST_TEST_REQUIRE(g.LeftCol() == name);
+    const std::string slab = sample("buildingSMART-IFC4.3.x-sample-models/slab-openings.ifc");
+    BOOST_TEST_REQUIRE(o.w().open_file(QString::fromStdString(slab).toStdWString()));
+    QApplication::processEvents();
+    BOOST_TEST(g.LeftCol() == g.FixedCols());
+    BOOST_TEST(!g.CellRect(type, g.FixedRows()).isEmpty());
+}
+
 BOOST_AUTO_TEST_CASE(with_the_unselected_kept_hidden_a_new_selection_hides_everything_else) {
     Open_Window o(sample_house);
     Ifc_Tree_Node* first = o.node_of("3cUkl32yn9qRSPvBJVyWw5");
