@@ -106,10 +106,10 @@ void Tfrm_ifc_view::grid_property_set_data(KV_standard_grid* sender, GridCellDat
     }
     const bool flagged = (node->flags() & flag_blue) != 0;
     if (node->is_property_set_definition()) {
-        // The set's name spans the name, value and unit columns.
-        const QRect first = sender->CellRect(sender->FixedCols(), cell.row);
-        const QRect last = sender->CellRect(sender->ColCount() - 1, cell.row);
-        if (!first.isEmpty() && !last.isEmpty()) cell.rect = QRect(first.topLeft(), last.bottomRight());
+        // The set's name spans the name, value and unit columns (those in view).
+        if (const QRect whole = sender->span_rect(sender->FixedCols(), sender->ColCount() - 1, cell.row);
+            !whole.isEmpty())
+            cell.rect = whole;
         cell.text = shown_name(*node).trimmed();
         cell.set_selected_state(cell.row == sender->getRow());
         cell.set_read_only();

@@ -170,6 +170,9 @@ void Tfrm_ifc_view::set_model_tree(std::unique_ptr<Ifc_Tree> model, std::unique_
         renderer().camera.set_view_angles(30, -45);
         reset_view();
         grid->ColDisable(col_revision, true);
+        // A new model's tree is shown from its first column: scrolled sideways as the model before
+        // was, its tree column lay out of sight and the structure read as a flat list of names.
+        grid->setLeftCol(grid->FixedCols());
         fill_structure_grid();
         QApplication::restoreOverrideCursor();
     }
@@ -379,14 +382,13 @@ void Tfrm_ifc_view::grid_set_data_layer(KV_standard_grid* /*sender*/, GridCellDa
     if (cell.dataCol >= col_type && (depth == 0 || (depth == 1 && main_config->tree != CTT_DOCUMENTS))) {
         // A group row: one caption from the first shown column after the revisions to the last
         // column (each cell of the row draws the whole caption, so its left edge must be the
-        // first of them, or the cells left of it are never painted).
+        // first of them, or the cells left of it are never painted), from the first in view when
+        // the grid is scrolled sideways.
         const int first = grid->GetFirstVisibleCol(col_revision);
         const int last = grid->GetLastVisibleCol(-1);
-        if (first >= 0 && last >= first) {
-            const QRect left = grid->CellRect(first, cell.row);
-            const QRect right = grid->CellRect(last, cell.row);
-            if (!left.isEmpty() && !right.isEmpty()) cell.rect = QRect(left.topLeft(), right.bottomRight());
-        }
+        if (first >= 0 && last >= first)
+            if (const QRect whole = grid->span_rect(first, last, cell.row); !whole.isEmpty())
+                cell.rect = whole;
         // A row standing for a thing of the file (a layer, a system, a zone, a group, a
         // classification) reads its name: by its kind alone every layer of a file read
         // "Presentation Layer Assignment". The fixed roots, the type groups and the merged

@@ -186,6 +186,17 @@ QRect KV_standard_grid::CellRect(int col, int row) const {
     return QRect(x, y, ColWidths(col), RowHeights(row));
 }
 
+QRect KV_standard_grid::span_rect(int first, int last, int row) const {
+    // A scrolled column left of the view has no rectangle: the caption begins where the view does.
+    if (first >= fixedCols_ && first < leftCol_) first = leftCol_;
+    while (first <= last && first < ColCount() && ColWidths(first) < 0)
+        ++first;
+    if (first > last) return {};
+    const QRect left = CellRect(first, row), right = CellRect(last, row);
+    if (left.isEmpty() || right.isEmpty()) return {};
+    return QRect(left.topLeft(), right.bottomRight());
+}
+
 QRect KV_standard_grid::BoxRect(int left, int top, int right, int bottom) const {
     QRect box;
     for (int c = left; c <= right; ++c)

@@ -257,6 +257,9 @@ public:
     int VisibleColCount() const;
     // Client rectangle of a cell (empty when it is scrolled out of view).
     QRect CellRect(int col, int row) const;
+    // The cells first to last of the row as one rectangle (a caption over several columns): from
+    // the first of them in view when the grid is scrolled sideways past it; empty when none shows.
+    QRect span_rect(int first, int last, int row) const;
     QRect BoxRect(int left, int top, int right, int bottom) const;
     // The cell under a client point; -1 for a coordinate outside the cells.
     void MouseToCell(int x, int y, int& col, int& row) const;

@@ -403,6 +403,10 @@ void IfcRenderer::draw_measurement_overlay() {
 // The proposed plane's square filled and outlined with its triangles stippled, its normal, and the
 // edge end of a cut by edge.
 void IfcRenderer::draw_cut_preview() {
+    if (!picked_point_on_model_) {
+        cut_preview = Cut_Preview{};
+        return;
+    }
     cut_preview =
         compute_cut_preview(navigation().state.mode, picked_point(), measurement(), cut_preview.point);
     const Cut_Preview& c = cut_preview;

@@ -410,8 +410,11 @@ void IfcRenderer::set_tree(Ifc_Tree* tree) {
     selected_nodes.clear();
     hover_list.clear();
     hovered = nullptr;
-    // A model is attached without the planes of the one before.
+    // A model is attached without the planes of the one before, the slice they made, or the point
+    // the pointer last rested on in it (a cut mode proposes its next plane there).
     clear_cutting_planes();
+    view_options.slice = 0;
+    picked_point_on_model_ = false;
     drawable_.clear();
     storeys_.clear();
     scene_min_ = {DBL_MAX, DBL_MAX, DBL_MAX};

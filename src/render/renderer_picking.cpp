@@ -332,6 +332,7 @@ void IfcRenderer::unproject_pixel(int x, int y, bool hover) {
                                  viewport, point))
         return;
     picked_point_ = point;
+    picked_point_on_model_ = true;
     if (!hover) camera.centre = point;
 }
 

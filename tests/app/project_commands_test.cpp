@@ -40,6 +40,7 @@
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
 #include "screenshot_support.h"
+#include "step/generated/ifc_entity_types.h"
 #include "structure_grid_support.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
@@ -1131,6 +1132,33 @@ bool shows(const std::vector<std::string>& rows, const char* name) {
 // Found by a user: a branch of a defined classification tree, opened in the structure panel,
 // came back collapsed after the project was saved and opened again, and after the definition's
 // Rebuild. The rows opened stay open and those left closed stay closed.
+// The tick of a row clicked in the structure panel is the selection's, which a project does not keep:
+// reopened, no row is ticked over a view where nothing is selected.
+BOOST_AUTO_TEST_CASE(a_project_reopens_with_no_row_ticked_for_the_selection_it_was_saved_with) {
+    Project_Window w;
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+    Ifc_Tree_Node* clicked = nullptr;
+    for (Smp_Node* n = w.window->model()->first(); n != nullptr && clicked == nullptr; n = n->next())
+        if (auto* node = static_cast<Ifc_Tree_Node*>(n); node->type_code == IfcBuildingStorey) clicked = node;
+    BOOST_TEST_REQUIRE(clicked != nullptr);
+    click_row_of(*w.window->grid, clicked);
+    BOOST_TEST_REQUIRE(!w.window->renderer().selected_nodes.empty());
+    BOOST_TEST_REQUIRE(clicked->is_marked());
+    w.ui.save_path = w.folder.file("selected.TSF");
+    w.click("btn_save_project_as");
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(rev_1)));
+    BOOST_TEST_REQUIRE(w.window->open_recent_file(wide(w.folder.file("selected.TSF"))));
+    BOOST_TEST_REQUIRE(w.window->opened_file_kind == model_kind_tsf);
+    BOOST_TEST(w.window->renderer().selected_nodes.empty());
+    int ticked = 0, rows = 0;
+    for (int row = w.window->grid->FixedRows(); row < w.window->grid->RowCount(); ++row, ++rows)
+        if (w.window->grid->getChecks(row)) ++ticked;
+    BOOST_TEST(rows > 3);
+    BOOST_TEST(ticked == 0);
+    for (const Smp_Node* n = w.window->model()->first(); n != nullptr; n = n->next())
+        BOOST_TEST(!n->is_marked());
+}
+
 BOOST_AUTO_TEST_CASE(a_classification_branch_opened_stays_open_after_rebuild_and_after_the_project_reopens) {
     Classification_Parts parts;
     Project_Window w;

@@ -1,12 +1,16 @@
 // The sections tab as a user works it on a drawn wall: cut modes, planes made by clicks in the
 // view, the plane list, flipping, removing, slicing, the cutting step and the typed plane offset;
 // the upper half of the wall gone under a cut at half its height; no seventh plane; splitting and
-// merging from the ribbon with undo and redo; moving and turning a loaded file.
+// merging from the ribbon with undo and redo; moving and turning a loaded file; a second model
+// opened in a cut mode over a slice, by each way a user opens one.
 #include "app_test_support.h"
+#include "file_dialog_support.h"
+#include "ribbon_click_support.h"
 #include "screenshot_support.h"
 #include "x_server_support.h"
 
 #include "app/Ifc_view_3d.h"
+#include "app/main_drop_target.h"
 #include "app/measure_results.h"
 #include "app/view_link.h"
 #include "core/command_line.h"
@@ -30,6 +34,9 @@
 #include "trees/ifc_tree.h"
 
 #include <QtCore/QDir>
+#include <QtCore/QMimeData>
+#include <QtCore/QUrl>
+#include <QtGui/QDropEvent>
 #include <QtGui/QGuiApplication>
 #include <QtGui/QStyleHints>
 #include <QtGui/QWheelEvent>
@@ -41,12 +48,15 @@
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
 #include <functional>
 #include <ostream>
 #include <string>
+
+namespace bdata = boost::unit_test::data;
 
 namespace OpenGL {
 inline std::ostream& operator<<(std::ostream& os, const Vector3d& v) {
@@ -818,6 +828,106 @@ BOOST_AUTO_TEST_CASE(turning_with_no_object_chosen_gives_message_60) {
         told = told || (call.kind == "show_warning" && call.number == 60);
     BOOST_TEST(told);
     BOOST_TEST(c.w().file_turns_to_undo() == 0);
+}
+
+namespace {
+
+// The ways a second model comes into the window: each opens the slab over the wall, but for the
+// file added beside it.
+struct Second_Model_Row {
+    const char* way;
+    void (*open)(Cut_Window&, const std::wstring&);
+};
+std::ostream& operator<<(std::ostream& os, const Second_Model_Row& row) {
+    return os << row.way;
+}
+const Second_Model_Row second_model_rows[] = {
+    {"the open dialog",
+     [](Cut_Window& c, const std::wstring& path) {
+         answer_file_dialog(std::string(path.begin(), path.end()));
+         click_ribbon_item(c.w(), "btn_open");
+     }},
+    {"a recent file", [](Cut_Window& c, const std::wstring& path) { c.w().open_recent_file(path); }},
+    {"a drop",
+     [](Cut_Window& c, const std::wstring& path) {
+         Main_Drop_Target target(c.w());
+         QMimeData data;
+         data.setUrls({QUrl::fromLocalFile(QString::fromStdWString(path))});
+         const QPoint at(c.w().width() / 2, c.w().height() / 2);
+         QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(&c.w(), &enter);
+         QDropEvent drop(QPointF(at), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+         QApplication::sendEvent(&c.w(), &drop);
+     }},
+    {"a file added", [](Cut_Window& c, const std::wstring& path) { c.w().add_model_files({path}); }},
+};
+
+// The share of the picture in the proposed plane's light blue (blended over whatever lies behind),
+// sampled on every other pixel.
+double plane_blue_share(const QImage& image) {
+    int blue = 0, all = 0;
+    for (int y = 0; y < image.height(); y += 2)
+        for (int x = 0; x < image.width(); x += 2, ++all) {
+            const QColor p = image.pixelColor(x, y);
+            if (p.blue() > p.red() + 30 && p.blue() > p.green() + 30) ++blue;
+        }
+    return all != 0 ? static_cast<double>(blue) / all : 0;
+}
+
+// A pixel of the view where a product of the newest file is drawn, found by probes.
+QPoint pixel_of_newest_file(Cut_Window& c) {
+    const Ifc_File_Frame* newest = nullptr;
+    for (const Smp_Node* n = c.w().model()->files.first(); n != nullptr; n = n->next())
+        newest = static_cast<const Ifc_File_Node*>(n);
+    const QSize size = c.r().control()->size();
+    for (int j = 4; j < 20; ++j)
+        for (int i = 4; i < 20; ++i) {
+            const QPoint at(size.width() * i / 24, size.height() * j / 24);
+            const Ifc_Product* p = c.r().pick_at_pixel(at.x(), at.y(), Mouse_Button::left, 0, true);
+            if (p != nullptr && p->owning_file == newest) return at;
+        }
+    return {-1, -1};
+}
+
+} // namespace
+
+// A slice begun on the wall in the Z cut mode, then a second model: nothing of the wall's section
+// is drawn before the pointer rests on the new model, and the next plane is a plain cut under the
+// Section button, as the ribbon shows.
+BOOST_DATA_TEST_CASE(a_second_model_shows_no_plane_of_the_first_and_starts_without_its_slice,
+                     bdata::make(second_model_rows), row) {
+    Cut_Window c;
+    c.cut_at("btn_cut_z", c.on_wall(0.3, 0.6));
+    BOOST_TEST_REQUIRE(c.vo().cutting_planes.size() == 1u);
+    c.click("btn_slice");
+    BOOST_TEST_REQUIRE(c.vo().slice_mode());
+    BOOST_TEST_REQUIRE(c.mode() == 3);
+    BOOST_TEST_REQUIRE(plane_blue_share(c.frame()) > 0.05);
+
+    row.open(c, sample(slab_sample));
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(c.w().model() != nullptr);
+    BOOST_TEST_REQUIRE(c.w().model()->files.count() == (std::string(row.way) == "a file added" ? 2u : 1u));
+    c.r().zoom_to_products();
+    BOOST_TEST(c.vo().cutting_planes.empty());
+    // Still placing a plane, as the ribbon shows, but nowhere yet.
+    BOOST_TEST(c.mode() == 3);
+    BOOST_TEST(c.w().item("btn_add_plane").isChecked());
+    BOOST_TEST(plane_blue_share(c.frame()) < 0.01);
+    BOOST_TEST(c.vo().slice == 0);
+    BOOST_TEST(!c.w().item("btn_slice").isChecked());
+
+    // The pointer on the new model proposes the plane there; a click makes a plain cut.
+    const QPoint at = pixel_of_newest_file(c);
+    BOOST_TEST_REQUIRE(at.x() >= 0);
+    QTest::mouseMove(c.w().view, at);
+    QApplication::processEvents();
+    BOOST_TEST(plane_blue_share(c.frame()) > 0.05);
+    c.click_view(at);
+    BOOST_TEST_REQUIRE(c.vo().cutting_planes.size() == 1u);
+    BOOST_TEST(!c.vo().slice_mode());
+    BOOST_TEST(c.w().item("btn_cut").isChecked());
+    BOOST_TEST(!c.w().item("btn_slice").isChecked());
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -1046,6 +1046,51 @@ BOOST_AUTO_TEST_CASE(the_documents_list_draws_only_its_top_rows_as_group_caption
     }
 }
 
+// Scrolled sideways past the type column, a caption row still reads as one caption from the first
+// column in view to the last, not as the caption again in each column (a second "Project" with its
+// own tree lines beside the first, as the storeys list of a model with revisions showed).
+BOOST_AUTO_TEST_CASE(a_caption_row_scrolled_sideways_is_one_caption_from_the_first_column_in_view) {
+    Open_Window o("buildingSMART-IFC4.3.x-sample-models/reinforcing-stirrup.ifc");
+    main_config->tree = CTT_TYPES;
+    o.w().fill_structure_grid();
+    o.press("btn_expand_all");
+    KV_tree_grid& g = o.grid();
+    int caption = -1;
+    for (int r = g.FixedRows(); r < g.RowCount() && caption < 0; ++r)
+        if (g.getNode(r)->depth() == g.getRoot()->depth()) caption = r;
+    BOOST_TEST_REQUIRE(caption >= 0);
+    const int type = g.get_col_nr(3), name = g.get_col_nr(4), last = g.GetLastVisibleCol(-1);
+    BOOST_TEST_REQUIRE((type >= g.FixedCols() && name > type && last > name));
+    g.setLeftCol(name);
+    BOOST_TEST_REQUIRE(g.LeftCol() == name);
+    BOOST_TEST_REQUIRE(g.CellRect(type, caption).isEmpty());
+    const QRect whole(g.CellRect(name, caption).topLeft(), g.CellRect(last, caption).bottomRight());
+    int cells = 0;
+    for (int c = name; c <= last; ++c) {
+        if (g.ColWidths(c) < 0) continue;
+        BOOST_TEST_REQUIRE(g.getCellData(c, caption, false, -1, g.CellRect(c, caption)));
+        BOOST_TEST(g.cell_data().rect == whole, "column " << c);
+        ++cells;
+    }
+    BOOST_TEST(cells >= 2);
+}
+
+// Scrolled sideways in one model, the tree panel shows the next model from its first column, where
+// its tree is: left scrolled, the new structure read as a flat list of names without its tree.
+BOOST_AUTO_TEST_CASE(a_new_model_shows_the_tree_panel_from_its_first_column) {
+    Open_Window o("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc", false, true);
+    KV_tree_grid& g = o.grid();
+    const int type = g.get_col_nr(3), name = g.get_col_nr(4);
+    BOOST_TEST_REQUIRE(name > type);
+    g.setLeftCol(name);
+    BOOST_TEST_REQUIRE(g.LeftCol() == name);
+    const std::string slab = sample("buildingSMART-IFC4.3.x-sample-models/slab-openings.ifc");
+    BOOST_TEST_REQUIRE(o.w().open_file(QString::fromStdString(slab).toStdWString()));
+    QApplication::processEvents();
+    BOOST_TEST(g.LeftCol() == g.FixedCols());
+    BOOST_TEST(!g.CellRect(type, g.FixedRows()).isEmpty());
+}
+
 BOOST_AUTO_TEST_CASE(with_the_unselected_kept_hidden_a_new_selection_hides_everything_else) {
     Open_Window o(sample_house);
     Ifc_Tree_Node* first = o.node_of("3cUkl32yn9qRSPvBJVyWw5");

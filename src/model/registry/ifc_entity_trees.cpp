@@ -21,13 +21,15 @@ namespace {
 
 constexpr uint8_t unset_flags = node_visible | node_active;
 
-// The generic tree flags of a node, set bit by bit (the node keeps them private).
+// The generic tree flags of a node, set bit by bit (the node keeps them private). The mark (32) is
+// the structure panel's tick of a selected row: the selection is not kept (its view flag is not
+// even written), and a tick brought back would show a row selected over a view with none.
 void set_tree_flags(Ifc_Tree_Node& node, uint8_t flags) {
     node.set_check_bits(flags & 3);
     node.set_hidden((flags & 4) != 0);
     node.set_children_hidden((flags & 8) != 0);
     node.set_expanded((flags & 16) != 0);
-    node.set_marked((flags & 32) != 0);
+    node.set_marked(false);
 }
 
 bool next_byte_is(const KvBuff& in, uint8_t value) {
