@@ -52,6 +52,17 @@ void draw_and_invalidate() {
     if (++draws < 200) invalidate(drawing_handle);
 }
 
+// A button whose click clicks the button itself again through item_command; bounded so
+// that a host that starts the click over each time still ends the test.
+int self_clicks = 0, self_click_depth = 0;
+std::int32_t inner_click = 2;
+
+void click_myself() {
+    ++self_clicks;
+    if (++self_click_depth < 50) inner_click = item_command(drawing_handle, u"plugin_btn_self_click", u"click");
+    --self_click_depth;
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(reentrant_calls_view, *boost::unit_test::precondition(On_X_Server()))
@@ -134,6 +145,28 @@ BOOST_AUTO_TEST_CASE(a_model_load_asked_inside_on_draw_is_refused_and_logged) {
     BOOST_TEST(actions.to_utf8().find("load_ifc (inside on_draw)") != std::string::npos);
     // Outside on_draw the same load opens the model.
     BOOST_TEST(load_ifc(drawing_handle, u"" TESSALINE_SOURCE_DIR "/samples/small_building.ifc") == 1);
+}
+
+// A click that clicks its own button again started that click over without end, until the
+// stack ran out (item_command runs the click at once, inside the caller's click).
+BOOST_AUTO_TEST_CASE(an_item_clicked_from_inside_its_own_click_is_refused_and_logged) {
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    drawing_handle = w.handle();
+    const std::int32_t button = create_button(drawing_handle, 0, &click_myself);
+    BOOST_TEST_REQUIRE(button > 0);
+    set_button_guid(drawing_handle, button, "self_click");
+    self_clicks = self_click_depth = 0;
+    inner_click = 2;
+    BOOST_TEST(item_command(drawing_handle, u"plugin_btn_self_click", u"click") == 1);
+    BOOST_TEST(self_clicks == 1);
+    BOOST_TEST(inner_click == 0);
+    UnicodeString actions;
+    append_user_actions(actions);
+    BOOST_TEST(actions.to_utf8().find("item_command (the item's own click is running") != std::string::npos);
+    // Clicked again from outside its click, it runs as before.
+    BOOST_TEST(item_command(drawing_handle, u"plugin_btn_self_click", u"click") == 1);
+    BOOST_TEST(self_clicks == 2);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
