@@ -68,7 +68,7 @@ typedef void (*tessaline_set_button_down)(tessaline_handle handle, int32_t numbe
 /* The control's name becomes "plugin_btn_" + the 8-bit GUID text (UTF-8), each character
    other than an ASCII letter or digit made "_": "{6f1e-a}" names it "plugin_btn__6f1e_a_", the
    name item_command takes. A name another ribbon item has already leaves the control's name as
-   it was. */
+   it was, and is logged. */
 typedef void (*tessaline_set_button_guid)(tessaline_handle handle, int32_t number, const char* guid);
 typedef void (*tessaline_enable_button)(tessaline_handle handle, int32_t number, uint8_t enabled);
 typedef void (*tessaline_show_button)(tessaline_handle handle, int32_t number, uint8_t visible);
