@@ -1,7 +1,8 @@
 // Calls a plug-in makes from inside its own on_draw, while the main window is in
 // the middle of a frame: a screenshot would draw a frame inside the frame (and call
 // on_draw again, without end for a plug-in that asks for one each time), and closing
-// the window there would take the window away under the paint that called it.
+// the window there would take the window away under the paint that called it; and a
+// click of a button from inside that button's own click.
 #include "plugin_window.h"
 
 #include "plugins/plugin_api.h"
