@@ -64,6 +64,12 @@ void click_myself() {
     --self_click_depth;
 }
 
+// Counts the draws that find the model's ids (none before the plug-ins hear of the model).
+int draws_with_ids = 0;
+void draw_with_ids() {
+    if (get_all_objects_id(drawing_handle) != 0) ++draws_with_ids;
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(reentrant_calls_view, *boost::unit_test::precondition(On_X_Server()))
@@ -168,6 +174,23 @@ BOOST_AUTO_TEST_CASE(an_item_clicked_from_inside_its_own_click_is_refused_and_lo
     // Clicked again from outside its click, it runs as before.
     BOOST_TEST(item_command(drawing_handle, u"plugin_btn_self_click", u"click") == 1);
     BOOST_TEST(self_clicks == 2);
+}
+
+// The frame that brings a model draws none of the plug-ins' marks: they hear of the model,
+// and get its ids, as that frame ends. Nothing drew them after it until the user moved the
+// view (notes a plug-in had for the model stayed unseen).
+BOOST_AUTO_TEST_CASE(the_plugins_draw_into_a_frame_of_their_own_once_a_model_has_opened) {
+    Plugin_Window w;
+    drawing_handle = w.handle();
+    on_draw(drawing_handle, &draw_with_ids);
+    draws_with_ids = 0;
+    // Opened and drawn as the program does it, by the window's own events alone.
+    BOOST_TEST_REQUIRE(w.window->open_file(TESSALINE_SOURCE_DIR L"/samples/small_building.ifc"));
+    BOOST_TEST(QTest::qWaitFor([&] { return !w.container().id_index.empty(); }, 60000));
+    // A whole frame calls on_draw once for each of its three drawing phases (a pick's
+    // identification pass, once).
+    BOOST_TEST(QTest::qWaitFor([&] { return draws_with_ids >= 3; }, 5000), draws_with_ids << " draws");
+    on_draw(drawing_handle, nullptr);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
