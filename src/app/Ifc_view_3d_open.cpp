@@ -314,8 +314,13 @@ bool Tfrm_ifc_view::open_file(const std::wstring& path, bool* openings_limit_hit
             }
         }
     }
-    // The plug-ins hear of the model once the load is over and its events flow again.
-    if (announce) plugin_container().notify_model_load();
+    // The plug-ins hear of the model once the load is over and its events flow again. Its
+    // first picture was drawn before, without their marks (they had no ids of it yet): the
+    // marks come in a frame of their own, not only once the user moves the view.
+    if (announce) {
+        plugin_container().notify_model_load();
+        if (renderer().plugins->draws_between_passes()) renderer().redraw(false);
+    }
     update_controls();
     run_waiting_opens();
     return opened;

@@ -291,8 +291,17 @@ void PluginContainer::unload_all() {
         // icon textures among them) must not outlive the module.
         void* module = p->module;
         p->module = nullptr;
+        const UnicodeString file_name = p->file_name;
         delete p;
-        free_library(module);
+        // A thread the plug-in left running would go on in code that is gone: its module
+        // stays mapped until the program ends.
+        if (plugin_thread_running_in(module))
+            std::fprintf(stderr,
+                         "Tessaline: plug-in %s left a thread running that calls the viewer: its module stays "
+                         "loaded until the program ends; join the plug-in's threads in on_plugin_unload\n",
+                         file_name.to_utf8().c_str());
+        else
+            free_library(module);
     }
     for (PluginHolder* h : holders)
         delete h;

@@ -40,6 +40,7 @@
 #include <QtWidgets/QSpinBox>
 #include <QtWidgets/QWidgetAction>
 
+#include <algorithm>
 #include <cfloat>
 #include <cstdio>
 #include <cstdlib>
@@ -124,17 +125,37 @@ bool checked_style(const Bar_Item& item) {
            item.ButtonStyle() == Bar_Button_Style::bsCheckedDropDown;
 }
 
-std::int32_t button_command(Bar_Item& item, const std::string& command) {
+// The items whose click runs now, innermost last: a click of one of them from inside
+// its own click (a callback that clicks its own button, or two plug-ins' buttons that
+// click each other) would start that click again without end.
+std::vector<const Bar_Item*> items_being_clicked;
+
+// Clicks item as the user would, unless its click runs already (then false, and logged).
+bool click_item(Plugin& p, Bar_Item& item) {
+    if (std::find(items_being_clicked.begin(), items_being_clicked.end(), &item) != items_being_clicked.end()) {
+        log_refused_call(p, "item_command", "the item's own click is running: it would click itself without end",
+                         "click an item from outside its own click (a timer, or another control)");
+        return false;
+    }
+    items_being_clicked.push_back(&item);
+    struct Clicked {
+        ~Clicked() { items_being_clicked.pop_back(); }
+    } const clicked;
+    item.trigger();
+    return true;
+}
+
+std::int32_t button_command(Plugin& p, Bar_Item& item, const std::string& command) {
     const bool usable = item.isEnabled() && item.isVisible();
     if (command == "click") {
         if (!usable) return 0;
-        item.trigger();
-        return 1;
+        return click_item(p, item) ? 1 : 0;
     }
     if (command == "check" || command == "uncheck") {
         if (!usable) return 0;
         const bool on = command == "check";
-        if (checked_style(item) ? item.Down() != on : item.ImageIndex == (on ? 0 : 1)) item.trigger();
+        if (checked_style(item) ? item.Down() != on : item.ImageIndex == (on ? 0 : 1))
+            return click_item(p, item) ? 1 : 0;
         return 1;
     }
     if (command == "is_enabled") return item.isEnabled() ? 1 : 0;
@@ -389,7 +410,7 @@ std::int32_t item_command(PluginHolder* h, const char16_t* name, const char16_t*
             Tfrm_ifc_view* w = window_of(p);
             if (n == nullptr || c == nullptr || w == nullptr || w->manager == nullptr) return 0;
             const std::string what = utf8(c);
-            if (Bar_Item* item = w->manager->find(name_of(n))) return button_command(*item, what);
+            if (Bar_Item* item = w->manager->find(name_of(n))) return button_command(p, *item, what);
             QSlider* bar = storey_bar(*w, name_of(n));
             if (bar == nullptr) return 0;
             if (what == "is_enabled") return bar->isEnabled() ? 1 : 0;

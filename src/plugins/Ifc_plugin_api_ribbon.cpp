@@ -265,7 +265,14 @@ void set_button_guid(PluginHolder* h, std::int32_t number, const char* guid) {
             for (QChar& c : name)
                 if (!c.isLetterOrNumber() || c.unicode() > 127) c = u'_';
             Bar_Manager* manager = p.ui().window()->manager;
-            if (manager != nullptr && manager->find(name) == nullptr) item.setObjectName(name);
+            if (manager == nullptr) return;
+            const Bar_Item* named = manager->find(name);
+            if (named == nullptr)
+                item.setObjectName(name);
+            else if (named != &item)
+                // The name stays the other item's: item_command by it reaches that one.
+                log_refused_call(p, "set_button_guid", "a name another ribbon item has",
+                                 "pass a GUID text no other item of the ribbon was given");
         },
         guid);
 }

@@ -3,6 +3,7 @@
 #include "plugins/plugin_api.h"
 
 #include "core/hashes.h"
+#include "platform/dynamic_library.h"
 #include "platform/fatal_signals.h"
 #include "platform/forms/gui_call_channel.h"
 #include "plugins/detail/api_calls.h"
@@ -17,6 +18,7 @@
 #include <string>
 #include <thread>
 #include <utility>
+#include <vector>
 
 namespace plugin {
 
@@ -33,6 +35,51 @@ struct Call_In_Flight {
     Call_In_Flight(const Call_In_Flight&) = delete;
     Call_In_Flight& operator=(const Call_In_Flight&) = delete;
 };
+
+// The threads other than the GUI thread that called the viewer, each with where its
+// first call returned to in the plug-in's code, for as long as they run. The list is
+// never freed: a thread may end after the program's static objects are gone.
+struct Plugin_Threads {
+    std::mutex lock;
+    std::vector<const std::atomic<const void*>*> callers;
+};
+
+Plugin_Threads& plugin_threads() {
+    static Plugin_Threads* const threads = new Plugin_Threads;
+    return *threads;
+}
+
+// A thread's entry in that list, from its first carried call until it ends.
+class Plugin_Thread {
+public:
+    Plugin_Thread() noexcept {
+        try {
+            Plugin_Threads& all = plugin_threads();
+            const std::lock_guard<std::mutex> hold(all.lock);
+            all.callers.push_back(&caller_);
+        } catch (...) {
+            // Out of memory: the thread goes unlisted.
+        }
+    }
+    ~Plugin_Thread() {
+        Plugin_Threads& all = plugin_threads();
+        const std::lock_guard<std::mutex> hold(all.lock);
+        std::erase(all.callers, &caller_);
+    }
+    Plugin_Thread(const Plugin_Thread&) = delete;
+    Plugin_Thread& operator=(const Plugin_Thread&) = delete;
+    void note(const void* caller) noexcept {
+        if (caller_.load(std::memory_order_relaxed) == nullptr) caller_.store(caller, std::memory_order_release);
+    }
+
+private:
+    std::atomic<const void*> caller_{nullptr};
+};
+
+void note_plugin_thread() noexcept {
+    thread_local Plugin_Thread entry;
+    entry.note(last_plugin_call.caller);
+}
 
 // One record's call as the channel runs it.
 struct Carried_Call {
@@ -116,9 +163,18 @@ void wait_for_calls_in_flight() {
         std::this_thread::yield();
 }
 
+bool plugin_thread_running_in(void* module) {
+    Plugin_Threads& all = plugin_threads();
+    const std::lock_guard<std::mutex> hold(all.lock);
+    for (const std::atomic<const void*>* caller : all.callers)
+        if (library_holds_address(module, caller->load(std::memory_order_acquire))) return true;
+    return false;
+}
+
 void report_off_gui_thread(const char* function) noexcept {
     // Counted as a carried call is, so that the container stays while it is asked.
     const Call_In_Flight counted;
+    note_plugin_thread();
     try {
         PluginContainer* host = api_host();
         if (host == nullptr) return;
@@ -139,6 +195,7 @@ void report_off_gui_thread(const char* function) noexcept {
 std::uint64_t marshal_plugin_call(PluginHolder* handle, std::uint8_t operation,
                                   const std::uint64_t (&args)[5]) {
     const Call_In_Flight counted;
+    note_plugin_thread();
     PluginContainer* host = api_host();
     Gui_Call_Channel* channel = host != nullptr ? host->call_channel() : nullptr;
     if (channel == nullptr) return 0;

@@ -1,6 +1,7 @@
 // Finding the plug-in files beside the program and loading each one: its
 // version, its entry points, its information record and the API version rule.
 #include "plugins/Ifc_plugin.h"
+#include "plugins/detail/api_calls.h"
 #include "plugins/detail/counted_input.h"
 #include "plugins/detail/gathered_marks.h"
 #include "plugins/plugin_help.h"
@@ -207,7 +208,8 @@ void reject(std::unique_ptr<Plugin>& plugin, PluginInfo& info, std::int32_t stat
     void* module = plugin->module;
     plugin->module = nullptr;
     plugin.reset();
-    free_library(module);
+    // A thread the plug-in started would go on in code that is gone (see unload_all).
+    if (!plugin_thread_running_in(module)) free_library(module);
     info.state = state;
 }
 

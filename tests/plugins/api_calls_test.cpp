@@ -389,6 +389,40 @@ BOOST_AUTO_TEST_CASE(a_plugin_thread_calling_in_a_loop_while_the_program_ends_ge
     }
 }
 
+// A plug-in that leaves a thread calling the viewer running past its on_plugin_unload: the
+// thread goes on in the module's code between its calls, so the module stays mapped (once
+// unmapped, the thread faulted in code that was gone and took the program with it), and
+// standard error says why.
+BOOST_AUTO_TEST_CASE(a_plugin_that_leaves_its_calling_thread_running_past_its_unload_keeps_its_module_mapped) {
+    Program_Folder folder;
+    Scoped_Settings settings;
+    install(folder, "unjoined_thread_plugin", "unjoined.so");
+    auto c = std::make_unique<PluginContainer>(nullptr, folder.options());
+    c->load_plugins();
+    BOOST_TEST_REQUIRE(c->loaded().size() == 1u);
+    void* module = c->loaded().front()->module;
+    auto* calls = static_cast<std::atomic<int>*>(library_symbol(module, "test_unjoined_calls"));
+    auto* stop = reinterpret_cast<void (*)()>(library_symbol(module, "test_stop_unjoined_thread"));
+    BOOST_TEST_REQUIRE((calls != nullptr && stop != nullptr));
+    BOOST_TEST_REQUIRE(QTest::qWaitFor([&] { return calls->load() >= 5; }, 10000));
+    std::string told;
+    {
+        Standard_Error_Capture error;
+        c->unload_all();
+        c.reset();
+        told = error.text();
+    }
+    const std::string path = (folder.text() + u"/plugins/unjoined.so").to_utf8();
+    void* still = dlopen(path.c_str(), RTLD_NOW | RTLD_NOLOAD);
+    BOOST_TEST_REQUIRE(still != nullptr);
+    // The thread runs on, its calls answered 0.
+    const int before = calls->load();
+    BOOST_TEST(QTest::qWaitFor([&] { return calls->load() > before + 3; }, 10000));
+    stop();
+    dlclose(still);
+    BOOST_TEST(told.find("plug-in unjoined.so left a thread running that calls the viewer") != std::string::npos);
+}
+
 struct Marked_Call {
     const char* name;
     void (*call)();

@@ -17,6 +17,7 @@
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
 #include "render/render_context.h"
+#include "services/Error_report.h"
 #include "trees/ifc_tree.h"
 
 #include <boost/test/unit_test.hpp>
@@ -526,6 +527,35 @@ BOOST_AUTO_TEST_CASE(a_click_on_a_drawn_label_reaches_the_plugin_with_the_id_it_
         QTest::mouseClick(view.control(), Qt::LeftButton, {}, box + QPoint(3, -3));
         BOOST_TEST(QTest::qWaitFor([&] { return s.mark_clicks > 0; }, 3000));
         BOOST_TEST(s.clicked_mark == 0u);
+    });
+}
+
+// A GUID's braces and dashes become "_" in the control's name, the name item_command takes. A
+// name another item has already stays that item's: the second control keeps its own, and the
+// refusal is logged (it was not, and item_command by the name went on clicking the first).
+BOOST_AUTO_TEST_CASE(a_button_guid_names_the_control_by_letters_and_digits_and_a_taken_name_is_refused) {
+    if (!on_screen()) return;
+    with_site_notes([](Tfrm_ifc_view& w, plugin::PluginContainer& c, Site_Notes_State&) {
+        PluginHolder* h = c.holders.front();
+        const std::int32_t first = create_button(h, 0, nullptr), second = create_button(h, 0, nullptr);
+        Bar_Item* one = &control(w, first);
+        Bar_Item* other = &control(w, second);
+        set_button_guid(h, first, "{6f1e-a}");
+        BOOST_TEST(w.manager->find(QStringLiteral("plugin_btn__6f1e_a_")) == one);
+        BOOST_TEST(item_command(h, u"plugin_btn__6f1e_a_", u"is_item") == 1);
+        UnicodeString earlier; // the log so far, taken out
+        append_user_actions(earlier);
+        set_button_guid(h, second, "{6f1e-a}");
+        UnicodeString actions;
+        append_user_actions(actions);
+        BOOST_TEST(w.manager->find(QStringLiteral("plugin_btn__6f1e_a_")) == one);
+        BOOST_TEST(other->objectName() == control_name(second));
+        BOOST_TEST(actions.to_utf8().find("set_button_guid (a name another ribbon item has)") != std::string::npos);
+        // The same text again on the control that has it changes nothing and is not refused.
+        set_button_guid(h, first, "{6f1e-a}");
+        UnicodeString later;
+        append_user_actions(later);
+        BOOST_TEST(later.to_utf8().find("set_button_guid") == std::string::npos);
     });
 }
 

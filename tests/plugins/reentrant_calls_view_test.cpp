@@ -1,7 +1,8 @@
 // Calls a plug-in makes from inside its own on_draw, while the main window is in
 // the middle of a frame: a screenshot would draw a frame inside the frame (and call
 // on_draw again, without end for a plug-in that asks for one each time), and closing
-// the window there would take the window away under the paint that called it.
+// the window there would take the window away under the paint that called it; and a
+// click of a button from inside that button's own click.
 #include "plugin_window.h"
 
 #include "plugins/plugin_api.h"
@@ -50,6 +51,23 @@ void draw_with_load() {
 // each time still ends the test.
 void draw_and_invalidate() {
     if (++draws < 200) invalidate(drawing_handle);
+}
+
+// A button whose click clicks the button itself again through item_command; bounded so
+// that a host that starts the click over each time still ends the test.
+int self_clicks = 0, self_click_depth = 0;
+std::int32_t inner_click = 2;
+
+void click_myself() {
+    ++self_clicks;
+    if (++self_click_depth < 50) inner_click = item_command(drawing_handle, u"plugin_btn_self_click", u"click");
+    --self_click_depth;
+}
+
+// Counts the draws that find the model's ids (none before the plug-ins hear of the model).
+int draws_with_ids = 0;
+void draw_with_ids() {
+    if (get_all_objects_id(drawing_handle) != 0) ++draws_with_ids;
 }
 
 } // namespace
@@ -134,6 +152,45 @@ BOOST_AUTO_TEST_CASE(a_model_load_asked_inside_on_draw_is_refused_and_logged) {
     BOOST_TEST(actions.to_utf8().find("load_ifc (inside on_draw)") != std::string::npos);
     // Outside on_draw the same load opens the model.
     BOOST_TEST(load_ifc(drawing_handle, u"" TESSALINE_SOURCE_DIR "/samples/small_building.ifc") == 1);
+}
+
+// A click that clicks its own button again started that click over without end, until the
+// stack ran out (item_command runs the click at once, inside the caller's click).
+BOOST_AUTO_TEST_CASE(an_item_clicked_from_inside_its_own_click_is_refused_and_logged) {
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    drawing_handle = w.handle();
+    const std::int32_t button = create_button(drawing_handle, 0, &click_myself);
+    BOOST_TEST_REQUIRE(button > 0);
+    set_button_guid(drawing_handle, button, "self_click");
+    self_clicks = self_click_depth = 0;
+    inner_click = 2;
+    BOOST_TEST(item_command(drawing_handle, u"plugin_btn_self_click", u"click") == 1);
+    BOOST_TEST(self_clicks == 1);
+    BOOST_TEST(inner_click == 0);
+    UnicodeString actions;
+    append_user_actions(actions);
+    BOOST_TEST(actions.to_utf8().find("item_command (the item's own click is running") != std::string::npos);
+    // Clicked again from outside its click, it runs as before.
+    BOOST_TEST(item_command(drawing_handle, u"plugin_btn_self_click", u"click") == 1);
+    BOOST_TEST(self_clicks == 2);
+}
+
+// The frame that brings a model draws none of the plug-ins' marks: they hear of the model,
+// and get its ids, as that frame ends. Nothing drew them after it until the user moved the
+// view (notes a plug-in had for the model stayed unseen).
+BOOST_AUTO_TEST_CASE(the_plugins_draw_into_a_frame_of_their_own_once_a_model_has_opened) {
+    Plugin_Window w;
+    drawing_handle = w.handle();
+    on_draw(drawing_handle, &draw_with_ids);
+    draws_with_ids = 0;
+    // Opened and drawn as the program does it, by the window's own events alone.
+    BOOST_TEST_REQUIRE(w.window->open_file(TESSALINE_SOURCE_DIR L"/samples/small_building.ifc"));
+    BOOST_TEST(QTest::qWaitFor([&] { return !w.container().id_index.empty(); }, 60000));
+    // A whole frame calls on_draw once for each of its three drawing phases (a pick's
+    // identification pass, once).
+    BOOST_TEST(QTest::qWaitFor([&] { return draws_with_ids >= 3; }, 5000), draws_with_ids << " draws");
+    on_draw(drawing_handle, nullptr);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -22,6 +22,9 @@
                          timer's first tick calls close_application, once;
    VIEW_CALLS_AT_LOAD    its on_plugin_load asks for a screenshot, the view's rectangle, a
                          box on the screen and a point projected, before any view is drawn;
+   UNJOINED_THREAD       a thread of its own asks get_unit_factor over and over from the
+                         load on, and its unload leaves the thread running, as a careless
+                         plug-in does; test_stop_unjoined_thread stops and joins it;
    HANDLE_CALLS          test_unit_factor_with asks get_unit_factor from the plug-in's
                          own code with the handle the test gives it (any thread);
    WAIT_AT_LOAD          its on_plugin_load leaves a file "loaded.<pid>" in the folder
@@ -53,7 +56,7 @@
 #include <sys/mman.h>
 #include <unistd.h>
 #endif
-#if defined(CALLING_THREAD) || defined(FAULT_ON_THREAD)
+#if defined(CALLING_THREAD) || defined(FAULT_ON_THREAD) || defined(UNJOINED_THREAD)
 #include <pthread.h>
 #include <sched.h>
 #include <stdatomic.h>
@@ -193,6 +196,32 @@ static void* call_in_a_loop(void* unused) {
         }
     }
     return 0;
+}
+#endif
+
+#ifdef UNJOINED_THREAD
+/* The thread's calls so far; it runs in the module's code between them. */
+atomic_int test_unjoined_calls = 0;
+static atomic_int unjoined_stop = 0;
+static pthread_t unjoined;
+static int unjoined_running = 0;
+
+static void* call_until_stopped(void* unused) {
+    typedef double (*unit_factor_fn)(tessaline_handle);
+    unit_factor_fn unit_factor = (unit_factor_fn)dlsym(RTLD_DEFAULT, "get_unit_factor");
+    (void)unused;
+    while (unit_factor != 0 && !atomic_load(&unjoined_stop)) {
+        (void)unit_factor((tessaline_handle)test_handle);
+        atomic_fetch_add(&test_unjoined_calls, 1);
+    }
+    return 0;
+}
+
+void test_stop_unjoined_thread(void) {
+    if (!unjoined_running) return;
+    atomic_store(&unjoined_stop, 1);
+    pthread_join(unjoined, 0);
+    unjoined_running = 0;
 }
 #endif
 
@@ -401,6 +430,9 @@ void on_plugin_load(tessaline_handle handle, bool reserved, void* main_window) {
 #endif
 #ifdef CALLING_THREAD
     caller_running = pthread_create(&caller, 0, call_in_a_loop, 0) == 0;
+#endif
+#ifdef UNJOINED_THREAD
+    unjoined_running = pthread_create(&unjoined, 0, call_until_stopped, 0) == 0;
 #endif
 #ifdef LOAD_THEN_CLOSE
     load_then_close(handle);

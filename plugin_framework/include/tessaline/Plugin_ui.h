@@ -35,7 +35,8 @@ void set_button_small_image(Host_Handle h, std::int32_t number, const char16_t* 
 void set_button_shortcut(Host_Handle h, std::int32_t number, const char16_t* shortcut);
 void set_button_state(Host_Handle h, std::int32_t number, bool enabled, bool checked);
 void set_button_down(Host_Handle h, std::int32_t number, bool down);
-// The control's name becomes "plugin_btn_" + the 8-bit GUID text.
+// The control's name becomes "plugin_btn_" + the 8-bit GUID text, each character other than an
+// ASCII letter or digit made "_" (see host_api_ui.h).
 void set_button_guid(Host_Handle h, std::int32_t number, const char* guid);
 void enable_button(Host_Handle h, std::int32_t number, bool enabled);
 void show_button(Host_Handle h, std::int32_t number, bool visible);

@@ -13,9 +13,14 @@
    - Most functions may be called on any thread: off the viewer's GUI thread the call
      is carried to it and the calling thread waits for the answer. Those marked "GUI
      thread" answer 0 anywhere else.
-   - Texts are zero-terminated UTF-16 unless marked 8-bit. A text the viewer returns
-     belongs to the viewer; copy what you keep. Texts passed in are read during the
-     call only.
+   - Texts are zero-terminated UTF-16 unless marked 8-bit; 8-bit texts are UTF-8 both
+     ways (a unit text's superscript two or middle dot, as in square metres, is two
+     bytes, 0xC2 0xB2 or 0xC2 0xB7: decode it as UTF-8, not byte by byte). A text the
+     viewer returns belongs to the viewer; copy what you keep. Texts passed in are read
+     during the call only.
+   - Lengths and points (get_bounds, the marks' offsets, get_direction_camera's
+     position, ...) are in metres whatever length unit the file uses, one of
+     millimetres included; get_unit_factor answers 1.0.
    - Callbacks are called on the GUI thread, never while the plug-in is inside a call
      of its own to the viewer, and must not throw. */
 #ifndef TESSALINE_HOST_API_H
@@ -58,7 +63,7 @@ typedef uint64_t (*tessaline_get_selected_id)(tessaline_handle handle);
 typedef uint64_t (*tessaline_get_all_objects_id)(tessaline_handle handle);
 /* The id the GlobalId (8-bit) hashes to; null gives the all-objects id. */
 typedef uint64_t (*tessaline_calculate_object_id)(tessaline_handle handle, const char* global_id);
-/* Model units per plug-in unit: 1.0. */
+/* Model units per plug-in unit: 1.0 (lengths reach plug-ins in metres, see above). */
 typedef double (*tessaline_get_unit_factor)(tessaline_handle handle);
 
 /* Status of an installed plug-in by its file name: 12 bytes {status, major, minor}
@@ -125,9 +130,15 @@ typedef struct {
     uint8_t red, green, blue, alpha;
 } tessaline_colour;
 
-/* The camera in model coordinates; projection 0 a 65-degree perspective (set
+/* The camera as the view keeps it; projection 0 a 65-degree perspective (set
    only), 1 the plan mode, 2 orthographic, 3 oblique orthographic, any other value
-   a perspective of that many degrees. get_camera_pos writes the scale negated. */
+   a perspective of that many degrees. eye and target are the view's own scaled
+   coordinates, not metres: metres times the scale (1000 in a perspective view, so
+   an eye 11.3 m from the origin reads 11300), plus the model's coordinate offset;
+   angles are degrees about x, y and z, and turning them leaves the eye where it is.
+   For the camera in metres use get_direction_camera. get_camera_pos writes the
+   scale negated and set_camera_pos takes either sign, so a record get_camera_pos
+   filled goes back to set_camera_pos as it is. */
 typedef struct {
     double eye[3];
     double angles[3];

@@ -65,7 +65,10 @@ typedef void (*tessaline_set_button_shortcut)(tessaline_handle handle, int32_t n
 typedef void (*tessaline_set_button_state)(tessaline_handle handle, int32_t number, uint8_t enabled,
                                            uint8_t checked);
 typedef void (*tessaline_set_button_down)(tessaline_handle handle, int32_t number, uint8_t down);
-/* The control's name becomes "plugin_btn_" + the 8-bit GUID text. */
+/* The control's name becomes "plugin_btn_" + the 8-bit GUID text (UTF-8), each character
+   other than an ASCII letter or digit made "_": "{6f1e-a}" names it "plugin_btn__6f1e_a_", the
+   name item_command takes. A name another ribbon item has already leaves the control's name as
+   it was, and is logged. */
 typedef void (*tessaline_set_button_guid)(tessaline_handle handle, int32_t number, const char* guid);
 typedef void (*tessaline_enable_button)(tessaline_handle handle, int32_t number, uint8_t enabled);
 typedef void (*tessaline_show_button)(tessaline_handle handle, int32_t number, uint8_t visible);
@@ -109,7 +112,10 @@ typedef int32_t (*tessaline_is_active_tab_sheet)(tessaline_handle handle, int32_
 /* Drawing from inside on_draw (GUI thread only; elsewhere nothing is drawn and 0
    answered). The view calls on_draw once per phase (0 after the opaque objects, 1
    after the lines, 2 the overlay, 3 the identification pass for clicks); each mark
-   decides by its colour's alpha whether it belongs to the phase. Marks are anchored
+   decides by its colour's alpha whether it belongs to the phase: 255 the first two, below
+   255 the overlay, which blends it over what lies behind it but still leaves it hidden where
+   the model's faces lie in front (a point of mode 1 is drawn over them, one of mode 0 faintly
+   through them; raise a line clear with its offsets). Marks take metres. Marks are anchored
    at the lowest corner of the object's box plus the offset; absolute ones take
    points as the plug-in sees them. Marks drawn while a draw-object id is set
    (set_draw_object_id) are clickable: the click reaches on_draw_object_click with
@@ -128,16 +134,16 @@ typedef struct {
     uint64_t id2;
     double offset2[3];
     uint8_t rgba[4];
-    int32_t width;
-    int32_t stipple;
+    int32_t width;   /* pixels, 1 to 5; any other value 1 */
+    int32_t stipple; /* 1, 2 or 3: dashed, dashes that many times 2 pixels long; any other value solid */
 } tessaline_draw_line;
 typedef struct {
     double from[3];
     double to[3];
     uint8_t rgb[3];
     uint8_t padding;
-    int32_t width;
-    int32_t stipple;
+    int32_t width;   /* as tessaline_draw_line's */
+    int32_t stipple; /* as tessaline_draw_line's */
 } tessaline_draw_absolute_line;
 typedef struct {
     const void* data; /* the bytes of a picture file (PNG, JPEG, BMP, ...) */
@@ -201,10 +207,10 @@ typedef struct {
     uint8_t padding[5];
     uint64_t id;
     double offset[3];
-    const tessaline_char* first;
-    const tessaline_char* second;
-    int32_t callout;
-    int32_t below;
+    const tessaline_char* first;  /* the bold upper line; null or empty: none */
+    const tessaline_char* second; /* the line below it; null or empty: none */
+    int32_t callout; /* not 0: the box's corner runs out to the anchor; 0: a short line joins them */
+    int32_t below;   /* not 0: the box lies below and right of the anchor; 0: above and right */
 } tessaline_draw_label;
 typedef struct {
     uint64_t id;

@@ -92,6 +92,10 @@ std::uint64_t marshal_plugin_call(PluginHolder* handle, std::uint8_t operation,
                                   const std::uint64_t (&args)[5]);
 // Until no thread is inside marshal_plugin_call (a container that goes).
 void wait_for_calls_in_flight();
+// Whether a thread other than the GUI thread that called the viewer from module's code
+// is still running (a plug-in that did not join its threads in on_plugin_unload). Any
+// thread.
+bool plugin_thread_running_in(void* module);
 // A call of a function that serves the GUI thread only, made on another thread: it
 // answers 0 there, and standard error says so once per function (the export's name)
 // and container, with where to call it instead. Any thread.
