@@ -608,6 +608,12 @@ bool Zip_File::read_entry_info() {
     return true;
 }
 
+bool Zip_File::error_is_damage() const {
+    // By the key's text: the same literal may lie at another address in another translation unit.
+    const char* key = error_text_.reason().key;
+    return key != nullptr && std::strcmp(key, zip_reason_damaged.key) == 0;
+}
+
 bool Zip_File::check_entries() {
     close_entry();
     if (!impl_->handle) return false;

@@ -222,7 +222,7 @@ public:
     const Text_Reason& error_reason() const { return error_text_.reason(); }
     // Whether the last failure was the entry's data found damaged (its records disagree, or its
     // data does not give what they claim).
-    bool error_is_damage() const { return error_text_.reason().key == zip_reason_damaged.key; }
+    bool error_is_damage() const;
     // How many pieces of entry data were read since opening (diagnostics).
     std::size_t library_read_count() const { return library_reads_; }
     // How many directory records were stepped to since opening, by walks, searches and places

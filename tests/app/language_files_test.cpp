@@ -228,6 +228,8 @@ const Reason_Row reason_rows[] = {
     {"txt_classif_byte_without_character", "byte %d at %d has no character in %s",
      "bajt %d na pozycji %d nie ma znaku w %s"},
     {"grid.cannot_write_named", "Cannot write %s: %s", "Nie można zapisać %s: %s"},
+    {"txt_plugin_entry_not_copied", "cannot copy the entry \"%s\": %s",
+     "nie można skopiować pliku \"%s\" z archiwum: %s"},
     // The regions of the code pages' names in the options dialog.
     {"txt_codepage_western_europe", "Western Europe", "Europa Zachodnia"},
     {"txt_codepage_central_europe", "Central Europe", "Europa Środkowa"},

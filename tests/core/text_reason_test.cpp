@@ -91,7 +91,7 @@ BOOST_AUTO_TEST_CASE(a_zip_failure_keeps_its_reason_beside_its_english_text) {
     Zip_File zip(not_a_zip, sizeof not_a_zip);
     BOOST_TEST(!zip.is_open());
     BOOST_TEST(zip.error_text() == "cannot open the archive");
-    BOOST_TEST(zip.error_reason().key == zip_reason_cannot_open_archive.key);
+    BOOST_TEST(std::string(zip.error_reason().key) == zip_reason_cannot_open_archive.key);
     program_texts.set("txt_zip_cannot_open_archive", u"nie można otworzyć archiwum");
     BOOST_TEST(zip.error_reason().shown_text().to_utf8() == "nie można otworzyć archiwum");
     program_texts.clear();
