@@ -254,7 +254,7 @@ const Reason_Row reason_rows[] = {
     {"txt_xml_attribute_syntax", "Error in attribute processing near line %d, column %d",
      "Błąd w zapisie atrybutu w pobliżu wiersza %d, kolumny %d"},
     {"txt_xml_expected_close", "Expected > for tag <%s/> near line %d, column %d",
-     "Oczekiwano > po znaczniku <%s/> w pobliżu wiersza %d, kolumny %d"},
+     "Oczekiwano > na końcu znacznika <%s/> w pobliżu wiersza %d, kolumny %d"},
     {"txt_xml_mismatched_close", "Mismatched close tag near line %d, column %d",
      "Znacznik zamykający nie pasuje do otwierającego w pobliżu wiersza %d, kolumny %d"},
     {"txt_xml_missing_end_tag", "Missing end tag near line %d, column %d",
