@@ -377,8 +377,8 @@ void Tfrm_options::build_buttons() {
 void Tfrm_options::fill_combos() {
     std::vector<std::pair<QString, int>> pages;
     for (int type = 0; type < kv::Codepage::type_count; ++type)
-        pages.emplace_back(to_qstring(kv::Codepage::display_name(static_cast<kv::Codepage::Type>(type))),
-                           type);
+        pages.emplace_back(
+            to_qstring(kv::Codepage::display_text(static_cast<kv::Codepage::Type>(type)).shown_text()), type);
     std::stable_sort(pages.begin(), pages.end(),
                      [](const auto& a, const auto& b) { return a.first.compare(b.first) < 0; });
     for (const auto& [name, type] : pages)

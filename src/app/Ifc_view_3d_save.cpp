@@ -306,8 +306,7 @@ void Tfrm_ifc_view::btn_save_tss_click() {
     if (!model_ || current_file_name.empty()) return;
     const UnicodeString target = with_extension(unicode(current_file_name), u".tss");
     if (!save_tss(target, false))
-        show_warning(message_save_error_text, UnicodeString(u"Cannot write file \"") + target +
-                                                  UnicodeString(u"\" whole; the file there is kept."));
+        show_warning(message_save_error_text, filled("txt_save_tss_not_whole", {target}));
 }
 
 bool Tfrm_ifc_view::save_tss(const UnicodeString& target, bool with_view_settings, Progress_Bar* bar) {

@@ -5,6 +5,7 @@
 #include "controls/Kv_grid_export.h"
 #include "controls/Messagedialog.h"
 #include "core/Kv_localization.h"
+#include "core/message_format.h"
 #include "platform/exception.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/processes.h"
@@ -88,7 +89,9 @@ void KV_column_grid::ExportToCsv(const QString& file_name) {
         text += line.toUtf8() + "\r\n";
     if (!file.open(QIODevice::WriteOnly) || file.write(text) != text.size() || !file.commit())
         throw EFileError(
-            QStringLiteral("Cannot write %1: %2").arg(file_name, file.errorString()).toStdString());
+            format_message(translated_format(kv_translate("grid.cannot_write_named", u"Cannot write %s: %s"),
+                                             UnicodeString(u"Cannot write %s: %s")),
+                           {to_unicode(file_name), to_unicode(file.errorString())}));
 }
 
 namespace {

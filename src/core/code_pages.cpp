@@ -1,5 +1,8 @@
 #include "core/code_pages.h"
 
+#include <string>
+#include <utility>
+
 namespace kv::Codepage {
 
 namespace {
@@ -9,6 +12,55 @@ struct Row {
     const char* name;
     int code_page;
 };
+
+// The regions of the names, which the options dialog gives in the user's language.
+constexpr Reason_Text region_western_europe{"txt_codepage_western_europe", u"Western Europe"};
+constexpr Reason_Text region_central_europe{"txt_codepage_central_europe", u"Central Europe"};
+constexpr Reason_Text region_south_europe{"txt_codepage_south_europe", u"South Europe"};
+constexpr Reason_Text region_baltic{"txt_codepage_baltic", u"Baltic"};
+constexpr Reason_Text region_cyrillic{"txt_codepage_cyrillic", u"Cyrillic"};
+constexpr Reason_Text region_arabic{"txt_codepage_arabic", u"Arabic"};
+constexpr Reason_Text region_greek{"txt_codepage_greek", u"Greek"};
+constexpr Reason_Text region_hebrew{"txt_codepage_hebrew", u"Hebrew"};
+constexpr Reason_Text region_turkish{"txt_codepage_turkish", u"Turkish"};
+constexpr Reason_Text region_nordic{"txt_codepage_nordic", u"Nordic"};
+constexpr Reason_Text region_thai{"txt_codepage_thai", u"Thai"};
+constexpr Reason_Text region_estonian{"txt_codepage_estonian", u"Estonian"};
+constexpr Reason_Text region_celtic{"txt_codepage_celtic", u"Celtic"};
+constexpr Reason_Text region_romanian{"txt_codepage_romanian", u"Romanian"};
+constexpr Reason_Text region_vietnamese{"txt_codepage_vietnamese", u"Vietnamese"};
+constexpr Reason_Text region_japanese{"txt_codepage_japanese", u"Japanese"};
+
+// The region of a name ("Western Europe (ISO 8859-1)") and the standard after it.
+Text_Reason display_text_of(const char* name) {
+    static const std::pair<const char*, const Reason_Text*> regions[] = {
+        {"Western Europe", &region_western_europe},
+        {"Central Europe", &region_central_europe},
+        {"South Europe", &region_south_europe},
+        {"Baltic", &region_baltic},
+        {"Cyrillic", &region_cyrillic},
+        {"Arabic", &region_arabic},
+        {"Greek", &region_greek},
+        {"Hebrew", &region_hebrew},
+        {"Turkish", &region_turkish},
+        {"Nordic", &region_nordic},
+        {"Thai", &region_thai},
+        {"Estonian", &region_estonian},
+        {"Celtic", &region_celtic},
+        {"Romanian", &region_romanian},
+        {"Vietnamese", &region_vietnamese},
+        {"Japanese", &region_japanese},
+    };
+    static constexpr Reason_Text region_and_standard{nullptr, u"%s (%s)"};
+    const std::string text(name);
+    const std::size_t open = text.find(" (");
+    for (const auto& [english, region] : regions)
+        if (text.compare(0, open, english) == 0)
+            return Text_Reason(
+                region_and_standard,
+                {*region, UnicodeString::ascii(text.substr(open + 2, text.size() - open - 3))});
+    return Text_Reason(region_and_standard, {UnicodeString::ascii(text), UnicodeString()});
+}
 
 // ISO 8859-12 was never published, so the numbers skip 28602.
 constexpr Row rows[type_count] = {
@@ -52,6 +104,12 @@ UnicodeString display_name(Type type) {
     if (display_names().empty()) fill_tables();
     const auto it = display_names().find(type);
     return it == display_names().end() ? UnicodeString() : it->second;
+}
+
+Text_Reason display_text(Type type) {
+    for (const Row& row : rows)
+        if (row.type == type) return display_text_of(row.name);
+    return {};
 }
 
 int code_page_number(Type type) {

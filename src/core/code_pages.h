@@ -3,6 +3,7 @@
 // (the STEP reader's 8-bit conversion).
 #pragma once
 
+#include "core/text_reason.h"
 #include "platform/unicode_string.h"
 
 #include <cstdint>
@@ -53,5 +54,8 @@ void fill_tables();
 // the empty text and code page 0.
 UnicodeString display_name(Type type);
 int code_page_number(Type type);
+// The display name as the options dialog shows it: its region ("Western Europe") in the user's
+// language, the standard after it as it is (display_text(t).shown_text()); empty for an unknown type.
+Text_Reason display_text(Type type);
 
 } // namespace kv::Codepage

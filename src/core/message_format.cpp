@@ -161,13 +161,61 @@ UnicodeString format_text(const Placeholder& p, const Message_Arg& arg) {
     return text;
 }
 
+// The forms of "{one|few|many}" (or "{one|other}") at v[i], and where the block ends; none when
+// v[i] starts no such block (another brace inside, no bar, more than three forms, too long).
+struct Plural_Forms {
+    std::u16string_view forms[3];
+    int count = 0;
+    std::size_t end = 0;
+};
+std::optional<Plural_Forms> plural_forms_at(std::u16string_view v, std::size_t i) {
+    constexpr std::size_t most_units = 256;
+    if (v[i] != u'{') return std::nullopt;
+    Plural_Forms p;
+    std::size_t start = i + 1;
+    for (std::size_t k = start; k < v.size() && k - i < most_units; ++k) {
+        if (v[k] == u'{') return std::nullopt;
+        if (v[k] != u'|' && v[k] != u'}') continue;
+        if (p.count == 3) return std::nullopt;
+        p.forms[p.count++] = v.substr(start, k - start);
+        start = k + 1;
+        if (v[k] == u'}') {
+            if (p.count < 2) return std::nullopt;
+            p.end = k + 1;
+            return p;
+        }
+    }
+    return std::nullopt;
+}
+
+// Two forms: the first for 1, the second for any other number (English). Three forms: the first
+// for 1, the second for numbers ending in 2 to 4 but not 12 to 14, the third for the rest
+// (Polish: 1 bajt, 2 bajty, 5 bajtów, 22 bajty, 112 bajtów).
+std::u16string_view plural_form(const Plural_Forms& p, long long n) {
+    const unsigned long long a =
+        n < 0 ? 0ull - static_cast<unsigned long long>(n) : static_cast<unsigned long long>(n);
+    if (a == 1) return p.forms[0];
+    if (p.count == 2) return p.forms[1];
+    const unsigned long long last = a % 10, last_two = a % 100;
+    return last >= 2 && last <= 4 && (last_two < 12 || last_two > 14) ? p.forms[1] : p.forms[2];
+}
+
 } // namespace
 
 UnicodeString format_message(const UnicodeString& format, const Message_Args& args) {
     UnicodeString out;
     const std::u16string_view v = format.view();
     std::size_t next_arg = 0;
+    // The last whole number filled in, which a block of plural forms after it agrees with.
+    std::optional<long long> last_number;
     for (std::size_t i = 0; i < v.size(); ++i) {
+        if (v[i] == u'{' && last_number) {
+            if (const auto forms = plural_forms_at(v, i)) {
+                out += UnicodeString(std::u16string(plural_form(*forms, *last_number)));
+                i = forms->end - 1;
+                continue;
+            }
+        }
         if (v[i] != u'%') {
             out += v[i];
             continue;
@@ -186,6 +234,7 @@ UnicodeString format_message(const UnicodeString& format, const Message_Args& ar
         if (next_arg < args.size()) {
             const Message_Arg& arg = args[next_arg];
             out += p->value_class == 's' ? format_text(*p, arg) : format_number(*p, arg);
+            if (p->value_class == 'i') last_number = as_integer(arg);
         }
         ++next_arg;
         i = pos - 1;

@@ -9,7 +9,9 @@
 // Fills the printf-style placeholders of format (%s, %d, %i, %u, %x, %c, %f, %e,
 // %g with flags, width and precision; %% a percent sign) with args in order,
 // without ever handing format to printf. A missing argument leaves its
-// placeholder empty; numbers use '.' as decimal point.
+// placeholder empty; numbers use '.' as decimal point. A block "{one|few|many}" (or
+// "{one|other}") after a whole number gives the form that agrees with it: "%d {bajt|bajty|bajtów}"
+// reads "1 bajt", "3 bajty", "5 bajtów", "22 bajty".
 UnicodeString format_message(const UnicodeString& format, const Message_Args& args);
 // True when both texts have the same placeholders in the same order (texts,
 // whole numbers and doubles told apart).

@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <string_view>
 #include <vector>
 
 namespace {
@@ -88,7 +89,7 @@ class Element_Parser {
 public:
     Element_Parser(Xml_Tree& tree, Xml_Tree_Node* parent, Character_Reader& reader, int depth)
         : tree_(tree), reader_(reader), depth_(depth) {
-        if (depth > Xml_Tree::max_depth) fail(Xml_Error::nesting_too_deep, "Elements nested too deeply");
+        if (depth > Xml_Tree::max_depth) fail(Xml_Error::nesting_too_deep);
         node_ = new Xml_Tree_Node;
         if (parent != nullptr)
             parent->add_child(node_);
@@ -100,22 +101,32 @@ public:
         char c;
         while (reader_.get(c))
             if (step(c)) return;
-        fail(Xml_Error::missing_end_tag, "Missing end tag");
+        fail(Xml_Error::missing_end_tag);
     }
 
 private:
-    [[noreturn]] void fail(Xml_Error error, const char* what, const char* name = nullptr) {
-        char buf[512];
-        if (error == Xml_Error::unknown_entity)
-            std::snprintf(buf, sizeof buf, "Unknown entity: %.200s; near line %d, column %d\n", name,
-                          reader_.line(), reader_.column());
-        else if (error == Xml_Error::expected_close)
-            std::snprintf(buf, sizeof buf, "Expected > for tag <%.200s/> near line %d, column %d\n",
-                          name != nullptr ? name : "", reader_.line(), reader_.column());
-        else
-            std::snprintf(buf, sizeof buf, "%s near line %d, column %d\n", what, reader_.line(),
-                          reader_.column());
-        throw Xml_Exception(error, buf, reader_.line(), reader_.column());
+    // The reason with its position (and the name it is about), for the caller to show.
+    [[noreturn]] void fail(Xml_Error error, const char* name = nullptr) {
+        const int line = reader_.line();
+        const int column = reader_.column();
+        // The name as the old message cut it, at 200 bytes.
+        const UnicodeString shown_name =
+            UnicodeString::from_utf8(std::string_view(name != nullptr ? name : "").substr(0, 200));
+        switch (error) {
+        case Xml_Error::unknown_entity:
+            throw Xml_Exception(error, {xml_reason_unknown_entity, {shown_name, line, column}}, line, column);
+        case Xml_Error::expected_close:
+            throw Xml_Exception(error, {xml_reason_expected_close, {shown_name, line, column}}, line, column);
+        case Xml_Error::attribute_syntax:
+            throw Xml_Exception(error, {xml_reason_attribute_syntax, {line, column}}, line, column);
+        case Xml_Error::mismatched_close:
+            throw Xml_Exception(error, {xml_reason_mismatched_close, {line, column}}, line, column);
+        case Xml_Error::missing_end_tag:
+            throw Xml_Exception(error, {xml_reason_missing_end_tag, {line, column}}, line, column);
+        case Xml_Error::nesting_too_deep:
+            break;
+        }
+        throw Xml_Exception(error, {xml_reason_nesting_too_deep, {line, column}}, line, column);
     }
 
     void push(int s) { stack_.push_back(s); }
@@ -203,7 +214,7 @@ private:
         else if (!e_.empty() && e_[0] == '#')
             value = static_cast<char>(text_to_int(e_.c_str() + 1) & 0xFF);
         else
-            fail(Xml_Error::unknown_entity, nullptr, e_.c_str());
+            fail(Xml_Error::unknown_entity, e_.c_str());
         append(t_, value);
         e_.clear();
         return false;
@@ -281,14 +292,14 @@ private:
             if (c == '=')
                 state_ = s_before_value;
             else if (!is_space(c))
-                fail(Xml_Error::attribute_syntax, "Error in attribute processing");
+                fail(Xml_Error::attribute_syntax);
             break;
         case s_before_value:
             if (c == '"' || c == '\'') {
                 quote_ = c;
                 state_ = s_value;
             } else if (!is_space(c)) {
-                fail(Xml_Error::attribute_syntax, "Error in attribute processing");
+                fail(Xml_Error::attribute_syntax);
             }
             break;
         default:
@@ -322,7 +333,7 @@ private:
             t_.clear();
         }
         if (c == '>') return true;
-        fail(Xml_Error::expected_close, nullptr, node_->name());
+        fail(Xml_Error::expected_close, node_->name());
     }
 
     bool close_tag(char c) {
@@ -331,7 +342,7 @@ private:
             return false;
         }
         pop();
-        if (!equals_ic(t_, node_->name())) fail(Xml_Error::mismatched_close, "Mismatched close tag");
+        if (!equals_ic(t_, node_->name())) fail(Xml_Error::mismatched_close);
         t_.clear();
         return true;
     }

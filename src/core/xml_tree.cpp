@@ -45,9 +45,9 @@ bool read_int(const char* text, int& out) {
 
 } // namespace
 
-Xml_Exception::Xml_Exception(Xml_Error error, std::string text, int line, int column)
-    : Exception(UnicodeString::from_latin1(text)), error_(error), text_(std::move(text)), line_(line),
-      column_(column) {}
+Xml_Exception::Xml_Exception(Xml_Error error, Text_Reason reason, int line, int column)
+    : Reason_Error(reason, reason.english_text() + UnicodeString(u"\n")), error_(error),
+      text_(message().to_utf8()), line_(line), column_(column) {}
 
 void xml_set_encoding(int kind) {
     if (kind >= xml_encoding_none && kind <= xml_encoding_utf8) g_encoding = kind;

@@ -7,6 +7,7 @@
 #pragma once
 
 #include "core/smp_tree.h"
+#include "core/text_reason.h"
 #include "platform/exception.h"
 #include "platform/unicode_string.h"
 
@@ -25,10 +26,26 @@ enum class Xml_Error : int {
     nesting_too_deep = 6,
 };
 
-class Xml_Exception : public Exception {
+// The reasons' texts; the line and the column follow the name, if any.
+inline constexpr Reason_Text xml_reason_unknown_entity{"txt_xml_unknown_entity",
+                                                       u"Unknown entity: %s; near line %d, column %d"};
+inline constexpr Reason_Text xml_reason_attribute_syntax{
+    "txt_xml_attribute_syntax", u"Error in attribute processing near line %d, column %d"};
+inline constexpr Reason_Text xml_reason_expected_close{"txt_xml_expected_close",
+                                                       u"Expected > for tag <%s/> near line %d, column %d"};
+inline constexpr Reason_Text xml_reason_mismatched_close{"txt_xml_mismatched_close",
+                                                         u"Mismatched close tag near line %d, column %d"};
+inline constexpr Reason_Text xml_reason_missing_end_tag{"txt_xml_missing_end_tag",
+                                                        u"Missing end tag near line %d, column %d"};
+inline constexpr Reason_Text xml_reason_nesting_too_deep{
+    "txt_xml_nesting_too_deep", u"Elements nested too deeply near line %d, column %d"};
+
+// The reason (reason().shown_text() in the user's language, without the line feed) and the
+// English message, which ends in a line feed.
+class Xml_Exception : public Reason_Error {
 public:
-    Xml_Exception(Xml_Error error, std::string text, int line, int column);
-    // The 8-bit message, such as "Mismatched close tag near line 0, column 7\n".
+    Xml_Exception(Xml_Error error, Text_Reason reason, int line, int column);
+    // The message, such as "Mismatched close tag near line 0, column 7\n".
     const std::string& text() const { return text_; }
     Xml_Error error() const { return error_; }
     int line() const { return line_; }

@@ -311,22 +311,21 @@ struct Entry_Reading {
     }
 
     // Bytes of the entry into out; below 0 with the reason on damage.
-    int read(unsigned char* out, unsigned n, std::string& error);
-    bool finished(std::string& error);
+    int read(unsigned char* out, unsigned n, Zip_Failure& error);
+    bool finished(Zip_Failure& error);
     // False with the reason when everything the entry claims was read but its data, which must end
     // there, does not (or its checksum does not match): the last piece can fill the caller's
     // buffer before the inflater meets the end of the stream.
-    bool close(std::string& error);
+    bool close(Zip_Failure& error);
 };
 
-int Entry_Reading::read(unsigned char* out, unsigned n, std::string& error) {
-    static const std::string damaged = Zip_File::damaged_text;
+int Entry_Reading::read(unsigned char* out, unsigned n, Zip_Failure& error) {
     if (ended || n == 0) return 0;
     std::size_t got = 0;
     if (method == 0) {
         got = static_cast<std::size_t>(std::min<std::uint64_t>(n, remaining));
         if (!decrypt_next(out, got)) {
-            error = damaged;
+            error.set({zip_reason_damaged});
             return -1;
         }
         ended = remaining == 0;
@@ -337,7 +336,7 @@ int Entry_Reading::read(unsigned char* out, unsigned n, std::string& error) {
             if (inflater.avail_in == 0 && remaining > 0) {
                 const auto piece = static_cast<std::size_t>(std::min<std::uint64_t>(input.size(), remaining));
                 if (!decrypt_next(input.data(), piece)) {
-                    error = damaged;
+                    error.set({zip_reason_damaged});
                     return -1;
                 }
                 inflater.next_in = input.data();
@@ -350,7 +349,7 @@ int Entry_Reading::read(unsigned char* out, unsigned n, std::string& error) {
             }
             // Also a stream cut short: no input is left and inflate can make no progress.
             if (result != Z_OK) {
-                error = damaged;
+                error.set({zip_reason_damaged});
                 return -1;
             }
         }
@@ -359,7 +358,7 @@ int Entry_Reading::read(unsigned char* out, unsigned n, std::string& error) {
     produced += got;
     // More bytes than the archive gave as the size: a damaged entry or a bomb.
     if (produced > expected_size) {
-        error = damaged;
+        error.set({zip_reason_damaged});
         return -1;
     }
     crc = crc32_z(crc, out, got);
@@ -367,19 +366,19 @@ int Entry_Reading::read(unsigned char* out, unsigned n, std::string& error) {
     return static_cast<int>(got);
 }
 
-bool Entry_Reading::close(std::string& error) {
+bool Entry_Reading::close(Zip_Failure& error) {
     if (ended || produced != expected_size) return true;
     unsigned char past_end = 0;
     return read(&past_end, 1, error) == 0 && ended;
 }
 
-bool Entry_Reading::finished(std::string& error) {
+bool Entry_Reading::finished(Zip_Failure& error) {
     if (produced != expected_size) {
-        error = Zip_File::damaged_text;
+        error.set({zip_reason_damaged});
         return false;
     }
     if (check_crc && crc != expected_crc) {
-        error = "the entry's checksum does not match";
+        error.set({zip_reason_checksum});
         return false;
     }
     return true;
@@ -461,14 +460,14 @@ void Zip_File::read_directory() {
             bytes_before_archive(impl_->file.tail.data(), impl_->file.tail.size(), impl_->file.tail_start);
     }
     if (!impl_->handle) {
-        error_text_ = "cannot open the archive";
+        error_text_.set({zip_reason_cannot_open_archive});
         return;
     }
     unz_global_info64 info{};
     if (unzGetGlobalInfo64(impl_->handle, &info) != UNZ_OK || info.number_entry > 0xFFFFFFFFull) {
         unzClose(impl_->handle);
         impl_->handle = nullptr;
-        error_text_ = "cannot read the archive's directory";
+        error_text_.set({zip_reason_cannot_read_directory});
         return;
     }
     entry_count_ = static_cast<std::uint32_t>(info.number_entry);
@@ -570,7 +569,7 @@ bool Zip_File::find_entry(const char* name) {
         ++directory_steps_;
         if (unzGoToFilePos64(impl_->handle, &place) == UNZ_OK) return read_entry_info();
     }
-    error_text_ = std::string("no entry ") + name;
+    error_text_.set({zip_reason_no_entry, {UnicodeString::from_utf8(name)}});
     return false;
 }
 
@@ -579,11 +578,11 @@ bool Zip_File::read_entry_info() {
     unz_file_info64 info{};
     if (!read_current_info(impl_->handle, info, entry_name_)) {
         entry_name_.clear();
-        error_text_ = "cannot read the entry's information";
+        error_text_.set({zip_reason_cannot_read_entry_info});
         return false;
     }
     if (info.uncompressed_size > largest_entry_size) {
-        error_text_ = "entry " + entry_name_ + " is 4 GiB or larger and cannot be read";
+        error_text_.set({zip_reason_entry_too_large, {UnicodeString::from_utf8(entry_name_)}});
         entry_size_ = 0;
         return false;
     }
@@ -609,6 +608,12 @@ bool Zip_File::read_entry_info() {
     return true;
 }
 
+bool Zip_File::error_is_damage() const {
+    // By the key's text: the same literal may lie at another address in another translation unit.
+    const char* key = error_text_.reason().key;
+    return key != nullptr && std::strcmp(key, zip_reason_damaged.key) == 0;
+}
+
 bool Zip_File::check_entries() {
     close_entry();
     if (!impl_->handle) return false;
@@ -620,8 +625,8 @@ bool Zip_File::check_entries() {
     std::vector<Data_Range> ranges;
     // Names as find_entry compares them (ASCII letters without case), with the name first seen.
     std::map<std::string, std::string> names;
-    const auto refuse = [this](const std::string& why) {
-        error_text_ = why;
+    const auto refuse = [this](const Reason_Text& why, Reason_Args values) {
+        error_text_.set({why, std::move(values)});
         return false;
     };
     std::uint32_t walked = 0;
@@ -634,12 +639,11 @@ bool Zip_File::check_entries() {
             if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
         if (const auto [at, added] = names.emplace(folded, name); !added) {
             close_entry();
-            return refuse("the archive holds two entries named \"" + at->second + "\"");
+            return refuse(zip_reason_two_entries_named, {UnicodeString::from_utf8(at->second)});
         }
         if (!entry_size_possible())
-            return refuse("the entry \"" + name + "\" claims " + std::to_string(entry_size_) +
-                          " bytes, more than its " + std::to_string(compressed_size_) +
-                          " stored bytes can give");
+            return refuse(zip_reason_entry_beyond_stored,
+                          {UnicodeString::from_utf8(name), entry_size_, compressed_size_});
         // Raw: the library reads the local record and stops where the data begins.
         int method = -1;
         int level = 0;
@@ -652,15 +656,13 @@ bool Zip_File::check_entries() {
     // An entry the directory walk could not pass (4 GiB or more, a broken record) ends it early,
     // as does a directory of fewer entries than its end record claims.
     if (walked != entry_count_)
-        return error_text_.empty() ? refuse("the archive's directory ends after " + std::to_string(walked) +
-                                            " of the " + std::to_string(entry_count_) + " entries it claims")
-                                   : false;
+        return error_text_.empty() ? refuse(zip_reason_directory_ends, {walked, entry_count_}) : false;
     std::sort(ranges.begin(), ranges.end(),
               [](const Data_Range& a, const Data_Range& b) { return a.begin < b.begin; });
     for (std::size_t i = 1; i < ranges.size(); ++i)
         if (ranges[i].begin < ranges[i - 1].end || ranges[i].begin == ranges[i - 1].begin)
-            return refuse("the entries \"" + ranges[i - 1].name + "\" and \"" + ranges[i].name +
-                          "\" share their data");
+            return refuse(zip_reason_entries_share_data, {UnicodeString::from_utf8(ranges[i - 1].name),
+                                                          UnicodeString::from_utf8(ranges[i].name)});
     return true;
 }
 
@@ -689,7 +691,7 @@ bool Zip_File::open_entry_with_password(const char* password) {
         return entry_open_;
     }
     if (info.compression_method != 0 && info.compression_method != Z_DEFLATED) {
-        error_text_ = "the entry's compression is not supported";
+        error_text_.set({zip_reason_compression_unsupported});
         return false;
     }
     entry_open_ = open_own_entry(impl_->password ? password : nullptr);
@@ -749,20 +751,20 @@ bool aes_code_matches(Entry_Reading& reading, const detail::Zip_Aes_Keys& keys, 
 // data).
 bool start_traditional_keys(Entry_Reading& reading, const char* password, std::uint32_t flags,
                             std::uint32_t local_time, std::uint32_t crc, std::uint64_t data_start,
-                            std::string& error) {
+                            Zip_Failure& error) {
     if (!password || !*password) {
-        error = "the entry is encrypted and no password was given";
+        error.set({zip_reason_no_password});
         return false;
     }
     unsigned char header[detail::zip_traditional_header_bytes];
     if (!reading.read_at(data_start, header, sizeof header)) {
-        error = Zip_File::damaged_text;
+        error.set({zip_reason_damaged});
         return false;
     }
     reading.traditional.emplace(password);
     reading.traditional->decrypt(header, sizeof header);
     if (header[sizeof header - 1] != detail::zip_traditional_check_byte(flags, crc, local_time)) {
-        error = "the entry is encrypted and the password does not fit";
+        error.set({zip_reason_wrong_password});
         return false;
     }
     reading.cipher_kind = Entry_Cipher::traditional;
@@ -772,7 +774,7 @@ bool start_traditional_keys(Entry_Reading& reading, const char* password, std::u
 } // namespace
 
 bool Zip_File::open_aes_entry(const char* password, std::uint64_t extra_bytes) {
-    error_text_ = "cannot open the entry";
+    error_text_.set({zip_reason_cannot_open_entry});
     unz_file_info64 info{};
     std::vector<unsigned char> extra(static_cast<std::size_t>(extra_bytes));
     if (unzGetCurrentFileInfo64(impl_->handle, &info, nullptr, 0, extra.data(),
@@ -782,7 +784,7 @@ bool Zip_File::open_aes_entry(const char* password, std::uint64_t extra_bytes) {
     const std::size_t salt_bytes = detail::zip_aes_salt_bytes(field.strength);
     if (!field.found || salt_bytes == 0 || (field.vendor_version != 1 && field.vendor_version != 2) ||
         (field.method != 0 && field.method != Z_DEFLATED)) {
-        error_text_ = "the entry's encryption or compression is not supported";
+        error_text_.set({zip_reason_encryption_unsupported});
         return false;
     }
     auto reading = std::make_unique<Entry_Reading>();
@@ -797,11 +799,11 @@ bool Zip_File::open_aes_entry(const char* password, std::uint64_t extra_bytes) {
     if (!read_entry_records(*reading, unzGetOffset64(impl_->handle), archive_prefix_, extra,
                             info.compressed_size, records) ||
         info.compressed_size < overhead) {
-        error_text_ = Zip_File::damaged_text;
+        error_text_.set({zip_reason_damaged});
         return false;
     }
     if (!password || !*password) {
-        error_text_ = "the entry is encrypted and no password was given";
+        error_text_.set({zip_reason_no_password});
         return false;
     }
     const std::uint64_t data_start = records.data_start;
@@ -811,14 +813,14 @@ bool Zip_File::open_aes_entry(const char* password, std::uint64_t extra_bytes) {
         !detail::derive_zip_aes_keys(password, salt, field.strength, keys))
         return false;
     if (!detail::zip_aes_codes_equal(keys.verifier, salt + salt_bytes, detail::zip_aes_verifier_bytes)) {
-        error_text_ = "the entry is encrypted and the password does not fit";
+        error_text_.set({zip_reason_wrong_password});
         return false;
     }
     const std::uint64_t encrypted_start = data_start + salt_bytes + detail::zip_aes_verifier_bytes;
     const std::uint64_t encrypted_bytes = info.compressed_size - overhead;
     if ((field.method == 0 && encrypted_bytes != info.uncompressed_size) ||
         !aes_code_matches(*reading, keys, encrypted_start, encrypted_bytes)) {
-        error_text_ = Zip_File::damaged_text;
+        error_text_.set({zip_reason_damaged});
         return false;
     }
     if (!reading->cipher.start(keys.cipher_key)) return false;
@@ -840,7 +842,7 @@ bool Zip_File::open_aes_entry(const char* password, std::uint64_t extra_bytes) {
 }
 
 bool Zip_File::open_own_entry(const char* password) {
-    error_text_ = "cannot open the entry";
+    error_text_.set({zip_reason_cannot_open_entry});
     unz_file_info64 info{};
     if (unzGetCurrentFileInfo64(impl_->handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
         return false;
@@ -849,7 +851,7 @@ bool Zip_File::open_own_entry(const char* password) {
     int method = -1;
     int level = 0;
     if (unzOpenCurrentFile2(impl_->handle, &method, &level, 1) != UNZ_OK) {
-        error_text_ = damaged_text;
+        error_text_.set({zip_reason_damaged});
         return false;
     }
     const std::uint64_t data_start = unzGetCurrentFileZStreamPos64(impl_->handle);
@@ -877,12 +879,12 @@ bool Zip_File::open_own_entry(const char* password) {
         !reading->read_at(data_start - local_bytes, local, sizeof local) ||
         detail::zip_get_le(local, 4) != 0x04034b50u ||
         ((detail::zip_get_le(local + 6, 2) ^ flags) & (encrypted ? 0x49u : 0x01u)) != 0) {
-        error_text_ = Zip_File::damaged_text;
+        error_text_.set({zip_reason_damaged});
         return false;
     }
     const auto local_time = static_cast<std::uint32_t>(detail::zip_get_le(local + 10, 2));
     if ((flags & 0x40) != 0) {
-        error_text_ = "the entry's encryption or compression is not supported";
+        error_text_.set({zip_reason_encryption_unsupported});
         return false;
     }
     const std::uint64_t header_bytes = encrypted ? detail::zip_traditional_header_bytes : 0;
@@ -890,7 +892,7 @@ bool Zip_File::open_own_entry(const char* password) {
     // directory says.
     if (info.compressed_size < header_bytes ||
         (info.compression_method == 0 && info.compressed_size - header_bytes != info.uncompressed_size)) {
-        error_text_ = Zip_File::damaged_text;
+        error_text_.set({zip_reason_damaged});
         return false;
     }
     if (encrypted && !start_traditional_keys(*reading, password, flags, local_time,
@@ -918,7 +920,7 @@ bool Zip_File::open_own_entry(const char* password) {
 int Zip_File::read_piece(unsigned char* out, unsigned n) {
     ++library_reads_;
     if (!impl_->reading) {
-        error_text_ = "no entry is open";
+        error_text_.set({zip_reason_no_entry_open});
         return -1;
     }
     return impl_->reading->read(out, n, error_text_);
@@ -990,7 +992,7 @@ bool Zip_File::verify_entry() {
     }
     if (!close_entry()) return false;
     if (got != entry_size_) {
-        error_text_ = "the entry gives another size than it claims";
+        error_text_.set({zip_reason_other_size});
         return false;
     }
     return true;
@@ -1023,7 +1025,7 @@ bool Zip_File::copy_to_file(const UnicodeString& path, std::uint64_t limit, cons
     std::FILE* file = temp.is_empty() ? nullptr : std::fopen(temp.to_utf8().c_str(), "wb");
     if (!file) {
         if (!temp.is_empty()) remove_file(temp);
-        error_text_ = "cannot create " + path.to_utf8();
+        error_text_.set({zip_reason_cannot_create, {path}});
         close_entry();
         return false;
     }
@@ -1042,28 +1044,29 @@ bool Zip_File::copy_to_file(const UnicodeString& path, std::uint64_t limit, cons
         if (got == 0) break;
         if (static_cast<std::uint64_t>(got) > most - written) {
             ok = false;
-            error_text_ = written + static_cast<std::uint64_t>(got) > entry_size_
-                              ? "the entry gives more than its size"
-                              : "the entry is larger than " + std::to_string(limit) + " bytes";
+            if (written + static_cast<std::uint64_t>(got) > entry_size_)
+                error_text_.set({zip_reason_more_than_size});
+            else
+                error_text_.set({zip_reason_larger_than, {limit}});
             break;
         }
         if (check != nullptr && !(*check)(std::string_view(reinterpret_cast<const char*>(buffer.data()),
                                                            static_cast<std::size_t>(got)))) {
             ok = false;
-            error_text_ = "the entry's data is refused";
+            error_text_.set({zip_reason_data_refused});
             break;
         }
         if (std::fwrite(buffer.data(), 1, static_cast<std::size_t>(got), file) !=
             static_cast<std::size_t>(got)) {
             ok = false;
-            error_text_ = "cannot write " + path.to_utf8();
+            error_text_.set({zip_reason_cannot_write, {path}});
             break;
         }
         written += static_cast<std::uint64_t>(got);
     }
     if (std::fclose(file) != 0 && ok) {
         ok = false;
-        error_text_ = "cannot write " + path.to_utf8();
+        error_text_.set({zip_reason_cannot_write, {path}});
     }
     const bool whole = ok ? close_entry() : (close_entry(), false);
     if (!whole) {
@@ -1074,7 +1077,7 @@ bool Zip_File::copy_to_file(const UnicodeString& path, std::uint64_t limit, cons
     // file for good flushes it (extract_container_entry_to_file).
     if (!rename_over(temp, path)) {
         remove_file(temp);
-        error_text_ = "cannot write " + path.to_utf8();
+        error_text_.set({zip_reason_cannot_write, {path}});
         return false;
     }
     return true;
@@ -1084,7 +1087,7 @@ bool Zip_File::extract_to_folder(const UnicodeString& folder, UnicodeString* wri
     if (!impl_->handle || folder.is_empty()) return false;
     const auto relative = safe_relative_path(entry_name_);
     if (!relative) {
-        error_text_ = "entry name " + std::string(entry_name_.c_str()) + " leads outside the folder";
+        error_text_.set({zip_reason_leads_outside, {UnicodeString::from_utf8(entry_name_.c_str())}});
         return false;
     }
     const std::filesystem::path target = std::filesystem::path(folder.to_utf8()) / *relative;
@@ -1093,7 +1096,7 @@ bool Zip_File::extract_to_folder(const UnicodeString& folder, UnicodeString* wri
     std::error_code error;
     std::filesystem::create_directories(is_folder ? target : target.parent_path(), error);
     if (error) {
-        error_text_ = "cannot create the folder of " + target.string();
+        error_text_.set({zip_reason_cannot_create_folder, {UnicodeString::from_utf8(target.string())}});
         return false;
     }
     if (written_path) *written_path = UnicodeString::from_utf8(target.string());

@@ -2,6 +2,7 @@
 // a thin wrapper that never throws; every failure answers false or 0.
 #pragma once
 
+#include "core/text_reason.h"
 #include "platform/unicode_string.h"
 
 #include <cstddef>
@@ -30,6 +31,72 @@ std::uint32_t zip_checksum(const void* bytes, std::size_t n, std::uint32_t crc =
 std::uint32_t zip_checksum_joined(std::uint32_t first, std::uint32_t second, std::uint64_t second_bytes);
 std::uint32_t zip_checksum_step(std::uint64_t second_bytes);
 std::uint32_t zip_checksum_joined_by(std::uint32_t first, std::uint32_t second, std::uint32_t step);
+
+// Why an archive or an entry cannot be read or written, as error_reason() gives it.
+inline constexpr Reason_Text zip_reason_cannot_open_archive{"txt_zip_cannot_open_archive",
+                                                            u"cannot open the archive"};
+inline constexpr Reason_Text zip_reason_cannot_read_directory{"txt_zip_cannot_read_directory",
+                                                              u"cannot read the archive's directory"};
+inline constexpr Reason_Text zip_reason_no_entry{"txt_zip_no_entry", u"no entry %s"};
+inline constexpr Reason_Text zip_reason_cannot_read_entry_info{"txt_zip_cannot_read_entry_info",
+                                                               u"cannot read the entry's information"};
+inline constexpr Reason_Text zip_reason_entry_too_large{"txt_zip_entry_too_large",
+                                                        u"entry %s is 4 GiB or larger and cannot be read"};
+inline constexpr Reason_Text zip_reason_two_entries_named{"txt_zip_two_entries_named",
+                                                          u"the archive holds two entries named \"%s\""};
+inline constexpr Reason_Text zip_reason_entry_beyond_stored{
+    "txt_zip_entry_beyond_stored",
+    u"the entry \"%s\" claims %d bytes, more than its %d stored bytes can give"};
+inline constexpr Reason_Text zip_reason_directory_ends{
+    "txt_zip_directory_ends", u"the archive's directory ends after %d of the %d entries it claims"};
+inline constexpr Reason_Text zip_reason_entries_share_data{"txt_zip_entries_share_data",
+                                                           u"the entries \"%s\" and \"%s\" share their data"};
+inline constexpr Reason_Text zip_reason_compression_unsupported{"txt_zip_compression_unsupported",
+                                                                u"the entry's compression is not supported"};
+inline constexpr Reason_Text zip_reason_cannot_open_entry{"txt_zip_cannot_open_entry",
+                                                          u"cannot open the entry"};
+inline constexpr Reason_Text zip_reason_encryption_unsupported{
+    "txt_zip_encryption_unsupported", u"the entry's encryption or compression is not supported"};
+inline constexpr Reason_Text zip_reason_damaged{"txt_zip_entry_damaged", u"the entry's data is damaged"};
+inline constexpr Reason_Text zip_reason_no_password{"txt_zip_no_password",
+                                                    u"the entry is encrypted and no password was given"};
+inline constexpr Reason_Text zip_reason_wrong_password{
+    "txt_zip_wrong_password", u"the entry is encrypted and the password does not fit"};
+inline constexpr Reason_Text zip_reason_checksum{"txt_zip_checksum", u"the entry's checksum does not match"};
+inline constexpr Reason_Text zip_reason_no_entry_open{"txt_zip_no_entry_open", u"no entry is open"};
+inline constexpr Reason_Text zip_reason_other_size{"txt_zip_other_size",
+                                                   u"the entry gives another size than it claims"};
+inline constexpr Reason_Text zip_reason_more_than_size{"txt_zip_more_than_size",
+                                                       u"the entry gives more than its size"};
+inline constexpr Reason_Text zip_reason_larger_than{"txt_zip_larger_than",
+                                                    u"the entry is larger than %d bytes"};
+inline constexpr Reason_Text zip_reason_data_refused{"txt_zip_data_refused", u"the entry's data is refused"};
+inline constexpr Reason_Text zip_reason_cannot_create{"txt_zip_cannot_create", u"cannot create %s"};
+inline constexpr Reason_Text zip_reason_cannot_write{"txt_zip_cannot_write", u"cannot write %s"};
+inline constexpr Reason_Text zip_reason_leads_outside{"txt_zip_leads_outside",
+                                                      u"entry name %s leads outside the folder"};
+inline constexpr Reason_Text zip_reason_cannot_create_folder{"txt_zip_cannot_create_folder",
+                                                             u"cannot create the folder of %s"};
+
+// The last failure of an archive: its reason and the reason's English text.
+class Zip_Failure {
+public:
+    void set(Text_Reason reason) {
+        english_ = reason.english_text().to_utf8();
+        reason_ = std::move(reason);
+    }
+    void clear() {
+        reason_ = {};
+        english_.clear();
+    }
+    bool empty() const { return english_.empty(); }
+    const Text_Reason& reason() const { return reason_; }
+    const std::string& english() const { return english_; }
+
+private:
+    Text_Reason reason_;
+    std::string english_;
+};
 
 class Zip_File {
 public:
@@ -149,12 +216,13 @@ public:
     // read whole; the text is then empty.
     bool read_text(const char* name, UnicodeString& text);
 
-    // The reason of the last failure, for logs; empty when none was recorded.
-    const std::string& error_text() const { return error_text_; }
+    // The reason of the last failure in English, for logs; empty when none was recorded.
+    const std::string& error_text() const { return error_text_.english(); }
+    // The same reason, for the user (error_reason().shown_text() in the user's language).
+    const Text_Reason& error_reason() const { return error_text_.reason(); }
     // Whether the last failure was the entry's data found damaged (its records disagree, or its
     // data does not give what they claim).
-    static constexpr const char* damaged_text = "the entry's data is damaged";
-    bool error_is_damage() const { return error_text_ == damaged_text; }
+    bool error_is_damage() const;
     // How many pieces of entry data were read since opening (diagnostics).
     std::size_t library_read_count() const { return library_reads_; }
     // How many directory records were stepped to since opening, by walks, searches and places
@@ -191,7 +259,7 @@ private:
     bool entry_open_ = false;
     bool read_failed_ = false;
     UnicodeString path_;
-    std::string error_text_;
+    Zip_Failure error_text_;
     std::size_t library_reads_ = 0;
     std::size_t directory_steps_ = 0;
 };

@@ -125,7 +125,8 @@ std::size_t append_clean_contour(const Vector3d* const* first, const Vector3d* c
         out.resize(base);
         return 0;
     }
-    out.erase(out.begin() + static_cast<std::ptrdiff_t>(base), out.begin() + static_cast<std::ptrdiff_t>(start));
+    out.erase(out.begin() + static_cast<std::ptrdiff_t>(base),
+              out.begin() + static_cast<std::ptrdiff_t>(start));
     return out.size() - base;
 }
 
@@ -157,8 +158,7 @@ void clean_contours(Tess_State& s) {
     }
     const std::size_t total = s.cleaned.size();
     if (total > tess_max_polygon_vertices)
-        throw Tess_Limit_Error("A polygon of " + std::to_string(total) + " points is more than the " +
-                               std::to_string(tess_max_polygon_vertices) + " one polygon may have.");
+        throw Tess_Limit_Error({limit_polygon_points, {total, tess_max_polygon_vertices}});
     // Of total points at most total - 1 fall on earlier ones: a polygon of no more points than the
     // bound cannot pass it, and is not looked at.
     if (total <= tess_max_coincident_vertices) return;
@@ -167,9 +167,7 @@ void clean_contours(Tess_State& s) {
     std::size_t coincident = 0;
     for (const Vector3d* p : s.cleaned)
         if (!seen.insert(p).second && ++coincident > tess_max_coincident_vertices)
-            throw Tess_Limit_Error("A polygon of " + std::to_string(total) + " points has more than " +
-                                   std::to_string(tess_max_coincident_vertices) +
-                                   " points that fall on earlier ones.");
+            throw Tess_Limit_Error({limit_polygon_coincident, {total, tess_max_coincident_vertices}});
 }
 
 void feed_glu(Tess_State& s) {

@@ -10,6 +10,7 @@
 // side by side, and a polygon is fed from one thread, begin to end.
 #pragma once
 
+#include "core/text_reason.h"
 #include "geometry/math_types.h"
 #include "platform/exception.h"
 
@@ -17,6 +18,7 @@
 #include <cstddef>
 #include <functional>
 #include <mutex>
+#include <utility>
 
 namespace OpenGL {
 
@@ -54,11 +56,18 @@ void tess_end_polygon();
 constexpr std::size_t tess_max_polygon_vertices = 1000000;
 constexpr std::size_t tess_max_coincident_vertices = 2000;
 
-// A polygon beyond the bounds above; the message gives its counts.
-class Tess_Limit_Error : public Exception {
+// A polygon, a curve or a solid beyond a bound of the builders; the reason gives what it is, its
+// counts and the bound (its English text is the message).
+class Tess_Limit_Error : public Reason_Error {
 public:
-    using Exception::Exception;
+    explicit Tess_Limit_Error(Text_Reason reason) : Reason_Error(std::move(reason)) {}
 };
+
+inline constexpr Reason_Text limit_polygon_points{
+    "txt_limit_polygon_points", u"A polygon of %d points is more than the %d one polygon may have."};
+inline constexpr Reason_Text limit_polygon_coincident{
+    "txt_limit_polygon_coincident",
+    u"A polygon of %d points has more than %d points that fall on earlier ones."};
 
 // Lets the caller's cancel stop a long mesh build. While the scope lives, the thread that made it
 // asks stop every tess_stop_check_polygons polygons; once stop answers true, every further

@@ -1,16 +1,25 @@
 #include "plugins/plugin_packages.h"
 
+#include "core/text_reason.h"
 #include "core/zip_file.h"
 #include "core/zip_write_file.h"
+#include "platform/exception.h"
 #include "plugins/Ifc_plugin.h"
 
 #include <map>
 #include <memory>
-#include <stdexcept>
 #include <string>
 #include <vector>
 
 namespace plugin {
+
+namespace {
+
+// Why a save stops when an entry of a plug-in's folder cannot be taken over into the new container.
+constexpr Reason_Text plugin_entry_not_copied{"txt_plugin_entry_not_copied",
+                                              u"cannot copy the entry \"%s\": %s"};
+
+} // namespace
 
 bool is_plugin_package_folder(const UnicodeString& folder) {
     const std::u16string& f = folder.str();
@@ -68,8 +77,8 @@ void copy_files_in_tsf_directories(const std::set<UnicodeString>& folders, Zip_F
                 continue;
             }
             if (!out->copy_current_entry(*previous, f.name.c_str()))
-                throw std::runtime_error("cannot copy the entry \"" + f.name +
-                                         "\": " + previous->error_text());
+                throw Exception(shown_text(plugin_entry_not_copied, {UnicodeString::from_utf8(f.name),
+                                                                     previous->error_reason().shown_text()}));
         }
 }
 

@@ -5,6 +5,7 @@
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "project/Storage_bim.h"
+#include "project/cache_texts.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_id_map.h"
 #include "trees/ifc_tree.h"
@@ -31,13 +32,13 @@ void release_foreign_product_link(Ifc_Tree_Node& node) {
 
 } // namespace
 
-void Object_Tree_Reader::fail(const char* what) const {
+void Object_Tree_Reader::fail(const Reason_Text& what) const {
     const uint32_t offset = static_cast<uint32_t>(stream_.position() - stream_.data());
-    throw Cache_Error(std::string(what) + " at offset " + std::to_string(offset));
+    throw Cache_Error(cache_failure_at(what, offset));
 }
 
 void Object_Tree_Reader::read_item() {
-    if (stream_.remaining() == 0 || stream_.read_byte() != node_start) fail("a tree item without its node");
+    if (stream_.remaining() == 0 || stream_.read_byte() != node_start) fail(cache_tree_item_without_node);
     Read_Node node = read_node(0, true);
     if (set_aside_) {
         node->update_has_geometry();
@@ -63,8 +64,8 @@ void Object_Tree_Reader::read_items() {
 // below the top, which goes to its parent's entity) are noted in the model tree's order, their
 // products and projects, so that the finish walks no tree.
 Read_Node Object_Tree_Reader::read_node(int depth, bool parent_in_model) {
-    if (depth > max_object_tree_depth) fail("object trees nested too deep");
-    if (!stream_.read_buffer(block_)) fail("a tree node without its record");
+    if (depth > max_object_tree_depth) fail(cache_trees_too_deep);
+    if (!stream_.read_buffer(block_)) fail(cache_tree_node_without_record);
     // A node's fields are an id, a type code and a word, then what may be left out. Set aside, a
     // node must not be freed while it is listed: a record too short for them fails before one is
     // made, as reading the fields would fail.

@@ -13,6 +13,7 @@
 #include <vector>
 
 class Ifc_Node;
+struct Reason_Text;
 class Ifc_Tree;
 class Ifc_Tree_Node;
 
@@ -50,7 +51,7 @@ private:
     Read_Node read_node(int depth, bool parent_in_model);
     void read_children(Ifc_Tree_Node& parent, int depth, bool in_model);
     void note_model_node(Ifc_Tree_Node& node, int depth);
-    [[noreturn]] void fail(const char* what) const;
+    [[noreturn]] void fail(const Reason_Text& what) const;
 
     KvBuff& stream_;
     KvBuff block_;

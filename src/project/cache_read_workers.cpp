@@ -12,7 +12,9 @@
 #include "model/core/model_object_pool.h"
 #include "model/geometry/ifc_composite_curves.h"
 #include "model/geometry/ifc_door_window_properties.h"
+#include "model/geometry/ifc_face_sets.h"
 #include "model/geometry/ifc_linear_placement.h"
+#include "model/geometry/ifc_point_lists.h"
 #include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_connection_relationships.h"
 #include "model/product/ifc_elements.h"
@@ -22,8 +24,6 @@
 #include "model/product/ifc_properties.h"
 #include "model/product/ifc_property_sets.h"
 #include "model/product/ifc_tree_node.h"
-#include "model/geometry/ifc_face_sets.h"
-#include "model/geometry/ifc_point_lists.h"
 #include "model/registry/generated/ifc_built_element_classes.h"
 #include "model/registry/generated/ifc_distribution_element_classes.h"
 #include "model/registry/generated/ifc_element_classes.h"
@@ -32,6 +32,8 @@
 #include "platform/processes.h"
 #include "platform/thread_heap.h"
 #include "platform/worker_threads.h"
+#include "project/cache_texts.h"
+#include "project/detail/cache_items.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/spare_blocks.h"
 
@@ -230,8 +232,7 @@ Run_Item run_item(const std::uint8_t*& at) {
 // no entity item or does not end inside the run throws.
 Run_Item checked_run_item(const std::uint8_t*& at, const std::uint8_t* end, const std::uint8_t* base) {
     if (end - at < 9 || *at != 5 || cache_le32(at + 5) > static_cast<std::size_t>(end - at - 9))
-        throw Exception("entity items that do not follow the cache's index at offset " +
-                        std::to_string(at - base));
+        throw cache_detail::Cache_Error(cache_failure_at(cache_items_off_index, at - base));
     return run_item(at);
 }
 
@@ -407,27 +408,26 @@ bool reads_cache_alone(const Ifc_Node& entity) {
         Ifc_Unitary_Control_Element, Ifc_Electric_Flow_Storage_Device, Ifc_Energy_Conversion_Device,
         Ifc_Air_To_Air_Heat_Recovery, Ifc_Boiler, Ifc_Burner, Ifc_Chiller, Ifc_Coil, Ifc_Condenser,
         Ifc_Cooled_Beam, Ifc_Cooling_Tower, Ifc_Electric_Generator, Ifc_Electric_Motor, Ifc_Engine,
-        Ifc_Evaporative_Cooler, Ifc_Evaporator, Ifc_Heat_Exchanger, Ifc_Humidifier,
-        Ifc_Motor_Connection, Ifc_Solar_Device, Ifc_Transformer, Ifc_Tube_Bundle, Ifc_Unitary_Equipment,
-        Ifc_Flow_Controller, Ifc_Air_Terminal_Box, Ifc_Damper, Ifc_Distribution_Board,
-        Ifc_Electric_Distribution_Board, Ifc_Electric_Time_Control, Ifc_Flow_Meter,
-        Ifc_Protective_Device, Ifc_Switching_Device, Ifc_Valve, Ifc_Flow_Fitting,
-        Ifc_Cable_Carrier_Fitting, Ifc_Cable_Fitting, Ifc_Duct_Fitting, Ifc_Junction_Box,
+        Ifc_Evaporative_Cooler, Ifc_Evaporator, Ifc_Heat_Exchanger, Ifc_Humidifier, Ifc_Motor_Connection,
+        Ifc_Solar_Device, Ifc_Transformer, Ifc_Tube_Bundle, Ifc_Unitary_Equipment, Ifc_Flow_Controller,
+        Ifc_Air_Terminal_Box, Ifc_Damper, Ifc_Distribution_Board, Ifc_Electric_Distribution_Board,
+        Ifc_Electric_Time_Control, Ifc_Flow_Meter, Ifc_Protective_Device, Ifc_Switching_Device, Ifc_Valve,
+        Ifc_Flow_Fitting, Ifc_Cable_Carrier_Fitting, Ifc_Cable_Fitting, Ifc_Duct_Fitting, Ifc_Junction_Box,
         Ifc_Pipe_Fitting, Ifc_Flow_Moving_Device, Ifc_Compressor, Ifc_Fan, Ifc_Pump, Ifc_Flow_Segment,
         Ifc_Cable_Carrier_Segment, Ifc_Cable_Segment, Ifc_Conveyor_Segment, Ifc_Duct_Segment,
         Ifc_Pipe_Segment, Ifc_Flow_Terminal, Ifc_Air_Terminal, Ifc_Audio_Visual_Appliance,
         Ifc_Communications_Appliance, Ifc_Earthing_Element, Ifc_Electric_Appliance,
-        Ifc_Fire_Suppression_Terminal, Ifc_Lamp, Ifc_Light_Fixture, Ifc_Liquid_Terminal,
-        Ifc_Medical_Device, Ifc_Mobile_Telecommunications_Appliance, Ifc_Outlet, Ifc_Sanitary_Terminal,
-        Ifc_Signal, Ifc_Space_Heater, Ifc_Stack_Terminal, Ifc_Waste_Terminal, Ifc_Flow_Treatment_Device,
+        Ifc_Fire_Suppression_Terminal, Ifc_Lamp, Ifc_Light_Fixture, Ifc_Liquid_Terminal, Ifc_Medical_Device,
+        Ifc_Mobile_Telecommunications_Appliance, Ifc_Outlet, Ifc_Sanitary_Terminal, Ifc_Signal,
+        Ifc_Space_Heater, Ifc_Stack_Terminal, Ifc_Waste_Terminal, Ifc_Flow_Treatment_Device,
         Ifc_Duct_Silencer, Ifc_Electric_Flow_Treatment_Device, Ifc_Filter, Ifc_Interceptor, Ifc_Tank>();
     // Each of these reads its base's part and fields of its own: the sizes and types of doors and
     // windows, a space's names, the root part of quantities and of the doors' and windows' lining
     // and panel properties with their values, a faceted B-rep's stored mesh, a curve's points, a
     // set's items and a connection's elements by id (the pointers stored), an annotation's
     // product part.
-    static_assert(reads_as<Ifc_Door_Standard_Case, Ifc_Door> && reads_as<Ifc_Window_Standard_Case, Ifc_Window> &&
-                  reads_as<Ifc_Annotation, Ifc_Product> &&
+    static_assert(reads_as<Ifc_Door_Standard_Case, Ifc_Door> &&
+                  reads_as<Ifc_Window_Standard_Case, Ifc_Window> && reads_as<Ifc_Annotation, Ifc_Product> &&
                   reads_as<Ifc_Rel_Connects_Path_Elements, Ifc_Rel_Connects_Elements>);
     static const std::array<std::type_index, 17> own_fields = {typeid(Ifc_Door),
                                                                typeid(Ifc_Door_Standard_Case),
@@ -493,7 +493,7 @@ struct Cache_Read_Workers::Block_Filler {
         std::atomic<std::size_t> next{0};
         std::atomic<bool> stopping{false};
         std::mutex lock;
-        bool stopped = false; // under lock: the blocks touched since are freed, not kept
+        bool stopped = false;  // under lock: the blocks touched since are freed, not kept
         unsigned touching = 0; // under lock: the threads in touch
         std::condition_variable idle;
 
@@ -690,7 +690,8 @@ void Cache_Read_Workers::start_block_filler(std::size_t size, bool touch_all) no
     // property records and subtrees, a fifth to a third of a cache): a third more blocks then.
     const std::size_t blocks = size / spare_block_bytes;
     try {
-        filler_ = std::make_unique<Block_Filler>(cache_properties_wait() ? blocks * 4 / 3 : blocks * 2, touch_all);
+        filler_ =
+            std::make_unique<Block_Filler>(cache_properties_wait() ? blocks * 4 / 3 : blocks * 2, touch_all);
     } catch (const std::exception&) {
         // The readers map and touch their memory themselves.
     }
@@ -997,7 +998,7 @@ std::string Cache_Read_Workers::make_entities(std::vector<Cache_Entity_Run> runs
         try {
             make_run(index, made_scratch);
         } catch (const std::exception& e) {
-            failure = e.what();
+            failure = cache_failure_of(e).to_utf8();
         }
         hold.lock();
         if (!failure.empty() && failure_.empty()) failure_ = failure;
@@ -1032,10 +1033,10 @@ void Cache_Read_Workers::make_run(std::size_t index, Run_Scratch& scratch) {
         waiting_data.reserve(run.items);
     }
     const auto refuse = [this](const Run_Item& item, std::uint32_t id) {
-        const char* what = !has_record_id(item)    ? "an entity record without its id"
-                           : id == 0 || id >= ids_ ? "an entity id outside the cache's tables"
-                                                   : "two entities of one id";
-        throw Exception(std::string(what) + " at offset " + std::to_string(item.data - 9 - base_));
+        const Reason_Text& what = !has_record_id(item)    ? cache_record_without_id
+                                  : id == 0 || id >= ids_ ? cache_id_outside_tables
+                                                          : cache_two_entities_of_one_id;
+        throw cache_detail::Cache_Error(cache_failure_at(what, item.data - 9 - base_));
     };
     for (std::uint32_t i = 0; i < run.items; ++i) {
         const std::uint32_t record = run.first_record + i;
@@ -1063,9 +1064,7 @@ void Cache_Read_Workers::make_run(std::size_t index, Run_Scratch& scratch) {
         if (!reads_cache_alone(item.type_code))
             made.own.push_back({made_entity, item.data, item.size, record});
     }
-    if (at != run.end)
-        throw Exception("entity items that do not follow the cache's index at offset " +
-                        std::to_string(at - base_));
+    if (at != run.end) throw cache_detail::Cache_Error(cache_failure_at(cache_items_off_index, at - base_));
     if (waiting == nullptr || waiting_records.empty()) return;
     waiting->records.assign(waiting_records.begin(), waiting_records.end());
     // The waiting records' copies: the container's mapping is not kept past the read (a file cut
@@ -1235,10 +1234,11 @@ void Cache_Read_Workers::read_records(Thread_State& state) {
                 else
                     read_run(index, scratch, state);
             } catch (const std::exception& e) {
-                failure = phase == Phase::making
-                              ? std::string(e.what())
-                              : "a record in the run at offset " +
-                                    std::to_string(runs_[index].begin - base_) + ": " + e.what();
+                failure =
+                    (phase == Phase::making ? cache_failure_of(e)
+                                            : shown_text(cache_record_in_run_failed,
+                                                         {runs_[index].begin - base_, cache_failure_of(e)}))
+                        .to_utf8();
             }
             {
                 std::lock_guard<std::mutex> hold(lock_);
@@ -1252,8 +1252,9 @@ void Cache_Read_Workers::read_records(Thread_State& state) {
             try {
                 read_job(job, scratch, &state);
             } catch (const std::exception& e) {
-                note_failure(std::string(job.mesh != nullptr ? "a mesh" : "a record") + " at offset " +
-                             std::to_string(job.data - base_) + ": " + e.what());
+                note_failure(shown_text(job.mesh != nullptr ? cache_mesh_failed : cache_record_failed,
+                                        {job.data - base_, cache_failure_of(e)})
+                                 .to_utf8());
                 break;
             }
         }
@@ -1276,8 +1277,9 @@ void Cache_Read_Workers::read_left_runs(std::unique_lock<std::mutex>& hold) {
         try {
             read_run(index, scratch, reader_runs_state_);
         } catch (const std::exception& e) {
-            failure = "a record in the run at offset " + std::to_string(runs_[index].begin - base_) + ": " +
-                      e.what();
+            failure =
+                shown_text(cache_record_in_run_failed, {runs_[index].begin - base_, cache_failure_of(e)})
+                    .to_utf8();
         }
         set_waiting_subtree_sink(waiting_ != nullptr ? &reader_state_.subtrees : nullptr);
         set_deferred_tree_nodes(&reader_state_.nodes);

@@ -19,6 +19,7 @@
 #include "project/cache_index.h"
 #include "project/cache_object_trees.h"
 #include "project/cache_read_workers.h"
+#include "project/cache_texts.h"
 #include "project/cacheable_types.h"
 #include "project/detail/cache_items.h"
 #include "project/project_files.h"
@@ -178,7 +179,8 @@ private:
 // The reader of one cache held in memory.
 class Cache_Reader {
 public:
-    Cache_Reader(const uint8_t* data, std::size_t size, Ifc_Tree& model, std::optional<std::uint32_t> checksum)
+    Cache_Reader(const uint8_t* data, std::size_t size, Ifc_Tree& model,
+                 std::optional<std::uint32_t> checksum)
         : model_(model), checksum_(checksum) {
         stream_.attach(data, static_cast<uint32_t>(size));
     }
@@ -205,7 +207,7 @@ private:
     void finish_workers();
     void drop_foreign_tree_links(bool whole_table) noexcept;
     std::optional<Cache_View_Settings> read_view_settings();
-    [[noreturn]] void fail(const char* what) const;
+    [[noreturn]] void fail(const Reason_Text& what) const;
 
     Ifc_Tree& model_;
     // What the whole cache must sum to, when its bytes passed no checksum on their way here.
@@ -235,27 +237,27 @@ private:
     std::unique_ptr<Side_Trees>* side_trees_ = nullptr;
 };
 
-void Cache_Reader::fail(const char* what) const {
+void Cache_Reader::fail(const Reason_Text& what) const {
     const uint32_t offset = static_cast<uint32_t>(stream_.position() - stream_.data());
-    throw Cache_Error(std::string(what) + " at offset " + std::to_string(offset));
+    throw Cache_Error(cache_failure_at(what, offset));
 }
 
 // The header's kind and version; false with the error set when the cache cannot be read.
 bool Cache_Reader::read_header(Cache_Read_Result& result) {
     if (stream_.remaining() < kv_header_size) {
-        result.error = UnicodeString(u"the cache is shorter than its header");
+        result.error = shown_text(cache_shorter_than_header);
         return false;
     }
     Kv_File_Header header;
     stream_.read_bytes(header.bytes, kv_header_size);
     if (header.bytes[0] != 'K' || header.bytes[1] != 'V' || header.kind() != kv_kind_model_cache) {
-        result.error = UnicodeString(u"the cache has no model-cache header");
+        result.error = shown_text(cache_no_header);
         return false;
     }
     sub_version_ = header.sub_version();
     result.sub_version = sub_version_;
     if (header.version() > model_cache_version || sub_version_ > model_cache_sub_version) {
-        result.error = UnicodeString(u"the cache was written by a newer program");
+        result.error = shown_text(cache_newer);
         return false;
     }
     return true;
@@ -287,17 +289,16 @@ Cache_Read_Result Cache_Reader::run() {
     } catch (const Exception& e) {
         drop_foreign_tree_links(true);
         const uint32_t offset = static_cast<uint32_t>(stream_.position() - stream_.data());
-        result.error =
-            UnicodeString::from_utf8(std::string(e.what()) + " at offset " + std::to_string(offset));
+        result.error = shown_text(cache_at_offset, {cache_failure_of(e), offset});
         return result;
     } catch (const std::bad_alloc&) {
         drop_foreign_tree_links(true);
-        result.error = UnicodeString(u"the cache needs more memory than there is");
+        result.error = shown_text(cache_out_of_memory);
         return result;
     }
     if (summing) {
         if (summing->finish() != *checksum_) {
-            result.error = UnicodeString(u"the cache's checksum does not match: it was changed after it was saved");
+            result.error = shown_text(cache_checksum);
             return result;
         }
     }
@@ -373,7 +374,7 @@ void Cache_Reader::read_items() {
             continue;
         }
         uint8_t tag = 0;
-        if (stream_.remaining() == 0) fail("the cache ends before the model's end");
+        if (stream_.remaining() == 0) fail(cache_ends_before_model_end);
         tag = stream_.read_byte();
         // What follows the entities sees them whole.
         // (The entity index before the first entity item is no such item.)
@@ -415,19 +416,18 @@ void Cache_Reader::read_items() {
             read_file_list_block();
             break;
         case cache_tag_product_boxes:
-            if (!stream_.read_buffer(block_)) fail("the products' boxes without their block");
+            if (!stream_.read_buffer(block_)) fail(cache_boxes_without_block);
             read_product_boxes();
             break;
         default:
-            if (!stream_.read_buffer(block_)) fail("an unknown item without its block");
+            if (!stream_.read_buffer(block_)) fail(cache_unknown_item_without_block);
             break;
         }
     }
     // The runs made beforehand are the items this reading met: a cache whose items the first
     // walk took apart otherwise is refused.
-    if (runs_made_ && next_run_ != runs_.size()) fail("entity items out of step with the first walk");
-    if (model_.entities.waiting && !model_.entities.waiting->end_read())
-        fail("a property record that a record refers to is damaged");
+    if (runs_made_ && next_run_ != runs_.size()) fail(cache_items_out_of_step);
+    if (model_.entities.waiting && !model_.entities.waiting->end_read()) fail(cache_property_record_damaged);
 }
 
 // The tables are sized before anything is read: a node or reference id past them is refused
@@ -674,15 +674,14 @@ void Cache_Reader::read_own_records(std::size_t index) {
 
 void Cache_Reader::register_read_entity(Ifc_Node* entity) {
     const int32_t id = entity->id;
-    if (id <= 0 || static_cast<uint32_t>(id) >= model_.entities.count())
-        fail("an entity id outside the cache's tables");
-    if (model_.entities.at(id) != nullptr) fail("two entities of one id");
+    if (id <= 0 || static_cast<uint32_t>(id) >= model_.entities.count()) fail(cache_id_outside_tables);
+    if (model_.entities.at(id) != nullptr) fail(cache_two_entities_of_one_id);
     model_.entities.set_at(id, entity);
     if (entity->is_product()) links_.products.push_back(static_cast<Ifc_Product*>(entity));
 }
 
 void Cache_Reader::read_file_list_block() {
-    if (!stream_.read_buffer(block_)) fail("a file list without its block");
+    if (!stream_.read_buffer(block_)) fail(cache_file_list_without_block);
     block_.read_int64_or(0);
     if (sub_version_ > 2) {
         KvBuff list;
@@ -708,7 +707,7 @@ void Cache_Reader::read_file_list(KvBuff& list) {
 }
 
 Ifc_File_Node* Cache_Reader::read_file_node(KvBuff& list, int depth) {
-    if (depth > 1) fail("revisions nested in revisions");
+    if (depth > 1) fail(cache_revisions_nested);
     KvBuff record;
     list.read_buffer(record);
     UnicodeString path;
@@ -730,7 +729,7 @@ Ifc_File_Node* Cache_Reader::read_file_node(KvBuff& list, int depth) {
     const int32_t turns = record.read_int_or(0);
     // A turn is a vector and an angle: 32 bytes; a count the record cannot hold is refused.
     if (turns < 0 || static_cast<uint64_t>(turns) * 24 > record.remaining())
-        fail("a rotation count past its record");
+        fail(cache_rotation_count_past_record);
     for (int32_t i = 0; i < turns; ++i) {
         const OpenGL::Vector3d centre = read_vector(record);
         file->turns.push_back({centre.x, centre.y, record.read_double_or(0)});
@@ -749,8 +748,7 @@ Ifc_File_Node* Cache_Reader::read_file_node(KvBuff& list, int depth) {
 void Cache_Reader::read_old_file_list(KvBuff& block) {
     const int32_t count = block.read_int();
     // Each record is a block of at least its count.
-    if (count < 0 || static_cast<uint64_t>(count) * 4 > block.remaining())
-        fail("a file count past its block");
+    if (count < 0 || static_cast<uint64_t>(count) * 4 > block.remaining()) fail(cache_file_count_past_block);
     Ifc_File_Node* first = nullptr;
     for (int32_t i = 0; i < count; ++i) {
         KvBuff record;
@@ -952,7 +950,7 @@ Cache_Read_Result read_model_cache_bytes(const uint8_t* data, std::size_t size, 
                                          std::optional<std::uint32_t> checksum) {
     if (size > UINT32_MAX) {
         Cache_Read_Result result;
-        result.error = UnicodeString(u"the cache is 4 GiB or more");
+        result.error = shown_text(cache_too_large);
         return result;
     }
     Cache_Reader reader(data, size, model, checksum);
@@ -967,7 +965,7 @@ Cache_Read_Result read_model_cache(int handle, Ifc_Tree& model, std::optional<st
     const int read = size == 0 ? 0 : kvfh_read_at(handle, 0, bytes.data(), static_cast<int>(size));
     if (read != static_cast<int>(size)) {
         Cache_Read_Result result;
-        result.error = UnicodeString(u"the cache file cannot be read");
+        result.error = shown_text(cache_file_unreadable);
         return result;
     }
     return read_model_cache_bytes(bytes.data(), bytes.size(), model, checksum);

@@ -2,6 +2,7 @@
 
 #include "core/kv_file.h"
 #include "core/progress_bar.h"
+#include "core/text_reason.h"
 #include "core/zip_file.h"
 #include "core/zip_write_file.h"
 #include "model/product/ifc_product.h"
@@ -160,6 +161,24 @@ void write_split_product(Xml_Text& xml, const Ifc_Tree_Node& node, int depth) {
     xml.close();
 }
 
+// Why a save fails, in the user's language.
+constexpr Reason_Text save_cannot_read_container{"txt_save_cannot_read_container", u"cannot read tsf \"%s\""};
+constexpr Reason_Text save_cannot_read_ifczip{"txt_save_cannot_read_ifczip", u"Cannot read ifc_zip \"%s\""};
+constexpr Reason_Text save_entry_cut_short{"txt_save_entry_cut_short",
+                                           u"cannot read the whole entry \"%s\" of \"%s\""};
+constexpr Reason_Text save_no_cache_file{"txt_save_no_cache_file",
+                                         u"cannot make the temporary file of the model cache"};
+constexpr Reason_Text save_no_model{"txt_save_no_model", u"no model to save"};
+constexpr Reason_Text save_cannot_create_beside{"txt_save_cannot_create_beside",
+                                                u"Cannot create a file beside \"%s\""};
+constexpr Reason_Text save_cannot_write_in_step{
+    "txt_save_cannot_write_in_step", u"Cannot write file \"%s\": %s (%s); the file there is kept."};
+constexpr Reason_Text save_cannot_write{"txt_save_cannot_write",
+                                        u"Cannot write file \"%s\": %s; the file there is kept."};
+constexpr Reason_Text save_cannot_rename{
+    "txt_save_cannot_rename",
+    u"Cannot rename file\nfrom \"%s\"\nto \"%s\"\nThe saved project is kept in the first file."};
+
 // Every entry is copied whole or the save fails: a short read must not give a truncated model. Of a
 // zipped model the entry it is read from, not a read-me or an empty placeholder before it.
 void copy_zip_entry(Zip_Write_File& zip, const UnicodeString& source, const Ifc_File_Node& file) {
@@ -167,9 +186,9 @@ void copy_zip_entry(Zip_Write_File& zip, const UnicodeString& source, const Ifc_
     const std::string entry = file.file.container_entry.to_utf8();
     if (!entry.empty()) {
         if (!archive.is_open() || !archive.find_entry(entry.c_str()))
-            throw Exception(UnicodeString(u"cannot read tsf \"") + source + UnicodeString(u"\""));
+            throw Exception(shown_text(save_cannot_read_container, {source}));
     } else if (!archive.is_open() || choose_zipped_model_entry(archive) != Zipped_Model_Entry::chosen) {
-        throw Exception(UnicodeString(u"Cannot read ifc_zip \"") + source + UnicodeString(u"\""));
+        throw Exception(shown_text(save_cannot_read_ifczip, {source}));
     }
     const uint64_t size = archive.entry_size();
     zip.begin_entry(file.display_name.to_utf8().c_str());
@@ -182,9 +201,8 @@ void copy_zip_entry(Zip_Write_File& zip, const UnicodeString& source, const Ifc_
         copied += n;
     }
     if (copied != size || archive.read_failed())
-        throw Exception(UnicodeString(u"cannot read the whole entry \"") +
-                        UnicodeString::from_utf8(archive.entry_name()) + UnicodeString(u"\" of \"") + source +
-                        UnicodeString(u"\""));
+        throw Exception(
+            shown_text(save_entry_cut_short, {UnicodeString::from_utf8(archive.entry_name()), source}));
 }
 
 void add_model_entries(const std::vector<Ifc_File_Node*>& files, Progress_Bar* bar, Zip_Write_File& zip) {
@@ -223,7 +241,7 @@ void write_cache_entry(const Project_Save_Request& request, Zip_Write_File& zip,
         return;
     }
     const int handle = create_cache_entry_file();
-    if (handle < 0) throw Exception("cannot make the temporary file of the model cache");
+    if (handle < 0) throw Exception(shown_text(save_no_cache_file));
     struct Close {
         int handle;
         ~Close() { kvfh_close(handle); }
@@ -400,11 +418,10 @@ void save_project_container(const Project_Save_Request& request, Zip_Write_File&
 }
 
 void write_project_container_file(const Project_Save_Request& request, const UnicodeString& target) {
-    if (request.model == nullptr) throw Exception("no model to save");
+    if (request.model == nullptr) throw Exception(shown_text(save_no_model));
     make_unique_entry_names(request.model->files);
     const UnicodeString temp = make_temp_file_beside(target);
-    if (temp.is_empty())
-        throw Exception(UnicodeString(u"Cannot create a file beside \"") + target + UnicodeString(u"\""));
+    if (temp.is_empty()) throw Exception(shown_text(save_cannot_create_beside, {target}));
     try {
         Zip_Write_File zip(temp, true);
         save_project_container(request, zip);
@@ -413,22 +430,19 @@ void write_project_container_file(const Project_Save_Request& request, const Uni
         // The zip writer names only its step: the system's reason (a full disk) is said too.
         const int error = errno;
         remove_file(temp);
-        if (const auto* own = dynamic_cast<const Exception*>(&e)) throw Exception(own->message());
-        throw Exception(UnicodeString(u"Cannot write file \"") + target + UnicodeString(u"\": ") +
-                        system_error_text(error, false) + UnicodeString(u" (") +
-                        UnicodeString::from_utf8(e.what()) + UnicodeString(u"); the file there is kept."));
+        if (dynamic_cast<const Exception*>(&e) != nullptr) throw Exception(shown_text(e));
+        throw Exception(shown_text(save_cannot_write_in_step, {target, system_error_text(error, false),
+                                                               UnicodeString::from_utf8(e.what())}));
     }
     if (!sync_file(temp)) {
         const int error = errno;
         remove_file(temp);
-        throw Exception(UnicodeString(u"Cannot write file \"") + target + UnicodeString(u"\": ") +
-                        system_error_text(error, false) + UnicodeString(u"; the file there is kept."));
+        throw Exception(shown_text(save_cannot_write, {target, system_error_text(error, false)}));
     }
     if (!rename_over(temp, target)) {
         // Kept for the user, whom the message tells where it is: no later start removes it.
         forget_temp_file(temp);
-        throw Exception(UnicodeString(u"Cannot rename file\nfrom \"") + temp + UnicodeString(u"\"\nto \"") +
-                        target + UnicodeString(u"\"\nThe saved project is kept in the first file."));
+        throw Exception(shown_text(save_cannot_rename, {temp, target}));
     }
     for (Ifc_File_Node* file : records_in_order(request.model->files))
         file->file.container_entry = file->display_name;

@@ -2,6 +2,7 @@
 
 #include "core/kv_file.h"
 #include "core/message_format.h"
+#include "core/text_reason.h"
 #include "core/xml_tree.h"
 #include "core/zip_file.h"
 #include "platform/exception.h"
@@ -318,9 +319,9 @@ bool open_cache_entry(Zip_File& zip, Project_Open_Result& result, std::uint64_t 
         if (done != size || zip.read(&extra, 1) != 0 || !zip.close_entry()) throw Exception("cache");
     } catch (const std::exception&) {
         kvfh_close(handle);
-        refusal = refusal_text("txt_cache_entry_unreadable_because",
-                               u"the entry \"ts_cache.bin\" cannot be read: %s",
-                               {UnicodeString::from_utf8(zip.error_text())});
+        refusal =
+            refusal_text("txt_cache_entry_unreadable_because",
+                         u"the entry \"ts_cache.bin\" cannot be read: %s", {zip.error_reason().shown_text()});
         return false;
     }
     state = handle;
@@ -538,8 +539,8 @@ void note_dump_refusal(Project_Open_Result& result, const std::string& name, con
 // larger than its own stored bytes give of a dump's entries, and, if it packs better than real
 // dumps do (its model's text then counted first), of no more lines of each type of relation than
 // the model has records of that type, nor more objects than those records name: a dump of valid
-// lines repeated cannot cost more than its model's own relations. A name the container has no model of is not written to the disk. A dump
-// refused is left out, saying why in result; the model opens without it.
+// lines repeated cannot cost more than its model's own relations. A name the container has no model of is not
+// written to the disk. A dump refused is left out, saying why in result; the model opens without it.
 void extract_relations_dumps(Zip_File& zip, const UnicodeString& folder, const Ifc_File_Tree& pending,
                              Project_Open_Result& result) {
     if (folder.is_empty()) return;
@@ -582,7 +583,8 @@ void extract_relations_dumps(Zip_File& zip, const UnicodeString& folder, const I
             }
             limit = std::min(limit, relations_limit);
         }
-        Relations_Dump_Check check(stored / relations_dump_stored_bytes_per_entry + relations_dump_spare_entries,
+        Relations_Dump_Check check(stored / relations_dump_stored_bytes_per_entry +
+                                       relations_dump_spare_entries,
                                    relations ? &*relations : nullptr);
         if (!zip.extract(dump, limit, [&check](std::string_view piece) { return check(piece); }) &&
             !check.refusal().is_empty())
@@ -629,7 +631,7 @@ void read_project_container(const UnicodeString& path, Ifc_File_Tree& pending, P
                                            u"the file is not a zip archive, or it was cut short")
                             : refusal_text("txt_file_cannot_be_read", u"the file cannot be read"));
     // One name, one entry, one local record each: anything else is no container of ours.
-    if (!zip.check_entries()) throw Exception(UnicodeString::from_utf8(zip.error_text()));
+    if (!zip.check_entries()) throw Reason_Error(zip.error_reason());
     bool stale = false;
     UnicodeString text;
     if (zip.find_entry("ts_tree.xml")) {
@@ -647,8 +649,7 @@ void read_project_container(const UnicodeString& path, Ifc_File_Tree& pending, P
         result.cache_state = project_cache_stale;
     else if (options.use_geometry_cache) {
         const std::uint64_t model_bytes = model_entry_bytes(zip, pending);
-        if (zip.find_entry("ts_cache.bin") &&
-            !open_cache_entry(zip, result, model_bytes))
+        if (zip.find_entry("ts_cache.bin") && !open_cache_entry(zip, result, model_bytes))
             result.cache_state = project_cache_none;
     }
     extract_relations_dumps(zip, options.relations_folder, pending, result);
@@ -672,7 +673,7 @@ void read_project_tree_xml(std::u16string_view text, const UnicodeString& contai
     try {
         document.parse(utf8.data(), utf8.size());
     } catch (const Xml_Exception& e) {
-        throw invalid_tree(UnicodeString::from_utf8(e.text()));
+        throw invalid_tree(e.reason().shown_text());
     }
     const Xml_Tree_Node* root = document.root();
     if (root == nullptr || !named(root, "root"))
@@ -821,8 +822,7 @@ int open_model_path(const UnicodeString& path, Ifc_File_Tree& pending, Project_O
         } catch (const std::exception& e) {
             if (result.cache_state >= 0) kvfh_close(result.cache_state);
             result = Project_Open_Result();
-            const auto* own = dynamic_cast<const Exception*>(&e);
-            result.error = own != nullptr ? own->message() : UnicodeString::from_utf8(e.what());
+            result.error = shown_text(e);
             return project_cache_none;
         }
         Ifc_File_Node* last = nullptr;

@@ -83,7 +83,6 @@ struct Globals_Guard {
     }
 };
 
-
 } // namespace
 
 int default_geometry_workers() {
@@ -145,7 +144,7 @@ std::string left_out_line(const char* key, const char* fallback, const Message_A
 // order), or a bound of the builders that one of its items passed. Each is marked
 // failed; the first two are left out of every later walk (Ifc_Product::placements_left_out).
 void leave_out_beyond_limits(const std::vector<Ifc_Product*>& products, const Item_Jobs& plan,
-                             const std::vector<std::string>& top_limits, std::vector<uint8_t>& failed,
+                             const std::vector<UnicodeString>& top_limits, std::vector<uint8_t>& failed,
                              Geometry_Build_Report& report) {
     std::vector<uint8_t> named(products.size(), 0);
     for (const auto& [i, items] : plan.left_out) {
@@ -163,11 +162,10 @@ void leave_out_beyond_limits(const std::vector<Ifc_Product*>& products, const It
         for (uint32_t r = plan.reach_start[i]; r < plan.reach_start[i + 1]; ++r) {
             const uint32_t top = plan.reaches[r] / 2;
             placing = placing || plan.reaches[r] % 2 != 0;
-            if (named[i] == 0 && !top_limits[top].empty()) {
+            if (named[i] == 0 && !top_limits[top].is_empty()) {
                 named[i] = 1;
-                report.left_out.push_back(
-                    left_out_line("txt_left_out_not_built", "%s is not built: %s",
-                                  {product_label(*products[i]), UnicodeString::from_utf8(top_limits[top])}));
+                report.left_out.push_back(left_out_line("txt_left_out_not_built", "%s is not built: %s",
+                                                        {product_label(*products[i]), top_limits[top]}));
             }
         }
         if (!placing || named[i] != 0 || failed[i] != 0) continue;
@@ -203,8 +201,8 @@ void leave_out_beyond_limits(const std::vector<Ifc_Product*>& products, const It
 // not run by the plan's end leaves them to this thread: on a busy machine houten kozijnen's plan
 // took 4.3 ms at the median where its walk alone takes 0.6, its loading thread waiting for a
 // thread that had not begun.
-Item_Jobs plan_beside_placements(const std::vector<Ifc_Product*>& products, const Geometry_Build_Options& options,
-                                 Build_Progress& progress) {
+Item_Jobs plan_beside_placements(const std::vector<Ifc_Product*>& products,
+                                 const Geometry_Build_Options& options, Build_Progress& progress) {
     if (progress.workers() == 1 || products.size() < placements_beside_plan) {
         compute_placements(products, options);
         return item_jobs(products, progress.quiet());
@@ -241,12 +239,12 @@ Item_Jobs plan_beside_placements(const std::vector<Ifc_Product*>& products, cons
 // that fail are reported and left without meshes.
 bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geometry_Build_Options& options,
                           Build_Progress& progress, Geometry_Build_Report& report, Box& box,
-                          OpenGL::Mesh_Corners& corners, Alignment_Lines& lines, Edge_Buffers_Scope& edge_buffers,
-                          bool hulls_when_asked) {
+                          OpenGL::Mesh_Corners& corners, Alignment_Lines& lines,
+                          Edge_Buffers_Scope& edge_buffers, bool hulls_when_asked) {
     std::vector<uint8_t> failed(products.size(), 0);
     const Item_Jobs plan = plan_beside_placements(products, options, progress);
     edge_buffers.ready();
-    std::vector<std::string> top_limits;
+    std::vector<UnicodeString> top_limits;
     if (!progress.begin(message_create_geometry, 0, 45) ||
         !build_all_items(products, plan, progress, failed, top_limits, lines))
         return false;

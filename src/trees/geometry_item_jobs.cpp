@@ -117,9 +117,7 @@ private:
         std::vector<uint32_t> items;    // indexes into out, one per geometric item listed
         uint32_t times = 0;
     };
-    static uint32_t add_times(uint32_t a, uint32_t b) {
-        return b > UINT32_MAX - a ? UINT32_MAX : a + b;
-    }
+    static uint32_t add_times(uint32_t a, uint32_t b) { return b > UINT32_MAX - a ? UINT32_MAX : a + b; }
     static std::pair<const Ifc_Representation*, bool> key(const Ifc_Representation& r, bool mapped) {
         return {&r, mapped};
     }
@@ -131,7 +129,8 @@ private:
 
     uint32_t visit(Ifc_Representation& representation, int depth, std::vector<Built_Item>& out) {
         const bool mapped = depth > 0;
-        const auto [at, added] = node_index_.try_emplace(key(representation, mapped), static_cast<uint32_t>(nodes_.size()));
+        const auto [at, added] =
+            node_index_.try_emplace(key(representation, mapped), static_cast<uint32_t>(nodes_.size()));
         const uint32_t index = at->second;
         if (!added) return index;
         nodes_.emplace_back();
@@ -261,7 +260,8 @@ void add_segment_spirals(Ifc_Curve* curve, std::unordered_set<const Ifc_Curve*>&
     if (composite == nullptr) return;
     for (Ifc_Segment* segment : composite->Segments)
         if (segment != nullptr) add_segment_spirals(segment->ParentCurve, seen, out, depth + 1);
-    if (auto* gradient = entity_cast<Ifc_Gradient_Curve>(curve)) add_segment_spirals(gradient->BaseCurve, seen, out, depth + 1);
+    if (auto* gradient = entity_cast<Ifc_Gradient_Curve>(curve))
+        add_segment_spirals(gradient->BaseCurve, seen, out, depth + 1);
 }
 
 // The reaches of a run of products, as Item_Jobs keeps them but with indexes into the run's own
@@ -270,7 +270,7 @@ struct Item_Reaches {
     std::vector<Ifc_Geometric_Representation_Item*> items;
     std::vector<uint32_t> reaches;
     std::vector<uint32_t> reached; // by reach: the times a placing walk reaches it
-    std::vector<uint32_t> counts; // by product of the run
+    std::vector<uint32_t> counts;  // by product of the run
     // Products left out for the items their mapped items place (index into the products, count).
     std::vector<std::pair<std::size_t, uint64_t>> left_out;
 };
@@ -351,11 +351,11 @@ void walk_item_reaches(const std::vector<Ifc_Product*>& products, std::size_t fi
     }
 }
 
-
 // The faces a tessellated item lists, before it is built; 0 for other items.
 std::size_t face_set_faces(Ifc_Geometric_Representation_Item* item) {
     if (auto* polygonal = entity_cast<Ifc_Polygonal_Face_Set>(item)) return polygonal->Faces.count();
-    if (auto* triangulated = entity_cast<Ifc_Triangulated_Face_Set>(item)) return triangulated->CoordIndex.size();
+    if (auto* triangulated = entity_cast<Ifc_Triangulated_Face_Set>(item))
+        return triangulated->CoordIndex.size();
     return 0;
 }
 
@@ -372,8 +372,8 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
         progress.workers() > 1 ? (products.size() + walk_run_products - 1) / walk_run_products : 1;
     std::vector<Item_Reaches> runs(std::max<std::size_t>(run_count, 1));
     const auto walk_run = [&](std::size_t r, int) {
-        walk_item_reaches(products, products.size() * r / runs.size(), products.size() * (r + 1) / runs.size(),
-                          runs[r]);
+        walk_item_reaches(products, products.size() * r / runs.size(),
+                          products.size() * (r + 1) / runs.size(), runs[r]);
     };
     if (runs.size() == 1) {
         walk_run(0, 0);
@@ -522,10 +522,11 @@ Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress pr
 // order while the loading thread asks for a stop between jobs as it did between products. The
 // long jobs go first: the alignments' lines (each one long walk), the spirals of alignment curves,
 // then the items of those curves.
-bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs& plan, Build_Progress& progress,
-                     std::vector<uint8_t>& failed, std::vector<std::string>& top_limits, Alignment_Lines& lines) {
+bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs& plan,
+                     Build_Progress& progress, std::vector<uint8_t>& failed,
+                     std::vector<UnicodeString>& top_limits, Alignment_Lines& lines) {
     std::vector<uint8_t> top_failed(plan.tops.size(), 0);
-    top_limits.assign(plan.tops.size(), std::string());
+    top_limits.assign(plan.tops.size(), UnicodeString());
     const std::size_t line_jobs = lines.made_early.size();
     const std::size_t spiral_jobs = plan.spirals.size();
     // Each worker's plain extrusions met so far in this stage, freed with it.
@@ -555,10 +556,10 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs&
             try {
                 plan.tops[top]->build_geometry();
             } catch (const OpenGL::Tess_Limit_Error& e) {
-                // A bound of the builders: the product is named with it.
+                // A bound of the builders: the product is named with it, in the user's language.
                 top_failed[top] = 1;
                 try {
-                    top_limits[top] = e.what();
+                    top_limits[top] = e.reason().shown_text();
                 } catch (const std::exception&) {
                     // Failed without its text.
                 }
@@ -631,8 +632,8 @@ std::vector<OpenGL::Solid*> item_meshes(const Item_Jobs& plan, const std::vector
 // With hulls_when_asked a mesh placed often keeps only its corners' box, and its hull is found
 // when a placement first asks for it (Mesh_Corners::add_hull_later).
 // Reads the item meshes' faces and changes nothing but corners.
-bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& built, Build_Progress& progress,
-                           OpenGL::Mesh_Corners& corners, bool hulls_when_asked) {
+bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& built,
+                           Build_Progress& progress, OpenGL::Mesh_Corners& corners, bool hulls_when_asked) {
     std::vector<uint32_t> counts(plan.tops.size(), 0);
     for (uint32_t i : built)
         for (uint32_t r = plan.reach_start[i]; r < plan.reach_start[i + 1]; ++r)
@@ -660,7 +661,7 @@ bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& b
                 boxes[i] = OpenGL::Mesh_Corners::corners_box(*meshes[i].first);
             else
                 gathered[i] = OpenGL::Mesh_Corners::candidate_corners(*meshes[i].first,
-                                                                       meshes[i].second >= hull_placements);
+                                                                      meshes[i].second >= hull_placements);
         },
         0, std::max<std::size_t>(1, meshes.size() / threads));
     for (std::size_t i = 0; i < meshes.size(); ++i)

@@ -1,5 +1,6 @@
 #include "trees/model_build_state.h"
 
+#include "core/text_reason.h"
 #include "core/ui_services.h"
 #include "platform/unicode_string.h"
 
@@ -59,8 +60,7 @@ void Model_Build_State::run_waiting() {
         try {
             command();
         } catch (const std::exception& e) {
-            ui_services().show_error_box(UnicodeString::from_utf8(e.what()),
-                                         UnicodeString::ascii("Tessaline"));
+            ui_services().show_error_box(shown_text(e), UnicodeString::ascii("Tessaline"));
         }
     }
     running_waiting_ = false;

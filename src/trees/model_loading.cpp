@@ -1,6 +1,7 @@
 #include "trees/model_loading.h"
 
 #include "core/Localization.h"
+#include "core/message_format.h"
 #include "core/ui_services.h"
 #include "core/zip_file.h"
 #include "model/geometry/ifc_materials_ifc4.h"
@@ -91,21 +92,11 @@ void report_unread_zip_entries(const Ifc_File& file) {
         if (models++ == 0) first = zip.entry_name();
     } while (zip.next_entry());
     if (models < 2) return;
-    const UnicodeString format =
-        loader_text("txt_zip_several_ifc_entries",
-                    "The archive \"%s\" holds %d IFC files; only the first of them, \"%s\", was read.");
-    UnicodeString text;
-    const std::u16string& f = format.str();
-    const UnicodeString values[3] = {file.path, UnicodeString::from_int(models),
-                                     UnicodeString::from_utf8(first)};
-    std::size_t next = 0;
-    for (std::size_t i = 0; i < f.size(); ++i) {
-        if (f[i] == u'%' && i + 1 < f.size() && (f[i + 1] == u's' || f[i + 1] == u'd') && next < 3) {
-            text += values[next++];
-            ++i;
-        } else {
-            text += f[i];
-        }
-    }
+    const char* const english =
+        "The archive \"%s\" holds %d IFC files; only the first of them, \"%s\", was read.";
+    const UnicodeString text =
+        format_message(translated_format(loader_text("txt_zip_several_ifc_entries", english),
+                                         UnicodeString::from_utf8(english)),
+                       {file.path, models, UnicodeString::from_utf8(first)});
     ui_services().show_error_box(text, loader_text("warning.warning", "Warning"));
 }

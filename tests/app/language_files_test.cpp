@@ -1,6 +1,12 @@
 #include "core/Kv_localization.h"
 #include "core/Localization.h"
 #include "core/message_format.h"
+#include "core/text_reason.h"
+#include "core/xml_tree.h"
+#include "core/zip_file.h"
+#include "geometry/tessellation.h"
+#include "model/core/ifc_swept_solids.h"
+#include "project/cache_texts.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -134,28 +140,30 @@ const Reason_Row reason_rows[] = {
      "kodowy powyżej U+10FFFF); odczytano go z U+FFFD w jej miejscu."},
     {"txt_zip_several_ifc_entries",
      "The archive \"%s\" holds %d IFC files; only the first of them, \"%s\", was read.",
-     "Archiwum \"%s\" zawiera %d plików IFC; odczytano tylko pierwszy z nich, \"%s\"."},
+     "Archiwum \"%s\" zawiera %d {plik|pliki|plików} IFC; odczytano tylko pierwszy z nich, \"%s\"."},
     {"txt_left_out_complex_properties",
      "%s: %d members of its complex properties are left out; the sets of this file show %d rows at most.",
-     "%s: pominięto %d elementów jego złożonych właściwości; zestawy tego pliku pokazują najwyżej %d "
-     "wierszy."},
+     "%s: pominięto %d {element|elementy|elementów} jego złożonych właściwości; zestawy tego pliku pokazują "
+     "najwyżej %d {wiersz|wiersze|wierszy}."},
     {"txt_left_out_deep_placement", "%s: nested more than %d levels deep, left out with what it holds",
-     "%s: zagnieżdżony głębiej niż %d poziomów, pominięty wraz z zawartością"},
+     "%s: zagnieżdżony głębiej niż %d {poziom|poziomy|poziomów}, pominięty wraz z zawartością"},
     {"txt_left_out_copies",
      "%s: left out under %d of the parents it is given to; the copies shown under several parents hold %d "
      "nodes at most",
      "%s: pominięty pod %d z przypisanych mu rodziców; kopie pokazywane pod kilkoma rodzicami mają najwyżej "
-     "%d węzłów"},
+     "%d {węzeł|węzły|węzłów}"},
     {"txt_left_out_mapped_items",
      "%s: its mapped items place %d items, more than the %d one object may place.",
-     "%s: jego elementy mapowane umieszczają %d elementów, więcej niż %d, które może umieścić jeden obiekt."},
+     "%s: jego elementy mapowane umieszczają %d {element|elementy|elementów}, więcej niż %d, które może "
+     "umieścić jeden obiekt."},
     {"txt_left_out_mapped_triangles",
      "%s: its mapped items place %d triangles, more than the %d one object may place.",
-     "%s: jego elementy mapowane umieszczają %d trójkątów, więcej niż %d, które może umieścić jeden obiekt."},
+     "%s: jego elementy mapowane umieszczają %d {trójkąt|trójkąty|trójkątów}, więcej niż %d, które może "
+     "umieścić jeden obiekt."},
     {"txt_left_out_model_items",
      "%s: its mapped items place %d items beyond the %d all objects together may place.",
-     "%s: jego elementy mapowane umieszczają %d elementów ponad %d, które mogą umieścić wszystkie obiekty "
-     "razem."},
+     "%s: jego elementy mapowane umieszczają %d {element|elementy|elementów} ponad %d, które mogą umieścić "
+     "wszystkie obiekty razem."},
     {"txt_left_out_not_built", "%s is not built: %s", "%s nie został zbudowany: %s"},
     {"txt_left_out_out_of_range", "%s is placed at coordinates out of range %s.",
      "%s jest umieszczony we współrzędnych spoza zakresu %s."},
@@ -182,27 +190,29 @@ const Reason_Row reason_rows[] = {
      "nie można odczytać pliku \"ts_cache.bin\" z archiwum: %s"},
     {"txt_cache_entry_beyond_models",
      "the entry \"ts_cache.bin\" claims %d bytes, more than its models of %d bytes can give",
-     "plik \"ts_cache.bin\" podaje %d bajtów, więcej, niż mogą dać jego modele o %d bajtach"},
+     "plik \"ts_cache.bin\" podaje %d {bajt|bajty|bajtów}, więcej, niż mogą dać jego modele o rozmiarze %d "
+     "B"},
     {"txt_cache_entry_beyond_stored",
      "the entry \"ts_cache.bin\" claims %d bytes, more than its %d stored bytes give of a cache",
-     "plik \"ts_cache.bin\" podaje %d bajtów, więcej, niż jego %d zapisanych bajtów daje pamięci podręcznej"},
+     "plik \"ts_cache.bin\" podaje %d {bajt|bajty|bajtów}, więcej, niż pamięć podręczna może uzyskać z %d "
+     "{zapisanego bajtu|zapisanych bajtów|zapisanych bajtów}"},
     {"txt_cache_entry_no_cache", "the entry \"ts_cache.bin\" is no model cache",
      "plik \"ts_cache.bin\" nie jest pamięcią podręczną modeli"},
     {"txt_relations_dump_refused", "the entry \"%s\" %s", "plik \"%s\" w archiwum %s"},
     {"txt_relations_dump_beyond_stored",
      "claims %d bytes, more than its %d stored bytes and its model of %d bytes give of a relations dump",
-     "podaje %d bajtów, więcej, niż jego %d zapisanych bajtów i jego model o %d bajtach dają zapisowi "
-     "relacji"},
+     "podaje %d {bajt|bajty|bajtów}, więcej, niż dla zapisu relacji mogą dać jego zapisane bajty (%d) i jego "
+     "model o rozmiarze %d B"},
     {"txt_relations_dump_beyond_relations",
      "claims %d bytes, more than the %d bytes the relations of its model give",
-     "podaje %d bajtów, więcej niż %d bajtów, które dają relacje jego modelu"},
+     "podaje %d {bajt|bajty|bajtów}, więcej niż %d, które dają relacje jego modelu"},
     {"txt_relations_dump_bad_byte", "holds a byte no relations dump holds at byte %d",
      "zawiera w bajcie %d bajt, którego nie ma żaden zapis relacji"},
     {"txt_relations_dump_too_many_lines",
      "names %s on more lines than its model has such relations, at byte %d",
      "wymienia %s w większej liczbie wierszy, niż jego model ma takich relacji, w bajcie %d"},
     {"txt_relations_dump_too_many_entries", "holds more than the %d entries its stored bytes give",
-     "zawiera więcej niż %d wpisów, które dają jego zapisane bajty"},
+     "zawiera więcej wpisów, niż pozwalają jego zapisane bajty (%d)"},
     {"txt_relations_dump_too_many_objects",
      "lists more objects of %s than its model's such relations name, at byte %d",
      "wymienia więcej obiektów %s, niż wskazują takie relacje jego modelu, w bajcie %d"},
@@ -217,11 +227,299 @@ const Reason_Row reason_rows[] = {
      "nie można odczytać kodowania %s (można odczytać UTF-8, UTF-16, ISO-8859 i Windows-125x)"},
     {"txt_classif_byte_without_character", "byte %d at %d has no character in %s",
      "bajt %d na pozycji %d nie ma znaku w %s"},
+    {"grid.cannot_write_named", "Cannot write %s: %s", "Nie można zapisać %s: %s"},
+    {"txt_plugin_entry_not_copied", "cannot copy the entry \"%s\": %s",
+     "nie można skopiować pliku \"%s\" z archiwum: %s"},
+    // The regions of the code pages' names in the options dialog.
+    {"txt_codepage_western_europe", "Western Europe", "Europa Zachodnia"},
+    {"txt_codepage_central_europe", "Central Europe", "Europa Środkowa"},
+    {"txt_codepage_south_europe", "South Europe", "Europa Południowa"},
+    {"txt_codepage_baltic", "Baltic", "Bałtycki"},
+    {"txt_codepage_cyrillic", "Cyrillic", "Cyrylica"},
+    {"txt_codepage_arabic", "Arabic", "Arabski"},
+    {"txt_codepage_greek", "Greek", "Grecki"},
+    {"txt_codepage_hebrew", "Hebrew", "Hebrajski"},
+    {"txt_codepage_turkish", "Turkish", "Turecki"},
+    {"txt_codepage_nordic", "Nordic", "Nordycki"},
+    {"txt_codepage_thai", "Thai", "Tajski"},
+    {"txt_codepage_estonian", "Estonian", "Estoński"},
+    {"txt_codepage_celtic", "Celtic", "Celtycki"},
+    {"txt_codepage_romanian", "Romanian", "Rumuński"},
+    {"txt_codepage_vietnamese", "Vietnamese", "Wietnamski"},
+    {"txt_codepage_japanese", "Japanese", "Japoński"},
+    // The reasons the lower floors carry up as keys and values: the XML parser's, the zip reader's, the
+    // geometry builders' limits, the model cache reader's; and the project save's refusals.
+    {"txt_xml_unknown_entity", "Unknown entity: %s; near line %d, column %d",
+     "Nieznana encja: %s; w pobliżu wiersza %d, kolumny %d"},
+    {"txt_xml_attribute_syntax", "Error in attribute processing near line %d, column %d",
+     "Błąd w zapisie atrybutu w pobliżu wiersza %d, kolumny %d"},
+    {"txt_xml_expected_close", "Expected > for tag <%s/> near line %d, column %d",
+     "Oczekiwano > na końcu znacznika <%s/> w pobliżu wiersza %d, kolumny %d"},
+    {"txt_xml_mismatched_close", "Mismatched close tag near line %d, column %d",
+     "Znacznik zamykający nie pasuje do otwierającego w pobliżu wiersza %d, kolumny %d"},
+    {"txt_xml_missing_end_tag", "Missing end tag near line %d, column %d",
+     "Brak znacznika zamykającego w pobliżu wiersza %d, kolumny %d"},
+    {"txt_xml_nesting_too_deep", "Elements nested too deeply near line %d, column %d",
+     "Elementy zagnieżdżone zbyt głęboko w pobliżu wiersza %d, kolumny %d"},
+    {"txt_zip_cannot_open_archive", "cannot open the archive", "nie można otworzyć archiwum"},
+    {"txt_zip_cannot_read_directory", "cannot read the archive's directory",
+     "nie można odczytać katalogu archiwum"},
+    {"txt_zip_no_entry", "no entry %s", "archiwum nie zawiera pliku %s"},
+    {"txt_zip_cannot_read_entry_info", "cannot read the entry's information",
+     "nie można odczytać informacji o pliku w archiwum"},
+    {"txt_zip_entry_too_large", "entry %s is 4 GiB or larger and cannot be read",
+     "plik %s w archiwum ma 4 GiB lub więcej i nie można go odczytać"},
+    {"txt_zip_two_entries_named", "the archive holds two entries named \"%s\"",
+     "archiwum zawiera dwa pliki o nazwie \"%s\""},
+    {"txt_zip_entry_beyond_stored",
+     "the entry \"%s\" claims %d bytes, more than its %d stored bytes can give",
+     "plik \"%s\" w archiwum podaje %d {bajt|bajty|bajtów}, więcej, niż da się uzyskać z %d {zapisanego "
+     "bajtu|zapisanych bajtów|zapisanych bajtów}"},
+    {"txt_zip_directory_ends", "the archive's directory ends after %d of the %d entries it claims",
+     "katalog archiwum kończy się po %d z %d {podanego w nim pliku|podanych w nim plików|podanych w nim "
+     "plików}"},
+    {"txt_zip_entries_share_data", "the entries \"%s\" and \"%s\" share their data",
+     "pliki \"%s\" i \"%s\" w archiwum mają wspólne dane"},
+    {"txt_zip_compression_unsupported", "the entry's compression is not supported",
+     "metoda kompresji pliku w archiwum nie jest obsługiwana"},
+    {"txt_zip_cannot_open_entry", "cannot open the entry", "nie można otworzyć pliku w archiwum"},
+    {"txt_zip_encryption_unsupported", "the entry's encryption or compression is not supported",
+     "szyfrowanie lub kompresja pliku w archiwum nie są obsługiwane"},
+    {"txt_zip_no_password", "the entry is encrypted and no password was given",
+     "plik w archiwum jest zaszyfrowany, a nie podano hasła"},
+    {"txt_zip_wrong_password", "the entry is encrypted and the password does not fit",
+     "plik w archiwum jest zaszyfrowany, a hasło nie pasuje"},
+    {"txt_zip_checksum", "the entry's checksum does not match",
+     "suma kontrolna pliku w archiwum się nie zgadza"},
+    {"txt_zip_no_entry_open", "no entry is open", "żaden plik w archiwum nie jest otwarty"},
+    {"txt_zip_other_size", "the entry gives another size than it claims",
+     "plik w archiwum ma inny rozmiar, niż podaje"},
+    {"txt_zip_more_than_size", "the entry gives more than its size",
+     "plik w archiwum daje więcej danych, niż wynosi jego rozmiar"},
+    {"txt_zip_larger_than", "the entry is larger than %d bytes",
+     "plik w archiwum jest większy niż %d {bajt|bajty|bajtów}"},
+    {"txt_zip_data_refused", "the entry's data is refused", "dane pliku w archiwum zostały odrzucone"},
+    {"txt_zip_cannot_create", "cannot create %s", "nie można utworzyć %s"},
+    {"txt_zip_cannot_write", "cannot write %s", "nie można zapisać %s"},
+    {"txt_zip_leads_outside", "entry name %s leads outside the folder",
+     "nazwa pliku %s w archiwum prowadzi poza folder"},
+    {"txt_zip_cannot_create_folder", "cannot create the folder of %s", "nie można utworzyć folderu dla %s"},
+    {"txt_limit_polygon_points", "A polygon of %d points is more than the %d one polygon may have.",
+     "Wielokąt o %d {punkcie|punktach|punktach} to więcej niż %d {punkt|punkty|punktów}, które może mieć "
+     "jeden wielokąt."},
+    {"txt_limit_polygon_coincident",
+     "A polygon of %d points has more than %d points that fall on earlier ones.",
+     "Wielokąt o %d {punkcie|punktach|punktach} ma ponad %d {punkt|punkty|punktów} pokrywających się z "
+     "wcześniejszymi."},
+    {"txt_limit_profile_points", "A profile of more than %d points is more than one profile may have.",
+     "Profil ma ponad %d {punkt|punkty|punktów}, więcej, niż może mieć jeden profil."},
+    {"txt_limit_composite_points_of_file",
+     "A composite curve of more than %d points is more than one curve of a file of this size may have.",
+     "Krzywa złożona ma ponad %d {punkt|punkty|punktów}, więcej, niż może mieć jedna krzywa w pliku tej "
+     "wielkości."},
+    {"txt_limit_composite_points",
+     "A composite curve of more than %d points is more than one curve may have.",
+     "Krzywa złożona ma ponad %d {punkt|punkty|punktów}, więcej, niż może mieć jedna krzywa."},
+    {"txt_limit_clothoid_segment_steps",
+     "A clothoid segment of constant %f starting at %f is more than the %d steps of integration one "
+     "clothoid's points may take.",
+     "Odcinek klotoidy o stałej %f zaczynający się w %f wymaga ponad %d {krok|kroki|kroków} całkowania, a "
+     "najwyżej tyle mogą zająć punkty jednej klotoidy."},
+    {"txt_limit_clothoid_steps",
+     "A clothoid of constant %f in %d points is more than the %d steps of integration one clothoid's points "
+     "may take.",
+     "Klotoida o stałej %f w %d {punkcie|punktach|punktach} wymaga ponad %d {krok|kroki|kroków} całkowania, "
+     "a najwyżej tyle mogą zająć punkty jednej klotoidy."},
+    {"txt_limit_bspline_curve_knots",
+     "A B-spline curve of %d knots is beyond the %d knots a B-spline curve may have.",
+     "Krzywa B-spline o %d {węźle|węzłach|węzłach} przekracza %d {węzeł|węzły|węzłów}, które może mieć "
+     "krzywa B-spline."},
+    {"txt_limit_bspline_surface_knots",
+     "A B-spline surface of %d knots is beyond the %d knots a B-spline surface may have.",
+     "Powierzchnia B-spline o %d {węźle|węzłach|węzłach} przekracza %d {węzeł|węzły|węzłów}, które może mieć "
+     "powierzchnia B-spline."},
+    {"txt_limit_kind_revolution", "A revolution", "Bryła obrotowa"},
+    {"txt_limit_kind_sweep", "A sweep", "Bryła przeciągnięta wzdłuż krzywej"},
+    {"txt_limit_kind_swept_disk", "A swept disk", "Bryła rurowa"},
+    {"txt_limit_kind_sectioned_solid", "A sectioned solid", "Bryła z przekrojów"},
+    {"txt_limit_kind_sectioned_spine", "A sectioned spine", "Bryła z przekrojów wzdłuż osi"},
+    {"txt_limit_swept_budget",
+     "%s of %d faces is more than the %d left of the %d faces the swept solids of a file of %d records may "
+     "have together.",
+     "%s o %d {ścianie|ścianach|ścianach} to więcej niż pozostałe %d z %d {ściany|ścian|ścian}, które mogą "
+     "mieć razem bryły przeciągnięte pliku o %d {rekordzie|rekordach|rekordach}."},
+    {"txt_limit_swept_faces",
+     "%s of %d points in %d steps is more than the %d faces one swept solid may have.",
+     "%s o %d {punkcie|punktach|punktach} w %d {kroku|krokach|krokach} to więcej niż %d "
+     "{ściana|ściany|ścian}, które może mieć jedna bryła przeciągnięta."},
+    {"txt_limit_swept_faces_more",
+     "%s of %d faces and %d points in %d steps more is more than the %d faces one swept solid may have.",
+     "%s o %d {ścianie|ścianach|ścianach} i kolejnych %d {punkcie|punktach|punktach} w %d "
+     "{kroku|krokach|krokach} to więcej niż %d {ściana|ściany|ścian}, które może mieć jedna bryła "
+     "przeciągnięta."},
+    {"txt_cache_at_offset", "%s at offset %d", "%s (w bajcie %d)"},
+    {"txt_cache_tree_item_without_node", "a tree item without its node", "element drzewa bez swojego węzła"},
+    {"txt_cache_trees_too_deep", "object trees nested too deep", "drzewa obiektów zagnieżdżone zbyt głęboko"},
+    {"txt_cache_tree_node_without_record", "a tree node without its record",
+     "węzeł drzewa bez swojego rekordu"},
+    {"txt_cache_ends_before_model_end", "the cache ends before the model's end",
+     "pamięć podręczna kończy się przed końcem modelu"},
+    {"txt_cache_boxes_without_block", "the products' boxes without their block",
+     "prostopadłościany otaczające obiektów bez swojego bloku"},
+    {"txt_cache_unknown_item_without_block", "an unknown item without its block",
+     "nieznany element bez swojego bloku"},
+    {"txt_cache_items_out_of_step", "entity items out of step with the first walk",
+     "elementy encji niezgodne z pierwszym przejściem"},
+    {"txt_cache_property_record_damaged", "a property record that a record refers to is damaged",
+     "uszkodzony rekord właściwości, do którego odwołuje się inny rekord"},
+    {"txt_cache_id_outside_tables", "an entity id outside the cache's tables",
+     "identyfikator encji spoza tabel pamięci podręcznej"},
+    {"txt_cache_two_entities_of_one_id", "two entities of one id", "dwie encje o tym samym identyfikatorze"},
+    {"txt_cache_record_without_id", "an entity record without its id",
+     "rekord encji bez swojego identyfikatora"},
+    {"txt_cache_items_off_index", "entity items that do not follow the cache's index",
+     "elementy encji niezgodne z indeksem pamięci podręcznej"},
+    {"txt_cache_file_list_without_block", "a file list without its block", "lista plików bez swojego bloku"},
+    {"txt_cache_revisions_nested", "revisions nested in revisions", "rewizje zagnieżdżone w rewizjach"},
+    {"txt_cache_rotation_count_past_record", "a rotation count past its record",
+     "liczba obrotów wykraczająca poza swój rekord"},
+    {"txt_cache_file_count_past_block", "a file count past its block",
+     "liczba plików wykraczająca poza swój blok"},
+    {"txt_cache_record_in_run_failed", "a record in the run at offset %d: %s",
+     "rekord serii zaczynającej się w bajcie %d: %s"},
+    {"txt_cache_mesh_failed", "a mesh at offset %d: %s", "siatka w bajcie %d: %s"},
+    {"txt_cache_record_failed", "a record at offset %d: %s", "rekord w bajcie %d: %s"},
+    {"txt_cache_shorter_than_header", "the cache is shorter than its header",
+     "pamięć podręczna jest krótsza niż jej nagłówek"},
+    {"txt_cache_no_header", "the cache has no model-cache header",
+     "pamięć podręczna nie ma nagłówka pamięci podręcznej modelu"},
+    {"txt_cache_newer", "the cache was written by a newer program",
+     "pamięć podręczną zapisała nowsza wersja programu"},
+    {"txt_cache_out_of_memory", "the cache needs more memory than there is",
+     "za mało pamięci, by odczytać pamięć podręczną"},
+    {"txt_cache_checksum", "the cache's checksum does not match: it was changed after it was saved",
+     "suma kontrolna pamięci podręcznej się nie zgadza: zmieniono ją po zapisaniu"},
+    {"txt_cache_too_large", "the cache is 4 GiB or more", "pamięć podręczna ma 4 GiB lub więcej"},
+    {"txt_cache_file_unreadable", "the cache file cannot be read",
+     "nie można odczytać pliku pamięci podręcznej"},
+    {"txt_cache_read_past_end", "read past the end of the binary data",
+     "odczyt poza końcem danych binarnych"},
+    {"txt_save_cannot_read_container", "cannot read tsf \"%s\"", "nie można odczytać pliku TSF \"%s\""},
+    {"txt_save_cannot_read_ifczip", "Cannot read ifc_zip \"%s\"", "Nie można odczytać pliku IFCZIP \"%s\""},
+    {"txt_save_entry_cut_short", "cannot read the whole entry \"%s\" of \"%s\"",
+     "nie można odczytać całego pliku \"%s\" z archiwum \"%s\""},
+    {"txt_save_no_cache_file", "cannot make the temporary file of the model cache",
+     "nie można utworzyć pliku tymczasowego pamięci podręcznej modelu"},
+    {"txt_save_no_model", "no model to save", "brak modelu do zapisania"},
+    {"txt_save_cannot_create_beside", "Cannot create a file beside \"%s\"",
+     "Nie można utworzyć pliku obok \"%s\""},
+    {"txt_save_cannot_write_in_step", "Cannot write file \"%s\": %s (%s); the file there is kept.",
+     "Nie można zapisać pliku \"%s\": %s (%s); dotychczasowy plik pozostaje bez zmian."},
+    {"txt_save_cannot_write", "Cannot write file \"%s\": %s; the file there is kept.",
+     "Nie można zapisać pliku \"%s\": %s; dotychczasowy plik pozostaje bez zmian."},
+    {"txt_save_cannot_rename",
+     "Cannot rename file\nfrom \"%s\"\nto \"%s\"\nThe saved project is kept in the first file.",
+     "Nie można zmienić nazwy pliku\nz \"%s\"\nna \"%s\"\nZapisany projekt pozostaje w pierwszym pliku."},
+    {"txt_save_tss_not_whole", "Cannot write file \"%s\" whole; the file there is kept.",
+     "Nie można zapisać całego pliku \"%s\"; dotychczasowy plik pozostaje bez zmian."},
+};
+
+// The reasons the lower floors carry as a key and an English text, which a run without language
+// files shows: the English file must say the same.
+struct Carried_Row {
+    const Reason_Text* text;
+};
+std::ostream& operator<<(std::ostream& os, const Carried_Row& row) {
+    return os << row.text->key;
+}
+const Carried_Row carried_rows[] = {
+    {&xml_reason_unknown_entity},
+    {&xml_reason_attribute_syntax},
+    {&xml_reason_expected_close},
+    {&xml_reason_mismatched_close},
+    {&xml_reason_missing_end_tag},
+    {&xml_reason_nesting_too_deep},
+    {&zip_reason_cannot_open_archive},
+    {&zip_reason_cannot_read_directory},
+    {&zip_reason_no_entry},
+    {&zip_reason_cannot_read_entry_info},
+    {&zip_reason_entry_too_large},
+    {&zip_reason_two_entries_named},
+    {&zip_reason_entry_beyond_stored},
+    {&zip_reason_directory_ends},
+    {&zip_reason_entries_share_data},
+    {&zip_reason_compression_unsupported},
+    {&zip_reason_cannot_open_entry},
+    {&zip_reason_encryption_unsupported},
+    {&zip_reason_damaged},
+    {&zip_reason_no_password},
+    {&zip_reason_wrong_password},
+    {&zip_reason_checksum},
+    {&zip_reason_no_entry_open},
+    {&zip_reason_other_size},
+    {&zip_reason_more_than_size},
+    {&zip_reason_larger_than},
+    {&zip_reason_data_refused},
+    {&zip_reason_cannot_create},
+    {&zip_reason_cannot_write},
+    {&zip_reason_leads_outside},
+    {&zip_reason_cannot_create_folder},
+    {&OpenGL::limit_polygon_points},
+    {&OpenGL::limit_polygon_coincident},
+    {&swept_kind_revolution},
+    {&swept_kind_sweep},
+    {&swept_kind_swept_disk},
+    {&swept_kind_sectioned_solid},
+    {&swept_kind_sectioned_spine},
+    {&cache_at_offset},
+    {&cache_tree_item_without_node},
+    {&cache_trees_too_deep},
+    {&cache_tree_node_without_record},
+    {&cache_ends_before_model_end},
+    {&cache_boxes_without_block},
+    {&cache_unknown_item_without_block},
+    {&cache_items_out_of_step},
+    {&cache_property_record_damaged},
+    {&cache_id_outside_tables},
+    {&cache_two_entities_of_one_id},
+    {&cache_record_without_id},
+    {&cache_items_off_index},
+    {&cache_file_list_without_block},
+    {&cache_revisions_nested},
+    {&cache_rotation_count_past_record},
+    {&cache_file_count_past_block},
+    {&cache_record_in_run_failed},
+    {&cache_mesh_failed},
+    {&cache_record_failed},
+    {&cache_shorter_than_header},
+    {&cache_no_header},
+    {&cache_newer},
+    {&cache_out_of_memory},
+    {&cache_checksum},
+    {&cache_too_large},
+    {&cache_file_unreadable},
+    {&cache_read_past_end},
 };
 
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(language_files)
+
+// The XML parser's reasons quoted in a project container's refusal, the zip reader's, the geometry
+// builders' limits and the model cache reader's reasons were English in a Polish window: they are
+// carried up as a key and values now. Each key's English text in the files is the program's own, and
+// the table above gives each its Polish text.
+BOOST_DATA_TEST_CASE(every_carried_reason_reads_in_english_as_the_program_gives_it, bdata::make(carried_rows),
+                     row) {
+    Loaded english("English");
+    Loaded polski("Polski");
+    BOOST_TEST_REQUIRE(english.complete);
+    BOOST_TEST_REQUIRE(english.texts.contains(row.text->key));
+    BOOST_TEST(english.texts.get(row.text->key) == UnicodeString(row.text->english));
+    BOOST_TEST_REQUIRE(polski.texts.contains(row.text->key));
+    BOOST_TEST(same_placeholders(polski.texts.get(row.text->key), UnicodeString(row.text->english)));
+    BOOST_TEST(polski.texts.get(row.text->key) != UnicodeString(row.text->english));
+}
 
 // Found by a Polish user: the box saying why a file cannot be loaded quoted the reason in English
 // (but for "not an IFC (STEP) file"). Each reason has its text in both languages, the English one

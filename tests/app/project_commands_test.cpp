@@ -574,6 +574,64 @@ BOOST_DATA_TEST_CASE(a_refused_relations_dump_is_told_and_the_project_opens_with
     BOOST_TEST(w.drawn() == drawn);
 }
 
+namespace {
+
+// A container the project reader refuses for a reason a lower floor found: the XML parser in its
+// ts_tree.xml, the zip reader in its directory.
+struct Refused_Row {
+    const char* language;
+    const char* what;
+    const char* told_before_path;
+    const char* told_after_path;
+};
+std::ostream& operator<<(std::ostream& os, const Refused_Row& row) {
+    return os << row.language << ": " << row.what;
+}
+const Refused_Row refused_rows[] = {
+    {"English", "a close tag that does not match", "The project \"",
+     "\" cannot be opened: Invalid file \"ts_tree.xml\": Mismatched close tag near line 0, column 57"},
+    {"Polski", "a close tag that does not match", "Nie można otworzyć projektu \"",
+     "\": Nieprawidłowy plik \"ts_tree.xml\": Znacznik zamykający nie pasuje do otwierającego w pobliżu "
+     "wiersza 0, kolumny 57"},
+    {"English", "two entries of one name", "The project \"",
+     "\" cannot be opened: the archive holds two entries named \"ts_tree.xml\""},
+    {"Polski", "two entries of one name", "Nie można otworzyć projektu \"",
+     "\": archiwum zawiera dwa pliki o nazwie \"ts_tree.xml\""},
+};
+
+} // namespace
+
+// Found by a Polish user: a project container refused for a reason of the XML parser (or of the zip
+// reader) was told in a Polish window with the reason in English. The box says all of it in the
+// window's language, and no model is opened.
+BOOST_DATA_TEST_CASE(a_refused_container_is_told_with_its_reason_in_the_window_language,
+                     bdata::make(refused_rows), row) {
+    const Language_Texts texts(row.language);
+    Project_Window w;
+    const std::string refused = w.folder.file("refused.TSF");
+    {
+        Zip_Write_File zip(UnicodeString::from_utf8(refused), true);
+        // ts_tree.xml is UTF-16LE; the close tag of "files" is missing (the reader puts a declaration
+        // of 37 characters before the text, hence column 57).
+        std::string tree("\xFF\xFE");
+        for (char c : std::string("<root><files></root>")) {
+            tree += c;
+            tree += '\0';
+        }
+        const bool twice = std::string(row.what) == "two entries of one name";
+        for (int i = 0; i < (twice ? 2 : 1); ++i) {
+            zip.begin_entry("ts_tree.xml");
+            zip.write(tree.data(), tree.size());
+        }
+        zip.close();
+    }
+    w.ui.error_boxes.clear();
+    BOOST_TEST(!w.window->open_file(wide(refused)));
+    BOOST_TEST_REQUIRE(w.ui.error_boxes.size() == 1u);
+    BOOST_TEST(w.ui.error_boxes[0] == row.told_before_path + refused + row.told_after_path);
+    BOOST_TEST(w.window->model() == nullptr);
+}
+
 BOOST_AUTO_TEST_CASE(closing_asks_the_plug_ins_first_then_about_the_changed_project) {
     Project_Window w;
     w.open_changed_project();

@@ -1,3 +1,4 @@
+#include "core/Localization.h"
 #include "core/code_pages.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -34,6 +35,25 @@ BOOST_DATA_TEST_CASE(type_gives_its_code_page_and_name, bdata::make(code_page_ro
     const auto type = static_cast<kv::Codepage::Type>(row.type);
     BOOST_TEST(kv::Codepage::code_page_number(type) == row.code_page);
     BOOST_TEST(kv::Codepage::display_name(type) == UnicodeString::ascii(row.name));
+}
+
+// The options dialog showed the names in English in a Polish window: each name's region is a text of
+// the language files now, the standard after it stays as written.
+BOOST_AUTO_TEST_CASE(every_name_reads_as_before_and_its_region_in_the_loaded_language) {
+    for (int t = 0; t < kv::Codepage::type_count; ++t) {
+        const auto type = static_cast<kv::Codepage::Type>(t);
+        const Text_Reason text = kv::Codepage::display_text(type);
+        BOOST_TEST(text.english_text() == kv::Codepage::display_name(type), t);
+        BOOST_TEST(text.shown_text() == kv::Codepage::display_name(type), t);
+        BOOST_TEST(text.args.size() == 2u, t);
+    }
+    program_texts.set("txt_codepage_central_europe", u"Europa Środkowa");
+    BOOST_TEST(kv::Codepage::display_text(kv::Codepage::windows_1250).shown_text() ==
+               UnicodeString(u"Europa Środkowa (Windows 1250)"));
+    BOOST_TEST(kv::Codepage::display_text(kv::Codepage::iso_8859_2).shown_text() ==
+               UnicodeString(u"Europa Środkowa (ISO 8859-2)"));
+    program_texts.clear();
+    BOOST_TEST(kv::Codepage::display_text(static_cast<kv::Codepage::Type>(200)).shown_text().is_empty());
 }
 
 BOOST_AUTO_TEST_CASE(filling_twice_keeps_twenty_five_rows) {

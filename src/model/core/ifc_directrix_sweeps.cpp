@@ -1,12 +1,12 @@
 #include "model/core/ifc_directrix_sweeps.h"
 
 #include "model/core/ifc_curves.h"
-#include "model/registry/ifc_entity_registry.h"
-#include "model/geometry/ifc_linear_placement.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_profiles.h"
 #include "model/core/ifc_surfaces.h"
+#include "model/geometry/ifc_linear_placement.h"
+#include "model/registry/ifc_entity_registry.h"
 
 #include "core/kv_buff.h"
 #include "geometry/tessellation.h"
@@ -243,7 +243,7 @@ void Ifc_Fixed_Reference_Swept_Area_Solid::build_mesh() {
         Ifc_Profile_Def* part = SweptArea->sub_profile(i);
         Section section;
         if (part == nullptr || !collect_section(*part, section)) continue;
-        check_swept_faces("A sweep", section_points(section), samples.size());
+        check_swept_faces(swept_kind_sweep, section_points(section), samples.size());
         std::unique_ptr<OpenGL::Solid> temp;
         OpenGL::Solid& work = working_mesh(mesh(), parts, temp);
         Ring_Place prev{section_axis(unit(Directrix->tangent_at_parameter(samples[0].parameter))),
@@ -300,7 +300,8 @@ void Ifc_Surface_Curve_Swept_Area_Solid::build_mesh() {
         Ifc_Profile_Def* part = SweptArea->sub_profile(i);
         Section section;
         if (part == nullptr || !collect_section(*part, section)) continue;
-        check_swept_faces("A sweep", section_points(section), static_cast<std::size_t>(std::max(count, 1)));
+        check_swept_faces(swept_kind_sweep, section_points(section),
+                          static_cast<std::size_t>(std::max(count, 1)));
         std::unique_ptr<OpenGL::Solid> temp;
         OpenGL::Solid& work = working_mesh(mesh(), parts, temp);
         const Vector3d pa = Directrix->point_at_parameter(start);

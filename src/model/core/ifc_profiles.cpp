@@ -26,6 +26,9 @@ void Ifc_Profile_Def::make_outline() {}
 
 namespace {
 
+constexpr Reason_Text limit_profile_points{
+    "txt_limit_profile_points", u"A profile of more than %d points is more than one profile may have."};
+
 constexpr uint8_t outline_unbuilt = 0;
 constexpr uint8_t outline_making = 1;
 constexpr uint8_t outline_built = 2;
@@ -187,8 +190,7 @@ void Ifc_Arbitrary_Profile_Def_With_Voids::make_outline() {
         build_curve_points(*curve);
         points += static_cast<std::size_t>(std::max(curve->point_count(), 0));
         if (points > max_profile_points)
-            throw OpenGL::Tess_Limit_Error("A profile of more than " + std::to_string(max_profile_points) +
-                                           " points is more than one profile may have.");
+            throw OpenGL::Tess_Limit_Error({limit_profile_points, {max_profile_points}});
     }
 }
 

@@ -1,10 +1,10 @@
 #include "model/core/ifc_sectioned_spine.h"
 
 #include "model/core/ifc_curves.h"
-#include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_profiles.h"
 #include "model/core/ifc_swept_solids.h"
+#include "model/registry/ifc_entity_registry.h"
 
 #include "geometry/tessellation.h"
 #include "step/step_entity.h"
@@ -231,7 +231,7 @@ void Ifc_Sectioned_Spine::build_mesh() {
             std::size_t points = a.count();
             for (const Hole_Pair& pair : holes)
                 points += std::min(pair.first.count(), pair.second.count());
-            add_swept_faces("A sectioned spine", faces, points, rings);
+            add_swept_faces(swept_kind_sectioned_spine, faces, points, rings);
         }
         sweep_span(*SpineCurve, mesh(), a, b, holes, current, t0, t1, step);
         if (i + 2 == n) {

@@ -1,9 +1,9 @@
 #include "model/core/ifc_swept_disk.h"
 
 #include "model/core/ifc_curves.h"
-#include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_geometry_quantities.h"
 #include "model/core/ifc_model_globals.h"
+#include "model/registry/ifc_entity_registry.h"
 
 #include "step/step_entity.h"
 
@@ -169,7 +169,7 @@ void Ifc_Swept_Disk_Solid::build_mesh() {
     // 680 MB for a path of 100,000 points at a radius of 1e-12.
     if (Vector3d::near_equal(a[0], a[1])) return;
     // A ring of m points at every point of the directrix, and one inside it when hollow.
-    check_swept_faces("A swept disk", static_cast<std::size_t>(m) * (hollow ? 2 : 1), p.size());
+    check_swept_faces(swept_kind_swept_disk, static_cast<std::size_t>(m) * (hollow ? 2 : 1), p.size());
     Ring in = hollow ? circle(p[0], InnerRadius, u, w, m) : Ring();
     if (!closed) add_cap(mesh(), p[0], a, hollow ? &in : nullptr, true);
     add_ring_edges(mesh(), a);

@@ -129,18 +129,27 @@ std::atomic<std::uint64_t> swept_faces_left{UINT64_MAX};
 std::atomic<std::uint64_t> swept_faces_given{UINT64_MAX};
 std::atomic<std::uint32_t> swept_faces_records{0};
 
+constexpr Reason_Text limit_swept_budget{"txt_limit_swept_budget",
+                                         u"%s of %d faces is more than the %d left of the %d faces the swept "
+                                         u"solids of a file of %d records may have "
+                                         u"together."};
+constexpr Reason_Text limit_swept_faces{
+    "txt_limit_swept_faces",
+    u"%s of %d points in %d steps is more than the %d faces one swept solid may have."};
+constexpr Reason_Text limit_swept_faces_more{
+    "txt_limit_swept_faces_more",
+    u"%s of %d faces and %d points in %d steps more is more than the %d faces one swept solid may have."};
+
 // Takes faces from the budget, or throws naming the solid and the budget when they are not left.
-void take_swept_faces(const char* kind, std::uint64_t faces) {
+void take_swept_faces(const Reason_Text& kind, std::uint64_t faces) {
     std::uint64_t left = swept_faces_left.load(std::memory_order_relaxed);
     do {
         if (left == UINT64_MAX) return;
         if (faces > left)
             throw OpenGL::Tess_Limit_Error(
-                std::string(kind) + " of " + std::to_string(faces) + " faces is more than the " +
-                std::to_string(left) + " left of the " +
-                std::to_string(swept_faces_given.load(std::memory_order_relaxed)) +
-                " faces the swept solids of a file of " +
-                std::to_string(swept_faces_records.load(std::memory_order_relaxed)) + " records may have together.");
+                {limit_swept_budget,
+                 {kind, faces, left, swept_faces_given.load(std::memory_order_relaxed),
+                  swept_faces_records.load(std::memory_order_relaxed)}});
     } while (!swept_faces_left.compare_exchange_weak(left, left - faces, std::memory_order_relaxed));
 }
 
@@ -160,21 +169,17 @@ Swept_Faces_Budget::~Swept_Faces_Budget() {
     swept_faces_records.store(before_records_);
 }
 
-void check_swept_faces(const char* kind, std::size_t points, std::size_t steps) {
+void check_swept_faces(const Reason_Text& kind, std::size_t points, std::size_t steps) {
     if (steps == 0) return;
     if (points > max_swept_faces / steps)
-        throw OpenGL::Tess_Limit_Error(std::string(kind) + " of " + std::to_string(points) + " points in " +
-                                       std::to_string(steps) + " steps is more than the " +
-                                       std::to_string(max_swept_faces) + " faces one swept solid may have.");
+        throw OpenGL::Tess_Limit_Error({limit_swept_faces, {kind, points, steps, max_swept_faces}});
     take_swept_faces(kind, std::uint64_t{points} * steps);
 }
 
-void add_swept_faces(const char* kind, std::size_t& faces, std::size_t points, std::size_t steps) {
+void add_swept_faces(const Reason_Text& kind, std::size_t& faces, std::size_t points, std::size_t steps) {
     if (steps != 0 && points > (max_swept_faces - faces) / steps)
-        throw OpenGL::Tess_Limit_Error(std::string(kind) + " of " + std::to_string(faces) + " faces and " +
-                                       std::to_string(points) + " points in " + std::to_string(steps) +
-                                       " steps more is more than the " + std::to_string(max_swept_faces) +
-                                       " faces one swept solid may have.");
+        throw OpenGL::Tess_Limit_Error(
+            {limit_swept_faces_more, {kind, faces, points, steps, max_swept_faces}});
     take_swept_faces(kind, std::uint64_t{points} * steps);
     faces += points * steps;
 }
@@ -590,7 +595,7 @@ void Ifc_Revolved_Area_Solid::build_sub_profile(Ifc_Profile_Def& part, OpenGL::S
     std::size_t points = 0;
     for (const Outline& list : lists)
         points += list.count();
-    check_swept_faces("A revolution", points, count > 0 ? static_cast<std::size_t>(count) : 0);
+    check_swept_faces(swept_kind_revolution, points, count > 0 ? static_cast<std::size_t>(count) : 0);
     Revolution rev;
     if (Axis != nullptr) {
         if (Axis->Location != nullptr) rev.centre = Axis->Location->coordinates();

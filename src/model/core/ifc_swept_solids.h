@@ -4,6 +4,7 @@
 #pragma once
 
 #include "core/dptr_vct.h"
+#include "core/text_reason.h"
 #include "model/core/ifc_representation_item.h"
 
 #include <cstddef>
@@ -162,12 +163,20 @@ private:
 };
 // Throws OpenGL::Tess_Limit_Error, naming the counts, when points at every one of steps make more
 // faces than max_swept_faces, or than the living Swept_Faces_Budget has left; kind names the solid
-// in the message ("A revolution").
-void check_swept_faces(const char* kind, std::size_t points, std::size_t steps);
+// in the message (swept_kind_revolution: "A revolution").
+void check_swept_faces(const Reason_Text& kind, std::size_t points, std::size_t steps);
 // The same bounds for a solid whose stretches join sections of different sizes: adds the faces of
 // points at every one of steps to faces, the faces of the stretches before, and throws as
 // check_swept_faces does when the sum passes max_swept_faces or the budget has not so many left.
-void add_swept_faces(const char* kind, std::size_t& faces, std::size_t points, std::size_t steps);
+void add_swept_faces(const Reason_Text& kind, std::size_t& faces, std::size_t points, std::size_t steps);
+// The solids the limits name.
+inline constexpr Reason_Text swept_kind_revolution{"txt_limit_kind_revolution", u"A revolution"};
+inline constexpr Reason_Text swept_kind_sweep{"txt_limit_kind_sweep", u"A sweep"};
+inline constexpr Reason_Text swept_kind_swept_disk{"txt_limit_kind_swept_disk", u"A swept disk"};
+inline constexpr Reason_Text swept_kind_sectioned_solid{"txt_limit_kind_sectioned_solid",
+                                                        u"A sectioned solid"};
+inline constexpr Reason_Text swept_kind_sectioned_spine{"txt_limit_kind_sectioned_spine",
+                                                        u"A sectioned spine"};
 // Adds v to every face corner and edge point of the mesh.
 void translate_mesh(OpenGL::Solid& mesh, const OpenGL::Vector3d& v);
 // The last steps of the sweeps: the item's placement, a flip for a mirroring

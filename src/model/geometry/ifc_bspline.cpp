@@ -1,8 +1,8 @@
 #include "model/geometry/ifc_bspline.h"
 
-#include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_placements.h"
 #include "model/geometry/ifc_point_lists.h"
+#include "model/registry/ifc_entity_registry.h"
 
 #include "geometry/tessellation.h"
 #include "step/step_entity.h"
@@ -59,12 +59,16 @@ int grid_steps(double start, double end, double step) {
     return n > grid_steps_cap ? grid_steps_cap : static_cast<int>(n);
 }
 
+constexpr Reason_Text limit_bspline_curve_knots{
+    "txt_limit_bspline_curve_knots",
+    u"A B-spline curve of %d knots is beyond the %d knots a B-spline curve may have."};
+constexpr Reason_Text limit_bspline_surface_knots{
+    "txt_limit_bspline_surface_knots",
+    u"A B-spline surface of %d knots is beyond the %d knots a B-spline surface may have."};
+
 // A knot vector beyond the bound fails the item's build with a message.
-void check_knots_bound(const char* kind, std::size_t knots_beyond, std::size_t knots_bound) {
-    if (knots_beyond != 0)
-        throw OpenGL::Tess_Limit_Error("A B-spline " + std::string(kind) + " of " + std::to_string(knots_beyond) +
-                                       " knots is beyond the " + std::to_string(knots_bound) + " knots a B-spline " +
-                                       kind + " may have.");
+void check_knots_bound(const Reason_Text& limit, std::size_t knots_beyond, std::size_t knots_bound) {
+    if (knots_beyond != 0) throw OpenGL::Tess_Limit_Error({limit, {knots_beyond, knots_bound}});
 }
 
 double knot_step(const std::vector<double>& knots, double start, double end) {
@@ -92,7 +96,8 @@ std::vector<double> expand_knots(const std::vector<int32_t>& multiplicities, std
     pairs.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
         pairs.emplace_back(knots[i], multiplicities[i]);
-    std::stable_sort(pairs.begin(), pairs.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    std::stable_sort(pairs.begin(), pairs.end(),
+                     [](const auto& a, const auto& b) { return a.first < b.first; });
     for (const auto& [knot, multiplicity] : pairs) {
         const double k = std::fabs(last) > 1e-8 ? knot / last : knot;
         const int32_t times = std::min(multiplicity, max_multiplicity);
@@ -102,7 +107,8 @@ std::vector<double> expand_knots(const std::vector<int32_t>& multiplicities, std
     return expanded;
 }
 
-std::size_t bspline_basis_terms(const std::vector<double>& t, int32_t degree, double u, std::vector<double>& values) {
+std::size_t bspline_basis_terms(const std::vector<double>& t, int32_t degree, double u,
+                                std::vector<double>& values) {
     values.clear();
     const std::size_t m = t.size();
     if (degree < 0 || degree > max_bspline_degree || m < static_cast<std::size_t>(degree) + 2) return 0;
@@ -174,7 +180,7 @@ Ifc_BSpline_Curve_With_Knots::Ifc_BSpline_Curve_With_Knots(const Step_Entity& re
 
 void Ifc_BSpline_Curve_With_Knots::build_mesh() {
     std::lock_guard<std::mutex> guard(build_lock_);
-    check_knots_bound("curve", knots_beyond, max_bspline_knots);
+    check_knots_bound(limit_bspline_curve_knots, knots_beyond, max_bspline_knots);
     Ifc_BSpline_Curve::build_mesh();
 }
 
@@ -373,7 +379,8 @@ Ifc_BSpline_Surface_With_Knots::Ifc_BSpline_Surface_With_Knots(const Step_Entity
     KnotSpec = record.get_enum(11);
     expanded_u_knots = expand_knots(UMultiplicities, UKnots, max_multiplicity(UDegree));
     expanded_v_knots = expand_knots(VMultiplicities, VKnots, max_multiplicity(VDegree));
-    if (expanded_u_knots.size() > max_bspline_surface_knots || expanded_v_knots.size() > max_bspline_surface_knots) {
+    if (expanded_u_knots.size() > max_bspline_surface_knots ||
+        expanded_v_knots.size() > max_bspline_surface_knots) {
         knots_beyond = std::max(expanded_u_knots.size(), expanded_v_knots.size());
         expanded_u_knots.clear();
         expanded_v_knots.clear();
@@ -381,7 +388,7 @@ Ifc_BSpline_Surface_With_Knots::Ifc_BSpline_Surface_With_Knots(const Step_Entity
 }
 
 void Ifc_BSpline_Surface_With_Knots::build_mesh() {
-    check_knots_bound("surface", knots_beyond, max_bspline_surface_knots);
+    check_knots_bound(limit_bspline_surface_knots, knots_beyond, max_bspline_surface_knots);
     Ifc_BSpline_Surface::build_mesh();
 }
 

@@ -14,7 +14,6 @@
 #include "step/step_entity.h"
 #include "step/step_param.h"
 
-#include <mutex>
 #include <algorithm>
 #include <atomic>
 #include <cfloat>
@@ -22,10 +21,22 @@
 #include <cstdint>
 #include <cstring>
 #include <functional>
+#include <mutex>
 #include <string>
 #include <unordered_map>
 
 namespace {
+
+constexpr Reason_Text limit_composite_points_of_file{
+    "txt_limit_composite_points_of_file",
+    u"A composite curve of more than %d points is more than one curve of a file of this size may have."};
+constexpr Reason_Text limit_composite_points{
+    "txt_limit_composite_points",
+    u"A composite curve of more than %d points is more than one curve may have."};
+constexpr Reason_Text limit_clothoid_segment_steps{"txt_limit_clothoid_segment_steps",
+                                                   u"A clothoid segment of constant %f starting at %f is "
+                                                   u"more than the %d steps of integration one clothoid's "
+                                                   u"points may take."};
 
 constexpr double pi = 3.141592653589793;
 constexpr uint8_t parameter_value_type = 79;
@@ -269,8 +280,9 @@ Listed_Points& listed_points() {
 } // namespace
 
 std::size_t curve_points_bound_for(std::uint32_t records, std::uint64_t listed) {
-    const std::uint64_t wanted = std::uint64_t{records} * curve_points_per_record +
-                                 std::min<std::uint64_t>(listed, max_curve_points) * curve_points_per_listed_point;
+    const std::uint64_t wanted =
+        std::uint64_t{records} * curve_points_per_record +
+        std::min<std::uint64_t>(listed, max_curve_points) * curve_points_per_listed_point;
     return static_cast<std::size_t>(std::clamp<std::uint64_t>(wanted, least_curve_points, max_curve_points));
 }
 
@@ -357,9 +369,8 @@ void Ifc_Composite_Curve::build_points() {
             beyond_points_ = true;
             ranges.clear();
             throw OpenGL::Tess_Limit_Error(
-                "A composite curve of more than " + std::to_string(bound) +
-                (bound < max_curve_points ? " points is more than one curve of a file of this size may have."
-                                          : " points is more than one curve may have."));
+                {bound < max_curve_points ? limit_composite_points_of_file : limit_composite_points,
+                 {bound}});
         }
         const bool reverse = classic != nullptr && !classic->SameSense;
         if (pieces > 0) {
@@ -376,10 +387,8 @@ void Ifc_Composite_Curve::build_points() {
                 if (per_point * n > static_cast<double>(max_clothoid_steps)) {
                     beyond_points_ = true;
                     ranges.clear();
-                    throw OpenGL::Tess_Limit_Error("A clothoid segment of constant " + std::to_string(a) +
-                                                   " starting at " + std::to_string(t0) + " is more than the " +
-                                                   std::to_string(max_clothoid_steps) +
-                                                   " steps of integration one clothoid's points may take.");
+                    throw OpenGL::Tess_Limit_Error(
+                        {limit_clothoid_segment_steps, {a, t0, max_clothoid_steps}});
                 }
             }
             OpenGL::Vector3d p(0, 0, 0);

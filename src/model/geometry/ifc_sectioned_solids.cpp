@@ -283,7 +283,8 @@ void Ifc_Sectioned_Solid_Horizontal::build_mesh() {
             add_cap(mesh(), q, current, false);
             ++k;
         }
-        if (k < last) add_swept_faces("A sectioned solid", faces, std::min(q.count(), r.count()), last - k);
+        if (k < last)
+            add_swept_faces(swept_kind_sectioned_solid, faces, std::min(q.count(), r.count()), last - k);
         previous = current;
         double u = 0;
         while (k < s.size() && s[k] <= d[j + 1] + 0.001) {

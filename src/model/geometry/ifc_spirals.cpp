@@ -1,8 +1,8 @@
 #include "model/geometry/ifc_spirals.h"
 
+#include "model/core/ifc_placements.h"
 #include "model/geometry/ifc_curve_lines.h"
 #include "model/registry/ifc_entity_registry.h"
-#include "model/core/ifc_placements.h"
 
 #include "geometry/tessellation.h"
 #include "step/step_entity.h"
@@ -29,11 +29,13 @@ uint32_t interval_count(double s, double step) {
 
 // Throws OpenGL::Tess_Limit_Error, naming the clothoid's constant and its points, when the
 // intervals its points would take pass max_clothoid_steps.
+constexpr Reason_Text limit_clothoid_steps{"txt_limit_clothoid_steps",
+                                           u"A clothoid of constant %f in %d points is more than the %d "
+                                           u"steps of integration one clothoid's points may take."};
+
 void check_clothoid_intervals(double total, double a, std::size_t points) {
     if (total > static_cast<double>(max_clothoid_steps))
-        throw OpenGL::Tess_Limit_Error("A clothoid of constant " + std::to_string(a) + " in " + std::to_string(points) +
-                                       " points is more than the " + std::to_string(max_clothoid_steps) +
-                                       " steps of integration one clothoid's points may take.");
+        throw OpenGL::Tess_Limit_Error({limit_clothoid_steps, {a, points, max_clothoid_steps}});
 }
 
 OpenGL::Vector3d raw_clothoid(double a, double s, double step) {

@@ -234,9 +234,9 @@ bool run_on_workers(
 // only watches: it asks for a stop after every item done, as a feeder would between items, and
 // once stopped the workers claim nothing more. It is woken once for every hundredth of the items
 // (as often as the progress shows) and for the last: a wake-up for every item done cost a
-// stage of thousands of small items more than a tenth of its time. A stage of few long items fed through a short
-// stack lost its workers whenever the feeder, on a core of its own no more, waited for a turn to
-// refill it. work must not throw.
+// stage of thousands of small items more than a tenth of its time. A stage of few long items fed through a
+// short stack lost its workers whenever the feeder, on a core of its own no more, waited for a turn to refill
+// it. work must not throw.
 //
 // The calling thread sleeps on a condition variable between its wakes: std::atomic's wait first
 // yields its processor a few times, and on a busy machine each yield put the loading thread behind
@@ -329,14 +329,14 @@ void make_alignment_lines(Alignment_Lines& lines, std::size_t i);
 // would.
 struct Item_Jobs {
     std::vector<Ifc_Geometric_Representation_Item*> tops;
-    std::vector<std::vector<uint32_t>> jobs;            // indexes into tops
+    std::vector<std::vector<uint32_t>> jobs; // indexes into tops
     // By product: its reaches of tops, reaches[reach_start[i]] to reaches[reach_start[i + 1]], each
     // a top's index times two, plus one where a mapped item reached it (the product places a
     // shared mesh there), each once with the times the product places it there (reached).
     std::vector<uint32_t> reaches;
     std::vector<uint32_t> reached;
     std::vector<uint32_t> reach_start;
-    std::size_t long_jobs = 0;                          // the first jobs, of alignment curves
+    std::size_t long_jobs = 0; // the first jobs, of alignment curves
     // The spirals the curves of those jobs are made of, each sampled point by point by an
     // integral: a job of its own each, begun before the curves that join them.
     std::vector<Ifc_Clothoid*> spirals;
@@ -353,8 +353,9 @@ struct Item_Jobs {
 };
 
 Item_Jobs item_jobs(const std::vector<Ifc_Product*>& products, Build_Progress progress);
-bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs& plan, Build_Progress& progress,
-                     std::vector<uint8_t>& failed, std::vector<std::string>& top_limits, Alignment_Lines& lines);
+bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs& plan,
+                     Build_Progress& progress, std::vector<uint8_t>& failed,
+                     std::vector<UnicodeString>& top_limits, Alignment_Lines& lines);
 // Frees the item meshes of the jobs whose every top only failed products reach, with the operands
 // below them: a product left out shows nothing. A job holding a top that a product built reaches,
 // directly or through a mapped item, keeps all its meshes (its tops may be one another's operands).
@@ -369,8 +370,8 @@ struct Mesh_Point_Table {
 // With tables, the point table of each mesh listed (none for most), in the same order.
 std::vector<OpenGL::Solid*> item_meshes(const Item_Jobs& plan, const std::vector<uint32_t>& built,
                                         std::vector<Mesh_Point_Table>* tables = nullptr);
-bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& built, Build_Progress& progress,
-                           OpenGL::Mesh_Corners& corners, bool hulls_when_asked);
+bool gather_shared_corners(const Item_Jobs& plan, const std::vector<uint32_t>& built,
+                           Build_Progress& progress, OpenGL::Mesh_Corners& corners, bool hulls_when_asked);
 
 // geometry_copies.cpp
 // The edges of the item meshes that the products copy, counted before the copies are made: an
