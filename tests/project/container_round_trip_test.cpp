@@ -9,6 +9,7 @@
 #include "model/product/ifc_product_representation.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_properties.h"
+#include "model/product/ifc_spatial.h"
 #include "render/file_moves.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -316,6 +317,36 @@ BOOST_DATA_TEST_CASE(a_saved_project_reopens_equal_from_its_model_entries, bdata
     BOOST_TEST_REQUIRE(reopened->result.error.to_utf8() == "");
     BOOST_TEST(reopened->cache_state == project_cache_none);
     check_same(saved.digest, digest_of(reopened->model));
+}
+
+// The texts the viewer shows of a georeferenced site (its type, latitude, longitude and elevation)
+// come back from the saved project's cache as they were loaded.
+BOOST_AUTO_TEST_CASE(a_georeferenced_sites_texts_come_back_from_the_cache) {
+    const Small_Building_Project project(
+        "site_texts",
+        "#960=IFCSITE('2Xj8ZrZ0nB8fKq2b8d0960',#5,'Far site',$,'Georeferenced',#40,$,$,.ELEMENT.,"
+        "(52,13,7),(4,54,11),12.5,'LT-7',$);\n"
+        "#961=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d0961',#5,$,$,#30,(#960));\n");
+    const auto texts = [](const Ifc_Tree& model) {
+        const auto text = [](Pooled_Text t) {
+            return t != nullptr ? UnicodeString(t).to_utf8() : std::string("-");
+        };
+        for (uint32_t id = 1; id < model.entities.count(); ++id) {
+            const auto* site = dynamic_cast<const Ifc_Site*>(model.entities.at(static_cast<int32_t>(id)));
+            if (site == nullptr || site->GlobalId == nullptr ||
+                UnicodeString(site->GlobalId).to_utf8() != "2Xj8ZrZ0nB8fKq2b8d0960")
+                continue;
+            return text(site->ObjectType) + " / " + text(site->RefLatitude) + " / " +
+                   text(site->RefLongitude) + " / " + std::to_string(site->RefElevation.set) + ":" +
+                   std::to_string(site->RefElevation.value) + " / " + text(site->LandTitleNumber);
+        }
+        return std::string("(no site)");
+    };
+    const std::string loaded = texts(project.model);
+    BOOST_TEST(loaded.find("Georeferenced / ") == 0u, loaded);
+    BOOST_TEST(loaded.find("LT-7") != std::string::npos, loaded);
+    BOOST_TEST_REQUIRE(project.reopened->cache.ok, project.reopened->cache.error.to_utf8());
+    BOOST_TEST(texts(project.reopened->model) == loaded);
 }
 
 // A revision added as the window adds one: a record of its path alone, its name still to come.
