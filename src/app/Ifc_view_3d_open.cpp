@@ -442,7 +442,12 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
         if (model_) reset_view();
     }
     if (model_ && has_hidden_file(model_->files)) apply_file_visibility();
-    if (opened.has_coordinate_system) renderer().coordinate_origin() = opened.coordinate_system;
+    // Coordinates are shown from the file's own origin (the build took the offset off every
+    // coordinate), or from the one the project was saved with: a site 5,000 km out read (0, 0, 0)
+    // at its corner, and a model opened after another kept the other's origin.
+    renderer().coordinate_origin() = opened.has_coordinate_system
+                                         ? opened.coordinate_system
+                                         : OpenGL::Vector3d::scaled(global_model_offset, -1);
     if (cached_view_) apply_cache_view_settings(*cached_view_);
     if (model_ && cache == model_cache_stale) model_->project_changed = 1;
     if (cached_view_ || opened.has_coordinate_system) renderer().redraw();

@@ -5,6 +5,7 @@
 #include "core/progress_bar.h"
 #include "geometry/face_pool.h"
 #include "model/core/ifc_node.h"
+#include "model/core/ifc_roots.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_tree_node.h"
@@ -24,6 +25,9 @@
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+static_assert(model_cache_sub_version == written_cache_sub_version,
+              "the cache header names the sub-version its records are written in");
 
 namespace {
 

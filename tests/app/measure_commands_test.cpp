@@ -43,8 +43,14 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <filesystem>
+#include <fstream>
 #include <ostream>
 #include <set>
+#include <sstream>
+#include <string>
+
+#include <unistd.h>
 
 namespace bdata = boost::unit_test::data;
 
@@ -699,6 +705,91 @@ BOOST_DATA_TEST_CASE(a_unit_system_chosen_while_measuring_shows_the_measured_val
     w.window->item("btn_metric_system").trigger();
     w.click("btn_edge");
     BOOST_TEST(w.window->item(row.button).Down());
+    r.measurement().segments.segments.clear();
+}
+
+namespace {
+
+// A 0.2 m post standing on a site 5,000 km east of the file's origin, with every length written in
+// the file's unit (metres or feet): the post's corner stands at (5,000,000, 0, 0) m in the file.
+struct Far_Unit_Row {
+    const char* name;
+    double metres; // one file unit
+    const char* unit_records;
+};
+std::ostream& operator<<(std::ostream& os, const Far_Unit_Row& r) {
+    return os << r.name;
+}
+const Far_Unit_Row far_unit_rows[] = {
+    {"metres", 1.0, "#6=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"},
+    {"feet", 0.3048,
+     "#6=IFCCONVERSIONBASEDUNIT(#95,.LENGTHUNIT.,'FOOT',#96);\n#95=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n"
+     "#96=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#97);\n#97=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"},
+};
+
+std::string far_post_model(const Far_Unit_Row& row) {
+    std::ostringstream out;
+    out.precision(17);
+    const auto length = [&row](double metres) { return metres / row.metres; };
+    out << "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
+           "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n"
+           "#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCDIRECTION((0.,0.,1.));\n#3=IFCDIRECTION((1.,0.,0.));\n"
+           "#4=IFCAXIS2PLACEMENT3D(#1,#2,#3);\n#5=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#4,$);"
+           "\n"
+        << row.unit_records
+        << "#7=IFCUNITASSIGNMENT((#6));\n#8=IFCPROJECT('0ctDU20000G00000000001',$,'Far',$,$,$,$,(#5),#7);\n"
+        << "#10=IFCCARTESIANPOINT((" << length(5e6) << ",0.,0.));\n#11=IFCAXIS2PLACEMENT3D(#10,#2,#3);\n"
+        << "#12=IFCLOCALPLACEMENT($,#11);\n"
+           "#13=IFCSITE('0ctDU20000G00000000002',$,'Site',$,$,#12,$,$,.ELEMENT.,$,$,$,$,$);\n"
+           "#14=IFCRELAGGREGATES('0ctDU20000G00000000003',$,$,$,#8,(#13));\n"
+        << "#20=IFCCARTESIANPOINT((" << length(0.1) << ',' << length(0.1) << "));\n"
+        << "#21=IFCAXIS2PLACEMENT2D(#20,$);\n#22=IFCRECTANGLEPROFILEDEF(.AREA.,$,#21," << length(0.2) << ','
+        << length(0.2) << ");\n#23=IFCEXTRUDEDAREASOLID(#22,#4,#2," << length(0.7) << ");\n"
+        << "#24=IFCSHAPEREPRESENTATION(#5,'Body','SweptSolid',(#23));\n#25=IFCPRODUCTDEFINITIONSHAPE($,$,(#"
+           "24));\n"
+           "#26=IFCLOCALPLACEMENT(#12,#4);\n"
+           "#27=IFCBUILDINGELEMENTPROXY('0ctDU20000G00000000027',$,'Post',$,$,#26,#25,$,$);\n"
+           "#28=IFCRELCONTAINEDINSPATIALSTRUCTURE('0ctDU20000G00000000028',$,$,$,(#27),#13);\n"
+           "ENDSEC;\nEND-ISO-10303-21;\n";
+    return out.str();
+}
+
+} // namespace
+
+// A far model opened from its file (it is built around its products, the offset taken off every
+// coordinate): a position taken at the post's corner is read out in the file's coordinates, in
+// metres whatever the file's unit, as after a regeneration.
+BOOST_DATA_TEST_CASE(a_position_on_a_far_site_reads_out_in_the_files_coordinates, bdata::make(far_unit_rows),
+                     row) {
+    Measure_Window w;
+    const std::filesystem::path path =
+        std::filesystem::temp_directory_path() / ("tessaline_far_post_" + std::to_string(getpid()) + ".ifc");
+    std::ofstream(path, std::ios::binary) << far_post_model(row);
+    const bool opened = w.window->open_file(path.wstring());
+    std::filesystem::remove(path);
+    BOOST_TEST_REQUIRE(opened);
+    IfcRenderer& r = w.window->renderer();
+    Ifc_Product* post = nullptr;
+    for (Ifc_Product* p : r.drawable_products())
+        if (p->get_name() != nullptr && UnicodeString(p->get_name()).to_utf8() == "Post") post = p;
+    BOOST_TEST_REQUIRE(post != nullptr);
+    OpenGL::Vector3d lo, hi;
+    post->get_bounding_box(lo, hi);
+    // Built around the post: its corner lies near the model's origin.
+    BOOST_TEST_REQUIRE(lo.length() < 1.0);
+    w.click("btn_position");
+    BOOST_TEST_REQUIRE(w.mode() == 17);
+    Segment s;
+    s.start.position = s.end.position = lo;
+    r.measurement().segments.segments.push_back(s);
+    r.after_mouse(r);
+    Measure_Results_Panel& panel = w.window->measure_panel();
+    BOOST_TEST(digits_of(panel.edit_offset_x->text()) == QStringLiteral("5000000.000"),
+               panel.edit_offset_x->text().toStdString());
+    BOOST_TEST(digits_of(panel.edit_offset_y->text()) == QStringLiteral("0.000"),
+               panel.edit_offset_y->text().toStdString());
+    BOOST_TEST(digits_of(panel.edit_offset_z->text()) == QStringLiteral("0.000"),
+               panel.edit_offset_z->text().toStdString());
     r.measurement().segments.segments.clear();
 }
 

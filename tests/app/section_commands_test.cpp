@@ -450,11 +450,14 @@ BOOST_AUTO_TEST_CASE(a_cut_at_half_the_wall_height_typed_into_the_offset_leaves_
     BOOST_TEST(whole.pixel(upper) != background);
     c.cut_at("btn_cut_z", c.on_wall(0.3, 0.7));
     BOOST_TEST_REQUIRE(c.vo().cutting_planes.size() == 1u);
-    // Half the height, as the edit shows positions: three decimals in metres.
+    // Half the height, as the edit shows positions: three decimals in metres, from the file's own
+    // origin (the model's coordinates less the coordinate origin, the offset the build took off).
     const double half = (c.lo.z + c.hi.z) / 2;
-    c.type_plane_offset(QString::number(half, 'f', 3));
+    const double half_in_file = half - c.r().coordinate_origin().z;
+    BOOST_TEST(std::fabs(c.r().coordinate_origin().z) > 0.5); // the wall stands 1 m above its centre
+    c.type_plane_offset(QString::number(half_in_file, 'f', 3));
     BOOST_TEST(std::fabs(c.vo().cutting_planes[0].point.z - half) < 0.001);
-    BOOST_TEST(c.offset_edit().text() == QString::number(half, 'f', 3));
+    BOOST_TEST(c.offset_edit().text() == QString::number(half_in_file, 'f', 3));
     BOOST_TEST(c.offset_unit() == QStringLiteral("[m]"));
     c.click("btn_add_plane"); // out of the cut mode, so that the picture has no plane preview
     if (!c.w().is_check_button_on(c.w().item("btn_fill_slice"))) c.click("btn_fill_slice");
@@ -475,7 +478,8 @@ BOOST_AUTO_TEST_CASE(the_typed_offset_is_read_in_the_users_number_format) {
     BOOST_TEST_REQUIRE(c.vo().cutting_planes.size() == 1u);
     const Scoped_Format_Settings comma({u',', u' '});
     c.type_plane_offset(QStringLiteral("1 234,5"));
-    BOOST_TEST(c.vo().cutting_planes[0].point.z == 1234.5);
+    BOOST_TEST(c.vo().cutting_planes[0].point.z - c.r().coordinate_origin().z == 1234.5,
+               boost::test_tools::tolerance(1e-9));
     BOOST_TEST(c.offset_edit().text() == QStringLiteral("1234.500"));
 }
 

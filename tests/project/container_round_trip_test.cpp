@@ -7,6 +7,9 @@
 #include "model/core/ifc_curves.h"
 #include "model/geometry/ifc_representations.h"
 #include "model/product/ifc_product_representation.h"
+#include "model/product/ifc_project.h"
+#include "model/product/ifc_properties.h"
+#include "model/product/ifc_spatial.h"
 #include "render/file_moves.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -234,9 +237,68 @@ std::map<std::string, std::vector<std::size_t>> drawn_strips(const Ifc_Tree& mod
     return out;
 }
 
+// A property 'P' of the small building's wall (a file in millimetres), with #950 a unit in metres
+// and #951 an enumeration of sizes in it: the unit shown beside its value, as loaded and as
+// reopened from the saved project's cache.
+struct Own_Unit_Row {
+    const char* name;
+    const char* property; // written as #952
+    const char* shown;
+};
+std::ostream& operator<<(std::ostream& os, const Own_Unit_Row& row) {
+    return os << row.name;
+}
+
+const Own_Unit_Row own_unit_rows[] = {
+    {"single value", "IFCPROPERTYSINGLEVALUE('P',$,IFCLENGTHMEASURE(2.),#950)", "m"},
+    {"single value without a unit", "IFCPROPERTYSINGLEVALUE('P',$,IFCLENGTHMEASURE(2.),$)", "mm"},
+    {"bounded value", "IFCPROPERTYBOUNDEDVALUE('P',$,IFCLENGTHMEASURE(3.),IFCLENGTHMEASURE(1.),#950,$)", "m"},
+    {"bounded value with a lower bound only", "IFCPROPERTYBOUNDEDVALUE('P',$,$,IFCLENGTHMEASURE(1.),#950,$)",
+     "m"},
+    {"bounded value without a unit",
+     "IFCPROPERTYBOUNDEDVALUE('P',$,IFCLENGTHMEASURE(3.),IFCLENGTHMEASURE(1.),$,$)", "mm"},
+    {"enumerated value", "IFCPROPERTYENUMERATEDVALUE('P',$,(IFCLENGTHMEASURE(2.)),#951)", "m"},
+    {"enumerated value without an enumeration", "IFCPROPERTYENUMERATEDVALUE('P',$,(IFCLENGTHMEASURE(2.)),$)",
+     "mm"},
+    {"enumerated value naming a unit for an enumeration",
+     "IFCPROPERTYENUMERATEDVALUE('P',$,(IFCLENGTHMEASURE(2.)),#950)", "mm"},
+    {"list value", "IFCPROPERTYLISTVALUE('P',$,(IFCLENGTHMEASURE(2.)),#950)", "m"},
+};
+
+// The unit text of the model's property named 'P'; "(none)" without one.
+std::string unit_of_property_p(const Ifc_Tree& model) {
+    Ifc_Project* project = nullptr;
+    const Ifc_Node* property = nullptr;
+    for (uint32_t id = 1; id < model.entities.count(); ++id) {
+        Ifc_Node* e = model.entities.at(static_cast<int32_t>(id));
+        if (e == nullptr) continue;
+        if (auto* p = dynamic_cast<Ifc_Project*>(e)) project = p;
+        if (dynamic_cast<const Ifc_Property*>(e) != nullptr && e->get_name() != nullptr &&
+            UnicodeString(e->get_name()).to_utf8() == "P")
+            property = e;
+    }
+    if (property == nullptr) return "(none)";
+    const char* text = property->get_unit_text(project);
+    return text == nullptr ? "" : text;
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(container_round_trip)
+
+BOOST_DATA_TEST_CASE(a_property_shows_its_own_unit_as_loaded_and_reopened_from_the_cache,
+                     bdata::make(own_unit_rows), row) {
+    const std::string extra = std::string("#950=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"
+                                          "#951=IFCPROPERTYENUMERATION('Sizes',(IFCLENGTHMEASURE(1.),"
+                                          "IFCLENGTHMEASURE(2.)),#950);\n#952=") +
+                              row.property +
+                              ";\n#953=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d0950',#5,'Pset_Sizes',$,(#952));\n"
+                              "#954=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0951',#5,$,$,(#70),#953);\n";
+    const Small_Building_Project project("own_unit", extra.c_str());
+    BOOST_TEST(unit_of_property_p(project.model) == row.shown);
+    BOOST_TEST_REQUIRE(project.reopened->cache.ok, project.reopened->cache.error.to_utf8());
+    BOOST_TEST(unit_of_property_p(project.reopened->model) == row.shown);
+}
 
 BOOST_DATA_TEST_CASE(a_saved_project_reopens_equal_from_its_cache, bdata::make(project_rows), row) {
     Saved_Project saved(row);
@@ -255,6 +317,36 @@ BOOST_DATA_TEST_CASE(a_saved_project_reopens_equal_from_its_model_entries, bdata
     BOOST_TEST_REQUIRE(reopened->result.error.to_utf8() == "");
     BOOST_TEST(reopened->cache_state == project_cache_none);
     check_same(saved.digest, digest_of(reopened->model));
+}
+
+// The texts the viewer shows of a georeferenced site (its type, latitude, longitude and elevation)
+// come back from the saved project's cache as they were loaded.
+BOOST_AUTO_TEST_CASE(a_georeferenced_sites_texts_come_back_from_the_cache) {
+    const Small_Building_Project project(
+        "site_texts",
+        "#960=IFCSITE('2Xj8ZrZ0nB8fKq2b8d0960',#5,'Far site',$,'Georeferenced',#40,$,$,.ELEMENT.,"
+        "(52,13,7),(4,54,11),12.5,'LT-7',$);\n"
+        "#961=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d0961',#5,$,$,#30,(#960));\n");
+    const auto texts = [](const Ifc_Tree& model) {
+        const auto text = [](Pooled_Text t) {
+            return t != nullptr ? UnicodeString(t).to_utf8() : std::string("-");
+        };
+        for (uint32_t id = 1; id < model.entities.count(); ++id) {
+            const auto* site = dynamic_cast<const Ifc_Site*>(model.entities.at(static_cast<int32_t>(id)));
+            if (site == nullptr || site->GlobalId == nullptr ||
+                UnicodeString(site->GlobalId).to_utf8() != "2Xj8ZrZ0nB8fKq2b8d0960")
+                continue;
+            return text(site->ObjectType) + " / " + text(site->RefLatitude) + " / " +
+                   text(site->RefLongitude) + " / " + std::to_string(site->RefElevation.set) + ":" +
+                   std::to_string(site->RefElevation.value) + " / " + text(site->LandTitleNumber);
+        }
+        return std::string("(no site)");
+    };
+    const std::string loaded = texts(project.model);
+    BOOST_TEST(loaded.find("Georeferenced / ") == 0u, loaded);
+    BOOST_TEST(loaded.find("LT-7") != std::string::npos, loaded);
+    BOOST_TEST_REQUIRE(project.reopened->cache.ok, project.reopened->cache.error.to_utf8());
+    BOOST_TEST(texts(project.reopened->model) == loaded);
 }
 
 // A revision added as the window adds one: a record of its path alone, its name still to come.

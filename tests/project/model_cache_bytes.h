@@ -14,7 +14,7 @@ namespace model_cache_test {
 // A cache written by hand: the header, then items appended one by one.
 class Cache_Bytes {
 public:
-    explicit Cache_Bytes(int16_t version = 1, int16_t sub_version = 5) {
+    explicit Cache_Bytes(int16_t version = 1, int16_t sub_version = model_cache_sub_version) {
         Kv_File_Header header;
         kv_header_init(header);
         header.set_kind(kv_kind_model_cache);

@@ -6,7 +6,11 @@
 
 #include <boost/test/data/test_case.hpp>
 
+#include "render/measure_modes.h"
+#include "render/renderer_navigation.h"
+
 #include <QtGui/QImage>
+#include <QtGui/QMouseEvent>
 
 #include <cmath>
 #include <cstdlib>
@@ -15,6 +19,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <tuple>
 
 #include <unistd.h>
 
@@ -22,18 +27,33 @@ namespace bdata = boost::unit_test::data;
 
 namespace {
 
+constexpr double foot = 0.3048;
+
 // A post of 0.2 by 0.2 m and a fin 2 cm thick 10 cm beside it, 0.7 m high, on a site placed at x
-// metres; with a marker, a 0.3 m box at the file's own origin outside the site.
-std::string far_site_model(double x, bool marker) {
+// metres; with a marker, a 0.3 m box at the file's own origin outside the site. In feet every
+// length is written in feet (the same building, x metres out).
+std::string far_site_model(double x, bool marker, bool feet) {
     std::ostringstream out;
     out.precision(17);
-    out << far_model_head
-        << far_site_records(x);
+    const double unit = feet ? foot : 1.0;
+    std::string head = far_model_head;
+    if (feet) {
+        const std::string metre = "#6=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n";
+        const std::size_t at = head.find(metre);
+        BOOST_TEST_REQUIRE(at != std::string::npos);
+        head.replace(at, metre.size(),
+                     "#6=IFCCONVERSIONBASEDUNIT(#95,.LENGTHUNIT.,'FOOT',#96);\n"
+                     "#95=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n"
+                     "#96=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#97);\n"
+                     "#97=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n");
+    }
+    out << head << far_site_records(x / unit);
     // An extruded box with its corner at (cx, cy, 0) of the placement given, sx by sy by sz.
     int id = 20;
     std::string contained;
     const auto box = [&](const char* name, const char* parent, double cx, double cy, double sx, double sy,
                          double sz) {
+        cx /= unit, cy /= unit, sx /= unit, sy /= unit, sz /= unit;
         const int at = id;
         out << '#' << at << "=IFCCARTESIANPOINT((" << cx << ',' << cy << ",0.));\n"
             << '#' << at + 1 << "=IFCAXIS2PLACEMENT3D(#" << at << ",#2,#3);\n"
@@ -61,15 +81,20 @@ std::string far_site_model(double x, bool marker) {
 struct Far_Row {
     double site_x; // metres
     bool marker;
+    bool feet = false; // the file's lengths in feet
 };
 std::ostream& operator<<(std::ostream& out, const Far_Row& row) {
-    return out << "site at " << row.site_x << " m" << (row.marker ? ", marker at the origin" : "");
+    return out << "site at " << row.site_x << " m" << (row.marker ? ", marker at the origin" : "")
+               << (row.feet ? ", in feet" : "");
 }
 
 // Without the marker the model is centred on its products and lies near the origin whatever the
 // site's coordinates; with it the site stays half its distance out. At 200 km single precision
 // spaces corners 1.6 cm apart (a fin's width on the screen), at 5,000 km 25 cm.
-const Far_Row far_rows[] = {{0, false}, {0, true}, {2e5, false}, {2e5, true}, {5e6, false}, {5e6, true}};
+// A file in feet (a Revit export on a georeferenced site) is the same building.
+const Far_Row far_rows[] = {{0, false},         {0, true},        {2e5, false}, {2e5, true},
+                            {5e6, false},       {5e6, true},      {1e6, false}, {1e6, false, true},
+                            {5e6, false, true}, {5e6, true, true}};
 
 struct Model_File : Model_Text_File {
     explicit Model_File(const std::string& text) : Model_Text_File("far_origin_", "far.ifc", text) {}
@@ -82,7 +107,7 @@ struct Far_Scene {
     // workers: the first frame is drawn with two worker contexts whatever its weight, so that the
     // products' buffers are made with their lists.
     explicit Far_Scene(const Far_Row& row, bool workers = false)
-        : file(far_site_model(row.site_x, row.marker)), view(file.path.string()) {
+        : file(far_site_model(row.site_x, row.marker, row.feet)), view(file.path.string()) {
         BOOST_TEST_REQUIRE(view.loaded);
         post = product_named(view, "Post");
         fin = product_named(view, "Fin");
@@ -106,9 +131,28 @@ struct Far_Scene {
         if (const char* folder = std::getenv("TESSALINE_TEST_PICTURES")) {
             std::ostringstream name;
             name << folder << "/far_origin_" << what << '_' << static_cast<long>(row.site_x)
-                 << (row.marker ? "_marker" : "") << ".png";
+                 << (row.marker ? "_marker" : "") << (row.feet ? "_feet" : "") << ".png";
             image.save(QString::fromStdString(name.str()));
         }
+    }
+
+    // The user moves onto the pixel and clicks there, as measuring takes its points.
+    void click(int x, int y) {
+        QWidget* w = view.renderer->control();
+        view.draw_frame();
+        for (const auto& [type, button, held] :
+             {std::tuple{QEvent::MouseMove, Qt::NoButton, Qt::MouseButtons(Qt::NoButton)},
+              std::tuple{QEvent::MouseButtonPress, Qt::LeftButton, Qt::MouseButtons(Qt::LeftButton)},
+              std::tuple{QEvent::MouseButtonRelease, Qt::LeftButton, Qt::MouseButtons(Qt::NoButton)}}) {
+            QMouseEvent event(type, QPointF(x, y), QPointF(w->mapToGlobal(QPoint(x, y))), button, held,
+                              Qt::NoModifier);
+            QApplication::sendEvent(w, &event);
+        }
+        view.draw_frame();
+    }
+    void set_mode(std::uint8_t mode) {
+        view.renderer->navigation().state.mode = mode;
+        view.renderer->measurement().kind = mode;
     }
 
     Model_File file;
@@ -180,6 +224,45 @@ BOOST_DATA_TEST_CASE(a_cut_ends_the_post_at_its_row, bdata::make(far_rows), row)
     // The cut-away part cannot be picked.
     BOOST_TEST(scene.view.pick(x, cut - 4) == nullptr);
     BOOST_TEST(scene.view.pick(x, cut + 3) == scene.post);
+}
+
+// Two corners taken with clicks a few pixels inside them (the post's top left and the fin's top
+// right), the distance between them, and the post's front face taken whole: the file's own
+// numbers to the millimetre, and the corners at the file's coordinates (the model's offset added
+// back, as the read-out shows them).
+BOOST_DATA_TEST_CASE(a_measured_distance_and_area_and_the_points_coordinates_are_the_files,
+                     bdata::make(far_rows), row) {
+    Far_Scene scene(row);
+    scene.set_mode(10);
+    int x = 0, y = 0;
+    scene.pixel(0, 0, 0.7, x, y);
+    scene.click(x + 4, y + 4);
+    scene.pixel(0.32, -0.1, 0.7, x, y);
+    scene.click(x - 3, y + 4);
+    Measurement& m = scene.view.renderer->measurement();
+    BOOST_TEST_REQUIRE(m.segments.segments.size() == 1u);
+    const Segment& s = m.segments.segments.front();
+    BOOST_TEST(s.start.product == scene.post);
+    BOOST_TEST(s.end.product == scene.fin);
+    BOOST_TEST(std::fabs(s.length() - std::hypot(0.32, 0.1)) < 0.0005, s.length());
+    const OpenGL::Vector3d file_origin(row.site_x, 0, 0);
+    const OpenGL::Vector3d start = Segment::world_point(s.start) + global_model_offset - file_origin;
+    const OpenGL::Vector3d end = Segment::world_point(s.end) + global_model_offset - file_origin;
+    BOOST_TEST((start - OpenGL::Vector3d(0, 0, 0.7)).length() < 0.0005,
+               start.x << " " << start.y << " " << start.z);
+    BOOST_TEST((end - OpenGL::Vector3d(0.32, -0.1, 0.7)).length() < 0.0005,
+               end.x << " " << end.y << " " << end.z);
+    scene.view.draw_frame();
+    scene.save("distance", row, scene.view.renderer->render_offscreen(400, 300));
+
+    m.clear();
+    scene.set_mode(7);
+    scene.pixel(0.1, 0, 0.35, x, y);
+    scene.click(x, y);
+    BOOST_TEST_REQUIRE(m.areas.size() == 1u);
+    std::vector<double> areas;
+    BOOST_TEST(std::fabs(m.areas.total_area(areas, 1, 0) - 0.2 * 0.7) < 0.0002,
+               m.areas.total_area(areas, 1, 0));
 }
 
 // The worker contexts join a far record's placement in double precision as the view does, and

@@ -7,6 +7,7 @@
 #include "core/kv_buff.h"
 #include "core/strings_pool.h"
 #include "platform/unicode_string.h"
+#include "step/generated/ifc_entity_types.h"
 #include "step/step_entity.h"
 #include "step/step_value_tables.h"
 
@@ -55,6 +56,17 @@ void read_values(KvBuff& in, std::vector<Ifc_Value>& values) {
     values.assign(count, Ifc_Value());
     for (Ifc_Value& value : values)
         value.read_cache(in);
+}
+
+// The unit of a bounded or an enumerated value ends its record, and only when it has one: caches
+// written before kept none there (their values take the project's unit, as they did), and the
+// records of values without a unit stay as they were.
+void write_trailing_unit(const Ifc_Node* unit, KvBuff& record) {
+    if (unit != nullptr) record.write_uint(cache_id_of(unit));
+}
+
+Ifc_Node* read_trailing_unit(KvBuff& record) {
+    return entity_by_cached_id(record.read_uint_or(0));
 }
 
 UnicodeString value_text(const Ifc_Value& value) {
@@ -146,17 +158,24 @@ Ifc_Property_Bounded_Value::Ifc_Property_Bounded_Value(const Step_Entity& record
     Unit = entity_of_attribute(record, 4);
 }
 
+void Ifc_Property_Bounded_Value::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    renumber_entity(Unit, target, source);
+    Ifc_Node::renumber(target, source);
+}
+
 void Ifc_Property_Bounded_Value::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    write_referenced_entity(Unit, scratch, file);
     Ifc_Property::write_cache(record, scratch, file);
     UpperBoundValue.write_cache(record);
     LowerBoundValue.write_cache(record);
+    write_trailing_unit(Unit, record);
 }
 
 void Ifc_Property_Bounded_Value::read_cache(KvBuff& record, KvBuff& scratch) {
     Ifc_Property::read_cache(record, scratch);
     UpperBoundValue.read_cache(record);
     LowerBoundValue.read_cache(record);
-    Unit = nullptr;
+    Unit = read_trailing_unit(record);
 }
 
 void Ifc_Property_Bounded_Value::get_display_text(UnicodeString& out) const {
@@ -173,21 +192,32 @@ const char* Ifc_Property_Bounded_Value::get_unit_text(Ifc_Project* project) cons
 Ifc_Property_Enumerated_Value::Ifc_Property_Enumerated_Value(const Step_Entity& record)
     : Ifc_Simple_Property(record) {
     read_values(record, 2, EnumerationValues);
+    // The values are in the enumeration's unit (a list of sizes in millimetres in a file in
+    // metres); a reference to anything but an enumeration is passed by.
+    if (record.get_reference_id(3) > 0) {
+        const Step_Entity* enumeration = record.get_referenced_record(3);
+        if (enumeration != nullptr && enumeration->type_code == IfcPropertyEnumeration)
+            Unit = entity_of_attribute(*enumeration, 2);
+    }
 }
 
 void Ifc_Property_Enumerated_Value::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
     renumber_entity(EnumerationReference, target, source);
+    renumber_entity(Unit, target, source);
     Ifc_Node::renumber(target, source);
 }
 
 void Ifc_Property_Enumerated_Value::write_cache(KvBuff& record, KvBuff& scratch, int file) {
+    write_referenced_entity(Unit, scratch, file);
     Ifc_Property::write_cache(record, scratch, file);
     write_values(EnumerationValues, record);
+    write_trailing_unit(Unit, record);
 }
 
 void Ifc_Property_Enumerated_Value::read_cache(KvBuff& record, KvBuff& scratch) {
     Ifc_Property::read_cache(record, scratch);
     read_values(record, EnumerationValues);
+    Unit = read_trailing_unit(record);
 }
 
 void Ifc_Property_Enumerated_Value::get_display_text(UnicodeString& out) const {
@@ -200,7 +230,7 @@ void Ifc_Property_Enumerated_Value::get_display_text(UnicodeString& out) const {
 
 const char* Ifc_Property_Enumerated_Value::get_unit_text(Ifc_Project* project) const {
     if (EnumerationValues.empty()) return nullptr;
-    return ::get_unit_text(EnumerationValues.front().kind, nullptr, project);
+    return ::get_unit_text(EnumerationValues.front().kind, Unit, project);
 }
 
 Ifc_Property_List_Value::Ifc_Property_List_Value(const Step_Entity& record) : Ifc_Simple_Property(record) {

@@ -54,6 +54,7 @@ public:
     Ifc_Property_Bounded_Value() = default;
     explicit Ifc_Property_Bounded_Value(const Step_Entity& record);
 
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
     void get_display_text(UnicodeString& out) const override;
@@ -76,8 +77,10 @@ public:
     const char* get_unit_text(Ifc_Project* project) const override;
 
     std::vector<Ifc_Value> EnumerationValues;
-    // Argument 3 is not read: the reference only names the allowed literals.
+    // The enumeration (argument 3) has no entity of its own: its literals only name what may be
+    // chosen, and its unit is kept here.
     Ifc_Node* EnumerationReference = nullptr;
+    Ifc_Node* Unit = nullptr;
 };
 
 class Ifc_Property_List_Value : public Ifc_Simple_Property {
