@@ -347,12 +347,16 @@ void show_left_out(const Geometry_Build_Report& report) {
 std::uint64_t listed_points(const Ifc_Tree& tree, uint32_t highest_id) {
     std::uint64_t points = 0;
     const uint32_t count = std::min(tree.entities.count(), highest_id + 1);
+    // By the entities' own classes (no class derives from the point lists'): a walk of one
+    // comparison an entity, beside the property rows on models of up to 125,000 ids.
     for (uint32_t id = 0; id < count; ++id) {
         const Ifc_Node* entity = tree.entities.at(static_cast<int32_t>(id));
-        if (const auto* list = dynamic_cast<const Ifc_Cartesian_Point_List_3D*>(entity))
-            points += list->point_count();
-        else if (const auto* flat = dynamic_cast<const Ifc_Cartesian_Point_List_2D*>(entity))
-            points += flat->point_count();
+        if (entity == nullptr) continue;
+        const std::type_info& kind = typeid(*entity);
+        if (kind == typeid(Ifc_Cartesian_Point_List_3D))
+            points += static_cast<const Ifc_Cartesian_Point_List_3D*>(entity)->point_count();
+        else if (kind == typeid(Ifc_Cartesian_Point_List_2D))
+            points += static_cast<const Ifc_Cartesian_Point_List_2D*>(entity)->point_count();
     }
     return points;
 }

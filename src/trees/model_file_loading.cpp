@@ -17,6 +17,7 @@
 #include "core/ui_services.h"
 #include "geometry/face_pool.h"
 #include "geometry/tessellation.h"
+#include "model/geometry/ifc_composite_curves.h"
 #include "model/product/ifc_tree_node.h"
 #include "model/core/model_object_pool.h"
 #include "model/registry/ifc_entity_table.h"
@@ -63,7 +64,9 @@ class Listed_Points_Ahead {
 public:
     explicit Listed_Points_Ahead(uint32_t highest_id) : highest_id_(highest_id) {}
     void count(const Ifc_Tree& tree) {
-        const std::uint64_t points = listed_points(tree, highest_id_);
+        // A model of so many ids that its records alone allow a curve the most points needs no count.
+        const std::uint64_t points =
+            curve_points_bound_for(highest_id_) < max_curve_points ? listed_points(tree, highest_id_) : 0;
         {
             const std::lock_guard<std::mutex> hold(lock_);
             points_ = points;
