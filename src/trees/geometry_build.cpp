@@ -340,21 +340,24 @@ void show_left_out(const Geometry_Build_Report& report) {
                  UnicodeString::from_utf8(lines));
 }
 
-// The points the model's point lists hold (indexed poly curves' and tessellated items').
-std::uint64_t listed_points(const Ifc_Tree& tree) {
+} // namespace
+
+std::uint64_t listed_points(const Ifc_Tree& tree, uint32_t highest_id) {
     std::uint64_t points = 0;
-    const uint32_t count = tree.entities.count();
+    const uint32_t count = std::min(tree.entities.count(), highest_id + 1);
+    // By the entities' own classes (no class derives from the point lists'): a walk of one
+    // comparison an entity, beside the property rows on models of up to 125,000 ids.
     for (uint32_t id = 0; id < count; ++id) {
         const Ifc_Node* entity = tree.entities.at(static_cast<int32_t>(id));
-        if (const auto* list = dynamic_cast<const Ifc_Cartesian_Point_List_3D*>(entity))
-            points += list->point_count();
-        else if (const auto* flat = dynamic_cast<const Ifc_Cartesian_Point_List_2D*>(entity))
-            points += flat->point_count();
+        if (entity == nullptr) continue;
+        const std::type_info& kind = typeid(*entity);
+        if (kind == typeid(Ifc_Cartesian_Point_List_3D))
+            points += static_cast<const Ifc_Cartesian_Point_List_3D*>(entity)->point_count();
+        else if (kind == typeid(Ifc_Cartesian_Point_List_2D))
+            points += static_cast<const Ifc_Cartesian_Point_List_2D*>(entity)->point_count();
     }
     return points;
 }
-
-} // namespace
 
 int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& options,
                    Geometry_Build_Report* report) {
@@ -367,10 +370,15 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     out.products = static_cast<uint32_t>(products.size());
     Globals_Guard guard;
     // The curves' joined points are measured by the model's records (its highest id: the records
-    // are freed by now) and, for a curve beyond that, by the points of its point lists too.
-    const Curve_Points_Bound curve_points(tree.highest_id(), [&tree] { return listed_points(tree); });
+    // are freed by now) and, for a curve beyond that, by the points of its point lists too. A
+    // thread beside the build may add rows at the next ids meanwhile and move the tables as they
+    // grow: the id is then the one from before it, and it counted the lists before it began.
+    const uint32_t highest_id = options.highest_id != 0 ? options.highest_id : tree.highest_id();
+    const Curve_Points_Bound curve_points(highest_id, [&tree, &options, highest_id] {
+        return options.listed_points ? options.listed_points() : listed_points(tree, highest_id);
+    });
     // So are the faces of all the swept solids together.
-    const Swept_Faces_Budget swept_faces(swept_faces_budget_for(tree.highest_id()), tree.highest_id());
+    const Swept_Faces_Budget swept_faces(swept_faces_budget_for(highest_id), highest_id);
     Edge_Buffers_Scope edge_buffers(std::clamp(options.workers, 1, builder_threads));
     Build_Progress progress(options, true);
     // Items build their meshes in file units, and their booleans meet at a tenth of a millimetre

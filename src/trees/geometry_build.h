@@ -40,7 +40,19 @@ struct Geometry_Build_Options {
     // "item_edges", "copies", "cuts", "product_edges"; not after a stop. For measures of where a
     // load's memory grows (bench/load_model --stage-memory 1). Empty: nothing.
     std::function<void(const char* stage)> stage_ended;
+    // For a build beside which another thread adds to or grows the model's tables (the property
+    // rows of a load and the room made for them): the model's highest id before that thread began,
+    // which measures the curves' bound, and the points of the point lists up to it (see
+    // listed_points), counted by that thread before it changes the tables and returned, on any
+    // thread, once counted. 0 and empty: the highest id at the build's start, and the lists counted
+    // from the tables when a curve first needs them.
+    uint32_t highest_id = 0;
+    std::function<std::uint64_t()> listed_points;
 };
+
+// The points the point lists of the model's ids up to highest_id hold (indexed poly curves' and
+// tessellated items'), for the curves' bound (Curve_Points_Bound).
+std::uint64_t listed_points(const Ifc_Tree& tree, uint32_t highest_id);
 
 struct Geometry_Build_Report {
     uint32_t products = 0;

@@ -17,6 +17,7 @@
 #include "core/ui_services.h"
 #include "geometry/face_pool.h"
 #include "geometry/tessellation.h"
+#include "model/geometry/ifc_composite_curves.h"
 #include "model/product/ifc_tree_node.h"
 #include "model/core/model_object_pool.h"
 #include "model/registry/ifc_entity_table.h"
@@ -33,10 +34,12 @@
 #include <atomic>
 #include <malloc.h>
 #include <chrono>
+#include <condition_variable>
 #include <cstdint>
 #include <cwctype>
 #include <exception>
 #include <memory>
+#include <mutex>
 #include <new>
 #include <optional>
 #include <stdexcept>
@@ -53,6 +56,39 @@ namespace {
 constexpr uint32_t rows_per_product = 24;
 constexpr uint32_t rows_per_eight_nodes = 1;
 
+// The points of the model's point lists, counted by a thread that adds to or grows the model's
+// tables beside the geometry build before it changes them, for a curve of the build past the bound
+// of the records (which may not walk the tables then: their storage moves as they grow). The
+// highest id is the one from before the thread; the count builds nothing and waits for nothing.
+class Listed_Points_Ahead {
+public:
+    explicit Listed_Points_Ahead(uint32_t highest_id) : highest_id_(highest_id) {}
+    void count(const Ifc_Tree& tree) {
+        // A model of so many ids that its records alone allow a curve the most points needs no count.
+        const std::uint64_t points =
+            curve_points_bound_for(highest_id_) < max_curve_points ? listed_points(tree, highest_id_) : 0;
+        {
+            const std::lock_guard<std::mutex> hold(lock_);
+            points_ = points;
+            counted_ = true;
+        }
+        changed_.notify_all();
+    }
+    // Once counted (any thread).
+    std::uint64_t points() {
+        std::unique_lock<std::mutex> hold(lock_);
+        changed_.wait(hold, [this] { return counted_; });
+        return points_;
+    }
+
+private:
+    const uint32_t highest_id_;
+    std::mutex lock_;
+    std::condition_variable changed_;
+    bool counted_ = false;
+    std::uint64_t points_ = 0;
+};
+
 // The property stages after the geometry build make every row a new node at the next free id,
 // so the node table grew by half two or three times there, each time zeroing fresh memory on
 // the loading thread (a third of the time of the railway model's computed rows). The room it
@@ -60,7 +96,8 @@ constexpr uint32_t rows_per_eight_nodes = 1;
 // count, and so every id given later, stays as it was.
 class Node_Table_Room {
 public:
-    Node_Table_Room(Ifc_Tree& tree, bool beside) : tree_(tree) {
+    Node_Table_Room(Ifc_Tree& tree, bool beside, Listed_Points_Ahead* listed = nullptr)
+        : tree_(tree), listed_(listed) {
         uint64_t products = 0;
         for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
             if (static_cast<Ifc_Tree_Node*>(n)->get_product() != nullptr) ++products;
@@ -83,14 +120,17 @@ public:
 
 private:
     void make_room() {
+        if (listed_ != nullptr) listed_->count(tree_);
         if (capacity_ > tree_.nodes.capacity()) tree_.nodes.grow(capacity_ - tree_.nodes.capacity());
         // The entity table takes the same room: the rows after the build grew it to their last
         // id on the loading thread, clearing its fresh slots there (a millisecond of the roof's
-        // location rows). The build reads no table; the count stays as it was.
+        // location rows). The build reads no table (the point lists are counted above first); the
+        // count stays as it was.
         tree_.entities.reserve(capacity_);
     }
 
     Ifc_Tree& tree_;
+    Listed_Points_Ahead* const listed_;
     uint32_t capacity_ = 0;
     Pooled_Thread thread_;
 };
@@ -180,7 +220,7 @@ private:
 class Properties_Beside_Geometry {
 public:
     Properties_Beside_Geometry(Ifc_Tree& tree, int workers, Model_Load_Stage_Times& stages)
-        : tree_(tree), workers_(workers), stages_(stages) {
+        : tree_(tree), workers_(workers), stages_(stages), listed_(highest_id_) {
         thread_ = Pooled_Thread([this] { run(); });
     }
     ~Properties_Beside_Geometry() { join(); }
@@ -195,18 +235,23 @@ public:
         thread_.join();
         if (failed_ && geometry_built) std::rethrow_exception(failed_);
     }
+    // The tables' highest id before the thread began.
+    uint32_t highest_id() const { return highest_id_; }
+    // The points of the point lists up to it, once the thread has counted them (any thread).
+    std::uint64_t listed_points() { return listed_.points(); }
 
 private:
     void run() {
         try {
-            Node_Table_Room(tree_, false);
+            Node_Table_Room(tree_, false, &listed_);
             {
                 Stage_Clock clock(stages_.duplicate_sets);
                 remove_duplicate_property_sets(tree_.entities, workers_);
             }
-            if (ended_.load(std::memory_order_relaxed)) return;
-            Stage_Clock clock(stages_.properties);
-            tree_.fill_properties(workers_);
+            if (!ended_.load(std::memory_order_relaxed)) {
+                Stage_Clock clock(stages_.properties);
+                tree_.fill_properties(workers_);
+            }
         } catch (...) {
             failed_ = std::current_exception();
         }
@@ -217,6 +262,8 @@ private:
     Model_Load_Stage_Times& stages_;
     std::atomic<bool> ended_{false};
     std::exception_ptr failed_;
+    const uint32_t highest_id_ = tree_.highest_id();
+    Listed_Points_Ahead listed_;
     Pooled_Thread thread_;
 };
 
@@ -355,6 +402,8 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
         // sets and rows 37 ms on one thread); as many as the build's gained no more and took more of a
         // busy machine's processors.
         Properties_Beside_Geometry properties(tree, std::max(1, geometry.workers / 2), stages);
+        geometry.highest_id = properties.highest_id();
+        geometry.listed_points = [&properties] { return properties.listed_points(); };
         report.properties_beside_geometry = true;
         report.geometry_result = build_geometry(tree, options.is_model, geometry, &report.geometry);
         clock.mark(stages.properties_wait);
@@ -362,8 +411,17 @@ int build_loaded_records(Ifc_Tree& tree, Ifc_File& file, Step_Record_Store& tabl
         if (report.geometry_result != geometry_build_ok) return report.geometry_result;
         ended("properties");
     } else {
+        std::optional<Listed_Points_Ahead> listed;
         std::optional<Node_Table_Room> room;
-        if (!property_settings().dont_read_properties) room.emplace(tree, geometry.workers > 1);
+        if (!property_settings().dont_read_properties) {
+            // The room is made beside the build, which moves the tables' storage.
+            geometry.highest_id = tree.highest_id();
+            if (geometry.workers > 1) {
+                listed.emplace(geometry.highest_id);
+                geometry.listed_points = [&listed] { return listed->points(); };
+            }
+            room.emplace(tree, geometry.workers > 1, listed ? &*listed : nullptr);
+        }
         report.geometry_result = build_geometry(tree, options.is_model, geometry, &report.geometry);
         if (room) room->wait();
         if (report.geometry_result != geometry_build_ok) return report.geometry_result;

@@ -786,8 +786,14 @@ BOOST_DATA_TEST_CASE(a_curve_joins_what_its_file_records_allow, bdata::make(curv
 
 // A curve's points may lie in one record: a disk along a composite curve over an indexed poly curve
 // of 6,000 listed points, in a file of some twenty records, is built whole (the records alone
-// allow 4,096 points), and the curve's points are not joined again by the bound.
-BOOST_AUTO_TEST_CASE(a_curve_over_a_long_point_list_in_a_small_file_is_built_whole) {
+// allow 4,096 points), and the curve's points are not joined again by the bound. With property
+// sets on the wall, their rows are made beside the build at the next ids while the curve counts
+// the listed points: the count waits for them to leave the tables (it walked the entity table as
+// the rows grew it, and its bound was taken from ids the rows had already taken).
+const std::vector<int> long_list_property_sets = {0, 120};
+
+BOOST_DATA_TEST_CASE(a_curve_over_a_long_point_list_in_a_small_file_is_built_whole,
+                     bdata::make(long_list_property_sets), property_sets) {
     std::string text = nested_curve_swept(Sweep::disk, 1, 0, 1);
     const std::string polyline = "#93=IFCPOLYLINE((#90,#91,#92,#90));\n";
     const std::size_t at = text.find(polyline);
@@ -799,7 +805,20 @@ BOOST_AUTO_TEST_CASE(a_curve_over_a_long_point_list_in_a_small_file_is_built_who
                 std::to_string(std::sin(i * 0.01)) + ",0.)";
     list += "),$);\n";
     text.replace(at, polyline.size(), list);
-    BOOST_TEST_REQUIRE(curve_points_bound_for(record_count(text)) < static_cast<std::size_t>(points));
+    std::string sets;
+    for (int k = 0; k < property_sets; ++k) {
+        const int n = 200 + 4 * k;
+        sets += record_ref(n) + "=IFCPROPERTYSINGLEVALUE('a" + std::to_string(k) + "',$,IFCLABEL('v'),$);\n";
+        sets += record_ref(n + 1) + "=IFCPROPERTYSINGLEVALUE('b" + std::to_string(k) + "',$,IFCREAL(" +
+                std::to_string(k) + ".),$);\n";
+        sets += record_ref(n + 2) + "=IFCPROPERTYSET('2aG1gZj7PD2PztLOx2$I" + std::to_string(100 + k) +
+                "',$,'Pset_" + std::to_string(k) + "',$,(" + record_refs(n, 2) + "));\n";
+        sets += record_ref(n + 3) + "=IFCRELDEFINESBYPROPERTIES('1$EkFElNT8TB_VUVG1F" + std::to_string(100 + k) +
+                "',$,$,$,(#8)," + record_ref(n + 2) + ");\n";
+    }
+    text.insert(text.rfind("ENDSEC;"), sets);
+    // The bound is that of the highest id (#679 with the sets).
+    BOOST_TEST_REQUIRE(curve_points_bound_for(680) < static_cast<std::size_t>(points));
     Bytes_Load model;
     BOOST_TEST_REQUIRE(model.load(text) == model_load_ok);
     Ifc_Product* wall = model.wall();
