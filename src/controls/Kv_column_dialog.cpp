@@ -3,6 +3,8 @@
 #include "controls/Kv_custom_button.h"
 #include "controls/Kv_plan.h"
 #include "controls/image_list.h"
+#include "core/Kv_localization.h"
+#include "platform/forms/qt_strings.h"
 
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
@@ -17,6 +19,14 @@ namespace KV {
 namespace {
 
 constexpr int column_role = Qt::UserRole;
+// The dialog's texts in the control library's table (the user's language when it is loaded).
+constexpr int text_name = 1;                // "common.name"
+constexpr int text_ok = 18;                 // "warning.ok"
+constexpr int text_cancel = 19;             // "warning.cancel"
+constexpr int text_columns_management = 88; // "grid.columns_management"
+constexpr int text_move_column_up = 89;     // "grid.move_column_up", caption|hint
+constexpr int text_move_column_down = 90;   // "grid.move_column_down"
+constexpr int text_restore_columns = 91;    // "grid.restore_columns"
 constexpr int state_role = Qt::UserRole + 1;
 
 // A mark drawn when no state pictures were given: a tick for a shown column, grey when locked.
@@ -47,14 +57,14 @@ KV_custom_button* bar_button(QWidget* parent, int image, const QString& hint) {
 } // namespace
 
 TColumnDialog::TColumnDialog(QWidget* owner) : TSizeForm(owner) {
-    setWindowTitle(QStringLiteral("Zarządzanie kolumnami"));
+    setWindowTitle(to_qstring(kv_text(text_columns_management)));
     setWindowFlags(Qt::Dialog | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
     auto* outer = new QVBoxLayout(this);
     outer->setContentsMargins(0, 0, 0, 0);
     auto* middle = new QHBoxLayout;
     list_ = new QTreeWidget(this);
     list_->setColumnCount(2);
-    list_->setHeaderLabels({QString(), QStringLiteral("Nazwa")});
+    list_->setHeaderLabels({QString(), to_qstring(kv_text(text_name))});
     list_->header()->setSectionResizeMode(0, QHeaderView::Fixed);
     list_->header()->resizeSection(0, 25);
     list_->header()->setStretchLastSection(true);
@@ -70,15 +80,15 @@ TColumnDialog::TColumnDialog(QWidget* owner) : TSizeForm(owner) {
     auto* bar_layout = new QVBoxLayout(bar);
     bar_layout->setContentsMargins(2, 2, 2, 2);
     bar_layout->setSpacing(0);
-    up_ = bar_button(bar, 2, QStringLiteral("Przesuń w górę|Przesuwa kolumnę w górę"));
-    down_ = bar_button(bar, 3, QStringLiteral("Przesuń w dół|Przesuwa kolumnę w dół"));
+    up_ = bar_button(bar, 2, to_qstring(kv_text(text_move_column_up)));
+    down_ = bar_button(bar, 3, to_qstring(kv_text(text_move_column_down)));
     auto* separator = new KV_custom_button(bar);
     separator->setSeparator(true);
     separator->setEnabled(false);
     separator->setFixedHeight(8);
-    restore_ = bar_button(bar, 4, QStringLiteral("Przywróć domyślne|Przywraca domyślne ustawienie kolumn"));
-    for (QWidget* w : {static_cast<QWidget*>(up_), static_cast<QWidget*>(down_), static_cast<QWidget*>(separator),
-                       static_cast<QWidget*>(restore_)})
+    restore_ = bar_button(bar, 4, to_qstring(kv_text(text_restore_columns)));
+    for (QWidget* w : {static_cast<QWidget*>(up_), static_cast<QWidget*>(down_),
+                       static_cast<QWidget*>(separator), static_cast<QWidget*>(restore_)})
         bar_layout->addWidget(w);
     bar_layout->addStretch(1);
     connect(up_, &QAbstractButton::clicked, this, [this] { move_up(); });
@@ -89,8 +99,8 @@ TColumnDialog::TColumnDialog(QWidget* owner) : TSizeForm(owner) {
     auto* buttons = new QHBoxLayout;
     buttons->setContentsMargins(4, 4, 4, 4);
     buttons->addStretch(1);
-    auto* ok = new QPushButton(QStringLiteral("OK"), this);
-    auto* cancel = new QPushButton(QStringLiteral("Anuluj"), this);
+    auto* ok = new QPushButton(to_qstring(kv_text(text_ok)), this);
+    auto* cancel = new QPushButton(to_qstring(kv_text(text_cancel)), this);
     ok->setFixedSize(90, 25);
     cancel->setFixedSize(90, 25);
     ok->setDefault(true);
@@ -117,10 +127,13 @@ void TColumnDialog::apply_design() {
 void TColumnDialog::set_images(Image_List* images) {
     if (images == images_) return;
     images_ = images;
-    for (KV_custom_button* b : {up_, down_, restore_}) b->setImageList(images);
+    for (KV_custom_button* b : {up_, down_, restore_})
+        b->setImageList(images);
 }
 
-void TColumnDialog::set_state_images(Image_List* images) { state_images_ = images; }
+void TColumnDialog::set_state_images(Image_List* images) {
+    state_images_ = images;
+}
 
 void TColumnDialog::set_state(QTreeWidgetItem* item, int state) const {
     item->setData(0, state_role, state);
@@ -139,7 +152,9 @@ void TColumnDialog::set_state(QTreeWidgetItem* item, int state) const {
 QTreeWidgetItem* TColumnDialog::make_item(TColumn* column, int state) const {
     auto* item = new QTreeWidgetItem;
     QString caption = column->Caption();
-    caption.replace(QStringLiteral("\r\n"), QStringLiteral(" ")).replace(QLatin1Char('\n'), QLatin1Char(' ')).replace(QLatin1Char('\r'), QLatin1Char(' '));
+    caption.replace(QStringLiteral("\r\n"), QStringLiteral(" "))
+        .replace(QLatin1Char('\n'), QLatin1Char(' '))
+        .replace(QLatin1Char('\r'), QLatin1Char(' '));
     item->setText(1, caption);
     item->setData(0, column_role, QVariant::fromValue(static_cast<void*>(column)));
     set_state(item, state);
@@ -169,7 +184,9 @@ void TColumnDialog::load_columns(TColumns& columns) {
     resize(std::max(width(), 300), 21 * columns.Count() + 60 + 33);
 }
 
-bool TColumnDialog::execute() { return exec() == QDialog::Accepted; }
+bool TColumnDialog::execute() {
+    return exec() == QDialog::Accepted;
+}
 
 void TColumnDialog::apply_columns() {
     if (columns_ == nullptr) return;
@@ -195,9 +212,13 @@ void TColumnDialog::move(int step) {
     update_buttons();
 }
 
-void TColumnDialog::move_up() { move(-1); }
+void TColumnDialog::move_up() {
+    move(-1);
+}
 
-void TColumnDialog::move_down() { move(1); }
+void TColumnDialog::move_down() {
+    move(1);
+}
 
 void TColumnDialog::toggle(int position) {
     QTreeWidgetItem* item = list_->topLevelItem(position);
@@ -217,7 +238,8 @@ void TColumnDialog::toggle(int position) {
 
 void TColumnDialog::restore_defaults() {
     std::vector<QTreeWidgetItem*> items;
-    while (list_->topLevelItemCount() > 0) items.push_back(list_->takeTopLevelItem(0));
+    while (list_->topLevelItemCount() > 0)
+        items.push_back(list_->takeTopLevelItem(0));
     std::sort(items.begin(), items.end(), [](QTreeWidgetItem* a, QTreeWidgetItem* b) {
         return static_cast<TColumn*>(a->data(0, column_role).value<void*>())->Id() <
                static_cast<TColumn*>(b->data(0, column_role).value<void*>())->Id();

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
+#include <utility>
 
 namespace {
 
@@ -48,6 +49,16 @@ bool read_int(const char* text, int& out) {
 Xml_Exception::Xml_Exception(Xml_Error error, Text_Reason reason, int line, int column)
     : Reason_Error(reason, reason.english_text() + UnicodeString(u"\n")), error_(error),
       text_(message().to_utf8()), line_(line), column_(column) {}
+
+Xml_Exception Xml_Exception::at(int line, int column) const {
+    // Every reason of the reader ends in its line and column.
+    Text_Reason moved = reason();
+    if (moved.args.size() >= 2) {
+        moved.args[moved.args.size() - 2] = Reason_Arg(line);
+        moved.args.back() = Reason_Arg(column);
+    }
+    return Xml_Exception(error_, std::move(moved), line, column);
+}
 
 void xml_set_encoding(int kind) {
     if (kind >= xml_encoding_none && kind <= xml_encoding_utf8) g_encoding = kind;

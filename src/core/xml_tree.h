@@ -50,6 +50,9 @@ public:
     Xml_Error error() const { return error_; }
     int line() const { return line_; }
     int column() const { return column_; }
+    // The same fault at another line and column (for a caller that handed the reader a text put
+    // behind something of its own).
+    Xml_Exception at(int line, int column) const;
 
 private:
     Xml_Error error_;

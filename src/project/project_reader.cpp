@@ -25,6 +25,8 @@
 #include <optional>
 #include <set>
 #include <string>
+#include <string_view>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -36,14 +38,47 @@ constexpr uint32_t max_description_bytes = 64u << 20;
 
 // The texts reach the XML reader as UTF-8 under the encoding "none", so that they come back
 // unchanged instead of through the 8-bit code page of the reader's other users.
-std::string utf8_document(std::u16string_view text) {
+constexpr std::string_view reader_declaration = "<?xml version=\"1.0\" encoding=\"none\"?>";
+
+// Takes the file's own declaration off the front of utf8 and returns it.
+std::string take_declaration(std::string& utf8) {
+    if (utf8.rfind("<?xml", 0) != 0) return {};
+    const auto end = utf8.find("?>");
+    if (end == std::string::npos) return {};
+    std::string taken = utf8.substr(0, end + 2);
+    utf8.erase(0, end + 2);
+    return taken;
+}
+
+// The document the reader is handed, and what of the file it stands for: the reader counts its
+// lines and columns in the document, the user reads them in the file.
+struct Reader_Document {
+    std::string text;
+    int taken_lines = 0;   // line feeds of the file's declaration
+    int taken_columns = 0; // its characters after the last of them (the reader skips returns)
+
+    // The file's line and column of a position of the reader's.
+    std::pair<int, int> own_position(int line, int column) const {
+        if (line > 0) return {line + taken_lines, column};
+        const int ours = static_cast<int>(reader_declaration.size());
+        return {taken_lines, taken_columns + std::max(0, column - ours)};
+    }
+};
+
+Reader_Document utf8_document(std::u16string_view text) {
     if (!text.empty() && text.front() == u'\xFEFF') text.remove_prefix(1);
     std::string utf8 = UnicodeString(std::u16string(text)).to_utf8();
-    if (utf8.rfind("<?xml", 0) == 0) {
-        const auto end = utf8.find("?>");
-        if (end != std::string::npos) utf8.erase(0, end + 2);
+    const std::string taken = take_declaration(utf8);
+    Reader_Document document{std::string(reader_declaration) + utf8};
+    for (const char c : taken) {
+        if (c == '\n') {
+            ++document.taken_lines;
+            document.taken_columns = 0;
+        } else if (c != '\r') {
+            ++document.taken_columns;
+        }
     }
-    return "<?xml version=\"1.0\" encoding=\"none\"?>" + utf8;
+    return document;
 }
 
 std::string utf8_of_bytes(const std::string& bytes) {
@@ -51,15 +86,12 @@ std::string utf8_of_bytes(const std::string& bytes) {
         static_cast<unsigned char>(bytes[1]) == 0xFE) {
         std::u16string text((bytes.size() - 2) / 2, u'\0');
         std::memcpy(text.data(), bytes.data() + 2, text.size() * 2);
-        return utf8_document(text);
+        return utf8_document(text).text;
     }
     std::string utf8 = bytes;
     if (utf8.rfind("\xEF\xBB\xBF", 0) == 0) utf8.erase(0, 3);
-    if (utf8.rfind("<?xml", 0) == 0) {
-        const auto end = utf8.find("?>");
-        if (end != std::string::npos) utf8.erase(0, end + 2);
-    }
-    return "<?xml version=\"1.0\" encoding=\"none\"?>" + utf8;
+    take_declaration(utf8);
+    return std::string(reader_declaration) + utf8;
 }
 
 bool named(const Xml_Tree_Node* node, const char* name) {
@@ -669,11 +701,13 @@ int project_file_kind(const UnicodeString& path) {
 void read_project_tree_xml(std::u16string_view text, const UnicodeString& container, Ifc_File_Tree& pending,
                            Project_Open_Result& result) {
     Xml_Tree document;
-    const std::string utf8 = utf8_document(text);
+    const Reader_Document utf8 = utf8_document(text);
     try {
-        document.parse(utf8.data(), utf8.size());
+        document.parse(utf8.text.data(), utf8.text.size());
     } catch (const Xml_Exception& e) {
-        throw invalid_tree(e.reason().shown_text());
+        // The reason names the file's own line and column, not those behind our declaration.
+        const auto [line, column] = utf8.own_position(e.line(), e.column());
+        throw invalid_tree(e.at(line, column).reason().shown_text());
     }
     const Xml_Tree_Node* root = document.root();
     if (root == nullptr || !named(root, "root"))

@@ -10,6 +10,8 @@
 #include "app/Ifc_view_3d.h"
 #include "app/view_link.h"
 #include "controls/Kv_captionpanel.h"
+#include "controls/Kv_column_dialog.h"
+#include "controls/Kv_custom_button.h"
 #include "controls/Kv_tree_grid.h"
 #include "controls/kv_ui_services.h"
 #include "core/Kv_localization.h"
@@ -52,6 +54,7 @@
 #include <QtWidgets/QProgressBar>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QToolTip>
+#include <QtWidgets/QTreeWidget>
 #include <QtWidgets/QWidgetAction>
 
 #include <boost/test/data/test_case.hpp>
@@ -764,8 +767,8 @@ std::vector<Shown_Caption> shown_captions(Tfrm_ifc_view& w) {
                         for (const QLabel* label : widget->findChildren<QLabel*>()) {
                             if (label->text().isEmpty()) continue;
                             // The caption is the field's; a unit beside the edit has a name of its own.
-                            const QString name = label->objectName().isEmpty() ? widget->objectName()
-                                                                                : label->objectName();
+                            const QString name =
+                                label->objectName().isEmpty() ? widget->objectName() : label->objectName();
                             out.push_back({g, name.toStdString(), label->text()});
                         }
                 } else if (!a->text().isEmpty()) {
@@ -806,7 +809,8 @@ BOOST_AUTO_TEST_CASE(the_ribbon_speaks_the_chosen_language_and_no_two_commands_o
     const auto has_word = [](const QString& text) {
         int run = 0;
         for (const QChar c : text) {
-            run = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) || (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
+            run = (c >= QLatin1Char('a') && c <= QLatin1Char('z')) ||
+                          (c >= QLatin1Char('A') && c <= QLatin1Char('Z'))
                       ? run + 1
                       : 0;
             if (run >= 3) return true;
@@ -1108,6 +1112,47 @@ BOOST_AUTO_TEST_CASE(the_camera_buttons_are_greyed_with_no_model_and_live_while_
     s.w().close_model();
     QApplication::processEvents();
     states(false, "after the model was closed");
+}
+
+// Found by a user: the column management dialog spoke Polish in an English window. It speaks the
+// window's language.
+struct Column_Dialog_Row {
+    const char* language;
+    const char* title;
+    const char* name;
+    const char* up;
+    const char* restore_hint;
+    const char* ok;
+    const char* cancel;
+};
+std::ostream& operator<<(std::ostream& os, const Column_Dialog_Row& row) {
+    return os << row.language;
+}
+const Column_Dialog_Row column_dialog_rows[] = {
+    {"English", "Column layout", "Name", "Move up", "Restores the default column layout", "OK", "Cancel"},
+    {"Polski", "Zarządzanie kolumnami", "Nazwa", "Przesuń w górę", "Przywraca domyślne ustawienie kolumn",
+     "OK", "Anuluj"},
+};
+
+BOOST_DATA_TEST_CASE(the_column_management_dialog_speaks_the_window_language, bdata::make(column_dialog_rows),
+                     row) {
+    const Language_Texts texts(row.language);
+    KV::TColumnDialog dialog;
+    dialog.show();
+    QApplication::processEvents();
+    BOOST_TEST(dialog.windowTitle().toStdString() == row.title);
+    BOOST_TEST(dialog.List()->headerItem()->text(1).toStdString() == row.name);
+    BOOST_TEST(dialog.MoveUpButton()->toolTip().toStdString() == row.up);
+    BOOST_TEST(dialog.RestoreButton()->statusTip().toStdString() == row.restore_hint);
+    auto* ok = dialog.findChild<QPushButton*>(QStringLiteral("ok"));
+    auto* cancel = dialog.findChild<QPushButton*>(QStringLiteral("cancel"));
+    BOOST_TEST_REQUIRE(ok != nullptr);
+    BOOST_TEST_REQUIRE(cancel != nullptr);
+    BOOST_TEST(ok->text().toStdString() == row.ok);
+    BOOST_TEST(cancel->text().toStdString() == row.cancel);
+    // Every caption shows whole on its button.
+    BOOST_TEST(cancel->fontMetrics().horizontalAdvance(cancel->text()) < cancel->width());
+    dialog.grab().save(QString::fromStdString(std::string("column_dialog_") + row.language + ".png"));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -589,10 +589,10 @@ std::ostream& operator<<(std::ostream& os, const Refused_Row& row) {
 }
 const Refused_Row refused_rows[] = {
     {"English", "a close tag that does not match", "The project \"",
-     "\" cannot be opened: Invalid file \"ts_tree.xml\": Mismatched close tag near line 0, column 57"},
+     "\" cannot be opened: Invalid file \"ts_tree.xml\": Mismatched close tag near line 0, column 20"},
     {"Polski", "a close tag that does not match", "Nie można otworzyć projektu \"",
      "\": Nieprawidłowy plik \"ts_tree.xml\": Znacznik zamykający nie pasuje do otwierającego w pobliżu "
-     "wiersza 0, kolumny 57"},
+     "wiersza 0, kolumny 20"},
     {"English", "two entries of one name", "The project \"",
      "\" cannot be opened: the archive holds two entries named \"ts_tree.xml\""},
     {"Polski", "two entries of one name", "Nie można otworzyć projektu \"",
@@ -611,8 +611,8 @@ BOOST_DATA_TEST_CASE(a_refused_container_is_told_with_its_reason_in_the_window_l
     const std::string refused = w.folder.file("refused.TSF");
     {
         Zip_Write_File zip(UnicodeString::from_utf8(refused), true);
-        // ts_tree.xml is UTF-16LE; the close tag of "files" is missing (the reader puts a declaration
-        // of 37 characters before the text, hence column 57).
+        // ts_tree.xml is UTF-16LE; the close tag of "files" is missing, and the box says where in
+        // the file (not in the declaration the reader puts before its text).
         std::string tree("\xFF\xFE");
         for (char c : std::string("<root><files></root>")) {
             tree += c;

@@ -377,8 +377,31 @@ BOOST_AUTO_TEST_CASE(a_translation_is_never_a_printf_format_and_falls_back_when_
         UnicodeString(
             u"W pliku występują zduplikowane obiekty (4)!\n\nProjekt może nie wyświetlać się poprawnie."));
     BOOST_TEST(KV::message_text(19, {2}) ==
-               UnicodeString(u"Nie powiodło się wczytanie 2 pliku(ów)!\n\nPliki zawierają błędy lub zostały "
+               UnicodeString(u"Nie powiodło się wczytanie 2 plików!\n\nPliki zawierają błędy lub zostały "
                              u"już wcześniej wczytane."));
+}
+
+// A numbered message that puts a number before a noun gives the noun the form that agrees with it.
+struct Counted_Row {
+    int count;
+    const char16_t* told;
+};
+std::ostream& operator<<(std::ostream& os, const Counted_Row& row) {
+    return os << row.count;
+}
+const Counted_Row counted_rows[] = {
+    {1, u"Nie powiodło się wczytanie 1 pliku!\n\nPlik zawiera błędy lub został już wcześniej wczytany."},
+    {2, u"Nie powiodło się wczytanie 2 plików!\n\nPliki zawierają błędy lub zostały już wcześniej wczytane."},
+    {5, u"Nie powiodło się wczytanie 5 plików!\n\nPliki zawierają błędy lub zostały już wcześniej wczytane."},
+    {12,
+     u"Nie powiodło się wczytanie 12 plików!\n\nPliki zawierają błędy lub zostały już wcześniej wczytane."},
+    {22,
+     u"Nie powiodło się wczytanie 22 plików!\n\nPliki zawierają błędy lub zostały już wcześniej wczytane."},
+};
+
+BOOST_DATA_TEST_CASE(a_numbered_message_gives_its_noun_the_form_of_its_number, bdata::make(counted_rows),
+                     row) {
+    BOOST_TEST(KV::message_text(19, {row.count}) == UnicodeString(row.told));
 }
 
 BOOST_AUTO_TEST_CASE(translated_captions_of_any_length_reach_the_buttons) {

@@ -236,12 +236,13 @@ BOOST_AUTO_TEST_CASE(language_id_tells_polish) {
 }
 
 BOOST_AUTO_TEST_CASE(builtin_texts_come_from_the_callback_when_installed) {
-    BOOST_TEST(kv_text_count() == 88);
+    BOOST_TEST(kv_text_count() == 92);
     BOOST_TEST(std::string(kv_text_key(26)) == "warning.error");
     BOOST_TEST(std::string(kv_text_key(52)) == "error.out_of_memory");
     BOOST_TEST(std::string(kv_text_key(87)) == "open.open_in_default_app");
     BOOST_TEST(std::string(kv_text_key(53)).empty());
-    BOOST_TEST(kv_text(88).is_empty());
+    BOOST_TEST(std::string(kv_text_key(91)) == "grid.restore_columns");
+    BOOST_TEST(kv_text(92).is_empty());
     BOOST_TEST(kv_text(26) == UnicodeString(u"B\u0142\u0105d"));
     BOOST_TEST(kv_text(16) ==
                UnicodeString(u"Zbyt du\u017Ca warto\u015B\u0107.\n\nMaksymalna warto\u015B\u0107 to %lf"));

@@ -6,6 +6,7 @@
 #include "../trees/trees_test_support.h"
 #include "classified_model.h"
 
+#include "core/Localization.h"
 #include "core/ifc_config.h"
 #include "model/product/ifc_project.h"
 
@@ -17,6 +18,7 @@
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QTreeWidget>
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <filesystem>
@@ -63,6 +65,21 @@ const char* standard_file = R"(<BuildingInformation><Classification><System>
   <EditionDate><Day>1</Day><Month>1</Month><Year>2020</Year></EditionDate>
   <Items><Item><ID>Ss</ID><Name>Systems</Name></Item></Items>
 </System></Classification></BuildingInformation>)";
+
+// A malformed standard file (its Items never closed) and what the box says of it in a language.
+struct Malformed_Row {
+    const char* language;
+    const char* before_path;
+    const char* after_path;
+};
+std::ostream& operator<<(std::ostream& os, const Malformed_Row& row) {
+    return os << row.language;
+}
+const Malformed_Row malformed_rows[] = {
+    {"English", "The classification file \"", "\" cannot be read: mismatched end tag at character 45"},
+    {"Polski", "Nie można odczytać pliku klasyfikacji \"",
+     "\": znacznik zamykający nie pasuje do otwierającego przy znaku 45"},
+};
 
 } // namespace
 
@@ -227,6 +244,40 @@ BOOST_AUTO_TEST_CASE(a_standard_file_of_an_unreadable_encoding_is_refused_in_a_b
     BOOST_TEST(refused);
     BOOST_TEST(m.classification()->definition_items.empty());
     BOOST_TEST(!std::filesystem::exists(m.cls_file(".cls_xml")));
+    BOOST_TEST(d.btn_rebuild->isEnabled());
+}
+
+// Found by a user: a malformed standard file loaded nothing and said nothing. The box names the
+// file and says why in the window's language; the items loaded before and the row's type stay.
+BOOST_DATA_TEST_CASE(a_malformed_standard_file_is_told_in_a_box_and_what_was_loaded_stays,
+                     boost::unit_test::data::make(malformed_rows), row) {
+    struct Texts_Cleared {
+        ~Texts_Cleared() { program_texts.clear(); }
+    } cleared;
+    BOOST_TEST_REQUIRE(program_texts.load_file(
+        UnicodeString::from_utf8(std::string(TESSALINE_LANG_DIR "/") + row.language + ".lang")));
+    Classified m;
+    BOOST_TEST_REQUIRE(m.loaded);
+    Tfrm_Classif_Tree_Def d(m.model, nullptr);
+    d.show();
+    settle();
+    d.select_row(0);
+    std::string chosen = m.folder.write("uniclass.xml", standard_file);
+    d.choose_standard_file = [&] { return chosen; };
+    QTest::mouseClick(d.btn_classif_load, Qt::LeftButton);
+    BOOST_TEST_REQUIRE(m.classification()->definition_items.count(u"Ss") == 1u);
+    m.ui.clear_calls();
+
+    chosen = m.folder.write("broken.xml", "<BuildingInformation><Classification></System></Classification>");
+    QTest::mouseClick(d.btn_classif_load, Qt::LeftButton);
+    settle();
+    std::vector<std::string> boxes;
+    for (const Ui_Call& call : m.ui.calls())
+        if (call.kind == "error_box") boxes.push_back(call.text.to_utf8());
+    BOOST_TEST_REQUIRE(boxes.size() == 1u);
+    BOOST_TEST(boxes[0] == row.before_path + chosen + row.after_path);
+    BOOST_TEST(m.classification()->definition_items.count(u"Ss") == 1u);
+    BOOST_TEST(d.rows()[0].definition.type == 3);
     BOOST_TEST(d.btn_rebuild->isEnabled());
 }
 

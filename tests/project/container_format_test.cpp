@@ -285,6 +285,41 @@ BOOST_AUTO_TEST_CASE(a_damaged_description_fails_with_one_message_and_queues_not
     BOOST_TEST(records_in_order(pending).size() == 1u);
 }
 
+// The reader is handed a description behind a declaration of its own in place of the file's; the
+// reason gives the line and column in the file as an editor shows them.
+struct Tree_Fault_Row {
+    const char* what;
+    const char16_t* text;
+    const char* told;
+};
+std::ostream& operator<<(std::ostream& os, const Tree_Fault_Row& row) {
+    return os << row.what;
+}
+const Tree_Fault_Row tree_fault_rows[] = {
+    {"no declaration", u"<root><files></root>", "near line 0, column 20"},
+    {"a declaration on the first line", u"<?xml version=\"1.0\" encoding=\"UTF-16\"?><root></files>",
+     "near line 0, column 53"},
+    {"a declaration on a line of its own", u"<?xml version=\"1.0\"?>\r\n<root></files>",
+     "near line 1, column 14"},
+    {"a declaration over two lines", u"<?xml version=\"1.0\"\n  encoding=\"UTF-16\"?><root></files>",
+     "near line 1, column 35"},
+    {"a fault on a later line", u"<?xml version=\"1.0\"?>\n<root>\n  <files></root>",
+     "near line 2, column 16"},
+};
+
+BOOST_DATA_TEST_CASE(a_damaged_description_is_told_at_the_files_own_line_and_column,
+                     bdata::make(tree_fault_rows), row) {
+    Ifc_File_Tree pending;
+    Project_Open_Result result;
+    std::string told;
+    try {
+        read_project_tree_xml(row.text, u("/m/p.TSF"), pending, result);
+    } catch (const Exception& e) {
+        told = e.message().to_utf8();
+    }
+    BOOST_TEST(told.find(row.told) != std::string::npos, told);
+}
+
 BOOST_AUTO_TEST_CASE(every_model_older_than_its_file_outside_is_read_from_that_file) {
     Saved s("newer", {small_building, sample("opensourceBIM-TestFiles/compare_by_name_rev_1.ifc")});
     const std::string a = s.folder.write("a.ifc", read_bytes(small_building));

@@ -19,6 +19,8 @@
 #include <QtWidgets/QLabel>
 
 #include <ostream>
+#include <string>
+#include <utility>
 
 namespace bdata = boost::unit_test::data;
 
@@ -147,6 +149,18 @@ BOOST_AUTO_TEST_CASE(before_the_3d_view_exists_the_about_box_says_runs_on_and_no
     Tdlg_ifc_winieta about(true, false, false);
     BOOST_TEST(about.lbl_opengl->text().toStdString() == "Runs on:\n");
     program_texts.clear();
+}
+
+// Found in a Polish window: the about box gave the country of the address in English. It reads in
+// the window's language.
+BOOST_AUTO_TEST_CASE(the_about_box_gives_the_country_in_the_window_language) {
+    for (const auto& [language, country] : {std::pair{"English", "Poland"}, std::pair{"Polski", "Polska"}}) {
+        BOOST_TEST_REQUIRE(program_texts.load_file(
+            UnicodeString::from_utf8(std::string(TESSALINE_LANG_DIR "/") + language + ".lang")));
+        Tdlg_ifc_winieta about(true, false, false);
+        BOOST_TEST(about.lbl_poland->text().toStdString() == country, language);
+        program_texts.clear();
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -24,7 +24,7 @@ const Kv_Message_Row kv_message_rows[kv_message_count] = {
     {"message.CANT_RUN_UPDATE", 12, u"Nie mo\u017Cna uruchomi\u0107 aktualizacji programu!"},
     {"message.IFC_INVALID_FILE", 12, u"Plik \"%s\" jest nieprawid\u0142owy! Otwarcie nie jest mo\u017Cliwe.\n\nB\u0142\u0105d: \"%s\".\n\nProsimy o przes\u0142anie go w celach diagnostycznych do dzia\u0142u wsparcia technicznego."},
     {"message.REVISION_ALREADY_EXISTS", 12, u"Plik \"%s\" zosta\u0142 ju\u017C wczytany!\n\nNie mo\u017Cna go wczyta\u0107 ponownie."},
-    {"message.FILES_ALREADY_EXISTS", 12, u"Nie powiod\u0142o si\u0119 wczytanie %d pliku(\u00F3w)!\n\nPliki zawieraj\u0105 b\u0142\u0119dy lub zosta\u0142y ju\u017C wcze\u015Bniej wczytane."},
+    {"message.FILES_ALREADY_EXISTS", 12, u"Nie powiod\u0142o si\u0119 wczytanie %d {pliku|plik\u00F3w|plik\u00F3w}!\n\n{Plik zawiera b\u0142\u0119dy lub zosta\u0142 ju\u017C wcze\u015Bniej wczytany|Pliki zawieraj\u0105 b\u0142\u0119dy lub zosta\u0142y ju\u017C wcze\u015Bniej wczytane|Pliki zawieraj\u0105 b\u0142\u0119dy lub zosta\u0142y ju\u017C wcze\u015Bniej wczytane}."},
     {"message.AUTOMATIC_MEASUREMENT", 7, u"Automatyczne wymiarowanie..."},
     {"message.BAD_FILE_FORMAT_SKP", 12, u"Wczytywany plik zawiera plik w nieobs\u0142ugiwanym formacie SketchUp (SKP)!"},
     {"message.CANT_WRITE_ASK_FILENAME", 9, u"Nie mo\u017Cna zapisa\u0107 pliku \"%s\". Plik mo\u017Ce by\u0107 u\u017Cywany przez inny program.\n\nCzy chcesz zapisa\u0107 plik pod inn\u0105 nazw\u0105?"},

@@ -8,7 +8,7 @@ struct Kv_Text_Entry {
     const char16_t* default_text;
 };
 
-inline constexpr int kv_builtin_text_count = 88;
+inline constexpr int kv_builtin_text_count = 92;
 extern const Kv_Text_Entry kv_builtin_texts[kv_builtin_text_count];
 
 } // namespace detail

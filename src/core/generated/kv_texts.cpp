@@ -93,8 +93,12 @@ const Kv_Text_Entry kv_builtin_texts[kv_builtin_text_count] = {
     {"number.third", u"III"},
     {"number.fourth", u"IV"},
     {"open.open_in_default_app", u"Otw\u00F3rz w domy\u015Blnej aplikacji"},
+    {"grid.columns_management", u"Zarz\u0105dzanie kolumnami"},
+    {"grid.move_column_up", u"Przesu\u0144 w g\u00F3r\u0119|Przesuwa kolumn\u0119 w g\u00F3r\u0119"},
+    {"grid.move_column_down", u"Przesu\u0144 w d\u00F3\u0142|Przesuwa kolumn\u0119 w d\u00F3\u0142"},
+    {"grid.restore_columns", u"Przywr\u00F3\u0107 domy\u015Blne|Przywraca domy\u015Blne ustawienie kolumn"},
 };
 
-static_assert(sizeof kv_builtin_texts / sizeof kv_builtin_texts[0] == 88);
+static_assert(sizeof kv_builtin_texts / sizeof kv_builtin_texts[0] == 92);
 
 } // namespace detail

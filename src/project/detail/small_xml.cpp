@@ -232,8 +232,44 @@ void append_code_point(std::u16string& out, char32_t c) {
     }
 }
 
-[[noreturn]] void fail_at(std::size_t at, const char* what) {
-    throw Small_Xml_Error(std::string(what) + " at character " + std::to_string(at));
+// What is wrong in a malformed document; the reason says where too.
+constexpr Reason_Text xml_fault_at{"txt_xml_fault_at", u"%s at character %d"};
+constexpr Reason_Text fault_too_many_elements{"txt_xml_fault_too_many_elements",
+                                              u"more elements than a classification holds"};
+constexpr Reason_Text fault_no_root{"txt_xml_fault_no_root", u"no root element"};
+constexpr Reason_Text fault_content_after_root{"txt_xml_fault_content_after_root",
+                                               u"content after the root element"};
+constexpr Reason_Text fault_name_expected{"txt_xml_fault_name_expected", u"name expected"};
+constexpr Reason_Text fault_unterminated_entity{"txt_xml_fault_unterminated_entity", u"unterminated entity"};
+constexpr Reason_Text fault_unknown_entity{"txt_xml_fault_unknown_entity", u"unknown entity"};
+constexpr Reason_Text fault_bad_character_reference{"txt_xml_fault_bad_character_reference",
+                                                    u"bad character reference"};
+constexpr Reason_Text fault_quoted_value_expected{"txt_xml_fault_quoted_value_expected",
+                                                  u"quoted value expected"};
+constexpr Reason_Text fault_unterminated_value{"txt_xml_fault_unterminated_value", u"unterminated value"};
+constexpr Reason_Text fault_less_than_in_value{"txt_xml_fault_less_than_in_value", u"'<' in a value"};
+constexpr Reason_Text fault_nested_too_deep{"txt_xml_fault_nested_too_deep", u"elements nested too deep"};
+constexpr Reason_Text fault_less_than_expected{"txt_xml_fault_less_than_expected", u"'<' expected"};
+constexpr Reason_Text fault_equals_expected{"txt_xml_fault_equals_expected", u"'=' expected"};
+constexpr Reason_Text fault_missing_end_tag{"txt_xml_fault_missing_end_tag", u"missing end tag"};
+constexpr Reason_Text fault_mismatched_end_tag{"txt_xml_fault_mismatched_end_tag", u"mismatched end tag"};
+constexpr Reason_Text fault_greater_than_expected{"txt_xml_fault_greater_than_expected", u"'>' expected"};
+constexpr Reason_Text fault_unterminated_instruction{"txt_xml_fault_unterminated_instruction",
+                                                     u"unterminated processing instruction"};
+constexpr Reason_Text fault_unterminated_comment{"txt_xml_fault_unterminated_comment",
+                                                 u"unterminated comment"};
+constexpr Reason_Text fault_unterminated_doctype{"txt_xml_fault_unterminated_doctype",
+                                                 u"unterminated document type"};
+constexpr Reason_Text fault_unterminated_cdata{"txt_xml_fault_unterminated_cdata",
+                                               u"unterminated CDATA section"};
+
+// Why a file is not read at all; the path follows.
+constexpr Reason_Text file_not_regular{"txt_xml_file_not_regular", u"not a regular file: %s"};
+constexpr Reason_Text file_too_long{"txt_xml_file_too_long", u"longer than %d bytes: %s"};
+constexpr Reason_Text file_unreadable{"txt_xml_file_unreadable", u"cannot read %s"};
+
+[[noreturn]] void fail_at(std::size_t at, const Reason_Text& what) {
+    throw Small_Xml_Error(Text_Reason(xml_fault_at, {Reason_Arg(what), at}));
 }
 
 // The elements' start tags are counted over the whole text before any element is made: each is
@@ -275,7 +311,7 @@ void refuse_more_elements_than(Units& units, std::size_t most) {
             units.advance(1);
         }
     }
-    if (first_past != none) fail_at(first_past, "more elements than a classification holds");
+    if (first_past != none) fail_at(first_past, fault_too_many_elements);
 }
 
 class Parser {
@@ -285,17 +321,17 @@ public:
 
     std::unique_ptr<Xml_Element> document() {
         skip_misc();
-        if (!at(u"<")) fail("no root element");
+        if (!at(u"<")) fail(fault_no_root);
         auto root = element(0);
         skip_misc();
-        if (u_.more()) fail("content after the root element");
+        if (u_.more()) fail(fault_content_after_root);
         return root;
     }
 
 private:
-    [[noreturn]] void fail(const char* what) const { fail_at(u_.index(), what); }
+    [[noreturn]] void fail(const Reason_Text& what) const { fail_at(u_.index(), what); }
     bool at(std::u16string_view t) { return u_.starts(t); }
-    void expect(std::u16string_view t, const char* what) {
+    void expect(std::u16string_view t, const Reason_Text& what) {
         if (!at(t)) fail(what);
         u_.advance(t.size());
     }
@@ -305,7 +341,7 @@ private:
     }
     // Past the first end from the current unit on, what lies before it added to kept when given;
     // a missing end is an error at the unit opened_at.
-    void skip_past(std::u16string_view end, const char* what, std::size_t opened_at,
+    void skip_past(std::u16string_view end, const Reason_Text& what, std::size_t opened_at,
                    std::u16string* kept = nullptr) {
         for (;;) {
             if (at(end)) {
@@ -319,17 +355,17 @@ private:
             u_.pass_to(end.substr(0, 1), kept);
         }
     }
-    void skip_past(std::u16string_view end, const char* what) { skip_past(end, what, u_.index()); }
+    void skip_past(std::u16string_view end, const Reason_Text& what) { skip_past(end, what, u_.index()); }
     // Declarations, processing instructions, comments and a document type.
     void skip_misc() {
         for (;;) {
             skip_spaces();
             if (at(u"<?"))
-                skip_past(u"?>", "unterminated processing instruction");
+                skip_past(u"?>", fault_unterminated_instruction);
             else if (at(u"<!--"))
-                skip_past(u"-->", "unterminated comment");
+                skip_past(u"-->", fault_unterminated_comment);
             else if (at(u"<!DOCTYPE"))
-                skip_past(u">", "unterminated document type");
+                skip_past(u">", fault_unterminated_doctype);
             else
                 return;
         }
@@ -340,7 +376,7 @@ private:
             out.push_back(static_cast<char16_t>(c));
             u_.advance(1);
         }
-        if (out.empty()) fail("name expected");
+        if (out.empty()) fail(fault_name_expected);
         return out;
     }
     // At '&': the reference up to its ';', at most 12 units on.
@@ -351,7 +387,7 @@ private:
             if (c < 0) break;
             if (c == u';') end = k;
         }
-        if (end == 0) fail("unterminated entity");
+        if (end == 0) fail(fault_unterminated_entity);
         std::u16string e;
         for (std::size_t k = 1; k < end; ++k)
             e.push_back(static_cast<char16_t>(u_.ahead(k)));
@@ -368,35 +404,35 @@ private:
         else if (e.size() > 1 && e[0] == u'#')
             append_code_point(out, character_reference(e));
         else
-            fail("unknown entity");
+            fail(fault_unknown_entity);
         u_.advance(end + 1);
     }
     char32_t character_reference(std::u16string_view e) const {
         const bool hex = e[1] == u'x' || e[1] == u'X';
         char32_t c = 0;
         const std::size_t first = hex ? 2 : 1;
-        if (first >= e.size()) fail("bad character reference");
+        if (first >= e.size()) fail(fault_bad_character_reference);
         for (std::size_t k = first; k < e.size(); ++k) {
             const char16_t d = e[k];
             int v = d >= u'0' && d <= u'9'          ? d - u'0'
                     : hex && d >= u'a' && d <= u'f' ? d - u'a' + 10
                     : hex && d >= u'A' && d <= u'F' ? d - u'A' + 10
                                                     : -1;
-            if (v < 0) fail("bad character reference");
+            if (v < 0) fail(fault_bad_character_reference);
             c = c * (hex ? 16 : 10) + static_cast<char32_t>(v);
-            if (c > 0x10FFFF) fail("bad character reference");
+            if (c > 0x10FFFF) fail(fault_bad_character_reference);
         }
-        if (c == 0) fail("bad character reference");
+        if (c == 0) fail(fault_bad_character_reference);
         return c;
     }
     std::u16string attribute_value() {
         const int quote = u_.ahead(0);
-        if (quote != u'"' && quote != u'\'') fail("quoted value expected");
+        if (quote != u'"' && quote != u'\'') fail(fault_quoted_value_expected);
         u_.advance(1);
         std::u16string value;
         for (int c = u_.ahead(0); c != quote; c = u_.ahead(0)) {
-            if (c < 0) fail("unterminated value");
-            if (c == u'<') fail("'<' in a value");
+            if (c < 0) fail(fault_unterminated_value);
+            if (c == u'<') fail(fault_less_than_in_value);
             if (c == u'&') {
                 entity(value);
             } else {
@@ -408,11 +444,11 @@ private:
         return value;
     }
     std::unique_ptr<Xml_Element> element(int depth) {
-        if (depth >= xml_max_depth) fail("elements nested too deep");
+        if (depth >= xml_max_depth) fail(fault_nested_too_deep);
         // Counted before the element is made: what the count refuses is never held.
-        if (elements_left_ == 0) fail("more elements than a classification holds");
+        if (elements_left_ == 0) fail(fault_too_many_elements);
         --elements_left_;
-        expect(u"<", "'<' expected");
+        expect(u"<", fault_less_than_expected);
         auto e = std::make_unique<Xml_Element>();
         if (counts_ != nullptr) ++counts_->elements_made;
         e->name = name();
@@ -428,7 +464,7 @@ private:
             }
             std::u16string key = name();
             skip_spaces();
-            expect(u"=", "'=' expected");
+            expect(u"=", fault_equals_expected);
             skip_spaces();
             e->attributes.emplace_back(std::move(key), attribute_value());
         }
@@ -439,24 +475,24 @@ private:
     void content(Xml_Element& e, int depth) {
         for (;;) {
             const int c = u_.ahead(0);
-            if (c < 0) fail("missing end tag");
+            if (c < 0) fail(fault_missing_end_tag);
             if (at(u"</")) {
                 u_.advance(2);
-                if (name() != e.name) fail("mismatched end tag");
+                if (name() != e.name) fail(fault_mismatched_end_tag);
                 skip_spaces();
-                expect(u">", "'>' expected");
+                expect(u">", fault_greater_than_expected);
                 // A text of runs between references grew to twice its length: the element is kept.
                 if (e.text.capacity() > e.text.size() + e.text.size() / 4 + 16) e.text.shrink_to_fit();
                 return;
             }
             if (at(u"<!--")) {
-                skip_past(u"-->", "unterminated comment");
+                skip_past(u"-->", fault_unterminated_comment);
             } else if (at(u"<![CDATA[")) {
                 const std::size_t opened_at = u_.index();
                 u_.advance(9);
-                skip_past(u"]]>", "unterminated CDATA section", opened_at, &e.text);
+                skip_past(u"]]>", fault_unterminated_cdata, opened_at, &e.text);
             } else if (at(u"<?")) {
-                skip_past(u"?>", "unterminated processing instruction");
+                skip_past(u"?>", fault_unterminated_instruction);
             } else if (c == u'<') {
                 e.children.push_back(element(depth + 1));
             } else if (c == u'&') {
@@ -545,7 +581,8 @@ std::u16string Xml_Element::child_text(std::u16string_view key) const {
 
 int xml_encoding_code_page(std::string_view name) {
     std::string n(name);
-    std::transform(n.begin(), n.end(), n.begin(), [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
+    std::transform(n.begin(), n.end(), n.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::toupper(c)); });
     std::replace(n.begin(), n.end(), '_', '-');
     if (n == "UTF-8" || n == "UTF8") return 65001;
     if (n == "UTF-16" || n == "UTF-16LE" || n == "UCS-2" || n == "ISO-10646-UCS-2") return 1200;
@@ -602,17 +639,22 @@ std::unique_ptr<Xml_Element> parse_xml(std::string_view bytes, std::size_t max_e
     return parse_xml_in_pieces(bytes, xml_piece_bytes, max_elements, counts);
 }
 
+UnicodeString Small_Xml_Error::shown_text() const {
+    return reason_.empty() ? UnicodeString::from_utf8(what()) : reason_.shown_text();
+}
+
 std::unique_ptr<Xml_Element> load_xml_file(const std::string& path) {
     std::string bytes;
     switch (read_regular_file(path, xml_file_max_bytes, bytes)) {
     case Regular_File_Read::ok:
         return parse_xml(bytes);
     case Regular_File_Read::not_regular:
-        throw Small_Xml_Error("not a regular file: " + path);
+        throw Small_Xml_Error(Text_Reason(file_not_regular, {UnicodeString::from_utf8(path)}));
     case Regular_File_Read::too_long:
-        throw Small_Xml_Error("longer than " + std::to_string(xml_file_max_bytes) + " bytes: " + path);
+        throw Small_Xml_Error(
+            Text_Reason(file_too_long, {xml_file_max_bytes, UnicodeString::from_utf8(path)}));
     default:
-        throw Small_Xml_Error("cannot read " + path);
+        throw Small_Xml_Error(Text_Reason(file_unreadable, {UnicodeString::from_utf8(path)}));
     }
 }
 

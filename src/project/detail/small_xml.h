@@ -6,6 +6,8 @@
 // that cannot be read Xml_Encoding_Error.
 #pragma once
 
+#include "core/text_reason.h"
+
 #include <cstddef>
 #include <memory>
 #include <stdexcept>
@@ -16,9 +18,19 @@
 
 namespace detail {
 
+// what() is the English text (for logs); reason() says it in the user's language when it is
+// not empty.
 class Small_Xml_Error : public std::runtime_error {
 public:
     using std::runtime_error::runtime_error;
+    explicit Small_Xml_Error(Text_Reason why)
+        : std::runtime_error(why.english_text().to_utf8()), reason_(std::move(why)) {}
+    const Text_Reason& reason() const noexcept { return reason_; }
+    // The reason in the user's language, else what().
+    UnicodeString shown_text() const;
+
+private:
+    Text_Reason reason_;
 };
 
 // The document's encoding is none this reader knows, or a byte has no character in it.

@@ -5,6 +5,7 @@
 
 #include "core/Localization.h"
 #include "core/ifc_config.h"
+#include "core/message_format.h"
 #include "core/ui_services.h"
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_tree_node.h"
@@ -303,8 +304,14 @@ void Tfrm_Classif_Tree_Def::btn_classif_load_on_click() {
             to_unicode(text_or("txt_classif_encoding_refused", "The classification file cannot be read") +
                        QStringLiteral(": ") + QString::fromUtf8(e.what())),
             to_unicode(text_or("txt_classification", "Classification")));
-    } catch (const detail::Small_Xml_Error&) {
-        // A file that is no readable classification loads nothing.
+    } catch (const detail::Small_Xml_Error& e) {
+        // A malformed file loads nothing, and the user is told which file and why; the rows and
+        // the classification keep what they had.
+        ui_services().show_error_box(
+            format_message(detail::text_or("txt_classif_file_refused",
+                                           u"The classification file \"%s\" cannot be read: %s"),
+                           {UnicodeString::from_utf8(path), e.shown_text()}),
+            to_unicode(text_or("txt_classification", "Classification")));
     }
     btn_rebuild->setEnabled(true);
 }

@@ -32,6 +32,12 @@ constexpr int picture_height = 420;
 constexpr int fade_interval_ms = 25;
 constexpr int fade_step = 10;
 const QColor link_colour(0, 0, 128); // navy
+
+// The text of key in the user's language, or the English one while the files lack it.
+QString text_or(const char* key, const char16_t* english) {
+    const UnicodeString& t = program_texts.get(key);
+    return to_qstring(t.is_empty() || t.to_utf8() == key ? UnicodeString(english) : t);
+}
 const QColor info_colour(128, 128, 128);
 
 // The product picture: a light sky with the outline of a building drawn as a
@@ -74,7 +80,7 @@ QPixmap product_picture() {
     p.drawText(QPointF(24, 78), QStringLiteral("Tessaline"));
     p.setFont(make_font({"Tahoma", 11}));
     p.setPen(QColor(60, 90, 140));
-    p.drawText(QPointF(27, 102), QStringLiteral("IFC model viewer"));
+    p.drawText(QPointF(27, 102), text_or("about.subtitle", u"IFC model viewer"));
     p.setPen(QColor(150, 170, 200));
     p.drawLine(24, 236, picture_width - 24, 236);
     // The one-pixel grey frame around the borderless window.
@@ -176,7 +182,7 @@ void Tdlg_ifc_winieta::set_texts(bool automatic_updates_disabled, bool x64) {
     lbl_nazwa_firmy->setFont(make_font({"Tahoma", 10, true}));
     lbl_ulica = add_label("lbl_ulica", QStringLiteral("ul. Modelowa 12"), QRect(24, 268, 260, 16));
     lbl_miasto = add_label("lbl_miasto", QStringLiteral("30-001 Kraków"), QRect(24, 284, 260, 16));
-    lbl_poland = add_label("lbl_poland", QStringLiteral("Poland"), QRect(24, 300, 260, 16));
+    lbl_poland = add_label("lbl_poland", text_or("about.country", u"Poland"), QRect(24, 300, 260, 16));
     lbl_telefon = add_label("lbl_telefon", QStringLiteral("tel. +48 12 000 00 00"), QRect(24, 316, 260, 16));
     lbl_http_tessaline =
         add_link("lbl_http_tessaline", QStringLiteral("tessaline.example.org"), QRect(320, 248, 240, 18));
