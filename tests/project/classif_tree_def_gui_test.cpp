@@ -192,6 +192,35 @@ BOOST_AUTO_TEST_CASE(a_standard_file_of_the_classification_is_loaded_and_copied)
     BOOST_TEST(m.classification()->level_definition.type == 0);
 }
 
+// A well-formed file that holds no classification (no BuildingInformation, or none with a
+// Classification) loaded nothing and said nothing: it is told as a file without a definition, and
+// what was loaded stays.
+BOOST_AUTO_TEST_CASE(a_well_formed_file_without_a_classification_is_told_and_what_was_loaded_stays) {
+    Classified m;
+    BOOST_TEST_REQUIRE(m.loaded);
+    Tfrm_Classif_Tree_Def d(m.model, nullptr);
+    d.show();
+    settle();
+    d.select_row(0);
+    std::string chosen = m.folder.write("uniclass.xml", standard_file);
+    d.choose_standard_file = [&] { return chosen; };
+    QTest::mouseClick(d.btn_classif_load, Qt::LeftButton);
+    BOOST_TEST_REQUIRE(m.classification()->definition_items.count(u"Ss") == 1u);
+    const char* files[] = {"<Other><Classification><System/></Classification></Other>",
+                           "<BuildingInformation><Other/></BuildingInformation>",
+                           "<Root><BuildingInformation><Other/></BuildingInformation></Root>"};
+    for (const char* text : files) {
+        m.ui.clear_calls();
+        chosen = m.folder.write("empty.xml", text);
+        QTest::mouseClick(d.btn_classif_load, Qt::LeftButton);
+        settle();
+        BOOST_TEST(count_calls(m.ui, "show_warning", 42) == 1, text);
+        BOOST_TEST(m.classification()->definition_items.count(u"Ss") == 1u);
+        BOOST_TEST(d.rows()[0].definition.type == 3);
+        BOOST_TEST(d.btn_rebuild->isEnabled());
+    }
+}
+
 // In the designed 660 pixels every column shows whole beside the name, which takes the rest; the
 // project's row names its file.
 BOOST_AUTO_TEST_CASE(the_columns_fit_a_660_pixel_window_and_the_project_row_names_its_file) {

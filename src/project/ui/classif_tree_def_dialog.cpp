@@ -297,6 +297,9 @@ void Tfrm_Classif_Tree_Def::btn_classif_load_on_click() {
             } else {
                 show_warning(message_other_system);
             }
+        } else {
+            // A well-formed file of no classification is told as one without a definition.
+            show_warning(message_no_system);
         }
     } catch (const detail::Xml_Encoding_Error& e) {
         // A file in an encoding that cannot be read is refused in so many words.
