@@ -546,6 +546,8 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs&
         job -= spiral_jobs;
         const OpenGL::Worker_Index_Scope worker(index);
         for (uint32_t top : plan.jobs[job]) {
+            // A stopped build ends its job here: the tops after are not needed.
+            if (OpenGL::walk_stopped()) break;
             try {
                 plan.tops[top]->build_geometry();
             } catch (const OpenGL::Tess_Limit_Error& e) {

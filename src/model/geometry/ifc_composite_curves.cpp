@@ -376,8 +376,9 @@ void Ifc_Composite_Curve::build_points() {
                 if (per_point * n > static_cast<double>(max_clothoid_steps)) {
                     beyond_points_ = true;
                     ranges.clear();
-                    throw OpenGL::Tess_Limit_Error("A clothoid segment of constant " + std::to_string(a) +
-                                                   " starting at " + std::to_string(t0) + " is more than the " +
+                    throw OpenGL::Tess_Limit_Error("A clothoid segment of constant " +
+                                                   clothoid_number_text(a) + " starting at " +
+                                                   clothoid_number_text(t0) + " is more than the " +
                                                    std::to_string(max_clothoid_steps) +
                                                    " steps of integration one clothoid's points may take.");
                 }

@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -31,8 +32,9 @@ uint32_t interval_count(double s, double step) {
 // intervals its points would take pass max_clothoid_steps.
 void check_clothoid_intervals(double total, double a, std::size_t points) {
     if (total > static_cast<double>(max_clothoid_steps))
-        throw OpenGL::Tess_Limit_Error("A clothoid of constant " + std::to_string(a) + " in " + std::to_string(points) +
-                                       " points is more than the " + std::to_string(max_clothoid_steps) +
+        throw OpenGL::Tess_Limit_Error("A clothoid of constant " + clothoid_number_text(a) + " in " +
+                                       std::to_string(points) + " points is more than the " +
+                                       std::to_string(max_clothoid_steps) +
                                        " steps of integration one clothoid's points may take.");
 }
 
@@ -62,6 +64,12 @@ OpenGL::Vector3d local_point(Ifc_Placement* position, const OpenGL::Vector3d& p)
 }
 
 } // namespace
+
+std::string clothoid_number_text(double value) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", value);
+    return text;
+}
 
 double integrate_trapezoid(double (*f)(double, double), double argument, double a, double b, uint32_t n) {
     if (n == 0) n = 1;

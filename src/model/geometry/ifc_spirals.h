@@ -9,6 +9,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <mutex>
+#include <string>
 
 class Ifc_Placement;
 
@@ -43,6 +44,10 @@ void mirror_across_line(double a, double b, double c, OpenGL::Vector3d& point);
 // length, up to a million. A constant of a thousandth asked for a million points of a million steps
 // each, from a file of 2 KB. The railway samples take a few thousand.
 constexpr std::size_t max_clothoid_steps = 1u << 22;
+// A clothoid's number (its constant, a start along it) as the messages of these bounds name it: its
+// six first digits, with an exponent when it is far from one (std::to_string wrote a constant of
+// 1E-300 as 0.000000 and one of 1E300 by three hundred digits).
+std::string clothoid_number_text(double value);
 // The steps one point along a curve segment's clothoid stretch may take (see clothoid_stretch_point):
 // a railway's clothoids take a few hundred, a hundredth of the constant each along the arc length.
 constexpr double max_clothoid_point_steps = 4096;

@@ -10,12 +10,14 @@
 #include "geometry/face_pool.h"
 #include "geometry/math_types.h"
 #include "geometry/mesh_corners.h"
+#include "geometry/tessellation.h"
 #include "model/core/ifc_placements.h"
 #include "platform/worker_threads.h"
 #include "step/ifc_progress_bar.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cfloat>
 #include <condition_variable>
 #include <cstddef>
@@ -92,6 +94,9 @@ constexpr std::size_t heap_growth_step_bytes = std::size_t{512} << 10;
 constexpr std::size_t copies_per_worker = 48;
 constexpr std::size_t boxes_per_worker = 96;
 constexpr std::size_t moves_per_worker = 96;
+// How often the thread watching the workers of a stage asks for a stop while none of their items
+// ends.
+constexpr std::chrono::milliseconds stop_ask_interval{50};
 
 // The workers a stage of jobs starts: no more than it has jobs (a thread started for nothing
 // costs its start and its face list), at least one.
@@ -146,6 +151,12 @@ public:
         if (stopped_) return true;
         const std::size_t step = std::max<std::size_t>(1, total / 100);
         if (done % step != 0) return false;
+        return stopped_now(done, total);
+    }
+    // The same at any done: for a watching thread whose workers are still busy on long jobs.
+    bool stopped_now(std::size_t done, std::size_t total) {
+        if (!shown_) return false;
+        if (stopped_) return true;
         const std::size_t percent = total == 0 ? 0 : done * static_cast<std::size_t>(last_ - first_) / total;
         if (!report_load_progress(first_ + static_cast<int>(percent))) stopped_ = true;
         if (options_.cancelled && options_.cancelled()) stopped_ = true;
@@ -223,8 +234,12 @@ bool run_on_workers(
 // Runs work(item, worker index) for the items [0, count) on the workers of one stage, each item
 // claimed by the next free worker in the items' order; false when stopped. The calling thread
 // only watches: it asks for a stop after every item done, as a feeder would between items, and
-// once stopped the workers claim nothing more. It is woken once for every hundredth of the items
-// (as often as the progress shows) and for the last: a wake-up for every item done cost a
+// every stop_ask_interval while no item ends (one product's hundred swept disks, or its two
+// thousand openings, are one item of many seconds). Once stopped the workers claim nothing more,
+// and the items in progress are stopped too (OpenGL::stop_walks: their polygons are dropped, and
+// the jobs that ask walk_stopped between their parts end there). It is woken once for every
+// hundredth of the items (as often as the progress shows) and for the last: a wake-up for every
+// item done cost a
 // stage of thousands of small items more than a tenth of its time. A stage of few long items fed through a short
 // stack lost its workers whenever the feeder, on a core of its own no more, waited for a turn to
 // refill it. work must not throw.
@@ -268,9 +283,16 @@ template <typename Work> bool claim_on_workers(std::size_t count, Build_Progress
                 if (progress.stopped(asked, count)) stopped = true;
             if (stopped || asked == count) break;
             std::unique_lock hold(wake_lock);
-            woken.wait(hold, [&] { return finished.load(std::memory_order_acquire) != done; });
+            if (!woken.wait_for(hold, stop_ask_interval,
+                                [&] { return finished.load(std::memory_order_acquire) != done; })) {
+                hold.unlock();
+                if (progress.stopped_now(asked, count)) stopped = true;
+            }
         }
-        if (stopped) stopping = true;
+        if (stopped) {
+            stopping = true;
+            OpenGL::stop_walks();
+        }
         stage.close();
     }
     return !stopped;
