@@ -149,6 +149,8 @@ const Reason_Row reason_rows[] = {
     {"txt_left_out_mapped_items",
      "%s: its mapped items place %d items, more than the %d one object may place.",
      "%s: jego elementy mapowane umieszczają %d elementów, więcej niż %d, które może umieścić jeden obiekt."},
+    {"txt_left_out_mapped_endless", "%s: its mapped items map themselves again, or nest more than %d deep.",
+     "%s: jego elementy mapowane mapują same siebie albo są zagnieżdżone głębiej niż %d poziomów."},
     {"txt_left_out_mapped_triangles",
      "%s: its mapped items place %d triangles, more than the %d one object may place.",
      "%s: jego elementy mapowane umieszczają %d trójkątów, więcej niż %d, które może umieścić jeden obiekt."},

@@ -316,6 +316,13 @@ template <typename T, typename U> bool is_exactly(const U& object) {
 // The item as a mapped item, else null (geometry_copies.cpp).
 Ifc_Mapped_Item* mapped_item(Ifc_Representation_Item* item);
 
+// A product left out for what its mapped items place (Item_Jobs::left_out).
+struct Placing_Left_Out {
+    std::size_t product = 0;
+    uint64_t items = 0;
+    bool endless = false;
+};
+
 // geometry_placements.cpp
 // An alignment's lines from its IFC4X3 layouts are made on the workers beside the item meshes:
 // the layouts' walk reads their segments' parameters and the alignment's placement, and writes
@@ -354,8 +361,9 @@ struct Item_Jobs {
     // integral: a job of its own each, begun before the curves that join them.
     std::vector<Ifc_Clothoid*> spirals;
     std::vector<uint32_t> spiral_tops; // by spiral: the top that reached it first
-    // Products left out for the items their mapped items place: index, items placed.
-    std::vector<std::pair<std::size_t, uint64_t>> left_out;
+    // Products left out for the items their mapped items place: index, items placed, and whether
+    // a map is reached inside itself or nested too deep below them.
+    std::vector<Placing_Left_Out> left_out;
     // By top: the operands its booleans and CSG trees build below it that are no top themselves,
     // operands[operand_start[t]] to operands[operand_start[t + 1]] (an operand below several
     // tops of a job listed under each). Once its job has built its tops nothing of the load
