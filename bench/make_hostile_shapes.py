@@ -21,7 +21,8 @@ and cancel figures:
   alignments:  alignment segments, clothoids, polynomial and other spirals of huge, infinite and
                tiny parameters and lengths, as curve segments of composite, gradient and segmented
                reference curves swept by disks (N copies of each, default 1)
-  sections:    a horizontal sectioned solid of N cross sections (default 5,000) along a polyline
+  sections:    a horizontal sectioned solid and a sectioned spine of N cross sections (default
+               5,000) along a polyline of N points
   openings:    N openings (default 2,000) in one wall, and a chain of N openings each voiding the
                one before
   bsplines:    B-spline curves and surfaces of huge degree, knot multiplicities and weights (N
@@ -328,7 +329,8 @@ def sections(count):
         lines.append("#%d=IFCAXIS2PLACEMENTLINEAR(#%d,$,$);\n" % (n + 1, n))
         positions.append(n + 1)
         n += 2
-    profiles = ",".join("#11" if i % 2 == 0 else "#12" for i in range(count))
+    # One profile throughout, but for a circle at every hundredth section.
+    profiles = ",".join("#12" if i % 100 == 99 else "#11" for i in range(count))
     lines.append("#20=IFCSECTIONEDSOLIDHORIZONTAL(#%d,(%s),(%s));\n" %
                  (directrix, profiles, ",".join("#%d" % k for k in positions)))
     lines.append("#21=IFCSECTIONEDSOLIDHORIZONTAL(#%d,(%s),(%s));\n" %

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 using OpenGL::Vector3d;
@@ -191,6 +193,11 @@ void Ifc_Sectioned_Spine::build_mesh() {
     if (samples.empty()) return;
     const uint32_t n = CrossSections.count() < CrossSectionPositions.count() ? CrossSections.count()
                                                                              : CrossSectionPositions.count();
+    if (n > 1 && 2 * std::uint64_t{n - 1} * samples.size() > max_spine_place_tests)
+        throw OpenGL::Tess_Limit_Error("A sectioned spine of " + std::to_string(n) + " sections along " +
+                                       std::to_string(samples.size()) + " points is more than the " +
+                                       std::to_string(max_spine_place_tests) +
+                                       " tests of where its sections lie one spine may take.");
     std::vector<Hole_Pair> holes;
     // The faces of the spans so far, for the bound of faces: each span's rings join the points of its
     // own pair of outlines (the most points of any span at every ring of all refused one dense span
