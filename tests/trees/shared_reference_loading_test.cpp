@@ -825,9 +825,10 @@ BOOST_AUTO_TEST_CASE(a_build_out_of_memory_fails_the_load_with_a_message) {
 }
 
 // A product whose mapped items nest deeper than the walks follow (64 maps; a cycle of maps is cut
-// where its records are made, into such a chain) is left out named for that: the count of its
-// placed items is the counts' cap there, and the message named it ("its mapped items place
-// 4611686018427387904 items"). A fan of maps too many to count keeps the message of its count.
+// where its records are made, so a cycle of thousands becomes such a chain) is left out named for
+// that: the count of its placed items is the counts' cap there, and the message named it ("its
+// mapped items place 4611686018427387904 items"). A fan of maps too many to count keeps the
+// message of its count.
 BOOST_AUTO_TEST_CASE(mapped_items_nested_too_deep_are_named_for_it) {
     struct Row {
         const char* name;
