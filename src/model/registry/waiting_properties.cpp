@@ -279,6 +279,14 @@ Ifc_Node* Waiting_Properties::make_entity(Ifc_Node*& slot) {
                                      std::memory_order_acq_rel))
         return made;
     delete made;
+    // Another make of the slot came first (a thread beside this one, or a make of the same record
+    // inside this one's read); when it found the record damaged, the slot holds the damaged mark,
+    // which is no entity (the model cache's fuzz target with four reading helpers called a tree
+    // node's entity through it).
+    if (expected == damaged_mark) {
+        waiting_record_failed = true;
+        return nullptr;
+    }
     return expected;
 }
 
