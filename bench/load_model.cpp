@@ -39,6 +39,8 @@
 // gives each row the unit the property panel shows, read with the object's project.
 // With --cancel-ms N the load's cancel answers true from N milliseconds after its start, and the
 // line is result=R cancel_seconds=S: how long after that moment the load returned.
+// With --messages 1 what the load told the user (its warnings and the parts it left out) follows
+// on the error stream, as it does after a failed load.
 // rss_start_mb is the resident size before the file is touched, and peak_over_file the peak above
 // it over the file's size. With --rss-trace 1 a last line gives the resident size through the
 // loads, sampled every millisecond: rss_trace= ms:MiB pairs, one where it moved by a MiB or more.
@@ -659,6 +661,18 @@ void print_stages(const Load_Result& r) {
 
 } // namespace
 
+// What the load told the user, on the error stream, to see why a part is missing or a load failed.
+void print_ui_calls(const Recording_Ui_Services& ui) {
+    for (const Ui_Call& call : ui.calls()) {
+        if (call.kind.rfind("wait_", 0) == 0) continue;
+        std::fprintf(stderr, "load_model: %s %d", call.kind.c_str(), call.number);
+        for (const UnicodeString& arg : call.args)
+            std::fprintf(stderr, " | %.300s", arg.to_utf8().c_str());
+        if (!call.text.is_empty()) std::fprintf(stderr, " | %.300s", call.text.to_utf8().c_str());
+        std::fprintf(stderr, "\n");
+    }
+}
+
 int main(int argc, char** argv) {
     limit_heap_arenas();
     const double rss_start = rss_mb();
@@ -672,6 +686,7 @@ int main(int argc, char** argv) {
     bool memory = false;
     bool close = false;
     int cancel_ms = -1;
+    bool messages = false;
     const char* then = nullptr;
     bool usable = argc >= 2 && argc % 2 == 0;
     for (int i = 2; usable && i + 1 < argc; i += 2) {
@@ -710,6 +725,8 @@ int main(int argc, char** argv) {
             print_hills = value == 1;
         else if (flag == "--stage-memory" && value >= 0 && value <= 2)
             stage_memory = value;
+        else if (flag == "--messages" && (value == 0 || value == 1))
+            messages = value == 1;
         else
             usable = false;
     }
@@ -720,7 +737,7 @@ int main(int argc, char** argv) {
             stderr,
             "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] "
             "[--products 1|2|3] [--cancel-ms N] [--then FILE2] [--rss-trace 1] [--memory 1] [--close 1] "
-            "[--properties 1|2] [--add 1] [--census 1] [--hills 1] [--stage-memory 1|2]\n");
+            "[--properties 1|2] [--add 1] [--census 1] [--hills 1] [--stage-memory 1|2] [--messages 1]\n");
         return 2;
     }
     // Read only when asked for: the kernel's map list takes a millisecond of the process.
@@ -750,17 +767,10 @@ int main(int argc, char** argv) {
         }
         if (r.result != model_load_ok) {
             std::fprintf(stderr, "load_model: result %d\n", r.result);
-            // What the load told the user, to see why.
-            for (const Ui_Call& call : ui.calls()) {
-                if (call.kind.rfind("wait_", 0) == 0) continue;
-                std::fprintf(stderr, "load_model: %s %d", call.kind.c_str(), call.number);
-                for (const UnicodeString& arg : call.args)
-                    std::fprintf(stderr, " | %.300s", arg.to_utf8().c_str());
-                if (!call.text.is_empty()) std::fprintf(stderr, " | %.300s", call.text.to_utf8().c_str());
-                std::fprintf(stderr, "\n");
-            }
+            print_ui_calls(ui);
             return 1;
         }
+        if (messages) print_ui_calls(ui);
         if (cycles > 0) {
             std::printf("cycle=%d seconds=%.3f cpu_seconds=%.3f close_seconds=%.3f rss_after_close_mb=%.0f "
                         "peak_rss_mb=%.0f load_start_mb=%.1f",

@@ -1,17 +1,39 @@
 #!/usr/bin/env python3
-"""Writes one of three small IFC4 files whose shapes a crafted file can make far larger than the
-file, for load_model's memory and cancel figures:
+"""Writes one of a set of small IFC4 files whose shapes a crafted file can make far larger than the
+file, or whose numbers and references are out of any sensible range, for load_model's memory, time
+and cancel figures:
 
-  stacked:  a face set naming one triangle N times (default 1,000,000, 8 MB)
-  chain:    boolean results N deep (default 1,500), each the first operand of the next; with
-            --from-top the outermost result has the first id, so that making it makes the chain
-  disks:    N swept disks (default 100) along one composite curve of 4,096 points
+  stacked:     a face set naming one triangle N times (default 1,000,000, 8 MB)
+  chain:       boolean results N deep (default 1,500), each the first operand of the next; with
+               --from-top the outermost result has the first id, so that making it makes the chain
+  disks:       N swept disks (default 100) along one composite curve of 4,096 points
+  profiles:    N extrusions (default 1,000) of one profile of 4,096 points, all items of one product
+  extrusions:  extrusions of zero, tiny, huge and infinite depth and direction, placed through
+               transformation operators of zero, negative, huge and infinite scale (N of each, 1)
+  revolutions: revolutions of huge, infinite, negative and zero angle about axes through, along and
+               far from the profile (N of each, default 1)
+  mapped:      a chain of mapped items N deep (default 10,000), a map holding two of the next N/1000
+               deep, and a cycle of N maps
+  facesets:    triangulated and polygonal face sets whose indices point past the point list, at 0,
+               below it and past 2^31, N faces each (default 10,000)
+  polycurves:  indexed poly curves whose line and arc indices point past the point list, as
+               profiles, directrices and curve sets, N segments each (default 10,000)
+  alignments:  alignment segments, clothoids, polynomial and other spirals of huge, infinite and
+               tiny parameters and lengths, as curve segments of composite, gradient and segmented
+               reference curves swept by disks (N copies of each, default 1)
+  sections:    a horizontal sectioned solid and a sectioned spine of N cross sections (default
+               5,000) along a polyline of N points
+  openings:    N openings (default 2,000) in one wall, and a chain of N openings each voiding the
+               one before
+  bsplines:    B-spline curves and surfaces of huge degree, knot multiplicities and weights (N
+               copies of each, default 1)
 
 Usage: make_hostile_shapes.py KIND OUT.ifc [--count N] [--op UNION|DIFFERENCE|INTERSECTION]
                               [--from-top]
 """
 
 import argparse
+import math
 
 HEAD = """ISO-10303-21;
 HEADER;
@@ -70,9 +92,322 @@ def disks(count):
     return "".join(lines) + shape(items)
 
 
+def ids(first, count):
+    return ",".join("#%d" % (first + i) for i in range(count))
+
+
+def profiles(count):
+    # A polygon of 4,096 distinct points on a circle.
+    lines = ["#%d=IFCCARTESIANPOINT((%.6f,%.6f));\n" % (20000 + i, math.cos(i * math.pi / 2048),
+                                                      math.sin(i * math.pi / 2048)) for i in range(4096)]
+    lines.append("#199=IFCPOLYLINE((%s,#20000));\n" % ids(20000, 4096))
+    lines += ["#200=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#199);\n",
+              "#201=IFCDIRECTION((0.,0.,1.));\n"]
+    items = [1000 + i for i in range(count)]
+    lines += ["#%d=IFCEXTRUDEDAREASOLID(#200,$,#201,%d.);\n" % (i, 1 + i % 7) for i in items]
+    return "".join(lines) + shape(items)
+
+
+# Numbers no sensible file holds (the reader refuses a file with a number beyond 1.8E308).
+WILD = ["0.", "-0.", "1.E-300", "-1.E-300", "1.E300", "-1.E300", "1.E308", "-1.7E308", "4.9E-324"]
+
+
+def extrusions(count):
+    lines = ["#11=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,1.,1.);\n", "#12=IFCDIRECTION((0.,0.,1.));\n"]
+    items, n = [], 1000
+    for depth in WILD:
+        for direction in ["(0.,0.,1.)", "(0.,0.,0.)", "(1.E300,1.E300,1.E300)", "(1.E-300,0.,1.E-300)",
+                          "(1.7E308,-1.7E308,1.7E308)"]:
+            for _ in range(count):
+                lines.append("#%d=IFCDIRECTION(%s);\n" % (n, direction))
+                lines.append("#%d=IFCEXTRUDEDAREASOLID(#11,$,#%d,%s);\n" % (n + 1, n, depth))
+                items.append(n + 1)
+                n += 2
+    lines.append("#%d=IFCSHAPEREPRESENTATION(#2,'Body','SweptSolid',(#13));\n" % n)
+    lines.append("#13=IFCEXTRUDEDAREASOLID(#11,$,#12,1.);\n")
+    lines.append("#14=IFCREPRESENTATIONMAP(#4,#%d);\n" % n)
+    n += 1
+    for scale in WILD + ["$"]:
+        for _ in range(count):
+            lines.append("#%d=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#3,%s);\n" % (n, scale))
+            lines.append("#%d=IFCMAPPEDITEM(#14,#%d);\n" % (n + 1, n))
+            lines.append("#%d=IFCCARTESIANTRANSFORMATIONOPERATOR3DNONUNIFORM($,$,#3,%s,$,%s,%s);\n" %
+                         (n + 2, scale, scale, "1.E300" if scale == "0." else "0."))
+            lines.append("#%d=IFCMAPPEDITEM(#14,#%d);\n" % (n + 3, n + 2))
+            items += [n + 1, n + 3]
+            n += 4
+    return "".join(lines) + shape(items)
+
+
+def revolutions(count):
+    lines = ["#11=IFCRECTANGLEPROFILEDEF(.AREA.,$,#15,1.,1.);\n", "#14=IFCCARTESIANPOINT((5.,0.));\n",
+             "#15=IFCAXIS2PLACEMENT2D(#14,$);\n", "#16=IFCDIRECTION((0.,1.,0.));\n",
+             "#17=IFCCARTESIANPOINT((1.E300,0.,0.));\n", "#19=IFCDIRECTION((0.,0.,0.));\n"]
+    axes = ["IFCAXIS1PLACEMENT(#3,#16)", "IFCAXIS1PLACEMENT(#3,$)", "IFCAXIS1PLACEMENT(#17,#16)",
+            "IFCAXIS1PLACEMENT(#3,#19)"]
+    items, n = [], 1000
+    for angle in WILD + ["6.2832", "-6.2832", "1.E9"]:
+        for axis in axes:
+            for _ in range(count):
+                lines.append("#%d=%s;\n" % (n, axis))
+                lines.append("#%d=IFCREVOLVEDAREASOLID(#11,$,#%d,%s);\n" % (n + 1, n, angle))
+                items.append(n + 1)
+                n += 2
+    return "".join(lines) + shape(items)
+
+
+def mapped(count):
+    lines = ["#11=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,1.,1.);\n", "#12=IFCDIRECTION((0.,0.,1.));\n",
+             "#13=IFCEXTRUDEDAREASOLID(#11,$,#12,1.);\n",
+             "#14=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#3,1.,$);\n",
+             "#15=IFCCARTESIANPOINT((1.,0.,0.));\n",
+             "#16=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#15,1.,$);\n"]
+
+    def chain(first, depth, fan, last_item):
+        # Map k at first+3k (its representation at +1, its items at +2 ...): each level's
+        # representation holds fan mapped items of the level below.
+        out = []
+        for level in range(depth):
+            m, rep = first + 4 * level, first + 4 * level + 1
+            below = last_item if level == depth - 1 else None
+            out.append("#%d=IFCREPRESENTATIONMAP(#4,#%d);\n" % (m, rep))
+            if below is not None:
+                out.append("#%d=IFCSHAPEREPRESENTATION(#2,'Body','SweptSolid',(#%d));\n" % (rep, below))
+            else:
+                nxt = first + 4 * (level + 1)
+                out.append("#%d=IFCMAPPEDITEM(#%d,#14);\n" % (m + 2, nxt))
+                out.append("#%d=IFCMAPPEDITEM(#%d,#16);\n" % (m + 3, nxt))
+                out.append("#%d=IFCSHAPEREPRESENTATION(#2,'Body','MappedRepresentation',(%s));\n" %
+                           (rep, ",".join("#%d" % (m + 2 + k) for k in range(fan))))
+        return out
+
+    deep = 100000
+    lines += chain(deep, count, 1, 13)
+    fanned = deep + 4 * count + 10
+    lines += chain(fanned, max(count // 1000, 2), 2, 13)
+    cycle = fanned + 4 * max(count // 1000, 2) + 10
+    for level in range(count):
+        m = cycle + 3 * level
+        nxt = cycle + 3 * ((level + 1) % count)
+        lines.append("#%d=IFCREPRESENTATIONMAP(#4,#%d);\n" % (m, m + 1))
+        lines.append("#%d=IFCSHAPEREPRESENTATION(#2,'Body','MappedRepresentation',(#%d));\n" % (m + 1, m + 2))
+        lines.append("#%d=IFCMAPPEDITEM(#%d,#14);\n" % (m + 2, nxt))
+    lines += ["#20=IFCMAPPEDITEM(#%d,#14);\n" % deep, "#21=IFCMAPPEDITEM(#%d,#14);\n" % fanned,
+              "#22=IFCMAPPEDITEM(#%d,#14);\n" % cycle]
+    return "".join(lines) + shape([20, 21, 22, 13])
+
+
+def facesets(count):
+    lines = ["#11=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(0.,1.,0.),(1.,1.,0.)),$);\n"]
+    bad = ["(1,2,5)", "(0,1,2)", "(-1,2,3)", "(1,2,2147483647)", "(1,2,65536)", "(4,4,4)", "(1,2)",
+           "(1,2,3,4)", "(2147483647,1,2)"]
+    faces = ",".join(bad[i % len(bad)] for i in range(count))
+    lines.append("#12=IFCTRIANGULATEDFACESET(#11,$,$,(%s),$);\n" % faces)
+    lines.append("#13=IFCTRIANGULATEDFACESET(#11,$,.T.,(%s),(%s));\n" %
+                 (",".join(["(1,2,3)"] * count), ",".join(["5", "0", "-3", "2147483647"][i % 4] for i in range(4))))
+    lines.append("#14=IFCTRIANGULATEDFACESET(#11,$,.T.,(%s),(1,2,3,4));\n" % faces)
+    polys = []
+    n = 1000
+    for i in range(count):
+        face = ["(1,2,5,4)", "(1,2,3,0)", "(1,2,2147483647)", "(1,-2,3)", "(1,2,3,4,1,2,3,4,99)"][i % 5]
+        if i % 7 == 0:
+            lines.append("#%d=IFCINDEXEDPOLYGONALFACEWITHVOIDS((1,2,4,3),((9,9,9),(1,2,2000000000)));\n" % n)
+        else:
+            lines.append("#%d=IFCINDEXEDPOLYGONALFACE(%s);\n" % (n, face))
+        polys.append(n)
+        n += 1
+    lines.append("#15=IFCPOLYGONALFACESET(#11,.T.,(%s),$);\n" % ",".join("#%d" % i for i in polys))
+    lines.append("#16=IFCPOLYGONALFACESET(#11,.T.,(%s),(7,0,-1,2147483647));\n" % ",".join("#%d" % i for i in polys))
+    return "".join(lines) + shape([12, 13, 14, 15, 16])
+
+
+def polycurves(count):
+    lines = ["#11=IFCCARTESIANPOINTLIST2D(((0.,0.),(1.,0.),(1.,1.),(0.,1.)),$);\n",
+             "#12=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,1.)),$);\n",
+             "#13=IFCDIRECTION((0.,0.,1.));\n"]
+    bad = ["IFCLINEINDEX((1,2,5))", "IFCARCINDEX((1,2,5))", "IFCLINEINDEX((0,1))", "IFCARCINDEX((1,1,1))",
+           "IFCLINEINDEX((1,2147483647))", "IFCARCINDEX((-1,2,3))", "IFCLINEINDEX((4,3,2,1,99999))",
+           "IFCARCINDEX((1,2))", "IFCLINEINDEX(())", "IFCLINEINDEX((1,2,3,4,1))"]
+    segments = ",".join(bad[i % len(bad)] for i in range(count))
+    lines += ["#20=IFCINDEXEDPOLYCURVE(#11,(%s),$);\n" % segments,
+              "#21=IFCINDEXEDPOLYCURVE(#12,(%s),.F.);\n" % segments,
+              "#22=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#20);\n",
+              "#23=IFCEXTRUDEDAREASOLID(#22,$,#13,1.);\n",
+              "#24=IFCSWEPTDISKSOLID(#21,0.1,$,$,$);\n",
+              "#25=IFCGEOMETRICCURVESET((#20,#21));\n",
+              "#26=IFCCIRCLEPROFILEDEF(.AREA.,$,$,0.1);\n",
+              "#27=IFCFIXEDREFERENCESWEPTAREASOLID(#26,$,#21,$,$,#13);\n",
+              "#28=IFCREVOLVEDAREASOLID(#22,$,#29,1.);\n",
+              "#29=IFCAXIS1PLACEMENT(#3,$);\n"]
+    return "".join(lines) + shape([23, 24, 25, 27, 28])
+
+
+def alignments(count):
+    lines = ["#11=IFCCARTESIANPOINT((0.,0.));\n", "#12=IFCAXIS2PLACEMENT2D(#11,$);\n",
+             "#13=IFCCARTESIANPOINT((0.,0.,0.));\n", "#14=IFCAXIS2PLACEMENT3D(#13,$,$);\n",
+             "#15=IFCDIRECTION((1.,0.));\n", "#16=IFCVECTOR(#15,1.);\n", "#17=IFCLINE(#11,#16);\n"]
+    n = 1000
+    items = []
+    horizontal = []
+    for length in WILD:
+        for kind in ["LINE", "CIRCULARARC", "CLOTHOID", "CUBIC", "HELMERTCURVE", "BLOSSCURVE",
+                     "COSINECURVE", "SINECURVE", "VIENNESEBEND"]:
+            for radius in ["0.", "1.E-300", "1.E300", "1.7E308"]:
+                horizontal.append("IFCALIGNMENTHORIZONTALSEGMENT($,$,#11,0.,%s,%s,%s,$,.%s.)" %
+                                  (radius, WILD[(len(horizontal) * 5) % len(WILD)], length, kind))
+    vertical = []
+    for length in WILD:
+        for kind in ["CONSTANTGRADIENT", "CIRCULARARC", "PARABOLICARC", "CLOTHOID"]:
+            vertical.append("IFCALIGNMENTVERTICALSEGMENT($,$,0.,%s,0.,%s,%s,$,.%s.)" %
+                            (length, WILD[len(vertical) % len(WILD)], WILD[(3 * len(vertical)) % len(WILD)], kind))
+    curves = []
+    for constant in WILD:
+        curves.append("IFCCLOTHOID(#12,%s)" % constant)
+        curves.append("IFCPOLYNOMIALCURVE(#12,(0.,1.),(0.,0.,%s),$)" % constant)
+        curves.append("IFCSECONDORDERPOLYNOMIALSPIRAL(#12,%s,%s,%s)" % (constant, constant, constant))
+        curves.append("IFCTHIRDORDERPOLYNOMIALSPIRAL(#12,%s,%s,%s,%s)" % (constant, constant, constant, constant))
+        curves.append("IFCSEVENTHORDERPOLYNOMIALSPIRAL(#12,%s,%s,$,$,$,$,$,$)" % (constant, constant))
+        curves.append("IFCSINESPIRAL(#12,%s,%s,%s)" % (constant, constant, constant))
+        curves.append("IFCCOSINESPIRAL(#12,%s,%s)" % (constant, constant))
+        curves.append("IFCCIRCLE(#12,%s)" % constant)
+    for _ in range(count):
+        segs = []
+        for curve in curves:
+            for length in ["1.", "1.E12", "1.E300", "1.7E308", "-1.E300"]:
+                lines.append("#%d=%s;\n" % (n, curve))
+                lines.append("#%d=IFCCURVESEGMENT(.CONTINUOUS.,#12,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(%s),#%d);\n" %
+                             (n + 1, length, n))
+                segs.append(n + 1)
+                n += 2
+        lines.append("#%d=IFCCOMPOSITECURVE((%s),.F.);\n" % (n, ",".join("#%d" % k for k in segs)))
+        lines.append("#%d=IFCGRADIENTCURVE((%s),.F.,#%d,$);\n" % (n + 1, ",".join("#%d" % k for k in segs[:40]), n))
+        lines.append("#%d=IFCSEGMENTEDREFERENCECURVE((%s),.F.,#%d,$);\n" % (n + 2, ",".join("#%d" % k for k in segs[40:80]), n + 1))
+        for k in range(3):
+            lines.append("#%d=IFCSWEPTDISKSOLID(#%d,0.1,$,$,$);\n" % (n + 3 + k, n + k))
+            items.append(n + 3 + k)
+        lines.append("#%d=IFCGEOMETRICCURVESET((#%d,#%d,#%d));\n" % (n + 6, n, n + 1, n + 2))
+        items.append(n + 6)
+        n += 7
+    # An alignment of these segments, placed on the building.
+    lines += ["#500=IFCALIGNMENT('2aG1gZj7PD2PztLOx2$IV1',$,'A',$,$,#6,$,$);\n",
+              "#501=IFCRELAGGREGATES('2aG1gZj7PD2PztLOx2$IV2',$,$,$,#5,(#500));\n",
+              "#502=IFCALIGNMENTHORIZONTAL('2aG1gZj7PD2PztLOx2$IV3',$,$,$,$,#6,$);\n",
+              "#503=IFCALIGNMENTVERTICAL('2aG1gZj7PD2PztLOx2$IV4',$,$,$,$,#6,$);\n"]
+    hs, vs = [], []
+    for seg in horizontal:
+        lines.append("#%d=%s;\n" % (n, seg))
+        lines.append("#%d=IFCALIGNMENTSEGMENT('h%021d',$,$,$,$,#6,$,#%d);\n" % (n + 1, n, n))
+        hs.append(n + 1)
+        n += 2
+    for seg in vertical:
+        lines.append("#%d=%s;\n" % (n, seg))
+        lines.append("#%d=IFCALIGNMENTSEGMENT('v%021d',$,$,$,$,#6,$,#%d);\n" % (n + 1, n, n))
+        vs.append(n + 1)
+        n += 2
+    lines += ["#504=IFCRELNESTS('2aG1gZj7PD2PztLOx2$IV5',$,$,$,#500,(#502,#503));\n",
+              "#505=IFCRELNESTS('2aG1gZj7PD2PztLOx2$IV6',$,$,$,#502,(%s));\n" % ",".join("#%d" % k for k in hs),
+              "#506=IFCRELNESTS('2aG1gZj7PD2PztLOx2$IV7',$,$,$,#503,(%s));\n" % ",".join("#%d" % k for k in vs)]
+    return "".join(lines) + shape(items)
+
+
+def sections(count):
+    lines = ["#11=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,1.,1.);\n",
+             "#12=IFCCIRCLEPROFILEDEF(.AREA.,$,$,0.5);\n"]
+    points = []
+    n = 1000
+    for i in range(count):
+        lines.append("#%d=IFCCARTESIANPOINT((%d.,%d.,0.));\n" % (n, i, (i * 7) % 3))
+        points.append(n)
+        n += 1
+    lines.append("#%d=IFCPOLYLINE((%s));\n" % (n, ",".join("#%d" % k for k in points)))
+    directrix = n
+    n += 1
+    positions = []
+    for i in range(count):
+        along = ["%d." % i, "1.E300", "-1.", "1.7E308", "%d.5" % i][i % 5] if i % 50 == 49 else "%d." % i
+        lines.append("#%d=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(%s),$,$,$,#%d);\n" % (n, along, directrix))
+        lines.append("#%d=IFCAXIS2PLACEMENTLINEAR(#%d,$,$);\n" % (n + 1, n))
+        positions.append(n + 1)
+        n += 2
+    # One profile throughout, but for a circle at every hundredth section.
+    profiles = ",".join("#12" if i % 100 == 99 else "#11" for i in range(count))
+    lines.append("#20=IFCSECTIONEDSOLIDHORIZONTAL(#%d,(%s),(%s));\n" %
+                 (directrix, profiles, ",".join("#%d" % k for k in positions)))
+    lines.append("#21=IFCSECTIONEDSOLIDHORIZONTAL(#%d,(%s),(%s));\n" %
+                 (directrix, profiles, ",".join("#%d" % k for k in reversed(positions))))
+    lines.append("#22=IFCSECTIONEDSPINE(#%d,(%s),(%s));\n" % (directrix, profiles, ",".join(["#4"] * count)))
+    return "".join(lines) + shape([20, 21, 22])
+
+
+def openings(count):
+    lines = ["#11=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,100.,1.);\n", "#12=IFCDIRECTION((0.,0.,1.));\n",
+             "#13=IFCEXTRUDEDAREASOLID(#11,$,#12,3.);\n",
+             "#14=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,0.01,2.);\n",
+             "#15=IFCEXTRUDEDAREASOLID(#14,$,#12,2.);\n",
+             "#16=IFCSHAPEREPRESENTATION(#2,'Body','SweptSolid',(#15));\n",
+             "#17=IFCPRODUCTDEFINITIONSHAPE($,$,(#16));\n"]
+    n = 1000
+    for i in range(count):  # openings side by side in the proxy
+        lines.append("#%d=IFCCARTESIANPOINT((%f,0.,0.5));\n" % (n, -50 + 100.0 * i / count))
+        lines.append("#%d=IFCAXIS2PLACEMENT3D(#%d,$,$);\n" % (n + 1, n))
+        lines.append("#%d=IFCLOCALPLACEMENT(#6,#%d);\n" % (n + 2, n + 1))
+        lines.append("#%d=IFCOPENINGELEMENT('o%021d',$,$,$,$,#%d,#17,$,$);\n" % (n + 3, i, n + 2))
+        lines.append("#%d=IFCRELVOIDSELEMENT('r%021d',$,$,$,#8,#%d);\n" % (n + 4, i, n + 3))
+        n += 5
+    lines.append("#%d=IFCWALL('1DWgwt6o1FOx7466fPk$jl',$,'Chained',$,$,#6,#17,$,$);\n" % n)
+    lines.append("#%d=IFCRELCONTAINEDINSPATIALSTRUCTURE('3Sa3dTJGn0H8TQIGiuGQd6',$,$,$,(#%d),#5);\n" % (n + 1, n))
+    previous = n
+    n += 2
+    for i in range(count):  # each opening voids the one before
+        lines.append("#%d=IFCOPENINGELEMENT('p%021d',$,$,$,$,#6,#17,$,$);\n" % (n, i))
+        lines.append("#%d=IFCRELVOIDSELEMENT('s%021d',$,$,$,#%d,#%d);\n" % (n + 1, i, previous, n))
+        previous = n
+        n += 2
+    return "".join(lines) + shape([13])
+
+
+def bsplines(count):
+    lines = []
+    n = 1000
+    items = []
+    grid = "(%s)" % ",".join("(%s)" % ",".join("#%d" % (20 + 3 * r + c) for c in range(3)) for r in range(3))
+    for r in range(3):
+        for c in range(3):
+            lines.append("#%d=IFCCARTESIANPOINT((%d.,%d.,%d.));\n" % (20 + 3 * r + c, r, c, (r * c) % 2))
+    for _ in range(count):
+        for degree, mults, knots in [("1000000", "(3,3)", "(0.,1.)"), ("2", "(1000000,1000000)", "(0.,1.)"),
+                                     ("2", "(3,3)", "(0.,1.E300)"), ("2", "(3,3)", "(1.,0.)"),
+                                     ("2", "(3,3)", "(1.7E308,-1.7E308)"), ("2147483647", "(-1,3)", "(0.,1.)"),
+                                     ("0", "(1,1)", "(0.,1.)"), ("-3", "(3,3)", "(0.,1.)")]:
+            lines.append("#%d=IFCBSPLINECURVEWITHKNOTS(%s,(#20,#21,#22),.UNSPECIFIED.,.F.,.F.,%s,%s,.UNSPECIFIED.);\n" %
+                         (n, degree, mults, knots))
+            lines.append("#%d=IFCSWEPTDISKSOLID(#%d,0.1,$,$,$);\n" % (n + 1, n))
+            lines.append("#%d=IFCBSPLINESURFACEWITHKNOTS(%s,%s,%s,.UNSPECIFIED.,.F.,.F.,.F.,%s,%s,%s,%s,.UNSPECIFIED.);\n" %
+                         (n + 2, degree, degree, grid, mults, mults, knots, knots))
+            lines.append("#%d=IFCRATIONALBSPLINESURFACEWITHKNOTS(%s,%s,%s,.UNSPECIFIED.,.F.,.F.,.F.,%s,%s,%s,%s,.UNSPECIFIED.,((0.,1.E300,-1.),(1.7E308,0.,1.),(1.,1.,1.)));\n" %
+                         (n + 3, degree, degree, grid, mults, mults, knots, knots))
+            for k, surface in enumerate([n + 2, n + 3]):
+                base = n + 4 + 6 * k
+                lines += ["#%d=IFCPOLYLOOP((#20,#22,#28,#26));\n" % base,
+                          "#%d=IFCFACEOUTERBOUND(#%d,.T.);\n" % (base + 1, base),
+                          "#%d=IFCADVANCEDFACE((#%d),#%d,.T.);\n" % (base + 2, base + 1, surface),
+                          "#%d=IFCCLOSEDSHELL((#%d));\n" % (base + 3, base + 2),
+                          "#%d=IFCADVANCEDBREP(#%d);\n" % (base + 4, base + 3)]
+                items.append(base + 4)
+            items.append(n + 1)
+            n += 20
+    return "".join(lines) + shape(items)
+
+
+KINDS = {"profiles": (profiles, 1000), "extrusions": (extrusions, 1), "revolutions": (revolutions, 1),
+         "mapped": (mapped, 10000), "facesets": (facesets, 10000), "polycurves": (polycurves, 10000),
+         "alignments": (alignments, 1), "sections": (sections, 5000), "openings": (openings, 2000),
+         "bsplines": (bsplines, 1)}
+
+
 def main():
     parser = argparse.ArgumentParser()
-    parser.add_argument("kind", choices=["stacked", "chain", "disks"])
+    parser.add_argument("kind", choices=["stacked", "chain", "disks"] + sorted(KINDS))
     parser.add_argument("out")
     parser.add_argument("--count", type=int)
     parser.add_argument("--op", default="UNION", choices=["UNION", "DIFFERENCE", "INTERSECTION"])
@@ -82,8 +417,11 @@ def main():
         body = stacked(args.count or 1000000)
     elif args.kind == "chain":
         body = chain(args.count or 1500, args.op, args.from_top)
-    else:
+    elif args.kind == "disks":
         body = disks(args.count or 100)
+    else:
+        make, default = KINDS[args.kind]
+        body = make(args.count or default)
     with open(args.out, "w", encoding="ascii", newline="\n") as out:
         out.write(HEAD + body + TAIL)
 

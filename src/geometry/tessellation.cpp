@@ -450,6 +450,11 @@ bool walk_stopped() {
     return stopped_before_feeding();
 }
 
+void stop_walks() {
+    Stop_State& st = stop_state();
+    if (st.active) st.stopped = true;
+}
+
 void Tess_Done_Signal::release() {
     {
         std::lock_guard<std::mutex> guard(lock_);

@@ -88,6 +88,11 @@ bool tessellation_stopped();
 // calls; other threads only read the answer) and answers whether it is stopped. A walk that sees
 // true ends at once, its work incomplete: its build is being cancelled. False without a scope.
 bool walk_stopped();
+// Stops the living scope now, as its stop answering true would: from here on every thread's
+// polygons are dropped and its walks see true. For the thread that watches workers build (it
+// asks the caller's stop while they work, and stops the jobs in progress with this). Nothing
+// without a scope.
+void stop_walks();
 
 // A signal with a count of at most 1: releasing it twice before it is taken has the effect of once.
 class Tess_Done_Signal {

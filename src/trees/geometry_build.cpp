@@ -147,12 +147,17 @@ void leave_out_beyond_limits(const std::vector<Ifc_Product*>& products, const It
                              const std::vector<UnicodeString>& top_limits, std::vector<uint8_t>& failed,
                              Geometry_Build_Report& report) {
     std::vector<uint8_t> named(products.size(), 0);
-    for (const auto& [i, items] : plan.left_out) {
+    for (const auto& [i, items, endless] : plan.left_out) {
         failed[i] = named[i] = 1;
-        report.left_out.push_back(left_out_line("txt_left_out_mapped_items",
-                                                "%s: its mapped items place %d items, more than the %d one "
-                                                "object may place.",
-                                                {product_label(*products[i]), items, max_placed_items}));
+        // A cycle's count is the cap, which names no count of the file.
+        report.left_out.push_back(
+            endless ? left_out_line("txt_left_out_mapped_endless",
+                                    "%s: its mapped items map themselves again, or nest more than %d deep.",
+                                    {product_label(*products[i]), max_mapping_depth})
+                    : left_out_line("txt_left_out_mapped_items",
+                                    "%s: its mapped items place %d items, more than the %d one object may "
+                                    "place.",
+                                    {product_label(*products[i]), items, max_placed_items}));
     }
     Placed_Counter counter;
     uint64_t model_items = 0; // placed by the products kept so far

@@ -116,6 +116,9 @@ void cut_product(const Cut_Job& job, int index, Cut_Context& context) {
             // many of them: a cut then looks at the faces near its opening only.
             std::optional<OpenGL::Difference_Series> series;
             for (std::size_t i = 0; i < job.cutters.size(); ++i) {
+                // A product of two thousand openings is cut for minutes: a stopped build ends it
+                // here, between two cuts.
+                if (OpenGL::walk_stopped()) return;
                 OpenGL::Solid* cutter = job.cutters[i];
                 OpenGL::Vector3d a0, a1, b0, b1;
                 bool bounded = false;
@@ -267,18 +270,17 @@ bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, Build_Prog
         order[i] = static_cast<uint32_t>(i);
     std::stable_sort(order.begin(), order.end(),
                      [&](uint32_t a, uint32_t b) { return jobs[a].cutters.size() > jobs[b].cutters.size(); });
+    // The workers claim the products, and the calling thread watches for a stop while they cut:
+    // one product's cut can take longer than the whole load's other stages.
     Heap_Growth_Trim heaps(heap_growth_step_bytes);
-    const bool done = run_on_workers(
-        jobs.size(), progress,
-        [&](std::size_t i, int index) {
-            try {
-                cut_product(jobs[order[i]], index, context);
-            } catch (const std::exception&) {
-                ++failures;
-            }
-            heaps.after_job();
-        },
-        1);
+    const bool done = claim_on_workers(jobs.size(), progress, [&](std::size_t i, int index) {
+        try {
+            cut_product(jobs[order[i]], index, context);
+        } catch (const std::exception&) {
+            ++failures;
+        }
+        heaps.after_job();
+    });
     const bool cancelled = !done;
     if (failures > 0) show_warning(message_geometry_failed, UnicodeString(u"openings"));
     skipped_cut = skipped;

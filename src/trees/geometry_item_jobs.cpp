@@ -272,7 +272,7 @@ struct Item_Reaches {
     std::vector<uint32_t> reached; // by reach: the times a placing walk reaches it
     std::vector<uint32_t> counts;  // by product of the run
     // Products left out for the items their mapped items place (index into the products, count).
-    std::vector<std::pair<std::size_t, uint64_t>> left_out;
+    std::vector<Placing_Left_Out> left_out;
 };
 
 // Past this many items a product goes through Built_Items, whose maps find an item at once.
@@ -335,7 +335,7 @@ void walk_item_reaches(const std::vector<Ifc_Product*>& products, std::size_t fi
             const bool left_out = placed.items > max_placed_items;
             product->set_placements_left_out(left_out);
             if (left_out) {
-                out.left_out.emplace_back(i, placed.items);
+                out.left_out.push_back(Placing_Left_Out{i, placed.items, placed.endless});
                 out.counts.push_back(0);
                 continue;
             }
@@ -553,6 +553,8 @@ bool build_all_items(const std::vector<Ifc_Product*>& products, const Item_Jobs&
             index >= 0 && static_cast<std::size_t>(index) < twins.size() ? &twins[static_cast<std::size_t>(index)]
                                                                          : nullptr);
         for (uint32_t top : plan.jobs[job]) {
+            // A stopped build ends its job here: the tops after are not needed.
+            if (OpenGL::walk_stopped()) break;
             try {
                 plan.tops[top]->build_geometry();
             } catch (const OpenGL::Tess_Limit_Error& e) {

@@ -156,6 +156,8 @@ const Reason_Row reason_rows[] = {
      "%s: its mapped items place %d items, more than the %d one object may place.",
      "%s: jego elementy mapowane umieszczają %d {element|elementy|elementów}, więcej niż %d, które może "
      "umieścić jeden obiekt."},
+    {"txt_left_out_mapped_endless", "%s: its mapped items map themselves again, or nest more than %d deep.",
+     "%s: jego elementy mapowane mapują same siebie albo są zagnieżdżone głębiej niż %d {poziom|poziomy|poziomów}."},
     {"txt_left_out_mapped_triangles",
      "%s: its mapped items place %d triangles, more than the %d one object may place.",
      "%s: jego elementy mapowane umieszczają %d {trójkąt|trójkąty|trójkątów}, więcej niż %d, które może "
@@ -328,15 +330,21 @@ const Reason_Row reason_rows[] = {
      "A composite curve of more than %d points is more than one curve may have.",
      "Krzywa złożona ma ponad %d {punkt|punkty|punktów}, więcej, niż może mieć jedna krzywa."},
     {"txt_limit_clothoid_segment_steps",
-     "A clothoid segment of constant %f starting at %f is more than the %d steps of integration one "
+     "A clothoid segment of constant %g starting at %g is more than the %d steps of integration one "
      "clothoid's points may take.",
-     "Odcinek klotoidy o stałej %f zaczynający się w %f wymaga ponad %d {krok|kroki|kroków} całkowania, a "
+     "Odcinek klotoidy o stałej %g zaczynający się w %g wymaga ponad %d {krok|kroki|kroków} całkowania, a "
      "najwyżej tyle mogą zająć punkty jednej klotoidy."},
     {"txt_limit_clothoid_steps",
-     "A clothoid of constant %f in %d points is more than the %d steps of integration one clothoid's points "
+     "A clothoid of constant %g in %d points is more than the %d steps of integration one clothoid's points "
      "may take.",
-     "Klotoida o stałej %f w %d {punkcie|punktach|punktach} wymaga ponad %d {krok|kroki|kroków} całkowania, "
+     "Klotoida o stałej %g w %d {punkcie|punktach|punktach} wymaga ponad %d {krok|kroki|kroków} całkowania, "
      "a najwyżej tyle mogą zająć punkty jednej klotoidy."},
+    {"txt_limit_spine_place_tests",
+     "A sectioned spine of %d sections along %d points is more than the %d tests of where its sections lie "
+     "one spine may take.",
+     "Bryła z przekrojów wzdłuż osi o %d {przekroju|przekrojach|przekrojach} wzdłuż %d {punktu|punktów|punktów} "
+     "wymaga ponad %d {sprawdzenie|sprawdzenia|sprawdzeń} położenia przekrojów, a najwyżej tyle może zająć "
+     "jedna oś."},
     {"txt_limit_bspline_curve_knots",
      "A B-spline curve of %d knots is beyond the %d knots a B-spline curve may have.",
      "Krzywa B-spline o %d {węźle|węzłach|węzłach} przekracza %d {węzeł|węzły|węzłów}, które może mieć "
@@ -350,6 +358,8 @@ const Reason_Row reason_rows[] = {
     {"txt_limit_kind_swept_disk", "A swept disk", "Bryła rurowa"},
     {"txt_limit_kind_sectioned_solid", "A sectioned solid", "Bryła z przekrojów"},
     {"txt_limit_kind_sectioned_spine", "A sectioned spine", "Bryła z przekrojów wzdłuż osi"},
+    {"txt_limit_kind_extrusion", "An extrusion", "Bryła wyciągnięta"},
+    {"txt_limit_kind_tapered_extrusion", "A tapered extrusion", "Bryła wyciągnięta zbieżnie"},
     {"txt_limit_swept_budget",
      "%s of %d faces is more than the %d left of the %d faces the swept solids of a file of %d records may "
      "have together.",
@@ -478,6 +488,8 @@ const Carried_Row carried_rows[] = {
     {&swept_kind_swept_disk},
     {&swept_kind_sectioned_solid},
     {&swept_kind_sectioned_spine},
+    {&swept_kind_extrusion},
+    {&swept_kind_tapered_extrusion},
     {&cache_at_offset},
     {&cache_tree_item_without_node},
     {&cache_trees_too_deep},

@@ -5,8 +5,11 @@
 #include "model/core/ifc_directrix_sweeps.h"
 #include "model/core/ifc_sectioned_spine.h"
 
+#include "geometry/tessellation.h"
+
 #include <boost/test/unit_test.hpp>
 
+#include <cstdint>
 #include <string>
 
 using namespace solid_checks;
@@ -79,6 +82,35 @@ BOOST_AUTO_TEST_CASE(spine_with_one_position_builds_nothing) {
                                                     "#25=IFCSECTIONEDSPINE($,(#3,#3),(#22,#22));\n") == 0);
     BOOST_TEST(built<Ifc_Sectioned_Spine>(model, 24).mesh().face_count == 0u);
     BOOST_TEST(built<Ifc_Sectioned_Spine>(model, 25).mesh().face_count == 0u);
+}
+
+// Each span looks for its sections' places among all the spine's samples: 6,000 sections along a
+// polyline of 6,000 points pass the bound of those tests, and the spine is refused naming its
+// counts; two of the same sections along the same spine are built.
+BOOST_AUTO_TEST_CASE(a_spine_of_thousands_of_sections_along_thousands_of_points_is_refused) {
+    constexpr int count = 6000;
+    static_assert(2 * std::uint64_t{count - 1} * count > max_spine_place_tests);
+    std::string text =
+        square_and_line + "#21=IFCDIRECTION((0.,0.,1.));\n#22=IFCAXIS2PLACEMENT3D(#4,#21,#7);\n";
+    std::string points, sections, positions;
+    for (int k = 0; k < count; ++k) {
+        text += "#" + std::to_string(1000 + k) + "=IFCCARTESIANPOINT((0.,0.," + std::to_string(k) + ".));\n";
+        points += (k > 0 ? ",#" : "#") + std::to_string(1000 + k);
+        sections += k > 0 ? ",#3" : "#3";
+        positions += k > 0 ? ",#22" : "#22";
+    }
+    text += "#30=IFCPOLYLINE((" + points + "));\n#31=IFCSECTIONEDSPINE(#30,(" + sections + "),(" + positions +
+            "));\n#32=IFCSECTIONEDSPINE(#30,(#3,#3),(#22,#22));\n";
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(text) == 0);
+    auto* spine = model.get<Ifc_Sectioned_Spine>(31);
+    BOOST_TEST_REQUIRE(spine != nullptr);
+    const std::string refusal = "A sectioned spine of 6000 sections along 6000 points is more than the " +
+                                std::to_string(max_spine_place_tests) +
+                                " tests of where its sections lie one spine may take.";
+    BOOST_CHECK_EXCEPTION(spine->build_mesh(), OpenGL::Tess_Limit_Error,
+                          [&refusal](const auto& e) { return std::string(e.what()) == refusal; });
+    BOOST_TEST(built<Ifc_Sectioned_Spine>(model, 32).mesh().face_count > 0u);
 }
 
 BOOST_AUTO_TEST_CASE(surface_curve_sweep_along_a_plane_is_a_closed_prism) {

@@ -387,6 +387,49 @@ BOOST_AUTO_TEST_CASE(swept_solids_share_the_faces_of_the_build_s_budget) {
     BOOST_TEST(swept_faces_budget_for(10000) == 10000 * swept_faces_per_record);
 }
 
+// Extrusions pay the same budget for the points of their profiles: a profile is shared by any
+// number of them, and a thousand extrusions of one profile of 4,096 points (60 KB) made 16 million
+// triangles beside the budget. Ten solids of one shared rectangle (five outline points, a face of
+// the walls and one of the caps for each: 10 faces by the bound's count), a tapered one of two
+// (20): with room for four, the four built first are whole and the others fail naming the
+// budget.
+struct Shared_Profile_Row {
+    const char* name;
+    const char* solid; // the record of each of #10 to #19
+    std::size_t faces; // the budget's count of one
+    unsigned triangles;
+};
+std::ostream& operator<<(std::ostream& os, const Shared_Profile_Row& row) {
+    return os << row.name;
+}
+const Shared_Profile_Row shared_profile_rows[] = {
+    {"extrusions", "IFCEXTRUDEDAREASOLID(#4,$,#2,3.)", 10, 12},
+    {"tapered extrusions", "IFCEXTRUDEDAREASOLIDTAPERED(#4,$,#2,3.,#5)", 20, 12},
+};
+
+BOOST_DATA_TEST_CASE(extrusions_of_one_profile_share_the_faces_of_the_build_s_budget,
+                     bdata::make(shared_profile_rows), row) {
+    std::string text = rectangle + "#5=IFCRECTANGLEPROFILEDEF(.AREA.,$,#3,0.5,1.);\n";
+    for (int n = 10; n < 20; ++n)
+        text += "#" + std::to_string(n) + "=" + row.solid + ";\n";
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(text) == 0);
+    const Swept_Faces_Budget faces(4 * row.faces, 20);
+    for (uint32_t n = 10; n < 20; ++n) {
+        auto* solid = model.get<Ifc_Extruded_Area_Solid>(n);
+        BOOST_TEST_REQUIRE(solid != nullptr);
+        if (n >= 14) {
+            BOOST_CHECK_EXCEPTION(solid->build_mesh(), OpenGL::Tess_Limit_Error, [](const auto& e) {
+                return std::string(e.what()).find("faces the swept solids of a file of 20 records may have "
+                                                  "together") != std::string::npos;
+            });
+            continue;
+        }
+        solid->build_mesh();
+        BOOST_TEST(triangle_count(solid->mesh()) == row.triangles, "#" << n);
+    }
+}
+
 BOOST_AUTO_TEST_CASE(degenerate_swept_disks_build_no_mesh) {
     Model_Fixture model;
     BOOST_TEST_REQUIRE(

@@ -557,7 +557,8 @@ BOOST_AUTO_TEST_CASE(a_file_placed_out_of_range_says_how_many_products_were_left
 // the square of a million steps of integration from a file of 2 KB, and never finished loading; a
 // constant of 1 took seconds, and so did a segment starting 1E9 along a clothoid of 200 (each of its
 // points integrates from the clothoid's origin). Beyond the bound its product is left out, named
-// with the constant.
+// with the constant and the start as the file gives them (they were written with six places after
+// the point: a constant of 1E-300 was named as 0.000000, one of -1E300 by three hundred digits).
 BOOST_AUTO_TEST_CASE(a_clothoid_beyond_its_steps_of_integration_is_left_out_and_named) {
     const std::string spiral =
         "#500=IFCCARTESIANPOINT((0.,0.));\n#501=IFCDIRECTION((1.,0.));\n#502=IFCAXIS2PLACEMENT2D(#500,#501);\n"
@@ -574,9 +575,17 @@ BOOST_AUTO_TEST_CASE(a_clothoid_beyond_its_steps_of_integration_is_left_out_and_
         text.replace(text.find("%S"), 2, start);
         return small_building_with(text);
     };
-    const std::vector<std::pair<const char*, const char*>> beyond = {
-        {"1.", "0."}, {"1.E-3", "0."}, {"-1.E-3", "0."}, {"200.", "1.E9"}};
-    for (const auto& [a, start] : beyond) {
+    struct Beyond {
+        const char* a;
+        const char* start;
+        const char* named;
+    };
+    const std::vector<Beyond> beyond = {{"1.", "0.", "constant 1 in "},
+                                        {"1.E-3", "0.", "constant 0.001 in "},
+                                        {"-1.E-3", "0.", "constant -0.001 in "},
+                                        {"200.", "1.E9", "constant 200 starting at 1e+09 "},
+                                        {"1.E-300", "0.", "constant 1e-300 starting at 0 "}};
+    for (const auto& [a, start, named] : beyond) {
         BOOST_TEST_CONTEXT("constant " << a << ", start " << start) {
             Loaded loaded;
             BOOST_REQUIRE(loaded.load_text(with_clothoid(a, start), "spiral.ifc") == model_load_ok);
@@ -584,6 +593,7 @@ BOOST_AUTO_TEST_CASE(a_clothoid_beyond_its_steps_of_integration_is_left_out_and_
             BOOST_TEST(lines.find("#509 IfcBuildingElementProxy 'Spiral' is not built: A clothoid ") !=
                            std::string::npos,
                        lines);
+            BOOST_TEST(lines.find(named) != std::string::npos, lines);
             BOOST_TEST(lines.find("steps of integration") != std::string::npos, lines);
             // The rest of the building is built.
             BOOST_TEST(nodes_of_type(loaded.tree, IfcWall).size() == 1u);

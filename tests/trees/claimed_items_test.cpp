@@ -1,15 +1,20 @@
 // The build's stage of claimed items (claim_on_workers): every item is worked once, whatever the
 // count of items and of workers, and a stop asked between items ends the stage with each item
 // worked at most once. The calling thread sleeps between its wakes: a stage whose workers' wakes
-// do not reach it never ends (with the wake left out, the first case hangs).
+// do not reach it never ends (with the wake left out, the first case hangs). A stop asked while
+// one long item runs reaches that item.
 #include "trees/detail/geometry_build_stages.h"
+
+#include "geometry/tessellation.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <atomic>
+#include <chrono>
 #include <cstddef>
 #include <memory>
+#include <thread>
 #include <vector>
 
 namespace bdata = boost::unit_test::data;
@@ -62,6 +67,40 @@ BOOST_AUTO_TEST_CASE(a_stop_between_items_ends_the_stage_with_no_item_worked_twi
     }
     BOOST_TEST(twice == 0u);
     BOOST_TEST(all >= 4u * items / 100, "the items before the stop are worked");
+}
+
+// One item that runs until its build is stopped (one product's hundred swept disks, or its two
+// thousand openings, are one item of many seconds): the watching thread asks for a stop while it
+// runs, not only once it ends, and the stop reaches the item through walk_stopped. The cancel
+// answers true from its second question after the item began. Before, the stop was asked only
+// after the item, which here ends by its own bound of two minutes with no stop seen.
+BOOST_AUTO_TEST_CASE(a_stop_asked_while_one_long_item_runs_reaches_it) {
+    for (const int workers : {1, 4}) {
+        BOOST_TEST_CONTEXT("workers " << workers) {
+            Geometry_Build_Options options;
+            options.workers = workers;
+            std::atomic<bool> started{false};
+            std::atomic<int> asked_after_start{0};
+            options.cancelled = [&] { return started.load() && ++asked_after_start >= 2; };
+            const OpenGL::Tess_Stop_Scope stop(options.cancelled);
+            Build_Progress progress(options, true);
+            std::atomic<bool> stop_seen{false};
+            const bool done = claim_on_workers(1, progress, [&](std::size_t, int) {
+                started = true;
+                const auto give_up = std::chrono::steady_clock::now() + std::chrono::minutes(2);
+                while (std::chrono::steady_clock::now() < give_up) {
+                    if (OpenGL::walk_stopped()) {
+                        stop_seen = true;
+                        break;
+                    }
+                    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+                }
+            });
+            BOOST_TEST(!done);
+            BOOST_TEST(stop_seen.load());
+            BOOST_TEST(asked_after_start.load() >= 2);
+        }
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

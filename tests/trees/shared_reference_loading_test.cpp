@@ -843,4 +843,39 @@ BOOST_AUTO_TEST_CASE(a_build_out_of_memory_fails_the_load_with_a_message) {
     BOOST_TEST(shown);
 }
 
+// A product whose mapped items nest deeper than the walks follow (64 maps; a cycle of maps is cut
+// where its records are made, so a cycle of thousands becomes such a chain) is left out named for
+// that: the count of its placed items is the counts' cap there, and the message named it ("its
+// mapped items place 4611686018427387904 items"). A fan of maps too many to count keeps the
+// message of its count.
+BOOST_AUTO_TEST_CASE(mapped_items_nested_too_deep_are_named_for_it) {
+    struct Row {
+        const char* name;
+        std::string text;
+        bool endless;
+    };
+    const Row rows[] = {
+        {"a chain of 100 maps", nested_model(Nest_Kind::mapped, 1, 100), true},
+        {"a chain of 66 maps", nested_model(Nest_Kind::mapped, 1, 66), true},
+        {"maps of seven of the next, 40 deep", nested_model(Nest_Kind::mapped, 7, 40), false},
+    };
+    for (const Row& row : rows) {
+        BOOST_TEST_CONTEXT(row.name) {
+            Bytes_Load model;
+            BOOST_TEST_REQUIRE(model.load(row.text) == model_load_ok);
+            Ifc_Product* wall = model.wall();
+            BOOST_TEST_REQUIRE(wall != nullptr);
+            BOOST_TEST(wall->placements_left_out());
+            const std::vector<std::string>& lines = model.report.geometry.left_out;
+            BOOST_TEST_REQUIRE(lines.size() == 1u);
+            BOOST_TEST(lines[0].find("'Nested wall'") != std::string::npos, lines[0]);
+            const bool named_endless =
+                lines[0].find("its mapped items map themselves again, or nest more than 64 deep.") !=
+                std::string::npos;
+            BOOST_TEST(named_endless == row.endless, lines[0]);
+            BOOST_TEST((lines[0].find("4611686018427387904") != std::string::npos) == !row.endless, lines[0]);
+        }
+    }
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -12,6 +12,8 @@
 #include <algorithm>
 #include <cmath>
 #include <cstddef>
+#include <cstdint>
+#include <string>
 #include <vector>
 
 using OpenGL::Vector3d;
@@ -20,6 +22,11 @@ namespace {
 
 // Spans of absurd length against the spine's step must not become millions of rings.
 constexpr int max_rings_per_span = 100000;
+
+constexpr Reason_Text limit_spine_place_tests{"txt_limit_spine_place_tests",
+                                              u"A sectioned spine of %d sections along %d points is more "
+                                              u"than the %d tests of where its sections lie one spine may "
+                                              u"take."};
 
 // List items whose record is missing are left out; a record that makes no entity
 // of the class keeps its place as a null entry.
@@ -191,6 +198,9 @@ void Ifc_Sectioned_Spine::build_mesh() {
     if (samples.empty()) return;
     const uint32_t n = CrossSections.count() < CrossSectionPositions.count() ? CrossSections.count()
                                                                              : CrossSectionPositions.count();
+    if (n > 1 && 2 * std::uint64_t{n - 1} * samples.size() > max_spine_place_tests)
+        throw OpenGL::Tess_Limit_Error(
+            {limit_spine_place_tests, {n, samples.size(), max_spine_place_tests}});
     std::vector<Hole_Pair> holes;
     // The faces of the spans so far, for the bound of faces: each span's rings join the points of its
     // own pair of outlines (the most points of any span at every ring of all refused one dense span

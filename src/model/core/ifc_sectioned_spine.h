@@ -9,6 +9,14 @@ class Ifc_Axis2_Placement3D;
 class Ifc_Curve;
 class Ifc_Profile_Def;
 
+#include <cstdint>
+
+// Each span finds its two sections' places on the spine among all the spine's samples: a file's
+// sections and the samples of its spine each grow with the file, and 20,000 sections along a
+// polyline of 20,000 points (3.9 MB) took 7 s. A spine whose sections times its samples (twice,
+// a span's two ends) pass this is not built: OpenGL::Tess_Limit_Error names the counts.
+constexpr std::uint64_t max_spine_place_tests = std::uint64_t{1} << 26;
+
 class Ifc_Sectioned_Spine : public Ifc_Geometric_Representation_Item {
 public:
     Ifc_Sectioned_Spine() = default;

@@ -395,6 +395,13 @@ void Ifc_Extruded_Area_Solid::build_mesh() {
         std::unique_ptr<OpenGL::Solid> temp;
         OpenGL::Solid& work = working_mesh(mesh(), parts, temp);
         const std::vector<Outline> holes = collect_holes(*part);
+        // The walls take a face for every point of the outlines, the caps about as many again.
+        // A profile is shared by any number of extrusions, each paying for it again: a thousand
+        // extrusions of one profile of 4,096 points (60 KB) made 16 million triangles.
+        std::size_t points = outer.count();
+        for (const Outline& hole : holes)
+            points += hole.count();
+        check_swept_faces(swept_kind_extrusion, points, 2);
         std::unique_ptr<OpenGL::Solid>* twin = nullptr;
         if (twins != nullptr && twin_outline_fits(outer, holes)) {
             std::string& key = twins->key;
@@ -483,6 +490,11 @@ void Ifc_Extruded_Area_Solid_Tapered::build_mesh() {
         collect_closed_outline(*start_part, start_outer);
         if (!encloses_area(end_outer) || !encloses_area(start_outer)) continue;
         const std::vector<Outline> end_holes = collect_holes(*end_part);
+        // As an extrusion's: the faces of both outlines' points.
+        std::size_t points = end_outer.count() + start_outer.count();
+        for (const Outline& hole : end_holes)
+            points += hole.count();
+        check_swept_faces(swept_kind_tapered_extrusion, points, 2);
         add_cap(work, end_outer, end_holes, up, v.z < 0);
         translate_mesh(work, v);
         const std::vector<Outline> start_holes = collect_holes(*start_part);

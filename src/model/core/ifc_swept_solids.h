@@ -177,6 +177,9 @@ inline constexpr Reason_Text swept_kind_sectioned_solid{"txt_limit_kind_sectione
                                                         u"A sectioned solid"};
 inline constexpr Reason_Text swept_kind_sectioned_spine{"txt_limit_kind_sectioned_spine",
                                                         u"A sectioned spine"};
+inline constexpr Reason_Text swept_kind_extrusion{"txt_limit_kind_extrusion", u"An extrusion"};
+inline constexpr Reason_Text swept_kind_tapered_extrusion{"txt_limit_kind_tapered_extrusion",
+                                                          u"A tapered extrusion"};
 // Adds v to every face corner and edge point of the mesh.
 void translate_mesh(OpenGL::Solid& mesh, const OpenGL::Vector3d& v);
 // The last steps of the sweeps: the item's placement, a flip for a mirroring

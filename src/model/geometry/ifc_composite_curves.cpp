@@ -34,7 +34,7 @@ constexpr Reason_Text limit_composite_points{
     "txt_limit_composite_points",
     u"A composite curve of more than %d points is more than one curve may have."};
 constexpr Reason_Text limit_clothoid_segment_steps{"txt_limit_clothoid_segment_steps",
-                                                   u"A clothoid segment of constant %f starting at %f is "
+                                                   u"A clothoid segment of constant %g starting at %g is "
                                                    u"more than the %d steps of integration one clothoid's "
                                                    u"points may take."};
 

@@ -319,6 +319,7 @@ Placed_Count Placed_Counter::count_mapped(const Ifc_Representation& representati
         const Placed_Count below = count_at(*inner, 1);
         sum.items = add_placed(sum.items, add_placed(below.items, 1));
         sum.triangles = add_placed(sum.triangles, below.triangles);
+        sum.endless = sum.endless || below.endless;
     }
     return sum;
 }
@@ -327,7 +328,7 @@ Placed_Count Placed_Counter::count_at(const Ifc_Representation& representation, 
     if (const auto at = counted_.find(&representation); at != counted_.end()) return at->second;
     // A map reached again inside itself, or deeper than the walks follow, places without end.
     if (depth > max_mapping_depth || OpenGL::walk_stopped() || !open_.insert(&representation).second)
-        return Placed_Count{placed_count_cap, placed_count_cap};
+        return Placed_Count{placed_count_cap, placed_count_cap, true};
     Placed_Count sum;
     for (Ifc_Representation_Item* item : representation.Items) {
         if (item == nullptr) continue;
@@ -338,6 +339,7 @@ Placed_Count Placed_Counter::count_at(const Ifc_Representation& representation, 
             const Placed_Count below = count_at(*inner, depth + 1);
             sum.items = add_placed(sum.items, add_placed(below.items, 1));
             sum.triangles = add_placed(sum.triangles, below.triangles);
+            sum.endless = sum.endless || below.endless;
         } else if (const Ifc_Geometric_Representation_Item* geometric = item->as_geometric_item()) {
             if (geometric->mesh().first_face != nullptr)
                 sum.triangles = add_placed(sum.triangles, geometric->mesh().face_count);

@@ -45,6 +45,9 @@ constexpr uint64_t placed_count_cap = UINT64_C(1) << 62;
 struct Placed_Count {
     uint64_t items = 0;     // mapped items placed
     uint64_t triangles = 0; // triangles of the built item meshes placed, the representation's own too
+    // Whether a map is reached inside itself, or nested beyond max_mapping_depth, somewhere below
+    // (the counts are then placed_count_cap, as a fan of maps too many to count gives too).
+    bool endless = false;
     // Whether either passes its limit (max_placed_items, max_placed_triangles).
     bool beyond_limits() const { return items > max_placed_items || triangles > max_placed_triangles; }
 };

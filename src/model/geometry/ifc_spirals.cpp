@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -30,7 +31,7 @@ uint32_t interval_count(double s, double step) {
 // Throws OpenGL::Tess_Limit_Error, naming the clothoid's constant and its points, when the
 // intervals its points would take pass max_clothoid_steps.
 constexpr Reason_Text limit_clothoid_steps{"txt_limit_clothoid_steps",
-                                           u"A clothoid of constant %f in %d points is more than the %d "
+                                           u"A clothoid of constant %g in %d points is more than the %d "
                                            u"steps of integration one clothoid's points may take."};
 
 void check_clothoid_intervals(double total, double a, std::size_t points) {

@@ -152,6 +152,7 @@ Placed_Count Ifc_Product::placed_count(Placed_Counter& counter) const {
         const Placed_Count shape = counter.count(*r);
         sum.items = add_placed(sum.items, shape.items);
         sum.triangles = add_placed(sum.triangles, shape.triangles);
+        sum.endless = sum.endless || shape.endless;
     }
     return sum;
 }

@@ -37,6 +37,11 @@ std::vector<Waiting_Properties*>& waiting_stores() {
 thread_local Waiting_Subtree_Sink* subtree_sink = nullptr;
 // Set when a waiting entity's record turned out damaged on this thread.
 thread_local bool waiting_record_failed = false;
+// Waiting entities being made on this thread, one inside another: a record that refers to a
+// waiting one makes it inside its own read. A cache of thousands of single values, each naming
+// the one before as its unit, ran the reading thread's stack out; beyond the bound a look-up
+// finds no entity, as a damaged record's would.
+thread_local int waiting_makes_nested = 0;
 
 // The sinks copy into chunks of this size (a larger block gets a chunk of its own).
 constexpr std::size_t sink_chunk_bytes = 256 * 1024;
@@ -234,6 +239,12 @@ Ifc_Node* Waiting_Properties::make_entity(Ifc_Node*& slot) {
     const auto bits = reinterpret_cast<std::uintptr_t>(mark);
     const std::size_t run_index = bits >> 32;
     const std::size_t item = (bits & 0xFFFFFFFFu) >> 1;
+    if (waiting_makes_nested >= max_reference_depth) {
+        if (reading_.load(std::memory_order_relaxed))
+            damaged_while_reading_.store(true, std::memory_order_relaxed);
+        waiting_record_failed = true;
+        return nullptr;
+    }
     Ifc_Node* made = nullptr;
     if (run_index < runs_.size() && item < runs_[run_index].records.size() && runs_[run_index].bytes != nullptr) {
         const Entity_Run& run = runs_[run_index];
@@ -246,6 +257,12 @@ Ifc_Node* Waiting_Properties::make_entity(Ifc_Node*& slot) {
             KvBuff bytes;
             bytes.attach(run.bytes + record.offset, record.size);
             KvBuff scratch;
+            struct Nested {
+                Nested() { ++waiting_makes_nested; }
+                ~Nested() { --waiting_makes_nested; }
+                Nested(const Nested&) = delete;
+                Nested& operator=(const Nested&) = delete;
+            } nested;
             entity->read_cache(bytes, scratch);
             made = entity.release();
         } catch (const std::exception&) {
@@ -262,6 +279,14 @@ Ifc_Node* Waiting_Properties::make_entity(Ifc_Node*& slot) {
                                      std::memory_order_acq_rel))
         return made;
     delete made;
+    // Another make of the slot came first (a thread beside this one, or a make of the same record
+    // inside this one's read); when it found the record damaged, the slot holds the damaged mark,
+    // which is no entity (the model cache's fuzz target with four reading helpers called a tree
+    // node's entity through it).
+    if (expected == damaged_mark) {
+        waiting_record_failed = true;
+        return nullptr;
+    }
     return expected;
 }
 

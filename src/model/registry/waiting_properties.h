@@ -128,7 +128,9 @@ public:
     bool end_read();
 
     // Makes the entity of a marked slot of the table and puts it there; null, the slot emptied,
-    // when its record turns out damaged. Any thread (see the header's note).
+    // when its record turns out damaged. Null too, the slot left waiting, when this thread is
+    // making max_reference_depth waiting entities one inside another already (the look-up fails
+    // as a damaged record's does). Any thread (see the header's note).
     Ifc_Node* make_entity(Ifc_Node*& slot);
     // Every waiting subtree and entity made now (a whole-model walk). GUI thread.
     void make_all();

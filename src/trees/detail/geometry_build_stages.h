@@ -10,12 +10,14 @@
 #include "geometry/face_pool.h"
 #include "geometry/math_types.h"
 #include "geometry/mesh_corners.h"
+#include "geometry/tessellation.h"
 #include "model/core/ifc_placements.h"
 #include "platform/worker_threads.h"
 #include "step/ifc_progress_bar.h"
 
 #include <algorithm>
 #include <atomic>
+#include <chrono>
 #include <cfloat>
 #include <condition_variable>
 #include <cstddef>
@@ -101,6 +103,9 @@ inline std::size_t edge_heap_growth_step(std::size_t resident_bytes) {
 constexpr std::size_t copies_per_worker = 48;
 constexpr std::size_t boxes_per_worker = 96;
 constexpr std::size_t moves_per_worker = 96;
+// How often the thread watching the workers of a stage asks for a stop while none of their items
+// ends.
+constexpr std::chrono::milliseconds stop_ask_interval{50};
 
 // The workers a stage of jobs starts: no more than it has jobs (a thread started for nothing
 // costs its start and its face list), at least one.
@@ -155,6 +160,12 @@ public:
         if (stopped_) return true;
         const std::size_t step = std::max<std::size_t>(1, total / 100);
         if (done % step != 0) return false;
+        return stopped_now(done, total);
+    }
+    // The same at any done: for a watching thread whose workers are still busy on long jobs.
+    bool stopped_now(std::size_t done, std::size_t total) {
+        if (!shown_) return false;
+        if (stopped_) return true;
         const std::size_t percent = total == 0 ? 0 : done * static_cast<std::size_t>(last_ - first_) / total;
         if (!report_load_progress(first_ + static_cast<int>(percent))) stopped_ = true;
         if (options_.cancelled && options_.cancelled()) stopped_ = true;
@@ -232,11 +243,14 @@ bool run_on_workers(
 // Runs work(item, worker index) for the items [0, count) on the workers of one stage, each item
 // claimed by the next free worker in the items' order; false when stopped. The calling thread
 // only watches: it asks for a stop after every item done, as a feeder would between items, and
-// once stopped the workers claim nothing more. It is woken once for every hundredth of the items
-// (as often as the progress shows) and for the last: a wake-up for every item done cost a
-// stage of thousands of small items more than a tenth of its time. A stage of few long items fed through a
-// short stack lost its workers whenever the feeder, on a core of its own no more, waited for a turn to refill
-// it. work must not throw.
+// every stop_ask_interval while no item ends (one product's hundred swept disks, or its two
+// thousand openings, are one item of many seconds). Once stopped the workers claim nothing more,
+// and the items in progress are stopped too (OpenGL::stop_walks: their polygons are dropped, and
+// the jobs that ask walk_stopped between their parts end there). It is woken once for every
+// hundredth of the items (as often as the progress shows) and for the last: a wake-up for every
+// item done cost a stage of thousands of small items more than a tenth of its time. A stage of
+// few long items fed through a short stack lost its workers whenever the feeder, on a core of its
+// own no more, waited for a turn to refill it. work must not throw.
 //
 // The calling thread sleeps on a condition variable between its wakes: std::atomic's wait first
 // yields its processor a few times, and on a busy machine each yield put the loading thread behind
@@ -277,9 +291,16 @@ template <typename Work> bool claim_on_workers(std::size_t count, Build_Progress
                 if (progress.stopped(asked, count)) stopped = true;
             if (stopped || asked == count) break;
             std::unique_lock hold(wake_lock);
-            woken.wait(hold, [&] { return finished.load(std::memory_order_acquire) != done; });
+            if (!woken.wait_for(hold, stop_ask_interval,
+                                [&] { return finished.load(std::memory_order_acquire) != done; })) {
+                hold.unlock();
+                if (progress.stopped_now(asked, count)) stopped = true;
+            }
         }
-        if (stopped) stopping = true;
+        if (stopped) {
+            stopping = true;
+            OpenGL::stop_walks();
+        }
         stage.close();
     }
     return !stopped;
@@ -302,6 +323,13 @@ template <typename T, typename U> bool is_exactly(const U& object) {
 
 // The item as a mapped item, else null (geometry_copies.cpp).
 Ifc_Mapped_Item* mapped_item(Ifc_Representation_Item* item);
+
+// A product left out for what its mapped items place (Item_Jobs::left_out).
+struct Placing_Left_Out {
+    std::size_t product = 0;
+    uint64_t items = 0;
+    bool endless = false;
+};
 
 // geometry_placements.cpp
 // An alignment's lines from its IFC4X3 layouts are made on the workers beside the item meshes:
@@ -341,8 +369,9 @@ struct Item_Jobs {
     // integral: a job of its own each, begun before the curves that join them.
     std::vector<Ifc_Clothoid*> spirals;
     std::vector<uint32_t> spiral_tops; // by spiral: the top that reached it first
-    // Products left out for the items their mapped items place: index, items placed.
-    std::vector<std::pair<std::size_t, uint64_t>> left_out;
+    // Products left out for the items their mapped items place: index, items placed, and whether
+    // a map is reached inside itself or nested too deep below them.
+    std::vector<Placing_Left_Out> left_out;
     // By top: the operands its booleans and CSG trees build below it that are no top themselves,
     // operands[operand_start[t]] to operands[operand_start[t + 1]] (an operand below several
     // tops of a job listed under each). Once its job has built its tops nothing of the load
