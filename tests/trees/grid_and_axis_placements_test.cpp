@@ -2,6 +2,7 @@
 // loosely (unnormalised, not square to each other, a reference direction missing or along the
 // axis), in metres, millimetres and feet: each box lies where the file's numbers put it, worked
 // out by hand in metres.
+#include "length_unit_files.h"
 #include "property_test_support.h"
 #include "trees_test_support.h"
 
@@ -16,15 +17,11 @@
 #include <ostream>
 #include <string>
 
+using trees_test::Length_Unit;
+using trees_test::step_real;
 namespace bdata = boost::unit_test::data;
 
 namespace {
-
-struct Length_Unit {
-    const char* name;
-    double metres;          // one file unit in metres
-    const char* assignment; // the records of the length unit, #6 the unit
-};
 
 const Length_Unit length_units[] = {
     {"m", 1.0, "#6=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"},
@@ -34,18 +31,6 @@ const Length_Unit length_units[] = {
      "#98=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#96);\n"
      "#6=IFCCONVERSIONBASEDUNIT(#97,.LENGTHUNIT.,'FOOT',#98);\n"},
 };
-
-std::ostream& operator<<(std::ostream& out, const Length_Unit& unit) {
-    return out << unit.name;
-}
-
-std::string real(double v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    std::string s = text;
-    if (s.find_first_of(".eE") == std::string::npos) s += ".";
-    return s;
-}
 
 // The head of a file in the unit and schema, up to the storey #15 placed at the origin; #2 the
 // origin, #3 the world axes, #4 the z direction, #5 the body context.
@@ -78,7 +63,7 @@ const char* const tail = "ENDSEC;\nEND-ISO-10303-21;\n";
 // A box of 2 x 1 x 3 m (x, y, z) from its placement's origin, #80 its shape; the lengths in the
 // file's unit.
 std::string box_shape(const Length_Unit& unit) {
-    const auto len = [&](double metres) { return real(metres / unit.metres); };
+    const auto len = [&](double metres) { return step_real(metres / unit.metres); };
     return "#70=IFCCARTESIANPOINT((" + len(1) + "," + len(0.5) +
            "));\n#71=IFCAXIS2PLACEMENT2D(#70,$);\n"
            "#72=IFCRECTANGLEPROFILEDEF(.AREA.,$,#71," +
@@ -183,7 +168,7 @@ const Grid_Case grid_cases[] = {
 };
 
 std::string grid_text(const Grid_Case& c, const Length_Unit& unit) {
-    const auto len = [&](double metres) { return real(metres / unit.metres); };
+    const auto len = [&](double metres) { return step_real(metres / unit.metres); };
     std::string t = head(unit, c.schema);
     const bool ifc4x3 = std::string(c.schema).rfind("IFC4X3", 0) == 0;
     t += box_shape(unit);
@@ -252,7 +237,7 @@ const Axes_Case axes_cases[] = {
 };
 
 std::string axes_text(const Axes_Case& c, const Length_Unit& unit) {
-    const auto len = [&](double metres) { return real(metres / unit.metres); };
+    const auto len = [&](double metres) { return step_real(metres / unit.metres); };
     std::string t = head(unit, "IFC4");
     t += box_shape(unit);
     t += "#40=IFCCARTESIANPOINT((" + len(1) + "," + len(2) + "," + len(3) + "));\n";

@@ -2,6 +2,7 @@
 // each through an operator of a cycle that scales, scales unevenly and mirrors, in metres,
 // millimetres and feet: every object's box is the map's box placed at its origin, then under its
 // operator and placement, worked out here in metres from the numbers the file was written with.
+#include "length_unit_files.h"
 #include "trees_test_support.h"
 
 #include "model/product/ifc_product.h"
@@ -19,20 +20,16 @@
 #include <ostream>
 #include <string>
 
+using trees_test::Length_Unit;
 using trees_test::Loaded_File;
 using trees_test::nodes_of_type;
 using trees_test::Scratch_Folder;
+using trees_test::step_real;
 namespace bdata = boost::unit_test::data;
 
 namespace {
 
 constexpr int objects = 360;
-
-struct Length_Unit {
-    const char* name;
-    double metres;          // one file unit in metres
-    const char* assignment; // the records of the length unit, #6 the unit
-};
 
 const Length_Unit length_units[] = {
     {"m", 1.0, "#6=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"},
@@ -42,10 +39,6 @@ const Length_Unit length_units[] = {
      "#9=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#7);\n"
      "#6=IFCCONVERSIONBASEDUNIT(#8,.LENGTHUNIT.,'FOOT',#9);\n"},
 };
-
-std::ostream& operator<<(std::ostream& out, const Length_Unit& unit) {
-    return out << unit.name;
-}
 
 // The operators of the cycle: the record's class and its arguments after the origin, and the
 // linear map it makes (columns: where x, y and z go).
@@ -75,14 +68,6 @@ const Operator_Row operators[] = {
      {{0, 1, 0}, {-1, 0, 0}, {0, 0, -0.5}}},
 };
 
-std::string real(double v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    std::string s = text;
-    if (s.find_first_of(".eE") == std::string::npos) s += ".";
-    return s;
-}
-
 double turn_of(int k) {
     return k * std::acos(-1.0) / 180;
 }
@@ -91,7 +76,7 @@ double turn_of(int k) {
 // turned a quarter about z, the operator's origin at (0.5, 0, 0) m, each object at (3 k, 0, 0) m in
 // the storey turned k degrees.
 std::string model_text(const Length_Unit& unit) {
-    const auto len = [&](double metres) { return real(metres / unit.metres); };
+    const auto len = [&](double metres) { return step_real(metres / unit.metres); };
     std::string t = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ViewDefinition [CoordinationView]'),'2;1');\n"
                     "FILE_NAME('m.ifc','2027-01-01T00:00:00',('t'),('t'),'','t','');\n"
                     "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n"
@@ -136,7 +121,8 @@ std::string model_text(const Length_Unit& unit) {
         t += ref(2) + "=IFCSHAPEREPRESENTATION(#5,'Body','MappedRepresentation',(" + ref(1) + "));\n";
         t += ref(3) + "=IFCPRODUCTDEFINITIONSHAPE($,$,(" + ref(2) + "));\n";
         t += ref(4) + "=IFCCARTESIANPOINT((" + len(3.0 * k) + ",0.,0.));\n";
-        t += ref(5) + "=IFCDIRECTION((" + real(std::cos(turn)) + "," + real(std::sin(turn)) + ",0.));\n";
+        t += ref(5) + "=IFCDIRECTION((" + step_real(std::cos(turn)) + "," + step_real(std::sin(turn)) +
+             ",0.));\n";
         t += ref(6) + "=IFCAXIS2PLACEMENT3D(" + ref(4) + ",#4," + ref(5) + ");\n";
         t += ref(7) + "=IFCLOCALPLACEMENT(#24," + ref(6) + ");\n";
         char guid[32];

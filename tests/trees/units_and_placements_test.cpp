@@ -3,6 +3,7 @@
 // building in metres wherever and in whatever unit the file put it, and two files of it in
 // different units opened together lie on each other.
 #include "comparing_services.h"
+#include "length_unit_files.h"
 #include "property_test_support.h"
 #include "trees_test_support.h"
 
@@ -46,7 +47,7 @@ const Unit_Row unit_rows[] = {
      "#60=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#61=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n"
      "#62=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#60);\n"
      "#6=IFCCONVERSIONBASEDUNIT(#61,.LENGTHUNIT.,'FOOT',#62);\n",
-     "ft\u00b3", foot_m * foot_m * foot_m},
+     "ft\u00b3", foot_m* foot_m* foot_m},
     {"inch", 0.0254,
      "#60=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#61=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n"
      "#62=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.0254),#60);\n"
@@ -76,17 +77,9 @@ std::ostream& operator<<(std::ostream& out, const Place_Row& row) {
     return out << "site at " << row.x << "," << row.y << "," << row.z << " turned " << row.turn_deg;
 }
 
-std::string real(double v) {
-    char text[64];
-    std::snprintf(text, sizeof text, "%.17g", v);
-    std::string s = text;
-    if (s.find_first_of(".eE") == std::string::npos) s += ".";
-    return s;
-}
-
 // A storey with one wall of 10 ft by 0.5 ft by 10 ft along its x axis, written in the unit.
 std::string building_text(const Unit_Row& unit, const Place_Row& place, double wall_shift_m = 0) {
-    const auto len = [&](double metres) { return real(metres / unit.metres); };
+    const auto len = [&](double metres) { return step_real(metres / unit.metres); };
     const double turn = place.turn_deg * std::acos(-1.0) / 180;
     std::string t = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ViewDefinition [CoordinationView]'),'2;1');\n"
                     "FILE_NAME('u.ifc','2026-12-31T00:00:00',('t'),('t'),'','t','');\n"
@@ -102,7 +95,7 @@ std::string building_text(const Unit_Row& unit, const Place_Row& place, double w
          len(place.x) + "," + len(place.y) + "," + len(place.z) +
          "));\n"
          "#31=IFCDIRECTION((" +
-         real(std::cos(turn)) + "," + real(std::sin(turn)) +
+         step_real(std::cos(turn)) + "," + step_real(std::sin(turn)) +
          ",0.));\n"
          "#32=IFCAXIS2PLACEMENT3D(#30,#4,#31);\n"
          "#11=IFCLOCALPLACEMENT($,#32);\n"
