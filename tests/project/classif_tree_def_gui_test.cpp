@@ -192,20 +192,32 @@ BOOST_AUTO_TEST_CASE(a_standard_file_of_the_classification_is_loaded_and_copied)
     BOOST_TEST(m.classification()->level_definition.type == 0);
 }
 
+// The dialog on the classification's row with its standard file loaded, and the file its Load
+// takes next.
+struct Standard_Loaded {
+    Standard_Loaded() {
+        BOOST_TEST_REQUIRE(m.loaded);
+        d.show();
+        settle();
+        d.select_row(0);
+        chosen = m.folder.write("uniclass.xml", standard_file);
+        d.choose_standard_file = [this] { return chosen; };
+        QTest::mouseClick(d.btn_classif_load, Qt::LeftButton);
+        BOOST_TEST_REQUIRE(m.classification()->definition_items.count(u"Ss") == 1u);
+    }
+    Classified m;
+    Tfrm_Classif_Tree_Def d{m.model, nullptr};
+    std::string chosen;
+};
+
 // A well-formed file that holds no classification (no BuildingInformation, or none with a
 // Classification) loaded nothing and said nothing: it is told as a file without a definition, and
 // what was loaded stays.
 BOOST_AUTO_TEST_CASE(a_well_formed_file_without_a_classification_is_told_and_what_was_loaded_stays) {
-    Classified m;
-    BOOST_TEST_REQUIRE(m.loaded);
-    Tfrm_Classif_Tree_Def d(m.model, nullptr);
-    d.show();
-    settle();
-    d.select_row(0);
-    std::string chosen = m.folder.write("uniclass.xml", standard_file);
-    d.choose_standard_file = [&] { return chosen; };
-    QTest::mouseClick(d.btn_classif_load, Qt::LeftButton);
-    BOOST_TEST_REQUIRE(m.classification()->definition_items.count(u"Ss") == 1u);
+    Standard_Loaded loaded;
+    Classified& m = loaded.m;
+    Tfrm_Classif_Tree_Def& d = loaded.d;
+    std::string& chosen = loaded.chosen;
     const char* files[] = {"<Other><Classification><System/></Classification></Other>",
                            "<BuildingInformation><Other/></BuildingInformation>",
                            "<Root><BuildingInformation><Other/></BuildingInformation></Root>"};
@@ -285,16 +297,10 @@ BOOST_DATA_TEST_CASE(a_malformed_standard_file_is_told_in_a_box_and_what_was_loa
     } cleared;
     BOOST_TEST_REQUIRE(program_texts.load_file(
         UnicodeString::from_utf8(std::string(TESSALINE_LANG_DIR "/") + row.language + ".lang")));
-    Classified m;
-    BOOST_TEST_REQUIRE(m.loaded);
-    Tfrm_Classif_Tree_Def d(m.model, nullptr);
-    d.show();
-    settle();
-    d.select_row(0);
-    std::string chosen = m.folder.write("uniclass.xml", standard_file);
-    d.choose_standard_file = [&] { return chosen; };
-    QTest::mouseClick(d.btn_classif_load, Qt::LeftButton);
-    BOOST_TEST_REQUIRE(m.classification()->definition_items.count(u"Ss") == 1u);
+    Standard_Loaded loaded;
+    Classified& m = loaded.m;
+    Tfrm_Classif_Tree_Def& d = loaded.d;
+    std::string& chosen = loaded.chosen;
     m.ui.clear_calls();
 
     chosen = m.folder.write("broken.xml", "<BuildingInformation><Classification></System></Classification>");
