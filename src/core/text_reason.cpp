@@ -2,6 +2,9 @@
 
 #include "core/Localization.h"
 #include "core/message_format.h"
+#include "platform/processes.h"
+
+#include <cerrno>
 
 Message_Arg Reason_Arg::english() const {
     if (const auto* word = std::get_if<Reason_Text>(&value_)) return UnicodeString(word->english);
@@ -34,6 +37,36 @@ UnicodeString shown_text(const Reason_Text& text, const Message_Args& args) {
     // A key the table lacks is not looked up: a lookup would enter it as its own text.
     if (text.key == nullptr || !program_texts.contains(text.key)) return format_message(english, args);
     return format_message(translated_format(program_texts.get(text.key), english), args);
+}
+
+namespace {
+
+struct System_Error_Text {
+    int code;
+    Reason_Text text;
+};
+constexpr System_Error_Text system_error_texts[] = {
+    {ENOSPC, {"txt_errno_enospc", u"No space left on device"}},
+    {EACCES, {"txt_errno_eacces", u"Permission denied"}},
+    {EPERM, {"txt_errno_eperm", u"Operation not permitted"}},
+    {EROFS, {"txt_errno_erofs", u"Read-only file system"}},
+    {ENOENT, {"txt_errno_enoent", u"No such file or directory"}},
+    {EEXIST, {"txt_errno_eexist", u"File exists"}},
+    {EISDIR, {"txt_errno_eisdir", u"Is a directory"}},
+    {ENOTDIR, {"txt_errno_enotdir", u"Not a directory"}},
+    {EDQUOT, {"txt_errno_edquot", u"Disk quota exceeded"}},
+    {EIO, {"txt_errno_eio", u"Input/output error"}},
+    {ENAMETOOLONG, {"txt_errno_enametoolong", u"File name too long"}},
+    {EMFILE, {"txt_errno_emfile", u"Too many open files"}},
+    {EFBIG, {"txt_errno_efbig", u"File too large"}},
+};
+
+} // namespace
+
+Reason_Arg system_error_reason(int code) {
+    for (const System_Error_Text& known : system_error_texts)
+        if (known.code == code) return known.text;
+    return system_error_text(code, false);
 }
 
 Reason_Error::Reason_Error(Text_Reason reason)

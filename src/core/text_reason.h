@@ -60,6 +60,10 @@ struct Text_Reason {
 // The text of a reason's kind in the user's language with args filled in.
 UnicodeString shown_text(const Reason_Text& text, const Message_Args& args = {});
 
+// The system's reason for an error number as a word of a reason: the common ones have a text in
+// the language files (in English the C library's own), any other keeps the system's text.
+Reason_Arg system_error_reason(int code);
+
 // An exception that says why in a reason; its message is the English text (for logs).
 class Reason_Error : public Exception {
 public:

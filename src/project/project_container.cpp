@@ -23,6 +23,7 @@
 #include <cerrno>
 #include <charconv>
 #include <cstdint>
+#include <cstring>
 #include <cwctype>
 #include <exception>
 #include <filesystem>
@@ -178,6 +179,25 @@ constexpr Reason_Text save_cannot_write{"txt_save_cannot_write",
 constexpr Reason_Text save_cannot_rename{
     "txt_save_cannot_rename",
     u"Cannot rename file\nfrom \"%s\"\nto \"%s\"\nThe saved project is kept in the first file."};
+
+// The zip writer's steps, which its failures name, as words of the reasons above.
+struct Zip_Step_Text {
+    const char* step;
+    Reason_Text text;
+};
+constexpr Zip_Step_Text zip_step_texts[] = {
+    {"zipOpen", {"txt_zip_step_open", u"zipOpen"}},
+    {"begin_write_file", {"txt_zip_step_begin_entry", u"begin_write_file"}},
+    {"write_file", {"txt_zip_step_write", u"write_file"}},
+    {"write_whole_file", {"txt_zip_step_write_whole", u"write_whole_file"}},
+    {"zipClose", {"txt_zip_step_close", u"zipClose"}},
+};
+
+Reason_Arg zip_step_reason(const char* step) {
+    for (const Zip_Step_Text& known : zip_step_texts)
+        if (std::strcmp(known.step, step) == 0) return known.text;
+    return UnicodeString::from_utf8(step);
+}
 
 // Every entry is copied whole or the save fails: a short read must not give a truncated model. Of a
 // zipped model the entry it is read from, not a read-me or an empty placeholder before it.
@@ -431,13 +451,14 @@ void write_project_container_file(const Project_Save_Request& request, const Uni
         const int error = errno;
         remove_file(temp);
         if (dynamic_cast<const Exception*>(&e) != nullptr) throw Exception(shown_text(e));
-        throw Exception(shown_text(save_cannot_write_in_step, {target, system_error_text(error, false),
-                                                               UnicodeString::from_utf8(e.what())}));
+        throw Exception(Text_Reason(save_cannot_write_in_step,
+                                    {target, system_error_reason(error), zip_step_reason(e.what())})
+                            .shown_text());
     }
     if (!sync_file(temp)) {
         const int error = errno;
         remove_file(temp);
-        throw Exception(shown_text(save_cannot_write, {target, system_error_text(error, false)}));
+        throw Exception(Text_Reason(save_cannot_write, {target, system_error_reason(error)}).shown_text());
     }
     if (!rename_over(temp, target)) {
         // Kept for the user, whom the message tells where it is: no later start removes it.

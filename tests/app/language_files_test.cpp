@@ -439,6 +439,25 @@ const Reason_Row reason_rows[] = {
      "Nie można zmienić nazwy pliku\nz \"%s\"\nna \"%s\"\nZapisany projekt pozostaje w pierwszym pliku."},
     {"txt_save_tss_not_whole", "Cannot write file \"%s\" whole; the file there is kept.",
      "Nie można zapisać całego pliku \"%s\"; dotychczasowy plik pozostaje bez zmian."},
+    // The system's reasons and the zip writer's steps that the save refusals above name.
+    {"txt_errno_enospc", "No space left on device", "Brak miejsca na urządzeniu"},
+    {"txt_errno_eacces", "Permission denied", "Brak dostępu"},
+    {"txt_errno_eperm", "Operation not permitted", "Operacja niedozwolona"},
+    {"txt_errno_erofs", "Read-only file system", "System plików tylko do odczytu"},
+    {"txt_errno_enoent", "No such file or directory", "Nie ma takiego pliku ani katalogu"},
+    {"txt_errno_eexist", "File exists", "Plik już istnieje"},
+    {"txt_errno_eisdir", "Is a directory", "To jest katalog"},
+    {"txt_errno_enotdir", "Not a directory", "To nie jest katalog"},
+    {"txt_errno_edquot", "Disk quota exceeded", "Przekroczono przydział miejsca na dysku"},
+    {"txt_errno_eio", "Input/output error", "Błąd wejścia/wyjścia"},
+    {"txt_errno_enametoolong", "File name too long", "Za długa nazwa pliku"},
+    {"txt_errno_emfile", "Too many open files", "Za dużo otwartych plików"},
+    {"txt_errno_efbig", "File too large", "Plik jest za duży"},
+    {"txt_zip_step_open", "zipOpen", "otwieranie archiwum"},
+    {"txt_zip_step_begin_entry", "begin_write_file", "rozpoczynanie pliku w archiwum"},
+    {"txt_zip_step_write", "write_file", "zapisywanie pliku w archiwum"},
+    {"txt_zip_step_write_whole", "write_whole_file", "zapisywanie całego pliku w archiwum"},
+    {"txt_zip_step_close", "zipClose", "zamykanie archiwum"},
 };
 
 // The reasons the lower floors carry as a key and an English text, which a run without language

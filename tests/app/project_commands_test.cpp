@@ -59,6 +59,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <cstring>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -1316,6 +1317,66 @@ BOOST_AUTO_TEST_CASE(a_stand_alone_cache_that_cannot_be_written_whole_keeps_the_
     BOOST_TEST(files_in(w.folder.path.string()) == (std::set<std::string>{"house.ifc", "house.tss"}),
                boost::test_tools::per_element());
     BOOST_TEST((std::count(w.ui.shown.begin(), w.ui.shown.end(), 35) == 1));
+}
+
+namespace {
+
+struct Full_Disk_Row {
+    const char* language;
+    const char* before_path; // what the refusal says before the project's path
+    const char* after_path;  // after it, the system's reason, then the zip writer's step
+    const char* end;
+    std::vector<std::string> steps; // the zip writer's steps, one of which is named
+};
+std::ostream& operator<<(std::ostream& os, const Full_Disk_Row& row) {
+    return os << row.language;
+}
+const Full_Disk_Row full_disk_rows[] = {
+    {"English",
+     "Cannot write file \"",
+     "\": File too large (",
+     "); the file there is kept.",
+     {"zipOpen", "begin_write_file", "write_file", "write_whole_file", "zipClose"}},
+    {"Polski",
+     "Nie można zapisać pliku \"",
+     "\": Plik jest za duży (",
+     "); dotychczasowy plik pozostaje bez zmian.",
+     {"otwieranie archiwum", "rozpoczynanie pliku w archiwum", "zapisywanie pliku w archiwum",
+      "zapisywanie całego pliku w archiwum", "zamykanie archiwum"}},
+};
+
+} // namespace
+
+// A project saved onto a disk that fills up is refused with the system's reason and the zip
+// writer's step in the window's language (a Polish window said "File too large (write_file)").
+BOOST_DATA_TEST_CASE(a_project_saved_onto_a_full_disk_is_refused_in_the_window_language,
+                     bdata::make(full_disk_rows), row) {
+    const Language_Texts texts(row.language);
+    Project_Window w;
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+    w.ui.save_path = w.folder.file("whole.TSF");
+    w.click("btn_save_project_as");
+    const std::string whole = read_file_bytes(w.ui.save_path);
+    BOOST_TEST_REQUIRE(whole.size() > 16384u);
+    const std::string target = w.folder.file("full.TSF");
+    w.ui.save_path = target;
+    w.ui.shown.clear();
+    w.ui.clear_calls();
+    {
+        const File_Size_Limit full(whole.size() / 2);
+        w.click("btn_save_project_as");
+    }
+    BOOST_TEST(!std::filesystem::exists(target));
+    BOOST_TEST(w.ui.shown == std::vector<int>({35}), boost::test_tools::per_element());
+    std::string told;
+    for (const Ui_Call& call : w.ui.calls())
+        if (call.kind == "show_warning" && call.number == 35 && !call.args.empty())
+            told = call.args[0].to_utf8();
+    const std::string start = row.before_path + target + row.after_path;
+    BOOST_TEST_REQUIRE(told.starts_with(start), told);
+    BOOST_TEST_REQUIRE(told.ends_with(row.end), told);
+    const std::string step = told.substr(start.size(), told.size() - start.size() - std::strlen(row.end));
+    BOOST_TEST((std::find(row.steps.begin(), row.steps.end(), step) != row.steps.end()), step);
 }
 
 // A second start hands a file over (or a link, or a drop arrives) while Save as writes the
