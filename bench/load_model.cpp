@@ -85,6 +85,16 @@
 // free pages back at each stage's end as well (malloc_trim) and ends the line with the resident
 // size after it (trimmed_rss_mb): what lay free in the heaps there. That changes the load: its later
 // heights are no longer a plain load's.
+// With --packed-open 1 a line packed_open follows the load's (a single load only): what the open
+// model would hold with its drawn meshes' faces stored packed, as Packed_Faces keeps an item mesh
+// (each distinct corner and normal once, the faces naming them by number). The program's memory
+// give-back (give_back_free_memory) runs first and rss_open_mb is read; then every mesh the census
+// counts is packed, its faces go back to the pool, the give-back runs again (the pool, its faces
+// all free, gives its blocks back) and rss_packed_mb is read with the packed faces held. The
+// model is left without faces: nothing after the line reads it. A measurement of the open
+// model's part in the peak, not of a load: the build still makes every face first, and the
+// load's own peak_rss_mb then holds the packed copies made beside the faces (read it from a run
+// without the flag).
 // With --add 1 the file is added as the viewer adds a file to its model (and as the files after the
 // first of an opened list or project come in): read into a tree of its own and merged into an
 // empty model (load_files, add_model_file); products and with_geometry are then counted from the
@@ -299,6 +309,10 @@ bool print_census = false;
 bool print_hills = false;
 // Whether each stage's end is measured (--stage-memory 1), and its heaps trimmed there (2).
 int stage_memory = 0;
+// Whether the open model is measured with its meshes packed (--packed-open 1).
+bool print_packed_open = false;
+// The resident size when main starts.
+double start_rss_mib = 0;
 
 std::string utf8_of(const char16_t* text) {
     std::string out;
@@ -463,6 +477,51 @@ std::string mesh_census(Ifc_Tree& tree) {
     return line;
 }
 
+// The packed_open line of --packed-open 1 (see the head of this file); leaves the model's meshes
+// without faces.
+std::string packed_open(Ifc_Tree& tree, double file_mib, double start_mib) {
+    give_back_free_memory();
+    const double open_mib = rss_mb();
+    std::unordered_set<const OpenGL::Solid*> seen;
+    std::vector<OpenGL::Packed_Faces::Owner> packed;
+    std::size_t faces = 0, packed_bytes = 0;
+    const auto pack = [&](const OpenGL::Solid* mesh) {
+        for (; mesh != nullptr; mesh = mesh->uncut.get()) {
+            if (!seen.insert(mesh).second || mesh->first_face == nullptr) continue;
+            packed.push_back(OpenGL::Packed_Faces::pack(*mesh));
+            packed_bytes += packed.back()->bytes();
+            faces += mesh->face_count;
+            // The census's walk reaches the meshes as the readers do, through const paths; the
+            // faces are the model's own and nothing reads them after this line.
+            const_cast<OpenGL::Solid*>(mesh)->clear_faces();
+        }
+    };
+    for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
+        if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+            p != nullptr && p->tree_node == n) {
+            for (const auto& solid : p->solids)
+                pack(solid.get());
+            for (const Mapped_Mesh& m : p->mapped_meshes)
+                pack(m.mesh);
+            if (p->shared_items != 0 && !p->own_geometry) continue;
+            std::vector<Mapped_Mesh> placed;
+            p->collect_mapped_meshes(placed);
+            for (const Mapped_Mesh& m : placed)
+                pack(m.mesh);
+        }
+    const std::size_t faces_left = OpenGL::face_pool().allocated() - OpenGL::face_pool().free_count();
+    give_back_free_memory();
+    const double packed_mib = rss_mb();
+    char line[400];
+    std::snprintf(line, sizeof line,
+                  "packed_open meshes=%zu faces=%zu face_mb=%.2f packed_mb=%.2f faces_left=%zu "
+                  "rss_open_mb=%.1f rss_packed_mb=%.1f open_over_file=%.2f packed_open_over_file=%.2f",
+                  packed.size(), faces, faces * sizeof(OpenGL::Face) / 1048576.0, packed_bytes / 1048576.0,
+                  faces_left, open_mib, packed_mib, (open_mib - start_mib) / file_mib,
+                  (packed_mib - start_mib) / file_mib);
+    return line;
+}
+
 // One load into tree.
 Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool beside, int per_product,
                       int cancel_ms, bool memory) {
@@ -620,6 +679,8 @@ Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool
             }
             out.product_lines.push_back(std::move(text));
         }
+    if (print_packed_open)
+        out.product_lines.push_back(packed_open(tree, std::max(file_mb(path), 1e-6), start_rss_mib));
     return out;
 }
 
@@ -676,6 +737,7 @@ void print_ui_calls(const Recording_Ui_Services& ui) {
 int main(int argc, char** argv) {
     limit_heap_arenas();
     const double rss_start = rss_mb();
+    start_rss_mib = rss_start;
     int cycles = 0;
     // Below 0: the load's own default.
     int entity_threads = -1;
@@ -725,6 +787,8 @@ int main(int argc, char** argv) {
             print_hills = value == 1;
         else if (flag == "--stage-memory" && value >= 0 && value <= 2)
             stage_memory = value;
+        else if (flag == "--packed-open" && (value == 0 || value == 1))
+            print_packed_open = value == 1;
         else if (flag == "--messages" && (value == 0 || value == 1))
             messages = value == 1;
         else
@@ -732,12 +796,15 @@ int main(int argc, char** argv) {
     }
     // Every model but a single load's last is closed.
     if (cycles > 0 || then != nullptr) close = true;
+    // The packed form leaves the model without faces: for one load alone.
+    if (print_packed_open && (close || add_to_model || cancel_ms >= 0)) usable = false;
     if (!usable) {
         std::fprintf(
             stderr,
             "usage: load_model FILE [--cycles N] [--entity-threads N] [--stages 1] [--beside 0] "
             "[--products 1|2|3] [--cancel-ms N] [--then FILE2] [--rss-trace 1] [--memory 1] [--close 1] "
-            "[--properties 1|2] [--add 1] [--census 1] [--hills 1] [--stage-memory 1|2] [--messages 1]\n");
+            "[--properties 1|2] [--add 1] [--census 1] [--hills 1] [--stage-memory 1|2] [--packed-open 1] "
+            "[--messages 1]\n");
         return 2;
     }
     // Read only when asked for: the kernel's map list takes a millisecond of the process.
