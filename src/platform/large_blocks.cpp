@@ -43,7 +43,11 @@ void* allocate_large_block(std::size_t bytes) {
 
 void populate_large_block(void* block, std::size_t bytes) noexcept {
 #ifdef MADV_POPULATE_WRITE
-    if (block) madvise(block, rounded(bytes == 0 ? 1 : bytes), MADV_POPULATE_WRITE);
+    // The small pages of the first `bytes` only: a block is mapped in whole large pages, and the
+    // string pool's index of 1 MiB, in a mapping of 2, had its unused half backed as well (the
+    // roof grid's open model held that MiB to its end).
+    constexpr std::size_t page = 4096;
+    if (block) madvise(block, ((bytes == 0 ? 1 : bytes) + page - 1) & ~(page - 1), MADV_POPULATE_WRITE);
 #else
     (void)block;
     (void)bytes;

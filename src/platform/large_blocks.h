@@ -10,10 +10,11 @@
 // microseconds, but a large page costs 2 MiB of memory however little of it is used.
 // Zero-filled. Throws std::bad_alloc. Any thread.
 void* allocate_large_block(std::size_t bytes);
-// Asks the system to back a block of allocate_large_block with memory now, so that its first
-// writes do not fault; its contents stay as they are. Only a hint (nothing happens where the
-// system cannot). May run on another thread than the one that uses the block, while it is
-// used, but not after it is freed.
+// Asks the system to back the first `bytes` of a block of allocate_large_block with memory now
+// (the small pages that hold them; the rest of its last large page stays unbacked unless the
+// system gives that page whole), so that its first writes do not fault; its contents stay as
+// they are. Only a hint (nothing happens where the system cannot). May run on another thread
+// than the one that uses the block, while it is used, but not after it is freed.
 void populate_large_block(void* block, std::size_t bytes) noexcept;
 // Asks the system to back a block of allocate_large_block with large pages now, whatever the size
 // of the blocks mapped together: for a block its caller fills whole at once, where a large page
