@@ -22,7 +22,8 @@ class Progress_Bar;
 // Header of the caches this program writes; newer ones are refused. The sub-version is the one its
 // records are written in (written_cache_sub_version): a header of 5 over records of 6 left the
 // texts 6 added (object types, a site's latitude and longitude, a storey's elevation) unread on
-// every reopening. Caches of 5 are read as they were written and count as changed.
+// every reopening. Caches of 5 give those texts where their records hold them
+// (first_cache_sub_version_with_shown_texts) and count as changed.
 inline constexpr int16_t model_cache_version = 1;
 inline constexpr int16_t model_cache_sub_version = 6;
 

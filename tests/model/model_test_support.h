@@ -18,6 +18,7 @@
 #include "step/step_records.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -124,6 +125,23 @@ inline void read_cache_bytes(Ifc_Node& entity, const std::vector<uint8_t>& bytes
     KvBuff scratch;
     record.attach(bytes.data(), static_cast<uint32_t>(bytes.size()));
     entity.read_cache(record, scratch);
+}
+
+// The record bytes with the last `cut` bytes of the counted block at `at` left out (its count
+// lowered to match): a record of the layout before a block grew a tail. Empty when the block is
+// not there or is shorter than `cut`.
+inline std::vector<uint8_t> without_block_tail(std::vector<uint8_t> bytes, std::size_t at, uint32_t cut) {
+    if (at + 4 > bytes.size()) return {};
+    uint32_t length = 0;
+    for (std::size_t k = 4; k-- > 0;)
+        length = (length << 8) | bytes[at + k];
+    if (length < cut || at + 4 + length > bytes.size()) return {};
+    const auto end = bytes.begin() + static_cast<std::ptrdiff_t>(at + 4 + length);
+    bytes.erase(end - static_cast<std::ptrdiff_t>(cut), end);
+    length -= cut;
+    for (std::size_t k = 0; k < 4; ++k)
+        bytes[at + k] = static_cast<uint8_t>(length >> (8 * k));
+    return bytes;
 }
 
 // Write, read into the empty entity, write again: both records must be equal.

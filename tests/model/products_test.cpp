@@ -376,11 +376,23 @@ BOOST_AUTO_TEST_CASE(door_without_height_stays_unset_through_the_cache) {
     BOOST_TEST(cache_round_trips(d, e));
     BOOST_TEST(e.OverallHeight.set == 0);
     BOOST_TEST(e.OverallWidth.set != 0);
-    // A cache of the older sub-version keeps values only and reads them as set.
+    // A cache of 5 holds the flags too (the builds before wrote these records under a header of 5);
+    // a door block of the layout before them keeps the values only, and reads them as set.
     cache_sub_version = 5;
+    Ifc_Door under_5;
+    read_cache_bytes(under_5, cache_bytes(d));
+    BOOST_TEST(under_5.OverallHeight.set == 0);
+    BOOST_TEST(under_5.OverallWidth.set != 0);
+    KvBuff record;
+    KvBuff scratch;
+    d.Ifc_Built_Element::write_cache(record, scratch, -1);
+    const std::vector<uint8_t> older = without_block_tail(cache_bytes(d), record.size(), 1);
+    BOOST_TEST_REQUIRE(older.size() + 1 == cache_bytes(d).size());
     Ifc_Door old;
-    read_cache_bytes(old, cache_bytes(d));
+    read_cache_bytes(old, older);
     BOOST_TEST(old.OverallHeight.set != 0);
+    BOOST_TEST(old.OverallWidth.set != 0);
+    BOOST_TEST(old.OverallWidth.value == 0.9);
     cache_sub_version = 5;
 }
 

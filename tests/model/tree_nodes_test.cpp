@@ -8,7 +8,11 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <cstddef>
+#include <cstdint>
 #include <memory>
+#include <string>
+#include <vector>
 
 namespace {
 
@@ -168,12 +172,85 @@ BOOST_AUTO_TEST_CASE(site_storey_and_object_type_survive_the_cache) {
     BOOST_TEST(site.RefElevation.value == 12.5);
     BOOST_TEST((std::u16string(site.ObjectType) == u"Lot"));
     BOOST_TEST(storey.storey_elevation == 3.0f);
-    // A sub-version 5 reader skips what it does not know and keeps the defaults.
-    Ifc_Site older;
-    read_cache_bytes(older, cache_bytes(*f.by_number(1)));
-    BOOST_TEST((older.RefLatitude == nullptr));
-    BOOST_TEST((older.ObjectType == nullptr));
-    BOOST_TEST((std::u16string(older.get_name()) == u"Site"));
+}
+
+// A cache of 5 was written with the texts 6 added (from this program's first cache on): they are
+// read where a record holds them. A record of the layout before them ends where they begin and
+// keeps the defaults, the levels after the shorter block read as before.
+BOOST_AUTO_TEST_CASE(a_cache_of_5_gives_the_texts_its_records_hold_and_the_defaults_where_they_end_first) {
+    Node_Fixture f;
+    BOOST_TEST_REQUIRE(
+        f.load("#1=IFCSITE('g',$,'Site',$,'Lot',$,$,$,.ELEMENT.,(52,13,44),(4,5,6),12.5,'L7',$);\n"
+               "#2=IFCBUILDINGSTOREY('s',$,'st',$,$,$,$,$,$,3.);\n") == 0);
+    auto& site = *static_cast<Ifc_Site*>(f.by_number(1));
+    auto& storey = *static_cast<Ifc_Building_Storey*>(f.by_number(2));
+    const std::vector<uint8_t> site_bytes = cache_bytes(site);
+    const std::vector<uint8_t> storey_bytes = cache_bytes(storey);
+    // Where a level's block starts: after what the levels below it write.
+    const auto block_at = [](Ifc_Node& entity, auto below) {
+        KvBuff record;
+        KvBuff scratch;
+        below(entity, record, scratch);
+        return static_cast<std::size_t>(record.size());
+    };
+    const std::size_t site_block = block_at(site, [](Ifc_Node& e, KvBuff& r, KvBuff& s) {
+        static_cast<Ifc_Site&>(e).Ifc_Spatial_Structure_Element::write_cache(r, s, -1);
+    });
+    const std::size_t object_block = block_at(storey, [](Ifc_Node& e, KvBuff& r, KvBuff& s) {
+        static_cast<Ifc_Object&>(e).Ifc_Object_Definition::write_cache(r, s, -1);
+    });
+    const std::size_t storey_block = block_at(storey, [](Ifc_Node& e, KvBuff& r, KvBuff& s) {
+        static_cast<Ifc_Building_Storey&>(e).Ifc_Spatial_Structure_Element::write_cache(r, s, -1);
+    });
+    const auto text = [](Pooled_Text t) { return t != nullptr ? std::u16string(t) : std::u16string(u"-"); };
+
+    cache_sub_version = 5;
+    Ifc_Site written_site;
+    read_cache_bytes(written_site, site_bytes);
+    Ifc_Building_Storey written_storey;
+    read_cache_bytes(written_storey, storey_bytes);
+    // Before 6: no own block of the site; the object's block ends at its file number (the storey's
+    // ObjectType is unset, a lone terminator) and the storey's at its carried value.
+    Ifc_Site older_site;
+    read_cache_bytes(older_site,
+                     std::vector<uint8_t>(site_bytes.begin(),
+                                          site_bytes.begin() + static_cast<std::ptrdiff_t>(site_block)));
+    Ifc_Building_Storey older_storey;
+    const std::vector<uint8_t> older_storey_bytes =
+        without_block_tail(without_block_tail(storey_bytes, storey_block, 5), object_block, 2);
+    read_cache_bytes(older_storey, older_storey_bytes);
+    cache_sub_version = written_cache_sub_version;
+    Ifc_Building_Storey older_storey_read_at_6;
+    read_cache_bytes(older_storey_read_at_6, older_storey_bytes);
+    cache_sub_version = 5;
+
+    BOOST_TEST(site_block < site_bytes.size());
+    BOOST_TEST(object_block < storey_block);
+    BOOST_TEST(older_storey_bytes.size() + 7 == storey_bytes.size());
+    BOOST_TEST((text(written_site.ObjectType) == u"Lot"));
+    BOOST_TEST((text(written_site.RefLatitude) == text(site.RefLatitude)));
+    BOOST_TEST((text(written_site.RefLongitude) == text(site.RefLongitude)));
+    BOOST_TEST(written_site.RefElevation.set);
+    BOOST_TEST(written_site.RefElevation.value == 12.5);
+    BOOST_TEST((text(written_site.LandTitleNumber) == u"L7"));
+    BOOST_TEST(written_storey.has_elevation);
+    BOOST_TEST(written_storey.storey_elevation == 3.0f);
+    BOOST_TEST((cache_bytes(written_site) == site_bytes));
+    BOOST_TEST((cache_bytes(written_storey) == storey_bytes));
+
+    BOOST_TEST((text(older_site.ObjectType) == u"Lot"));
+    BOOST_TEST((older_site.RefLatitude == nullptr));
+    BOOST_TEST((older_site.RefLongitude == nullptr));
+    BOOST_TEST(!older_site.RefElevation.set);
+    BOOST_TEST((older_site.LandTitleNumber == nullptr));
+    BOOST_TEST((text(older_site.get_name()) == u"Site"));
+    for (const Ifc_Building_Storey* older : {&older_storey, &older_storey_read_at_6}) {
+        BOOST_TEST((older->ObjectType == nullptr));
+        BOOST_TEST((text(older->GlobalId) == u"s"));
+        BOOST_TEST((text(older->get_name()) == u"st"));
+        BOOST_TEST(!older->has_elevation);
+        BOOST_TEST(older->storey_elevation == 0.0f);
+    }
 }
 
 BOOST_AUTO_TEST_CASE(property_node_survives_the_cache) {

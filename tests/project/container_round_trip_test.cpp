@@ -16,11 +16,14 @@
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <map>
 #include <ostream>
+#include <string>
+#include <utility>
 #include <vector>
 
 using namespace project_test;
@@ -347,6 +350,77 @@ BOOST_AUTO_TEST_CASE(a_georeferenced_sites_texts_come_back_from_the_cache) {
     BOOST_TEST(loaded.find("LT-7") != std::string::npos, loaded);
     BOOST_TEST_REQUIRE(project.reopened->cache.ok, project.reopened->cache.error.to_utf8());
     BOOST_TEST(texts(project.reopened->model) == loaded);
+}
+
+// The texts the viewer shows that caches of 6 hold (an object's type, a project's long name and
+// phase, a site's latitude, longitude, elevation and land title, a storey's elevation), as loaded
+// and as read back from the model's cache under a header of 6 and of 5: the builds before wrote
+// the same records under a header of 5.
+std::string shown_texts(const Ifc_Tree& model) {
+    const auto text = [](Pooled_Text t) {
+        return t != nullptr ? UnicodeString(t).to_utf8() : std::string("-");
+    };
+    std::string out;
+    for (uint32_t id = 1; id < model.entities.count(); ++id) {
+        const auto* object = dynamic_cast<const Ifc_Object*>(model.entities.at(static_cast<int32_t>(id)));
+        if (object == nullptr || object->GlobalId == nullptr) continue;
+        out += text(object->GlobalId) + " " + text(object->ObjectType);
+        if (const auto* project = dynamic_cast<const Ifc_Project*>(object))
+            out += " " + text(project->LongName) + " " + text(project->Phase);
+        if (const auto* site = dynamic_cast<const Ifc_Site*>(object))
+            out += " " + text(site->RefLatitude) + " " + text(site->RefLongitude) + " " +
+                   std::to_string(site->RefElevation.set) + ":" + std::to_string(site->RefElevation.value) +
+                   " " + text(site->LandTitleNumber);
+        if (const auto* storey = dynamic_cast<const Ifc_Building_Storey*>(object))
+            out +=
+                " " + std::to_string(storey->has_elevation) + ":" + std::to_string(storey->storey_elevation);
+        out += "\n";
+    }
+    return out;
+}
+
+BOOST_DATA_TEST_CASE(a_cache_under_a_header_of_5_or_6_gives_the_texts_it_holds, bdata::make({6, 5}), header) {
+    std::string text = read_bytes(repository_file("samples/small_building.ifc"));
+    const std::pair<const char*, const char*> edits[] = {
+        {"'Sample project',$,$,$,$,", "'Sample project',$,'Programme','Long project name','Design',"},
+        {"'Site',$,$,#40,$,$,.ELEMENT.,$,$,$,$,$)",
+         "'Site',$,'Georeferenced',#40,$,$,.ELEMENT.,(52,13,7),(4,54,11),12.5,'LT-7',$)"},
+        {"'Ground floor',$,$,#44,$,$,.ELEMENT.,0.)", "'Ground floor',$,'Level',#44,$,$,.ELEMENT.,3.5)"},
+        {"'Wall A',$,$,#69", "'Wall A',$,'Partition',#69"},
+    };
+    for (const auto& [from, to] : edits) {
+        const std::size_t at = text.find(from);
+        BOOST_TEST_REQUIRE(at != std::string::npos, from);
+        text.replace(at, std::strlen(from), to);
+    }
+    Scratch_Folder folder("shown_texts");
+    Ifc_Tree model;
+    BOOST_TEST_REQUIRE(load_into(model, {folder.write("model.ifc", text)}).failed == 0u);
+    const std::string loaded = shown_texts(model);
+    for (const char* shown :
+         {"Programme Long project name Design", "Georeferenced", "LT-7", "Level 1:3.5", "Partition"})
+        BOOST_TEST(loaded.find(shown) != std::string::npos, shown);
+
+    model.make_current();
+    const int handle = create_cache_entry_file();
+    BOOST_TEST_REQUIRE(handle >= 0);
+    BOOST_TEST_REQUIRE(write_model_cache(handle, model));
+    std::vector<uint8_t> bytes(kvfh_data_at(handle, 0), kvfh_data_at(handle, 0) + kvfh_size(handle));
+    kvfh_close(handle);
+    BOOST_TEST_REQUIRE(bytes.size() > kv_header_size);
+    Kv_File_Header written;
+    std::memcpy(written.bytes, bytes.data(), kv_header_size);
+    BOOST_TEST(written.sub_version() == model_cache_sub_version);
+    written.set_sub_version(static_cast<int16_t>(header));
+    std::memcpy(bytes.data(), written.bytes, kv_header_size);
+
+    Ifc_Tree reopened;
+    const Cache_Read_Result read = read_model_cache_bytes(bytes.data(), bytes.size(), reopened);
+    BOOST_TEST_REQUIRE(read.ok, read.error.to_utf8());
+    BOOST_TEST(read.sub_version == header);
+    BOOST_TEST(shown_texts(reopened) == loaded);
+    // A cache of 5 is written again under 6 at the next save.
+    BOOST_TEST(bool(reopened.changed) == (header < model_cache_sub_version));
 }
 
 // A revision added as the window adds one: a record of its path alone, its name still to come.

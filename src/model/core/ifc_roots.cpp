@@ -105,7 +105,7 @@ void Ifc_Object::read_cache(KvBuff& record, KvBuff& scratch) {
     record.read_buffer(scratch);
     GlobalId = read_interned_id_wstr(scratch);
     file_number = scratch.read_uint_or(0);
-    if (cache_sub_version >= written_cache_sub_version && scratch.remaining() > 0)
+    if (cache_sub_version >= first_cache_sub_version_with_shown_texts && scratch.remaining() > 0)
         ObjectType = read_interned_wstr(scratch);
     // The property node with its subtree; caches before sub-version 3 have none.
     if (cache_sub_version >= 3) read_property_tree_ref(this, record);

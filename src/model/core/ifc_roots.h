@@ -80,3 +80,8 @@ public:
 // (ObjectType, project LongName and Phase, site and storey attributes, optional-number flags).
 // Mesh records have since grown by trailing fields that readers find by the record's length.
 constexpr int written_cache_sub_version = 6;
+// The first sub-version whose records are read with those texts. This program wrote them from its
+// first cache on, under a header of 5 until the header named 6; a record of the layout before them
+// ends where they begin (each is the tail of a counted block or of the record), so a cache of 5
+// gives them where its bytes hold them and the defaults where they end first.
+constexpr int first_cache_sub_version_with_shown_texts = 5;

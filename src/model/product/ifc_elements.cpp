@@ -119,7 +119,7 @@ void Ifc_Door::read_cache(KvBuff& record, KvBuff& scratch) {
     OverallWidth = read_value_as_set(scratch);
     OperationType = scratch.read_short_or(-1);
     UserDefinedOperationType = scratch.remaining() > 0 ? read_pooled_text(scratch) : nullptr;
-    if (cache_sub_version >= written_cache_sub_version && scratch.remaining() > 0) {
+    if (cache_sub_version >= first_cache_sub_version_with_shown_texts && scratch.remaining() > 0) {
         const uint8_t set = scratch.read_byte();
         if (!(set & 1)) clear_optional_number(OverallHeight);
         if (!(set & 2)) clear_optional_number(OverallWidth);
@@ -184,7 +184,7 @@ void Ifc_Mechanical_Fastener::read_cache(KvBuff& record, KvBuff& scratch) {
     if (!record.read_buffer(scratch)) return;
     NominalDiameter = read_value_as_set(scratch);
     NominalLength = read_value_as_set(scratch);
-    if (cache_sub_version >= written_cache_sub_version && scratch.remaining() > 0) {
+    if (cache_sub_version >= first_cache_sub_version_with_shown_texts && scratch.remaining() > 0) {
         const uint8_t set = scratch.read_byte();
         if (!(set & 1)) clear_optional_number(NominalDiameter);
         if (!(set & 2)) clear_optional_number(NominalLength);

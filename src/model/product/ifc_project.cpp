@@ -296,7 +296,8 @@ void Ifc_Project::read_cache(KvBuff& record, KvBuff& scratch) {
         derive_unassigned_units();
     }
     KvBuff names;
-    if (cache_sub_version >= 6 && record.remaining() > 0 && record.read_buffer(names)) {
+    if (cache_sub_version >= first_cache_sub_version_with_shown_texts && record.remaining() > 0 &&
+        record.read_buffer(names)) {
         LongName = read_interned_wstr(names);
         Phase = read_interned_wstr(names);
     }

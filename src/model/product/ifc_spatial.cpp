@@ -123,7 +123,7 @@ void Ifc_Building_Storey::read_cache(KvBuff& record, KvBuff& scratch) {
         }
     }
     carried_value = scratch.read_double_or(0);
-    if (cache_sub_version >= written_cache_sub_version && scratch.remaining() >= 5) {
+    if (cache_sub_version >= first_cache_sub_version_with_shown_texts && scratch.remaining() >= 5) {
         has_elevation = scratch.read_byte() != 0;
         storey_elevation = scratch.read_float();
     }
@@ -178,7 +178,7 @@ void Ifc_Site::write_cache(KvBuff& record, KvBuff& scratch, int file) {
 
 void Ifc_Site::read_cache(KvBuff& record, KvBuff& scratch) {
     Ifc_Spatial_Structure_Element::read_cache(record, scratch);
-    if (cache_sub_version < written_cache_sub_version || record.remaining() == 0) return;
+    if (cache_sub_version < first_cache_sub_version_with_shown_texts || record.remaining() == 0) return;
     record.read_buffer(scratch);
     RefLatitude = read_interned_wstr(scratch);
     RefLongitude = read_interned_wstr(scratch);
