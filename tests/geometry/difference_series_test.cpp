@@ -166,6 +166,12 @@ const Odd_Cuts_Row odd_cuts_rows[] = {
          grid_of_holes(cutters, 6, 4, 0.1, 0.45);
          add_box(cutters.emplace_back(), {1e300, 0, 0}, {1e301, 1, 1});
      }},
+    {"a row of slits, the wall's faces between them cut into slivers",
+     [](Solid& wall, std::deque<Solid>& cutters) {
+         add_box(wall, {0, -0.5, 0}, {6, 0.5, 3});
+         for (int i = 0; i < 60; ++i)
+             add_box(cutters.emplace_back(), {0.045 + 0.1 * i, -1, 0.5}, {0.055 + 0.1 * i, 1, 2.5});
+     }},
     {"a wall cut away to nothing on the way",
      [](Solid& wall, std::deque<Solid>& cutters) {
          add_box(wall, {0, -0.1, 0}, {4, 0.1, 3});
@@ -181,8 +187,8 @@ const Odd_Cuts_Row odd_cuts_rows[] = {
 BOOST_AUTO_TEST_SUITE(difference_series)
 
 // Cuts the series meets seldom (holes on top of each other, turned ones, ones far outside the
-// wall or with coordinates beyond its cells, a wall cut to a few faces and grown again) give the
-// faces and edges of the cuts one by one too.
+// wall or with coordinates beyond its cells, faces too thin for the cells, a wall cut to a few
+// faces and grown again) give the faces and edges of the cuts one by one too.
 BOOST_DATA_TEST_CASE(odd_cuts_give_the_faces_of_the_cuts_one_by_one,
                      boost::unit_test::data::make(odd_cuts_rows), row) {
     Solid expected, cut;
