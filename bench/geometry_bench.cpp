@@ -372,8 +372,9 @@ void time_perforated_wall(int openings, int columns, bool one_by_one) {
 
 // A wall 100 long, 1 thick and 3 high cut by `openings` slits 0.01 wide in one row along it, as
 // the cut stage cuts an element (the first cut by the solid, the rest as a series), for each
-// count; bench/make_hostile_shapes.py openings writes the same wall as an IFC file. A slit's
-// faces across the wall are tested with rays along it, through every slit cut before.
+// count; bench/make_hostile_shapes.py openings writes a wall of that shape as an IFC file (its
+// extrusions are triangulated otherwise, so the triangles differ). A slit's faces across the wall
+// are tested with rays along it, through every slit cut before.
 void time_slotted_walls(const std::vector<int>& counts) {
     const auto box = [](Solid& s, const Vector3d& lo, const Vector3d& hi) {
         const double x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
