@@ -252,6 +252,7 @@ struct Difference_Series::Impl {
     mutable std::vector<std::pair<std::int64_t, std::uint32_t>> ordered;
     mutable std::vector<Vector3d> hits;
     mutable Crossing_Scratch scratch;
+    mutable std::uint64_t ray_faces_met = 0, ray_parallel_faces_met = 0;
 
     Impl(Solid& s, int worker) : solid(s), worker_index(worker) {}
 
@@ -581,10 +582,14 @@ struct Difference_Series::Impl {
         meet_ray(q, d, q_slack);
         ray_hits.clear();
         second_ray_hits.clear();
+        ray_faces_met += found.size();
         for (std::uint32_t slot : found) {
             const Face_Slot& e = faces[slot];
             const double a = e.nx * d.x + e.ny * d.y + e.nz * d.z;
-            if (a == 0) continue;
+            if (a == 0) {
+                ++ray_parallel_faces_met;
+                continue;
+            }
             Vector3d h;
             if (detail::parity_hit(e, a, p, d, p_slack, h)) ray_hits.push_back(Hit{place(e), h});
             if (detail::parity_hit(e, a, q, d, q_slack, h)) second_ray_hits.push_back(Hit{place(e), h});
@@ -783,6 +788,14 @@ void Difference_Series::finish() {
 
 bool Difference_Series::holds_faces() const {
     return impl_->holding;
+}
+
+std::uint64_t Difference_Series::faces_met_by_rays() const {
+    return impl_->ray_faces_met;
+}
+
+std::uint64_t Difference_Series::parallel_faces_met_by_rays() const {
+    return impl_->ray_parallel_faces_met;
 }
 
 } // namespace OpenGL

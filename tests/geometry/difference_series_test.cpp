@@ -249,6 +249,35 @@ BOOST_AUTO_TEST_CASE(wall_with_many_openings_is_cut_as_one_by_one) {
     BOOST_TEST(is_closed(cut));
 }
 
+// The faces around a row of slits are cut into slivers too thin for the series' cells, and every
+// test ray of every later cut walked all of them, whatever its direction: a ray along the row
+// through the slivers of the wall's front face, which lie parallel to it (one of the two reasons
+// the cuts of 800 slits took 22 s). A ray meets only faces it can cross.
+BOOST_AUTO_TEST_CASE(rays_along_a_row_of_slits_meet_no_face_parallel_to_them) {
+    Solid wall;
+    add_box(wall, {0, -0.5, 0}, {6, 0.5, 3});
+    wall.orient_outward();
+    const auto slit = [](Solid& s, int i) {
+        add_box(s, {0.045 + 0.1 * i, -1, 0.5}, {0.055 + 0.1 * i, 1, 2.5});
+    };
+    {
+        Solid first;
+        slit(first, 0);
+        wall.subtract(first, 0, true, false);
+    }
+    Difference_Series series(wall, 0, 59);
+    bool held = false;
+    for (int i = 1; i < 60; ++i) {
+        Solid cutter;
+        slit(cutter, i);
+        series.subtract(cutter);
+        held = held || series.holds_faces();
+    }
+    BOOST_TEST(held);
+    BOOST_TEST(series.faces_met_by_rays() > 0u);
+    BOOST_TEST(series.parallel_faces_met_by_rays() == 0u);
+}
+
 // A series that never holds the faces (a small mesh) passes every cut to the solid.
 BOOST_AUTO_TEST_CASE(small_mesh_is_cut_by_the_solid) {
     Solid expected, cut;
