@@ -559,6 +559,32 @@ struct Difference_Series::Impl {
         meet_the_rest(cells, along);
     }
 
+    // Meets the faces the rays from p and from q along d can cross. A piece's two test points lie
+    // on one line along its normal: the cells are then walked once, from the point behind, within
+    // the reach of both widened by how far the other lies off that ray; the ray from the point
+    // ahead runs within that of the ray from the one behind.
+    void meet_rays(const Vector3d& p, const Vector3d& q, const Vector3d& d, double p_slack,
+                   double q_slack) const {
+        const bool cells = std::isfinite(d.x) && std::isfinite(d.y) && std::isfinite(d.z) &&
+                           (d.x != 0 || d.y != 0 || d.z != 0) && largest_abs(p) <= bounded_coordinate &&
+                           largest_abs(q) <= bounded_coordinate;
+        if (cells) {
+            const Vector3d gap = p - q;
+            const double s = gap.dot(d) / d.dot(d);
+            const double off = largest_abs(gap - Vector3d::scaled(d, s));
+            const double scale = largest_abs(p) + largest_abs(q);
+            if (std::isfinite(s) && off <= rounding_margin * (max_abs + scale)) {
+                const bool along[3] = {d.x != 0, d.y != 0, d.z != 0};
+                const double reach = std::max(p_slack, q_slack) + 2 * off + rounding_margin * scale;
+                ray_cells(s >= 0 ? q : p, d, reach, along);
+                meet_the_rest(true, along);
+                return;
+            }
+        }
+        meet_ray(p, d, p_slack);
+        meet_ray(q, d, q_slack);
+    }
+
     // Whether a ray that crossed the faces of these hits ends inside, the hits counted in the
     // list's order.
     bool inside_after(std::vector<Hit>& crossed) const {
@@ -570,16 +596,14 @@ struct Difference_Series::Impl {
     }
 
     // Parity_Faces::contains_points over the faces as they are: the faces the rays from p and q
-    // along the direction cross are found in any order, in one walk for both (a piece's two test
-    // points lie on one line along its normal, a few ten-thousandths apart), and each point's
+    // along the direction cross are found in any order, in one query for both, and each point's
     // hits counted in the list's order.
     void contains_points(const Vector3d& p, const Vector3d& q, const Vector3f& direction, bool& p_inside,
                          bool& q_inside) const {
         const Vector3d d(direction.x, direction.y, direction.z);
         const double p_slack = detail::start_slack(p), q_slack = detail::start_slack(q);
         start_query();
-        meet_ray(p, d, p_slack);
-        meet_ray(q, d, q_slack);
+        meet_rays(p, q, d, p_slack, q_slack);
         ray_hits.clear();
         second_ray_hits.clear();
         ray_faces_met += found.size();
