@@ -370,9 +370,65 @@ void time_perforated_wall(int openings, int columns, bool one_by_one) {
                 openings, wall.face_count, wall.edges.size() / 2, static_cast<unsigned long long>(hash), t);
 }
 
+// A wall 100 long, 1 thick and 3 high cut by `openings` slits 0.01 wide in one row along it, as
+// the cut stage cuts an element (the first cut by the solid, the rest as a series), for each
+// count; bench/make_hostile_shapes.py openings writes a wall of that shape as an IFC file (its
+// extrusions are triangulated otherwise, so the triangles differ). A slit's faces across the wall
+// are tested with rays along it, through every slit cut before.
+void time_slotted_walls(const std::vector<int>& counts) {
+    const auto box = [](Solid& s, const Vector3d& lo, const Vector3d& hi) {
+        const double x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
+        s.add_quad({x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0});
+        s.add_quad({x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1});
+        s.add_quad({x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1});
+        s.add_quad({x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0});
+        s.add_quad({x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0});
+        s.add_quad({x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1});
+    };
+    for (const int openings : counts) {
+        Solid wall;
+        box(wall, {-50, -0.5, 0}, {50, 0.5, 3});
+        wall.orient_outward();
+        const auto start = std::chrono::steady_clock::now();
+        {
+            OpenGL::Difference_Series series(wall, 0, std::size_t(openings));
+            for (int i = 0; i < openings; ++i) {
+                const double x = -50 + 100.0 * i / openings;
+                Solid slit;
+                box(slit, {x - 0.005, -1, 0.5}, {x + 0.005, 1, 2.5});
+                if (i == 0)
+                    wall.subtract(slit, 0, true, false);
+                else
+                    series.subtract(slit);
+            }
+        }
+        const double t = seconds_since(start);
+        std::uint64_t hash = 0xcbf29ce484222325ull;
+        for (const OpenGL::Face* f = wall.first_face; f != nullptr; f = f->next) {
+            hash_point(hash, f->p0);
+            hash_point(hash, f->p1);
+            hash_point(hash, f->p2);
+        }
+        for (const Vector3d& p : wall.edges)
+            hash_point(hash, p);
+        std::printf("slotted_wall_%d_triangles=%u\nslotted_wall_%d_hash=%016llx\nslotted_wall_%d_seconds=%.3f\n",
+                    openings, wall.face_count, openings, static_cast<unsigned long long>(hash), openings, t);
+        std::fflush(stdout);
+    }
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
+    if (argc > 1 && std::string(argv[1]) == "--slotted-wall") {
+        // --slotted-wall [N ...]
+        std::vector<int> counts;
+        for (int i = 2; i < argc; ++i)
+            counts.push_back(std::max(1, std::atoi(argv[i])));
+        if (counts.empty()) counts = {100, 400, 800, 2000};
+        time_slotted_walls(counts);
+        return 0;
+    }
     if (argc > 2 && std::string(argv[1]) == "--perforated-wall") {
         // --perforated-wall N [COLUMNS] [--one-by-one]
         const int openings = std::max(1, std::atoi(argv[2]));

@@ -51,7 +51,7 @@ double coordinate(const Vector3d& p, int axis) {
 }
 
 struct Face_Slot {
-    // What detail::parity_cross reads, as Parity_Faces holds it.
+    // What detail::parity_hit reads, as Parity_Faces holds it.
     double nx, ny, nz, offset;
     Face* face;
     Vector3d low, high;
@@ -217,6 +217,10 @@ struct Difference_Series::Impl {
     std::vector<Level> levels;
     std::vector<Face_Slot> faces;
     std::vector<std::uint32_t> face_everywhere;
+    // The same faces as a ray of finite direction can cross them: per axis those whose finite
+    // normals have a part along it (a ray along x crosses none of the slivers a wall's front
+    // face is cut into around its openings), and last those whose normals are not finite.
+    std::vector<std::uint32_t> ray_everywhere[4];
     std::uint32_t alive_faces = 0;
     // A face's place in the list is sign times its key; the keys in use lie in [low_key, high_key]
     // as read now.
@@ -244,9 +248,11 @@ struct Difference_Series::Impl {
         Vector3d point;
         bool operator<(const Hit& other) const { return place < other.place; }
     };
-    mutable std::vector<Hit> ray_hits;
+    mutable std::vector<Hit> ray_hits, second_ray_hits;
     mutable std::vector<std::pair<std::int64_t, std::uint32_t>> ordered;
     mutable std::vector<Vector3d> hits;
+    mutable Crossing_Scratch scratch;
+    mutable std::uint64_t ray_faces_met = 0, ray_parallel_faces_met = 0;
 
     Impl(Solid& s, int worker) : solid(s), worker_index(worker) {}
 
@@ -315,6 +321,11 @@ struct Difference_Series::Impl {
         const bool along[3] = {s.nx != 0, s.ny != 0, s.nz != 0};
         if (s.everywhere || !(along[0] || along[1] || along[2])) {
             face_everywhere.push_back(slot);
+            if (!s.everywhere) return; // its normal is 0: no ray crosses it
+            const bool finite_normal = std::isfinite(s.nx) && std::isfinite(s.ny) && std::isfinite(s.nz);
+            for (int a = 0; a < 3; ++a)
+                if (along[a] && finite_normal) ray_everywhere[a].push_back(slot);
+            if (!finite_normal) ray_everywhere[3].push_back(slot);
             return;
         }
         max_abs = std::max({max_abs, largest_abs(s.low), largest_abs(s.high)});
@@ -469,6 +480,8 @@ struct Difference_Series::Impl {
         edges.clear();
         levels.clear();
         face_everywhere.clear();
+        for (auto& list : ray_everywhere)
+            list.clear();
         edge_everywhere.clear();
         holding = false;
     }
@@ -527,37 +540,86 @@ struct Difference_Series::Impl {
             meet(slot);
     }
 
-    // Parity_Faces::contains_point over the faces as they are: the faces the ray crosses are
-    // found in any order, and their hits counted in the list's order.
-    bool contains_point(const Vector3d& p, const Vector3d& d) const {
-        const double slack = detail::start_slack(p);
-        const bool cells = std::isfinite(d.x) && std::isfinite(d.y) && std::isfinite(d.z) &&
-                           (d.x != 0 || d.y != 0 || d.z != 0) && largest_abs(p) <= bounded_coordinate;
-        start_query();
-        const bool along[3] = {d.x != 0, d.y != 0, d.z != 0};
-        if (cells) ray_cells(p, d, slack, along);
-        meet_the_rest(cells);
-        ray_hits.clear();
-        for (std::uint32_t slot : found) {
-            const Face_Slot& e = faces[slot];
-            const double a = e.nx * d.x + e.ny * d.y + e.nz * d.z;
-            if (a == 0) continue;
-            Vector3d h;
-            if (detail::parity_hit(e, a, p, d, slack, h)) ray_hits.push_back(Hit{place(e), h});
-        }
-        std::sort(ray_hits.begin(), ray_hits.end());
-        hits.clear();
-        bool inside = false;
-        for (const Hit& hit : ray_hits)
-            detail::parity_count(hit.point, hits, inside);
-        return inside;
+    // The same for a ray of finite direction with parts along the axes marked: a face outside
+    // the cells whose finite normal has no part along them lies parallel to the ray.
+    void meet_the_rest(bool cells, const bool along[3]) const {
+        if (!cells) return meet_the_rest(false);
+        for (int a = 0; a < 4; ++a)
+            if (a == 3 || along[a])
+                for (std::uint32_t slot : ray_everywhere[a])
+                    meet(slot);
     }
 
+    // Meets the faces a ray from p along d can cross.
+    void meet_ray(const Vector3d& p, const Vector3d& d, double slack) const {
+        const bool cells = std::isfinite(d.x) && std::isfinite(d.y) && std::isfinite(d.z) &&
+                           (d.x != 0 || d.y != 0 || d.z != 0) && largest_abs(p) <= bounded_coordinate;
+        const bool along[3] = {d.x != 0, d.y != 0, d.z != 0};
+        if (cells) ray_cells(p, d, slack, along);
+        meet_the_rest(cells, along);
+    }
+
+    // Meets the faces the rays from p and from q along d can cross. A piece's two test points lie
+    // on one line along its normal: the cells are then walked once, from the point behind, within
+    // the reach of both widened by how far the other lies off that ray; the ray from the point
+    // ahead runs within that of the ray from the one behind.
+    void meet_rays(const Vector3d& p, const Vector3d& q, const Vector3d& d, double p_slack,
+                   double q_slack) const {
+        const bool cells = std::isfinite(d.x) && std::isfinite(d.y) && std::isfinite(d.z) &&
+                           (d.x != 0 || d.y != 0 || d.z != 0) && largest_abs(p) <= bounded_coordinate &&
+                           largest_abs(q) <= bounded_coordinate;
+        if (cells) {
+            const Vector3d gap = p - q;
+            const double s = gap.dot(d) / d.dot(d);
+            const double off = largest_abs(gap - Vector3d::scaled(d, s));
+            const double scale = largest_abs(p) + largest_abs(q);
+            if (std::isfinite(s) && off <= rounding_margin * (max_abs + scale)) {
+                const bool along[3] = {d.x != 0, d.y != 0, d.z != 0};
+                const double reach = std::max(p_slack, q_slack) + 2 * off + rounding_margin * scale;
+                ray_cells(s >= 0 ? q : p, d, reach, along);
+                meet_the_rest(true, along);
+                return;
+            }
+        }
+        meet_ray(p, d, p_slack);
+        meet_ray(q, d, q_slack);
+    }
+
+    // Whether a ray that crossed the faces of these hits ends inside, the hits counted in the
+    // list's order.
+    bool inside_after(std::vector<Hit>& crossed) const {
+        std::sort(crossed.begin(), crossed.end());
+        hits.clear();
+        for (const Hit& hit : crossed)
+            hits.push_back(hit.point);
+        return detail::crossings_inside(hits, scratch);
+    }
+
+    // Parity_Faces::contains_points over the faces as they are: the faces the rays from p and q
+    // along the direction cross are found in any order, in one query for both, and each point's
+    // hits counted in the list's order.
     void contains_points(const Vector3d& p, const Vector3d& q, const Vector3f& direction, bool& p_inside,
                          bool& q_inside) const {
         const Vector3d d(direction.x, direction.y, direction.z);
-        p_inside = contains_point(p, d);
-        q_inside = contains_point(q, d);
+        const double p_slack = detail::start_slack(p), q_slack = detail::start_slack(q);
+        start_query();
+        meet_rays(p, q, d, p_slack, q_slack);
+        ray_hits.clear();
+        second_ray_hits.clear();
+        ray_faces_met += found.size();
+        for (std::uint32_t slot : found) {
+            const Face_Slot& e = faces[slot];
+            const double a = e.nx * d.x + e.ny * d.y + e.nz * d.z;
+            if (a == 0) {
+                ++ray_parallel_faces_met;
+                continue;
+            }
+            Vector3d h;
+            if (detail::parity_hit(e, a, p, d, p_slack, h)) ray_hits.push_back(Hit{place(e), h});
+            if (detail::parity_hit(e, a, q, d, q_slack, h)) second_ray_hits.push_back(Hit{place(e), h});
+        }
+        p_inside = inside_after(ray_hits);
+        q_inside = inside_after(second_ray_hits);
     }
 
     // The faces of the near part, in the order Solid::partition_by_box leaves them.
@@ -580,6 +642,8 @@ struct Difference_Series::Impl {
                 });
             }
             compact(face_everywhere, faces);
+            for (auto& list : ray_everywhere)
+                compact(list, faces);
         }
         meet_the_rest(cells);
         ordered.clear();
@@ -748,6 +812,14 @@ void Difference_Series::finish() {
 
 bool Difference_Series::holds_faces() const {
     return impl_->holding;
+}
+
+std::uint64_t Difference_Series::faces_met_by_rays() const {
+    return impl_->ray_faces_met;
+}
+
+std::uint64_t Difference_Series::parallel_faces_met_by_rays() const {
+    return impl_->ray_parallel_faces_met;
 }
 
 } // namespace OpenGL

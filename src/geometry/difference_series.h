@@ -36,6 +36,10 @@ public:
     void finish();
     // Whether the faces are held here (for tests).
     bool holds_faces() const;
+    // How many faces the test rays of the cuts so far have met, and how many of those lay
+    // parallel to the ray that met them (for tests).
+    std::uint64_t faces_met_by_rays() const;
+    std::uint64_t parallel_faces_met_by_rays() const;
 
 private:
     struct Impl;

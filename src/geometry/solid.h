@@ -191,6 +191,14 @@ public:
     void remesh_coplanar_regions();
 };
 
+// What counting a ray's crossings works in (detail::crossings_inside), kept by its caller from one
+// ray to the next.
+struct Crossing_Scratch {
+    std::vector<Vector3d> counted;
+    std::vector<std::uint32_t> order;
+    std::vector<std::uint32_t> group;
+};
+
 // A solid's faces as its ray-parity test reads them, packed in the order of its list for many
 // tests against the same mesh: contains_point answers as Solid::contains_point does on the faces
 // as they were when taken (those of the uncut mesh where the solid keeps one). A face changed
@@ -241,6 +249,7 @@ private:
     std::vector<Entry> entries_;
     mutable std::vector<Vector3d> hits_;
     mutable std::vector<Vector3d> second_hits_;
+    mutable Crossing_Scratch scratch_;
     mutable std::array<Direction_Faces, kept_directions> directions_;
     mutable std::size_t next_direction_ = 0;
 };

@@ -326,6 +326,80 @@ double start_slack(const Vector3d& p) {
     return std::isfinite(largest) ? 1e-6 * largest : std::numeric_limits<double>::infinity();
 }
 
+namespace {
+
+// Up to this many crossings, every one is compared with those counted before it, as parity_count
+// does: sorting them costs more than it saves.
+constexpr std::size_t few_crossings = 32;
+// Two points whose coordinates along one axis differ by more than this are not near_equal
+// (which needs the squared distance below 1e-12): the gap left is twice the distance, for the
+// rounding of the difference and its square.
+constexpr double apart_along_axis = 2e-6;
+
+bool count_in_order(const std::vector<Vector3d>& points, std::vector<Vector3d>& counted) {
+    counted.clear();
+    bool inside = false;
+    for (const Vector3d& h : points)
+        parity_count(h, counted, inside);
+    return inside;
+}
+
+} // namespace
+
+// The points are sorted along the axis of their widest spread and cut into runs wherever two
+// neighbours lie apart_along_axis apart: a point near_equal to another is in its run, so each run
+// is counted on its own, in the faces' order, and only its parity matters.
+bool crossings_inside(const std::vector<Vector3d>& points, Crossing_Scratch& scratch) {
+    if (points.size() <= few_crossings) return count_in_order(points, scratch.counted);
+    double low[3], high[3];
+    for (int a = 0; a < 3; ++a) {
+        low[a] = std::numeric_limits<double>::infinity();
+        high[a] = -low[a];
+    }
+    for (const Vector3d& h : points) {
+        const double c[3] = {h.x, h.y, h.z};
+        for (int a = 0; a < 3; ++a) {
+            // A coordinate that is not finite would leave the sort without an order.
+            if (!std::isfinite(c[a])) return count_in_order(points, scratch.counted);
+            low[a] = std::min(low[a], c[a]);
+            high[a] = std::max(high[a], c[a]);
+        }
+    }
+    int axis = 0;
+    for (int a = 1; a < 3; ++a)
+        if (high[a] - low[a] > high[axis] - low[axis]) axis = a;
+    const auto at = [&](std::uint32_t i) {
+        return axis == 0 ? points[i].x : (axis == 1 ? points[i].y : points[i].z);
+    };
+    std::vector<std::uint32_t>& order = scratch.order;
+    order.resize(points.size());
+    for (std::uint32_t i = 0; i < order.size(); ++i)
+        order[i] = i;
+    std::sort(order.begin(), order.end(),
+              [&](std::uint32_t i, std::uint32_t j) { return at(i) < at(j) || (at(i) == at(j) && i < j); });
+    bool inside = false;
+    std::vector<Vector3d>& counted = scratch.counted;
+    for (std::size_t first = 0; first < order.size();) {
+        std::size_t last = first + 1;
+        while (last < order.size() && !(at(order[last]) - at(order[last - 1]) > apart_along_axis))
+            ++last;
+        if (last - first == 1) {
+            inside = !inside;
+        } else {
+            std::vector<std::uint32_t>& group = scratch.group;
+            group.assign(order.begin() + std::ptrdiff_t(first), order.begin() + std::ptrdiff_t(last));
+            std::sort(group.begin(), group.end());
+            counted.clear();
+            bool odd = false;
+            for (std::uint32_t i : group)
+                parity_count(points[i], counted, odd);
+            inside = inside != odd;
+        }
+        first = last;
+    }
+    return inside;
+}
+
 } // namespace detail
 
 Parity_Faces::Entry Parity_Faces::entry_of(const Face& f, std::size_t index) {
@@ -389,11 +463,11 @@ void Parity_Faces::contains_points(const Vector3d& p, const Vector3d* q, const V
     const Vector3d d(direction.x, direction.y, direction.z);
     hits_.clear();
     second_hits_.clear();
-    p_inside = q_inside = false;
     const double p_slack = detail::start_slack(p), q_slack = q != nullptr ? detail::start_slack(*q) : 0;
     const auto both = [&](const Entry& e, double along) {
-        detail::parity_cross(e, along, p, d, p_slack, hits_, p_inside);
-        if (q != nullptr) detail::parity_cross(e, along, *q, d, q_slack, second_hits_, q_inside);
+        Vector3d h;
+        if (detail::parity_hit(e, along, p, d, p_slack, h)) hits_.push_back(h);
+        if (q != nullptr && detail::parity_hit(e, along, *q, d, q_slack, h)) second_hits_.push_back(h);
     };
     if (const std::vector<Crossing>* kept = crossings(direction)) {
         for (const Crossing& c : *kept)
@@ -405,6 +479,8 @@ void Parity_Faces::contains_points(const Vector3d& p, const Vector3d* q, const V
             both(e, a);
         }
     }
+    p_inside = detail::crossings_inside(hits_, scratch_);
+    q_inside = q != nullptr && detail::crossings_inside(second_hits_, scratch_);
 }
 
 } // namespace OpenGL

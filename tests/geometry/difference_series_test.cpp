@@ -166,6 +166,12 @@ const Odd_Cuts_Row odd_cuts_rows[] = {
          grid_of_holes(cutters, 6, 4, 0.1, 0.45);
          add_box(cutters.emplace_back(), {1e300, 0, 0}, {1e301, 1, 1});
      }},
+    {"a row of slits, the wall's faces between them cut into slivers",
+     [](Solid& wall, std::deque<Solid>& cutters) {
+         add_box(wall, {0, -0.5, 0}, {6, 0.5, 3});
+         for (int i = 0; i < 60; ++i)
+             add_box(cutters.emplace_back(), {0.045 + 0.1 * i, -1, 0.5}, {0.055 + 0.1 * i, 1, 2.5});
+     }},
     {"a wall cut away to nothing on the way",
      [](Solid& wall, std::deque<Solid>& cutters) {
          add_box(wall, {0, -0.1, 0}, {4, 0.1, 3});
@@ -181,8 +187,8 @@ const Odd_Cuts_Row odd_cuts_rows[] = {
 BOOST_AUTO_TEST_SUITE(difference_series)
 
 // Cuts the series meets seldom (holes on top of each other, turned ones, ones far outside the
-// wall or with coordinates beyond its cells, a wall cut to a few faces and grown again) give the
-// faces and edges of the cuts one by one too.
+// wall or with coordinates beyond its cells, faces too thin for the cells, a wall cut to a few
+// faces and grown again) give the faces and edges of the cuts one by one too.
 BOOST_DATA_TEST_CASE(odd_cuts_give_the_faces_of_the_cuts_one_by_one,
                      boost::unit_test::data::make(odd_cuts_rows), row) {
     Solid expected, cut;
@@ -241,6 +247,35 @@ BOOST_AUTO_TEST_CASE(wall_with_many_openings_is_cut_as_one_by_one) {
     const double solid_volume = wall.length() * wall.height() * 0.2 - double(holes.size()) * 0.2 * 0.2 * 0.2;
     BOOST_TEST(volume_of(cut) == solid_volume, boost::test_tools::tolerance(1e-9));
     BOOST_TEST(is_closed(cut));
+}
+
+// The faces around a row of slits are cut into slivers too thin for the series' cells, and every
+// test ray of every later cut walked all of them, whatever its direction: a ray along the row
+// through the slivers of the wall's front face, which lie parallel to it (one of the two reasons
+// the cuts of 800 slits took 22 s). A ray meets only faces it can cross.
+BOOST_AUTO_TEST_CASE(rays_along_a_row_of_slits_meet_no_face_parallel_to_them) {
+    Solid wall;
+    add_box(wall, {0, -0.5, 0}, {6, 0.5, 3});
+    wall.orient_outward();
+    const auto slit = [](Solid& s, int i) {
+        add_box(s, {0.045 + 0.1 * i, -1, 0.5}, {0.055 + 0.1 * i, 1, 2.5});
+    };
+    {
+        Solid first;
+        slit(first, 0);
+        wall.subtract(first, 0, true, false);
+    }
+    Difference_Series series(wall, 0, 59);
+    bool held = false;
+    for (int i = 1; i < 60; ++i) {
+        Solid cutter;
+        slit(cutter, i);
+        series.subtract(cutter);
+        held = held || series.holds_faces();
+    }
+    BOOST_TEST(held);
+    BOOST_TEST(series.faces_met_by_rays() > 0u);
+    BOOST_TEST(series.parallel_faces_met_by_rays() == 0u);
 }
 
 // A series that never holds the faces (a small mesh) passes every cut to the solid.

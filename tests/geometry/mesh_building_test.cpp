@@ -402,6 +402,67 @@ BOOST_AUTO_TEST_CASE(packed_faces_answer_as_the_solids_parity_test) {
     BOOST_TEST(inside < asked);
 }
 
+// A ray along a wall of many openings crosses thousands of faces, and its crossings are no
+// longer each compared with every one counted before them. Crossings less than a micrometre
+// apart still count as one, in the faces' order: here runs of squares across x a few tenths of
+// a micrometre apart (so that whether the third of a run counts depends on which of the first two
+// came first), squares crossed on their diagonal (two faces, one point), squares exactly and
+// nearly 2e-6 apart, and sixty plain ones, so that a ray crosses far more than a few faces.
+BOOST_AUTO_TEST_CASE(rays_through_many_faces_count_as_the_faces_one_by_one) {
+    Solid s;
+    const auto square = [&](double x, bool turned) {
+        if (turned)
+            s.add_quad({x, 0, 0}, {x, 0, 1}, {x, 1, 1}, {x, 1, 0});
+        else
+            s.add_quad({x, 0, 0}, {x, 1, 0}, {x, 1, 1}, {x, 0, 1});
+    };
+    for (int k = 0; k < 60; ++k) {
+        const double x = 0.01 * k;
+        square(x, k % 2 == 1);
+        switch (k % 6) {
+        case 0: // a run of three, the middle one near both ends, added in turns of order
+            square(x + 0.8e-6, false);
+            square(x + 1.6e-6, true);
+            break;
+        case 1:
+            square(x + 1.6e-6, false);
+            square(x + 0.8e-6, true);
+            break;
+        case 2: // at the bound of the runs and just inside it
+            square(x + 2e-6, false);
+            square(x + 1.999e-6, true);
+            break;
+        case 3: // the same square again
+            square(x, k % 4 == 1);
+            break;
+        default:
+            break;
+        }
+    }
+    const OpenGL::Parity_Faces packed(s);
+    const Vector3f directions[] = {{1, 0, 0}, {-1, 0, 0}, {0.99f, 0.1f, 0.1f}, {0, 0, 1}};
+    int differ = 0, inside = 0, outside = 0;
+    for (const Vector3f& d : directions)
+        for (const double y : {0.3, 0.5, 0.7})
+            for (const double z : {0.3, 0.5, 0.7, 1.0 - 0.3})
+                for (int k = -1; k <= 60; ++k) {
+                    // Between two squares of the rows above, and once on a square.
+                    const double x = 0.01 * k + (k == 30 ? 0.8e-6 : 0.005);
+                    const Vector3d p(x, y, z), q(x + 1e-6, y, z);
+                    const bool own = s.contains_point(p, d);
+                    differ += own != packed.contains_point(p, d) ? 1 : 0;
+                    bool first = false, second = false;
+                    packed.contains_points(p, q, d, first, second);
+                    differ += first != own ? 1 : 0;
+                    differ += second != s.contains_point(q, d) ? 1 : 0;
+                    (own ? inside : outside) += 1;
+                }
+    BOOST_TEST(s.face_count > 200u);
+    BOOST_TEST(differ == 0);
+    BOOST_TEST(inside > 0);
+    BOOST_TEST(outside > 0);
+}
+
 BOOST_AUTO_TEST_CASE(invalid_faces_are_removed_and_the_rest_keep_their_order) {
     Solid s;
     for (int i = 0; i < 6; ++i) {

@@ -52,13 +52,12 @@ inline void parity_count(const Vector3d& h, std::vector<Vector3d>& hits, bool& i
     inside = !inside;
 }
 
-template <class Entry>
-[[gnu::always_inline]] inline void parity_cross(const Entry& e, double along, const Vector3d& from,
-                                                const Vector3d& d, double slack, std::vector<Vector3d>& hits,
-                                                bool& inside) {
-    Vector3d h;
-    if (parity_hit(e, along, from, d, slack, h)) parity_count(h, hits, inside);
-}
+// Whether a ray that crossed faces at these points, taken in the faces' order, ends inside: the
+// answer of parity_count over them in that order. A ray along a wall of a thousand openings
+// crosses two thousand faces, and comparing each crossing with every one counted before it took
+// most of the wall's cut; points further apart along one axis than near_equal reaches are
+// compared with none of each other here.
+bool crossings_inside(const std::vector<Vector3d>& points, Crossing_Scratch& scratch);
 
 struct Side_Test {
     bool front;
