@@ -31,6 +31,12 @@ public:
     bool keyboard_hot() const { return keyboard_hot_; }
 
 protected:
+    // Tab reaches the button (a click does not take the focus from where it was); Space or Enter
+    // presses it or opens its menu, Alt+Down or F4 opens a split button's menu, and the arrows go
+    // to the bar's or the ribbon page's next or previous control.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
