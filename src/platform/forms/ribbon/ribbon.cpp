@@ -1,6 +1,7 @@
 #include "platform/forms/ribbon/ribbon.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtGui/QActionEvent>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QKeyEvent>
@@ -566,11 +567,20 @@ bool Ribbon::focusNextPrevChild(bool next) {
 
 void Ribbon::focusInEvent(QFocusEvent* event) {
     QWidget::focusInEvent(event);
+    if (event->reason() == Qt::ActiveWindowFocusReason && !keyboard_focus_) {
+        QTimer::singleShot(0, this, [this] {
+            if (hasFocus() && !keyboard_focus_) pass_focus_on(*this);
+        });
+        return;
+    }
+    keyboard_focus_ = true;
     update();
 }
 
 void Ribbon::focusOutEvent(QFocusEvent* event) {
     QWidget::focusOutEvent(event);
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        keyboard_focus_ = false;
     update();
 }
 
@@ -915,7 +925,7 @@ void Ribbon::paintEvent(QPaintEvent*) {
     // The overflow button looks like the shown tab while that tab is one of those it lists.
     const bool active_in_overflow = std::find(overflow_.begin(), overflow_.end(), active_) != overflow_.end();
     if (!overflow_rect_.isEmpty()) draw_tab(overflow_rect_, active_in_overflow, QStringLiteral("\u00BB"));
-    if (hasFocus() && active_ >= 0) {
+    if (hasFocus() && keyboard_focus_ && active_ >= 0) {
         // Where the keyboard is: a dotted frame inside the shown tab (or the button that lists it).
         const QRect r = active_in_overflow ? overflow_rect_ : tab_rects_[static_cast<std::size_t>(active_)];
         p.setPen(QPen(s.active_tab_text, 1, Qt::DotLine));

@@ -208,6 +208,8 @@ private:
     bool app_parts_ = true;
     // A lone Alt: pressed with no other key, and not yet followed by one.
     bool alt_alone_ = false;
+    // The tab row's focus came by the keyboard (see Ribbon_Button).
+    bool keyboard_focus_ = false;
     QPointer<QWidget> focus_before_;
     // The widget that had the focus last, to tell the keyboard coming into the ribbon from outside.
     QPointer<QWidget> last_focus_;

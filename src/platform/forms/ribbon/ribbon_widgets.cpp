@@ -205,8 +205,30 @@ void Ribbon_Button::keyPressEvent(QKeyEvent* event) {
     QToolButton::keyPressEvent(event);
 }
 
+void pass_focus_on(QWidget& from) {
+    const auto ribbon_part = [&from](QWidget* w) {
+        for (QWidget* up = w; up != nullptr && up != from.window(); up = up->parentWidget())
+            if (dynamic_cast<Ribbon*>(up) != nullptr || dynamic_cast<Link_Bar*>(up) != nullptr) return true;
+        return false;
+    };
+    for (QWidget* w = from.nextInFocusChain(); w != nullptr && w != &from; w = w->nextInFocusChain())
+        if (w->window() == from.window() && w != from.window() && !ribbon_part(w) && w->isVisible() &&
+            w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && w->focusProxy() == nullptr) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    from.clearFocus();
+}
+
 void Ribbon_Button::focusInEvent(QFocusEvent* event) {
     QToolButton::focusInEvent(event);
+    if (event->reason() == Qt::ActiveWindowFocusReason && !keyboard_focus_) {
+        QTimer::singleShot(0, this, [this] {
+            if (hasFocus() && !keyboard_focus_) pass_focus_on(*this);
+        });
+        return;
+    }
+    keyboard_focus_ = true;
     // A group scrolled out of a narrow window comes into sight when the keyboard reaches it.
     if (const auto* group = dynamic_cast<const Ribbon_Group*>(parentWidget()))
         if (Ribbon_Tab_Page* page = Ribbon_Tab_Page::page_of(*group)) page->scroll_to_group(*group);
@@ -215,6 +237,9 @@ void Ribbon_Button::focusInEvent(QFocusEvent* event) {
 
 void Ribbon_Button::focusOutEvent(QFocusEvent* event) {
     QToolButton::focusOutEvent(event);
+    // Another window or a menu takes the focus for a while and gives it back.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        keyboard_focus_ = false;
     update();
 }
 
@@ -245,7 +270,8 @@ void Ribbon_Button::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Ribbon_Color_Scheme& s = *scheme_;
     QRect r = rect();
-    bool hot = (underMouse() || keyboard_hot_ || hasFocus()) && isEnabled();
+    const bool focused = hasFocus() && keyboard_focus_;
+    bool hot = (underMouse() || keyboard_hot_ || focused) && isEnabled();
     bool down = isDown();
     bool checked = isChecked();
     int state = down      ? ribbon_state::pressed
@@ -270,7 +296,7 @@ void Ribbon_Button::paintEvent(QPaintEvent*) {
     } else {
         draw_small_button(p, s, r, state);
     }
-    if (hasFocus()) {
+    if (focused) {
         // Where the keyboard is: a dotted frame inside the face, which is lit as under the mouse.
         p.setPen(QPen(s.text, 1, Qt::DotLine));
         p.setBrush(Qt::NoBrush);
