@@ -216,13 +216,13 @@ void Application_Menu::keyPressEvent(QKeyEvent* e) {
 
 void Application_Menu::rebuild() {
     static_cast<Menu_Column*>(commands_)->rebuild();
+    // The menu's keys choose its entries, as a menu's do: its buttons take no focus.
     for (Ribbon_Button* b : static_cast<Menu_Column*>(commands_)->buttons()) {
         b->installEventFilter(this);
         b->setFocusPolicy(Qt::NoFocus);
     }
     // The pane's own links are the widget's actions; show them in the column.
     static_cast<Menu_Column*>(pane_links_)->rebuild();
-    // The menu's keys choose its entries, as a menu's do: its buttons take no focus.
     for (Ribbon_Button* b : static_cast<Menu_Column*>(pane_links_)->buttons())
         b->setFocusPolicy(Qt::NoFocus);
     adjustSize();
@@ -595,6 +595,27 @@ void Ribbon::leave_keyboard() {
         clearFocus();
 }
 
+void Ribbon::focus_came_to(QWidget& w, Qt::FocusReason reason) {
+    // Tab from outside comes in at the tab row, Shift+Tab at the shown tab's last control,
+    // wherever the window's chain of widgets put the ribbon's controls.
+    QWidget* before = last_focus_.data();
+    last_focus_ = &w;
+    const bool from_outside = before == nullptr || (before != this && !isAncestorOf(before));
+    if ((&w != this && !isAncestorOf(&w)) || !from_outside ||
+        (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason))
+        return;
+    const bool back = reason == Qt::BacktabFocusReason;
+    QMetaObject::invokeMethod(
+        this,
+        [this, back] {
+            const std::vector<QWidget*> order = keyboard_order();
+            QWidget* to = back ? order.back() : order.front();
+            if (QApplication::focusWidget() != to)
+                to->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        },
+        Qt::QueuedConnection);
+}
+
 bool Ribbon::eventFilter(QObject* watched, QEvent* event) {
     // A lone Alt, pressed and let go with nothing between, takes the keyboard to the tab row, as it
     // takes it to a menu bar; another one (or Escape on the tab row) gives it back where it was.
@@ -602,8 +623,8 @@ bool Ribbon::eventFilter(QObject* watched, QEvent* event) {
     case QEvent::KeyPress: {
         const auto* key = static_cast<QKeyEvent*>(event);
         if (key->isAutoRepeat() && key->key() == Qt::Key_Alt) break;
-        // The same press passes here once for each widget it propagates to.
-        // The press of Alt itself comes with or without its modifier, as the keyboard reports it.
+        // The same press passes here once for each widget it propagates to; the press of Alt
+        // itself comes with or without its modifier, as the keyboard reports it.
         alt_alone_ = key->key() == Qt::Key_Alt && (key->modifiers() & ~Qt::AltModifier) == Qt::NoModifier;
         break;
     }
@@ -624,30 +645,10 @@ bool Ribbon::eventFilter(QObject* watched, QEvent* event) {
         }
         break;
     }
-    case QEvent::FocusIn: {
-        // Tab from outside comes in at the tab row, Shift+Tab at the shown tab's last control,
-        // wherever the window's chain of widgets put the ribbon's controls.
-        auto* w = qobject_cast<QWidget*>(watched);
-        if (w == nullptr) break;
-        const auto reason = static_cast<QFocusEvent*>(event)->reason();
-        QWidget* before = last_focus_.data();
-        last_focus_ = w;
-        const bool from_outside = before == nullptr || (before != this && !isAncestorOf(before));
-        if ((w == this || isAncestorOf(w)) && from_outside &&
-            (reason == Qt::TabFocusReason || reason == Qt::BacktabFocusReason)) {
-            const bool back = reason == Qt::BacktabFocusReason;
-            QMetaObject::invokeMethod(
-                this,
-                [this, back] {
-                    const std::vector<QWidget*> order = keyboard_order();
-                    QWidget* to = back ? order.back() : order.front();
-                    if (QApplication::focusWidget() != to)
-                        to->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
-                },
-                Qt::QueuedConnection);
-        }
+    case QEvent::FocusIn:
+        if (auto* w = qobject_cast<QWidget*>(watched))
+            focus_came_to(*w, static_cast<QFocusEvent*>(event)->reason());
         break;
-    }
     case QEvent::MouseButtonPress:
     case QEvent::Wheel:
     case QEvent::WindowDeactivate:

@@ -184,6 +184,8 @@ private:
     void step_tab(int step);
     // Gives the focus back to where it was before a lone Alt took it to the tab row.
     void leave_keyboard();
+    // Every widget of the program that takes the focus passes here.
+    void focus_came_to(QWidget& widget, Qt::FocusReason reason);
     void layout_tabs();
     void popup_overflow_menu();
     int index_of(const QString& name) const;
