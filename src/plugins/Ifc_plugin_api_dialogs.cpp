@@ -6,10 +6,13 @@
 
 #include "core/progress_bar.h"
 #include "plugins/detail/api_calls.h"
+#include "plugins/detail/counted_input.h"
 #include "plugins/generated/api_operations.h"
 #include "plugins/plugin_dialogs.h"
 
+#include <cstdio>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace plugin {
@@ -76,6 +79,31 @@ std::uint8_t update_bars(Plugin_Dialogs& d, std::int32_t position, const char16_
     return 0;
 }
 
+// Flags that name a button set, an icon and one of the set's buttons as the default, and nothing
+// else: the box of any other flags would not be the one the plug-in meant (a Windows flag passed
+// on, a shift gone wrong), so it is refused and the author told.
+bool box_flags_known(const Plugin& p, std::int32_t flags) {
+    constexpr int buttons_of_set[] = {1, 2, 3, 3, 2, 2};
+    const std::int32_t set = flags & 0xF, icon = (flags >> 4) & 0xF, default_button = (flags >> 8) & 0xF;
+    if ((flags & ~0xFFF) == 0 && set <= 5 && icon <= 4 && default_button < buttons_of_set[set]) return true;
+    char why[80];
+    std::snprintf(why, sizeof why, "flags 0x%X, which name no box", static_cast<unsigned>(flags));
+    log_refused_call(p, "message_box", why,
+                     "pass a button set 0-5 in bits 0-3, an icon 0-4 in bits 4-7 and one of the set's "
+                     "buttons (0 the first) in bits 8-11");
+    return false;
+}
+
+// A progress window or a project saved inside the plug-in's own on_draw would paint its window
+// inside the frame being drawn (Qt refuses such a repaint and warns): refused and told.
+bool may_show_window(const Plugin& p, const char* function, const char* advice) {
+    if (!p.drawing) return true;
+    log_refused_call(p, function, "inside on_draw", advice);
+    return false;
+}
+
+constexpr char progress_advice[] = "show and move the progress bar outside on_draw, from a click or a timer";
+
 } // namespace
 
 } // namespace plugin
@@ -86,6 +114,7 @@ std::int32_t message_box(PluginHolder* h, const char16_t* caption, const char16_
     return marshalled<std::int32_t>(
         api_op::message_box, h,
         [](Plugin& p, const char16_t* c, const char16_t* t, std::int32_t f) -> std::int32_t {
+            if (!box_flags_known(p, f)) return 0;
             Plugin_Dialog_Host* host = dialog_host(p);
             return host != nullptr ? host->message_box(text_or_empty(c), text_or_empty(t), f) : 0;
         },
@@ -179,6 +208,8 @@ void show_progress_bar(PluginHolder* h, std::uint8_t show, const void* double_ma
         api_op::show_progress_bar, h,
         [](Plugin& p, std::uint8_t on, const void* marker, const char16_t* c) {
             Plugin_Dialogs& d = p.dialogs();
+            // Closing a bar paints nothing: allowed everywhere.
+            if (on != 0 && !may_show_window(p, "show_progress_bar", progress_advice)) return;
             d.double_marker = marker;
             if (on == 0) {
                 d.single_bar.reset();
@@ -194,7 +225,8 @@ std::uint8_t update_progress_bar(PluginHolder* h, std::int32_t position, const c
                                  std::int32_t position2, const char16_t* text2) {
     return marshalled<std::uint8_t>(
         api_op::update_progress_bar, h,
-        [](Plugin& p, std::int32_t a, const char16_t* t, std::int32_t b, const char16_t* t2) {
+        [](Plugin& p, std::int32_t a, const char16_t* t, std::int32_t b, const char16_t* t2) -> std::uint8_t {
+            if (!may_show_window(p, "update_progress_bar", progress_advice)) return 0;
             return update_bars(p.dialogs(), a, t, b, t2);
         },
         position, text, position2, text2);

@@ -351,14 +351,24 @@ void write_planes(Plugin& p, const Cutting_Plane_Record* planes, std::uint32_t c
     view->redraw(false);
 }
 
+// A save inside the plug-in's own on_draw would paint its progress window (and the questions a
+// save may ask) inside the frame being drawn, which Qt refuses with a warning: refused and told.
+bool may_save(const Plugin& p, const char* function) {
+    if (!p.drawing) return true;
+    log_refused_call(p, function, "inside on_draw", "save outside on_draw, from a click or a timer");
+    return false;
+}
+
 std::uint8_t save_as(Plugin& p, const char16_t* path, std::uint8_t mode) {
     const Host_Options& o = p.container->options();
+    if (!may_save(p, "save_file_as")) return 0;
     if (path == nullptr || path[0] == 0 || mode > 1 || !o.save_model_as) return 0;
     return o.save_model_as(UnicodeString(path), mode) ? 1 : 0;
 }
 
 std::uint8_t save_project(Plugin& p) {
     const Host_Options& o = p.container->options();
+    if (!may_save(p, "save_file")) return 0;
     if (!p.tsf_data_to_save || !o.save_current) return 0;
     return o.save_current() ? 1 : 0;
 }

@@ -234,7 +234,12 @@ bool IfcRenderer::flattened_view(int kind) {
 void IfcRenderer::plugin_phase(int phase) {
     plugin_marks_origin = view_origin();
     load_camera_matrix_at(plugin_marks_origin);
+    // The see-through marks of the overlay phase leave the depths as they found them, as the model's
+    // see-through faces do: a label behind one shows through it whole. Written, they hid the label's
+    // text while its faint box still showed through them, as through a solid face.
+    if (phase == 2) glDepthMask(GL_FALSE);
     plugins->notify_draw(phase, false);
+    if (phase == 2) glDepthMask(GL_TRUE);
     plugin_marks_origin = {0, 0, 0};
 }
 

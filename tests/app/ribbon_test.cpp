@@ -12,7 +12,10 @@
 #include <QtCore/QStringList>
 #include <QtCore/QTimer>
 #include <QtGui/QHelpEvent>
+#include <QtGui/QKeyEvent>
 #include <QtTest/QTest>
+#include <QtWidgets/QApplication>
+#include <QtWidgets/QLineEdit>
 #include <QtWidgets/QMenu>
 #include <QtWidgets/QToolTip>
 #include <QtWidgets/QVBoxLayout>
@@ -628,6 +631,159 @@ BOOST_AUTO_TEST_CASE(a_button_whose_menu_closed_with_the_pointer_elsewhere_is_dr
     BOOST_TEST(!button->underMouse());
     const bool at_rest_again = button->grab().toImage() == at_rest;
     BOOST_TEST(at_rest_again, "the button is drawn at rest once the pointer left");
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+// The ribbon without a mouse: keys go to the window as the keyboard gives them (to the widget with
+// the focus, through the window's shortcuts), never to a chosen widget.
+BOOST_AUTO_TEST_SUITE(ribbon_keyboard)
+
+namespace {
+
+// A window of a ribbon over a field that holds the focus first, counting the keys that reach it.
+class Keyboard_Window : public QWidget {
+public:
+    Keyboard_Window() {
+        auto* layout = new QVBoxLayout(this);
+        ribbon = new Ribbon(this);
+        layout->addWidget(ribbon);
+        field = new QLineEdit(this);
+        layout->addWidget(field);
+        for (const char* tab : {"tab_view", "tab_objects", "tab_measure"}) {
+            Ribbon_Group* group =
+                ribbon->add_tab(QString::fromLatin1(tab), QString::fromLatin1(tab + 4))
+                    ->add_group(QString::fromLatin1(tab) + QStringLiteral("_group"), QStringLiteral("Group"));
+            for (const char* button : {"_first", "_second", "_third"}) {
+                Bar_Item* item = manager.add(QString::fromLatin1(tab) + QString::fromLatin1(button),
+                                             QString::fromLatin1(button + 1), button[1] == 'f');
+                group->addAction(item);
+                QObject::connect(item, &QAction::triggered, this,
+                                 [this, item] { clicked.push_back(item->objectName()); });
+            }
+        }
+        resize(700, 260);
+    }
+    QAction& item(const char* name) { return *manager.find(QString::fromLatin1(name)); }
+    Ribbon_Button& button(const char* name) {
+        return *ribbon
+                    ->find_group(QString::fromLatin1(name).section(QLatin1Char('_'), 0, 1) +
+                                 QStringLiteral("_group"))
+                    ->button_of(&item(name));
+    }
+    void key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::NoModifier) {
+        QTest::keyClick(windowHandle(), key, modifiers);
+        QApplication::processEvents();
+    }
+    // Alt pressed and let go alone, as the keyboard reports it: the press without the modifier
+    // it starts, the release with it.
+    void lone_alt() {
+        QTest::keyPress(windowHandle(), Qt::Key_Alt);
+        QTest::keyRelease(windowHandle(), Qt::Key_Alt, Qt::AltModifier);
+        QApplication::processEvents();
+    }
+    Bar_Manager manager;
+    Ribbon* ribbon;
+    QLineEdit* field;
+    std::vector<QString> clicked;
+    int keys_reaching_window = 0;
+
+protected:
+    void keyPressEvent(QKeyEvent* e) override {
+        ++keys_reaching_window;
+        e->accept();
+    }
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_CASE(a_lone_alt_takes_the_keyboard_to_the_tabs_whose_arrows_and_keys_reach_every_button) {
+    Keyboard_Window w;
+    w.show();
+    w.activateWindow();
+    BOOST_TEST_REQUIRE(QTest::qWaitForWindowActive(&w));
+    w.field->setFocus();
+    QApplication::processEvents();
+    const QImage at_rest = w.ribbon->grab().toImage();
+
+    w.lone_alt();
+    BOOST_TEST_REQUIRE(w.ribbon->hasFocus(), "a lone Alt takes the keyboard to the tab row");
+    BOOST_TEST((w.ribbon->grab().toImage() != at_rest), "the tab row shows where the keyboard is");
+    w.key(Qt::Key_Right);
+    BOOST_TEST(w.ribbon->active_tab() == QStringLiteral("tab_objects"));
+    w.key(Qt::Key_Right);
+    w.key(Qt::Key_Right);
+    BOOST_TEST(w.ribbon->active_tab() == QStringLiteral("tab_view"), "round at the end");
+    w.key(Qt::Key_Left);
+    BOOST_TEST(w.ribbon->active_tab() == QStringLiteral("tab_measure"), "round at the start");
+    w.key(Qt::Key_Home);
+    BOOST_TEST(w.ribbon->active_tab() == QStringLiteral("tab_view"));
+
+    // Down goes into the shown tab's group; the arrows go from button to button and stay in the ribbon.
+    w.keys_reaching_window = 0;
+    w.key(Qt::Key_Down);
+    BOOST_TEST(w.button("tab_view_first").hasFocus());
+    w.key(Qt::Key_Right);
+    BOOST_TEST(w.button("tab_view_second").hasFocus());
+    w.key(Qt::Key_Down);
+    BOOST_TEST(w.button("tab_view_third").hasFocus());
+    w.key(Qt::Key_Left);
+    BOOST_TEST(w.button("tab_view_second").hasFocus());
+    BOOST_TEST(w.keys_reaching_window == 0, "the arrows in the ribbon are the ribbon's");
+    w.key(Qt::Key_Space);
+    w.key(Qt::Key_Return);
+    BOOST_TEST((w.clicked ==
+                std::vector<QString>{QStringLiteral("tab_view_second"), QStringLiteral("tab_view_second")}));
+
+    // Another lone Alt gives the keyboard back to the field it came from.
+    w.lone_alt();
+    BOOST_TEST(w.field->hasFocus());
+    BOOST_TEST((w.ribbon->grab().toImage() == at_rest), "the ribbon at rest again looks as before");
+    // Alt with another key between is not alone.
+    QTest::keyPress(w.windowHandle(), Qt::Key_Alt);
+    QTest::keyClick(w.windowHandle(), Qt::Key_X, Qt::AltModifier);
+    QTest::keyRelease(w.windowHandle(), Qt::Key_Alt, Qt::AltModifier);
+    QApplication::processEvents();
+    BOOST_TEST(w.field->hasFocus());
+}
+
+BOOST_AUTO_TEST_CASE(tab_reaches_the_tab_row_and_then_the_buttons_and_escape_leaves_the_row) {
+    Keyboard_Window w;
+    w.show();
+    w.activateWindow();
+    BOOST_TEST_REQUIRE(QTest::qWaitForWindowActive(&w));
+    w.field->setFocus();
+    QApplication::processEvents();
+    // Round from the field, the last control of the window.
+    w.key(Qt::Key_Tab);
+    BOOST_TEST_REQUIRE(w.ribbon->hasFocus());
+    w.key(Qt::Key_Right);
+    w.key(Qt::Key_Tab);
+    BOOST_TEST(w.button("tab_objects_first").hasFocus(), "Tab goes on to the shown tab's first button");
+    w.key(Qt::Key_Tab);
+    BOOST_TEST(w.button("tab_objects_second").hasFocus());
+    w.key(Qt::Key_Tab, Qt::ShiftModifier);
+    w.key(Qt::Key_Tab, Qt::ShiftModifier);
+    BOOST_TEST(w.ribbon->hasFocus());
+    w.key(Qt::Key_Escape);
+    BOOST_TEST(!w.ribbon->hasFocus());
+    BOOST_TEST(w.clicked.empty());
+}
+
+BOOST_AUTO_TEST_CASE(the_mouse_leaves_the_focus_where_it_was) {
+    Keyboard_Window w;
+    w.show();
+    w.activateWindow();
+    BOOST_TEST_REQUIRE(QTest::qWaitForWindowActive(&w));
+    w.field->setFocus();
+    QApplication::processEvents();
+    QTest::mouseClick(w.ribbon, Qt::LeftButton, {},
+                      w.ribbon->tab_rect(QStringLiteral("tab_objects")).center());
+    BOOST_TEST(w.ribbon->active_tab() == QStringLiteral("tab_objects"));
+    Ribbon_Button& first = w.button("tab_objects_first");
+    QTest::mouseClick(&first, Qt::LeftButton, {}, first.rect().center());
+    BOOST_TEST((w.clicked == std::vector<QString>{QStringLiteral("tab_objects_first")}));
+    BOOST_TEST(w.field->hasFocus());
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -7,6 +7,7 @@
 #include "core/ui/Tdlg_wait_bar.h"
 #include "plugins/plugin_api.h"
 #include "plugins/ui/plugin_dialog_host.h"
+#include "services/Error_report.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -24,6 +25,7 @@
 #include <filesystem>
 #include <functional>
 #include <ostream>
+#include <string>
 
 namespace bdata = boost::unit_test::data;
 using plugin::PluginContainer;
@@ -113,6 +115,24 @@ const Box_Row box_rows[] = {
     {"Retry and Cancel, Retry", 0x45, QMessageBox::Retry, 4, QMessageBox::Retry},
 };
 
+// Flags that name no box: a set, an icon or a default button the header does not list, or bits above them.
+struct Bad_Flags_Row {
+    const char* case_name;
+    std::int32_t flags;
+    const char* logged;
+};
+std::ostream& operator<<(std::ostream& os, const Bad_Flags_Row& r) {
+    return os << r.case_name;
+}
+const Bad_Flags_Row bad_flags_rows[] = {
+    {"a button set past Retry and Cancel", 0x06, "flags 0x6,"},
+    {"an icon past information", 0x50, "flags 0x50,"},
+    {"a second button of the OK box as the default", 0x100, "flags 0x100,"},
+    {"a third button of Yes and No as the default", 0x204, "flags 0x204,"},
+    {"a bit past the default button", 0x40000, "flags 0x40000,"},
+    {"all bits", -1, "flags 0xFFFFFFFF,"},
+};
+
 struct Filter_Row {
     const char* case_name;
     const char16_t* filter;
@@ -164,6 +184,22 @@ BOOST_DATA_TEST_CASE(the_message_box_answers_the_code_of_the_pressed_button, bda
         BOOST_TEST(text.toStdString() == "Delete the 3 zones?");
         BOOST_TEST(shown_default == row.default_button);
     }
+}
+
+// Such a box was shown with OK alone (a set unknown) or without a default, and nothing said why.
+BOOST_DATA_TEST_CASE(a_message_box_of_flags_that_name_no_box_is_refused_and_logged,
+                     bdata::make(bad_flags_rows), row) {
+    Dialog_World w;
+    // A box that shows all the same is answered by its first button, so that the test goes on.
+    On_Modal answer([](QWidget& modal) {
+        if (auto* box = qobject_cast<QMessageBox*>(&modal); box != nullptr && !box->buttons().isEmpty())
+            box->buttons().front()->click();
+    });
+    BOOST_TEST(message_box(w.handle(), u"Zones", u"Delete the 3 zones?", row.flags) == 0);
+    BOOST_TEST(!answer.done(), "no box shows");
+    UnicodeString actions;
+    append_user_actions(actions);
+    BOOST_TEST(actions.to_utf8().find(std::string("message_box (") + row.logged) != std::string::npos);
 }
 
 BOOST_AUTO_TEST_CASE(the_open_dialog_lists_the_chosen_files_and_a_cancel_lists_none) {

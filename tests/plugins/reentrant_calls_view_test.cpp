@@ -6,12 +6,19 @@
 #include "plugin_window.h"
 
 #include "plugins/plugin_api.h"
+#include "plugins/plugin_api_geometry.h"
 #include "services/Error_report.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
+
+#include <QtCore/QtGlobal>
 
 #include <algorithm>
 #include <cstdint>
+#include <filesystem>
+#include <ostream>
+#include <string>
 #include <vector>
 
 namespace {
@@ -60,7 +67,8 @@ std::int32_t inner_click = 2;
 
 void click_myself() {
     ++self_clicks;
-    if (++self_click_depth < 50) inner_click = item_command(drawing_handle, u"plugin_btn_self_click", u"click");
+    if (++self_click_depth < 50)
+        inner_click = item_command(drawing_handle, u"plugin_btn_self_click", u"click");
     --self_click_depth;
 }
 
@@ -68,6 +76,39 @@ void click_myself() {
 int draws_with_ids = 0;
 void draw_with_ids() {
     if (get_all_objects_id(drawing_handle) != 0) ++draws_with_ids;
+}
+
+// Calls that would paint a window of their own (a progress window, a save's) inside the frame.
+std::filesystem::path copy_path;
+struct Window_Call_Row {
+    const char* function;
+    std::uint8_t (*call)();
+};
+std::ostream& operator<<(std::ostream& os, const Window_Call_Row& r) {
+    return os << r.function;
+}
+const Window_Call_Row window_call_rows[] = {
+    {"show_progress_bar",
+     [] {
+         show_progress_bar(drawing_handle, 1, nullptr, u"Counting");
+         return std::uint8_t{0};
+     }},
+    {"update_progress_bar", [] { return update_progress_bar(drawing_handle, 40, u"Walls", 0, nullptr); }},
+    {"save_file", [] { return save_file(drawing_handle); }},
+    {"save_file_as", [] { return save_file_as(drawing_handle, copy_path.u16string().c_str(), 0); }},
+};
+const Window_Call_Row* drawn_call = nullptr;
+std::uint8_t drawn_answer = 2;
+void draw_with_window_call() {
+    if (++draws == 1) drawn_answer = drawn_call->call();
+}
+
+// Qt's warnings while a frame is drawn, kept to be looked at.
+std::vector<std::string> qt_warnings;
+QtMessageHandler earlier_handler = nullptr;
+void keep_warning(QtMsgType type, const QMessageLogContext& context, const QString& text) {
+    qt_warnings.push_back(text.toStdString());
+    if (earlier_handler != nullptr) earlier_handler(type, context, text);
 }
 
 } // namespace
@@ -152,6 +193,47 @@ BOOST_AUTO_TEST_CASE(a_model_load_asked_inside_on_draw_is_refused_and_logged) {
     BOOST_TEST(actions.to_utf8().find("load_ifc (inside on_draw)") != std::string::npos);
     // Outside on_draw the same load opens the model.
     BOOST_TEST(load_ifc(drawing_handle, u"" TESSALINE_SOURCE_DIR "/samples/small_building.ifc") == 1);
+}
+
+// A progress window shown or moved, or a project saved, inside on_draw painted its window inside the
+// frame being drawn: Qt warned of a recursive repaint. Each is refused and logged; outside on_draw
+// the same call does its work.
+BOOST_DATA_TEST_CASE(a_call_that_paints_a_window_of_its_own_is_refused_inside_on_draw,
+                     boost::unit_test::data::make(window_call_rows), row) {
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    drawing_handle = w.handle();
+    IfcRenderer& r = w.r();
+    copy_path = w.folder.path / "copy.TSF";
+    // A project of its own, with the plug-in's files to be saved, and a bar shown before the frame.
+    BOOST_TEST_REQUIRE(w.window->save_tsf((w.folder.path / "own.TSF").wstring(), nullptr, true));
+    need_save_tsf(drawing_handle, 1);
+    show_progress_bar(drawing_handle, 1, nullptr, u"Counting");
+    w.frame();
+    drawn_call = &row;
+    drawn_answer = 2;
+    draws = 0;
+    qt_warnings.clear();
+    earlier_handler = qInstallMessageHandler(keep_warning);
+    on_draw(drawing_handle, &draw_with_window_call);
+    // The window paints its view as it does when shown: the frame runs inside the view's paint.
+    r.redraw();
+    w.window->view->repaint();
+    (void)QTest::qWaitFor([] { return draws > 0; }, 60000);
+    w.frame();
+    on_draw(drawing_handle, nullptr);
+    qInstallMessageHandler(earlier_handler);
+    BOOST_TEST_REQUIRE(draws > 0);
+    BOOST_TEST(drawn_answer == 0);
+    for (const std::string& warning : qt_warnings)
+        BOOST_TEST(warning.find("epaint") == std::string::npos, warning);
+    BOOST_TEST(!std::filesystem::exists(copy_path));
+    UnicodeString actions;
+    append_user_actions(actions);
+    BOOST_TEST(actions.to_utf8().find(std::string(row.function) + " (inside on_draw)") != std::string::npos);
+    // Outside on_draw the call does its work.
+    if (std::string(row.function) != "show_progress_bar") BOOST_TEST(row.call() == 1);
+    show_progress_bar(drawing_handle, 0, nullptr, nullptr);
 }
 
 // A click that clicks its own button again started that click over without end, until the

@@ -348,8 +348,10 @@ typedef void (*tessaline_rendering_window_set_size)(tessaline_handle handle, int
 /* Dialogs over the viewer's window. message_box flags: the button set in bits 0-3
    (0 OK, 1 OK Cancel, 2 Abort Retry Ignore, 3 Yes No Cancel, 4 Yes No, 5 Retry
    Cancel), the icon in bits 4-7 (1 error, 2 question, 3 warning, 4 information),
-   the default button in bits 8-11; the answer is the pressed button's code (1 OK,
-   2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No). A filter lists description
+   the default button in bits 8-11 (0 the first of the set); the answer is the
+   pressed button's code (1 OK, 2 Cancel, 3 Abort, 4 Retry, 5 Ignore, 6 Yes, 7 No).
+   Other flags (a set past 5, an icon past 4, a default the set lacks, higher bits)
+   show no box: the answer is 0 and the refusal is logged. A filter lists description
    and pattern pairs separated by "|" ("Models|*.ifc;*.ifczip"). The chosen paths
    stay valid until the next call of the same function. save_dialog with folder
    set shows the folder dialog instead. */
@@ -367,7 +369,8 @@ typedef void (*tessaline_set_save_dialog_default_extension)(tessaline_handle han
 typedef uint8_t (*tessaline_save_dialog)(tessaline_handle handle, uint8_t folder);
 typedef const tessaline_char* (*tessaline_get_save_dialog_name)(tessaline_handle handle);
 /* A progress window of two bars when double_marker is not null, else of one;
-   update answers 0 once the user pressed its stop button, and without one. */
+   update answers 0 once the user pressed its stop button, and without one. Inside
+   on_draw a bar is neither shown nor moved (update answers 0; the refusal is logged). */
 typedef void (*tessaline_show_progress_bar)(tessaline_handle handle, uint8_t show, const void* double_marker,
                                             const tessaline_char* caption);
 typedef uint8_t (*tessaline_update_progress_bar)(tessaline_handle handle, int32_t position,

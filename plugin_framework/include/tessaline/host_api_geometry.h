@@ -74,7 +74,8 @@ typedef void (*tessaline_get_geometry_color)(tessaline_handle handle, tessaline_
                                              tessaline_colour* second);
 
 /* Saves the model at path: mode 0 a project container, 1 a model cache file;
-   save_file saves the project when this plug-in asked for it (need_save_tsf). */
+   save_file saves the project when this plug-in asked for it (need_save_tsf).
+   Inside on_draw neither saves: the answer is 0 and the refusal is logged. */
 typedef uint8_t (*tessaline_save_file_as)(tessaline_handle handle, const tessaline_char* path, uint8_t mode);
 typedef uint8_t (*tessaline_save_file)(tessaline_handle handle);
 

@@ -1,12 +1,14 @@
 #include "platform/forms/ribbon/ribbon.h"
 
 #include <QtCore/QPointer>
+#include <QtCore/QTimer>
 #include <QtGui/QActionEvent>
 #include <QtGui/QHelpEvent>
 #include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtGui/QWheelEvent>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QHBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QMenu>
@@ -214,10 +216,15 @@ void Application_Menu::keyPressEvent(QKeyEvent* e) {
 
 void Application_Menu::rebuild() {
     static_cast<Menu_Column*>(commands_)->rebuild();
-    for (Ribbon_Button* b : static_cast<Menu_Column*>(commands_)->buttons())
+    // The menu's keys choose its entries, as a menu's do: its buttons take no focus.
+    for (Ribbon_Button* b : static_cast<Menu_Column*>(commands_)->buttons()) {
         b->installEventFilter(this);
+        b->setFocusPolicy(Qt::NoFocus);
+    }
     // The pane's own links are the widget's actions; show them in the column.
     static_cast<Menu_Column*>(pane_links_)->rebuild();
+    for (Ribbon_Button* b : static_cast<Menu_Column*>(pane_links_)->buttons())
+        b->setFocusPolicy(Qt::NoFocus);
     adjustSize();
 }
 
@@ -428,6 +435,230 @@ Ribbon::Ribbon(QWidget* parent)
     setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
     setFixedHeight(qat_height + tab_row_height + page_height_in(font()));
     app_caption_ = QStringLiteral("Plik");
+    // The tab row is reached by Tab and by a lone Alt; a click on a tab leaves the focus where it was.
+    setFocusPolicy(Qt::TabFocus);
+    qApp->installEventFilter(this);
+}
+
+void Ribbon::step_tab(int step) {
+    std::vector<int> shown;
+    for (std::size_t i = 0; i < tabs_.size(); ++i)
+        if (tabs_[i].visible) shown.push_back(static_cast<int>(i));
+    if (shown.empty()) return;
+    const auto at = std::find(shown.begin(), shown.end(), active_);
+    const int n = static_cast<int>(shown.size());
+    const int from = at == shown.end() ? 0 : static_cast<int>(at - shown.begin());
+    set_active_tab(
+        tabs_[static_cast<std::size_t>(shown[static_cast<std::size_t>(((from + step) % n + n) % n)])].name);
+}
+
+void Ribbon::keyPressEvent(QKeyEvent* event) {
+    // Keys a control of a page passed on are not the tab row's.
+    if (!hasFocus() || (event->modifiers() & ~Qt::KeypadModifier) != Qt::NoModifier) {
+        QWidget::keyPressEvent(event);
+        return;
+    }
+    switch (event->key()) {
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+        // Round at the ends, as a tab bar's arrows go.
+        step_tab(event->key() == Qt::Key_Right ? 1 : -1);
+        return;
+    case Qt::Key_Home:
+    case Qt::Key_End: {
+        const int n = static_cast<int>(tabs_.size());
+        const bool home = event->key() == Qt::Key_Home;
+        for (int k = 0; k < n; ++k)
+            if (const Tab& t = tabs_[static_cast<std::size_t>(home ? k : n - 1 - k)]; t.visible) {
+                set_active_tab(t.name);
+                break;
+            }
+        return;
+    }
+    case Qt::Key_Down:
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space: {
+        // Into the shown tab's groups, at their first control.
+        const std::vector<QWidget*> order = keyboard_order();
+        if (order.size() > 1 && active_ >= 0 &&
+            tabs_[static_cast<std::size_t>(active_)].page->isAncestorOf(order[1]))
+            order[1]->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    case Qt::Key_Escape:
+        leave_keyboard();
+        return;
+    default:
+        QWidget::keyPressEvent(event);
+    }
+}
+
+namespace {
+
+bool takes_tab(const QWidget& w) {
+    return w.isVisible() && w.isEnabled() && (w.focusPolicy() & Qt::TabFocus) != 0 &&
+           w.focusProxy() == nullptr;
+}
+
+// The controls below root that Tab reaches, from the left and top down.
+std::vector<QWidget*> controls_in(const QWidget& root) {
+    std::vector<std::pair<QPoint, QWidget*>> found;
+    for (QWidget* w : root.findChildren<QWidget*>())
+        if (takes_tab(*w)) found.emplace_back(w->mapTo(&root, QPoint(0, 0)), w);
+    std::stable_sort(found.begin(), found.end(), [](const auto& a, const auto& b) {
+        return a.first.x() != b.first.x() ? a.first.x() < b.first.x() : a.first.y() < b.first.y();
+    });
+    std::vector<QWidget*> out;
+    for (const auto& f : found)
+        out.push_back(f.second);
+    return out;
+}
+
+} // namespace
+
+std::vector<QWidget*> Ribbon::keyboard_order() const {
+    std::vector<QWidget*> order{const_cast<Ribbon*>(this)};
+    if (active_ >= 0)
+        for (Ribbon_Group* g : tabs_[static_cast<std::size_t>(active_)].page->groups())
+            if (g->isVisible())
+                for (QWidget* w : controls_in(*g))
+                    order.push_back(w);
+    if (qat_->isVisible())
+        for (QWidget* w : controls_in(*qat_))
+            order.push_back(w);
+    return order;
+}
+
+void Ribbon::step_page_focus(const QWidget& from, bool next) {
+    std::vector<QWidget*> page;
+    for (QWidget* w : keyboard_order())
+        if (w != this && !qat_->isAncestorOf(w)) page.push_back(w);
+    const auto at = std::find(page.begin(), page.end(), &from);
+    if (at == page.end()) return;
+    const auto n = static_cast<std::ptrdiff_t>(page.size());
+    const std::ptrdiff_t i = ((at - page.begin()) + (next ? 1 : n - 1)) % n;
+    page[static_cast<std::size_t>(i)]->setFocus(next ? Qt::TabFocusReason : Qt::BacktabFocusReason);
+}
+
+bool Ribbon::focusNextPrevChild(bool next) {
+    QWidget* f = QApplication::focusWidget();
+    if (f == nullptr || (f != this && !isAncestorOf(f))) return QWidget::focusNextPrevChild(next);
+    const Qt::FocusReason reason = next ? Qt::TabFocusReason : Qt::BacktabFocusReason;
+    const std::vector<QWidget*> order = keyboard_order();
+    const auto at = std::find(order.begin(), order.end(), f);
+    if (at != order.end()) {
+        const std::ptrdiff_t i = (at - order.begin()) + (next ? 1 : -1);
+        if (i >= 0 && i < static_cast<std::ptrdiff_t>(order.size())) {
+            order[static_cast<std::size_t>(i)]->setFocus(reason);
+            return true;
+        }
+    }
+    // Out of the ribbon: the window's next widget that takes the focus, wherever its controls lie
+    // in the window's chain (the buttons are made when their tab first shows).
+    for (QWidget* w = next ? nextInFocusChain() : previousInFocusChain(); w != nullptr && w != this;
+         w = next ? w->nextInFocusChain() : w->previousInFocusChain())
+        if (!isAncestorOf(w) && w->window() == window() && w != window() && takes_tab(*w)) {
+            w->setFocus(reason);
+            return true;
+        }
+    return true;
+}
+
+void Ribbon::focusInEvent(QFocusEvent* event) {
+    QWidget::focusInEvent(event);
+    if (event->reason() == Qt::ActiveWindowFocusReason && !keyboard_focus_) {
+        QTimer::singleShot(0, this, [this] {
+            if (hasFocus() && !keyboard_focus_) pass_focus_on(*this);
+        });
+        return;
+    }
+    keyboard_focus_ = true;
+    update();
+}
+
+void Ribbon::focusOutEvent(QFocusEvent* event) {
+    QWidget::focusOutEvent(event);
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        keyboard_focus_ = false;
+    update();
+}
+
+void Ribbon::leave_keyboard() {
+    QWidget* back = focus_before_.data();
+    focus_before_.clear();
+    if (back != nullptr && back->window() == window() && back->isVisible() && back->isEnabled())
+        back->setFocus(Qt::ShortcutFocusReason);
+    else if (QWidget* f = focusWidget(); f != nullptr && isAncestorOf(f))
+        f->clearFocus();
+    else if (hasFocus())
+        clearFocus();
+}
+
+void Ribbon::focus_came_to(QWidget& w, Qt::FocusReason reason) {
+    // Tab from outside comes in at the tab row, Shift+Tab at the shown tab's last control,
+    // wherever the window's chain of widgets put the ribbon's controls.
+    QWidget* before = last_focus_.data();
+    last_focus_ = &w;
+    const bool from_outside = before == nullptr || (before != this && !isAncestorOf(before));
+    if ((&w != this && !isAncestorOf(&w)) || !from_outside ||
+        (reason != Qt::TabFocusReason && reason != Qt::BacktabFocusReason))
+        return;
+    const bool back = reason == Qt::BacktabFocusReason;
+    QMetaObject::invokeMethod(
+        this,
+        [this, back] {
+            const std::vector<QWidget*> order = keyboard_order();
+            QWidget* to = back ? order.back() : order.front();
+            if (QApplication::focusWidget() != to)
+                to->setFocus(back ? Qt::BacktabFocusReason : Qt::TabFocusReason);
+        },
+        Qt::QueuedConnection);
+}
+
+bool Ribbon::eventFilter(QObject* watched, QEvent* event) {
+    // A lone Alt, pressed and let go with nothing between, takes the keyboard to the tab row, as it
+    // takes it to a menu bar; another one (or Escape on the tab row) gives it back where it was.
+    switch (event->type()) {
+    case QEvent::KeyPress: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        if (key->isAutoRepeat() && key->key() == Qt::Key_Alt) break;
+        // The same press passes here once for each widget it propagates to; the press of Alt
+        // itself comes with or without its modifier, as the keyboard reports it.
+        alt_alone_ = key->key() == Qt::Key_Alt && (key->modifiers() & ~Qt::AltModifier) == Qt::NoModifier;
+        break;
+    }
+    case QEvent::KeyRelease: {
+        const auto* key = static_cast<QKeyEvent*>(event);
+        // The window gets the key before its widgets: the release is taken at the first widget.
+        auto* target = qobject_cast<QWidget*>(watched);
+        if (key->key() != Qt::Key_Alt || !alt_alone_ || key->isAutoRepeat() || target == nullptr) break;
+        alt_alone_ = false;
+        if (target->window() != window() || !isVisible() || !window()->isActiveWindow() ||
+            QApplication::activePopupWidget() != nullptr || QApplication::activeModalWidget() != nullptr)
+            break;
+        if (QWidget* f = QApplication::focusWidget(); f == this || (f != nullptr && isAncestorOf(f))) {
+            leave_keyboard();
+        } else {
+            focus_before_ = f;
+            setFocus(Qt::ShortcutFocusReason);
+        }
+        break;
+    }
+    case QEvent::FocusIn:
+        if (auto* w = qobject_cast<QWidget*>(watched))
+            focus_came_to(*w, static_cast<QFocusEvent*>(event)->reason());
+        break;
+    case QEvent::MouseButtonPress:
+    case QEvent::Wheel:
+    case QEvent::WindowDeactivate:
+        // Alt held for a click or a turn of the wheel (a window moved, say) was not alone.
+        alt_alone_ = false;
+        break;
+    default:
+        break;
+    }
+    return QWidget::eventFilter(watched, event);
 }
 
 Ribbon_Tab_Page* Ribbon::add_tab(const QString& name, const QString& caption) {
@@ -693,9 +924,15 @@ void Ribbon::paintEvent(QPaintEvent*) {
                      : caption);
     }
     // The overflow button looks like the shown tab while that tab is one of those it lists.
-    if (!overflow_rect_.isEmpty())
-        draw_tab(overflow_rect_, std::find(overflow_.begin(), overflow_.end(), active_) != overflow_.end(),
-                 QStringLiteral("\u00BB"));
+    const bool active_in_overflow = std::find(overflow_.begin(), overflow_.end(), active_) != overflow_.end();
+    if (!overflow_rect_.isEmpty()) draw_tab(overflow_rect_, active_in_overflow, QStringLiteral("\u00BB"));
+    if (hasFocus() && keyboard_focus_ && active_ >= 0) {
+        // Where the keyboard is: a dotted frame inside the shown tab (or the button that lists it).
+        const QRect r = active_in_overflow ? overflow_rect_ : tab_rects_[static_cast<std::size_t>(active_)];
+        p.setPen(QPen(s.active_tab_text, 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        if (!r.isEmpty()) p.drawRect(r.adjusted(2, 2, -3, -2));
+    }
     if (!app_parts_) return;
     QRect help = help_button_rect();
     p.setPen(s.tab_text);

@@ -6,6 +6,7 @@
 #include "platform/forms/ribbon/ribbon_painter.h"
 #include "platform/forms/ribbon/ribbon_widgets.h"
 
+#include <QtCore/QPointer>
 #include <QtWidgets/QWidget>
 
 #include <functional>
@@ -154,6 +155,12 @@ public:
     static constexpr int qat_height = 26;
     static constexpr int tab_row_height = 24;
 
+    // What the keyboard goes through, in the order of Tab: the tab row, the controls of the shown tab
+    // group by group (each group's from the left, top down), then the quick-access bar's.
+    std::vector<QWidget*> keyboard_order() const;
+    // Moves the focus from a control of the shown tab to the next or previous one, round at the ends.
+    void step_page_focus(const QWidget& from, bool next);
+
     std::function<void(Ribbon& sender)> OnTabChanged;
     std::function<void(Ribbon& sender)> OnHelpButtonClick;
 
@@ -163,8 +170,22 @@ protected:
     void paintEvent(QPaintEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    // With the focus on the tab row (Tab or a lone Alt reach it), Left and Right show the previous
+    // or next tab (round at the ends), Home and End the first or last, Down, Enter or Space go into
+    // the shown tab's groups, and Escape or another lone Alt give the focus back.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
+    // Tab and Shift+Tab go through keyboard_order, and then on to the window's other widgets.
+    bool focusNextPrevChild(bool next) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    void step_tab(int step);
+    // Gives the focus back to where it was before a lone Alt took it to the tab row.
+    void leave_keyboard();
+    // Every widget of the program that takes the focus passes here.
+    void focus_came_to(QWidget& widget, Qt::FocusReason reason);
     void layout_tabs();
     void popup_overflow_menu();
     int index_of(const QString& name) const;
@@ -187,4 +208,11 @@ private:
     Ribbon_Style style_ = Ribbon_Style::rs2013;
     Ribbon_Accent accent_ = Ribbon_Accent::rcsaBlue;
     bool app_parts_ = true;
+    // A lone Alt: pressed with no other key, and not yet followed by one.
+    bool alt_alone_ = false;
+    // The tab row's focus came by the keyboard (see Ribbon_Button).
+    bool keyboard_focus_ = false;
+    QPointer<QWidget> focus_before_;
+    // The widget that had the focus last, to tell the keyboard coming into the ribbon from outside.
+    QPointer<QWidget> last_focus_;
 };

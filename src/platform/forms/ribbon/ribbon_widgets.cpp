@@ -1,8 +1,11 @@
 #include "platform/forms/ribbon/ribbon_widgets.h"
 
+#include "platform/forms/ribbon/ribbon.h"
+
 #include <QtCore/QTimer>
 #include <QtGui/QActionEvent>
 #include <QtGui/QCursor>
+#include <QtGui/QKeyEvent>
 #include <QtGui/QMouseEvent>
 #include <QtGui/QPainter>
 #include <QtWidgets/QFrame>
@@ -60,7 +63,8 @@ Ribbon_Button::Ribbon_Button(QAction* item, Size size, const Ribbon_Color_Scheme
     setDefaultAction(item);
     setAutoRaise(true);
     setMouseTracking(true);
-    setFocusPolicy(Qt::NoFocus);
+    // Reached by Tab only: a click leaves the focus where it was (in the view, say).
+    setFocusPolicy(Qt::TabFocus);
     int icon = size == Size::large ? 32 : 16;
     setIconSize(QSize(icon, icon));
     sync_from_item();
@@ -157,6 +161,88 @@ bool Ribbon_Button::hitButton(const QPoint& pos) const {
     return QToolButton::hitButton(pos);
 }
 
+namespace {
+
+// The next (or previous) control of the scope that Tab would reach, round at its ends; null if none.
+QWidget* neighbour_in(QWidget& from, QWidget& scope, bool next) {
+    const auto step = [next](QWidget* w) { return next ? w->nextInFocusChain() : w->previousInFocusChain(); };
+    for (QWidget* w = step(&from); w != nullptr && w != &from; w = step(w))
+        if (scope.isAncestorOf(w) && w->isVisible() && w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) &&
+            w->focusProxy() == nullptr)
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+void Ribbon_Button::keyPressEvent(QKeyEvent* event) {
+    const int key = event->key();
+    const bool plain = (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
+    if (menu() != nullptr &&
+        (key == Qt::Key_F4 || (key == Qt::Key_Down && event->modifiers() == Qt::AltModifier))) {
+        showMenu();
+        return;
+    }
+    if (plain && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+        // As Space does: a button of a menu alone opens it, the others run their command.
+        if (menu() != nullptr && popupMode() == QToolButton::InstantPopup)
+            showMenu();
+        else
+            click();
+        return;
+    }
+    if (plain && (key == Qt::Key_Left || key == Qt::Key_Right || key == Qt::Key_Up || key == Qt::Key_Down)) {
+        // Taken here in every case: an arrow passed on would reach the window, which turns the view.
+        const bool next = key == Qt::Key_Right || key == Qt::Key_Down;
+        for (QWidget* up = parentWidget(); up != nullptr; up = up->parentWidget())
+            if (auto* ribbon = dynamic_cast<Ribbon*>(up)) {
+                ribbon->step_page_focus(*this, next);
+                return;
+            }
+        if (QWidget* to = neighbour_in(*this, *parentWidget(), next)) to->setFocus(Qt::TabFocusReason);
+        return;
+    }
+    QToolButton::keyPressEvent(event);
+}
+
+void pass_focus_on(QWidget& from) {
+    const auto ribbon_part = [&from](QWidget* w) {
+        for (QWidget* up = w; up != nullptr && up != from.window(); up = up->parentWidget())
+            if (dynamic_cast<Ribbon*>(up) != nullptr || dynamic_cast<Link_Bar*>(up) != nullptr) return true;
+        return false;
+    };
+    for (QWidget* w = from.nextInFocusChain(); w != nullptr && w != &from; w = w->nextInFocusChain())
+        if (w->window() == from.window() && w != from.window() && !ribbon_part(w) && w->isVisible() &&
+            w->isEnabled() && (w->focusPolicy() & Qt::TabFocus) && w->focusProxy() == nullptr) {
+            w->setFocus(Qt::OtherFocusReason);
+            return;
+        }
+    from.clearFocus();
+}
+
+void Ribbon_Button::focusInEvent(QFocusEvent* event) {
+    QToolButton::focusInEvent(event);
+    if (event->reason() == Qt::ActiveWindowFocusReason && !keyboard_focus_) {
+        QTimer::singleShot(0, this, [this] {
+            if (hasFocus() && !keyboard_focus_) pass_focus_on(*this);
+        });
+        return;
+    }
+    keyboard_focus_ = true;
+    // A group scrolled out of a narrow window comes into sight when the keyboard reaches it.
+    if (const auto* group = dynamic_cast<const Ribbon_Group*>(parentWidget()))
+        if (Ribbon_Tab_Page* page = Ribbon_Tab_Page::page_of(*group)) page->scroll_to_group(*group);
+    update();
+}
+
+void Ribbon_Button::focusOutEvent(QFocusEvent* event) {
+    QToolButton::focusOutEvent(event);
+    // Another window or a menu takes the focus for a while and gives it back.
+    if (event->reason() != Qt::ActiveWindowFocusReason && event->reason() != Qt::PopupFocusReason)
+        keyboard_focus_ = false;
+    update();
+}
+
 void Ribbon_Button::set_keyboard_hot(bool hot) {
     if (keyboard_hot_ == hot) return;
     keyboard_hot_ = hot;
@@ -184,7 +270,8 @@ void Ribbon_Button::paintEvent(QPaintEvent*) {
     QPainter p(this);
     const Ribbon_Color_Scheme& s = *scheme_;
     QRect r = rect();
-    bool hot = (underMouse() || keyboard_hot_) && isEnabled();
+    const bool focused = hasFocus() && keyboard_focus_;
+    bool hot = (underMouse() || keyboard_hot_ || focused) && isEnabled();
     bool down = isDown();
     bool checked = isChecked();
     int state = down      ? ribbon_state::pressed
@@ -208,6 +295,12 @@ void Ribbon_Button::paintEvent(QPaintEvent*) {
         draw_large_button(p, s, r, state);
     } else {
         draw_small_button(p, s, r, state);
+    }
+    if (focused) {
+        // Where the keyboard is: a dotted frame inside the face, which is lit as under the mouse.
+        p.setPen(QPen(s.text, 1, Qt::DotLine));
+        p.setBrush(Qt::NoBrush);
+        p.drawRect(r.adjusted(2, 2, -3, -3));
     }
     QIcon::Mode mode = isEnabled() ? QIcon::Normal : QIcon::Disabled;
     p.setPen(isEnabled() ? s.text : QColor(0x8D, 0x8D, 0x8D));

@@ -31,6 +31,12 @@ public:
     bool keyboard_hot() const { return keyboard_hot_; }
 
 protected:
+    // Tab reaches the button (a click does not take the focus from where it was); Space or Enter
+    // presses it or opens its menu, Alt+Down or F4 opens a split button's menu, and the arrows go
+    // to the bar's or the ribbon page's next or previous control.
+    void keyPressEvent(QKeyEvent* event) override;
+    void focusInEvent(QFocusEvent* event) override;
+    void focusOutEvent(QFocusEvent* event) override;
     void paintEvent(QPaintEvent* event) override;
     void mouseMoveEvent(QMouseEvent* event) override;
     void mousePressEvent(QMouseEvent* event) override;
@@ -46,7 +52,15 @@ private:
     const Ribbon_Color_Scheme* scheme_;
     bool arrow_hot_ = false;
     bool keyboard_hot_ = false;
+    // The focus came by the keyboard (not by Qt choosing a first control for a window activated
+    // without one), and only a switch of windows took it away since.
+    bool keyboard_focus_ = false;
 };
+
+// Gives the focus that Qt handed to a ribbon control of a window activated without one (its first
+// control that takes Tab) to the window's first other control, or to none: the ribbon is reached
+// by the keyboard on purpose, not at a window's start.
+void pass_focus_on(QWidget& from);
 
 // The base of the bars: rebuilds its buttons when its links change.
 class Link_Bar : public QWidget {
