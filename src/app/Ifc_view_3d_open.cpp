@@ -385,11 +385,18 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
     } else {
         delete first;
     }
+    // The view's lists of the new model are begun beside the rest of the open, unless a split to
+    // apply again or files still to add change its meshes first: before the last progress call,
+    // whose paints the lists' threads and the workers then do not wait for.
+    const bool lists_ahead =
+        result == model_load_ok && (from_cache || split_products.empty()) && pending.count() == 0;
+    if (lists_ahead) renderer().begin_lists_ahead(*model);
     // A stop pressed after the geometry's last progress call (its bar full, the edges' text still
     // shown) waits in the queue until the bar is asked again: asked here, before the open model
     // goes, it still cancels the load.
     if (result == model_load_ok && !report_load_progress(100, true)) result = model_load_cancelled;
     if (result != model_load_ok) {
+        if (lists_ahead) IfcRenderer::end_lists_ahead(model.get());
         check_unreferenced_items(*model, false);
         model.reset();
         global_model_offset = saved_offset;
@@ -403,9 +410,6 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
     // picture take seconds on a large model and ask nothing. Files still to load ask again.
     if (pending.count() == 0) grey_wait_windows_cancel();
     if (main_config->tree == CTT_STOREY) main_config->tree = CTT_STRUCTURE;
-    // The view's lists of the new model are begun beside the rest of the open, unless a split to
-    // apply again or files still to add change its meshes first.
-    if ((from_cache || split_products.empty()) && pending.count() == 0) renderer().begin_lists_ahead(*model);
     // A first frame held for this load is drawn now (the model not yet in it), while the thread
     // compiles the lists.
     renderer().release_first_frame();
@@ -428,6 +432,8 @@ int Tfrm_ifc_view::open_first_file(const std::wstring& path, bool* openings_limi
     set_model_tree(std::move(model), std::move(layers));
     renderer().apply_view_options();
     reset_view();
+    // Fitted: the first frame's workers start beside the rest of the open and the lists.
+    if (lists_ahead) renderer().make_workers_ahead();
     // The measure tab's read-out and its buttons follow the measurement the release cleared.
     if (measure_panel_ != nullptr) update_measure_results();
     update_caption(false);

@@ -158,13 +158,34 @@ void IfcRenderer::begin_lists_ahead(Ifc_Tree& model) {
         OpenGL::gl_display_lists().check_ahead(meshes, control_->context(), &model, with_buffers);
 }
 
+void IfcRenderer::make_workers_ahead() {
+    if (frame_workers == 0 || render_ == nullptr || workers_ || workers_made_ahead_ || tree_ == nullptr ||
+        !control_->isVisible() || !uses_offscreen_framebuffers())
+        return;
+    control_->make_current();
+    weigh_model_for_workers();
+    if (!OpenGL::product_buffers().enabled) return;
+    const int samples = render_->samples();
+    if (samples != 0 && !workers_take_samples()) return;
+    const int count = frame_workers < 0 ? automatic_frame_workers(samples) : std::min(frame_workers, 4);
+    if (count <= 0) return;
+    // As the first frame would: once a model, from the products in the fitted view (a railway's
+    // sleepers below a pixel leave it well below the mark).
+    workers_made_ahead_ = true;
+    if (frame_weight_for_workers() < frame_workers_from) return;
+    make_frame_workers(count, samples);
+    workers_ahead_untried_ = true;
+    ++workers_made_ahead;
+}
+
 void IfcRenderer::end_lists_ahead(const Ifc_Tree* model) {
     OpenGL::gl_display_lists().finish_checks_ahead_of(model);
 }
 
 unsigned IfcRenderer::unlit_face_list(Render_Record& r) const {
     unsigned corners = 0;
-    if (use_corner_lists) corners = corner_lists_compiled_when_drawn_ ? compile_corner_list(r) : r.corner_list;
+    if (use_corner_lists)
+        corners = corner_lists_compiled_when_drawn_ ? compile_corner_list(r) : r.corner_list;
     return corners != 0 ? corners : r.face_list;
 }
 

@@ -57,6 +57,7 @@ std::vector<std::vector<OpenGL::Run_Draw>> split(const std::vector<OpenGL::Run_D
 
 void IfcRenderer::release_frame_workers() {
     workers_.reset();
+    workers_ahead_untried_ = false;
     workers_lines_drawn_ = false;
     frame.fresh_after_drag = 0;
 }
@@ -312,6 +313,11 @@ bool IfcRenderer::gather_worker_draws(bool with_faces, const OpenGL::Run_Frame& 
     return true;
 }
 
+void IfcRenderer::weigh_model_for_workers() {
+    if (std::exchange(model_weighed_, true)) return;
+    if (model_weight_for_workers() >= frame_workers_from) OpenGL::product_buffers().enabled = true;
+}
+
 // The faces' stage, at the top of the opaque pass: the workers draw the opaque products' faces
 // and the view's context puts them together into its framebuffer. Their lines follow at the top of
 // the line pass (draw_lines_by_workers), after whatever the frame draws between the two passes
@@ -323,10 +329,7 @@ bool IfcRenderer::draw_by_workers() {
     if (frame_workers == 0 || render_ == nullptr) return false;
     // The products' buffers are made beside their lists only for a model large enough for the
     // workers (a second copy of the meshes' corners), weighed once before its lists are made.
-    if (!model_weighed_) {
-        model_weighed_ = true;
-        if (model_weight_for_workers() >= frame_workers_from) OpenGL::product_buffers().enabled = true;
-    }
+    weigh_model_for_workers();
     if (!OpenGL::product_buffers().enabled) return false;
     if (frame.pass != 0) return false;
     OpenGL::Run_Frame run_frame;
@@ -343,7 +346,7 @@ bool IfcRenderer::draw_by_workers() {
     // all, they go again as they would not have been made.
     const int count =
         frame_workers < 0 ? automatic_frame_workers(run_frame.samples) : std::min(frame_workers, 4);
-    bool made_ahead = false;
+    bool made_ahead = std::exchange(workers_ahead_untried_, false);
     if (count > 0 && !workers_ && !std::exchange(workers_made_ahead_, true) &&
         frame_weight_for_workers() >= frame_workers_from) {
         make_frame_workers(count, run_frame.samples);
@@ -395,6 +398,8 @@ bool IfcRenderer::draw_by_workers() {
             OpenGL::reach_of_draws(run_frame, draws.faces, draws.lines);
         }
         if (!workers_->start_faces_and_lines(run_frame)) return false;
+        // While the workers draw: the driver's code for the compositions and the resolve.
+        workers_->warm_compositions();
         if (run_frame.samples != 0 && !render_->resolve_warm()) render_->warm_resolve();
         if (!workers_->finish_faces_and_lines(run_frame)) return false;
         finish_faces_by_workers(draws, run_frame.samples);
@@ -407,8 +412,9 @@ bool IfcRenderer::draw_by_workers() {
     // Otherwise, with nothing between, the composed faces go into the view's framebuffer with the
     // lines (one copy instead of two).
     if (!workers_->start_faces(run_frame)) return false;
-    // While the workers draw the faces: the driver's code for this frame's resolve, where no
-    // frame has made it yet (see release_first_frame).
+    // While the workers draw the faces: the driver's code for the compositions and for this
+    // frame's resolve, where no frame has made it yet (see release_first_frame).
+    workers_->warm_compositions();
     if (!render_->resolve_warm()) render_->warm_resolve();
     if (!workers_->finish_faces(run_frame, nothing_between)) return false;
     finish_faces_by_workers(draws, run_frame.samples);

@@ -25,6 +25,7 @@
 #include <initializer_list>
 #include <mutex>
 #include <unordered_map>
+#include <utility>
 
 namespace OpenGL {
 
@@ -828,6 +829,7 @@ struct Frame_Workers::Impl {
                       const GLuint* colours, const GLuint* depths, const int* reach = nullptr,
                       bool runs_hold_faces = false);
     void warm_compositions(int samples);
+    bool compositions_warm = false;
     bool programs();
     bool view_depth_for_lines(const Run_Frame& f);
     Clock_Point started;
@@ -906,7 +908,11 @@ Frame_Workers::Frame_Workers(QOpenGLContext* share, int count, int width, int he
         w->thread->start();
         impl_->workers.push_back(std::move(w));
     }
-    if (samples != 0) impl_->warm_compositions(samples);
+}
+
+void Frame_Workers::warm_compositions() {
+    if (impl_->samples == 0 || std::exchange(impl_->compositions_warm, true)) return;
+    impl_->warm_compositions(impl_->samples);
 }
 
 Frame_Workers::~Frame_Workers() {

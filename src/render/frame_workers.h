@@ -158,6 +158,10 @@ public:
     // the caller until finish_faces_and_lines).
     bool start_faces_and_lines(const Run_Frame& frame);
     bool finish_faces_and_lines(const Run_Frame& frame);
+    // With samples, the driver's code for the compositions made ahead by compositions of a few
+    // pixels, once: called while the runs of the first frame draw, so that the caller makes it in
+    // the time it would wait for them and the finish does not make it.
+    void warm_compositions();
     // Milliseconds of the last frame's stages on the calling thread: from the faces' start to
     // their runs' end, their composition, the same for the lines (one stage in faces_ms and
     // faces_compose_ms when the runs drew both).

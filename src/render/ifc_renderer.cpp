@@ -404,6 +404,7 @@ void IfcRenderer::set_tree(Ifc_Tree* tree) {
     // The next model is weighed for the workers' buffers afresh.
     model_weighed_ = false;
     workers_made_ahead_ = false;
+    workers_ahead_untried_ = false;
     if (frame_workers != 0) OpenGL::product_buffers().enabled = false;
     tree_ = tree;
     selection.tree = tree;

@@ -89,6 +89,11 @@ public:
     // or free them call. Nothing while the view has no context or does not show.
     void begin_lists_ahead(Ifc_Tree& model);
     static void end_lists_ahead(const Ifc_Tree* model);
+    // The worker contexts of the attached model's first frame made now, when that frame as the
+    // view stands would make them (its products in view weigh enough): their contexts, programs
+    // and warm-up frame on their own threads then run beside what comes before the frame, and it
+    // takes them (or lets them go when it turns out not theirs). Once a model, as the frame's own.
+    void make_workers_ahead();
     Ifc_Tree* tree() const { return tree_; }
     // Draws one whole frame of width x height off screen, sizes clamped to the GL limits (at
     // least 2). Empty when the view has no context or no framebuffers.
@@ -562,10 +567,14 @@ private:
     static bool workers_take_samples();
     void make_frame_workers(int count, int samples);
     uint64_t model_weight_for_workers() const;
+    // Once a model: the products' buffers made with their lists when it is heavy enough.
+    void weigh_model_for_workers();
     uint64_t frame_weight_for_workers() const;
     bool model_weighed_ = false;
     // The workers were made for the model's first large frame ahead of its gathering (once a model).
     bool workers_made_ahead_ = false;
+    // make_workers_ahead made the workers and no frame has taken them yet.
+    bool workers_ahead_untried_ = false;
     void after_worker_lines();
     Ifc_Tree* tree_ = nullptr;
     std::vector<Ifc_Product*> drawable_;

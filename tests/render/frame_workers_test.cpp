@@ -359,6 +359,52 @@ BOOST_DATA_TEST_CASE(a_heavy_models_first_frame_makes_its_workers_ahead_and_keep
     BOOST_TEST(r.frames_by_workers == (c.drawn_by_workers ? 2u : 0u));
 }
 
+// An opened model's workers are made once it is attached and fitted, before its first frame, when
+// that frame would make them: the frame takes them without making others, or lets them go when it
+// is not theirs (annotation texts); a model whose products in view weigh too little gets none.
+struct Opened_Case {
+    const char* file; // null: a small generated furniture model
+    int samples;
+    uint64_t from;         // the workers' mark
+    bool made;             // made before the first frame
+    bool drawn_by_workers; // the first frame is theirs
+};
+
+std::ostream& operator<<(std::ostream& out, const Opened_Case& c) {
+    return out << (c.file ? c.file : "furniture") << ", samples " << c.samples << ", from " << c.from;
+}
+
+const Opened_Case opened_cases[] = {
+    {nullptr, 0, 1, true, true},
+    {nullptr, 4, 1, true, true},
+    {institute, 0, 1, true, false},
+    {house, 0, UINT64_MAX, false, false},
+};
+
+BOOST_DATA_TEST_CASE(an_opened_models_workers_are_made_before_its_first_frame_when_it_would_make_them,
+                     bdata::make(opened_cases), c) {
+    Generated_File generated;
+    View_Fixture view(c.file ? sample_path(c.file) : generated.path, 400, 300, c.samples);
+    BOOST_REQUIRE(view.loaded);
+    IfcRenderer& r = *view.renderer;
+    r.frame_workers = 2;
+    r.frame_workers_from = c.from;
+    r.skip_unseen_detail = true;
+    r.zoom_to_products();
+    r.make_workers_ahead();
+    BOOST_TEST(r.has_frame_workers() == c.made);
+    BOOST_TEST(r.workers_made_ahead == (c.made ? 1u : 0u));
+    // Once a model.
+    r.make_workers_ahead();
+    BOOST_TEST(r.workers_made_ahead == (c.made ? 1u : 0u));
+    const QImage drawn = complete_frame(view);
+    BOOST_TEST(r.workers_made_ahead == (c.made ? 1u : 0u));
+    BOOST_TEST(r.frames_by_workers == (c.drawn_by_workers ? 1u : 0u));
+    BOOST_TEST(r.has_frame_workers() == c.drawn_by_workers);
+    r.frame_workers = 0;
+    BOOST_TEST(pixels_differing(drawn, complete_frame(view)) == 0);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
 
 namespace {
