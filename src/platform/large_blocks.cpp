@@ -1,9 +1,12 @@
 #include "platform/large_blocks.h"
 
+#include <fcntl.h>
 #include <sys/mman.h>
+#include <unistd.h>
 
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <new>
 
 namespace {
@@ -16,6 +19,12 @@ constexpr std::size_t large_page = std::size_t{1} << 21;
 // houten samples ran no slower (0.88 of the time) without the hint.
 std::atomic<std::size_t> mapped_bytes{0};
 constexpr std::size_t large_pages_from = std::size_t{256} << 20;
+
+// Free large pages asked for beyond a caller's own: with a few free, the other processes take them
+// and the system keeps its last free memory in reserve (an allocation below its marks reclaims
+// first). A throwaway program touching one fresh block at a time found 7 to 11 free: first touches
+// of 0.06 to 43 ms, half of them over a millisecond; 1,300 free: 0.06 ms each time.
+constexpr std::size_t large_pages_spare_at_hand = 32;
 
 std::size_t rounded(std::size_t bytes) {
     return (bytes + large_page - 1) & ~(large_page - 1);
@@ -88,4 +97,90 @@ void free_large_block(void* block, std::size_t bytes) noexcept {
     const std::size_t size = rounded(bytes == 0 ? 1 : bytes);
     munmap(block, size);
     mapped_bytes.fetch_sub(size, std::memory_order_relaxed);
+}
+
+namespace {
+
+std::size_t saturated_add(std::size_t a, std::size_t b) noexcept {
+    return a > std::numeric_limits<std::size_t>::max() - b ? std::numeric_limits<std::size_t>::max() : a + b;
+}
+
+// The free large pages of one zone line's counts (the words after "zone NAME").
+std::size_t free_large_pages_of_line(std::string_view counts, unsigned large_order) noexcept {
+    std::size_t total = 0;
+    unsigned order = 0;
+    std::size_t at = 0;
+    while (at < counts.size()) {
+        while (at < counts.size() && (counts[at] == ' ' || counts[at] == '\t'))
+            ++at;
+        if (at == counts.size()) break;
+        std::size_t count = 0;
+        bool digits = false;
+        for (; at < counts.size() && counts[at] >= '0' && counts[at] <= '9'; ++at) {
+            digits = true;
+            const auto digit = static_cast<std::size_t>(counts[at] - '0');
+            count = count > (std::numeric_limits<std::size_t>::max() - digit) / 10
+                        ? std::numeric_limits<std::size_t>::max()
+                        : count * 10 + digit;
+        }
+        if (!digits || (at < counts.size() && counts[at] != ' ' && counts[at] != '\t'))
+            return 0; // not a count
+        if (order >= large_order) {
+            const unsigned above = order - large_order;
+            // A run of 2^above large pages; beyond the word's width it counts as the most there is.
+            const std::size_t pages = above >= std::numeric_limits<std::size_t>::digits
+                                          ? std::numeric_limits<std::size_t>::max()
+                                          : std::size_t{1} << above;
+            const std::size_t run_pages =
+                count != 0 && pages > std::numeric_limits<std::size_t>::max() / count
+                    ? std::numeric_limits<std::size_t>::max()
+                    : count * pages;
+            total = saturated_add(total, run_pages);
+        }
+        ++order;
+    }
+    return total;
+}
+
+} // namespace
+
+std::size_t free_large_pages_listed(std::string_view text, unsigned large_order) noexcept {
+    std::size_t total = 0;
+    while (!text.empty()) {
+        const std::size_t end = text.find('\n');
+        std::string_view line = text.substr(0, end);
+        text = end == std::string_view::npos ? std::string_view{} : text.substr(end + 1);
+        // "Node 0, zone   Normal  73303  97878 ...": the counts follow the zone's name.
+        const std::size_t zone = line.find("zone");
+        if (zone == std::string_view::npos) continue;
+        std::size_t at = zone + 4;
+        while (at < line.size() && (line[at] == ' ' || line[at] == '\t'))
+            ++at;
+        while (at < line.size() && line[at] != ' ' && line[at] != '\t')
+            ++at;
+        if (at == zone + 4) continue;
+        total = saturated_add(total, free_large_pages_of_line(line.substr(at), large_order));
+    }
+    return total;
+}
+
+bool large_pages_at_hand(std::size_t blocks) noexcept {
+    const long page = sysconf(_SC_PAGESIZE);
+    if (page <= 0 || (page & (page - 1)) != 0 || static_cast<std::size_t>(page) >= large_page) return true;
+    unsigned order = 0;
+    for (std::size_t run = static_cast<std::size_t>(page); run < large_page; run <<= 1)
+        ++order;
+    const int file = open("/proc/buddyinfo", O_RDONLY | O_CLOEXEC);
+    if (file < 0) return true;
+    // A zone's line is some 100 bytes and a machine has a few zones a memory node.
+    char text[16384];
+    std::size_t length = 0;
+    for (ssize_t got; length < sizeof text && (got = read(file, text + length, sizeof text - length)) > 0;)
+        length += static_cast<std::size_t>(got);
+    close(file);
+    if (length == 0 || length == sizeof text) return true; // unread, or too long to tell
+    const std::size_t wanted = blocks > std::numeric_limits<std::size_t>::max() - large_pages_spare_at_hand
+                                   ? std::numeric_limits<std::size_t>::max()
+                                   : blocks + large_pages_spare_at_hand;
+    return free_large_pages_listed(std::string_view(text, length), order) >= wanted;
 }

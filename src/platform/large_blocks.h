@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string_view>
 
 // A block of at least bytes, aligned to 2 MiB, that the system is asked to back
 // with large pages where it can once the blocks mapped together are large (hundreds
@@ -35,3 +36,14 @@ void discard_pages(void* from, std::size_t bytes) noexcept;
 void populate_pages(void* from, std::size_t bytes) noexcept;
 // Gives back a block of allocate_large_block with the same size; null does nothing.
 void free_large_block(void* block, std::size_t bytes) noexcept;
+// Whether the system's free lists hold `blocks` large pages as they are (free runs of 2 MiB and more,
+// not yet split) and a few dozen more, read from its list of free runs by size (/proc/buddyinfo). A
+// large page's first touch without one at hand waits while the system compacts or reclaims memory:
+// 2 to 50 ms on this kind of virtual machine with its memory full of file pages, where a page at hand
+// took 0.06 ms and 512 small pages' faults about 1 ms. True where the system does not tell (a timed
+// first touch must then decide). Any thread; a read of a short system file, some 10 microseconds.
+bool large_pages_at_hand(std::size_t blocks) noexcept;
+// The free large pages that a text in the form of /proc/buddyinfo lists: per zone line, the count of
+// free runs of each order from 0 on, a run of order `large_order + k` counting as 2^k large pages.
+// Lines of another form count nothing; the sum stops at the largest std::size_t. For tests.
+std::size_t free_large_pages_listed(std::string_view text, unsigned large_order) noexcept;

@@ -304,8 +304,11 @@ bool large_pages_allowed() noexcept {
     return large_pages_on.load(std::memory_order_relaxed);
 }
 
-void probe_large_pages() noexcept {
+void probe_large_pages(std::size_t blocks) noexcept {
     allow_large_pages(false);
+    // Without them at hand the probe's own first touch would wait for a compaction, on a thread the
+    // system may have put on the reading thread's processor.
+    if (!large_pages_at_hand(blocks)) return;
     try {
         // Released: a probe that waits for a compaction holds up no read.
         Pooled_Thread([] {

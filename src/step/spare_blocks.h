@@ -60,9 +60,10 @@ void allow_large_pages(bool allowed) noexcept;
 bool large_pages_allowed() noexcept;
 // Turns the hint off, and on again from a thread of its own once a fresh block asked for large pages
 // took its first touch within the bound (the block is given back either way). The reader calls it at
-// a large read's start: the blocks it needs before the answer take small pages, and none waits for a
-// compaction.
-void probe_large_pages() noexcept;
+// a large read's start, with the blocks it expects to fill: the blocks it needs before the answer
+// take small pages, and none waits for a compaction. Where the system's free lists hold fewer than
+// `blocks` large pages (large_pages_at_hand), the hint stays off and no block is touched.
+void probe_large_pages(std::size_t blocks) noexcept;
 // Room for the blocks of spare_block_bytes a read's stores map while its threads parse, mapped at
 // once (reserve_block_room): the threads' first writes to memory mapped during the parse wait for
 // the process's memory map wherever another thread maps, unmaps or advises meanwhile (a fresh

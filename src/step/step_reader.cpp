@@ -74,7 +74,7 @@ int read_data_section(Ifc_Buffered_File& input) {
     // Large pages only where the system has them at hand (else a first touch may wait for memory to
     // be compacted, which costs far more than the small pages' faults): found out beside the read.
     if (input.total_size() >= large_pages_probe_bytes)
-        probe_large_pages();
+        probe_large_pages(static_cast<std::size_t>(input.total_size() >> 20));
     else
         allow_large_pages(false);
     bool in_order = false;

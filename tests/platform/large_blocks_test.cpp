@@ -1,5 +1,6 @@
-// Large blocks backed ahead: the pages of the bytes asked for are backed, not the rest of the large
-// pages the block is mapped in.
+// Large blocks: the pages backed ahead are those of the bytes asked for, not the rest of the large
+// pages the block is mapped in; the free large pages told from the system's list of free runs by size,
+// and whether a load's blocks find them at hand.
 #include "platform/large_blocks.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -9,6 +10,8 @@
 #include <unistd.h>
 
 #include <cstddef>
+#include <fstream>
+#include <limits>
 #include <ostream>
 #include <vector>
 
@@ -45,6 +48,48 @@ const Populate_Row populate_rows[] = {
     {"the whole block", 2 * mib, 2 * mib},
 };
 
+constexpr std::size_t most = std::numeric_limits<std::size_t>::max();
+
+struct Listed_Row {
+    const char* name;
+    const char* text;
+    unsigned large_order;
+    std::size_t pages;
+};
+std::ostream& operator<<(std::ostream& out, const Listed_Row& row) {
+    return out << row.name;
+}
+
+const Listed_Row listed_rows[] = {
+    {"a machine's three zones: order 9 once, order 10 twice",
+     "Node 0, zone      DMA      0      0      0      0      0      0      0      0      1      1      3 \n"
+     "Node 0, zone    DMA32   2381   2048   1704   1357    887    613    383    236    113    188    435 \n"
+     "Node 0, zone   Normal  73303  97878  53820  14217   5432   2691   1630   1100    684   1286    921 \n",
+     9, 1 + 3 * 2 + 188 + 435 * 2 + 1286 + 921 * 2},
+    {"none free of 2 MiB or more",
+     "Node 0, zone   Normal  46553  13147   2945    843    184     55     31     36     18      0      0 \n",
+     9, 0},
+    {"orders past 10 count four and eight times", "Node 0, zone   Normal 0 0 0 0 0 0 0 0 0 1 1 1 1\n", 9,
+     1 + 2 + 4 + 8},
+    {"another page size: large pages of order 5", "Node 0, zone   Normal 9 9 9 9 9 2 1\n", 5, 2 + 2},
+    {"two memory nodes add up",
+     "Node 0, zone   Normal 0 0 0 0 0 0 0 0 0 3 0\nNode 1, zone   Normal 0 0 0 0 0 0 0 0 0 4 1\n", 9,
+     3 + 4 + 2},
+    {"the last line without its line end", "Node 0, zone   Normal 0 0 0 0 0 0 0 0 0 5 1", 9, 7},
+    {"a line with a word among its counts counts nothing",
+     "Node 0, zone   Normal 0 0 0 0 0 0 0 0 0 5 x1\nNode 0, zone   Movable 0 0 0 0 0 0 0 0 0 2 0\n", 9, 2},
+    {"lines of another form count nothing", "zone\nNode 0, zone\nheader 1 2 3\n\n", 9, 0},
+    {"fewer orders than the large page's", "Node 0, zone   Normal 5 5 5\n", 9, 0},
+    {"a count beyond the word's width",
+     "Node 0, zone   Normal 0 0 0 0 0 0 0 0 0 99999999999999999999999999 0\n", 9, most},
+    {"runs beyond the word's width",
+     "Node 0, zone   Normal 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 "
+     "0 0 0 0 0 "
+     "0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 0 1\n",
+     9, most},
+    {"empty", "", 9, 0},
+};
+
 } // namespace large_blocks_test
 
 using namespace large_blocks_test;
@@ -66,6 +111,19 @@ BOOST_DATA_TEST_CASE(a_block_backed_ahead_holds_the_pages_of_the_bytes_asked_for
     // Where the system cannot back pages ahead, none are.
     BOOST_TEST((asked == 0 || asked == static_cast<long>(asked_bytes / page)));
     BOOST_TEST(beyond == 0);
+}
+
+BOOST_DATA_TEST_CASE(free_large_pages_are_the_runs_of_their_order_and_above, bdata::make(listed_rows), row) {
+    BOOST_TEST(free_large_pages_listed(row.text, row.large_order) == row.pages);
+}
+
+// However many the system has free, it has never more than the most a size can count, and a
+// load's own blocks beyond that are never at hand; where the system gives no list, the answer is
+// left to a timed first touch.
+BOOST_AUTO_TEST_CASE(blocks_beyond_any_count_are_never_at_hand) {
+    const bool listed = std::ifstream("/proc/buddyinfo").good();
+    BOOST_TEST(large_pages_at_hand(most) == !listed);
+    BOOST_TEST(large_pages_at_hand(most - 1) == !listed);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

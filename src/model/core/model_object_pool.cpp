@@ -97,7 +97,8 @@ void* touched_large_page() noexcept {
         return nullptr;
     }
     auto* bytes = static_cast<volatile unsigned char*>(block);
-    if (touch_in_large_pages.load(std::memory_order_relaxed)) {
+    // Without one at hand the first touch would wait for a compaction: this block in small pages.
+    if (touch_in_large_pages.load(std::memory_order_relaxed) && large_pages_at_hand(1)) {
         madvise(block, block_bytes, MADV_HUGEPAGE);
         const auto start = std::chrono::steady_clock::now();
         bytes[0] = 0;

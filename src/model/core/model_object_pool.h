@@ -55,8 +55,9 @@ void join_model_object_toucher() noexcept;
 // The block a Model_Object_Block_Ahead holds now, null when none; for tests.
 void* model_object_held_block() noexcept;
 // Whether the blocks the pool touches ahead ask for large pages: a large page's first touch slower
-// than a millisecond turns it off, the next Model_Object_Block_Ahead on again. Either way
-// every page of a block is touched. For tests, which may set it.
+// than a millisecond turns it off, the next Model_Object_Block_Ahead on again. A block touched
+// while the system has no large page at hand (large_pages_at_hand) takes small pages either way.
+// Every page of a block is touched. For tests, which may set it.
 bool model_object_touches_large_pages() noexcept;
 void set_model_object_touches_large_pages(bool large) noexcept;
 // Blocks the pool would touch ahead now beside those kept spare, as the forecast limits them; for
