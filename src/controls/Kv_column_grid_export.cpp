@@ -6,18 +6,21 @@
 #include "controls/Messagedialog.h"
 #include "core/Kv_localization.h"
 #include "core/message_format.h"
+#include "core/text_reason.h"
 #include "platform/exception.h"
 #include "platform/forms/qt_strings.h"
 #include "platform/processes.h"
 #include "platform/replaced_files.h"
 #include "platform/xlsx_library.h"
 
+#include <QtCore/QCoreApplication>
 #include <QtCore/QFile>
 #include <QtCore/QFileInfo>
 #include <QtCore/QLocale>
 #include <QtCore/QSaveFile>
 #include <QtCore/QStringList>
 
+#include <cerrno>
 #include <memory>
 
 KV_save_dialog* KV_column_grid::SaveDialog = nullptr;
@@ -65,6 +68,29 @@ void add_merge_area(std::vector<Merge_Area>& areas, Merge_Area a) {
     areas.push_back(a);
 }
 
+namespace {
+
+// Qt's own reasons a file cannot be saved that name no system error.
+constexpr Reason_Text qt_file_is_folder{"txt_qt_file_is_folder", u"Filename refers to a directory"};
+constexpr Reason_Text qt_file_not_writable{"txt_qt_file_not_writable", u"Existing file %s is not writable"};
+
+// Why Qt could not save a file (QFileDevice::errorString) in the user's language: Qt gives a
+// system error in its own words (qt_error_string), which are matched to the error's number; its
+// own reasons have texts too; any other is shown as Qt gives it.
+UnicodeString file_error_reason(const QSaveFile& file) {
+    const QString said = file.errorString();
+    for (const int code : system_errors_with_text())
+        if (said == qt_error_string(code)) return system_error_reason(code).shown().text();
+    if (said == QCoreApplication::translate("QSaveFile", "Filename refers to a directory"))
+        return shown_text(qt_file_is_folder);
+    if (said ==
+        QCoreApplication::translate("QSaveFile", "Existing file %1 is not writable").arg(file.fileName()))
+        return shown_text(qt_file_not_writable, {to_unicode(file.fileName())});
+    return to_unicode(said);
+}
+
+} // namespace
+
 void KV_column_grid::exportCsvContent(QStringList& lines) {
     for (int r = 0; r < RowCount(); ++r) {
         QString line;
@@ -91,7 +117,7 @@ void KV_column_grid::ExportToCsv(const QString& file_name) {
         throw EFileError(
             format_message(translated_format(kv_translate("grid.cannot_write_named", u"Cannot write %s: %s"),
                                              UnicodeString(u"Cannot write %s: %s")),
-                           {to_unicode(file_name), to_unicode(file.errorString())}));
+                           {to_unicode(file_name), file_error_reason(file)}));
 }
 
 namespace {
@@ -217,7 +243,7 @@ bool KV_column_grid::ExportToXls(const QString& file_name) {
     if (ok) ok = sync_file(to_unicode(temp)) && rename_over(to_unicode(temp), to_unicode(file_name));
     if (!ok) {
         // The system's reason (a full disk, a folder without write access) is said too.
-        const UnicodeString why = last_error_text(false);
+        const UnicodeString why = system_error_reason(errno).shown().text();
         if (!temp.isEmpty()) remove_file(to_unicode(temp));
         show_cant_write(why);
     }

@@ -69,6 +69,13 @@ Reason_Arg system_error_reason(int code) {
     return system_error_text(code, false);
 }
 
+std::vector<int> system_errors_with_text() {
+    std::vector<int> codes;
+    for (const System_Error_Text& known : system_error_texts)
+        codes.push_back(known.code);
+    return codes;
+}
+
 Reason_Error::Reason_Error(Text_Reason reason)
     : Exception(reason.english_text()), reason_(std::move(reason)) {}
 

@@ -63,6 +63,8 @@ UnicodeString shown_text(const Reason_Text& text, const Message_Args& args = {})
 // The system's reason for an error number as a word of a reason: the common ones have a text in
 // the language files (in English the C library's own), any other keeps the system's text.
 Reason_Arg system_error_reason(int code);
+// The error numbers that have a text of their own in the language files.
+std::vector<int> system_errors_with_text();
 
 // An exception that says why in a reason; its message is the English text (for logs).
 class Reason_Error : public Exception {

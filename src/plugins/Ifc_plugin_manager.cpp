@@ -10,7 +10,9 @@
 #include "core/Localization.h"
 #include "core/command_line.h"
 #include "core/ifc_config.h"
+#include "core/text_reason.h"
 #include "platform/forms/qt_strings.h"
+#include "platform/processes.h"
 #include "plugins/Ifc_plugin.h"
 #include "plugins/Ifc_plugin_popup.h"
 #include "plugins/plugin_help.h"
@@ -24,6 +26,9 @@
 #include <QtWidgets/QBoxLayout>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+
+#include <string>
+#include <string_view>
 
 namespace {
 
@@ -80,6 +85,49 @@ bool shown_enabled(const plugin::PluginInfo& p) {
     return p.enabled && p.start_failure == plugin::start_failure_none;
 }
 
+// The system loader's words (dlerror) for a file that is no library, in the user's language: its
+// text is a path and reasons separated by ": " ("p.so: undefined symbol: f", "p.so: cannot open
+// shared object file: No such file or directory"); each reason the loader or the system gives in
+// words the language files hold is given in the user's, the rest (paths, names) as it is.
+struct Loader_Phrase {
+    const char16_t* said;
+    Reason_Text text;
+};
+constexpr Loader_Phrase loader_phrases[] = {
+    {u"file too short", {"txt_loader_file_too_short", u"file too short"}},
+    {u"cannot read file data", {"txt_loader_cannot_read_file_data", u"cannot read file data"}},
+    {u"invalid ELF header", {"txt_loader_invalid_elf_header", u"invalid ELF header"}},
+    {u"cannot open shared object file",
+     {"txt_loader_cannot_open_shared_object", u"cannot open shared object file"}},
+    {u"undefined symbol", {"txt_loader_undefined_symbol", u"undefined symbol"}},
+    {u"wrong ELF class", {"txt_loader_wrong_elf_class", u"wrong ELF class"}},
+    {u"ELF file version does not match current one",
+     {"txt_loader_elf_version", u"ELF file version does not match current one"}},
+    {u"only ET_DYN and ET_EXEC can be loaded",
+     {"txt_loader_only_dyn_and_exec", u"only ET_DYN and ET_EXEC can be loaded"}},
+};
+
+UnicodeString loader_part_text(std::u16string_view part) {
+    for (const Loader_Phrase& known : loader_phrases)
+        if (part == known.said) return shown_text(known.text);
+    for (const int code : system_errors_with_text())
+        if (part == system_error_text(code, false).view()) return system_error_reason(code).shown().text();
+    return UnicodeString(std::u16string(part));
+}
+
+UnicodeString loader_failure_text(const UnicodeString& failure) {
+    const std::u16string_view said = failure.view();
+    UnicodeString shown;
+    std::size_t start = 0;
+    while (true) {
+        const std::size_t end = said.find(u": ", start);
+        shown += loader_part_text(said.substr(start, end == std::u16string_view::npos ? end : end - start));
+        if (end == std::u16string_view::npos) return shown;
+        shown += u": ";
+        start = end + 2;
+    }
+}
+
 } // namespace
 
 UnicodeString plugin_version_text(const plugin::PluginInfo& p) {
@@ -95,7 +143,7 @@ UnicodeString plugin_status_text(const plugin::PluginInfo& p) {
     case plugin::state_not_dll:
         // The loader's own words say what to mend (a symbol left undefined, a library missing).
         if (!p.open_failure.is_empty())
-            return program_texts.get("plugin.not_a_dll") + u" (" + p.open_failure + u")";
+            return program_texts.get("plugin.not_a_dll") + u" (" + loader_failure_text(p.open_failure) + u")";
         return program_texts.get("plugin.not_a_dll");
     case plugin::state_not_plugin:
         if (p.start_failure != plugin::start_failure_none) return start_failure_text(p, "plugin.start_failed_now");

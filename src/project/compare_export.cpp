@@ -2,13 +2,14 @@
 
 #include "project/compare_rows.h"
 
+#include "core/text_reason.h"
 #include "platform/exception.h"
-#include "platform/processes.h"
 #include "platform/replaced_files.h"
 #include "platform/xlsx_library.h"
 #include "project/detail/texts.h"
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <map>
 #include <memory>
@@ -29,6 +30,50 @@ constexpr uint32_t group_green = 0x008000;
 // Windows colour values keep red in the low byte; the workbook wants 0xRRGGBB.
 uint32_t rgb_of(uint32_t windows_colour) {
     return ((windows_colour & 0xFF) << 16) | (windows_colour & 0xFF00) | ((windows_colour >> 16) & 0xFF);
+}
+
+// Why an export is refused, in the user's language.
+constexpr Reason_Text compare_cannot_create_beside{"txt_compare_cannot_create_beside",
+                                                   u"cannot create a file beside %s: %s"};
+constexpr Reason_Text compare_cannot_write{"txt_compare_cannot_write",
+                                           u"cannot write %s: %s; the file there is kept"};
+constexpr Reason_Text compare_cannot_create_workbook{"txt_compare_cannot_create_workbook",
+                                                     u"cannot create the workbook %s"};
+constexpr Reason_Text compare_cannot_add_sheet{"txt_compare_cannot_add_sheet", u"cannot add a sheet"};
+constexpr Reason_Text compare_cannot_write_workbook{"txt_compare_cannot_write_workbook",
+                                                    u"cannot write %s: %s"};
+
+// The workbook writer's reasons a workbook is not written whole, as words of the reasons above; the
+// English ones are the writer's own (lxw_strerror), any other error keeps the writer's text.
+struct Workbook_Error_Text {
+    lxw_error error;
+    Reason_Text text;
+};
+constexpr Workbook_Error_Text workbook_error_texts[] = {
+    {LXW_ERROR_MEMORY_MALLOC_FAILED,
+     {"txt_xlsx_error_memory", u"Memory error, failed to malloc() required memory."}},
+    {LXW_ERROR_CREATING_XLSX_FILE,
+     {"txt_xlsx_error_creating_file", u"Error creating output xlsx file. Usually a permissions error."}},
+    {LXW_ERROR_CREATING_TMPFILE,
+     {"txt_xlsx_error_creating_tmpfile", u"Error encountered when creating a tmpfile during file assembly."}},
+    {LXW_ERROR_READING_TMPFILE, {"txt_xlsx_error_reading_tmpfile", u"Error reading a tmpfile."}},
+    {LXW_ERROR_ZIP_FILE_OPERATION,
+     {"txt_xlsx_error_zip_operation", u"Zip generic error ZIP_ERRNO while creating the xlsx file."}},
+    {LXW_ERROR_ZIP_PARAMETER_ERROR,
+     {"txt_xlsx_error_zip_parameter", u"Zip error ZIP_PARAMERROR while creating the xlsx file."}},
+    {LXW_ERROR_ZIP_BAD_ZIP_FILE,
+     {"txt_xlsx_error_zip_bad_file", u"Zip error ZIP_BADZIPFILE (use_zip64 option may be required)."}},
+    {LXW_ERROR_ZIP_INTERNAL_ERROR,
+     {"txt_xlsx_error_zip_internal", u"Zip error ZIP_INTERNALERROR while creating the xlsx file."}},
+    {LXW_ERROR_ZIP_FILE_ADD,
+     {"txt_xlsx_error_zip_add", u"File error or unknown zip error when adding sub file to xlsx file."}},
+    {LXW_ERROR_ZIP_CLOSE, {"txt_xlsx_error_zip_close", u"Unknown zip error when closing xlsx file."}},
+};
+
+Reason_Arg workbook_error_reason(lxw_error error) {
+    for (const Workbook_Error_Text& known : workbook_error_texts)
+        if (known.error == error) return known.text;
+    return UnicodeString::from_utf8(xlsx_library().lxw_strerror(error));
 }
 
 void check(lxw_error error, const char* what) {
@@ -208,7 +253,7 @@ void Exporter::write(const std::string& path) {
     const UnicodeString target = UnicodeString::from_utf8(path);
     const UnicodeString temp = make_temp_file_beside(target);
     if (temp.is_empty())
-        throw Exception("cannot create a file beside " + path + ": " + last_error_text(false).to_utf8());
+        throw Reason_Error(Text_Reason(compare_cannot_create_beside, {target, system_error_reason(errno)}));
     try {
         write_workbook(temp.to_utf8());
     } catch (...) {
@@ -216,9 +261,9 @@ void Exporter::write(const std::string& path) {
         throw;
     }
     if (!sync_file(temp) || !rename_over(temp, target)) {
-        const std::string why = last_error_text(false).to_utf8();
+        const Reason_Arg why = system_error_reason(errno);
         remove_file(temp);
-        throw Exception("cannot write " + path + ": " + why + "; the file there is kept");
+        throw Reason_Error(Text_Reason(compare_cannot_write, {target, why}));
     }
 }
 
@@ -227,9 +272,10 @@ void Exporter::write_workbook(const std::string& path) {
     lxw_workbook_options options{};
     options.constant_memory = LXW_FALSE;
     std::unique_ptr<lxw_workbook, Workbook_Closer> book(xlsx.workbook_new_opt(path.c_str(), &options));
-    if (!book) throw Exception("cannot create the workbook " + path);
+    if (!book)
+        throw Reason_Error(Text_Reason(compare_cannot_create_workbook, {UnicodeString::from_utf8(path)}));
     lxw_worksheet* sheet = xlsx.workbook_add_worksheet(book.get(), nullptr);
-    if (sheet == nullptr) throw Exception("cannot add a sheet");
+    if (sheet == nullptr) throw Reason_Error(compare_cannot_add_sheet);
     // The parent row of a group stands above its grouped rows.
     xlsx.worksheet_outline_settings(sheet, LXW_TRUE, LXW_FALSE, LXW_TRUE, LXW_FALSE);
     Writer writer(*this, book.get(), sheet);
@@ -238,7 +284,9 @@ void Exporter::write_workbook(const std::string& path) {
     writer.picture();
     writer.rows();
     const lxw_error closed = xlsx.workbook_close(book.release());
-    check(closed, ("cannot write " + path).c_str());
+    if (closed != LXW_NO_ERROR)
+        throw Reason_Error(Text_Reason(compare_cannot_write_workbook,
+                                       {UnicodeString::from_utf8(path), workbook_error_reason(closed)}));
 }
 
 } // namespace compare

@@ -6,6 +6,7 @@
 #include "core/zip_file.h"
 #include "geometry/tessellation.h"
 #include "model/core/ifc_swept_solids.h"
+#include "platform/xlsx_library.h"
 #include "project/cache_texts.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -85,7 +86,7 @@ const Reason_Row reason_rows[] = {
     {"txt_ifc_file_bad_format_line", "Bad format of record %d:\n%s\n", "Błędny format rekordu %d:\n%s\n"},
     {"txt_step_truncated_file",
      "The file is truncated: it ends after record %d, before the ENDSEC; of its DATA section.",
-     "Plik jest ucięty: kończy się po rekordzie %d, przed ENDSEC; sekcji DATA."},
+     "Plik jest ucięty: kończy się po %d {rekordzie|rekordach|rekordach}, przed ENDSEC; sekcji DATA."},
     {"txt_step_string_coding_error_in_record",
      "A string of record %d holds a broken \\X2\\ or \\X4\\ escape:\n%s\n",
      "Tekst rekordu %d zawiera błędną sekwencję \\X2\\ lub \\X4\\:\n%s\n"},
@@ -458,6 +459,70 @@ const Reason_Row reason_rows[] = {
     {"txt_zip_step_write", "write_file", "zapisywanie pliku w archiwum"},
     {"txt_zip_step_write_whole", "write_whole_file", "zapisywanie całego pliku w archiwum"},
     {"txt_zip_step_close", "zipClose", "zamykanie archiwum"},
+    // Qt's own reasons a grid's CSV file cannot be saved, the comparison export's refusals and the
+    // workbook writer's reasons, the model's reasons a cache's records cannot be made.
+    {"txt_qt_file_is_folder", "Filename refers to a directory", "Nazwa pliku wskazuje katalog"},
+    {"txt_qt_file_not_writable", "Existing file %s is not writable",
+     "Istniejący plik %s jest tylko do odczytu"},
+    {"txt_compare_cannot_create_beside", "cannot create a file beside %s: %s",
+     "nie można utworzyć pliku obok %s: %s"},
+    {"txt_compare_cannot_write", "cannot write %s: %s; the file there is kept",
+     "nie można zapisać %s: %s; dotychczasowy plik pozostaje bez zmian"},
+    {"txt_compare_cannot_create_workbook", "cannot create the workbook %s",
+     "nie można utworzyć skoroszytu %s"},
+    {"txt_compare_cannot_add_sheet", "cannot add a sheet", "nie można dodać arkusza"},
+    {"txt_compare_cannot_write_workbook", "cannot write %s: %s", "nie można zapisać skoroszytu %s: %s"},
+    {"txt_xlsx_error_memory", "Memory error, failed to malloc() required memory.",
+     "Błąd pamięci: nie udało się przydzielić potrzebnej pamięci."},
+    {"txt_xlsx_error_creating_file", "Error creating output xlsx file. Usually a permissions error.",
+     "Błąd tworzenia pliku xlsx, zwykle z powodu braku uprawnień."},
+    {"txt_xlsx_error_creating_tmpfile", "Error encountered when creating a tmpfile during file assembly.",
+     "Błąd tworzenia pliku tymczasowego podczas składania pliku xlsx."},
+    {"txt_xlsx_error_reading_tmpfile", "Error reading a tmpfile.", "Błąd odczytu pliku tymczasowego."},
+    {"txt_xlsx_error_zip_operation", "Zip generic error ZIP_ERRNO while creating the xlsx file.",
+     "Ogólny błąd archiwum ZIP (ZIP_ERRNO) podczas tworzenia pliku xlsx."},
+    {"txt_xlsx_error_zip_parameter", "Zip error ZIP_PARAMERROR while creating the xlsx file.",
+     "Błąd archiwum ZIP (ZIP_PARAMERROR) podczas tworzenia pliku xlsx."},
+    {"txt_xlsx_error_zip_bad_file", "Zip error ZIP_BADZIPFILE (use_zip64 option may be required).",
+     "Błąd archiwum ZIP (ZIP_BADZIPFILE; może być potrzebna opcja use_zip64)."},
+    {"txt_xlsx_error_zip_internal", "Zip error ZIP_INTERNALERROR while creating the xlsx file.",
+     "Wewnętrzny błąd archiwum ZIP (ZIP_INTERNALERROR) podczas tworzenia pliku xlsx."},
+    {"txt_xlsx_error_zip_add", "File error or unknown zip error when adding sub file to xlsx file.",
+     "Błąd pliku lub nieznany błąd archiwum ZIP podczas dodawania pliku do pliku xlsx."},
+    {"txt_xlsx_error_zip_close", "Unknown zip error when closing xlsx file.",
+     "Nieznany błąd archiwum ZIP podczas zamykania pliku xlsx."},
+    {"txt_cache_waiting_record_of_no_class", "a waiting record of no class", "oczekujący rekord bez klasy"},
+    {"txt_cache_damaged_property_record", "a damaged property record", "uszkodzony rekord właściwości"},
+    {"txt_cache_held_row_names_nothing", "a held row names no set or caption",
+     "zachowany wiersz nie wskazuje zestawu ani podpisu"},
+    {"txt_cache_held_row_before_set", "a held row comes before its set",
+     "zachowany wiersz przed swoim zestawem"},
+    {"txt_cache_held_rows_took_fewer_ids", "held rows took fewer ids than their run holds",
+     "zachowane wiersze zajęły mniej identyfikatorów, niż ma ich seria"},
+    {"txt_cache_no_id_left_in_run", "no id left in the run for an %s",
+     "w serii nie został identyfikator dla nowego elementu (%s)"},
+    {"txt_cache_entity_table_refused_row", "the entity table refused an %s",
+     "tabela encji odrzuciła nowy element (%s)"},
+    {"txt_cache_row_kind_attribute_row", "attribute row", "wiersz atrybutu"},
+    {"txt_cache_row_kind_attribute_set", "attribute set", "zestaw atrybutów"},
+    {"txt_cache_row_kind_property_set", "property set", "zestaw właściwości"},
+    {"txt_cache_row_kind_attribute_group", "attribute group", "grupa atrybutów"},
+    {"txt_cache_entity_id_out_of_range", "entity id out of range: %d",
+     "identyfikator encji poza zakresem: %d"},
+    {"txt_cache_entity_table_refused_entity", "the entity table refused a new entity",
+     "tabela encji odrzuciła nową encję"},
+    // The system loader's reasons a plug-in file is no library, which the plug-in manager quotes.
+    {"txt_loader_file_too_short", "file too short", "plik jest za krótki"},
+    {"txt_loader_cannot_read_file_data", "cannot read file data", "nie można odczytać danych pliku"},
+    {"txt_loader_invalid_elf_header", "invalid ELF header", "nieprawidłowy nagłówek ELF"},
+    {"txt_loader_cannot_open_shared_object", "cannot open shared object file",
+     "nie można otworzyć biblioteki współdzielonej"},
+    {"txt_loader_undefined_symbol", "undefined symbol", "niezdefiniowany symbol"},
+    {"txt_loader_wrong_elf_class", "wrong ELF class", "niewłaściwa klasa ELF"},
+    {"txt_loader_elf_version", "ELF file version does not match current one",
+     "wersja pliku ELF nie zgadza się z obecną"},
+    {"txt_loader_only_dyn_and_exec", "only ET_DYN and ET_EXEC can be loaded",
+     "można wczytać tylko pliki ET_DYN i ET_EXEC"},
 };
 
 // The reasons the lower floors carry as a key and an English text, which a run without language
@@ -539,6 +604,28 @@ const Carried_Row carried_rows[] = {
     {&cache_read_past_end},
 };
 
+// The workbook writer's reasons a comparison is not exported, whose English texts are the writer's
+// own.
+struct Workbook_Error_Row {
+    lxw_error error;
+    const char* key;
+};
+std::ostream& operator<<(std::ostream& os, const Workbook_Error_Row& row) {
+    return os << row.key;
+}
+const Workbook_Error_Row workbook_error_rows[] = {
+    {LXW_ERROR_MEMORY_MALLOC_FAILED, "txt_xlsx_error_memory"},
+    {LXW_ERROR_CREATING_XLSX_FILE, "txt_xlsx_error_creating_file"},
+    {LXW_ERROR_CREATING_TMPFILE, "txt_xlsx_error_creating_tmpfile"},
+    {LXW_ERROR_READING_TMPFILE, "txt_xlsx_error_reading_tmpfile"},
+    {LXW_ERROR_ZIP_FILE_OPERATION, "txt_xlsx_error_zip_operation"},
+    {LXW_ERROR_ZIP_PARAMETER_ERROR, "txt_xlsx_error_zip_parameter"},
+    {LXW_ERROR_ZIP_BAD_ZIP_FILE, "txt_xlsx_error_zip_bad_file"},
+    {LXW_ERROR_ZIP_INTERNAL_ERROR, "txt_xlsx_error_zip_internal"},
+    {LXW_ERROR_ZIP_FILE_ADD, "txt_xlsx_error_zip_add"},
+    {LXW_ERROR_ZIP_CLOSE, "txt_xlsx_error_zip_close"},
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(language_files)
@@ -576,6 +663,15 @@ BOOST_DATA_TEST_CASE(every_reason_a_file_does_not_load_reads_in_both_languages, 
     BOOST_TEST(english.texts.get(row.key).to_utf8() == row.english);
     BOOST_TEST(polski.texts.get(row.key).to_utf8() == row.polski);
     BOOST_TEST(same_placeholders(polski.texts.get(row.key), english.texts.get(row.key)));
+}
+
+// The comparison export quoted the workbook writer's reasons in English in a Polish window; in
+// English they read as the writer gives them.
+BOOST_DATA_TEST_CASE(the_workbook_writers_reasons_read_in_english_as_the_writer_gives_them,
+                     bdata::make(workbook_error_rows), row) {
+    Loaded english("English");
+    BOOST_TEST_REQUIRE(english.texts.contains(row.key));
+    BOOST_TEST(english.texts.get(row.key).to_utf8() == std::string(xlsx_library().lxw_strerror(row.error)));
 }
 
 BOOST_DATA_TEST_CASE(every_text_of_the_controls_and_messages_is_translated, bdata::make(languages),

@@ -904,7 +904,9 @@ BOOST_DATA_TEST_CASE(a_file_that_is_no_step_file_says_why_it_cannot_be_opened, b
 // Found by a Polish user: the box saying why a file cannot be loaded quoted the reader's reason in
 // English, but for "not an IFC (STEP) file". A file cut before its end and a header without its
 // FILE_SCHEMA are opened in each language; the box a user reads (the program's own) quotes the
-// reason in the window's language. The other reasons are checked over the language files
+// reason in the window's language, its count of records with the noun's form that agrees with it
+// (the reader's own filler showed the plural forms' block as written). The other reasons are
+// checked over the language files
 // (language_files/every_reason_a_file_does_not_load_reads_in_both_languages).
 struct Reason_Box_Row {
     const char* language;
@@ -924,7 +926,7 @@ const Reason_Box_Row reason_box_rows[] = {
     {"English", "a file cut before its end", "cut.ifc", cut_file,
      "The file is truncated: it ends after record 7, before the ENDSEC; of its DATA section."},
     {"Polski", "a file cut before its end", "cut.ifc", cut_file,
-     "Plik jest ucięty: kończy się po rekordzie 7, przed ENDSEC; sekcji DATA."},
+     "Plik jest ucięty: kończy się po 7 rekordach, przed ENDSEC; sekcji DATA."},
     {"English", "a header without FILE_SCHEMA", "header.ifc", bad_header, "the header has no FILE_SCHEMA"},
     {"Polski", "a header without FILE_SCHEMA", "header.ifc", bad_header, "nagłówek nie zawiera FILE_SCHEMA"},
 };

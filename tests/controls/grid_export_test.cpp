@@ -1,5 +1,6 @@
 #include "controls/Kv_column_grid.h"
 #include "controls/Kv_grid_export.h"
+#include "core/Localization.h"
 #include "core/zip_file.h"
 #include "pixel_probe.h"
 #include "platform/exception.h"
@@ -15,6 +16,7 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cstring>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -244,6 +246,41 @@ BOOST_FIXTURE_TEST_CASE(an_export_without_the_open_box_is_not_opened, Export_Gri
 
 BOOST_FIXTURE_TEST_CASE(a_csv_file_that_cannot_be_written_is_an_error, Export_Grid) {
     BOOST_CHECK_THROW(grid.ExportToCsv(QStringLiteral("/nonexistent-folder/grid.csv")), EFileError);
+}
+
+// Found in a Polish window: a CSV file that could not be written was refused with Qt's reason in
+// English ("Filename refers to a directory"). Qt's reasons, its own and the system's, read in the
+// user's language as every other reason does.
+struct Csv_Refusal_Row {
+    const char* what;
+    const char* key;    // the reason's text in the language files
+    const char* polski; // its text there, which the refusal gives
+};
+std::ostream& operator<<(std::ostream& os, const Csv_Refusal_Row& row) {
+    return os << row.what;
+}
+const Csv_Refusal_Row csv_refusal_rows[] = {
+    {"a folder", "txt_qt_file_is_folder", "Nazwa pliku wskazuje katalog"},
+    {"in a missing folder", "txt_errno_enoent", "Nie ma takiego pliku ani katalogu"},
+};
+
+BOOST_DATA_TEST_CASE_F(Export_Grid, a_csv_file_that_cannot_be_written_is_refused_in_the_user_language,
+                       bdata::make(csv_refusal_rows), row) {
+    struct Texts {
+        Texts(const char* key, const char* text) { program_texts.set(key, UnicodeString::from_utf8(text)); }
+        ~Texts() { program_texts.clear(); }
+    } texts(row.key, row.polski);
+    QTemporaryDir dir;
+    const QString path = std::strcmp(row.key, "txt_qt_file_is_folder") == 0
+                             ? dir.path()
+                             : dir.filePath(QStringLiteral("missing/grid.csv"));
+    std::string told;
+    try {
+        grid.ExportToCsv(path);
+    } catch (const EFileError& e) {
+        told = e.message().to_utf8();
+    }
+    BOOST_TEST(told == "Cannot write " + path.toStdString() + ": " + row.polski);
 }
 
 BOOST_FIXTURE_TEST_CASE(the_spreadsheet_holds_numbers_merges_and_widths, Export_Grid) {

@@ -197,6 +197,47 @@ BOOST_DATA_TEST_CASE(each_kind_of_plugin_file_ends_in_its_load_state, bdata::mak
     c.unload_all();
 }
 
+// Found in a Polish window: the manager said why a file is no library in the system loader's
+// English ("nie jest biblioteką wtyczki (.../p.so: file too short)"). The loader's reasons read in
+// the window's language; the path stays as the loader names it.
+struct Loader_Reason_Row {
+    const char* what;
+    std::string bytes;
+    const char* polski; // the reason after the path
+};
+std::ostream& operator<<(std::ostream& os, const Loader_Reason_Row& row) {
+    return os << row.what;
+}
+const Loader_Reason_Row loader_reason_rows[] = {
+    {"a short text", "a text, not a library", "plik jest za krótki"},
+    {"a long text", std::string(200, 'x'), "nieprawidłowy nagłówek ELF"},
+    {"the start of a program",
+     std::string("\x7f"
+                 "ELF\x02\x01\x01",
+                 7) +
+         std::string(57, '\0'),
+     "wersja pliku ELF nie zgadza się z obecną"},
+};
+
+BOOST_DATA_TEST_CASE(a_file_that_is_no_library_is_told_in_the_window_language,
+                     bdata::make(loader_reason_rows), row) {
+    Program_Folder folder;
+    Scoped_Settings settings;
+    folder.write("plugins/p.so", row.bytes);
+    PluginContainer c(nullptr, folder.options());
+    c.load_plugins();
+    const plugin::PluginInfo* info = find_info(c, "p.so");
+    BOOST_TEST_REQUIRE(info != nullptr);
+    BOOST_TEST_REQUIRE(info->state == plugin::state_not_dll);
+    BOOST_TEST_REQUIRE(program_texts.load_file(UnicodeString::from_utf8(TESSALINE_LANG_DIR "/Polski.lang")));
+    const std::string shown = plugin_status_text(*info).to_utf8();
+    program_texts.clear();
+    const std::string end = std::string(": ") + row.polski + ")";
+    BOOST_TEST(shown.starts_with("nie jest biblioteką wtyczki ("), shown);
+    BOOST_TEST(shown.ends_with(end), shown);
+    c.unload_all();
+}
+
 // A plug-in is opened only from a place nobody else could have written: the
 // plug-ins folder, its sub-folders and the file writable by their owner alone,
 // owned by the user or root, and no link out of the folder. Anything else is never

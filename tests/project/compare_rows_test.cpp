@@ -7,14 +7,20 @@
 
 #include "revision_pair.h"
 
+#include "core/Localization.h"
 #include "core/ifc_config.h"
+#include "core/text_reason.h"
 #include "core/zip_file.h"
 #include "model/product/ifc_product.h"
 #include "platform/exception.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -220,6 +226,76 @@ BOOST_AUTO_TEST_CASE(an_export_onto_a_full_disk_keeps_the_old_workbook_and_says_
     for (const auto& entry : std::filesystem::directory_iterator(std::filesystem::path(path).parent_path()))
         files += entry.path().extension() == ".tmp" ? 1 : 0;
     BOOST_TEST(files == 0u);
+}
+
+// Found in a Polish window: the export's refusal said why in English ("cannot write ...: Zip
+// generic error ZIP_ERRNO while creating the xlsx file."). In each language the refusal and the
+// workbook writer's reason read in that language; in English as they always did.
+struct Refusal_Language_Row {
+    const char* language;
+    const char* start;                // what the refusal says before the workbook's path
+    std::vector<std::string> reasons; // the workbook writer's reasons of a full disk, one of which follows
+};
+std::ostream& operator<<(std::ostream& os, const Refusal_Language_Row& row) {
+    return os << row.language;
+}
+const std::vector<std::string> english_full_disk_reasons = {
+    "Zip generic error ZIP_ERRNO while creating the xlsx file.",
+    "File error or unknown zip error when adding sub file to xlsx file.",
+    "Unknown zip error when closing xlsx file."};
+const Refusal_Language_Row refusal_language_rows[] = {
+    {"English", "cannot write ", english_full_disk_reasons},
+    {"Polski",
+     "nie można zapisać skoroszytu ",
+     {"Ogólny błąd archiwum ZIP (ZIP_ERRNO) podczas tworzenia pliku xlsx.",
+      "Błąd pliku lub nieznany błąd archiwum ZIP podczas dodawania pliku do pliku xlsx.",
+      "Nieznany błąd archiwum ZIP podczas zamykania pliku xlsx."}},
+};
+
+// The reason after the path the refusal names ("<start><path>: <reason>").
+std::string reason_after_path(const std::string& told, const std::string& start, const std::string& path) {
+    const std::size_t at = told.find(path);
+    if (!told.starts_with(start) || at == std::string::npos) return {};
+    const std::size_t colon = told.find(": ", at + path.size());
+    return colon == std::string::npos ? std::string() : told.substr(colon + 2);
+}
+
+BOOST_DATA_TEST_CASE(an_export_onto_a_full_disk_says_why_in_the_user_language,
+                     boost::unit_test::data::make(refusal_language_rows), row) {
+    Wall_Pair pair;
+    BOOST_TEST_REQUIRE(pair.a != nullptr);
+    const auto root = build_comparison_tree(pair.a, pair.b);
+    compare::Exporter e;
+    e.root = root.get();
+    e.columns = compare::Exporter::default_columns();
+    const std::string path = pair.folder.file("refused.xlsx");
+    e.write(path);
+    const std::size_t whole = std::filesystem::file_size(path);
+    struct Texts {
+        explicit Texts(const char* language) {
+            BOOST_TEST_REQUIRE(program_texts.load_file(
+                UnicodeString::from_utf8(std::string(TESSALINE_LANG_DIR) + "/" + language + ".lang")));
+        }
+        ~Texts() { program_texts.clear(); }
+    } texts(row.language);
+    std::string told;
+    std::string english;
+    {
+        const File_Size_Limit full(whole / 4);
+        try {
+            e.write(path);
+        } catch (const Exception& failure) {
+            told = shown_text(failure).to_utf8();
+            english = failure.message().to_utf8();
+        }
+    }
+    const std::string reason = reason_after_path(told, row.start, path);
+    BOOST_TEST((std::find(row.reasons.begin(), row.reasons.end(), reason) != row.reasons.end()), told);
+    // The log keeps the English text.
+    const std::string english_reason = reason_after_path(english, "cannot write ", path);
+    BOOST_TEST((std::find(english_full_disk_reasons.begin(), english_full_disk_reasons.end(),
+                          english_reason) != english_full_disk_reasons.end()),
+               english);
 }
 
 // A version whose lengths are in feet: its unit cells, in the window's grid and in the workbook,

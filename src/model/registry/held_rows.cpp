@@ -1,5 +1,6 @@
 #include "model/registry/held_rows.h"
 
+#include "core/text_reason.h"
 #include "model/product/ifc_tree_node.h"
 #include "model/registry/ifc_entity_table.h"
 #include "model/registry/ifc_entity_trees.h"
@@ -16,6 +17,14 @@
 #include <utility>
 
 namespace {
+
+// Why held rows cannot be made, which the cache reader quotes in its refusal.
+constexpr Reason_Text held_row_names_nothing{"txt_cache_held_row_names_nothing",
+                                             u"a held row names no set or caption"};
+constexpr Reason_Text held_row_before_set{"txt_cache_held_row_before_set",
+                                          u"a held row comes before its set"};
+constexpr Reason_Text held_rows_took_fewer_ids{"txt_cache_held_rows_took_fewer_ids",
+                                               u"held rows took fewer ids than their run holds"};
 
 // The models that hold rows now. A marked node is looked up in each; a process holds one or two
 // models at a time. The lock is recursive: making rows may free what it made on an error, and a
@@ -70,13 +79,13 @@ void make_rows_now(Taken_Ids& ids, const Row_Tables& tables, Ifc_Tree_Node* hold
     while (ids.next < ids.end) {
         const Held_Row& row = *rows++;
         if (row.set >= held_set_count || row.caption >= held_caption_count)
-            throw Exception("a held row names no set or caption");
+            throw Reason_Error(held_row_names_nothing);
         if (row.op == Held_Row::set_start) {
             sets[row.set] = add_property_set_node(ids, tables, holder, texts.sets[row.set], texts.set_kind);
             continue;
         }
         Ifc_Tree_Node* set = sets[row.set];
-        if (set == nullptr) throw Exception("a held row comes before its set");
+        if (set == nullptr) throw Reason_Error(held_row_before_set);
         const Pooled_Caption caption = texts.captions[row.caption];
         if (row.op == Held_Row::text_row)
             add_text_row(ids, tables, set, caption, Pooled_Caption{row.text});
@@ -196,7 +205,7 @@ void Held_Rows::make_run(Run& run) {
         const Held_Maker maker = makers_.at(run.maker);
         run_done(run);
         maker.make(run.holder, ids, tables_, maker);
-        if (ids.next != ids.end) throw Exception("held rows took fewer ids than their run holds");
+        if (ids.next != ids.end) throw Reason_Error(held_rows_took_fewer_ids);
         return;
     }
     // Copied: the records go with the last run.

@@ -9,12 +9,14 @@
 #include "model/registry/ifc_entity_table.h"
 
 #include "core/strings_pool.h"
+#include "core/text_reason.h"
 #include "platform/exception.h"
 #include "platform/unicode_string.h"
 #include "step/generated/ifc_enum_literals.h"
 #include "step/ifc_type_registry.h"
 #include "step/step_id_map.h"
 
+#include <cstring>
 #include <memory>
 #include <string>
 #include <typeinfo>
@@ -87,6 +89,28 @@ std::u16string enum_literal(int16_t index) {
 thread_local Taken_Ids* scope_ids = nullptr;
 thread_local Left_Sets_Sink* scope_sink = nullptr;
 
+// Why a row cannot take its id, which the cache reader quotes in its refusal, and the rows' kinds
+// the reasons name.
+constexpr Reason_Text no_id_left_in_run{"txt_cache_no_id_left_in_run", u"no id left in the run for an %s"};
+constexpr Reason_Text entity_table_refused_row{"txt_cache_entity_table_refused_row",
+                                               u"the entity table refused an %s"};
+struct Row_Kind_Text {
+    const char* what;
+    Reason_Text text;
+};
+constexpr Row_Kind_Text row_kind_texts[] = {
+    {"attribute row", {"txt_cache_row_kind_attribute_row", u"attribute row"}},
+    {"attribute set", {"txt_cache_row_kind_attribute_set", u"attribute set"}},
+    {"property set", {"txt_cache_row_kind_property_set", u"property set"}},
+    {"attribute group", {"txt_cache_row_kind_attribute_group", u"attribute group"}},
+};
+
+Reason_Arg row_kind_reason(const char* what) {
+    for (const Row_Kind_Text& known : row_kind_texts)
+        if (std::strcmp(known.what, what) == 0) return known.text;
+    return UnicodeString::from_utf8(what);
+}
+
 int32_t take_from(Taken_Ids& ids, const Row_Tables& tables, const char* what);
 
 // A new entity of the type with a fresh STEP id, registered in the current table. Throws
@@ -105,7 +129,8 @@ Entity* new_registered_entity(int16_t type, const char* what, const char* class_
         current_entity_table->put_made(typed->id, typed);
     } else {
         typed->id = static_cast<int32_t>(new_step_id());
-        if (!register_entity(typed)) throw Exception(std::string("the entity table refused an ") + what);
+        if (!register_entity(typed))
+            throw Reason_Error(Text_Reason(entity_table_refused_row, {row_kind_reason(what)}));
     }
     entity.release();
     return typed;
@@ -113,10 +138,10 @@ Entity* new_registered_entity(int16_t type, const char* what, const char* class_
 
 // The run's next id; its slot in the entity table must be empty.
 int32_t take_from(Taken_Ids& ids, const Row_Tables& tables, const char* what) {
-    if (ids.next >= ids.end) throw Exception(std::string("no id left in the run for an ") + what);
+    if (ids.next >= ids.end) throw Reason_Error(Text_Reason(no_id_left_in_run, {row_kind_reason(what)}));
     const auto id = static_cast<int32_t>(ids.next++);
     if (tables.entities == nullptr || tables.entities->at(id) != nullptr)
-        throw Exception(std::string("the entity table refused an ") + what);
+        throw Reason_Error(Text_Reason(entity_table_refused_row, {row_kind_reason(what)}));
     return id;
 }
 

@@ -7,6 +7,7 @@
 #include "model/registry/ifc_entity_table.h"
 
 #include "core/ifc_config.h"
+#include "core/text_reason.h"
 #include "platform/exception.h"
 #include "step/generated/ifc_enum_literals.h"
 #include "step/step_entity.h"
@@ -16,6 +17,9 @@
 #include <memory>
 
 namespace {
+
+constexpr Reason_Text entity_table_refused_entity{"txt_cache_entity_table_refused_entity",
+                                                  u"the entity table refused a new entity"};
 
 constexpr int schema_ifc2x3 = 1;
 constexpr int schema_ifc4x2 = 4;
@@ -94,7 +98,7 @@ Ifc_Node* new_registered_entity(int type_code) {
     std::unique_ptr<Ifc_Node> entity(new_empty_entity(type_code));
     if (entity == nullptr) return nullptr;
     entity->id = static_cast<int32_t>(new_step_id());
-    if (!register_entity(entity.get())) throw Exception("the entity table refused a new entity");
+    if (!register_entity(entity.get())) throw Reason_Error(entity_table_refused_entity);
     return entity.release();
 }
 

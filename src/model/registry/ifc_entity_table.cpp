@@ -4,6 +4,7 @@
 #include "model/registry/held_rows.h"
 #include "model/registry/waiting_properties.h"
 
+#include "core/text_reason.h"
 #include "platform/exception.h"
 
 #include <algorithm>
@@ -13,6 +14,10 @@
 Ifc_Entity_Table* current_entity_table = nullptr;
 
 namespace {
+
+// Quoted by the cache reader, whose records name the ids.
+constexpr Reason_Text entity_id_out_of_range{"txt_cache_entity_id_out_of_range",
+                                             u"entity id out of range: %d"};
 
 thread_local const Entity_Record_Window* record_window = nullptr;
 
@@ -40,7 +45,7 @@ void Ifc_Entity_Table::clear_waiting_marks() noexcept {
 }
 
 void Ifc_Entity_Table::set_at(int32_t id, Ifc_Node* entity) {
-    if (id < 0 || id > max_entity_id) throw Exception("entity id out of range: " + std::to_string(id));
+    if (id < 0 || id > max_entity_id) throw Reason_Error(Text_Reason(entity_id_out_of_range, {id}));
     const auto index = static_cast<uint32_t>(id);
     const uint32_t capacity = items_.capacity();
     if (index >= capacity) {

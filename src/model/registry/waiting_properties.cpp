@@ -2,6 +2,7 @@
 
 #include "core/kv_buff.h"
 #include "core/strings_pool.h"
+#include "core/text_reason.h"
 #include "model/core/ifc_node.h"
 #include "model/product/ifc_properties.h"
 #include "model/product/ifc_property_sets.h"
@@ -25,6 +26,12 @@
 #include <typeinfo>
 
 namespace {
+
+// Why a waiting record cannot be made, which the cache reader quotes in its refusal.
+constexpr Reason_Text waiting_record_of_no_class{"txt_cache_waiting_record_of_no_class",
+                                                 u"a waiting record of no class"};
+constexpr Reason_Text damaged_property_record{"txt_cache_damaged_property_record",
+                                              u"a damaged property record"};
 
 // The tables that hold waiting properties now; a process holds one or two models at a time. The
 // lock is recursive: a subtree being made makes its entities through the entity table.
@@ -253,7 +260,7 @@ Ifc_Node* Waiting_Properties::make_entity(Ifc_Node*& slot) {
             const Entity_Record_Window window{record_of_id_, ids_, record.record};
             const Make_Scope scope(&table_, nodes_, false, pool_, sub_version_, window);
             std::unique_ptr<Ifc_Node> entity(new_empty_entity(record.type_code));
-            if (entity == nullptr) throw Exception("a waiting record of no class");
+            if (entity == nullptr) throw Reason_Error(waiting_record_of_no_class);
             KvBuff bytes;
             bytes.attach(run.bytes + record.offset, record.size);
             KvBuff scratch;
@@ -343,7 +350,7 @@ void Waiting_Properties::read_subtree(Waiting_Subtree& subtree) {
         }
         if (waiting_record_failed) {
             waiting_record_failed = false;
-            throw Exception("a damaged property record");
+            throw Reason_Error(damaged_property_record);
         }
     }
     // Entered where the read would have kept them: where the slot holds this subtree's mark, or

@@ -1,6 +1,7 @@
 #include "step/detail/reader_texts.h"
 
 #include "core/Localization.h"
+#include "core/message_format.h"
 
 #include <array>
 
@@ -60,10 +61,12 @@ static_assert(std::size(text_rows) == static_cast<std::size_t>(Reader_Text::coun
 
 using Text_Array = std::array<UnicodeString, static_cast<std::size_t>(Reader_Text::count)>;
 
-// Only keys that are in the table are asked for: a missing key would be added.
+// Only keys that are in the table are asked for: a missing key would be added. A translation that
+// asks for other values than the built-in text is not taken.
 UnicodeString lookup(const Text_Row& row) {
-    if (program_texts.contains(row.key)) return program_texts.get(row.key);
-    return UnicodeString::from_utf8(row.fallback);
+    const UnicodeString built_in = UnicodeString::from_utf8(row.fallback);
+    if (program_texts.contains(row.key)) return translated_format(program_texts.get(row.key), built_in);
+    return built_in;
 }
 
 // Holds the fallbacks until the first load, so that the parser can be used alone.
@@ -90,27 +93,11 @@ const UnicodeString& reader_text(Reader_Text which) {
 }
 
 UnicodeString format_text(const UnicodeString& format, std::initializer_list<Format_Arg> args) {
-    UnicodeString out;
-    auto next = args.begin();
-    const std::u16string& f = format.str();
-    for (std::size_t i = 0; i < f.size(); ++i) {
-        if (f[i] != u'%' || i + 1 == f.size()) {
-            out += f[i];
-            continue;
-        }
-        char16_t c = f[++i];
-        if (c == u'%') {
-            out += u'%';
-        } else if (c == u'd' || c == u's') {
-            if (next == args.end()) continue;
-            out += next->is_text ? next->text : UnicodeString::from_int(next->number);
-            ++next;
-        } else {
-            out += u'%';
-            out += c;
-        }
-    }
-    return out;
+    Message_Args values;
+    values.reserve(args.size());
+    for (const Format_Arg& a : args)
+        values.push_back(a.is_text ? Message_Arg(a.text) : Message_Arg(a.number));
+    return format_message(format, values);
 }
 
 } // namespace detail

@@ -53,8 +53,9 @@ void load_reader_texts();
 // The text looked up last; any thread.
 const UnicodeString& reader_text(Reader_Text which);
 
-// printf-style formatting of "%d" and "%s" (the only conversions the texts use);
-// "%%" is a percent sign. Missing arguments leave the conversion out.
+// The texts' placeholders filled as every other text of the program is (format_message): "%d"
+// and "%s", "%%" a percent sign, a block of plural forms ("%d {rekord|rekordy|rekordów}") in the
+// form that agrees with the number before it. Missing arguments leave the conversion out.
 struct Format_Arg {
     Format_Arg(long long v) : number(v), is_text(false) {}
     Format_Arg(int v) : number(v), is_text(false) {}
