@@ -446,6 +446,58 @@ BOOST_AUTO_TEST_CASE(degenerate_swept_disks_build_no_mesh) {
     }
 }
 
+// A directrix that gives one point twice in a row is swept as the same directrix with the point
+// once: the segment between the two has no direction, and a disk whose path began with its first
+// point twice was left without a face and without a word (so was one along a B-spline curve of
+// knots of multiplicity one, whose samples before its first span all lie on its first point).
+struct Repeated_Point_Row {
+    const char* name;
+    const char* directrix; // #9, along #1 (0,0,0), #2 (10,0,0), #3 (10,10,0)
+};
+std::ostream& operator<<(std::ostream& os, const Repeated_Point_Row& row) {
+    return os << row.name;
+}
+const Repeated_Point_Row repeated_point_rows[] = {
+    {"first point twice", "IFCPOLYLINE((#1,#1,#2,#3))"},
+    {"first point three times", "IFCPOLYLINE((#1,#1,#1,#2,#3))"},
+    {"corner twice", "IFCPOLYLINE((#1,#2,#2,#3))"},
+    {"last point twice", "IFCPOLYLINE((#1,#2,#3,#3))"},
+};
+
+BOOST_DATA_TEST_CASE(a_point_repeated_along_a_swept_disk_s_directrix_is_swept_once,
+                     bdata::make(repeated_point_rows), row) {
+    const std::string points = "#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCCARTESIANPOINT((10.,0.,0.));\n"
+                               "#3=IFCCARTESIANPOINT((10.,10.,0.));\n#4=IFCPOLYLINE((#1,#2,#3));\n"
+                               "#5=IFCSWEPTDISKSOLID(#4,1.,$,$,$);\n";
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(
+        model.load(points + "#9=" + row.directrix + ";\n#10=IFCSWEPTDISKSOLID(#9,1.,$,$,$);\n" +
+                   "#11=IFCSWEPTDISKSOLID(#9,1.,0.5,$,$);\n#12=IFCSWEPTDISKSOLID(#4,1.,0.5,$,$);\n") == 0);
+    for (const auto& [plain, repeated] : {std::pair{5u, 10u}, std::pair{12u, 11u}}) {
+        OpenGL::Solid& once = built<Ifc_Swept_Disk_Solid>(model, plain).mesh();
+        OpenGL::Solid& mesh = built<Ifc_Swept_Disk_Solid>(model, repeated).mesh();
+        BOOST_TEST_REQUIRE(triangle_count(once) > 0u);
+        BOOST_TEST(triangle_count(mesh) == triangle_count(once), "#" << repeated);
+        BOOST_TEST(edges_matched(mesh), "#" << repeated);
+        BOOST_TEST(near(volume_of(mesh), volume_of(once), 1e-9), "#" << repeated);
+    }
+}
+
+BOOST_AUTO_TEST_CASE(a_swept_disk_along_a_b_spline_of_single_knots_has_its_faces) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(
+        model.load("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCCARTESIANPOINT((10.,0.,0.));\n"
+                   "#3=IFCCARTESIANPOINT((20.,10.,0.));\n#4=IFCCARTESIANPOINT((30.,10.,0.));\n"
+                   "#5=IFCCARTESIANPOINT((40.,0.,0.));\n"
+                   "#6=IFCBSPLINECURVEWITHKNOTS(3,(#1,#2,#3,#4,#5),.UNSPECIFIED.,.F.,.F.,(1,1,1,1,1,1,1,1,1),"
+                   "(0.,1.,2.,3.,4.,5.,6.,7.,8.),.UNIFORM_KNOTS.);\n#7=IFCSWEPTDISKSOLID(#6,1.,$,$,$);\n") ==
+        0);
+    OpenGL::Solid& mesh = built<Ifc_Swept_Disk_Solid>(model, 7).mesh();
+    BOOST_TEST(triangle_count(mesh) > 0u);
+    BOOST_TEST(edges_matched(mesh));
+    BOOST_TEST(volume_of(mesh) > 0);
+}
+
 BOOST_AUTO_TEST_CASE(composite_profile_gives_two_closed_boxes) {
     Model_Fixture model;
     BOOST_TEST_REQUIRE(model.load(rectangle +
