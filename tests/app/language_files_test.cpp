@@ -365,6 +365,12 @@ const Reason_Row reason_rows[] = {
      "have together.",
      "%s o %d {ścianie|ścianach|ścianach} to więcej niż pozostałe %d z %d {ściany|ścian|ścian}, które mogą "
      "mieć razem bryły przeciągnięte pliku o %d {rekordzie|rekordach|rekordach}."},
+    {"txt_limit_tessellated_budget",
+     "A face of %d triangles is more than the %d left of the %d triangles the faces of the boundary "
+     "representations and face sets of a file of %d records may have together.",
+     "Ściana o %d {trójkącie|trójkątach|trójkątach} to więcej niż pozostałe %d z %d "
+     "{trójkąta|trójkątów|trójkątów}, które mogą mieć razem ściany reprezentacji brzegowych i zbiorów ścian "
+     "pliku o %d {rekordzie|rekordach|rekordach}."},
     {"txt_limit_swept_faces",
      "%s of %d points in %d steps is more than the %d faces one swept solid may have.",
      "%s o %d {punkcie|punktach|punktach} w %d {kroku|krokach|krokach} to więcej niż %d "

@@ -3,6 +3,7 @@
 
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_profiles.h"
+#include "model/core/ifc_representation_item.h"
 #include "model/core/ifc_swept_disk.h"
 #include "model/core/ifc_swept_solids.h"
 
@@ -18,6 +19,7 @@
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace bdata = boost::unit_test::data;
 using namespace solid_checks;
@@ -427,6 +429,70 @@ BOOST_DATA_TEST_CASE(extrusions_of_one_profile_share_the_faces_of_the_build_s_bu
         }
         solid->build_mesh();
         BOOST_TEST(triangle_count(solid->mesh()) == row.triangles, "#" << n);
+    }
+}
+
+// The faces of breps and polygonal face sets pay a budget of their own of the same size: one face
+// listed again and again by a shell, by a brep's voids or by a face set was made each time, and a
+// face of 2,000 holes named by 2,000 voids (500 KB) made 15 million triangles in 4 GB. A square
+// face (two triangles) listed ten times: with room for eight triangles the build fails naming the
+// budget; without a budget all twenty are made, as before.
+struct Listed_Face_Row {
+    const char* name;
+    const char* records; // #10 the item
+};
+std::ostream& operator<<(std::ostream& os, const Listed_Face_Row& row) {
+    return os << row.name;
+}
+const std::string square_face =
+    "#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCCARTESIANPOINT((1.,0.,0.));\n"
+    "#3=IFCCARTESIANPOINT((1.,1.,0.));\n#4=IFCCARTESIANPOINT((0.,1.,0.));\n"
+    "#5=IFCPOLYLOOP((#1,#2,#3,#4));\n#6=IFCFACEOUTERBOUND(#5,.T.);\n#7=IFCFACE((#6));\n"
+    "#9=IFCCLOSEDSHELL((#7));\n";
+const Listed_Face_Row listed_face_rows[] = {
+    {"a shell listing one face ten times",
+     "#8=IFCCLOSEDSHELL((#7,#7,#7,#7,#7,#7,#7,#7,#7,#7));\n#10=IFCFACETEDBREP(#8);\n"},
+    {"voids naming one shell nine times", "#10=IFCFACETEDBREPWITHVOIDS(#9,(#9,#9,#9,#9,#9,#9,#9,#9,#9));\n"},
+    {"ten breps of one shell", ""},
+    {"a polygonal face set listing one face ten times",
+     "#11=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,0.)),$);\n"
+     "#12=IFCINDEXEDPOLYGONALFACE((1,2,3,4));\n"
+     "#10=IFCPOLYGONALFACESET(#11,.F.,(#12,#12,#12,#12,#12,#12,#12,#12,#12,#12),$);\n"},
+};
+
+BOOST_DATA_TEST_CASE(faces_listed_many_times_share_the_build_s_budget_of_triangles,
+                     bdata::make(listed_face_rows), row) {
+    // A row without records of its own has ten breps #20 to #29 of one shell of the face.
+    const bool shared_shell = *row.records == '\0';
+    std::string text = square_face + row.records;
+    if (shared_shell)
+        for (int n = 20; n < 30; ++n)
+            text += "#" + std::to_string(n) + "=IFCFACETEDBREP(#9);\n";
+    for (const bool budget : {true, false}) {
+        Model_Fixture model;
+        BOOST_TEST_REQUIRE(model.load(text) == 0);
+        const std::unique_ptr<Swept_Faces_Budget> faces =
+            budget ? std::make_unique<Swept_Faces_Budget>(8, 20) : nullptr;
+        const auto build_all = [&] {
+            std::size_t triangles = 0;
+            for (uint32_t n : shared_shell ? std::vector<uint32_t>{20, 21, 22, 23, 24, 25, 26, 27, 28, 29}
+                                           : std::vector<uint32_t>{10}) {
+                auto* item = model.get<Ifc_Geometric_Representation_Item>(n);
+                BOOST_TEST_REQUIRE(item != nullptr);
+                item->build_mesh();
+                triangles += triangle_count(item->mesh());
+            }
+            return triangles;
+        };
+        if (budget) {
+            BOOST_CHECK_EXCEPTION(build_all(), OpenGL::Tess_Limit_Error, [](const auto& e) {
+                return std::string(e.what()).find(
+                           "the faces of the boundary representations and face sets of a "
+                           "file of 20 records may have together") != std::string::npos;
+            });
+            continue;
+        }
+        BOOST_TEST(build_all() == 20u);
     }
 }
 
