@@ -141,6 +141,10 @@ const Reason_Row reason_rows[] = {
     {"txt_zip_several_ifc_entries",
      "The archive \"%s\" holds %d IFC files; only the first of them, \"%s\", was read.",
      "Archiwum \"%s\" zawiera %d {plik|pliki|plików} IFC; odczytano tylko pierwszy z nich, \"%s\"."},
+    {"txt_zip_several_ifc_entries_first_with_data",
+     "The archive \"%s\" holds %d IFC files; only \"%s\", the first of them that holds data, was read.",
+     "Archiwum \"%s\" zawiera %d {plik|pliki|plików} IFC; odczytano tylko \"%s\", pierwszy z nich, "
+     "który zawiera dane."},
     {"txt_left_out_complex_properties",
      "%s: %d members of its complex properties are left out; the sets of this file show %d rows at most.",
      "%s: pominięto %d {element|elementy|elementów} jego złożonych właściwości; zestawy tego pliku pokazują "
