@@ -605,6 +605,35 @@ BOOST_AUTO_TEST_CASE(a_zipped_model_inflating_to_2_gib_is_refused_naming_its_ent
     BOOST_TEST(temporary_files() == temporary_before);
 }
 
+// A zipped model inside a container is known by its entry's extension in any case, as the reader
+// of its relations knows it: "m.ifczip" was read as a model's text (the archive's bytes), and a
+// model's own text in "m.IFCZIP.ifc" was copied out as an archive and refused.
+struct Zipped_Entry_Row {
+    const char* entry;
+    bool zipped; // the entry holds an archive of the model, else the model's text
+};
+std::ostream& operator<<(std::ostream& os, const Zipped_Entry_Row& row) {
+    return os << row.entry;
+}
+const Zipped_Entry_Row zipped_entry_rows[] = {
+    {"m.IFCZIP", true}, {"m.ifczip", true}, {"m.IfcZip", true}, {"m.IFCZIP.ifc", false}};
+
+BOOST_DATA_TEST_CASE(a_model_entry_is_read_as_zipped_by_its_extension_in_any_case, bdata::make(zipped_entry_rows),
+                     row) {
+    Scratch_Folder folder("zipped_entry_case");
+    const std::string inner = crafted::archive({crafted::deflated("m.ifc", small_model)});
+    const std::string path = folder.write(
+        "p.TSF", crafted::archive({crafted::stored(row.entry, row.zipped ? inner : small_model)}));
+    Ifc_File file;
+    file.path = u(path);
+    file.container_entry = u(row.entry);
+    clear_step_error_text();
+    Ifc_Buffered_File input;
+    BOOST_TEST_REQUIRE(input.open(file), step_error_text().to_utf8());
+    BOOST_TEST(input.total_size() == small_model.size());
+    BOOST_TEST(input.get_char() == static_cast<uint8_t>(small_model[0]));
+}
+
 struct Outside_Row {
     const char* name;
     const char* outside_name;
