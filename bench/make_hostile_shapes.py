@@ -27,6 +27,16 @@ and cancel figures:
                one before
   bsplines:    B-spline curves and surfaces of huge degree, knot multiplicities and weights (N
                copies of each, default 1)
+  bigface:     one face of N points (default 1,000,000) in a polygonal face set and a faceted brep
+  bounds:      one face of N inner bounds (default 10,000), some of no area, repeated or outside
+               the outer one, in faceted, advanced and surface-model breps, and a brep of many voids
+  degenerate:  swept disks of sensible and wild radii along curves of no length (a point repeated N
+               times, default 1,000, lines of zero direction, circles of zero radius, trims at one
+               parameter, a composite curve of N such segments)
+  halfspaces:  half spaces of zero, tiny and huge normals, boxed and polygonal ones of no area, as
+               operands of clippings and booleans, and a chain of N clippings (default 1,000)
+  bsplinegrids: B-spline surfaces of an N x N control grid (default 300) of degree 3, N - 1 and N + 5
+               in advanced breps, and curves of N^2 control points
 
 Usage: make_hostile_shapes.py KIND OUT.ifc [--count N] [--op UNION|DIFFERENCE|INTERSECTION]
                               [--from-top]
@@ -399,10 +409,185 @@ def bsplines(count):
     return "".join(lines) + shape(items)
 
 
+def bigface(count):
+    # One face of N distinct points on a circle, in a polygonal face set and as a faceted brep's loop.
+    coords = ",".join("(%.9f,%.9f,0.)" % (math.cos(i * 2 * math.pi / count), math.sin(i * 2 * math.pi / count))
+                      for i in range(count))
+    lines = ["#11=IFCCARTESIANPOINTLIST3D((%s),$);\n" % coords,
+             "#12=IFCINDEXEDPOLYGONALFACE((%s));\n" % ",".join(str(i + 1) for i in range(count)),
+             "#13=IFCPOLYGONALFACESET(#11,.F.,(#12),$);\n"]
+    n = 100000 + count
+    points = []
+    for i in range(count):
+        lines.append("#%d=IFCCARTESIANPOINT((%.9f,%.9f,0.));\n" % (n + i, math.cos(i * 2 * math.pi / count),
+                                                                   math.sin(i * 2 * math.pi / count)))
+        points.append(n + i)
+    n += count
+    lines += ["#%d=IFCPOLYLOOP((%s));\n" % (n, ",".join("#%d" % k for k in points)),
+              "#%d=IFCFACEOUTERBOUND(#%d,.T.);\n" % (n + 1, n),
+              "#%d=IFCFACE((#%d));\n" % (n + 2, n + 1),
+              "#%d=IFCCLOSEDSHELL((#%d));\n" % (n + 3, n + 2),
+              "#14=IFCFACETEDBREP(#%d);\n" % (n + 3)]
+    return "".join(lines) + shape([13, 14])
+
+
+def bounds(count):
+    # One face of a square outer bound and N inner bounds (small triangles, some of them zero,
+    # repeated or outside the square), in a faceted brep, an advanced brep on a plane and a face set
+    # with voids.
+    lines = ["#20=IFCCARTESIANPOINT((0.,0.,0.));\n", "#21=IFCCARTESIANPOINT((1000.,0.,0.));\n",
+             "#22=IFCCARTESIANPOINT((1000.,1000.,0.));\n", "#23=IFCCARTESIANPOINT((0.,1000.,0.));\n",
+             "#24=IFCPOLYLOOP((#20,#21,#22,#23));\n", "#25=IFCFACEOUTERBOUND(#24,.T.);\n",
+             "#26=IFCPLANE(#4);\n"]
+    n = 1000
+    inner = []
+    side = max(1, int(math.sqrt(count)))
+    for i in range(count):
+        x, y = 1 + (i % side) * 998.0 / side, 1 + (i // side) * 998.0 / side
+        d = 998.0 / side / 2
+        if i % 11 == 5:
+            pts = [(x, y), (x, y), (x, y)]
+        elif i % 13 == 7:
+            pts = [(x + 5000, y), (x + 5001, y), (x + 5000, y + 1)]
+        elif i % 17 == 3:
+            pts = [(1, 1), (1 + d, 1), (1, 1 + d)]
+        else:
+            pts = [(x, y), (x + d, y), (x, y + d)]
+        ids_here = []
+        for (px, py) in pts:
+            lines.append("#%d=IFCCARTESIANPOINT((%.6f,%.6f,0.));\n" % (n, px, py))
+            ids_here.append(n)
+            n += 1
+        lines.append("#%d=IFCPOLYLOOP((%s));\n" % (n, ",".join("#%d" % k for k in ids_here)))
+        lines.append("#%d=IFCFACEBOUND(#%d,.T.);\n" % (n + 1, n))
+        inner.append(n + 1)
+        n += 2
+    bound_list = ",".join(["#25"] + ["#%d" % k for k in inner])
+    lines += ["#30=IFCFACE((%s));\n" % bound_list, "#31=IFCCLOSEDSHELL((#30));\n", "#32=IFCFACETEDBREP(#31);\n",
+              "#33=IFCFACESURFACE((%s),#26,.T.);\n" % bound_list, "#34=IFCOPENSHELL((#33));\n",
+              "#35=IFCSHELLBASEDSURFACEMODEL((#34));\n",
+              "#36=IFCADVANCEDFACE((%s),#26,.T.);\n" % bound_list, "#37=IFCCLOSEDSHELL((#36));\n",
+              "#38=IFCADVANCEDBREP(#37);\n",
+              "#39=IFCFACETEDBREPWITHVOIDS(#31,(%s));\n" % ",".join(["#31"] * min(count, 5000))]
+    return "".join(lines) + shape([32, 35, 38, 39])
+
+
+def degenerate(count):
+    # Swept disks along curves of no length: one point repeated, a line trimmed at one parameter,
+    # circles of zero, tiny and huge radius, a composite curve of such segments, a polyline of one
+    # point; disks of zero, negative, tiny and huge radius; N copies of each.
+    lines = ["#40=IFCCARTESIANPOINT((0.,0.,0.));\n", "#41=IFCDIRECTION((0.,0.,0.));\n",
+             "#42=IFCVECTOR(#41,0.);\n", "#43=IFCLINE(#40,#42);\n",
+             "#44=IFCDIRECTION((1.,0.,0.));\n", "#45=IFCVECTOR(#44,1.E-300);\n", "#46=IFCLINE(#40,#45);\n",
+             "#47=IFCPOLYLINE((%s));\n" % ",".join(["#40"] * max(2, count)),
+             "#48=IFCPOLYLINE((#40));\n",
+             "#49=IFCTRIMMEDCURVE(#43,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(1.)),.T.,.PARAMETER.);\n",
+             "#50=IFCTRIMMEDCURVE(#46,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(1.E300)),.T.,.PARAMETER.);\n",
+             "#51=IFCCIRCLE(#4,0.);\n", "#52=IFCCIRCLE(#4,1.E-300);\n", "#53=IFCCIRCLE(#4,1.E300);\n",
+             "#54=IFCTRIMMEDCURVE(#53,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(1.E-300)),.T.,.PARAMETER.);\n",
+             "#55=IFCTRIMMEDCURVE(#52,(#40),(#40),.T.,.CARTESIAN.);\n",
+             "#56=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#49);\n",
+             "#57=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.F.,#55);\n",
+             "#58=IFCCOMPOSITECURVE((%s),.F.);\n" % ",".join(["#56", "#57"] * max(1, count // 2)),
+             "#59=IFCELLIPSE(#4,0.,1.E300);\n",
+             "#60=IFCTRIMMEDCURVE(#51,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(360.)),.T.,.PARAMETER.);\n"]
+    curves = [43, 46, 47, 48, 49, 50, 51, 52, 53, 54, 55, 58, 59, 60]
+    items, n = [], 1000
+    for curve in curves:
+        for radius, inner in [("0.1", "$"), ("0.", "$"), ("-1.", "$"), ("1.E-300", "$"), ("1.E300", "$"),
+                              ("0.1", "0.1"), ("0.1", "1.E300"), ("1.", "-0.5")]:
+            for start, end in [("$", "$"), ("0.", "0."), ("1.E300", "-1.E300")]:
+                for _ in range(max(1, count // 1000)):
+                    lines.append("#%d=IFCSWEPTDISKSOLID(#%d,%s,%s,%s,%s);\n" % (n, curve, radius, inner, start, end))
+                    items.append(n)
+                    n += 1
+    return "".join(lines) + shape(items)
+
+
+def halfspaces(count):
+    # Half spaces of zero, tiny, huge and infinite normals and positions, bounded by boxes and
+    # polygons of no area, as operands of differences, and a chain of N clippings by them.
+    lines = ["#11=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,1.,1.);\n", "#12=IFCDIRECTION((0.,0.,1.));\n",
+             "#13=IFCEXTRUDEDAREASOLID(#11,$,#12,1.);\n", "#14=IFCCARTESIANPOINT((0.,0.,0.5));\n",
+             "#15=IFCCARTESIANPOINT((1.E300,0.,0.));\n", "#16=IFCCARTESIANPOINT((0.,0.));\n",
+             "#17=IFCPOLYLINE((#16,#16,#16));\n", "#19=IFCBOUNDINGBOX(#14,0.,0.,0.)"]
+    lines[-1] += ";\n"
+    n = 1000
+    items = []
+    for direction in ["(0.,0.,0.)", "(1.E-300,0.,0.)", "(1.E300,1.E300,0.)", "(1.7E308,-1.7E308,1.7E308)",
+                      "(0.,0.,1.)"]:
+        for origin in ["#14", "#15"]:
+            lines.append("#%d=IFCDIRECTION(%s);\n" % (n, direction))
+            lines.append("#%d=IFCAXIS2PLACEMENT3D(%s,#%d,$);\n" % (n + 1, origin, n))
+            lines.append("#%d=IFCAXIS2PLACEMENT3D(%s,#%d,#%d);\n" % (n + 2, origin, n, n))
+            lines.append("#%d=IFCPLANE(#%d);\n" % (n + 3, n + 1))
+            lines.append("#%d=IFCPLANE(#%d);\n" % (n + 4, n + 2))
+            lines.append("#%d=IFCHALFSPACESOLID(#%d,.F.);\n" % (n + 5, n + 3))
+            lines.append("#%d=IFCHALFSPACESOLID(#%d,.T.);\n" % (n + 6, n + 4))
+            lines.append("#%d=IFCBOXEDHALFSPACE(#%d,.F.,#19);\n" % (n + 7, n + 3))
+            lines.append("#%d=IFCPOLYGONALBOUNDEDHALFSPACE(#%d,.F.,#%d,#17);\n" % (n + 8, n + 3, n + 2))
+            for k, operand in enumerate([n + 5, n + 6, n + 7, n + 8]):
+                lines.append("#%d=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#13,#%d);\n" % (n + 9 + k, operand))
+                items.append(n + 9 + k)
+            lines.append("#%d=IFCBOOLEANRESULT(.INTERSECTION.,#%d,#13);\n" % (n + 13, n + 5))
+            lines.append("#%d=IFCBOOLEANRESULT(.UNION.,#%d,#%d);\n" % (n + 14, n + 5, n + 6))
+            items += [n + 13, n + 14]
+            n += 15
+    # The chain: each clipping takes the one before, by a half space of a zero normal every other level.
+    below = 13
+    for level in range(count):
+        operand = 1005 if level % 2 == 0 else 1005 + 15 * 8
+        lines.append("#%d=IFCBOOLEANCLIPPINGRESULT(.DIFFERENCE.,#%d,#%d);\n" % (n, below, operand))
+        below = n
+        n += 1
+    items.append(below)
+    return "".join(lines) + shape(items)
+
+
+def bsplinegrids(count):
+    # B-spline surfaces of an N x N grid of control points (default 300), of degree 3 and of
+    # degree N - 1, with N + 4 knots each of multiplicity one, all as advanced breps; a curve of N
+    # points and N knots of multiplicity one.
+    lines = []
+    n = 1000
+    grid_rows = []
+    for r in range(count):
+        row = []
+        for c in range(count):
+            lines.append("#%d=IFCCARTESIANPOINT((%d.,%d.,%d.));\n" % (n, r, c, (r * c) % 3))
+            row.append("#%d" % n)
+            n += 1
+        grid_rows.append("(%s)" % ",".join(row))
+    grid = "(%s)" % ",".join(grid_rows)
+    items = []
+    for degree in [3, count - 1, count + 5]:
+        knots = count + degree + 1
+        mults = "(%s)" % ",".join(["1"] * knots)
+        values = "(%s)" % ",".join("%d." % k for k in range(knots))
+        lines.append("#%d=IFCBSPLINESURFACEWITHKNOTS(%d,%d,%s,.UNSPECIFIED.,.F.,.F.,.F.,%s,%s,%s,%s,.UNSPECIFIED.);\n" %
+                     (n, degree, degree, grid, mults, mults, values, values))
+        lines += ["#%d=IFCPOLYLOOP((#1000,#%d,#%d,#%d));\n" % (n + 1, 1000 + count - 1, 1000 + count * count - 1,
+                                                              1000 + count * (count - 1)),
+                  "#%d=IFCFACEOUTERBOUND(#%d,.T.);\n" % (n + 2, n + 1),
+                  "#%d=IFCADVANCEDFACE((#%d),#%d,.T.);\n" % (n + 3, n + 2, n),
+                  "#%d=IFCCLOSEDSHELL((%s));\n" % (n + 4, ",".join(["#%d" % (n + 3)] * 4)),
+                  "#%d=IFCADVANCEDBREP(#%d);\n" % (n + 5, n + 4)]
+        items.append(n + 5)
+        curve_knots = count * count + degree + 1
+        lines.append("#%d=IFCBSPLINECURVEWITHKNOTS(%d,(%s),.UNSPECIFIED.,.F.,.F.,(%s),(%s),.UNSPECIFIED.);\n" %
+                     (n + 6, degree, ",".join("#%d" % (1000 + k) for k in range(count * count)),
+                      ",".join(["1"] * curve_knots), ",".join("%d." % k for k in range(curve_knots))))
+        lines.append("#%d=IFCSWEPTDISKSOLID(#%d,0.1,$,$,$);\n" % (n + 7, n + 6))
+        items.append(n + 7)
+        n += 8
+    return "".join(lines) + shape(items)
+
+
 KINDS = {"profiles": (profiles, 1000), "extrusions": (extrusions, 1), "revolutions": (revolutions, 1),
          "mapped": (mapped, 10000), "facesets": (facesets, 10000), "polycurves": (polycurves, 10000),
          "alignments": (alignments, 1), "sections": (sections, 5000), "openings": (openings, 2000),
-         "bsplines": (bsplines, 1)}
+         "bsplines": (bsplines, 1), "bigface": (bigface, 1000000), "bounds": (bounds, 10000),
+         "degenerate": (degenerate, 1000), "halfspaces": (halfspaces, 1000), "bsplinegrids": (bsplinegrids, 300)}
 
 
 def main():

@@ -19,6 +19,13 @@ void Geometry_Create_Param::publish(Property_Visitor& v) {
     v.property("trim_segments", trim_segments, defaults_[1]);
     v.property("revolve_segments", revolve_segments, defaults_[2]);
     v.property("round_segments", round_segments, defaults_[3]);
+    // A settings file may hold any number here, and the builders take it as it is: 2^31 - 1
+    // circle segments overflowed the circle's point count, ten million made every circle of a
+    // model 240 MB of points. A count beyond what a builder can use reads as the default.
+    std::int32_t* const counts[4] = {&circle_segments, &trim_segments, &revolve_segments, &round_segments};
+    for (std::size_t i = 0; i < 4; ++i)
+        if (*counts[i] < least_geometry_segments[i] || *counts[i] > most_geometry_segments)
+            *counts[i] = defaults_[i];
 }
 
 void Geometry_Create_Param::assign(const Geometry_Create_Param* other) {

@@ -15,6 +15,13 @@
 #include <string>
 #include <vector>
 
+// The counts a group's settings may give, each of circle, trim, revolve and round segments at
+// least the first and at most the second (the options dialog offers 6 to 72, 8 to 144, 12 to 72
+// and 4 to 8): a circle needs three points, the others one segment. Another count read from a
+// settings file is replaced by the group's default.
+inline constexpr std::int32_t least_geometry_segments[4] = {3, 1, 1, 1};
+inline constexpr std::int32_t most_geometry_segments = 1024;
+
 // Segment counts of curved geometry for one group of elements.
 class Geometry_Create_Param final : public KV_persistent {
 public:

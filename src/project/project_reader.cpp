@@ -216,12 +216,25 @@ struct Files_Read {
     Ifc_File_Node* last = nullptr;
     int32_t last_position = 0;
     Entries_Named entries;
+    std::uint32_t records = 0;
+    std::uint32_t most_records = UINT32_MAX;
 };
+
+// Every record names an entry of its own, so a container holds more entries than it has records;
+// a description naming more files than that is no project's. A description of a million names
+// (58 MB, which deflate keeps in 2.6 MB) took 63 s and 2.4 GB to make its records before any was
+// looked for in the archive.
+Exception more_records_than_entries(std::uint32_t entries) {
+    return Exception(refusal_text("txt_project_more_files_than_entries",
+                                  u"the project names more files than the %d entries of its container",
+                                  {entries}));
+}
 
 void read_file_records(const Xml_Tree_Node* files, const UnicodeString& container, Ifc_File_Tree& pending,
                        Ifc_File_Node* parent, Files_Read& read) {
     for (const Xml_Tree_Node* f = files->first_child_element(); f != nullptr; f = f->next_element()) {
         if (!named(f, "file")) continue;
+        if (++read.records > read.most_records) throw more_records_than_entries(read.most_records);
         Ifc_File_Node* file = read_file_element(f, container);
         read.last = file;
         read.last_position = file->revision_number;
@@ -244,8 +257,10 @@ void read_file_records(const Xml_Tree_Node* files, const UnicodeString& containe
 // The records are numbered once all are in, which gives what numbering each on its way in gave:
 // the last one read keeps the position its description gives (the stored position is what the
 // description says), every other its place.
-void read_files(const Xml_Tree_Node* files, const UnicodeString& container, Ifc_File_Tree& pending) {
+void read_files(const Xml_Tree_Node* files, const UnicodeString& container, Ifc_File_Tree& pending,
+                std::uint32_t most_records) {
     Files_Read read;
+    read.most_records = most_records;
     const auto number = [&] {
         pending.renumber();
         if (read.last != nullptr) read.last->revision_number = read.last_position;
@@ -670,12 +685,22 @@ void read_project_container(const UnicodeString& path, Ifc_File_Tree& pending, P
         if (zip.entry_size() > max_description_bytes || !zip.read_text("ts_tree.xml", text))
             throw invalid_tree(
                 refusal_text("txt_project_tree_entry_unreadable", u"the entry cannot be read"));
-        read_project_tree_xml(text.str(), path, pending, result);
+        read_project_tree_xml(text.str(), path, pending, result, zip.entry_count());
         use_newer_outside_files(pending, options, stale);
-    } else if (zip.find_entry("ts_files.txt") && zip.read_text("ts_files.txt", text)) {
-        read_project_file_list(text.str(), path, pending, false);
-    } else if (zip.find_entry("ts_revisions.txt") && zip.read_text("ts_revisions.txt", text)) {
-        read_project_file_list(text.str(), path, pending, true);
+    } else {
+        // The older lists, the first that can be read. Each is read whole, as the description
+        // is, and bound as it is: a list of 256 MiB of zeros (256 KB stored) grew the peak by 1.3 GB.
+        for (const char* list : {"ts_files.txt", "ts_revisions.txt"}) {
+            if (!zip.find_entry(list)) continue;
+            if (zip.entry_size() > max_description_bytes)
+                throw Exception(refusal_text("txt_project_list_too_large",
+                                             u"the entry \"%s\" claims %d bytes, more than a list of files takes",
+                                             {UnicodeString::from_utf8(list), zip.entry_size()}));
+            if (!zip.read_text(list, text)) continue;
+            read_project_file_list(text.str(), path, pending, std::strcmp(list, "ts_revisions.txt") == 0,
+                                   zip.entry_count());
+            break;
+        }
     }
     if (stale)
         result.cache_state = project_cache_stale;
@@ -699,7 +724,7 @@ int project_file_kind(const UnicodeString& path) {
 }
 
 void read_project_tree_xml(std::u16string_view text, const UnicodeString& container, Ifc_File_Tree& pending,
-                           Project_Open_Result& result) {
+                           Project_Open_Result& result, std::uint32_t most_files) {
     Xml_Tree document;
     const Reader_Document utf8 = utf8_document(text);
     try {
@@ -722,7 +747,8 @@ void read_project_tree_xml(std::u16string_view text, const UnicodeString& contai
             read_vector(child_named(system, "position"), result.coordinate_system);
         }
     }
-    if (const Xml_Tree_Node* files = child_named(root, "files")) read_files(files, container, pending);
+    if (const Xml_Tree_Node* files = child_named(root, "files"))
+        read_files(files, container, pending, most_files);
     if (const Xml_Tree_Node* split = child_named(root, "splittedProducts")) {
         result.split_products.clear();
         for (const Xml_Tree_Node* p = split->first_child_element(); p != nullptr; p = p->next_element())
@@ -734,12 +760,13 @@ void read_project_tree_xml(std::u16string_view text, const UnicodeString& contai
 }
 
 void read_project_file_list(std::u16string_view text, const UnicodeString& container, Ifc_File_Tree& pending,
-                            bool revision_list) {
+                            bool revision_list, std::uint32_t most_files) {
     if (!text.empty() && text.front() == u'\xFEFF') text.remove_prefix(1);
     int32_t position = 0;
     Ifc_File_Node* last = nullptr;
     int32_t last_position = 0;
     Entries_Named entries;
+    std::uint32_t records = 0;
     std::size_t start = 0;
     while (start < text.size()) {
         std::size_t end = text.find_first_of(u"\r\n", start);
@@ -749,6 +776,10 @@ void read_project_file_list(std::u16string_view text, const UnicodeString& conta
         if (line.empty() || line.find_first_of(u"/\\") != std::u16string::npos) continue;
         // A line naming an entry an earlier one named is left out: the model opens once.
         if (!entries.add(UnicodeString(line))) continue;
+        if (++records > most_files) {
+            pending.renumber();
+            throw more_records_than_entries(most_files);
+        }
         auto* file = new Ifc_File_Node(container, UnicodeString(line));
         file->file.container_entry = UnicodeString(line);
         pending.append(file, nullptr, last);

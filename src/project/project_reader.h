@@ -68,12 +68,14 @@ int open_model_path(const UnicodeString& path, Ifc_File_Tree& pending, Project_O
                     const Project_Open_Options& options);
 
 // The parts of a container read, for tests and fuzzing: the description text (UTF-16, with or
-// without the mark) into pending records of container; throws Exception naming what is wrong.
+// without the mark) into pending records of container; throws Exception naming what is wrong,
+// also when it names more than most_files files (the container's entries).
 void read_project_tree_xml(std::u16string_view text, const UnicodeString& container, Ifc_File_Tree& pending,
-                           Project_Open_Result& result);
-// The older lists: one record a line (revision_list: positions 0, 1, ... in order).
+                           Project_Open_Result& result, std::uint32_t most_files = UINT32_MAX);
+// The older lists: one record a line (revision_list: positions 0, 1, ... in order); throws
+// Exception when they name more than most_files files.
 void read_project_file_list(std::u16string_view text, const UnicodeString& container, Ifc_File_Tree& pending,
-                            bool revision_list);
+                            bool revision_list, std::uint32_t most_files = UINT32_MAX);
 // The "modelreferences" entries of a ".TBP" archive; true when at least one was read.
 bool read_model_references(const UnicodeString& path, Ifc_File_Tree& pending);
 // Whether an entry name may become a file of the relations folder: a name holding ".rel" with

@@ -327,7 +327,9 @@ bool Ifc_Buffered_File::open_zipped(const UnicodeString& path, const UnicodeStri
 // read from it, so that no more of it than a piece is ever held in memory.
 bool Ifc_Buffered_File::open_container(const Ifc_File& file) {
     std::string entry = file.container_entry.to_utf8();
-    if (entry.find(".IFCZIP") == std::string::npos)
+    // By its extension in any case, as the project reader counts its relations: "m.ifczip" was
+    // read as the text of a model, and "m.IFCZIP.ifc" (a model's own text) as an archive.
+    if (upper_extension(file.container_entry) != u".IFCZIP")
         return open_zipped(file.path, file.container_entry, false);
     zip_ = std::make_unique<Zip_Input>();
     zip_->container = std::make_unique<Zip_File>(file.path);

@@ -6,6 +6,7 @@
 #include "core/zip_file.h"
 #include "model/geometry/ifc_materials_ifc4.h"
 #include "step/coordinate_prepass.h"
+#include "step/ifc_buffered_file.h"
 #include "step/ifc_file.h"
 #include "step/step_reader.h"
 #include "step/step_reader_state.h"
@@ -84,7 +85,6 @@ void report_unread_zip_entries(const Ifc_File& file) {
     if (!is_zipped_model(file.path)) return;
     Zip_File zip(file.path);
     if (!zip.is_open() || !zip.first_entry()) return;
-    // The reader reads the first IFC entry (Ifc_Buffered_File::open_zipped).
     std::string first;
     int models = 0;
     do {
@@ -92,11 +92,19 @@ void report_unread_zip_entries(const Ifc_File& file) {
         if (models++ == 0) first = zip.entry_name();
     } while (zip.next_entry());
     if (models < 2) return;
+    // The reader reads the first IFC entry that holds bytes (Ifc_Buffered_File::open_zipped): an
+    // empty one before it is not the one read, and the user learns which was.
+    if (choose_zipped_model_entry(zip) != Zipped_Model_Entry::chosen) return;
+    const std::string read = zip.entry_name();
+    const bool read_first = read == first;
     const char* const english =
-        "The archive \"%s\" holds %d IFC files; only the first of them, \"%s\", was read.";
+        read_first ? "The archive \"%s\" holds %d IFC files; only the first of them, \"%s\", was read."
+                   : "The archive \"%s\" holds %d IFC files; only \"%s\", the first of them that holds data, "
+                     "was read.";
+    const char* const key =
+        read_first ? "txt_zip_several_ifc_entries" : "txt_zip_several_ifc_entries_first_with_data";
     const UnicodeString text =
-        format_message(translated_format(loader_text("txt_zip_several_ifc_entries", english),
-                                         UnicodeString::from_utf8(english)),
-                       {file.path, models, UnicodeString::from_utf8(first)});
+        format_message(translated_format(loader_text(key, english), UnicodeString::from_utf8(english)),
+                       {file.path, models, UnicodeString::from_utf8(read)});
     ui_services().show_error_box(text, loader_text("warning.warning", "Warning"));
 }

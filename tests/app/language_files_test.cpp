@@ -142,6 +142,10 @@ const Reason_Row reason_rows[] = {
     {"txt_zip_several_ifc_entries",
      "The archive \"%s\" holds %d IFC files; only the first of them, \"%s\", was read.",
      "Archiwum \"%s\" zawiera %d {plik|pliki|plików} IFC; odczytano tylko pierwszy z nich, \"%s\"."},
+    {"txt_zip_several_ifc_entries_first_with_data",
+     "The archive \"%s\" holds %d IFC files; only \"%s\", the first of them that holds data, was read.",
+     "Archiwum \"%s\" zawiera %d {plik|pliki|plików} IFC; odczytano tylko \"%s\", pierwszy z nich, "
+     "który zawiera dane."},
     {"txt_left_out_complex_properties",
      "%s: %d members of its complex properties are left out; the sets of this file show %d rows at most.",
      "%s: pominięto %d {element|elementy|elementów} jego złożonych właściwości; zestawy tego pliku pokazują "
@@ -189,6 +193,10 @@ const Reason_Row reason_rows[] = {
     {"txt_project_tree_name_with_folder", "a file name with a folder", "nazwa pliku zawierająca folder"},
     {"txt_project_tree_entry_named_twice", "the entry \"%s\" is named by more than one file",
      "plik \"%s\" w archiwum jest wskazany przez więcej niż jeden plik"},
+    {"txt_project_more_files_than_entries", "the project names more files than the %d entries of its container",
+     "projekt wymienia więcej plików niż %d {wpis|wpisy|wpisów} jego kontenera"},
+    {"txt_project_list_too_large", "the entry \"%s\" claims %d bytes, more than a list of files takes",
+     "plik \"%s\" w archiwum deklaruje %d {bajt|bajty|bajtów}, więcej, niż zajmuje lista plików"},
     {"txt_project_tree_nested_revisions", "revisions nested in a revision", "rewizje zagnieżdżone w rewizji"},
     {"txt_project_tree_split_too_deep", "split products nested too deep",
      "podzielone obiekty zagnieżdżone zbyt głęboko"},
@@ -366,6 +374,12 @@ const Reason_Row reason_rows[] = {
      "have together.",
      "%s o %d {ścianie|ścianach|ścianach} to więcej niż pozostałe %d z %d {ściany|ścian|ścian}, które mogą "
      "mieć razem bryły przeciągnięte pliku o %d {rekordzie|rekordach|rekordach}."},
+    {"txt_limit_tessellated_budget",
+     "A face of %d triangles is more than the %d left of the %d triangles the faces of the boundary "
+     "representations and face sets of a file of %d records may have together.",
+     "Ściana o %d {trójkącie|trójkątach|trójkątach} to więcej niż pozostałe %d z %d "
+     "{trójkąta|trójkątów|trójkątów}, które mogą mieć razem ściany reprezentacji brzegowych i zbiorów ścian "
+     "pliku o %d {rekordzie|rekordach|rekordach}."},
     {"txt_limit_swept_faces",
      "%s of %d points in %d steps is more than the %d faces one swept solid may have.",
      "%s o %d {punkcie|punktach|punktach} w %d {kroku|krokach|krokach} to więcej niż %d "

@@ -5,11 +5,14 @@
 #include "core/kv_registry.h"
 #include "core/kv_windows_config.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
+#include <ostream>
 #include <random>
 #include <string>
 
@@ -357,6 +360,38 @@ BOOST_AUTO_TEST_CASE(ifc_config_defaults_and_file_round_trip) {
     BOOST_TEST(back.geometry_beam.round_segments == 9);
     BOOST_TEST(back.remove_empty_property == false);
     BOOST_TEST(back.ostatnio_otwarte[0] == UnicodeString(u"/models/a.ifc"));
+}
+
+// A group's segment counts reach the builders as the file gives them: 2147483647 circle segments
+// overflowed the circle's point count (one more), ten million made every circle 240 MB. A count
+// no builder can use reads as the group's default; one the dialog does not offer but a builder
+// can use (9 round segments, 1,024 circle segments) is kept.
+struct Segments_Row {
+    const char* property;
+    const char* value;
+    std::int32_t read; // the default element's count after the read
+};
+std::ostream& operator<<(std::ostream& os, const Segments_Row& row) {
+    return os << row.property << "=" << row.value;
+}
+const Segments_Row segments_rows[] = {
+    {"circle_segments", "2147483647", 36}, {"circle_segments", "10000000", 36}, {"circle_segments", "-6", 36},
+    {"circle_segments", "2", 36},          {"circle_segments", "1024", 1024},   {"trim_segments", "0", 32},
+    {"trim_segments", "-2147483648", 32},  {"revolve_segments", "0", 72},      {"revolve_segments", "-1", 72},
+    {"round_segments", "-1", 4},           {"round_segments", "9", 9},          {"round_segments", "1025", 4},
+};
+
+BOOST_DATA_TEST_CASE(ifc_config_reads_a_segment_count_no_builder_can_use_as_the_default,
+                     boost::unit_test::data::make(segments_rows), row) {
+    Ifc_Config cfg{UnicodeString()};
+    BOOST_TEST(cfg.load_from_text(with_lines(std::string("   <Property Name=\"geometry_default_element.") +
+                                             row.property + "\" Type=\"2\">" + row.value + "</Property>\n")));
+    const Geometry_Create_Param& g = cfg.geometry_default_element;
+    const std::string name = row.property;
+    BOOST_TEST(g.circle_segments == (name == "circle_segments" ? row.read : 36));
+    BOOST_TEST(g.trim_segments == (name == "trim_segments" ? row.read : 32));
+    BOOST_TEST(g.revolve_segments == (name == "revolve_segments" ? row.read : 72));
+    BOOST_TEST(g.round_segments == (name == "round_segments" ? row.read : 4));
 }
 
 BOOST_AUTO_TEST_CASE(ifc_config_repairs_an_unknown_code_page) {

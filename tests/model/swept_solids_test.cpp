@@ -3,6 +3,7 @@
 
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_profiles.h"
+#include "model/core/ifc_representation_item.h"
 #include "model/core/ifc_swept_disk.h"
 #include "model/core/ifc_swept_solids.h"
 
@@ -18,6 +19,7 @@
 #include <ostream>
 #include <string>
 #include <utility>
+#include <vector>
 
 namespace bdata = boost::unit_test::data;
 using namespace solid_checks;
@@ -430,6 +432,70 @@ BOOST_DATA_TEST_CASE(extrusions_of_one_profile_share_the_faces_of_the_build_s_bu
     }
 }
 
+// The faces of breps and polygonal face sets pay a budget of their own of the same size: one face
+// listed again and again by a shell, by a brep's voids or by a face set was made each time, and a
+// face of 2,000 holes named by 2,000 voids (500 KB) made 15 million triangles in 4 GB. A square
+// face (two triangles) listed ten times: with room for eight triangles the build fails naming the
+// budget; without a budget all twenty are made, as before.
+struct Listed_Face_Row {
+    const char* name;
+    const char* records; // #10 the item
+};
+std::ostream& operator<<(std::ostream& os, const Listed_Face_Row& row) {
+    return os << row.name;
+}
+const std::string square_face =
+    "#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCCARTESIANPOINT((1.,0.,0.));\n"
+    "#3=IFCCARTESIANPOINT((1.,1.,0.));\n#4=IFCCARTESIANPOINT((0.,1.,0.));\n"
+    "#5=IFCPOLYLOOP((#1,#2,#3,#4));\n#6=IFCFACEOUTERBOUND(#5,.T.);\n#7=IFCFACE((#6));\n"
+    "#9=IFCCLOSEDSHELL((#7));\n";
+const Listed_Face_Row listed_face_rows[] = {
+    {"a shell listing one face ten times",
+     "#8=IFCCLOSEDSHELL((#7,#7,#7,#7,#7,#7,#7,#7,#7,#7));\n#10=IFCFACETEDBREP(#8);\n"},
+    {"voids naming one shell nine times", "#10=IFCFACETEDBREPWITHVOIDS(#9,(#9,#9,#9,#9,#9,#9,#9,#9,#9));\n"},
+    {"ten breps of one shell", ""},
+    {"a polygonal face set listing one face ten times",
+     "#11=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,0.)),$);\n"
+     "#12=IFCINDEXEDPOLYGONALFACE((1,2,3,4));\n"
+     "#10=IFCPOLYGONALFACESET(#11,.F.,(#12,#12,#12,#12,#12,#12,#12,#12,#12,#12),$);\n"},
+};
+
+BOOST_DATA_TEST_CASE(faces_listed_many_times_share_the_build_s_budget_of_triangles,
+                     bdata::make(listed_face_rows), row) {
+    // A row without records of its own has ten breps #20 to #29 of one shell of the face.
+    const bool shared_shell = *row.records == '\0';
+    std::string text = square_face + row.records;
+    if (shared_shell)
+        for (int n = 20; n < 30; ++n)
+            text += "#" + std::to_string(n) + "=IFCFACETEDBREP(#9);\n";
+    for (const bool budget : {true, false}) {
+        Model_Fixture model;
+        BOOST_TEST_REQUIRE(model.load(text) == 0);
+        const std::unique_ptr<Swept_Faces_Budget> faces =
+            budget ? std::make_unique<Swept_Faces_Budget>(8, 20) : nullptr;
+        const auto build_all = [&] {
+            std::size_t triangles = 0;
+            for (uint32_t n : shared_shell ? std::vector<uint32_t>{20, 21, 22, 23, 24, 25, 26, 27, 28, 29}
+                                           : std::vector<uint32_t>{10}) {
+                auto* item = model.get<Ifc_Geometric_Representation_Item>(n);
+                BOOST_TEST_REQUIRE(item != nullptr);
+                item->build_mesh();
+                triangles += triangle_count(item->mesh());
+            }
+            return triangles;
+        };
+        if (budget) {
+            BOOST_CHECK_EXCEPTION(build_all(), OpenGL::Tess_Limit_Error, [](const auto& e) {
+                return std::string(e.what()).find(
+                           "the faces of the boundary representations and face sets of a "
+                           "file of 20 records may have together") != std::string::npos;
+            });
+            continue;
+        }
+        BOOST_TEST(build_all() == 20u);
+    }
+}
+
 BOOST_AUTO_TEST_CASE(degenerate_swept_disks_build_no_mesh) {
     Model_Fixture model;
     BOOST_TEST_REQUIRE(
@@ -444,6 +510,58 @@ BOOST_AUTO_TEST_CASE(degenerate_swept_disks_build_no_mesh) {
         BOOST_TEST(mesh.face_count == 0u, "#" << n);
         BOOST_TEST(mesh.edges.empty(), "#" << n);
     }
+}
+
+// A directrix that gives one point twice in a row is swept as the same directrix with the point
+// once: the segment between the two has no direction, and a disk whose path began with its first
+// point twice was left without a face and without a word (so was one along a B-spline curve of
+// knots of multiplicity one, whose samples before its first span all lie on its first point).
+struct Repeated_Point_Row {
+    const char* name;
+    const char* directrix; // #9, along #1 (0,0,0), #2 (10,0,0), #3 (10,10,0)
+};
+std::ostream& operator<<(std::ostream& os, const Repeated_Point_Row& row) {
+    return os << row.name;
+}
+const Repeated_Point_Row repeated_point_rows[] = {
+    {"first point twice", "IFCPOLYLINE((#1,#1,#2,#3))"},
+    {"first point three times", "IFCPOLYLINE((#1,#1,#1,#2,#3))"},
+    {"corner twice", "IFCPOLYLINE((#1,#2,#2,#3))"},
+    {"last point twice", "IFCPOLYLINE((#1,#2,#3,#3))"},
+};
+
+BOOST_DATA_TEST_CASE(a_point_repeated_along_a_swept_disk_s_directrix_is_swept_once,
+                     bdata::make(repeated_point_rows), row) {
+    const std::string points = "#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCCARTESIANPOINT((10.,0.,0.));\n"
+                               "#3=IFCCARTESIANPOINT((10.,10.,0.));\n#4=IFCPOLYLINE((#1,#2,#3));\n"
+                               "#5=IFCSWEPTDISKSOLID(#4,1.,$,$,$);\n";
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(
+        model.load(points + "#9=" + row.directrix + ";\n#10=IFCSWEPTDISKSOLID(#9,1.,$,$,$);\n" +
+                   "#11=IFCSWEPTDISKSOLID(#9,1.,0.5,$,$);\n#12=IFCSWEPTDISKSOLID(#4,1.,0.5,$,$);\n") == 0);
+    for (const auto& [plain, repeated] : {std::pair{5u, 10u}, std::pair{12u, 11u}}) {
+        OpenGL::Solid& once = built<Ifc_Swept_Disk_Solid>(model, plain).mesh();
+        OpenGL::Solid& mesh = built<Ifc_Swept_Disk_Solid>(model, repeated).mesh();
+        BOOST_TEST_REQUIRE(triangle_count(once) > 0u);
+        BOOST_TEST(triangle_count(mesh) == triangle_count(once), "#" << repeated);
+        BOOST_TEST(edges_matched(mesh), "#" << repeated);
+        BOOST_TEST(near(volume_of(mesh), volume_of(once), 1e-9), "#" << repeated);
+    }
+}
+
+BOOST_AUTO_TEST_CASE(a_swept_disk_along_a_b_spline_of_single_knots_has_its_faces) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(
+        model.load("#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCCARTESIANPOINT((10.,0.,0.));\n"
+                   "#3=IFCCARTESIANPOINT((20.,10.,0.));\n#4=IFCCARTESIANPOINT((30.,10.,0.));\n"
+                   "#5=IFCCARTESIANPOINT((40.,0.,0.));\n"
+                   "#6=IFCBSPLINECURVEWITHKNOTS(3,(#1,#2,#3,#4,#5),.UNSPECIFIED.,.F.,.F.,(1,1,1,1,1,1,1,1,1),"
+                   "(0.,1.,2.,3.,4.,5.,6.,7.,8.),.UNIFORM_KNOTS.);\n#7=IFCSWEPTDISKSOLID(#6,1.,$,$,$);\n") ==
+        0);
+    OpenGL::Solid& mesh = built<Ifc_Swept_Disk_Solid>(model, 7).mesh();
+    BOOST_TEST(triangle_count(mesh) > 0u);
+    BOOST_TEST(edges_matched(mesh));
+    BOOST_TEST(volume_of(mesh) > 0);
 }
 
 BOOST_AUTO_TEST_CASE(composite_profile_gives_two_closed_boxes) {

@@ -605,6 +605,101 @@ BOOST_AUTO_TEST_CASE(a_zipped_model_inflating_to_2_gib_is_refused_naming_its_ent
     BOOST_TEST(temporary_files() == temporary_before);
 }
 
+// Every record of a project names an entry of its own: a description (or an older list) naming more
+// files than the container has entries is refused before their records are made. A million names
+// (58 MB, deflated to 2.6 MB) took 63 s and 2.4 GB to become records of entries that were not there.
+struct Named_Files_Row {
+    const char* name;
+    const char* entry;
+    bool list; // an older list of names, else the description
+    int files; // names in it; the container holds it and m.ifc
+    bool refused;
+};
+std::ostream& operator<<(std::ostream& os, const Named_Files_Row& row) {
+    return os << row.name;
+}
+const Named_Files_Row named_files_rows[] = {
+    {"a description of two files", "ts_tree.xml", false, 2, false},
+    {"a description of three files", "ts_tree.xml", false, 3, true},
+    {"a description of 100,000 files", "ts_tree.xml", false, 100000, true},
+    {"a list of two files", "ts_files.txt", true, 2, false},
+    {"a list of three files", "ts_files.txt", true, 3, true},
+};
+
+// The older lists are read whole into memory, as the description is: past the description's bound
+// (64 MiB) a list is refused unread. A list of 256 MiB of zeros (256 KB stored) grew the peak by 1.3 GB.
+BOOST_AUTO_TEST_CASE(a_list_of_files_past_the_description_s_bound_is_refused_unread) {
+    Scratch_Folder folder("list_bomb");
+    const std::string path = folder.write(
+        "p.TSF", crafted::archive({crafted::zero_bomb("ts_files.txt", std::string("\xFF\xFE", 2), 256u << 20),
+                                   crafted::deflated("m.ifc", small_model)}));
+    const std::uint64_t growth = peak_growth_kib([&] {
+        Opened opened;
+        open_container(path, opened, Project_Open_Options{});
+    });
+    BOOST_TEST(growth < 32 * 1024u, "peak grew by " << growth << " KiB");
+    Opened opened;
+    open_container(path, opened, Project_Open_Options{});
+    BOOST_TEST(holds(opened.result.error, "\"ts_files.txt\""), opened.result.error.to_utf8());
+    BOOST_TEST((opened.pending.first() == nullptr));
+}
+
+BOOST_DATA_TEST_CASE(a_project_naming_more_files_than_its_entries_is_refused, bdata::make(named_files_rows),
+                     row) {
+    std::string text;
+    for (int i = 0; i < row.files; ++i) {
+        const std::string name = i == 0 ? "m.ifc" : "n" + std::to_string(i) + ".ifc";
+        text += row.list ? name + "\n"
+                         : "<file filename=\"" + name + "\" revision=\"-1\" visible=\"1\"><files/></file>";
+    }
+    text = utf16_with_mark(row.list ? text
+                                    : "<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<root><files>" + text +
+                                          "</files></root>");
+    Scratch_Folder folder("named_files");
+    const std::string path = folder.write(
+        "p.TSF",
+        crafted::archive({crafted::deflated(row.entry, text), crafted::deflated("m.ifc", small_model)}));
+    Opened opened;
+    open_container(path, opened, Project_Open_Options{});
+    if (row.refused) {
+        BOOST_TEST(holds(opened.result.error, "names more files than the 2 entries of its container"),
+                   opened.result.error.to_utf8());
+        BOOST_TEST((opened.pending.first() == nullptr));
+    } else {
+        BOOST_TEST(opened.result.error.is_empty(), opened.result.error.to_utf8());
+        BOOST_TEST(records_in_order(opened.pending).size() == static_cast<std::size_t>(row.files));
+    }
+}
+
+// A zipped model inside a container is known by its entry's extension in any case, as the reader
+// of its relations knows it: "m.ifczip" was read as a model's text (the archive's bytes), and a
+// model's own text in "m.IFCZIP.ifc" was copied out as an archive and refused.
+struct Zipped_Entry_Row {
+    const char* entry;
+    bool zipped; // the entry holds an archive of the model, else the model's text
+};
+std::ostream& operator<<(std::ostream& os, const Zipped_Entry_Row& row) {
+    return os << row.entry;
+}
+const Zipped_Entry_Row zipped_entry_rows[] = {
+    {"m.IFCZIP", true}, {"m.ifczip", true}, {"m.IfcZip", true}, {"m.IFCZIP.ifc", false}};
+
+BOOST_DATA_TEST_CASE(a_model_entry_is_read_as_zipped_by_its_extension_in_any_case, bdata::make(zipped_entry_rows),
+                     row) {
+    Scratch_Folder folder("zipped_entry_case");
+    const std::string inner = crafted::archive({crafted::deflated("m.ifc", small_model)});
+    const std::string path = folder.write(
+        "p.TSF", crafted::archive({crafted::stored(row.entry, row.zipped ? inner : small_model)}));
+    Ifc_File file;
+    file.path = u(path);
+    file.container_entry = u(row.entry);
+    clear_step_error_text();
+    Ifc_Buffered_File input;
+    BOOST_TEST_REQUIRE(input.open(file), step_error_text().to_utf8());
+    BOOST_TEST(input.total_size() == small_model.size());
+    BOOST_TEST(input.get_char() == static_cast<uint8_t>(small_model[0]));
+}
+
 struct Outside_Row {
     const char* name;
     const char* outside_name;
@@ -708,27 +803,30 @@ BOOST_AUTO_TEST_CASE(links_and_fifos_of_a_dumps_name_go_with_the_dumps_and_nothi
 // grows with its length (each record numbered the whole tree again, and each file walked the list
 // to its end, the square of it), and numbers them as one at a time did: the index in pre-order,
 // -1 for a file without revisions, 0 for one with and 1 on for those. Each record names an entry
-// of its own, as a save gives them.
+// of its own, as a save gives them, and the container holds them (empty: they are not read).
 BOOST_AUTO_TEST_CASE(a_description_of_many_files_is_read_and_numbered_in_one_pass) {
     Scratch_Folder folder("many_files");
     constexpr int files = 30000;
     std::string records;
+    std::vector<crafted::Entry> entries{crafted::deflated("m.ifc", small_model)};
     for (int i = 0; i < files; ++i) {
         const bool revised = i % 3 == 0;
         const std::string name = "m " + std::to_string(i);
         records += "<file filename=\"" + name +
                    ".ifc\" revision=\"7\" org_filename=\"\" file_time=\"0\" visible=\"1\"><files>";
-        if (revised)
+        entries.push_back(crafted::stored(name + ".ifc", ""));
+        if (revised) {
             records += "<file filename=\"" + name +
                        " r.ifc\" revision=\"5\" org_filename=\"\" file_time=\"0\" visible=\"1\">"
                        "<files/><rotations/></file>";
+            entries.push_back(crafted::stored(name + " r.ifc", ""));
+        }
         records += "</files><rotations/></file>";
     }
     const std::string text = utf16_with_mark("<?xml version=\"1.0\" encoding=\"UTF-16\"?>\n<root><files>" +
                                              records + "</files></root>");
-    const std::string path = folder.write(
-        "p.TSF",
-        crafted::archive({crafted::deflated("ts_tree.xml", text), crafted::deflated("m.ifc", small_model)}));
+    entries.push_back(crafted::deflated("ts_tree.xml", text));
+    const std::string path = folder.write("p.TSF", crafted::archive(entries));
     Opened opened;
     open_container(path, opened, {});
     BOOST_TEST(opened.result.error.is_empty(), opened.result.error.to_utf8());

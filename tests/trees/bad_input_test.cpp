@@ -405,15 +405,29 @@ BOOST_DATA_TEST_CASE(an_unreadable_file_shows_one_box_with_its_reason, bdata::ma
     BOOST_TEST((loaded.tree.first() == nullptr));
 }
 
-// The first entry is read, as for any zipped model, and the user learns which one it was.
-BOOST_AUTO_TEST_CASE(a_zip_with_two_models_reads_the_first_and_says_so) {
+// The first entry that holds the model's bytes is read, as for any zipped model, and the user learns
+// which one it was: an empty entry before it was named as the one read.
+struct Two_Models_Row {
+    const char* name;
+    bool first_empty;
+    const char* named; // the entry the note names
+};
+std::ostream& operator<<(std::ostream& out, const Two_Models_Row& row) {
+    return out << row.name;
+}
+const Two_Models_Row two_models_rows[] = {
+    {"two models", false, "\"first.ifc\", was read"},
+    {"an empty entry before the model", true, "\"second.IFC\", the first of them that holds data, was read"},
+};
+
+BOOST_DATA_TEST_CASE(a_zip_with_two_models_reads_the_first_and_says_so, bdata::make(two_models_rows), row) {
     const Scratch_Folder folder("bad_input_two_models");
     const std::string path = folder.file("two.ifczip");
     {
         const std::string model = read_text(repository_file("samples/small_building.ifc"));
         Zip_Write_File zip(UnicodeString::from_utf8(path), true);
         zip.begin_entry("first.ifc");
-        zip.write(model.data(), model.size());
+        if (!row.first_empty) zip.write(model.data(), model.size());
         zip.begin_entry("second.IFC");
         zip.write(model.data(), model.size());
         zip.close();
@@ -426,7 +440,7 @@ BOOST_AUTO_TEST_CASE(a_zip_with_two_models_reads_the_first_and_says_so) {
         if (call.kind == "error_box") {
             ++notes;
             const std::string text = call.text.to_utf8();
-            BOOST_TEST(text.find("\"first.ifc\"") != std::string::npos, text);
+            BOOST_TEST(text.find(row.named) != std::string::npos, text);
             BOOST_TEST(text.find(" 2 ") != std::string::npos, text);
         } else {
             BOOST_TEST(call.kind != "show_warning");

@@ -1,9 +1,10 @@
 #include "model/core/ifc_breps.h"
 
-#include "model/registry/generated/ifc_vertex.h"
 #include "model/core/ifc_curves.h"
-#include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_placements.h"
+#include "model/core/ifc_swept_solids.h"
+#include "model/registry/generated/ifc_vertex.h"
+#include "model/registry/ifc_entity_registry.h"
 
 #include "core/ifc_config.h"
 #include "geometry/tessellation.h"
@@ -95,6 +96,7 @@ void Ifc_Face::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
 // map class (subsystem of presentation styles); until then faces are untextured.
 void Ifc_Face::tessellate(OpenGL::Solid& mesh) {
     if (Bounds.empty()) return;
+    const std::uint32_t before = mesh.face_count;
     OpenGL::tess_begin_polygon(mesh);
     for (Ifc_Face_Bound* bound : Bounds)
         if (bound->type_code == IfcFaceOuterBound) bound->add_contour(mesh);
@@ -104,6 +106,7 @@ void Ifc_Face::tessellate(OpenGL::Solid& mesh) {
             bound->add_contour(mesh);
         }
     OpenGL::tess_end_polygon();
+    take_tessellated_faces(mesh.face_count - before);
 }
 
 Ifc_Face_Surface::Ifc_Face_Surface(const Step_Entity& record) : Ifc_Face(record) {

@@ -157,9 +157,18 @@ void Ifc_Swept_Disk_Solid::build_mesh() {
     const int m = circle_point_count - 1;
     if (m < 3) return;
     const bool hollow = InnerRadius_set && InnerRadius > 0 && InnerRadius < Radius;
-    std::vector<Vector3d> p(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k)
-        p[static_cast<std::size_t>(k)] = Directrix->point(k);
+    // A point equal to the one before is left out: the segment between them has no direction,
+    // and at the start it left the first ring without one (a polyline beginning with its first
+    // point twice, or a B-spline curve sampled before its first knot span, gave no disk at all).
+    // Points merely close stay: their segments have a direction, and real paths join their
+    // curves at such points.
+    std::vector<Vector3d> p;
+    p.reserve(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) {
+        const Vector3d point = Directrix->point(k);
+        if (p.empty() || point != p.back()) p.push_back(point);
+    }
+    if (p.size() < 2) return;
     const bool closed = Vector3d::near_equal(p.front(), p.back());
     const std::vector<Vector3d> d = point_directions(p, closed);
     const Vector3d u = unit(cross(ring_reference(d[0]), d[0]));

@@ -128,6 +128,7 @@ namespace {
 std::atomic<std::uint64_t> swept_faces_left{UINT64_MAX};
 std::atomic<std::uint64_t> swept_faces_given{UINT64_MAX};
 std::atomic<std::uint32_t> swept_faces_records{0};
+std::atomic<std::uint64_t> tessellated_faces_left{UINT64_MAX};
 
 constexpr Reason_Text limit_swept_budget{"txt_limit_swept_budget",
                                          u"%s of %d faces is more than the %d left of the %d faces the swept "
@@ -140,17 +141,29 @@ constexpr Reason_Text limit_swept_faces_more{
     "txt_limit_swept_faces_more",
     u"%s of %d faces and %d points in %d steps more is more than the %d faces one swept solid may have."};
 
-// Takes faces from the budget, or throws naming the solid and the budget when they are not left.
-void take_swept_faces(const Reason_Text& kind, std::uint64_t faces) {
-    std::uint64_t left = swept_faces_left.load(std::memory_order_relaxed);
+constexpr Reason_Text limit_tessellated_budget{
+    "txt_limit_tessellated_budget",
+    u"A face of %d triangles is more than the %d left of the %d triangles the faces of the boundary "
+    u"representations and face sets of a file of %d records may have together."};
+
+// Takes faces from a budget, or throws the reason with the faces, those left, the budget's size
+// and its records (after the solid's kind when there is one) when they are not left.
+void take_faces(std::atomic<std::uint64_t>& budget, const Reason_Text& reason, const Reason_Text* kind,
+                std::uint64_t faces) {
+    std::uint64_t left = budget.load(std::memory_order_relaxed);
     do {
         if (left == UINT64_MAX) return;
-        if (faces > left)
-            throw OpenGL::Tess_Limit_Error(
-                {limit_swept_budget,
-                 {kind, faces, left, swept_faces_given.load(std::memory_order_relaxed),
-                  swept_faces_records.load(std::memory_order_relaxed)}});
-    } while (!swept_faces_left.compare_exchange_weak(left, left - faces, std::memory_order_relaxed));
+        if (faces > left) {
+            Reason_Args args{faces, left, swept_faces_given.load(std::memory_order_relaxed),
+                             swept_faces_records.load(std::memory_order_relaxed)};
+            if (kind != nullptr) args.insert(args.begin(), *kind);
+            throw OpenGL::Tess_Limit_Error({reason, std::move(args)});
+        }
+    } while (!budget.compare_exchange_weak(left, left - faces, std::memory_order_relaxed));
+}
+
+void take_swept_faces(const Reason_Text& kind, std::uint64_t faces) {
+    take_faces(swept_faces_left, limit_swept_budget, &kind, faces);
 }
 
 } // namespace
@@ -161,12 +174,18 @@ std::uint64_t swept_faces_budget_for(std::uint32_t records) {
 
 Swept_Faces_Budget::Swept_Faces_Budget(std::uint64_t faces, std::uint32_t records)
     : before_left_(swept_faces_left.exchange(faces)), before_faces_(swept_faces_given.exchange(faces)),
-      before_records_(swept_faces_records.exchange(records)) {}
+      before_records_(swept_faces_records.exchange(records)),
+      before_tessellated_left_(tessellated_faces_left.exchange(faces)) {}
 
 Swept_Faces_Budget::~Swept_Faces_Budget() {
+    tessellated_faces_left.store(before_tessellated_left_);
     swept_faces_left.store(before_left_);
     swept_faces_given.store(before_faces_);
     swept_faces_records.store(before_records_);
+}
+
+void take_tessellated_faces(std::size_t triangles) {
+    if (triangles != 0) take_faces(tessellated_faces_left, limit_tessellated_budget, nullptr, triangles);
 }
 
 void check_swept_faces(const Reason_Text& kind, std::size_t points, std::size_t steps) {

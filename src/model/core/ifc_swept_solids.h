@@ -160,7 +160,16 @@ public:
 private:
     std::uint64_t before_left_, before_faces_;
     std::uint32_t before_records_;
+    std::uint64_t before_tessellated_left_;
 };
+// The faces of boundary representations and polygonal face sets have a budget of the same size
+// beside it, which the same object sets: a face is one record, but any number of shells (or face
+// sets) may list it and any number of solids one shell. A face of 2,000 holes listed by 2,000 voids
+// of one brep (500 KB) made 15 million triangles in 4 GB, a face of 2,000 points listed 2,000 times
+// by one polygonal face set (78 KB) 4 million in 1.8 GB. Takes the triangles a face has just made
+// from it, or throws OpenGL::Tess_Limit_Error naming the counts when they are not left (the
+// face's triangles are then in the mesh, which the item's failed build gives up). Any thread.
+void take_tessellated_faces(std::size_t triangles);
 // Throws OpenGL::Tess_Limit_Error, naming the counts, when points at every one of steps make more
 // faces than max_swept_faces, or than the living Swept_Faces_Budget has left; kind names the solid
 // in the message (swept_kind_revolution: "A revolution").

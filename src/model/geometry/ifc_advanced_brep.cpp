@@ -1,10 +1,11 @@
 #include "model/geometry/ifc_advanced_brep.h"
 
-#include "model/geometry/ifc_bspline.h"
 #include "model/core/ifc_curves.h"
+#include "model/core/ifc_placements.h"
+#include "model/core/ifc_swept_solids.h"
+#include "model/geometry/ifc_bspline.h"
 #include "model/geometry/ifc_elementary_surfaces.h"
 #include "model/geometry/ifc_face_sets.h"
-#include "model/core/ifc_placements.h"
 
 #include "geometry/polygon_routines.h"
 #include "geometry/tessellation.h"
@@ -334,13 +335,15 @@ void Ifc_Advanced_Brep::add_shell(Ifc_Connected_Face_Set* shell, Edge_Samples& e
     for (Ifc_Face* face : shell->CfsFaces) {
         if (face == nullptr) continue;
         const OpenGL::Face* before = mesh().first_face;
-        if (auto* advanced = dynamic_cast<Ifc_Advanced_Face*>(face))
+        auto* advanced = dynamic_cast<Ifc_Advanced_Face*>(face);
+        if (advanced != nullptr)
             advanced->add_to_tessellator(mesh(), edges);
         else
-            face->tessellate(mesh());
+            face->tessellate(mesh()); // which pays for its triangles itself
         std::vector<OpenGL::Face*> added;
         for (OpenGL::Face* f = mesh().first_face; f != nullptr && f != before; f = f->next)
             added.push_back(f);
+        if (advanced != nullptr) take_tessellated_faces(added.size());
         if (!added.empty()) faces.push_back(std::move(added));
     }
     orient_faces_alike(faces, outwards);

@@ -1,10 +1,11 @@
 #include "model/geometry/ifc_face_sets.h"
 
+#include "model/core/ifc_swept_solids.h"
 #include "model/geometry/ifc_colour_maps.h"
-#include "model/registry/ifc_entity_registry.h"
 #include "model/geometry/ifc_point_lists.h"
 #include "model/geometry/tessellated_lists_ahead.h"
 #include "model/product/ifc_texture_maps.h"
+#include "model/registry/ifc_entity_registry.h"
 
 #include "core/ifc_config.h"
 #include "core/kv_buff.h"
@@ -229,6 +230,7 @@ void Ifc_Polygonal_Face_Set::build_mesh() {
             if (valid_index(v)) OpenGL::tess_vertex(Coordinates->point_address(static_cast<uint32_t>(v - 1)));
     };
     for (Ifc_Indexed_Polygonal_Face* face : Faces) {
+        const std::uint32_t before = mesh().face_count;
         OpenGL::tess_begin_polygon(mesh());
         feed(face->CoordIndex);
         for (const std::vector<int32_t>& inner : face->InnerCoordIndices) {
@@ -236,6 +238,7 @@ void Ifc_Polygonal_Face_Set::build_mesh() {
             feed(inner);
         }
         OpenGL::tess_end_polygon();
+        take_tessellated_faces(mesh().face_count - before);
     }
     finish_mesh();
 }
