@@ -570,7 +570,8 @@ BOOST_DATA_TEST_CASE(a_save_of_a_mode_that_names_no_kind_of_file_is_refused_and_
     BOOST_TEST(asked == 0);
     UnicodeString actions;
     append_user_actions(actions);
-    const std::string logged = "save_file_as (mode " + std::to_string(mode) + ", which names no kind of file)";
+    const std::string logged =
+        "save_file_as (mode " + std::to_string(mode) + ", which names no kind of file)";
     BOOST_TEST(actions.to_utf8().find(logged) != std::string::npos, logged);
 }
 
