@@ -454,11 +454,12 @@ void Tfrm_ifc_view::bind_file_commands() {
     connect(&item("btn_open_revision"), &QAction::triggered, this, [this] { btn_open_revision_on_click(); });
     connect(&item("btn_file_list"), &QAction::triggered, this, [this] { btn_file_list_click(); });
     connect(&item("btn_compare"), &QAction::triggered, this, [this] { btn_compare_click(); });
-    // An entry clicked leaves the list, unless the save question kept the open model; a
-    // successful open puts it back in front.
+    // An entry clicked leaves the list, unless the save question kept the open model or the
+    // file opened: the open has put it in front.
     recent_files_pane().set_open_callback([this](const UnicodeString& path) {
         ribbon->application_menu().hide();
-        return open_recent_file(to_qstring(path).toStdWString());
+        const std::wstring file = to_qstring(path).toStdWString();
+        return open_recent_file(file) && !(model_ && current_file_name == file);
     });
     bind_change_commands();
     bind_save_commands();

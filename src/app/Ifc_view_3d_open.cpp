@@ -298,6 +298,13 @@ bool Tfrm_ifc_view::open_file(const std::wstring& path, bool* openings_limit_hit
                     announce = true;
                     ++models_opened_;
                     opened_file_kind = kind;
+                    // The model just opened heads the recent files at once, however it was
+                    // opened; a text handed over in memory has no file to open again.
+                    if (!model_from_buffer) {
+                        remember_opened_file();
+                        remember_added_files();
+                        remember_revisions();
+                    }
                     if (!show_new_caption) {
                         const std::wstring shown = current_file_name;
                         current_file_name = previous;

@@ -21,6 +21,7 @@
 #include "render/measure_areas.h"
 
 #include <algorithm>
+#include <cstdio>
 #include <memory>
 #include <vector>
 
@@ -359,10 +360,21 @@ bool may_save(const Plugin& p, const char* function) {
     return false;
 }
 
+// A mode past the two kinds of file would save neither (a flag passed on, a count gone wrong):
+// refused and told, not answered 0 in silence.
+bool save_mode_known(const Plugin& p, std::uint8_t mode) {
+    if (mode <= 1) return true;
+    char why[64];
+    std::snprintf(why, sizeof why, "mode %u, which names no kind of file", static_cast<unsigned>(mode));
+    log_refused_call(p, "save_file_as", why,
+                     "pass 0 for a project container (.TSF) or 1 for a model cache file (.tss)");
+    return false;
+}
+
 std::uint8_t save_as(Plugin& p, const char16_t* path, std::uint8_t mode) {
     const Host_Options& o = p.container->options();
-    if (!may_save(p, "save_file_as")) return 0;
-    if (path == nullptr || path[0] == 0 || mode > 1 || !o.save_model_as) return 0;
+    if (!may_save(p, "save_file_as") || !save_mode_known(p, mode)) return 0;
+    if (path == nullptr || path[0] == 0 || !o.save_model_as) return 0;
     return o.save_model_as(UnicodeString(path), mode) ? 1 : 0;
 }
 

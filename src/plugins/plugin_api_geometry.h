@@ -87,7 +87,8 @@ TESSALINE_API std::int32_t get_geometry_edges(plugin::PluginHolder* handle, plug
 TESSALINE_API void get_geometry_color(plugin::PluginHolder* handle, plugin::Colour_Record* colour,
                                       plugin::Colour_Record* second);
 
-// Saving: mode 0 a project container, 1 a model cache file (".tss").
+// Saving: mode 0 a project container, 1 a model cache file (".tss"); any other mode saves
+// nothing, answers 0 and is logged as a refused call.
 TESSALINE_API std::uint8_t save_file_as(plugin::PluginHolder* handle, const char16_t* path, std::uint8_t mode);
 TESSALINE_API std::uint8_t save_file(plugin::PluginHolder* handle);
 

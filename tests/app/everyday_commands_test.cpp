@@ -892,7 +892,8 @@ BOOST_AUTO_TEST_CASE(the_file_open_when_the_window_closes_heads_the_recent_files
     const std::string path = std::string(TESSALINE_SAMPLES_DIR) + "/" + house;
     Shown_Window s;
     BOOST_TEST_REQUIRE(s.w().open_file(QString::fromStdString(path).toStdWString()));
-    BOOST_TEST(main_config->ostatnio_otwarte.count() == 0);
+    // Listed as soon as it opened, and still once, in front, when the window closes.
+    BOOST_TEST(main_config->ostatnio_otwarte.count() == 1);
     s.window.reset();
     BOOST_TEST_REQUIRE(s.settings->ostatnio_otwarte.count() == 1);
     BOOST_TEST(QDir::cleanPath(to_qstring(s.settings->ostatnio_otwarte[0])) ==

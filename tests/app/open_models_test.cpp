@@ -271,6 +271,23 @@ const Entry_Row entry_rows[] = {
     {Entry::second_start, "second start", &frames},
 };
 
+// The user opens the application menu: the file just opened is the pane's first entry, and the
+// settings list it first too.
+void check_listed_first(Tfrm_ifc_view& window, const std::string& path) {
+    const QString clean = QDir::cleanPath(QString::fromStdString(path));
+    BOOST_TEST_REQUIRE(main_config->ostatnio_otwarte.count() > 0);
+    BOOST_TEST(QDir::cleanPath(to_qstring(main_config->ostatnio_otwarte[0])) == clean);
+    Application_Menu& menu = window.ribbon->application_menu();
+    QTest::mouseClick(window.ribbon, Qt::LeftButton, {}, window.ribbon->application_button_rect().center());
+    BOOST_TEST_REQUIRE(menu.isVisible());
+    const QList<QAction*> files = menu.pane_links().actions();
+    BOOST_TEST_REQUIRE(!files.isEmpty());
+    BOOST_TEST(QDir::cleanPath(files[0]->data().toString()) == clean);
+    BOOST_TEST(files[0]->text() == QFileInfo(clean).fileName());
+    QTest::keyClick(&menu, Qt::Key_Escape);
+    BOOST_TEST(!menu.isVisible());
+}
+
 void open_from(Entry entry, const std::string& path) {
     if (entry == Entry::dialog) {
         Window_Run run;
@@ -278,16 +295,19 @@ void open_from(Entry entry, const std::string& path) {
         run.window->item("btn_open").trigger();
         check_model_shown(*run.window, path);
         BOOST_TEST(run.ui.numbers().empty());
+        check_listed_first(*run.window, path);
     } else if (entry == Entry::command_line) {
         arm_first_paint();
         Window_Run run({path.c_str()});
         (void)QTest::qWaitFor([&] { return run.window->model() != nullptr; }, 60000);
         check_model_shown(*run.window, path);
+        check_listed_first(*run.window, path);
     } else if (entry == Entry::drop) {
         Window_Run run;
         Main_Drop_Target target(*run.window);
         drop_file(*run.window, path);
         check_model_shown(*run.window, path);
+        check_listed_first(*run.window, path);
     } else if (entry == Entry::forwarded_url) {
         Program_Started program;
         const QString link = QStringLiteral("tessaline://") +
@@ -296,12 +316,14 @@ void open_from(Entry entry, const std::string& path) {
         check_model_shown(*frm_ifc_view, path);
         // The link opened the file only after the question.
         BOOST_TEST(program.ui.showed(37));
+        check_listed_first(*frm_ifc_view, path);
     } else {
         Program_Started program;
         const Second_Start second({QString::fromStdString(path)});
         BOOST_TEST_REQUIRE(second.started);
         BOOST_TEST(second.ended_well(), second.report());
         check_model_shown(*frm_ifc_view, path);
+        check_listed_first(*frm_ifc_view, path);
     }
 }
 
@@ -323,7 +345,10 @@ struct Broken_Files {
 BOOST_AUTO_TEST_SUITE(open_models, *boost::unit_test::precondition(On_X_Server()) *
                                        boost::unit_test::fixture<Gpu_Warning_Taken>())
 
-BOOST_DATA_TEST_CASE(each_entry_point_opens_the_model_and_the_view_draws_it, bdata::make(entry_rows), row) {
+// However the model was opened, the application menu lists it first at once, not only once
+// another model replaced it or the program ended.
+BOOST_DATA_TEST_CASE(each_entry_point_opens_the_model_the_view_draws_it_and_the_menu_lists_it,
+                     bdata::make(entry_rows), row) {
     open_from(row.entry, *row.path);
 }
 
@@ -1288,6 +1313,8 @@ BOOST_DATA_TEST_CASE(a_recent_entry_clicked_in_the_menu_opens_or_says_its_file_i
         BOOST_TEST(r.ui.numbers().empty());
         BOOST_TEST_REQUIRE(r.window->model() != nullptr);
         BOOST_TEST(to_unicode(QString::fromStdWString(r.window->current_file_name)) == path);
+        // The entry stays, in front, for the next time.
+        BOOST_TEST(main_config->ostatnio_otwarte.index_of(path) == 0);
     } else {
         BOOST_TEST((r.ui.numbers() == std::vector<int>{2}));
         BOOST_TEST(r.window->model() == nullptr);

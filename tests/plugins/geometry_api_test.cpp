@@ -22,6 +22,7 @@
 #include "render/measure_modes.h"
 #include "render/takeoff_units.h"
 #include "render/view_options.h"
+#include "services/Error_report.h"
 #include "step/ifc_file.h"
 #include "trees/ifc_tree.h"
 #include "trees/model_file_loading.h"
@@ -548,6 +549,30 @@ BOOST_AUTO_TEST_CASE(saving_reaches_the_window_only_for_the_two_modes_and_a_plug
     BOOST_TEST(from_thread == 1);
     BOOST_TEST(asked == std::vector<std::string>({"0 /m/a.TSF", "1 /m/a.tss", "current", "1 /m/c.tss"}),
                boost::test_tools::per_element());
+}
+
+// A mode past the two kinds of file answered 0 and nothing said why; the window's saving is
+// not reached either way.
+BOOST_DATA_TEST_CASE(a_save_of_a_mode_that_names_no_kind_of_file_is_refused_and_logged,
+                     bdata::make({2, 3, 255}), mode) {
+    Sample_World w(sample("buildingSMART-IFC4.3.x-sample-models/wall-extruded-solid.ifc"));
+    int asked = 0;
+    {
+        plugin::Host_Options o = w.container->options();
+        w.container->unload_all();
+        w.container.reset();
+        o.save_model_as = [&](const UnicodeString&, int) { return ++asked > 0; };
+        w.container = std::make_unique<plugin::PluginContainer>(nullptr, std::move(o));
+        w.container->load_plugins();
+        w.container->rebuild_index(false);
+    }
+    BOOST_TEST(save_file_as(w.handle(), u"/m/b.tss", static_cast<std::uint8_t>(mode)) == 0);
+    BOOST_TEST(asked == 0);
+    UnicodeString actions;
+    append_user_actions(actions);
+    const std::string logged =
+        "save_file_as (mode " + std::to_string(mode) + ", which names no kind of file)";
+    BOOST_TEST(actions.to_utf8().find(logged) != std::string::npos, logged);
 }
 
 BOOST_AUTO_TEST_CASE(positions_answer_only_during_their_events_and_draw_ids_are_capped) {

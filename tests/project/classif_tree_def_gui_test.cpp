@@ -118,6 +118,33 @@ BOOST_AUTO_TEST_CASE(a_delimiter_typed_in_the_row_is_stored_by_rebuild) {
     BOOST_TEST(std::filesystem::exists(m.cls_file(".cls_def")));
 }
 
+// The user types the delimiter and clicks Rebuild at once, without Enter: the edit's change was
+// still queued behind the click, and the classification was stored without its delimiter.
+BOOST_AUTO_TEST_CASE(a_delimiter_typed_and_rebuild_clicked_at_once_is_stored) {
+    Classified m;
+    BOOST_TEST_REQUIRE(m.loaded);
+    Tfrm_Classif_Tree_Def d(m.model, nullptr);
+    d.show();
+    d.activateWindow();
+    BOOST_TEST_REQUIRE(QTest::qWaitForWindowActive(&d));
+    settle();
+    d.grid->setCurrentItem(classification_item(*d.grid));
+    QComboBox* type = editor<QComboBox>(d, Tfrm_Classif_Tree_Def::COL_CLS_TYPE);
+    type->setFocus();
+    QTest::keyClick(type, Qt::Key_Down);
+    settle();
+    BOOST_TEST_REQUIRE(d.rows()[0].definition.type == 1);
+    QLineEdit* delimiter = editor<QLineEdit>(d, Tfrm_Classif_Tree_Def::COL_DELIM);
+    BOOST_TEST_REQUIRE(delimiter->isEnabled());
+    QTest::mouseClick(delimiter, Qt::LeftButton);
+    BOOST_TEST_REQUIRE(delimiter->hasFocus());
+    QTest::keyClicks(delimiter, ".");
+    QTest::mouseClick(d.btn_rebuild, Qt::LeftButton);
+    BOOST_TEST(d.result() == QDialog::Accepted);
+    BOOST_TEST(m.classification()->level_definition.type == 1);
+    BOOST_TEST((m.classification()->level_definition.delimiter == u'.'));
+}
+
 BOOST_AUTO_TEST_CASE(clearing_the_delimiter_makes_the_row_standard) {
     Classified m;
     BOOST_TEST_REQUIRE(m.loaded);

@@ -73,7 +73,8 @@ typedef int32_t (*tessaline_get_geometry_edges)(tessaline_handle handle, tessali
 typedef void (*tessaline_get_geometry_color)(tessaline_handle handle, tessaline_colour* colour,
                                              tessaline_colour* second);
 
-/* Saves the model at path: mode 0 a project container, 1 a model cache file;
+/* Saves the model at path: mode 0 a project container, 1 a model cache file; any
+   other mode saves nothing, answers 0 and is logged as a refused call.
    save_file saves the project when this plug-in asked for it (need_save_tsf).
    Inside on_draw neither saves: the answer is 0 and the refusal is logged. */
 typedef uint8_t (*tessaline_save_file_as)(tessaline_handle handle, const tessaline_char* path, uint8_t mode);

@@ -218,13 +218,17 @@ void Tfrm_Classif_Tree_Def::set_row_type(int classification, int type) {
     fill_grid();
 }
 
-void Tfrm_Classif_Tree_Def::set_row_delimiter(int classification, const std::u16string& text) {
+void Tfrm_Classif_Tree_Def::take_row_delimiter(int classification, const std::u16string& text) {
     if (classification < 0 || classification >= int(rows_.size())) return;
     CLASSIF_ROOT_ATTR& d = rows_[std::size_t(classification)].definition;
     if (text.empty())
         d.type = 0; // the delimiter is kept
     else
         d.delimiter = text[0];
+}
+
+void Tfrm_Classif_Tree_Def::set_row_delimiter(int classification, const std::u16string& text) {
+    take_row_delimiter(classification, text);
     fill_grid();
 }
 
@@ -320,6 +324,16 @@ void Tfrm_Classif_Tree_Def::btn_classif_load_on_click() {
 }
 
 void Tfrm_Classif_Tree_Def::btn_rebuild_click() {
+    // A delimiter typed and Rebuild clicked at once: the edit's own change is still queued behind
+    // the click, so the editors' texts are taken here.
+    for (QTreeWidgetItemIterator it(grid); *it != nullptr; ++it) {
+        const int classification = (*it)->data(0, role_classification).toInt();
+        if (classification < 0 || (*it)->data(0, role_level).toInt() >= 0) continue;
+        const auto* delimiter = qobject_cast<QLineEdit*>(grid->itemWidget(*it, COL_DELIM));
+        if (delimiter != nullptr && delimiter->isEnabled() &&
+            rows_[std::size_t(classification)].definition.type == 1)
+            take_row_delimiter(classification, delimiter->text().toStdU16String());
+    }
     for (const Classif_Row& row : rows_) {
         row.classification->level_definition = row.definition;
         write_cls_def(*row.classification);

@@ -55,6 +55,8 @@ public:
     void select_row(int classification, int level = -1);
     void set_row_type(int classification, int type);
     void set_row_delimiter(int classification, const std::u16string& text);
+    // The delimiter text into the row's definition, without refilling the grid.
+    void take_row_delimiter(int classification, const std::u16string& text);
     void set_level(int classification, int level, int start, int length);
 
     QTreeWidget* grid = nullptr;
