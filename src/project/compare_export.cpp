@@ -255,7 +255,7 @@ void Exporter::write(const std::string& path) {
     if (temp.is_empty())
         throw Reason_Error(Text_Reason(compare_cannot_create_beside, {target, system_error_reason(errno)}));
     try {
-        write_workbook(temp.to_utf8());
+        write_workbook(temp.to_utf8(), target);
     } catch (...) {
         remove_file(temp);
         throw;
@@ -267,13 +267,12 @@ void Exporter::write(const std::string& path) {
     }
 }
 
-void Exporter::write_workbook(const std::string& path) {
+void Exporter::write_workbook(const std::string& path, const UnicodeString& shown) {
     const Xlsx_Library& xlsx = xlsx_library();
     lxw_workbook_options options{};
     options.constant_memory = LXW_FALSE;
     std::unique_ptr<lxw_workbook, Workbook_Closer> book(xlsx.workbook_new_opt(path.c_str(), &options));
-    if (!book)
-        throw Reason_Error(Text_Reason(compare_cannot_create_workbook, {UnicodeString::from_utf8(path)}));
+    if (!book) throw Reason_Error(Text_Reason(compare_cannot_create_workbook, {shown}));
     lxw_worksheet* sheet = xlsx.workbook_add_worksheet(book.get(), nullptr);
     if (sheet == nullptr) throw Reason_Error(compare_cannot_add_sheet);
     // The parent row of a group stands above its grouped rows.
@@ -285,8 +284,8 @@ void Exporter::write_workbook(const std::string& path) {
     writer.rows();
     const lxw_error closed = xlsx.workbook_close(book.release());
     if (closed != LXW_NO_ERROR)
-        throw Reason_Error(Text_Reason(compare_cannot_write_workbook,
-                                       {UnicodeString::from_utf8(path), workbook_error_reason(closed)}));
+        throw Reason_Error(
+            Text_Reason(compare_cannot_write_workbook, {shown, workbook_error_reason(closed)}));
 }
 
 } // namespace compare

@@ -40,7 +40,9 @@ public:
     std::map<int, Column> columns;
 
 private:
-    void write_workbook(const std::string& path);
+    // Writes the workbook into path; its reasons name the file the user chose (shown), not the
+    // temporary one.
+    void write_workbook(const std::string& path, const UnicodeString& shown);
 };
 
 } // namespace compare

@@ -6,13 +6,16 @@
 #include "project/compare_rows.h"
 #include "project/ui/Ifc_compare_form.h"
 
+#include "../full_disk.h"
 #include "../own_home.h"
 #include "../trees/revision_fixture.h"
 #include "../unwritable_folder.h"
 #include "revision_pair.h"
 
 #include "controls/Kv_tree_grid.h"
+#include "controls/Messagedialog.h"
 #include "controls/save_folders.h"
+#include "core/Kv_localization.h"
 #include "core/Localization.h"
 #include "core/ui_services.h"
 #include "model/product/ifc_product.h"
@@ -23,6 +26,7 @@
 #include "step/generated/ifc_entity_types.h"
 #include "trees/ifc_file_tree.h"
 
+#include <QtCore/QTimer>
 #include <QtGui/QFont>
 #include <QtGui/QFontMetrics>
 #include <QtTest/QTest>
@@ -35,12 +39,15 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <ostream>
 #include <string>
+#include <vector>
 
 using namespace trees_test;
 
@@ -746,6 +753,190 @@ BOOST_DATA_TEST_CASE(the_rows_and_captions_read_whole_in_the_language_of_the_win
     }
     w.grab().save(QStringLiteral("compare_window_language_%1.png")
                       .arg(QLatin1String(row.language != nullptr ? row.language : "none")));
+}
+
+namespace {
+
+// An export onto a path that takes no file, in a language, answered Yes or No.
+enum class Blocked_By { folder_in_the_way, missing_folder, full_disk };
+
+struct Blocked_Export_Row {
+    const char* language;
+    Blocked_By blocked;
+    bool yes;
+    const char* question_before; // the message's text before and after the chosen path
+    const char* question_after;
+    const char* reason_before; // the reason's text before the chosen path and one of those after it
+    std::vector<std::string> reasons_after;
+    const char* answer; // the caption of the button pressed
+};
+
+std::ostream& operator<<(std::ostream& os, const Blocked_Export_Row& row) {
+    return os << row.language << " " << static_cast<int>(row.blocked) << (row.yes ? " yes" : " no");
+}
+
+const Blocked_Export_Row blocked_export_rows[] = {
+    {"English",
+     Blocked_By::folder_in_the_way,
+     true,
+     "The file \"",
+     "\" cannot be written. Another program may be using it.",
+     "Cannot write ",
+     {": Is a directory; the file there is kept"},
+     "Yes"},
+    {"Polski",
+     Blocked_By::folder_in_the_way,
+     false,
+     "Nie można zapisać pliku \"",
+     "\". Plik może być używany przez inny program.",
+     "Nie można zapisać ",
+     {": To jest katalog; dotychczasowy plik pozostaje bez zmian"},
+     "Nie"},
+    {"English",
+     Blocked_By::missing_folder,
+     false,
+     "The file \"",
+     "\" cannot be written. Another program may be using it.",
+     "Cannot create a file beside ",
+     {": No such file or directory"},
+     "No"},
+    {"Polski",
+     Blocked_By::missing_folder,
+     true,
+     "Nie można zapisać pliku \"",
+     "\". Plik może być używany przez inny program.",
+     "Nie można utworzyć pliku obok ",
+     {": Nie ma takiego pliku ani katalogu"},
+     "Tak"},
+    {"English",
+     Blocked_By::full_disk,
+     true,
+     "The file \"",
+     "\" cannot be written. Another program may be using it.",
+     "Cannot write ",
+     {": Zip generic error ZIP_ERRNO while creating the xlsx file.",
+      ": File error or unknown zip error when adding sub file to xlsx file.",
+      ": Unknown zip error when closing xlsx file."},
+     "Yes"},
+    {"Polski",
+     Blocked_By::full_disk,
+     false,
+     "Nie można zapisać pliku \"",
+     "\". Plik może być używany przez inny program.",
+     "Nie można zapisać skoroszytu ",
+     {": Ogólny błąd archiwum ZIP (ZIP_ERRNO) podczas tworzenia pliku xlsx.",
+      ": Błąd pliku lub nieznany błąd archiwum ZIP podczas dodawania pliku do pliku xlsx.",
+      ": Nieznany błąd archiwum ZIP podczas zamykania pliku xlsx."},
+     "Nie"},
+};
+
+// Answers the first message box that shows by its button of the given caption, as a user does.
+struct Export_Box_Answerer {
+    explicit Export_Box_Answerer(const char* caption, std::function<void()> before_answer)
+        : caption_(caption), before_answer_(std::move(before_answer)) {
+        QObject::connect(&timer_, &QTimer::timeout, [this] { look(); });
+        timer_.start(20);
+    }
+    std::vector<std::string> texts;
+
+private:
+    void look() {
+        auto* box = dynamic_cast<Tdlg_message*>(QApplication::activeModalWidget());
+        if (box == nullptr || !box->isVisible()) return;
+        texts.push_back(box->message().to_utf8());
+        QPushButton* pressed = nullptr;
+        for (QPushButton* b : box->buttons())
+            if (b->text() == QString::fromUtf8(caption_)) pressed = b;
+        if (before_answer_) before_answer_();
+        if (pressed == nullptr) {
+            BOOST_TEST(false, "no button " << caption_);
+            box->close();
+            return;
+        }
+        QTest::mouseClick(pressed, Qt::LeftButton);
+    }
+    const char* caption_;
+    std::function<void()> before_answer_;
+    QTimer timer_;
+};
+
+} // namespace
+
+// Found in use: an export that could not be written said only the file's name in its box, not
+// why; the box's question whether to save under another name did nothing whichever the answer;
+// and a disk that filled up was told of a temporary file the user never chose. The box names the
+// chosen file and says why in the window's language; Yes opens the dialog again with the name
+// that failed, No ends the export; no temporary file is left beside the chosen one.
+BOOST_DATA_TEST_CASE(an_export_that_cannot_be_written_says_why_and_yes_asks_again,
+                     boost::unit_test::data::make(blocked_export_rows), row) {
+    struct Texts_Cleared {
+        ~Texts_Cleared() {
+            set_kv_text_callback(nullptr);
+            program_texts.clear();
+        }
+    } cleared;
+    BOOST_TEST_REQUIRE(program_texts.load_file(
+        UnicodeString::from_utf8(std::string(TESSALINE_LANG_DIR "/") + row.language + ".lang")));
+    set_kv_text_callback(get_program_text);
+
+    project_test::Revision_Pair m("compare_blocked_export");
+    BOOST_TEST_REQUIRE(m.wall != nullptr);
+    Tfrm_ifc_compare w(nullptr);
+    show_window(w);
+    w.set_revision_mode(0x1FE);
+    w.show_object(m.wall->tree_node);
+    BOOST_TEST_REQUIRE(w.comparison_tree() != nullptr);
+
+    const std::filesystem::path target_folder = m.folder.file("out");
+    std::filesystem::create_directories(target_folder);
+    std::filesystem::path blocked = target_folder / "comparison.xlsx";
+    if (row.blocked == Blocked_By::folder_in_the_way) std::filesystem::create_directories(blocked);
+    if (row.blocked == Blocked_By::missing_folder) blocked = target_folder / "missing" / "comparison.xlsx";
+    const std::string written = (target_folder / "written.xlsx").string();
+
+    std::optional<File_Size_Limit> full;
+    if (row.blocked == Blocked_By::full_disk) full.emplace(4096);
+    std::vector<std::string> offered;
+    w.choose_export_path = [&](const std::string& proposed) {
+        offered.push_back(proposed);
+        return offered.size() == 1 ? blocked.string() : written;
+    };
+    Export_Box_Answerer answerer(row.answer, [&] { full.reset(); });
+    click(w, w.btn_export);
+    full.reset();
+
+    const std::string chosen = blocked.string();
+    BOOST_TEST_REQUIRE(answerer.texts.size() == 1u);
+    const std::string& text = answerer.texts[0];
+    BOOST_TEST_MESSAGE(text);
+    BOOST_TEST(text.find(row.question_before + chosen + row.question_after) != std::string::npos, text);
+    const std::string question = std::string(row.language) == "English"
+                                     ? "\n\nDo you want to save the file under another name?"
+                                     : "\n\nCzy chcesz zapisać plik pod inną nazwą?";
+    BOOST_TEST(text.size() > question.size());
+    BOOST_TEST(text.substr(text.size() - std::min(text.size(), question.size())) == question, text);
+    // The reason stands between what failed and the question, in the window's language, and names
+    // the chosen file.
+    const bool reason_told =
+        std::any_of(row.reasons_after.begin(), row.reasons_after.end(), [&](const std::string& after) {
+            return text.find("\n\n" + (row.reason_before + chosen + after) + "\n\n") != std::string::npos;
+        });
+    BOOST_TEST(reason_told, text);
+    BOOST_TEST(text.find(".tmp") == std::string::npos, text);
+
+    if (row.yes) {
+        // The dialog comes again with the name that failed, and the next export is written.
+        BOOST_TEST_REQUIRE(offered.size() == 2u);
+        BOOST_TEST(std::filesystem::path(offered[1]).filename() == blocked.filename());
+        BOOST_TEST(std::filesystem::exists(written));
+        BOOST_TEST(std::filesystem::file_size(written) > 1000u);
+    } else {
+        BOOST_TEST(offered.size() == 1u);
+        BOOST_TEST(!std::filesystem::exists(written));
+    }
+    // Nothing is left in the folder but what was there and what was written.
+    for (const auto& entry : std::filesystem::directory_iterator(target_folder))
+        BOOST_TEST(entry.path().extension() != ".tmp", entry.path().string());
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -4,9 +4,13 @@
 #include "project/compare_rows.h"
 
 #include "controls/Kv_tree_grid.h"
+#include "controls/Kv_warning.h"
+#include "controls/Messagedialog.h"
 #include "controls/save_folders.h"
+#include "core/Kv_localization.h"
 #include "core/Localization.h"
 #include "core/ifc_config.h"
+#include "core/text_reason.h"
 #include "core/ui_services.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
@@ -56,6 +60,27 @@ QString text_or(const char* key, const char* fallback) {
 }
 
 constexpr int message_export_failed = 22;
+
+// The box of an export that failed: message 22 with the chosen file and, before its question, why
+// the file was not written, in the window's language; the answer (OK or Yes: choose another name).
+int ask_after_failed_export(const UnicodeString& chosen, const UnicodeString& reason) {
+    QString text = to_qstring(KV::message_text(message_export_failed, {chosen}));
+    QString why = to_qstring(reason);
+    if (!why.isEmpty()) {
+        why[0] = why[0].toUpper();
+        const qsizetype question = text.lastIndexOf(QStringLiteral("\n\n"));
+        if (question < 0)
+            text += QStringLiteral("\n\n") + why;
+        else
+            text.insert(question, QStringLiteral("\n\n") + why);
+    }
+    const int kind = KV::message_kind_of(message_export_failed);
+    const KV::Message_Kind& k = KV::message_kind(kind >= 0 ? kind : 1);
+    return KV::answer_of(
+        show_message_dialog(to_unicode(text), kv_text(k.caption_text), k.style, UnicodeString(),
+                            KV::button_set_captions(static_cast<int>(k.style & 0xF)), nullptr, nullptr));
+}
+
 constexpr uint16_t geometry_bits = revision_geometry_old | revision_geometry_new;
 
 // View directions: elevation and azimuth in degrees (default, front, back, top, left, right).
@@ -925,13 +950,17 @@ void Tfrm_ifc_compare::btn_export_click() {
             to_unicode(QString(text).replace(QStringLiteral("%s"), to_qstring(folder))),
             to_unicode(text_or("txt_ifc", "Tessaline")));
     };
-    const Save_Path_Choice choice =
-        choose_path_in_writable_folder(UnicodeString::from_utf8(proposed_export_path()), ask, tell_refused);
-    const std::string path = choice.path.to_utf8();
-    if (path.empty()) return;
-    try {
-        export_comparison(path);
-    } catch (const std::exception&) {
-        show_warning(message_export_failed, UnicodeString::from_utf8(path));
+    // A failed export says why and offers the dialog again with the name that failed; No ends it.
+    UnicodeString proposed = UnicodeString::from_utf8(proposed_export_path());
+    for (;;) {
+        const Save_Path_Choice choice = choose_path_in_writable_folder(proposed, ask, tell_refused);
+        if (choice.path.is_empty()) return;
+        try {
+            export_comparison(choice.path.to_utf8());
+            return;
+        } catch (const std::exception& e) {
+            if (ask_after_failed_export(choice.path, shown_text(e)) != message_result_ok) return;
+        }
+        proposed = choice.path;
     }
 }
