@@ -232,6 +232,8 @@ BOOST_AUTO_TEST_CASE(the_resized_wall_shows_red_and_blue_apart_with_its_differen
         proposed = offered;
         return xlsx;
     };
+    std::vector<std::string> opened;
+    w.open_exported = [&](const std::string& written) { opened.push_back(written); };
     click(w, w.btn_export);
     // (The samples' folder where a file can be made there, else the folder for saves.)
     const std::filesystem::path samples_folder =
@@ -245,6 +247,8 @@ BOOST_AUTO_TEST_CASE(the_resized_wall_shows_red_and_blue_apart_with_its_differen
                "compare_by_name_rev_1 - rev 0 - rev 1.xlsx");
     BOOST_TEST(std::filesystem::exists(xlsx));
     BOOST_TEST(std::filesystem::file_size(xlsx) > 1000u);
+    // The written workbook is opened once it is complete.
+    BOOST_TEST(opened == std::vector<std::string>{xlsx});
 
     // Closing the comparison lets go of the objects.
     w.show_object(nullptr);
@@ -664,6 +668,8 @@ BOOST_AUTO_TEST_CASE(an_export_of_a_model_in_a_read_only_folder_proposes_the_doc
         // First into the model's folder, as the user may insist; then where the dialog proposes.
         return offered.size() == 1 ? (models / "mine.xlsx").string() : proposed;
     };
+    std::vector<std::string> opened;
+    w.open_exported = [&](const std::string& written) { opened.push_back(written); };
     m.ui.clear_calls();
     click(w, w.btn_export);
     BOOST_TEST_REQUIRE(offered.size() == 2u);
@@ -682,6 +688,7 @@ BOOST_AUTO_TEST_CASE(an_export_of_a_model_in_a_read_only_folder_proposes_the_doc
     BOOST_TEST(std::filesystem::path(offered[1]).filename().string() == "mine.xlsx");
     BOOST_TEST(std::filesystem::exists(documents / "mine.xlsx"));
     BOOST_TEST(!std::filesystem::exists(models / "mine.xlsx"));
+    BOOST_TEST(opened == std::vector<std::string>{(documents / "mine.xlsx").string()});
     w.show_object(nullptr);
 }
 
@@ -901,6 +908,8 @@ BOOST_DATA_TEST_CASE(an_export_that_cannot_be_written_says_why_and_yes_asks_agai
         offered.push_back(proposed);
         return offered.size() == 1 ? blocked.string() : written;
     };
+    std::vector<std::string> opened;
+    w.open_exported = [&](const std::string& path) { opened.push_back(path); };
     Export_Box_Answerer answerer(row.answer, [&] { full.reset(); });
     click(w, w.btn_export);
     full.reset();
@@ -930,9 +939,12 @@ BOOST_DATA_TEST_CASE(an_export_that_cannot_be_written_says_why_and_yes_asks_agai
         BOOST_TEST(std::filesystem::path(offered[1]).filename() == blocked.filename());
         BOOST_TEST(std::filesystem::exists(written));
         BOOST_TEST(std::filesystem::file_size(written) > 1000u);
+        // Only the workbook written is opened, not the one that failed.
+        BOOST_TEST(opened == std::vector<std::string>{written});
     } else {
         BOOST_TEST(offered.size() == 1u);
         BOOST_TEST(!std::filesystem::exists(written));
+        BOOST_TEST(opened.empty());
     }
     // Nothing is left in the folder but what was there and what was written.
     for (const auto& entry : std::filesystem::directory_iterator(target_folder))

@@ -19,6 +19,7 @@
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
 #include "platform/forms/ribbon/ribbon_widgets.h"
+#include "platform/processes.h"
 #include "project/detail/texts.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
@@ -957,10 +958,16 @@ void Tfrm_ifc_compare::btn_export_click() {
         if (choice.path.is_empty()) return;
         try {
             export_comparison(choice.path.to_utf8());
-            return;
         } catch (const std::exception& e) {
             if (ask_after_failed_export(choice.path, shown_text(e)) != message_result_ok) return;
+            proposed = choice.path;
+            continue;
         }
-        proposed = choice.path;
+        // The written workbook is shown in the desktop's program for it.
+        if (open_exported)
+            open_exported(choice.path.to_utf8());
+        else
+            open_in_shell(choice.path);
+        return;
     }
 }

@@ -70,6 +70,9 @@ public:
     std::function<void(Ifc_Tree_Node*)> select_in_main_tree;
     // Asks for the file of an export, proposing one; empty cancels. Replaced by the tests.
     std::function<std::string(const std::string& proposed)> choose_export_path;
+    // Opens a workbook once it is written; the desktop's program for it when empty. Replaced by the
+    // tests.
+    std::function<void(const std::string& written)> open_exported;
 
     Ribbon* ribbon = nullptr;
     Bar_Manager* manager = nullptr;
