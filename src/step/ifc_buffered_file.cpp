@@ -209,6 +209,9 @@ struct Ifc_Buffered_File::Zip_Input {
     std::unique_ptr<Zip_File> container;
     std::string inner_path;
     std::unique_ptr<Zip_File> zip;
+    // The project container's entry the model is read from, named by a read that fails: a
+    // project holds several models, and the loader's message names only the container.
+    std::string container_entry;
     ~Zip_Input() {
         zip.reset();
         if (!inner_path.empty()) ::unlink(inner_path.c_str());
@@ -329,9 +332,13 @@ bool Ifc_Buffered_File::open_container(const Ifc_File& file) {
     std::string entry = file.container_entry.to_utf8();
     // By its extension in any case, as the project reader counts its relations: "m.ifczip" was
     // read as the text of a model, and "m.IFCZIP.ifc" (a model's own text) as an archive.
-    if (upper_extension(file.container_entry) != u".IFCZIP")
-        return open_zipped(file.path, file.container_entry, false);
+    if (upper_extension(file.container_entry) != u".IFCZIP") {
+        const bool opened = open_zipped(file.path, file.container_entry, false);
+        if (zip_) zip_->container_entry = entry;
+        return opened;
+    }
     zip_ = std::make_unique<Zip_Input>();
+    zip_->container_entry = entry;
     zip_->container = std::make_unique<Zip_File>(file.path);
     Zip_File& outer = *zip_->container;
     if (!open_zip_entry(outer, file.path, outer.is_open() && outer.find_entry(entry.c_str()))) return false;
@@ -406,9 +413,13 @@ bool Ifc_Buffered_File::refill() {
         if (n == 0 && !z.read_failed()) z.close_entry();
         if (z.read_failed()) {
             n = 0;
-            set_step_error_text_if_empty(detail::reader_text(z.entry_encrypted()
-                                                                 ? detail::Reader_Text::entry_encrypted
-                                                                 : detail::Reader_Text::entry_damaged));
+            const std::string& name = zip_->container_entry;
+            const UnicodeString reason = detail::reader_text(
+                z.entry_encrypted() ? detail::Reader_Text::entry_encrypted : detail::Reader_Text::entry_damaged);
+            UnicodeString named = UnicodeString::from_utf8(name);
+            if (!name.empty()) named += UnicodeString(u": ");
+            named += reason;
+            set_step_error_text_if_empty(named);
         }
     } else if (descriptor_ >= 0) {
         int got = kvfl_read(descriptor_, piece_buffer_, static_cast<int>(piece_size_));

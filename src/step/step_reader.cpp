@@ -154,6 +154,9 @@ int read_opened_file(Ifc_Buffered_File& input, Ifc_File& file) {
         }
         // The input was read, from a file or from memory. An empty one says so; any other is no
         // STEP file, and the loader's message tells why, as for any other file that does not read.
+        // An entry whose data failed its check gave nothing either: the reader's reason says so
+        // (it was "empty", naming the container, and the damage went unsaid).
+        if (!step_error_text().is_empty()) return step_read_failed;
         if (first.empty() && input.at_end() && input.consumed() == 0) {
             show_warning(message_file_empty, file.path);
             mark_step_error_shown();

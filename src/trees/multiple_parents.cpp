@@ -246,17 +246,33 @@ void check_multiple_parents(Ifc_Tree& tree, bool offer) {
     second_parent_pairs.clear();
 }
 
+namespace {
+std::vector<const Ifc_Tree_Node*> hidden_model_roots(const Ifc_Tree& model);
+bool is_hidden_model_root(const Ifc_Tree_Node* node, const std::vector<const Ifc_Tree_Node*>& hidden);
+
+// Whether the node belongs to a hidden file's model, which hangs in no tree until it is shown.
+bool in_hidden_model(const Ifc_Tree_Node* node, const std::vector<const Ifc_Tree_Node*>& hidden) {
+    if (hidden.empty()) return false;
+    const Smp_Node* top = node;
+    while (const Smp_Node* up = top->parent())
+        top = up;
+    return is_hidden_model_root(static_cast<const Ifc_Tree_Node*>(top), hidden);
+}
+} // namespace
+
 void check_unreferenced_items(Ifc_Tree& model, bool log) {
     Dptr_vct<Ifc_Tree_Node*>& nodes = model.nodes;
     if (nodes.capacity() == 0) return;
     if (log) {
+        const std::vector<const Ifc_Tree_Node*> hidden = hidden_model_roots(model);
         uint32_t projects = 0;
         std::string text;
         uint32_t listed = 0;
         for (uint32_t id = 0; id < nodes.count(); ++id) {
             const Ifc_Tree_Node* node = nodes[id];
             // A waiting property node is no product's and hangs under its object's.
-            if (node == nullptr || is_waiting_node(node) || node->tree() != nullptr) continue;
+            if (node == nullptr || is_waiting_node(node) || node->tree() != nullptr || in_hidden_model(node, hidden))
+                continue;
             if (node->type_code == IfcProject) {
                 ++projects;
                 continue;
@@ -281,8 +297,26 @@ void check_unreferenced_items(Ifc_Tree& model, bool log) {
 
 namespace {
 
-bool is_unplaced(const Ifc_Tree_Node* node) {
-    return node != nullptr && !is_waiting_node(node) && node->parent() == nullptr && node->tree() == nullptr;
+// The models of the hidden files hang in no tree while they are hidden, held by their file
+// records: no record placed them, yet they are not unplaced. Their nodes' slots stay in the table
+// (a cache read fills them), and a rebuild of the derived trees once freed such a model under the
+// record that still named it (the model's close then followed the record to freed memory).
+std::vector<const Ifc_Tree_Node*> hidden_model_roots(const Ifc_Tree& model) {
+    std::vector<const Ifc_Tree_Node*> roots;
+    for (const Smp_Node* n = model.files.first(); n != nullptr; n = n->next())
+        if (const Ifc_Tree_Node* root = static_cast<const Ifc_File_Node*>(n)->root;
+            root != nullptr && root->parent() == nullptr && root->tree() == nullptr)
+            roots.push_back(root);
+    return roots;
+}
+
+bool is_hidden_model_root(const Ifc_Tree_Node* node, const std::vector<const Ifc_Tree_Node*>& hidden) {
+    return std::find(hidden.begin(), hidden.end(), node) != hidden.end();
+}
+
+bool is_unplaced(const Ifc_Tree_Node* node, const std::vector<const Ifc_Tree_Node*>& hidden) {
+    return node != nullptr && !is_waiting_node(node) && node->parent() == nullptr && node->tree() == nullptr &&
+           !is_hidden_model_root(node, hidden);
 }
 
 // From this many slots on, the unplaced nodes are looked for on helper threads; a run of slots
@@ -291,9 +325,9 @@ constexpr uint32_t least_slots_scanned_on_threads = 65536;
 constexpr std::size_t slots_per_scan_run = 16384;
 constexpr unsigned most_scan_threads = 4;
 
-void delete_unplaced_in_order(Dptr_vct<Ifc_Tree_Node*>& slots) {
+void delete_unplaced_in_order(Dptr_vct<Ifc_Tree_Node*>& slots, const std::vector<const Ifc_Tree_Node*>& hidden) {
     for (uint32_t id = 0; id < slots.count(); ++id)
-        if (Ifc_Tree_Node* node = slots[id]; is_unplaced(node)) delete node;
+        if (Ifc_Tree_Node* node = slots[id]; is_unplaced(node, hidden)) delete node;
 }
 
 } // namespace
@@ -302,10 +336,11 @@ void delete_unplaced_nodes(Ifc_Tree& model) {
     // A deleted node clears its slot through the current table.
     current_node_table = &model.nodes;
     delete_copies_nested_too_deep();
+    const std::vector<const Ifc_Tree_Node*> hidden = hidden_model_roots(model);
     const uint32_t count = model.nodes.count();
     const unsigned processors = usable_processor_count();
     if (count < least_slots_scanned_on_threads || processors < 2) {
-        delete_unplaced_in_order(model.nodes);
+        delete_unplaced_in_order(model.nodes, hidden);
         return;
     }
     // The scan reads every slot and every node at the end of each load, one cache miss a node
@@ -319,7 +354,7 @@ void delete_unplaced_nodes(Ifc_Tree& model) {
     const Dptr_vct<Ifc_Tree_Node*>& slots = model.nodes;
     for_each_in_runs(count, slots_per_scan_run, slots_per_scan_run, std::min(processors, most_scan_threads),
                      false, [&](std::size_t id) {
-                         if (!is_unplaced(slots[static_cast<uint32_t>(id)])) return;
+                         if (!is_unplaced(slots[static_cast<uint32_t>(id)], hidden)) return;
                          const std::lock_guard<std::mutex> hold(found_lock);
                          try {
                              found.push_back(static_cast<uint32_t>(id));
@@ -329,10 +364,10 @@ void delete_unplaced_nodes(Ifc_Tree& model) {
                      });
     if (!all_found) {
         // Without memory for the list, the slots are walked here as they were.
-        delete_unplaced_in_order(model.nodes);
+        delete_unplaced_in_order(model.nodes, hidden);
         return;
     }
     std::sort(found.begin(), found.end());
     for (const uint32_t id : found)
-        if (Ifc_Tree_Node* node = model.nodes[id]; is_unplaced(node)) delete node;
+        if (Ifc_Tree_Node* node = model.nodes[id]; is_unplaced(node, hidden)) delete node;
 }

@@ -1080,6 +1080,121 @@ BOOST_DATA_TEST_CASE(a_warning_of_a_file_read_all_the_same_reads_in_the_window_l
     BOOST_TEST(w.model() != nullptr);
 }
 
+namespace {
+
+// A project of two files with its geometry cache, and a copy of it with one byte of the first
+// file's compressed entry changed (its check sum no longer matches what it holds).
+struct Two_File_Projects {
+    Two_File_Projects() {
+        std::ifstream in(TESSALINE_SOURCE_DIR "/tests/project/corpus/project_container/two_files_with_cache.bin", std::ios::binary);
+        std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+        // The corpus file's first byte is the fuzzer's own.
+        bytes.erase(0, 1);
+        std::ofstream(good, std::ios::binary) << bytes;
+        bytes[9779] = static_cast<char>(bytes[9779] ^ 0x55);
+        std::ofstream(damaged, std::ios::binary) << bytes;
+    }
+    Test_Folder dir;
+    const std::string good = dir.file("good.TSF");
+    const std::string damaged = dir.file("damaged.TSF");
+};
+
+enum class Project_Entry { dialog, recent, drop, second_start };
+struct Reopen_Row {
+    Project_Entry entry;
+    const char* name;
+    bool damaged_second;
+};
+std::ostream& operator<<(std::ostream& out, const Reopen_Row& row) {
+    return out << row.name << (row.damaged_second ? " then its damaged copy" : " twice");
+}
+const Reopen_Row reopen_rows[] = {
+    {Project_Entry::dialog, "open dialog", false},       {Project_Entry::dialog, "open dialog", true},
+    {Project_Entry::recent, "recent list", false},       {Project_Entry::drop, "drop", false},
+    {Project_Entry::drop, "drop", true},                 {Project_Entry::second_start, "second start", false},
+    {Project_Entry::second_start, "second start", true},
+};
+
+void open_project_by(Project_Entry entry, Tfrm_ifc_view& w, const std::string& path) {
+    if (entry == Project_Entry::dialog) {
+        answer_file_dialog(path);
+        w.item("btn_open").trigger();
+    } else if (entry == Project_Entry::recent) {
+        main_config->ostatnio_otwarte.add(UnicodeString::from_utf8(path));
+        QTest::mouseClick(w.ribbon, Qt::LeftButton, {}, w.ribbon->application_button_rect().center());
+        QToolButton* entry_button = only_recent_file_button(w.ribbon->application_menu());
+        QTest::mouseClick(entry_button, Qt::LeftButton, {}, entry_button->rect().center());
+    } else if (entry == Project_Entry::drop) {
+        Main_Drop_Target target(w);
+        drop_file(w, path);
+    } else {
+        const Second_Start second({QString::fromStdString(path)});
+        BOOST_TEST_REQUIRE(second.started);
+        BOOST_TEST(second.ended_well(), second.report());
+    }
+    QApplication::processEvents();
+}
+
+} // namespace
+
+// A project of several files and a cache opened while it is open already, or its damaged copy
+// opened over it: the first one's model goes whole (its files' models freed once, with it) and the
+// window shows the project again, or keeps it and says what is wrong with the copy.
+BOOST_DATA_TEST_CASE(a_project_opened_over_itself_or_its_damaged_copy_replaces_or_keeps_it_whole,
+                     bdata::make(reopen_rows), row) {
+    const Two_File_Projects projects;
+    std::unique_ptr<Window_Run> own;
+    std::unique_ptr<Program_Started> program;
+    if (row.entry == Project_Entry::second_start)
+        program = std::make_unique<Program_Started>();
+    else
+        own = std::make_unique<Window_Run>();
+    Tfrm_ifc_view& w = program ? *frm_ifc_view : *own->window;
+    Answering_Ui& ui = program ? program->ui : own->ui;
+    if (own) show_window(w);
+    open_project_by(row.entry, w, projects.good);
+    BOOST_TEST_REQUIRE(w.model() != nullptr);
+    BOOST_TEST_REQUIRE(w.model()->files.count() == 2u);
+    const std::size_t drawn = w.renderer().drawable_products().size();
+    BOOST_TEST(drawn > 0u);
+    const int boxes_before = ui.error_boxes();
+    const std::size_t warnings_before = ui.numbers().size();
+    // The damaged copy is read from its entries (its cache would give the model without them).
+    if (row.damaged_second) main_config->use_geometry_cache = false;
+    open_project_by(row.entry, w, row.damaged_second ? projects.damaged : projects.good);
+    BOOST_TEST_REQUIRE(w.model() != nullptr);
+    BOOST_TEST(w.model()->files.count() == 2u);
+    BOOST_TEST(w.renderer().drawable_products().size() == drawn);
+    // The damaged copy is refused with a message, and the project open before stays.
+    if (row.damaged_second) BOOST_TEST(ui.error_boxes() + ui.numbers().size() > boxes_before + warnings_before);
+    // The ribbon's commands run on what is open now.
+    click_ribbon_item(w, "btn_zoom_all");
+    draw_whole_frame(w.renderer());
+}
+
+// The damaged copy opened alone: a box names the project and what is wrong with it, and the
+// window stays empty.
+BOOST_AUTO_TEST_CASE(a_damaged_project_opened_alone_says_what_is_wrong_with_it) {
+    const Two_File_Projects projects;
+    Window_Run run;
+    Tfrm_ifc_view& w = *run.window;
+    show_window(w);
+    // Read from its entries, not from the cache the project holds beside them.
+    main_config->use_geometry_cache = false;
+    BOOST_TEST(!w.open_file(QString::fromStdString(projects.damaged).toStdWString()));
+    BOOST_TEST(w.model() == nullptr);
+    std::string said;
+    for (const Ui_Call& call : run.ui.calls()) {
+        if (call.kind != "error_box" && call.kind != "show_warning") continue;
+        said += to_qstring(call.text).toStdString() + "\n";
+        for (const UnicodeString& arg : call.args)
+            said += to_qstring(arg).toStdString() + "\n";
+    }
+    BOOST_TEST_INFO(said);
+    BOOST_TEST(said.find("damaged.TSF") != std::string::npos);
+    BOOST_TEST(said.find("compare_by_name_rev_1.ifc") != std::string::npos);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
 
 namespace {
