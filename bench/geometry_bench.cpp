@@ -172,6 +172,20 @@ void hash_point(std::uint64_t& hash, const Vector3d& p) {
         hash = (hash ^ bytes[b]) * 1099511628211ull;
 }
 
+// The hash of a mesh's triangle corners and edge ends, in their order: two cuts that give the same
+// hash gave the same mesh.
+std::uint64_t mesh_hash(const Solid& mesh) {
+    std::uint64_t hash = 0xcbf29ce484222325ull;
+    for (const OpenGL::Face* f = mesh.first_face; f != nullptr; f = f->next) {
+        hash_point(hash, f->p0);
+        hash_point(hash, f->p1);
+        hash_point(hash, f->p2);
+    }
+    for (const Vector3d& p : mesh.edges)
+        hash_point(hash, p);
+    return hash;
+}
+
 struct Furniture_Edges {
     std::size_t faces = 0, points = 0;
     std::uint64_t hash = 1469598103934665603ull;
@@ -357,14 +371,7 @@ void time_perforated_wall(int openings, int columns, bool one_by_one) {
         }
     }
     const double t = seconds_since(start);
-    std::uint64_t hash = 0xcbf29ce484222325ull;
-    for (const OpenGL::Face* f = wall.first_face; f != nullptr; f = f->next) {
-        hash_point(hash, f->p0);
-        hash_point(hash, f->p1);
-        hash_point(hash, f->p2);
-    }
-    for (const Vector3d& p : wall.edges)
-        hash_point(hash, p);
+    const std::uint64_t hash = mesh_hash(wall);
     std::printf("perforated_wall_openings=%d\nperforated_wall_triangles=%u\nperforated_wall_edges=%zu\n"
                 "perforated_wall_hash=%016llx\nperforated_wall_seconds=%.3f\n",
                 openings, wall.face_count, wall.edges.size() / 2, static_cast<unsigned long long>(hash), t);
@@ -403,14 +410,7 @@ void time_slotted_walls(const std::vector<int>& counts) {
             }
         }
         const double t = seconds_since(start);
-        std::uint64_t hash = 0xcbf29ce484222325ull;
-        for (const OpenGL::Face* f = wall.first_face; f != nullptr; f = f->next) {
-            hash_point(hash, f->p0);
-            hash_point(hash, f->p1);
-            hash_point(hash, f->p2);
-        }
-        for (const Vector3d& p : wall.edges)
-            hash_point(hash, p);
+        const std::uint64_t hash = mesh_hash(wall);
         std::printf("slotted_wall_%d_triangles=%u\nslotted_wall_%d_hash=%016llx\nslotted_wall_%d_seconds=%.3f\n",
                     openings, wall.face_count, openings, static_cast<unsigned long long>(hash), openings, t);
         std::fflush(stdout);

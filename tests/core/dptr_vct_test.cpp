@@ -1,6 +1,8 @@
 #include "core/dptr_vct.h"
 #include "platform/address_sanitizer.h"
 
+#include "../resident_pages.h"
+
 #include <boost/test/unit_test.hpp>
 
 #include <sys/mman.h>
@@ -14,18 +16,6 @@
 #include <vector>
 
 namespace {
-
-// Pages of [from, from + bytes) (from at a page's start) that the process has touched, by the
-// system's record of this process's own pages; -1 when it cannot tell.
-long resident_pages(const void* from, std::size_t bytes) {
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    std::vector<unsigned char> resident((bytes + page - 1) / page);
-    if (mincore(const_cast<void*>(from), bytes, resident.data()) != 0) return -1;
-    long count = 0;
-    for (unsigned char r : resident)
-        count += r & 1;
-    return count;
-}
 
 struct Point2 {
     double x;

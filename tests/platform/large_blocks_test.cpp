@@ -3,6 +3,8 @@
 // and whether a load's blocks find them at hand.
 #include "platform/large_blocks.h"
 
+#include "../resident_pages.h"
+
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
@@ -18,18 +20,6 @@
 namespace bdata = boost::unit_test::data;
 
 namespace large_blocks_test {
-
-// The resident pages of [from, from + bytes) (from at a page's start); -1 when the system cannot tell.
-long resident_pages(const void* from, std::size_t bytes) {
-    if (bytes == 0) return 0;
-    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
-    std::vector<unsigned char> resident((bytes + page - 1) / page);
-    if (mincore(const_cast<void*>(from), bytes, resident.data()) != 0) return -1;
-    long count = 0;
-    for (unsigned char r : resident)
-        count += r & 1;
-    return count;
-}
 
 struct Populate_Row {
     const char* what;
