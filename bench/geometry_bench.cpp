@@ -341,23 +341,25 @@ void time_polygons() {
                 static_cast<unsigned long long>(hash), best);
 }
 
+// The six faces of the box from lo to hi, each a quad.
+void add_box(Solid& s, const Vector3d& lo, const Vector3d& hi) {
+    const double x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
+    s.add_quad({x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0});
+    s.add_quad({x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1});
+    s.add_quad({x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1});
+    s.add_quad({x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0});
+    s.add_quad({x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0});
+    s.add_quad({x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1});
+}
+
 // A wall 0.2 thick cut by openings 0.2 square on a 0.4 pitch in rows of `columns`, as the cut
 // stage cuts an element: the first cut by the solid, the rest as a series (or, one_by_one, each
 // by the solid, as before the series). bench/make_perforated_wall.py writes a wall like it as an
 // IFC file.
 void time_perforated_wall(int openings, int columns, bool one_by_one) {
-    const auto box = [](Solid& s, const Vector3d& lo, const Vector3d& hi) {
-        const double x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
-        s.add_quad({x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0});
-        s.add_quad({x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1});
-        s.add_quad({x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1});
-        s.add_quad({x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0});
-        s.add_quad({x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0});
-        s.add_quad({x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1});
-    };
     const int rows = (openings + columns - 1) / columns;
     Solid wall;
-    box(wall, {0, -0.1, 0}, {0.8 + (columns - 1) * 0.4, 0.1, 0.8 + (rows - 1) * 0.4});
+    add_box(wall, {0, -0.1, 0}, {0.8 + (columns - 1) * 0.4, 0.1, 0.8 + (rows - 1) * 0.4});
     wall.orient_outward();
     const auto start = std::chrono::steady_clock::now();
     {
@@ -365,7 +367,7 @@ void time_perforated_wall(int openings, int columns, bool one_by_one) {
         for (int i = 0; i < openings; ++i) {
             const Vector3d lo(0.3 + (i % columns) * 0.4, -0.2, 0.3 + (i / columns) * 0.4);
             Solid hole;
-            box(hole, lo, {lo.x + 0.2, 0.2, lo.z + 0.2});
+            add_box(hole, lo, {lo.x + 0.2, 0.2, lo.z + 0.2});
             if (i == 0 || one_by_one) wall.subtract(hole, 0, true, i > 0);
             else series.subtract(hole);
         }
@@ -383,18 +385,9 @@ void time_perforated_wall(int openings, int columns, bool one_by_one) {
 // extrusions are triangulated otherwise, so the triangles differ). A slit's faces across the wall
 // are tested with rays along it, through every slit cut before.
 void time_slotted_walls(const std::vector<int>& counts) {
-    const auto box = [](Solid& s, const Vector3d& lo, const Vector3d& hi) {
-        const double x0 = lo.x, y0 = lo.y, z0 = lo.z, x1 = hi.x, y1 = hi.y, z1 = hi.z;
-        s.add_quad({x0, y0, z0}, {x0, y1, z0}, {x1, y1, z0}, {x1, y0, z0});
-        s.add_quad({x0, y0, z1}, {x1, y0, z1}, {x1, y1, z1}, {x0, y1, z1});
-        s.add_quad({x0, y0, z0}, {x1, y0, z0}, {x1, y0, z1}, {x0, y0, z1});
-        s.add_quad({x0, y1, z0}, {x0, y1, z1}, {x1, y1, z1}, {x1, y1, z0});
-        s.add_quad({x0, y0, z0}, {x0, y0, z1}, {x0, y1, z1}, {x0, y1, z0});
-        s.add_quad({x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1});
-    };
     for (const int openings : counts) {
         Solid wall;
-        box(wall, {-50, -0.5, 0}, {50, 0.5, 3});
+        add_box(wall, {-50, -0.5, 0}, {50, 0.5, 3});
         wall.orient_outward();
         const auto start = std::chrono::steady_clock::now();
         {
@@ -402,7 +395,7 @@ void time_slotted_walls(const std::vector<int>& counts) {
             for (int i = 0; i < openings; ++i) {
                 const double x = -50 + 100.0 * i / openings;
                 Solid slit;
-                box(slit, {x - 0.005, -1, 0.5}, {x + 0.005, 1, 2.5});
+                add_box(slit, {x - 0.005, -1, 0.5}, {x + 0.005, 1, 2.5});
                 if (i == 0)
                     wall.subtract(slit, 0, true, false);
                 else
