@@ -380,6 +380,19 @@ const Reason_Row reason_rows[] = {
      "Ściana o %d {trójkącie|trójkątach|trójkątach} to więcej niż pozostałe %d z %d "
      "{trójkąta|trójkątów|trójkątów}, które mogą mieć razem ściany reprezentacji brzegowych i zbiorów ścian "
      "pliku o %d {rekordzie|rekordach|rekordach}."},
+    {"txt_limit_tessellated_repeats",
+     "A face of %d triangles listed %d times more is more than the %d left of the %d triangles the faces of "
+     "the boundary representations and face sets of a file of %d records may have together.",
+     "Ściana o %d {trójkącie|trójkątach|trójkątach} wymieniona jeszcze %d {raz|razy|razy} to więcej niż "
+     "pozostałe %d z %d {trójkąta|trójkątów|trójkątów}, które mogą mieć razem ściany reprezentacji "
+     "brzegowych "
+     "i zbiorów ścian pliku o %d {rekordzie|rekordach|rekordach}."},
+    {"txt_limit_advanced_poly_loop",
+     "The advanced face #%d is bounded by a poly loop on a surface that is not a plane: its points do not "
+     "tell "
+     "where the face runs between them.",
+     "Ściana zaawansowana #%d jest ograniczona pętlą wielokątową na powierzchni, która nie jest płaszczyzną: "
+     "jej punkty nie mówią, którędy ściana biegnie między nimi."},
     {"txt_limit_swept_faces",
      "%s of %d points in %d steps is more than the %d faces one swept solid may have.",
      "%s o %d {punkcie|punktach|punktach} w %d {kroku|krokach|krokach} to więcej niż %d "

@@ -1,6 +1,7 @@
 #include "geometry_test_support.h"
 
 #include "core/ifc_config.h"
+#include "geometry/tessellation.h"
 #include "model/geometry/ifc_advanced_brep.h"
 #include "model/geometry/ifc_elementary_surfaces.h"
 #include "model/core/ifc_model_globals.h"
@@ -236,6 +237,80 @@ BOOST_AUTO_TEST_CASE(face_on_a_sphere_adds_nothing_and_one_without_a_surface_is_
         BOOST_REQUIRE(brep != nullptr);
         brep->build_mesh();
         BOOST_TEST(brep->mesh().face_count == triangles, "B-rep #" << id);
+    }
+}
+
+// An advanced face is to be bounded by edge loops, but files give poly loops too: such a face
+// made no triangle and said nothing. On a plane its poly loops are its outline and holes, as
+// the edge loops of the same points would be; on another surface the points do not tell where
+// the face runs between them, and the build fails naming the face.
+struct Poly_Loop_Row {
+    const char* name;
+    const char* records; // #72 the face, on #62 (the plane of square_face) or #80 (a cylinder)
+    uint32_t triangles;
+    double area;
+};
+std::ostream& operator<<(std::ostream& os, const Poly_Loop_Row& row) {
+    return os << row.name;
+}
+const Poly_Loop_Row poly_loop_rows[] = {
+    {"a poly loop on a plane", "#71=IFCFACEOUTERBOUND(#70,.T.);\n#72=IFCADVANCEDFACE((#71),#62,.T.);\n", 2,
+     1},
+    {"a poly loop the other way round",
+     "#71=IFCFACEOUTERBOUND(#70,.F.);\n#72=IFCADVANCEDFACE((#71),#62,.T.);\n", 2, 1},
+    {"an edge loop with a hole of a poly loop",
+     "#75=IFCCARTESIANPOINT((0.25,0.25,0.));\n#76=IFCCARTESIANPOINT((0.75,0.25,0.));\n"
+     "#77=IFCCARTESIANPOINT((0.75,0.75,0.));\n#78=IFCCARTESIANPOINT((0.25,0.75,0.));\n"
+     "#79=IFCPOLYLOOP((#75,#76,#77,#78));\n#71=IFCFACEBOUND(#79,.F.);\n"
+     "#72=IFCADVANCEDFACE((#61,#71),#62,.T.);\n",
+     8, 0.75},
+    {"a poly loop on a cylinder",
+     "#71=IFCFACEOUTERBOUND(#70,.T.);\n#80=IFCCYLINDRICALSURFACE(#4,1.);\n"
+     "#72=IFCADVANCEDFACE((#71),#80,.T.);\n",
+     0, 0},
+};
+
+BOOST_DATA_TEST_CASE(face_bounded_by_a_poly_loop_is_built_on_a_plane_and_named_elsewhere,
+                     bdata::make(poly_loop_rows), row) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(frame + square_face + "#70=IFCPOLYLOOP((#10,#11,#12,#13));\n" + row.records +
+                             "#73=IFCCLOSEDSHELL((#72));\n#74=IFCADVANCEDBREP(#73);\n") == 0);
+    auto* brep = model.get<Ifc_Advanced_Brep>(74);
+    BOOST_REQUIRE(brep != nullptr);
+    if (row.triangles == 0) {
+        BOOST_CHECK_EXCEPTION(brep->build_mesh(), OpenGL::Tess_Limit_Error, [](const auto& e) {
+            return std::string(e.what()).find("The advanced face #72 is bounded by a poly loop on a surface "
+                                              "that is not a plane") != std::string::npos;
+        });
+        return;
+    }
+    brep->build_mesh();
+    BOOST_TEST(brep->mesh().face_count == row.triangles);
+    BOOST_TEST(near(brep->mesh().area(), row.area));
+    // Every loop segment is an open side and a feature edge, as an edge loop's would be.
+    const std::size_t segments = row.area < 1 ? 8 : 4;
+    BOOST_TEST(open_sides(brep->mesh()).size() == segments);
+    BOOST_TEST(brep->mesh().edges.size() == 2 * segments);
+    // The poly loop's square gives the triangles the edge loop's gives.
+    if (row.area == 1) {
+        auto* by_edges = model.get<Ifc_Advanced_Brep>(65);
+        BOOST_REQUIRE(by_edges != nullptr);
+        by_edges->build_mesh();
+        std::set<std::array<long long, 9>> a, b;
+        const auto corners = [](const OpenGL::Solid& mesh, std::set<std::array<long long, 9>>& out) {
+            for (const OpenGL::Face* f = mesh.first_face; f != nullptr; f = f->next) {
+                std::array<long long, 9> k{};
+                int i = 0;
+                for (const OpenGL::Vector3d& p : {f->p0, f->p1, f->p2})
+                    for (double c : {p.x, p.y, p.z})
+                        k[static_cast<std::size_t>(i++)] = std::llround(c * 1e9);
+                out.insert(k);
+            }
+        };
+        corners(brep->mesh(), a);
+        corners(by_edges->mesh(), b);
+        if (std::string(row.name).find("other way") == std::string::npos) BOOST_TEST((a == b));
+        BOOST_TEST(a.size() == 2u);
     }
 }
 

@@ -13,8 +13,10 @@
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
+#include <initializer_list>
 #include <memory>
 #include <ostream>
 #include <string>
@@ -494,6 +496,118 @@ BOOST_DATA_TEST_CASE(faces_listed_many_times_share_the_build_s_budget_of_triangl
         }
         BOOST_TEST(build_all() == 20u);
     }
+}
+
+// A face listed again is made once and copied: a face of 2,000 holes named by the 2,000 voids of
+// one brep was tessellated 1,350 times (6 s, 1 GB) before the budget refused it. Its first build
+// pays for all its listings, so with room for eight triangles the square listed ten times is
+// refused holding the first listing's two triangles; without a budget the copies are the
+// triangles ten face records of the same loop give, in the same order.
+struct Copied_Face_Row {
+    const char* name;
+    std::string listed;   // #10 the item, listing one face ten times
+    std::string distinct; // #10 the same item of ten faces of the one loop
+};
+std::ostream& operator<<(std::ostream& os, const Copied_Face_Row& row) {
+    return os << row.name;
+}
+std::string numbered(int first, int count, const std::string& record) {
+    std::string text;
+    for (int n = first; n < first + count; ++n)
+        text += "#" + std::to_string(n) + "=" + record + ";\n";
+    return text;
+}
+std::string list_of(std::initializer_list<int> first, int from, int count) {
+    std::string text;
+    for (int n : first)
+        text += (text.empty() ? "#" : ",#") + std::to_string(n);
+    for (int n = from; n < from + count; ++n)
+        text += (text.empty() ? "#" : ",#") + std::to_string(n);
+    return text;
+}
+// An advanced face of the square's points on a plane, bounded by an edge loop.
+const std::string advanced_square =
+    "#100=IFCVERTEXPOINT(#1);\n#101=IFCVERTEXPOINT(#2);\n#102=IFCVERTEXPOINT(#3);\n#103=IFCVERTEXPOINT(#4);\n"
+    "#104=IFCPOLYLINE((#1,#2));\n#105=IFCPOLYLINE((#2,#3));\n#106=IFCPOLYLINE((#3,#4));\n"
+    "#107=IFCPOLYLINE((#4,#1));\n#108=IFCEDGECURVE(#100,#101,#104,.T.);\n"
+    "#109=IFCEDGECURVE(#101,#102,#105,.T.);\n#110=IFCEDGECURVE(#102,#103,#106,.T.);\n"
+    "#111=IFCEDGECURVE(#103,#100,#107,.T.);\n#112=IFCORIENTEDEDGE(*,*,#108,.T.);\n"
+    "#113=IFCORIENTEDEDGE(*,*,#109,.T.);\n#114=IFCORIENTEDEDGE(*,*,#110,.T.);\n"
+    "#115=IFCORIENTEDEDGE(*,*,#111,.T.);\n#116=IFCEDGELOOP((#112,#113,#114,#115));\n"
+    "#117=IFCFACEOUTERBOUND(#116,.T.);\n#118=IFCAXIS2PLACEMENT3D(#1,$,$);\n#119=IFCPLANE(#118);\n"
+    "#120=IFCADVANCEDFACE((#117),#119,.T.);\n#121=IFCCLOSEDSHELL((#120));\n";
+const Copied_Face_Row copied_face_rows[] = {
+    {"a shell",
+     "#8=IFCCLOSEDSHELL((" + list_of({7, 7, 7, 7, 7, 7, 7, 7, 7, 7}, 0, 0) + "));\n#10=IFCFACETEDBREP(#8);\n",
+     numbered(70, 9, "IFCFACE((#6))") + "#8=IFCCLOSEDSHELL((" + list_of({7}, 70, 9) +
+         "));\n#10=IFCFACETEDBREP(#8);\n"},
+    {"a brep's voids",
+     "#10=IFCFACETEDBREPWITHVOIDS(#9,(" + list_of({9, 9, 9, 9, 9, 9, 9, 9, 9}, 0, 0) + "));\n",
+     numbered(70, 9, "IFCFACE((#6))") +
+         [] {
+             std::string shells;
+             for (int n = 0; n < 9; ++n)
+                 shells +=
+                     "#" + std::to_string(90 + n) + "=IFCCLOSEDSHELL((#" + std::to_string(70 + n) + "));\n";
+             return shells;
+         }() +
+         "#10=IFCFACETEDBREPWITHVOIDS(#9,(" + list_of({}, 90, 9) + "));\n"},
+    {"a polygonal face set",
+     "#11=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,0.)),$);\n"
+     "#12=IFCINDEXEDPOLYGONALFACE((1,2,3,4));\n#10=IFCPOLYGONALFACESET(#11,.F.,(" +
+         list_of({12, 12, 12, 12, 12, 12, 12, 12, 12, 12}, 0, 0) + "),$);\n",
+     "#11=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(1.,1.,0.),(0.,1.,0.)),$);\n" +
+         numbered(12, 10, "IFCINDEXEDPOLYGONALFACE((1,2,3,4))") + "#10=IFCPOLYGONALFACESET(#11,.F.,(" +
+         list_of({}, 12, 10) + "),$);\n"},
+    {"an advanced brep's voids",
+     advanced_square + "#10=IFCADVANCEDBREPWITHVOIDS(#121,(" +
+         list_of({121, 121, 121, 121, 121, 121, 121, 121, 121}, 0, 0) + "));\n",
+     advanced_square + numbered(130, 9, "IFCADVANCEDFACE((#117),#119,.T.)") +
+         [] {
+             std::string shells;
+             for (int n = 0; n < 9; ++n)
+                 shells +=
+                     "#" + std::to_string(140 + n) + "=IFCCLOSEDSHELL((#" + std::to_string(130 + n) + "));\n";
+             return shells;
+         }() +
+         "#10=IFCADVANCEDBREPWITHVOIDS(#121,(" + list_of({}, 140, 9) + "));\n"},
+};
+
+BOOST_DATA_TEST_CASE(a_face_listed_again_is_copied_and_pays_for_its_listings_at_its_first_build,
+                     bdata::make(copied_face_rows), row) {
+    const auto faces_of = [](const OpenGL::Solid& mesh) {
+        std::vector<std::array<double, 12>> out;
+        for (const OpenGL::Face* f = mesh.first_face; f != nullptr; f = f->next)
+            out.push_back({f->p0.x, f->p0.y, f->p0.z, f->p1.x, f->p1.y, f->p1.z, f->p2.x, f->p2.y, f->p2.z,
+                           f->normal.x, f->normal.y, f->normal.z});
+        return out;
+    };
+    std::vector<std::array<double, 12>> made[2];
+    std::vector<OpenGL::Vector3d> edges[2];
+    for (int distinct = 0; distinct < 2; ++distinct) {
+        Model_Fixture model;
+        BOOST_TEST_REQUIRE(model.load(square_face + (distinct != 0 ? row.distinct : row.listed)) == 0);
+        auto* item = model.get<Ifc_Geometric_Representation_Item>(10);
+        BOOST_TEST_REQUIRE(item != nullptr);
+        item->build_mesh();
+        made[distinct] = faces_of(item->mesh());
+        edges[distinct] = item->mesh().edges.points();
+    }
+    BOOST_TEST(made[0].size() == 20u);
+    BOOST_TEST((made[0] == made[1]));
+    BOOST_TEST((edges[0] == edges[1]));
+
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(square_face + row.listed) == 0);
+    const Swept_Faces_Budget faces(8, 20);
+    auto* item = model.get<Ifc_Geometric_Representation_Item>(10);
+    BOOST_TEST_REQUIRE(item != nullptr);
+    BOOST_CHECK_EXCEPTION(item->build_mesh(), OpenGL::Tess_Limit_Error, [](const auto& e) {
+        return std::string(e.what()).find(
+                   "A face of 2 triangles listed 9 times more is more than the 6 left of "
+                   "the 8 triangles") != std::string::npos;
+    });
+    BOOST_TEST(item->mesh().face_count == 2u);
 }
 
 BOOST_AUTO_TEST_CASE(degenerate_swept_disks_build_no_mesh) {

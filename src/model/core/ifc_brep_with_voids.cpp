@@ -17,8 +17,13 @@ void Ifc_Faceted_Brep_With_Voids::renumber(Ifc_Entity_Table& target, Ifc_Entity_
 
 void Ifc_Faceted_Brep_With_Voids::build_mesh() {
     if (mesh().face_count > 0) return;
-    Ifc_Manifold_Solid_Brep::build_mesh();
+    // The outer shell may be listed among the voids too, and a void many times.
+    Face_Listings listings;
+    if (Outer != nullptr) listings.count(*Outer);
+    for (const Ifc_Closed_Shell* shell : Voids)
+        listings.count(*shell);
+    if (Outer != nullptr) listings.tessellate(*Outer, mesh());
     for (Ifc_Closed_Shell* shell : Voids)
-        tessellate_face_set(*shell, mesh());
+        listings.tessellate(*shell, mesh());
     mesh().edge_set_method = edge_set_method_setting();
 }

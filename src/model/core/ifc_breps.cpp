@@ -7,9 +7,13 @@
 #include "model/registry/ifc_entity_registry.h"
 
 #include "core/ifc_config.h"
+#include "geometry/face_pool.h"
 #include "geometry/tessellation.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_entity.h"
+
+#include <algorithm>
+#include <functional>
 
 using OpenGL::Vector3d;
 
@@ -17,9 +21,81 @@ uint8_t edge_set_method_setting() {
     return main_config == nullptr || main_config->use_fast_edge_detection ? 1 : 0;
 }
 
-void tessellate_face_set(Ifc_Connected_Face_Set& face_set, OpenGL::Solid& mesh) {
+// ---------------------------------------------------------------- faces listed again
+
+void Face_Listings::count(const void* face) {
+    listed_.push_back(face);
+    repeats_counted_ = false;
+}
+
+void Face_Listings::count(const Ifc_Connected_Face_Set& face_set) {
+    for (const Ifc_Face* face : face_set.CfsFaces)
+        if (face != nullptr) count(face);
+}
+
+// Sorting the listings finds the faces listed twice or more without a table of every face: the
+// faces of a mesh are almost always each listed once, and then nothing more is kept.
+void Face_Listings::find_repeats() {
+    repeats_counted_ = true;
+    std::sort(listed_.begin(), listed_.end(), std::less<const void*>());
+    for (std::size_t i = 0; i < listed_.size();) {
+        std::size_t j = i + 1;
+        while (j < listed_.size() && listed_[j] == listed_[i])
+            ++j;
+        if (j - i > 1) {
+            repeated_.emplace_back(listed_[i], Repeated{});
+            repeated_.back().second.listings = j - i;
+        }
+        i = j;
+    }
+    std::vector<const void*>().swap(listed_);
+}
+
+namespace {
+
+template <class Entries> auto find_face(Entries& entries, const void* face) {
+    const auto at =
+        std::lower_bound(entries.begin(), entries.end(), face, [](const auto& entry, const void* key) {
+            return std::less<const void*>()(entry.first, key);
+        });
+    return at != entries.end() && at->first == face ? at : entries.end();
+}
+
+} // namespace
+
+Face_Listings::Listing Face_Listings::make_listed(const void* face, OpenGL::Solid& mesh) {
+    const auto at = find_face(repeated_, face);
+    if (at == repeated_.end()) return Listing::once;
+    const Repeated& r = at->second;
+    if (!r.made) return Listing::first;
+    // As the tessellator's polygon would: the mesh's bounds and orientation are to be found again.
+    mesh.oriented = 0;
+    mesh.volume_factor = 1.0;
+    mesh.reset_bounds();
+    for (auto f = r.triangles.rbegin(); f != r.triangles.rend(); ++f) {
+        OpenGL::Face* copy = OpenGL::new_face();
+        copy->assign(*f);
+        mesh.add_face(copy);
+    }
+    for (const Vector3d& p : r.edges)
+        mesh.edges.push_back(p);
+    return Listing::copied;
+}
+
+void Face_Listings::keep_first(const void* face, OpenGL::Solid& mesh, const OpenGL::Face* before,
+                               std::size_t edges_before) {
+    Repeated& r = find_face(repeated_, face)->second;
+    for (const OpenGL::Face* f = mesh.first_face; f != nullptr && f != before; f = f->next)
+        r.triangles.push_back(*f);
+    for (std::size_t i = edges_before; i < mesh.edges.size(); ++i)
+        r.edges.push_back(mesh.edges[i]);
+    r.made = true;
+    take_repeated_tessellated_faces(r.triangles.size(), r.listings - 1);
+}
+
+void Face_Listings::tessellate(Ifc_Connected_Face_Set& face_set, OpenGL::Solid& mesh) {
     for (Ifc_Face* face : face_set.CfsFaces)
-        if (face != nullptr) face->tessellate(mesh);
+        if (face != nullptr) make(face, mesh, [&] { face->tessellate(mesh); });
 }
 
 // ---------------------------------------------------------------- loops and bounds
@@ -139,7 +215,11 @@ void Ifc_Manifold_Solid_Brep::renumber(Ifc_Entity_Table& target, Ifc_Entity_Tabl
 
 void Ifc_Manifold_Solid_Brep::build_mesh() {
     if (mesh().face_count > 0) return;
-    if (Outer != nullptr) tessellate_face_set(*Outer, mesh());
+    if (Outer != nullptr) {
+        Face_Listings listings;
+        listings.count(*Outer);
+        listings.tessellate(*Outer, mesh());
+    }
     mesh().edge_set_method = edge_set_method_setting();
 }
 

@@ -9,6 +9,7 @@
 #include "model/core/ifc_swept_solids.h"
 #include "step/step_entity.h"
 
+#include <utility>
 #include <vector>
 
 class Ifc_Cartesian_Point;
@@ -142,8 +143,58 @@ template <typename T> void read_entity_list(const Step_Entity& record, uint32_t 
         if (T* item = entity_of_step_id_as<T>(record.get_list_reference_id(i, j))) list.add(item);
 }
 
-// Tessellates every face of the set into the mesh, in list order.
-void tessellate_face_set(Ifc_Connected_Face_Set& face_set, OpenGL::Solid& mesh);
+// The faces one item's mesh is made of, each counted as often as its shells, voids or face set
+// list it. A face is a record, but any number of shells may list it and any number of voids one
+// shell: a face of 2,000 holes listed by the 2,000 voids of one brep (500 KB) was tessellated
+// 1,350 times, for 6 s and 1 GB, before the faces' budget refused it. Here a face listed again
+// is built once: its first build pays the budget for the triangles of all its listings as soon
+// as their count is known (take_repeated_tessellated_faces), so such a file is refused after one
+// build, and every later listing copies what the first one added (its triangles in the order a
+// new build would add them, and its feature edges). One thread uses it, for one mesh.
+class Face_Listings {
+public:
+    // Counts one listing of a face (a face record or an indexed face of a face set).
+    void count(const void* face);
+    void count(const Ifc_Connected_Face_Set& face_set);
+    // Makes the face's triangles through build, which adds them at the front of mesh (as the
+    // tessellator does) and pays for them itself, or copies them when the face was made before.
+    // Throws what build throws, and OpenGL::Tess_Limit_Error when the listings still to come
+    // are more than the budget has left.
+    template <class Build> void make(const void* face, OpenGL::Solid& mesh, Build&& build) {
+        if (!repeats_counted_) find_repeats();
+        const Listing listing = repeated_.empty() ? Listing::once : make_listed(face, mesh);
+        if (listing == Listing::copied) return;
+        if (listing == Listing::once) {
+            build();
+            return;
+        }
+        const OpenGL::Face* before = mesh.first_face;
+        const std::size_t edges_before = mesh.edges.size();
+        build();
+        keep_first(face, mesh, before, edges_before);
+    }
+    // Every face of the set in list order, tessellated or copied.
+    void tessellate(Ifc_Connected_Face_Set& face_set, OpenGL::Solid& mesh);
+
+private:
+    struct Repeated {
+        std::size_t listings = 0;
+        bool made = false;
+        std::vector<OpenGL::Face> triangles; // in the mesh's order
+        std::vector<OpenGL::Vector3d> edges;
+    };
+    enum class Listing { once, first, copied };
+    void find_repeats();
+    // Copies the triangles and edges of a face made before (copied); first for a face listed
+    // again not made yet, once for a face listed once.
+    Listing make_listed(const void* face, OpenGL::Solid& mesh);
+    void keep_first(const void* face, OpenGL::Solid& mesh, const OpenGL::Face* before,
+                    std::size_t edges_before);
+
+    std::vector<const void*> listed_;
+    bool repeats_counted_ = false;
+    std::vector<std::pair<const void*, Repeated>> repeated_; // sorted by face
+};
 // The edge method a B-rep or surface model marks its mesh with (the fast method
 // unless the settings switch it off).
 uint8_t edge_set_method_setting();

@@ -9,8 +9,11 @@ namespace {
 
 template <typename T> void build_face_sets(const Dptr_vct<T*>& sets, OpenGL::Solid& mesh) {
     if (mesh.face_count > 0) return;
+    Face_Listings listings;
+    for (const T* set : sets)
+        listings.count(*set);
     for (T* set : sets)
-        tessellate_face_set(*set, mesh);
+        listings.tessellate(*set, mesh);
     mesh.edge_set_method = edge_set_method_setting();
 }
 

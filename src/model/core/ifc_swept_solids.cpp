@@ -146,6 +146,11 @@ constexpr Reason_Text limit_tessellated_budget{
     u"A face of %d triangles is more than the %d left of the %d triangles the faces of the boundary "
     u"representations and face sets of a file of %d records may have together."};
 
+constexpr Reason_Text limit_tessellated_repeats{
+    "txt_limit_tessellated_repeats",
+    u"A face of %d triangles listed %d times more is more than the %d left of the %d triangles the faces of "
+    u"the boundary representations and face sets of a file of %d records may have together."};
+
 // Takes faces from a budget, or throws the reason with the faces, those left, the budget's size
 // and its records (after the solid's kind when there is one) when they are not left.
 void take_faces(std::atomic<std::uint64_t>& budget, const Reason_Text& reason, const Reason_Text* kind,
@@ -186,6 +191,21 @@ Swept_Faces_Budget::~Swept_Faces_Budget() {
 
 void take_tessellated_faces(std::size_t triangles) {
     if (triangles != 0) take_faces(tessellated_faces_left, limit_tessellated_budget, nullptr, triangles);
+}
+
+void take_repeated_tessellated_faces(std::size_t triangles, std::size_t repeats) {
+    if (triangles == 0 || repeats == 0) return;
+    std::uint64_t left = tessellated_faces_left.load(std::memory_order_relaxed);
+    do {
+        if (left == UINT64_MAX) return;
+        // Neither count passes what a file's records can name, but their product may pass 64 bits.
+        if (std::uint64_t{triangles} > left / std::uint64_t{repeats})
+            throw OpenGL::Tess_Limit_Error(
+                {limit_tessellated_repeats,
+                 {triangles, repeats, left, swept_faces_given.load(std::memory_order_relaxed),
+                  swept_faces_records.load(std::memory_order_relaxed)}});
+    } while (!tessellated_faces_left.compare_exchange_weak(left, left - std::uint64_t{triangles} * repeats,
+                                                           std::memory_order_relaxed));
 }
 
 void check_swept_faces(const Reason_Text& kind, std::size_t points, std::size_t steps) {

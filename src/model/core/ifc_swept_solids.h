@@ -170,6 +170,10 @@ private:
 // from it, or throws OpenGL::Tess_Limit_Error naming the counts when they are not left (the
 // face's triangles are then in the mesh, which the item's failed build gives up). Any thread.
 void take_tessellated_faces(std::size_t triangles);
+// A face that has made triangles and is listed again repeats times more (by the same item) takes
+// the triangles of all those listings at once, before any is made: throws
+// OpenGL::Tess_Limit_Error naming the counts when they are not left. Any thread.
+void take_repeated_tessellated_faces(std::size_t triangles, std::size_t repeats);
 // Throws OpenGL::Tess_Limit_Error, naming the counts, when points at every one of steps make more
 // faces than max_swept_faces, or than the living Swept_Faces_Budget has left; kind names the solid
 // in the message (swept_kind_revolution: "A revolution").

@@ -21,6 +21,11 @@
 
 namespace {
 
+constexpr Reason_Text limit_advanced_poly_loop{
+    "txt_limit_advanced_poly_loop",
+    u"The advanced face #%d is bounded by a poly loop on a surface that is not a plane: its points do not "
+    u"tell where the face runs between them."};
+
 bool tessellated_surface(const Ifc_Surface* s) {
     return dynamic_cast<const Ifc_Plane*>(s) || dynamic_cast<const Ifc_Surface_Of_Revolution*>(s) ||
            dynamic_cast<const Ifc_BSpline_Surface*>(s) || dynamic_cast<const Ifc_Cylindrical_Surface*>(s) ||
@@ -238,6 +243,7 @@ void Ifc_Edge_Loop::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source)
 // ---------------------------------------------------------------- advanced face
 
 Ifc_Advanced_Face::Ifc_Advanced_Face(const Step_Entity& record) : Ifc_Face_Surface(record) {
+    file_number = record.number;
     surface_ = dynamic_cast<Ifc_Surface*>(FaceSurface);
 }
 
@@ -262,6 +268,11 @@ void Ifc_Advanced_Face::add_to_tessellator(OpenGL::Solid& solid, Edge_Samples& e
         return;
     }
     if (surface_ == nullptr || !tessellated_surface(surface_)) return;
+    const bool plane = dynamic_cast<Ifc_Plane*>(surface_) != nullptr;
+    if (!plane && std::any_of(Bounds.begin(), Bounds.end(), [](const Ifc_Face_Bound* bound) {
+            return dynamic_cast<const Ifc_Poly_Loop*>(bound->Bound) != nullptr;
+        }))
+        throw OpenGL::Tess_Limit_Error({limit_advanced_poly_loop, {file_number}});
     surface_->build_mesh();
     std::vector<Face_Loop> loops(Bounds.count());
     for (uint32_t i = 0; i < Bounds.count(); ++i)
@@ -269,7 +280,7 @@ void Ifc_Advanced_Face::add_to_tessellator(OpenGL::Solid& solid, Edge_Samples& e
     if (param_min.u == DBL_MAX || param_min.v == DBL_MAX || param_max.u == -DBL_MAX ||
         param_max.v == -DBL_MAX)
         return;
-    if (dynamic_cast<Ifc_Plane*>(surface_) != nullptr) {
+    if (plane) {
         tessellate_planar(solid, loops);
         return;
     }
@@ -328,7 +339,8 @@ void Ifc_Advanced_Face::tessellate_planar(OpenGL::Solid& solid, const std::vecto
 
 // Plain faces and planar advanced faces use the one polygon tessellator, which takes one
 // polygon at a time from any thread.
-void Ifc_Advanced_Brep::add_shell(Ifc_Connected_Face_Set* shell, Edge_Samples& edges, bool outwards) {
+void Ifc_Advanced_Brep::add_shell(Ifc_Connected_Face_Set* shell, Edge_Samples& edges, Face_Listings& listings,
+                                  bool outwards) {
     if (shell == nullptr) return;
     // The mesh takes new triangles at the front of its list.
     std::vector<std::vector<OpenGL::Face*>> faces;
@@ -336,14 +348,18 @@ void Ifc_Advanced_Brep::add_shell(Ifc_Connected_Face_Set* shell, Edge_Samples& e
         if (face == nullptr) continue;
         const OpenGL::Face* before = mesh().first_face;
         auto* advanced = dynamic_cast<Ifc_Advanced_Face*>(face);
-        if (advanced != nullptr)
+        listings.make(face, mesh(), [&] {
+            if (advanced == nullptr) {
+                face->tessellate(mesh()); // which pays for its triangles itself
+                return;
+            }
+            const std::uint32_t made_before = mesh().face_count;
             advanced->add_to_tessellator(mesh(), edges);
-        else
-            face->tessellate(mesh()); // which pays for its triangles itself
+            take_tessellated_faces(mesh().face_count - made_before);
+        });
         std::vector<OpenGL::Face*> added;
         for (OpenGL::Face* f = mesh().first_face; f != nullptr && f != before; f = f->next)
             added.push_back(f);
-        if (advanced != nullptr) take_tessellated_faces(added.size());
         if (!added.empty()) faces.push_back(std::move(added));
     }
     orient_faces_alike(faces, outwards);
@@ -353,7 +369,9 @@ void Ifc_Advanced_Brep::build_mesh() {
     std::lock_guard<std::mutex> guard(build_lock_);
     if (mesh().face_count > 0 || Outer == nullptr) return;
     Edge_Samples edges;
-    add_shell(Outer, edges);
+    Face_Listings listings;
+    listings.count(*Outer);
+    add_shell(Outer, edges, listings);
     mesh().edge_set_method = edge_set_method_setting();
 }
 
@@ -372,8 +390,12 @@ void Ifc_Advanced_Brep_With_Voids::build_mesh() {
     std::lock_guard<std::mutex> guard(build_lock_);
     if (mesh().face_count > 0 || Outer == nullptr) return;
     Edge_Samples edges;
-    add_shell(Outer, edges);
+    Face_Listings listings;
+    listings.count(*Outer);
+    for (const Ifc_Closed_Shell* shell : Voids)
+        listings.count(*shell);
+    add_shell(Outer, edges, listings);
     for (Ifc_Closed_Shell* shell : Voids)
-        add_shell(shell, edges, false);
+        add_shell(shell, edges, listings, false);
     mesh().edge_set_method = edge_set_method_setting();
 }

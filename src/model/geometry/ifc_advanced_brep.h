@@ -92,11 +92,17 @@ public:
     // Adds the face's triangles and boundary edges to the solid. Call it from one
     // thread at a time per face (the owning B-rep builds its faces in turn) while
     // holding the polygon tessellator. The samples are those of the B-rep's edges.
+    // A bound of a poly loop (which an advanced face may not have) is taken as its points on
+    // a plane; on any other surface the points do not tell where the face runs between them,
+    // and it throws OpenGL::Tess_Limit_Error naming the face.
     void add_to_tessellator(OpenGL::Solid& solid, Edge_Samples& edges);
     void add_to_tessellator(OpenGL::Solid& solid);
-    // Appends the samples of one bound to the loop and widens the parameter ranges.
+    // Appends the samples of one bound (or the points of a poly loop) to the loop and widens the
+    // parameter ranges.
     void sample_bound(Face_Loop& loop, const Ifc_Face_Bound& bound, Edge_Samples& edges);
 
+    // The #n the file wrote, for the messages.
+    uint32_t file_number = 0;
     double step = 0;
     double min_edge = 0;
     double flatness = 0.91;
@@ -142,7 +148,9 @@ public:
 protected:
     // The shell's faces, turned alike; a closed shell faces outwards, or inwards
     // when it bounds a void.
-    void add_shell(Ifc_Connected_Face_Set* shell, Edge_Samples& edges, bool outwards = true);
+    // A face listed again (by the voids) is copied (Face_Listings).
+    void add_shell(Ifc_Connected_Face_Set* shell, Edge_Samples& edges, Face_Listings& listings,
+                   bool outwards = true);
     std::mutex build_lock_;
 };
 

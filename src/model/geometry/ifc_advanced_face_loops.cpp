@@ -109,9 +109,21 @@ const std::vector<OpenGL::Vector3d>& Edge_Samples::of(const Ifc_Edge_Curve& edge
 // Takes the shared samples of every edge, in the loop's direction; edges without
 // curve geometry or vertices are passed over.
 void Ifc_Advanced_Face::sample_bound(Face_Loop& loop, const Ifc_Face_Bound& bound, Edge_Samples& edges) {
+    const bool forward = bound.Orientation != 0;
+    if (auto* poly_loop = dynamic_cast<Ifc_Poly_Loop*>(bound.Bound)) {
+        std::vector<OpenGL::Vector3d> points;
+        poly_loop->collect_points(points, forward);
+        for (const OpenGL::Vector3d& p : points)
+            add_loop_point(loop, p);
+        if (loop.points.size() > 1 &&
+            OpenGL::distance(loop.points.front(), loop.points.back()) < same_point) {
+            loop.points.pop_back();
+            loop.parameters.pop_back();
+        }
+        return;
+    }
     const auto* edge_loop = dynamic_cast<const Ifc_Edge_Loop*>(bound.Bound);
     if (edge_loop == nullptr) return;
-    const bool forward = bound.Orientation != 0;
     const uint32_t count = edge_loop->EdgeList.count();
     for (uint32_t idx = 0; idx < count; ++idx) {
         const Ifc_Oriented_Edge* oriented = edge_loop->EdgeList[forward ? idx : count - 1 - idx];

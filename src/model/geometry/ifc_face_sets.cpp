@@ -1,5 +1,6 @@
 #include "model/geometry/ifc_face_sets.h"
 
+#include "model/core/ifc_breps.h"
 #include "model/core/ifc_swept_solids.h"
 #include "model/geometry/ifc_colour_maps.h"
 #include "model/geometry/ifc_point_lists.h"
@@ -229,16 +230,21 @@ void Ifc_Polygonal_Face_Set::build_mesh() {
         for (int32_t v : loop)
             if (valid_index(v)) OpenGL::tess_vertex(Coordinates->point_address(static_cast<uint32_t>(v - 1)));
     };
-    for (Ifc_Indexed_Polygonal_Face* face : Faces) {
-        const std::uint32_t before = mesh().face_count;
-        OpenGL::tess_begin_polygon(mesh());
-        feed(face->CoordIndex);
-        for (const std::vector<int32_t>& inner : face->InnerCoordIndices) {
-            OpenGL::tess_next_contour();
-            feed(inner);
-        }
-        OpenGL::tess_end_polygon();
-        take_tessellated_faces(mesh().face_count - before);
-    }
+    // A set may list one face any number of times.
+    Face_Listings listings;
+    for (const Ifc_Indexed_Polygonal_Face* face : Faces)
+        listings.count(face);
+    for (Ifc_Indexed_Polygonal_Face* face : Faces)
+        listings.make(face, mesh(), [&] {
+            const std::uint32_t before = mesh().face_count;
+            OpenGL::tess_begin_polygon(mesh());
+            feed(face->CoordIndex);
+            for (const std::vector<int32_t>& inner : face->InnerCoordIndices) {
+                OpenGL::tess_next_contour();
+                feed(inner);
+            }
+            OpenGL::tess_end_polygon();
+            take_tessellated_faces(mesh().face_count - before);
+        });
     finish_mesh();
 }
