@@ -5,6 +5,7 @@
 #include "furniture_model.h"
 
 #include "geometry/difference_series.h"
+#include "geometry/face_cells.h"
 #include "geometry/face_pool.h"
 #include "geometry/feature_edges.h"
 #include "geometry/mesh_corners.h"
@@ -352,6 +353,13 @@ void add_box(Solid& s, const Vector3d& lo, const Vector3d& hi) {
     s.add_quad({x1, y0, z0}, {x1, y1, z0}, {x1, y1, z1}, {x1, y0, z1});
 }
 
+// After the first cut, as the cut stage does: with cell_split_min_cutters or more cuts to come
+// the wall's faces are split into cells for them (geometry/face_cells.h).
+void split_cells_for_the_rest(Solid& wall, std::vector<Solid*>& cutters) {
+    if (cutters.size() - 1 >= OpenGL::cell_split_min_cutters)
+        OpenGL::split_faces_into_cells(wall, cutters.data() + 1, cutters.size() - 1);
+}
+
 // A wall 0.2 thick cut by openings 0.2 square on a 0.4 pitch in rows of `columns`, as the cut
 // stage cuts an element: the first cut by the solid, the rest as a series (or, one_by_one, each
 // by the solid, as before the series). bench/make_perforated_wall.py writes a wall like it as an
@@ -363,13 +371,21 @@ void time_perforated_wall(int openings, int columns, bool one_by_one) {
     wall.orient_outward();
     const auto start = std::chrono::steady_clock::now();
     {
-        OpenGL::Difference_Series series(wall, 0, one_by_one ? 0 : std::size_t(openings));
+        std::vector<Solid> holes(static_cast<std::size_t>(openings));
+        std::vector<Solid*> cutters;
         for (int i = 0; i < openings; ++i) {
             const Vector3d lo(0.3 + (i % columns) * 0.4, -0.2, 0.3 + (i / columns) * 0.4);
-            Solid hole;
-            add_box(hole, lo, {lo.x + 0.2, 0.2, lo.z + 0.2});
-            if (i == 0 || one_by_one) wall.subtract(hole, 0, true, i > 0);
-            else series.subtract(hole);
+            add_box(holes[static_cast<std::size_t>(i)], lo, {lo.x + 0.2, 0.2, lo.z + 0.2});
+            cutters.push_back(&holes[static_cast<std::size_t>(i)]);
+        }
+        OpenGL::Difference_Series series(wall, 0, one_by_one ? 0 : std::size_t(openings));
+        for (int i = 0; i < openings; ++i) {
+            Solid& hole = holes[static_cast<std::size_t>(i)];
+            if (i == 0 || one_by_one)
+                wall.subtract(hole, 0, true, i > 0);
+            else
+                series.subtract(hole);
+            if (i == 0 && !one_by_one) split_cells_for_the_rest(wall, cutters);
         }
     }
     const double t = seconds_since(start);
@@ -391,15 +407,21 @@ void time_slotted_walls(const std::vector<int>& counts) {
         wall.orient_outward();
         const auto start = std::chrono::steady_clock::now();
         {
-            OpenGL::Difference_Series series(wall, 0, std::size_t(openings));
+            std::vector<Solid> slits(static_cast<std::size_t>(openings));
+            std::vector<Solid*> cutters;
             for (int i = 0; i < openings; ++i) {
                 const double x = -50 + 100.0 * i / openings;
-                Solid slit;
-                add_box(slit, {x - 0.005, -1, 0.5}, {x + 0.005, 1, 2.5});
+                add_box(slits[static_cast<std::size_t>(i)], {x - 0.005, -1, 0.5}, {x + 0.005, 1, 2.5});
+                cutters.push_back(&slits[static_cast<std::size_t>(i)]);
+            }
+            OpenGL::Difference_Series series(wall, 0, std::size_t(openings));
+            for (int i = 0; i < openings; ++i) {
+                Solid& slit = slits[static_cast<std::size_t>(i)];
                 if (i == 0)
                     wall.subtract(slit, 0, true, false);
                 else
                     series.subtract(slit);
+                if (i == 0) split_cells_for_the_rest(wall, cutters);
             }
         }
         const double t = seconds_since(start);

@@ -8,6 +8,7 @@
 #include "core/ui_services.h"
 #include "geometry/difference_series.h"
 #include "geometry/face.h"
+#include "geometry/face_cells.h"
 #include "geometry/face_pool.h"
 #include "geometry/feature_edges.h"
 #include "geometry/mesh_corners.h"
@@ -141,7 +142,13 @@ void cut_product(const Cut_Job& job, int index, Cut_Context& context) {
                 solid->subtract(copy, index, true, faces_valid);
                 faces_valid = main_config == nullptr || !main_config->use_remesh;
                 const std::size_t left = job.cutters.size() - i - 1;
-                if (faces_valid && left >= series_min_cutters) series.emplace(*solid, index, left);
+                if (faces_valid && left >= series_min_cutters) {
+                    // A long row of cuts then meets the small faces of its own cells, not the
+                    // long ones every cut before it split (face_cells.h).
+                    if (left >= OpenGL::cell_split_min_cutters)
+                        OpenGL::split_faces_into_cells(*solid, job.cutters.data() + i + 1, left);
+                    series.emplace(*solid, index, left);
+                }
             }
         } else {
             context.skipped = true;
