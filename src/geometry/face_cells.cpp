@@ -24,6 +24,12 @@ using Polygon = std::vector<Vector3d>;
 
 // More cells than this along an axis make the pieces, not the cuts, the work.
 constexpr int max_cells_per_axis = 4096;
+// The triangles the split may add, so many for each face and cutter: cells as small as a
+// crafted file's tiny cutters could cut a large face into the square of their count. A row of
+// slits adds about 20 a cutter.
+constexpr std::size_t split_triangles_per_item = 64;
+// A convex piece of a triangle in a box has at most nine corners: seven triangles.
+constexpr std::size_t triangles_per_cell = 7;
 
 double coordinate(const Vector3d& p, int axis) {
     return axis == 0 ? p.x : (axis == 1 ? p.y : p.z);
@@ -93,6 +99,16 @@ struct Cells {
         if (!(c >= 0)) return 0;
         if (c >= count[axis] - 1) return count[axis] - 1;
         return static_cast<int>(c);
+    }
+
+    // How many cells the face's box meets.
+    std::size_t met_by(const Face& f) const {
+        std::size_t cells = 1;
+        for (int axis = 0; axis < 3; ++axis) {
+            const double a = coordinate(f.p0, axis), b = coordinate(f.p1, axis), c = coordinate(f.p2, axis);
+            cells *= std::size_t(cell_of(axis, std::max({a, b, c})) - cell_of(axis, std::min({a, b, c})) + 1);
+        }
+        return cells;
     }
 };
 
@@ -204,12 +220,20 @@ bool plan_cells(const Solid& solid, Solid* const* cutters, std::size_t count, Ce
 void split_faces_into_cells(Solid& solid, Solid* const* cutters, std::size_t count) {
     Cells cells{};
     if (!plan_cells(solid, cutters, count, cells)) return;
+    const std::size_t budget = split_triangles_per_item * (std::size_t{solid.face_count} + count);
+    std::size_t made = 0;
     std::vector<Polygon> pieces;
     std::vector<Face> triangles;
     for (Face* f = solid.first_face; f;) {
         Face* const next = f->next;
+        const std::size_t met = cells.met_by(*f);
+        if (met < 2 || f->texture_slot != 0 || met > (budget - made) / triangles_per_cell) {
+            f = next;
+            continue;
+        }
         cut_into_cells(*f, cells, pieces);
-        if (pieces.size() > 1 && f->texture_slot == 0 && triangles_of(*f, pieces, triangles)) {
+        if (pieces.size() > 1 && triangles_of(*f, pieces, triangles)) {
+            made += triangles.size();
             f->assign(triangles[0]);
             Face* last = f;
             for (std::size_t i = 1; i < triangles.size(); ++i) {

@@ -19,7 +19,8 @@ inline constexpr std::size_t cell_split_min_cutters = 64;
 // the cutters' count, and no less than twice the cutters' mean extent there within the solid's
 // box: a row of slits along a wall splits its long sides across the row alone. A face whose
 // pieces would not all be valid (Face::is_valid) is kept whole, so that the faces stay valid
-// when they were. The feature edges are left as they are (the pieces lie in the faces' planes).
+// when they were, and so is a face whose cells would take the triangles added past 64 for each
+// face and cutter. The feature edges are left as they are (the pieces lie in the faces' planes).
 // count cutters from cutters; those without bounds are passed over.
 void split_faces_into_cells(Solid& solid, Solid* const* cutters, std::size_t count);
 

@@ -167,6 +167,29 @@ BOOST_DATA_TEST_CASE(faces_split_into_cells_cover_the_same_closed_mesh,
     BOOST_TEST((checked > 0 || (row.cell[0] == 0 && row.cell[1] == 0 && row.cell[2] == 0)));
 }
 
+// Cutters far smaller than their gaps, spread over a slab, make cells of the gaps: 400 of them
+// cut each of its large sides into 160,000 cells. The triangles the split adds are bounded by the
+// faces and cutters (64 each): the sides beyond that stay whole, the mesh closed.
+BOOST_AUTO_TEST_CASE(tiny_cutters_spread_wide_add_triangles_within_a_bound) {
+    Solid slab;
+    add_box(slab, {0, 0, 0}, {100, 0.1, 100});
+    slab.orient_outward();
+    std::deque<Solid> cutters;
+    std::vector<Solid*> list;
+    for (int i = 0; i < 20; ++i)
+        for (int k = 0; k < 20; ++k) {
+            add_box(cutters.emplace_back(), {5.0 * i + 1, -1, 5.0 * k + 1},
+                    {5.0 * i + 1.001, 1, 5.0 * k + 1.001});
+            list.push_back(&cutters.back());
+        }
+    const double volume = volume_of(slab);
+    OpenGL::split_faces_into_cells(slab, list.data(), list.size());
+    BOOST_TEST(slab.face_count > 12u);
+    BOOST_TEST(slab.face_count <= 12 + 64 * (12 + 400));
+    BOOST_TEST(volume_of(slab) == volume, boost::test_tools::tolerance(1e-9));
+    BOOST_TEST(is_closed(slab));
+}
+
 // Without a cutter that reaches the mesh nothing is split.
 BOOST_AUTO_TEST_CASE(cutters_away_from_the_mesh_split_nothing) {
     Solid box, far;

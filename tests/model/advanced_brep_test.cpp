@@ -314,6 +314,54 @@ BOOST_DATA_TEST_CASE(face_bounded_by_a_poly_loop_is_built_on_a_plane_and_named_e
     }
 }
 
+// A plane face of a square and 200 holes of poly loops, some of no area, some repeated, some
+// outside the square: the tessellator's flat triangles along the holes that lie in rows had
+// their sides split at the loop points and the halves split again, 64 deep, without end. The
+// splits of a face are bounded by its points; the face is built and covers the square less
+// its holes.
+BOOST_AUTO_TEST_CASE(face_of_many_degenerate_poly_loop_holes_is_built) {
+    std::string text = frame + square_face +
+                       "#1000=IFCCARTESIANPOINT((0.,0.,0.));\n#1001=IFCCARTESIANPOINT((1000.,0.,0.));\n"
+                       "#1002=IFCCARTESIANPOINT((1000.,1000.,0.));\n#1003=IFCCARTESIANPOINT((0.,1000.,0.));\n"
+                       "#1004=IFCPOLYLOOP((#1000,#1001,#1002,#1003));\n#1005=IFCFACEOUTERBOUND(#1004,.T.);\n";
+    std::string bounds = "#1005";
+    int n = 2000;
+    constexpr int holes = 200, side = 14;
+    for (int i = 0; i < holes; ++i) {
+        const double x = 1 + (i % side) * 998.0 / side, y = 1 + (i / side) * 998.0 / side,
+                     d = 998.0 / side / 2;
+        std::vector<std::pair<double, double>> corners{{x, y}, {x + d, y}, {x, y + d}};
+        if (i % 11 == 5)
+            corners = {{x, y}, {x, y}, {x, y}};
+        else if (i % 13 == 7)
+            corners = {{x + 5000, y}, {x + 5001, y}, {x + 5000, y + 1}};
+        else if (i % 17 == 3)
+            corners = {{1, 1}, {1 + d, 1}, {1, 1 + d}};
+        std::string loop;
+        for (const auto& [px, py] : corners) {
+            std::ostringstream point;
+            point.precision(17);
+            point << "#" << n << "=IFCCARTESIANPOINT((" << px << "," << py << ",0.));\n";
+            text += point.str();
+            loop += (loop.empty() ? "#" : ",#") + std::to_string(n++);
+        }
+        text += "#" + std::to_string(n) + "=IFCPOLYLOOP((" + loop + "));\n";
+        text += "#" + std::to_string(n + 1) + "=IFCFACEBOUND(#" + std::to_string(n) + ",.T.);\n";
+        bounds += ",#" + std::to_string(n + 1);
+        n += 2;
+    }
+    text += "#1006=IFCADVANCEDFACE((" + bounds + "),#62,.T.);\n#1007=IFCCLOSEDSHELL((#1006));\n" +
+            "#1008=IFCADVANCEDBREP(#1007);\n";
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(text) == 0);
+    auto* brep = model.get<Ifc_Advanced_Brep>(1008);
+    BOOST_REQUIRE(brep != nullptr);
+    brep->build_mesh();
+    BOOST_TEST(brep->mesh().face_count > 0u);
+    BOOST_TEST(brep->mesh().area() < 1e6);
+    BOOST_TEST(brep->mesh().area() > 0.8e6);
+}
+
 BOOST_AUTO_TEST_CASE(edge_samples_stop_at_three_hundred_steps) {
     Model_Fixture model;
     BOOST_REQUIRE(model.load(frame + half_circles) == 0);

@@ -85,19 +85,24 @@ private:
 };
 
 // A triangle's sides are split at the loop points they run past (each split
-// point is a corner of both halves), then the pieces go into the solid.
+// point is a corner of both halves), then the pieces go into the solid. A face's
+// splits are bounded by splits_left: the halves of a split go on being split to
+// 64 deep, and the flat triangles of a face of 200 holes that lie in rows (of no
+// area, repeated) split without end.
 void add_split_triangle(OpenGL::Solid& solid, const OpenGL::Vector3d& a, const OpenGL::Vector3d& b,
-                        const OpenGL::Vector3d& c, const Points_By_X& corners, int depth) {
+                        const OpenGL::Vector3d& c, const Points_By_X& corners, int depth,
+                        std::size_t& splits_left) {
     constexpr int max_splits = 64;
     const OpenGL::Vector3d* triangle[3] = {&a, &b, &c};
-    if (depth < max_splits)
+    if (depth < max_splits && splits_left > 0)
         for (int k = 0; k < 3; ++k) {
             const OpenGL::Vector3d &p = *triangle[k], &q = *triangle[(k + 1) % 3],
                                    &r = *triangle[(k + 2) % 3];
             if (const OpenGL::Vector3d* m = corners.inside(p, q)) {
                 const OpenGL::Vector3d split = *m;
-                add_split_triangle(solid, p, split, r, corners, depth + 1);
-                add_split_triangle(solid, split, q, r, corners, depth + 1);
+                --splits_left;
+                add_split_triangle(solid, p, split, r, corners, depth + 1, splits_left);
+                add_split_triangle(solid, split, q, r, corners, depth + 1, splits_left);
                 return;
             }
         }
@@ -324,8 +329,12 @@ void Ifc_Advanced_Face::tessellate_planar(OpenGL::Solid& solid, const std::vecto
     }
     OpenGL::tess_end_polygon();
     const Points_By_X corners(loops);
+    // Each loop point splits the sides it lies on, a few of them: a sound face splits far less.
+    std::size_t splits_left = 64;
+    for (const Face_Loop& loop : loops)
+        splits_left += 8 * loop.points.size();
     for (const OpenGL::Face* f = flat.first_face; f != nullptr; f = f->next)
-        add_split_triangle(solid, f->p0, f->p1, f->p2, corners, 0);
+        add_split_triangle(solid, f->p0, f->p1, f->p2, corners, 0, splits_left);
     if (flat.first_face == nullptr) {
         // The tessellator's own flags on the face's solid, also without triangles.
         solid.oriented = 0;
