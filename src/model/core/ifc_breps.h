@@ -153,7 +153,8 @@ template <typename T> void read_entity_list(const Step_Entity& record, uint32_t 
 // new build would add them, and its feature edges). One thread uses it, for one mesh.
 class Face_Listings {
 public:
-    // Counts one listing of a face (a face record or an indexed face of a face set).
+    // Counts one listing of a face (a face record or an indexed face of a face set); every
+    // listing is counted before the first make.
     void count(const void* face);
     void count(const Ifc_Connected_Face_Set& face_set);
     // Makes the face's triangles through build, which adds them at the front of mesh (as the
@@ -195,6 +196,7 @@ private:
     bool repeats_counted_ = false;
     std::vector<std::pair<const void*, Repeated>> repeated_; // sorted by face
 };
+
 // The edge method a B-rep or surface model marks its mesh with (the fast method
 // unless the settings switch it off).
 uint8_t edge_set_method_setting();
