@@ -99,12 +99,16 @@ Ifc_Project* project_of(Ifc_Tree& tree) {
 // The products of the tree, each once, in tree order. A product under several nodes keeps its
 // first place: the products met are kept in an open-addressed set of their places in the list
 // (sorting ten thousand products by address to find the repeated ones cost more than the walk of
-// the tree, and a set of addresses on the heap more again).
-std::vector<Ifc_Product*> tree_products(Ifc_Tree& tree) {
+// the tree, and a set of addresses on the heap more again). any_opening tells whether a node of
+// the tree shows an opening (Ifc_Tree_Node::is_opening), read from the entity the walk reads anyway.
+std::vector<Ifc_Product*> tree_products(Ifc_Tree& tree, bool& any_opening) {
     std::vector<Ifc_Product*> products;
-    for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
-        if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product(); p != nullptr)
-            products.push_back(p);
+    any_opening = false;
+    for (Smp_Node* n = tree.first(); n != nullptr; n = n->next()) {
+        const auto* node = static_cast<Ifc_Tree_Node*>(n);
+        if (Ifc_Product* p = node->get_product(); p != nullptr) products.push_back(p);
+        if (node->is_opening()) any_opening = true;
+    }
     constexpr uint32_t empty = UINT32_MAX;
     int bits = 4;
     while ((std::size_t{1} << bits) < 2 * products.size())
@@ -371,7 +375,8 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     if (tree.geometry_built) return geometry_build_ok;
     Ifc_Project* project = project_of(tree);
     const double scale = project != nullptr && project->length_scale > 0 ? project->length_scale : 1.0;
-    const std::vector<Ifc_Product*> products = tree_products(tree);
+    bool any_opening = false;
+    const std::vector<Ifc_Product*> products = tree_products(tree, any_opening);
     out.products = static_cast<uint32_t>(products.size());
     Globals_Guard guard;
     // The curves' joined points are measured by the model's records (its highest id: the records
@@ -408,7 +413,7 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     attach_alignment_lines(lines);
     move_into_model_space(products, box, scale, is_model, options);
     current_length_scale = scale;
-    if (!progress.begin(message_cut_openings) || !cut_stage(tree, options, progress, out.skipped_cut))
+    if (!progress.begin(message_cut_openings) || !cut_stage(tree, options, progress, out.skipped_cut, any_opening))
         return geometry_build_cancelled;
     stage_ended(options, "cuts");
     place_by_files(products, options);

@@ -263,11 +263,11 @@ struct Edge_Job {
 } // namespace
 
 bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, Build_Progress& progress,
-               bool& skipped_cut) {
+               bool& skipped_cut, bool any_opening) {
     std::atomic<bool> skipped{false};
     std::atomic<uint32_t> failures{0};
     Cut_Context context{options, skipped};
-    const std::vector<Cut_Job> jobs = collect_cut_jobs(tree, options);
+    const std::vector<Cut_Job> jobs = any_opening ? collect_cut_jobs(tree, options) : std::vector<Cut_Job>{};
     // One product's openings a job, those with the most openings first, else in the products'
     // order (which worker cuts a product, and when, changes nothing of its meshes): each opening
     // is a boolean of its own on the mesh cut so far, and the institute's two walls of 28

@@ -469,6 +469,53 @@ BOOST_AUTO_TEST_CASE(an_opening_is_cut_out_of_its_wall) {
         BOOST_TEST(!solid->edges.empty());
 }
 
+// The build looks for openings to cut only where the tree shows one: each of the three classes
+// that cut their element is found, in a model whose every other node is no opening; a model
+// without any keeps its wall whole.
+struct Opening_Row {
+    const char* record; // the opening's class, or empty for none
+    int16_t code;
+    double wall_volume;
+};
+std::ostream& operator<<(std::ostream& out, const Opening_Row& row) {
+    return out << (row.record[0] != 0 ? row.record : "no opening");
+}
+const Opening_Row opening_rows[] = {
+    {"IFCOPENINGELEMENT", IfcOpeningElement, 2.6},
+    {"IFCOPENINGSTANDARDCASE", IfcOpeningStandardCase, 2.6},
+    {"IFCVOIDINGFEATURE", IfcVoidingFeature, 2.6},
+    {"", 0, 3.0},
+};
+
+BOOST_DATA_TEST_CASE(each_class_of_opening_is_cut_out_and_none_leaves_the_wall_whole,
+                     boost::unit_test::data::make(opening_rows), row) {
+    std::string text = building_with_openings();
+    const std::size_t at = text.find("IFCOPENINGELEMENT(");
+    BOOST_TEST_REQUIRE(at != std::string::npos);
+    if (row.record[0] != 0) {
+        text.replace(at, std::strlen("IFCOPENINGELEMENT"), row.record);
+        // The voiding feature's kind: a cut-out.
+        if (row.code == IfcVoidingFeature) text.replace(text.find(".OPENING.", at), 9, ".CUTOUT.");
+    } else {
+        // Neither the opening nor its void: the lines of #120 to #128 left out.
+        text.erase(text.find("#120="), text.find("#128=") - text.find("#120="));
+        text.erase(text.find("#128="), text.find('\n', text.find("#128=")) + 1 - text.find("#128="));
+    }
+    Loaded_Model model;
+    model.file.path = u"openings.ifc";
+    BOOST_TEST_REQUIRE(load_model(model.tree, model.file, {}, &model.report, text.data(), text.size()) ==
+                       model_load_ok);
+    Ifc_Tree_Node* wall = find_node(model.tree, IfcWall);
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    if (row.code != 0) {
+        Ifc_Tree_Node* opening = find_node(model.tree, row.code);
+        BOOST_TEST_REQUIRE(opening != nullptr);
+        BOOST_TEST(opening->parent() == wall);
+        BOOST_TEST(opening->is_opening());
+    }
+    BOOST_TEST(mesh_volume(*wall->get_product()) == row.wall_volume, boost::test_tools::tolerance(1e-6));
+}
+
 BOOST_AUTO_TEST_CASE(a_wall_reached_by_two_workers_is_cut_by_both_openings_once_each) {
     const std::string text = building_with_assembly_opening();
     // One job cuts the wall by both openings in tree order, whichever worker takes it: the

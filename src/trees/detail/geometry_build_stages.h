@@ -490,8 +490,11 @@ private:
     std::vector<std::exception_ptr> failed_;
     std::vector<Pooled_Thread> threads_;
 };
+// any_opening: whether a node of the tree shows an opening; without one there is nothing to cut,
+// and the tree is not walked for openings again (the roof grid's 5,000 products: 0.8 ms of the
+// loading thread alone, a node and its entity fetched from memory for each).
 bool cut_stage(Ifc_Tree& tree, const Geometry_Build_Options& options, Build_Progress& progress,
-               bool& skipped_cut);
+               bool& skipped_cut, bool any_opening = true);
 // tables, when given, holds the point table of each of all_meshes (item_meshes).
 bool edge_stage(const std::vector<OpenGL::Solid*>& all_meshes, Build_Progress& progress,
                 const std::vector<Mesh_Point_Table>* tables = nullptr);
