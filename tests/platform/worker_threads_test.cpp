@@ -283,6 +283,66 @@ BOOST_AUTO_TEST_CASE(helpers_closed_at_once_work_only_before_the_close) {
     }
 }
 
+// Rounds of helpers of several sizes, started and closed from four threads at once while the idle
+// threads are ended beside them, so that helpers wake helpers on threads being started again: each
+// index of a round works at most once, only before its close returns; a round closed after all its
+// indices worked had each of them once. Two thirds of the rounds close at once, while the helpers'
+// wakes may still be on their way. A helper woken past its round's count, or one that wrote its
+// round's places outside the gate, fails here under the address sanitizer.
+BOOST_AUTO_TEST_CASE(helpers_started_and_closed_beside_each_other_work_each_index_at_most_once) {
+    constexpr int callers = 4;
+    constexpr int rounds = 60;
+    constexpr int counts[] = {1, 2, 3, 4, 5, 8, 13};
+    std::atomic<int> late{0};
+    std::atomic<int> twice{0};
+    std::atomic<int> missing{0};
+    std::atomic<int> waited_rounds{0};
+    std::atomic<bool> stop{false};
+    std::thread ender([&] {
+        while (!stop.load())
+            (void)end_idle_pooled_threads();
+    });
+    std::vector<std::thread> threads;
+    for (int caller = 0; caller < callers; ++caller)
+        threads.emplace_back([&, caller] {
+            for (int round = 0; round < rounds; ++round) {
+                const int count = counts[static_cast<std::size_t>(round + caller) % std::size(counts)];
+                std::vector<std::atomic<int>> runs(static_cast<std::size_t>(count) + 1);
+                std::atomic<int> worked{0};
+                std::atomic<bool> closed{false};
+                const bool wait_for_all = round % 3 == 0;
+                {
+                    Helper_Threads helpers;
+                    helpers.start(count, [&](int index) {
+                        if (closed.load()) ++late;
+                        if (index < 1 || index > count || ++runs[static_cast<std::size_t>(index)] > 1)
+                            ++twice;
+                        ++worked;
+                    });
+                    // At most a minute, for a machine that runs the helpers' threads late.
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+                    while (wait_for_all && worked.load() < count && std::chrono::steady_clock::now() < until)
+                        std::this_thread::yield();
+                    helpers.close();
+                    closed.store(true);
+                }
+                if (!wait_for_all) continue;
+                ++waited_rounds;
+                for (int index = 1; index <= count; ++index)
+                    if (runs[static_cast<std::size_t>(index)].load() != 1) ++missing;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    stop = true;
+    ender.join();
+    // A helper that began after its round's close had the time the other rounds took to show it.
+    BOOST_TEST(late.load() == 0);
+    BOOST_TEST(twice.load() == 0);
+    BOOST_TEST(waited_rounds.load() == callers * ((rounds + 2) / 3));
+    BOOST_TEST(missing.load() == 0);
+}
+
 // Ending the idle threads ends them (their thread-local destructors run, the C library's cache
 // of freed blocks among them) and waits for it; the jobs given after run at once on threads
 // started again, each on its own. A job's own thread is not idle: a job may end the others.
