@@ -7,6 +7,13 @@
 # the first complaint is about, and the two pieces are compiled the same way. A clash costs a
 # little time, never the build; a file that does not compile on its own fails the build as it
 # always would, with the same flags. Anything else is compiled as given.
+#
+# An object whose inputs changed while it was compiled (a merge or checkout in the source tree
+# during the build) is dated back to the compile's start. Ninja 1.11 takes an object newer than
+# all its inputs as up to date, and such an object, compiled from some of the old text, stayed in
+# every later build: a render batch compiled against the old worker_threads.h beside a platform
+# batch compiled against the new one linked into window tests that read one layout of
+# Helper_Threads as the other. Dated back, it is compiled again by the next build.
 set -u
 here=$(dirname "${BASH_SOURCE[0]}")
 args=("$@")
@@ -18,9 +25,32 @@ for ((i = 0; i < ${#args[@]}; i++)); do
     -MF) dep=${args[i + 1]} ;;
     esac
 done
+started=$(mktemp "${TMPDIR:-/tmp}/unity_compile_start.XXXXXX")
+work=""
+trap 'rm -rf "$started" ${work:+"$work"}' EXIT
+
+# done_compiling <status>: exits with it, once an object made from inputs changed since the start
+# is dated back to the start. The inputs are those of the depfile (a path holds no blank here).
+done_compiling() {
+    if (($1 == 0)) && [[ -n "$obj" && -f "$obj" && -n "$dep" && -f "$dep" ]]; then
+        local inputs=() word
+        for word in $(sed -e '1s/^[^:]*://' -e 's/\\$//' "$dep"); do
+            [[ -e "$word" ]] && inputs+=("$word")
+        done
+        if ((${#inputs[@]} > 0)) && [[ -n "$(find "${inputs[@]}" -maxdepth 0 -newer "$started" -print -quit)" ]]; then
+            touch -r "$started" "$obj"
+            echo "unity_compile.sh: inputs of ${obj##*/} changed while it was compiled; it is compiled again by the next build" >&2
+        fi
+    fi
+    exit "$1"
+}
+
 case "$src" in
 */Unity/unity_*_c.c | */Unity/unity_*_cxx.cxx) ;;
-*) exec "$@" ;;
+*)
+    "$@"
+    done_compiling $?
+    ;;
 esac
 
 # The batch's files and the lines that include them.
@@ -36,11 +66,10 @@ if ((${#files[@]} > 1)); then
 fi
 
 work=$(mktemp -d "${TMPDIR:-/tmp}/unity_compile.XXXXXX")
-trap 'rm -rf "$work"' EXIT
 if ((groups == 1)); then
     if "$@" 2>"$work/batch.log"; then
         cat "$work/batch.log" >&2
-        exit 0
+        done_compiling 0
     fi
     if ((${#files[@]} < 2)); then
         cat "$work/batch.log" >&2
@@ -96,8 +125,10 @@ compile_files() {
         return
     fi
     # Beside the batch, under a name that is the same in every build: ccache finds the part again.
-    local part="${src%.*}_part$((parts + 1)).${src##*.}"
-    printf '#include "%s"\n' "$@" >"$part"
+    # Written only when it changes, so that it keeps its date from the build that wrote it.
+    local part="${src%.*}_part$((parts + 1)).${src##*.}" text
+    text=$(printf '#include "%s"\n' "$@")
+    [[ -f "$part" && "$(<"$part")" == "$text" ]] || printf '%s\n' "$text" >"$part"
     if compile_part "$part" "$work/part.log"; then
         cat "$work/part.log" >&2
         objects+=("$work/$parts.o")
@@ -131,13 +162,17 @@ if ((groups == 1)); then
     echo "unity_compile.sh: ${src##*/} compiled in parts of ${sizes[*]} files" >&2
 fi
 if [[ -n "$dep" ]]; then
-    # Every part's dependencies without its rule's target and its own source.
+    # Every part's dependencies without its rule's target and its own source (named from the build
+    # folder or in full, as the compiler was given it).
+    base=${src##*/}
+    base=${base%.*}
     {
         printf '%s: %s \\\n' "$obj" "$src"
         for d in "$work"/*.d; do
             [[ -f "$d" ]] || continue
-            sed -e '1s/^[^:]*: *//' -e "s#${src%.*}_part[0-9]*\.[a-z]*##g" -e '/^[[:space:]\\]*$/d' -e 's/[^\\]$/& \\/' "$d"
+            sed -e '1s/^[^:]*: *//' -e "s#[^ ]*/${base}_part[0-9]*\.[a-z]*##g" -e '/^[[:space:]\\]*$/d' -e 's/[^\\]$/& \\/' "$d"
         done
         echo
     } >"$dep"
 fi
+done_compiling 0

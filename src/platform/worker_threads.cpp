@@ -337,9 +337,10 @@ void Helper_Threads::Gate::close() noexcept {
 
 void Helper_Threads::close() noexcept {
     gate_->close();
-    for (Pooled_Thread& t : threads_)
-        t.release();
-    threads_.clear();
+    for (const auto& places : rounds_)
+        for (Pooled_Thread& t : *places)
+            t.release();
+    rounds_.clear();
 }
 
 std::size_t pooled_threads_started() noexcept {

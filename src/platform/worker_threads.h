@@ -87,6 +87,12 @@ private:
 // thread the system had not run yet when the calling thread and the others had done all the work
 // held up their end; begun after close(), it does nothing. work may refer to the caller's objects,
 // as it runs only before close() returns.
+//
+// The calling thread wakes the first two helpers; each helper wakes two more (helper i the helpers
+// 2i + 1 and 2i + 2) before it works. The system often puts a woken thread on its waker's
+// processor, and the waker then waits for its turn there: a calling thread that woke seven helpers
+// one after the other was preempted after any of them, while the load it runs waits for it alone.
+// Two woken by the caller keep a stage of two helpers as quick to start as before.
 class Helper_Threads {
 public:
     Helper_Threads() = default;
@@ -94,20 +100,26 @@ public:
     Helper_Threads& operator=(const Helper_Threads&) = delete;
     ~Helper_Threads() { close(); }
 
-    // The count started: fewer when no more threads can be started.
+    // The count asked for once the first helper is started, 0 when not even it can be (a helper
+    // that cannot start the next ones leaves them out: their work is the others').
     template <typename F> int start(int count, F work) {
-        for (int index = 1; index <= count; ++index) {
+        if (count <= 0) return 0;
+        auto places = std::make_shared<std::vector<Pooled_Thread>>(static_cast<std::size_t>(count));
+        rounds_.push_back(places);
+        try {
+            (*places)[0] = helper(gate_, places.get(), 0, count, work);
+        } catch (const std::system_error&) {
+            rounds_.pop_back();
+            return 0;
+        }
+        if (count > 1) {
             try {
-                threads_.emplace_back([gate = gate_, work, index]() mutable {
-                    if (!gate->enter()) return;
-                    work(index);
-                    gate->leave();
-                });
+                (*places)[1] = helper(gate_, places.get(), 1, count, std::move(work));
             } catch (const std::system_error&) {
-                break;
+                // The first helper works for both.
             }
         }
-        return static_cast<int>(threads_.size());
+        return count;
     }
     void close() noexcept;
 
@@ -121,8 +133,28 @@ private:
         int busy = 0;
         bool closed = false;
     };
+    // Helper k + 1 of count: starts helpers 2k + 3 and 2k + 4 into their places, then works. The
+    // places are written only by helpers inside the gate, so that close(), once the gate is closed,
+    // finds every one written.
+    template <typename F>
+    static Pooled_Thread helper(std::shared_ptr<Gate> gate, std::vector<Pooled_Thread>* places, int k,
+                                int count, F work) {
+        return Pooled_Thread([gate, places, k, count, work]() mutable {
+            if (!gate->enter()) return;
+            for (const int next : {2 * k + 2, 2 * k + 3}) {
+                if (next >= count) break;
+                try {
+                    (*places)[static_cast<std::size_t>(next)] = helper(gate, places, next, count, work);
+                } catch (const std::system_error&) {
+                    break;
+                }
+            }
+            work(k + 1);
+            gate->leave();
+        });
+    }
     std::shared_ptr<Gate> gate_ = std::make_shared<Gate>();
-    std::vector<Pooled_Thread> threads_;
+    std::vector<std::shared_ptr<std::vector<Pooled_Thread>>> rounds_;
 };
 
 // The threads the pool has started since the program began (for tests and measures).

@@ -11,9 +11,10 @@
 
 #include <alloca.h>
 #include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstddef>
 #include <cstdint>
-#include <chrono>
 #include <latch>
 #include <memory>
 #include <mutex>
@@ -223,6 +224,123 @@ BOOST_DATA_TEST_CASE(run_on_threads_runs_every_body_once_at_once, bdata::make({1
         BOOST_TEST(runs[t].load() == 1, "body " << t);
     BOOST_TEST(seen.ids.size() == count);
     BOOST_TEST(seen.ids.count(std::this_thread::get_id()) == 1u);
+}
+
+// The helpers wake each other: every index still works once, each on a thread of its own, all at
+// once (each waits for the others), none on the calling thread, however deep the helpers' wakes go.
+// A helper left unwoken fails the count after a minute's wait instead of hanging the test.
+BOOST_DATA_TEST_CASE(helpers_woken_by_helpers_each_work_once_at_once, bdata::make({1, 2, 3, 7, 8, 31}),
+                     count) {
+    std::vector<std::atomic<int>> runs(static_cast<std::size_t>(count) + 1);
+    Thread_Ids seen;
+    std::mutex lock;
+    std::condition_variable arrived;
+    int here = 0;
+    const auto all_here = [&] { return here == count; };
+    bool together = false;
+    {
+        Helper_Threads helpers;
+        BOOST_TEST(helpers.start(count, [&](int index) {
+            ++runs[static_cast<std::size_t>(index)];
+            seen.add();
+            std::unique_lock hold(lock);
+            ++here;
+            arrived.notify_all();
+            arrived.wait_for(hold, std::chrono::minutes(1), all_here);
+        }) == count);
+        std::unique_lock hold(lock);
+        together = arrived.wait_for(hold, std::chrono::minutes(1), all_here);
+    }
+    BOOST_TEST(together);
+    BOOST_TEST(runs[0].load() == 0);
+    for (int index = 1; index <= count; ++index)
+        BOOST_TEST(runs[static_cast<std::size_t>(index)].load() == 1, "helper " << index);
+    BOOST_TEST(seen.ids.size() == static_cast<std::size_t>(count));
+    BOOST_TEST(seen.ids.count(std::this_thread::get_id()) == 0u);
+}
+
+// Closed at once after their start: no helper works after close() has returned, those the first
+// helpers would have woken included, and none works twice. Whether a helper begins before the close
+// is the system's; a helper woken after it has the short wait below to show itself.
+BOOST_AUTO_TEST_CASE(helpers_closed_at_once_work_only_before_the_close) {
+    for (int round = 0; round < 20; ++round) {
+        std::atomic<bool> closed{false};
+        std::atomic<int> late{0};
+        std::vector<std::atomic<int>> runs(16);
+        {
+            Helper_Threads helpers;
+            helpers.start(15, [&](int index) {
+                if (closed.load()) ++late;
+                ++runs[static_cast<std::size_t>(index)];
+            });
+            helpers.close();
+            closed.store(true);
+        }
+        std::this_thread::sleep_for(std::chrono::milliseconds(2));
+        BOOST_TEST(late.load() == 0);
+        for (const std::atomic<int>& r : runs)
+            BOOST_TEST(r.load() <= 1);
+    }
+}
+
+// Rounds of helpers of several sizes, started and closed from four threads at once while the idle
+// threads are ended beside them, so that helpers wake helpers on threads being started again: each
+// index of a round works at most once, only before its close returns; a round closed after all its
+// indices worked had each of them once. Two thirds of the rounds close at once, while the helpers'
+// wakes may still be on their way. A helper woken past its round's count, or one that wrote its
+// round's places outside the gate, fails here under the address sanitizer.
+BOOST_AUTO_TEST_CASE(helpers_started_and_closed_beside_each_other_work_each_index_at_most_once) {
+    constexpr int callers = 4;
+    constexpr int rounds = 60;
+    constexpr int counts[] = {1, 2, 3, 4, 5, 8, 13};
+    std::atomic<int> late{0};
+    std::atomic<int> twice{0};
+    std::atomic<int> missing{0};
+    std::atomic<int> waited_rounds{0};
+    std::atomic<bool> stop{false};
+    std::thread ender([&] {
+        while (!stop.load())
+            (void)end_idle_pooled_threads();
+    });
+    std::vector<std::thread> threads;
+    for (int caller = 0; caller < callers; ++caller)
+        threads.emplace_back([&, caller] {
+            for (int round = 0; round < rounds; ++round) {
+                const int count = counts[static_cast<std::size_t>(round + caller) % std::size(counts)];
+                std::vector<std::atomic<int>> runs(static_cast<std::size_t>(count) + 1);
+                std::atomic<int> worked{0};
+                std::atomic<bool> closed{false};
+                const bool wait_for_all = round % 3 == 0;
+                {
+                    Helper_Threads helpers;
+                    helpers.start(count, [&](int index) {
+                        if (closed.load()) ++late;
+                        if (index < 1 || index > count || ++runs[static_cast<std::size_t>(index)] > 1)
+                            ++twice;
+                        ++worked;
+                    });
+                    // At most a minute, for a machine that runs the helpers' threads late.
+                    const auto until = std::chrono::steady_clock::now() + std::chrono::minutes(1);
+                    while (wait_for_all && worked.load() < count && std::chrono::steady_clock::now() < until)
+                        std::this_thread::yield();
+                    helpers.close();
+                    closed.store(true);
+                }
+                if (!wait_for_all) continue;
+                ++waited_rounds;
+                for (int index = 1; index <= count; ++index)
+                    if (runs[static_cast<std::size_t>(index)].load() != 1) ++missing;
+            }
+        });
+    for (std::thread& t : threads)
+        t.join();
+    stop = true;
+    ender.join();
+    // A helper that began after its round's close had the time the other rounds took to show it.
+    BOOST_TEST(late.load() == 0);
+    BOOST_TEST(twice.load() == 0);
+    BOOST_TEST(waited_rounds.load() == callers * ((rounds + 2) / 3));
+    BOOST_TEST(missing.load() == 0);
 }
 
 // Ending the idle threads ends them (their thread-local destructors run, the C library's cache
