@@ -406,6 +406,9 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     }
     OpenGL::test_offset = guard.test_offset;
     attach_alignment_lines(lines);
+    for (const auto& [alignment, limit] : lines.failed)
+        out.left_out.push_back(left_out_line("txt_left_out_not_built", "%s is not built: %s",
+                                             {product_label(*alignment), limit}));
     move_into_model_space(products, box, scale, is_model, options);
     current_length_scale = scale;
     if (!progress.begin(message_cut_openings) || !cut_stage(tree, options, progress, out.skipped_cut))

@@ -348,6 +348,10 @@ const Reason_Row reason_rows[] = {
      "may take.",
      "Klotoida o stałej %g w %d {punkcie|punktach|punktach} wymaga ponad %d {krok|kroki|kroków} całkowania, "
      "a najwyżej tyle mogą zająć punkty jednej klotoidy."},
+    {"txt_limit_layout_clothoid_intervals",
+     "The transitions of its layout take more than the %d steps of integration one layout's points may take.",
+     "Krzywe przejściowe jego układu wymagają ponad %d {krok|kroki|kroków} całkowania, a najwyżej tyle mogą "
+     "zająć punkty jednego układu."},
     {"txt_limit_spine_place_tests",
      "A sectioned spine of %d sections along %d points is more than the %d tests of where its sections lie "
      "one spine may take.",

@@ -8,6 +8,8 @@
 #include "core/ui_services.h"
 #include "model/core/ifc_representation_item.h"
 #include "model/core/ifc_swept_solids.h"
+#include "model/geometry/ifc_alignment_layouts.h"
+#include "model/geometry/ifc_alignments.h"
 #include "model/geometry/ifc_spirals.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
@@ -625,6 +627,62 @@ BOOST_AUTO_TEST_CASE(a_clothoid_beyond_its_steps_of_integration_is_left_out_and_
             BOOST_TEST(proxies[0]->get_product()->has_geometry());
         }
     }
+}
+
+// An IFC4X3 alignment whose horizontal layout is a run of transitions of segment length 1 from a
+// start radius of R0 (its clothoid's constant the root of R0): each point of a transition of a tiny
+// constant takes the most steps of integration a point may, and a layout of 100,000 of them took
+// three minutes from a file of 20 MB. Past the steps one layout may take, the alignment is left
+// without lines, named; the building is built. Transitions of railway size give their lines.
+std::string alignment_of_transitions(int count, const char* start_radius) {
+    std::string text =
+        small_building_with("#600=IFCALIGNMENT('2Xj8ZrZ0nB8fKq2b8d0600',#5,'Track',$,$,#40,$,$);\n"
+                            "#601=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d0601',#5,$,$,#41,(#600));\n"
+                            "#602=IFCALIGNMENTHORIZONTAL('2Xj8ZrZ0nB8fKq2b8d0602',#5,$,$,$,#40,$);\n"
+                            "#603=IFCRELNESTS('2Xj8ZrZ0nB8fKq2b8d0603',#5,$,$,#600,(#602));\n");
+    std::string segments;
+    std::string nested;
+    for (int i = 0; i < count; ++i) {
+        const auto ref = [&](int k) { return "#" + std::to_string(10000 + 3 * i + k); };
+        segments += ref(0) + "=IFCCARTESIANPOINT((" + std::to_string(i) + ".,0.));\n";
+        segments += ref(1) + "=IFCALIGNMENTHORIZONTALSEGMENT($,$," + ref(0) + ",0.," + start_radius +
+                    ",0.,1.,$,.CLOTHOID.);\n";
+        // GlobalIds of 22 characters: 17 of their own and the segment's number of 5.
+        segments += ref(2) + "=IFCALIGNMENTSEGMENT('3Xj8ZrZ0nB8fKq2b8" + ref(2).substr(1) +
+                    "',#5,$,$,$,#40,$," + ref(1) + ");\n";
+        nested += (i == 0 ? "" : ",") + ref(2);
+    }
+    segments += "#604=IFCRELNESTS('2Xj8ZrZ0nB8fKq2b8d0604',#5,$,$,#602,(" + nested + "));\n";
+    text.insert(text.rfind("ENDSEC;"), segments);
+    text.replace(text.find("FILE_SCHEMA(('IFC4'))"), 21, "FILE_SCHEMA(('IFC4X3_ADD2'))");
+    return text;
+}
+
+const Ifc_Alignment* only_alignment(const Loaded& loaded) {
+    const std::vector<Ifc_Tree_Node*> nodes = nodes_of_type(loaded.tree, IfcAlignment);
+    BOOST_REQUIRE(nodes.size() == 1u);
+    const auto* alignment = dynamic_cast<const Ifc_Alignment*>(nodes[0]->get_product());
+    BOOST_REQUIRE(alignment != nullptr);
+    BOOST_REQUIRE(alignment->horizontal != nullptr);
+    return alignment;
+}
+
+BOOST_AUTO_TEST_CASE(an_alignment_past_the_steps_of_integration_of_a_layout_is_named_without_lines) {
+    Loaded loaded;
+    BOOST_REQUIRE(loaded.load_text(alignment_of_transitions(60, "1.E-300"), "track.ifc") == model_load_ok);
+    const std::string lines = parts_left_out_lines(loaded, "1");
+    BOOST_TEST(
+        lines.find("#600 IfcAlignment 'Track' is not built: The transitions of its layout take more than "
+                   "the 8388608 steps of integration") != std::string::npos,
+        lines);
+    BOOST_TEST(only_alignment(loaded)->horizontal->solids.empty());
+    BOOST_TEST(nodes_of_type(loaded.tree, IfcWall).size() == 1u);
+    BOOST_TEST(nodes_of_type(loaded.tree, IfcWall)[0]->get_product()->has_geometry());
+
+    Loaded railway;
+    BOOST_REQUIRE(railway.load_text(alignment_of_transitions(60, "300."), "track.ifc") == model_load_ok);
+    BOOST_TEST(count_calls(railway.ui, "show_warning", message_parts_left_out) == 0);
+    BOOST_TEST(!only_alignment(railway)->horizontal->solids.empty());
 }
 
 // A product left out for a bound one of its items passed kept the meshes of its items built before
