@@ -384,6 +384,8 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     });
     // So are the faces of all the swept solids together.
     const Swept_Faces_Budget swept_faces(swept_faces_budget_for(highest_id), highest_id);
+    // And the steps of integration of all the clothoids together.
+    const Clothoid_Steps_Budget clothoid_steps(clothoid_steps_budget_for(highest_id), highest_id);
     Edge_Buffers_Scope edge_buffers(std::clamp(options.workers, 1, builder_threads));
     Build_Progress progress(options, true);
     // Items build their meshes in file units, and their booleans meet at a tenth of a millimetre

@@ -348,6 +348,12 @@ const Reason_Row reason_rows[] = {
      "may take.",
      "Klotoida o stałej %g w %d {punkcie|punktach|punktach} wymaga ponad %d {krok|kroki|kroków} całkowania, "
      "a najwyżej tyle mogą zająć punkty jednej klotoidy."},
+    {"txt_limit_clothoid_budget",
+     "A clothoid of constant %g in %d points takes %d steps of integration, more than the %d left of the "
+     "%d the clothoids of a file of %d records may take together.",
+     "Klotoida o stałej %g w %d {punkcie|punktach|punktach} wymaga %d {kroku|kroków|kroków} całkowania, "
+     "więcej niż pozostałe %d z %d, które mogą zająć razem klotoidy pliku o %d "
+     "{rekordzie|rekordach|rekordach}."},
     {"txt_limit_layout_clothoid_intervals",
      "The transitions of its layout take more than the %d steps of integration one layout's points may take.",
      "Krzywe przejściowe jego układu wymagają ponad %d {krok|kroki|kroków} całkowania, a najwyżej tyle mogą "

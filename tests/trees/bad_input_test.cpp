@@ -685,6 +685,43 @@ BOOST_AUTO_TEST_CASE(an_alignment_past_the_steps_of_integration_of_a_layout_is_n
     BOOST_TEST(!only_alignment(railway)->horizontal->solids.empty());
 }
 
+// Each clothoid's points may take 4,194,304 steps of integration, and a hundred clothoids each
+// just within that bound (14 KB) took 8 s to load. All the clothoids of a file together now take
+// at most 64 steps a record of the file, and never fewer than 16,777,216: of five proxies swept
+// along clothoids of 4,000,683 steps each, four are built and the last to come is named.
+BOOST_AUTO_TEST_CASE(clothoids_past_the_steps_of_integration_of_a_file_are_left_out_and_named) {
+    std::string records = "#500=IFCCARTESIANPOINT((0.,0.));\n#501=IFCDIRECTION((1.,0.));\n"
+                          "#502=IFCAXIS2PLACEMENT2D(#500,#501);\n";
+    std::string proxies;
+    for (int k = 0; k < 5; ++k) {
+        const auto ref = [&](int i) { return "#" + std::to_string(510 + 10 * k + i); };
+        records += ref(0) + "=IFCCLOTHOID(#502,5.);\n" + ref(1) +
+                   "=IFCCURVESEGMENT(.CONTINUOUS.,#502,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(10.)," + ref(0) +
+                   ");\n" + ref(2) + "=IFCCOMPOSITECURVE((" + ref(1) + "),.F.);\n" + ref(3) +
+                   "=IFCSWEPTDISKSOLID(" + ref(2) + ",0.1,$,$,$);\n" + ref(4) +
+                   "=IFCSHAPEREPRESENTATION(#25,'Body','AdvancedSweptSolid',(" + ref(3) + "));\n" + ref(5) +
+                   "=IFCPRODUCTDEFINITIONSHAPE($,$,(" + ref(4) + "));\n" + ref(6) +
+                   "=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0" + ref(6).substr(1) +
+                   "',#5,'Spiral',$,$,#88," + ref(5) + ",$,$);\n";
+        proxies += (k == 0 ? "" : ",") + ref(6);
+    }
+    records +=
+        "#600=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0600',#5,$,$,(" + proxies + "),#45);\n";
+    Loaded loaded;
+    BOOST_REQUIRE(loaded.load_text(small_building_with(records), "spirals.ifc") == model_load_ok);
+    const std::string lines = parts_left_out_lines(loaded, "1");
+    BOOST_TEST(
+        lines.find(" IfcBuildingElementProxy 'Spiral' is not built: A clothoid of constant 5 in 4001 points "
+                   "takes 4000683 steps of integration, more than the 774484 left of the 16777216 the "
+                   "clothoids of a file of ") != std::string::npos,
+        lines);
+    int built = 0;
+    for (const Ifc_Tree_Node* node : nodes_of_type(loaded.tree, IfcBuildingElementProxy))
+        built += node->get_product() != nullptr && node->get_product()->has_geometry() ? 1 : 0;
+    BOOST_TEST(built == 4);
+    BOOST_TEST(nodes_of_type(loaded.tree, IfcWall)[0]->get_product()->has_geometry());
+}
+
 // A product left out for a bound one of its items passed kept the meshes of its items built before
 // (the disks along one curve built before their shared budget ran out held 550 MB). Its items hold
 // none now, its own ones directly or through a mapped item; an item another product reaches,
