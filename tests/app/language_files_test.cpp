@@ -102,6 +102,8 @@ const Reason_Row reason_rows[] = {
      "2,147,483,647):\n%s\n",
      "Liczba rekordu %d jest poza zakresem (liczba rzeczywista powyżej 1.8E308 lub całkowita powyżej 2 147 "
      "483 647):\n%s\n"},
+    {"txt_step_instance_number_too_large", "The instance number of record %d is beyond 4,294,967,295:\n%s\n",
+     "Numer instancji rekordu %d przekracza 4 294 967 295:\n%s\n"},
     {"txt_step_out_of_memory_in_record", "Not enough memory to read record %d:\n%s\n",
      "Za mało pamięci, by odczytać rekord %d:\n%s\n"},
     {"txt_file_not_found", "not found", "nie znaleziono pliku"},
