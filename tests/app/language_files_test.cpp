@@ -360,6 +360,10 @@ const Reason_Row reason_rows[] = {
      "The transitions of its layout take more than the %d steps of integration one layout's points may take.",
      "Krzywe przejściowe jego układu wymagają ponad %d {krok|kroki|kroków} całkowania, a najwyżej tyle mogą "
      "zająć punkty jednego układu."},
+    {"txt_limit_reference_along_directrix",
+     "A sweep whose fixed reference runs along its directrix at every point has sections of no width.",
+     "Bryła przeciągnięta, której stały kierunek odniesienia biegnie w każdym punkcie wzdłuż jej krzywej "
+     "prowadzącej, ma przekroje zerowej szerokości."},
     {"txt_limit_spine_place_tests",
      "A sectioned spine of %d sections along %d points is more than the %d tests of where its sections lie "
      "one spine may take.",

@@ -722,6 +722,51 @@ BOOST_AUTO_TEST_CASE(clothoids_past_the_steps_of_integration_of_a_file_are_left_
     BOOST_TEST(nodes_of_type(loaded.tree, IfcWall)[0]->get_product()->has_geometry());
 }
 
+// A fixed reference (or directrix-derived) sweep whose reference runs along its directrix gives
+// its sections no direction across it: the product was left without faces and without a word.
+// It is named now, and the same sweep with a reference across its directrix is built.
+BOOST_AUTO_TEST_CASE(a_sweep_whose_reference_runs_along_its_directrix_is_left_out_and_named) {
+    const auto with_reference = [](const char* entity, const char* reference) {
+        return small_building_with(
+            std::string("#500=IFCCARTESIANPOINT((0.,0.,0.));\n#501=IFCCARTESIANPOINT((1000.,0.,0.));\n"
+                        "#502=IFCPOLYLINE((#500,#501));\n#503=IFCDIRECTION(") +
+            reference +
+            ");\n#504=IFCCARTESIANPOINT((0.,0.));\n#505=IFCAXIS2PLACEMENT2D(#504,$);\n"
+            "#506=IFCRECTANGLEPROFILEDEF(.AREA.,$,#505,100.,200.);\n#507=" +
+            entity +
+            "(#506,$,#502,$,$,#503);\n"
+            "#508=IFCSHAPEREPRESENTATION(#25,'Body','AdvancedSweptSolid',(#507));\n"
+            "#509=IFCPRODUCTDEFINITIONSHAPE($,$,(#508));\n"
+            "#510=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0510',#5,'Rail',$,$,#88,#509,$,$);\n"
+            "#511=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0511',#5,$,$,(#510),#45);\n");
+    };
+    for (const char* entity :
+         {"IFCFIXEDREFERENCESWEPTAREASOLID", "IFCDIRECTRIXDERIVEDREFERENCESWEPTAREASOLID"}) {
+        BOOST_TEST_CONTEXT(entity) {
+            for (const char* along : {"(1.,0.,0.)", "(-3.,0.,0.)", "(0.,0.,0.)"}) {
+                BOOST_TEST_CONTEXT("reference " << along) {
+                    Loaded loaded;
+                    BOOST_REQUIRE(loaded.load_text(with_reference(entity, along), "rail.ifc") ==
+                                  model_load_ok);
+                    const std::string lines = parts_left_out_lines(loaded, "1");
+                    BOOST_TEST(
+                        lines.find("#510 IfcBuildingElementProxy 'Rail' is not built: A sweep whose fixed "
+                                   "reference runs along its directrix") != std::string::npos,
+                        lines);
+                    BOOST_TEST(nodes_of_type(loaded.tree, IfcWall)[0]->get_product()->has_geometry());
+                }
+            }
+            Loaded across;
+            BOOST_REQUIRE(across.load_text(with_reference(entity, "(0.,0.,1.)"), "rail.ifc") ==
+                          model_load_ok);
+            BOOST_TEST(count_calls(across.ui, "show_warning", message_parts_left_out) == 0);
+            const std::vector<Ifc_Tree_Node*> rails = nodes_of_type(across.tree, IfcBuildingElementProxy);
+            BOOST_REQUIRE(rails.size() == 1u);
+            BOOST_TEST(rails[0]->get_product()->has_geometry());
+        }
+    }
+}
+
 // A product left out for a bound one of its items passed kept the meshes of its items built before
 // (the disks along one curve built before their shared budget ran out held 550 MB). Its items hold
 // none now, its own ones directly or through a mapped item; an item another product reaches,
