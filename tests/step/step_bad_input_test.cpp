@@ -200,6 +200,20 @@ BOOST_AUTO_TEST_CASE(instance_number_at_the_edge_of_its_range_still_reads) {
     BOOST_TEST(table.by_number(4294967295u) != nullptr);
 }
 
+// Control bytes (a NUL, a bell, an escape) are dropped inside a record; between two records they
+// made the next one a record of bad format, and the file was refused.
+BOOST_AUTO_TEST_CASE(control_bytes_between_records_are_blanks) {
+    std::string controls;
+    for (char c = 0; c < 9; ++c)
+        controls += c;
+    controls += "\x0e\x1b\x1f";
+    BOOST_TEST_REQUIRE(
+        read_memory(step_file("#1=IFCWALL($);\n" + controls + "#2=IFCSLAB('x');" + controls + "\n")) == 0,
+        error_text());
+    BOOST_TEST(table.by_number(1) != nullptr);
+    BOOST_TEST(table.by_number(2) != nullptr);
+}
+
 BOOST_AUTO_TEST_CASE(duplicate_number_names_both_the_number_and_the_record) {
     BOOST_TEST(read_memory(step_file("#1=IFCWALL($);\n#1=IFCSLAB('x');\n")) == 2);
     std::string message = error_text();
