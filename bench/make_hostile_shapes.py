@@ -37,6 +37,11 @@ and cancel figures:
                operands of clippings and booleans, and a chain of N clippings (default 1,000)
   bsplinegrids: B-spline surfaces of an N x N control grid (default 300) of degree 3, N - 1 and N + 5
                in advanced breps, and curves of N^2 control points
+  transitions: an IFC4X3 alignment whose horizontal layout is N transitions (default 100,000) of
+               length 1 from a radius of 1E-300 (each point of one at the most steps of integration)
+  clothoids:   a disk swept along a composite curve of N clothoid segments (default 100) of
+               constant 5 and length 10 (each clothoid just within its own steps of integration)
+  listed:      the shape listed N times (default 1,000,000) by one containment of its building
 
 Usage: make_hostile_shapes.py KIND OUT.ifc [--count N] [--op UNION|DIFFERENCE|INTERSECTION]
                               [--from-top]
@@ -583,11 +588,53 @@ def bsplinegrids(count):
     return "".join(lines) + shape(items)
 
 
+def transitions(count):
+    lines = ["#11=IFCALIGNMENT('2aG1gZj7PD2PztLOx2$IV1',$,'Track',$,$,#6,$,$);\n",
+             "#12=IFCRELAGGREGATES('2aG1gZj7PD2PztLOx2$IV2',$,$,$,#5,(#11));\n",
+             "#13=IFCALIGNMENTHORIZONTAL('2aG1gZj7PD2PztLOx2$IV3',$,$,$,$,#6,$);\n",
+             "#14=IFCRELNESTS('2aG1gZj7PD2PztLOx2$IV4',$,$,$,#11,(#13));\n"]
+    segments = []
+    for i in range(count):
+        n = 1000 + 3 * i
+        lines.append("#%d=IFCCARTESIANPOINT((%d.,0.));\n" % (n, i))
+        lines.append("#%d=IFCALIGNMENTHORIZONTALSEGMENT($,$,#%d,0.,1.E-300,0.,1.,$,.CLOTHOID.);\n" % (n + 1, n))
+        lines.append("#%d=IFCALIGNMENTSEGMENT('s%021d',$,$,$,$,#6,$,#%d);\n" % (n + 2, n + 2, n + 1))
+        segments.append(n + 2)
+    lines.append("#15=IFCRELNESTS('2aG1gZj7PD2PztLOx2$IV5',$,$,$,#13,(%s));\n" %
+                 ",".join("#%d" % s for s in segments))
+    return "".join(lines)
+
+
+def clothoids(count):
+    lines = ["#11=IFCCARTESIANPOINT((0.,0.));\n", "#12=IFCAXIS2PLACEMENT2D(#11,$);\n"]
+    segments = []
+    for i in range(count):
+        n = 1000 + 2 * i
+        lines.append("#%d=IFCCLOTHOID(#12,5.);\n" % n)
+        lines.append("#%d=IFCCURVESEGMENT(.CONTINUOUS.,#12,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(10.),#%d);\n" %
+                     (n + 1, n))
+        segments.append(n + 1)
+    lines.append("#13=IFCCOMPOSITECURVE((%s),.F.);\n" % ",".join("#%d" % s for s in segments))
+    lines.append("#14=IFCSWEPTDISKSOLID(#13,0.1,$,$,$);\n")
+    return "".join(lines) + shape([14])
+
+
+def listed(count):
+    lines = ["#11=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,1.,1.);\n", "#12=IFCDIRECTION((0.,0.,1.));\n",
+             "#13=IFCEXTRUDEDAREASOLID(#11,$,#12,1.);\n",
+             "#14=IFCRELCONTAINEDINSPATIALSTRUCTURE('3Sa3dTJGn0H8TQIGiuGQd6',$,$,$,(%s),#5);\n" %
+             ",".join(["#8"] * count)]
+    return "".join(lines) + shape([13])
+
+
 KINDS = {"profiles": (profiles, 1000), "extrusions": (extrusions, 1), "revolutions": (revolutions, 1),
          "mapped": (mapped, 10000), "facesets": (facesets, 10000), "polycurves": (polycurves, 10000),
          "alignments": (alignments, 1), "sections": (sections, 5000), "openings": (openings, 2000),
          "bsplines": (bsplines, 1), "bigface": (bigface, 1000000), "bounds": (bounds, 10000),
-         "degenerate": (degenerate, 1000), "halfspaces": (halfspaces, 1000), "bsplinegrids": (bsplinegrids, 300)}
+         "degenerate": (degenerate, 1000), "halfspaces": (halfspaces, 1000), "bsplinegrids": (bsplinegrids, 300),
+         "transitions": (transitions, 100000), "clothoids": (clothoids, 100), "listed": (listed, 1000000)}
+# The kinds whose entities only IFC4X3 has.
+IFC4X3_KINDS = {"transitions", "clothoids"}
 
 
 def main():
@@ -607,8 +654,9 @@ def main():
     else:
         make, default = KINDS[args.kind]
         body = make(args.count or default)
+    head = HEAD.replace("FILE_SCHEMA(('IFC4'))", "FILE_SCHEMA(('IFC4X3_ADD2'))") if args.kind in IFC4X3_KINDS else HEAD
     with open(args.out, "w", encoding="ascii", newline="\n") as out:
-        out.write(HEAD + body + TAIL)
+        out.write(head + body + TAIL)
 
 
 if __name__ == "__main__":

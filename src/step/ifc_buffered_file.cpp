@@ -59,8 +59,10 @@ bool first_model_entry(Zip_File& z) {
     return choice == Zipped_Model_Entry::chosen;
 }
 
+// Control bytes count as blanks before a record as they do inside one (where they are dropped): a
+// NUL between two records failed the whole file as a record of bad format.
 bool is_leading_blank(uint8_t c) {
-    return (c >= 9 && c <= 13) || c == 32 || c == 0xA0 || c == 0xB7;
+    return c <= 32 || c == 0xA0 || c == 0xB7;
 }
 
 // Bytes copied as they are inside a record: everything from "!" to 0x7F but the

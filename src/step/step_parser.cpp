@@ -110,6 +110,7 @@ bool takes_record_number(Reader_Text reason) {
     case Reader_Text::list_too_long:
     case Reader_Text::bad_number:
     case Reader_Text::out_of_memory_in_record:
+    case Reader_Text::instance_number_too_large:
         return true;
     default:
         return false;
@@ -469,8 +470,12 @@ Step_Entity* Step_Parser::parse_record(std::string_view text, Step_Entity* recor
     values_ = 0;
     t.set_string_cache(&strings_);
     t.set_text(text.data(), text.size());
-    bool numbered = t.next_token() == step_token::integer && t.integer_value() >= 0 &&
-                    t.integer_value() <= std::numeric_limits<uint32_t>::max();
+    const bool integer = t.next_token() == step_token::integer;
+    bool numbered =
+        integer && t.integer_value() >= 0 && t.integer_value() <= std::numeric_limits<uint32_t>::max();
+    // Past the ids a record may have (a number of more digits saturates): the number is what is wrong.
+    if (record && integer && t.integer_value() > std::numeric_limits<uint32_t>::max())
+        return fail_record(Reader_Text::instance_number_too_large);
     uint32_t number = numbered ? static_cast<uint32_t>(t.integer_value()) : 0;
     if (!record || !numbered || t.next_token() != step_token::equals || t.next_token() != step_token::keyword)
         return fail_record(Reader_Text::expected_entity_name);

@@ -389,6 +389,8 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     });
     // So are the faces of all the swept solids together.
     const Swept_Faces_Budget swept_faces(swept_faces_budget_for(highest_id), highest_id);
+    // And the steps of integration of all the clothoids together.
+    const Clothoid_Steps_Budget clothoid_steps(clothoid_steps_budget_for(highest_id), highest_id);
     Edge_Buffers_Scope edge_buffers(std::clamp(options.workers, 1, builder_threads));
     Build_Progress progress(options, true);
     // Items build their meshes in file units, and their booleans meet at a tenth of a millimetre
@@ -411,6 +413,9 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     }
     OpenGL::test_offset = guard.test_offset;
     attach_alignment_lines(lines);
+    for (const auto& [alignment, limit] : lines.failed)
+        out.left_out.push_back(left_out_line("txt_left_out_not_built", "%s is not built: %s",
+                                             {product_label(*alignment), limit}));
     move_into_model_space(products, box, scale, is_model, options);
     current_length_scale = scale;
     if (!progress.begin(message_cut_openings) || !cut_stage(tree, options, progress, out.skipped_cut, any_opening))

@@ -209,6 +209,7 @@ Alignment_Lines plan_alignment_lines(const std::vector<Ifc_Product*>& products) 
             if (current_schema > 4 && !has_alignment_lines(*alignment)) out.made_early.push_back(alignment);
         }
     out.made.assign(out.made_early.size(), 0);
+    out.limits.resize(out.made_early.size());
     return out;
 }
 
@@ -219,6 +220,13 @@ void make_alignment_lines(Alignment_Lines& lines, std::size_t i) {
         if (alignment.ObjectPlacement != nullptr) alignment.ObjectPlacement->get_matrix(matrix);
         alignment.build_layout_lines(matrix);
         lines.made[i] = 1;
+    } catch (const OpenGL::Tess_Limit_Error& e) {
+        // Not made again: the loading thread would pass the same bound.
+        try {
+            lines.limits[i] = e.reason().shown_text();
+        } catch (const std::exception&) {
+            lines.limits[i] = UnicodeString::ascii("?");
+        }
     } catch (const std::exception&) {
         // Made again on the loading thread, which reports.
     }
@@ -229,16 +237,26 @@ void make_alignment_lines(Alignment_Lines& lines, std::size_t i) {
 void attach_alignment_lines(Alignment_Lines& lines) {
     std::size_t early = 0;
     for (Ifc_Alignment* alignment : lines.alignments) {
-        const bool made = early < lines.made_early.size() && lines.made_early[early] == alignment &&
-                          lines.made[early++] != 0;
+        const bool listed = early < lines.made_early.size() && lines.made_early[early] == alignment;
+        const bool made = listed && lines.made[early] != 0;
+        const UnicodeString limit = listed ? lines.limits[early] : UnicodeString();
+        if (listed) ++early;
         if (has_alignment_lines(*alignment)) {
             if (made) alignment->pending_layout_lines = Alignment_Layout_Lines{};
             continue;
         }
-        if (made)
+        if (made) {
             alignment->attach_layout_lines();
-        else
-            build_alignment_lines({alignment});
+        } else if (!limit.is_empty()) {
+            lines.failed.emplace_back(alignment, limit);
+        } else {
+            try {
+                build_alignment_lines({alignment});
+            } catch (const OpenGL::Tess_Limit_Error& e) {
+                alignment->pending_layout_lines = Alignment_Layout_Lines{};
+                lines.failed.emplace_back(alignment, e.reason().shown_text());
+            }
+        }
     }
 }
 

@@ -565,8 +565,28 @@ bool within_placement_depth(const Smp_Node* parent, const Smp_Node* child) {
 
 } // namespace
 
+namespace {
+
+// Whether node already hangs under parent, directly or in one of its category groups (a node of
+// no entity and no id, which a storey or building makes for the categories of its elements).
+bool hangs_under(const Ifc_Tree_Node& node, const Smp_Node* parent) {
+    const Smp_Node* up = node.parent();
+    if (up == parent) return true;
+    const auto* group = dynamic_cast<const Ifc_Tree_Node*>(up);
+    return group != nullptr && group->entity == nullptr && group->step_id == 0 && group->parent() == parent;
+}
+
+} // namespace
+
 Ifc_Tree_Node* second_parent_node(Ifc_Tree_Node* node, const Smp_Node* parent) {
     if (node == nullptr || node->parent() == nullptr) return node;
+    // A product listed again by its own parent is where it is already: its pair names no second node
+    // and is only counted and logged (a containment naming a wall a million times, 6 MB, made a
+    // node for each listing, 151 MB, and resolved each pair).
+    if (node->get_product() != nullptr && parent != nullptr && hangs_under(*node, parent)) {
+        second_parent_pairs.add({node, nullptr});
+        return nullptr;
+    }
     if (node->get_product() == nullptr) {
         // A copy is no table's: the parent it goes under is its only owner, so none is made for a
         // parent that could not take it (a related object without a node left the copy to nobody).

@@ -149,8 +149,9 @@ void clear_current_entity_table();
 void set_current_node_table(Ifc_Tree& model);
 void clear_current_node_table();
 
-// Node pairs of elements placed twice (first node, second node); emptied by the check of
-// products with several parents.
+// Node pairs of elements placed twice (first node, second node; no second node for an element
+// listed again under the parent it hangs under); emptied by the check of products with several
+// parents.
 struct TNODE_pair {
     Ifc_Tree_Node* first;
     Ifc_Tree_Node* second;
@@ -173,7 +174,9 @@ Ifc_Tree_Node* tree_node_for_record(const Step_Entity* record, Ifc_Tree_Node* fo
 Ifc_Tree_Node* new_node_for_entity(Ifc_Node* entity);
 // The node that shows node under parent, the node the caller places it under: an unparented node
 // unchanged; for a placed product node a second node (fresh id, same entity, registered and
-// recorded in second_parent_pairs); for any other placed node an unregistered deep copy, which the
+// recorded in second_parent_pairs), or null where it hangs under parent already (directly or in
+// its category group: listed again by the same relating object; recorded without a second node);
+// for any other placed node an unregistered deep copy, which the
 // caller owns until it places it under parent. No copy is made (null) where parent could take none
 // (null, or max_placement_depth levels deep: may_place_under accepts any new copy under any other
 // parent), nor where the copy would pass the thread's Copied_Nodes_Bound (counted as left out).

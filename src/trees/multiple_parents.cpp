@@ -210,11 +210,13 @@ std::string multiple_products_log() {
                        "#nr\t\tGUID,\t\t\tIfcEntity,\tName\n\n";
     for (uint32_t i = 0; i < second_parent_pairs.count(); ++i) {
         const TNODE_pair& pair = second_parent_pairs[i];
-        if (pair.first == nullptr || pair.second == nullptr) continue;
-        const Ifc_Node* element = pair.first->entity != nullptr ? pair.first->entity : pair.second->entity;
+        if (pair.first == nullptr) continue;
+        // Without a second node the element was listed again under its first parent.
+        const Ifc_Tree_Node* second = pair.second != nullptr ? pair.second : pair.first;
+        const Ifc_Node* element = pair.first->entity != nullptr ? pair.first->entity : second->entity;
         text += "#" + (element != nullptr ? object_columns(*element) : std::string("0\t\t\t")) + "\n";
         text += parent_line("first parent ", pair.first, false);
-        text += parent_line("second parent", pair.second, true);
+        text += parent_line("second parent", second, true);
     }
     return text;
 }

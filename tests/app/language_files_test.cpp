@@ -102,6 +102,8 @@ const Reason_Row reason_rows[] = {
      "2,147,483,647):\n%s\n",
      "Liczba rekordu %d jest poza zakresem (liczba rzeczywista powyżej 1.8E308 lub całkowita powyżej 2 147 "
      "483 647):\n%s\n"},
+    {"txt_step_instance_number_too_large", "The instance number of record %d is beyond 4,294,967,295:\n%s\n",
+     "Numer instancji rekordu %d przekracza 4 294 967 295:\n%s\n"},
     {"txt_step_out_of_memory_in_record", "Not enough memory to read record %d:\n%s\n",
      "Za mało pamięci, by odczytać rekord %d:\n%s\n"},
     {"txt_file_not_found", "not found", "nie znaleziono pliku"},
@@ -348,6 +350,20 @@ const Reason_Row reason_rows[] = {
      "may take.",
      "Klotoida o stałej %g w %d {punkcie|punktach|punktach} wymaga ponad %d {krok|kroki|kroków} całkowania, "
      "a najwyżej tyle mogą zająć punkty jednej klotoidy."},
+    {"txt_limit_clothoid_budget",
+     "A clothoid of constant %g in %d points takes %d steps of integration, more than the %d left of the "
+     "%d the clothoids of a file of %d records may take together.",
+     "Klotoida o stałej %g w %d {punkcie|punktach|punktach} wymaga %d {kroku|kroków|kroków} całkowania, "
+     "więcej niż pozostałe %d z %d, które mogą zająć razem klotoidy pliku o %d "
+     "{rekordzie|rekordach|rekordach}."},
+    {"txt_limit_layout_clothoid_intervals",
+     "The transitions of its layout take more than the %d steps of integration one layout's points may take.",
+     "Krzywe przejściowe jego układu wymagają ponad %d {krok|kroki|kroków} całkowania, a najwyżej tyle mogą "
+     "zająć punkty jednego układu."},
+    {"txt_limit_reference_along_directrix",
+     "A sweep whose fixed reference runs along its directrix at every point has sections of no width.",
+     "Bryła przeciągnięta, której stały kierunek odniesienia biegnie w każdym punkcie wzdłuż jej krzywej "
+     "prowadzącej, ma przekroje zerowej szerokości."},
     {"txt_limit_spine_place_tests",
      "A sectioned spine of %d sections along %d points is more than the %d tests of where its sections lie "
      "one spine may take.",

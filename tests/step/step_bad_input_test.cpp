@@ -180,6 +180,40 @@ BOOST_AUTO_TEST_CASE(bad_record_is_quoted_by_its_start_and_its_number) {
     BOOST_TEST(message.size() < 400u, message.size());
 }
 
+// An instance number past the 4,294,967,295 a record may have was refused as "Expected an entity
+// name", which sent the reader of the message looking for a missing name.
+BOOST_DATA_TEST_CASE(instance_number_past_its_range_fails_naming_the_number,
+                     bdata::make({"4294967296", "9223372036854775808", "99999999999999999999999"}), number) {
+    Step_Read_Fixture f;
+    const std::string record = std::string("#") + number + "=IFCSLAB('x');";
+    BOOST_TEST(f.read_memory(step_file("#1=IFCWALL($);\n" + record + "\n")) == 2);
+    const std::string message = error_text();
+    BOOST_TEST(contains(message, "The instance number of record " + std::to_string(first_data_record + 1) +
+                                     " is beyond 4,294,967,295"),
+               message);
+    BOOST_TEST(contains(message, record), message);
+    BOOST_TEST(!contains(message, "entity name"), message);
+}
+
+BOOST_AUTO_TEST_CASE(instance_number_at_the_edge_of_its_range_still_reads) {
+    BOOST_TEST_REQUIRE(read_memory(step_file("#4294967295=IFCSLAB('x');\n#1=IFCWALL(#4294967295);\n")) == 0);
+    BOOST_TEST(table.by_number(4294967295u) != nullptr);
+}
+
+// Control bytes (a NUL, a bell, an escape) are dropped inside a record; between two records they
+// made the next one a record of bad format, and the file was refused.
+BOOST_AUTO_TEST_CASE(control_bytes_between_records_are_blanks) {
+    std::string controls;
+    for (char c = 0; c < 9; ++c)
+        controls += c;
+    controls += "\x0e\x1b\x1f";
+    BOOST_TEST_REQUIRE(
+        read_memory(step_file("#1=IFCWALL($);\n" + controls + "#2=IFCSLAB('x');" + controls + "\n")) == 0,
+        error_text());
+    BOOST_TEST(table.by_number(1) != nullptr);
+    BOOST_TEST(table.by_number(2) != nullptr);
+}
+
 BOOST_AUTO_TEST_CASE(duplicate_number_names_both_the_number_and_the_record) {
     BOOST_TEST(read_memory(step_file("#1=IFCWALL($);\n#1=IFCSLAB('x');\n")) == 2);
     std::string message = error_text();

@@ -8,6 +8,8 @@
 #include "core/ui_services.h"
 #include "model/core/ifc_representation_item.h"
 #include "model/core/ifc_swept_solids.h"
+#include "model/geometry/ifc_alignment_layouts.h"
+#include "model/geometry/ifc_alignments.h"
 #include "model/geometry/ifc_spirals.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_project.h"
@@ -623,6 +625,144 @@ BOOST_AUTO_TEST_CASE(a_clothoid_beyond_its_steps_of_integration_is_left_out_and_
             BOOST_REQUIRE(proxies.size() == 1u);
             BOOST_REQUIRE(proxies[0]->get_product() != nullptr);
             BOOST_TEST(proxies[0]->get_product()->has_geometry());
+        }
+    }
+}
+
+// An IFC4X3 alignment whose horizontal layout is a run of transitions of segment length 1 from a
+// start radius of R0 (its clothoid's constant the root of R0): each point of a transition of a tiny
+// constant takes the most steps of integration a point may, and a layout of 100,000 of them took
+// three minutes from a file of 20 MB. Past the steps one layout may take, the alignment is left
+// without lines, named; the building is built. Transitions of railway size give their lines.
+std::string alignment_of_transitions(int count, const char* start_radius) {
+    std::string text =
+        small_building_with("#600=IFCALIGNMENT('2Xj8ZrZ0nB8fKq2b8d0600',#5,'Track',$,$,#40,$,$);\n"
+                            "#601=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d0601',#5,$,$,#41,(#600));\n"
+                            "#602=IFCALIGNMENTHORIZONTAL('2Xj8ZrZ0nB8fKq2b8d0602',#5,$,$,$,#40,$);\n"
+                            "#603=IFCRELNESTS('2Xj8ZrZ0nB8fKq2b8d0603',#5,$,$,#600,(#602));\n");
+    std::string segments;
+    std::string nested;
+    for (int i = 0; i < count; ++i) {
+        const auto ref = [&](int k) { return "#" + std::to_string(10000 + 3 * i + k); };
+        segments += ref(0) + "=IFCCARTESIANPOINT((" + std::to_string(i) + ".,0.));\n";
+        segments += ref(1) + "=IFCALIGNMENTHORIZONTALSEGMENT($,$," + ref(0) + ",0.," + start_radius +
+                    ",0.,1.,$,.CLOTHOID.);\n";
+        // GlobalIds of 22 characters: 17 of their own and the segment's number of 5.
+        segments += ref(2) + "=IFCALIGNMENTSEGMENT('3Xj8ZrZ0nB8fKq2b8" + ref(2).substr(1) +
+                    "',#5,$,$,$,#40,$," + ref(1) + ");\n";
+        nested += (i == 0 ? "" : ",") + ref(2);
+    }
+    segments += "#604=IFCRELNESTS('2Xj8ZrZ0nB8fKq2b8d0604',#5,$,$,#602,(" + nested + "));\n";
+    text.insert(text.rfind("ENDSEC;"), segments);
+    text.replace(text.find("FILE_SCHEMA(('IFC4'))"), 21, "FILE_SCHEMA(('IFC4X3_ADD2'))");
+    return text;
+}
+
+const Ifc_Alignment* only_alignment(const Loaded& loaded) {
+    const std::vector<Ifc_Tree_Node*> nodes = nodes_of_type(loaded.tree, IfcAlignment);
+    BOOST_REQUIRE(nodes.size() == 1u);
+    const auto* alignment = dynamic_cast<const Ifc_Alignment*>(nodes[0]->get_product());
+    BOOST_REQUIRE(alignment != nullptr);
+    BOOST_REQUIRE(alignment->horizontal != nullptr);
+    return alignment;
+}
+
+BOOST_AUTO_TEST_CASE(an_alignment_past_the_steps_of_integration_of_a_layout_is_named_without_lines) {
+    Loaded loaded;
+    BOOST_REQUIRE(loaded.load_text(alignment_of_transitions(60, "1.E-300"), "track.ifc") == model_load_ok);
+    const std::string lines = parts_left_out_lines(loaded, "1");
+    BOOST_TEST(
+        lines.find("#600 IfcAlignment 'Track' is not built: The transitions of its layout take more than "
+                   "the 8388608 steps of integration") != std::string::npos,
+        lines);
+    BOOST_TEST(only_alignment(loaded)->horizontal->solids.empty());
+    BOOST_TEST(nodes_of_type(loaded.tree, IfcWall).size() == 1u);
+    BOOST_TEST(nodes_of_type(loaded.tree, IfcWall)[0]->get_product()->has_geometry());
+
+    Loaded railway;
+    BOOST_REQUIRE(railway.load_text(alignment_of_transitions(60, "300."), "track.ifc") == model_load_ok);
+    BOOST_TEST(count_calls(railway.ui, "show_warning", message_parts_left_out) == 0);
+    BOOST_TEST(!only_alignment(railway)->horizontal->solids.empty());
+}
+
+// Each clothoid's points may take 4,194,304 steps of integration, and a hundred clothoids each
+// just within that bound (14 KB) took 8 s to load. All the clothoids of a file together now take
+// at most 64 steps a record of the file, and never fewer than 16,777,216: of five proxies swept
+// along clothoids of 4,000,683 steps each, four are built and the last to come is named.
+BOOST_AUTO_TEST_CASE(clothoids_past_the_steps_of_integration_of_a_file_are_left_out_and_named) {
+    std::string records = "#500=IFCCARTESIANPOINT((0.,0.));\n#501=IFCDIRECTION((1.,0.));\n"
+                          "#502=IFCAXIS2PLACEMENT2D(#500,#501);\n";
+    std::string proxies;
+    for (int k = 0; k < 5; ++k) {
+        const auto ref = [&](int i) { return "#" + std::to_string(510 + 10 * k + i); };
+        records += ref(0) + "=IFCCLOTHOID(#502,5.);\n" + ref(1) +
+                   "=IFCCURVESEGMENT(.CONTINUOUS.,#502,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(10.)," + ref(0) +
+                   ");\n" + ref(2) + "=IFCCOMPOSITECURVE((" + ref(1) + "),.F.);\n" + ref(3) +
+                   "=IFCSWEPTDISKSOLID(" + ref(2) + ",0.1,$,$,$);\n" + ref(4) +
+                   "=IFCSHAPEREPRESENTATION(#25,'Body','AdvancedSweptSolid',(" + ref(3) + "));\n" + ref(5) +
+                   "=IFCPRODUCTDEFINITIONSHAPE($,$,(" + ref(4) + "));\n" + ref(6) +
+                   "=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0" + ref(6).substr(1) +
+                   "',#5,'Spiral',$,$,#88," + ref(5) + ",$,$);\n";
+        proxies += (k == 0 ? "" : ",") + ref(6);
+    }
+    records +=
+        "#600=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0600',#5,$,$,(" + proxies + "),#45);\n";
+    Loaded loaded;
+    BOOST_REQUIRE(loaded.load_text(small_building_with(records), "spirals.ifc") == model_load_ok);
+    const std::string lines = parts_left_out_lines(loaded, "1");
+    BOOST_TEST(
+        lines.find(" IfcBuildingElementProxy 'Spiral' is not built: A clothoid of constant 5 in 4001 points "
+                   "takes 4000683 steps of integration, more than the 774484 left of the 16777216 the "
+                   "clothoids of a file of ") != std::string::npos,
+        lines);
+    int built = 0;
+    for (const Ifc_Tree_Node* node : nodes_of_type(loaded.tree, IfcBuildingElementProxy))
+        built += node->get_product() != nullptr && node->get_product()->has_geometry() ? 1 : 0;
+    BOOST_TEST(built == 4);
+    BOOST_TEST(nodes_of_type(loaded.tree, IfcWall)[0]->get_product()->has_geometry());
+}
+
+// A fixed reference (or directrix-derived) sweep whose reference runs along its directrix gives
+// its sections no direction across it: the product was left without faces and without a word.
+// It is named now, and the same sweep with a reference across its directrix is built.
+BOOST_AUTO_TEST_CASE(a_sweep_whose_reference_runs_along_its_directrix_is_left_out_and_named) {
+    const auto with_reference = [](const char* entity, const char* reference) {
+        return small_building_with(
+            std::string("#500=IFCCARTESIANPOINT((0.,0.,0.));\n#501=IFCCARTESIANPOINT((1000.,0.,0.));\n"
+                        "#502=IFCPOLYLINE((#500,#501));\n#503=IFCDIRECTION(") +
+            reference +
+            ");\n#504=IFCCARTESIANPOINT((0.,0.));\n#505=IFCAXIS2PLACEMENT2D(#504,$);\n"
+            "#506=IFCRECTANGLEPROFILEDEF(.AREA.,$,#505,100.,200.);\n#507=" +
+            entity +
+            "(#506,$,#502,$,$,#503);\n"
+            "#508=IFCSHAPEREPRESENTATION(#25,'Body','AdvancedSweptSolid',(#507));\n"
+            "#509=IFCPRODUCTDEFINITIONSHAPE($,$,(#508));\n"
+            "#510=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0510',#5,'Rail',$,$,#88,#509,$,$);\n"
+            "#511=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0511',#5,$,$,(#510),#45);\n");
+    };
+    for (const char* entity :
+         {"IFCFIXEDREFERENCESWEPTAREASOLID", "IFCDIRECTRIXDERIVEDREFERENCESWEPTAREASOLID"}) {
+        BOOST_TEST_CONTEXT(entity) {
+            for (const char* along : {"(1.,0.,0.)", "(-3.,0.,0.)", "(0.,0.,0.)"}) {
+                BOOST_TEST_CONTEXT("reference " << along) {
+                    Loaded loaded;
+                    BOOST_REQUIRE(loaded.load_text(with_reference(entity, along), "rail.ifc") ==
+                                  model_load_ok);
+                    const std::string lines = parts_left_out_lines(loaded, "1");
+                    BOOST_TEST(
+                        lines.find("#510 IfcBuildingElementProxy 'Rail' is not built: A sweep whose fixed "
+                                   "reference runs along its directrix") != std::string::npos,
+                        lines);
+                    BOOST_TEST(nodes_of_type(loaded.tree, IfcWall)[0]->get_product()->has_geometry());
+                }
+            }
+            Loaded across;
+            BOOST_REQUIRE(across.load_text(with_reference(entity, "(0.,0.,1.)"), "rail.ifc") ==
+                          model_load_ok);
+            BOOST_TEST(count_calls(across.ui, "show_warning", message_parts_left_out) == 0);
+            const std::vector<Ifc_Tree_Node*> rails = nodes_of_type(across.tree, IfcBuildingElementProxy);
+            BOOST_REQUIRE(rails.size() == 1u);
+            BOOST_TEST(rails[0]->get_product()->has_geometry());
         }
     }
 }

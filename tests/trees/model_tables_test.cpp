@@ -108,16 +108,24 @@ BOOST_AUTO_TEST_CASE(a_second_parent_gives_a_product_a_new_node_and_copies_other
     register_tree_node(first);
     BOOST_TEST((second_parent_node(first, root) == first)); // not placed yet
     root->append_child(first);
+    auto* storey = new Ifc_Tree_Node(2, IfcBuildingStorey);
+    root->append_child(storey);
     set_next_step_id(40);
-    Ifc_Tree_Node* second = second_parent_node(first, root);
+    // Listed again by its own parent: no node, a pair without a second node.
+    BOOST_TEST((second_parent_node(first, root) == nullptr));
+    BOOST_TEST_REQUIRE(second_parent_pairs.count() == 1u);
+    BOOST_TEST((second_parent_pairs[0].first == first));
+    BOOST_TEST((second_parent_pairs[0].second == nullptr));
+    Ifc_Tree_Node* second = second_parent_node(first, storey);
+    BOOST_TEST_REQUIRE((second != nullptr));
     BOOST_TEST_REQUIRE((second != first));
     BOOST_TEST(second->step_id == 40u);
     BOOST_TEST((second->entity == wall));
     BOOST_TEST((wall->tree_node == first));
     BOOST_TEST((node_table_lookup(40) == second));
-    BOOST_TEST_REQUIRE(second_parent_pairs.count() == 1u);
-    BOOST_TEST((second_parent_pairs[0].first == first));
-    BOOST_TEST((second_parent_pairs[0].second == second));
+    BOOST_TEST_REQUIRE(second_parent_pairs.count() == 2u);
+    BOOST_TEST((second_parent_pairs[1].first == first));
+    BOOST_TEST((second_parent_pairs[1].second == second));
     // Two nodes of one product never stay in a tree together (the loader resolves the pairs),
     // so the second goes before the model.
     const std::unique_ptr<Ifc_Tree_Node> second_owner(second);

@@ -30,6 +30,14 @@ constexpr uint8_t non_negative_length_tag = 30;
 // A directrix of absurd length against its step must not become millions of rings.
 constexpr int max_rings = 100000;
 
+// A fixed reference that runs along the directrix at every sample gives the sections no direction
+// across it: every ring is a line, and the solid was left without faces and without a word.
+constexpr Reason_Text limit_reference_along_directrix{
+    "txt_limit_reference_along_directrix",
+    u"A sweep whose fixed reference runs along its directrix at every point has sections of no width."};
+// The sine of the angle between reference and tangent below which the two run along each other.
+constexpr double reference_along_sine = 1e-9;
+
 Sweep_Parameter parameter_of(const Step_Entity& record, uint32_t i) {
     Sweep_Parameter out;
     const Step_Param* p = step_param_at(record.params, i);
@@ -235,6 +243,13 @@ void Ifc_Fixed_Reference_Swept_Area_Solid::build_mesh() {
     parameter_range(true, start, end, step);
     const Curve_Samples samples = Directrix->sample_range(start, end);
     if (samples.size() < 2) return;
+    const Vector3d reference = unit(FixedReference->ratios);
+    // Most sweeps answer at their first sample.
+    const bool across = std::any_of(samples.begin(), samples.end(), [&](const Curve_Sample& sample) {
+        return cross(unit(Directrix->tangent_at_parameter(sample.parameter)), reference).length() >
+               reference_along_sine;
+    });
+    if (!across) throw OpenGL::Tess_Limit_Error({limit_reference_along_directrix, {}});
     const bool descends =
         unit(Directrix->point_at_parameter(start + step) - Directrix->point_at_parameter(start)).z < 0;
     SweptArea->build_outline();

@@ -151,7 +151,11 @@ void Ifc_Swept_Disk_Solid::add_quantities(Geometry_Quantities& quantities) {
 
 void Ifc_Swept_Disk_Solid::build_mesh() {
     if (Directrix == nullptr || !(Radius > 0) || !std::isfinite(Radius) || mesh().face_count > 0) return;
-    if (Directrix->point_count() == 0) Directrix->build_mesh();
+    // Asked whether its points are made only by building them: the curves make their points once,
+    // under a lock of their own, and a directrix two disks share may be in the making on another
+    // worker, its count already above 0 while its points still grow (a disk read the points of a
+    // trimmed circle as another disk's build moved them).
+    Directrix->build_mesh();
     const int n = Directrix->point_count();
     if (n < 2) return;
     const int m = circle_point_count - 1;

@@ -27,6 +27,8 @@ double trapezoid(double a, double upper, uint32_t n, bool sine) {
     return h * sum;
 }
 
+thread_local uint64_t intervals_taken = 0;
+
 OpenGL::Vector3d scaled(const OpenGL::Vector3d& v, double s) {
     return OpenGL::Vector3d(v.x * s, v.y * s, v.z * s);
 }
@@ -42,6 +44,7 @@ bool alignment_clothoid_point(double a, bool mirrored, const OpenGL::Vector3d& o
     if (count > max_clothoid_intervals) count = max_clothoid_intervals;
     const uint32_t n = static_cast<uint32_t>(count);
     count_clothoid_steps(n);
+    intervals_taken += n;
     const double root_pi = std::sqrt(std::numbers::pi);
     const double upper = s / (root_pi * a);
     double x = root_pi * a * trapezoid(a, upper, n, false);
@@ -49,6 +52,10 @@ bool alignment_clothoid_point(double a, bool mirrored, const OpenGL::Vector3d& o
     if (mirrored) x = -x;
     out = OpenGL::Vector3d(origin.x + x, origin.y + y, origin.z);
     return true;
+}
+
+uint64_t alignment_clothoid_intervals_taken() {
+    return intervals_taken;
 }
 
 void write_optional_number_record(KvBuff& block, const Optional_Number& number) {

@@ -25,6 +25,9 @@ bool alignment_clothoid_point(double a, bool mirrored, const OpenGL::Vector3d& o
 // railway, 4,096 at a spiral turning 800 radians. A length of 1E6 to a radius of a thousandth
 // took a million a point, half a second a segment, from a file of a few kilobytes.
 constexpr uint32_t max_clothoid_intervals = 4096;
+// The intervals alignment_clothoid_point has taken on the calling thread so far: a layout's walk
+// measures its own by the difference.
+uint64_t alignment_clothoid_intervals_taken();
 
 // The 16-byte optional number of the model cache: set flag, 7 reserved bytes, the double.
 void write_optional_number_record(KvBuff& block, const Optional_Number& number);

@@ -10,6 +10,7 @@
 #include "model/registry/ifc_entity_registry.h"
 
 #include "core/kv_buff.h"
+#include "geometry/tessellation.h"
 #include "step/step_entity.h"
 #include "step/step_reader_state.h"
 
@@ -17,6 +18,11 @@
 #include <cmath>
 
 namespace {
+
+constexpr Reason_Text limit_layout_clothoid_intervals{
+    "txt_limit_layout_clothoid_intervals",
+    u"The transitions of its layout take more than the %d steps of integration one layout's points may "
+    u"take."};
 
 // The geometry of a horizontal segment; null for a missing segment or geometry.
 const Ifc_Curve_Segment2D* curve_of(const Ifc_Alignment2D_Horizontal_Segment* segment) {
@@ -30,8 +36,12 @@ template <typename H, typename V, typename Visit>
 void walk(const H& horizontal, const V* vertical, const Dptr_vct<double>* required, Visit visit) {
     double d = 0;
     Layout_Cursor horizontal_steps, vertical_steps;
+    const uint64_t intervals_before = alignment_clothoid_intervals_taken();
     for (uint32_t count = 0; count < max_alignment_stations; ++count) {
         visit(d);
+        if (alignment_clothoid_intervals_taken() - intervals_before > max_layout_clothoid_intervals)
+            throw OpenGL::Tess_Limit_Error(
+                {limit_layout_clothoid_intervals, {max_layout_clothoid_intervals}});
         const double h = horizontal.next_step_length(d, &horizontal_steps);
         const double v = vertical != nullptr ? vertical->next_step_length(d, &vertical_steps) : DBL_MAX;
         if (h < 0.0001 || h == DBL_MAX || !std::isfinite(h)) return;

@@ -21,6 +21,11 @@ class Ifc_Curve_Segment2D;
 // A station walk stops after this many stations, whatever the steps: a crafted
 // layout of tiny segments must not keep the builder busy for ever.
 constexpr uint32_t max_alignment_stations = 1u << 20;
+// A station walk fails (OpenGL::Tess_Limit_Error) once its stations' transition curves have taken
+// this many steps of integration in all: each point takes up to max_clothoid_intervals, and a
+// layout of 100,000 transitions of a tiny constant took three minutes from a file of 20 MB. The
+// railway sample's layout takes 134,497.
+constexpr uint64_t max_layout_clothoid_intervals = 1u << 23;
 
 class Ifc_Alignment2D_Horizontal : public Ifc_Geometric_Representation_Item {
 public:

@@ -34,9 +34,31 @@ constexpr Reason_Text limit_clothoid_steps{"txt_limit_clothoid_steps",
                                            u"A clothoid of constant %g in %d points is more than the %d "
                                            u"steps of integration one clothoid's points may take."};
 
+constexpr Reason_Text limit_clothoid_budget{
+    "txt_limit_clothoid_budget",
+    u"A clothoid of constant %g in %d points takes %d steps of integration, more than the %d left of the %d "
+    u"the clothoids of a file of %d records may take together."};
+
+// The living Clothoid_Steps_Budget's steps left, all it gave and the records it was given for; no
+// bound without one.
+std::atomic<std::uint64_t> budget_steps_left{UINT64_MAX};
+std::atomic<std::uint64_t> budget_steps_given{UINT64_MAX};
+std::atomic<std::uint32_t> budget_records{0};
+
 void check_clothoid_intervals(double total, double a, std::size_t points) {
     if (total > static_cast<double>(max_clothoid_steps))
         throw OpenGL::Tess_Limit_Error({limit_clothoid_steps, {a, points, max_clothoid_steps}});
+    // Within max_clothoid_steps, so a whole number a 64-bit count holds.
+    const auto steps = static_cast<std::uint64_t>(total);
+    std::uint64_t left = budget_steps_left.load(std::memory_order_relaxed);
+    do {
+        if (left == UINT64_MAX) return;
+        if (steps > left)
+            throw OpenGL::Tess_Limit_Error(
+                {limit_clothoid_budget,
+                 {a, points, steps, left, budget_steps_given.load(std::memory_order_relaxed),
+                  budget_records.load(std::memory_order_relaxed)}});
+    } while (!budget_steps_left.compare_exchange_weak(left, left - steps, std::memory_order_relaxed));
 }
 
 OpenGL::Vector3d raw_clothoid(double a, double s, double step) {
@@ -107,6 +129,20 @@ OpenGL::Vector3d clothoid_stretch_point(double a, double t0, double s) {
     const double u1 = (t0 + s) / root_pi_a;
     return OpenGL::Vector3d(root_pi_a * integrate_trapezoid(fresnel_cos_term, a, u0, u1, n),
                             root_pi_a * integrate_trapezoid(fresnel_sin_term, a, u0, u1, n), 0);
+}
+
+std::uint64_t clothoid_steps_budget_for(std::uint32_t records) {
+    return std::max(std::uint64_t{records} * clothoid_steps_per_record, max_clothoid_budget_steps);
+}
+
+Clothoid_Steps_Budget::Clothoid_Steps_Budget(std::uint64_t steps, std::uint32_t records)
+    : before_left_(budget_steps_left.exchange(steps)), before_given_(budget_steps_given.exchange(steps)),
+      before_records_(budget_records.exchange(records)) {}
+
+Clothoid_Steps_Budget::~Clothoid_Steps_Budget() {
+    budget_steps_left.store(before_left_);
+    budget_steps_given.store(before_given_);
+    budget_records.store(before_records_);
 }
 
 uint64_t clothoid_steps_taken() {

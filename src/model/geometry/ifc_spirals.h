@@ -44,6 +44,28 @@ void mirror_across_line(double a, double b, double c, OpenGL::Vector3d& point);
 // length, up to a million. A constant of a thousandth asked for a million points of a million steps
 // each, from a file of 2 KB. The railway samples take a few thousand.
 constexpr std::size_t max_clothoid_steps = 1u << 22;
+// The steps of integration the clothoids built while a Clothoid_Steps_Budget lives may take
+// together: a file's size in records times this, and never fewer than max_clothoid_budget_steps.
+// A hundred clothoids each just within max_clothoid_steps (14 KB) took 8 s; the railway sample's
+// clothoids and layouts take 1,214,028 steps for its 224,179 ids, the small alignment sample 17,306.
+constexpr std::uint64_t clothoid_steps_per_record = 64;
+constexpr std::uint64_t max_clothoid_budget_steps = std::uint64_t{1} << 24;
+std::uint64_t clothoid_steps_budget_for(std::uint32_t records);
+// Sets that budget for the clothoids whose points are made while it lives (on any thread): each
+// clothoid's points take their steps from it as they are counted, before the first is made, and
+// fail with OpenGL::Tess_Limit_Error when they are not left. Without one only max_clothoid_steps
+// bounds a clothoid. One build at a time; the budget before comes back at its end.
+class Clothoid_Steps_Budget {
+public:
+    Clothoid_Steps_Budget(std::uint64_t steps, std::uint32_t records);
+    ~Clothoid_Steps_Budget();
+    Clothoid_Steps_Budget(const Clothoid_Steps_Budget&) = delete;
+    Clothoid_Steps_Budget& operator=(const Clothoid_Steps_Budget&) = delete;
+
+private:
+    std::uint64_t before_left_, before_given_;
+    std::uint32_t before_records_;
+};
 // The steps one point along a curve segment's clothoid stretch may take (see clothoid_stretch_point):
 // a railway's clothoids take a few hundred, a hundredth of the constant each along the arc length.
 constexpr double max_clothoid_point_steps = 4096;

@@ -56,6 +56,7 @@ constexpr Text_Row text_rows[] = {
      "beyond U+10FFFF); it was read with U+FFFD in its place."},
     {"txt_not_step_file", "the file is not an IFC (STEP) file: it does not begin with ISO-10303-21;"},
     {"warning.warning", "Warning"},
+    {"txt_step_instance_number_too_large", "The instance number of record %d is beyond 4,294,967,295:\n%s\n"},
 };
 static_assert(std::size(text_rows) == static_cast<std::size_t>(Reader_Text::count));
 

@@ -45,6 +45,7 @@ enum class Reader_Text {
     string_escape_of_no_character,
     not_step_file,
     warning_caption,
+    instance_number_too_large,
     count
 };
 

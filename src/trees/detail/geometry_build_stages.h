@@ -29,6 +29,7 @@
 #include <system_error>
 #include <typeinfo>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 class Ifc_Alignment;
@@ -340,6 +341,9 @@ struct Alignment_Lines {
     std::vector<Ifc_Alignment*> alignments; // every alignment among the products, in their order
     std::vector<Ifc_Alignment*> made_early; // those whose lines the workers make
     std::vector<uint8_t> made;              // by made_early: its lines are pending
+    std::vector<UnicodeString> limits;      // by made_early: the bound of the builders it passed
+    // Alignments left without lines for a bound of the builders, each with the bound's text.
+    std::vector<std::pair<Ifc_Alignment*, UnicodeString>> failed;
 };
 
 void compute_placements(const std::vector<Ifc_Product*>& products, const Geometry_Build_Options& options);
