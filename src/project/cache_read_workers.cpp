@@ -557,14 +557,21 @@ struct Cache_Read_Workers::Block_Filler {
         // kind of virtual machine must have its host back the page anew it took 1 to 6 ms; on the
         // reader that touched it, it held up the stage every thread waits for (AC11's and the roof
         // grid's helpers, four to ten of them each clearing such pages in most opens).
-        // The blocks kept untouched take large pages too while the system gives them without
-        // compacting (the hint a load's probe left): the roof grid's helpers, faulting the faces of
-        // small pages together, waited for the page tables' locks in 15 % of the open's samples.
-        // Where the system's memory is fragmented, a large page's fault waits for its compaction
-        // (tens of milliseconds seen), which a touching thread may wait for but a reader should not.
+        // The blocks kept untouched beneath the touched ones take large pages too while the system
+        // gives them without compacting (the hint a load's probe left): the roof grid's helpers,
+        // faulting the faces of small pages together, waited for the page tables' locks in 15 % of
+        // the open's samples. Where the system's memory is fragmented, a large page's fault waits
+        // for its compaction (tens of milliseconds seen), which a touching thread may wait for but
+        // a reader should not.
+        // The first blocks, kept untouched at once for the readers where the fillers start with
+        // the helpers (fewer idle kept threads than fillers before: AC11's read after its load),
+        // stay in small pages whatever the hint says: the free lists the hint is read from do not tell which
+        // large pages the host must back anew, and a helper copying its first waiting records into such a
+        // block cleared its large page for 5 to 8 ms in 3 to 5 opens of fifteen (AC11's make stage 6 to 11 ms
+        // against 1), every other thread waiting for that run. In small pages the helper pays
+        // only for the pages it writes.
         const bool allowed = large_pages_allowed();
-        const std::size_t advised = allowed ? 0 : first;
-        advise_large_pages(start + advised * spare_block_bytes, (count - advised) * spare_block_bytes);
+        advise_large_pages(start + first * spare_block_bytes, (count - first) * spare_block_bytes);
         if (allowed && spare > 0)
             advise_large_pages(start + count * spare_block_bytes, spare * spare_block_bytes);
         keep_spare_blocks_beneath(start + count * spare_block_bytes, spare);
