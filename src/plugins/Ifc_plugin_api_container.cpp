@@ -88,6 +88,14 @@ std::uint8_t begin_read_entry(Plugin& p, const char16_t* name) {
 std::uint64_t read_entry(Plugin& p, const char* function, void* buffer, std::uint64_t size) {
     Zip_File* zip = read_entry_of(p);
     if (zip == nullptr || buffer == nullptr || size == 0) return 0;
+    // size is the buffer's room: room past the memory of the program is refused, though the
+    // entry is shorter (a size of "a lot" would have the entry written past a small buffer).
+    if (size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ||
+        !readable_memory(buffer, size)) {
+        log_refused_count(p, function, static_cast<std::int64_t>(std::min<std::uint64_t>(size, INT64_MAX)),
+                          "bytes past the memory of the program", "pass the number of bytes the buffer holds");
+        return 0;
+    }
     // The most a read can write: the entry's size.
     if (!output_room(p, function, buffer, std::min<std::uint64_t>(size, zip->entry_size()), 1)) return 0;
     return zip->read(buffer, static_cast<std::size_t>(size));
@@ -353,7 +361,9 @@ std::uint64_t ts_zip_read_buffer(const char16_t* archive, const char16_t* entry,
             return 0;
         Zip_File zip{UnicodeString(archive)};
         if (!zip.is_open() || !zip.find_entry(UnicodeString(entry))) return 0;
-        if (!zip_buffer_fits("ts_zip_read_buffer", buffer, std::min<std::uint64_t>(size, zip.entry_size()),
+        // size is the buffer's room (only looked at), the entry's bytes what is written.
+        if (!zip_buffer_fits("ts_zip_read_buffer", buffer, size, false) ||
+            !zip_buffer_fits("ts_zip_read_buffer", buffer, std::min<std::uint64_t>(size, zip.entry_size()),
                              true))
             return 0;
         std::uint64_t total = 0;

@@ -176,6 +176,29 @@ BOOST_DATA_TEST_CASE(a_write_of_a_wrong_length_is_refused_and_logged,
     BOOST_TEST(log.to_utf8().find("p.so: write_tsf_v2 count") != std::string::npos, log.to_utf8());
 }
 
+// The size a read names is the buffer's room: one past the memory of the program ("a lot") is
+// refused and logged, though the file is shorter, and nothing is written into the buffer.
+BOOST_AUTO_TEST_CASE(a_read_whose_size_runs_past_the_memory_of_the_program_is_refused_and_logged) {
+    Saving_World w;
+    w.save(w.scratch.file("project.TSF"), "second");
+    UnicodeString ignored;
+    append_user_actions(ignored);
+    *w.p_symbol<std::uint64_t>("test_read_room") = ~std::uint64_t{0};
+    std::strcpy(w.p_symbol<char>("test_first_content"), "untouched");
+    w.container->notify_model_load();
+    BOOST_TEST(*w.p_symbol<std::int64_t>("test_first_size") == 6);
+    BOOST_TEST(std::string(w.p_symbol<char>("test_first_content")) == "");
+    UnicodeString log;
+    append_user_actions(log);
+    BOOST_TEST(log.to_utf8().find("p.so: read_tsf_v2 count 9223372036854775807 (bytes past the memory of the "
+                                  "program)") != std::string::npos,
+               log.to_utf8());
+    // The buffer's true room reads the file.
+    *w.p_symbol<std::uint64_t>("test_read_room") = 0;
+    w.container->notify_model_load();
+    BOOST_TEST(std::string(w.p_symbol<char>("test_first_content")) == "second");
+}
+
 BOOST_AUTO_TEST_CASE(the_sample_plugin_keeps_its_note_in_the_container_through_the_framework) {
     Saving_World w;
     const std::string path = w.scratch.file("project.TSF");

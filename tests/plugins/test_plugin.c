@@ -564,6 +564,8 @@ int test_listed_count = -1;
 char test_first_listed[64];
 int64_t test_first_size = -1;
 char test_first_content[64];
+/* Not 0: the room the read claims instead of the buffer's own. */
+uint64_t test_read_room = 0;
 
 typedef uint8_t (*begin_fn)(tessaline_handle, const tessaline_char*);
 typedef int64_t (*read_v2_fn)(tessaline_handle, void*, uint64_t, uint8_t);
@@ -577,7 +579,8 @@ static void read_first_listed(const tessaline_char* name) {
     int64_t n = 0;
     if (begin == 0 || read == 0 || size == 0 || !begin((tessaline_handle)test_handle, name)) return;
     test_first_size = size((tessaline_handle)test_handle);
-    n = read((tessaline_handle)test_handle, test_first_content, sizeof test_first_content - 1, 0);
+    n = read((tessaline_handle)test_handle, test_first_content,
+             test_read_room != 0 ? test_read_room : sizeof test_first_content - 1, 0);
     test_first_content[n > 0 ? n : 0] = 0;
 }
 
