@@ -29,9 +29,14 @@
 #include <QtGui/QOpenGLContext>
 #include <QtGui/QOpenGLFunctions>
 
+#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <string>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -186,13 +191,31 @@ bool draw_picture(const void* data, std::int32_t length, const Vector3d& centre,
     return true;
 }
 
-// The whole file; false when it cannot be read.
+// The whole file; false when it cannot be read. Only a regular file of at most
+// max_picture_file_bytes is: a device that never ends (/dev/zero) was read into memory
+// until the system killed the program, and a FIFO without a writer hung it in its open.
 bool read_file(const char16_t* path, QByteArray& bytes) {
     if (path == nullptr) return false;
-    QFile file(QString::fromUtf16(path));
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    bytes = file.readAll();
-    return true;
+    const QByteArray name = QFile::encodeName(QString::fromUtf16(path));
+    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0) return false;
+    struct stat st {};
+    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
+                st.st_size <= max_picture_file_bytes;
+    if (read) {
+        // The size it has now: bytes added while it is read are not read.
+        bytes.resize(static_cast<qsizetype>(st.st_size));
+        qsizetype total = 0;
+        while (total < bytes.size()) {
+            const ssize_t n = ::read(fd, bytes.data() + total, static_cast<std::size_t>(bytes.size() - total));
+            if (n < 0 && errno == EINTR) continue;
+            if (n <= 0) break;
+            total += n;
+        }
+        bytes.resize(total);
+    }
+    ::close(fd);
+    return read;
 }
 
 std::int32_t draw_absolute_picture(Plugin& p, const void* data, std::int32_t length, const Vector3d& centre,

@@ -119,7 +119,8 @@ typedef int32_t (*tessaline_is_active_tab_sheet)(tessaline_handle handle, int32_
    at the lowest corner of the object's box plus the offset; absolute ones take
    points as the plug-in sees them. Marks drawn while a draw-object id is set
    (set_draw_object_id) are clickable: the click reaches on_draw_object_click with
-   that id. Image results: 0 drawn, 1 not a picture, 2 the file cannot be read, 4 no
+   that id. Image results: 0 drawn, 1 not a picture, 2 the file cannot be read (also a path
+   that names no regular file, such as a device or a FIFO, and a file past 256 MiB), 4 no
    record, 5 size not above 0, 6 no such object. */
 typedef struct {
     uint64_t id;
