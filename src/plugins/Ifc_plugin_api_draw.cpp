@@ -14,6 +14,7 @@
 #include "model/product/ifc_tree_node.h"
 #include "plugins/detail/api_calls.h"
 #include "plugins/detail/gathered_marks.h"
+#include "plugins/detail/picture_files.h"
 #include "plugins/detail/unguarded_calls.h"
 #include "plugins/generated/api_operations.h"
 #include "plugins/plugin_draw_records.h"
@@ -29,14 +30,9 @@
 #include <QtGui/QOpenGLContext>
 #include <QtGui/QOpenGLFunctions>
 
-#include <cerrno>
 #include <cfloat>
 #include <cmath>
 #include <string>
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 #include <GL/gl.h>
 #include <GL/glu.h>
@@ -191,31 +187,9 @@ bool draw_picture(const void* data, std::int32_t length, const Vector3d& centre,
     return true;
 }
 
-// The whole file; false when it cannot be read. Only a regular file of at most
-// max_picture_file_bytes is: a device that never ends (/dev/zero) was read into memory
-// until the system killed the program, and a FIFO without a writer hung it in its open.
+// The whole file; false when it cannot be read (see picture_files.h).
 bool read_file(const char16_t* path, QByteArray& bytes) {
-    if (path == nullptr) return false;
-    const QByteArray name = QFile::encodeName(QString::fromUtf16(path));
-    const int fd = ::open(name.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0) return false;
-    struct stat st {};
-    bool read = ::fstat(fd, &st) == 0 && S_ISREG(st.st_mode) && st.st_size >= 0 &&
-                st.st_size <= max_picture_file_bytes;
-    if (read) {
-        // The size it has now: bytes added while it is read are not read.
-        bytes.resize(static_cast<qsizetype>(st.st_size));
-        qsizetype total = 0;
-        while (total < bytes.size()) {
-            const ssize_t n = ::read(fd, bytes.data() + total, static_cast<std::size_t>(bytes.size() - total));
-            if (n < 0 && errno == EINTR) continue;
-            if (n <= 0) break;
-            total += n;
-        }
-        bytes.resize(total);
-    }
-    ::close(fd);
-    return read;
+    return path != nullptr && read_picture_file(QString::fromUtf16(path), bytes);
 }
 
 std::int32_t draw_absolute_picture(Plugin& p, const void* data, std::int32_t length, const Vector3d& centre,
@@ -234,7 +208,7 @@ void draw_unit_sphere() {
 unsigned icon_texture(Plugin_Ui::Icon& icon) {
     if (icon.texture != 0 || icon.file.isEmpty()) return icon.texture;
     QImage image;
-    const bool read = image.load(icon.file) && image.width() > 0 && image.height() > 0;
+    const bool read = load_picture_file(icon.file, image) && image.width() > 0 && image.height() > 0;
     icon.file.clear();
     if (!read) return 0;
     const QImage pixels = image.convertToFormat(QImage::Format_RGBA8888);

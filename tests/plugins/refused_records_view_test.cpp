@@ -19,11 +19,15 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -450,6 +454,65 @@ BOOST_AUTO_TEST_CASE(
     Classification_Info again{};
     BOOST_TEST(get_classification_data(h, classification.handle, &again) == 1u);
     BOOST_TEST(action_log().find("plugin call refused") == std::string::npos);
+}
+
+// A picture path of the plug-in that names a FIFO: the ribbon's, the gallery's and the icons'
+// pictures were read by opening it, which waited for a writer (the program hung, inside on_draw for
+// an icon). Each call returns at once with no picture; a writer comes after ten seconds, should a
+// call wait in the open by then.
+BOOST_AUTO_TEST_CASE(a_picture_path_that_names_a_fifo_is_no_picture_and_nothing_waits_for_it) {
+    namespace fs = std::filesystem;
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    plugin::PluginHolder* h = w.handle();
+    using namespace plugin;
+    const std::int32_t button = create_button(h, 0, nullptr);
+    const std::int32_t gallery = create_gallery_button(h, 0, 0, nullptr);
+    const std::int32_t item = create_gallery_item(h, create_gallery_category(h, gallery), nullptr);
+    BOOST_TEST_REQUIRE((button > 0 && item > 0));
+    const fs::path fifo = w.folder.path / "picture.png";
+    BOOST_TEST_REQUIRE(::mkfifo(fifo.c_str(), 0600) == 0);
+    const std::u16string path = fifo.u16string();
+    struct Fifo_Case {
+        const char* function;
+        std::function<void(PluginHolder*)> call;
+    };
+    const Draw_Icon_Record icon{w.first_of(IfcWall)->get_object_id(), {}, 0, 16, 1};
+    const Fifo_Case cases[] = {
+        {"set_button_image", [&](PluginHolder* p) { set_button_image(p, button, path.c_str()); }},
+        {"set_button_small_image", [&](PluginHolder* p) { set_button_small_image(p, button, path.c_str()); }},
+        {"set_gallery_item_image", [&](PluginHolder* p) { set_gallery_item_image(p, item, path.c_str()); }},
+        {"load_icon_image and draw_icon",
+         [&](PluginHolder* p) {
+             load_icon_image(p, path.c_str());
+             call_as_asked(p, [&](PluginHolder* q) { draw_icon(q, &icon); }, true);
+         }},
+    };
+    on_draw(h, draw_what_the_test_asks);
+    for (const Fifo_Case& c : cases) {
+        BOOST_TEST_CONTEXT(c.function) {
+            std::mutex lock;
+            std::condition_variable changed;
+            bool returned = false, written = false;
+            std::thread writer([&] {
+                std::unique_lock<std::mutex> held(lock);
+                if (changed.wait_for(held, std::chrono::seconds(10), [&] { return returned; })) return;
+                const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd < 0) return;
+                written = ::write(fd, "no picture", 10) == 10;
+                ::close(fd);
+            });
+            c.call(h);
+            {
+                const std::lock_guard<std::mutex> held(lock);
+                returned = true;
+            }
+            changed.notify_all();
+            writer.join();
+            BOOST_TEST(!written);
+        }
+    }
+    on_draw(h, nullptr);
 }
 
 // Two pages of a file mapped privately, readable and writable, before a page the program cannot

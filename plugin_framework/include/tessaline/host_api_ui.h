@@ -54,7 +54,8 @@ typedef void (*tessaline_add_separator)(tessaline_handle handle, int32_t contain
                                         const tessaline_char* caption);
 typedef void (*tessaline_set_button_text)(tessaline_handle handle, int32_t number,
                                           const tessaline_char* caption, const tessaline_char* hint);
-/* Pictures from PNG files; a file that cannot be read changes nothing. */
+/* Pictures from PNG files; a file that cannot be read changes nothing (nor does a path that
+   names no regular file, such as a device or a FIFO, or a file past 256 MiB). */
 typedef void (*tessaline_set_button_image)(tessaline_handle handle, int32_t number,
                                            const tessaline_char* path);
 typedef void (*tessaline_set_button_small_image)(tessaline_handle handle, int32_t number,
