@@ -146,6 +146,20 @@ std::filesystem::path disk_path(const char16_t* path) {
         std::u8string(reinterpret_cast<const char8_t*>(UnicodeString(path).to_utf8().c_str())));
 }
 
+// A zip archive a plug-in writes: a regular file, or none yet. A FIFO was opened and waited for
+// its other end (the program hung), a device was read or written without end.
+bool archive_place(const char16_t* archive) {
+    std::error_code failed;
+    const std::filesystem::file_type type = std::filesystem::status(disk_path(archive), failed).type();
+    return type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::regular;
+}
+
+// A file a plug-in has copied into an archive or a project container: a regular file it may read
+// (a FIFO waited for a writer, a device such as /dev/zero was copied without end).
+bool copied_file(const char16_t* file) {
+    return file != nullptr && regular_file_readable(UnicodeString(file));
+}
+
 // The rest of p's current read entry into the file at target.
 std::uint8_t save_entry_to_file(Plugin& p, const char16_t* target) {
     Zip_File* zip = read_entry_of(p);
@@ -292,7 +306,9 @@ std::uint8_t write_file_to_tsf_v2(PluginHolder* h, const char16_t* path) {
         h,
         [](Plugin& p, const char16_t* file) -> std::uint8_t {
             Zip_Write_File* zip = write_entry_of(p);
-            if (zip == nullptr || file == nullptr) return 0;
+            if (zip == nullptr || file == nullptr || !texts_end("write_file_to_tsf_v2", {file}) ||
+                !copied_file(file))
+                return 0;
             zip->write_file(UnicodeString(file));
             return 1;
         },
@@ -306,6 +322,7 @@ void ts_zip_add(const char16_t* archive, const char16_t* file) {
     const Plugin_Call_Scope call;
     try {
         if (archive == nullptr || file == nullptr || !texts_end("ts_zip_add", {archive, file})) return;
+        if (!archive_place(archive) || !copied_file(file)) return;
         const std::u16string name = zip_entry_file_name(file);
         if (name.empty()) return;
         const UnicodeString path(archive);
@@ -386,7 +403,7 @@ std::uint8_t ts_zip_write_buffer(const char16_t* archive, const char16_t* entry,
         if (archive == nullptr || entry == nullptr || (buffer == nullptr && size != 0) ||
             !texts_end("ts_zip_write_buffer", {archive, entry}))
             return 0;
-        if (!zip_buffer_fits("ts_zip_write_buffer", buffer, size, false)) return 0;
+        if (!zip_buffer_fits("ts_zip_write_buffer", buffer, size, false) || !archive_place(archive)) return 0;
         std::error_code ignored;
         Zip_Write_File zip(UnicodeString(archive), !std::filesystem::exists(disk_path(archive), ignored));
         zip.begin_entry(UnicodeString(entry).to_utf8().c_str());
