@@ -88,6 +88,14 @@ std::uint8_t begin_read_entry(Plugin& p, const char16_t* name) {
 std::uint64_t read_entry(Plugin& p, const char* function, void* buffer, std::uint64_t size) {
     Zip_File* zip = read_entry_of(p);
     if (zip == nullptr || buffer == nullptr || size == 0) return 0;
+    // size is the buffer's room: room past the memory of the program is refused, though the
+    // entry is shorter (a size of "a lot" would have the entry written past a small buffer).
+    if (size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ||
+        !readable_memory(buffer, size)) {
+        log_refused_count(p, function, static_cast<std::int64_t>(std::min<std::uint64_t>(size, INT64_MAX)),
+                          "bytes past the memory of the program", "pass the number of bytes the buffer holds");
+        return 0;
+    }
     // The most a read can write: the entry's size.
     if (!output_room(p, function, buffer, std::min<std::uint64_t>(size, zip->entry_size()), 1)) return 0;
     return zip->read(buffer, static_cast<std::size_t>(size));
@@ -136,6 +144,20 @@ std::uint8_t write_entry(Plugin& p, const void* buffer, std::uint64_t size, bool
 std::filesystem::path disk_path(const char16_t* path) {
     return std::filesystem::path(
         std::u8string(reinterpret_cast<const char8_t*>(UnicodeString(path).to_utf8().c_str())));
+}
+
+// A zip archive a plug-in writes: a regular file, or none yet. A FIFO was opened and waited for
+// its other end (the program hung), a device was read or written without end.
+bool archive_place(const char16_t* archive) {
+    std::error_code failed;
+    const std::filesystem::file_type type = std::filesystem::status(disk_path(archive), failed).type();
+    return type == std::filesystem::file_type::not_found || type == std::filesystem::file_type::regular;
+}
+
+// A file a plug-in has copied into an archive or a project container: a regular file it may read
+// (a FIFO waited for a writer, a device such as /dev/zero was copied without end).
+bool copied_file(const char16_t* file) {
+    return file != nullptr && regular_file_readable(UnicodeString(file));
 }
 
 // The rest of p's current read entry into the file at target.
@@ -284,7 +306,9 @@ std::uint8_t write_file_to_tsf_v2(PluginHolder* h, const char16_t* path) {
         h,
         [](Plugin& p, const char16_t* file) -> std::uint8_t {
             Zip_Write_File* zip = write_entry_of(p);
-            if (zip == nullptr || file == nullptr) return 0;
+            if (zip == nullptr || file == nullptr || !texts_end("write_file_to_tsf_v2", {file}) ||
+                !copied_file(file))
+                return 0;
             zip->write_file(UnicodeString(file));
             return 1;
         },
@@ -298,6 +322,7 @@ void ts_zip_add(const char16_t* archive, const char16_t* file) {
     const Plugin_Call_Scope call;
     try {
         if (archive == nullptr || file == nullptr || !texts_end("ts_zip_add", {archive, file})) return;
+        if (!archive_place(archive) || !copied_file(file)) return;
         const std::u16string name = zip_entry_file_name(file);
         if (name.empty()) return;
         const UnicodeString path(archive);
@@ -353,7 +378,9 @@ std::uint64_t ts_zip_read_buffer(const char16_t* archive, const char16_t* entry,
             return 0;
         Zip_File zip{UnicodeString(archive)};
         if (!zip.is_open() || !zip.find_entry(UnicodeString(entry))) return 0;
-        if (!zip_buffer_fits("ts_zip_read_buffer", buffer, std::min<std::uint64_t>(size, zip.entry_size()),
+        // size is the buffer's room (only looked at), the entry's bytes what is written.
+        if (!zip_buffer_fits("ts_zip_read_buffer", buffer, size, false) ||
+            !zip_buffer_fits("ts_zip_read_buffer", buffer, std::min<std::uint64_t>(size, zip.entry_size()),
                              true))
             return 0;
         std::uint64_t total = 0;
@@ -376,7 +403,7 @@ std::uint8_t ts_zip_write_buffer(const char16_t* archive, const char16_t* entry,
         if (archive == nullptr || entry == nullptr || (buffer == nullptr && size != 0) ||
             !texts_end("ts_zip_write_buffer", {archive, entry}))
             return 0;
-        if (!zip_buffer_fits("ts_zip_write_buffer", buffer, size, false)) return 0;
+        if (!zip_buffer_fits("ts_zip_write_buffer", buffer, size, false) || !archive_place(archive)) return 0;
         std::error_code ignored;
         Zip_Write_File zip(UnicodeString(archive), !std::filesystem::exists(disk_path(archive), ignored));
         zip.begin_entry(UnicodeString(entry).to_utf8().c_str());

@@ -14,6 +14,7 @@
 #include "model/product/ifc_tree_node.h"
 #include "plugins/detail/api_calls.h"
 #include "plugins/detail/gathered_marks.h"
+#include "plugins/detail/picture_files.h"
 #include "plugins/detail/unguarded_calls.h"
 #include "plugins/generated/api_operations.h"
 #include "plugins/plugin_draw_records.h"
@@ -186,13 +187,9 @@ bool draw_picture(const void* data, std::int32_t length, const Vector3d& centre,
     return true;
 }
 
-// The whole file; false when it cannot be read.
+// The whole file; false when it cannot be read (see picture_files.h).
 bool read_file(const char16_t* path, QByteArray& bytes) {
-    if (path == nullptr) return false;
-    QFile file(QString::fromUtf16(path));
-    if (!file.open(QIODevice::ReadOnly)) return false;
-    bytes = file.readAll();
-    return true;
+    return path != nullptr && read_picture_file(QString::fromUtf16(path), bytes);
 }
 
 std::int32_t draw_absolute_picture(Plugin& p, const void* data, std::int32_t length, const Vector3d& centre,
@@ -211,7 +208,7 @@ void draw_unit_sphere() {
 unsigned icon_texture(Plugin_Ui::Icon& icon) {
     if (icon.texture != 0 || icon.file.isEmpty()) return icon.texture;
     QImage image;
-    const bool read = image.load(icon.file) && image.width() > 0 && image.height() > 0;
+    const bool read = load_picture_file(icon.file, image) && image.width() > 0 && image.height() > 0;
     icon.file.clear();
     if (!read) return 0;
     const QImage pixels = image.convertToFormat(QImage::Format_RGBA8888);

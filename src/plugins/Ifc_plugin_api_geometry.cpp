@@ -207,6 +207,9 @@ std::uint32_t object_corners(Plugin& p, std::uint64_t id, double* out, std::uint
         }
         return static_cast<std::uint32_t>(n);
     }
+    // max is the array's room, as for every list: room past the memory of the program is
+    // refused before the corners are counted (UINT_MAX corners into an array of a few).
+    if (!list_room(p, "get_object_corners", out, max, 3 * sizeof(double))) return 0;
     // The copies are made anew for each call: their corners too.
     const bool copies = product->solids.empty();
     for (OpenGL::Solid* mesh : meshes) {
@@ -309,7 +312,10 @@ double object_surface(Plugin& p, std::uint64_t id) {
 
 std::uint32_t read_planes(Plugin& p, Cutting_Plane_Record* out, std::uint32_t max) {
     const IfcRenderer* view = view_of(p);
-    if (view == nullptr || view->view_options.cutting == 0) return 0;
+    if (view == nullptr) return 0;
+    // The claimed room first, whether cutting is on or not (as every list function does).
+    if (!list_room(p, "get_cutting_planes", out, max, sizeof(Cutting_Plane_Record))) return 0;
+    if (view->view_options.cutting == 0) return 0;
     if (!output_room(p, "get_cutting_planes", out,
                      std::min<std::uint64_t>(view->view_options.cutting_planes.size(), max),
                      sizeof(Cutting_Plane_Record)))

@@ -307,6 +307,7 @@ std::uint32_t get_measure_objects(PluginHolder* h, std::uint64_t* ids, std::uint
             IfcRenderer* view = view_of(p);
             const Plugin_Measure_State* r = record_of(p);
             if (view == nullptr) return 0;
+            if (!list_room(p, "get_measure_objects", out, most)) return 0;
             Measurement& m = view->measurement();
             const int type = r != nullptr ? r->record.type : 0;
             std::vector<const Ifc_Product*> found;
@@ -337,6 +338,7 @@ std::uint32_t get_measure_elements(PluginHolder* h, double* values, std::uint32_
     return marshalled<std::uint32_t>(
         api_op::get_measure_elements, h,
         [](Plugin& p, double* out, std::uint32_t most) -> std::uint32_t {
+            if (!list_room(p, "get_measure_elements", out, most)) return 0;
             const Plugin_Measure_State* r = record_of(p);
             if (r == nullptr) return 0;
             const std::vector<double>& v = r->element_values;

@@ -7,6 +7,7 @@
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon_widgets.h"
 #include "plugins/detail/api_calls.h"
+#include "plugins/detail/picture_files.h"
 #include "plugins/detail/unguarded_calls.h"
 #include "plugins/generated/api_operations.h"
 #include "plugins/plugin_ui.h"
@@ -27,7 +28,7 @@ QString text_of(const char16_t* text) {
 // The picture in the file; null when it cannot be read.
 QPixmap picture_of(const char16_t* path) {
     QImage image;
-    if (path == nullptr || !image.load(QString::fromUtf16(path))) return {};
+    if (path == nullptr || !load_picture_file(QString::fromUtf16(path), image)) return {};
     return QPixmap::fromImage(image);
 }
 

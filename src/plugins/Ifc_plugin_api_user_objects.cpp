@@ -129,10 +129,12 @@ std::uint8_t add_triangles(Plugin& p, std::uint64_t id, const Triangle_Record* t
                            const Colour_Record* colour) {
     if (!readable_record(p, "add_geometry_user_object", colour)) return 0;
     Ifc_Product* product = own_user_object(p, id);
-    if (product == nullptr || triangles == nullptr || count <= 0) return 0;
-    // Three corners a triangle: their count must fit the view's 32-bit counts.
+    if (product == nullptr) return 0;
+    // Three corners a triangle: their count must fit the view's 32-bit counts. A null array or
+    // a negative count is refused and logged as every other array is.
     if (!counted_records(p, "add_geometry_user_object", triangles, count, sizeof *triangles,
-                         std::numeric_limits<std::int32_t>::max() / 3))
+                         std::numeric_limits<std::int32_t>::max() / 3) ||
+        count == 0)
         return 0;
     auto solid = std::make_unique<OpenGL::Solid>();
     for (std::int32_t i = 0; i < count; ++i) {
@@ -178,13 +180,14 @@ std::uint8_t add_edges(Plugin& p, std::uint64_t id, const Edge_Segment_Record* s
     Ifc_Product* product = own_user_object(p, id);
     if (product == nullptr) return 0;
     OpenGL::gl_display_lists().finish_checks_ahead();
-    if (segments != nullptr &&
-        !counted_records(p, "set_geometry_edges_user_object", segments, count, sizeof *segments,
+    // A null array with a count, or a negative count, is refused and logged (it answered 1, as
+    // though edges had been added).
+    if (!counted_records(p, "set_geometry_edges_user_object", segments, count, sizeof *segments,
                          std::numeric_limits<std::int32_t>::max() / 2))
         return 0;
     if (product->solids.empty()) product->solids.push_back(std::make_unique<OpenGL::Solid>());
     OpenGL::Solid& last = *product->solids.back();
-    for (std::int32_t i = 0; segments != nullptr && i < count; ++i) {
+    for (std::int32_t i = 0; i < count; ++i) {
         const OpenGL::Vector3d a = point_of(segments[i].start), b = point_of(segments[i].end);
         const OpenGL::Vector3d d = b - a;
         if (d.x * d.x + d.y * d.y + d.z * d.z < 1e-12) continue;

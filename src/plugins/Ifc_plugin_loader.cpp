@@ -199,6 +199,20 @@ UnicodeString unsafe_place_text(Owned_Path_Check check, const UnicodeString& off
     return program_texts.get(key).replace_all(u"%s", shown);
 }
 
+// The same on standard error, in English, with what to do: an author who installed the plug-in
+// with the wrong mode or owner sees why nothing happened without opening the manager.
+std::string unsafe_place_reason(Owned_Path_Check check, const UnicodeString& offender) {
+    const std::string path = offender.to_utf8();
+    switch (check) {
+        case Owned_Path_Check::writable_by_others:
+            return "its group or others may write to " + path + ": make it writable by its owner alone (chmod go-w)";
+        case Owned_Path_Check::foreign_owner:
+            return path + " belongs to another user: install the plug-in as the user who runs the program";
+        default:
+            return path + " leads out of the plug-ins folder: copy the file there instead of linking it";
+    }
+}
+
 // A plug-in that did not make it: what it registered goes, then its module, its
 // object with it.
 void reject(std::unique_ptr<Plugin>& plugin, PluginInfo& info, std::int32_t state) {
@@ -412,6 +426,8 @@ void PluginContainer::load_plugin(PluginInfo& info) {
         info.state = state_unsafe_place;
         info.unsafe_place = unsafe_place_text(placed, offender, info.folder);
         log_user_action(u"plugin refused\t", info.file_name);
+        std::fprintf(stderr, "Tessaline: plug-in %s not loaded: %s\n", info.dll_path.to_utf8().c_str(),
+                     unsafe_place_reason(placed, offender).c_str());
         return;
     }
     // Opening a FIFO of the plug-in's name waited for a writer that never came: the program hung at
@@ -420,6 +436,8 @@ void PluginContainer::load_plugin(PluginInfo& info) {
     const auto type = std::filesystem::status(std::filesystem::u8path(path.to_utf8()), unknown).type();
     if (type != std::filesystem::file_type::not_found && !regular_file_readable(path)) {
         info.state = state_not_dll;
+        std::fprintf(stderr, "Tessaline: plug-in %s not loaded: it is not a regular file the program may read\n",
+                     info.dll_path.to_utf8().c_str());
         return;
     }
     read_version(path, info);

@@ -94,7 +94,16 @@ bool readable_memory(const void* data, std::uint64_t bytes) {
 }
 
 bool writable_memory(void* data, std::uint64_t bytes) {
-    return pages_answer(data, bytes, true);
+    // The write probe copies a byte of each page onto itself, and the pages before one the
+    // program cannot reach are no more the viewer's to write than that one (the call is
+    // refused; a copy onto itself there loses another thread's write): bytes across pages are
+    // asked readable throughout first. Within one page the probe's byte is written only when
+    // the page may be written, and the bytes are then written in any case.
+    const auto start = reinterpret_cast<std::uintptr_t>(data);
+    const auto page = static_cast<std::uintptr_t>(sysconf(_SC_PAGESIZE));
+    const bool one_page =
+        bytes != 0 && bytes <= page && (start & ~(page - 1)) == ((start + bytes - 1) & ~(page - 1));
+    return (one_page || pages_answer(data, bytes, false)) && pages_answer(data, bytes, true);
 }
 
 namespace {

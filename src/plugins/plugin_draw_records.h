@@ -146,4 +146,8 @@ enum : std::int32_t {
     image_no_object = 6,
 };
 
+// The largest picture file draw_image_file and draw_absolute_image_file read (256 MiB); a
+// larger one, or a path that names no regular file (a device, a FIFO, a folder), cannot be read.
+inline constexpr long long max_picture_file_bytes = 256LL * 1024 * 1024;
+
 } // namespace plugin

@@ -18,10 +18,19 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <filesystem>
 #include <map>
+#include <mutex>
 #include <ostream>
 #include <string>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace bdata = boost::unit_test::data;
 using plugin::PluginContainer;
@@ -176,6 +185,29 @@ BOOST_DATA_TEST_CASE(a_write_of_a_wrong_length_is_refused_and_logged,
     BOOST_TEST(log.to_utf8().find("p.so: write_tsf_v2 count") != std::string::npos, log.to_utf8());
 }
 
+// The size a read names is the buffer's room: one past the memory of the program ("a lot") is
+// refused and logged, though the file is shorter, and nothing is written into the buffer.
+BOOST_AUTO_TEST_CASE(a_read_whose_size_runs_past_the_memory_of_the_program_is_refused_and_logged) {
+    Saving_World w;
+    w.save(w.scratch.file("project.TSF"), "second");
+    UnicodeString ignored;
+    append_user_actions(ignored);
+    *w.p_symbol<std::uint64_t>("test_read_room") = ~std::uint64_t{0};
+    std::strcpy(w.p_symbol<char>("test_first_content"), "untouched");
+    w.container->notify_model_load();
+    BOOST_TEST(*w.p_symbol<std::int64_t>("test_first_size") == 6);
+    BOOST_TEST(std::string(w.p_symbol<char>("test_first_content")) == "");
+    UnicodeString log;
+    append_user_actions(log);
+    BOOST_TEST(log.to_utf8().find("p.so: read_tsf_v2 count 9223372036854775807 (bytes past the memory of the "
+                                  "program)") != std::string::npos,
+               log.to_utf8());
+    // The buffer's true room reads the file.
+    *w.p_symbol<std::uint64_t>("test_read_room") = 0;
+    w.container->notify_model_load();
+    BOOST_TEST(std::string(w.p_symbol<char>("test_first_content")) == "second");
+}
+
 BOOST_AUTO_TEST_CASE(the_sample_plugin_keeps_its_note_in_the_container_through_the_framework) {
     Saving_World w;
     const std::string path = w.scratch.file("project.TSF");
@@ -231,6 +263,92 @@ BOOST_AUTO_TEST_CASE(container_files_are_out_of_reach_outside_their_moments_and_
     w.container->tsf_saving = nullptr;
     zip.close();
     BOOST_TEST(entries_of(w.scratch.file("other.zip")).at("p/b.dat") == "xy");
+}
+
+// A FIFO a plug-in names as the archive it writes or the file it copies in: opened, it waited for
+// its other end and the program hung (a device such as /dev/zero was copied without end). The
+// calls answer at once and write nothing; the other end comes after ten seconds, should one wait
+// (and again every tenth of a second, both ends, until the call is over).
+struct Fifo_Other_End {
+    explicit Fifo_Other_End(const std::string& path) : fifo(path) {
+        BOOST_TEST_REQUIRE(::mkfifo(fifo.c_str(), 0600) == 0);
+        other = std::thread([this] {
+            std::unique_lock<std::mutex> held(lock);
+            if (changed.wait_for(held, std::chrono::seconds(10), [this] { return returned; })) return;
+            acted = true;
+            while (!changed.wait_for(held, std::chrono::milliseconds(100), [this] { return returned; })) {
+                const int reader = ::open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+                const int writer = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                char drained[4096];
+                if (writer >= 0) {
+                    const ssize_t wrote = ::write(writer, "x", 1);
+                    (void)wrote;
+                    ::close(writer);
+                }
+                if (reader >= 0) {
+                    while (::read(reader, drained, sizeof drained) > 0) {
+                    }
+                    ::close(reader);
+                }
+            }
+        });
+    }
+    // The call returned: true when it did so before the other end had to come.
+    bool returned_at_once() {
+        {
+            const std::lock_guard<std::mutex> held(lock);
+            returned = true;
+        }
+        changed.notify_all();
+        other.join();
+        return !acted;
+    }
+    std::string fifo;
+    std::mutex lock;
+    std::condition_variable changed;
+    bool returned = false, acted = false;
+    std::thread other;
+};
+
+BOOST_AUTO_TEST_CASE(a_fifo_as_an_archive_or_a_file_to_copy_is_refused_at_once) {
+    project_test::Scratch_Folder scratch("zip_fifos");
+    const std::string added = scratch.write("added.txt", "added");
+    {
+        Fifo_Other_End end(scratch.file("archive_written.zip"));
+        BOOST_TEST(ts_zip_write_buffer(u16(end.fifo).c_str(), u"a.txt", "a", 1) == 0);
+        BOOST_TEST(end.returned_at_once());
+    }
+    {
+        Fifo_Other_End end(scratch.file("archive_added.zip"));
+        ts_zip_add(u16(end.fifo).c_str(), u16(added).c_str());
+        BOOST_TEST(end.returned_at_once());
+    }
+    {
+        Fifo_Other_End end(scratch.file("file.txt"));
+        ts_zip_add(u16(scratch.file("b.zip")).c_str(), u16(end.fifo).c_str());
+        BOOST_TEST(end.returned_at_once());
+        BOOST_TEST(!std::filesystem::exists(scratch.file("b.zip")));
+    }
+    // A regular file goes in as before.
+    ts_zip_add(u16(scratch.file("c.zip")).c_str(), u16(added).c_str());
+    BOOST_TEST(ts_zip_get_file_length(u16(scratch.file("c.zip")).c_str(), u"added.txt") == 5u);
+}
+
+BOOST_AUTO_TEST_CASE(a_fifo_the_save_copies_into_the_container_is_refused_at_once) {
+    Saving_World w;
+    Fifo_Other_End end(w.scratch.file("copied.fifo"));
+    std::strcpy(w.p_symbol<char>("test_save_file"), end.fifo.c_str());
+    w.save(w.scratch.file("fifo.TSF"), "data");
+    std::strcpy(w.p_symbol<char>("test_save_file"), "");
+    BOOST_TEST(end.returned_at_once());
+    BOOST_TEST(*w.p_symbol<int>("test_save_file_answer") == 0);
+    // A regular file is copied in.
+    const std::string regular = w.scratch.write("regular.txt", "copied");
+    std::strcpy(w.p_symbol<char>("test_save_file"), regular.c_str());
+    w.save(w.scratch.file("regular.TSF"), "data");
+    std::strcpy(w.p_symbol<char>("test_save_file"), "");
+    BOOST_TEST(*w.p_symbol<int>("test_save_file_answer") == 1);
+    BOOST_TEST(entries_of(w.scratch.file("regular.TSF")).at("p/b.dat") == "copied");
 }
 
 BOOST_AUTO_TEST_CASE(zip_exports_read_and_write_archives_and_keep_extraction_in_its_folder) {

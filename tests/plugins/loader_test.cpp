@@ -246,19 +246,26 @@ struct Place_Row {
     const char* case_name;
     std::int32_t state;
     const char* shown; // part of the manager's status text
+    const char* said;  // part of the line on standard error (null: none of "not loaded")
 };
 std::ostream& operator<<(std::ostream& os, const Place_Row& r) {
     return os << r.case_name;
 }
 const Place_Row place_rows[] = {
-    {"a world-writable plug-ins folder", plugin::state_unsafe_place, "others may write to"},
-    {"a group-writable file", plugin::state_unsafe_place, "others may write to"},
-    {"a world-writable sub-folder of a marker", plugin::state_unsafe_place, "others may write to"},
-    {"a link out of the folder", plugin::state_unsafe_place, "leads out of the plug-ins folder"},
-    {"a link to a folder outside", plugin::state_unsafe_place, "leads out of the plug-ins folder"},
-    {"a file of another user", plugin::state_unsafe_place, "belongs to another user"},
-    {"a link within the folder", plugin::state_loaded, "loaded"},
-    {"the user's own folder and file", plugin::state_loaded, "loaded"},
+    {"a world-writable plug-ins folder", plugin::state_unsafe_place, "others may write to",
+     "Tessaline: plug-in p.so not loaded: its group or others may write to "},
+    {"a group-writable file", plugin::state_unsafe_place, "others may write to",
+     "Tessaline: plug-in p.so not loaded: its group or others may write to "},
+    {"a world-writable sub-folder of a marker", plugin::state_unsafe_place, "others may write to",
+     "Tessaline: plug-in p/p.so not loaded: its group or others may write to "},
+    {"a link out of the folder", plugin::state_unsafe_place, "leads out of the plug-ins folder",
+     "leads out of the plug-ins folder: copy the file there"},
+    {"a link to a folder outside", plugin::state_unsafe_place, "leads out of the plug-ins folder",
+     "leads out of the plug-ins folder: copy the file there"},
+    {"a file of another user", plugin::state_unsafe_place, "belongs to another user",
+     "belongs to another user: install the plug-in as the user who runs the program"},
+    {"a link within the folder", plugin::state_loaded, "loaded", nullptr},
+    {"the user's own folder and file", plugin::state_loaded, "loaded", nullptr},
 };
 
 BOOST_DATA_TEST_CASE(a_plugin_in_a_place_others_can_write_is_never_opened, bdata::make(place_rows), row) {
@@ -304,7 +311,14 @@ BOOST_DATA_TEST_CASE(a_plugin_in_a_place_others_can_write_is_never_opened, bdata
         install(folder, "good_plugin", "p.so");
     }
     PluginContainer c(nullptr, folder.options());
+    Standard_Error_Capture error;
     c.load_plugins();
+    // The author who watches standard error is told too, with what to do.
+    const std::string said = error.text();
+    if (row.said != nullptr)
+        BOOST_TEST(said.find(row.said) != std::string::npos, said);
+    else
+        BOOST_TEST(said.find("not loaded") == std::string::npos, said);
     const plugin::PluginInfo* info = find_info(c, "p.so");
     BOOST_TEST_REQUIRE(info != nullptr);
     BOOST_TEST(info->state == row.state);
@@ -338,7 +352,9 @@ BOOST_AUTO_TEST_CASE(a_fifo_of_a_plugins_name_is_never_opened) {
         ::close(fd);
     });
     PluginContainer c(nullptr, folder.options());
+    Standard_Error_Capture error;
     c.load_plugins();
+    const std::string said = error.text();
     {
         const std::lock_guard<std::mutex> held(lock);
         loaded = true;
@@ -346,6 +362,9 @@ BOOST_AUTO_TEST_CASE(a_fifo_of_a_plugins_name_is_never_opened) {
     changed.notify_all();
     writer.join();
     BOOST_TEST(!written);
+    BOOST_TEST(said.find("Tessaline: plug-in p.so not loaded: it is not a regular file the program may read") !=
+                   std::string::npos,
+               said);
     const plugin::PluginInfo* info = find_info(c, "p.so");
     BOOST_TEST_REQUIRE(info != nullptr);
     BOOST_TEST(info->state == plugin::state_not_dll);

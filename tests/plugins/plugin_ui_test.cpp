@@ -36,10 +36,18 @@
 
 #include <GL/glu.h>
 
+#include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include <stdexcept>
+#include <thread>
 #include <vector>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -758,6 +766,55 @@ BOOST_AUTO_TEST_CASE(a_drawn_item_number_names_the_plugin_and_its_id_and_without
     const plugin::Draw_Image_Record flat{nullptr, 0, 1, {}, {}, {}, 0.0};
     BOOST_TEST(draw_image(h, &flat) == 5);
     BOOST_TEST(draw_image_file(h, nullptr) == 4);
+    c.unload_all();
+}
+
+// A picture file is a regular file of at most 256 MiB. A FIFO (whose open waited for a writer: the
+// program hung in the plug-in's on_draw) and a file past that size (a device such as /dev/zero
+// was read into memory until the system killed the program) cannot be read: answer 2 at once,
+// and nothing is read of them.
+BOOST_AUTO_TEST_CASE(a_picture_path_that_names_no_regular_file_of_a_picture_size_cannot_be_read) {
+    namespace fs = std::filesystem;
+    Program_Folder folder;
+    Scoped_Settings settings;
+    install(folder, "good_plugin", "a.so");
+    plugin::PluginContainer c(nullptr, folder.options());
+    c.load_plugins();
+    BOOST_TEST_REQUIRE(c.holders.size() == 1u);
+    PluginHolder* h = c.holders.front();
+    // Past the size, and sparse: no disk is spent on it.
+    const fs::path large = folder.path / "large.png";
+    std::ofstream(large).put('x');
+    fs::resize_file(large, 300u * 1024 * 1024);
+    const std::u16string large_path = large.u16string();
+    const plugin::Draw_Image_File_Record past{large_path.c_str(), 0, 1, {}, {0, 1, 0}, {0, 0, 1}, 1.0};
+    BOOST_TEST(draw_image_file(h, &past) == plugin::image_unreadable_file);
+    // A FIFO whose writer comes after ten seconds with bytes that are no picture, should the
+    // call be waiting in its open by then.
+    const fs::path fifo = folder.path / "fifo.png";
+    BOOST_TEST_REQUIRE(::mkfifo(fifo.c_str(), 0600) == 0);
+    std::mutex lock;
+    std::condition_variable changed;
+    bool answered = false, written = false;
+    std::thread writer([&] {
+        std::unique_lock<std::mutex> held(lock);
+        if (changed.wait_for(held, std::chrono::seconds(10), [&] { return answered; })) return;
+        const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd < 0) return;
+        written = ::write(fd, "no picture", 10) == 10;
+        ::close(fd);
+    });
+    const std::u16string fifo_path = fifo.u16string();
+    const plugin::Draw_Absolute_Image_File_Record piped{fifo_path.c_str(), 0, {}, {0, 1, 0}, {0, 0, 1}, 1.0};
+    const std::int32_t answer = draw_absolute_image_file(h, &piped);
+    {
+        const std::lock_guard<std::mutex> held(lock);
+        answered = true;
+    }
+    changed.notify_all();
+    writer.join();
+    BOOST_TEST(answer == plugin::image_unreadable_file);
+    BOOST_TEST(!written);
     c.unload_all();
 }
 

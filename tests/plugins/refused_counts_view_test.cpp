@@ -523,23 +523,32 @@ BOOST_AUTO_TEST_CASE(a_null_array_with_a_count_is_refused_and_logged_by_each_fun
     plugin::PluginHolder* h = w.handle();
     Ifc_Tree_Node* wall = w.first_of(IfcWall);
     const bool was_visible = wall->is_visible();
+    // The plug-in's own object, for the functions that give it geometry.
+    const std::uint64_t own = create_user_object(h, wall->get_object_id(), nullptr, u"plug-in box", nullptr);
+    BOOST_TEST_REQUIRE(own != 0u);
+    invalidate(h);
     struct Null_Case {
         const char* function;
-        std::function<void(plugin::PluginHolder*)> call;
+        // Makes the call; true when its answer is the error answer (a function without one: true).
+        std::function<bool(plugin::PluginHolder*)> call;
     };
     const Null_Case cases[] = {
-        {"set_visible_many", [](plugin::PluginHolder* p) { set_visible_many(p, nullptr, 3, 0); }},
+        {"set_visible_many", [](plugin::PluginHolder* p) { return set_visible_many(p, nullptr, 3, 0), true; }},
         {"set_visible_many_objects",
-         [](plugin::PluginHolder* p) { set_visible_many_objects(p, nullptr, 3, 0); }},
-        {"select_many", [](plugin::PluginHolder* p) { select_many(p, nullptr, 3, 1); }},
-        {"zoom_to_objects", [](plugin::PluginHolder* p) { zoom_to_objects(p, nullptr, 3); }},
-        {"get_2d_bounds", [](plugin::PluginHolder* p) { get_2d_bounds(p, nullptr, nullptr, 3, 0); }},
-        {"project_to_2d", [](plugin::PluginHolder* p) { project_to_2d(p, nullptr, nullptr, 3, 0); }},
+         [](plugin::PluginHolder* p) { return set_visible_many_objects(p, nullptr, 3, 0), true; }},
+        {"select_many", [](plugin::PluginHolder* p) { return select_many(p, nullptr, 3, 1), true; }},
+        {"zoom_to_objects", [](plugin::PluginHolder* p) { return zoom_to_objects(p, nullptr, 3), true; }},
+        {"get_2d_bounds", [](plugin::PluginHolder* p) { return get_2d_bounds(p, nullptr, nullptr, 3, 0), true; }},
+        {"project_to_2d", [](plugin::PluginHolder* p) { return project_to_2d(p, nullptr, nullptr, 3, 0), true; }},
+        {"add_geometry_user_object",
+         [own](plugin::PluginHolder* p) { return add_geometry_user_object(p, own, nullptr, 3, nullptr) == 0; }},
+        {"set_geometry_edges_user_object",
+         [own](plugin::PluginHolder* p) { return set_geometry_edges_user_object(p, own, nullptr, 3) == 0; }},
     };
     action_log();
     for (const Null_Case& c : cases) {
         BOOST_TEST_CONTEXT(c.function) {
-            c.call(h);
+            BOOST_TEST(c.call(h));
             const std::string log = action_log();
             BOOST_TEST(log.find(std::string(c.function) + " count 3 (no array)") != std::string::npos, log);
             BOOST_TEST(log.find("selection_watch.so") != std::string::npos, log);
@@ -1032,6 +1041,60 @@ BOOST_AUTO_TEST_CASE(a_list_writes_nothing_past_the_records_it_fills_whatever_ro
     BOOST_TEST(log.find("get_childs count 2147483647 (room past the memory of the program)") != std::string::npos, log);
     BOOST_TEST(log.find("get_all_objects count 2147483647 (room past the memory of the program)") != std::string::npos,
                log);
+}
+
+// The lists of an unsigned max and the entry reads of a size take it as the room of the array, as
+// every list does: a room past the memory of the program ("a lot", UINT_MAX into an array of one)
+// is refused and logged, though the list or the entry is shorter than it, and nothing is written
+// past the plug-in's heap block (the address sanitizer of the ci build tells a write past it).
+BOOST_AUTO_TEST_CASE(an_unsigned_max_or_a_read_size_past_the_memory_of_the_program_is_refused) {
+    using namespace plugin;
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    PluginHolder* h = w.handle();
+    const std::uint64_t wall_id = w.first_of(IfcWall)->get_object_id();
+    BOOST_TEST_REQUIRE(get_object_corners(h, wall_id, nullptr, 0) > 1u);
+    const std::u16string archive = u"" + std::filesystem::path(w.folder.path / "room.zip").u16string();
+    BOOST_TEST_REQUIRE(ts_zip_write_buffer(archive.c_str(), u"five.txt", "12345", 5) == 1u);
+    struct Room_Case {
+        const char* logged;
+        std::function<std::uint64_t(void* one_record)> call;
+        std::size_t record_bytes;
+    };
+    const Room_Case cases[] = {
+        {"get_object_corners count 4294967295 (room past the memory of the program)",
+         [&](void* out) { return get_object_corners(h, wall_id, static_cast<double*>(out), UINT_MAX); },
+         3 * sizeof(double)},
+        {"get_cutting_planes count 4294967295 (room past the memory of the program)",
+         [&](void* out) { return get_cutting_planes(h, static_cast<Cutting_Plane_Record*>(out), UINT_MAX); },
+         sizeof(Cutting_Plane_Record)},
+        {"get_measure_objects count 4294967295 (room past the memory of the program)",
+         [&](void* out) { return get_measure_objects(h, static_cast<std::uint64_t*>(out), UINT_MAX); },
+         sizeof(std::uint64_t)},
+        {"get_measure_elements count 4294967295 (room past the memory of the program)",
+         [&](void* out) { return get_measure_elements(h, static_cast<double*>(out), UINT_MAX); },
+         sizeof(double)},
+        {"ts_zip_read_buffer count 9223372036854775807 (bytes past the memory of the program)",
+         [&](void* out) { return ts_zip_read_buffer(archive.c_str(), u"five.txt", out, ~std::uint64_t{0}); },
+         4},
+    };
+    action_log();
+    for (const Room_Case& c : cases) {
+        BOOST_TEST_CONTEXT(c.logged) {
+            const auto block = std::make_unique<unsigned char[]>(c.record_bytes);
+            BOOST_TEST(c.call(block.get()) == 0u);
+            const std::string log = action_log();
+            BOOST_TEST(log.find(c.logged) != std::string::npos, log);
+        }
+    }
+    // The true room is filled as before.
+    std::vector<double> corners(3 * get_object_corners(h, wall_id, nullptr, 0));
+    BOOST_TEST(get_object_corners(h, wall_id, corners.data(), static_cast<std::uint32_t>(corners.size() / 3)) ==
+               corners.size() / 3);
+    char five[5] = {};
+    BOOST_TEST(ts_zip_read_buffer(archive.c_str(), u"five.txt", five, sizeof five) == 5u);
+    BOOST_TEST(std::string(five, 5) == "12345");
+    BOOST_TEST(action_log().find("plugin call refused") == std::string::npos);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

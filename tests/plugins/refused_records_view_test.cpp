@@ -14,10 +14,20 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <fcntl.h>
+#include <sys/mman.h>
+#include <unistd.h>
+
 #include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <cstdio>
 #include <cstring>
+#include <filesystem>
 #include <functional>
+#include <mutex>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace {
@@ -444,6 +454,162 @@ BOOST_AUTO_TEST_CASE(
     Classification_Info again{};
     BOOST_TEST(get_classification_data(h, classification.handle, &again) == 1u);
     BOOST_TEST(action_log().find("plugin call refused") == std::string::npos);
+}
+
+// A picture path of the plug-in that names a FIFO: the ribbon's, the gallery's and the icons'
+// pictures were read by opening it, which waited for a writer (the program hung, inside on_draw for
+// an icon). Each call returns at once with no picture; a writer comes after ten seconds, should a
+// call wait in the open by then.
+BOOST_AUTO_TEST_CASE(a_picture_path_that_names_a_fifo_is_no_picture_and_nothing_waits_for_it) {
+    namespace fs = std::filesystem;
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    plugin::PluginHolder* h = w.handle();
+    using namespace plugin;
+    const std::int32_t button = create_button(h, 0, nullptr);
+    const std::int32_t gallery = create_gallery_button(h, 0, 0, nullptr);
+    const std::int32_t item = create_gallery_item(h, create_gallery_category(h, gallery), nullptr);
+    BOOST_TEST_REQUIRE((button > 0 && item > 0));
+    const fs::path fifo = w.folder.path / "picture.png";
+    BOOST_TEST_REQUIRE(::mkfifo(fifo.c_str(), 0600) == 0);
+    const std::u16string path = fifo.u16string();
+    struct Fifo_Case {
+        const char* function;
+        std::function<void(PluginHolder*)> call;
+    };
+    const Draw_Icon_Record icon{w.first_of(IfcWall)->get_object_id(), {}, 0, 16, 1};
+    const Fifo_Case cases[] = {
+        {"set_button_image", [&](PluginHolder* p) { set_button_image(p, button, path.c_str()); }},
+        {"set_button_small_image", [&](PluginHolder* p) { set_button_small_image(p, button, path.c_str()); }},
+        {"set_gallery_item_image", [&](PluginHolder* p) { set_gallery_item_image(p, item, path.c_str()); }},
+        {"load_icon_image and draw_icon",
+         [&](PluginHolder* p) {
+             load_icon_image(p, path.c_str());
+             call_as_asked(p, [&](PluginHolder* q) { draw_icon(q, &icon); }, true);
+         }},
+    };
+    on_draw(h, draw_what_the_test_asks);
+    for (const Fifo_Case& c : cases) {
+        BOOST_TEST_CONTEXT(c.function) {
+            std::mutex lock;
+            std::condition_variable changed;
+            bool returned = false, written = false;
+            std::thread writer([&] {
+                std::unique_lock<std::mutex> held(lock);
+                if (changed.wait_for(held, std::chrono::seconds(10), [&] { return returned; })) return;
+                const int fd = ::open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+                if (fd < 0) return;
+                written = ::write(fd, "no picture", 10) == 10;
+                ::close(fd);
+            });
+            c.call(h);
+            {
+                const std::lock_guard<std::mutex> held(lock);
+                returned = true;
+            }
+            changed.notify_all();
+            writer.join();
+            BOOST_TEST(!written);
+        }
+    }
+    on_draw(h, nullptr);
+}
+
+// Two pages of a file mapped privately, readable and writable, before a page the program cannot
+// read: a byte written into either (even the same value) makes the page the process's own copy,
+// which /proc/self/pagemap tells from the file's page.
+struct File_Pages_Before_A_Gap {
+    File_Pages_Before_A_Gap() {
+        page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+        path = std::filesystem::temp_directory_path() / ("tessaline_file_pages_" + std::to_string(getpid()));
+        const std::string bytes(2 * page, 'x');
+        if (std::FILE* f = std::fopen(path.c_str(), "wb")) {
+            std::fwrite(bytes.data(), 1, bytes.size(), f);
+            std::fclose(f);
+        }
+        const int fd = open(path.c_str(), O_RDONLY);
+        BOOST_TEST_REQUIRE(fd >= 0);
+        base = static_cast<char*>(mmap(nullptr, 3 * page, PROT_NONE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0));
+        BOOST_TEST_REQUIRE(base != MAP_FAILED);
+        BOOST_TEST_REQUIRE(mmap(base, 2 * page, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_FIXED, fd, 0) == base);
+        close(fd);
+        // Both pages read in, as the file's.
+        volatile char sum = 0;
+        sum = static_cast<char>(sum + base[0] + base[page]);
+        (void)sum;
+    }
+    ~File_Pages_Before_A_Gap() {
+        munmap(base, 3 * page);
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+    }
+    // The process's own copy of the page at i (0 or 1): something wrote into it.
+    bool written(std::size_t i) const {
+        const int fd = open("/proc/self/pagemap", O_RDONLY);
+        std::uint64_t entry = 0;
+        const auto at = static_cast<off_t>(reinterpret_cast<std::uintptr_t>(base + i * page) / page * 8);
+        const bool read = fd >= 0 && pread(fd, &entry, sizeof entry, at) == static_cast<ssize_t>(sizeof entry);
+        if (fd >= 0) close(fd);
+        BOOST_TEST_REQUIRE(read);
+        const bool present = (entry >> 63 & 1u) != 0, file_page = (entry >> 61 & 1u) != 0;
+        return present && !file_page;
+    }
+    // bytes at the end of the first page (the rest of the room runs on over the second page
+    // into the gap).
+    char* tail(std::size_t bytes) const { return base + page - bytes; }
+    std::size_t page;
+    std::filesystem::path path;
+    char* base;
+};
+
+// An output that runs on past the pages the program may write is refused with nothing written:
+// not a byte of the pages before the gap, though the probe of each page copies a byte onto
+// itself (a write into memory that is not the viewer's, which loses another thread's write there
+// and which the address sanitizer reports).
+BOOST_AUTO_TEST_CASE(an_output_past_the_memory_of_the_program_is_refused_without_a_byte_written) {
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    plugin::PluginHolder* h = w.handle();
+    using namespace plugin;
+    const std::uint64_t wall_id = w.first_of(IfcWall)->get_object_id();
+    struct Gap_Case {
+        const char* function;
+        // Makes the call into out, whose room reaches into the gap.
+        std::function<void(PluginHolder*, char* out, std::size_t page)> call;
+    };
+    const Gap_Case cases[] = {
+        {"render_screenshot",
+         [](PluginHolder* p, char* out, std::size_t page) {
+             BOOST_TEST(render_screenshot(p, static_cast<std::int32_t>(page), 2, out) == 0u);
+         }},
+        {"get_2d_bounds",
+         [wall_id](PluginHolder* p, char* out, std::size_t page) {
+             const std::vector<std::uint64_t> ids(page / sizeof(Bounds_2D) + 2, wall_id);
+             get_2d_bounds(p, ids.data(), reinterpret_cast<Bounds_2D*>(out), static_cast<std::uint32_t>(ids.size()), 0);
+         }},
+        {"get_camera_pos",
+         [](PluginHolder* p, char* out, std::size_t page) {
+             // A record that starts in the second page and runs into the gap.
+             get_camera_pos(p, reinterpret_cast<Camera_Pos*>(out + 16 + page - 40));
+         }},
+    };
+    for (const Gap_Case& c : cases) {
+        BOOST_TEST_CONTEXT(c.function) {
+            const File_Pages_Before_A_Gap pages;
+            BOOST_TEST_REQUIRE(!pages.written(0));
+            BOOST_TEST_REQUIRE(!pages.written(1));
+            action_log();
+            c.call(h, pages.tail(16), pages.page);
+            BOOST_TEST(action_log().find(std::string("call refused\tselection_watch.so: ") + c.function) !=
+                       std::string::npos);
+            BOOST_TEST(!pages.written(0));
+            BOOST_TEST(!pages.written(1));
+        }
+    }
+    // A writable page is still written.
+    const File_Pages_Before_A_Gap pages;
+    get_camera_pos(h, reinterpret_cast<Camera_Pos*>(pages.base + pages.page));
+    BOOST_TEST(pages.written(1));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -564,6 +564,8 @@ int test_listed_count = -1;
 char test_first_listed[64];
 int64_t test_first_size = -1;
 char test_first_content[64];
+/* Not 0: the room the read claims instead of the buffer's own. */
+uint64_t test_read_room = 0;
 
 typedef uint8_t (*begin_fn)(tessaline_handle, const tessaline_char*);
 typedef int64_t (*read_v2_fn)(tessaline_handle, void*, uint64_t, uint8_t);
@@ -577,7 +579,8 @@ static void read_first_listed(const tessaline_char* name) {
     int64_t n = 0;
     if (begin == 0 || read == 0 || size == 0 || !begin((tessaline_handle)test_handle, name)) return;
     test_first_size = size((tessaline_handle)test_handle);
-    n = read((tessaline_handle)test_handle, test_first_content, sizeof test_first_content - 1, 0);
+    n = read((tessaline_handle)test_handle, test_first_content,
+             test_read_room != 0 ? test_read_room : sizeof test_first_content - 1, 0);
     test_first_content[n > 0 ? n : 0] = 0;
 }
 
@@ -589,6 +592,11 @@ char test_bad_name[64];
 int test_save_answers[3] = {-1, -1, -1};
 /* Not 0: the length the write passes instead of the text's own. */
 uint64_t test_save_length = 0;
+/* Not empty: a file (its path in ASCII) the save copies in with write_file_to_tsf_v2 after
+   beginning "b.dat", and that call's answer (-1: not made). */
+char test_save_file[256];
+int test_save_file_answer = -1;
+typedef uint8_t (*tsf_file_fn)(tessaline_handle, const tessaline_char*);
 
 void on_model_save_v2(void) {
     static const tessaline_char a_dat[] = {'a', '.', 'd', 'a', 't', 0};
@@ -601,6 +609,17 @@ void on_model_save_v2(void) {
         bad[i] = (uint8_t)test_bad_name[i];
     bad[i] = 0;
     test_save_answers[2] = test_bad_name[0] != 0 ? begin((tessaline_handle)test_handle, bad) : -1;
+    if (test_save_file[0] != 0) {
+        static const tessaline_char b_dat[] = {'b', '.', 'd', 'a', 't', 0};
+        tessaline_char file[256];
+        tsf_file_fn copy = (tsf_file_fn)dlsym(RTLD_DEFAULT, "write_file_to_tsf_v2");
+        size_t k = 0;
+        for (; test_save_file[k] != 0 && k + 1 < sizeof file / sizeof file[0]; ++k)
+            file[k] = (uint8_t)test_save_file[k];
+        file[k] = 0;
+        test_save_file_answer =
+            copy != 0 && begin((tessaline_handle)test_handle, b_dat) ? copy((tessaline_handle)test_handle, file) : -1;
+    }
     if (test_save_text[0] == 0) return;
     while (test_save_text[n] != 0)
         ++n;

@@ -28,7 +28,8 @@ std::int32_t create_separator(Host_Handle h, const char16_t* caption);
 void add_button(Host_Handle h, std::int32_t container, std::int32_t item);
 void add_separator(Host_Handle h, std::int32_t container, const char16_t* caption);
 void set_button_text(Host_Handle h, std::int32_t number, const char16_t* caption, const char16_t* hint);
-// Pictures from PNG files; a file that cannot be read changes nothing.
+// Pictures from PNG files; a file that cannot be read changes nothing (nor does a path that names
+// no regular file, or a file past 256 MiB).
 void set_button_image(Host_Handle h, std::int32_t number, const char16_t* path);
 void set_button_small_image(Host_Handle h, std::int32_t number, const char16_t* path);
 // A shortcut text such as "Ctrl+Shift+K"; null removes it.

@@ -577,7 +577,9 @@ typedef uint8_t (*tessaline_tsf_file)(tessaline_handle handle, const tessaline_c
 
 /* Zip archives on disk, any thread, no handle. ts_zip_get writes the entry into
    the folder under the entry's last name part; ts_zip_write_buffer answers 0 when
-   nothing was written. */
+   nothing was written. An archive written is a regular file or none yet, and a file
+   added (ts_zip_add, write_file_to_tsf_v2) a regular file: a FIFO or a device is
+   refused at once, nothing written. */
 typedef void (*tessaline_ts_zip_add)(const tessaline_char* archive, const tessaline_char* file);
 typedef uint8_t (*tessaline_ts_zip_get)(const tessaline_char* archive, const tessaline_char* entry,
                                         const tessaline_char* folder);

@@ -54,7 +54,8 @@ typedef void (*tessaline_add_separator)(tessaline_handle handle, int32_t contain
                                         const tessaline_char* caption);
 typedef void (*tessaline_set_button_text)(tessaline_handle handle, int32_t number,
                                           const tessaline_char* caption, const tessaline_char* hint);
-/* Pictures from PNG files; a file that cannot be read changes nothing. */
+/* Pictures from PNG files; a file that cannot be read changes nothing (nor does a path that
+   names no regular file, such as a device or a FIFO, or a file past 256 MiB). */
 typedef void (*tessaline_set_button_image)(tessaline_handle handle, int32_t number,
                                            const tessaline_char* path);
 typedef void (*tessaline_set_button_small_image)(tessaline_handle handle, int32_t number,
@@ -119,7 +120,8 @@ typedef int32_t (*tessaline_is_active_tab_sheet)(tessaline_handle handle, int32_
    at the lowest corner of the object's box plus the offset; absolute ones take
    points as the plug-in sees them. Marks drawn while a draw-object id is set
    (set_draw_object_id) are clickable: the click reaches on_draw_object_click with
-   that id. Image results: 0 drawn, 1 not a picture, 2 the file cannot be read, 4 no
+   that id. Image results: 0 drawn, 1 not a picture, 2 the file cannot be read (also a path
+   that names no regular file, such as a device or a FIFO, and a file past 256 MiB), 4 no
    record, 5 size not above 0, 6 no such object. */
 typedef struct {
     uint64_t id;

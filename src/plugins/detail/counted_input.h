@@ -23,8 +23,9 @@ class PluginHolder;
 // answer, not a fault. Any thread.
 bool readable_memory(const void* data, std::uint64_t bytes);
 // The same for memory this process may write (a read-only page is no room). The
-// kernel copies one byte of each page onto itself: ask only for bytes about to be
-// written.
+// kernel copies one byte of each page onto itself, once every byte is known to be
+// readable (memory that runs into a page the process cannot reach is not touched): ask
+// only for bytes about to be written.
 bool writable_memory(void* data, std::uint64_t bytes);
 
 // Whether the text at text (null: true) ends with its 0 in memory this process
