@@ -20,8 +20,10 @@
 #include "step/step_records.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <new>
 #include <string>
+#include <vector>
 
 #include <fcntl.h>
 
@@ -52,6 +54,46 @@ constexpr unsigned least_processors_to_touch = 5;
 // small pages): the system is asked whether it has them at hand.
 constexpr uint64_t large_pages_probe_bytes = std::uint64_t{2} << 20;
 
+// References to records the file never defines ("#999" where no #999 is written): the parameters
+// stay unset, as a reference to nothing; the file is read all the same, and one warning says how many
+// such records it names and the first of their numbers.
+detail::Undefined_Numbers undefined_references;
+
+// Every number the file writes has a row of the map, and every record defined one of those: a map
+// of more rows than the table has records names records never defined (mostly none, told by one
+// pass over the table's slots). Only then are the numbers looked up: every number of the map whose
+// record the table lacks. Before the map is freed.
+void find_undefined_references() {
+    undefined_references = {};
+    const Step_Record_Table& table = *step_record_table;
+    const uint32_t count = table.count();
+    std::size_t records = 0;
+    for (uint32_t id = 1; id < count; ++id)
+        records += table.at(id) != nullptr ? 1 : 0;
+    if (current_step_id_map().size() <= records) return;
+    const std::vector<RENUMBER> rows = current_step_id_map().rows_by_file_number();
+    std::vector<uint32_t> defined;
+    defined.reserve(count);
+    for (uint32_t id = 1; id < count; ++id)
+        if (const Step_Entity* record = table.at(id)) defined.push_back(uint32_t{record->number});
+    std::sort(defined.begin(), defined.end());
+    for (const RENUMBER& row : rows) {
+        if (std::binary_search(defined.begin(), defined.end(), row.file_number)) continue;
+        ++undefined_references.count;
+        if (undefined_references.first.size() < detail::undefined_numbers_kept)
+            undefined_references.first.push_back(row.file_number);
+    }
+}
+
+// "#998, #999", and "..." after them when there are more.
+UnicodeString undefined_numbers_text() {
+    std::string text;
+    for (const uint32_t number : undefined_references.first)
+        text += (text.empty() ? "#" : ", #") + std::to_string(number);
+    if (undefined_references.count > undefined_references.first.size()) text += ", ...";
+    return UnicodeString::from_utf8(text);
+}
+
 // Frees the blocks and the renumbering buckets on every way out of the data section.
 struct Data_Section_Cleanup {
     Data_Section_Cleanup() = default;
@@ -78,6 +120,7 @@ int read_data_section(Ifc_Buffered_File& input) {
     else
         allow_large_pages(false);
     bool in_order = false;
+    detail::chunk_undefined_numbers() = {};
     if (!detail::read_in_chunks(input)) {
         in_order = true;
         // The records, their parameters and texts take about a block of memory for every
@@ -96,6 +139,10 @@ int read_data_section(Ifc_Buffered_File& input) {
     }
     // The reading thread and the two parsing threads.
     if (in_order && step_error_code == 0) detail::number_ids_by_file_number(*step_record_table, 3);
+    if (step_error_code == 0 && in_order)
+        find_undefined_references();
+    else
+        undefined_references = step_error_code == 0 ? detail::chunk_undefined_numbers() : detail::Undefined_Numbers{};
     report_load_progress(100, true);
     return step_error_code;
 }
@@ -184,6 +231,12 @@ int read_opened_file(Ifc_Buffered_File& input, Ifc_File& file) {
             input.file_name() + u": " +
                 detail::format_text(detail::reader_text(Reader_Text::string_escape_of_no_character),
                                     {first_replaced_string_record()}),
+            detail::reader_text(Reader_Text::warning_caption));
+    if (result == step_read_ok && undefined_references.count != 0)
+        ui_services().show_error_box(
+            input.file_name() + u": " +
+                detail::format_text(detail::reader_text(Reader_Text::undefined_references),
+                                    {static_cast<long long>(undefined_references.count), undefined_numbers_text()}),
             detail::reader_text(Reader_Text::warning_caption));
     return result;
 }

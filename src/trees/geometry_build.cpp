@@ -249,7 +249,7 @@ Item_Jobs plan_beside_placements(const std::vector<Ifc_Product*>& products,
 bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geometry_Build_Options& options,
                           Build_Progress& progress, Geometry_Build_Report& report, Box& box,
                           OpenGL::Mesh_Corners& corners, Alignment_Lines& lines,
-                          Edge_Buffers_Scope& edge_buffers, bool hulls_when_asked) {
+                          Edge_Buffers_Scope& edge_buffers, bool hulls_when_asked, double scale) {
     std::vector<uint8_t> failed(products.size(), 0);
     const Item_Jobs plan = plan_beside_placements(products, options, progress);
     edge_buffers.ready();
@@ -307,7 +307,8 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
     // for it cost AC11's load some 5 per cent of its time.
     for (std::size_t i = 0; i < corners.mesh_count(); ++i)
         corners.copy_values(i);
-    std::vector<uint8_t> reached(built.size(), 0), copy_failed(built.size(), 0);
+    std::vector<uint8_t> reached(built.size(), 0), copy_failed(built.size(), 0), far(built.size(), 0);
+    std::vector<Box> far_boxes(built.size());
     std::array<Box, builder_threads + 1> boxes;
     if (!progress.begin(0, 60, 100)) return false;
     edges->after_item_edges();
@@ -318,6 +319,16 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
             Box own;
             try {
                 reached[i] = place_item_copies(*built[i], own, corners, &*edges) ? 1 : 0;
+                // A product reaching out of range (a point, a map's origin or an operator's scale
+                // of 1E300) would move the model's centre so far that every other lies out of sight.
+                if (reached[i] != 0 && box_out_of_range(own, scale)) {
+                    built[i]->solids.clear();
+                    built[i]->set_placements_left_out(true);
+                    reached[i] = 0;
+                    far[i] = 1;
+                    far_boxes[i] = own;
+                    return;
+                }
                 boxes[static_cast<std::size_t>(index)].include(own.min, own.max);
             } catch (const std::exception&) {
                 built[i]->solids.clear();
@@ -328,10 +339,11 @@ bool build_product_meshes(const std::vector<Ifc_Product*>& products, const Geome
         0, copies_per_worker);
     for (std::size_t i = 0; i < built.size(); ++i) {
         report.with_geometry += reached[i];
-        report.failed += copy_failed[i];
+        report.failed += copy_failed[i] + far[i];
     }
     give_back_heap_after_copies(built);
     note_products_out_of_range(built, reached, report);
+    note_products_far_away(built, far, far_boxes, scale, report);
     for (const Box& b : boxes)
         box.include(b.min, b.max);
     if (done) stage_ended(options, "copies");
@@ -406,7 +418,7 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     // before; in metres they are found only where a placement asks for them.
     const bool hulls_when_asked = scale == 1.0;
     if (!build_product_meshes(products, options, progress, out, box, corners, lines, edge_buffers,
-                              hulls_when_asked)) {
+                              hulls_when_asked, scale)) {
         for (Ifc_Alignment* alignment : lines.made_early)
             alignment->pending_layout_lines = Alignment_Layout_Lines{};
         return geometry_build_cancelled;

@@ -42,9 +42,12 @@
 #include <array>
 #include <atomic>
 #include <chrono>
+#include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstring>
 #include <exception>
+#include <iterator>
 #include <malloc.h>
 #include <memory>
 #include <mutex>
@@ -314,6 +317,45 @@ void note_products_out_of_range(const std::vector<Ifc_Product*>& built, const st
                                                              "%s is placed at coordinates out of range %s."),
                                                  {UnicodeString::from_utf8(label), where})
                                       .to_utf8());
+    }
+}
+
+bool box_out_of_range(const Box& box, double scale) {
+    if (box.min.x > box.max.x || box.min.y > box.max.y || box.min.z > box.max.z) return false;
+    const double limit = far_box_limit_metres / (scale > 0 ? scale : 1.0);
+    for (const OpenGL::Vector3d& corner : {box.min, box.max})
+        for (double v : {corner.x, corner.y, corner.z})
+            if (!(std::fabs(v) <= limit)) return true;
+    return false;
+}
+
+void note_products_far_away(const std::vector<Ifc_Product*>& built, const std::vector<uint8_t>& far,
+                            const std::vector<Box>& far_boxes, double scale, Geometry_Build_Report& report) {
+    for (std::size_t i = 0; i < built.size(); ++i) {
+        Ifc_Product& product = *built[i];
+        OpenGL::Vector3d origin;
+        if (far[i] == 0 || placed_out_of_range(product, origin)) continue;
+        const Box& box = far_boxes[i];
+        const double s = scale > 0 ? scale : 1.0;
+        UnicodeString where = loader_text("txt_coordinates_not_finite", "(not finite)");
+        const double corners[] = {box.min.x * s, box.min.y * s, box.min.z * s,
+                                  box.max.x * s, box.max.y * s, box.max.z * s};
+        if (std::all_of(std::begin(corners), std::end(corners), [](double v) { return std::isfinite(v); })) {
+            char numbers[160];
+            std::snprintf(numbers, sizeof numbers, "(%g, %g, %g) - (%g, %g, %g) m", corners[0], corners[1],
+                          corners[2], corners[3], corners[4], corners[5]);
+            where = UnicodeString::from_utf8(numbers);
+        }
+        const Pooled_Text name = product.get_name();
+        const std::string label = "#" + std::to_string(product.file_number) + " " +
+                                  ifc_type_caption(product.type_code).to_utf8() + " '" +
+                                  (name == nullptr ? std::string() : UnicodeString(name).to_utf8()) + "'";
+        report.left_out.push_back(
+            format_message(loader_text("txt_left_out_far_box",
+                                       "%s reaches coordinates out of range %s, more than %s m from the "
+                                       "origin: it is left out of the view and of the model's box."),
+                           {UnicodeString::from_utf8(label), where, UnicodeString::from_utf8("1E9")})
+                .to_utf8());
     }
 }
 

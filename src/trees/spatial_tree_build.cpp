@@ -1002,6 +1002,26 @@ void show_left_out_copies(const Left_Out_Copies& copies, std::size_t bound) {
     show_warning(message_parts_left_out, copies.count, UnicodeString::from_utf8(lines));
 }
 
+// A conversion-based length unit whose factor cannot be used: the file's lengths are read in
+// metres, which the user is told, naming the unit's record. None in silent mode.
+void show_unusable_length_unit(const Smp_Tree& tree) {
+    const auto* first = static_cast<const Ifc_Tree_Node*>(tree.first());
+    const auto* project = first != nullptr ? dynamic_cast<const Ifc_Project*>(first->entity) : nullptr;
+    if (project == nullptr || project->unusable_length_unit.number == 0 ||
+        (main_config != nullptr && main_config->silent_mode))
+        return;
+    const Ifc_Project::Unusable_Unit& unit = project->unusable_length_unit;
+    char factor[32];
+    std::snprintf(factor, sizeof factor, "%g", unit.factor);
+    const UnicodeString text = format_message(
+        loader_text(
+            "txt_length_unit_unusable",
+            "The length unit #%d '%s' is converted by a factor of %s, which gives no length in metres; "
+            "the file's lengths are read in metres."),
+        {unit.number, UnicodeString::from_utf8(unit.name), UnicodeString::from_utf8(factor)});
+    ui_services().show_error_box(text, loader_text("warning.warning", "Warning"));
+}
+
 } // namespace
 
 Ifc_Tree_Node* tree_node_by_id(int32_t id) {
@@ -1039,6 +1059,7 @@ int build_spatial_tree(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
         show_left_out_properties(take_left_out_property_notes());
         show_deep_placements(take_deep_placements());
         show_left_out_copies(copies.take_left_out(), copies.nodes());
+        if (result == tree_build_ok) show_unusable_length_unit(tree);
         return result;
     } catch (const std::exception& e) {
         show_warning(message_reading_failed, UnicodeString::from_utf8(e.what()));

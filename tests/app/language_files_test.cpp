@@ -141,6 +141,10 @@ const Reason_Row reason_rows[] = {
      "beyond U+10FFFF); it was read with U+FFFD in its place.",
      "Tekst rekordu %d zawiera sekwencję, która nie oznacza żadnego znaku (połowę pary zastępczej albo punkt "
      "kodowy powyżej U+10FFFF); odczytano go z U+FFFD w jej miejscu."},
+    {"txt_step_undefined_references",
+     "The file refers to %d records it never defines (%s); those references are left unset.",
+     "Plik odwołuje się do %d {rekordu|rekordów|rekordów}, których nigdzie nie definiuje (%s); te odwołania "
+     "pozostawiono puste."},
     {"txt_zip_several_ifc_entries",
      "The archive \"%s\" holds %d IFC files; only the first of them, \"%s\", was read.",
      "Archiwum \"%s\" zawiera %d {plik|pliki|plików} IFC; odczytano tylko pierwszy z nich, \"%s\"."},
@@ -177,6 +181,16 @@ const Reason_Row reason_rows[] = {
     {"txt_left_out_out_of_range", "%s is placed at coordinates out of range %s.",
      "%s jest umieszczony we współrzędnych spoza zakresu %s."},
     {"txt_coordinates_not_finite", "(not finite)", "(nieskończone)"},
+    {"txt_left_out_far_box",
+     "%s reaches coordinates out of range %s, more than %s m from the origin: it is left out of the view and "
+     "of the model's box.",
+     "%s sięga współrzędnych spoza zakresu %s, dalej niż %s m od początku układu: pominięto go w widoku i w "
+     "obrysie modelu."},
+    {"txt_length_unit_unusable",
+     "The length unit #%d '%s' is converted by a factor of %s, which gives no length in metres; the file's "
+     "lengths are read in metres.",
+     "Jednostka długości #%d '%s' jest przeliczana współczynnikiem %s, który nie daje długości w metrach; "
+     "długości pliku odczytano w metrach."},
     {"txt_classif_file_refused", "The classification file \"%s\" cannot be read: %s",
      "Nie można odczytać pliku klasyfikacji \"%s\": %s"},
     {"txt_xml_fault_at", "%s at character %d", "%s przy znaku %d"},

@@ -295,6 +295,52 @@ BOOST_AUTO_TEST_CASE(an_escape_of_no_character_reads_as_the_replacement_characte
     }
 }
 
+// A reference to a record the file never defines was left unset without a word. The file is read
+// (the reference unset, as before), and one warning gives the count of such records and the first
+// five of their numbers as written; a file whose references all find their records gets none.
+BOOST_AUTO_TEST_CASE(references_to_records_never_defined_are_counted_in_one_warning) {
+    const struct {
+        const char* data;
+        const char* named; // "": no warning
+    } rows[] = {
+        {"#1=IFCWALL(#999);\n#2=IFCWALL(#1);\n", "refers to 1 records it never defines (#999)"},
+        {"#5=IFCWALL((#30,#7,#20));\n#7=IFCWALL(#10);\n#8=IFCWALL(#40,#50,#60,#70);\n",
+         "refers to 7 records it never defines (#10, #20, #30, #40, #50, ...)"},
+        {"#1=IFCWALL(#2);\n#2=IFCWALL(#1);\n#3=IFCWALL($);\n", ""},
+    };
+    // Read in order, and in chunks of 64 bytes by three threads after a hundred records more.
+    std::string more;
+    for (int n = 100; n < 200; ++n)
+        more += "#" + std::to_string(n) + "=IFCWALL(#" + std::to_string(n - 1) + ");\n";
+    const struct {
+        std::size_t chunk;
+        unsigned threads;
+    } splits[] = {{0, 1}, {64, 3}};
+    for (const auto& split : splits)
+    for (const auto& row : rows) {
+        Step_Read_Fixture f;
+        set_step_read_split(split.chunk, split.threads);
+        struct Reset {
+            ~Reset() { set_step_read_split(0, 0); }
+        } reset;
+        BOOST_TEST_CONTEXT(row.data << " in chunks of " << split.chunk) {
+            // #99 is defined in every row that names it.
+            const std::string data = std::string(row.data) + (split.chunk == 0 ? "" : "#99=IFCWALL($);\n" + more);
+            BOOST_TEST_REQUIRE(f.read_memory(step_file(data)) == 0);
+            std::vector<std::string> shown;
+            for (const Ui_Call& call : f.ui.calls())
+                if (call.kind == "error_box") shown.push_back(call.text.to_utf8());
+            if (std::string(row.named).empty()) {
+                BOOST_TEST(shown.empty());
+                continue;
+            }
+            BOOST_TEST_REQUIRE(shown.size() == 1u);
+            BOOST_TEST(contains(shown[0], row.named), shown[0]);
+            BOOST_TEST(contains(shown[0], "memory.ifc"), shown[0]);
+        }
+    }
+}
+
 BOOST_AUTO_TEST_CASE(string_longer_than_its_bound_fails_the_read_naming_its_record) {
     std::string huge(step_string_max_bytes + 10, 'a');
     BOOST_TEST(read_memory(step_file("#1=IFCWALL($);\n#2=IFCWALL('" + huge + "');\n#3=IFCWALL($);\n")) == 2);

@@ -25,7 +25,9 @@
 #include <zlib.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <ostream>
@@ -567,6 +569,130 @@ BOOST_AUTO_TEST_CASE(a_file_placed_out_of_range_says_how_many_products_were_left
                   model_load_ok);
     for (const Ui_Call& call : near.ui.calls())
         BOOST_TEST(call.kind != "show_warning");
+}
+
+namespace {
+
+// The small building (in millimetres) with the slab's text changed: its solid's position, or the slab
+// shown through a map whose origin or operator is changed.
+struct Far_Slab_Row {
+    const char* name;
+    const char* from;
+    const char* to;
+    bool left_out;
+};
+std::ostream& operator<<(std::ostream& os, const Far_Slab_Row& row) {
+    return os << row.name;
+}
+const char* const slab_solid = "#84=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#83));";
+const std::string slab_mapped = std::string("#84=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#203));\n") +
+                                "#200=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#83));\n"
+                                "#201=IFCREPRESENTATIONMAP(#204,#200);\n#202=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#20,";
+const Far_Slab_Row far_slab_rows[] = {
+    {"a point at 1E300", "#81=IFCCARTESIANPOINT((0.,0.,-250.));", "#81=IFCCARTESIANPOINT((0.,0.,1.E300));", true},
+    {"a point at -2E12 mm (2E9 m)", "#81=IFCCARTESIANPOINT((0.,0.,-250.));",
+     "#81=IFCCARTESIANPOINT((-2.E12,0.,-250.));", true},
+    {"a point at 2E9 mm (2E6 m), kept", "#81=IFCCARTESIANPOINT((0.,0.,-250.));",
+     "#81=IFCCARTESIANPOINT((2.E9,0.,-250.));", false},
+    {"a map's origin at 1E300", slab_solid, "", true},
+    {"an operator's scale of 1E300", slab_solid, "", true},
+};
+
+std::string far_slab_text(const Far_Slab_Row& row) {
+    std::string text = read_text(repository_file("samples/small_building.ifc"));
+    std::string to = row.to;
+    if (std::string(row.name).find("origin") != std::string::npos)
+        to = slab_mapped + "1.);\n#203=IFCMAPPEDITEM(#201,#202);\n#204=IFCAXIS2PLACEMENT3D(#205,$,$);\n"
+                           "#205=IFCCARTESIANPOINT((1.E300,0.,0.));";
+    else if (std::string(row.name).find("scale") != std::string::npos)
+        to = slab_mapped + "1.E300);\n#203=IFCMAPPEDITEM(#201,#202);\n#204=IFCAXIS2PLACEMENT3D(#20,$,$);";
+    const std::size_t at = text.find(row.from);
+    BOOST_TEST_REQUIRE(at != std::string::npos);
+    text.replace(at, std::strlen(row.from), to);
+    return text;
+}
+
+} // namespace
+
+// One product reaching 1E300 (a point, a map's origin, an operator's scale) moved the model's centre
+// to 5E299, every other product 5E299 away in the view. A product whose box reaches past 1E9 m from
+// the origin (after the file's millimetres) is left out of the view and of the model's box, named;
+// the wall keeps its place about the centre. Within the bound the slab is kept.
+BOOST_DATA_TEST_CASE(a_product_reaching_out_of_range_is_left_out_of_the_model_box, bdata::make(far_slab_rows),
+                     row) {
+    Loaded near;
+    BOOST_REQUIRE(near.load_text(read_text(repository_file("samples/small_building.ifc")), "near.ifc") ==
+                  model_load_ok);
+    OpenGL::Vector3d near_min, near_max;
+    BOOST_REQUIRE(nodes_of_type(near.tree, IfcWall)[0]->get_product()->get_mesh_bounds(near_min, near_max));
+    Loaded loaded;
+    BOOST_REQUIRE(loaded.load_text(far_slab_text(row), "far_slab.ifc") == model_load_ok);
+    BOOST_TEST(std::isfinite(global_model_offset.x));
+    BOOST_TEST(std::fabs(global_model_offset.z) < 1e4);
+    Ifc_Product* wall = nodes_of_type(loaded.tree, IfcWall)[0]->get_product();
+    Ifc_Product* slab = nodes_of_type(loaded.tree, IfcSlab)[0]->get_product();
+    OpenGL::Vector3d min, max;
+    BOOST_REQUIRE(wall->get_mesh_bounds(min, max));
+    // The wall's size is the same, and it lies within the building's few metres of the centre.
+    BOOST_TEST(std::fabs((max.x - min.x) - (near_max.x - near_min.x)) < 1e-6);
+    BOOST_TEST(std::fabs((max.z - min.z) - (near_max.z - near_min.z)) < 1e-6);
+    if (!row.left_out) {
+        BOOST_TEST(slab->has_geometry());
+        for (const Ui_Call& call : loaded.ui.calls())
+            BOOST_TEST(call.kind != "show_warning");
+        return;
+    }
+    BOOST_TEST(std::fabs(min.z) < 10.);
+    BOOST_TEST(std::fabs(max.x) < 10.);
+    OpenGL::Vector3d slab_min, slab_max;
+    BOOST_TEST(!slab->get_mesh_bounds(slab_min, slab_max));
+    const std::string lines = parts_left_out_lines(loaded, "1");
+    BOOST_TEST(lines.find("#89 IfcSlab 'Floor slab' reaches coordinates out of range") != std::string::npos,
+               lines);
+    BOOST_TEST(lines.find("more than 1E9 m from the origin") != std::string::npos, lines);
+}
+
+// A mapped item whose map's representation holds that mapped item again, one map deep or through a
+// second map: the cycle was cut where the records were made, and the slab kept what the cut left (no
+// geometry, or the solid beside the mapped item) without a word, while a longer cycle was named. It is
+// named the same way now, and the wall is drawn as before.
+BOOST_AUTO_TEST_CASE(a_cycle_of_one_or_two_maps_is_named_as_a_longer_one_is) {
+    const std::string head = "#84=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#203));\n"
+                             "#202=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#20,1.,$);\n";
+    const struct {
+        const char* name;
+        std::string records;
+    } rows[] = {
+        {"one map", head + "#200=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#203));\n"
+                           "#201=IFCREPRESENTATIONMAP(#82,#200);\n#203=IFCMAPPEDITEM(#201,#202);"},
+        {"one map beside a solid", head + "#200=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#83,#203));\n"
+                                          "#201=IFCREPRESENTATIONMAP(#82,#200);\n#203=IFCMAPPEDITEM(#201,#202);"},
+        {"two maps", head + "#200=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#83,#206));\n"
+                            "#201=IFCREPRESENTATIONMAP(#82,#200);\n#203=IFCMAPPEDITEM(#201,#202);\n"
+                            "#204=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#203));\n"
+                            "#205=IFCREPRESENTATIONMAP(#82,#204);\n#206=IFCMAPPEDITEM(#205,#202);"},
+        {"two maps, the second's records first",
+         head + "#190=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#203));\n"
+                "#191=IFCREPRESENTATIONMAP(#82,#190);\n#192=IFCMAPPEDITEM(#191,#202);\n"
+                "#200=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#83,#192));\n"
+                "#201=IFCREPRESENTATIONMAP(#82,#200);\n#203=IFCMAPPEDITEM(#201,#202);"},
+    };
+    for (const auto& row : rows) {
+        BOOST_TEST_CONTEXT(row.name) {
+            std::string text = read_text(repository_file("samples/small_building.ifc"));
+            const std::size_t at = text.find(slab_solid);
+            BOOST_TEST_REQUIRE(at != std::string::npos);
+            text.replace(at, std::strlen(slab_solid), row.records);
+            Loaded loaded;
+            BOOST_REQUIRE(loaded.load_text(text, "map_cycle.ifc") == model_load_ok);
+            BOOST_TEST(nodes_of_type(loaded.tree, IfcWall)[0]->get_product()->has_geometry());
+            BOOST_TEST(!nodes_of_type(loaded.tree, IfcSlab)[0]->get_product()->has_geometry());
+            const std::string lines = parts_left_out_lines(loaded, "1");
+            BOOST_TEST(lines.find("#89 IfcSlab 'Floor slab': its mapped items map themselves again") !=
+                           std::string::npos,
+                       lines);
+        }
+    }
 }
 
 // A clothoid whose constant is tiny beside the stretch its own points span (-100 to 100) asked for

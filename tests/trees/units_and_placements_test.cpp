@@ -217,6 +217,54 @@ BOOST_DATA_TEST_CASE(a_wall_lies_where_its_file_places_it_in_metres,
     BOOST_TEST(std::fabs(hi.x - global_model_offset.x) < 10.0);
 }
 
+// A conversion-based length unit whose factor gives no length in metres (zero, negative, or given in
+// a unit of mass) was read as the metre without a word. It still is, and one warning names the unit's
+// record, its name and its factor; a foot gives none.
+BOOST_AUTO_TEST_CASE(a_length_unit_of_no_usable_factor_is_read_as_the_metre_and_named) {
+    const struct {
+        const char* factor;    // the measure of #62
+        const char* component; // the unit of #62
+        const char* named;     // "": no warning
+    } rows[] = {
+        {"0.", "#60=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n", "#6 'FOOT' is converted by a factor of 0,"},
+        {"-0.3048", "#60=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n",
+         "#6 'FOOT' is converted by a factor of -0.3048,"},
+        {"0.3048", "#60=IFCSIUNIT(*,.MASSUNIT.,.KILO.,.GRAM.);\n",
+         "#6 'FOOT' is converted by a factor of 0.3048,"},
+        {"0.3048", "#60=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n", ""},
+    };
+    Scratch_Folder folder("unusable_length_unit");
+    for (const auto& row : rows) {
+        BOOST_TEST_CONTEXT(row.factor << " in " << row.component) {
+            const std::string assignment =
+                std::string(row.component) +
+                "#61=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n"
+                "#62=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(" +
+                row.factor + "),#60);\n#6=IFCCONVERSIONBASEDUNIT(#61,.LENGTHUNIT.,'FOOT',#62);\n";
+            const Unit_Row unit{"foot", foot_m, assignment.c_str(), "", 1.0};
+            const std::string path = folder.write("unit.ifc", building_text(unit, place_rows[0]));
+            Loaded_File loaded(path, Model_Load_Options{});
+            BOOST_TEST_REQUIRE(loaded.result == model_load_ok);
+            const auto* project =
+                dynamic_cast<const Ifc_Project*>(static_cast<Ifc_Tree_Node*>(loaded.tree.first())->entity);
+            BOOST_TEST_REQUIRE(project != nullptr);
+            std::vector<std::string> boxes;
+            for (const Ui_Call& call : loaded.ui.calls())
+                if (call.kind == "error_box") boxes.push_back(call.text.to_utf8());
+            if (std::string(row.named).empty()) {
+                BOOST_TEST(project->length_scale == foot_m);
+                BOOST_TEST(boxes.empty());
+                continue;
+            }
+            BOOST_TEST(project->length_scale == 1.0);
+            BOOST_TEST_REQUIRE(boxes.size() == 1u);
+            BOOST_TEST(boxes[0].find(std::string("The length unit ") + row.named) != std::string::npos,
+                       boxes[0]);
+            BOOST_TEST(boxes[0].find("the file's lengths are read in metres") != std::string::npos, boxes[0]);
+        }
+    }
+}
+
 BOOST_DATA_TEST_CASE(two_files_in_different_units_lie_on_each_other,
                      bdata::make(unit_rows) * bdata::make(place_rows), unit, place) {
     Scratch_Folder folder("units_and_placements_two");

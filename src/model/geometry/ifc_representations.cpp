@@ -314,6 +314,10 @@ Placed_Count Placed_Counter::count_mapped(const Ifc_Representation& representati
     for (Ifc_Representation_Item* item : representation.Items) {
         if (item == nullptr || item->item_kind != mapped_item_kind) continue;
         const auto* mapped = entity_cast<Ifc_Mapped_Item>(item);
+        if (mapped != nullptr && mapped->maps_itself) {
+            sum = Placed_Count{placed_count_cap, placed_count_cap, true};
+            continue;
+        }
         const Ifc_Representation* inner = mapped == nullptr ? nullptr : mapped->mapped_representation();
         if (inner == nullptr) continue;
         const Placed_Count below = count_at(*inner, 1);
@@ -334,6 +338,10 @@ Placed_Count Placed_Counter::count_at(const Ifc_Representation& representation, 
         if (item == nullptr) continue;
         if (item->item_kind == mapped_item_kind) {
             const auto* mapped = entity_cast<Ifc_Mapped_Item>(item);
+            if (mapped != nullptr && mapped->maps_itself) {
+                sum = Placed_Count{placed_count_cap, placed_count_cap, true};
+                continue;
+            }
             const Ifc_Representation* inner = mapped == nullptr ? nullptr : mapped->mapped_representation();
             if (inner == nullptr) continue;
             const Placed_Count below = count_at(*inner, depth + 1);
@@ -389,8 +397,10 @@ Ifc_Profile_Def* Ifc_Representation_Map::get_swept_profile() {
 
 Ifc_Mapped_Item::Ifc_Mapped_Item(const Step_Entity& record) : Ifc_Representation_Item(record) {
     item_kind = mapped_item_kind;
+    const uint64_t cuts = mapping_cycles_cut();
     MappingSource = referenced_as<Ifc_Representation_Map>(record, 0);
     MappingTarget = referenced_as<Ifc_Cartesian_Transformation_Operator>(record, 1);
+    maps_itself = mapping_cycles_cut() != cuts;
 }
 
 Ifc_Representation* Ifc_Mapped_Item::mapped_representation() const {

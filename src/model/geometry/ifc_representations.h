@@ -146,6 +146,10 @@ public:
 
     Ifc_Representation_Map* MappingSource = nullptr;
     Ifc_Cartesian_Transformation_Operator* MappingTarget = nullptr;
+    // A cycle of mappings was cut where this item's records were made (its map's representation,
+    // or one below it, holds this item again): the cut leaves a chain of one or two maps, which
+    // the walks would take as the whole. It places without end (Placed_Counter), as a longer cycle does.
+    bool maps_itself = false;
     // Filled from a material's styled representation by the tree builder.
     Item_Colour explicit_colour;
     Item_Colour optional_colours[3];

@@ -10,6 +10,7 @@
 #include "step/generated/ifc_enum_literals.h"
 #include "step/generated/ifc_value_types.h"
 #include "step/step_entity.h"
+#include "step/step_record_table.h"
 #include "step/step_value_tables.h"
 
 #include <cmath>
@@ -110,6 +111,17 @@ struct Unit_Slot {
 
 } // namespace
 
+void Ifc_Project::note_unusable_length_unit(const Ifc_Conversion_Based_Unit& unit) {
+    const Step_Entity* record = step_record_table != nullptr && unit.id > 0
+                                    ? step_record_table->at(static_cast<uint32_t>(unit.id))
+                                    : nullptr;
+    unusable_length_unit.number =
+        record != nullptr ? uint32_t{record->number} : static_cast<uint32_t>(unit.id);
+    unusable_length_unit.name = record != nullptr ? record->get_ansi_string(2) : std::string();
+    unusable_length_unit.factor =
+        unit.ConversionFactor != nullptr ? unit.ConversionFactor->ValueComponent : 0;
+}
+
 void Ifc_Project::apply_named_unit(Ifc_Unit* unit) {
     auto* named = dynamic_cast<Ifc_Named_Unit*>(unit);
     if (named == nullptr) return;
@@ -151,14 +163,19 @@ void Ifc_Project::apply_named_unit(Ifc_Unit* unit) {
     // A unit that is neither SI nor converted from the SI unit of its kind keeps the scale 1 that
     // a file without the unit has; a negative factor would mirror every length, and one that
     // overflows (1E300 exametres) would put every point at infinity, no box and nothing to see.
+    // The unit that applies is the last one given: a length unit that applies forgets one before.
     if (si != nullptr) {
         *slot.scale = std::pow(si_prefix_factor(si->Prefix), slot.power);
         *slot.code = si_unit_code(si->Prefix, slot.si_name);
+        if (named->UnitType == IFC_LENGTHUNIT) unusable_length_unit = {};
     } else if (conv != nullptr && named->UnitType != IFC_PRESSUREUNIT) {
         const double f = conversion_factor(*conv, slot.si_name);
         if (f > 0 && std::isfinite(f)) {
             *slot.scale = f;
             *slot.code = conv->unit_code;
+            if (named->UnitType == IFC_LENGTHUNIT) unusable_length_unit = {};
+        } else if (named->UnitType == IFC_LENGTHUNIT) {
+            note_unusable_length_unit(*conv);
         }
     }
     if (named->UnitType == IFC_LENGTHUNIT && force_millimetres()) {

@@ -16,6 +16,7 @@
 
 class Grp_Tree_Node;
 class Ifc_Classification;
+class Ifc_Conversion_Based_Unit;
 struct Ifc_File;
 class Ifc_Unit;
 class Ifc_Unit_Assignment;
@@ -59,6 +60,15 @@ public:
     double length_scale = 1.0, area_scale = 1.0, volume_scale = 1.0, mass_scale = 1.0, pressure_scale = 1.0;
     uint8_t length_unit = 0, area_unit = 0, volume_unit = 0, mass_unit = 0, pressure_unit = 0;
     OpenGL::Vector3d model_centre{0, 0, 0};
+    // A conversion-based length unit of the file whose factor cannot be used (zero, negative, not
+    // finite, or given in no length unit): its #n as written (0: none), its name and the factor's
+    // value as written. Its lengths are read in metres, and the load says so.
+    struct Unusable_Unit {
+        uint32_t number = 0;
+        std::string name;
+        double factor = 0;
+    };
+    Unusable_Unit unusable_length_unit;
     Relation_Index relation_index;
     // After a revision comparison (Relation_Index::prune).
     void prune_relation_index(Ifc_Entity_Table& entities) { relation_index.prune(entities); }
@@ -109,6 +119,7 @@ public:
 
 private:
     void apply_named_unit(Ifc_Unit* unit);
+    void note_unusable_length_unit(const Ifc_Conversion_Based_Unit& unit);
     // Where the assignment holds no area (volume) unit: the square (cube) of the length unit, its
     // scale, code and text.
     void derive_unassigned_units();

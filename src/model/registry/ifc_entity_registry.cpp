@@ -48,6 +48,12 @@ bool refuses_nested_creation(uint32_t id) {
     return in_construction.depth >= max_reference_depth || in_construction_now(id);
 }
 
+uint64_t mapping_cycle_cuts = 0;
+
+bool is_mapping_record(int code) {
+    return code == IfcMappedItem || code == IfcRepresentationMap || code == IfcShapeRepresentation;
+}
+
 // The nesting at which a record's references are made before it, deepest first, instead of by
 // its constructor: two levels below the bound, so that what each of them makes is made at most
 // one level deeper. A chain of records each naming the next (boolean results each the first
@@ -117,7 +123,11 @@ Ifc_Node* create_or_find_entity(const Step_Entity* record) {
     const int code = record->type_code;
     const Ifc_Record_Creator create =
         code >= 0 && code < ifc_type_count ? record_creator_table[code] : nullptr;
-    if (create == nullptr || refuses_nested_creation(record->id)) return nullptr;
+    if (create == nullptr) return nullptr;
+    if (refuses_nested_creation(record->id)) {
+        if (is_mapping_record(code) && in_construction_now(record->id)) ++mapping_cycle_cuts;
+        return nullptr;
+    }
     if (in_construction.depth == references_first_depth && !making_references_first) {
         make_references_first(*record);
         if (Ifc_Node* found = current_entity_table->at(id)) return found;
@@ -139,6 +149,10 @@ Ifc_Node* create_or_find_entity(const Step_Entity* record) {
     }
     if (!register_entity(entity.get())) return current_entity_table->at(id);
     return entity.release();
+}
+
+uint64_t mapping_cycles_cut() {
+    return mapping_cycle_cuts;
 }
 
 Ifc_Node* entity_of_attribute(const Step_Entity& record, uint32_t i) {

@@ -18,6 +18,11 @@ struct Step_Entity;
 // for a record met again while it is still being built (a reference cycle) or past
 // max_reference_depth nested creations, so that hostile chains end.
 Ifc_Node* create_or_find_entity(const Step_Entity* record);
+// The references create_or_find_entity has refused so far because they close a cycle through a
+// mapped item, a representation map or a shape representation (a mapped item whose map's
+// representation holds that mapped item again): compared before and after a constructor, it tells
+// whether a cycle of mappings was cut below it. Loading thread.
+uint64_t mapping_cycles_cut();
 // create_or_find_entity of the record that argument i references; null when unset.
 Ifc_Node* entity_of_attribute(const Step_Entity& record, uint32_t i);
 // create_or_find_entity of the record with that sequential id; null for -1 and 0.

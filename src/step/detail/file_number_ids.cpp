@@ -138,4 +138,24 @@ bool File_Number_Ids::rank(unsigned threads) {
     return true;
 }
 
+uint64_t File_Number_Ids::numbers_without_record(const std::vector<uint32_t>& recorded_beyond,
+                                                 std::size_t shown, std::vector<uint32_t>& first) const {
+    uint64_t count = 0;
+    const auto note = [&](uint32_t number) {
+        ++count;
+        if (first.size() < shown) first.push_back(number);
+    };
+    // The numbers with marks come before the map's (from limit_ on), but for a number 0.
+    if (map_.find(0) != 0 && !std::binary_search(recorded_beyond.begin(), recorded_beyond.end(), 0u)) note(0);
+    const uint32_t most = std::min(most_.load(std::memory_order_relaxed), limit_ - 1);
+    for (uint32_t number = 1; number <= most; ++number)
+        if (seen_[number] == seen_mark) note(number);
+    if (map_.last_id() != 0)
+        for (const RENUMBER& row : map_.rows_by_file_number())
+            if (row.file_number != 0 &&
+                !std::binary_search(recorded_beyond.begin(), recorded_beyond.end(), row.file_number))
+                note(row.file_number);
+    return count;
+}
+
 } // namespace detail

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <vector>
 
 class Step_Id_Map;
 
@@ -76,6 +77,11 @@ public:
     // to `threads` threads. False when the map gave an id without a row (the ids then cannot be
     // given again).
     bool rank(unsigned threads);
+    // After rank, when the file names more numbers than it has records (last() beyond their count):
+    // the numbers no record gave, counted, the first `shown` of them (rising) added to first.
+    // recorded_beyond: the numbers of the records that have no mark (marked() false), rising.
+    uint64_t numbers_without_record(const std::vector<uint32_t>& recorded_beyond, std::size_t shown,
+                                    std::vector<uint32_t>& first) const;
     // Every id given is its own id by file number: nothing to renumber.
     bool same() const { return same_; }
     // The number of ids by file number, the highest one.

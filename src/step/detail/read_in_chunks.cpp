@@ -390,6 +390,19 @@ bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers, File
     std::size_t records = 0;
     for (const Data_Chunk& c : chunks)
         records += c.parsed.size();
+    // More numbers than records: some are named by references only.
+    chunk_undefined_numbers() = {};
+    if (numbers.last() > records) {
+        std::vector<uint32_t> beyond;
+        for (Data_Chunk& c : chunks)
+            c.parsed.for_each([&](Step_Entity* r) {
+                const uint32_t number = r->number; // a packed member: read by value
+                if (!numbers.marked(number)) beyond.push_back(number);
+            });
+        std::sort(beyond.begin(), beyond.end());
+        Undefined_Numbers& undefined = chunk_undefined_numbers();
+        undefined.count = numbers.numbers_without_record(beyond, undefined_numbers_kept, undefined.first);
+    }
     // A slot for every id, as the read in order leaves the table.
     const uint32_t most = numbers.last();
     Step_Record_Table& table = *step_record_table;
@@ -502,6 +515,11 @@ bool store_chunk_records(std::vector<Data_Chunk>& chunks, unsigned workers, File
 // order as it comes, from the start of the data section, where the input still stands: after a wrong
 // guess, a failed record or a number used twice (the read in order gives its message, and the same
 // one whichever thread met it first), or no ENDSEC;.
+Undefined_Numbers& chunk_undefined_numbers() {
+    static Undefined_Numbers numbers;
+    return numbers;
+}
+
 bool read_in_chunks(Ifc_Buffered_File& input) {
     Data_Source data;
     data.memory = input.rest_in_memory();

@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
+#include <vector>
 
 class Ifc_Buffered_File;
 struct Step_Read_Stages;
@@ -15,6 +17,15 @@ namespace detail {
 // must be read in order as it comes, from the start of the data section, where the input still
 // stands: after a wrong guess, a failed record or a number used twice, or no ENDSEC;.
 bool read_in_chunks(Ifc_Buffered_File& input);
+// The numbers the records of the last read in chunks name and no record gives (references to records
+// the file never defines): their count and the first of them, rising. Empty after a read in order.
+struct Undefined_Numbers {
+    uint64_t count = 0;
+    std::vector<uint32_t> first;
+};
+Undefined_Numbers& chunk_undefined_numbers();
+// The first numbers of the records never defined that a read keeps to name them.
+constexpr std::size_t undefined_numbers_kept = 5;
 // The threads a read in chunks may use (set_step_read_split, else the processors), at most 16.
 unsigned split_thread_count();
 // The chunk size set by set_step_read_split; 0: the chunks of the defaults.

@@ -57,6 +57,8 @@ constexpr Text_Row text_rows[] = {
     {"txt_not_step_file", "the file is not an IFC (STEP) file: it does not begin with ISO-10303-21;"},
     {"warning.warning", "Warning"},
     {"txt_step_instance_number_too_large", "The instance number of record %d is beyond 4,294,967,295:\n%s\n"},
+    {"txt_step_undefined_references",
+     "The file refers to %d records it never defines (%s); those references are left unset."},
 };
 static_assert(std::size(text_rows) == static_cast<std::size_t>(Reader_Text::count));
 

@@ -46,6 +46,7 @@ enum class Reader_Text {
     not_step_file,
     warning_caption,
     instance_number_too_large,
+    undefined_references,
     count
 };
 

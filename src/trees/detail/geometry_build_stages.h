@@ -461,6 +461,19 @@ bool place_item_copies(Ifc_Product& product, Box& box, const OpenGL::Mesh_Corner
 void give_back_heap_after_copies(const std::vector<Ifc_Product*>& built);
 void note_products_out_of_range(const std::vector<Ifc_Product*>& built, const std::vector<uint8_t>& reached,
                                 Geometry_Build_Report& report);
+// Past this distance from the origin in metres a product's box is no real building's: a million
+// kilometres, a hundred times the projected coordinates of any map grid (their northings and eastings
+// stay within some 2E7 m) and twice and a half the moon's distance, while a double still holds such a
+// place to a tenth of a millimetre.
+constexpr double far_box_limit_metres = 1e9;
+// Whether the box of a product's copies, in file units of scale metres, reaches past
+// far_box_limit_metres or holds a coordinate not finite. An empty box does not.
+bool box_out_of_range(const Box& box, double scale);
+// Products whose copies reached out of range (far[i], their boxes in file units far_boxes[i]) are
+// left out of the view and the model's box: each is named in the report's left_out, unless its
+// placement is out of range, which note_products_out_of_range names.
+void note_products_far_away(const std::vector<Ifc_Product*>& built, const std::vector<uint8_t>& far,
+                            const std::vector<Box>& far_boxes, double scale, Geometry_Build_Report& report);
 void compute_mesh_boxes(const std::vector<Ifc_Product*>& products, const OpenGL::Mesh_Corners& corners,
                         const Geometry_Build_Options& options);
 void move_into_model_space(const std::vector<Ifc_Product*>& products, const Box& box, double scale,
