@@ -1,0 +1,113 @@
+// The report window that follows a crash, seen as the user sees it: the program itself is
+// started on the test's X server, ends in a fault, and the window the reporter opens is found
+// and answered through the X server (xdotool), as a user would.
+#include "program_support.h"
+#include "x_server_support.h"
+
+#include <QtCore/QElapsedTimer>
+#include <QtCore/QProcess>
+#include <QtCore/QThread>
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <csignal>
+#include <ostream>
+
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+// What xdotool printed, or empty when it failed.
+QString xdotool(const QStringList& arguments) {
+    QProcess tool;
+    tool.start(QStringLiteral("xdotool"), arguments);
+    if (!tool.waitForFinished(20000) || tool.exitCode() != 0) return {};
+    return QString::fromUtf8(tool.readAllStandardOutput()).trimmed();
+}
+
+// The first window xdotool finds by its arguments within a minute; empty when none shows.
+QString wait_for_window(const QStringList& search) {
+    QElapsedTimer waited;
+    waited.start();
+    while (waited.elapsed() < 60000) {
+        const QString found = xdotool(QStringList{QStringLiteral("search")} + search);
+        if (!found.isEmpty()) return found.section(QLatin1Char('\n'), 0, 0);
+        QThread::msleep(200);
+    }
+    return {};
+}
+
+struct Reporter_Language_Row {
+    const char* system_locale; // LANG of the run: the language a start picks without "-lang"
+    const char* language;      // the program's "-lang"
+    const char* title;         // the report window's title in that language
+};
+std::ostream& operator<<(std::ostream& out, const Reporter_Language_Row& row) {
+    return out << row.language << " on " << row.system_locale;
+}
+const Reporter_Language_Row reporter_language_rows[] = {
+    {"C", "Polski", "Raportowanie błędów"},
+    {"pl_PL.UTF-8", "English", "Error reporting"},
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(crash_reporter, *boost::unit_test::precondition(On_X_Server()))
+
+// Found in use: a run started with "-lang Polski" on an English system crashed, and the report
+// window that followed spoke English: the reporter read its language from the settings file,
+// which the failed run never wrote. It speaks the language of the window the user saw.
+BOOST_DATA_TEST_CASE(the_report_window_speaks_the_language_of_the_failed_run,
+                     bdata::make(reporter_language_rows), row) {
+    Test_Folder user;
+    std::filesystem::create_directories(user.path / "runtime");
+    std::filesystem::permissions(user.path / "runtime", std::filesystem::perms::owner_all);
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("XDG_CONFIG_HOME"), QString::fromStdString(user.file("config")));
+    environment.insert(QStringLiteral("XDG_DATA_HOME"), QString::fromStdString(user.file("data")));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), QString::fromStdString(user.file("runtime")));
+    environment.insert(QStringLiteral("LANG"), QString::fromLatin1(row.system_locale));
+    environment.remove(QStringLiteral("LC_ALL"));
+    environment.remove(QStringLiteral("LANGUAGE"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    // The program's own sanitizers would take the fault first.
+    environment.insert(QStringLiteral("ASAN_OPTIONS"),
+                       QStringLiteral("handle_segv=0:allow_user_segv_handler=1:detect_leaks=0"));
+    QProcess program;
+    program.setProcessEnvironment(environment);
+    program.start(
+        QStringLiteral(TESSALINE_PROGRAM),
+        {QStringLiteral("-lang"), QString::fromLatin1(row.language), QStringLiteral("-ignore_GPU")});
+    BOOST_TEST_REQUIRE(program.waitForStarted(10000));
+    const QString pid = QString::number(program.processId());
+    // The main window's caption names the version; the splash before it is "Tessaline" alone.
+    const QString main_window =
+        wait_for_window({QStringLiteral("--onlyvisible"), QStringLiteral("--pid"), pid,
+                         QStringLiteral("--name"), QStringLiteral("^Tessaline [0-9]")});
+    if (main_window.isEmpty()) program.kill();
+    BOOST_TEST_REQUIRE(!main_window.isEmpty(), "the program showed no window");
+    ::kill(static_cast<pid_t>(program.processId()), SIGSEGV);
+    const QString report_window = wait_for_window({QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
+                                                   QStringLiteral("^(Error reporting|Raportowanie b)")});
+    const QString title =
+        report_window.isEmpty() ? QString() : xdotool({QStringLiteral("getwindowname"), report_window});
+    BOOST_TEST(title.toStdString() == row.title);
+    // The user declines the report with Escape; the reporter and the failed program then end.
+    const qint64 reporter =
+        report_window.isEmpty() ? 0 : xdotool({QStringLiteral("getwindowpid"), report_window}).toLongLong();
+    if (!report_window.isEmpty()) {
+        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), report_window});
+        xdotool({QStringLiteral("key"), QStringLiteral("--window"), report_window, QStringLiteral("Escape")});
+    }
+    const bool ended = program.waitForFinished(60000);
+    BOOST_TEST(ended, "the report window did not close on Escape");
+    if (!ended) {
+        if (reporter > 0) ::kill(static_cast<pid_t>(reporter), SIGKILL);
+        program.kill();
+        program.waitForFinished(10000);
+    }
+    BOOST_TEST(program.exitCode() == 1);
+}
+
+BOOST_AUTO_TEST_SUITE_END()
