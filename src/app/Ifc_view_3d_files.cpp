@@ -206,14 +206,12 @@ bool Tfrm_ifc_view::open_recent_file(const std::wstring& path) {
 
 bool Tfrm_ifc_view::add_recent_file(const std::wstring& path) {
     if (!recent_file_exists(path)) return true;
-    add_model_files({path});
-    return true;
+    return !add_model_files({path});
 }
 
 bool Tfrm_ifc_view::add_recent_revision(const std::wstring& path) {
     if (!recent_file_exists(path)) return true;
-    add_revision_files({path}, nullptr);
-    return true;
+    return !add_revision_files({path}, nullptr);
 }
 
 bool Tfrm_ifc_view::add_model_files(const std::vector<std::wstring>& paths, bool fit_view) {
