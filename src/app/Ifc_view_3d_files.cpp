@@ -429,7 +429,8 @@ void Tfrm_ifc_view::hide_comparison() {
 }
 
 void Tfrm_ifc_view::bind_file_commands() {
-    for (const char* name : {"btn_open", "btn_open_file"})
+    // The application menu's entry, the view tab's button and the quick-access bar's button.
+    for (const char* name : {"btn_open", "btn_open_file", "btn_qat_open"})
         connect(&item(name), &QAction::triggered, this, [this] { btn_open_click(); });
     // Ctrl+O opens the dialog wherever the window has the focus (the item sits in the application
     // menu, which is shown only while it is open).
