@@ -96,11 +96,20 @@ BOOST_DATA_TEST_CASE(the_report_window_speaks_the_language_of_the_failed_run,
     // The user declines the report with Escape; the reporter and the failed program then end.
     const qint64 reporter =
         report_window.isEmpty() ? 0 : xdotool({QStringLiteral("getwindowpid"), report_window}).toLongLong();
-    if (!report_window.isEmpty()) {
-        xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), report_window});
-        xdotool({QStringLiteral("key"), QStringLiteral("--window"), report_window, QStringLiteral("Escape")});
+    // A key that comes before the window takes the focus is lost: the user presses it again, on
+    // whichever window of the reporter shows.
+    bool ended = false;
+    for (int attempt = 0; attempt < 30 && reporter > 0 && !ended; ++attempt) {
+        const QString shown = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
+                                       QStringLiteral("--pid"), QString::number(reporter)})
+                                  .section(QLatin1Char('\n'), 0, 0);
+        if (!shown.isEmpty()) {
+            xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), shown});
+            xdotool({QStringLiteral("key"), QStringLiteral("--window"), shown, QStringLiteral("Escape")});
+        }
+        ended = program.waitForFinished(2000);
     }
-    const bool ended = program.waitForFinished(60000);
+    if (!ended) ended = program.waitForFinished(30000);
     BOOST_TEST(ended, "the report window did not close on Escape");
     if (!ended) {
         if (reporter > 0) ::kill(static_cast<pid_t>(reporter), SIGKILL);
