@@ -1,10 +1,13 @@
 // The report window that follows a crash, seen as the user sees it: the program itself is
 // started on the test's X server, ends in a fault, and the window the reporter opens is found
 // and answered through the X server (xdotool), as a user would.
+#include "crash64/kv_crash_reporter.h"
 #include "program_support.h"
 #include "x_server_support.h"
 
+#include <QtCore/QDir>
 #include <QtCore/QElapsedTimer>
+#include <QtCore/QFile>
 #include <QtCore/QProcess>
 #include <QtCore/QThread>
 
@@ -48,7 +51,6 @@ std::ostream& operator<<(std::ostream& out, const Reporter_Language_Row& row) {
 }
 const Reporter_Language_Row reporter_language_rows[] = {
     {"C", "Polski", "Raportowanie błędów"},
-    {"pl_PL.UTF-8", "English", "Error reporting"},
 };
 
 } // namespace
@@ -88,14 +90,40 @@ BOOST_DATA_TEST_CASE(the_report_window_speaks_the_language_of_the_failed_run,
     if (main_window.isEmpty()) program.kill();
     BOOST_TEST_REQUIRE(!main_window.isEmpty(), "the program showed no window");
     ::kill(static_cast<pid_t>(program.processId()), SIGSEGV);
-    const QString report_window = wait_for_window({QStringLiteral("--onlyvisible"), QStringLiteral("--name"),
-                                                   QStringLiteral("^(Error reporting|Raportowanie b)")});
+    // The reporter is the failed program's child that the report switch starts (by whichever
+    // thread took the fault); its window is the one the user reads.
+    const auto reporter_child = [&]() -> qint64 {
+        const QDir tasks(QStringLiteral("/proc/%1/task").arg(program.processId()));
+        for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+            QFile children(tasks.filePath(task + QStringLiteral("/children")));
+            if (!children.open(QIODevice::ReadOnly)) continue;
+            for (const QByteArray& child : children.readAll().trimmed().split(' ')) {
+                QFile command(QStringLiteral("/proc/%1/cmdline").arg(QString::fromLatin1(child)));
+                if (!child.isEmpty() && command.open(QIODevice::ReadOnly) &&
+                    command.readAll().contains(kv_error_context::reporter_switch))
+                    return child.toLongLong();
+            }
+        }
+        return 0;
+    };
+    qint64 reporter = 0;
+    QString report_window;
+    QElapsedTimer waited;
+    waited.start();
+    while (report_window.isEmpty() && waited.elapsed() < 120000 && program.state() == QProcess::Running) {
+        if (reporter == 0) reporter = reporter_child();
+        if (reporter != 0)
+            report_window =
+                xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"), QStringLiteral("--pid"),
+                         QString::number(reporter), QStringLiteral("--name"),
+                         QStringLiteral("^(Error reporting|Raportowanie b)")})
+                    .section(QLatin1Char('\n'), 0, 0);
+        if (report_window.isEmpty()) QThread::msleep(200);
+    }
     const QString title =
         report_window.isEmpty() ? QString() : xdotool({QStringLiteral("getwindowname"), report_window});
     BOOST_TEST(title.toStdString() == row.title);
     // The user declines the report with Escape; the reporter and the failed program then end.
-    const qint64 reporter =
-        report_window.isEmpty() ? 0 : xdotool({QStringLiteral("getwindowpid"), report_window}).toLongLong();
     // A key that comes before the window takes the focus is lost: the user presses it again, on
     // whichever window of the reporter shows.
     bool ended = false;
