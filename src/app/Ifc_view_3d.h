@@ -296,6 +296,8 @@ public:
     void remember_revisions();
     // True when the entry is to leave the recent list (an open that was made, or failed).
     bool open_recent_file(const std::wstring& path);
+    // True when the entry is to leave its list: a file that is gone, or one that was not added. A
+    // file added stays, in front, where the add put it.
     bool add_recent_file(const std::wstring& path);
     bool add_recent_revision(const std::wstring& path);
     // Adds the files to the current model (containers expanded); false when one failed. With

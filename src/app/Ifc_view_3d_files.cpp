@@ -206,14 +206,12 @@ bool Tfrm_ifc_view::open_recent_file(const std::wstring& path) {
 
 bool Tfrm_ifc_view::add_recent_file(const std::wstring& path) {
     if (!recent_file_exists(path)) return true;
-    add_model_files({path});
-    return true;
+    return !add_model_files({path});
 }
 
 bool Tfrm_ifc_view::add_recent_revision(const std::wstring& path) {
     if (!recent_file_exists(path)) return true;
-    add_revision_files({path}, nullptr);
-    return true;
+    return !add_revision_files({path}, nullptr);
 }
 
 bool Tfrm_ifc_view::add_model_files(const std::vector<std::wstring>& paths, bool fit_view) {
@@ -431,7 +429,8 @@ void Tfrm_ifc_view::hide_comparison() {
 }
 
 void Tfrm_ifc_view::bind_file_commands() {
-    for (const char* name : {"btn_open", "btn_open_file"})
+    // The application menu's entry, the view tab's button and the quick-access bar's button.
+    for (const char* name : {"btn_open", "btn_open_file", "btn_qat_open"})
         connect(&item(name), &QAction::triggered, this, [this] { btn_open_click(); });
     // Ctrl+O opens the dialog wherever the window has the focus (the item sits in the application
     // menu, which is shown only while it is open).

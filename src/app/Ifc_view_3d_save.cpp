@@ -555,6 +555,11 @@ bool Tfrm_ifc_view::read_cached_model(int handle, const UnicodeString& path, Ifc
                                      program_texts.get("txt_ifc"));
         return false;
     }
+    // The models are shown from the cache; a model entry reading would find damaged is told all
+    // the same, as it is when the models are read from their entries.
+    if (!opened.damaged_entries.is_empty())
+        ui_services().show_error_box(filled("txt_project_entries_damaged", {path, opened.damaged_entries}),
+                                     program_texts.get("txt_ifc"));
     unlink_hidden_models(model);
     cached_view_ = read.view;
     return true;

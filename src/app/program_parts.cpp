@@ -102,6 +102,8 @@ void install_crash_hook() {
                        {"events from last to first", write_user_actions},
                        {"", plugin::write_plugin_list}};
     if (reporter_enabled) config.reporter_program = running_program();
+    // The language chosen for this run (by "-lang" too), which the settings file may not hold yet.
+    if (main_config != nullptr) config.reporter_language = main_config->language;
     kv_error_context::initialize(config, u"tessaline_x64.map");
     // Once the loop runs the main window exists: the header then names it, and a report an
     // earlier run kept is offered again.
@@ -227,6 +229,8 @@ void enable_error_reporter() {
 
 int run_error_reporter(int argc, char** argv, bool x64) {
     if (argc < 4) return 2;
+    // The failed program's language comes after "-lang", as on any start.
+    set_program_arguments(argc, argv);
     kv_error_context::Reporter_Options options;
     options.errors_folder = app_data_folder(folder_local_app_data, {u"Tessaline", u"errors"});
     const bool display = std::getenv("DISPLAY") != nullptr || std::getenv("WAYLAND_DISPLAY") != nullptr;

@@ -8,7 +8,7 @@ class Tdlg_ifc_winieta;
 // x64: the 64-bit program (its plug-ins folder and settings key, its version text).
 void install_program_parts(bool x64);
 // The crash capture starts the running program as the reporter of a fault
-// ("-crash_report <file> <pid>", handled by run_error_reporter); programs that do
+// ("-crash_report <file> <pid> -lang <language>", handled by run_error_reporter); programs that do
 // not handle that switch leave it off.
 void enable_error_reporter();
 // The reporter process: puts the report together, asks the user (the report

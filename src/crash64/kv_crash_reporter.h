@@ -12,7 +12,8 @@
 namespace kv_error_context {
 
 // The switch the program is started with as the reporter:
-//   <program> -crash_report <report file> <failed process id>
+//   <program> -crash_report <report file> <failed process id> [-lang <language>]
+// with the language the failed program spoke.
 inline constexpr const char* reporter_switch = "-crash_report";
 
 // What became of a report the user chose to send.

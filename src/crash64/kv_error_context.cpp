@@ -28,6 +28,8 @@ constexpr std::size_t path_bytes = 4096;
 struct Prepared {
     char errors_folder[path_bytes] = {};
     char reporter[path_bytes] = {};
+    // The language the reporter is to speak (its "-lang" value); empty for none.
+    char reporter_language[256] = {};
     char report_path[path_bytes + 64] = {};
     Signal_Safe_Text<256> application;
     Signal_Safe_Text<8192> header;
@@ -167,7 +169,13 @@ void run_reporter() {
         sigemptyset(&none);
         ::sigprocmask(SIG_SETMASK, &none, nullptr);
         char report_switch[] = "-crash_report";
-        char* const arguments[] = {prepared.reporter, report_switch, prepared.report_path, pid_text, nullptr};
+        char language_switch[] = "-lang";
+        char* arguments[] = {prepared.reporter, report_switch, prepared.report_path, pid_text, nullptr,
+                             nullptr,           nullptr};
+        if (prepared.reporter_language[0] != '\0') {
+            arguments[4] = language_switch;
+            arguments[5] = prepared.reporter_language;
+        }
         ::execve(prepared.reporter, arguments, environ);
         ::_exit(127);
     }
@@ -219,6 +227,12 @@ void initialize(const RaportConfig& new_config, const char16_t* map_file_name) {
     const std::size_t r = reporter.size() < path_bytes - 1 ? reporter.size() : path_bytes - 1;
     std::memcpy(prepared.reporter, reporter.data(), r);
     prepared.reporter[r] = 0;
+    // A name that does not fit is left out rather than cut: the reporter then picks its language
+    // as any start does.
+    const std::string language = config.reporter_language.to_utf8();
+    const std::size_t l = language.size() < sizeof prepared.reporter_language ? language.size() : 0;
+    std::memcpy(prepared.reporter_language, language.data(), l);
+    prepared.reporter_language[l] = 0;
     initialize_system_info();
     const std::string application = config.application_name.to_utf8();
     prepared.application.set(application.data(), application.size());

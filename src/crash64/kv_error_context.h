@@ -39,9 +39,13 @@ struct RaportConfig {
     // keeps its place.
     bool log_all_exceptions = false;
     // The program started as the reporter after the report file is written
-    // ("<program> -crash_report <file> <pid>"); the failed process waits for it a
+    // ("<program> -crash_report <file> <pid> [-lang <language>]"); the failed process waits for it a
     // while and then ends. Empty: the report file is all.
     UnicodeString reporter_program;
+    // The language the program speaks, handed to the reporter after "-lang" so that it speaks
+    // it too (the settings file may name another: a "-lang" start, or settings not yet
+    // written). Empty: the reporter chooses as any start does.
+    UnicodeString reporter_language;
 };
 
 // Installs the capture for the process; the calling thread is the main thread.

@@ -146,7 +146,8 @@ UnicodeString plugin_status_text(const plugin::PluginInfo& p) {
             return program_texts.get("plugin.not_a_dll") + u" (" + loader_failure_text(p.open_failure) + u")";
         return program_texts.get("plugin.not_a_dll");
     case plugin::state_not_plugin:
-        if (p.start_failure != plugin::start_failure_none) return start_failure_text(p, "plugin.start_failed_now");
+        if (p.start_failure != plugin::start_failure_none)
+            return start_failure_text(p, "plugin.start_failed_now");
         return program_texts.get("plugin.not_a_plugin");
     case plugin::state_incompatible_api:
         return with_two_numbers(program_texts.get("plugin.incompatible"), p.api_major, p.api_minor);
@@ -251,31 +252,41 @@ Tfrm_plugin_manager::Tfrm_plugin_manager(QWidget* owner, plugin::PluginContainer
     pnl_bottom_line->BevelOuter = bvLowered;
     column->addWidget(pnl_bottom_line);
 
+    // The bottom bar is as high as its hint needs: one line at the first size in the languages
+    // shipped, two where a narrower window or a longer text needs them.
     pnl_bottom = new KV_Panel(this);
     pnl_bottom->setObjectName(QStringLiteral("pnl_bottom"));
-    pnl_bottom->setFixedHeight(33);
+    pnl_bottom->setMinimumHeight(33);
+    pnl_bottom->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Minimum);
     pnl_bottom->BevelOuter = bvNone;
     auto* bottom = new QHBoxLayout(pnl_bottom);
     bottom->setContentsMargins(8, 4, 4, 4);
     lbl_plugin_restart = new QLabel(pnl_bottom);
     lbl_plugin_restart->setObjectName(QStringLiteral("lbl_plugin_restart"));
+    lbl_plugin_restart->setWordWrap(true);
+    lbl_plugin_restart->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     bottom->addWidget(lbl_plugin_restart, 1);
+    // The link and the buttons take the width their texts need (the buttons at least their
+    // usual sizes): a fixed width cut the longer captions of other languages, or the hint.
     pnl_buttons = new KV_Panel(pnl_bottom);
     pnl_buttons->setObjectName(QStringLiteral("pnl_buttons"));
-    pnl_buttons->setFixedWidth(369);
+    pnl_buttons->setSizePolicy(QSizePolicy::Fixed, QSizePolicy::Preferred);
     pnl_buttons->BevelOuter = bvNone;
     auto* buttons = new QHBoxLayout(pnl_buttons);
     buttons->setContentsMargins(0, 0, 0, 0);
     btn_get_plugins = add_link_label("btn_get_plugins", pnl_buttons);
     btn_get_plugins->setAlignment(Qt::AlignRight | Qt::AlignVCenter);
-    buttons->addWidget(btn_get_plugins, 1);
+    buttons->addWidget(btn_get_plugins);
+    buttons->addSpacing(6);
     btn_restart_app = new QPushButton(pnl_buttons);
     btn_restart_app->setObjectName(QStringLiteral("btn_restart_app"));
-    btn_restart_app->setFixedSize(129, 25);
+    btn_restart_app->setMinimumWidth(129);
+    btn_restart_app->setFixedHeight(25);
     buttons->addWidget(btn_restart_app);
     btn_close = new QPushButton(pnl_buttons);
     btn_close->setObjectName(QStringLiteral("btn_close"));
-    btn_close->setFixedSize(75, 25);
+    btn_close->setMinimumWidth(75);
+    btn_close->setFixedHeight(25);
     btn_close->setDefault(true);
     buttons->addWidget(btn_close);
     bottom->addWidget(pnl_buttons);
@@ -444,7 +455,7 @@ void Tfrm_plugin_manager::btn_helpClick() {
 void Tfrm_plugin_manager::FormClose() {
     std::vector<plugin::PluginInfo>& records = container_.plugin_infos;
     bool retried = false;
-    KV_config_list* failures = main_config == nullptr             ? nullptr
+    KV_config_list* failures = main_config == nullptr     ? nullptr
                                : container_.options().x64 ? &main_config->plugins_x64_failed
                                                           : &main_config->plugins_failed;
     for (std::size_t i = 0; i < list_.size() && i < records.size(); ++i) {

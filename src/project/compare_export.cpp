@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <tuple>
@@ -74,6 +75,21 @@ Reason_Arg workbook_error_reason(lxw_error error) {
     for (const Workbook_Error_Text& known : workbook_error_texts)
         if (known.error == error) return known.text;
     return UnicodeString::from_utf8(xlsx_library().lxw_strerror(error));
+}
+
+// Why the writer failed as the user understands it: a full disk or another failed write of the
+// file names the system's reason, which the writer's own words ("Zip generic error ZIP_ERRNO ...")
+// only hide; the writer's reason otherwise. The writer leaves errno as its failed write set it;
+// only the errors of a write that cannot go on are trusted, not one left by its clean-up.
+Reason_Arg workbook_failure_reason(lxw_error error, int close_errno) {
+    constexpr int write_errors[] = {ENOSPC, EFBIG, EDQUOT, EIO};
+    const bool file_error = error == LXW_ERROR_ZIP_FILE_OPERATION || error == LXW_ERROR_ZIP_FILE_ADD ||
+                            error == LXW_ERROR_ZIP_CLOSE || error == LXW_ERROR_CREATING_TMPFILE ||
+                            error == LXW_ERROR_READING_TMPFILE;
+    if (file_error &&
+        std::find(std::begin(write_errors), std::end(write_errors), close_errno) != std::end(write_errors))
+        return system_error_reason(close_errno);
+    return workbook_error_reason(error);
 }
 
 void check(lxw_error error, const char* what) {
@@ -282,10 +298,12 @@ void Exporter::write_workbook(const std::string& path, const UnicodeString& show
     writer.header();
     writer.picture();
     writer.rows();
+    errno = 0;
     const lxw_error closed = xlsx.workbook_close(book.release());
+    const int close_errno = errno;
     if (closed != LXW_NO_ERROR)
-        throw Reason_Error(
-            Text_Reason(compare_cannot_write_workbook, {shown, workbook_error_reason(closed)}));
+        throw Reason_Error(Text_Reason(compare_cannot_write_workbook,
+                                       {shown, workbook_failure_reason(closed, close_errno)}));
 }
 
 } // namespace compare

@@ -384,6 +384,21 @@ std::uint64_t model_entry_bytes(Zip_File& zip, const Ifc_File_Tree& pending) {
     return bytes;
 }
 
+// A model opened from the cache never reads its entry, so a damaged one went unseen until the
+// cache could no longer be used. Each is read through (inflated, not kept) and its checksum
+// compared; one that fails is named as reading it for its model names it. Encrypted entries and
+// unknown compressions are no damage: reading them fails for reasons of their own.
+void note_damaged_model_entries(Zip_File& zip, const Ifc_File_Tree& pending, Project_Open_Result& result) {
+    for (const Ifc_File_Node* file : records_in_order(pending)) {
+        const UnicodeString& entry = file->file.container_entry;
+        if (entry.is_empty() || !zip.find_entry(entry) || zip.entry_encrypted() ||
+            !zip.entry_compression_supported() || zip.verify_entry())
+            continue;
+        if (!result.damaged_entries.is_empty()) result.damaged_entries += u"\n";
+        result.damaged_entries += entry + u": " + Text_Reason(zip_reason_damaged).shown_text();
+    }
+}
+
 // A relations dump lists, a line a relation, its name and a hash of up to 20 digits for the
 // relating object and each related one: at most some 21 bytes for each reference of at least
 // two ("#1,") in the model's text. What a model's text cannot give is no dump of it.
@@ -693,9 +708,10 @@ void read_project_container(const UnicodeString& path, Ifc_File_Tree& pending, P
         for (const char* list : {"ts_files.txt", "ts_revisions.txt"}) {
             if (!zip.find_entry(list)) continue;
             if (zip.entry_size() > max_description_bytes)
-                throw Exception(refusal_text("txt_project_list_too_large",
-                                             u"the entry \"%s\" claims %d bytes, more than a list of files takes",
-                                             {UnicodeString::from_utf8(list), zip.entry_size()}));
+                throw Exception(
+                    refusal_text("txt_project_list_too_large",
+                                 u"the entry \"%s\" claims %d bytes, more than a list of files takes",
+                                 {UnicodeString::from_utf8(list), zip.entry_size()}));
             if (!zip.read_text(list, text)) continue;
             read_project_file_list(text.str(), path, pending, std::strcmp(list, "ts_revisions.txt") == 0,
                                    zip.entry_count());
@@ -708,6 +724,7 @@ void read_project_container(const UnicodeString& path, Ifc_File_Tree& pending, P
         const std::uint64_t model_bytes = model_entry_bytes(zip, pending);
         if (zip.find_entry("ts_cache.bin") && !open_cache_entry(zip, result, model_bytes))
             result.cache_state = project_cache_none;
+        if (result.cache_state >= 0) note_damaged_model_entries(zip, pending, result);
     }
     extract_relations_dumps(zip, options.relations_folder, pending, result);
 }

@@ -57,6 +57,10 @@ struct Project_Open_Result {
     // Why relations dumps of the container were left out, one a line, each naming its entry (the
     // models open without them).
     UnicodeString relations_refusals;
+    // The model entries found damaged when the models open from the container's cache, which
+    // never reads them, one a line, each named as reading it names it ("<entry>: the entry's data
+    // is damaged"); empty when none is, or when the models are read from their entries.
+    UnicodeString damaged_entries;
     // The archive's checksum of a cache read in place (its inflated copy was checked as it was
     // inflated): read_model_cache checks the bytes against it.
     std::optional<std::uint32_t> cache_checksum;

@@ -648,13 +648,88 @@ BOOST_AUTO_TEST_CASE(a_recently_added_file_is_added_to_the_open_model_from_the_d
     });
     menu->exec(QPoint(10, 10));
     BOOST_TEST(o.w().model()->files.count() == 2u);
-    // The clicked entry leaves its list; the next open puts the added file back in front.
+    // The clicked entry stays in its list, in front, and still does after the next open.
     const UnicodeString added = UnicodeString::from_utf8(rev_2);
-    BOOST_TEST(main_config->last_added_files.index_of(added) < 0);
+    BOOST_TEST(main_config->last_added_files.index_of(added) == 0);
     // The added file is a change the user lets go (this window's box answers Yes to everything).
     o.w().model()->changed = 0;
     BOOST_TEST_REQUIRE(o.w().open_file(wide(rev_1)));
     BOOST_TEST(main_config->last_added_files.index_of(added) == 0);
+}
+
+namespace {
+
+// Opens the drop-down of the button of the changes tab with the mouse, as a user does (the arrow
+// under its caption), and hands the open menu to act, which closes it; the menu's entries, by
+// their tips (the full paths).
+std::vector<QString> with_drop_down(Ribbon& ribbon, Bar_Item& item, const std::function<void(QMenu&)>& act) {
+    QTest::mouseClick(&ribbon, Qt::LeftButton, {}, ribbon.tab_rect(QStringLiteral("tab_changes")).center());
+    QApplication::processEvents();
+    Ribbon_Button* button = nullptr;
+    for (Ribbon_Button* b : ribbon.tab(QStringLiteral("tab_changes"))->findChildren<Ribbon_Button*>())
+        if (b->defaultAction() == &item && b->isVisible()) button = b;
+    BOOST_TEST_REQUIRE(button != nullptr);
+    std::vector<QString> paths;
+    bool opened = false;
+    QTimer poll;
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* menu = qobject_cast<QMenu*>(QApplication::activePopupWidget());
+        if (menu == nullptr) return;
+        poll.stop();
+        opened = true;
+        for (QAction* a : menu->actions())
+            if (a->isVisible() && !a->isSeparator() && a->data().isValid())
+                paths.push_back(QDir::cleanPath(a->data().toString()));
+        act(*menu);
+    });
+    poll.start(20);
+    QTest::mouseClick(button, Qt::LeftButton, {}, QPoint(button->width() / 2, button->height() - 4));
+    (void)QTest::qWaitFor([&] { return opened; }, 60000);
+    BOOST_TEST(opened, "the drop-down did not open");
+    poll.stop();
+    (void)QTest::qWaitFor([&] { return QApplication::activePopupWidget() == nullptr; }, 60000);
+    QApplication::processEvents();
+    return paths;
+}
+
+} // namespace
+
+// Found in use: a file added from an add button's drop-down left that list at once, and came
+// back only when the next model opened, although every other way of adding puts the file in front
+// at once. Clicked in the menu, the file is added and heads its list when the menu opens again.
+BOOST_DATA_TEST_CASE(a_file_added_from_an_add_menu_heads_that_menu_at_once,
+                     bdata::make(changes_and_panel_commands::recent_rows), row) {
+    Window o;
+    BOOST_TEST_REQUIRE(o.w().open_file(wide(rev_1)));
+    const QString added = QDir::cleanPath(QString::fromStdString(rev_2));
+    (main_config->*row.list).clear();
+    (main_config->*row.list).add(UnicodeString::from_utf8(rev_2));
+    (main_config->*row.list).add(UnicodeString::from_utf8(house));
+    const std::size_t files_before = o.w().model()->files.count();
+    Bar_Item& item = o.w().item(row.button);
+    const std::vector<QString> before = with_drop_down(*o.w().ribbon, item, [&](QMenu& menu) {
+        for (QAction* a : menu.actions())
+            if (QDir::cleanPath(a->data().toString()) == added) {
+                QTest::mouseClick(&menu, Qt::LeftButton, {}, menu.actionGeometry(a).center());
+                return;
+            }
+        QTest::keyClick(&menu, Qt::Key_Escape);
+    });
+    BOOST_TEST_REQUIRE(before.size() == 2u);
+    BOOST_TEST(before[1] == added);
+    // Added, as a file of its own or as the revision of the open one (the file tree counts both).
+    BOOST_TEST(o.w().model()->files.count() == files_before + 1);
+    BOOST_TEST((main_config->*row.list).index_of(UnicodeString::from_utf8(rev_2)) == 0);
+    // A model holds one revision: its button waits for the next model (the change let go).
+    if (!item.isEnabled()) {
+        o.w().model()->changed = 0;
+        BOOST_TEST_REQUIRE(o.w().open_file(wide(house)));
+    }
+    BOOST_TEST_REQUIRE(item.isEnabled());
+    const std::vector<QString> after =
+        with_drop_down(*o.w().ribbon, item, [](QMenu& menu) { QTest::keyClick(&menu, Qt::Key_Escape); });
+    BOOST_TEST_REQUIRE(after.size() == 2u);
+    BOOST_TEST(after[0] == added);
 }
 
 // An add button's drop-down with nothing in its list says so: the revisions' menu (no caption)

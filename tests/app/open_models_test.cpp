@@ -19,6 +19,7 @@
 #include "platform/forms/qt_strings.h"
 #include "platform/forms/ribbon/bar_item.h"
 #include "platform/forms/ribbon/ribbon.h"
+#include "platform/forms/ribbon/ribbon_widgets.h"
 #include "program_support.h"
 #include "render/central_cam.h"
 #include "render/gl_display_lists.h"
@@ -252,7 +253,7 @@ struct Program_Started {
     std::unique_ptr<Scoped_Ui_Services> scope;
 };
 
-enum class Entry { dialog, command_line, drop, forwarded_url, second_start };
+enum class Entry { dialog, quick_access, command_line, drop, forwarded_url, second_start };
 
 struct Entry_Row {
     Entry entry;
@@ -265,6 +266,7 @@ std::ostream& operator<<(std::ostream& out, const Entry_Row& row) {
 // Each sample is loaded once or twice; every entry point opens one of them.
 const Entry_Row entry_rows[] = {
     {Entry::dialog, "open dialog", &house},
+    {Entry::quick_access, "quick-access open", &frames},
     {Entry::command_line, "command line", &institute},
     {Entry::drop, "drop", &frames},
     {Entry::forwarded_url, "forwarded link", &house},
@@ -293,6 +295,19 @@ void open_from(Entry entry, const std::string& path) {
         Window_Run run;
         answer_file_dialog(path);
         run.window->item("btn_open").trigger();
+        check_model_shown(*run.window, path);
+        BOOST_TEST(run.ui.numbers().empty());
+        check_listed_first(*run.window, path);
+    } else if (entry == Entry::quick_access) {
+        // Found in use: the quick-access bar's open button did nothing. Clicked, it opens the
+        // dialog as the application menu's entry does.
+        Window_Run run;
+        Ribbon_Button* button = nullptr;
+        for (Ribbon_Button* b : run.window->ribbon->quick_access_bar().findChildren<Ribbon_Button*>())
+            if (b->defaultAction() == &run.window->item("btn_qat_open") && b->isVisible()) button = b;
+        BOOST_TEST_REQUIRE(button != nullptr);
+        answer_file_dialog(path);
+        QTest::mouseClick(button, Qt::LeftButton, {}, button->rect().center());
         check_model_shown(*run.window, path);
         BOOST_TEST(run.ui.numbers().empty());
         check_listed_first(*run.window, path);

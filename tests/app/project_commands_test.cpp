@@ -532,6 +532,104 @@ const Told_Row told_rows[] = {
 
 } // namespace
 
+namespace {
+
+// The checksum an archive's two records give its entry named name spoilt, the bytes left alone: as
+// a disk or a copy damages a file, which the checksum then finds when the entry is read to its end.
+void spoil_entry_checksum(const std::string& path, const std::string& name) {
+    std::string bytes = read_file_bytes(path);
+    const auto u16 = [&](std::size_t at) {
+        return std::uint32_t(std::uint8_t(bytes[at])) | std::uint32_t(std::uint8_t(bytes[at + 1])) << 8;
+    };
+    const auto u32 = [&](std::size_t at) { return u16(at) | u16(at + 2) << 16; };
+    const auto flip = [&](std::size_t at) { bytes[at] = static_cast<char>(bytes[at] ^ 0x5A); };
+    const std::size_t end = bytes.rfind(std::string("PK\x05\x06", 4));
+    BOOST_TEST_REQUIRE(end != std::string::npos);
+    std::size_t at = u32(end + 16);
+    bool found = false;
+    for (std::uint32_t k = 0, count = u16(end + 10); k < count; ++k) {
+        BOOST_TEST_REQUIRE(bytes.compare(at, 4, std::string("PK\x01\x02", 4)) == 0);
+        const std::size_t name_length = u16(at + 28);
+        if (bytes.compare(at + 46, name_length, name) == 0) {
+            found = true;
+            flip(at + 16);
+            const std::size_t local = u32(at + 42);
+            // Without a data descriptor the local record states the checksum too.
+            if ((u16(local + 6) & 8) == 0) flip(local + 14);
+        }
+        at += 46 + name_length + u16(at + 30) + u16(at + 32);
+    }
+    BOOST_TEST_REQUIRE(found);
+    std::ofstream(path, std::ios::binary | std::ios::trunc) << bytes;
+}
+
+struct Damaged_Entry_Row {
+    const char* language;
+    bool with_cache;    // the project keeps its model cache, from which its models open
+    const char* reason; // what follows the entry's name
+};
+std::ostream& operator<<(std::ostream& os, const Damaged_Entry_Row& row) {
+    return os << row.language << (row.with_cache ? " from the cache" : " from the entries");
+}
+const Damaged_Entry_Row damaged_entry_rows[] = {
+    {"English", false, "the entry's data is damaged"},
+    {"English", true, "the entry's data is damaged"},
+    {"Polski", false, "dane pliku w archiwum są uszkodzone"},
+    {"Polski", true, "dane pliku w archiwum są uszkodzone"},
+};
+
+} // namespace
+
+// Found in use: a project whose model entry's checksum fails said so, naming the entry, when its
+// models were read from their entries, and nothing when they opened from the project's cache,
+// which never reads the entry. Either way the window says which entry is damaged; from the cache
+// the model is still shown, as it was saved.
+BOOST_DATA_TEST_CASE(a_damaged_model_entry_of_a_project_is_told_however_the_project_opens,
+                     bdata::make(damaged_entry_rows), row) {
+    const Language_Texts texts_of(row.language);
+    Project_Window w;
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+    const std::size_t drawn = w.drawn();
+    BOOST_TEST_REQUIRE(drawn > 0u);
+    w.ui.save_path = w.folder.file("whole.TSF");
+    w.click("btn_save_project_as");
+    const std::string damaged = w.folder.file("damaged.TSF");
+    std::string model_entry;
+    {
+        Zip_File source(UnicodeString::from_utf8(w.ui.save_path));
+        Zip_Write_File copy(UnicodeString::from_utf8(damaged), true);
+        for (bool more = source.first_entry(); more; more = source.next_entry()) {
+            const std::string name = source.entry_name();
+            if (name.size() > 4 &&
+                QString::fromStdString(name).endsWith(QLatin1String(".ifc"), Qt::CaseInsensitive))
+                model_entry = name;
+            if (name == "ts_cache.bin" && !row.with_cache) continue;
+            BOOST_TEST_REQUIRE(copy.copy_entry(source, name.c_str()));
+        }
+        copy.close();
+    }
+    BOOST_TEST_REQUIRE(!model_entry.empty());
+    spoil_entry_checksum(damaged, model_entry);
+    w.ui.error_boxes.clear();
+    w.ui.clear_calls();
+    w.window->open_file(wide(damaged));
+    const std::string told = model_entry + ": " + row.reason;
+    std::vector<std::string> texts; // what each box and message says, and its arguments
+    for (const Ui_Call& call : w.ui.calls()) {
+        texts.push_back(call.text.to_utf8());
+        for (const UnicodeString& arg : call.args)
+            texts.push_back(arg.to_utf8());
+    }
+    // Told once.
+    const auto naming = std::count_if(
+        texts.begin(), texts.end(), [&](const std::string& t) { return t.find(told) != std::string::npos; });
+    BOOST_TEST(naming == 1, "told " << naming << " times: \"" << told << "\"");
+    if (row.with_cache) {
+        BOOST_TEST_REQUIRE(w.window->model() != nullptr);
+        BOOST_TEST(w.drawn() == drawn);
+    }
+}
+
 // A project whose relations dump no honest writer makes opens without it, and the window says,
 // once and in the user's language, which dump was left out and why (the why was English in a
 // Polish window).

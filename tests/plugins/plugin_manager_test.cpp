@@ -19,6 +19,13 @@
 #include <QtCore/QUrl>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
+#include <QtWidgets/QStyle>
+#include <QtWidgets/QStyleOptionButton>
+
+#include <boost/test/data/test_case.hpp>
+
+#include <ostream>
+#include <vector>
 
 namespace fs = std::filesystem;
 
@@ -165,6 +172,79 @@ BOOST_FIXTURE_TEST_CASE(a_plugin_others_may_write_shows_why_it_was_not_loaded, M
     w.grid->setRow(planted + 2);
     w.gridSelectCell(planted + 2);
     save_picture(w, "plugin_manager_unsafe_place.png");
+}
+
+namespace {
+
+// The texts of the window's labels and buttons that do not fit their controls, each as
+// "<control>: <text>" (a word-wrapped label wraps, so it is measured by the lines it needs).
+std::vector<std::string> cut_texts(QWidget& window) {
+    std::vector<std::string> cut;
+    const QRect whole = window.rect();
+    const auto note = [&](const QWidget& w, const QString& text) {
+        cut.push_back(w.objectName().toStdString() + ": " + text.toStdString());
+    };
+    for (QLabel* label : window.findChildren<QLabel*>()) {
+        if (!label->isVisibleTo(&window) || label->text().isEmpty()) continue;
+        const QRect room = label->contentsRect();
+        const QRect needed = label->fontMetrics().boundingRect(
+            room, int(label->alignment()) | (label->wordWrap() ? Qt::TextWordWrap : 0), label->text());
+        const QRect on_window(label->mapTo(&window, room.topLeft()), room.size());
+        if (needed.width() > room.width() || needed.height() > room.height() || !whole.contains(on_window))
+            note(*label, label->text());
+    }
+    for (QPushButton* button : window.findChildren<QPushButton*>()) {
+        if (!button->isVisibleTo(&window) || button->text().isEmpty()) continue;
+        QStyleOptionButton option;
+        option.initFrom(button);
+        option.text = button->text();
+        const QRect room = button->style()->subElementRect(QStyle::SE_PushButtonContents, &option, button);
+        const QRect on_window(button->mapTo(&window, QPoint()), button->size());
+        if (button->fontMetrics().horizontalAdvance(button->text()) > room.width() ||
+            !whole.contains(on_window))
+            note(*button, button->text());
+    }
+    return cut;
+}
+
+struct Manager_Language_Row {
+    const char* language;
+};
+std::ostream& operator<<(std::ostream& os, const Manager_Language_Row& row) {
+    return os << row.language;
+}
+const Manager_Language_Row manager_language_rows[] = {{"English"}, {"Polski"}};
+
+} // namespace
+
+// Found in a Polish window: the bottom line's hint ran under the store link and the restart
+// button, and the restart button's caption was wider than the button. At its first size, in each
+// language, every label and button of the window shows its whole text, with a plug-in picked.
+BOOST_DATA_TEST_CASE_F(Manager_Fixture, no_text_is_cut_at_the_first_size_in_either_language,
+                       boost::unit_test::data::make(manager_language_rows), row) {
+    program_texts.clear();
+    BOOST_TEST_REQUIRE(program_texts.load_file(
+        UnicodeString::from_utf8(std::string(TESSALINE_LANG_DIR "/") + row.language + ".lang")));
+    Tfrm_plugin_manager& w = open();
+    BOOST_TEST((w.size() == QSize(825, 565)));
+    const int good = index_of("good.so");
+    BOOST_TEST_REQUIRE(good >= 0);
+    QTest::mouseClick(w.grid->viewport(), Qt::LeftButton, {},
+                      w.grid->CellRect(w.grid->get_col_nr(3), good + 2).center());
+    BOOST_TEST(!w.lbl_producer_txt->text().isEmpty());
+    save_picture(w, (std::string("plugin_manager_") + row.language + ".png").c_str());
+    const std::vector<std::string> cut = cut_texts(w);
+    for (const std::string& text : cut)
+        BOOST_TEST_MESSAGE("cut: " << text);
+    BOOST_TEST(cut.empty());
+    // The bottom line's hint and the store link stand side by side, not over each other.
+    const QRect hint(w.lbl_plugin_restart->mapTo(&w, QPoint()), w.lbl_plugin_restart->size());
+    const QRect link(w.btn_get_plugins->mapTo(&w, QPoint()), w.btn_get_plugins->size());
+    BOOST_TEST(!hint.intersects(link));
+    // At the smallest size the window takes the hint wraps onto a second line.
+    w.resize(w.minimumSize());
+    save_picture(w, (std::string("plugin_manager_smallest_") + row.language + ".png").c_str());
+    BOOST_TEST(cut_texts(w) == std::vector<std::string>{});
 }
 
 BOOST_AUTO_TEST_CASE(the_version_and_status_texts_follow_the_record) {

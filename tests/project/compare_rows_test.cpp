@@ -229,27 +229,21 @@ BOOST_AUTO_TEST_CASE(an_export_onto_a_full_disk_keeps_the_old_workbook_and_says_
 }
 
 // Found in a Polish window: the export's refusal said why in English ("cannot write ...: Zip
-// generic error ZIP_ERRNO while creating the xlsx file."). In each language the refusal and the
-// workbook writer's reason read in that language; in English as they always did.
+// generic error ZIP_ERRNO while creating the xlsx file."), and, once translated, still in the
+// workbook writer's words, which never say that the disk is full. In each language the refusal
+// gives the system's reason for the failed write (a file over the size the disk allows here), in
+// that language; the log keeps the English text.
 struct Refusal_Language_Row {
     const char* language;
-    const char* start;                // what the refusal says before the workbook's path
-    std::vector<std::string> reasons; // the workbook writer's reasons of a full disk, one of which follows
+    const char* start;  // what the refusal says before the workbook's path
+    const char* reason; // the reason after it
 };
 std::ostream& operator<<(std::ostream& os, const Refusal_Language_Row& row) {
     return os << row.language;
 }
-const std::vector<std::string> english_full_disk_reasons = {
-    "Zip generic error ZIP_ERRNO while creating the xlsx file.",
-    "File error or unknown zip error when adding sub file to xlsx file.",
-    "Unknown zip error when closing xlsx file."};
 const Refusal_Language_Row refusal_language_rows[] = {
-    {"English", "cannot write ", english_full_disk_reasons},
-    {"Polski",
-     "nie można zapisać skoroszytu ",
-     {"Ogólny błąd archiwum ZIP (ZIP_ERRNO) podczas tworzenia pliku xlsx.",
-      "Błąd pliku lub nieznany błąd archiwum ZIP podczas dodawania pliku do pliku xlsx.",
-      "Nieznany błąd archiwum ZIP podczas zamykania pliku xlsx."}},
+    {"English", "cannot write ", "File too large"},
+    {"Polski", "nie można zapisać skoroszytu ", "Plik jest za duży"},
 };
 
 // The reason after the path the refusal names ("<start><path>: <reason>").
@@ -289,13 +283,8 @@ BOOST_DATA_TEST_CASE(an_export_onto_a_full_disk_says_why_in_the_user_language,
             english = failure.message().to_utf8();
         }
     }
-    const std::string reason = reason_after_path(told, row.start, path);
-    BOOST_TEST((std::find(row.reasons.begin(), row.reasons.end(), reason) != row.reasons.end()), told);
-    // The log keeps the English text.
-    const std::string english_reason = reason_after_path(english, "cannot write ", path);
-    BOOST_TEST((std::find(english_full_disk_reasons.begin(), english_full_disk_reasons.end(),
-                          english_reason) != english_full_disk_reasons.end()),
-               english);
+    BOOST_TEST(reason_after_path(told, row.start, path) == row.reason, told);
+    BOOST_TEST(reason_after_path(english, "cannot write ", path) == "File too large", english);
 }
 
 // A version whose lengths are in feet: its unit cells, in the window's grid and in the workbook,

@@ -821,9 +821,7 @@ const Blocked_Export_Row blocked_export_rows[] = {
      "The file \"",
      "\" cannot be written. Another program may be using it.",
      "Cannot write ",
-     {": Zip generic error ZIP_ERRNO while creating the xlsx file.",
-      ": File error or unknown zip error when adding sub file to xlsx file.",
-      ": Unknown zip error when closing xlsx file."},
+     {": File too large"},
      "Yes"},
     {"Polski",
      Blocked_By::full_disk,
@@ -831,9 +829,7 @@ const Blocked_Export_Row blocked_export_rows[] = {
      "Nie można zapisać pliku \"",
      "\". Plik może być używany przez inny program.",
      "Nie można zapisać skoroszytu ",
-     {": Ogólny błąd archiwum ZIP (ZIP_ERRNO) podczas tworzenia pliku xlsx.",
-      ": Błąd pliku lub nieznany błąd archiwum ZIP podczas dodawania pliku do pliku xlsx.",
-      ": Nieznany błąd archiwum ZIP podczas zamykania pliku xlsx."},
+     {": Plik jest za duży"},
      "Nie"},
 };
 
@@ -873,7 +869,9 @@ private:
 // why; the box's question whether to save under another name did nothing whichever the answer;
 // and a disk that filled up was told of a temporary file the user never chose. The box names the
 // chosen file and says why in the window's language; Yes opens the dialog again with the name
-// that failed, No ends the export; no temporary file is left beside the chosen one.
+// that failed, No ends the export; no temporary file is left beside the chosen one. A disk that
+// filled up is told by the system's reason, not by the workbook writer's words for it ("Zip
+// generic error ZIP_ERRNO while creating the xlsx file", in English or in a translation).
 BOOST_DATA_TEST_CASE(an_export_that_cannot_be_written_says_why_and_yes_asks_again,
                      boost::unit_test::data::make(blocked_export_rows), row) {
     struct Texts_Cleared {
