@@ -105,8 +105,8 @@ const Shared_Curve shared_curves[] = {
      "#16=IFCBSPLINECURVEWITHKNOTS(3,(#1,#13,#14,#15),.UNSPECIFIED.,.F.,.F.,(4,4),(0.,1.),.UNSPECIFIED.);\n"
      "#21=IFCSWEPTDISKSOLID(#16,0.5,$,$,$);\n#22=IFCSWEPTDISKSOLID(#16,0.4,$,$,$);\n"
      "#23=IFCSWEPTDISKSOLID(#16,0.3,$,$,$);\n#24=IFCSWEPTDISKSOLID(#16,0.2,$,$,$);\n"},
-    {"profiles on it, extruded",
-     "#17=IFCARBITRARYOPENPROFILEDEF(.CURVE.,$,#12);\n#18=IFCCENTERLINEPROFILEDEF(.AREA.,$,#12,0.2);\n"
+    {"a profile on it, extruded",
+     "#18=IFCCENTERLINEPROFILEDEF(.AREA.,$,#12,0.2);\n"
      "#21=IFCSWEPTDISKSOLID(#12,0.5,$,$,$);\n#22=IFCEXTRUDEDAREASOLID(#18,#4,#2,1.);\n"
      "#23=IFCSWEPTDISKSOLID(#12,0.3,$,$,$);\n#24=IFCEXTRUDEDAREASOLID(#18,#4,#2,2.);\n"},
     {"sectioned spines along a composite curve of it",
@@ -145,8 +145,8 @@ BOOST_DATA_TEST_CASE(items_on_one_curve_build_at_the_same_time, boost::unit_test
     for (auto* item : entities<Ifc_Geometric_Representation_Item>(single, 21, 24)) {
         item->build_geometry();
         alone.push_back(item->mesh().face_count);
+        BOOST_TEST_REQUIRE(alone.back() > 0u);
     }
-    BOOST_TEST_REQUIRE(alone[0] > 0u);
     for (int round = 0; round < rounds; ++round) {
         Model_Fixture model;
         BOOST_REQUIRE(model.load(records) == 0);
