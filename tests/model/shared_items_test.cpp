@@ -6,6 +6,7 @@
 
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_swept_solids.h"
+#include "model/geometry/ifc_alignments.h"
 #include "model/geometry/ifc_representations.h"
 
 #include <boost/test/data/test_case.hpp>
@@ -154,6 +155,38 @@ BOOST_DATA_TEST_CASE(items_on_one_curve_build_at_the_same_time, boost::unit_test
         on_builder_threads_at_once([&](int i) { items[static_cast<std::size_t>(i)]->build_geometry(); });
         for (std::size_t k = 0; k < items.size(); ++k)
             BOOST_TEST(items[k]->mesh().face_count == alone[k], "round " << round << ", item " << k);
+    }
+}
+
+// Four IFC4X1 alignment curves on one horizontal of a transition and a line: each curve fills
+// its own samples, and the horizontal's segment starts are filled once for them all.
+BOOST_AUTO_TEST_CASE(alignment_curves_on_one_horizontal_build_at_the_same_time) {
+    constexpr int rounds = 20;
+    const std::string records = "#1=IFCCARTESIANPOINT((0.,0.));\n"
+                                "#2=IFCTRANSITIONCURVESEGMENT2D(#1,0.,35.,0.,200.,.T.,.T.,.CLOTHOIDCURVE.);\n"
+                                "#3=IFCALIGNMENT2DHORIZONTALSEGMENT(.F.,$,$,#2);\n"
+                                "#6=IFCCARTESIANPOINT((35.,0.));\n#7=IFCLINESEGMENT2D(#6,0.,50.);\n"
+                                "#8=IFCALIGNMENT2DHORIZONTALSEGMENT(.F.,$,$,#7);\n"
+                                "#4=IFCALIGNMENT2DHORIZONTAL(0.,(#3,#8));\n"
+                                "#21=IFCALIGNMENTCURVE(#4,$,$);\n#22=IFCALIGNMENTCURVE(#4,$,$);\n"
+                                "#23=IFCALIGNMENTCURVE(#4,$,$);\n#24=IFCALIGNMENTCURVE(#4,$,$);\n";
+    Model_Fixture single;
+    BOOST_REQUIRE(single.load(records, "IFC4X1") == 0);
+    auto* alone = single.get<Ifc_Alignment_Curve>(21);
+    BOOST_REQUIRE(alone != nullptr);
+    alone->build_mesh();
+    const uint32_t samples = alone->horizontal_samples.count();
+    BOOST_TEST_REQUIRE(samples > 2u);
+    for (int round = 0; round < rounds; ++round) {
+        Model_Fixture model;
+        BOOST_REQUIRE(model.load(records, "IFC4X1") == 0);
+        const std::vector<Ifc_Alignment_Curve*> curves = entities<Ifc_Alignment_Curve>(model, 21, 24);
+        on_builder_threads_at_once([&](int i) { curves[static_cast<std::size_t>(i)]->build_mesh(); });
+        for (const Ifc_Alignment_Curve* curve : curves)
+            BOOST_TEST(curve->horizontal_samples.count() == samples, "round " << round);
+        const Ifc_Alignment2D_Horizontal* horizontal = curves[0]->horizontal;
+        BOOST_TEST_REQUIRE(horizontal->segment_starts.count() == 2u);
+        BOOST_TEST(horizontal->segment_starts[1] == 35.0);
     }
 }
 
