@@ -1,14 +1,19 @@
-// Items that several builder threads reach at once: a profile shared by solids, the items
-// of one representation map placed by several mapped items, and one transformation
-// operator. Each is built once; the thread sanitizer build checks that nothing races.
+// Items that several builder threads reach at once: a profile shared by solids, a curve
+// shared by sweeps, the items of one representation map placed by several mapped items, and
+// one transformation operator. Each is built once; the address and thread sanitizer builds
+// check that nothing races.
 #include "model_test_support.h"
 
-#include "model/geometry/ifc_representations.h"
+#include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_swept_solids.h"
+#include "model/geometry/ifc_alignments.h"
+#include "model/geometry/ifc_representations.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <cstdint>
+#include <latch>
 #include <ostream>
 #include <string>
 #include <thread>
@@ -35,6 +40,16 @@ template <typename F> void on_builder_threads(F work) {
         threads.emplace_back([&work, i] { work(i); });
     for (std::thread& t : threads)
         t.join();
+}
+
+// The same work on builder threads let go together: the curve builds the race needs begin
+// within microseconds of each other.
+template <typename F> void on_builder_threads_at_once(F work) {
+    std::latch start(builders);
+    on_builder_threads([&](int i) {
+        start.arrive_and_wait();
+        work(i);
+    });
 }
 
 struct Shared_Profile {
@@ -64,9 +79,116 @@ template <typename T> std::vector<T*> entities(Model_Fixture& model, uint32_t fi
     return out;
 }
 
+// A circle trimmed from 0 to 700 degrees: its points are made when the first sweep asks,
+// and with many segments a turn, that takes long enough for the other builders to meet it.
+const std::string trimmed_circle =
+    frame + "#11=IFCCIRCLE(#4,5.);\n"
+            "#12=IFCTRIMMEDCURVE(#11,(IFCPARAMETERVALUE(0.)),(IFCPARAMETERVALUE(700.)),"
+            ".T.,.PARAMETER.);\n";
+
+// Four items (#21 to #24) whose builds all reach the curve #12.
+struct Shared_Curve {
+    const char* name;
+    const char* records;
+};
+
+std::ostream& operator<<(std::ostream& out, const Shared_Curve& c) {
+    return out << c.name;
+}
+
+const Shared_Curve shared_curves[] = {
+    {"swept disks along it",
+     "#21=IFCSWEPTDISKSOLID(#12,0.5,$,$,$);\n#22=IFCSWEPTDISKSOLID(#12,0.4,$,$,$);\n"
+     "#23=IFCSWEPTDISKSOLID(#12,0.3,0.1,$,$);\n#24=IFCSWEPTDISKSOLID(#12,0.2,$,$,$);\n"},
+    {"swept disks along a B-spline",
+     "#13=IFCCARTESIANPOINT((10.,0.,0.));\n#14=IFCCARTESIANPOINT((10.,10.,0.));\n"
+     "#15=IFCCARTESIANPOINT((0.,10.,5.));\n"
+     "#16=IFCBSPLINECURVEWITHKNOTS(3,(#1,#13,#14,#15),.UNSPECIFIED.,.F.,.F.,(4,4),(0.,1.),.UNSPECIFIED.);\n"
+     "#21=IFCSWEPTDISKSOLID(#16,0.5,$,$,$);\n#22=IFCSWEPTDISKSOLID(#16,0.4,$,$,$);\n"
+     "#23=IFCSWEPTDISKSOLID(#16,0.3,$,$,$);\n#24=IFCSWEPTDISKSOLID(#16,0.2,$,$,$);\n"},
+    {"a profile on it, extruded",
+     "#18=IFCCENTERLINEPROFILEDEF(.AREA.,$,#12,0.2);\n"
+     "#21=IFCSWEPTDISKSOLID(#12,0.5,$,$,$);\n#22=IFCEXTRUDEDAREASOLID(#18,#4,#2,1.);\n"
+     "#23=IFCSWEPTDISKSOLID(#12,0.3,$,$,$);\n#24=IFCEXTRUDEDAREASOLID(#18,#4,#2,2.);\n"},
+    {"sectioned spines along a composite curve of it",
+     "#6=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#12);\n#7=IFCCOMPOSITECURVE((#6),.F.);\n"
+     "#8=IFCRECTANGLEPROFILEDEF(.AREA.,$,#5,0.5,0.5);\n#9=IFCAXIS2PLACEMENT3D(#1,#2,#3);\n"
+     "#10=IFCAXIS2PLACEMENT3D(#1,#2,#3);\n"
+     "#21=IFCSECTIONEDSPINE(#7,(#8,#8),(#9,#10));\n#22=IFCSECTIONEDSPINE(#7,(#8,#8),(#9,#10));\n"
+     "#23=IFCSWEPTDISKSOLID(#7,0.3,$,$,$);\n#24=IFCSECTIONEDSPINE(#7,(#8,#8),(#9,#10));\n"},
+};
+
+// Sets the segments of a turn of a trimmed arc for one test, and puts back the setting before.
+struct Trim_Segments_Scope {
+    explicit Trim_Segments_Scope(int32_t segments) : saved(trim_segment_count) {
+        trim_segment_count = segments;
+    }
+    ~Trim_Segments_Scope() { trim_segment_count = saved; }
+    Trim_Segments_Scope(const Trim_Segments_Scope&) = delete;
+    Trim_Segments_Scope& operator=(const Trim_Segments_Scope&) = delete;
+    int32_t saved;
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(shared_items)
+
+// The race shows only when one builder reads the curve's points while another still makes
+// them; each round is a fresh model, so that the curve is built again.
+BOOST_DATA_TEST_CASE(items_on_one_curve_build_at_the_same_time, boost::unit_test::data::make(shared_curves),
+                     row) {
+    constexpr int rounds = 20;
+    const Trim_Segments_Scope segments(256);
+    const std::string records = trimmed_circle + row.records;
+    Model_Fixture single;
+    BOOST_REQUIRE(single.load(records) == 0);
+    std::vector<std::size_t> alone;
+    for (auto* item : entities<Ifc_Geometric_Representation_Item>(single, 21, 24)) {
+        item->build_geometry();
+        alone.push_back(item->mesh().face_count);
+        BOOST_TEST_REQUIRE(alone.back() > 0u);
+    }
+    for (int round = 0; round < rounds; ++round) {
+        Model_Fixture model;
+        BOOST_REQUIRE(model.load(records) == 0);
+        const auto items = entities<Ifc_Geometric_Representation_Item>(model, 21, 24);
+        on_builder_threads_at_once([&](int i) { items[static_cast<std::size_t>(i)]->build_geometry(); });
+        for (std::size_t k = 0; k < items.size(); ++k)
+            BOOST_TEST(items[k]->mesh().face_count == alone[k], "round " << round << ", item " << k);
+    }
+}
+
+// Four IFC4X1 alignment curves on one horizontal of a transition and a line: each curve fills
+// its own samples, and the horizontal's segment starts are filled once for them all.
+BOOST_AUTO_TEST_CASE(alignment_curves_on_one_horizontal_build_at_the_same_time) {
+    constexpr int rounds = 20;
+    const std::string records = "#1=IFCCARTESIANPOINT((0.,0.));\n"
+                                "#2=IFCTRANSITIONCURVESEGMENT2D(#1,0.,35.,0.,200.,.T.,.T.,.CLOTHOIDCURVE.);\n"
+                                "#3=IFCALIGNMENT2DHORIZONTALSEGMENT(.F.,$,$,#2);\n"
+                                "#6=IFCCARTESIANPOINT((35.,0.));\n#7=IFCLINESEGMENT2D(#6,0.,50.);\n"
+                                "#8=IFCALIGNMENT2DHORIZONTALSEGMENT(.F.,$,$,#7);\n"
+                                "#4=IFCALIGNMENT2DHORIZONTAL(0.,(#3,#8));\n"
+                                "#21=IFCALIGNMENTCURVE(#4,$,$);\n#22=IFCALIGNMENTCURVE(#4,$,$);\n"
+                                "#23=IFCALIGNMENTCURVE(#4,$,$);\n#24=IFCALIGNMENTCURVE(#4,$,$);\n";
+    Model_Fixture single;
+    BOOST_REQUIRE(single.load(records, "IFC4X1") == 0);
+    auto* alone = single.get<Ifc_Alignment_Curve>(21);
+    BOOST_REQUIRE(alone != nullptr);
+    alone->build_mesh();
+    const uint32_t samples = alone->horizontal_samples.count();
+    BOOST_TEST_REQUIRE(samples > 2u);
+    for (int round = 0; round < rounds; ++round) {
+        Model_Fixture model;
+        BOOST_REQUIRE(model.load(records, "IFC4X1") == 0);
+        const std::vector<Ifc_Alignment_Curve*> curves = entities<Ifc_Alignment_Curve>(model, 21, 24);
+        on_builder_threads_at_once([&](int i) { curves[static_cast<std::size_t>(i)]->build_mesh(); });
+        for (const Ifc_Alignment_Curve* curve : curves)
+            BOOST_TEST(curve->horizontal_samples.count() == samples, "round " << round);
+        const Ifc_Alignment2D_Horizontal* horizontal = curves[0]->horizontal;
+        BOOST_TEST_REQUIRE(horizontal->segment_starts.count() == 2u);
+        BOOST_TEST(horizontal->segment_starts[1] == 35.0);
+    }
+}
 
 BOOST_DATA_TEST_CASE(solids_on_one_profile_build_at_the_same_time,
                      boost::unit_test::data::make(shared_profiles), row) {

@@ -493,6 +493,11 @@ OpenGL::Vector3d Ifc_BSpline_Curve::point_at_parameter(double) {
 }
 
 void Ifc_BSpline_Curve::build_mesh() {
+    const std::lock_guard<std::mutex> guard(build_lock_);
+    sample_points();
+}
+
+void Ifc_BSpline_Curve::sample_points() {
     if (!points.empty()) return;
     const double s = start_parameter();
     const double e = end_parameter();

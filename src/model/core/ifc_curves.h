@@ -261,7 +261,7 @@ public:
     explicit Ifc_BSpline_Curve(const Step_Entity& record);
 
     void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
-    // Samples the curve into points once.
+    // Samples the curve into points once, also when several builder threads share the curve.
     void build_mesh() override;
     OpenGL::Vector3d point_at_parameter(double t) override;
     double parameter_of_point(const OpenGL::Vector3d& p) override;
@@ -274,6 +274,12 @@ public:
     int16_t CurveForm = -1;
     uint8_t ClosedCurve = 0;
     uint8_t SelfIntersect = 0;
+
+protected:
+    // The sampling itself; the caller holds build_lock_.
+    void sample_points();
+    // Held by every build_mesh of the family while it samples.
+    std::mutex build_lock_;
 };
 
 // Offset curves are drawn where their basis lies: Distance is kept, not applied.

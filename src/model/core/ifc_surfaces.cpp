@@ -1,9 +1,9 @@
 #include "model/core/ifc_surfaces.h"
 
 #include "model/core/ifc_curves.h"
-#include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_profiles.h"
+#include "model/registry/ifc_entity_registry.h"
 
 #include "geometry/polygon_routines.h"
 #include "geometry/tessellation.h"
@@ -147,7 +147,8 @@ Ifc_Curve* Ifc_Swept_Surface::profile_curve() const {
 
 OpenGL::Vector3d Ifc_Swept_Surface::profile_point(double t) {
     if (SweptCurve == nullptr) return OpenGL::Vector3d(0, 0, 0);
-    if (SweptCurve->outer_point_count() <= 0) SweptCurve->build_outline();
+    // Asked every time: an outline with points may still be being made by another builder thread.
+    SweptCurve->build_outline();
     return SweptCurve->outline_point_at(t);
 }
 

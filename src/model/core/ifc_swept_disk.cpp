@@ -3,6 +3,7 @@
 #include "model/core/ifc_curves.h"
 #include "model/core/ifc_geometry_quantities.h"
 #include "model/core/ifc_model_globals.h"
+#include "model/core/ifc_polyline.h"
 #include "model/registry/ifc_entity_registry.h"
 
 #include "step/step_entity.h"
@@ -151,11 +152,10 @@ void Ifc_Swept_Disk_Solid::add_quantities(Geometry_Quantities& quantities) {
 
 void Ifc_Swept_Disk_Solid::build_mesh() {
     if (Directrix == nullptr || !(Radius > 0) || !std::isfinite(Radius) || mesh().face_count > 0) return;
-    // Asked whether its points are made only by building them: the curves make their points once,
-    // under a lock of their own, and a directrix two disks share may be in the making on another
-    // worker, its count already above 0 while its points still grow (a disk read the points of a
-    // trimmed circle as another disk's build moved them).
-    Directrix->build_mesh();
+    // Asked every time, not only while the directrix has no points: a directrix shared by several
+    // disks is built by one builder thread while the others wait, and a count read before that
+    // build ends is a count of points still being made (the vector grows under the reader).
+    build_curve_points(*Directrix);
     const int n = Directrix->point_count();
     if (n < 2) return;
     const int m = circle_point_count - 1;

@@ -1,18 +1,31 @@
 #include "model/geometry/ifc_alignment_segments.h"
 
-#include "model/registry/ifc_entity_registry.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_placements.h"
 #include "model/geometry/ifc_spirals.h"
+#include "model/registry/ifc_entity_registry.h"
 
 #include "core/kv_buff.h"
 #include "step/generated/ifc_enum_literals.h"
 #include "step/step_entity.h"
 
 #include <cmath>
+#include <cstdint>
+#include <mutex>
 #include <numbers>
 
 namespace {
+
+// One of 16 locks for a segment's points, picked by its address mixed, as for polylines: a
+// segment is reached by every alignment curve naming its horizontal or vertical, and a crafted
+// file lets several curves, built on several builder threads, name one. A thread holding one
+// takes no other lock while it fills the points.
+std::mutex& segment_build_lock(const void* segment) {
+    static std::mutex locks[16];
+    const std::uint64_t mixed = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(segment) >> 3) *
+                                UINT64_C(0x9E3779B97F4A7C15);
+    return locks[mixed >> 60];
+}
 
 double fresnel_term(double a, double t, bool sine) {
     const double angle = std::numbers::pi * a * t * t / (2 * std::fabs(a));
@@ -182,6 +195,7 @@ bool Ifc_Alignment2D_Ver_Seg_Parabolic_Arc::elevation_at(double distance_along, 
 }
 
 void Ifc_Alignment2D_Ver_Seg_Parabolic_Arc::build_mesh() {
+    const std::lock_guard<std::mutex> guard(segment_build_lock(this));
     if (points.count() != 0) return;
     const double end = start_distance_along + horizontal_length;
     if (!(horizontal_length > 0) || !std::isfinite(end)) {
@@ -337,6 +351,7 @@ bool Ifc_Line_Segment2D::position_at(double s, OpenGL::Vector3d& out) const {
 }
 
 void Ifc_Line_Segment2D::build_mesh() {
+    const std::lock_guard<std::mutex> guard(segment_build_lock(this));
     if (points.count() != 0) return;
     OpenGL::Vector3d end;
     position_at(segment_length, end);
@@ -365,6 +380,7 @@ bool Ifc_Circular_Arc_Segment2D::position_at(double s, OpenGL::Vector3d& out) co
 // an arc of more than half a turn is drawn along its complement; its end point is
 // exact either way.
 void Ifc_Circular_Arc_Segment2D::build_mesh() {
+    const std::lock_guard<std::mutex> guard(segment_build_lock(this));
     if (points.count() != 0) return;
     const double r = radius > 0.0001 ? radius : 0.0001;
     const double theta = start_angle();
@@ -445,6 +461,7 @@ bool Ifc_Transition_Curve_Segment2D::position_at(double s, OpenGL::Vector3d& out
 // The points are those of a clothoid sampled in tenths of the segment, like the
 // station walk; the reversed spiral starts at 0.96 of the start radius as before.
 void Ifc_Transition_Curve_Segment2D::build_mesh() {
+    const std::lock_guard<std::mutex> guard(segment_build_lock(this));
     if (points.count() != 0 || transition_type != IFC_CLOTHOIDCURVE) return;
     const double l = segment_length;
     const double rs = signed_radius(start_radius, is_start_ccw);

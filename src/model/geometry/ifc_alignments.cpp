@@ -16,6 +16,8 @@
 
 #include <cfloat>
 #include <cmath>
+#include <cstdint>
+#include <mutex>
 
 namespace {
 
@@ -23,6 +25,18 @@ constexpr Reason_Text limit_layout_clothoid_intervals{
     "txt_limit_layout_clothoid_intervals",
     u"The transitions of its layout take more than the %d steps of integration one layout's points may "
     u"take."};
+
+// One of 16 locks for an alignment curve's build, picked by the address of its horizontal mixed:
+// the horizontal's segment starts are filled by that build, and a crafted file lets several
+// curves, built on several builder threads, name one horizontal. A thread holding one takes only
+// the locks of the segments' points inside it (each segment's build takes no other).
+std::mutex& horizontal_build_lock(const void* horizontal) {
+    static std::mutex locks[16];
+    const std::uint64_t mixed =
+        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(horizontal) >> 3) *
+        UINT64_C(0x9E3779B97F4A7C15);
+    return locks[mixed >> 60];
+}
 
 // The geometry of a horizontal segment; null for a missing segment or geometry.
 const Ifc_Curve_Segment2D* curve_of(const Ifc_Alignment2D_Horizontal_Segment* segment) {
@@ -225,12 +239,15 @@ Ifc_Alignment_Curve::Ifc_Alignment_Curve(const Step_Entity& record) : Ifc_Bounde
 
 void Ifc_Alignment_Curve::build_mesh() {
     if (horizontal == nullptr) return;
+    const std::lock_guard<std::mutex> guard(horizontal_build_lock(horizontal));
     if (horizontal_samples.count() == 0) {
-        horizontal->segment_starts.clear();
+        // Another curve on the same horizontal may have filled them: the same sums, kept.
+        const bool starts_made = horizontal->segment_starts.count() == horizontal->segments.count();
+        if (!starts_made) horizontal->segment_starts.clear();
         double running = horizontal->start_distance;
         for (Ifc_Alignment2D_Horizontal_Segment* segment : horizontal->segments) {
             Ifc_Curve_Segment2D* curve = segment != nullptr ? segment->curve_geometry : nullptr;
-            horizontal->segment_starts.add(running);
+            if (!starts_made) horizontal->segment_starts.add(running);
             if (curve == nullptr) continue;
             running += curve->segment_length;
             curve->build_mesh();

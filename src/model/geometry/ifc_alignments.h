@@ -70,7 +70,8 @@ public:
     Ifc_Alignment_Curve() = default;
     explicit Ifc_Alignment_Curve(const Step_Entity& record);
 
-    // Fills the horizontal samples, the segment starts and the profile points once.
+    // Fills the horizontal samples, the segment starts and the profile points once, also when
+    // several builder threads share the curve or its horizontal.
     void build_mesh() override;
     void discretize_at_stations(Dptr_vct<double>& distances) override;
     void discretize() override;

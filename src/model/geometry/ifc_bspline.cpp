@@ -179,9 +179,9 @@ Ifc_BSpline_Curve_With_Knots::Ifc_BSpline_Curve_With_Knots(const Step_Entity& re
 }
 
 void Ifc_BSpline_Curve_With_Knots::build_mesh() {
-    std::lock_guard<std::mutex> guard(build_lock_);
+    const std::lock_guard<std::mutex> guard(build_lock_);
     check_knots_bound(limit_bspline_curve_knots, knots_beyond, max_bspline_knots);
-    Ifc_BSpline_Curve::build_mesh();
+    sample_points();
 }
 
 double Ifc_BSpline_Curve_With_Knots::weight(std::size_t) const {

@@ -63,9 +63,6 @@ public:
 protected:
     // Weight of control point k; 1 for the plain curve and for missing weights.
     virtual double weight(std::size_t k) const;
-
-private:
-    std::mutex build_lock_;
 };
 
 class Ifc_Rational_BSpline_Curve_With_Knots : public Ifc_BSpline_Curve_With_Knots {

@@ -331,7 +331,14 @@ void Ifc_Composite_Curve::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& s
 }
 
 void Ifc_Composite_Curve::build_mesh() {
-    std::call_once(points_made_, [this] { build_points(); });
+    Ifc_Composite_Curve::build_points();
+}
+
+// Through the flag also when asked directly (a sectioned spine asks its spine so): a spine shared
+// by several solids, or one curve both a spine and a directrix, had its points made on two builder
+// threads at once, both adding to the one list.
+void Ifc_Composite_Curve::build_points() {
+    std::call_once(points_made_, [this] { make_points(); });
 }
 
 OpenGL::Vector3d Ifc_Composite_Curve::point(int index) {
@@ -339,7 +346,7 @@ OpenGL::Vector3d Ifc_Composite_Curve::point(int index) {
     return own_points[static_cast<uint32_t>(index)];
 }
 
-void Ifc_Composite_Curve::build_points() {
+void Ifc_Composite_Curve::make_points() {
     if (points_built_ || beyond_points_ || !own_points.empty()) return;
     ranges.clear();
     std::vector<OpenGL::Vector3d> joined;

@@ -6,9 +6,9 @@
 #include "core/dptr_vct.h"
 #include "model/core/ifc_curves.h"
 
-#include <functional>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <vector>
@@ -149,7 +149,7 @@ public:
     explicit Ifc_Composite_Curve(const Step_Entity& record);
 
     void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
-    // Builds the joined points and the ranges once, also with several threads.
+    // Both build the joined points and the ranges once, also with several threads.
     void build_mesh() override;
     void discretize_at_stations(Dptr_vct<double>& distances) override;
     void discretize() override {}
@@ -218,10 +218,11 @@ protected:
     bool points_built_ = false;
 
 private:
+    void make_points();
     OpenGL::Vector3d local_point(int segment, double t, double start);
     bool walk_segments(double distance, Curve_Frame& out);
 
-    // build_mesh's: a build that throws leaves it unset, and the next build finds
+    // build_points's: a build that throws leaves it unset, and the next build finds
     // beyond_points_ set.
     std::once_flag points_made_;
     mutable std::once_flag lookup_made_;
