@@ -315,28 +315,29 @@ bool Tfrm_ifc_view::cut_click_in_view(QObject*, QEvent* e) {
         IfcRenderer& r = renderer();
         const int mode = view_link().interaction_mode();
         if (mode < 1 || mode > 5) return;
+        // A press that no hover went before found no proposal: it is made where the click was.
+        Cut_Preview proposal = preview;
+        if (mode >= 4 && proposal.normal.length() == 0) proposal = r.cut_preview_at(at.x(), at.y());
         if (r.pick_at_pixel(at.x(), at.y(), Mouse_Button::left, 0, true) == nullptr) return;
         OpenGL::Vector3d normal{0, 0, 0};
         if (mode <= 3) {
             // An axis cut keeps what lies below (behind) the plane: a storey cut shows the floor.
             (mode == 1 ? normal.x : mode == 2 ? normal.y : normal.z) = -1;
-        } else if (preview.normal.length() != 0) {
+        } else if (proposal.normal.length() != 0) {
             // A face cut keeps the product behind the face.
-            normal = OpenGL::Vector3d::scaled(preview.normal, -1);
+            normal = OpenGL::Vector3d::scaled(proposal.normal, -1);
         } else {
             return;
         }
         normal.normalize();
         OpenGL::Vector3d point = r.picked_point();
-        if (mode == 5) point = preview.point;
+        if (mode == 5) point = proposal.point;
         // A plane on a face or across an edge is measured from where it was put, an axis plane
         // from the coordinate origin.
         const bool added =
             mode <= 3 ? r.add_cutting_plane(normal, point) : r.add_anchored_cutting_plane(normal, point);
         if (!added) return;
         r.view_options.cutting = 1;
-        r.selection.clear_selection();
-        on_selection_changed(true);
         r.redraw(false);
         update_controls();
     });

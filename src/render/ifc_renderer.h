@@ -418,6 +418,10 @@ public:
     // The plane a click in a cut mode would create, kept between frames.
     Cut_Preview cut_preview;
     void draw_cut_preview();
+    // The plane a click at the pixel would create in the cut mode, worked out there and then (the
+    // hovered product and the hover areas and segments become those of the pixel); empty outside a
+    // cut mode or off the model.
+    Cut_Preview cut_preview_at(int x, int y);
     // ---- cutting planes, split and merge ----
     // Adds a plane (named "A" to "Z" in turn by the counter) and makes it current; false, and
     // nothing added, while every GL clip plane is taken (view_options.clip_plane_count, six).

@@ -57,6 +57,9 @@ void IfcRenderer::wheel_zoom(int steps, int x, int y, bool half, bool repick) {
 // product is cut (its section points then stand for the cut surface).
 bool IfcRenderer::measure_hit(int kind, bool measure, bool hover, Ifc_Product* hovered_product) {
     const Interaction_State& state = navigation().state;
+    // A click in a cut mode places a plane (the window does that after the click) and never
+    // selects what lies under the pointer.
+    if (!hover && state.is_cut_mode()) return true;
     if (!hover && !measure) return false;
     if (!state.is_measure_mode() && !(hover && state.is_cut_mode())) return hover;
     Measure_Pick_Input in;
@@ -80,4 +83,18 @@ bool IfcRenderer::measure_hit(int kind, bool measure, bool hover, Ifc_Product* h
     if (out.redraw) redraw(false);
     if (out.notify && after_mouse) after_mouse(*this);
     return !out.selection_click;
+}
+
+// The hover form of hit processing at the pixel, as a hover there runs it, so that a press that no
+// movement went before (the first touch of a pen, a click right after a key) proposes the same plane.
+Cut_Preview IfcRenderer::cut_preview_at(int x, int y) {
+    Renderer_Navigation& n = navigation();
+    if (!n.state.is_cut_mode()) return Cut_Preview{};
+    Ifc_Product* product = pick_at_pixel(x, y, Mouse_Button::left, 0, true);
+    n.clear_hover_measurement();
+    n.navigation.hovered = product;
+    n.sync_out();
+    measure_hit(0, false, true, product);
+    if (product == nullptr || !picked_point_on_model_) return Cut_Preview{};
+    return compute_cut_preview(n.state.mode, picked_point(), measurement(), cut_preview.point);
 }

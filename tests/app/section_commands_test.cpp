@@ -54,6 +54,7 @@
 #include <cmath>
 #include <functional>
 #include <ostream>
+#include <set>
 #include <string>
 
 namespace bdata = boost::unit_test::data;
@@ -636,6 +637,81 @@ void undo(Tfrm_ifc_view& w, bool redo) {
 }
 
 } // namespace
+
+namespace {
+
+// A left press and release on the view at the pixel, sent straight to it: no movement goes before
+// them, as with a pen's first touch or a click right after a key.
+void press_and_release(Cut_Window& c, const QPoint& at) {
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    const QPointF local(at), global(c.w().view->mapToGlobal(at));
+    QMouseEvent press(QEvent::MouseButtonPress, local, global, Qt::LeftButton, Qt::LeftButton,
+                      Qt::NoModifier);
+    QApplication::sendEvent(c.w().view, &press);
+    QMouseEvent release(QEvent::MouseButtonRelease, local, global, Qt::LeftButton, Qt::NoButton,
+                        Qt::NoModifier);
+    QApplication::sendEvent(c.w().view, &release);
+    QApplication::processEvents();
+    QTest::qWait(20);
+    QApplication::processEvents();
+}
+
+struct Plane_Click {
+    const char* name;
+    bool wall_selected_before; // chosen by a click outside the plane mode
+    bool hover_first;          // the pointer rests on the wall before the press
+};
+
+std::ostream& operator<<(std::ostream& os, const Plane_Click& p) {
+    return os << p.name;
+}
+
+const Plane_Click plane_clicks[] = {
+    {"nothing selected, no hover", false, false},
+    {"the wall selected, no hover", true, false},
+    {"the wall selected, hover first", true, true},
+};
+
+} // namespace
+
+// In the plane mode of Add plane a click on a face puts a plane on it whether or not the pointer
+// rested there first, and never selects: what was selected stays so.
+BOOST_DATA_TEST_CASE(a_click_in_the_plane_mode_adds_a_plane_and_leaves_the_selection,
+                     bdata::make(plane_clicks), row) {
+    Cut_Window c;
+    Ifc_Product* wall = the_wall(c);
+    BOOST_TEST_REQUIRE(wall != nullptr);
+    const QPoint at = c.pixel_of(c.on_wall(0.5, 0.5));
+    if (row.wall_selected_before) {
+        c.click_view(at);
+        BOOST_TEST_REQUIRE(c.r().selected_nodes.count(wall->tree_node) == 1u);
+    }
+    const std::set<Ifc_Tree_Node*> before(c.r().selected_nodes.begin(), c.r().selected_nodes.end());
+    c.click("btn_add_plane");
+    BOOST_TEST_REQUIRE(c.mode() == 4);
+    c.frame();
+    if (row.hover_first) {
+        // From beside the point: a move to where the pointer already is moves nothing.
+        for (const QPoint& to : {at + QPoint(6, 0), at}) {
+            QTest::mouseMove(c.w().view, to);
+            QApplication::processEvents();
+            c.frame();
+        }
+    }
+    press_and_release(c, at);
+    BOOST_TEST_REQUIRE(c.vo().cutting_planes.size() == 1u);
+    const CuttingPlane& plane = c.vo().cutting_planes[0];
+    // Across the wall's front face, through the clicked point.
+    BOOST_TEST(std::fabs(std::fabs(plane.normal.y) - 1) < 1e-9);
+    const QPoint put = c.pixel_of(plane.point);
+    BOOST_TEST((std::abs(put.x() - at.x()) <= 2 && std::abs(put.y() - at.y()) <= 2),
+               "plane through " << plane.point << " at pixel (" << put.x() << ", " << put.y() << ")");
+    BOOST_TEST(plane.anchored == 1);
+    BOOST_TEST(c.vo().cutting == 1);
+    const std::set<Ifc_Tree_Node*> after(c.r().selected_nodes.begin(), c.r().selected_nodes.end());
+    BOOST_TEST((after == before), "selected before " << before.size() << ", after " << after.size());
+    BOOST_TEST(wall->tree_node->is_selected() == row.wall_selected_before);
+}
 
 BOOST_AUTO_TEST_CASE(split_by_two_planes_and_merge_from_the_ribbon_undo_and_redo) {
     Cut_Window c;
