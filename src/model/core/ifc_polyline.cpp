@@ -2,6 +2,7 @@
 
 #include "model/core/ifc_entity_cast.h"
 #include "model/core/ifc_placements.h"
+#include "model/core/striped_locks.h"
 #include "model/registry/ifc_entity_registry.h"
 
 #include "step/step_entity.h"
@@ -16,11 +17,9 @@ namespace {
 // One of 64 locks for a polyline, picked by its address mixed, instead of a lock in each (40 of
 // a polyline's bytes; a model holds them by the thousand). A thread holding one takes no other
 // lock of these while it builds: the points are read and the strip written, nothing else.
+struct Polyline_Build_Locks;
 std::mutex& polyline_build_lock(const void* polyline) {
-    static std::mutex locks[64];
-    const std::uint64_t mixed = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(polyline) >> 3) *
-                                UINT64_C(0x9E3779B97F4A7C15);
-    return locks[mixed >> 58];
+    return striped_lock<Polyline_Build_Locks, 6>(polyline);
 }
 
 } // namespace

@@ -1,6 +1,7 @@
 #include "model/core/ifc_representation_item.h"
 
 #include "model/core/ifc_geometry_quantities.h"
+#include "model/core/striped_locks.h"
 
 #include "core/kv_buff.h"
 #include "geometry/face_pool.h"
@@ -197,21 +198,15 @@ bool is_empty_mesh_record(const KvBuff& block) {
 
 namespace {
 
-// One of 2^stripe_bits locks for an object, picked by its address mixed: objects of one class lie
-// at a fixed distance from each other in the entity store, and the low bits alone would put many
-// behind a few stripes. Each width has locks of its own.
-template <unsigned stripe_bits>
-std::mutex& striped_lock(const void* item) {
-    static std::mutex locks[std::size_t{1} << stripe_bits];
-    const std::uint64_t mixed = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(item) >> 3) *
-                                UINT64_C(0x9E3779B97F4A7C15);
-    return locks[mixed >> (64 - stripe_bits)];
-}
+struct Unpack_Locks;
+struct Item_Build_Locks;
 
 // Unpacking takes one of these by the mesh part's address: readers after the load may ask for
 // one mesh on several threads. Held, it takes the face pool's lock and the packed store's (freeing
 // the block), never one of these; those two take no lock.
-std::mutex& unpack_lock(const void* item) { return striped_lock<6>(item); }
+std::mutex& unpack_lock(const void* item) {
+    return striped_lock<Unpack_Locks, 6>(item);
+}
 
 } // namespace
 
@@ -398,7 +393,9 @@ namespace {
 // store, and its low bits alone put a third of a railway's sectioned solids behind two stripes,
 // each worker waiting for others' unrelated items. A stripe is taken for a whole build, so there
 // are many.
-std::mutex& item_build_lock(const void* item) { return striped_lock<9>(item); }
+std::mutex& item_build_lock(const void* item) {
+    return striped_lock<Item_Build_Locks, 9>(item);
+}
 
 } // namespace
 

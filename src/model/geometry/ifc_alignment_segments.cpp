@@ -2,6 +2,7 @@
 
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_placements.h"
+#include "model/core/striped_locks.h"
 #include "model/geometry/ifc_spirals.h"
 #include "model/registry/ifc_entity_registry.h"
 
@@ -20,11 +21,9 @@ namespace {
 // segment is reached by every alignment curve naming its horizontal or vertical, and a crafted
 // file lets several curves, built on several builder threads, name one. A thread holding one
 // takes no other lock while it fills the points.
+struct Segment_Build_Locks;
 std::mutex& segment_build_lock(const void* segment) {
-    static std::mutex locks[16];
-    const std::uint64_t mixed = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(segment) >> 3) *
-                                UINT64_C(0x9E3779B97F4A7C15);
-    return locks[mixed >> 60];
+    return striped_lock<Segment_Build_Locks, 4>(segment);
 }
 
 double fresnel_term(double a, double t, bool sine) {

@@ -1,5 +1,7 @@
 #include "model/geometry/ifc_alignments.h"
 
+#include "model/core/striped_locks.h"
+
 #include "model/geometry/ifc_alignment_layouts.h"
 #include "model/geometry/ifc_alignment_segments.h"
 #include "model/geometry/ifc_infrastructure_elements.h"
@@ -30,12 +32,9 @@ constexpr Reason_Text limit_layout_clothoid_intervals{
 // the horizontal's segment starts are filled by that build, and a crafted file lets several
 // curves, built on several builder threads, name one horizontal. A thread holding one takes only
 // the locks of the segments' points inside it (each segment's build takes no other).
+struct Horizontal_Build_Locks;
 std::mutex& horizontal_build_lock(const void* horizontal) {
-    static std::mutex locks[16];
-    const std::uint64_t mixed =
-        static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(horizontal) >> 3) *
-        UINT64_C(0x9E3779B97F4A7C15);
-    return locks[mixed >> 60];
+    return striped_lock<Horizontal_Build_Locks, 4>(horizontal);
 }
 
 // The geometry of a horizontal segment; null for a missing segment or geometry.
