@@ -446,7 +446,7 @@ void Solid::compute_edges_by_set() {
     edge_set_method = 0;
     edges_simplified = 0;
     if (!edges.empty()) return;
-    detail::Open_Edge_Set open_edges(std::size_t{face_count} * 3 / 2);
+    detail::Open_Edge_Set open_edges(face_count);
     std::uint32_t walked = 0;
     for (const Face* f = first_face; f; f = f->next) {
         // A cancelled build ends here too, with no edges (walk_stopped asks the cancel itself at
@@ -464,12 +464,16 @@ void Solid::compute_edges_by_set() {
             open_edges.close_or_open(edge_to_diff{a, b, &f->normal}, cells[i], cells[(i + 1) % 3]);
         }
     }
-    const std::vector<edge_to_diff> remaining = open_edges.sorted();
+    // The set's room goes back to the heap before the edges are made, and the sorted list's before
+    // they are packed: what this search keeps in its worker's heap then lies beside the room the
+    // next search there takes, not in the middle of it.
+    std::vector<edge_to_diff> remaining = open_edges.take_sorted();
     edges.reserve(remaining.size() * 2);
     for (const edge_to_diff& e : remaining) {
         edges.push_back(*e.a);
         edges.push_back(*e.b);
     }
+    std::vector<edge_to_diff>().swap(remaining);
     pack_edges(edges);
 }
 

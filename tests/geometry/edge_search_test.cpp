@@ -1,6 +1,7 @@
 // The feature-edge searches against the plain forms they stand for: the crease
 // method against the loop over every pair of face edges, the edge-set method against
 // an ordered set with the tolerant lookup, edge for edge and in the same order.
+#include "geometry/detail/edge_search.h"
 #include "geometry/face.h"
 #include "geometry/feature_edges.h"
 #include "geometry/solid.h"
@@ -382,6 +383,32 @@ BOOST_DATA_TEST_CASE(edge_set_search_gives_the_ordered_sets_edges_in_its_order, 
     BOOST_TEST_REQUIRE(s.edges.size() == expected.size());
     for (std::size_t i = 0; i < expected.size(); ++i)
         BOOST_TEST((s.edges[i] == expected[i]), "point " << i);
+}
+
+// A face stores at most its three edges, and the set's lists have room for all of them from the
+// start: a search never grows them (a box's sides keep their outer edges, 2.5 a face, where room
+// for 1.5 was given and every list grew in the middle of the search). The sorted edges are the
+// ordered set's, and the set holds no room once they are taken.
+BOOST_DATA_TEST_CASE(edge_set_lists_never_grow_during_a_search, bdata::make(mesh_rows), row) {
+    Solid s;
+    row.build(s);
+    OpenGL::detail::Open_Edge_Set set(s.face_count);
+    const std::size_t room = set.room();
+    BOOST_TEST(room >= 3u * s.face_count);
+    for (const OpenGL::Face* f = s.first_face; f; f = f->next) {
+        if (!f->is_valid()) continue;
+        const Vector3d* c[3] = {&f->p0, &f->p1, &f->p2};
+        for (int i = 0; i < 3; ++i)
+            set.close_or_open(OpenGL::edge_to_diff{c[i], c[(i + 1) % 3], &f->normal});
+    }
+    BOOST_TEST(set.room() == room);
+    const std::vector<OpenGL::edge_to_diff> sorted = set.take_sorted();
+    const std::vector<Vector3d> expected = reference_open_edges(s);
+    BOOST_TEST_REQUIRE(!sorted.empty());
+    BOOST_TEST_REQUIRE(2 * sorted.size() == expected.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        BOOST_TEST((*sorted[i].a == expected[2 * i] && *sorted[i].b == expected[2 * i + 1]), "edge " << i);
+    BOOST_TEST(set.room() == 0u);
 }
 
 // The open edges come in the ordered set's order where that order is not the bits': a zero of

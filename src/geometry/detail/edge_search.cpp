@@ -1166,16 +1166,23 @@ std::int64_t Open_Edge_Set::find(const Components& k, bool exact, std::uint64_t*
     return best;
 }
 
-Open_Edge_Set::Open_Edge_Set(std::size_t expected) {
+// A building's faceted breps store some 2.4 edges a face (SampleHouse4's; AC11's 2.7: the sides of
+// a box keep their outer edges), where the lists had room for 1.5: each grew once in the middle of
+// the search, the old and the new room side by side, and eight searches at once left the workers'
+// heaps in pieces that the crease lists kept after each search held apart (SampleHouse4's item
+// edges grew the process by 2 to 4.5 MiB, the load's highest point).
+Open_Edge_Set::Open_Edge_Set(std::size_t faces) {
+    const std::size_t buckets = faces * 3 / 2;
     std::size_t n = 16;
-    while (n < 2 * expected)
+    while (n < 2 * buckets)
         n *= 2;
     slots_.resize(n);
-    edges_.reserve(expected);
-    keys_.reserve(expected);
-    homes_.reserve(expected);
-    next_.reserve(expected);
-    alive_.reserve(expected);
+    const std::size_t most = 3 * faces;
+    edges_.reserve(most);
+    keys_.reserve(most);
+    homes_.reserve(most);
+    next_.reserve(most);
+    alive_.reserve(most);
 }
 
 const Open_Edge_Set::Slot* Open_Edge_Set::slot_of(std::uint64_t key) const {
@@ -1286,7 +1293,12 @@ std::uint64_t order_bits(double v) {
 
 } // namespace
 
-std::vector<edge_to_diff> Open_Edge_Set::sorted() const {
+std::vector<edge_to_diff> Open_Edge_Set::take_sorted() {
+    // The lookups are over: their tables' room serves the order below.
+    std::vector<Slot>().swap(slots_);
+    std::vector<std::uint64_t>().swap(homes_);
+    std::vector<std::uint32_t>().swap(next_);
+    used_slots_ = 0;
     // No two stored edges agree exactly (an insert finds an equal one in its own bucket), so the
     // order is one whatever sort gives it. The first four components are compared as whole
     // numbers held beside the index, which tell most pairs apart without reading the components.
@@ -1309,10 +1321,13 @@ std::vector<edge_to_diff> Open_Edge_Set::sorted() const {
             if (l.head[c] != r.head[c]) return l.head[c] < r.head[c];
         return exact_less(keys_[l.index], keys_[r.index]);
     });
+    std::vector<Components>().swap(keys_);
+    std::vector<char>().swap(alive_);
     std::vector<edge_to_diff> out;
     out.reserve(order.size());
     for (const Entry& e : order)
         out.push_back(edges_[e.index]);
+    std::vector<edge_to_diff>().swap(edges_);
     return out;
 }
 

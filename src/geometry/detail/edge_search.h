@@ -187,9 +187,11 @@ bool crease_pairs(const Edge_Records& records, std::uint32_t used, std::vector<E
 // a cell border.
 class Open_Edge_Set {
 public:
-    // Room for about expected edges before the table grows (a mesh of n faces opens at most
-    // 3 n edges, most of them closed again soon after).
-    explicit Open_Edge_Set(std::size_t expected = 0);
+    // Room for the edges of `faces` faces: a face stores at most its three edges, and the lists
+    // of stored edges are given room for all of them at once (only address room until an edge is
+    // stored), so that they never grow during a search; the buckets are given room for half as
+    // many.
+    explicit Open_Edge_Set(std::size_t faces = 0);
     // Removes the stored edge equal to e and returns true; false when there is none.
     bool erase(const edge_to_diff& e);
     // Stores e (the caller has made sure no equal edge is stored).
@@ -208,8 +210,12 @@ public:
     static Corner_Cells cells_of(const Vector3d& corner);
     // close_or_open(e) with the cells of e's corners given: cells_of(*e.a) and cells_of(*e.b).
     void close_or_open(const edge_to_diff& e, const Corner_Cells& a, const Corner_Cells& b);
-    // The stored edges in exact component order (a, then b, then the normal).
-    std::vector<edge_to_diff> sorted() const;
+    // The stored edges in exact component order (a, then b, then the normal). The set is empty
+    // afterwards: its buckets go before the order is made, its lists before the edges are
+    // returned, so that the order and the edges take the room the set gave back.
+    std::vector<edge_to_diff> take_sorted();
+    // The stored edges the lists have room for; for tests.
+    std::size_t room() const { return keys_.capacity(); }
 
 private:
     static constexpr std::uint32_t none = 0xFFFFFFFFu;
