@@ -522,6 +522,17 @@ bool record_texts_end(const Plugin& p, const char* function, std::initializer_li
                                            : "end every text with a 0 byte");
         return false;
     }
+    // A record's 8-bit texts (a unit) are UTF-8, as the text parameters are: a Latin-1 unit went
+    // into the model as a character nobody wrote.
+    for (const Record_Text& t : texts) {
+        if (t.narrow == nullptr) continue;
+        const std::size_t bad = first_bad_utf8_byte(t.narrow);
+        if (bad == std::string_view::npos) continue;
+        const std::string why = "the record's " + std::string(t.field) +
+                                ", a text that is not UTF-8 from byte " + std::to_string(bad);
+        log_refused_call(p, function, why.c_str(), "pass 8-bit texts as UTF-8");
+        return false;
+    }
     return true;
 }
 
