@@ -15,7 +15,9 @@
 #include "project/plugin_entries.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -162,10 +164,19 @@ bool copied_file(const char16_t* file) {
 }
 
 // The zip functions take no handle: a refusal is told naming the plug-in whose call or event
-// runs (any thread: only the GUI thread logs).
+// runs. The action log is the GUI thread's: a call from a plug-in's own thread is told on
+// standard error alone, its first refusals (a thread that tries again in a loop would fill it).
 void log_zip_refusal(const char* function, const std::string& why, const char* advice) {
-    if (PluginContainer* host = api_host(); host != nullptr && is_plugin_main_thread())
-        log_refused_call(*host, function, why.c_str(), advice);
+    if (is_plugin_main_thread()) {
+        if (PluginContainer* host = api_host(); host != nullptr)
+            log_refused_call(*host, function, why.c_str(), advice);
+        return;
+    }
+    constexpr int thread_refusals_shown = 20;
+    static std::atomic<int> thread_refusals{0};
+    if (thread_refusals.fetch_add(1) < thread_refusals_shown)
+        std::fprintf(stderr, "Tessaline: a plug-in's call refused on a thread of its own: %s (%s): %s\n",
+                     function, why.c_str(), advice);
 }
 
 // The most a file copied into an archive may hold: the reader cannot take an entry of 4 GiB or

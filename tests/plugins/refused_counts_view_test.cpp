@@ -33,6 +33,7 @@
 #include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 namespace bdata = boost::unit_test::data;
@@ -829,6 +830,15 @@ BOOST_DATA_TEST_CASE(a_zip_add_of_a_file_its_size_rules_out_is_refused_and_the_a
     BOOST_TEST(ts_zip_get_file_length(archive.c_str(), u"small.txt") == 5u);
     BOOST_TEST(ts_zip_get_file_length(archive.c_str(), u"first.txt") == 5u);
     BOOST_TEST(action_log().find("plugin call refused") == std::string::npos);
+    // From a thread of the plug-in's own the refusal is told on standard error (the action log is
+    // the GUI thread's), and the archive is kept as well.
+    Standard_Error_Capture error;
+    std::thread([&] { ts_zip_add(archive.c_str(), std::filesystem::path(file).u16string().c_str()); }).join();
+    const std::string told = error.text();
+    BOOST_TEST(told.find("call refused on a thread of its own: " + std::string(row.reason)) !=
+                   std::string::npos,
+               told);
+    BOOST_TEST(ts_zip_get_file_length(archive.c_str(), u"first.txt") == 5u);
 }
 
 namespace {

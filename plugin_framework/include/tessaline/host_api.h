@@ -582,7 +582,8 @@ typedef uint8_t (*tessaline_tsf_file)(tessaline_handle handle, const tessaline_c
    refused at once, nothing written. An archive changes whole or not at all; a file
    added holds at most 4 GiB, ends at the size it had as the copy began (a file that
    grows, or one of /proc, is refused) and must fit the archive's folder's free room;
-   a refusal writes nothing and is logged (GUI thread). */
+   a refusal writes nothing and is logged (on a thread of the plug-in's own, on
+   standard error alone). */
 typedef void (*tessaline_ts_zip_add)(const tessaline_char* archive, const tessaline_char* file);
 typedef uint8_t (*tessaline_ts_zip_get)(const tessaline_char* archive, const tessaline_char* entry,
                                         const tessaline_char* folder);
