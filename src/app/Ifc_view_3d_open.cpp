@@ -24,6 +24,7 @@
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
 #include "step/ifc_progress_bar.h"
+#include "step/step_reader.h"
 #include "trees/ifc_tree.h"
 #include "trees/lay_tree.h"
 #include "trees/model_file_loading.h"
@@ -275,6 +276,19 @@ bool Tfrm_ifc_view::open_file(const std::wstring& path, bool* openings_limit_hit
         } else if (buffer != nullptr && kind != model_kind_ifc) {
             show_warning(message_file_must_be_of_type, to_unicode(QString::fromStdWString(path)),
                          program_texts.get("txt_ifc"));
+        } else if (buffer == nullptr && !regular_file_readable(to_unicode(QString::fromStdWString(path)))) {
+            // Told before the open model is asked about, in the box its reader would show: a
+            // missing file had the user save or let go of the open model first, to be told then
+            // that nothing opens.
+            const UnicodeString name = to_unicode(QString::fromStdWString(path));
+            if (kind == model_kind_tsf || kind == model_kind_tbp) {
+                Ifc_File_Tree none;
+                Project_Open_Result refused;
+                (void)expand_open_request(name, none, refused);
+            } else if (!show_missing_or_empty_file(name, true)) {
+                show_warning(message_unable_open_file, name);
+            }
+            opened = false;
         } else if (close_blocked_by_plugins()) {
             opened = true;
         } else if (!ask_save_model()) {

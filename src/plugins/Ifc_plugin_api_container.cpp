@@ -15,9 +15,12 @@
 #include "project/plugin_entries.h"
 
 #include <algorithm>
+#include <atomic>
 #include <climits>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <initializer_list>
 #include <limits>
 #include <memory>
@@ -158,6 +161,116 @@ bool archive_place(const char16_t* archive) {
 // (a FIFO waited for a writer, a device such as /dev/zero was copied without end).
 bool copied_file(const char16_t* file) {
     return file != nullptr && regular_file_readable(UnicodeString(file));
+}
+
+// The zip functions take no handle: a refusal is told naming the plug-in whose call or event
+// runs. The action log is the GUI thread's: a call from a plug-in's own thread is told on
+// standard error alone, its first refusals (a thread that tries again in a loop would fill it).
+void log_zip_refusal(const char* function, const std::string& why, const char* advice) {
+    if (is_plugin_main_thread()) {
+        if (PluginContainer* host = api_host(); host != nullptr)
+            log_refused_call(*host, function, why.c_str(), advice);
+        return;
+    }
+    constexpr int thread_refusals_shown = 20;
+    static std::atomic<int> thread_refusals{0};
+    if (thread_refusals.fetch_add(1) < thread_refusals_shown)
+        std::fprintf(stderr, "Tessaline: a plug-in's call refused on a thread of its own: %s (%s): %s\n",
+                     function, why.c_str(), advice);
+}
+
+// The most a file copied into an archive may hold: the reader cannot take an entry of 4 GiB or
+// more, and the writer stops before.
+constexpr std::uint64_t largest_copied_file_bytes = 0xFFFFFFFEull;
+
+// What deflating n bytes may write at worst (stored blocks: 5 bytes per 16 KiB), with the
+// entry's headers and the archive's directory.
+std::uint64_t deflated_bound(std::uint64_t n) {
+    return n + n / 3000 + 64 * 1024;
+}
+
+// Why an archive whose new entry may take entry_bytes cannot be written beside archive (the
+// copy of the archive it has so far and the entry, in the folder's free room); empty when it can.
+std::string no_room_for_archive(const std::filesystem::path& archive, std::uint64_t entry_bytes) {
+    std::error_code failed;
+    const std::uintmax_t kept =
+        std::filesystem::is_regular_file(archive, failed) ? std::filesystem::file_size(archive, failed) : 0;
+    const std::filesystem::path folder =
+        archive.has_parent_path() ? archive.parent_path() : std::filesystem::path(".");
+    const std::filesystem::space_info room = std::filesystem::space(folder, failed);
+    if (failed) return {};
+    const std::uint64_t needed = deflated_bound(entry_bytes) + kept;
+    if (needed <= room.available) return {};
+    return "the archive would need " + std::to_string(needed) + " bytes, and its folder has " +
+           std::to_string(room.available) + " free";
+}
+
+// Copies the file's bytes into zip's entry begun, at most expected of them (its size when the
+// copy began): a file that reads on past that size (one that grows while it is copied, or a
+// file of /proc that states no size and has no end) is refused with a reason, as a read error
+// is. Answers the reason, empty when the whole file went in.
+std::string copy_bounded_file(Zip_Write_File& zip, const std::filesystem::path& file,
+                              std::uint64_t expected) {
+    std::ifstream in(file, std::ios::binary);
+    if (!in) return "the file cannot be opened";
+    std::vector<char> piece(std::size_t{1} << 20);
+    std::uint64_t total = 0;
+    for (;;) {
+        in.read(piece.data(), static_cast<std::streamsize>(piece.size()));
+        const auto got = static_cast<std::uint64_t>(in.gcount());
+        if (got > expected - total)
+            return "the file reads on past the " + std::to_string(expected) +
+                   " bytes of its size (it grows, or has no end)";
+        total += got;
+        if (got != 0) zip.write(piece.data(), static_cast<std::size_t>(got));
+        if (in.bad()) return "the file cannot be read";
+        if (in.eof()) return {};
+    }
+}
+
+// The file's size when a copy of it is to begin; why it cannot be copied into an archive
+// written beside archive (empty archive: a container being saved), else empty.
+std::string copy_refusal(const std::filesystem::path& file, const std::filesystem::path* archive,
+                         std::uint64_t& size) {
+    std::error_code failed;
+    size = std::filesystem::file_size(file, failed);
+    if (failed) return "the file's size cannot be read";
+    if (size > largest_copied_file_bytes)
+        return "the file's " + std::to_string(size) + " bytes are more than a zip entry holds (4 GiB)";
+    return archive != nullptr ? no_room_for_archive(*archive, size) : std::string();
+}
+
+// Adds one entry to the archive whole or not at all: into a copy of the archive beside it (a new
+// one when there is none), renamed over it once complete, so that a refusal or a failure while
+// the entry is written leaves the archive as it was. write writes the entry begun; it answers a
+// reason to refuse, empty when the entry is whole. Answers the reason, "" when added; throws
+// what the writer throws (the copy is removed).
+std::string add_archive_entry(const char16_t* archive, const std::string& entry,
+                              const std::function<std::string(Zip_Write_File&)>& write) {
+    const UnicodeString target(archive);
+    std::error_code failed;
+    const bool existing = std::filesystem::exists(disk_path(archive), failed);
+    const UnicodeString temp = make_temp_file_beside(target);
+    if (temp.is_empty()) return "no file can be made beside the archive";
+    struct Removed {
+        UnicodeString path;
+        ~Removed() {
+            if (!path.is_empty()) remove_file(path);
+        }
+    } removed{temp};
+    if (existing) {
+        std::filesystem::copy_file(disk_path(archive), disk_path(temp.c_str()),
+                                   std::filesystem::copy_options::overwrite_existing, failed);
+        if (failed) return "the archive cannot be copied";
+    }
+    Zip_Write_File zip(temp, !existing);
+    zip.begin_entry(entry.c_str());
+    std::string refusal = write(zip);
+    if (!refusal.empty()) return refusal;
+    zip.close();
+    if (!sync_file(temp) || !rename_over(temp, target)) return "the archive cannot be replaced";
+    removed.path = UnicodeString();
+    return {};
 }
 
 // The rest of p's current read entry into the file at target.
@@ -309,8 +422,16 @@ std::uint8_t write_file_to_tsf_v2(PluginHolder* h, const char16_t* path) {
             if (zip == nullptr || file == nullptr || !texts_end("write_file_to_tsf_v2", {file}) ||
                 !copied_file(file))
                 return 0;
-            zip->write_file(UnicodeString(file));
-            return 1;
+            // The container is saved beside the project as a whole: the entry is bounded by the
+            // file's size as the copy begins (a file that has no end would fill the disk).
+            const std::filesystem::path source = disk_path(file);
+            std::uint64_t size = 0;
+            std::string refusal = copy_refusal(source, nullptr, size);
+            if (refusal.empty()) refusal = copy_bounded_file(*zip, source, size);
+            if (refusal.empty()) return 1;
+            log_refused_call(p, "write_file_to_tsf_v2", refusal.c_str(),
+                             "copy in a file of its final size; the entry holds what was copied before");
+            return 0;
         },
         path);
 }
@@ -322,17 +443,31 @@ void ts_zip_add(const char16_t* archive, const char16_t* file) {
     const Plugin_Call_Scope call;
     try {
         if (archive == nullptr || file == nullptr || !texts_end("ts_zip_add", {archive, file})) return;
-        if (!archive_place(archive) || !copied_file(file)) return;
+        const bool place = archive_place(archive);
+        if (!place || !copied_file(file)) {
+            log_zip_refusal("ts_zip_add",
+                            place ? "the file is not a regular file the program may read"
+                                  : "the archive is not a regular file",
+                            "name a regular file (not a FIFO or a device); nothing was added");
+            return;
+        }
         const std::u16string name = zip_entry_file_name(file);
         if (name.empty()) return;
-        const UnicodeString path(archive);
-        std::error_code ignored;
-        Zip_Write_File zip(path, !std::filesystem::exists(disk_path(archive), ignored));
-        zip.begin_entry(UnicodeString(name).to_utf8().c_str());
-        zip.write_file(UnicodeString(file));
-        zip.close();
+        // Bounded by what the host can tell before a byte is written: the file's size, and the
+        // room free beside the archive (a huge or endless file filled the disk).
+        const std::filesystem::path source = disk_path(file), target = disk_path(archive);
+        std::uint64_t size = 0;
+        std::string refusal = copy_refusal(source, &target, size);
+        if (refusal.empty())
+            refusal = add_archive_entry(archive, UnicodeString(name).to_utf8(), [&](Zip_Write_File& zip) {
+                return copy_bounded_file(zip, source, size);
+            });
+        if (!refusal.empty())
+            log_zip_refusal("ts_zip_add", refusal,
+                            "add a file of its final size that fits the archive's folder; nothing was added");
     } catch (...) {
-        // No result to report by: the archive is left as the writer left it.
+        // No result to report by: the archive is left as it was.
+        log_zip_refusal("ts_zip_add", "the archive cannot be written", "nothing was added");
     }
 }
 
@@ -404,11 +539,20 @@ std::uint8_t ts_zip_write_buffer(const char16_t* archive, const char16_t* entry,
             !texts_end("ts_zip_write_buffer", {archive, entry}))
             return 0;
         if (!zip_buffer_fits("ts_zip_write_buffer", buffer, size, false) || !archive_place(archive)) return 0;
-        std::error_code ignored;
-        Zip_Write_File zip(UnicodeString(archive), !std::filesystem::exists(disk_path(archive), ignored));
-        zip.begin_entry(UnicodeString(entry).to_utf8().c_str());
-        if (size != 0) zip.write(buffer, static_cast<std::size_t>(size));
-        zip.close();
+        std::string refusal =
+            size > largest_copied_file_bytes
+                ? "the " + std::to_string(size) + " bytes are more than a zip entry holds (4 GiB)"
+                : no_room_for_archive(disk_path(archive), size);
+        if (refusal.empty())
+            refusal = add_archive_entry(archive, UnicodeString(entry).to_utf8(), [&](Zip_Write_File& zip) {
+                if (size != 0) zip.write(buffer, static_cast<std::size_t>(size));
+                return std::string();
+            });
+        if (!refusal.empty()) {
+            log_zip_refusal("ts_zip_write_buffer", refusal,
+                            "write what fits the archive's folder; nothing was written");
+            return 0;
+        }
         return 1;
     } catch (...) {
         // The one failure answer there is: the plug-in learns that nothing was written.

@@ -5,6 +5,7 @@
 
 #include "model/product/ifc_project.h"
 #include "model/product/ifc_tree_node.h"
+#include "platform/replaced_files.h"
 #include "plugins/detail/api_calls.h"
 #include "plugins/detail/counted_input.h"
 #include "plugins/generated/api_operations.h"
@@ -120,7 +121,14 @@ std::uint8_t load_ifc(PluginHolder* h, const char16_t* path) {
         [](Plugin& p, const char16_t* file) -> std::uint8_t {
             const Host_Options& o = p.container->options();
             if (file == nullptr || !o.open_file || !may_open_model(p, "load_ifc")) return 0;
-            return o.open_file(UnicodeString(file), nullptr, 0) ? 1 : 0;
+            // The window tells the user of a missing file (before it asks about the open model);
+            // the plug-in's author reads it in the log.
+            const bool missing = !regular_file_readable(UnicodeString(file));
+            if (o.open_file(UnicodeString(file), nullptr, 0)) return 1;
+            if (missing)
+                log_refused_call(p, "load_ifc", "no readable file at the path",
+                                 "check the path before asking for it");
+            return 0;
         },
         path);
 }

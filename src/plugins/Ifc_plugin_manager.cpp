@@ -344,7 +344,8 @@ void Tfrm_plugin_manager::gridCellData(KV_standard_grid*, GridCellData& cell) {
     if (cell.row == 0) return;
     if (cell.row == 1) {
         if (first_visible) cell.set_draw_flags(KV::DT_CENTER);
-        if (id == 1) {
+        // No plug-in: nothing to switch on or off.
+        if (id == 1 && !list_.empty()) {
             std::size_t enabled = 0;
             for (const plugin::PluginInfo& p : list_)
                 enabled += shown_enabled(p) ? 1 : 0;
@@ -353,6 +354,8 @@ void Tfrm_plugin_manager::gridCellData(KV_standard_grid*, GridCellData& cell) {
         return;
     }
     const std::size_t index = static_cast<std::size_t>(cell.row - fixed_rows);
+    // The grid keeps one row below its fixed ones: without plug-ins it says so, not a blank row.
+    if (list_.empty() && index == 0 && id == 3) cell.text = text_of("plugin.none_found");
     if (index >= list_.size()) return;
     const plugin::PluginInfo& p = list_[index];
     if (!first_visible) {
@@ -371,7 +374,9 @@ void Tfrm_plugin_manager::gridCellData(KV_standard_grid*, GridCellData& cell) {
         cell.text = to_qstring(p.dll_path);
         break;
     case 3:
-        cell.text = to_qstring(p.display_name);
+        // A plug-in that gave no name (no get_plugin_info, a null name, a start that failed
+        // before it was asked) is named by its file, as one of another interface version is.
+        cell.text = to_qstring(p.display_name.is_empty() ? p.file_name : p.display_name);
         break;
     case 4:
         cell.text = to_qstring(plugin_version_text(p));

@@ -16,6 +16,7 @@
 #include <climits>
 #include <cstdio>
 #include <string>
+#include <string_view>
 
 namespace plugin {
 
@@ -394,6 +395,38 @@ bool counted_named_records(const Plugin& p, const char* function, const char* ar
     return true;
 }
 
+// The offset of the first byte that does not belong to well-formed UTF-8 (RFC 3629: no overlong
+// forms, no surrogates, nothing past U+10FFFF), or npos when the whole text is UTF-8.
+std::size_t first_bad_utf8_byte(std::string_view text) {
+    std::size_t i = 0;
+    while (i < text.size()) {
+        const auto c = static_cast<unsigned char>(text[i]);
+        std::size_t length = 0;
+        unsigned char low = 0x80, high = 0xBF;
+        if (c < 0x80)
+            length = 1;
+        else if (c >= 0xC2 && c <= 0xDF)
+            length = 2;
+        else if (c >= 0xE0 && c <= 0xEF) {
+            length = 3;
+            if (c == 0xE0) low = 0xA0;
+            if (c == 0xED) high = 0x9F;
+        } else if (c >= 0xF0 && c <= 0xF4) {
+            length = 4;
+            if (c == 0xF0) low = 0x90;
+            if (c == 0xF4) high = 0x8F;
+        } else
+            return i;
+        if (length > text.size() - i) return i;
+        for (std::size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if (next < (k == 1 ? low : 0x80) || next > (k == 1 ? high : 0xBF)) return i;
+        }
+        i += length;
+    }
+    return std::string_view::npos;
+}
+
 } // namespace
 
 bool text_parameter_ends(const Plugin& p, const char* function, const char16_t* text) {
@@ -404,9 +437,18 @@ bool text_parameter_ends(const Plugin& p, const char* function, const char16_t* 
 }
 
 bool text_parameter_ends(const Plugin& p, const char* function, const char* text) {
-    if (readable_text(text)) return true;
-    log_refused_call(p, function, "a text that runs into memory the program cannot read",
-                     "end every text with a 0 byte");
+    if (!readable_text(text)) {
+        log_refused_call(p, function, "a text that runs into memory the program cannot read",
+                         "end every text with a 0 byte");
+        return false;
+    }
+    // The 8-bit texts are UTF-8 (a GlobalId, a control's name, a text key): other bytes were
+    // read as some other character set, and named nothing the viewer holds.
+    if (text == nullptr) return true;
+    const std::size_t bad = first_bad_utf8_byte(text);
+    if (bad == std::string_view::npos) return true;
+    const std::string why = "a text that is not UTF-8 from byte " + std::to_string(bad);
+    log_refused_call(p, function, why.c_str(), "pass 8-bit texts as UTF-8");
     return false;
 }
 
@@ -478,6 +520,17 @@ bool record_texts_end(const Plugin& p, const char* function, std::initializer_li
         log_refused_call(p, function, why.c_str(),
                          t.wide != nullptr ? "end every text with a 0 code unit"
                                            : "end every text with a 0 byte");
+        return false;
+    }
+    // A record's 8-bit texts (a unit) are UTF-8, as the text parameters are: a Latin-1 unit went
+    // into the model as a character nobody wrote.
+    for (const Record_Text& t : texts) {
+        if (t.narrow == nullptr) continue;
+        const std::size_t bad = first_bad_utf8_byte(t.narrow);
+        if (bad == std::string_view::npos) continue;
+        const std::string why = "the record's " + std::string(t.field) +
+                                ", a text that is not UTF-8 from byte " + std::to_string(bad);
+        log_refused_call(p, function, why.c_str(), "pass 8-bit texts as UTF-8");
         return false;
     }
     return true;

@@ -351,6 +351,18 @@ BOOST_AUTO_TEST_CASE(a_fifo_the_save_copies_into_the_container_is_refused_at_onc
     BOOST_TEST(entries_of(w.scratch.file("regular.TSF")).at("p/b.dat") == "copied");
 }
 
+// A file of /proc states no size and reads on: the save copied it to its end (gigabytes of
+// /proc/self/pagemap). The copy is bounded by the file's size as it begins, and refused past it.
+BOOST_AUTO_TEST_CASE(a_file_that_reads_on_past_its_size_is_refused_by_the_save) {
+    Saving_World w;
+    for (const char* endless : {"/proc/self/status", "/proc/self/pagemap"}) {
+        std::strcpy(w.p_symbol<char>("test_save_file"), endless);
+        w.save(w.scratch.file("endless.TSF"), "data");
+        BOOST_TEST(*w.p_symbol<int>("test_save_file_answer") == 0, endless);
+    }
+    std::strcpy(w.p_symbol<char>("test_save_file"), "");
+}
+
 BOOST_AUTO_TEST_CASE(zip_exports_read_and_write_archives_and_keep_extraction_in_its_folder) {
     project_test::Scratch_Folder scratch("zip_exports");
     const std::u16string archive = u16(scratch.file("a.zip"));

@@ -27,6 +27,7 @@
 #include <ostream>
 #include <vector>
 
+namespace bdata = boost::unit_test::data;
 namespace fs = std::filesystem;
 
 namespace {
@@ -245,6 +246,60 @@ BOOST_DATA_TEST_CASE_F(Manager_Fixture, no_text_is_cut_at_the_first_size_in_eith
     w.resize(w.minimumSize());
     save_picture(w, (std::string("plugin_manager_smallest_") + row.language + ".png").c_str());
     BOOST_TEST(cut_texts(w) == std::vector<std::string>{});
+}
+
+namespace {
+
+// The first row below the all-plug-ins row, in a folder of one module (none: an empty folder).
+struct First_Row_Case {
+    const char* what;
+    const char* variant; // null: no module
+    const char* name;    // the Name cell
+    bool all_box;        // the row of all plug-ins has its check box
+};
+std::ostream& operator<<(std::ostream& os, const First_Row_Case& row) {
+    return os << row.what;
+}
+const First_Row_Case first_row_cases[] = {
+    {"no plug-in", nullptr, "The plug-ins folder holds no plug-in.", false},
+    {"refused, without get_plugin_info", "api_only_plugin", "x.so", true},
+    {"loaded, with a null name", "null_info_plugin", "x.so", true},
+    {"its object threw before it was asked", "framework_throws_in_constructor", "x.so", true},
+    {"another interface version", "new_major_plugin", "x.so", true},
+    {"a name of its own", "good_plugin", "Test", true},
+};
+
+} // namespace
+
+// Found by a plug-in author: the first row showed blank cells, a row without a plug-in, and a
+// plug-in that gave no name without its name, also once the plug-ins had unloaded.
+BOOST_DATA_TEST_CASE(the_first_row_is_never_blank, bdata::make(first_row_cases), row) {
+    BOOST_TEST_REQUIRE(program_texts.load_file(UnicodeString::from_utf8(TESSALINE_LANG_DIR "/English.lang")));
+    Scoped_Settings settings;
+    Program_Folder folder;
+    if (row.variant != nullptr) install(folder, row.variant, "x.so");
+    plugin::PluginContainer container(nullptr, folder.options());
+    container.load_plugins();
+    Tfrm_plugin_manager w(nullptr, container, {});
+    KV_tree_grid& grid = *w.grid;
+    const auto name_cell = [&grid] {
+        grid.GetCellState(grid.get_col_nr(3), 2);
+        return grid.cell_data().text.toStdString();
+    };
+    const auto all_box = [&grid] {
+        grid.GetCellState(grid.get_col_nr(1), 1);
+        return grid.cell_data().has_flag(gcsCheckBox);
+    };
+    for (const bool unloaded : {false, true}) {
+        if (unloaded) {
+            w.hide();
+            container.unload_all();
+        }
+        w.show();
+        BOOST_TEST(name_cell() == row.name, (unloaded ? "after unload" : "loaded"));
+        BOOST_TEST(all_box() == row.all_box);
+    }
+    program_texts.clear();
 }
 
 BOOST_AUTO_TEST_CASE(the_version_and_status_texts_follow_the_record) {

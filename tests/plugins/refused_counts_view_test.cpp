@@ -14,6 +14,7 @@
 #include "services/Error_report.h"
 #include "step/generated/ifc_entity_types.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <dlfcn.h>
@@ -27,10 +28,15 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <iterator>
 #include <memory>
+#include <ostream>
 #include <sstream>
 #include <string>
+#include <thread>
 #include <vector>
+
+namespace bdata = boost::unit_test::data;
 
 namespace {
 
@@ -764,6 +770,114 @@ BOOST_AUTO_TEST_CASE(a_zip_buffer_past_the_memory_of_the_program_is_refused) {
     BOOST_TEST(ts_zip_read_buffer(archive.c_str(), u"a.bin", back.data(), back.size()) == bytes.size());
 }
 
+namespace {
+
+// A file ts_zip_add is given that its size, as the system tells it, rules out: the refusal's
+// reason in the action log.
+struct Bounded_Add_Case {
+    const char* what;
+    std::function<std::string(const std::filesystem::path& folder)> file;
+    const char* reason;
+};
+std::ostream& operator<<(std::ostream& os, const Bounded_Add_Case& row) {
+    return os << row.what;
+}
+
+std::string zip_add_kept_bytes(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+}
+
+std::string zip_add_sparse_file(const std::filesystem::path& folder, std::uintmax_t size) {
+    const std::filesystem::path file = folder / "huge.bin";
+    std::ofstream(file, std::ios::binary) << "";
+    std::filesystem::resize_file(file, size);
+    return file.string();
+}
+
+const Bounded_Add_Case bounded_add_cases[] = {
+    // 5 GiB of holes: the copy read 4 GiB of zeros onto the disk before the writer gave up.
+    {"larger than an entry holds", [](const auto& folder) { return zip_add_sparse_file(folder, 5ull << 30); },
+     "ts_zip_add (the file's 5368709120 bytes are more than a zip entry holds (4 GiB))"},
+    // Files of /proc state no size: the copy went on to their end, gigabytes for pagemap.
+    {"without end", [](const auto&) { return std::string("/proc/self/pagemap"); },
+     "ts_zip_add (the file reads on past the 0 bytes of its size (it grows, or has no end))"},
+    {"more than its size", [](const auto&) { return std::string("/proc/self/status"); },
+     "ts_zip_add (the file reads on past the 0 bytes of its size (it grows, or has no end))"},
+};
+
+} // namespace
+
+BOOST_DATA_TEST_CASE(a_zip_add_of_a_file_its_size_rules_out_is_refused_and_the_archive_kept,
+                     bdata::make(bounded_add_cases), row) {
+    Plugin_Window w;
+    const std::filesystem::path archive_path = w.folder.path / "kept.zip";
+    const std::u16string archive = archive_path.u16string();
+    BOOST_TEST_REQUIRE(ts_zip_write_buffer(archive.c_str(), u"first.txt", "first", 5) == 1u);
+    const std::string before = zip_add_kept_bytes(archive_path.string());
+    const std::string file = row.file(w.folder.path);
+    action_log();
+    ts_zip_add(archive.c_str(), std::filesystem::path(file).u16string().c_str());
+    const std::string log = action_log();
+    // No handle and no event of a plug-in running: the line names no plug-in.
+    BOOST_TEST(log.find("plugin call refused\t" + std::string(row.reason)) != std::string::npos, log);
+    // Nothing was added, and the archive is the one it was, byte for byte.
+    BOOST_TEST(zip_add_kept_bytes(archive_path.string()) == before);
+    // A file of its size goes in whole, next to what was there.
+    const std::string small = (w.folder.path / "small.txt").string();
+    std::ofstream(small, std::ios::binary) << "small";
+    ts_zip_add(archive.c_str(), std::filesystem::path(small).u16string().c_str());
+    BOOST_TEST(ts_zip_get_file_length(archive.c_str(), u"small.txt") == 5u);
+    BOOST_TEST(ts_zip_get_file_length(archive.c_str(), u"first.txt") == 5u);
+    BOOST_TEST(action_log().find("plugin call refused") == std::string::npos);
+    // From a thread of the plug-in's own the refusal is told on standard error (the action log is
+    // the GUI thread's), and the archive is kept as well.
+    Standard_Error_Capture error;
+    std::thread([&] { ts_zip_add(archive.c_str(), std::filesystem::path(file).u16string().c_str()); }).join();
+    const std::string told = error.text();
+    BOOST_TEST(told.find("call refused on a thread of its own: " + std::string(row.reason)) !=
+                   std::string::npos,
+               told);
+    BOOST_TEST(ts_zip_get_file_length(archive.c_str(), u"first.txt") == 5u);
+}
+
+namespace {
+
+// The boxes shown, in order; the question whether to save the open model (61) is cancelled.
+struct Save_Cancelling_Ui : Recording_Ui_Services {
+    int show_warning(int number, const Message_Args& args) override {
+        Recording_Ui_Services::show_warning(number, args);
+        shown.push_back(number);
+        return number == 61 ? message_result_cancel : message_result_ok;
+    }
+    std::vector<int> shown;
+};
+
+} // namespace
+
+// load_ifc of a path with no file had the user save or let go of the open model first (the
+// question came before the file was looked for), to be told then that nothing opens.
+BOOST_AUTO_TEST_CASE(load_ifc_of_a_missing_file_says_so_before_it_asks_about_the_open_model) {
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    Save_Cancelling_Ui ui;
+    const Scoped_Ui_Services scope(ui);
+    w.window->model()->changed = 1;
+    action_log();
+    const std::u16string missing = (w.folder.path / "gone.ifc").u16string();
+    BOOST_TEST(load_ifc(w.handle(), missing.c_str()) == 0u);
+    // Only the box that the file is not there (2, the loader's); the model and its change are kept.
+    BOOST_TEST(ui.shown == std::vector<int>{2}, boost::test_tools::per_element());
+    BOOST_TEST_REQUIRE(w.window->model() != nullptr);
+    BOOST_TEST(w.window->model()->changed == 1);
+    BOOST_TEST(action_log().find("plugin call refused\tselection_watch.so: load_ifc (no readable file at the "
+                                 "path): check the path before asking for it") != std::string::npos);
+    // A file that is there still asks first.
+    BOOST_TEST(load_ifc(w.handle(), u"" TESSALINE_SOURCE_DIR "/samples/small_building.ifc") == 0u);
+    BOOST_TEST(ui.shown == (std::vector<int>{2, 61}), boost::test_tools::per_element());
+    w.window->model()->changed = 0;
+}
+
 // Objects are deleted only by the plug-in that made them: another plug-in's call, or one
 // for an object of the model, answers 0 and says so in the action log.
 BOOST_AUTO_TEST_CASE(deleting_an_object_another_plugin_made_is_refused_and_logged) {
@@ -851,6 +965,68 @@ BOOST_AUTO_TEST_CASE(a_text_without_its_0_before_memory_the_program_cannot_read_
     action_log();
     BOOST_TEST(create_tab(h, text) != 0);
     BOOST_TEST(action_log().find("plugin call refused") == std::string::npos);
+}
+
+// The 8-bit texts are UTF-8: bytes that are not (as a plug-in passing a Latin-1 or a cut text
+// sends them) were read as replacement characters and answered as if they named something
+// (calculate_object_id gave the id of a text nobody wrote).
+BOOST_AUTO_TEST_CASE(an_8_bit_text_that_is_not_utf_8_is_refused) {
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    plugin::PluginHolder* h = w.handle();
+    const std::int32_t button = create_button(h, 0, [] {});
+    BOOST_TEST_REQUIRE(button != 0);
+    struct Bytes_Row {
+        const char* what;
+        const char* bytes;
+        std::size_t bad; // the first byte that is not UTF-8; npos for UTF-8
+    };
+    const std::size_t whole = std::string::npos;
+    const Bytes_Row rows[] = {
+        {"a continuation byte alone", "ab\x80", 2},
+        {"Latin-1",
+         "Gr\xfc\xdf"
+         "e",
+         2},
+        {"an overlong 0", "\xc0\x80", 0},
+        {"an overlong slash", "\xe0\x80\xaf", 0},
+        {"a surrogate", "x\xed\xa0\x80", 1},
+        {"past U+10FFFF", "\xf4\x90\x80\x80", 0},
+        {"cut short", "m\xe2\x82", 1},
+        {"square metres", "m\xc2\xb2", whole},
+        {"four bytes", "\xf0\x9f\x98\x80", whole},
+    };
+    struct Call {
+        const char* function;
+        std::function<void(const char*)> call;
+    };
+    const Call calls[] = {
+        {"calculate_object_id", [&](const char* t) { (void)calculate_object_id(h, t); }},
+        {"set_button_guid", [&](const char* t) { set_button_guid(h, button, t); }},
+        {"get_text", [&](const char* t) { (void)get_text(h, t); }},
+        {"get_text_global", [&](const char* t) { (void)get_text_global(h, t); }},
+        {"get_entity_type_name", [&](const char* t) { (void)get_entity_type_name(h, t); }},
+    };
+    for (const Bytes_Row& row : rows)
+        for (const Call& c : calls) {
+            BOOST_TEST_CONTEXT(row.what << ", " << c.function) {
+                action_log();
+                c.call(row.bytes);
+                const std::string log = action_log();
+                if (row.bad == whole)
+                    BOOST_TEST(log.find("not UTF-8") == std::string::npos, log);
+                else
+                    BOOST_TEST(log.find(std::string(c.function) + " (a text that is not UTF-8 from byte " +
+                                        std::to_string(row.bad) + "): pass 8-bit texts as UTF-8") !=
+                                   std::string::npos,
+                               log);
+            }
+        }
+    // The refused id is 0, not the hash of what the bytes were read as.
+    BOOST_TEST(calculate_object_id(h, "Gr\xfc\xdf"
+                                      "e") == 0u);
+    BOOST_TEST(calculate_object_id(h, "Gr\xc3\xbc\xc3\x9f"
+                                      "e") != 0u);
 }
 
 BOOST_AUTO_TEST_CASE(a_record_that_runs_into_memory_the_program_cannot_read_is_refused) {

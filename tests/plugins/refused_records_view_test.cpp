@@ -226,6 +226,33 @@ BOOST_AUTO_TEST_CASE(a_text_of_a_record_that_runs_into_memory_the_program_cannot
     BOOST_TEST(action_log().find("plugin call refused") == std::string::npos);
 }
 
+// A record's 8-bit text (a property's unit) that is not UTF-8 is refused as a text parameter is:
+// a Latin-1 "m\xb2" went into the model as a replacement character.
+BOOST_AUTO_TEST_CASE(a_unit_of_a_record_that_is_not_utf_8_is_refused) {
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    plugin::PluginHolder* h = w.handle();
+    const std::uint64_t wall_id = w.first_of(IfcWall)->get_object_id();
+    using namespace plugin;
+    Property_Value_Input v{};
+    v.name = u"Area", v.value_type = 0, v.text = u"12";
+    const Property_Address area{wall_id, u"Pset_Tessaline", u"Area"};
+    action_log();
+    v.unit = "m\xb2";
+    add_or_change_object_property(h, &area, &v);
+    const std::string log = action_log();
+    BOOST_TEST(
+        log.find("selection_watch.so: add_or_change_object_property (the record's unit, a text that is "
+                 "not UTF-8 from byte 1): pass 8-bit texts as UTF-8") != std::string::npos,
+        log);
+    BOOST_TEST(filter_properties(h, &area, nullptr, 0) == 0);
+    // In UTF-8 it goes in.
+    v.unit = "m\xc2\xb2";
+    add_or_change_object_property(h, &area, &v);
+    BOOST_TEST(filter_properties(h, &area, nullptr, 0) > 0);
+    BOOST_TEST(action_log().find("plugin call refused") == std::string::npos);
+}
+
 // Every export that writes a record or a value through a pointer asks first whether the program
 // may write there: a read-only page is refused with the error answer and a logged line, where it
 // was written into and the program crashed.

@@ -579,7 +579,11 @@ typedef uint8_t (*tessaline_tsf_file)(tessaline_handle handle, const tessaline_c
    the folder under the entry's last name part; ts_zip_write_buffer answers 0 when
    nothing was written. An archive written is a regular file or none yet, and a file
    added (ts_zip_add, write_file_to_tsf_v2) a regular file: a FIFO or a device is
-   refused at once, nothing written. */
+   refused at once, nothing written. An archive changes whole or not at all; a file
+   added holds at most 4 GiB, ends at the size it had as the copy began (a file that
+   grows, or one of /proc, is refused) and must fit the archive's folder's free room;
+   a refusal writes nothing and is logged (on a thread of the plug-in's own, on
+   standard error alone). */
 typedef void (*tessaline_ts_zip_add)(const tessaline_char* archive, const tessaline_char* file);
 typedef uint8_t (*tessaline_ts_zip_get)(const tessaline_char* archive, const tessaline_char* entry,
                                         const tessaline_char* folder);
