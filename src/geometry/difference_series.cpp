@@ -2,7 +2,9 @@
 // faces' boxes against the operand's, each piece's ray tests against every face, every feature
 // edge against the operand's box), so a wall cut by n openings took time in n squared: 2.7 s for
 // a thousand box openings, 20 s for two thousand. Here the faces and edges sit in a grid of
-// cells, and each cut visits the cells near its operand and those its test rays pass.
+// cells, and each cut visits the cells near its operand and those its test rays pass; from 64
+// cuts on, a long ray's line is kept (detail/ray_lines.h), and the rays after it along that line
+// test only the crossings it cannot be sure of.
 //
 // The order of the faces is part of the result (a later cut's ray tests take their hits in it,
 // and the mesh is drawn in it), so it is kept as a key per face: a large difference puts its new
@@ -13,6 +15,7 @@
 
 #include "core/ifc_config.h"
 #include "geometry/detail/boolean_steps.h"
+#include "geometry/detail/ray_lines.h"
 #include "geometry/face.h"
 #include "geometry/face_pool.h"
 #include "geometry/solid.h"
@@ -20,6 +23,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -36,6 +40,10 @@ constexpr double bounded_coordinate = 1e30;
 constexpr int max_cells_per_axis = 4096;
 // How much the cell walks widen every reach beyond the rounding of the arithmetic they bound.
 constexpr double rounding_margin = 1e-9;
+// From this many cuts on, the lines of long test rays are kept (detail::Ray_Lines): a ray that
+// met this many faces has its line kept for the rays after it.
+constexpr std::size_t ray_lines_min_cutters = 64;
+constexpr std::size_t long_ray_faces = 128;
 
 double largest_abs(const Vector3d& p) {
     return std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
@@ -50,17 +58,7 @@ double coordinate(const Vector3d& p, int axis) {
     return axis == 0 ? p.x : (axis == 1 ? p.y : p.z);
 }
 
-struct Face_Slot {
-    // What detail::parity_hit reads, as Parity_Faces holds it.
-    double nx, ny, nz, offset;
-    Face* face;
-    Vector3d low, high;
-    // The triangle's own box, as Solid::partition_by_box forms it.
-    Vector3d box_min, box_max;
-    std::int64_t key;
-    bool alive;
-    bool everywhere;
-};
+using Face_Slot = detail::Series_Face;
 
 struct Edge_Slot {
     Vector3d a, b;
@@ -253,6 +251,10 @@ struct Difference_Series::Impl {
     mutable std::vector<Vector3d> hits;
     mutable Crossing_Scratch scratch;
     mutable std::uint64_t ray_faces_met = 0, ray_parallel_faces_met = 0;
+    // Kept while the series holds the faces, for a series of ray_lines_min_cutters cuts or more.
+    bool lines_wanted = false;
+    mutable std::optional<detail::Ray_Lines> lines;
+    std::uint64_t lines_answered = 0, lines_looked_at = 0;
 
     Impl(Solid& s, int worker) : solid(s), worker_index(worker) {}
 
@@ -340,6 +342,7 @@ struct Difference_Series::Impl {
     }
 
     void remove_face(std::uint32_t slot) {
+        if (lines) lines->removed(slot);
         Face_Slot& s = faces[slot];
         narrow_bounds(*s.face);
         free_face(s.face);
@@ -439,6 +442,17 @@ struct Difference_Series::Impl {
         low_edge_key = 0;
         solid.edges.clear();
         holding = true;
+        if (lines_wanted) start_lines();
+    }
+
+    // The lines' sphere holds the faces' box, which no later cut widens.
+    void start_lines() const {
+        lines.reset();
+        if (bounds.is_empty()) return;
+        const Vector3d centre = Vector3d::scaled(bounds.min + bounds.max, 0.5);
+        const double radius = 1.001 * distance(bounds.min, bounds.max) / 2 + 1e-9 * (1 + max_abs);
+        if (std::isfinite(radius) && finite_within(bounds.min, bounds.max))
+            lines.emplace(max_abs, centre, radius);
     }
 
     // Links the faces of the slots, in their order, as the solid's face list.
@@ -483,6 +497,11 @@ struct Difference_Series::Impl {
         for (auto& list : ray_everywhere)
             list.clear();
         edge_everywhere.clear();
+        if (lines) {
+            lines_answered += lines->answered();
+            lines_looked_at += lines->faces_looked_at();
+        }
+        lines.reset();
         holding = false;
     }
 
@@ -595,11 +614,46 @@ struct Difference_Series::Impl {
         return detail::crossings_inside(hits, scratch);
     }
 
-    // Parity_Faces::contains_points over the faces as they are: the faces the rays from p and q
-    // along the direction cross are found in any order, in one query for both, and each point's
-    // hits counted in the list's order.
+    // Parity_Faces::contains_points over the faces as they are. A point on a kept line is answered
+    // from it; the others' rays meet their faces through the cells, and a ray that met many has
+    // its line kept.
     void contains_points(const Vector3d& p, const Vector3d& q, const Vector3f& direction, bool& p_inside,
                          bool& q_inside) const {
+        if (!lines) return walk_rays(p, q, direction, p_inside, q_inside);
+        bool p_on_line = lines->inside(faces, sign, max_abs, p, direction, p_inside, scratch);
+        bool q_on_line = lines->inside(faces, sign, max_abs, q, direction, q_inside, scratch);
+        if (p_on_line && q_on_line) return;
+        bool p_walked = false, q_walked = false;
+        walk_rays(p, q, direction, p_walked, q_walked);
+        if (!p_on_line) p_inside = p_walked;
+        if (!q_on_line) q_inside = q_walked;
+        if (found.size() < long_ray_faces) return;
+        if (!p_on_line) keep_line(p, direction);
+        // q's line is mostly p's, kept now.
+        if (!q_on_line && !lines->holds(q, direction)) keep_line(q, direction);
+    }
+
+    // Keeps the line through p along direction, its faces met by a walk both ways.
+    void keep_line(const Vector3d& p, const Vector3f& direction) const {
+        const Vector3d d(direction.x, direction.y, direction.z);
+        if (!lines->room() || !std::isfinite(d.x) || !std::isfinite(d.y) || !std::isfinite(d.z) ||
+            !(d.x != 0 || d.y != 0 || d.z != 0) || !(largest_abs(p) <= bounded_coordinate))
+            return;
+        // Every face near the line: a ray of a direction a little off the line's meets faces
+        // parallel to the line too.
+        const bool along[3] = {true, true, true};
+        const double reach = lines->walk_reach(p, max_abs);
+        start_query();
+        ray_cells(p, d, reach, along);
+        ray_cells(p, Vector3d(-d.x, -d.y, -d.z), reach, along);
+        meet_the_rest(true, along);
+        lines->keep(faces, max_abs, p, direction, found);
+    }
+
+    // The faces the rays from p and q along the direction cross are found in any order, in one
+    // query for both, and each point's hits counted in the list's order.
+    void walk_rays(const Vector3d& p, const Vector3d& q, const Vector3f& direction, bool& p_inside,
+                   bool& q_inside) const {
         const Vector3d d(direction.x, direction.y, direction.z);
         const double p_slack = detail::start_slack(p), q_slack = detail::start_slack(q);
         start_query();
@@ -783,6 +837,7 @@ void Difference_Series::Impl::subtract(Solid& other) {
 Difference_Series::Difference_Series(Solid& solid, int worker_index, std::size_t cutters)
     : impl_(std::make_unique<Impl>(solid, worker_index)) {
     impl_->cutters_left = cutters;
+    impl_->lines_wanted = cutters >= ray_lines_min_cutters;
     if (Impl::can_hold(solid)) impl_->take();
 }
 
@@ -815,11 +870,26 @@ bool Difference_Series::holds_faces() const {
 }
 
 std::uint64_t Difference_Series::faces_met_by_rays() const {
-    return impl_->ray_faces_met;
+    return impl_->ray_faces_met + impl_->lines_looked_at +
+           (impl_->lines ? impl_->lines->faces_looked_at() : 0);
 }
 
 std::uint64_t Difference_Series::parallel_faces_met_by_rays() const {
     return impl_->ray_parallel_faces_met;
+}
+
+void Difference_Series::keep_ray_lines(bool keep) {
+    impl_->lines_wanted = keep;
+    if (!keep && impl_->lines) {
+        impl_->lines_answered += impl_->lines->answered();
+        impl_->lines_looked_at += impl_->lines->faces_looked_at();
+        impl_->lines.reset();
+    }
+    if (keep && impl_->holding && !impl_->lines) impl_->start_lines();
+}
+
+std::uint64_t Difference_Series::rays_answered_from_lines() const {
+    return impl_->lines_answered + (impl_->lines ? impl_->lines->answered() : 0);
 }
 
 } // namespace OpenGL

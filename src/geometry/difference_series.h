@@ -36,10 +36,15 @@ public:
     void finish();
     // Whether the faces are held here (for tests).
     bool holds_faces() const;
-    // How many faces the test rays of the cuts so far have met, and how many of those lay
-    // parallel to the ray that met them (for tests).
+    // How many faces the test rays of the cuts so far have met (through the cells, or on a kept
+    // line), and how many of those the cells gave that lay parallel to the ray (for tests).
     std::uint64_t faces_met_by_rays() const;
     std::uint64_t parallel_faces_met_by_rays() const;
+    // Whether the lines of long test rays are kept (from 64 cuts to come on unless set): a ray
+    // on a kept line gives the same answer as one whose faces the cells give, counting only
+    // what it cannot be sure of. For tests and benchmarks; and how many rays a line answered.
+    void keep_ray_lines(bool keep);
+    std::uint64_t rays_answered_from_lines() const;
 
 private:
     struct Impl;

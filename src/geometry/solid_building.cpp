@@ -283,12 +283,15 @@ namespace detail {
 // Where Face::contains_point can answer true for a point the ray finds on the face's plane (the
 // plane of its stored normal): the face's box widened by a thousandth of its extents and a
 // millionth of its largest coordinate. Each side test is a product of two cross products whose
-// rounding, for a face whose every height is at least a thousandth of its longest edge, moves
-// the edge's border by less than a ten-billionth of the face's size and coordinates; the side
-// tests bound a prism along the face's own normal, which a stored normal less than a ten
-// thousandth of a radian off cuts within a ten thousandth of the face's size. A thinner face,
-// one whose stored normal is further off, or one of coordinates that are not finite, is
-// unbounded (its tests may pass anywhere along the ray).
+// rounding, for a face whose every height is at least a ten-millionth of its longest edge, moves
+// the edge's border by less than a hundred-millionth of the face's size and coordinates (the
+// second cross product's direction is rounded by about the coordinates' last place over the
+// height); the side tests bound a prism along the face's own normal, which a stored normal less
+// than a ten thousandth of a radian off cuts within a ten thousandth of the face's size. Every
+// valid face is that high (Face::is_valid asks a height of four millionths of the longest edge):
+// the slivers cuts leave around openings are bounded too, where a bound of a thousandth put each
+// of them in every ray's way. A thinner face, one whose stored normal is further off, or one of
+// coordinates that are not finite, is unbounded (its tests may pass anywhere along the ray).
 void face_reach(const Face& f, Vector3d& low, Vector3d& high) {
     constexpr double unbounded = std::numeric_limits<double>::infinity();
     const Vector3d e01 = f.p1 - f.p0, e12 = f.p2 - f.p1, e20 = f.p0 - f.p2;
@@ -308,7 +311,7 @@ void face_reach(const Face& f, Vector3d& low, Vector3d& high) {
     const Vector3d normal(f.normal.x, f.normal.y, f.normal.z);
     const double along = normal.dot(twice_area);
     if (!std::isfinite(longest) || !std::isfinite(area_squared) || !std::isfinite(margin) ||
-        !(area_squared >= 1e-6 * longest * longest) ||
+        !(area_squared >= 1e-14 * longest * longest) ||
         !(along * along >= (1 - 1e-8) * normal.dot(normal) * area_squared)) {
         low = Vector3d(-unbounded, -unbounded, -unbounded);
         high = Vector3d(unbounded, unbounded, unbounded);

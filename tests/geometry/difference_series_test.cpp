@@ -1,4 +1,5 @@
 #include "geometry/difference_series.h"
+#include "geometry/face_cells.h"
 #include "geometry/solid.h"
 #include "solid_fixtures.h"
 
@@ -182,9 +183,143 @@ const Odd_Cuts_Row odd_cuts_rows[] = {
      }},
 };
 
+// A row of slits 0.01 wide through a wall 1 thick and 3 high, turned by angle about the vertical
+// through the wall's corner at lo, the slits at pitch from `first` along the wall.
+void row_of_slits(Solid& wall, std::deque<Solid>& cutters, const Vector3d& lo, double angle, int count,
+                  double first, double pitch, double width = 0.01) {
+    const double c = std::cos(angle), n = std::sin(angle);
+    const auto at = [&](double x, double y, double z) {
+        return Vector3d(lo.x + c * x - n * y, lo.y + n * x + c * y, lo.z + z);
+    };
+    if (wall.face_count == 0) add_turned_box(wall, lo, {first + count * pitch + 0.5, 1, 3}, angle);
+    for (int i = 0; i < count; ++i)
+        add_turned_box(cutters.emplace_back(), at(first + pitch * i, -0.5, 0.5), {width, 2, 2}, angle);
+}
+
+struct Kept_Line_Row {
+    const char* name;
+    void (*make)(Solid& wall, std::deque<Solid>& cutters);
+    bool answered; // whether its rays are long enough for a line to be kept
+    // Whether the cut leaves a mesh is_closed takes for closed: split into cells, the row of 80
+    // leaves two edges open, the turned row and the row kilometres out more (so does the series
+    // that tests every crossing, and did before lines were kept).
+    bool closed;
+};
+
+std::ostream& operator<<(std::ostream& out, const Kept_Line_Row& row) {
+    return out << row.name;
+}
+
+const Kept_Line_Row kept_line_rows[] = {
+    {"a row of 80 slits",
+     [](Solid& wall, std::deque<Solid>& cutters) {
+         row_of_slits(wall, cutters, {0, -0.5, 0}, 0, 80, 0.05, 0.1);
+     },
+     true, false},
+    {"the row turned about the vertical",
+     [](Solid& wall, std::deque<Solid>& cutters) {
+         row_of_slits(wall, cutters, {0, -0.5, 0}, 0.3, 70, 0.05, 0.1);
+     },
+     true, false},
+    {"slits side by side, each sharing its faces with the next",
+     [](Solid& wall, std::deque<Solid>& cutters) {
+         row_of_slits(wall, cutters, {0, -0.5, 0}, 0, 70, 0.5, 0.05, 0.05);
+     },
+     false, true},
+    {"the same slits twice",
+     [](Solid& wall, std::deque<Solid>& cutters) {
+         row_of_slits(wall, cutters, {0, -0.5, 0}, 0, 40, 0.05, 0.1);
+         row_of_slits(wall, cutters, {0, -0.5, 0}, 0, 40, 0.05, 0.1);
+     },
+     true, true},
+    {"a row ten kilometres from the origin",
+     [](Solid& wall, std::deque<Solid>& cutters) {
+         row_of_slits(wall, cutters, {1e4, 2e4, 0}, 0, 70, 0.05, 0.1);
+     },
+     true, false},
+    {"slits in pairs, the second of each half in the first",
+     [](Solid& wall, std::deque<Solid>& cutters) {
+         add_turned_box(wall, {0, -0.5, 0}, {4.5, 1, 3}, 0);
+         for (int i = 0; i < 40; ++i) {
+             row_of_slits(wall, cutters, {0, -0.5, 0}, 0, 1, 0.05 + 0.1 * i, 0.1);
+             row_of_slits(wall, cutters, {0, -0.5, 0}, 0, 1, 0.055 + 0.1 * i, 0.1);
+         }
+     },
+     true, true},
+    {"two rows, the slits of one above those of the other",
+     [](Solid& wall, std::deque<Solid>& cutters) {
+         row_of_slits(wall, cutters, {0, -0.5, 0}, 0, 40, 0.05, 0.1);
+         for (int i = 0; i < 40; ++i)
+             add_box(cutters.emplace_back(), {0.05 + 0.1 * i, -1, 2.6}, {0.06 + 0.1 * i, 1, 2.8});
+     },
+     true, true},
+};
+
+struct Series_Figures {
+    std::uint64_t faces_met = 0, answered_from_lines = 0;
+};
+
+// The cuts as the cut stage makes a long row of them: the first by the solid, the mesh then split
+// into cells, the rest as a series, with the lines of long rays kept or not.
+Series_Figures cut_in_a_series(Solid& wall, std::deque<Solid>& cutters, bool keep_lines) {
+    wall.orient_outward();
+    wall.subtract(cutters.front(), 0, true, false);
+    std::vector<Solid*> rest;
+    for (std::size_t i = 1; i < cutters.size(); ++i)
+        rest.push_back(&cutters[i]);
+    OpenGL::split_faces_into_cells(wall, rest.data(), rest.size());
+    Difference_Series series(wall, 0, rest.size());
+    series.keep_ray_lines(keep_lines);
+    for (Solid* cutter : rest)
+        series.subtract(*cutter);
+    series.finish();
+    return {series.faces_met_by_rays(), series.rays_answered_from_lines()};
+}
+
+// The test rays the cuts of a row of `count` slits looked at, the lines of long rays kept.
+std::uint64_t faces_met_along_a_row(int count) {
+    Solid wall;
+    std::deque<Solid> cutters;
+    row_of_slits(wall, cutters, {0, -0.5, 0}, 0, count, 0.05, 0.1);
+    return cut_in_a_series(wall, cutters, true).faces_met;
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(difference_series)
+
+// From 64 cuts on the series keeps the lines of long test rays and counts along them only the
+// crossings it is not sure of: each row's faces, their order and edges are still those of the
+// series that tests every crossing (which gives those of the cuts one by one, above), and some
+// rays were answered from a line.
+BOOST_DATA_TEST_CASE(kept_lines_give_the_faces_of_the_series_that_tests_every_crossing,
+                     boost::unit_test::data::make(kept_line_rows), row) {
+    Solid expected, cut;
+    std::deque<Solid> cutters, same_cutters;
+    row.make(expected, cutters);
+    row.make(cut, same_cutters);
+    BOOST_TEST(cutters.size() >= 65u);
+    const Series_Figures walked = cut_in_a_series(expected, cutters, false);
+    const Series_Figures kept = cut_in_a_series(cut, same_cutters, true);
+    BOOST_TEST(walked.answered_from_lines == 0u);
+    BOOST_TEST((kept.answered_from_lines > 0u) == row.answered);
+    BOOST_TEST(expected.face_count > 0u);
+    BOOST_TEST(cut.face_count == expected.face_count);
+    BOOST_TEST(same_faces(cut, expected));
+    BOOST_TEST(same_points(cut.edges.points(), expected.edges.points()));
+    if (row.closed) BOOST_TEST(is_closed(cut));
+}
+
+// The side faces of every slit in a row are tested with rays along the row, through every slit
+// cut before, and the rays across the wall met every sliver cut around the slits before (too thin
+// for the cells then): a row of 200 slits met 3.7 times the faces a row of 100 did, and the cuts
+// took time in the square of the slits. Kept lines and slivers in the cells make it about twice.
+BOOST_AUTO_TEST_CASE(rays_along_a_row_of_slits_meet_faces_in_proportion_to_the_slits) {
+    const std::uint64_t hundred = faces_met_along_a_row(100);
+    const std::uint64_t two_hundred = faces_met_along_a_row(200);
+    BOOST_TEST(hundred > 0u);
+    BOOST_TEST(double(two_hundred) < 2.6 * double(hundred));
+}
 
 // Cuts the series meets seldom (holes on top of each other, turned ones, ones far outside the
 // wall or with coordinates beyond its cells, faces too thin for the cells, a wall cut to a few
