@@ -245,6 +245,15 @@ void Ifc_Buffered_File::start(const UnicodeString& name) {
     pushed_.clear();
 }
 
+// A string or record cannot be longer than the input that holds it: the input's size is its bound
+// (the entry's size for a zipped model: an entry that gives more than it claims reads as damaged).
+void Ifc_Buffered_File::input_bounds() {
+    if (bounds_set_) return;
+    const uint64_t size = total_size_ == 0 ? step_string_max_bytes : total_size_;
+    string_limit_ = static_cast<std::size_t>(std::min<uint64_t>(size, step_string_max_bytes));
+    record_limit_ = std::max(step_record_max_bytes, static_cast<std::size_t>(size));
+}
+
 bool Ifc_Buffered_File::open_range(const UnicodeString& name, int descriptor, uint64_t offset,
                                    uint64_t length, uint8_t* buffer, std::size_t buffer_bytes) {
     start(name);
@@ -264,6 +273,7 @@ bool Ifc_Buffered_File::open_range(const UnicodeString& name, int descriptor, ui
     }
     buffer_ = piece_buffer_;
     end_ = length == 0;
+    input_bounds();
     uint8_t first = get_char();
     if (!at_end()) push_back(first);
     return true;
@@ -291,6 +301,7 @@ bool Ifc_Buffered_File::open(const Ifc_File& file, const void* block, std::size_
         close();
         return false;
     }
+    input_bounds();
     // The first refill happens before reading starts.
     uint8_t first = get_char();
     if (!at_end()) push_back(first);
