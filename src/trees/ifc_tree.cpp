@@ -44,6 +44,30 @@ Dptr_vct<TNODE_pair> second_parent_pairs;
 
 namespace {
 
+// The pair (its index in second_parent_pairs) whose second node a product node got under a
+// parent, so that the parent's further listings of it find that node.
+struct Second_Place {
+    const Ifc_Tree_Node* first;
+    const Smp_Node* parent;
+    bool operator==(const Second_Place&) const = default;
+};
+struct Second_Place_Hash {
+    std::size_t operator()(const Second_Place& place) const {
+        return std::hash<const void*>()(place.first) ^
+               (std::hash<const void*>()(place.parent) * 0x9E3779B97F4A7C15u);
+    }
+};
+std::unordered_map<Second_Place, uint32_t, Second_Place_Hash> second_places;
+
+} // namespace
+
+void clear_second_parent_pairs() {
+    second_parent_pairs.clear();
+    second_places.clear();
+}
+
+namespace {
+
 // Slots at least beyond the records in the entity table's first room.
 constexpr uint32_t entities_room_beyond_records = 4096;
 
@@ -593,6 +617,18 @@ Ifc_Tree_Node* second_parent_node(Ifc_Tree_Node* node, const Smp_Node* parent) {
         if (!within_placement_depth(parent, node)) return nullptr;
         return take_copied_nodes(*node) ? new Ifc_Tree_Node(*node) : nullptr;
     }
+    // Listed again by a parent that shows it already through a second node: that node is where it
+    // is (a site aggregating a storey of its building 500,000 times, 2.5 MB, made a node for each
+    // listing, 190 MB). The pair is counted and logged as each listing's was. The index is checked
+    // against the pairs, which a check of several parents empties (clear_second_parent_pairs).
+    const auto placed = second_places.find({node, parent});
+    if (placed != second_places.end() && placed->second < second_parent_pairs.count()) {
+        const TNODE_pair earlier = second_parent_pairs[placed->second];
+        if (earlier.first == node && earlier.second != nullptr && hangs_under(*earlier.second, parent)) {
+            second_parent_pairs.add(earlier);
+            return nullptr;
+        }
+    }
     const Step_Entity* record = step_record_table != nullptr ? step_record_table->at(node->step_id) : nullptr;
     Ifc_Tree_Node* second =
         record != nullptr ? new_node_for_record(record) : new Ifc_Tree_Node(0, node->type_code);
@@ -601,6 +637,7 @@ Ifc_Tree_Node* second_parent_node(Ifc_Tree_Node* node, const Smp_Node* parent) {
     second->entity = node->entity; // the product keeps pointing to its first node
     second->set_children_hidden(node->children_hidden());
     register_tree_node(second);
+    second_places[{node, parent}] = second_parent_pairs.count();
     second_parent_pairs.add({node, second});
     return second;
 }
