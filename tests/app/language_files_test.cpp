@@ -417,6 +417,13 @@ const Reason_Row reason_rows[] = {
      "pozostałe %d z %d {trójkąta|trójkątów|trójkątów}, które mogą mieć razem ściany reprezentacji "
      "brzegowych "
      "i zbiorów ścian pliku o %d {rekordzie|rekordach|rekordach}."},
+    {"txt_limit_tessellated_shell",
+     "A shell of %d triangles, built for another solid and copied for this one, is more than the %d left of "
+     "the %d triangles the faces of the boundary representations and face sets of a file of %d records may "
+     "have together.",
+     "Powłoka o %d {trójkącie|trójkątach|trójkątach}, zbudowana dla innej bryły i skopiowana dla tej, to "
+     "więcej niż pozostałe %d z %d {trójkąta|trójkątów|trójkątów}, które mogą mieć razem ściany "
+     "reprezentacji brzegowych i zbiorów ścian pliku o %d {rekordzie|rekordach|rekordach}."},
     {"txt_limit_advanced_poly_loop",
      "The advanced face #%d is bounded by a poly loop on a surface that is not a plane: its points do not "
      "tell "
