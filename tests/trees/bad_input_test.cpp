@@ -1213,6 +1213,36 @@ BOOST_AUTO_TEST_CASE(a_set_given_to_an_object_several_times_shows_once) {
     }
 }
 
+// A set listing one property again and again made a row for each listing up to the rows a set
+// may show, and named the rest as left out ("999,000 members of its complex properties are left
+// out" for a set listing one property a million times, 5 MB), though the repeated rows go again
+// at once. Each listing after the first is the row shown already: the set shows its two rows,
+// and nothing is named.
+BOOST_AUTO_TEST_CASE(a_set_listing_one_property_many_times_shows_it_once_and_names_nothing) {
+    std::string members = "#101";
+    for (int i = 0; i < 5000; ++i)
+        members += ",#100";
+    Loaded loaded;
+    BOOST_REQUIRE(loaded.load_text(small_building_with(
+                      "#910=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d0910',#5,'Pset_Listed',$,(" + members +
+                      "));\n"
+                      "#911=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0911',#5,$,$,(#70),#910);\n")) ==
+                  model_load_ok);
+    const std::vector<Ifc_Tree_Node*> walls = nodes_of_type(loaded.tree, IfcWall);
+    BOOST_REQUIRE(walls.size() == 1u);
+    const Ifc_Tree_Node* properties = walls.front()->property_node();
+    BOOST_REQUIRE(properties != nullptr);
+    std::vector<std::string> rows;
+    for (const Smp_Node* n = properties->first_child(); n != nullptr; n = n->next_sibling())
+        if (name_of(n) == "Pset_Listed")
+            for (const Smp_Node* row = n->first_child(); row != nullptr; row = row->next_sibling())
+                rows.push_back(name_of(row));
+    std::sort(rows.begin(), rows.end());
+    BOOST_TEST((rows == std::vector<std::string>{"IsExternal", "Reference"}));
+    for (const Ui_Call& call : loaded.ui.calls())
+        BOOST_TEST(call.kind != "show_warning", (call.args.size() > 1 ? call.args[1].to_utf8() : call.kind));
+}
+
 namespace {
 
 struct Shared_Set_Row {
