@@ -603,6 +603,15 @@ void Ifc_Buffered_File::copy_plain_run(std::string& out, std::size_t start) {
     }
 }
 
+// Inside a comment only a "*" may end it: the bytes before the next one in the buffer are passed
+// at once (a zipped model's comment of 2 GB, from 2 MB, was read a byte at a time: 13 s).
+void Ifc_Buffered_File::skip_comment_run() {
+    if (!pushed_.empty() || !buffer_ || position_ >= in_buffer_) return;
+    const void* star = std::memchr(buffer_ + position_, '*', in_buffer_ - position_);
+    position_ =
+        star != nullptr ? static_cast<std::size_t>(static_cast<const uint8_t*>(star) - buffer_) : in_buffer_;
+}
+
 std::string_view Ifc_Buffered_File::take_string_run() {
     if (!pushed_.empty() || !buffer_) return {};
     return take_run(plain_run_length<special_string_word>(buffer_ + position_, buffer_ + in_buffer_,
@@ -627,7 +636,10 @@ int Ifc_Buffered_File::append_record(std::string& out) {
     bool leading = true;
     bool comment = false;
     for (;;) {
-        if (!leading && !comment) copy_plain_run(out, start);
+        if (comment)
+            skip_comment_run();
+        else if (!leading)
+            copy_plain_run(out, start);
         if (out.size() - start > record_limit_) return step_record_too_long;
         uint8_t c = get_char();
         if (c == 0 && at_end()) break;

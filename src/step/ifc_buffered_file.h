@@ -137,6 +137,7 @@ private:
     std::size_t plain_string_length() const;
     void append_plain_string(std::string& out, std::size_t length);
     void copy_plain_run(std::string& out, std::size_t start);
+    void skip_comment_run();
     std::string_view take_run(std::size_t length);
     bool report_progress();
 
