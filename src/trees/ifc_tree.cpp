@@ -1,6 +1,7 @@
 #include "trees/ifc_tree.h"
 
 #include "model/core/ifc_placements.h"
+#include "model/core/ifc_representation_item.h"
 #include "model/core/ifc_roots.h"
 #include "model/core/model_object_pool.h"
 #include "model/geometry/tessellated_lists_ahead.h"
@@ -224,6 +225,8 @@ void Ifc_Tree::make_current() {
 
 Parallel_Creation_Report Ifc_Tree::build_entities(const Step_Record_Table& records, unsigned threads) {
     make_current();
+    // What a load that failed before its build noted is not this file's.
+    take_item_parts_left_out();
     // The records and their texts stay put until the entities are made.
     const Reader_Text_Memo texts;
     const Index_Ahead_Scope index_ahead(current_strings_pool);

@@ -167,6 +167,14 @@ const Reason_Row reason_rows[] = {
      "%s: its mapped items place %d items, more than the %d one object may place.",
      "%s: jego elementy mapowane umieszczają %d {element|elementy|elementów}, więcej niż %d, które może "
      "umieścić jeden obiekt."},
+    {"txt_left_out_face_set_triangles",
+     "%s: %d of its %d triangles name points beyond the %d of its point list; they are left out.",
+     "%s: %d z jego %d {trójkąta|trójkątów|trójkątów} wskazuje punkty poza %d {punktem|punktami|punktami} jego "
+     "listy; zostały pominięte."},
+    {"txt_left_out_curve_segments",
+     "%s: %d of its %d segments name points beyond the %d of its point list; those points are left out.",
+     "%s: %d z jego %d {odcinka|odcinków|odcinków} wskazuje punkty poza %d {punktem|punktami|punktami} jego "
+     "listy; te punkty zostały pominięte."},
     {"txt_left_out_mapped_endless", "%s: its mapped items map themselves again, or nest more than %d deep.",
      "%s: jego elementy mapowane mapują same siebie albo są zagnieżdżone głębiej niż %d {poziom|poziomy|poziomów}."},
     {"txt_left_out_mapped_triangles",
