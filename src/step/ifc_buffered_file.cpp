@@ -156,7 +156,15 @@ bool open_zip_entry(Zip_File& z, const UnicodeString& path, bool entry_chosen) {
         }
         return fail_open(detail::Reader_Text::not_zip_archive);
     }
-    if (!entry_chosen) return fail_open(detail::Reader_Text::no_ifc_entry);
+    if (!entry_chosen) {
+        // An archive whose walk stopped at an entry it cannot use says why (an entry of 4 GiB or
+        // more): "no IFC entry" sent the user looking for a model that is there.
+        if (!z.error_reason().empty()) {
+            set_step_error_text_if_empty(z.error_reason().shown_text());
+            return false;
+        }
+        return fail_open(detail::Reader_Text::no_ifc_entry);
+    }
     // Without its password an encrypted entry only reads as damaged data.
     if (z.entry_encrypted()) return fail_open(detail::Reader_Text::entry_encrypted);
     if (!z.entry_compression_supported()) return fail_open(detail::Reader_Text::unsupported_compression);
