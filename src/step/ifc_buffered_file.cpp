@@ -156,7 +156,15 @@ bool open_zip_entry(Zip_File& z, const UnicodeString& path, bool entry_chosen) {
         }
         return fail_open(detail::Reader_Text::not_zip_archive);
     }
-    if (!entry_chosen) return fail_open(detail::Reader_Text::no_ifc_entry);
+    if (!entry_chosen) {
+        // An archive whose walk stopped at an entry it cannot use says why (an entry of 4 GiB or
+        // more): "no IFC entry" sent the user looking for a model that is there.
+        if (!z.error_reason().empty()) {
+            set_step_error_text_if_empty(z.error_reason().shown_text());
+            return false;
+        }
+        return fail_open(detail::Reader_Text::no_ifc_entry);
+    }
     // Without its password an encrypted entry only reads as damaged data.
     if (z.entry_encrypted()) return fail_open(detail::Reader_Text::entry_encrypted);
     if (!z.entry_compression_supported()) return fail_open(detail::Reader_Text::unsupported_compression);
@@ -245,6 +253,15 @@ void Ifc_Buffered_File::start(const UnicodeString& name) {
     pushed_.clear();
 }
 
+// A string or record cannot be longer than the input that holds it: the input's size is its bound
+// (the entry's size for a zipped model: an entry that gives more than it claims reads as damaged).
+void Ifc_Buffered_File::input_bounds() {
+    if (bounds_set_) return;
+    const uint64_t size = total_size_ == 0 ? step_string_max_bytes : total_size_;
+    string_limit_ = static_cast<std::size_t>(std::min<uint64_t>(size, step_string_max_bytes));
+    record_limit_ = std::max(step_record_max_bytes, static_cast<std::size_t>(size));
+}
+
 bool Ifc_Buffered_File::open_range(const UnicodeString& name, int descriptor, uint64_t offset,
                                    uint64_t length, uint8_t* buffer, std::size_t buffer_bytes) {
     start(name);
@@ -264,6 +281,7 @@ bool Ifc_Buffered_File::open_range(const UnicodeString& name, int descriptor, ui
     }
     buffer_ = piece_buffer_;
     end_ = length == 0;
+    input_bounds();
     uint8_t first = get_char();
     if (!at_end()) push_back(first);
     return true;
@@ -291,6 +309,7 @@ bool Ifc_Buffered_File::open(const Ifc_File& file, const void* block, std::size_
         close();
         return false;
     }
+    input_bounds();
     // The first refill happens before reading starts.
     uint8_t first = get_char();
     if (!at_end()) push_back(first);
@@ -592,6 +611,15 @@ void Ifc_Buffered_File::copy_plain_run(std::string& out, std::size_t start) {
     }
 }
 
+// Inside a comment only a "*" may end it: the bytes before the next one in the buffer are passed
+// at once (a zipped model's comment of 2 GB, from 2 MB, was read a byte at a time: 13 s).
+void Ifc_Buffered_File::skip_comment_run() {
+    if (!pushed_.empty() || !buffer_ || position_ >= in_buffer_) return;
+    const void* star = std::memchr(buffer_ + position_, '*', in_buffer_ - position_);
+    position_ =
+        star != nullptr ? static_cast<std::size_t>(static_cast<const uint8_t*>(star) - buffer_) : in_buffer_;
+}
+
 std::string_view Ifc_Buffered_File::take_string_run() {
     if (!pushed_.empty() || !buffer_) return {};
     return take_run(plain_run_length<special_string_word>(buffer_ + position_, buffer_ + in_buffer_,
@@ -616,7 +644,10 @@ int Ifc_Buffered_File::append_record(std::string& out) {
     bool leading = true;
     bool comment = false;
     for (;;) {
-        if (!leading && !comment) copy_plain_run(out, start);
+        if (comment)
+            skip_comment_run();
+        else if (!leading)
+            copy_plain_run(out, start);
         if (out.size() - start > record_limit_) return step_record_too_long;
         uint8_t c = get_char();
         if (c == 0 && at_end()) break;

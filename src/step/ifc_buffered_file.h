@@ -65,10 +65,12 @@ public:
     void set_piece_size(std::size_t bytes) {
         piece_size_ = bytes == 0 || bytes > buffer_size ? buffer_size : bytes;
     }
-    // Bounds of one record and of one string in it (step_record_text.h has the defaults).
+    // Bounds of one record and of one string in it, kept from one open to the next. Without them
+    // each open takes its bounds from the input's size (input_bounds).
     void set_bounds(std::size_t record_bytes, std::size_t string_bytes) {
         record_limit_ = record_bytes;
         string_limit_ = string_bytes;
+        bounds_set_ = true;
     }
 
     // The next byte; 0 at the end of input (then at_end() is true).
@@ -128,12 +130,14 @@ private:
     bool open_zipped(const UnicodeString& path, const UnicodeString& entry, bool first_entry);
     bool open_container(const Ifc_File& file);
     void start(const UnicodeString& name);
+    void input_bounds();
     bool refill();
     bool append_string(std::string& out);
     static constexpr std::size_t not_plain = ~std::size_t{0};
     std::size_t plain_string_length() const;
     void append_plain_string(std::string& out, std::size_t length);
     void copy_plain_run(std::string& out, std::size_t start);
+    void skip_comment_run();
     std::string_view take_run(std::size_t length);
     bool report_progress();
 
@@ -157,6 +161,7 @@ private:
     std::size_t piece_size_ = buffer_size;
     std::size_t record_limit_;
     std::size_t string_limit_;
+    bool bounds_set_ = false;
     uint64_t before_buffer_ = 0;
     bool end_ = false;
     bool progress_reports_ = true;

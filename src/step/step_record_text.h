@@ -25,9 +25,11 @@ constexpr char step_raw_string_marker = '\x02';
 constexpr char step_broken_string_marker = '\x03';
 
 // Bounds that no real model comes near; a record beyond one of them fails the read
-// (instead of growing the process until it ends for want of memory).
-constexpr std::size_t step_string_max_bytes = std::size_t{1} << 24;  // 16 MiB in one string
-constexpr std::size_t step_record_max_bytes = std::size_t{1} << 28;  // 256 MiB in one record
+// (instead of growing the process until it ends for want of memory). A string and its record
+// may be as long as the input that holds them (an embedded texture, a long description): the
+// input's own size bounds what they cost. The string's count takes 4 bytes, hence its ceiling.
+constexpr std::size_t step_string_max_bytes = std::size_t{0xFFFFFFFF}; // 4 GiB less a byte
+constexpr std::size_t step_record_max_bytes = std::size_t{1} << 28;    // 256 MiB at least in one record
 constexpr std::size_t step_list_max_items = std::size_t{1} << 24;    // 16,777,216 items in one list
 constexpr std::size_t step_record_max_values = std::size_t{1} << 25; // 33,554,432 values in one record
 

@@ -63,7 +63,8 @@ struct Geometry_Build_Report {
     // Products left out of the view (counted in failed too), a line each naming the product
     // ("#number Type 'Name'") and why: the items or triangles its mapped items place beyond
     // max_placed_items or max_placed_triangles, or a bound of the builders one of its items
-    // passed. The build shows them in one message (64) unless in silent mode.
+    // passed; then a line for each item whose mesh leaves out a part of it (take_item_parts_left_out),
+    // the product kept. The build shows them in one message (64) unless in silent mode.
     std::vector<std::string> left_out;
 };
 

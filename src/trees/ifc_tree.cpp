@@ -1,6 +1,7 @@
 #include "trees/ifc_tree.h"
 
 #include "model/core/ifc_placements.h"
+#include "model/core/ifc_representation_item.h"
 #include "model/core/ifc_roots.h"
 #include "model/core/model_object_pool.h"
 #include "model/geometry/tessellated_lists_ahead.h"
@@ -41,6 +42,30 @@
 #include <vector>
 
 Dptr_vct<TNODE_pair> second_parent_pairs;
+
+namespace {
+
+// The pair (its index in second_parent_pairs) whose second node a product node got under a
+// parent, so that the parent's further listings of it find that node.
+struct Second_Place {
+    const Ifc_Tree_Node* first;
+    const Smp_Node* parent;
+    bool operator==(const Second_Place&) const = default;
+};
+struct Second_Place_Hash {
+    std::size_t operator()(const Second_Place& place) const {
+        return std::hash<const void*>()(place.first) ^
+               (std::hash<const void*>()(place.parent) * 0x9E3779B97F4A7C15u);
+    }
+};
+std::unordered_map<Second_Place, uint32_t, Second_Place_Hash> second_places;
+
+} // namespace
+
+void clear_second_parent_pairs() {
+    second_parent_pairs.clear();
+    second_places.clear();
+}
 
 namespace {
 
@@ -200,6 +225,8 @@ void Ifc_Tree::make_current() {
 
 Parallel_Creation_Report Ifc_Tree::build_entities(const Step_Record_Table& records, unsigned threads) {
     make_current();
+    // What a load that failed before its build noted is not this file's.
+    take_item_parts_left_out();
     // The records and their texts stay put until the entities are made.
     const Reader_Text_Memo texts;
     const Index_Ahead_Scope index_ahead(current_strings_pool);
@@ -593,6 +620,18 @@ Ifc_Tree_Node* second_parent_node(Ifc_Tree_Node* node, const Smp_Node* parent) {
         if (!within_placement_depth(parent, node)) return nullptr;
         return take_copied_nodes(*node) ? new Ifc_Tree_Node(*node) : nullptr;
     }
+    // Listed again by a parent that shows it already through a second node: that node is where it
+    // is (a site aggregating a storey of its building 500,000 times, 2.5 MB, made a node for each
+    // listing, 190 MB). The pair is counted and logged as each listing's was. The index is checked
+    // against the pairs, which a check of several parents empties (clear_second_parent_pairs).
+    const auto placed = second_places.find({node, parent});
+    if (placed != second_places.end() && placed->second < second_parent_pairs.count()) {
+        const TNODE_pair earlier = second_parent_pairs[placed->second];
+        if (earlier.first == node && earlier.second != nullptr && hangs_under(*earlier.second, parent)) {
+            second_parent_pairs.add(earlier);
+            return nullptr;
+        }
+    }
     const Step_Entity* record = step_record_table != nullptr ? step_record_table->at(node->step_id) : nullptr;
     Ifc_Tree_Node* second =
         record != nullptr ? new_node_for_record(record) : new Ifc_Tree_Node(0, node->type_code);
@@ -601,6 +640,7 @@ Ifc_Tree_Node* second_parent_node(Ifc_Tree_Node* node, const Smp_Node* parent) {
     second->entity = node->entity; // the product keeps pointing to its first node
     second->set_children_hidden(node->children_hidden());
     register_tree_node(second);
+    second_places[{node, parent}] = second_parent_pairs.count();
     second_parent_pairs.add({node, second});
     return second;
 }

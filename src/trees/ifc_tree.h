@@ -157,6 +157,8 @@ struct TNODE_pair {
     Ifc_Tree_Node* second;
 };
 extern Dptr_vct<TNODE_pair> second_parent_pairs;
+// Empties second_parent_pairs and forgets where their second nodes were placed.
+void clear_second_parent_pairs();
 
 // A node of the class the record's type code asks for (building node, non-sortable property
 // table, plain node), transparent for openings and spaces; no entity, not registered.
@@ -175,7 +177,8 @@ Ifc_Tree_Node* new_node_for_entity(Ifc_Node* entity);
 // The node that shows node under parent, the node the caller places it under: an unparented node
 // unchanged; for a placed product node a second node (fresh id, same entity, registered and
 // recorded in second_parent_pairs), or null where it hangs under parent already (directly or in
-// its category group: listed again by the same relating object; recorded without a second node);
+// its category group: listed again by the same relating object; recorded without a second node)
+// or where a second node of it made for parent hangs there (recorded again with that node);
 // for any other placed node an unregistered deep copy, which the
 // caller owns until it places it under parent. No copy is made (null) where parent could take none
 // (null, or max_placement_depth levels deep: may_place_under accepts any new copy under any other

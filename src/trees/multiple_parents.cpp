@@ -245,7 +245,7 @@ void check_multiple_parents(Ifc_Tree& tree, bool offer) {
     Kept_Nodes kept;
     for (uint32_t i = 0; i < count; ++i)
         resolve_pair(tree, project, i, kept);
-    second_parent_pairs.clear();
+    clear_second_parent_pairs();
 }
 
 namespace {

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <mutex>
 #include <string>
+#include <unordered_set>
 #include <utility>
 #include <vector>
 
@@ -32,12 +33,36 @@ struct Walk_Bound_State {
 };
 thread_local Walk_Bound_State walk_bound;
 
+// The members placed elsewhere already that one node has copies of: most nodes copy a few, looked
+// through in turn; a node listing many is given a table.
+class Copied_Members {
+public:
+    // True the first time a member is given.
+    bool first(const Ifc_Tree_Node* member) {
+        if (!table_.empty()) return table_.insert(member).second;
+        if (std::find(few_.begin(), few_.end(), member) != few_.end()) return false;
+        few_.push_back(member);
+        if (few_.size() > few_bound) {
+            table_.insert(few_.begin(), few_.end());
+            few_.clear();
+        }
+        return true;
+    }
+
+private:
+    static constexpr std::size_t few_bound = 32;
+    std::vector<const Ifc_Tree_Node*> few_;
+    std::unordered_set<const Ifc_Tree_Node*> table_;
+};
+
 // The nodes being built, outermost first: a member that names one of them (a complex property
 // that contains itself, directly or not) is left out instead of closing a cycle.
 class Member_Walk {
 public:
-    explicit Member_Walk(bool remove_empty = false)
-        : remove_empty_(remove_empty), budget_(walk_bound.active ? walk_bound.left : own_budget_) {}
+    // set_rows: the walk makes a set's rows (the repeated rows of which are removed afterwards).
+    explicit Member_Walk(bool remove_empty = false, bool set_rows = false)
+        : remove_empty_(remove_empty), set_rows_(set_rows),
+          budget_(walk_bound.active ? walk_bound.left : own_budget_) {}
     // parent: the node the caller places the record's node under (see second_parent_node).
     Ifc_Tree_Node* node_with_members(const Step_Entity& record, uint32_t list, const Smp_Node* parent);
     Ifc_Tree_Node* member_node(const Step_Entity& record, const Smp_Node* parent);
@@ -67,6 +92,7 @@ private:
     const Ifc_Tree_Node* open_[max_property_nesting];
     std::size_t open_count_ = 0;
     bool remove_empty_;
+    bool set_rows_;
     std::size_t own_budget_ = least_property_walk_nodes;
     // The thread's bound while one lives, else the walk's own.
     std::size_t& budget_;
@@ -86,12 +112,19 @@ Ifc_Tree_Node* Member_Walk::node_with_members(const Step_Entity& record, uint32_
     if (is_open(node)) return node;
     if (open_count_ >= max_property_nesting) return node;
     open_[open_count_++] = node;
+    Copied_Members copied;
     const uint32_t count = record.list_count(list);
     for (uint32_t j = 0; j < count; ++j) {
         const Step_Entity* member = record.get_list_referenced_record(list, j);
         if (member == nullptr || (remove_empty_ && property_record_is_empty(*member))) continue;
         // One lookup serves the count and the node: nothing is registered in between.
         Ifc_Tree_Node* const found = node_table_lookup(member->id);
+        // Listed again by the set: its row is here already, and a copy of it would be removed
+        // with the repeated rows. A set listing one property a million times (5 MB) made rows up
+        // to the bound, naming the rest as left out, and left out the members after them.
+        if (set_rows_ && open_count_ == 1 && found != nullptr &&
+            (found->parent() == node || (found->parent() != nullptr && !copied.first(found))))
+            continue;
         if (!take_nodes_for(found)) {
             ++left_out_;
             continue;
@@ -200,7 +233,7 @@ std::size_t Property_Walk_Bound::left() const {
 }
 
 Ifc_Tree_Node* build_record_tree_node(const Step_Entity& record, uint32_t list, const Smp_Node* parent) {
-    Member_Walk walk(property_settings().remove_empty_property);
+    Member_Walk walk(property_settings().remove_empty_property, true);
     Ifc_Tree_Node* node = walk.node_with_members(record, list, parent);
     if (walk.left_out() > 0) note_left_out(record, walk.left_out());
     return node;

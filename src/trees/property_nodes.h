@@ -44,7 +44,8 @@ private:
 
 // The record's node with one child per record of the list argument (property lists of sets,
 // members of complex properties), each built by record_member_node. With the setting
-// remove_empty_property, members without a value (property_record_is_empty) get no child. A node
+// remove_empty_property, members without a value (property_record_is_empty) get no child, nor
+// does a member the list gives again (the repeated row the tidying would remove). A node
 // that has children already is returned as it is. Null when the record has no entity. parent is
 // the node the caller places the result under: a copy is made only for it (see second_parent_node).
 Ifc_Tree_Node* build_record_tree_node(const Step_Entity& record, uint32_t list, const Smp_Node* parent);

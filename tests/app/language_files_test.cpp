@@ -93,8 +93,8 @@ const Reason_Row reason_rows[] = {
     {"txt_step_record_too_long",
      "Record %d is longer than 256 MiB or holds more than 33,554,432 values:\n%s\n",
      "Rekord %d jest dłuższy niż 256 MiB lub zawiera więcej niż 33 554 432 wartości:\n%s\n"},
-    {"txt_step_string_too_long", "A string of record %d is longer than 16 MiB:\n%s\n",
-     "Tekst rekordu %d jest dłuższy niż 16 MiB:\n%s\n"},
+    {"txt_step_string_too_long", "A string of record %d is 4 GiB or longer:\n%s\n",
+     "Tekst rekordu %d ma 4 GiB lub więcej:\n%s\n"},
     {"txt_step_list_too_long", "A list of record %d holds more than 16,777,216 items:\n%s\n",
      "Lista rekordu %d zawiera więcej niż 16 777 216 elementów:\n%s\n"},
     {"txt_step_bad_number",
@@ -167,6 +167,14 @@ const Reason_Row reason_rows[] = {
      "%s: its mapped items place %d items, more than the %d one object may place.",
      "%s: jego elementy mapowane umieszczają %d {element|elementy|elementów}, więcej niż %d, które może "
      "umieścić jeden obiekt."},
+    {"txt_left_out_face_set_triangles",
+     "%s: %d of its %d triangles name points beyond the %d of its point list; they are left out.",
+     "%s: %d z jego %d {trójkąta|trójkątów|trójkątów} wskazuje punkty poza %d {punktem|punktami|punktami} jego "
+     "listy; zostały pominięte."},
+    {"txt_left_out_curve_segments",
+     "%s: %d of its %d segments name points beyond the %d of its point list; those points are left out.",
+     "%s: %d z jego %d {odcinka|odcinków|odcinków} wskazuje punkty poza %d {punktem|punktami|punktami} jego "
+     "listy; te punkty zostały pominięte."},
     {"txt_left_out_mapped_endless", "%s: its mapped items map themselves again, or nest more than %d deep.",
      "%s: jego elementy mapowane mapują same siebie albo są zagnieżdżone głębiej niż %d {poziom|poziomy|poziomów}."},
     {"txt_left_out_mapped_triangles",
@@ -417,6 +425,13 @@ const Reason_Row reason_rows[] = {
      "pozostałe %d z %d {trójkąta|trójkątów|trójkątów}, które mogą mieć razem ściany reprezentacji "
      "brzegowych "
      "i zbiorów ścian pliku o %d {rekordzie|rekordach|rekordach}."},
+    {"txt_limit_tessellated_shell",
+     "A shell of %d triangles, built for another solid and copied for this one, is more than the %d left of "
+     "the %d triangles the faces of the boundary representations and face sets of a file of %d records may "
+     "have together.",
+     "Powłoka o %d {trójkącie|trójkątach|trójkątach}, zbudowana dla innej bryły i skopiowana dla tej, to "
+     "więcej niż pozostałe %d z %d {trójkąta|trójkątów|trójkątów}, które mogą mieć razem ściany "
+     "reprezentacji brzegowych i zbiorów ścian pliku o %d {rekordzie|rekordach|rekordach}."},
     {"txt_limit_advanced_poly_loop",
      "The advanced face #%d is bounded by a poly loop on a surface that is not a plane: its points do not "
      "tell "

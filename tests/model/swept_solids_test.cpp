@@ -2,6 +2,7 @@
 #include "solid_mesh_checks.h"
 
 #include "model/core/ifc_model_globals.h"
+#include "model/core/ifc_placements.h"
 #include "model/core/ifc_profiles.h"
 #include "model/core/ifc_representation_item.h"
 #include "model/core/ifc_swept_disk.h"
@@ -608,6 +609,58 @@ BOOST_DATA_TEST_CASE(a_face_listed_again_is_copied_and_pays_for_its_listings_at_
                    "the 8 triangles") != std::string::npos;
     });
     BOOST_TEST(item->mesh().face_count == 2u);
+}
+
+// A closed shell named by thousands of breps was tessellated again for each of them, up to the
+// faces' budget. It is built by the first brep and copied for the others: the copy is what the
+// first build made (its points moved after that build move none of the copies), it holds what a
+// brep of a shell of its own holds, and a copy pays the budget as a build would, its refusal
+// naming the copied shell.
+BOOST_AUTO_TEST_CASE(a_shell_named_by_many_breps_is_built_once_and_copied) {
+    const auto faces_of = [](const OpenGL::Solid& mesh) {
+        std::vector<std::array<double, 12>> out;
+        for (const OpenGL::Face* f = mesh.first_face; f != nullptr; f = f->next)
+            out.push_back({f->p0.x, f->p0.y, f->p0.z, f->p1.x, f->p1.y, f->p1.z, f->p2.x, f->p2.y, f->p2.z,
+                           f->normal.x, f->normal.y, f->normal.z});
+        return out;
+    };
+    const std::string breps = numbered(20, 10, "IFCFACETEDBREP(#9)");
+    Model_Fixture own;
+    BOOST_TEST_REQUIRE(own.load(square_face + "#10=IFCFACETEDBREP(#9);\n") == 0);
+    auto* alone = own.get<Ifc_Geometric_Representation_Item>(10);
+    BOOST_TEST_REQUIRE(alone != nullptr);
+    alone->build_mesh();
+    const auto expected = faces_of(alone->mesh());
+    BOOST_TEST(expected.size() == 2u);
+
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(square_face + breps) == 0);
+    for (uint32_t n = 20; n < 30; ++n) {
+        auto* item = model.get<Ifc_Geometric_Representation_Item>(n);
+        BOOST_TEST_REQUIRE(item != nullptr);
+        item->build_mesh();
+        const OpenGL::Solid& mesh = item->mesh();
+        BOOST_TEST((faces_of(mesh) == expected), "#" << n);
+        BOOST_TEST((mesh.edges.points() == alone->mesh().edges.points()), "#" << n);
+        BOOST_TEST(mesh.oriented == alone->mesh().oriented);
+        BOOST_TEST(mesh.volume_factor == alone->mesh().volume_factor);
+        BOOST_TEST(mesh.edge_set_method == alone->mesh().edge_set_method);
+        // Moved after the first build: a brep built again from the shell would follow it.
+        if (n == 20) model.get<Ifc_Cartesian_Point>(3)->Coordinates.z = 5.;
+    }
+
+    Model_Fixture bounded;
+    BOOST_TEST_REQUIRE(bounded.load(square_face + breps) == 0);
+    const Swept_Faces_Budget faces(8, 20);
+    for (uint32_t n = 20; n < 24; ++n)
+        bounded.get<Ifc_Geometric_Representation_Item>(n)->build_mesh();
+    BOOST_CHECK_EXCEPTION(
+        bounded.get<Ifc_Geometric_Representation_Item>(24)->build_mesh(), OpenGL::Tess_Limit_Error,
+        [](const auto& e) {
+            return std::string(e.what()).find(
+                       "A shell of 2 triangles, built for another solid and copied for this "
+                       "one, is more than the 0 left of the 8 triangles") != std::string::npos;
+        });
 }
 
 BOOST_AUTO_TEST_CASE(degenerate_swept_disks_build_no_mesh) {

@@ -586,6 +586,54 @@ BOOST_AUTO_TEST_CASE(a_polyline_drawn_and_outlining_a_profile_keeps_its_strip_th
     BOOST_TEST((read == expected));
 }
 
+// A mapped item whose map's representation holds it again is cut where its records are made, and
+// the product is left out, named for its cycle. The cache kept the cut but not the mark: reopened
+// from it, the walks took the chain the cut leaves for the whole, and the product was drawn from
+// the solid beside the cycle without a word.
+BOOST_AUTO_TEST_CASE(a_cycle_of_maps_stays_left_out_through_the_cache) {
+    const std::string product =
+        "#902=IFCCARTESIANTRANSFORMATIONOPERATOR3D($,$,#20,1.,$);\n"
+        "#904=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#903));\n"
+        "#905=IFCPRODUCTDEFINITIONSHAPE($,$,(#904));\n"
+        "#906=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0906',#5,'Cycle',$,$,#88,#905,$,$);\n"
+        "#907=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0907',#5,$,$,(#906),#45);\n";
+    const struct {
+        const char* name;
+        std::string records;
+    } rows[] = {
+        {"one map beside a solid",
+         product + "#900=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#83,#903));\n"
+                   "#901=IFCREPRESENTATIONMAP(#82,#900);\n#903=IFCMAPPEDITEM(#901,#902);\n"},
+        {"two maps", product + "#900=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#83,#910));\n"
+                               "#901=IFCREPRESENTATIONMAP(#82,#900);\n#903=IFCMAPPEDITEM(#901,#902);\n"
+                               "#908=IFCSHAPEREPRESENTATION(#25,'Body','MappedRepresentation',(#903));\n"
+                               "#909=IFCREPRESENTATIONMAP(#82,#908);\n#910=IFCMAPPEDITEM(#909,#902);\n"},
+    };
+    const auto cycle = [](const Ifc_Tree& model) -> const Ifc_Product* {
+        for (uint32_t id = 1; id < model.entities.count(); ++id) {
+            auto* p = dynamic_cast<Ifc_Product*>(model.entities.at(static_cast<int32_t>(id)));
+            if (p != nullptr && p->GlobalId != nullptr &&
+                UnicodeString(p->GlobalId).to_utf8() == "2Xj8ZrZ0nB8fKq2b8d0906")
+                return p;
+        }
+        return nullptr;
+    };
+    for (const auto& row : rows) {
+        BOOST_TEST_CONTEXT(row.name) {
+            const Small_Building_Project project("map cycle", row.records.c_str());
+            const Ifc_Product* loaded = cycle(project.model);
+            BOOST_TEST_REQUIRE(loaded != nullptr);
+            BOOST_TEST(loaded->placements_left_out());
+            BOOST_TEST_REQUIRE(project.reopened->cache.ok);
+            const Ifc_Product* read = cycle(project.reopened->model);
+            BOOST_TEST_REQUIRE(read != nullptr);
+            BOOST_TEST(read->placements_left_out());
+            BOOST_TEST(!read->has_geometry());
+            check_same(project.saved, digest_of(project.reopened->model));
+        }
+    }
+}
+
 BOOST_AUTO_TEST_SUITE_END()
 
 BOOST_AUTO_TEST_SUITE(container_round_trip_large, *boost::unit_test::disabled())

@@ -341,18 +341,47 @@ BOOST_AUTO_TEST_CASE(references_to_records_never_defined_are_counted_in_one_warn
     }
 }
 
-BOOST_AUTO_TEST_CASE(string_longer_than_its_bound_fails_the_read_naming_its_record) {
-    std::string huge(step_string_max_bytes + 10, 'a');
-    BOOST_TEST(read_memory(step_file("#1=IFCWALL($);\n#2=IFCWALL('" + huge + "');\n#3=IFCWALL($);\n")) == 2);
-    std::string message = error_text();
-    BOOST_TEST(contains(message, "longer than 16 MiB"), message.substr(0, 300));
-    BOOST_TEST(contains(message, "record " + std::to_string(first_data_record + 1)), message.substr(0, 300));
-    BOOST_TEST(contains(message, "#2=IFCWALL('aaa"), message.substr(0, 300));
-    BOOST_TEST(message.size() < 400u);
-    // A string just inside the bound reads.
-    Step_Read_Fixture f;
-    BOOST_TEST(f.read_memory(step_file("#1=IFCWALL('" + huge.substr(0, step_string_max_bytes) + "');\n")) ==
-               0);
+// A string past 16 MiB failed the whole file, though a real model may carry one (an embedded
+// texture, a long description): a string is bounded by the input that holds it. Read from memory
+// and from a file in pieces (where the string runs over many of them), plain and with escapes.
+BOOST_AUTO_TEST_CASE(a_string_longer_than_16_mib_reads_whole) {
+    const std::size_t long_bytes = (std::size_t{1} << 24) + 10;
+    const struct {
+        std::string body;   // between the quotes
+        std::size_t length; // characters it decodes to
+        char16_t last;      // its last character
+    } rows[] = {
+        {std::string(long_bytes, 'a'), long_bytes, u'a'},
+        {std::string(long_bytes, 'b') + R"(''\\\X2\00E9\X0\)", long_bytes + 3, u'\u00E9'},
+    };
+    const std::filesystem::path folder = std::filesystem::temp_directory_path() / "tessaline-long-string";
+    std::filesystem::create_directories(folder);
+    for (const auto& row : rows) {
+        const std::string text =
+            step_file("#1=IFCWALL($);\n#2=IFCWALL('" + row.body + "');\n#3=IFCWALL($);\n");
+        for (const bool from_file : {false, true}) {
+            BOOST_TEST_CONTEXT(row.length << (from_file ? " from a file" : " from memory")) {
+                Step_Read_Fixture f;
+                int result;
+                if (from_file) {
+                    const std::filesystem::path path = folder / "long.ifc";
+                    std::ofstream(path, std::ios::binary) << text;
+                    result = f.read_path(path.string());
+                } else {
+                    result = f.read_memory(text);
+                }
+                BOOST_TEST_REQUIRE(result == 0, error_text().substr(0, 300));
+                BOOST_TEST(f.table.record_count() == 3u);
+                const Step_Entity* wall = f.table.by_number(2);
+                BOOST_TEST_REQUIRE(wall != nullptr);
+                const std::u16string_view value(wall->get_string_ptr(0));
+                BOOST_TEST(value.size() == row.length);
+                BOOST_TEST_REQUIRE(!value.empty());
+                BOOST_TEST((value.back() == row.last));
+            }
+        }
+    }
+    std::filesystem::remove_all(folder);
 }
 
 BOOST_AUTO_TEST_CASE(record_longer_than_its_bound_stops_where_the_bound_is) {

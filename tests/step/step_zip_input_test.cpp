@@ -11,6 +11,7 @@
 
 #include <sys/resource.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -101,6 +102,64 @@ BOOST_AUTO_TEST_CASE(missing_entry_or_archive_fails_quietly) {
 
 // A read-me or a picture before the model is passed over; an archive without a model entry still
 // has its first entry read, which then says why it fails.
+// An archive whose only model claims 5 GiB (a zip64 size) failed as holding no IFC entry, which
+// sent the user looking for a model that is there: the archive's own reason is the message.
+BOOST_AUTO_TEST_CASE(an_entry_the_archive_cannot_read_is_named_for_its_size) {
+    const auto put = [](std::string& out, std::uint64_t v, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out += static_cast<char>((v >> (8 * i)) & 0xFF);
+    };
+    const std::string name = "model.ifc";
+    const std::string data = "x";
+    std::string extra;
+    put(extra, 0x0001, 2);
+    put(extra, 8, 2);
+    put(extra, std::uint64_t{5} << 30, 8);
+    const std::uint32_t crc = 0x8CDC1683; // of "x"
+    std::string zip;
+    for (const std::uint32_t field : {0x04034b50u, 0x002d0000u}) // signature; version 45, no flags
+        put(zip, field, 4);
+    put(zip, 0, 2); // stored
+    put(zip, 0, 4); // time and date
+    put(zip, crc, 4);
+    put(zip, 1, 4);          // stored bytes
+    put(zip, 0xFFFFFFFF, 4); // in the zip64 field
+    put(zip, name.size(), 2);
+    put(zip, extra.size(), 2);
+    zip += name + extra + data;
+    const std::size_t directory = zip.size();
+    put(zip, 0x02014b50, 4);
+    put(zip, 0x002d002d, 4); // versions made by and needed
+    put(zip, 0, 4);          // flags, stored
+    put(zip, 0, 4);          // time and date
+    put(zip, crc, 4);
+    put(zip, 1, 4);
+    put(zip, 0xFFFFFFFF, 4);
+    put(zip, name.size(), 2);
+    put(zip, extra.size(), 2);
+    put(zip, 0, 6); // comment, disk, internal attributes
+    put(zip, 0, 4); // external attributes
+    put(zip, 0, 4); // local record at 0
+    zip += name + extra;
+    const std::size_t end = zip.size();
+    put(zip, 0x06054b50, 4);
+    put(zip, 0, 4);
+    put(zip, 1, 2);
+    put(zip, 1, 2);
+    put(zip, end - directory, 4);
+    put(zip, directory, 4);
+    put(zip, 0, 2);
+    const UnicodeString archive = path("large.ifczip");
+    std::ofstream(archive.to_utf8(), std::ios::binary) << zip;
+    file = Ifc_File();
+    file.path = archive;
+    BOOST_TEST(read_step_file(file) == step_read_failed);
+    const std::string text = step_error_text().to_utf8();
+    BOOST_TEST(text.find("4 GiB") != std::string::npos, text);
+    BOOST_TEST(text.find("model.ifc") != std::string::npos, text);
+    BOOST_TEST(text.find("no IFC entry") == std::string::npos, text);
+}
+
 BOOST_AUTO_TEST_CASE(ifczip_reads_its_first_ifc_entry_after_other_files) {
     const UnicodeString after_text = path("after_text.ifczip");
     write_zip(after_text, {{"readme.txt", "Read me first."}, {"Model.IFC", model}, {"other.ifc", "x"}});

@@ -1213,6 +1213,76 @@ BOOST_AUTO_TEST_CASE(a_set_given_to_an_object_several_times_shows_once) {
     }
 }
 
+// Triangles of a face set and segments of an indexed poly curve naming points past their point
+// list were dropped without a word. The rest of the item is drawn as before, and one warning names
+// the item with the count of what it leaves out.
+BOOST_AUTO_TEST_CASE(points_past_the_point_list_are_left_out_and_named) {
+    const std::string shape =
+        "#905=IFCPRODUCTDEFINITIONSHAPE($,$,(#904));\n"
+        "#906=IFCBUILDINGELEMENTPROXY('2Xj8ZrZ0nB8fKq2b8d0906',#5,'Indexed',$,$,#88,#905,$,$);\n"
+        "#907=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0907',#5,$,$,(#906),#45);\n";
+    const struct {
+        const char* name;
+        std::string records;
+        const char* named;
+    } rows[] = {
+        {"a face set",
+         "#900=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1000.,0.,0.),(0.,1000.,0.),(0.,0.,1000.)),$);\n"
+         "#901=IFCTRIANGULATEDFACESET(#900,$,.F.,((1,2,3),(1,2,4),(1,3,99999),(0,1,2)),$);\n"
+         "#904=IFCSHAPEREPRESENTATION(#25,'Body','Tessellation',(#901));\n",
+         "#901 IfcTriangulatedFaceSet: 2 of its 4 triangles name points beyond the 4 of its point list"},
+        {"a poly curve",
+         "#900=IFCCARTESIANPOINTLIST2D(((0.,0.),(1000.,0.),(1000.,500.)),$);\n"
+         "#901=IFCINDEXEDPOLYCURVE(#900,(IFCLINEINDEX((1,2)),IFCLINEINDEX((2,3,7)),"
+         "IFCARCINDEX((3,1,2147483647))),.F.);\n"
+         "#902=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#901);\n"
+         "#903=IFCEXTRUDEDAREASOLID(#902,#23,#21,100.);\n"
+         "#904=IFCSHAPEREPRESENTATION(#25,'Body','SweptSolid',(#903));\n",
+         "#901 IfcIndexedPolyCurve: 2 of its 3 segments name points beyond the 3 of its point list"},
+    };
+    for (const auto& row : rows) {
+        BOOST_TEST_CONTEXT(row.name) {
+            Loaded loaded;
+            BOOST_REQUIRE(loaded.load_text(small_building_with(row.records + shape)) == model_load_ok);
+            const std::vector<Ifc_Tree_Node*> proxies = nodes_of_type(loaded.tree, IfcBuildingElementProxy);
+            BOOST_REQUIRE(proxies.size() == 1u);
+            BOOST_TEST(proxies.front()->get_product()->has_geometry());
+            const std::string lines = parts_left_out_lines(loaded, "1");
+            BOOST_TEST(lines.find(row.named) != std::string::npos, lines);
+        }
+    }
+}
+
+// A set listing one property again and again made a row for each listing up to the rows a set
+// may show, and named the rest as left out ("999,000 members of its complex properties are left
+// out" for a set listing one property a million times, 5 MB), though the repeated rows go again
+// at once. Each listing after the first is the row shown already: the set shows its two rows,
+// and nothing is named.
+BOOST_AUTO_TEST_CASE(a_set_listing_one_property_many_times_shows_it_once_and_names_nothing) {
+    std::string members = "#101";
+    for (int i = 0; i < 5000; ++i)
+        members += ",#100";
+    Loaded loaded;
+    BOOST_REQUIRE(loaded.load_text(small_building_with(
+                      "#910=IFCPROPERTYSET('2Xj8ZrZ0nB8fKq2b8d0910',#5,'Pset_Listed',$,(" + members +
+                      "));\n"
+                      "#911=IFCRELDEFINESBYPROPERTIES('2Xj8ZrZ0nB8fKq2b8d0911',#5,$,$,(#70),#910);\n")) ==
+                  model_load_ok);
+    const std::vector<Ifc_Tree_Node*> walls = nodes_of_type(loaded.tree, IfcWall);
+    BOOST_REQUIRE(walls.size() == 1u);
+    const Ifc_Tree_Node* properties = walls.front()->property_node();
+    BOOST_REQUIRE(properties != nullptr);
+    std::vector<std::string> rows;
+    for (const Smp_Node* n = properties->first_child(); n != nullptr; n = n->next_sibling())
+        if (name_of(n) == "Pset_Listed")
+            for (const Smp_Node* row = n->first_child(); row != nullptr; row = row->next_sibling())
+                rows.push_back(name_of(row));
+    std::sort(rows.begin(), rows.end());
+    BOOST_TEST((rows == std::vector<std::string>{"IsExternal", "Reference"}));
+    for (const Ui_Call& call : loaded.ui.calls())
+        BOOST_TEST(call.kind != "show_warning", (call.args.size() > 1 ? call.args[1].to_utf8() : call.kind));
+}
+
 namespace {
 
 struct Shared_Set_Row {

@@ -2,8 +2,6 @@
 // names the record, leaves no model, and a good file loads into the same tree afterwards.
 #include "property_test_support.h"
 
-#include "step/step_record_text.h"
-
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
@@ -32,8 +30,6 @@ const Broken_Row broken_rows[] = {
     {"broken escape", metre_model("#100=IFCWALL('a\\X2\\00E9');\n"), "#100=IFCWALL('a\\X2\\00E9')"},
     {"real overflow", metre_model("#100=IFCCARTESIANPOINT((1.E400,0.,0.));\n"), "out of range"},
     {"twenty digits", metre_model("#100=IFCCARTESIANPOINT((12345678901234567890,0.,0.));\n"), "out of range"},
-    {"string past its bound",
-     metre_model("#100=IFCWALL('" + std::string(step_string_max_bytes + 1, 'x') + "');\n"), "16 MiB"},
 };
 
 BOOST_AUTO_TEST_SUITE(bad_step_input_loading)
@@ -56,6 +52,20 @@ BOOST_DATA_TEST_CASE(a_broken_file_fails_alone_and_a_good_one_loads_after_it, bd
     model.ui.clear_calls();
     BOOST_TEST_REQUIRE(model.load(metre_model(box_lines("1.", "1.", "1."))) == model_load_ok);
     BOOST_TEST(model.node_named(u"Box") != nullptr);
+}
+
+// A string past 16 MiB (an embedded texture, a long description) failed the whole model; it is
+// bounded by the file that holds it, and the model loads with it.
+BOOST_AUTO_TEST_CASE(a_model_with_a_string_past_16_mib_loads) {
+    std::string box = box_lines("1.", "1.", "1.");
+    const std::string named = "'Box',$";
+    box.replace(box.find(named), named.size(),
+                "'Box','" + std::string((std::size_t{1} << 24) + 1, 'x') + "'");
+    Text_Model model;
+    BOOST_TEST_REQUIRE(model.load(metre_model(box)) == model_load_ok);
+    BOOST_TEST(model.node_named(u"Box") != nullptr);
+    for (const Ui_Call& call : model.ui.calls())
+        BOOST_TEST(call.kind != "show_warning", (call.args.empty() ? std::string() : call.args[0].to_utf8()));
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -264,6 +264,52 @@ BOOST_AUTO_TEST_CASE(a_wall_listed_again_by_its_own_storey_makes_no_second_node)
                named(second.tree, IfcBuildingStorey, "First floor"));
 }
 
+// A product listed many times by a parent other than its own made a second node, at a fresh id,
+// for each listing, all of them deleted again by the resolution (a site aggregating a storey of
+// its building 500,000 times, 2.5 MB, took 190 MB): the listings after the first find the second
+// node made for that parent. The offer still counts every listing, and the product stays where
+// one listing leaves it.
+BOOST_AUTO_TEST_CASE(a_product_listed_again_by_a_second_parent_makes_one_second_node) {
+    const struct {
+        const char* what;
+        const char* relation; // %s: the list
+        const char* listed;
+        int type;
+        int parent_type; // of the product's parent as one listing leaves it
+    } rows[] = {
+        {"a storey aggregated by the site",
+         "#93=IFCRELAGGREGATES('2Xj8ZrZ0nB8fKq2b8d0046',#5,$,$,#41,(%s));\n", "#45", IfcBuildingStorey,
+         IfcBuilding},
+        {"a wall contained in the building",
+         "#93=IFCRELCONTAINEDINSPATIALSTRUCTURE('2Xj8ZrZ0nB8fKq2b8d0046',#5,$,$,(%s),#43);\n", "#70", IfcWall,
+         IfcBuildingStorey},
+    };
+    for (const auto& row : rows) {
+        BOOST_TEST_CONTEXT(row.what) {
+            const auto listed = [&row](int times) {
+                std::string list;
+                for (int i = 0; i < times; ++i)
+                    list += std::string(i == 0 ? "" : ",") + row.listed;
+                std::string text = row.relation;
+                text.replace(text.find("%s"), 2, list);
+                return text;
+            };
+            Recording_Ui_Services once_ui;
+            Built once(once_ui);
+            BOOST_TEST_REQUIRE(once.load(small_building_with(listed(1))) == model_load_ok);
+            Recording_Ui_Services ui;
+            Built again(ui);
+            BOOST_TEST_REQUIRE(again.load(small_building_with(listed(1000))) == model_load_ok);
+            BOOST_TEST(again.tree.highest_id() == once.tree.highest_id());
+            BOOST_TEST(named_count(once_ui, message_duplicated_products) == 1);
+            BOOST_TEST(named_count(ui, message_duplicated_products) == 1000);
+            const std::vector<Ifc_Tree_Node*> nodes = nodes_of_type(again.tree, row.type);
+            BOOST_TEST_REQUIRE(nodes.size() == 1u);
+            BOOST_TEST(nodes[0]->find_ancestor_of_type(row.parent_type) != nullptr);
+        }
+    }
+}
+
 BOOST_AUTO_TEST_CASE(a_chair_in_a_space_and_a_storey_leaves_the_space) {
     Recording_Ui_Services ui;
     Built built(ui);

@@ -12,8 +12,13 @@
 #include "step/generated/ifc_entity_types.h"
 #include "step/step_entity.h"
 
+#include "model/core/striped_locks.h"
+
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <functional>
+#include <mutex>
 
 using OpenGL::Vector3d;
 
@@ -203,8 +208,95 @@ void Ifc_Connected_Face_Set::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table
 
 // ---------------------------------------------------------------- B-reps
 
+// ---------------------------------------------------------------- shells named by many B-reps
+
+struct Ifc_Closed_Shell::Built {
+    enum class State { none, kept, failed, released } state = State::none;
+    std::uint32_t copies_left = 0;       // B-reps still to take the copy
+    std::vector<OpenGL::Face> triangles; // in the mesh's order
+    OpenGL::Edge_Points edges;
+    OpenGL::BoundingBox bounds;
+    std::uint8_t oriented = 0;
+    double volume_factor = 1.0;
+    std::exception_ptr failure;
+};
+
+namespace {
+struct Shared_Shell_Locks;
+} // namespace
+
+Ifc_Closed_Shell::Ifc_Closed_Shell() = default;
+Ifc_Closed_Shell::Ifc_Closed_Shell(const Step_Entity& record) : Ifc_Shell(record) {}
+Ifc_Closed_Shell::~Ifc_Closed_Shell() = default;
+
+void Ifc_Closed_Shell::count_solid() {
+    std::atomic_ref<std::uint32_t>(solids_).fetch_add(1, std::memory_order_relaxed);
+}
+
+void Ifc_Closed_Shell::build_outer(OpenGL::Solid& mesh) {
+    const auto tessellate = [this, &mesh] {
+        Face_Listings listings;
+        listings.count(*this);
+        listings.tessellate(*this, mesh);
+    };
+    if (std::atomic_ref<std::uint32_t>(solids_).load(std::memory_order_relaxed) < 2) {
+        tessellate();
+        return;
+    }
+    // Taken for the first build, which the others wait for; a B-rep's build never builds another
+    // B-rep, so a thread holds one stripe at a time.
+    const std::lock_guard<std::mutex> guard(striped_lock<Shared_Shell_Locks, 8>(this));
+    if (!built_) built_ = std::make_unique<Built>();
+    Built& b = *built_;
+    switch (b.state) {
+    case Built::State::released:
+        tessellate();
+        return;
+    case Built::State::failed:
+        std::rethrow_exception(b.failure);
+    case Built::State::kept: {
+        take_copied_shell_faces(b.triangles.size());
+        // As the tessellator's polygons would leave it.
+        mesh.oriented = b.oriented;
+        mesh.volume_factor = b.volume_factor;
+        mesh.bounds = b.bounds;
+        for (auto f = b.triangles.rbegin(); f != b.triangles.rend(); ++f) {
+            OpenGL::Face* copy = OpenGL::new_face();
+            copy->assign(*f);
+            mesh.add_face(copy);
+        }
+        mesh.edges = b.edges;
+        if (--b.copies_left == 0) {
+            b.state = Built::State::released;
+            std::vector<OpenGL::Face>().swap(b.triangles);
+            b.edges = OpenGL::Edge_Points();
+        }
+        return;
+    }
+    case Built::State::none:
+        break;
+    }
+    try {
+        tessellate();
+    } catch (const OpenGL::Tess_Limit_Error&) {
+        b.state = Built::State::failed;
+        b.failure = std::current_exception();
+        throw;
+    }
+    b.state = Built::State::kept;
+    b.copies_left = std::atomic_ref<std::uint32_t>(solids_).load(std::memory_order_relaxed) - 1;
+    b.triangles.reserve(mesh.face_count);
+    for (const OpenGL::Face* f = mesh.first_face; f != nullptr; f = f->next)
+        b.triangles.push_back(*f);
+    b.edges = mesh.edges;
+    b.bounds = mesh.bounds;
+    b.oriented = mesh.oriented;
+    b.volume_factor = mesh.volume_factor;
+}
+
 Ifc_Manifold_Solid_Brep::Ifc_Manifold_Solid_Brep(const Step_Entity& record) : Ifc_Solid_Model(record) {
     Outer = referenced_as<Ifc_Closed_Shell>(record, 0);
+    if (Outer != nullptr) Outer->count_solid();
 }
 
 void Ifc_Manifold_Solid_Brep::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
@@ -215,11 +307,7 @@ void Ifc_Manifold_Solid_Brep::renumber(Ifc_Entity_Table& target, Ifc_Entity_Tabl
 
 void Ifc_Manifold_Solid_Brep::build_mesh() {
     if (mesh().face_count > 0) return;
-    if (Outer != nullptr) {
-        Face_Listings listings;
-        listings.count(*Outer);
-        listings.tessellate(*Outer, mesh());
-    }
+    if (Outer != nullptr) Outer->build_outer(mesh());
     mesh().edge_set_method = edge_set_method_setting();
 }
 

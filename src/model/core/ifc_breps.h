@@ -9,6 +9,8 @@
 #include "model/core/ifc_swept_solids.h"
 #include "step/step_entity.h"
 
+#include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -120,10 +122,28 @@ public:
     explicit Ifc_Shell(const Step_Entity& record) : Ifc_Connected_Face_Set(record) {}
 };
 
+// A closed shell may be the outer shell of any number of B-reps: thousands naming one shell each
+// tessellated it again, up to the faces' budget. A shell named by more than one is built once, by
+// the first B-rep to be built, and every other copies what it made (paying the budget for its
+// copy, as its own build would have); a build that passed a bound is not tried again, its error
+// given to each of them. The copy is let go once every B-rep naming the shell has taken it.
 class Ifc_Closed_Shell : public Ifc_Shell {
 public:
-    Ifc_Closed_Shell() = default;
-    explicit Ifc_Closed_Shell(const Step_Entity& record) : Ifc_Shell(record) {}
+    Ifc_Closed_Shell();
+    explicit Ifc_Closed_Shell(const Step_Entity& record);
+    ~Ifc_Closed_Shell() override;
+
+    // Counts one more B-rep naming the shell as its outer one; any thread, while entities are made.
+    void count_solid();
+    // The shell's faces built into mesh (empty), or copied from the build of another B-rep.
+    // Throws what the build throws, and OpenGL::Tess_Limit_Error when the budget has no room
+    // for a copy. Builder threads: the first build holds the shell's lock while it runs.
+    void build_outer(OpenGL::Solid& mesh);
+
+private:
+    struct Built;
+    std::uint32_t solids_ = 0;
+    std::unique_ptr<Built> built_;
 };
 
 class Ifc_Open_Shell : public Ifc_Shell {

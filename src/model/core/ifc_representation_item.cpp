@@ -14,7 +14,9 @@
 #include <limits>
 #include <mutex>
 #include <new>
+#include <string>
 #include <utility>
+#include <vector>
 
 // The cache's numbers are little-endian; on such a machine runs of them are copied as they stand.
 static_assert(std::endian::native == std::endian::little);
@@ -552,4 +554,19 @@ std::unique_ptr<OpenGL::Solid> new_solid_from_record(KvBuff& block) {
     auto solid = std::make_unique<OpenGL::Solid>();
     read_solid_record(block, *solid);
     return solid;
+}
+
+namespace {
+std::mutex parts_left_out_lock;
+std::vector<std::string> parts_left_out;
+} // namespace
+
+void note_item_part_left_out(std::string line) {
+    const std::lock_guard<std::mutex> guard(parts_left_out_lock);
+    parts_left_out.push_back(std::move(line));
+}
+
+std::vector<std::string> take_item_parts_left_out() {
+    const std::lock_guard<std::mutex> guard(parts_left_out_lock);
+    return std::exchange(parts_left_out, {});
 }

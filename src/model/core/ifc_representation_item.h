@@ -10,6 +10,7 @@
 #include <atomic>
 #include <cstdint>
 #include <memory>
+#include <string>
 #include <vector>
 
 class Ifc_Profile_Def;
@@ -174,6 +175,14 @@ private:
 void write_solid_record(KvBuff& block, const OpenGL::Solid& mesh,
                         const OpenGL::Packed_Faces* packed = nullptr);
 void read_solid_record(KvBuff& block, OpenGL::Solid& mesh);
+
+// Parts of items that their meshes leave out without the item failing (triangles or curve
+// segments naming points past their list), a line each in the user's language naming the item's
+// record, for the geometry build's report. Noted where the items are made from their records; any
+// thread.
+void note_item_part_left_out(std::string line);
+// The lines noted since the last call, in the order noted; the call forgets them.
+std::vector<std::string> take_item_parts_left_out();
 // A new mesh read from its record; throws as read_solid_record (the mesh is then freed).
 std::unique_ptr<OpenGL::Solid> new_solid_from_record(KvBuff& block);
 

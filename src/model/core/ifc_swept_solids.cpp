@@ -151,6 +151,12 @@ constexpr Reason_Text limit_tessellated_repeats{
     u"A face of %d triangles listed %d times more is more than the %d left of the %d triangles the faces of "
     u"the boundary representations and face sets of a file of %d records may have together."};
 
+constexpr Reason_Text limit_tessellated_shell{
+    "txt_limit_tessellated_shell",
+    u"A shell of %d triangles, built for another solid and copied for this one, is more than the %d left of "
+    u"the %d triangles the faces of the boundary representations and face sets of a file of %d records may "
+    u"have together."};
+
 // Takes faces from a budget, or throws the reason with the faces, those left, the budget's size
 // and its records (after the solid's kind when there is one) when they are not left.
 void take_faces(std::atomic<std::uint64_t>& budget, const Reason_Text& reason, const Reason_Text* kind,
@@ -206,6 +212,10 @@ void take_repeated_tessellated_faces(std::size_t triangles, std::size_t repeats)
                   swept_faces_records.load(std::memory_order_relaxed)}});
     } while (!tessellated_faces_left.compare_exchange_weak(left, left - std::uint64_t{triangles} * repeats,
                                                            std::memory_order_relaxed));
+}
+
+void take_copied_shell_faces(std::size_t triangles) {
+    if (triangles != 0) take_faces(tessellated_faces_left, limit_tessellated_shell, nullptr, triangles);
 }
 
 void check_swept_faces(const Reason_Text& kind, std::size_t points, std::size_t steps) {

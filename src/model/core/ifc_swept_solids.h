@@ -174,6 +174,9 @@ void take_tessellated_faces(std::size_t triangles);
 // the triangles of all those listings at once, before any is made: throws
 // OpenGL::Tess_Limit_Error naming the counts when they are not left. Any thread.
 void take_repeated_tessellated_faces(std::size_t triangles, std::size_t repeats);
+// A shell built for one B-rep and copied for another takes the triangles of the copy before it
+// is made: throws OpenGL::Tess_Limit_Error naming the counts when they are not left. Any thread.
+void take_copied_shell_faces(std::size_t triangles);
 // Throws OpenGL::Tess_Limit_Error, naming the counts, when points at every one of steps make more
 // faces than max_swept_faces, or than the living Swept_Faces_Budget has left; kind names the solid
 // in the message (swept_kind_revolution: "A revolution").

@@ -10,7 +10,9 @@
 
 #include "core/ifc_config.h"
 #include "core/kv_buff.h"
+#include "core/text_reason.h"
 #include "geometry/tessellation.h"
+#include "step/ifc_type_captions.h"
 #include "step/step_entity.h"
 #include "step/step_param.h"
 
@@ -100,6 +102,12 @@ Index_Triples read_index_triples(const Step_Entity& record, uint32_t i) {
     return triples;
 }
 
+namespace {
+constexpr Reason_Text face_set_triangles_beyond{
+    "txt_left_out_face_set_triangles",
+    u"%s: %d of its %d triangles name points beyond the %d of its point list; they are left out."};
+} // namespace
+
 Ifc_Triangulated_Face_Set::Ifc_Triangulated_Face_Set() {
     item_kind = triangulated_face_set_code;
 }
@@ -110,6 +118,16 @@ Ifc_Triangulated_Face_Set::Ifc_Triangulated_Face_Set(const Step_Entity& record)
     item_kind = triangulated_face_set_code;
     Closed = record.get_boolean(2) == 1;
     CoordIndex = index_triples_read_ahead(record, 3);
+    std::size_t beyond = 0;
+    for (const std::array<int32_t, 3>& t : CoordIndex)
+        beyond += !valid_index(t[0]) || !valid_index(t[1]) || !valid_index(t[2]) ? 1 : 0;
+    if (beyond != 0 && Coordinates != nullptr)
+        note_item_part_left_out(
+            shown_text(face_set_triangles_beyond,
+                       {UnicodeString::from_utf8("#" + std::to_string(record.number) + " " +
+                                                 ifc_type_caption(record.type_code).to_utf8()),
+                        beyond, CoordIndex.size(), Coordinates->point_count()})
+                .to_utf8());
 }
 
 void Ifc_Triangulated_Face_Set::write_cache(KvBuff& record, KvBuff& scratch, int file) {

@@ -4,12 +4,23 @@
 #include "model/geometry/ifc_point_lists.h"
 #include "model/registry/ifc_entity_registry.h"
 
+#include "core/text_reason.h"
 #include "geometry/polygon_routines.h"
+#include "model/core/ifc_representation_item.h"
+#include "step/ifc_type_captions.h"
 #include "step/step_entity.h"
 #include "step/step_param.h"
 
+#include <algorithm>
 #include <cfloat>
 #include <cmath>
+#include <string>
+
+namespace {
+constexpr Reason_Text curve_segments_beyond{
+    "txt_left_out_curve_segments",
+    u"%s: %d of its %d segments name points beyond the %d of its point list; those points are left out."};
+} // namespace
 
 Ifc_Indexed_Poly_Curve::Ifc_Indexed_Poly_Curve(const Step_Entity& record) : Ifc_Bounded_Curve(record) {
     Points = dynamic_cast<Ifc_Geometric_Representation_Item*>(entity_of_attribute(record, 0));
@@ -28,6 +39,20 @@ Ifc_Indexed_Poly_Curve::Ifc_Indexed_Poly_Curve(const Step_Entity& record) : Ifc_
         Segments.push_back(std::move(segment));
     }
     SelfIntersect = record.get_boolean(2) == 1;
+    const uint32_t points = list_point_count();
+    std::size_t beyond = 0;
+    for (const Indexed_Curve_Segment& segment : Segments)
+        beyond += std::any_of(segment.indices.begin(), segment.indices.end(),
+                              [points](uint32_t k) { return k - 1 >= points; })
+                      ? 1
+                      : 0;
+    if (beyond != 0 && Points != nullptr)
+        note_item_part_left_out(
+            shown_text(curve_segments_beyond,
+                       {UnicodeString::from_utf8("#" + std::to_string(record.number) + " " +
+                                                 ifc_type_caption(record.type_code).to_utf8()),
+                        beyond, Segments.size(), points})
+                .to_utf8());
 }
 
 void Ifc_Indexed_Poly_Curve::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {

@@ -424,6 +424,9 @@ void Ifc_Mapped_Item::write_cache(KvBuff& record, KvBuff& scratch, int file) {
     write_optional_colour(block, explicit_colour);
     for (const Item_Colour& entry : optional_colours)
         write_optional_colour(block, entry);
+    // The cut of a mapping cycle is kept by the references above; the mark that the walks take
+    // the cut chain for a cycle is not in them. Last: a cache written before it ends here.
+    block.write_byte(maps_itself ? 1 : 0);
     record.write_buffer(block);
 }
 
@@ -435,6 +438,7 @@ void Ifc_Mapped_Item::read_cache(KvBuff& record, KvBuff& scratch) {
     read_optional_colour(scratch, explicit_colour);
     for (Item_Colour& entry : optional_colours)
         read_optional_colour(scratch, entry);
+    maps_itself = scratch.read_byte_or(0) != 0;
 }
 
 void Ifc_Mapped_Item::add_quantities(Geometry_Quantities& quantities) {

@@ -32,7 +32,7 @@ constexpr Text_Row text_rows[] = {
      "A string of record %d holds a broken \\X2\\ or \\X4\\ escape:\n%s\n"},
     {"txt_step_record_too_long",
      "Record %d is longer than 256 MiB or holds more than 33,554,432 values:\n%s\n"},
-    {"txt_step_string_too_long", "A string of record %d is longer than 16 MiB:\n%s\n"},
+    {"txt_step_string_too_long", "A string of record %d is 4 GiB or longer:\n%s\n"},
     {"txt_step_list_too_long", "A list of record %d holds more than 16,777,216 items:\n%s\n"},
     {"txt_step_bad_number", "A number of record %d is out of range (a real beyond 1.8E308 or an integer "
                             "beyond 2,147,483,647):\n%s\n"},
