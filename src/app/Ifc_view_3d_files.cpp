@@ -256,8 +256,15 @@ bool Tfrm_ifc_view::add_files_now(const std::vector<std::wstring>& paths, bool f
     held.release_and_show();
     if (!any) return false;
     // Opened with the first file, the others are shown as one file opened alone is: the view,
-    // fitted to the first, is fitted to them all.
-    if (fit_view && model_) reset_view();
+    // fitted to the first, is fitted to them all. A file added to an open model may lie far from
+    // it (site coordinates): the view is fitted to both from where the user looks, else the new
+    // file could be out of sight with nothing to say it came in.
+    if (fit_view && model_) {
+        reset_view();
+    } else if (model_) {
+        renderer().zoom_to_products();
+        renderer().redraw(false);
+    }
     remember_added_files();
     take_file_watch_baseline();
     update_controls();

@@ -20,6 +20,7 @@
 #include "render/ifc_renderer.h"
 #include "render/measure_labels.h"
 #include "render/measure_modes.h"
+#include "render/opengl_control.h"
 #include "render/takeoff_units.h"
 #include "trees/ifc_file_tree.h"
 #include "trees/ifc_tree.h"
@@ -306,12 +307,16 @@ bool Tfrm_ifc_view::cut_click_in_view(QObject*, QEvent* e) {
     const bool click = sections_->pressed && (at - sections_->press).manhattanLength() <= click_slack_px;
     sections_->pressed = false;
     if (!click || !view_link().is_cut_mode()) return false;
+    // The renderer picks in the view's framebuffer pixels, which a scale factor makes more than
+    // the widget's: the pixel under the mouse, as the view's own handlers pass it.
+    const QPoint pixel =
+        renderer().control() != nullptr ? renderer().control()->pixel_of(mouse->position()) : at;
     // The plane the view proposed under the mouse, as drawn before this release: the view's own
     // handling of the release and any frame drawn before the step below recompute the proposal from
     // what is hovered then.
     const Cut_Preview preview = renderer().cut_preview;
     // After the view's own handling of the release.
-    QTimer::singleShot(0, this, [this, at, preview] {
+    QTimer::singleShot(0, this, [this, at = pixel, preview] {
         IfcRenderer& r = renderer();
         const int mode = view_link().interaction_mode();
         if (mode < 1 || mode > 5) return;
@@ -338,6 +343,8 @@ bool Tfrm_ifc_view::cut_click_in_view(QObject*, QEvent* e) {
             mode <= 3 ? r.add_cutting_plane(normal, point) : r.add_anchored_cutting_plane(normal, point);
         if (!added) return;
         r.view_options.cutting = 1;
+        // One click, one plane: the view is back to selecting, and the ribbon shows no cut mode.
+        view_link().set_interaction_mode(0);
         r.redraw(false);
         update_controls();
     });

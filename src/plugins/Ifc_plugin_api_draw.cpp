@@ -572,7 +572,8 @@ std::uint64_t get_object_below_mouse(PluginHolder* h, std::int32_t x, std::int32
         [](Plugin& p, std::int32_t sx, std::int32_t sy) -> std::uint64_t {
             IfcRenderer* view = view_of(p);
             if (view == nullptr || view->control() == nullptr) return p.container->get_all_objects_id();
-            const QPoint at = view->control()->mapFromGlobal(QPoint(sx, sy));
+            // The view picks in its framebuffer's pixels, more than the widget's at a scale factor.
+            const QPoint at = view->control()->pixel_of(view->control()->mapFromGlobal(QPoint(sx, sy)));
             Ifc_Product* product = view->pick_at_pixel(at.x(), at.y(), Mouse_Button::left, 0, true);
             if (product == nullptr || product->tree_node == nullptr) return p.container->get_all_objects_id();
             const std::uint64_t id = product->tree_node->get_object_id();

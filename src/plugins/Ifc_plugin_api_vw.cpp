@@ -404,6 +404,15 @@ void reset_timer(void* timer, std::uint8_t enable, std::uint32_t interval_ms) {
             plugin::report_off_gui_thread("reset_timer");
             return;
         }
+        // Every timer stopped and went as the plug-ins began to unload: a plug-in that stops its
+        // own in on_plugin_unload asks for what is done already, and one that starts it again is
+        // told why nothing ticks (its pointer was one set_new_timer gave).
+        if (host->unloading()) {
+            if (enable != 0)
+                plugin::log_refused_call(*host, "reset_timer", "while the plug-ins unload",
+                                         "timers stop when the program ends");
+            return;
+        }
         if (!timer_interval_fits(*host, "reset_timer", interval_ms)) return;
         if (!host->reset_plg_timer(static_cast<Plugin_Timer*>(timer), enable != 0, interval_ms))
             plugin::log_refused_call(*host, "reset_timer", "not a timer set_new_timer gave",

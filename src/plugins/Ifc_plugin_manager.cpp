@@ -56,8 +56,19 @@ const GRID_COLUMN plugin_columns[] = {
     {"COL_DLL", u"plugin.col.DLL", u"888888888888888888888888", 0, false},
     {"COL_NAME", u"plugin.col.Name", u"888888888888888888888888", 0, false},
     {"COL_VERSION", u"plugin.col.Version", u"8888888888888888", 0, false},
-    {"COL_STATUS", u"plugin.col.Status", u"8888888888888888888888888888", 0, false},
+    // The status takes the room the others leave (the loader's words run long), down to what the
+    // smallest window leaves it.
+    {"COL_STATUS", u"plugin.col.Status", u"8888888888888888", 0, false},
 };
+
+// The columns whose texts may run past them: the file (a plug-in in a folder of its own) and
+// the status (the loader's words name the whole path).
+constexpr int status_col_file = 2;
+constexpr int status_col_status = 5;
+
+void one_line_with_ellipsis(GridCellData& cell) {
+    cell.textFormat = (cell.textFormat & ~KV::DT_WORDBREAK) | KV::DT_SINGLELINE | KV::DT_END_ELLIPSIS;
+}
 
 void set_link_style(QLabel& label) {
     QPalette palette = label.palette();
@@ -185,11 +196,17 @@ Tfrm_plugin_manager::Tfrm_plugin_manager(QWidget* owner, plugin::PluginContainer
     INIT_GRID init;
     init.col_count = 6;
     init.row_count = 3;
-    init.align_col_id = 3;
+    init.align_col_id = status_col_status;
     init.fixed_cols = 1;
     init.fixed_rows = fixed_rows;
     std::snprintf(init.name, sizeof init.name, "%s", "Wtyczki");
     grid->init_grid(init, plugin_columns, false, nullptr);
+    // A plug-in's file and status stay on one line each, so that the rows stay a list: a path or a
+    // loader's reason longer than its column ends in an ellipsis and shows whole under the mouse
+    // (wrapped, a path of one word was cut at the column's edge with nothing to say so).
+    for (const int id : {status_col_file, status_col_status})
+        if (id < static_cast<int>(grid->Columns.size()))
+            grid->Columns[static_cast<std::size_t>(id)].Hint = true;
     grid->setShowButtonAndMenu(false);
     grid->setUseChecks(false);
     grid->OnCellData = [this](KV_standard_grid* sender, GridCellData& cell) { gridCellData(sender, cell); };
@@ -370,8 +387,9 @@ void Tfrm_plugin_manager::gridCellData(KV_standard_grid*, GridCellData& cell) {
     case 1:
         check_box(shown_enabled(p) ? 1 : 0);
         break;
-    case 2:
+    case status_col_file:
         cell.text = to_qstring(p.dll_path);
+        one_line_with_ellipsis(cell);
         break;
     case 3:
         // A plug-in that gave no name (no get_plugin_info, a null name, a start that failed
@@ -382,8 +400,9 @@ void Tfrm_plugin_manager::gridCellData(KV_standard_grid*, GridCellData& cell) {
         cell.text = to_qstring(plugin_version_text(p));
         cell.set_draw_flags(KV::DT_CENTER);
         break;
-    case 5:
+    case status_col_status:
         cell.text = to_qstring(plugin_status_text(p));
+        one_line_with_ellipsis(cell);
         break;
     default:
         break;

@@ -41,6 +41,7 @@ QString wait_for_window(const QStringList& search) {
     return {};
 }
 
+// Each row is one failed run on the same X server, one after the other.
 struct Reporter_Language_Row {
     const char* system_locale; // LANG of the run: the language a start picks without "-lang"
     const char* language;      // the program's "-lang"
@@ -51,6 +52,7 @@ std::ostream& operator<<(std::ostream& out, const Reporter_Language_Row& row) {
 }
 const Reporter_Language_Row reporter_language_rows[] = {
     {"C", "Polski", "Raportowanie błędów"},
+    {"pl_PL.UTF-8", "English", "Error reporting"},
 };
 
 } // namespace
@@ -125,7 +127,11 @@ BOOST_DATA_TEST_CASE(the_report_window_speaks_the_language_of_the_failed_run,
     BOOST_TEST(title.toStdString() == row.title);
     // The user declines the report with Escape; the reporter and the failed program then end.
     // A key that comes before the window takes the focus is lost: the user presses it again, on
-    // whichever window of the reporter shows.
+    // whichever window of the reporter shows. The key goes to the focused window as a keyboard's
+    // does: "key --window" names the window again after the press, which the press has closed, and
+    // xdotool died there of the X error, leaving Escape held down on the server; its repeats then
+    // closed the next report window as soon as it showed (seen on two processors, where the
+    // window went quicker). Whatever happens, the key is let go.
     bool ended = false;
     for (int attempt = 0; attempt < 30 && reporter > 0 && !ended; ++attempt) {
         const QString shown = xdotool({QStringLiteral("search"), QStringLiteral("--onlyvisible"),
@@ -133,7 +139,8 @@ BOOST_DATA_TEST_CASE(the_report_window_speaks_the_language_of_the_failed_run,
                                   .section(QLatin1Char('\n'), 0, 0);
         if (!shown.isEmpty()) {
             xdotool({QStringLiteral("windowfocus"), QStringLiteral("--sync"), shown});
-            xdotool({QStringLiteral("key"), QStringLiteral("--window"), shown, QStringLiteral("Escape")});
+            xdotool({QStringLiteral("key"), QStringLiteral("Escape")});
+            xdotool({QStringLiteral("keyup"), QStringLiteral("Escape")});
         }
         ended = program.waitForFinished(2000);
     }

@@ -5,6 +5,7 @@
 #include "app/main_drop_target.h"
 #include "app/plugin_link.h"
 #include "app/program_main.h"
+#include "app/view_link.h"
 #include "app_test_support.h"
 #include "controls/Drag_and_drop.h"
 #include "controls/Messagedialog.h"
@@ -25,6 +26,7 @@
 #include "render/gl_display_lists.h"
 #include "render/ifc_renderer.h"
 #include "render/opengl_control.h"
+#include "render/view_options.h"
 #include "ribbon_click_support.h"
 #include "screenshot_support.h"
 #include "second_start_support.h"
@@ -612,6 +614,34 @@ int files_inside_view(Tfrm_ifc_view& w) {
         }
     }
     return static_cast<int>(boxes.size());
+}
+
+// The railway added to a building, some 4,500 km away, was out of the view until "Show all": the
+// view now shows both as soon as the file is in.
+BOOST_AUTO_TEST_CASE(a_file_added_far_from_the_open_model_is_fitted_into_the_view_with_it) {
+    Window_Run run;
+    Tfrm_ifc_view& w = *run.window;
+    const std::string railway =
+        sample("buildingSMART-IFC4.x-IF/01-ACCA-RFI-Track-Cancello-San-Felice-a-Cancello.ifc");
+    BOOST_TEST_REQUIRE(w.open_file(std::wstring(rev_1.begin(), rev_1.end())));
+    answer_file_dialog(railway);
+    w.item("btn_add_ifc").trigger();
+    BOOST_TEST_REQUIRE(w.model()->files.count() == 2u);
+    const QImage picture = whole_picture(w.renderer());
+    QDir().mkpath(QStringLiteral(TESSALINE_SCREENSHOT_DIR));
+    picture.save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/added_far_apart.png"));
+    // The centre of each file's products lies in front of the eye, inside the view.
+    const View_Projection projected(w);
+    const std::vector<File_Box> boxes = file_boxes(w, true);
+    BOOST_TEST_REQUIRE(boxes.size() == 2u);
+    for (const File_Box& box : boxes) {
+        OpenGL::Vector3d win;
+        const OpenGL::Vector3d centre((box.lo.x + box.hi.x) / 2, (box.lo.y + box.hi.y) / 2,
+                                      (box.lo.z + box.hi.z) / 2);
+        BOOST_TEST_REQUIRE(projected.project(centre, win));
+        BOOST_TEST((win.z >= 0 && win.z < 1), "depth " << win.z);
+        BOOST_TEST(projected.inside(win), win.x << ", " << win.y);
+    }
 }
 
 // Two models opened together, a small one first and the institute, many times its size, second:
@@ -1516,6 +1546,47 @@ BOOST_AUTO_TEST_CASE(a_click_on_a_scaled_view_selects_the_product_under_the_mous
     QApplication::processEvents();
     BOOST_TEST(renderer.selected_nodes.count(under->tree_node) == 1u);
     BOOST_TEST(renderer.selected_nodes.size() == 1u);
+}
+
+// The plane of Add plane goes through the face under the mouse, not through what lies at the
+// same numbers in the top left quarter; the click then leaves the cut mode.
+BOOST_AUTO_TEST_CASE(a_plane_click_on_a_scaled_view_cuts_where_the_mouse_is) {
+    Window_Run run;
+    Tfrm_ifc_view& w = *run.window;
+    BOOST_TEST_REQUIRE(w.open_file(std::wstring(house.begin(), house.end())));
+    IfcRenderer& renderer = w.renderer();
+    QWidget* view = renderer.control();
+    draw_whole_frame(renderer);
+    // A point of the widget whose product differs from the one at the same numbers in pixels.
+    QPoint at;
+    bool found = false;
+    for (int y = 20; y < view->height() - 20 && !found; y += 10)
+        for (int x = view->width() / 2; x < view->width() - 20 && !found; x += 10) {
+            Ifc_Product* p = renderer.pick_at_pixel(2 * x, 2 * y, Mouse_Button::left, 0, true);
+            if (p != nullptr && renderer.pick_at_pixel(x, y, Mouse_Button::left, 0, true) != p) {
+                at = QPoint(x, y);
+                found = true;
+            }
+        }
+    BOOST_TEST_REQUIRE(found);
+    click_ribbon_item(w, "btn_add_plane");
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(w.view_link().interaction_mode() == 4);
+    draw_whole_frame(renderer);
+    QTest::mouseMove(view, at + QPoint(6, 0));
+    QTest::mouseMove(view, at);
+    QApplication::processEvents();
+    draw_whole_frame(renderer);
+    QTest::mouseClick(view, Qt::LeftButton, {}, at);
+    QTest::qWait(20);
+    QApplication::processEvents();
+    const std::vector<CuttingPlane>& planes = renderer.view_options.cutting_planes;
+    BOOST_TEST_REQUIRE(planes.size() == 1u);
+    const QPoint put = view_pixel_of(renderer, planes[0].point);
+    BOOST_TEST((std::abs(put.x() - 2 * at.x()) <= 3 && std::abs(put.y() - 2 * at.y()) <= 3),
+               "plane at pixel (" << put.x() << ", " << put.y() << "), the mouse at (" << 2 * at.x() << ", "
+                                  << 2 * at.y() << ")");
+    BOOST_TEST(w.view_link().interaction_mode() == 0);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -302,17 +302,24 @@ BOOST_AUTO_TEST_CASE(each_sections_command_changes_the_view_and_the_ribbon_as_it
                   {"btn_clear_cuts", "btn_flip_cut", "btn_remove_cut", "edt_plane_offset", "btn_cut"})
                  BOOST_TEST(c.w().item(name).isEnabled(), name);
              BOOST_TEST(c.w().item("btn_cut").isChecked());
+             // One click, one plane: the view selects again, and the ribbon shows no cut mode.
+             BOOST_TEST(c.mode() == 0);
+             for (const char* name :
+                  {"btn_add_plane", "btn_cut_x", "btn_cut_y", "btn_cut_z", "btn_cut_plane", "btn_cut_edge"})
+                 BOOST_TEST(!c.w().item(name).isChecked(), name);
+             BOOST_TEST(c.w().view->cursor().shape() == Qt::ArrowCursor);
          }},
-        {"Add plane leaves the cut mode", [](Cut_Window& c) { c.click("btn_add_plane"); },
+        {"Add plane is the plane mode", [](Cut_Window& c) { c.click("btn_add_plane"); },
+         [](Cut_Window& c) {
+             BOOST_TEST(c.mode() == 4);
+             BOOST_TEST(c.w().item("btn_cut_plane").isChecked());
+             BOOST_TEST(c.w().item("btn_add_plane").isChecked());
+         }},
+        {"Add plane again leaves the cut mode", [](Cut_Window& c) { c.click("btn_add_plane"); },
          [](Cut_Window& c) {
              BOOST_TEST(c.mode() == 0);
              BOOST_TEST(!c.w().item("btn_add_plane").isChecked());
              BOOST_TEST(c.vo().cutting == 1);
-         }},
-        {"Add plane again is the plane mode", [](Cut_Window& c) { c.click("btn_add_plane"); },
-         [](Cut_Window& c) {
-             BOOST_TEST(c.mode() == 4);
-             BOOST_TEST(c.w().item("btn_cut_plane").isChecked());
          }},
         {"X and a click make plane B", [](Cut_Window& c) { c.cut_at("btn_cut_x", c.on_wall(0.5, 0.3)); },
          [](Cut_Window& c) {
@@ -577,7 +584,8 @@ BOOST_AUTO_TEST_CASE(a_plane_on_a_face_is_measured_and_moved_from_where_it_was_p
     // Back at its anchor the plane shows no position label, and the anchor's mark stands free.
     c.type_plane_offset(QStringLiteral("0"));
     BOOST_TEST(c.offset_edit().text() == QStringLiteral("0.000"));
-    c.click("btn_add_plane");
+    // The click that put the plane left the cut mode: no proposal is drawn over the mark.
+    BOOST_TEST_REQUIRE(c.mode() == 0);
     const QImage picture = c.frame();
     BOOST_TEST(picture.save(QStringLiteral("screenshots/section_anchored_plane.png")));
     const QPoint at = c.pixel_of(anchor);
@@ -600,10 +608,12 @@ BOOST_AUTO_TEST_CASE(six_planes_are_the_most_and_a_seventh_click_makes_none) {
     for (const char* name :
          {"btn_cut_x", "btn_cut_y", "btn_cut_z", "btn_cut_plane", "btn_cut_edge", "btn_add_plane"})
         BOOST_TEST(!c.w().item(name).isEnabled(), name);
-    // The mode is still on: a further click on the wall is refused.
-    BOOST_TEST(c.mode() == 3);
+    // The sixth click left the cut mode as every click does, and no cut mode can be chosen: a
+    // further click on the wall selects it and makes no plane.
+    BOOST_TEST(c.mode() == 0);
     c.click_view(c.pixel_of(c.on_wall(0.5, 0.1)));
     BOOST_TEST(c.vo().cutting_planes.size() == 6u);
+    BOOST_TEST(c.mode() == 0);
     c.click("btn_remove_cut");
     BOOST_TEST(c.w().item("btn_cut_z").isEnabled());
 }
@@ -721,7 +731,8 @@ BOOST_AUTO_TEST_CASE(split_by_two_planes_and_merge_from_the_ribbon_undo_and_redo
     c.cut_at("btn_cut_z", c.on_wall(0.3, 0.5));
     c.cut_at("btn_cut_x", c.on_wall(0.5, 0.3));
     BOOST_TEST_REQUIRE(c.vo().cutting_planes.size() == 2u);
-    c.click("btn_add_plane");
+    // Each click left the cut mode: the next one selects.
+    BOOST_TEST_REQUIRE(c.mode() == 0);
     BOOST_TEST(!c.w().item("btn_split_selected").isEnabled());
     // The wall is chosen by a click on its kept quarter.
     const QPoint kept = c.pixel_of(c.on_wall(0.2, 0.2));
@@ -980,6 +991,9 @@ BOOST_DATA_TEST_CASE(a_second_model_shows_no_plane_of_the_first_and_starts_witho
     c.cut_at("btn_cut_z", c.on_wall(0.3, 0.6));
     BOOST_TEST_REQUIRE(c.vo().cutting_planes.size() == 1u);
     c.click("btn_slice");
+    BOOST_TEST_REQUIRE(c.vo().slice_mode());
+    // The click left the cut mode; the user takes Z again for the next plane.
+    c.choose("btn_add_plane", c.w().item("btn_cut_z").text());
     BOOST_TEST_REQUIRE(c.vo().slice_mode());
     BOOST_TEST_REQUIRE(c.mode() == 3);
     BOOST_TEST_REQUIRE(plane_blue_share(c.frame()) > 0.05);

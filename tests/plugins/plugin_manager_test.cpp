@@ -17,6 +17,8 @@
 #include <QtCore/QDir>
 #include <QtCore/QTimer>
 #include <QtCore/QUrl>
+#include <QtGui/QScreen>
+#include <QtWidgets/QApplication>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 #include <QtWidgets/QStyle>
@@ -299,6 +301,76 @@ BOOST_DATA_TEST_CASE(the_first_row_is_never_blank, bdata::make(first_row_cases),
         BOOST_TEST(name_cell() == row.name, (unloaded ? "after unload" : "loaded"));
         BOOST_TEST(all_box() == row.all_box);
     }
+    program_texts.clear();
+}
+
+// A file that is no library, in a program folder deep down the user's folders: the loader's
+// reason names its whole path, which ran past the Status column and was cut off with nothing to
+// say so. At the first and at the smallest size, in each language, a status wider than its cell
+// ends in an ellipsis and shows whole under the mouse.
+BOOST_DATA_TEST_CASE(a_status_wider_than_its_cell_shows_whole_under_the_mouse,
+                     boost::unit_test::data::make(manager_language_rows), row) {
+    BOOST_TEST_REQUIRE(program_texts.load_file(
+        UnicodeString::from_utf8(std::string(TESSALINE_LANG_DIR "/") + row.language + ".lang")));
+    KV_column_grid::EnableColumnLocalization = true;
+    set_kv_text_callback(translate_kv_text);
+    Program_Folder folder;
+    Scoped_Settings settings;
+    const fs::path program = folder.path / "Programs of the office for building models" /
+                             "Tessaline viewer with the plug-ins of every project" / "version five";
+    fs::create_directories(program / "plugins");
+    std::ofstream(program / "plugins" / "readme.so") << "not a library";
+    plugin::Host_Options options = folder.options();
+    options.program_folder = UnicodeString::from_utf8(program.string());
+    plugin::PluginContainer container(nullptr, options);
+    container.load_plugins();
+    {
+        Tfrm_plugin_manager w(nullptr, container, {});
+        w.show();
+        BOOST_TEST_REQUIRE(QTest::qWaitForWindowExposed(&w));
+        BOOST_TEST_REQUIRE(w.list().size() == 1u);
+        KV_tree_grid& grid = *w.grid;
+        const int col = grid.get_col_nr(5), line = 2;
+        grid.GetCellState(col, line);
+        const QString status = grid.cell_data().text;
+        BOOST_TEST_REQUIRE(status.contains(QString::fromStdString(program.string())));
+        KV_HintWindow* hint = KV_common_grid::hint_window();
+        BOOST_TEST_REQUIRE(hint != nullptr);
+        for (const QSize size : {w.size(), w.minimumSize()}) {
+            BOOST_TEST_CONTEXT(row.language << " at " << size.width() << " x " << size.height()) {
+                w.resize(size);
+                QApplication::processEvents();
+                save_picture(w, (std::string("plugin_manager_long_status_") + row.language + "_" +
+                                 std::to_string(size.width()) + ".png")
+                                    .c_str());
+                const QRect cell = grid.CellRect(col, line);
+                BOOST_TEST_REQUIRE(!cell.isNull());
+                // The whole cell is in sight, its ellipsis too: no column runs out of the list.
+                BOOST_TEST(grid.viewport()->rect().contains(cell));
+                // The path alone is wider than the column: the cell cannot show it whole.
+                BOOST_TEST_REQUIRE(grid.fontMetrics().horizontalAdvance(status) > cell.width());
+                grid.GetCellState(col, line);
+                const unsigned format = grid.cell_data().textFormat;
+                BOOST_TEST((format & KV::DT_END_ELLIPSIS) != 0u);
+                BOOST_TEST((format & KV::DT_WORDBREAK) == 0u);
+                QTest::mouseMove(grid.viewport(), cell.center());
+                BOOST_TEST_REQUIRE(hint->isVisible());
+                BOOST_TEST(hint->text() == status);
+                const QScreen* screen = w.screen();
+                BOOST_TEST_REQUIRE(screen != nullptr);
+                // Whole: on one line as wide as the text, or wrapped across the screen's width.
+                BOOST_TEST((hint->width() > QFontMetrics(hint->font()).horizontalAdvance(status) ||
+                            hint->multi_line()));
+                BOOST_TEST(screen->geometry().contains(hint->geometry()));
+                QEvent leave(QEvent::Leave);
+                QApplication::sendEvent(grid.viewport(), &leave);
+                KV_common_grid::hide_hint();
+            }
+        }
+    }
+    container.unload_all();
+    KV_column_grid::EnableColumnLocalization = false;
+    set_kv_text_callback(nullptr);
     program_texts.clear();
 }
 

@@ -10,7 +10,8 @@
                          page nobody may read, without its 0;
    FAULT_ON_THREAD       test_fault_on_own_thread faults on a thread of the plug-in's own,
                          test_call_then_fault_on_own_thread does after a call of the viewer's;
-   UNLOAD_CALLS          its unload sends a message to the plug-in test_unload_target names,
+   UNLOAD_CALLS          its load makes a timer, which its unload stops and then starts again;
+                         its unload sends a message to the plug-in test_unload_target names,
                          makes a timer and hooks a callback onto the ribbon item "btn_open",
                          all of which would reach code that goes with the plug-ins, and
                          load_ifc's a model for a program that is ending;
@@ -267,6 +268,7 @@ int test_unload_ticks = 0;
 int test_unload_clicks = 0;
 int test_unload_load = -1;
 int test_messages_heard = 0;
+static void* load_timer = 0;
 static void unload_tick(int32_t user) {
     (void)user;
     ++test_unload_ticks;
@@ -290,7 +292,15 @@ static void unload_calls(void) {
     tessaline_send_plugin_massage send = 0;
     tessaline_set_new_timer timer = 0;
     tessaline_register_on_button_click hook = 0;
-    void* found = host_function("send_plugin_massage");
+    tessaline_reset_timer reset = 0;
+    void* found = host_function("reset_timer");
+    memcpy(&reset, &found, sizeof found);
+    /* As a careful plug-in does: its own timer stopped first; then, as a careless one, started. */
+    if (reset != 0) {
+        reset(load_timer, 0, 0);
+        reset(load_timer, 1, 0);
+    }
+    found = host_function("send_plugin_massage");
     memcpy(&send, &found, sizeof found);
     found = host_function("set_new_timer");
     memcpy(&timer, &found, sizeof found);
@@ -423,9 +433,13 @@ void on_plugin_load(tessaline_handle handle, bool reserved, void* main_window) {
 #ifdef UNLOAD_CALLS
     {
         tessaline_register_message listen = 0;
+        tessaline_set_new_timer timer = 0;
         void* found = host_function("on_plugin_message");
         memcpy(&listen, &found, sizeof found);
         if (listen != 0) listen(handle, heard);
+        found = host_function("set_new_timer");
+        memcpy(&timer, &found, sizeof found);
+        if (timer != 0) load_timer = timer(60000, unload_tick, 1);
     }
 #endif
 #ifdef CALLING_THREAD

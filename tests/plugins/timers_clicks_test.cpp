@@ -200,6 +200,9 @@ BOOST_AUTO_TEST_CASE(what_a_plugin_makes_or_calls_while_it_unloads_reaches_no_pl
     };
     // a unloads first: b's message on its own unload is for a plug-in that went.
     std::strcpy(static_cast<char*>(library_symbol(b, "test_unload_target")), "a.so");
+    // Only what the unload logs is read below.
+    UnicodeString earlier;
+    append_user_actions(earlier);
     c.unload_all();
     BOOST_TEST(*value(b, "test_unload_message") == 0);
     BOOST_TEST(*value(a, "test_messages_heard") == 0);
@@ -213,6 +216,16 @@ BOOST_AUTO_TEST_CASE(what_a_plugin_makes_or_calls_while_it_unloads_reaches_no_pl
     UnicodeString actions;
     append_user_actions(actions);
     BOOST_TEST(actions.to_utf8().find("load_ifc (while the plug-ins unload)") != std::string::npos);
+    // Each stopped the timer its load made, which the viewer had stopped and freed already: that
+    // asks for nothing wrong. Starting it again is refused for the program's end, not for a
+    // pointer the viewer did not give.
+    BOOST_TEST(actions.to_utf8().find("set_new_timer gave") == std::string::npos, actions.to_utf8());
+    const std::string log = actions.to_utf8();
+    const std::string restart = "reset_timer (while the plug-ins unload): timers stop when the program ends";
+    std::size_t restarts = 0;
+    for (std::size_t at = log.find(restart); at != std::string::npos; at = log.find(restart, at + 1))
+        ++restarts;
+    BOOST_TEST(restarts == 2u);
     clicks.clear();
     QTest::qWait(40);
     items.click(u"btn_open");
