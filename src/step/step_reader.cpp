@@ -20,6 +20,7 @@
 #include "step/step_records.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstdint>
 #include <new>
 #include <string>
@@ -108,6 +109,9 @@ struct Data_Section_Cleanup {
     }
 };
 
+// The parsing threads beside the reading thread of the last read in order.
+std::atomic<unsigned> parsing_threads_of_last_read{0};
+
 int read_data_section(Ifc_Buffered_File& input) {
     reset_step_id_map();
     detail::reset_read_in_order();
@@ -120,6 +124,7 @@ int read_data_section(Ifc_Buffered_File& input) {
     else
         allow_large_pages(false);
     bool in_order = false;
+    unsigned parsers = 0;
     detail::chunk_undefined_numbers() = {};
     if (!detail::read_in_chunks(input)) {
         in_order = true;
@@ -135,10 +140,11 @@ int read_data_section(Ifc_Buffered_File& input) {
         const std::size_t ahead =
             usable_processor_count() >= least_processors_to_touch ? std::min(blocks, touched_blocks_ahead) : 0;
         Spare_Block_Toucher toucher(ahead, blocks, blocks >= 16 ? 2 : 1);
-        detail::read_in_order(input);
+        parsers = detail::read_in_order(input);
     }
-    // The reading thread and the two parsing threads.
-    if (in_order && step_error_code == 0) detail::number_ids_by_file_number(*step_record_table, 3);
+    parsing_threads_of_last_read.store(parsers, std::memory_order_relaxed);
+    // The reading thread and the parsing threads.
+    if (in_order && step_error_code == 0) detail::number_ids_by_file_number(*step_record_table, parsers + 1);
     if (step_error_code == 0 && in_order)
         find_undefined_references();
     else
@@ -242,6 +248,10 @@ int read_opened_file(Ifc_Buffered_File& input, Ifc_File& file) {
 }
 
 } // namespace
+
+unsigned step_read_parsing_threads() {
+    return parsing_threads_of_last_read.load(std::memory_order_relaxed);
+}
 
 int read_step_file(Ifc_File& file, const void* block, std::size_t size) {
     step_error_code = 0;

@@ -54,12 +54,16 @@ constexpr const char16_t* read_schema_names = u"IFC2X2, IFC2X3, IFC4, IFC4X1, IF
 // that grow smaller towards the end, each a share of what is left, at least 64 KiB, and a thread for
 // every 256 KiB of the data section at most), split into records and parsed by up to `threads` threads
 // (0: one for each processor the process may use, at most 16). With one thread, or fewer than two
-// chunks, the calling thread splits the input as it comes and two parsing threads parse it. Either
-// way the records, their ids and the messages are the same. Not while a read runs.
+// chunks, the calling thread splits the input as it comes and two parsing threads parse it beside
+// it (none with one thread: the calling thread parses it too). Either way the records, their ids
+// and the messages are the same. Not while a read runs.
 void set_step_read_split(std::size_t chunk_bytes, unsigned threads);
 // The chunks the last read's data section was read in; 0 when it was read in order (also after a
 // read in chunks that had to be read again in order).
 std::size_t step_read_chunks();
+// The parsing threads the last read in order started beside the reading thread: 2, or 0 where the
+// read had one processor (set_step_read_split's threads, or the processors the process may use).
+unsigned step_read_parsing_threads();
 // The bytes the last read in chunks looked at to guess where its chunks start; about the data
 // section's size at most, however long its records.
 std::size_t step_read_guessed_bytes();

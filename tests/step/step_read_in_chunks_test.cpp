@@ -252,6 +252,48 @@ BOOST_AUTO_TEST_CASE(guesses_look_at_a_long_record_once_whatever_its_cuts) {
     BOOST_TEST(step_read_guessed_bytes() <= 2 * threads * file.size());
 }
 
+// A read in order on one processor starts no parsing threads: the reading thread parses every
+// block itself (the ring's oldest whenever the ring is full, the rest at the end). Files of many
+// blocks (a block holds 1,024 records, the ring eight blocks), the faults past the ring's first
+// filling: the same records, ids and messages as the read whose two parsing threads take the blocks.
+struct One_Processor_Row {
+    const char* name;
+    std::string file;
+};
+std::ostream& operator<<(std::ostream& os, const One_Processor_Row& r) {
+    return os << r.name;
+}
+
+const One_Processor_Row one_processor_rows[] = {
+    {"twenty blocks of records", step_file(walls(1, 20000))},
+    {"numbers written backwards in blocks",
+     step_file(walls(30000, 9000) + walls(1, 9000) + walls(10000, 3000))},
+    {"an unknown entity in the twelfth block",
+     step_file(walls(1, 12000) + "#12001=IFCNOSUCHTHING($);\n" + walls(12002, 3000))},
+    {"a number used twice blocks apart",
+     step_file(walls(1, 15000) + "#17=IFCSLAB($);\n" + walls(15001, 100))},
+    {"a second project in the last block",
+     step_file("#1=IFCPROJECT('a',$,$,$,$,$,$,$,$);\n" + walls(2, 11000) +
+               "#11002=IFCPROJECT('b',$,$,$,$,$,$,$,$);\n")},
+    {"a file cut after ten blocks",
+     "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
+     "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n" +
+         walls(1, 10500)},
+};
+
+BOOST_DATA_TEST_CASE(a_read_in_order_on_one_processor_parses_on_the_reading_thread,
+                     bdata::make(one_processor_rows), row) {
+    // One chunk larger than the file: read in order, with the two parsing threads.
+    const std::string expected = in_chunks(row.file, std::size_t{1} << 30, 2);
+    BOOST_TEST(step_read_chunks() == 0u);
+    BOOST_TEST(step_read_parsing_threads() == 2u);
+    for (const std::size_t chunk : {std::size_t{0}, std::size_t{1} << 30}) {
+        BOOST_TEST(in_chunks(row.file, chunk, 1) == expected, "chunk " << chunk);
+        BOOST_TEST(step_read_chunks() == 0u);
+        BOOST_TEST(step_read_parsing_threads() == 0u, "chunk " << chunk);
+    }
+}
+
 // A plain file on disk is read in chunks; the same file from its path in order reads alike.
 BOOST_AUTO_TEST_CASE(sample_files_read_in_chunks_as_in_order) {
     for (const char* relative :
@@ -260,7 +302,9 @@ BOOST_AUTO_TEST_CASE(sample_files_read_in_chunks_as_in_order) {
         const auto listing = [&] {
             table.release();
             release_step_storage();
-            std::string out = std::to_string(read_path(path)) + " " + step_error_text().to_utf8() + "\n";
+            // The message after the read: the operands of + may be taken in either order.
+            const int result = read_path(path);
+            std::string out = std::to_string(result) + " " + step_error_text().to_utf8() + "\n";
             for (uint32_t id = 1; id < table.count(); ++id)
                 if (const Step_Entity* r = table.at(id)) {
                     out += std::to_string(r->id) + " #" + std::to_string(r->number) + " " + std::to_string(r->type_code);

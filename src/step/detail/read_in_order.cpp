@@ -1,6 +1,7 @@
 #include "step/detail/read_in_order.h"
 
 #include "platform/worker_threads.h"
+#include "step/detail/read_in_chunks.h"
 #include "step/detail/record_blocks.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_buffered_file.h"
@@ -70,12 +71,13 @@ Circ_Str_Buffer& ring() {
     return r;
 }
 
-// The blocks of a read in order are parsed by three threads in any order; they are stored in the
-// file's order. A block parsed before its turn waits here until the blocks before it are stored. The
-// records are then stored, and checked for a second IfcProject and for a number used twice, as a
-// read by one thread would meet them, and the read fails at its first bad record in the file, with
-// that record's message, whichever thread met which bad record first. A failure read or parsed out
-// of turn is held with its block (Held_Step_Failure) until the block's turn.
+// The blocks of a read in order are parsed by three threads (one on one processor) in any order;
+// they are stored in the file's order. A block parsed before its turn waits here until the blocks
+// before it are stored. The records are then stored, and checked for a second IfcProject and for a
+// number used twice, as a read by one thread would meet them, and the read fails at its first bad
+// record in the file, with that record's message, whichever thread met which bad record first. A
+// failure read or parsed out of turn is held with its block (Held_Step_Failure) until the block's
+// turn.
 class Block_Turns {
 public:
     // At the start of a read in order.
@@ -224,13 +226,13 @@ void step_parse_thread(int index) {
     }
 }
 
-// The two parsing threads; joined on every way out of the read.
+// The parsing threads (none or two); joined on every way out of the read.
 class Parse_Threads {
 public:
-    Parse_Threads() {
+    explicit Parse_Threads(unsigned count) {
         try {
-            for (int i = 0; i < 2; ++i)
-                threads_.emplace_back(step_parse_thread, i);
+            for (unsigned i = 0; i < count; ++i)
+                threads_.emplace_back(step_parse_thread, static_cast<int>(i));
         } catch (...) {
             join(); // a thread that did start must not wait for records forever
             throw;
@@ -382,10 +384,16 @@ void stop_read_in_order() {
     ring().set_done();
 }
 
-void read_in_order(Ifc_Buffered_File& input) {
-    Parse_Threads threads;
+unsigned read_in_order(Ifc_Buffered_File& input) {
+    // On one processor the parsing threads only take turns with the reading thread on it, a switch
+    // and a block gone cold in the cache each time (the railway sample's read stage 8 % longer):
+    // the reading thread then parses every block itself, as it parses the ring's oldest whenever
+    // the ring is full, and what is left at the end.
+    const unsigned parsers = split_thread_count() >= 2 ? 2 : 0;
+    Parse_Threads threads(parsers);
     produce_records(input);
     threads.join();
+    return parsers;
 }
 
 void release_blocks_in_order() {
