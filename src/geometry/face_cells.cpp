@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace OpenGL {
@@ -30,6 +31,13 @@ constexpr int max_cells_per_axis = 4096;
 constexpr std::size_t split_triangles_per_item = 64;
 // A convex piece of a triangle in a box has at most nine corners: seven triangles.
 constexpr std::size_t triangles_per_cell = 7;
+// A border between cells nearer than this share of a cell to a cutter's side moves onto the
+// side: a row of 80 slits, a border 0.0006 from a slit's side, was cut into wedges from the
+// border's corner on the wall's diagonal to the slit's corners, narrower near it than the 1e-6 a
+// mesh's corners are welded by (a corner within 1e-6 of two edges). A border on a side leaves no
+// corner beside the slit. Borders on a side by a rounding error (on_side_share) stay.
+constexpr double near_side_share = 0.01;
+constexpr double on_side_share = 1e-9;
 
 double coordinate(const Vector3d& p, int axis) {
     return axis == 0 ? p.x : (axis == 1 ? p.y : p.z);
@@ -93,12 +101,30 @@ struct Cells {
     double origin[3];
     double size[3];
     int count[3];
+    // The borders moved onto cutters' sides, by index, in order; none when none moved.
+    std::vector<std::pair<int, double>> moved[3];
+
+    // The border between cells k - 1 and k.
+    double border(int axis, int k) const {
+        const auto& m = moved[axis];
+        if (!m.empty()) {
+            const auto at = std::lower_bound(m.begin(), m.end(), std::pair<int, double>(k, -HUGE_VAL));
+            if (at != m.end() && at->first == k) return at->second;
+        }
+        return origin[axis] + k * size[axis];
+    }
 
     int cell_of(int axis, double x) const {
         const double c = std::floor((x - origin[axis]) / size[axis]);
-        if (!(c >= 0)) return 0;
-        if (c >= count[axis] - 1) return count[axis] - 1;
-        return static_cast<int>(c);
+        int cell = !(c >= 0) ? 0 : (c >= count[axis] - 1 ? count[axis] - 1 : static_cast<int>(c));
+        if (!moved[axis].empty()) {
+            // A border moves by far less than half a cell: the cell is this one or a neighbour.
+            if (cell > 0 && x < border(axis, cell))
+                --cell;
+            else if (cell + 1 < count[axis] && x >= border(axis, cell + 1))
+                ++cell;
+        }
+        return cell;
     }
 
     // How many cells the face's box meets.
@@ -130,7 +156,7 @@ void cut_into_cells(const Face& f, const Cells& cells, std::vector<Polygon>& pie
             const double near = 1e-9 * cells.size[axis];
             Polygon rest = std::move(piece);
             for (int k = first + 1; k <= last; ++k) {
-                const double c = cells.origin[axis] + k * cells.size[axis];
+                const double c = cells.border(axis, k);
                 if (!(c > low + near && c < high - near)) continue;
                 clip(rest, axis, c, near, true, below);
                 clip(rest, axis, c, near, false, above);
@@ -175,12 +201,33 @@ bool box_of_faces(const Solid& s, Vector3d& low, Vector3d& high) {
     return any;
 }
 
+// Moves each border that lies near a cutter's side along the axis onto that side.
+void move_borders_onto_sides(Cells& cells, int axis, std::vector<double>& sides) {
+    std::sort(sides.begin(), sides.end());
+    const double size = cells.size[axis], near = near_side_share * size, on = on_side_share * size;
+    for (int k = 1; k < cells.count[axis]; ++k) {
+        const double b = cells.origin[axis] + k * size;
+        const auto above = std::lower_bound(sides.begin(), sides.end(), b);
+        double side = b, distance = HUGE_VAL;
+        if (above != sides.end()) {
+            side = *above;
+            distance = *above - b;
+        }
+        if (above != sides.begin() && b - *(above - 1) < distance) {
+            side = *(above - 1);
+            distance = b - side;
+        }
+        if (distance > on && distance < near) cells.moved[axis].emplace_back(k, side);
+    }
+}
+
 // The cells over the solid's box for the cutters; false when no cell is to be split.
 bool plan_cells(const Solid& solid, Solid* const* cutters, std::size_t count, Cells& cells) {
     Vector3d low, high;
     if (count == 0 || !box_of_faces(solid, low, high)) return false;
     double extent_sum[3] = {0, 0, 0};
     std::size_t reaching = 0;
+    std::vector<double> sides[3];
     for (std::size_t i = 0; i < count; ++i) {
         Vector3d a, b;
         // The cutters' own boxes, read without their cached bounds: other cuts read them too.
@@ -194,8 +241,11 @@ bool plan_cells(const Solid& solid, Solid* const* cutters, std::size_t count, Ce
         }
         if (!inside) continue;
         ++reaching;
-        for (int axis = 0; axis < 3; ++axis)
+        for (int axis = 0; axis < 3; ++axis) {
             extent_sum[axis] += e[axis];
+            for (const double side : {coordinate(a, axis), coordinate(b, axis)})
+                if (std::isfinite(side)) sides[axis].push_back(side);
+        }
     }
     if (reaching == 0) return false;
     bool any = false;
@@ -210,6 +260,7 @@ bool plan_cells(const Solid& solid, Solid* const* cutters, std::size_t count, Ce
         cells.size[axis] = size;
         cells.count[axis] =
             static_cast<int>(std::clamp(std::ceil(extent / size), 1.0, double(max_cells_per_axis)));
+        if (cells.count[axis] > 1) move_borders_onto_sides(cells, axis, sides[axis]);
         any = any || cells.count[axis] > 1;
     }
     return any;

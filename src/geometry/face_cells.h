@@ -17,7 +17,8 @@ inline constexpr std::size_t cell_split_min_cutters = 64;
 // box into its pieces in the cells, each cut into triangles of the face's normal and texture
 // slot, in the face's place in the list. A cell along an axis is the solid's extent there over
 // the cutters' count, and no less than twice the cutters' mean extent there within the solid's
-// box: a row of slits along a wall splits its long sides across the row alone. A face whose
+// box: a row of slits along a wall splits its long sides across the row alone. A border within
+// a hundredth of a cell of a cutter's side lies on the side instead. A face whose
 // pieces would not all be valid (Face::is_valid) is kept whole, so that the faces stay valid
 // when they were, and so is a face whose cells would take the triangles added past 64 for each
 // face and cutter. The feature edges are left as they are (the pieces lie in the faces' planes).

@@ -200,9 +200,9 @@ struct Kept_Line_Row {
     const char* name;
     void (*make)(Solid& wall, std::deque<Solid>& cutters);
     bool answered; // whether its rays are long enough for a line to be kept
-    // Whether the cut leaves a mesh is_closed takes for closed: split into cells, the row of 80
-    // leaves two edges open, the turned row and the row kilometres out more (so does the series
-    // that tests every crossing, and did before lines were kept).
+    // Whether the cut leaves a mesh is_closed takes for closed. The turned row is left with a few
+    // edges open by the cuts one by one too, without cells. (A cell border 0.0006 from a slit's
+    // side left the row of 80 with two, which the border on the side mends.)
     bool closed;
 };
 
@@ -215,7 +215,7 @@ const Kept_Line_Row kept_line_rows[] = {
      [](Solid& wall, std::deque<Solid>& cutters) {
          row_of_slits(wall, cutters, {0, -0.5, 0}, 0, 80, 0.05, 0.1);
      },
-     true, false},
+     true, true},
     {"the row turned about the vertical",
      [](Solid& wall, std::deque<Solid>& cutters) {
          row_of_slits(wall, cutters, {0, -0.5, 0}, 0.3, 70, 0.05, 0.1);
@@ -236,7 +236,12 @@ const Kept_Line_Row kept_line_rows[] = {
      [](Solid& wall, std::deque<Solid>& cutters) {
          row_of_slits(wall, cutters, {1e4, 2e4, 0}, 0, 70, 0.05, 0.1);
      },
-     true, false},
+     true, true},
+    {"the row of 80 ten kilometres out",
+     [](Solid& wall, std::deque<Solid>& cutters) {
+         row_of_slits(wall, cutters, {1e4, 2e4, 0}, 0, 80, 0.05, 0.1);
+     },
+     true, true},
     {"slits in pairs, the second of each half in the first",
      [](Solid& wall, std::deque<Solid>& cutters) {
          add_turned_box(wall, {0, -0.5, 0}, {4.5, 1, 3}, 0);

@@ -190,6 +190,40 @@ BOOST_AUTO_TEST_CASE(tiny_cutters_spread_wide_add_triangles_within_a_bound) {
     BOOST_TEST(is_closed(slab));
 }
 
+// A cell border a hair beside a cutter's side left the cut wedges thinner than the mesh's
+// corners are welded by (a row of 80 slits, a border 0.0006 from a slit, two edges open after
+// the cuts): a border nearer a side than a hundredth of a cell lies on the side, the others where
+// they were, and no piece reaches across either.
+BOOST_AUTO_TEST_CASE(a_border_beside_a_cutters_side_lies_on_the_side) {
+    Solid box;
+    add_box(box, {0, 0, 0}, {10, 1, 1});
+    box.orient_outward();
+    std::deque<Solid> cutters;
+    std::vector<Solid*> list;
+    for (int i = 0; i < 20; ++i) {
+        // Cells of 0.5; the seventh cutter starts 0.003 past the border at 3.
+        const double x = i == 6 ? 3.003 : 0.5 * i + 0.2;
+        add_box(cutters.emplace_back(), {x, -1, 0.2}, {x + 0.01, 2, 0.8});
+        list.push_back(&cutters.back());
+    }
+    OpenGL::split_faces_into_cells(box, list.data(), list.size());
+    BOOST_TEST(is_closed(box));
+    bool on_side = false, on_border = false, on_next_border = false;
+    for (const Face* f = box.first_face; f; f = f->next) {
+        const double lo = std::min({f->p0.x, f->p1.x, f->p2.x}), hi = std::max({f->p0.x, f->p1.x, f->p2.x});
+        for (const double x : {f->p0.x, f->p1.x, f->p2.x}) {
+            on_side = on_side || x == 3.003;
+            on_border = on_border || x == 3.0;
+            on_next_border = on_next_border || x == 3.5;
+        }
+        BOOST_TEST(!(lo < 3.003 && hi > 3.003));
+        BOOST_TEST(!(lo < 3.5 && hi > 3.5));
+    }
+    BOOST_TEST(on_side);
+    BOOST_TEST(!on_border);
+    BOOST_TEST(on_next_border);
+}
+
 // Without a cutter that reaches the mesh nothing is split.
 BOOST_AUTO_TEST_CASE(cutters_away_from_the_mesh_split_nothing) {
     Solid box, far;
