@@ -287,7 +287,11 @@ void Tfrm_ifc_view::adopt_container_path(const std::wstring& path, bool delete_h
     remember_opened_file();
     current_file_name = path;
     loaded_model_path = path;
-    set_path_of_visible_files(model_->files, unicode(path));
+    // The container just written holds every record's entry, the hidden files' too: they read
+    // from it as well, so that a later save needs nothing of the file they came from (a project
+    // saved as another, the first then moved or deleted, saved again).
+    for (Ifc_File_Node* file : records_in_order(model_->files))
+        file->file.path = unicode(path);
     // The hidden files stay listed after a save over the open container: their models are in the
     // model still, and their products read their records (the new container holds them too).
     (void)delete_hidden;

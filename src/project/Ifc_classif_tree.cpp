@@ -12,9 +12,10 @@
 #include "model/product/ifc_tree_node.h"
 #include "step/generated/ifc_entity_types.h"
 #include "step/ifc_type_captions.h"
+#include "step/ifc_type_registry.h"
 
-#include <map>
 #include <filesystem>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -23,6 +24,17 @@ namespace {
 constexpr int16_t reference_kind = 110; // IfcClassificationReference
 constexpr int16_t classification_kind = 936;
 constexpr int unknown_category = 689;
+
+// The row keys of the rows named in the loaded language: the same in every language, and of a
+// control character no classification's caption or code holds.
+constexpr const char16_t* unclassified_row_key = u"\u0001unclassified";
+constexpr const char16_t* undefined_row_key = u"\u0001undefined";
+std::u16string row_key_of_type(int category) {
+    std::u16string key = u"\u0001";
+    for (const char c : ifc_type_name(category))
+        key += static_cast<char16_t>(static_cast<unsigned char>(c));
+    return key;
+}
 
 enum class Key_Kind { none, code, item };
 // A classification (or none) and a code text, a standard item ID or nothing.
@@ -54,6 +66,7 @@ public:
             // Each reference without a classification gets a group of its own.
             auto* group = new Lay_Tree_Node(classification_kind);
             group->text = program_texts.get("txt_classification_undefined");
+            group->row_key = undefined_row_key;
             root_.add_child(group);
             nodes_[{nullptr, Key_Kind::none, {}}] = group;
         } else {
@@ -82,6 +95,7 @@ public:
         if (auto found = nodes_.find(key); found != nodes_.end()) return found->second;
         auto* node = new Lay_Tree_Node(static_cast<int16_t>(category));
         node->text = caption;
+        node->row_key = row_key_of_type(category);
         unclassified.add_child(node);
         nodes_[key] = node;
         return node;
@@ -237,6 +251,7 @@ void build_classification_tree(Ifc_Tree& model, Lay_Tree& tree) {
 
     auto* unclassified = new Lay_Tree_Node(classification_kind);
     unclassified->text = program_texts.get("txt_unclassified");
+    unclassified->row_key = unclassified_row_key;
     root->add_child(unclassified);
     for (uint32_t id = 1; id < model.entities.count(); ++id) {
         Ifc_Node* entity = model.entities.at(static_cast<int32_t>(id));

@@ -148,6 +148,8 @@ void write_split_product(Xml_Text& xml, const Ifc_Tree_Node& node, int depth) {
                 plane.d - (plane.n.x * global_model_offset.x + plane.n.y * global_model_offset.y +
                            plane.n.z * global_model_offset.z);
             xml.element_text(u"d", number_text(d));
+            // The distance as cut: the offset-free one above, with the centre added back, rounds.
+            xml.element_text(u"dAtProjectCenter", number_text(plane.d));
             xml.close();
         }
         xml.close();

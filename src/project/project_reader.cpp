@@ -274,11 +274,15 @@ void read_files(const Xml_Tree_Node* files, const UnicodeString& container, Ifc_
     number();
 }
 
-void read_split_product(const Xml_Tree_Node* element, Splitted_Product& product, int depth) {
+// centre: the project centre the description names; null when it names none.
+void read_split_product(const Xml_Tree_Node* element, Splitted_Product& product, int depth,
+                        const OpenGL::Vector3d* centre) {
     if (depth > max_split_depth)
         throw invalid_tree(
             refusal_text("txt_project_tree_split_too_deep", u"split products nested too deep"));
     product.global_id = text_of(element->attribute("id"));
+    // Kept only when every plane has its distance as cut (a project of an older version has none).
+    bool centred = centre != nullptr;
     if (const Xml_Tree_Node* planes = child_named(element, "cuttingPlanes"))
         for (const Xml_Tree_Node* p = planes->first_child_element(); p != nullptr; p = p->next_element()) {
             if (!named(p, "plane")) continue;
@@ -290,11 +294,18 @@ void read_split_product(const Xml_Tree_Node* element, Splitted_Product& product,
                 OpenGL::Plane(OpenGL::Vector3f(static_cast<float>(normal.x), static_cast<float>(normal.y),
                                                static_cast<float>(normal.z)),
                               d != nullptr ? number_or_zero(d->text().c_str()) : 0));
+            const Xml_Tree_Node* centred_d = child_named(p, "dAtProjectCenter");
+            centred = centred && centred_d != nullptr;
+            if (centred) product.centred_d.push_back(number_or_zero(centred_d->text().c_str()));
         }
+    if (centred)
+        product.centre = *centre;
+    else
+        product.centred_d.clear();
     for (const Xml_Tree_Node* c = element->first_child_element(); c != nullptr; c = c->next_element())
         if (named(c, "product")) {
             product.parts.emplace_back();
-            read_split_product(c, product.parts.back(), depth + 1);
+            read_split_product(c, product.parts.back(), depth + 1, centre);
         }
 }
 
@@ -771,7 +782,8 @@ void read_project_tree_xml(std::u16string_view text, const UnicodeString& contai
         for (const Xml_Tree_Node* p = split->first_child_element(); p != nullptr; p = p->next_element())
             if (named(p, "product")) {
                 result.split_products.emplace_back();
-                read_split_product(p, result.split_products.back(), 1);
+                read_split_product(p, result.split_products.back(), 1,
+                                   result.has_project_centre ? &result.project_centre : nullptr);
             }
     }
 }

@@ -29,7 +29,8 @@ Lay_Tree_Node* Lay_Tree_Node::for_entity(Ifc_Node* entity) {
     if (entity == nullptr) return new Lay_Tree_Node();
     // A product knows its own node: the table is by the file's numbers, which the entity's id
     // (compacted when the model was opened, or read from the cache) need not be.
-    if (auto* product = dynamic_cast<Ifc_Product*>(entity); product != nullptr && product->tree_node != nullptr) {
+    if (auto* product = dynamic_cast<Ifc_Product*>(entity);
+        product != nullptr && product->tree_node != nullptr) {
         Lay_Tree_Node* lay = for_tree_node(product->tree_node);
         lay->object = entity;
         return lay;
@@ -178,6 +179,8 @@ namespace {
 struct Named_Child {
     Smp_Node* node;
     Lay_Row_Step step;
+    // By its shown name, for a row named by its key; empty name for none.
+    Lay_Row_Step shown;
 };
 
 // The children of parent that have children of their own, in order, each with its name and its
@@ -188,11 +191,17 @@ std::vector<Named_Child> parent_rows_of(const Smp_Node& parent) {
     for (const Smp_Node* c = parent.first_child(); c != nullptr && !any; c = c->next_sibling())
         any = c->first_child() != nullptr;
     if (!any) return rows;
-    std::unordered_map<std::u16string, std::uint32_t> seen;
+    std::unordered_map<std::u16string, std::uint32_t> seen, seen_shown;
     for (Smp_Node* c = parent.first_child(); c != nullptr; c = c->next_sibling()) {
-        std::u16string name = static_cast<const Lay_Tree_Node*>(c)->get_name().str();
+        const auto* row = static_cast<const Lay_Tree_Node*>(c);
+        std::u16string shown = row->get_name().str();
+        const std::uint32_t shown_ordinal = seen_shown[shown]++;
+        std::u16string name = row->row_key.empty() ? shown : row->row_key;
         const std::uint32_t ordinal = seen[name]++;
-        if (c->first_child() != nullptr) rows.push_back({c, {std::move(name), ordinal}});
+        if (c->first_child() == nullptr) continue;
+        Named_Child child{c, {std::move(name), ordinal}, {}};
+        if (!row->row_key.empty()) child.shown = {std::move(shown), shown_ordinal};
+        rows.push_back(std::move(child));
     }
     return rows;
 }
@@ -237,6 +246,10 @@ void expand_rows_below(Lay_Tree_Node& root, const std::vector<Lay_Row_Path>& row
             at->second.rows = parent_rows_of(parent);
             for (const Named_Child& row : at->second.rows)
                 at->second.by_step.emplace(Step_Key{row.step.name, row.step.ordinal}, row.node);
+            // After every key: a shown name never takes the place of a row's own key.
+            for (const Named_Child& row : at->second.rows)
+                if (!row.shown.name.empty())
+                    at->second.by_step.emplace(Step_Key{row.shown.name, row.shown.ordinal}, row.node);
         }
         return at->second;
     };

@@ -55,6 +55,9 @@ public:
     UnicodeString text;
     UnicodeString description;
     Ifc_Node* object = nullptr; // not owned
+    // The row's name in row paths when its text is one of the loaded language (empty: its
+    // name): the rows a project saved open in one language then open again in another.
+    std::u16string row_key;
 
 private:
     bool owns_tree_node_ = false;
@@ -124,7 +127,8 @@ void build_group_trees(Ifc_Tree* model, Lay_Tree* lay, bool unused, bool with_me
                        const Group_Tree_Hooks& hooks = {});
 
 // A row of a Lay tree named by its way down from the children of a root: at each level the
-// row's name (`Lay_Tree_Node::get_name`) and how many of its earlier siblings bear that name.
+// row's name (its row key, else `Lay_Tree_Node::get_name`) and how many of its earlier siblings
+// bear that name.
 // Such a name outlives a rebuild that makes the same rows again, in whatever memory.
 struct Lay_Row_Step {
     std::u16string name;
@@ -136,7 +140,8 @@ using Lay_Row_Path = std::vector<Lay_Row_Step>;
 // The expanded rows with children below root (root itself not), in pre-order; rows below a
 // collapsed row count too, as they open again with it.
 std::vector<Lay_Row_Path> expanded_rows_below(const Lay_Tree_Node& root);
-// Expands each row below root that a path names; a path naming no row is passed over. Every
+// Expands each row below root that a path names (a row with a row key is named by its shown
+// name too, as paths saved before keys were kept name it); a path naming no row is passed over. Every
 // path costs its depth in look-ups, however many siblings a level has.
 void expand_rows_below(Lay_Tree_Node& root, const std::vector<Lay_Row_Path>& rows);
 

@@ -6,6 +6,8 @@
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 
+#include <cmath>
+#include <cstddef>
 #include <map>
 #include <string>
 
@@ -18,8 +20,17 @@ void apply_at(Splitted_Product& record, int depth) {
     if (record.node == nullptr || record.planes.empty() || depth >= max_split_depth) return;
     // The planes were kept without the model's offset; the meshes are shifted by it.
     std::vector<OpenGL::Plane> planes = record.planes;
-    for (OpenGL::Plane& p : planes)
-        p.d += p.n.x * global_model_offset.x + p.n.y * global_model_offset.y + p.n.z * global_model_offset.z;
+    const OpenGL::Vector3d& offset = global_model_offset;
+    const bool centred = record.centred_d.size() == planes.size() && record.centre.x == offset.x &&
+                         record.centre.y == offset.y && record.centre.z == offset.z;
+    for (std::size_t i = 0; i < planes.size(); ++i) {
+        OpenGL::Plane& p = planes[i];
+        const double moved = p.d + p.n.x * offset.x + p.n.y * offset.y + p.n.z * offset.z;
+        // The distance as cut, unless it is not the plane the offset-free one names (an edited file).
+        const bool same_plane =
+            centred && std::abs(record.centred_d[i] - moved) <= 1e-9 * (1 + std::abs(moved));
+        p.d = same_plane ? record.centred_d[i] : moved;
+    }
     // They are the product's split planes, already moved by its offset when it was cut.
     record.node->split_node_by_planes(planes, true);
     auto part_record = record.parts.begin();

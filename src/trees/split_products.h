@@ -16,6 +16,11 @@ struct Splitted_Product {
     UnicodeString global_id;
     std::vector<OpenGL::Plane> planes;
     std::vector<Splitted_Product> parts;
+    // The planes' distances as they were cut, the offset `centre` in (one a plane; empty when the
+    // project keeps none). Adding an offset back to a distance kept without it rounds, and a plane
+    // through the product's vertices, as a snapped cut is, then leaves them on another side.
+    std::vector<double> centred_d;
+    OpenGL::Vector3d centre{0, 0, 0};
     // The node the record is matched to; null until reapply_split_products finds it.
     Ifc_Tree_Node* node = nullptr;
 };

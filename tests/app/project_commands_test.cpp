@@ -1477,6 +1477,40 @@ BOOST_DATA_TEST_CASE(a_project_saved_onto_a_full_disk_is_refused_in_the_window_l
     BOOST_TEST((std::find(row.steps.begin(), row.steps.end(), step) != row.steps.end()), step);
 }
 
+// A model hidden in the project is written into the container saved as another; the project then
+// saves from that container, whatever became of the one it was opened from.
+BOOST_AUTO_TEST_CASE(a_project_saved_as_another_saves_again_once_the_first_is_gone) {
+    Project_Window w;
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+    BOOST_TEST_REQUIRE(w.window->add_model_files({wide(rev_1)}));
+    const std::string first = w.folder.file("first.TSF");
+    w.ui.save_path = first;
+    w.click("btn_save_project_as");
+    BOOST_TEST_REQUIRE(std::filesystem::exists(first));
+    const std::vector<Ifc_File_Node*> records = records_in_order(w.window->model()->files);
+    BOOST_TEST_REQUIRE(records.size() == 2u);
+    // Unticked in the list of files, as the list does it.
+    records.back()->visible = 0;
+    w.window->model()->project_changed = 1;
+    const std::string second = w.folder.file("second.TSF");
+    w.ui.save_path = second;
+    w.click("btn_save_project_as");
+    BOOST_TEST_REQUIRE(std::filesystem::exists(second));
+    for (const Ifc_File_Node* f : records_in_order(w.window->model()->files))
+        BOOST_TEST(f->file.path.to_utf8() == second);
+    std::filesystem::remove(first);
+    w.window->model()->project_changed = 1;
+    w.ui.clear_calls();
+    w.ui.shown.clear();
+    w.click("btn_save_project");
+    BOOST_TEST(w.ui.shown.empty());
+    BOOST_TEST(!w.window->model()->project_changed);
+    Zip_File saved(UnicodeString::from_utf8(second));
+    BOOST_TEST_REQUIRE(saved.is_open());
+    BOOST_TEST(saved.find_entry("small_building.ifc"));
+    BOOST_TEST(saved.find_entry("compare_by_name_rev_1.ifc"));
+}
+
 // A second start hands a file over (or a link, or a drop arrives) while Save as writes the
 // project and its wait window pumps messages: the file opens after the save, which keeps the
 // model it began with.

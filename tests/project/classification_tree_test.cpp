@@ -8,14 +8,18 @@
 
 #include "trees/lay_tree.h"
 
+#include "core/Localization.h"
 #include "core/ifc_config.h"
 #include "model/product/ifc_classifications.h"
 #include "model/product/ifc_project.h"
+#include "step/ifc_type_registry.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <algorithm>
+#include <map>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -238,6 +242,85 @@ BOOST_AUTO_TEST_CASE(the_same_classification_of_two_files_names_each_file) {
     BOOST_TEST_REQUIRE(described.size() == 2u);
     BOOST_TEST(described[0] == "Uniclass - 2.0 - 2020-01-01 | First model");
     BOOST_TEST(described[1] == "Uniclass - 2.0 - 2020-01-01 | second.ifc");
+}
+
+// Texts of the loaded language set for a test and put back after it.
+class Scoped_Texts {
+public:
+    void set(const std::string& key, const std::u16string& text) {
+        if (kept_.find(key) == kept_.end())
+            kept_.emplace(key, program_texts.contains(key.c_str())
+                                   ? std::optional<std::u16string>(program_texts.get(key).str())
+                                   : std::nullopt);
+        program_texts.set(key.c_str(), text.c_str());
+    }
+    ~Scoped_Texts() {
+        // A key the table lacked goes back to its own text, as asking for it would have made it.
+        for (const auto& [key, text] : kept_)
+            program_texts.set(key.c_str(), text ? text->c_str() : UnicodeString::from_utf8(key).c_str());
+    }
+
+private:
+    std::map<std::string, std::optional<std::u16string>> kept_;
+};
+
+// A project saved with the unclassified rows open, in another language than it is opened in.
+BOOST_AUTO_TEST_CASE(the_unclassified_rows_saved_open_open_again_in_another_language) {
+    Classified m;
+    BOOST_TEST_REQUIRE(m.loaded);
+    std::vector<Lay_Row_Path> saved;
+    std::size_t categories = 0;
+    {
+        Scoped_Texts polish;
+        polish.set("txt_unclassified", u"Niesklasyfikowane");
+        m.build();
+        auto* unclassified = static_cast<Lay_Tree_Node*>(m.lay.classifications_root->last_child());
+        int n = 0;
+        for (Smp_Node* g = unclassified->first_child(); g != nullptr; g = g->next_sibling())
+            polish.set(std::string(ifc_type_name(static_cast<Lay_Tree_Node*>(g)->kind)),
+                       u"PL " + std::u16string(1, static_cast<char16_t>(u'a' + n++)));
+        m.build();
+        unclassified = static_cast<Lay_Tree_Node*>(m.lay.classifications_root->last_child());
+        BOOST_TEST_REQUIRE(unclassified->get_name().to_utf8() == "Niesklasyfikowane");
+        unclassified->set_expanded(true);
+        for (Smp_Node* g = unclassified->first_child(); g != nullptr; g = g->next_sibling(), ++categories) {
+            BOOST_TEST_REQUIRE(static_cast<Lay_Tree_Node*>(g)->get_name().to_utf8().rfind("PL ", 0) == 0u);
+            g->set_expanded(true);
+        }
+        saved = expanded_rows_below(*m.lay.classifications_root);
+    }
+    BOOST_TEST_REQUIRE(categories >= 2u);
+    // Reopened: the same model built again in a window of its own, in English.
+    Classified reopened;
+    BOOST_TEST_REQUIRE(reopened.loaded);
+    reopened.build();
+    Lay_Tree_Node* root = reopened.lay.classifications_root;
+    auto* unclassified = static_cast<Lay_Tree_Node*>(root->last_child());
+    BOOST_TEST_REQUIRE(unclassified->get_name().to_utf8() != "Niesklasyfikowane");
+    BOOST_TEST_REQUIRE(!unclassified->is_expanded());
+    expand_rows_below(*root, saved);
+    BOOST_TEST(unclassified->is_expanded());
+    std::size_t open = 0;
+    for (Smp_Node* g = unclassified->first_child(); g != nullptr; g = g->next_sibling())
+        open += g->is_expanded() ? 1 : 0;
+    BOOST_TEST(open == categories);
+}
+
+// Rows saved open before rows had keys are named by their shown texts: those open still.
+BOOST_AUTO_TEST_CASE(rows_saved_open_by_their_shown_names_open_again) {
+    Classified m;
+    BOOST_TEST_REQUIRE(m.loaded);
+    m.build();
+    Lay_Tree_Node* root = m.lay.classifications_root;
+    auto* unclassified = static_cast<Lay_Tree_Node*>(root->last_child());
+    auto* category = static_cast<Lay_Tree_Node*>(unclassified->last_child());
+    BOOST_TEST_REQUIRE(category != nullptr);
+    const std::vector<Lay_Row_Path> saved = {
+        {{unclassified->get_name().str(), 0}},
+        {{unclassified->get_name().str(), 0}, {category->get_name().str(), 0}}};
+    expand_rows_below(*root, saved);
+    BOOST_TEST(unclassified->is_expanded());
+    BOOST_TEST(category->is_expanded());
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -9,6 +9,7 @@
 #include "platform/processes.h"
 #include "platform/version_info.h"
 #include "render/file_moves.h"
+#include "trees/split_products.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -18,6 +19,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <ostream>
+#include <vector>
 
 using namespace project_test;
 namespace bdata = boost::unit_test::data;
@@ -306,6 +308,60 @@ const Tree_Fault_Row tree_fault_rows[] = {
     {"a fault on a later line", u"<?xml version=\"1.0\"?>\n<root>\n  <files></root>",
      "near line 2, column 16"},
 };
+
+// A split product's planes keep their distances as cut beside the offset-free ones, which a
+// project of an older version holds alone; those read as ever.
+struct Split_Plane_Row {
+    const char* what;
+    const char16_t* text;
+    std::vector<double> centred_d;
+};
+std::ostream& operator<<(std::ostream& os, const Split_Plane_Row& row) {
+    return os << row.what;
+}
+const Split_Plane_Row split_plane_rows[] = {
+    {"an older project",
+     u"<root><config><projectCenter x=\"7\" y=\"6\" z=\"3\"/></config><splittedProducts><product id=\"A\">"
+     u"<cuttingPlanes><plane><normal x=\"1\" y=\"0\" z=\"0\"/><d>-6.5</d></plane><plane>"
+     u"<normal x=\"0\" y=\"1\" "
+     u"z=\"0\"/><d>-5.5</d></plane></cuttingPlanes></product></splittedProducts></root>",
+     {}},
+    {"a project of this version",
+     u"<root><config><projectCenter x=\"7\" y=\"6\" z=\"3\"/></config><splittedProducts><product id=\"A\">"
+     u"<cuttingPlanes><plane><normal x=\"1\" y=\"0\" z=\"0\"/><d>-6.5</d><dAtProjectCenter>0.5"
+     u"</dAtProjectCenter></plane><plane><normal x=\"0\" y=\"1\" z=\"0\"/><d>-5.5</d><dAtProjectCenter>0.5"
+     u"</dAtProjectCenter></plane></cuttingPlanes></product></splittedProducts></root>",
+     {0.5, 0.5}},
+    {"a plane without its distance as cut",
+     u"<root><config><projectCenter x=\"7\" y=\"6\" z=\"3\"/></config><splittedProducts><product id=\"A\">"
+     u"<cuttingPlanes><plane><normal x=\"1\" y=\"0\" z=\"0\"/><d>-6.5</d><dAtProjectCenter>0.5"
+     u"</dAtProjectCenter></plane><plane><normal x=\"0\" y=\"1\" z=\"0\"/><d>-5.5</d></plane></cuttingPlanes>"
+     u"</product></splittedProducts></root>",
+     {}},
+    {"no project centre",
+     u"<root><splittedProducts><product id=\"A\"><cuttingPlanes><plane><normal x=\"1\" y=\"0\" z=\"0\"/>"
+     u"<d>-6.5</d><dAtProjectCenter>0.5</dAtProjectCenter></plane><plane><normal x=\"0\" y=\"1\" z=\"0\"/>"
+     u"<d>-5.5</d><dAtProjectCenter>0.5</dAtProjectCenter></plane></cuttingPlanes></product></"
+     u"splittedProducts>"
+     u"</root>",
+     {}},
+};
+
+BOOST_DATA_TEST_CASE(split_planes_keep_their_distances_as_cut_and_older_projects_read_as_before,
+                     bdata::make(split_plane_rows), row) {
+    Ifc_File_Tree pending;
+    Project_Open_Result result;
+    read_project_tree_xml(row.text, u("/m/p.TSF"), pending, result);
+    BOOST_TEST_REQUIRE(result.split_products.size() == 1u);
+    const Splitted_Product& product = result.split_products.front();
+    BOOST_TEST(product.global_id.to_utf8() == "A");
+    BOOST_TEST_REQUIRE(product.planes.size() == 2u);
+    BOOST_TEST(product.planes[0].d == -6.5);
+    BOOST_TEST(product.planes[1].d == -5.5);
+    BOOST_TEST(product.centred_d == row.centred_d, boost::test_tools::per_element());
+    if (!row.centred_d.empty())
+        BOOST_TEST((product.centre.x == 7 && product.centre.y == 6 && product.centre.z == 3));
+}
 
 BOOST_DATA_TEST_CASE(a_damaged_description_is_told_at_the_files_own_line_and_column,
                      bdata::make(tree_fault_rows), row) {

@@ -53,6 +53,12 @@ const Project_Row project_rows[] = {
     {"foreign project", {}, false},
     // Columns and beams placed at the crossings of a grid's axes: the cache keeps where they stand.
     {"grid placements", {sample("buildingSMART-IFC4.3.x-sample-models/grid-placement.ifc")}, false},
+    // A model of its own names in millimetres beside a railway signal in metres (IFC4X3): the
+    // product split in the first is cut by a plane through its vertices, cut the same again.
+    {"units and schemas",
+     {sample("opensourceBIM-TestFiles/ac16_unicode.ifc"),
+      sample("buildingSMART-IFC4.3.x-sample-models/linear-placement-of-signal.ifc")},
+     false},
 };
 
 // The large samples take minutes under the sanitizers: their suite is run by name in the
