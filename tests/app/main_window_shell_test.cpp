@@ -470,8 +470,8 @@ BOOST_DATA_TEST_CASE(the_open_dialog_names_projects_as_the_programs_own, bdata::
     load_texts(row.language);
     QTemporaryDir folder;
     BOOST_TEST_REQUIRE(folder.isValid());
-    // An empty zip archive: what the desktop's type database calls a zip archive.
-    const QByteArray empty_zip = QByteArray("PK\x05\x06", 4) + QByteArray(18, '\0');
+    // A project begins as every zip archive does, which is all the desktop's type database sees.
+    const QByteArray empty_zip = QByteArray("PK\x03\x04", 4) + QByteArray(26, '\0');
     for (const char* name : {"house.TSF", "house.ifc"}) {
         QFile file(folder.filePath(QString::fromLatin1(name)));
         BOOST_TEST_REQUIRE(file.open(QIODevice::WriteOnly));
