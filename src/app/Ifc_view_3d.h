@@ -835,6 +835,11 @@ private:
     void forget_section_history();
     void update_section_controls();
     bool cut_click_in_view(QObject* watched, QEvent* e);
+    // Adds the plane the last click in the cut mode picked and leaves the mode; false when no plane
+    // can be added.
+    bool add_picked_plane();
+    // Planes made at the click in a cut mode, or picked there and made by Add plane.
+    void btn_auto_plane_click();
     std::shared_ptr<Section_State> sections_;
 
 public:

@@ -29,6 +29,7 @@
 #include <QtCore/QDir>
 #include <QtCore/QFileInfo>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QFileIconProvider>
 #include <QtWidgets/QHeaderView>
 #include <QtWidgets/QTreeView>
 
@@ -109,9 +110,36 @@ static void show_file_columns_whole(QFileDialog& dialog) {
         header->setSectionResizeMode(column, QHeaderView::ResizeToContents);
 }
 
+namespace {
+
+// The type column of the dialog names the files this program opens by what they are to it: a
+// project is a zip archive inside, which is all the desktop's type database knows of it.
+class Model_File_Types : public QFileIconProvider {
+public:
+    QString type(const QFileInfo& info) const override {
+        if (info.isFile()) {
+            const char* key = nullptr;
+            switch (file_kind_from_extension(info.fileName().toStdWString())) {
+            case model_kind_ifc: key = "txt_file_type_ifc"; break;
+            case model_kind_ifczip: key = "txt_file_type_ifczip"; break;
+            case model_kind_tsf:
+            case model_kind_tbp: key = "txt_file_type_project"; break;
+            default: break;
+            }
+            if (key != nullptr && program_texts.contains(key)) return to_qstring(program_texts.get(key));
+        }
+        return QFileIconProvider::type(info);
+    }
+};
+
+} // namespace
+
 std::vector<std::wstring> choose_model_files(QWidget* owner, const char* filter_key, bool several,
                                              const std::wstring& current_file) {
+    // Made before the dialog and gone after it: the dialog's listing thread asks it.
+    Model_File_Types types;
     QFileDialog dialog(owner);
+    dialog.setIconProvider(&types);
     if (const QString folder = start_folder(current_file); !folder.isEmpty()) dialog.setDirectory(folder);
     dialog.setObjectName(QStringLiteral("dlg_open"));
     dialog.setOption(QFileDialog::DontUseNativeDialog);

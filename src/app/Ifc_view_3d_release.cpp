@@ -53,6 +53,8 @@ void Tfrm_ifc_view::release_model_holders(bool whole_model) {
     if (r.selection.history != nullptr) r.selection.history->clear();
     forget_section_history();
     if (whole_model) r.clear_cutting_planes();
+    // A plane picked in a cut mode was picked on what goes.
+    r.has_pending_cut = false;
     // The comparison window and the plug-ins hold what they were last told.
     hide_comparison();
     plugin_container().notify_selection_change(nullptr);

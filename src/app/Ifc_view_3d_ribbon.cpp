@@ -750,6 +750,7 @@ void Tfrm_ifc_view::update_section_items() {
     set_enabled(*this, "btn_clear_cuts", planes);
     set_check_button(item("btn_fill_slice"), main_config->fill_slice);
     set_check_button(item("btn_preview_cutting_planes"), vo.plane_preview != 0);
+    set_down(*this, "btn_auto_plane", vo.auto_plane_creation != 0);
     set_check_button(item("btn_draw_cutting_offset"), main_config->draw_cutting_offset);
     const char* axes[] = {"btn_allow_move_x", "btn_allow_move_y", "btn_allow_move_z"};
     for (int i = 0; i < 3; ++i)

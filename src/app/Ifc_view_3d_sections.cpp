@@ -104,6 +104,10 @@ struct Tfrm_ifc_view::Section_State {
     QLineEdit* offset_edit = nullptr;
     QLabel* offset_unit = nullptr;
     QComboBox* plane_list = nullptr;
+    // The plane the last click in a cut mode picked, while planes are not made at the click: the
+    // mode it was picked in, its normal and point; the renderer draws it while it has it.
+    int pending_mode = 0;
+    OpenGL::Vector3d pending_normal{0, 0, 0}, pending_point{0, 0, 0};
 };
 
 namespace {
@@ -222,6 +226,7 @@ void Tfrm_ifc_view::bind_section_commands() {
     for (const Cut_Mode_Row& row : cut_mode_items)
         on_click(row.item, [this, mode = row.mode] { btn_cut_mode_click(mode); });
     on_click("btn_add_plane", [this] { btn_add_planeClick(); });
+    on_click("btn_auto_plane", [this] { btn_auto_plane_click(); });
     on_click("btn_slice", [this] { btn_sliceClick(); });
     on_click("btn_clear_cuts", [this] { btn_clear_cutsClick(); });
     on_click("btn_flip_cut", [this] { btn_flip_cutClick(); });
@@ -337,21 +342,58 @@ bool Tfrm_ifc_view::cut_click_in_view(QObject*, QEvent* e) {
         normal.normalize();
         OpenGL::Vector3d point = r.picked_point();
         if (mode == 5) point = proposal.point;
-        // A plane on a face or across an edge is measured from where it was put, an axis plane
-        // from the coordinate origin.
-        const bool added =
-            mode <= 3 ? r.add_cutting_plane(normal, point) : r.add_anchored_cutting_plane(normal, point);
-        if (!added) return;
-        r.view_options.cutting = 1;
-        // One click, one plane: the view is back to selecting, and the ribbon shows no cut mode.
-        view_link().set_interaction_mode(0);
-        r.redraw(false);
-        update_controls();
+        sections_->pending_mode = mode;
+        sections_->pending_normal = normal;
+        sections_->pending_point = point;
+        if (r.view_options.auto_plane_creation == 0) {
+            // The click picks the plane: it is drawn where it was picked, a later click picks
+            // another, and Add plane makes it.
+            r.pending_cut = proposal;
+            if (mode <= 3) {
+                r.pending_cut.normal = OpenGL::Vector3d::scaled(normal, -1);
+                r.pending_cut.point = point;
+                r.pending_cut.has_second = false;
+            }
+            r.has_pending_cut = true;
+            r.redraw(false);
+            update_controls();
+            return;
+        }
+        add_picked_plane();
     });
     return false;
 }
 
+bool Tfrm_ifc_view::add_picked_plane() {
+    IfcRenderer& r = renderer();
+    r.has_pending_cut = false;
+    const int mode = sections_->pending_mode;
+    const OpenGL::Vector3d normal = sections_->pending_normal, point = sections_->pending_point;
+    // A plane on a face or across an edge is measured from where it was put, an axis plane
+    // from the coordinate origin.
+    const bool added =
+        mode <= 3 ? r.add_cutting_plane(normal, point) : r.add_anchored_cutting_plane(normal, point);
+    if (!added) return false;
+    r.view_options.cutting = 1;
+    // One click, one plane: the view is back to selecting, and the ribbon shows no cut mode.
+    view_link().set_interaction_mode(0);
+    r.redraw(false);
+    update_controls();
+    return true;
+}
+
+void Tfrm_ifc_view::btn_auto_plane_click() {
+    ViewOptions& vo = renderer().view_options;
+    vo.auto_plane_creation = vo.auto_plane_creation != 0 ? 0 : 1;
+    // Planes made at the click leave nothing picked.
+    if (vo.auto_plane_creation != 0) renderer().has_pending_cut = false;
+    view_link().redraw();
+    update_controls();
+}
+
 void Tfrm_ifc_view::btn_cut_mode_click(int mode) {
+    // A plane picked in another mode is not this mode's.
+    if (mode != view_link().interaction_mode()) renderer().has_pending_cut = false;
     view_link().set_interaction_mode(mode);
     renderer().view_options.cutting = 1;
     view_link().redraw();
@@ -361,6 +403,11 @@ void Tfrm_ifc_view::btn_cut_mode_click(int mode) {
 void Tfrm_ifc_view::btn_add_planeClick() {
     ViewOptions& vo = renderer().view_options;
     if (view_link().is_cut_mode()) {
+        // A plane picked in this mode is made; without one the command leaves the mode.
+        if (renderer().has_pending_cut && sections_->pending_mode == view_link().interaction_mode() &&
+            add_picked_plane())
+            return;
+        renderer().has_pending_cut = false;
         view_link().set_interaction_mode(0);
     } else {
         view_link().set_interaction_mode(4);

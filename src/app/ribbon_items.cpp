@@ -330,6 +330,7 @@ const Item_Row item_rows[] = {
     {"bar_cutting", "btn_cut_z", u"Z", "go-top", S | C},
     {"bar_cutting", "btn_cut_plane", u"Płaszczyzna", "view-paged", S | C},
     {"bar_cutting", "btn_cut_edge", u"Krawędź", "format-text-strikethrough", S | C},
+    {"bar_cutting", "btn_auto_plane", u"Płaszczyzna od razu", "object-select", S | C},
     {"bar_cutting", "btn_slice", u"Przekrój", "view-dual", L | C},
     {"bar_cutting", "btn_clear_cuts", u"Wyczyść wszystkie", "edit-clear", G},
     {"bar_cutting", "btn_split_selected", u"Przetnij", "edit-cut", 0},

@@ -386,7 +386,11 @@ void IfcRenderer::measurement_labels() {
 
 void IfcRenderer::draw_measurement_overlay() {
     const Interaction_State& state = navigation().state;
-    if (!state.is_cut_mode()) cut_preview.point = {0, 0, 0};
+    if (!state.is_cut_mode()) {
+        cut_preview.point = {0, 0, 0};
+        // Out of the cut mode a picked plane is dropped.
+        has_pending_cut = false;
+    }
     if (!measurement_ || !(state.is_measure_mode() || state.is_cut_mode())) return;
     draw_measurement_hover(nullptr);
     // The preview of the next step shows in the flattened views as well, under their cameras.
@@ -397,7 +401,10 @@ void IfcRenderer::draw_measurement_overlay() {
         load_camera_matrix();
     }
     if (state.is_measure_mode()) draw_measurement_labels(true);
-    if (state.is_cut_mode()) draw_cut_preview();
+    if (state.is_cut_mode()) {
+        if (has_pending_cut) draw_plane_proposal(pending_cut);
+        draw_cut_preview();
+    }
 }
 
 // The proposed plane's square filled and outlined with its triangles stippled, its normal, and the
@@ -409,7 +416,10 @@ void IfcRenderer::draw_cut_preview() {
     }
     cut_preview =
         compute_cut_preview(navigation().state.mode, picked_point(), measurement(), cut_preview.point);
-    const Cut_Preview& c = cut_preview;
+    draw_plane_proposal(cut_preview);
+}
+
+void IfcRenderer::draw_plane_proposal(const Cut_Preview& c) {
     render_->use_program(false);
     const Vector3d o = view_origin();
     load_camera_matrix_at(o);

@@ -418,6 +418,11 @@ public:
     // The plane a click in a cut mode would create, kept between frames.
     Cut_Preview cut_preview;
     void draw_cut_preview();
+    // The plane a click picked while planes are not made at the click (the automatic plane
+    // creation of the view options off): drawn in the cut mode until it is added or dropped.
+    Cut_Preview pending_cut;
+    bool has_pending_cut = false;
+    void draw_plane_proposal(const Cut_Preview& c);
     // The plane a click at the pixel would create in the cut mode, worked out there and then (the
     // hovered product and the hover areas and segments become those of the pixel); empty outside a
     // cut mode or off the model.

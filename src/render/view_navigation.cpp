@@ -60,7 +60,11 @@ void View_Navigation::mouse_down(Mouse_Button button, unsigned shift, int x, int
     if (!repick) frame_.interaction = 0;
     host_.camera_changed();
     drag_camera_.assign(camera_);
-    if (button == Mouse_Button::right) host_.detach_popup_menu();
+    if (button == Mouse_Button::right) {
+        host_.detach_popup_menu();
+        // A right press measures nothing: no preview of a measuring click stays under its menu.
+        host_.clear_hover_measurement();
+    }
     band_shown = false;
     if (button == Mouse_Button::left) drag_armed = true;
 }
@@ -254,8 +258,12 @@ void View_Navigation::mouse_up(Mouse_Button button, unsigned shift, int x, int y
 }
 
 void View_Navigation::mouse_leave() {
-    if (hover_list.empty()) return;
+    // The preview of the next measuring click goes with the pointer: the view's menu opened by a
+    // right click takes the pointer, and a preview left behind showed under it what Esc cleared.
+    const bool previewed = state_.is_measure_mode() || state_.is_cut_mode();
+    if (hover_list.empty() && !previewed) return;
     hover_list.clear();
+    if (previewed) host_.clear_hover_measurement();
     host_.invalidate();
 }
 

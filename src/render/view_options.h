@@ -101,8 +101,9 @@ struct ViewOptions {
     int32_t clip_plane_count = 6;
     // Set by plug-ins: a left drag carries the selection out of the view.
     uint8_t drag_mode = 0;
-    // A click in a cut mode creates the plane from the hovered face at once.
-    uint8_t auto_plane_creation = 0;
+    // A click in a cut mode creates the plane at once; off, the click only picks the plane, and
+    // Add plane creates it.
+    uint8_t auto_plane_creation = 1;
     OpenGL::Color background_top{255, 255, 255, 255};
     OpenGL::Color background_bottom{255, 255, 255, 255};
 

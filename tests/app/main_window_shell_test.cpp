@@ -20,6 +20,8 @@
 #include <QtCore/QDeadlineTimer>
 #include <QtCore/QDir>
 #include <QtCore/QDirIterator>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QScreen>
 #include <QtTest/QTest>
@@ -444,6 +446,71 @@ BOOST_AUTO_TEST_CASE(the_open_dialog_shows_its_detail_columns_whole) {
     });
     window.item("btn_open").trigger();
     BOOST_TEST(seen);
+    program_texts.clear();
+}
+
+// The open dialog names a project a project in the type column, not by the zip archive it is inside,
+// and offers projects and models each under their own filter, in both languages.
+struct Type_Row {
+    const char* language;
+    const char* project_type;
+    const char* model_type;
+    const char* project_filter;
+};
+std::ostream& operator<<(std::ostream& os, const Type_Row& r) {
+    return os << r.language;
+}
+const Type_Row type_rows[] = {
+    {"English", "Tessaline project", "IFC model", "Tessaline projects (*.tsf *.TSF *.tbp *.TBP)"},
+    {"Polski", "Projekt Tessaline", "Model IFC", "Projekty Tessaline (*.tsf *.TSF *.tbp *.TBP)"},
+};
+
+BOOST_DATA_TEST_CASE(the_open_dialog_names_projects_as_the_programs_own, bdata::make(type_rows), row) {
+    Window_Fixture fixture;
+    load_texts(row.language);
+    QTemporaryDir folder;
+    BOOST_TEST_REQUIRE(folder.isValid());
+    // A project begins as every zip archive does, which is all the desktop's type database sees.
+    const QByteArray empty_zip = QByteArray("PK\x03\x04", 4) + QByteArray(26, '\0');
+    for (const char* name : {"house.TSF", "house.ifc"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        BOOST_TEST_REQUIRE(file.open(QIODevice::WriteOnly));
+        file.write(name[6] == 'T' ? empty_zip : QByteArray("ISO-10303-21;\n"));
+    }
+    Tfrm_ifc_view window;
+    window.show();
+    QString project_type, model_type;
+    QStringList filters;
+    QTimer::singleShot(0, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        BOOST_TEST_REQUIRE(dialog != nullptr);
+        filters = dialog->nameFilters();
+        dialog->setDirectory(folder.path());
+        auto* view = dialog->findChild<QTreeView*>(QStringLiteral("treeView"));
+        BOOST_TEST_REQUIRE(view != nullptr);
+        auto type_of = [&](const QString& name) {
+            for (int r = 0; r < view->model()->rowCount(view->rootIndex()); ++r)
+                if (view->model()->index(r, 0, view->rootIndex()).data().toString() == name)
+                    return view->model()->index(r, 2, view->rootIndex()).data().toString();
+            return QString();
+        };
+        // The folder is listed, and its types found, by a thread of the toolkit's.
+        QDeadlineTimer listed(60000);
+        while ((type_of(QStringLiteral("house.TSF")).isEmpty() ||
+                type_of(QStringLiteral("house.ifc")).isEmpty()) &&
+               !listed.hasExpired())
+            QTest::qWait(20);
+        if (const char* out = std::getenv("TESSALINE_SCREENSHOT_DIR"))
+            dialog->grab().save(QString::fromUtf8(out) + QStringLiteral("/open_dialog_types_") +
+                                QString::fromLatin1(row.language) + QStringLiteral(".png"));
+        project_type = type_of(QStringLiteral("house.TSF"));
+        model_type = type_of(QStringLiteral("house.ifc"));
+        dialog->reject();
+    });
+    window.item("btn_open").trigger();
+    BOOST_TEST(project_type.toStdString() == row.project_type);
+    BOOST_TEST(model_type.toStdString() == row.model_type);
+    BOOST_TEST(filters.contains(QString::fromUtf8(row.project_filter)), filters.join(u'|').toStdString());
     program_texts.clear();
 }
 

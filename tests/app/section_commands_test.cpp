@@ -1024,4 +1024,151 @@ BOOST_DATA_TEST_CASE(a_second_model_shows_no_plane_of_the_first_and_starts_witho
     BOOST_TEST(!c.w().item("btn_slice").isChecked());
 }
 
+namespace {
+
+// The pixels of the measurement's line colour in the picture.
+int measurement_pixels(const QImage& image) {
+    int n = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x) {
+            const QColor c = image.pixelColor(x, y);
+            if (c.red() > 200 && c.green() < 60 && c.blue() > 90 && c.blue() < 170) ++n;
+        }
+    return n;
+}
+
+} // namespace
+
+// A measurement cleared with Esc stays gone while the view's menu is open over a right click on
+// the wall, and after it closes.
+BOOST_AUTO_TEST_CASE(a_measurement_cleared_with_escape_is_not_drawn_again_under_the_context_menu) {
+    Cut_Window c;
+    c.w().ribbon->set_active_tab(QStringLiteral("tab_measure"));
+    QApplication::processEvents();
+    c.w().item("btn_length").trigger(); // the edge length
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(c.mode() == 8);
+    const auto shot = [&](const char* name, const QImage& image) {
+        image.save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/escape_menu_") + QString::fromLatin1(name) +
+                   QStringLiteral(".png"));
+    };
+    const QPoint edge = c.pixel_of(c.on_wall(0.5, 0.97));
+    QTest::mouseMove(c.w().view, edge);
+    QApplication::processEvents();
+    c.frame();
+    c.click_view(edge);
+    QTest::mouseMove(c.w().view, edge + QPoint(0, 3));
+    const QImage measured = c.frame();
+    shot("measured", measured);
+    BOOST_TEST_REQUIRE(!c.r().measurement().segments.segments.empty());
+    BOOST_TEST_REQUIRE(measurement_pixels(measured) > 50);
+    // Esc reaches the window's shortcuts while it is the active one, as under the user's hand.
+    c.w().activateWindow();
+    BOOST_TEST_REQUIRE(QTest::qWaitForWindowActive(&c.w()));
+    c.w().view->setFocus();
+    QTest::keyClick(c.w().view, Qt::Key_Escape);
+    QApplication::processEvents();
+    BOOST_TEST_REQUIRE(c.r().measurement().segments.segments.empty());
+    const QImage cleared = c.frame();
+    shot("cleared", cleared);
+    const int left = measurement_pixels(cleared);
+    // The right click on the wall, away from where the edge was.
+    const QPoint wall = c.pixel_of(c.on_wall(0.4, 0.4));
+    QTest::qWait(QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50);
+    QTest::mouseMove(c.w().view, wall);
+    QApplication::processEvents();
+    c.frame();
+    QTest::mouseClick(c.w().view, Qt::RightButton, {}, wall);
+    QMenu* menu = c.w().findChild<QMenu*>(QStringLiteral("viewer_popup"));
+    BOOST_TEST_REQUIRE(menu != nullptr);
+    (void)QTest::qWaitFor([&] { return menu->isVisible(); }, 60000);
+    BOOST_TEST_REQUIRE(menu->isVisible());
+    QTest::qWait(100);
+    const QImage under_menu = c.frame();
+    shot("under_menu", under_menu);
+    BOOST_TEST(measurement_pixels(under_menu) <= left + 5);
+    BOOST_TEST(c.r().measurement().hover_segments.segments.empty());
+    menu->close();
+    QApplication::processEvents();
+    const QImage after = c.frame();
+    shot("after_menu", after);
+    BOOST_TEST(measurement_pixels(after) <= left + 5);
+}
+
+namespace {
+
+struct Auto_Plane_Row {
+    const char* mode_item;
+    bool at_the_click; // "Plane at the click" in the add-plane menu left on
+};
+std::ostream& operator<<(std::ostream& os, const Auto_Plane_Row& r) {
+    return os << r.mode_item << (r.at_the_click ? " at the click" : " picked, then Add plane");
+}
+const Auto_Plane_Row auto_plane_rows[] = {
+    {"btn_cut_z", true},
+    {"btn_cut_z", false},
+    {"btn_cut_plane", true},
+    {"btn_cut_plane", false},
+};
+
+} // namespace
+
+// With "Plane at the click" on (as the program starts) a click in a cut mode makes the plane there
+// and leaves the mode. Switched off in the add-plane menu, a click only picks the plane: it is
+// drawn, a second click picks another, and Add plane makes the last one picked.
+BOOST_DATA_TEST_CASE(a_click_in_a_cut_mode_makes_the_plane_or_picks_it_for_add_plane,
+                     bdata::make(auto_plane_rows), row) {
+    Cut_Window c;
+    BOOST_TEST_REQUIRE(c.vo().auto_plane_creation == 1);
+    BOOST_TEST(c.w().item("btn_auto_plane").isChecked());
+    if (!row.at_the_click) {
+        c.choose("btn_add_plane", c.w().item("btn_auto_plane").text());
+        BOOST_TEST_REQUIRE(c.vo().auto_plane_creation == 0);
+        BOOST_TEST(!c.w().item("btn_auto_plane").isChecked());
+    }
+    const int mode = std::string_view(row.mode_item) == "btn_cut_z" ? 3 : 4;
+    const OpenGL::Vector3d first = c.on_wall(0.3, 0.7), second = c.on_wall(0.6, 0.4);
+    c.cut_at(row.mode_item, first);
+    if (row.at_the_click) {
+        BOOST_TEST_REQUIRE(c.vo().cutting_planes.size() == 1u);
+        BOOST_TEST(c.mode() == 0);
+        BOOST_TEST(!c.r().has_pending_cut);
+        return;
+    }
+    BOOST_TEST(c.vo().cutting_planes.empty());
+    BOOST_TEST(c.mode() == mode);
+    BOOST_TEST(c.r().has_pending_cut);
+    // A second click picks again, in the same mode.
+    c.cut_at(row.mode_item, second);
+    BOOST_TEST(c.vo().cutting_planes.empty());
+    BOOST_TEST_REQUIRE(c.mode() == mode);
+    QTest::mouseMove(c.w().view, QPoint(5, 5)); // off the wall: only the picked plane is drawn
+    QApplication::processEvents();
+    c.frame().save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/picked_plane_") +
+                   QString::fromLatin1(row.mode_item) + QStringLiteral(".png"));
+    c.click("btn_add_plane");
+    BOOST_TEST_REQUIRE(c.vo().cutting_planes.size() == 1u);
+    BOOST_TEST(c.mode() == 0);
+    BOOST_TEST(!c.r().has_pending_cut);
+    const CuttingPlane picked = c.vo().cutting_planes[0];
+    // Add plane with nothing picked leaves the cut mode, as before.
+    c.choose("btn_add_plane", c.w().item(row.mode_item).text());
+    BOOST_TEST_REQUIRE(c.mode() == mode);
+    c.click("btn_add_plane");
+    BOOST_TEST(c.mode() == 0);
+    BOOST_TEST(c.vo().cutting_planes.size() == 1u);
+    // The plane made is the one a click at the second point makes at once (on the whole wall
+    // again: the plane made would cut where that click goes).
+    c.click("btn_remove_cut");
+    BOOST_TEST_REQUIRE(c.vo().cutting_planes.empty());
+    c.choose("btn_add_plane", c.w().item("btn_auto_plane").text());
+    BOOST_TEST_REQUIRE(c.vo().auto_plane_creation == 1);
+    c.cut_at(row.mode_item, second);
+    BOOST_TEST_REQUIRE(c.vo().cutting_planes.size() == 1u);
+    const CuttingPlane& at_once = c.vo().cutting_planes[0];
+    BOOST_TEST(OpenGL::distance(picked.normal, at_once.normal) < 1e-9, picked.normal << " " << at_once.normal);
+    BOOST_TEST(OpenGL::distance(picked.point, at_once.point) < 1e-6, picked.point << " " << at_once.point);
+    BOOST_TEST(picked.anchored == at_once.anchored);
+}
+
 BOOST_AUTO_TEST_SUITE_END()
