@@ -23,10 +23,16 @@
 #include <functional>
 #include <initializer_list>
 #include <limits>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
+#include <tuple>
 #include <utility>
 #include <vector>
+
+#include <sys/stat.h>
+#include <sys/statvfs.h>
 
 namespace plugin {
 
@@ -189,21 +195,89 @@ std::uint64_t deflated_bound(std::uint64_t n) {
     return n + n / 3000 + 64 * 1024;
 }
 
+// Why what cannot take bytes bytes in folder, from the room statvfs tells for it; empty when it
+// can, and when the system tells nothing (the write then fails as it would).
+std::string no_room_beside(const char* what, const std::filesystem::path& folder, std::uint64_t bytes) {
+    struct statvfs room {};
+    if (::statvfs(folder.c_str(), &room) != 0) return {};
+    return no_room_in_folder(what, bytes, room);
+}
+
+std::filesystem::path folder_of(const std::filesystem::path& file) {
+    return file.has_parent_path() ? file.parent_path() : std::filesystem::path(".");
+}
+
 // Why an archive whose new entry may take entry_bytes cannot be written beside archive (the
 // copy of the archive it has so far and the entry, in the folder's free room); empty when it can.
 std::string no_room_for_archive(const std::filesystem::path& archive, std::uint64_t entry_bytes) {
     std::error_code failed;
     const std::uintmax_t kept =
         std::filesystem::is_regular_file(archive, failed) ? std::filesystem::file_size(archive, failed) : 0;
-    const std::filesystem::path folder =
-        archive.has_parent_path() ? archive.parent_path() : std::filesystem::path(".");
-    const std::filesystem::space_info room = std::filesystem::space(folder, failed);
-    if (failed) return {};
-    const std::uint64_t needed = deflated_bound(entry_bytes) + kept;
-    if (needed <= room.available) return {};
-    return "the archive would need " + std::to_string(needed) + " bytes, and its folder has " +
-           std::to_string(room.available) + " free";
+    return no_room_beside("the archive", folder_of(archive), deflated_bound(entry_bytes) + kept);
 }
+
+// One archive's entries are added one call at a time in this process: each call copies the
+// archive, adds its entry and renames the copy over it, so two at once lost the entry of the
+// one renamed first. An archive is known by its folder's device and inode and its name: the
+// same whether or not the archive is there yet, and through whichever path names its folder (a
+// link at the archive's own name is replaced by the rename, not written through). The zip calls
+// take no handle, so the locks are the process's; guard_ is never held while an archive's lock
+// is taken or held.
+class Archive_Locks {
+public:
+    using Key = std::tuple<dev_t, ino_t, std::string>;
+    struct Held {
+        std::mutex lock;
+        int users = 0;
+    };
+    static Archive_Locks& instance() {
+        static Archive_Locks locks;
+        return locks;
+    }
+    Held& enter(const Key& key) {
+        const std::lock_guard<std::mutex> guard(guard_);
+        std::unique_ptr<Held>& held = held_[key];
+        if (!held) held = std::make_unique<Held>();
+        ++held->users;
+        return *held;
+    }
+    void leave(const Key& key) {
+        const std::lock_guard<std::mutex> guard(guard_);
+        const auto it = held_.find(key);
+        if (it != held_.end() && --it->second->users == 0) held_.erase(it);
+    }
+
+private:
+    std::mutex guard_;
+    std::map<Key, std::unique_ptr<Held>> held_;
+};
+
+Archive_Locks::Key archive_key(const std::filesystem::path& archive) {
+    std::error_code failed;
+    const std::filesystem::path whole = std::filesystem::absolute(archive, failed);
+    const std::filesystem::path& named = failed ? archive : whole;
+    struct stat folder {};
+    if (::stat(folder_of(named).c_str(), &folder) != 0) return {0, 0, named.lexically_normal().string()};
+    return {folder.st_dev, folder.st_ino, named.filename().string()};
+}
+
+class Archive_Lock {
+public:
+    explicit Archive_Lock(const std::filesystem::path& archive)
+        : key_(archive_key(archive)), held_(Archive_Locks::instance().enter(key_)) {
+        held_.lock.lock();
+    }
+    ~Archive_Lock() {
+        held_.lock.unlock();
+        Archive_Locks::instance().leave(key_);
+    }
+    Archive_Lock(const Archive_Lock&) = delete;
+    Archive_Lock& operator=(const Archive_Lock&) = delete;
+
+private:
+    Archive_Locks::Key key_;
+    Archive_Locks::Held& held_;
+};
 
 // Copies the file's bytes into zip's entry begun, at most expected of them (its size when the
 // copy began): a file that reads on past that size (one that grows while it is copied, or a
@@ -248,6 +322,7 @@ std::string copy_refusal(const std::filesystem::path& file, const std::filesyste
 std::string add_archive_entry(const char16_t* archive, const std::string& entry,
                               const std::function<std::string(Zip_Write_File&)>& write) {
     const UnicodeString target(archive);
+    const Archive_Lock one_at_a_time(disk_path(archive));
     std::error_code failed;
     const bool existing = std::filesystem::exists(disk_path(archive), failed);
     const UnicodeString temp = make_temp_file_beside(target);
@@ -330,6 +405,17 @@ std::u16string zip_entry_file_name(const char16_t* entry) {
     const std::u16string_view name = cut == std::u16string_view::npos ? e : e.substr(cut + 1);
     if (name.empty() || name == u"." || name == u"..") return {};
     return std::u16string(name);
+}
+
+std::string no_room_in_folder(const char* what, std::uint64_t bytes, const struct statvfs& room) {
+    const std::uint64_t block = room.f_frsize != 0 ? room.f_frsize : room.f_bsize;
+    const std::uint64_t blocks = room.f_bavail;
+    const std::uint64_t free = block != 0 && blocks > std::numeric_limits<std::uint64_t>::max() / block
+                                   ? std::numeric_limits<std::uint64_t>::max()
+                                   : blocks * block;
+    if (bytes <= free) return {};
+    return std::string(what) + " would need " + std::to_string(bytes) + " bytes, and its folder has " +
+           std::to_string(free) + " free";
 }
 
 } // namespace plugin
@@ -485,8 +571,25 @@ std::uint8_t ts_zip_get(const char16_t* archive, const char16_t* entry, const ch
         if (failed || !std::filesystem::is_directory(target)) return 0;
         Zip_File zip{UnicodeString(archive)};
         if (!zip.is_open() || !zip.find_entry(UnicodeString(entry))) return 0;
+        // The entry's size is the archive's word: it is held against what the archive can give
+        // (its stored bytes, within the archive, inflated at most as deflate can) and against the
+        // room free in the folder before a byte is written (a small archive claiming 4 GiB
+        // filled the folder). The file goes in beside its place and is renamed there once whole.
+        const std::uint64_t size = zip.entry_size();
+        std::string refusal;
+        if (!zip.entry_size_possible())
+            refusal = "the entry claims " + std::to_string(size) + " bytes, more than its " +
+                      std::to_string(zip.entry_compressed_size()) + " stored bytes can give";
+        else
+            refusal = no_room_beside("the entry's file", target, size);
         const std::string written = (target / std::filesystem::path(UnicodeString(name).to_utf8())).string();
-        return zip.extract(UnicodeString::from_utf8(written)) ? 1 : 0;
+        if (refusal.empty() && !zip.extract(UnicodeString::from_utf8(written), size))
+            refusal =
+                "the entry cannot be extracted: " +
+                (zip.error_text().empty() ? std::string("its file cannot be written") : zip.error_text());
+        if (refusal.empty()) return 1;
+        log_zip_refusal("ts_zip_get", refusal, "nothing was written; a file there before is as it was");
+        return 0;
     } catch (...) {
         return 0;
     }

@@ -20,7 +20,32 @@
 
 namespace plugin {
 
+std::size_t first_lone_surrogate(const char16_t* text) {
+    if (text == nullptr) return std::u16string_view::npos;
+    for (std::size_t i = 0; text[i] != 0; ++i) {
+        const char16_t c = text[i];
+        if (c < 0xD800 || c > 0xDFFF) continue;
+        // A high surrogate followed by a low one is a pair; anything else is alone.
+        if (c <= 0xDBFF && text[i + 1] >= 0xDC00 && text[i + 1] <= 0xDFFF) {
+            ++i;
+            continue;
+        }
+        return i;
+    }
+    return std::u16string_view::npos;
+}
+
 namespace {
+
+// Why a UTF-16 text is refused for a lone surrogate ("a text that is not UTF-16 from code unit
+// 3 (a lone surrogate)"), prefixed by lead; empty when the text is well-formed.
+std::string lone_surrogate_refusal(const char16_t* text, const std::string& lead) {
+    const std::size_t bad = first_lone_surrogate(text);
+    if (bad == std::u16string_view::npos) return {};
+    return lead + "a text that is not UTF-16 from code unit " + std::to_string(bad) + " (a lone surrogate)";
+}
+
+constexpr const char* utf16_advice = "pass texts as UTF-16, a surrogate only as half of a pair";
 
 // The top of this thread's stack (its highest address), found once per thread; 0 where unknown.
 std::uintptr_t stack_top() noexcept {
@@ -133,12 +158,21 @@ bool readable_text(const char16_t* text) {
 }
 
 bool texts_end(const char* function, std::initializer_list<const char16_t*> texts) {
-    if (std::all_of(texts.begin(), texts.end(), [](const char16_t* t) { return readable_text(t); }))
-        return true;
-    if (PluginContainer* host = api_host(); host != nullptr && is_plugin_main_thread())
-        log_refused_call(*host, function, "a text that runs into memory the program cannot read",
-                         "end every text with a 0 code unit");
-    return false;
+    PluginContainer* host = is_plugin_main_thread() ? api_host() : nullptr;
+    if (!std::all_of(texts.begin(), texts.end(), [](const char16_t* t) { return readable_text(t); })) {
+        if (host != nullptr)
+            log_refused_call(*host, function, "a text that runs into memory the program cannot read",
+                             "end every text with a 0 code unit");
+        return false;
+    }
+    // A path or a name with a lone surrogate named another file (its replacement character).
+    for (const char16_t* t : texts) {
+        const std::string why = lone_surrogate_refusal(t, "");
+        if (why.empty()) continue;
+        if (host != nullptr) log_refused_call(*host, function, why.c_str(), utf16_advice);
+        return false;
+    }
+    return true;
 }
 
 bool readable_text(const char* text) {
@@ -430,9 +464,16 @@ std::size_t first_bad_utf8_byte(std::string_view text) {
 } // namespace
 
 bool text_parameter_ends(const Plugin& p, const char* function, const char16_t* text) {
-    if (readable_text(text)) return true;
-    log_refused_call(p, function, "a text that runs into memory the program cannot read",
-                     "end every text with a 0 code unit");
+    if (!readable_text(text)) {
+        log_refused_call(p, function, "a text that runs into memory the program cannot read",
+                         "end every text with a 0 code unit");
+        return false;
+    }
+    // A lone surrogate was shown as a replacement character, and named nothing the viewer holds:
+    // refused as an 8-bit text that is not UTF-8 is.
+    const std::string why = lone_surrogate_refusal(text, "");
+    if (why.empty()) return true;
+    log_refused_call(p, function, why.c_str(), utf16_advice);
     return false;
 }
 
@@ -523,8 +564,15 @@ bool record_texts_end(const Plugin& p, const char* function, std::initializer_li
         return false;
     }
     // A record's 8-bit texts (a unit) are UTF-8, as the text parameters are: a Latin-1 unit went
-    // into the model as a character nobody wrote.
+    // into the model as a character nobody wrote. Its UTF-16 texts hold no lone surrogate.
     for (const Record_Text& t : texts) {
+        if (t.wide != nullptr) {
+            const std::string why =
+                lone_surrogate_refusal(t.wide, "the record's " + std::string(t.field) + ", ");
+            if (why.empty()) continue;
+            log_refused_call(p, function, why.c_str(), utf16_advice);
+            return false;
+        }
         if (t.narrow == nullptr) continue;
         const std::size_t bad = first_bad_utf8_byte(t.narrow);
         if (bad == std::string_view::npos) continue;

@@ -2,7 +2,10 @@
 // archives are checked and placed.
 #pragma once
 
+#include <cstdint>
 #include <string>
+
+struct statvfs;
 
 namespace plugin {
 
@@ -17,5 +20,9 @@ std::string package_entry_name(const Plugin& p, const char16_t* name);
 // What a zip entry's name gives as a file name: the part after its last "/", "\"
 // or ":"; empty when that is empty, "." or "..".
 std::u16string zip_entry_file_name(const char16_t* entry);
+// Why what ("the archive", "the entry's file") cannot take bytes bytes in the folder whose
+// statvfs answer is room (the blocks free to a program that is not the superuser):
+// "<what> would need <bytes> bytes, and its folder has <free> free"; empty when they fit.
+std::string no_room_in_folder(const char* what, std::uint64_t bytes, const struct statvfs& room);
 
 } // namespace plugin

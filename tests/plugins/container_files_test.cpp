@@ -27,9 +27,11 @@
 #include <ostream>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
+#include <sys/statvfs.h>
 #include <unistd.h>
 
 namespace bdata = boost::unit_test::data;
@@ -414,6 +416,88 @@ BOOST_AUTO_TEST_CASE(zip_get_replaces_a_link_at_its_target_and_never_writes_thro
     BOOST_TEST(!std::filesystem::is_symlink(out + "/notes.txt"));
     BOOST_TEST((project_test::read_bytes(out + "/notes.txt") == text));
     BOOST_TEST(project_test::read_bytes(outside) == "the user's file");
+}
+
+namespace {
+
+// The free room a folder's statvfs answer gives, and whether a write of so many bytes fits it.
+struct Room_Case {
+    const char* what;
+    unsigned long block, fragment;
+    std::uint64_t available_blocks;
+    std::uint64_t bytes;
+    const char* refusal; // empty when it fits
+};
+std::ostream& operator<<(std::ostream& os, const Room_Case& row) {
+    return os << row.what;
+}
+const Room_Case room_cases[] = {
+    {"exactly the room", 4096, 4096, 256, 1u << 20, ""},
+    {"a byte more", 4096, 4096, 256, (1u << 20) + 1,
+     "the entry's file would need 1048577 bytes, and its folder has 1048576 free"},
+    {"blocks of the fragment size", 65536, 1024, 10, 10241,
+     "the entry's file would need 10241 bytes, and its folder has 10240 free"},
+    {"no fragment size", 512, 0, 2, 1025,
+     "the entry's file would need 1025 bytes, and its folder has 1024 free"},
+    {"none free", 4096, 4096, 0, 1, "the entry's file would need 1 bytes, and its folder has 0 free"},
+    {"more than 64 bits of room", 1u << 20, 1u << 20, std::uint64_t{1} << 50, std::uint64_t{1} << 63, ""},
+};
+
+} // namespace
+
+// The room ts_zip_get and ts_zip_add leave the entry is the statvfs answer's blocks free to a
+// program that is not the superuser.
+BOOST_DATA_TEST_CASE(the_room_of_a_folder_is_its_blocks_free_to_a_program, bdata::make(room_cases), row) {
+    struct statvfs room {};
+    room.f_bsize = row.block;
+    room.f_frsize = row.fragment;
+    room.f_bavail = static_cast<fsblkcnt_t>(row.available_blocks);
+    room.f_bfree = room.f_bavail + 100;
+    BOOST_TEST(plugin::no_room_in_folder("the entry's file", row.bytes, room) == std::string(row.refusal));
+}
+
+// Two threads (or two plug-ins) adding to one archive at once each copied it, added their entry
+// and renamed the copy over it: the rename that came last won and the other entry was lost. Each
+// thread's entries, added through ts_zip_add and ts_zip_write_buffer and through two paths of
+// the archive (one through a link to its folder), are all there.
+BOOST_AUTO_TEST_CASE(entries_added_to_one_archive_from_two_threads_at_once_all_land) {
+    project_test::Scratch_Folder scratch("zip_two_threads");
+    const std::string archive = scratch.file("shared.zip");
+    std::filesystem::create_directory_symlink(scratch.path(), scratch.file("link"));
+    constexpr int each = 40;
+    std::vector<std::string> files;
+    for (int i = 0; i < each; ++i)
+        files.push_back(scratch.write("a" + std::to_string(i) + ".txt", "a"));
+    std::mutex started_lock;
+    std::condition_variable started;
+    int ready = 0;
+    const auto wait_for_both = [&] {
+        std::unique_lock<std::mutex> lock(started_lock);
+        ++ready;
+        started.notify_all();
+        started.wait(lock, [&] { return ready == 2; });
+    };
+    std::jthread adding([&] {
+        wait_for_both();
+        for (const std::string& f : files)
+            ts_zip_add(u16(archive).c_str(), u16(f).c_str());
+    });
+    std::jthread writing([&] {
+        wait_for_both();
+        const std::u16string through_link = u16(scratch.file("link/shared.zip"));
+        for (int i = 0; i < each; ++i) {
+            const std::u16string entry = u16("b" + std::to_string(i) + ".txt");
+            BOOST_TEST(ts_zip_write_buffer(through_link.c_str(), entry.c_str(), "b", 1) == 1);
+        }
+    });
+    adding.join();
+    writing.join();
+    const std::map<std::string, std::string> found = entries_of(archive);
+    BOOST_TEST(found.size() == 2u * each);
+    for (int i = 0; i < each; ++i) {
+        BOOST_TEST(found.count("a" + std::to_string(i) + ".txt") == 1u, i);
+        BOOST_TEST(found.count("b" + std::to_string(i) + ".txt") == 1u, i);
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

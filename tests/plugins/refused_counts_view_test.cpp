@@ -6,6 +6,7 @@
 #include "refused_calls_support.h"
 #include "standard_error_capture.h"
 
+#include "core/zip_file.h"
 #include "plugins/plugin_api.h"
 #include "plugins/plugin_api_geometry.h"
 #include "plugins/plugin_api_http.h"
@@ -1271,6 +1272,156 @@ BOOST_AUTO_TEST_CASE(an_unsigned_max_or_a_read_size_past_the_memory_of_the_progr
     BOOST_TEST(ts_zip_read_buffer(archive.c_str(), u"five.txt", five, sizeof five) == 5u);
     BOOST_TEST(std::string(five, 5) == "12345");
     BOOST_TEST(action_log().find("plugin call refused") == std::string::npos);
+}
+
+namespace {
+
+// An archive of one entry written by hand: the sizes its records claim are whatever the row
+// says, the bytes stored after its local record are the row's.
+std::string crafted_zip(std::uint16_t method, const std::string& data, std::uint32_t compressed,
+                        std::uint32_t size) {
+    const std::uint32_t crc = zip_checksum(data.data(), data.size());
+    std::string out;
+    const auto put = [&out](std::uint64_t value, int bytes) {
+        for (int i = 0; i < bytes; ++i)
+            out.push_back(static_cast<char>((value >> (8 * i)) & 0xFF));
+    };
+    const std::string name = "claimed.bin";
+    const auto sizes = [&] {
+        put(crc, 4);
+        put(compressed, 4);
+        put(size, 4);
+        put(name.size(), 2);
+        put(0, 2);
+    };
+    put(0x04034b50, 4), put(20, 2), put(0, 2), put(method, 2), put(0, 2), put(0x5021, 2);
+    sizes();
+    out += name + data;
+    const std::size_t directory = out.size();
+    put(0x02014b50, 4), put(20, 2), put(20, 2), put(0, 2), put(method, 2), put(0, 2), put(0x5021, 2);
+    sizes();
+    put(0, 2), put(0, 2), put(0, 2), put(0, 4), put(0, 4);
+    out += name;
+    const std::size_t directory_size = out.size() - directory;
+    put(0x06054b50, 4), put(0, 2), put(0, 2), put(1, 2), put(1, 2), put(directory_size, 4), put(directory, 4);
+    put(0, 2);
+    return out;
+}
+
+struct Claimed_Entry_Case {
+    const char* what;
+    std::uint16_t method;
+    std::uint32_t compressed, size;
+    const char* reason;
+};
+std::ostream& operator<<(std::ostream& os, const Claimed_Entry_Case& row) {
+    return os << row.what;
+}
+const Claimed_Entry_Case claimed_entry_cases[] = {
+    {"stored, 3.75 GiB from 5 bytes", 0, 5, 0xF0000000u,
+     "ts_zip_get (the entry claims 4026531840 bytes, more than its 5 stored bytes can give)"},
+    {"deflated, 3.75 GiB from 5 bytes", 8, 5, 0xF0000000u,
+     "ts_zip_get (the entry claims 4026531840 bytes, more than its 5 stored bytes can give)"},
+    {"stored bytes past the archive's end", 0, 0x10000000u, 0x10000000u,
+     "ts_zip_get (the entry claims 268435456 bytes, more than its 268435456 stored bytes can give)"},
+};
+
+} // namespace
+
+// ts_zip_get wrote what the entry inflated to, trusting the size its archive claims: a small
+// archive claiming an entry of 4 GiB could fill the folder. The claim is held against what the
+// archive can give, and nothing is written into the folder (no file beside either).
+BOOST_DATA_TEST_CASE(a_zip_get_of_an_entry_its_archive_cannot_give_is_refused_and_nothing_written,
+                     bdata::make(claimed_entry_cases), row) {
+    Plugin_Window w;
+    const std::filesystem::path archive = w.folder.path / "claims.zip";
+    std::ofstream(archive, std::ios::binary) << crafted_zip(row.method, "hello", row.compressed, row.size);
+    const std::filesystem::path out = w.folder.path / "out";
+    std::filesystem::create_directory(out);
+    std::ofstream(out / "claimed.bin", std::ios::binary) << "kept";
+    action_log();
+    BOOST_TEST(ts_zip_get(archive.u16string().c_str(), u"claimed.bin", out.u16string().c_str()) == 0u);
+    const std::string log = action_log();
+    BOOST_TEST(log.find("plugin call refused\t" + std::string(row.reason) +
+                        ": nothing was written; a file there before is as it was") != std::string::npos,
+               log);
+    BOOST_TEST(zip_add_kept_bytes((out / "claimed.bin").string()) == "kept");
+    BOOST_TEST(
+        std::distance(std::filesystem::directory_iterator(out), std::filesystem::directory_iterator()) == 1);
+    // An honest entry of the same archive's kind comes out whole.
+    const std::filesystem::path honest = w.folder.path / "honest.zip";
+    std::ofstream(honest, std::ios::binary) << crafted_zip(0, "hello", 5, 5);
+    BOOST_TEST(ts_zip_get(honest.u16string().c_str(), u"claimed.bin", out.u16string().c_str()) == 1u);
+    BOOST_TEST(zip_add_kept_bytes((out / "claimed.bin").string()) == "hello");
+    BOOST_TEST(action_log().find("plugin call refused") == std::string::npos);
+}
+
+// A UTF-16 text holding a lone surrogate was shown as a replacement character (a caption, a
+// tab's name) or named another file (a path): refused and logged as an 8-bit text that is not
+// UTF-8 is, naming the first bad code unit.
+BOOST_AUTO_TEST_CASE(a_utf_16_text_with_a_lone_surrogate_is_refused) {
+    using namespace plugin;
+    Plugin_Window w;
+    w.open(TESSALINE_SOURCE_DIR "/samples/small_building.ifc");
+    PluginHolder* h = w.handle();
+    const std::int32_t button = create_button(h, 0, [] {});
+    BOOST_TEST_REQUIRE(button != 0);
+    struct Text_Row {
+        const char* what;
+        std::u16string text;
+        std::size_t bad; // the first lone surrogate; npos for a well-formed text
+    };
+    const std::size_t whole = std::u16string::npos;
+    const auto unit = [](unsigned u) { return static_cast<char16_t>(u); };
+    const Text_Row rows[] = {
+        {"a high surrogate at the end", {u'a', u'b', unit(0xD800)}, 2},
+        {"a low surrogate alone", {unit(0xDC00), u'x'}, 0},
+        {"a high one before a pair", {u'x', unit(0xD83D), unit(0xD83D), unit(0xDE00)}, 1},
+        {"a pair the wrong way round", {unit(0xDE00), unit(0xD83D)}, 0},
+        {"a pair", {u'x', unit(0xD83D), unit(0xDE00)}, whole},
+        {"letters of the plane", u"W\u00e4nde \u58c1", whole},
+    };
+    struct Call {
+        const char* function;
+        const char* field; // the record's field, or null for a parameter
+        std::function<void(const char16_t*)> call;
+    };
+    const Call calls[] = {
+        {"create_tab", nullptr, [&](const char16_t* t) { (void)create_tab(h, t); }},
+        {"set_button_text", nullptr, [&](const char16_t* t) { set_button_text(h, button, u"caption", t); }},
+        {"register_undo_action", nullptr, [&](const char16_t* t) { (void)register_undo_action(h, t); }},
+        {"ts_zip_get_file_length", nullptr,
+         [&](const char16_t* t) { (void)ts_zip_get_file_length(t, u"e"); }},
+        {"filter_properties", "set_name",
+         [&](const char16_t* t) {
+             const Property_Address a{w.first_of(IfcWall)->get_object_id(), t, nullptr};
+             (void)filter_properties(h, &a, nullptr, 0);
+         }},
+    };
+    for (const Text_Row& row : rows)
+        for (const Call& c : calls) {
+            BOOST_TEST_CONTEXT(row.what << ", " << c.function) {
+                action_log();
+                c.call(row.text.c_str());
+                const std::string log = action_log();
+                if (row.bad == whole) {
+                    BOOST_TEST(log.find("not UTF-16") == std::string::npos, log);
+                    continue;
+                }
+                const std::string field =
+                    c.field != nullptr ? "the record's " + std::string(c.field) + ", " : "";
+                BOOST_TEST(
+                    log.find(std::string(c.function) + " (" + field +
+                             "a text that is not UTF-16 from code unit " + std::to_string(row.bad) +
+                             " (a lone surrogate)): pass texts as UTF-16, a surrogate only as half of a "
+                             "pair") != std::string::npos,
+                    log);
+            }
+        }
+    // A tab is made of a well-formed text only.
+    const std::u16string lone{u'T', static_cast<char16_t>(0xD800)};
+    BOOST_TEST(create_tab(h, lone.c_str()) == 0);
+    BOOST_TEST(create_tab(h, u"T\U0001F600") != 0);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -17,7 +17,9 @@
      ways (a unit text's superscript two or middle dot, as in square metres, is two
      bytes, 0xC2 0xB2 or 0xC2 0xB7: decode it as UTF-8, not byte by byte). A text the
      viewer returns belongs to the viewer; copy what you keep. Texts passed in are read
-     during the call only.
+     during the call only. A UTF-16 text passed in with a lone surrogate (one not half
+     of a pair) is refused with the call's error answer and logged, as an 8-bit text
+     that is not UTF-8 is.
    - Lengths and points (get_bounds, the marks' offsets, get_direction_camera's
      position, ...) are in metres whatever length unit the file uses, one of
      millimetres included; get_unit_factor answers 1.0.
@@ -581,8 +583,11 @@ typedef uint8_t (*tessaline_tsf_file)(tessaline_handle handle, const tessaline_c
    added (ts_zip_add, write_file_to_tsf_v2) a regular file: a FIFO or a device is
    refused at once, nothing written. An archive changes whole or not at all; a file
    added holds at most 4 GiB, ends at the size it had as the copy began (a file that
-   grows, or one of /proc, is refused) and must fit the archive's folder's free room;
-   a refusal writes nothing and is logged (on a thread of the plug-in's own, on
+   grows, or one of /proc, is refused) and must fit the archive's folder's free room.
+   ts_zip_get refuses an entry whose claimed size its stored bytes cannot give, or
+   that does not fit the folder's free room, and writes beside its target, renamed
+   there once whole. Additions to one archive from several threads take turns. A
+   refusal writes nothing and is logged (on a thread of the plug-in's own, on
    standard error alone). */
 typedef void (*tessaline_ts_zip_add)(const tessaline_char* archive, const tessaline_char* file);
 typedef uint8_t (*tessaline_ts_zip_get)(const tessaline_char* archive, const tessaline_char* entry,

@@ -34,10 +34,13 @@ bool writable_memory(void* data, std::uint64_t bytes);
 // text touches. Any thread.
 bool readable_text(const char16_t* text);
 bool readable_text(const char* text);
-// Whether every one of texts is readable to its 0 (null passes: the function answers for it); a
-// text that is not is logged for function on the GUI thread (the calls from other threads are
-// refused without a word). Any thread.
+// Whether every one of texts is readable to its 0 and holds no lone surrogate (null passes: the
+// function answers for it); a text that is not is logged for function on the GUI thread (the
+// calls from other threads are refused without a word). Any thread.
 bool texts_end(const char* function, std::initializer_list<const char16_t*> texts);
+// The offset of the first lone surrogate of text (a high one not followed by a low one, or a
+// low one alone), npos when there is none or text is null. text ends with its 0 (readable_text).
+std::size_t first_lone_surrogate(const char16_t* text);
 
 // True when the record of bytes bytes at record (null: true, the function answers for a
 // null record as it would) lies in memory the program may read; otherwise logs the refused
