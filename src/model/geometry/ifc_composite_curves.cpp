@@ -676,6 +676,13 @@ bool Ifc_Composite_Curve::evaluate(double x, Curve_Frame& out) {
     return lookup.segments[i]->point_at_local_distance(x - c, out.origin, lookup.shapes[i]);
 }
 
+bool Ifc_Composite_Curve::point_at_distance(double distance, OpenGL::Vector3d& out) {
+    Curve_Frame frame;
+    if (!evaluate(distance, frame)) return false;
+    out = frame.origin;
+    return true;
+}
+
 bool Ifc_Composite_Curve::walk_segments(double x, Curve_Frame& out) {
     double c = 0;
     for (uint32_t i = 0; i < Segments.count(); ++i) {
