@@ -69,7 +69,8 @@ bool level(const Vector3d& p0, const Vector3d& p1, const Vector3d& p2, const Spr
 // Twice the area of the triangle against the spread: a NaN, and points that all coincide, make a
 // line too.
 bool in_line(double twice_area, const Spread& spread) {
-    return !(std::fabs(twice_area) > std::max(relative_bulge * spread.length, spread.rounding) * spread.length);
+    return !(std::fabs(twice_area) >
+             std::max(relative_bulge * spread.length, spread.rounding) * spread.length);
 }
 
 } // namespace

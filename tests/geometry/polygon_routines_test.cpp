@@ -70,11 +70,12 @@ BOOST_AUTO_TEST_CASE(circle_through_three_points_at_any_scale) {
         for (const double offset : {0.0, 1000.0}) {
             const Vector3d o(offset, -offset, 0);
             BOOST_TEST(OpenGL::circle_through_points_2d(o + Vector3d(scale, 0, 0), o + Vector3d(0, scale, 0),
-                                                        o + Vector3d(-scale, 0, 0), c, r, a0, a1, a2, clockwise));
+                                                        o + Vector3d(-scale, 0, 0), c, r, a0, a1, a2,
+                                                        clockwise));
             BOOST_TEST(std::fabs(r - scale) < 1e-6 * scale, scale << " at " << offset << ": " << r);
             BOOST_TEST(!OpenGL::circle_through_points_2d(o, o + Vector3d(scale, scale, 0),
-                                                         o + Vector3d(2 * scale, 2 * scale, 0), c, r, a0, a1, a2,
-                                                         clockwise));
+                                                         o + Vector3d(2 * scale, 2 * scale, 0), c, r, a0, a1,
+                                                         a2, clockwise));
         }
     }
 }

@@ -56,8 +56,8 @@ std::ostream& operator<<(std::ostream& out, const Quarter_Row& row) {
 }
 
 const Quarter_Row quarter_rows[] = {
-    {10, 0, 0},    {0.01, 0, 0},      {1e-4, 0, 0}, {1e-5, 0, 0},  {0.01, 250, -80}, {1e-5, 1000, 1000},
-    {10000, 0, 0}, {10, 0, 0},        {0.1, 0, 0},  {10, 1e5, 2e5},
+    {10, 0, 0},         {0.01, 0, 0},  {1e-4, 0, 0}, {1e-5, 0, 0}, {0.01, 250, -80},
+    {1e-5, 1000, 1000}, {10000, 0, 0}, {10, 0, 0},   {0.1, 0, 0},  {10, 1e5, 2e5},
 };
 
 std::string coordinate(double v) {
@@ -85,14 +85,16 @@ BOOST_AUTO_TEST_SUITE(indexed_poly_curve)
 
 // The arc's size decides whether its three points bend, not a fixed length: a small arc in
 // metres used to be left out, the disc becoming a triangle.
-BOOST_DATA_TEST_CASE(quarter_disc_keeps_its_arc_at_any_size, boost::unit_test::data::make(quarter_rows), row) {
+BOOST_DATA_TEST_CASE(quarter_disc_keeps_its_arc_at_any_size, boost::unit_test::data::make(quarter_rows),
+                     row) {
     const double r = row.radius, c = std::sqrt(0.5) * r;
     const auto at = [&](double dx, double dy) {
         return "(" + coordinate(row.x + dx) + "," + coordinate(row.y + dy) + ")";
     };
     Model_Fixture model;
-    BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINTLIST2D((" + at(0, 0) + "," + at(r, 0) + "," + at(c, c) + "," +
-                             at(0, r) + "),$);\n#2=IFCINDEXEDPOLYCURVE(#1,(IFCLINEINDEX((1,2)),IFCARCINDEX((2,3,4)),"
+    BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINTLIST2D((" + at(0, 0) + "," + at(r, 0) + "," + at(c, c) +
+                             "," + at(0, r) +
+                             "),$);\n#2=IFCINDEXEDPOLYCURVE(#1,(IFCLINEINDEX((1,2)),IFCARCINDEX((2,3,4)),"
                              "IFCLINEINDEX((4,1))),.F.);\n") == 0);
     auto* curve = model.get<Ifc_Indexed_Poly_Curve>(2);
     BOOST_REQUIRE(curve != nullptr);
