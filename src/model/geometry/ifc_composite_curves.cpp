@@ -677,6 +677,9 @@ bool Ifc_Composite_Curve::evaluate(double x, Curve_Frame& out) {
 }
 
 bool Ifc_Composite_Curve::point_at_distance(double distance, OpenGL::Vector3d& out) {
+    // evaluate puts a distance that is not a number on the last segment; a file's broken
+    // distance has no point, as on a polyline.
+    if (!std::isfinite(distance)) return false;
     Curve_Frame frame;
     if (!evaluate(distance, frame)) return false;
     out = frame.origin;

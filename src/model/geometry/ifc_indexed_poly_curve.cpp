@@ -91,7 +91,9 @@ void Ifc_Indexed_Poly_Curve::walk_segments() {
         if (!list_point(ix[0] - 1, a) || !list_point(ix[1] - 1, b) || !list_point(ix[2] - 1, c)) continue;
         if (OpenGL::arc_through_points(a, b, c, built_points_, default_revolve_segments())) continue;
         // Three points in a line are the straight stretch they span (the middle one too when it
-        // lies beyond an end).
+        // lies beyond an end); points beyond a double's range are none.
+        const double sum = a.x + a.y + a.z + b.x + b.y + b.z + c.x + c.y + c.z;
+        if (!std::isfinite(sum)) continue;
         built_points_.push_back(a);
         if ((b - a).dot(c - b) < 0) built_points_.push_back(b);
         built_points_.push_back(c);
