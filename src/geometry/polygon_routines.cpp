@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 
 namespace OpenGL {
 
@@ -34,6 +35,42 @@ Vector3d unit(const Vector3d& v) {
     Vector3d u = v;
     u.normalize();
     return u;
+}
+
+// How far three points spread (the longest side of their triangle), and the rounding a double
+// leaves in their differences where they lie (the largest coordinate's last digits). Arcs are
+// told from lines and flat ones from tilted ones against these, never against a fixed length:
+// a file in metres and one in millimetres hold the same arc, and a root radius of 10 mm is as
+// round as a road's of 500 m.
+struct Spread {
+    double length;
+    double rounding;
+};
+
+Spread spread_of(const Vector3d& p0, const Vector3d& p1, const Vector3d& p2) {
+    const double length = std::max({distance(p0, p1), distance(p1, p2), distance(p0, p2)});
+    double m = 0;
+    for (const Vector3d* p : {&p0, &p1, &p2})
+        m = std::max({m, std::fabs(p->x), std::fabs(p->y), std::fabs(p->z)});
+    return {length, 64 * std::numeric_limits<double>::epsilon() * m};
+}
+
+// A middle point off the chord by less than a millionth of the spread (a quarter micrometre on a
+// metre) makes no arc that a picture shows: the three points are a line.
+constexpr double relative_bulge = 1e-6;
+// Points whose heights differ by less than this share of their spread lie in one plane.
+constexpr double relative_height = 1e-6;
+
+bool level(const Vector3d& p0, const Vector3d& p1, const Vector3d& p2, const Spread& spread) {
+    const double tolerance = std::max(relative_height * spread.length, spread.rounding);
+    return std::fabs(p0.z - p1.z) <= tolerance && std::fabs(p0.z - p2.z) <= tolerance;
+}
+
+// Twice the area of the triangle against the spread: a NaN, and points that all coincide, make a
+// line too.
+bool in_line(double twice_area, const Spread& spread) {
+    return !(std::fabs(twice_area) >
+             std::max(relative_bulge * spread.length, spread.rounding) * spread.length);
 }
 
 } // namespace
@@ -68,12 +105,13 @@ double angle_about_axis(const Vector3d& u, const Vector3d& v, const Vector3d& ax
 bool circle_through_points_2d(const Vector3d& p0, const Vector3d& p1, const Vector3d& p2, Vector3d& centre,
                               double& radius, double& a0, double& a1, double& a2, bool& clockwise) {
     const double h = (p0.x - p1.x) * (p1.y - p2.y) - (p1.x - p2.x) * (p0.y - p1.y);
-    if (std::fabs(h) < 1e-4) return false;
-    const double s1 = p1.x * p1.x + p1.y * p1.y;
-    const double e = (p0.x * p0.x + p0.y * p0.y - s1) / 2;
-    const double f = (s1 - p2.x * p2.x - p2.y * p2.y) / 2;
-    centre = Vector3d(((p1.y - p2.y) * e - (p0.y - p1.y) * f) / h,
-                      ((p0.x - p1.x) * f - (p1.x - p2.x) * e) / h, p0.z);
+    const Spread spread = spread_of(p0, p1, p2);
+    if (in_line(h, spread)) return false;
+    // From p1, so that a small arc far from the origin keeps its digits.
+    const double ux = p0.x - p1.x, uy = p0.y - p1.y, wx = p1.x - p2.x, wy = p1.y - p2.y;
+    const double e = (ux * ux + uy * uy) / 2;
+    const double f = -(wx * wx + wy * wy) / 2;
+    centre = Vector3d(p1.x + (wy * e - uy * f) / h, p1.y + (ux * f - wx * e) / h, p0.z);
     radius = std::hypot(p1.x - centre.x, p1.y - centre.y);
     auto angle = [&](const Vector3d& p) {
         const double dx = p.x - centre.x, dy = p.y - centre.y;
@@ -83,7 +121,7 @@ bool circle_through_points_2d(const Vector3d& p0, const Vector3d& p1, const Vect
     a1 = angle(p1);
     a2 = angle(p2);
     clockwise = normalize_angle(a0 - a1) > 0 && normalize_angle(a1 - a2) > 0;
-    return std::fabs(p0.z - p1.z) <= 1e-4 && std::fabs(p0.z - p2.z) <= 1e-4;
+    return level(p0, p1, p2, spread);
 }
 
 bool sample_arc(const Vector3d& centre, double radius, double a0, double a1, double step,
@@ -129,9 +167,10 @@ bool arc_through_points_2d(const Vector3d& p0, const Vector3d& p1, const Vector3
 
 bool arc_through_points(const Vector3d& p0, const Vector3d& p1, const Vector3d& p2,
                         std::vector<Vector3d>& out, int revolve_segments) {
-    if (std::fabs(p1.z - p0.z) <= 1e-4 && std::fabs(p2.z - p0.z) <= 1e-4)
-        return arc_through_points_2d(p0, p1, p2, out, revolve_segments);
+    const Spread spread = spread_of(p0, p1, p2);
+    if (level(p0, p1, p2, spread)) return arc_through_points_2d(p0, p1, p2, out, revolve_segments);
     Vector3d n = cross(p1 - p0, p2 - p0);
+    if (in_line(n.length(), spread)) return false;
     n.normalize();
     const Vector3d x(n.y, -n.x, 0);
     const Vector3d y = cross(n, x);

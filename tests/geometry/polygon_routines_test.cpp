@@ -60,6 +60,26 @@ BOOST_AUTO_TEST_CASE(circle_through_three_points) {
                                                  r, a0, a1, a2, clockwise));
 }
 
+// Whether three points bend is a matter of their own size: the same half circle at any scale and
+// far out is a circle through them, the same three points in a line at any scale are none.
+BOOST_AUTO_TEST_CASE(circle_through_three_points_at_any_scale) {
+    Vector3d c;
+    double r, a0, a1, a2;
+    bool clockwise;
+    for (const double scale : {1e4, 1.0, 1e-2, 1e-4, 1e-5}) {
+        for (const double offset : {0.0, 1000.0}) {
+            const Vector3d o(offset, -offset, 0);
+            BOOST_TEST(OpenGL::circle_through_points_2d(o + Vector3d(scale, 0, 0), o + Vector3d(0, scale, 0),
+                                                        o + Vector3d(-scale, 0, 0), c, r, a0, a1, a2,
+                                                        clockwise));
+            BOOST_TEST(std::fabs(r - scale) < 1e-6 * scale, scale << " at " << offset << ": " << r);
+            BOOST_TEST(!OpenGL::circle_through_points_2d(o, o + Vector3d(scale, scale, 0),
+                                                         o + Vector3d(2 * scale, 2 * scale, 0), c, r, a0, a1,
+                                                         a2, clockwise));
+        }
+    }
+}
+
 BOOST_AUTO_TEST_CASE(arc_sampling_includes_both_ends) {
     std::vector<Vector3d> out;
     BOOST_TEST(OpenGL::sample_arc(Vector3d(0, 0, 2), 1, 0, pi / 2, pi / 8, out));

@@ -6,7 +6,12 @@
 
 #include "core/ifc_config.h"
 
+#include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
+
+#include <cmath>
+#include <sstream>
+#include <string>
 
 namespace {
 
@@ -31,15 +36,73 @@ const Curve_Row polyline_rows[] = {
     {"no segments", "((0.,0.),(1.,0.),(1.,1.))", "$", 3},
     {"one line index", "((0.,0.),(1.,0.),(1.,1.))", "(IFCLINEINDEX((1,2,3)))", 3},
     {"two line indexes", "((0.,0.),(1.,0.),(1.,1.))", "(IFCLINEINDEX((1,2)),IFCLINEINDEX((2,3)))", 3},
-    {"collinear arc", "((0.,0.),(1.,0.),(2.,0.))", "(IFCARCINDEX((1,2,3)))", 0},
+    // Arc points in a line are the straight stretch from the first to the last.
+    {"collinear arc", "((0.,0.),(1.,0.),(2.,0.))", "(IFCARCINDEX((1,2,3)))", 2},
+    {"collinear arc, middle beyond", "((2.,0.),(1.,0.),(1.5,0.))", "(IFCARCINDEX((1,2,3)))", 3},
     {"arc of four indexes", "((0.,0.),(1.,0.),(1.,1.),(0.,1.))", "(IFCARCINDEX((1,2,3,4)))", 4},
     {"index past the list", "((0.,0.),(1.,0.),(1.,1.))", "(IFCLINEINDEX((1,9,2,0,3)))", 3},
     {"arc with a missing point", "((0.,0.),(1.,0.),(1.,1.))", "(IFCARCINDEX((1,2,7)))", 0},
 };
 
+// A quarter disc of radius r at (x, y): a line out, the arc, a line back. Radii in model units:
+// 10 m, 10 mm, 0.1 mm and 10 um in a file in metres, then 10 m, 10 mm and 0.1 mm in millimetres.
+struct Quarter_Row {
+    double radius;
+    double x, y;
+};
+
+std::ostream& operator<<(std::ostream& out, const Quarter_Row& row) {
+    return out << "radius " << row.radius << " at (" << row.x << ", " << row.y << ")";
+}
+
+const Quarter_Row quarter_rows[] = {
+    {10, 0, 0},         {0.01, 0, 0},  {1e-4, 0, 0}, {1e-5, 0, 0}, {0.01, 250, -80},
+    {1e-5, 1000, 1000}, {10000, 0, 0}, {10, 0, 0},   {0.1, 0, 0},  {10, 1e5, 2e5},
+};
+
+std::string coordinate(double v) {
+    std::ostringstream out;
+    out.precision(17);
+    out << std::showpoint << v;
+    return out.str();
+}
+
+double area_of(Ifc_Indexed_Poly_Curve& curve) {
+    const int n = curve.point_count();
+    // From the first point, so that the sum keeps the digits of a small disc far out.
+    const OpenGL::Vector3d o = curve.point(0);
+    double twice = 0;
+    for (int i = 0; i < n; ++i) {
+        const OpenGL::Vector3d p = curve.point(i) - o, q = curve.point((i + 1) % n) - o;
+        twice += p.x * q.y - q.x * p.y;
+    }
+    return twice / 2;
+}
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(indexed_poly_curve)
+
+// The arc's size decides whether its three points bend, not a fixed length: a small arc in
+// metres used to be left out, the disc becoming a triangle.
+BOOST_DATA_TEST_CASE(quarter_disc_keeps_its_arc_at_any_size, boost::unit_test::data::make(quarter_rows),
+                     row) {
+    const double r = row.radius, c = std::sqrt(0.5) * r;
+    const auto at = [&](double dx, double dy) {
+        return "(" + coordinate(row.x + dx) + "," + coordinate(row.y + dy) + ")";
+    };
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINTLIST2D((" + at(0, 0) + "," + at(r, 0) + "," + at(c, c) +
+                             "," + at(0, r) +
+                             "),$);\n#2=IFCINDEXEDPOLYCURVE(#1,(IFCLINEINDEX((1,2)),IFCARCINDEX((2,3,4)),"
+                             "IFCLINEINDEX((4,1))),.F.);\n") == 0);
+    auto* curve = model.get<Ifc_Indexed_Poly_Curve>(2);
+    BOOST_REQUIRE(curve != nullptr);
+    // 72 steps a turn: 18 on the quarter, whose chords keep all but 0.13 % of the area.
+    BOOST_TEST(curve->point_count() >= 20);
+    const double area = area_of(*curve), exact = OpenGL::pi / 4 * r * r;
+    BOOST_TEST(std::fabs(area - exact) < 0.005 * exact, area << " for " << exact);
+}
 
 BOOST_DATA_TEST_CASE(polyline_segments_give_each_point_once, boost::unit_test::data::make(polyline_rows),
                      row) {
@@ -156,6 +219,22 @@ BOOST_AUTO_TEST_CASE(arc_points_follow_revolve_segments_only_after_a_trim_count_
     BOOST_TEST(coarse < fine);
     BOOST_TEST(coarse >= 19);
     BOOST_TEST(coarse <= 20);
+}
+
+// A disk swept along arc points that lie in a line is a straight tube, not nothing.
+BOOST_AUTO_TEST_CASE(disk_along_a_collinear_arc_is_a_straight_tube) {
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(0.,0.,1.),(0.,0.,2.)),$);\n"
+                             "#2=IFCINDEXEDPOLYCURVE(#1,(IFCARCINDEX((1,2,3))),.F.);\n"
+                             "#3=IFCSWEPTDISKSOLID(#2,0.1,$,$,$);\n") == 0);
+    auto* tube = model.get<Ifc_Swept_Disk_Solid>(3);
+    BOOST_REQUIRE(tube != nullptr);
+    tube->build_mesh();
+    BOOST_TEST(tube->mesh().face_count > 0u);
+    OpenGL::Vector3d low, high;
+    BOOST_REQUIRE(tube->mesh().get_bounds(low, high));
+    BOOST_TEST(std::fabs(low.z) < 1e-6);
+    BOOST_TEST(std::fabs(high.z - 2) < 1e-6);
 }
 
 BOOST_AUTO_TEST_CASE(reinforcing_stirrup_curve_has_finite_points) {

@@ -352,3 +352,56 @@ BOOST_AUTO_TEST_CASE(loft_along_a_gradient_curve_follows_its_directrix) {
 }
 
 BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(sectioned_solids_on_composite_curves)
+
+namespace {
+
+// Two legs in plan, 50 along +x and 40 along +y, as one polyline (#9) or as a composite curve
+// (#9) of one polyline segment each; a 2 x 1 rectangle from 10 to 80 along them.
+std::string sectioned_on(bool composite) {
+    std::string text = "#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCCARTESIANPOINT((50.,0.,0.));\n"
+                       "#3=IFCCARTESIANPOINT((50.,40.,0.));\n";
+    text += composite ? "#4=IFCPOLYLINE((#1,#2));\n#5=IFCPOLYLINE((#2,#3));\n"
+                        "#6=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#4);\n"
+                        "#7=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.,#5);\n"
+                        "#9=IFCCOMPOSITECURVE((#6,#7),.F.);\n"
+                      : "#9=IFCPOLYLINE((#1,#2,#3));\n";
+    return text + "#40=IFCRECTANGLEPROFILEDEF(.AREA.,$,$,2.,1.);\n"
+                  "#41=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(10.),$,$,$,#9);\n"
+                  "#42=IFCAXIS2PLACEMENTLINEAR(#41,$,$);\n"
+                  "#43=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(80.),$,$,$,#9);\n"
+                  "#44=IFCAXIS2PLACEMENTLINEAR(#43,$,$);\n"
+                  "#50=IFCSECTIONEDSOLIDHORIZONTAL(#9,(#40,#40),(#42,#44));\n";
+}
+
+std::vector<OpenGL::Vector3d> corners_of(const OpenGL::Solid& mesh) {
+    std::vector<OpenGL::Vector3d> corners;
+    for (const OpenGL::Face* f = mesh.first_face; f != nullptr; f = f->next)
+        corners.insert(corners.end(), {f->p0, f->p1, f->p2});
+    return corners;
+}
+
+} // namespace
+
+// A composite curve is walked by its segments' lengths as the polyline of the same legs is: the
+// solid turns the corner with it, where it used to be a lone cap.
+BOOST_AUTO_TEST_CASE(loft_along_a_composite_curve_is_the_loft_along_its_polyline) {
+    std::vector<OpenGL::Vector3d> meshes[2];
+    for (int composite = 0; composite < 2; ++composite) {
+        Model_Fixture model;
+        BOOST_REQUIRE_EQUAL(model.load(sectioned_on(composite == 1), "IFC4X3_ADD2"), 0);
+        auto* solid = model.get<Ifc_Sectioned_Solid_Horizontal>(50);
+        BOOST_REQUIRE(solid != nullptr);
+        solid->build_mesh();
+        BOOST_TEST(mesh_is_closed(solid->mesh()));
+        meshes[composite] = corners_of(solid->mesh());
+    }
+    // Two rings (10 to 50, 50 to 80) of four sides, two triangles each, and two caps of two.
+    BOOST_TEST(meshes[0].size() == 3u * (2 * 4 * 2 + 4));
+    BOOST_REQUIRE_EQUAL(meshes[1].size(), meshes[0].size());
+    for (std::size_t k = 0; k < meshes[0].size(); ++k)
+        BOOST_TEST(OpenGL::distance(meshes[0][k], meshes[1][k]) < 1e-9, "corner " << k);
+}
+
+BOOST_AUTO_TEST_SUITE_END()

@@ -676,6 +676,16 @@ bool Ifc_Composite_Curve::evaluate(double x, Curve_Frame& out) {
     return lookup.segments[i]->point_at_local_distance(x - c, out.origin, lookup.shapes[i]);
 }
 
+bool Ifc_Composite_Curve::point_at_distance(double distance, OpenGL::Vector3d& out) {
+    // evaluate puts a distance that is not a number on the last segment; a file's broken
+    // distance has no point, as on a polyline.
+    if (!std::isfinite(distance)) return false;
+    Curve_Frame frame;
+    if (!evaluate(distance, frame)) return false;
+    out = frame.origin;
+    return true;
+}
+
 bool Ifc_Composite_Curve::walk_segments(double x, Curve_Frame& out) {
     double c = 0;
     for (uint32_t i = 0; i < Segments.count(); ++i) {

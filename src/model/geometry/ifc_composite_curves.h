@@ -153,7 +153,9 @@ public:
     void build_mesh() override;
     void discretize_at_stations(Dptr_vct<double>& distances) override;
     void discretize() override {}
-    bool point_at_distance(double, OpenGL::Vector3d&) override { return false; }
+    // The point at a length along the curve, its segments one after another by their lengths
+    // (evaluate's origin), as a polyline answers it leg by leg.
+    bool point_at_distance(double distance, OpenGL::Vector3d& out) override;
     double next_step_length(double distance) override;
     int point_count() override { return static_cast<int>(own_points.count()); }
     OpenGL::Vector3d point(int index) override;

@@ -74,7 +74,7 @@ bool Ifc_Indexed_Poly_Curve::list_point(uint32_t k, OpenGL::Vector3d& out) const
 }
 
 // A polyline segment leaves out its end point, which starts the next segment; an
-// arc appends both of its ends.
+// arc appends both of its ends, and so does an arc whose points lie in a line.
 void Ifc_Indexed_Poly_Curve::walk_segments() {
     built_points_.clear();
     OpenGL::Vector3d p;
@@ -89,7 +89,14 @@ void Ifc_Indexed_Poly_Curve::walk_segments() {
         }
         OpenGL::Vector3d a, b, c;
         if (!list_point(ix[0] - 1, a) || !list_point(ix[1] - 1, b) || !list_point(ix[2] - 1, c)) continue;
-        OpenGL::arc_through_points(a, b, c, built_points_, default_revolve_segments());
+        if (OpenGL::arc_through_points(a, b, c, built_points_, default_revolve_segments())) continue;
+        // Three points in a line are the straight stretch they span (the middle one too when it
+        // lies beyond an end); points beyond a double's range are none.
+        const double sum = a.x + a.y + a.z + b.x + b.y + b.z + c.x + c.y + c.z;
+        if (!std::isfinite(sum)) continue;
+        built_points_.push_back(a);
+        if ((b - a).dot(c - b) < 0) built_points_.push_back(b);
+        built_points_.push_back(c);
     }
 }
 
