@@ -171,6 +171,10 @@ const Reason_Row reason_rows[] = {
      "%s: %d of its %d triangles name points beyond the %d of its point list; they are left out.",
      "%s: %d z jego %d {trójkąta|trójkątów|trójkątów} wskazuje punkty poza %d {punktem|punktami|punktami} jego "
      "listy; zostały pominięte."},
+    {"txt_left_out_face_set_pn_index_triangles",
+     "%s: %d of its %d triangles name numbers beyond the %d of its PnIndex list; they are left out.",
+     "%s: %d z jego %d {trójkąta|trójkątów|trójkątów} wskazuje numery poza %d {numerem|numerami|numerami} jego "
+     "listy PnIndex; zostały pominięte."},
     {"txt_left_out_curve_segments",
      "%s: %d of its %d segments name points beyond the %d of its point list; those points are left out.",
      "%s: %d z jego %d {odcinka|odcinków|odcinków} wskazuje punkty poza %d {punktem|punktami|punktami} jego "
