@@ -89,23 +89,34 @@ BOOST_AUTO_TEST_CASE(pn_index_leads_coord_index_into_the_point_list) {
         const char* name;
         std::string records;
         std::size_t faces;
+        std::vector<std::string> named;
     } rows[] = {
-        {"by PnIndex", shuffled + "#2=IFCTRIANGULATEDFACESET(#1,$,.T.," + triples + ",(3,5,8,10,9,7,4,2));\n", 12},
+        {"by PnIndex", shuffled + "#2=IFCTRIANGULATEDFACESET(#1,$,.T.," + triples + ",(3,5,8,10,9,7,4,2));\n", 12,
+         {}},
         {"past PnIndex and past the points",
          shuffled + "#2=IFCTRIANGULATEDFACESET(#1,$,.T.,((1,3,9)" + triples.substr(8) +
              ",(3,5,8,10,9,7,4,11));\n",
-         7},
+         7,
+         {"#2 IfcTriangulatedFaceSet: 1 of its 12 triangles name numbers beyond the 8 of its PnIndex list",
+          "#2 IfcTriangulatedFaceSet: 4 of its 12 triangles name points beyond the 10 of its point list"}},
         {"a network by PnIndex",
          shuffled + "#2=IFCTRIANGULATEDIRREGULARNETWORK(#1,$,.T.," + triples +
              ",(3,5,8,10,9,7,4,2),(0,0,0,0,0,0,0,0,0,0,0,0));\n",
-         12},
+         12,
+         {}},
         {"NormalIndex there", cube_points + "#2=IFCTRIANGULATEDFACESET(#1,$,.T.," + triples + "," + triples + ");\n",
-         12},
+         12,
+         {}},
     };
     for (const auto& row : rows) {
         BOOST_TEST_CONTEXT(row.name) {
+            take_item_parts_left_out();
             Model_Fixture model;
             BOOST_REQUIRE(model.load(row.records) == 0);
+            const std::vector<std::string> lines = take_item_parts_left_out();
+            BOOST_TEST_REQUIRE(lines.size() == row.named.size());
+            for (std::size_t k = 0; k < lines.size(); ++k)
+                BOOST_TEST(lines[k].find(row.named[k]) != std::string::npos, lines[k]);
             auto* set = model.get<Ifc_Triangulated_Face_Set>(2);
             BOOST_REQUIRE(set != nullptr);
             set->build_mesh();
