@@ -133,6 +133,46 @@ BOOST_AUTO_TEST_CASE(pn_index_leads_coord_index_into_the_point_list) {
     }
 }
 
+// A polygonal face set's PnIndex leads its faces' numbers into the point list as a triangulated
+// set's does: the shuffled cube with it is the cube, face for face; a number past PnIndex drops
+// only its vertex.
+BOOST_AUTO_TEST_CASE(pn_index_leads_polygonal_faces_into_the_point_list) {
+    const auto corners = [](const OpenGL::Solid& mesh) {
+        std::vector<std::array<double, 9>> out;
+        for (const OpenGL::Face* f = mesh.first_face; f != nullptr; f = f->next)
+            out.push_back({f->p0.x, f->p0.y, f->p0.z, f->p1.x, f->p1.y, f->p1.z, f->p2.x, f->p2.y, f->p2.z});
+        return out;
+    };
+    Model_Fixture plain;
+    BOOST_REQUIRE(plain.load(cube_points + cube_quads) == 0);
+    auto* cube = plain.get<Ifc_Polygonal_Face_Set>(17);
+    BOOST_REQUIRE(cube != nullptr);
+    cube->build_mesh();
+    const auto want = corners(cube->mesh());
+    BOOST_REQUIRE(want.size() == 12u);
+    const std::string shuffled = "#1=IFCCARTESIANPOINTLIST3D(((9.,9.,9.),(0.,1.,1.),(0.,0.,0.),(1.,1.,1.),"
+                                 "(1.,0.,0.),(7.,7.,7.),(1.,0.,1.),(1.,1.,0.),(0.,0.,1.),(0.,1.,0.)),$);\n";
+    std::string quads = cube_quads;
+    quads.replace(quads.find("$);"), 3, "(3,5,8,10,9,7,4,2));");
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(shuffled + quads) == 0);
+    auto* set = model.get<Ifc_Polygonal_Face_Set>(17);
+    BOOST_REQUIRE(set != nullptr);
+    BOOST_TEST(set->PnIndex.size() == 8u);
+    set->build_mesh();
+    BOOST_TEST((corners(set->mesh()) == want));
+    BOOST_TEST(std::fabs(mesh_volume(set->mesh()) - 1.0) < 1e-9);
+    // The top face's fourth number past PnIndex: a triangle is left of it.
+    std::string past = quads;
+    past.replace(past.find("(5,6,7,8)"), 9, "(5,6,7,9)");
+    Model_Fixture cut;
+    BOOST_REQUIRE(cut.load(shuffled + past) == 0);
+    auto* short_set = cut.get<Ifc_Polygonal_Face_Set>(17);
+    BOOST_REQUIRE(short_set != nullptr);
+    short_set->build_mesh();
+    BOOST_TEST(corners(short_set->mesh()).size() == 11u);
+}
+
 BOOST_AUTO_TEST_CASE(colour_map_colours_the_faces_it_names_even_after_a_skipped_triangle) {
     Model_Fixture model;
     BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINTLIST3D(((0.,0.,0.),(1.,0.,0.),(0.,1.,0.),(0.,0.,1.)),$);\n"

@@ -110,10 +110,11 @@ constexpr Reason_Text face_set_triangles_beyond_pn_index{
     "txt_left_out_face_set_pn_index_triangles",
     u"%s: %d of its %d triangles name numbers beyond the %d of its PnIndex list; they are left out."};
 
-// The PnIndex list of a triangulated face set (argument 4), empty when it is not given. The first
-// IFC4 schema had NormalIndex there, a list of triples: a list that is not of numbers is none.
-std::vector<int32_t> pn_index_list(const Step_Entity& record) {
-    const Step_Param* list = step_param_at(record.params, 4);
+// The PnIndex list of a face set (argument 4 of a triangulated set, 3 of a polygonal one), empty
+// when it is not given. The first IFC4 schema had a triangulated set's NormalIndex there, a list of
+// triples: a list that is not of numbers is none.
+std::vector<int32_t> pn_index_list(const Step_Entity& record, uint32_t argument) {
+    const Step_Param* list = step_param_at(record.params, argument);
     const uint32_t n = list == nullptr ? 0 : list->list_size();
     for (uint32_t j = 0; j < n; ++j)
         if (list->item(j) == nullptr || !is_integer_tag(list->item(j)->tag)) return {};
@@ -153,7 +154,7 @@ Ifc_Triangulated_Face_Set::Ifc_Triangulated_Face_Set(const Step_Entity& record)
     item_kind = triangulated_face_set_code;
     Closed = record.get_boolean(2) == 1;
     CoordIndex = index_triples_read_ahead(record, 3);
-    const std::vector<int32_t> pn_index = pn_index_list(record);
+    const std::vector<int32_t> pn_index = pn_index_list(record, 4);
     const std::size_t beyond_pn_index = pn_index.empty() ? 0 : resolve_pn_index(CoordIndex, pn_index);
     std::size_t beyond = 0;
     for (const std::array<int32_t, 3>& t : CoordIndex)
@@ -276,6 +277,7 @@ Ifc_Polygonal_Face_Set::Ifc_Polygonal_Face_Set(const Step_Entity& record) : Ifc_
     item_kind = polygonal_face_set_code;
     Closed = record.get_boolean(1) == 1;
     read_reference_list<Ifc_Indexed_Polygonal_Face>(record, 2, Faces);
+    PnIndex = pn_index_list(record, 3);
 }
 
 void Ifc_Polygonal_Face_Set::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
@@ -287,9 +289,17 @@ void Ifc_Polygonal_Face_Set::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table
 void Ifc_Polygonal_Face_Set::build_mesh() {
     std::lock_guard<std::mutex> guard(build_lock_);
     if (mesh().face_count > 0 || Coordinates == nullptr) return;
-    const auto feed = [this](const std::vector<int32_t>& loop) {
+    // With PnIndex the faces' numbers count in it (one past it is no point), its entries in the
+    // point list.
+    const auto point_number = [this](int32_t v) {
+        if (PnIndex.empty()) return v;
+        const auto at = static_cast<uint32_t>(v - 1);
+        return at < PnIndex.size() ? PnIndex[at] : 0;
+    };
+    const auto feed = [&](const std::vector<int32_t>& loop) {
         for (int32_t v : loop)
-            if (valid_index(v)) OpenGL::tess_vertex(Coordinates->point_address(static_cast<uint32_t>(v - 1)));
+            if (const int32_t p = point_number(v); valid_index(p))
+                OpenGL::tess_vertex(Coordinates->point_address(static_cast<uint32_t>(p - 1)));
     };
     // A set may list one face any number of times.
     Face_Listings listings;
