@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <cstring>
 #include <filesystem>
+#include <limits>
 #include <map>
 #include <optional>
 #include <string_view>
@@ -215,10 +216,32 @@ int ZCALLBACK file_error(voidpf, voidpf stream) {
     return static_cast<File_Source*>(stream)->failed ? 1 : 0;
 }
 
-// The library here gives 0xFFFFFFFF, the zip64 marker, as the size of every entry
-// of 4 GiB or more instead of its size, and cannot read such entries; the sizes of
-// this class are 32-bit anyway. So the marker and anything above are refused.
-constexpr std::uint64_t largest_entry_size = 0xFFFFFFFEull;
+// The largest size an entry may claim: file offsets are signed. What the claim can be believed
+// up to is entry_size_possible()'s question (the stored bytes and what deflate makes of them).
+constexpr std::uint64_t largest_entry_size = std::numeric_limits<std::int64_t>::max();
+
+// The current entry's information from the library, with the sizes of a zip64 entry (2 GiB or
+// more, as many writers mark them): the library here leaves the marker 0xFFFFFFFF in place of the
+// sizes its central record's zip64 field gives. A marked size without its value there fails.
+bool take_zip64_sizes(unz_file_info64& info, const std::vector<unsigned char>& extra) {
+    std::uint64_t compressed = info.compressed_size;
+    std::uint64_t uncompressed = info.uncompressed_size;
+    if (!detail::zip_central_sizes(compressed, uncompressed, extra.data(), extra.size())) return false;
+    info.compressed_size = compressed;
+    info.uncompressed_size = uncompressed;
+    return true;
+}
+
+int entry_info(unzFile handle, unz_file_info64& info, char* name, uLong name_bytes) {
+    const int result = unzGetCurrentFileInfo64(handle, &info, name, name_bytes, nullptr, 0, nullptr, 0);
+    if (result != UNZ_OK || (info.compressed_size != 0xFFFFFFFFu && info.uncompressed_size != 0xFFFFFFFFu))
+        return result;
+    std::vector<unsigned char> extra(static_cast<std::size_t>(info.size_file_extra));
+    if (unzGetCurrentFileInfo64(handle, nullptr, nullptr, 0, extra.data(), static_cast<uLong>(extra.size()),
+                                nullptr, 0) != UNZ_OK)
+        return UNZ_BADZIPFILE;
+    return take_zip64_sizes(info, extra) ? UNZ_OK : UNZ_BADZIPFILE;
+}
 
 // A relative path below the target folder from an entry name, or nothing when the
 // name could lead outside it. Both slashes separate parts, as archives written on
@@ -518,8 +541,7 @@ namespace {
 // taken only with the bytes the library reads for it from the directory.
 bool read_current_info(unzFile handle, unz_file_info64& info, std::string& name) {
     char start[512];
-    if (unzGetCurrentFileInfo64(handle, &info, start, sizeof start, nullptr, 0, nullptr, 0) != UNZ_OK)
-        return false;
+    if (entry_info(handle, info, start, sizeof start) != UNZ_OK) return false;
     const auto length = static_cast<std::size_t>(info.size_filename);
     if (length <= sizeof start) {
         name.assign(start, length);
@@ -586,7 +608,7 @@ bool Zip_File::read_entry_info() {
         entry_size_ = 0;
         return false;
     }
-    entry_size_ = static_cast<std::uint32_t>(info.uncompressed_size);
+    entry_size_ = info.uncompressed_size;
     entry_time_ = {info.tmu_date.tm_sec,  info.tmu_date.tm_min, info.tmu_date.tm_hour,
                    info.tmu_date.tm_mday, info.tmu_date.tm_mon, info.tmu_date.tm_year};
     entry_dos_date_ = static_cast<std::uint32_t>(info.dosDate);
@@ -653,7 +675,7 @@ bool Zip_File::check_entries() {
         ranges.push_back({begin, begin + compressed_size_, name});
     }
     close_entry();
-    // An entry the directory walk could not pass (4 GiB or more, a broken record) ends it early,
+    // An entry the directory walk could not pass (a broken record, a size past any file) ends it early,
     // as does a directory of fewer entries than its end record claims.
     if (walked != entry_count_)
         return error_text_.empty() ? refuse(zip_reason_directory_ends, {walked, entry_count_}) : false;
@@ -670,7 +692,9 @@ bool Zip_File::entry_size_possible() const {
     constexpr std::uint64_t deflate_largest_ratio = 1032;
     if (archive_bytes_ != 0 && compressed_size_ > archive_bytes_) return false;
     if (data_method_ == 0) return entry_size_ <= compressed_size_;
-    return entry_size_ <= compressed_size_ * deflate_largest_ratio + 1024;
+    // entry_size_ <= compressed_size_ * ratio + 1024, without the product overflowing.
+    return entry_size_ <= 1024 ||
+           (entry_size_ - 1024 + deflate_largest_ratio - 1) / deflate_largest_ratio <= compressed_size_;
 }
 
 bool Zip_File::open_entry() {
@@ -682,8 +706,7 @@ bool Zip_File::open_entry_with_password(const char* password) {
     if (!impl_->handle) return false;
     // An oversized entry was refused when it was chosen; do not open it anyway.
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(impl_->handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        info.uncompressed_size > largest_entry_size)
+    if (entry_info(impl_->handle, info, nullptr, 0) != UNZ_OK || info.uncompressed_size > largest_entry_size)
         return false;
     read_failed_ = false;
     if (info.compression_method == detail::zip_aes_method) {
@@ -778,7 +801,8 @@ bool Zip_File::open_aes_entry(const char* password, std::uint64_t extra_bytes) {
     unz_file_info64 info{};
     std::vector<unsigned char> extra(static_cast<std::size_t>(extra_bytes));
     if (unzGetCurrentFileInfo64(impl_->handle, &info, nullptr, 0, extra.data(),
-                                static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK)
+                                static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK ||
+        !take_zip64_sizes(info, extra))
         return false;
     const detail::Zip_Aes_Field field = detail::find_zip_aes_field(extra.data(), extra.size());
     const std::size_t salt_bytes = detail::zip_aes_salt_bytes(field.strength);
@@ -844,8 +868,7 @@ bool Zip_File::open_aes_entry(const char* password, std::uint64_t extra_bytes) {
 bool Zip_File::open_own_entry(const char* password) {
     error_text_.set({zip_reason_cannot_open_entry});
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(impl_->handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK)
-        return false;
+    if (entry_info(impl_->handle, info, nullptr, 0) != UNZ_OK) return false;
     // Raw: the library checks the local record against the central one (method, sizes, checksum,
     // name) and stops where the data begins; records that disagree are damage.
     int method = -1;
@@ -936,8 +959,7 @@ bool Zip_File::stored_entry_offset(std::uint64_t& offset, std::uint32_t* crc) {
     close_entry();
     if (!impl_->handle || path_.is_empty()) return false;
     unz_file_info64 info{};
-    if (unzGetCurrentFileInfo64(impl_->handle, &info, nullptr, 0, nullptr, 0, nullptr, 0) != UNZ_OK ||
-        info.compression_method != 0 || (info.flag & 1) != 0 || info.uncompressed_size > largest_entry_size ||
+    if (entry_info(impl_->handle, info, nullptr, 0) != UNZ_OK || info.compression_method != 0 || (info.flag & 1) != 0 || info.uncompressed_size > largest_entry_size ||
         info.compressed_size != info.uncompressed_size)
         return false;
     int method = -1;
@@ -1108,7 +1130,12 @@ bool Zip_File::read_text(const char* name, UnicodeString& text) {
     text.clear();
     if (!find_entry(name)) return false;
     // The size is the archive's claim: grow the buffer only with data actually read.
-    const std::size_t units = entry_size_ / 2;
+    // Text is indexed by int: more units than that is no text this reads.
+    if (entry_size_ / 2 > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) {
+        close_entry();
+        return false;
+    }
+    const auto units = static_cast<std::size_t>(entry_size_ / 2);
     std::vector<unsigned char> bytes;
     while (bytes.size() < units * 2) {
         const std::size_t old = bytes.size();

@@ -41,7 +41,7 @@ inline constexpr Reason_Text zip_reason_no_entry{"txt_zip_no_entry", u"no entry 
 inline constexpr Reason_Text zip_reason_cannot_read_entry_info{"txt_zip_cannot_read_entry_info",
                                                                u"cannot read the entry's information"};
 inline constexpr Reason_Text zip_reason_entry_too_large{"txt_zip_entry_too_large",
-                                                        u"entry %s is 4 GiB or larger and cannot be read"};
+                                                        u"entry %s is too large to be read"};
 inline constexpr Reason_Text zip_reason_two_entries_named{"txt_zip_two_entries_named",
                                                           u"the archive holds two entries named \"%s\""};
 inline constexpr Reason_Text zip_reason_entry_beyond_stored{
@@ -119,7 +119,8 @@ public:
 
     // Choose the current entry; each closes an entry left open. find_entry ignores
     // the case of ASCII letters. False when there is no such entry, or when the
-    // entry cannot be used (4 GiB or more; error_text() says so).
+    // entry cannot be used (its records cannot be read, or it claims more than a file can hold;
+    // error_text() says so).
     bool first_entry();
     bool next_entry();
     bool find_entry(const char* name);
@@ -141,7 +142,8 @@ public:
     // as the bytes the archive gives.
     const char* entry_name() const { return entry_name_.c_str(); }
     std::string_view entry_name_bytes() const { return entry_name_; }
-    std::uint32_t entry_size() const { return entry_size_; }
+    // The current entry's size as the archive claims it (zip64 sizes too): see entry_size_possible().
+    std::uint64_t entry_size() const { return entry_size_; }
     const Zip_Entry_Time& entry_time() const { return entry_time_; }
     std::uint32_t entry_dos_date() const { return entry_dos_date_; }
     std::uint32_t internal_attributes() const { return internal_attributes_; }
@@ -242,7 +244,7 @@ private:
     std::unique_ptr<Impl> impl_;
     std::uint32_t entry_count_ = 0;
     std::string entry_name_;
-    std::uint32_t entry_size_ = 0;
+    std::uint64_t entry_size_ = 0;
     Zip_Entry_Time entry_time_;
     std::uint32_t entry_dos_date_ = 0;
     std::uint32_t internal_attributes_ = 0;

@@ -865,7 +865,7 @@ bool Zip_Write_File::copy_entry(Zip_File& source, const char* name) {
 }
 
 bool Zip_Write_File::copy_current_entry(Zip_File& source, const char* name) {
-    const std::uint32_t expected = source.entry_size();
+    const std::uint64_t expected = source.entry_size();
     begin_entry(name);
     const auto buffer = piece_buffer(piece_size);
     if (!buffer) throw std::runtime_error("write_file");

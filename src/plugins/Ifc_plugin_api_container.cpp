@@ -441,8 +441,8 @@ std::int32_t get_tsf_size(PluginHolder* h) {
     return gui_only<std::int32_t>(h, [](Plugin& p) -> std::int32_t {
         const Zip_File* zip = read_entry_of(p);
         if (zip == nullptr) return 0;
-        const std::uint32_t size = zip->entry_size();
-        return size > static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max())
+        const std::uint64_t size = zip->entry_size();
+        return size > static_cast<std::uint64_t>(std::numeric_limits<std::int32_t>::max())
                    ? 0
                    : static_cast<std::int32_t>(size);
     });

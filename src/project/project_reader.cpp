@@ -21,6 +21,7 @@
 #include <charconv>
 #include <cstring>
 #include <cwctype>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <set>
@@ -326,7 +327,12 @@ constexpr std::uint64_t cache_bytes_per_stored_byte = 64;
 bool open_cache_entry(Zip_File& zip, Project_Open_Result& result, std::uint64_t model_bytes) {
     int& state = result.cache_state;
     UnicodeString& refusal = result.cache_refusal;
-    const uint32_t size = zip.entry_size();
+    // A cache is smaller than 4 GiB (its offsets are 32-bit).
+    if (zip.entry_size() > std::numeric_limits<std::uint32_t>::max()) {
+        refusal = refusal_text("txt_cache_entry_unreadable", u"the entry \"ts_cache.bin\" cannot be read");
+        return false;
+    }
+    const auto size = static_cast<uint32_t>(zip.entry_size());
     std::uint32_t crc = 0;
     if (std::uint64_t offset = 0; size >= kv_header_size && zip.stored_entry_offset(offset, &crc)) {
         const int mapped = kvfh_open_mapped(zip.path(), offset, size);
@@ -830,10 +836,10 @@ bool read_model_references(const UnicodeString& path, Ifc_File_Tree& pending) {
     bool read = false;
     for (bool more = true; more; more = zip.next_entry()) {
         const std::string name = zip.entry_name();
-        const uint32_t size = zip.entry_size();
+        const std::uint64_t size = zip.entry_size();
         if (name.find("modelreferences") == std::string::npos || size == 0 || size > max_description_bytes)
             continue;
-        std::string bytes(size, '\0');
+        std::string bytes(static_cast<std::size_t>(size), '\0');
         std::size_t done = 0;
         while (done < size) {
             const std::size_t n = zip.read(bytes.data() + done, size - done);

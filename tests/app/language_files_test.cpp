@@ -171,6 +171,10 @@ const Reason_Row reason_rows[] = {
      "%s: %d of its %d triangles name points beyond the %d of its point list; they are left out.",
      "%s: %d z jego %d {trójkąta|trójkątów|trójkątów} wskazuje punkty poza %d {punktem|punktami|punktami} jego "
      "listy; zostały pominięte."},
+    {"txt_left_out_face_set_pn_index_triangles",
+     "%s: %d of its %d triangles name numbers beyond the %d of its PnIndex list; they are left out.",
+     "%s: %d z jego %d {trójkąta|trójkątów|trójkątów} wskazuje numery poza %d {numerem|numerami|numerami} jego "
+     "listy PnIndex; zostały pominięte."},
     {"txt_left_out_curve_segments",
      "%s: %d of its %d segments name points beyond the %d of its point list; those points are left out.",
      "%s: %d z jego %d {odcinka|odcinków|odcinków} wskazuje punkty poza %d {punktem|punktami|punktami} jego "
@@ -309,8 +313,8 @@ const Reason_Row reason_rows[] = {
     {"txt_zip_no_entry", "no entry %s", "archiwum nie zawiera pliku %s"},
     {"txt_zip_cannot_read_entry_info", "cannot read the entry's information",
      "nie można odczytać informacji o pliku w archiwum"},
-    {"txt_zip_entry_too_large", "entry %s is 4 GiB or larger and cannot be read",
-     "plik %s w archiwum ma 4 GiB lub więcej i nie można go odczytać"},
+    {"txt_zip_entry_too_large", "entry %s is too large to be read",
+     "plik %s w archiwum jest zbyt duży, by go odczytać"},
     {"txt_zip_two_entries_named", "the archive holds two entries named \"%s\"",
      "archiwum zawiera dwa pliki o nazwie \"%s\""},
     {"txt_zip_entry_beyond_stored",

@@ -1,3 +1,4 @@
+#include "core/detail/zip_aes.h"
 #include "core/kv_file.h"
 #include "core/progress_bar.h"
 #include "core/zip_file.h"
@@ -882,17 +883,147 @@ BOOST_FIXTURE_TEST_CASE(a_stored_entry_written_at_once_fails_on_a_full_disk, Tem
     BOOST_TEST(error == EFBIG);
 }
 
-BOOST_AUTO_TEST_CASE(entries_of_4_gib_or_more_are_refused_with_a_reason) {
+// A zip64 size is read, not refused for its width: a claim its four stored bytes cannot give is
+// what refuses the entry.
+BOOST_AUTO_TEST_CASE(a_zip64_size_its_bytes_cannot_give_is_refused) {
     char buffer[8];
     const auto big = archive_claiming_size(5ull << 30);
     Zip_File zip(big.data(), big.size());
     BOOST_TEST(zip.is_open());
     BOOST_TEST(zip.entry_count() == 1u);
-    BOOST_TEST(!zip.find_entry("big.bin"));
-    BOOST_TEST(zip.error_text().find("4 GiB") != std::string::npos);
-    BOOST_TEST(!zip.first_entry());
+    BOOST_TEST_REQUIRE(zip.find_entry("big.bin"));
+    BOOST_TEST(zip.entry_size() == 5ull << 30);
+    BOOST_TEST(!zip.entry_size_possible());
+    BOOST_TEST(!zip.check_entries());
+    BOOST_TEST(zip.error_text().find("big.bin") != std::string::npos, zip.error_text());
+    BOOST_TEST(zip.first_entry());
     BOOST_TEST(!zip.open_entry());
     BOOST_TEST(zip.read(buffer, sizeof buffer) == 0u);
+    BOOST_TEST(zip.read_failed());
+}
+
+// A deflated entry of `pieces` MiB of zeros whose records give its sizes only in zip64 fields (the
+// 32-bit ones hold the marker), as writers store an entry of 2 GiB or more: each MiB deflated once
+// and full-flushed, so the stream is its bytes repeated and nothing of the size is compressed.
+// `claimed` is the size both records give; the CRC is left 0 (the tests read only a beginning).
+std::vector<unsigned char> zip64_zeros_archive(std::uint64_t pieces, std::uint64_t claimed) {
+    constexpr std::size_t mib = 1 << 20;
+    z_stream deflater{};
+    BOOST_TEST_REQUIRE(deflateInit2(&deflater, 9, Z_DEFLATED, -MAX_WBITS, 8, Z_DEFAULT_STRATEGY) == Z_OK);
+    std::vector<unsigned char> zeros(mib, 0), piece(64 * 1024);
+    deflater.next_in = zeros.data();
+    deflater.avail_in = static_cast<uInt>(zeros.size());
+    deflater.next_out = piece.data();
+    deflater.avail_out = static_cast<uInt>(piece.size());
+    BOOST_TEST_REQUIRE(deflate(&deflater, Z_FULL_FLUSH) == Z_OK);
+    BOOST_TEST_REQUIRE(deflater.avail_in == 0u);
+    piece.resize(piece.size() - deflater.avail_out);
+    deflateEnd(&deflater);
+    std::vector<unsigned char> data;
+    data.reserve(static_cast<std::size_t>(pieces) * piece.size() + 2);
+    for (std::uint64_t k = 0; k < pieces; ++k)
+        data.insert(data.end(), piece.begin(), piece.end());
+    data.insert(data.end(), {0x03, 0x00}); // a last, empty fixed block
+    const std::string name = "model.ifc";
+    const auto put64 = [](std::vector<unsigned char>& b, std::uint64_t v) {
+        put32(b, static_cast<std::uint32_t>(v));
+        put32(b, static_cast<std::uint32_t>(v >> 32));
+    };
+    const auto zip64_field = [&](std::vector<unsigned char>& b) {
+        put16(b, 1);
+        put16(b, 16);
+        put64(b, claimed);
+        put64(b, data.size());
+    };
+    std::vector<unsigned char> b;
+    put32(b, 0x04034b50);
+    for (std::uint32_t v : {45u, 0u, 8u, 0u, 0u})
+        put16(b, v);
+    for (std::uint32_t v : {0u, 0xFFFFFFFFu, 0xFFFFFFFFu})
+        put32(b, v);
+    put16(b, static_cast<std::uint32_t>(name.size()));
+    put16(b, 20);
+    b.insert(b.end(), name.begin(), name.end());
+    zip64_field(b);
+    b.insert(b.end(), data.begin(), data.end());
+    const auto directory = static_cast<std::uint32_t>(b.size());
+    put32(b, 0x02014b50);
+    for (std::uint32_t v : {45u, 45u, 0u, 8u, 0u, 0u})
+        put16(b, v);
+    for (std::uint32_t v : {0u, 0xFFFFFFFFu, 0xFFFFFFFFu})
+        put32(b, v);
+    for (std::uint32_t v : {static_cast<std::uint32_t>(name.size()), 20u, 0u, 0u, 0u})
+        put16(b, v);
+    put32(b, 0);
+    put32(b, 0);
+    b.insert(b.end(), name.begin(), name.end());
+    zip64_field(b);
+    const auto directory_size = static_cast<std::uint32_t>(b.size()) - directory;
+    put32(b, 0x06054b50);
+    for (std::uint32_t v : {0u, 0u, 1u, 1u})
+        put16(b, v);
+    put32(b, directory_size);
+    put32(b, directory);
+    put16(b, 0);
+    return b;
+}
+
+// A large model zipped (2 to 4 GiB, and past 4 GiB) was refused as "4 GiB or larger": the library
+// leaves the zip64 marker in place of the sizes. Its sizes are read from the zip64 field, the
+// entry opens and inflates; a claim past what its deflated bytes can give stays refused.
+BOOST_AUTO_TEST_CASE(zip64_entries_of_2_gib_and_past_4_gib_are_read) {
+    constexpr std::uint64_t mib = 1 << 20;
+    struct Case {
+        std::uint64_t pieces;
+        std::uint64_t claimed;
+        bool possible;
+    };
+    for (const Case c : {Case{2100, 2100 * mib, true}, Case{4400, 4400 * mib, true},
+                         Case{1000, 4400 * mib, false}, Case{2100, 2100 * mib * 1100, false}}) {
+        const auto bytes = zip64_zeros_archive(c.pieces, c.claimed);
+        const std::string label = std::to_string(c.pieces) + " MiB claiming " + std::to_string(c.claimed);
+        Zip_File zip(bytes.data(), bytes.size());
+        BOOST_TEST_REQUIRE(zip.find_entry("model.ifc"), label + ": " + zip.error_text());
+        BOOST_TEST(zip.entry_size() == c.claimed, label);
+        BOOST_TEST(zip.entry_compressed_size() == bytes.size() - 2 * (30 + 9 + 20) - 16 - 22, label);
+        BOOST_TEST(zip.entry_size_possible() == c.possible, label);
+        BOOST_TEST(zip.check_entries() == c.possible, label + ": " + zip.error_text());
+        if (!c.possible) continue;
+        BOOST_TEST_REQUIRE(zip.find_entry("model.ifc"));
+        std::vector<unsigned char> start(3 * mib, 1);
+        BOOST_TEST(zip.read(start.data(), start.size()) == start.size(), label + ": " + zip.error_text());
+        BOOST_TEST(std::count(start.begin(), start.end(), 0) == static_cast<std::ptrdiff_t>(start.size()), label);
+        zip.close_entry();
+    }
+}
+
+// The zip64 field holds only the sizes whose 32-bit fields hold the marker, uncompressed first.
+BOOST_AUTO_TEST_CASE(zip64_sizes_come_from_the_field_for_the_marked_ones) {
+    std::vector<unsigned char> extra;
+    put16(extra, 0x7075); // another field first
+    put16(extra, 2);
+    put16(extra, 0);
+    put16(extra, 1);
+    put16(extra, 16);
+    for (std::uint64_t v : {0x123456789ull, 0x23456789Aull}) {
+        put32(extra, static_cast<std::uint32_t>(v));
+        put32(extra, static_cast<std::uint32_t>(v >> 32));
+    }
+    struct Case {
+        std::uint64_t compressed, uncompressed;
+        std::size_t extra_bytes;
+        bool ok;
+        std::uint64_t want_compressed, want_uncompressed;
+    };
+    const std::uint64_t m = 0xFFFFFFFFu;
+    for (const Case c : {Case{5, 7, extra.size(), true, 5, 7}, Case{m, m, extra.size(), true, 0x23456789A, 0x123456789},
+                         Case{5, m, extra.size(), true, 5, 0x123456789}, Case{m, 7, extra.size(), true, 0x123456789, 7},
+                         Case{m, m, 6, false, m, m}, Case{m, m, 6 + 4 + 8, false, m, m}, Case{m, 7, 0, false, m, 7}}) {
+        std::uint64_t compressed = c.compressed, uncompressed = c.uncompressed;
+        BOOST_TEST(detail::zip_central_sizes(compressed, uncompressed, extra.data(), c.extra_bytes) == c.ok);
+        BOOST_TEST(compressed == c.want_compressed);
+        BOOST_TEST(uncompressed == c.want_uncompressed);
+    }
 }
 
 // A reader that takes the room for a whole entry at once asks first whether the archive's

@@ -8,6 +8,7 @@
 
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <array>
 #include <string>
 #include <thread>
@@ -59,6 +60,117 @@ BOOST_AUTO_TEST_CASE(triangles_with_an_invalid_index_are_dropped_whole) {
     BOOST_REQUIRE(set != nullptr);
     set->build_mesh();
     BOOST_TEST(set->mesh().face_count == 1u);
+}
+
+// PnIndex (IFC4 ADD1 on) was ignored: CoordIndex then counts in it, and its entries in the point
+// list. The cube's points listed in another order among unused ones, with a PnIndex that finds
+// them, make the cube's mesh face for face; numbers past PnIndex, and entries of it past the point
+// list, drop their triangles only. A list of triples there (NormalIndex, of the first IFC4) is no
+// PnIndex.
+BOOST_AUTO_TEST_CASE(pn_index_leads_coord_index_into_the_point_list) {
+    const auto corners = [](const OpenGL::Solid& mesh) {
+        std::vector<std::array<double, 9>> out;
+        for (const OpenGL::Face* f = mesh.first_face; f != nullptr; f = f->next)
+            out.push_back({f->p0.x, f->p0.y, f->p0.z, f->p1.x, f->p1.y, f->p1.z, f->p2.x, f->p2.y, f->p2.z});
+        return out;
+    };
+    Model_Fixture plain;
+    BOOST_REQUIRE(plain.load(cube_points + cube_triangles) == 0);
+    auto* cube = plain.get<Ifc_Triangulated_Face_Set>(2);
+    BOOST_REQUIRE(cube != nullptr);
+    cube->build_mesh();
+    const auto want = corners(cube->mesh());
+    BOOST_REQUIRE(want.size() == 12u);
+    const std::string shuffled = "#1=IFCCARTESIANPOINTLIST3D(((9.,9.,9.),(0.,1.,1.),(0.,0.,0.),(1.,1.,1.),"
+                                 "(1.,0.,0.),(7.,7.,7.),(1.,0.,1.),(1.,1.,0.),(0.,0.,1.),(0.,1.,0.)),$);\n";
+    const std::string triples = "((1,3,2),(1,4,3),(5,6,7),(5,7,8),(1,2,6),(1,6,5),(2,3,7),(2,7,6),(3,4,8),"
+                                "(3,8,7),(4,1,5),(4,5,8))";
+    const struct {
+        const char* name;
+        std::string records;
+        std::size_t faces;
+        std::vector<std::string> named;
+    } rows[] = {
+        {"by PnIndex", shuffled + "#2=IFCTRIANGULATEDFACESET(#1,$,.T.," + triples + ",(3,5,8,10,9,7,4,2));\n", 12,
+         {}},
+        {"past PnIndex and past the points",
+         shuffled + "#2=IFCTRIANGULATEDFACESET(#1,$,.T.,((1,3,9)" + triples.substr(8) +
+             ",(3,5,8,10,9,7,4,11));\n",
+         7,
+         {"#2 IfcTriangulatedFaceSet: 1 of its 12 triangles name numbers beyond the 8 of its PnIndex list",
+          "#2 IfcTriangulatedFaceSet: 4 of its 12 triangles name points beyond the 10 of its point list"}},
+        {"a network by PnIndex",
+         shuffled + "#2=IFCTRIANGULATEDIRREGULARNETWORK(#1,$,.T.," + triples +
+             ",(3,5,8,10,9,7,4,2),(0,0,0,0,0,0,0,0,0,0,0,0));\n",
+         12,
+         {}},
+        {"NormalIndex there", cube_points + "#2=IFCTRIANGULATEDFACESET(#1,$,.T.," + triples + "," + triples + ");\n",
+         12,
+         {}},
+    };
+    for (const auto& row : rows) {
+        BOOST_TEST_CONTEXT(row.name) {
+            take_item_parts_left_out();
+            Model_Fixture model;
+            BOOST_REQUIRE(model.load(row.records) == 0);
+            const std::vector<std::string> lines = take_item_parts_left_out();
+            BOOST_TEST_REQUIRE(lines.size() == row.named.size());
+            for (std::size_t k = 0; k < lines.size(); ++k)
+                BOOST_TEST(lines[k].find(row.named[k]) != std::string::npos, lines[k]);
+            auto* set = model.get<Ifc_Triangulated_Face_Set>(2);
+            BOOST_REQUIRE(set != nullptr);
+            set->build_mesh();
+            const auto got = corners(set->mesh());
+            BOOST_TEST(got.size() == row.faces);
+            if (row.faces == want.size()) {
+                BOOST_TEST((got == want));
+                BOOST_TEST(std::fabs(mesh_volume(set->mesh()) - 1.0) < 1e-9);
+            }
+            // Each triangle left is one of the cube's.
+            for (const auto& face : got)
+                BOOST_TEST((std::find(want.begin(), want.end(), face) != want.end()));
+        }
+    }
+}
+
+// A polygonal face set's PnIndex leads its faces' numbers into the point list as a triangulated
+// set's does: the shuffled cube with it is the cube, face for face; a number past PnIndex drops
+// only its vertex.
+BOOST_AUTO_TEST_CASE(pn_index_leads_polygonal_faces_into_the_point_list) {
+    const auto corners = [](const OpenGL::Solid& mesh) {
+        std::vector<std::array<double, 9>> out;
+        for (const OpenGL::Face* f = mesh.first_face; f != nullptr; f = f->next)
+            out.push_back({f->p0.x, f->p0.y, f->p0.z, f->p1.x, f->p1.y, f->p1.z, f->p2.x, f->p2.y, f->p2.z});
+        return out;
+    };
+    Model_Fixture plain;
+    BOOST_REQUIRE(plain.load(cube_points + cube_quads) == 0);
+    auto* cube = plain.get<Ifc_Polygonal_Face_Set>(17);
+    BOOST_REQUIRE(cube != nullptr);
+    cube->build_mesh();
+    const auto want = corners(cube->mesh());
+    BOOST_REQUIRE(want.size() == 12u);
+    const std::string shuffled = "#1=IFCCARTESIANPOINTLIST3D(((9.,9.,9.),(0.,1.,1.),(0.,0.,0.),(1.,1.,1.),"
+                                 "(1.,0.,0.),(7.,7.,7.),(1.,0.,1.),(1.,1.,0.),(0.,0.,1.),(0.,1.,0.)),$);\n";
+    std::string quads = cube_quads;
+    quads.replace(quads.find("$);"), 3, "(3,5,8,10,9,7,4,2));");
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(shuffled + quads) == 0);
+    auto* set = model.get<Ifc_Polygonal_Face_Set>(17);
+    BOOST_REQUIRE(set != nullptr);
+    BOOST_TEST(set->PnIndex.size() == 8u);
+    set->build_mesh();
+    BOOST_TEST((corners(set->mesh()) == want));
+    BOOST_TEST(std::fabs(mesh_volume(set->mesh()) - 1.0) < 1e-9);
+    // The top face's fourth number past PnIndex: a triangle is left of it.
+    std::string past = quads;
+    past.replace(past.find("(5,6,7,8)"), 9, "(5,6,7,9)");
+    Model_Fixture cut;
+    BOOST_REQUIRE(cut.load(shuffled + past) == 0);
+    auto* short_set = cut.get<Ifc_Polygonal_Face_Set>(17);
+    BOOST_REQUIRE(short_set != nullptr);
+    short_set->build_mesh();
+    BOOST_TEST(corners(short_set->mesh()).size() == 11u);
 }
 
 BOOST_AUTO_TEST_CASE(colour_map_colours_the_faces_it_names_even_after_a_skipped_triangle) {

@@ -229,6 +229,31 @@ std::uint64_t zip_central_local_offset(const unsigned char* header, const unsign
     return offset;
 }
 
+bool zip_central_sizes(std::uint64_t& compressed, std::uint64_t& uncompressed, const unsigned char* extra,
+                       std::size_t extra_size) {
+    const bool uncompressed_marked = uncompressed == 0xFFFFFFFFu;
+    const bool compressed_marked = compressed == 0xFFFFFFFFu;
+    if (!uncompressed_marked && !compressed_marked) return true;
+    const std::size_t needed = (uncompressed_marked ? 8u : 0u) + (compressed_marked ? 8u : 0u);
+    for (std::size_t at = 0; extra && at + 4 <= extra_size;) {
+        const auto id = zip_get_le(extra + at, 2);
+        const auto bytes = static_cast<std::size_t>(zip_get_le(extra + at + 2, 2));
+        if (bytes > extra_size - at - 4) break;
+        if (id == 1) {
+            if (needed > bytes) return false;
+            const unsigned char* value = extra + at + 4;
+            if (uncompressed_marked) {
+                uncompressed = zip_get_le(value, 8);
+                value += 8;
+            }
+            if (compressed_marked) compressed = zip_get_le(value, 8);
+            return true;
+        }
+        at += 4 + bytes;
+    }
+    return false;
+}
+
 bool zip_aes_random_salt(unsigned char* out, std::size_t n) {
     return crypto() != nullptr && crypto()->rand_bytes(out, static_cast<int>(n)) == 1;
 }

@@ -86,6 +86,13 @@ Zip_Aes_Field find_zip_aes_field(const unsigned char* extra, std::size_t size);
 std::uint64_t zip_central_local_offset(const unsigned char* header, const unsigned char* extra,
                                        std::size_t extra_size);
 
+// An entry's sizes as its central record gives them: compressed and uncompressed hold the record's
+// 32-bit fields, and each that holds the marker 0xFFFFFFFF is replaced by its 64-bit value from
+// the extra field's zip64 field (uncompressed first, then compressed). False, the sizes left as
+// they were, when a marked size has no value there.
+bool zip_central_sizes(std::uint64_t& compressed, std::uint64_t& uncompressed, const unsigned char* extra,
+                       std::size_t extra_size);
+
 // Little-endian numbers of 1 to 8 bytes.
 std::uint64_t zip_get_le(const unsigned char* at, int bytes);
 void zip_put_le(unsigned char* at, std::uint64_t value, int bytes);

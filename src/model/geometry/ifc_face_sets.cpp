@@ -106,6 +106,42 @@ namespace {
 constexpr Reason_Text face_set_triangles_beyond{
     "txt_left_out_face_set_triangles",
     u"%s: %d of its %d triangles name points beyond the %d of its point list; they are left out."};
+constexpr Reason_Text face_set_triangles_beyond_pn_index{
+    "txt_left_out_face_set_pn_index_triangles",
+    u"%s: %d of its %d triangles name numbers beyond the %d of its PnIndex list; they are left out."};
+
+// The PnIndex list of a face set (argument 4 of a triangulated set, 3 of a polygonal one), empty
+// when it is not given. The first IFC4 schema had a triangulated set's NormalIndex there, a list of
+// triples: a list that is not of numbers is none.
+std::vector<int32_t> pn_index_list(const Step_Entity& record, uint32_t argument) {
+    const Step_Param* list = step_param_at(record.params, argument);
+    const uint32_t n = list == nullptr ? 0 : list->list_size();
+    for (uint32_t j = 0; j < n; ++j)
+        if (list->item(j) == nullptr || !is_integer_tag(list->item(j)->tag)) return {};
+    return index_list(list);
+}
+
+// Triples that count in PnIndex turned into the point list's numbers its entries give: the mesh,
+// the cache and the texture maps then see plain triples. A number past PnIndex becomes 0 (no
+// point) and the triangle is left out; an entry past the point list is left for valid_index to
+// find. Answers how many triples named a number past PnIndex.
+std::size_t resolve_pn_index(Index_Triples& triples, const std::vector<int32_t>& pn_index) {
+    std::size_t beyond = 0;
+    Index_Triples resolved;
+    resolved.reserve(triples.size());
+    for (std::array<int32_t, 3> t : triples) {
+        bool outside = false;
+        for (int32_t& v : t) {
+            const auto at = static_cast<uint32_t>(v - 1);
+            outside = outside || at >= pn_index.size();
+            v = at < pn_index.size() ? pn_index[at] : 0;
+        }
+        beyond += outside ? 1 : 0;
+        resolved.push_back(t);
+    }
+    triples = std::move(resolved);
+    return beyond;
+}
 } // namespace
 
 Ifc_Triangulated_Face_Set::Ifc_Triangulated_Face_Set() {
@@ -118,15 +154,23 @@ Ifc_Triangulated_Face_Set::Ifc_Triangulated_Face_Set(const Step_Entity& record)
     item_kind = triangulated_face_set_code;
     Closed = record.get_boolean(2) == 1;
     CoordIndex = index_triples_read_ahead(record, 3);
+    const std::vector<int32_t> pn_index = pn_index_list(record, 4);
+    const std::size_t beyond_pn_index = pn_index.empty() ? 0 : resolve_pn_index(CoordIndex, pn_index);
     std::size_t beyond = 0;
     for (const std::array<int32_t, 3>& t : CoordIndex)
         beyond += !valid_index(t[0]) || !valid_index(t[1]) || !valid_index(t[2]) ? 1 : 0;
-    if (beyond != 0 && Coordinates != nullptr)
+    if (Coordinates == nullptr) return;
+    const UnicodeString named = UnicodeString::from_utf8("#" + std::to_string(record.number) + " " +
+                                                         ifc_type_caption(record.type_code).to_utf8());
+    if (beyond_pn_index != 0)
+        note_item_part_left_out(shown_text(face_set_triangles_beyond_pn_index,
+                                           {named, beyond_pn_index, CoordIndex.size(), pn_index.size()})
+                                    .to_utf8());
+    // The triangles past the point list that are not already named for PnIndex.
+    if (beyond > beyond_pn_index)
         note_item_part_left_out(
             shown_text(face_set_triangles_beyond,
-                       {UnicodeString::from_utf8("#" + std::to_string(record.number) + " " +
-                                                 ifc_type_caption(record.type_code).to_utf8()),
-                        beyond, CoordIndex.size(), Coordinates->point_count()})
+                       {named, beyond - beyond_pn_index, CoordIndex.size(), Coordinates->point_count()})
                 .to_utf8());
 }
 
@@ -233,6 +277,7 @@ Ifc_Polygonal_Face_Set::Ifc_Polygonal_Face_Set(const Step_Entity& record) : Ifc_
     item_kind = polygonal_face_set_code;
     Closed = record.get_boolean(1) == 1;
     read_reference_list<Ifc_Indexed_Polygonal_Face>(record, 2, Faces);
+    PnIndex = pn_index_list(record, 3);
 }
 
 void Ifc_Polygonal_Face_Set::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
@@ -244,9 +289,17 @@ void Ifc_Polygonal_Face_Set::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table
 void Ifc_Polygonal_Face_Set::build_mesh() {
     std::lock_guard<std::mutex> guard(build_lock_);
     if (mesh().face_count > 0 || Coordinates == nullptr) return;
-    const auto feed = [this](const std::vector<int32_t>& loop) {
+    // With PnIndex the faces' numbers count in it (one past it is no point), its entries in the
+    // point list.
+    const auto point_number = [this](int32_t v) {
+        if (PnIndex.empty()) return v;
+        const auto at = static_cast<uint32_t>(v - 1);
+        return at < PnIndex.size() ? PnIndex[at] : 0;
+    };
+    const auto feed = [&](const std::vector<int32_t>& loop) {
         for (int32_t v : loop)
-            if (valid_index(v)) OpenGL::tess_vertex(Coordinates->point_address(static_cast<uint32_t>(v - 1)));
+            if (const int32_t p = point_number(v); valid_index(p))
+                OpenGL::tess_vertex(Coordinates->point_address(static_cast<uint32_t>(p - 1)));
     };
     // A set may list one face any number of times.
     Face_Listings listings;

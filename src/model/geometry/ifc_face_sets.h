@@ -115,4 +115,6 @@ public:
 
     bool Closed = false;
     Dptr_vct<Ifc_Indexed_Polygonal_Face*> Faces;
+    // When given, the faces' numbers count in it and its entries in the point list.
+    std::vector<int32_t> PnIndex;
 };
