@@ -16,6 +16,7 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <vector>
 
 using trees_test::Length_Unit;
 using trees_test::step_real;
@@ -23,14 +24,7 @@ namespace bdata = boost::unit_test::data;
 
 namespace {
 
-const Length_Unit length_units[] = {
-    {"m", 1.0, "#6=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"},
-    {"mm", 0.001, "#6=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n"},
-    {"foot", 0.3048,
-     "#96=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#97=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n"
-     "#98=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#96);\n"
-     "#6=IFCCONVERSIONBASEDUNIT(#97,.LENGTHUNIT.,'FOOT',#98);\n"},
-};
+const std::vector<Length_Unit> length_units = trees_test::metre_millimetre_foot(96);
 
 // The head of a file in the unit and schema, up to the storey #15 placed at the origin; #2 the
 // origin, #3 the world axes, #4 the z direction, #5 the body context.

@@ -5,13 +5,14 @@
 #include <cstdio>
 #include <ostream>
 #include <string>
+#include <vector>
 
 namespace trees_test {
 
 struct Length_Unit {
     const char* name;
     double metres;          // one file unit in metres
-    const char* assignment; // the records of the length unit, #6 the unit
+    std::string assignment; // the records of the length unit, #6 the unit
 };
 
 inline std::ostream& operator<<(std::ostream& out, const Length_Unit& unit) {
@@ -25,6 +26,22 @@ inline std::string step_real(double v) {
     std::string s = text;
     if (s.find_first_of(".eE") == std::string::npos) s += ".";
     return s;
+}
+
+// Metres, millimetres and feet, each unit the record #6; the foot's other three records are
+// numbered from `first` on, clear of the file's own.
+inline std::vector<Length_Unit> metre_millimetre_foot(int first) {
+    const std::string metre = "#" + std::to_string(first), exponents = "#" + std::to_string(first + 1),
+                      measure = "#" + std::to_string(first + 2);
+    return {
+        {"m", 1.0, "#6=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"},
+        {"mm", 0.001, "#6=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n"},
+        {"foot", 0.3048,
+         metre + "=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n" + exponents +
+             "=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n" + measure +
+             "=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048)," + metre + ");\n" +
+             "#6=IFCCONVERSIONBASEDUNIT(" + exponents + ",.LENGTHUNIT.,'FOOT'," + measure + ");\n"},
+    };
 }
 
 } // namespace trees_test

@@ -41,14 +41,7 @@ constexpr double pitch_m = 1.5;
 constexpr double wall_m[3] = {1.2, 0.2, 2.5};
 constexpr double opening_volume_m3 = 0.4 * 0.2 * 1.0;
 
-const Length_Unit length_units[] = {
-    {"m", 1.0, "#6=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"},
-    {"mm", 0.001, "#6=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n"},
-    {"foot", 0.3048,
-     "#60=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#61=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n"
-     "#62=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#60);\n"
-     "#6=IFCCONVERSIONBASEDUNIT(#61,.LENGTHUNIT.,'FOOT',#62);\n"},
-};
+const std::vector<Length_Unit> length_units = trees_test::metre_millimetre_foot(60);
 
 struct Place_Row {
     double x, y, z;  // the site's placement in metres

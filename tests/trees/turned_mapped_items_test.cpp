@@ -19,6 +19,7 @@
 #include <map>
 #include <ostream>
 #include <string>
+#include <vector>
 
 using trees_test::Length_Unit;
 using trees_test::Loaded_File;
@@ -31,14 +32,7 @@ namespace {
 
 constexpr int objects = 360;
 
-const Length_Unit length_units[] = {
-    {"m", 1.0, "#6=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"},
-    {"mm", 0.001, "#6=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n"},
-    {"foot", 0.3048,
-     "#7=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#8=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n"
-     "#9=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#7);\n"
-     "#6=IFCCONVERSIONBASEDUNIT(#8,.LENGTHUNIT.,'FOOT',#9);\n"},
-};
+const std::vector<Length_Unit> length_units = trees_test::metre_millimetre_foot(7);
 
 // The operators of the cycle: the record's class and its arguments after the origin, and the
 // linear map it makes (columns: where x, y and z go).
