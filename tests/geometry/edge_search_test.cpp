@@ -411,6 +411,32 @@ BOOST_DATA_TEST_CASE(edge_set_lists_never_grow_during_a_search, bdata::make(mesh
     BOOST_TEST(set.room() == 0u);
 }
 
+// A stored edge keeps its pointers, its bucket's key, its link and its second corner's
+// coordinates beside it (61 bytes of room): the first corner and the normal are read through
+// the pointers where the second corner agrees. With all nine components beside it (109 bytes)
+// eight searches at once were the largest part of a building's item edges' peak. The lookups'
+// answers are those of the ordered set, as above.
+BOOST_DATA_TEST_CASE(edge_set_keeps_at_most_64_bytes_of_room_a_stored_edge, bdata::make(mesh_rows), row) {
+    Solid s;
+    row.build(s);
+    OpenGL::detail::Open_Edge_Set set(s.face_count);
+    BOOST_TEST_REQUIRE(set.room() >= 3u * s.face_count);
+    BOOST_TEST(set.room_bytes() <= 64u * set.room());
+    for (const OpenGL::Face* f = s.first_face; f; f = f->next) {
+        if (!f->is_valid()) continue;
+        const Vector3d* c[3] = {&f->p0, &f->p1, &f->p2};
+        for (int i = 0; i < 3; ++i)
+            set.close_or_open(OpenGL::edge_to_diff{c[i], c[(i + 1) % 3], &f->normal});
+    }
+    BOOST_TEST(set.room_bytes() <= 64u * set.room());
+    const std::vector<OpenGL::edge_to_diff> sorted = set.take_sorted();
+    const std::vector<Vector3d> expected = reference_open_edges(s);
+    BOOST_TEST_REQUIRE(2 * sorted.size() == expected.size());
+    for (std::size_t i = 0; i < sorted.size(); ++i)
+        BOOST_TEST((*sorted[i].a == expected[2 * i] && *sorted[i].b == expected[2 * i + 1]), "edge " << i);
+    BOOST_TEST(set.room_bytes() == 0u);
+}
+
 // The open edges come in the ordered set's order where that order is not the bits': a zero of
 // either sign is one value (the edges starting at -0 and +0 are ordered by their next component)
 // and negative values order by their size.

@@ -1124,14 +1124,15 @@ std::int64_t Open_Edge_Set::find(const Components& k, bool exact, std::uint64_t*
     const unsigned near = exact ? 0u : cells.near;
     std::int64_t best = -1;
     const auto consider = [&](std::uint32_t index) {
-        const Components& s = keys_[index];
-        if (best < 0 || exact_less(s, keys_[static_cast<std::size_t>(best)])) best = index;
+        if (best < 0 ||
+            exact_less(components_of(edges_[index]), components_of(edges_[static_cast<std::size_t>(best)])))
+            best = index;
     };
     // The buckets in the order of the combinations of own and neighbouring cells, the first
     // coordinate's choice changing fastest (each subset of `near` in rising order), the own bucket
-    // first; most lookups probe that one alone. The components are compared in their order and
-    // the comparison ends at the first that differs, as same_component and exactly_equal compare
-    // them one by one.
+    // first; most lookups probe that one alone. A stored edge agrees when all nine components do:
+    // its second corner's, kept beside it, are compared first, and its first corner and normal
+    // are read through its pointers only when those agree.
     for (unsigned pick = 0;; pick = (pick - near) & near) {
         std::array<double, key_coordinates> probed{};
         for (std::size_t i = 0; i < key_coordinates; ++i)
@@ -1144,7 +1145,10 @@ std::int64_t Open_Edge_Set::find(const Components& k, bool exact, std::uint64_t*
         if (const Slot* slot = slot_of(key)) {
             if (exact) {
                 for (std::uint32_t index = slot->head; index != none; index = next_[index]) {
-                    const Components& s = keys_[index];
+                    const Far_Corner& far = keys_[index];
+                    if (!exactly_equal(far[0], k[3]) || !exactly_equal(far[1], k[4]) || !exactly_equal(far[2], k[5]))
+                        continue;
+                    const Components s = components_of(edges_[index]);
                     bool same = true;
                     for (std::size_t i = 0; i < s.size() && same; ++i)
                         same = exactly_equal(s[i], k[i]);
@@ -1153,10 +1157,12 @@ std::int64_t Open_Edge_Set::find(const Components& k, bool exact, std::uint64_t*
             } else {
                 const auto close = [](double a, double b) { return a == b || std::fabs(a - b) <= point_tolerance; };
                 for (std::uint32_t index = slot->head; index != none; index = next_[index]) {
-                    const Components& s = keys_[index];
-                    if (close(s[0], k[0]) && close(s[1], k[1]) && close(s[2], k[2]) && close(s[3], k[3]) &&
-                        close(s[4], k[4]) && close(s[5], k[5]) && same_component(6, s[6], k[6]) &&
-                        same_component(7, s[7], k[7]) && same_component(8, s[8], k[8]))
+                    const Far_Corner& far = keys_[index];
+                    if (!close(far[0], k[3]) || !close(far[1], k[4]) || !close(far[2], k[5])) continue;
+                    const edge_to_diff& e = edges_[index];
+                    if (close(e.a->x, k[0]) && close(e.a->y, k[1]) && close(e.a->z, k[2]) &&
+                        same_component(6, e.normal->x, k[6]) && same_component(7, e.normal->y, k[7]) &&
+                        same_component(8, e.normal->z, k[8]))
                         consider(index);
                 }
             }
@@ -1183,6 +1189,12 @@ Open_Edge_Set::Open_Edge_Set(std::size_t faces) {
     homes_.reserve(most);
     next_.reserve(most);
     alive_.reserve(most);
+}
+
+std::size_t Open_Edge_Set::room_bytes() const {
+    return edges_.capacity() * sizeof(edge_to_diff) + keys_.capacity() * sizeof(Far_Corner) +
+           homes_.capacity() * sizeof(std::uint64_t) + alive_.capacity() * sizeof(char) +
+           next_.capacity() * sizeof(std::uint32_t);
 }
 
 const Open_Edge_Set::Slot* Open_Edge_Set::slot_of(std::uint64_t key) const {
@@ -1271,7 +1283,7 @@ void Open_Edge_Set::store(const edge_to_diff& e, const Components& k, std::uint6
     const auto index = static_cast<std::uint32_t>(edges_.size());
     Slot& slot = slot_for(home);
     edges_.push_back(e);
-    keys_.push_back(k);
+    keys_.push_back(Far_Corner{k[3], k[4], k[5]});
     homes_.push_back(home);
     alive_.push_back(1);
     next_.push_back(slot.head);
@@ -1310,8 +1322,8 @@ std::vector<edge_to_diff> Open_Edge_Set::take_sorted() {
     order.reserve(edges_.size());
     for (std::size_t i = 0; i < edges_.size(); ++i)
         if (alive_[i]) {
-            const Components& k = keys_[i];
-            order.push_back(Entry{{order_bits(k[0]), order_bits(k[1]), order_bits(k[2]), order_bits(k[3])},
+            const Vector3d& a = *edges_[i].a;
+            order.push_back(Entry{{order_bits(a.x), order_bits(a.y), order_bits(a.z), order_bits(keys_[i][0])},
                                   static_cast<std::uint32_t>(i)});
         }
     // The heads compared word by word: the arrays' own comparison called the library's memcmp
@@ -1319,9 +1331,9 @@ std::vector<edge_to_diff> Open_Edge_Set::take_sorted() {
     std::sort(order.begin(), order.end(), [this](const Entry& l, const Entry& r) {
         for (std::size_t c = 0; c < l.head.size(); ++c)
             if (l.head[c] != r.head[c]) return l.head[c] < r.head[c];
-        return exact_less(keys_[l.index], keys_[r.index]);
+        return exact_less(components_of(edges_[l.index]), components_of(edges_[r.index]));
     });
-    std::vector<Components>().swap(keys_);
+    std::vector<Far_Corner>().swap(keys_);
     std::vector<char>().swap(alive_);
     std::vector<edge_to_diff> out;
     out.reserve(order.size());

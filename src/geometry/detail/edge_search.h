@@ -214,8 +214,9 @@ public:
     // afterwards: its buckets go before the order is made, its lists before the edges are
     // returned, so that the order and the edges take the room the set gave back.
     std::vector<edge_to_diff> take_sorted();
-    // The stored edges the lists have room for; for tests.
+    // The stored edges the lists have room for, and the bytes of that room; for tests.
     std::size_t room() const { return keys_.capacity(); }
+    std::size_t room_bytes() const;
 
 private:
     static constexpr std::uint32_t none = 0xFFFFFFFFu;
@@ -229,6 +230,8 @@ private:
 
     // An edge's corners' and normal's components, as compared.
     using Components = std::array<double, 9>;
+    // A stored edge's second corner's coordinates, k[3] to k[5] of its components.
+    using Far_Corner = std::array<double, 3>;
     std::int64_t find(const edge_to_diff& e) const;
     // home, when given, receives the key of k's own bucket (the first probed).
     std::int64_t find(const Components& k, std::uint64_t* home = nullptr) const;
@@ -243,9 +246,13 @@ private:
     void grow();
 
     std::vector<edge_to_diff> edges_;
-    // By stored edge: its components, read by every lookup of its bucket (three scattered
-    // corners and a normal before), and its bucket's key.
-    std::vector<Components> keys_;
+    // By stored edge: its second corner's coordinates, read by every lookup of its bucket, and
+    // its bucket's key. The bucket is its first corner's: the stored edges a lookup steps over
+    // there are told apart by their second corners, and only an edge whose second corner agrees
+    // has its first corner and normal read through its pointers. All nine components beside
+    // every edge were 72 of the 109 bytes a stored edge held, eight searches at once the
+    // largest part of a building's item edges' peak.
+    std::vector<Far_Corner> keys_;
     std::vector<std::uint64_t> homes_;
     std::vector<char> alive_;
     std::vector<std::uint32_t> next_; // the next stored edge of the same bucket
