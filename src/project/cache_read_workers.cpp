@@ -851,8 +851,9 @@ void Cache_Read_Workers::take_faces_in_large_pages() {
     if (!large_pages_allowed()) return;
     // Only on a kept thread (a load's): a thread started for it in a fresh process, its stack
     // and heap mapped beside the reader's first touches, made fresh opens of SampleHouse4 slower
-    // (6.7 against 5.2 ms at the medians of 20 pairs).
-    if (pooled_threads_idle() > 0) {
+    // (6.7 against 5.2 ms at the medians of 20 pairs). Nor on one processor, where the touch
+    // takes the reader's own processor while it waits for the block.
+    if (pooled_threads_idle() > 0 && usable_processor_count() >= 2) {
         first_face_block_ = touch_face_block_beside();
         first_touched_face_block.store(first_face_block_.get());
     }
