@@ -103,7 +103,7 @@ constexpr std::size_t batch_records = 512;
 // and the threads that touch them: none where the process may use two processors or one (the
 // reading thread and its helper take both, and the touches only took processor time from them:
 // on two processors houten kozijnen's open took 13.8 ms of it at the median of five without
-// them against 15.2, the furniture model's 21.1 against 25.5, the opens as long or shorter; the
+// them against 17.0, the furniture model's 21.1 against 25.5, the opens as long or shorter; the
 // blocks are then mapped ahead all the same, and the readers touch them as they fill them).
 constexpr std::size_t most_blocks_mapped_ahead = 48;
 constexpr std::size_t filling_threads = 2;

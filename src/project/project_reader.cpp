@@ -404,7 +404,7 @@ std::uint64_t model_entry_bytes(Zip_File& zip, const Ifc_File_Tree& pending) {
 // A model opened from the cache never reads its entry, so a damaged one went unseen until the
 // cache could no longer be used. Each entry this program deflated is summed as it is stored and
 // compared with the checksum its writer kept beside it (Zip_File::stored_bytes_match_their_sum:
-// 0.3 ms for the railway sample's 3.6 MB); any other, or one whose sum differs, is read through
+// some 1.5 ms for the railway sample's 3.9 MB); any other, or one whose sum differs, is read through
 // (inflated, not kept) and its checksum compared: some 2 ms a megabyte of model text, which was
 // half of AC11's open and of the railway's. One that fails is named as reading it for its model
 // names it. Encrypted entries and unknown compressions are no damage: reading them fails for
