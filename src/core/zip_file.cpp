@@ -1028,8 +1028,8 @@ bool Zip_File::stored_bytes_match_their_sum() {
         info.compression_method != Z_DEFLATED || info.size_file_extra == 0)
         return false;
     std::vector<unsigned char> extra(static_cast<std::size_t>(info.size_file_extra));
-    if (unzGetCurrentFileInfo64(impl_->handle, nullptr, nullptr, 0, extra.data(), static_cast<uLong>(extra.size()),
-                                nullptr, 0) != UNZ_OK)
+    if (unzGetCurrentFileInfo64(impl_->handle, nullptr, nullptr, 0, extra.data(),
+                                static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK)
         return false;
     const detail::Zip_Stored_Sum sum = detail::find_zip_stored_sum(extra.data(), extra.size());
     if (!sum.found || sum.crc != static_cast<std::uint32_t>(info.crc) || sum.size != info.uncompressed_size)
@@ -1046,7 +1046,8 @@ bool Zip_File::stored_bytes_match_their_sum() {
     if (reading->memory != nullptr) {
         crc = zip_checksum(reading->memory + at, static_cast<std::size_t>(left));
     } else {
-        std::vector<unsigned char> buffer(static_cast<std::size_t>(std::min<std::uint64_t>(left, 1024 * 1024)));
+        std::vector<unsigned char> buffer(
+            static_cast<std::size_t>(std::min<std::uint64_t>(left, 1024 * 1024)));
         while (left > 0) {
             const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
             if (!reading->read_at(at, buffer.data(), n)) return false;

@@ -279,10 +279,12 @@ bool add_central_records(const std::string& path, std::uint64_t central_start,
             return s.local_header == local && s.crc == crc && s.size == size;
         });
         if (sum == sums.end()) continue;
-        const std::vector<unsigned char> field = detail::zip_stored_sum_field(sum->stored_crc, sum->crc, sum->size);
+        const std::vector<unsigned char> field =
+            detail::zip_stored_sum_field(sum->stored_crc, sum->crc, sum->size);
         if (extra + field.size() > 0xFFFF) continue;
         std::vector<unsigned char>& kept = records.back().bytes;
-        kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(46 + name + extra), field.begin(), field.end());
+        kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(46 + name + extra), field.begin(),
+                    field.end());
         zip_put_le(kept.data() + 30, extra + field.size(), 2);
     }
     for (const Direct_Entry& e : entries)
@@ -903,7 +905,8 @@ void Zip_Write_File::write_deflated_entry(const char* name,
             if (!impl_->drop_prefill()) throw std::runtime_error("begin_write_file");
             // The entry before is closed first, so that this one's header begins where the file
             // now ends.
-            if (const int closed = zipCloseFileInZip(impl_->handle); closed != ZIP_OK && closed != ZIP_PARAMERROR)
+            if (const int closed = zipCloseFileInZip(impl_->handle);
+                closed != ZIP_OK && closed != ZIP_PARAMERROR)
                 throw std::runtime_error("begin_write_file");
             if (impl_->created && impl_->file.stream != nullptr) local_header = ftello(impl_->file.stream);
             if (zipOpenNewFileInZip4_64(impl_->handle, name ? name : "", &file_info, nullptr, 0, nullptr, 0,

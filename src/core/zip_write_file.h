@@ -113,7 +113,8 @@ private:
     void begin_aes_entry(const char* name, const char* password, const void* file_info);
     // A deflated entry of what read gives (read(out, n) fills out with up to n bytes, fewer only at
     // the end; it may throw), in pieces on a few threads.
-    void write_deflated_entry(const char* name, const std::function<std::size_t(unsigned char*, std::size_t)>& read,
+    void write_deflated_entry(const char* name,
+                              const std::function<std::size_t(unsigned char*, std::size_t)>& read,
                               Progress_Bar* progress, int step);
     std::unique_ptr<Impl> impl_;
     std::uint64_t entry_bytes_ = 0;

@@ -344,7 +344,8 @@ bool cache_properties_wait() noexcept {
 
 unsigned cache_read_helpers_for(std::size_t cache_bytes, unsigned processors) {
     if (processors == 0) return 0;
-    return helpers_for_cache(cache_bytes, std::min(most_workers.load(std::memory_order_relaxed), processors - 1));
+    return helpers_for_cache(cache_bytes,
+                             std::min(most_workers.load(std::memory_order_relaxed), processors - 1));
 }
 
 std::size_t cache_block_fillers_for(unsigned processors) {
@@ -719,8 +720,8 @@ void Cache_Read_Workers::start_block_filler(std::size_t size, bool touch_all) no
     // property records and subtrees, a fifth to a third of a cache): a third more blocks then.
     const std::size_t blocks = size / spare_block_bytes;
     try {
-        filler_ =
-            std::make_unique<Block_Filler>(cache_properties_wait() ? blocks * 4 / 3 : blocks * 2, touch_all, fillers_);
+        filler_ = std::make_unique<Block_Filler>(cache_properties_wait() ? blocks * 4 / 3 : blocks * 2,
+                                                 touch_all, fillers_);
     } catch (const std::exception&) {
         // The readers map and touch their memory themselves.
     }

@@ -901,8 +901,8 @@ BOOST_DATA_TEST_CASE_F(Temp_Folder, a_deflated_entry_is_known_whole_by_its_store
                        bdata::make(stored_sum_rows), row) {
     std::vector<unsigned char> data;
     for (int k = 0; data.size() < 3 * mib; ++k) {
-        const std::string line = "#" + std::to_string(k) + "=IFCCARTESIANPOINT((" + std::to_string(k * 7 % 1000) +
-                                 ".,0.,1.5));\n";
+        const std::string line =
+            "#" + std::to_string(k) + "=IFCCARTESIANPOINT((" + std::to_string(k * 7 % 1000) + ".,0.,1.5));\n";
         data.insert(data.end(), line.begin(), line.end());
     }
     write_bytes(path / "model.ifc", data);

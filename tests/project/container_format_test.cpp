@@ -168,12 +168,15 @@ BOOST_DATA_TEST_CASE(a_damaged_model_entry_is_named_when_the_project_opens_from_
     std::string bytes = read_bytes(s.path);
     const std::string name = "small_building.ifc";
     std::size_t central = std::string::npos;
-    for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos; at = bytes.find("PK\x01\x02", at + 1))
-        if (le_at(bytes, at + 28, 2) == name.size() && bytes.compare(at + 46, name.size(), name) == 0) central = at;
+    for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos;
+         at = bytes.find("PK\x01\x02", at + 1))
+        if (le_at(bytes, at + 28, 2) == name.size() && bytes.compare(at + 46, name.size(), name) == 0)
+            central = at;
     BOOST_TEST_REQUIRE(central != std::string::npos);
     const std::size_t local = le_at(bytes, central + 42, 4);
     const std::size_t data = local + 30 + le_at(bytes, local + 26, 2) + le_at(bytes, local + 28, 2);
-    if (row.spoilt == Model_Entry_Spoilt::stored_byte) bytes[data + le_at(bytes, central + 20, 4) / 2] ^= 0x5A;
+    if (row.spoilt == Model_Entry_Spoilt::stored_byte)
+        bytes[data + le_at(bytes, central + 20, 4) / 2] ^= 0x5A;
     if (row.spoilt == Model_Entry_Spoilt::checksum) {
         bytes[central + 16] ^= 0x5A;
         bytes[local + 14] ^= 0x5A;

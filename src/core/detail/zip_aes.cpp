@@ -210,7 +210,8 @@ Zip_Aes_Field find_zip_aes_field(const unsigned char* extra, std::size_t size) {
     return field;
 }
 
-std::vector<unsigned char> zip_stored_sum_field(std::uint32_t stored_crc, std::uint32_t crc, std::uint64_t size) {
+std::vector<unsigned char> zip_stored_sum_field(std::uint32_t stored_crc, std::uint32_t crc,
+                                                std::uint64_t size) {
     std::vector<unsigned char> field(4 + zip_stored_sum_data_bytes);
     zip_put_le(field.data(), zip_stored_sum_id, 2);
     zip_put_le(field.data() + 2, zip_stored_sum_data_bytes, 2);
@@ -228,7 +229,8 @@ Zip_Stored_Sum find_zip_stored_sum(const unsigned char* extra, std::size_t size)
         const auto bytes = static_cast<std::size_t>(zip_get_le(extra + at + 2, 2));
         if (bytes > size - at - 4) break;
         const unsigned char* data = extra + at + 4;
-        if (id == zip_stored_sum_id && bytes == zip_stored_sum_data_bytes && data[0] == zip_stored_sum_version) {
+        if (id == zip_stored_sum_id && bytes == zip_stored_sum_data_bytes &&
+            data[0] == zip_stored_sum_version) {
             sum.found = true;
             sum.stored_crc = static_cast<std::uint32_t>(zip_get_le(data + 1, 4));
             sum.crc = static_cast<std::uint32_t>(zip_get_le(data + 5, 4));

@@ -109,7 +109,8 @@ struct Zip_Stored_Sum {
     std::uint64_t size = 0;
 };
 // The field with its id and length, to be put among a central record's extra fields.
-std::vector<unsigned char> zip_stored_sum_field(std::uint32_t stored_crc, std::uint32_t crc, std::uint64_t size);
+std::vector<unsigned char> zip_stored_sum_field(std::uint32_t stored_crc, std::uint32_t crc,
+                                                std::uint64_t size);
 // The field of an extra field's bytes (found false when there is none of this version and length).
 Zip_Stored_Sum find_zip_stored_sum(const unsigned char* extra, std::size_t size);
 
