@@ -1020,6 +1020,46 @@ bool Zip_File::verify_entry() {
     return true;
 }
 
+bool Zip_File::stored_bytes_match_their_sum() {
+    close_entry();
+    if (!impl_->handle) return false;
+    unz_file_info64 info{};
+    if (entry_info(impl_->handle, info, nullptr, 0) != UNZ_OK || (info.flag & 1) != 0 ||
+        info.compression_method != Z_DEFLATED || info.size_file_extra == 0)
+        return false;
+    std::vector<unsigned char> extra(static_cast<std::size_t>(info.size_file_extra));
+    if (unzGetCurrentFileInfo64(impl_->handle, nullptr, nullptr, 0, extra.data(),
+                                static_cast<uLong>(extra.size()), nullptr, 0) != UNZ_OK)
+        return false;
+    const detail::Zip_Stored_Sum sum = detail::find_zip_stored_sum(extra.data(), extra.size());
+    if (!sum.found || sum.crc != static_cast<std::uint32_t>(info.crc) || sum.size != info.uncompressed_size)
+        return false;
+    // Opened as a read opens it: the local record checked against the central one, the data's
+    // place and length found (within the archive's bytes).
+    const bool opened = open_own_entry(nullptr);
+    std::unique_ptr<Entry_Reading> reading = std::move(impl_->reading);
+    if (!opened || !reading) return false;
+    std::uint32_t crc = 0;
+    std::uint64_t at = reading->position;
+    std::uint64_t left = reading->remaining;
+    if (at > reading->archive_bytes || left > reading->archive_bytes - at) return false;
+    if (reading->memory != nullptr) {
+        crc = zip_checksum(reading->memory + at, static_cast<std::size_t>(left));
+    } else {
+        std::vector<unsigned char> buffer(
+            static_cast<std::size_t>(std::min<std::uint64_t>(left, 1024 * 1024)));
+        while (left > 0) {
+            const auto n = static_cast<std::size_t>(std::min<std::uint64_t>(left, buffer.size()));
+            if (!reading->read_at(at, buffer.data(), n)) return false;
+            crc = zip_checksum(buffer.data(), n, crc);
+            at += n;
+            left -= n;
+        }
+    }
+    error_text_.clear();
+    return crc == sum.stored_crc;
+}
+
 bool Zip_File::extract(const UnicodeString& path) {
     return extract_with_password(path, impl_->password_or_null());
 }

@@ -192,6 +192,14 @@ public:
     // Reads the current entry through to its end and compares its checksum: false (error_text()
     // saying why) when it is damaged, encrypted or gives another size than it claims.
     bool verify_entry();
+    // Whether the current entry's stored bytes are still those its writer deflated, known without
+    // inflating them: true only for a deflated entry whose central record holds this program's
+    // field of their checksum (Zip_Write_File::write_file_entry writes it) with the record's own
+    // checksum and size beside it, whose local record agrees with the central one, and whose
+    // stored bytes, summed as they lie, give that checksum. Such an entry reads back whole, as
+    // verify_entry would find. False tells nothing either way: verify_entry then decides. Leaves
+    // no entry open.
+    bool stored_bytes_match_their_sum();
 
     // Writes the current entry to the file at path, whatever the entry's name: into a new file
     // beside it, renamed over path once whole (a link at path is replaced, not written through).

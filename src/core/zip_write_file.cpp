@@ -78,6 +78,15 @@ struct Direct_Entry {
     std::uint16_t internal_attributes = 0;
 };
 
+// A deflated entry written by write_file_entry: what its central record's field of the stored
+// bytes' checksum holds (detail::zip_stored_sum_id), found by where its local header begins.
+struct Stored_Sum {
+    std::uint64_t local_header = 0;
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+    std::uint32_t stored_crc = 0;
+};
+
 struct Stream_Slot {
     // The stream's buffer (kept until the archive is closed); none when it could not be had.
     std::unique_ptr<char[]> write_buffer{new (std::nothrow) char[write_buffer_bytes]};
@@ -98,6 +107,7 @@ struct Zip_Write_File::Impl {
     // A new archive (not one added to): its entries' places are the file's own.
     bool created = false;
     std::vector<Direct_Entry> direct;
+    std::vector<Stored_Sum> sums;
     // Where the room taken ahead for a stored entry (prepare_stored_entry) ends; 0 for none.
     std::uint64_t prefilled_end = 0;
 
@@ -222,8 +232,11 @@ std::vector<unsigned char> central_record(const Direct_Entry& e) {
 // The central directory the library has written from central_start on, with the records of the
 // entries written past it put in at their places (by where their local headers begin), and the
 // directory's end (zip64 records too, when the library wrote them) counting them.
+// The entries deflated by write_file_entry (sums) get their field of the stored bytes' checksum
+// at the end of their records' extra fields, each found by its local header's place, checksum and
+// size.
 bool add_central_records(const std::string& path, std::uint64_t central_start,
-                         const std::vector<Direct_Entry>& entries) {
+                         const std::vector<Direct_Entry>& entries, const std::vector<Stored_Sum>& sums) {
     std::FILE* file = std::fopen(path.c_str(), "r+b");
     if (!file) return false;
     struct Close {
@@ -253,9 +266,26 @@ bool add_central_records(const std::string& path, std::uint64_t central_start,
         const std::size_t bytes = 46 + name + extra + comment;
         if (at + bytes > tail.size()) return false;
         const unsigned char* record = tail.data() + at;
-        records.push_back({detail::zip_central_local_offset(record, record + 46 + name, extra),
-                           std::vector<unsigned char>(record, record + bytes)});
+        const std::uint64_t local = detail::zip_central_local_offset(record, record + 46 + name, extra);
+        records.push_back({local, std::vector<unsigned char>(record, record + bytes)});
         at += bytes;
+        std::uint64_t compressed = zip_get_le(record + 20, 4);
+        std::uint64_t size = zip_get_le(record + 24, 4);
+        if (sums.empty() || zip_get_le(record + 10, 2) != Z_DEFLATED ||
+            !detail::zip_central_sizes(compressed, size, record + 46 + name, extra))
+            continue;
+        const auto crc = static_cast<std::uint32_t>(zip_get_le(record + 16, 4));
+        const auto sum = std::find_if(sums.begin(), sums.end(), [&](const Stored_Sum& s) {
+            return s.local_header == local && s.crc == crc && s.size == size;
+        });
+        if (sum == sums.end()) continue;
+        const std::vector<unsigned char> field =
+            detail::zip_stored_sum_field(sum->stored_crc, sum->crc, sum->size);
+        if (extra + field.size() > 0xFFFF) continue;
+        std::vector<unsigned char>& kept = records.back().bytes;
+        kept.insert(kept.begin() + static_cast<std::ptrdiff_t>(46 + name + extra), field.begin(),
+                    field.end());
+        zip_put_le(kept.data() + 30, extra + field.size(), 2);
     }
     for (const Direct_Entry& e : entries)
         records.push_back({e.local_header, central_record(e)});
@@ -392,7 +422,7 @@ int Zip_Write_File::Impl::close_archive() {
         zipClose(handle, nullptr);
         return ZIP_ERRNO;
     }
-    if (aes_headers.empty() && direct.empty()) return zipClose(handle, nullptr);
+    if (aes_headers.empty() && direct.empty() && sums.empty()) return zipClose(handle, nullptr);
     // An entry left open is closed first, so that the central directory starts where the
     // file now ends.
     zipCloseFileInZip(handle);
@@ -402,8 +432,9 @@ int Zip_Write_File::Impl::close_archive() {
         (central_start < 0 ||
          !mark_central_directory(path, static_cast<std::uint64_t>(central_start), aes_headers)))
         result = ZIP_ERRNO;
-    if (result == ZIP_OK && !direct.empty() &&
-        (central_start < 0 || !add_central_records(path, static_cast<std::uint64_t>(central_start), direct)))
+    if (result == ZIP_OK && (!direct.empty() || !sums.empty()) &&
+        (central_start < 0 ||
+         !add_central_records(path, static_cast<std::uint64_t>(central_start), direct, sums)))
         result = ZIP_ERRNO;
     return result;
 }
@@ -732,6 +763,8 @@ struct Deflated_Piece {
     std::unique_ptr<unsigned char[]> out;
     std::size_t out_size = 0;
     uLong crc = 0;
+    // The CRC of the deflated bytes, as they are stored.
+    std::uint32_t stored_crc = 0;
     // The first block's bytes read as text (as the library marks an entry).
     bool text = false;
     bool ok = false;
@@ -760,6 +793,7 @@ void deflate_piece(Deflated_Piece& piece) {
     piece.text = z.data_type == Z_TEXT;
     deflateEnd(&z);
     piece.crc = zip_checksum(piece.data, piece.size);
+    piece.stored_crc = zip_checksum(piece.out.get(), piece.out_size);
     piece.ok = ok;
 }
 
@@ -796,20 +830,57 @@ void Zip_Write_File::write_file_entry(const char* name, const UnicodeString& pat
         write_file(path, progress, step);
         return;
     }
-    const auto buffer = piece_buffer(piece_size + deflate_window_bytes);
-    if (!buffer) throw std::runtime_error("write_whole_file");
     const std::unique_ptr<std::FILE, File_Closer> file(std::fopen(path.to_utf8().c_str(), "rb"));
     if (!file) throw std::runtime_error("write_whole_file");
+    write_deflated_entry(
+        name,
+        [&file](unsigned char* out, std::size_t n) {
+            const std::size_t got = std::fread(out, 1, n, file.get());
+            if (std::ferror(file.get())) throw std::runtime_error("write_whole_file");
+            return got;
+        },
+        progress, step);
+}
+
+bool Zip_Write_File::write_entry_deflated_from(Zip_File& source, const char* name, Progress_Bar* progress,
+                                               int step) {
+    if (!impl_->handle) throw std::runtime_error("begin_write_file");
+    if (impl_->password) return copy_current_entry(source, name);
+    const std::uint64_t expected = source.entry_size();
+    std::uint64_t copied = 0;
+    bool failed = false;
+    write_deflated_entry(
+        name,
+        [&](unsigned char* out, std::size_t n) {
+            // A read that fails ends the entry here; the caller is told, and drops the archive.
+            const std::size_t got = failed ? 0 : source.read(out, n);
+            failed = failed || source.read_failed();
+            copied += got;
+            return got;
+        },
+        progress, step);
+    source.close_entry();
+    return !failed && !source.read_failed() && copied == expected;
+}
+
+void Zip_Write_File::write_deflated_entry(const char* name,
+                                          const std::function<std::size_t(unsigned char*, std::size_t)>& read,
+                                          Progress_Bar* progress, int step) {
+    const auto buffer = piece_buffer(piece_size + deflate_window_bytes);
+    if (!buffer) throw std::runtime_error("write_whole_file");
     impl_->finish_aes_entry();
     // The buffer holds the window kept from the piece before, then the piece read.
     unsigned char* const read_at = buffer.get() + deflate_window_bytes;
     std::size_t window = 0;
     uLong crc = crc32(0, nullptr, 0);
+    std::uint32_t stored_crc = 0;
     std::uint64_t total = 0;
+    // Where the entry's local header begins: its central record gets the stored bytes' checksum
+    // at the close (in a new archive only, whose places are the file's own; -1: none).
+    off_t local_header = -1;
     bool opened = false;
-    std::size_t got = std::fread(read_at, 1, piece_size, file.get());
+    std::size_t got = read(read_at, piece_size);
     for (;;) {
-        if (std::ferror(file.get())) throw std::runtime_error("write_whole_file");
         // A full piece may be the file's last: the stream then ends with an empty last piece.
         const bool last = got < piece_size;
         if (got > largest_entry_size - total) throw std::runtime_error("write_file");
@@ -832,6 +903,12 @@ void Zip_Write_File::write_file_entry(const char* name, const UnicodeString& pat
             zip_fileinfo file_info = entry_file_info(nullptr);
             file_info.internal_fa = pieces.front().text ? 1 : 0;
             if (!impl_->drop_prefill()) throw std::runtime_error("begin_write_file");
+            // The entry before is closed first, so that this one's header begins where the file
+            // now ends.
+            if (const int closed = zipCloseFileInZip(impl_->handle);
+                closed != ZIP_OK && closed != ZIP_PARAMERROR)
+                throw std::runtime_error("begin_write_file");
+            if (impl_->created && impl_->file.stream != nullptr) local_header = ftello(impl_->file.stream);
             if (zipOpenNewFileInZip4_64(impl_->handle, name ? name : "", &file_info, nullptr, 0, nullptr, 0,
                                         nullptr, Z_DEFLATED, compression_level, 1, -MAX_WBITS, DEF_MEM_LEVEL,
                                         Z_DEFAULT_STRATEGY, nullptr, 0, version_made_by, utf8_name_flag,
@@ -848,15 +925,19 @@ void Zip_Write_File::write_file_entry(const char* name, const UnicodeString& pat
                     ZIP_OK)
                 throw std::runtime_error("write_file");
             crc = crc32_combine(crc, piece.crc, static_cast<z_off_t>(piece.size));
+            stored_crc = zip_checksum_joined(stored_crc, piece.stored_crc, piece.out_size);
         }
         total += got;
         if (progress) progress->advance(step);
         if (last) break;
         window = std::min(got, deflate_window_bytes);
         std::memmove(buffer.get() + deflate_window_bytes - window, read_at + got - window, window);
-        got = std::fread(read_at, 1, piece_size, file.get());
+        got = read(read_at, piece_size);
     }
     if (zipCloseFileInZipRaw64(impl_->handle, total, crc) != ZIP_OK) throw std::runtime_error("write_file");
+    if (local_header >= 0)
+        impl_->sums.push_back(
+            {static_cast<std::uint64_t>(local_header), static_cast<std::uint32_t>(crc), total, stored_crc});
     entry_bytes_ = total;
 }
 

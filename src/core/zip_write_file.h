@@ -8,6 +8,7 @@
 #include <atomic>
 #include <cstddef>
 #include <cstdint>
+#include <functional>
 #include <memory>
 
 class Progress_Bar;
@@ -90,6 +91,13 @@ public:
     // Throws as begin_entry and write_file.
     void write_file_entry(const char* name, const UnicodeString& path, Progress_Bar* progress = nullptr,
                           int step = 1);
+    // The current entry of source read through into a new entry under name, deflated as
+    // write_file_entry deflates a file (its stored bytes' checksum kept in the same way). False
+    // when source's entry cannot be read whole or gives another size than it claims (the entry
+    // written is then cut short: the archive is not to be kept). With the archive's password as
+    // copy_current_entry. Throws as write_file_entry.
+    bool write_entry_deflated_from(Zip_File& source, const char* name, Progress_Bar* progress = nullptr,
+                                   int step = 1);
     // Copies entry name of source into a new entry of the same name, compressed
     // anew (time and attributes are not copied). False when source has no such
     // entry or it cannot be read whole. Throws as begin_entry and write.
@@ -103,6 +111,11 @@ public:
 private:
     struct Impl;
     void begin_aes_entry(const char* name, const char* password, const void* file_info);
+    // A deflated entry of what read gives (read(out, n) fills out with up to n bytes, fewer only at
+    // the end; it may throw), in pieces on a few threads.
+    void write_deflated_entry(const char* name,
+                              const std::function<std::size_t(unsigned char*, std::size_t)>& read,
+                              Progress_Bar* progress, int step);
     std::unique_ptr<Impl> impl_;
     std::uint64_t entry_bytes_ = 0;
     std::size_t library_writes_ = 0;

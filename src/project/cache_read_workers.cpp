@@ -75,17 +75,24 @@ std::atomic<std::size_t> helpers_left_before_the_end{0};
 // the time; AC11's 8 MB 0.83 with 4).
 constexpr std::size_t cache_bytes_a_helper = std::size_t{3} << 20;
 constexpr unsigned fewest_sized_helpers = 4;
-// Below this the runs are made and read on the reading thread alone, the property records left
-// waiting as with helpers: on a loaded machine the helpers wait for processors. SampleHouse4's
-// cache (3.8 MB) read after a load in the same process came out 1.3 to 2 times shorter at the
-// worst of five on one thread than with four helpers, and as long in a fresh process. AC11's
-// (8 MB) was shorter after a load too, but 1.3 to 1.5 times longer in a fresh process, whose every
-// page is touched for the first time: the helpers share those faults.
-constexpr std::size_t alone_below = std::size_t{6} << 20;
-unsigned helpers_for_cache_bytes(std::size_t size) {
-    if (size < alone_below) return 0;
-    return static_cast<unsigned>(std::max<std::size_t>(
-        fewest_sized_helpers, std::min<std::size_t>(size / cache_bytes_a_helper, UINT_MAX)));
+// Where the helpers' share of a cache (its bytes over the reading threads, times the helpers) is
+// below this, the runs are made and read on the reading thread alone, the property records left
+// waiting as with helpers: each helper's start, the shared pool and the blocks' hand-overs must be
+// paid back by the share it takes off the reading thread. With four helpers or more (five
+// processors and up) that is a cache under 6 MB: SampleHouse4's (3.8 MB) read after a load in the
+// same process came out 1.3 to 2 times shorter at the worst of five on one thread than with four
+// helpers, and as long in a fresh process; AC11's (8 MB) 1.3 to 1.5 times longer on one thread in a
+// fresh process, whose every page is touched for the first time: the helpers share those faults.
+// With one helper (two processors) it is a cache under 9.6 MB: AC11's read after its load took
+// 6.7 to 9.3 ms with its helper against 6.4 to 7.4 alone (6.6 to 7.1 on one processor), houten
+// kozijnen's 15 MB 8.2 to 10.7 with it against 9.4 to 12.2 alone.
+constexpr std::size_t least_helpers_share = (std::size_t{24} << 20) / 5;
+// The helpers for a cache of size bytes where at most `most` may be started (0: read alone).
+unsigned helpers_for_cache(std::size_t size, unsigned most) {
+    const auto helpers = static_cast<unsigned>(std::min<std::size_t>(
+        most, std::max<std::size_t>(fewest_sized_helpers, size / cache_bytes_a_helper)));
+    if (helpers == 0 || size / (helpers + 1) * helpers < least_helpers_share) return 0;
+    return helpers;
 }
 // A batch is handed over at this many bytes or records: the lock is taken rarely, and the
 // workers start soon after the first records.
@@ -93,9 +100,14 @@ constexpr std::size_t batch_bytes = 256 * 1024;
 constexpr std::size_t batch_records = 512;
 
 // The most blocks mapped for a cache's read beforehand (fewer than the spare blocks' store keeps),
-// and the threads that touch them.
+// and the threads that touch them: none where the process may use two processors or one (the
+// reading thread and its helper take both, and the touches only took processor time from them:
+// on two processors houten kozijnen's open took 13.8 ms of it at the median of five without
+// them against 17.0, the furniture model's 21.1 against 25.5, the opens as long or shorter; the
+// blocks are then mapped ahead all the same, and the readers touch them as they fill them).
 constexpr std::size_t most_blocks_mapped_ahead = 48;
 constexpr std::size_t filling_threads = 2;
+constexpr unsigned least_processors_for_fillers = 3;
 // Kept untouched at once, for the first entities; and the step of the first touches (a page).
 constexpr std::size_t blocks_kept_untouched = 4;
 constexpr std::size_t touch_step_bytes = 4096;
@@ -330,6 +342,16 @@ bool cache_properties_wait() noexcept {
     return properties_wait.load(std::memory_order_relaxed);
 }
 
+unsigned cache_read_helpers_for(std::size_t cache_bytes, unsigned processors) {
+    if (processors == 0) return 0;
+    return helpers_for_cache(cache_bytes,
+                             std::min(most_workers.load(std::memory_order_relaxed), processors - 1));
+}
+
+std::size_t cache_block_fillers_for(unsigned processors) {
+    return processors >= least_processors_for_fillers ? filling_threads : 0;
+}
+
 bool reads_cache_alone(const Ifc_Node& entity) {
     // Exact classes: a subclass may read more than the class it derives from. The elements read
     // only what every element reads (the product's part, its tag and type, its property tree).
@@ -542,7 +564,7 @@ struct Cache_Read_Workers::Block_Filler {
     // kept untouched. With touch_all, every block wanted is touched before it is kept, a few more
     // kept untouched beneath them; else the first few are kept untouched at once, for the readers
     // to touch.
-    Block_Filler(std::size_t wanted, bool touch_all) {
+    Block_Filler(std::size_t wanted, bool touch_all, std::size_t threads) {
         const std::size_t have = spare_block_count();
         if (wanted <= have) return;
         const std::size_t count = std::min(wanted - have, most_blocks_mapped_ahead);
@@ -581,7 +603,7 @@ struct Cache_Read_Workers::Block_Filler {
         fill->next.store(first);
         std::size_t started = 0;
         try {
-            for (; started < std::min(filling_threads, count - first); ++started)
+            for (; started < std::min(threads, count - first); ++started)
                 Pooled_Thread([f = fill] { f->touch(); }).release();
         } catch (const std::system_error&) {
             // The threads that started are enough.
@@ -639,7 +661,8 @@ Cache_Read_Workers::Cache_Read_Workers(const std::uint8_t* data, std::size_t siz
     if (most == 0) return;
     const unsigned count = workers_beyond_processors.load(std::memory_order_relaxed)
                                ? most
-                               : std::min({most, cores - 1, helpers_for_cache_bytes(size)});
+                               : cache_read_helpers_for(size, cores);
+    fillers_ = cache_block_fillers_for(cores);
     if (count == 0) {
         size_ = size;
         side_by_side_ = true;
@@ -697,8 +720,8 @@ void Cache_Read_Workers::start_block_filler(std::size_t size, bool touch_all) no
     // property records and subtrees, a fifth to a third of a cache): a third more blocks then.
     const std::size_t blocks = size / spare_block_bytes;
     try {
-        filler_ =
-            std::make_unique<Block_Filler>(cache_properties_wait() ? blocks * 4 / 3 : blocks * 2, touch_all);
+        filler_ = std::make_unique<Block_Filler>(cache_properties_wait() ? blocks * 4 / 3 : blocks * 2,
+                                                 touch_all, fillers_);
     } catch (const std::exception&) {
         // The readers map and touch their memory themselves.
     }
@@ -829,8 +852,9 @@ void Cache_Read_Workers::take_faces_in_large_pages() {
     if (!large_pages_allowed()) return;
     // Only on a kept thread (a load's): a thread started for it in a fresh process, its stack
     // and heap mapped beside the reader's first touches, made fresh opens of SampleHouse4 slower
-    // (6.7 against 5.2 ms at the medians of 20 pairs).
-    if (pooled_threads_idle() > 0) {
+    // (6.7 against 5.2 ms at the medians of 20 pairs). Nor on one processor, where the touch
+    // takes the reader's own processor while it waits for the block.
+    if (pooled_threads_idle() > 0 && usable_processor_count() >= 2) {
         first_face_block_ = touch_face_block_beside();
         first_touched_face_block.store(first_face_block_.get());
     }

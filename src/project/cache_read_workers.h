@@ -53,6 +53,14 @@ bool reads_cache_alone(int type_code);
 // on the reading thread alone. For tests that compare the two ways; GUI thread.
 void set_most_cache_read_helpers(unsigned count) noexcept;
 unsigned most_cache_read_helpers() noexcept;
+// The helpers a read of a cache of cache_bytes starts where the process may use `processors`
+// (usable_processor_count()): one fewer than the processors and no more than set above, a helper
+// for every 3 MB and at least four, and none (the reading thread alone) where their share of the
+// cache would be under 4.8 MB: a cache under 6 MB with four helpers or more, under 9.6 MB with one.
+unsigned cache_read_helpers_for(std::size_t cache_bytes, unsigned processors);
+// The threads that touch the memory blocks of a read with helpers ahead of its stores: two, none
+// on two processors or one.
+std::size_t cache_block_fillers_for(unsigned processors);
 // Whether the read starts as many helpers as set above whatever the processors and the cache's
 // size (off by default): for tests that read side by side on a machine of one or two processors
 // as on a large one, and small caches as large ones.
@@ -241,6 +249,8 @@ private:
     // read.
     struct Block_Filler;
     std::unique_ptr<Block_Filler> filler_;
+    // The threads that touch its blocks (by the processors the process may use).
+    std::size_t fillers_ = 0;
     // Makes filler_ for a cache of `size` bytes (Block_Filler's touch_all); without it (no memory)
     // the readers touch their own.
     void start_block_filler(std::size_t size, bool touch_all) noexcept;

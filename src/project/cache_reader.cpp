@@ -14,6 +14,7 @@
 #include "model/registry/ifc_entity_trees.h"
 #include "platform/folders.h"
 #include "platform/large_blocks.h"
+#include "platform/processes.h"
 #include "platform/replaced_files.h"
 #include "platform/worker_threads.h"
 #include "project/cache_index.h"
@@ -101,11 +102,14 @@ private:
 // under way. The whole sum left to a thread of its own (joined at the end) made the reading
 // thread wait 0.6 to 4 ms in a sixth of SampleHouse4's opens at a load of 40, for a thread the
 // system had not run yet or had preempted; a piece is 0.03 to 0.07 ms of summing.
+// Threads only where another processor may run them: on one, the reading thread sums every piece
+// at the end, which a thread beside it would have taken from the same processor in turns.
 class Checksum_Beside {
 public:
-    Checksum_Beside(const uint8_t* data, std::uint32_t size)
+    Checksum_Beside(const uint8_t* data, std::uint32_t size, unsigned processors)
         : data_(data), size_(size), pieces_((std::size_t{size} + piece_bytes - 1) / piece_bytes),
-          sums_(pieces_) {
+          sums_(pieces_), most_finishers_(std::min<std::size_t>(most_finishers, processors - 1)) {
+        if (processors < 2) return;
         try {
             helpers_.start(1, [this](int) { sum_pieces(); });
         } catch (const std::exception&) {
@@ -150,9 +154,9 @@ private:
     static constexpr std::size_t most_finishers = 6;
     void start_finishers() noexcept {
         const std::size_t left = pieces_ - std::min(pieces_, next_.load());
-        if (left < pieces_for_a_finisher) return;
+        if (left < pieces_for_a_finisher || most_finishers_ == 0) return;
         try {
-            finishers_.start(static_cast<int>(std::min(left / pieces_for_a_finisher, most_finishers)),
+            finishers_.start(static_cast<int>(std::min(left / pieces_for_a_finisher, most_finishers_)),
                              [this](int) { sum_pieces(); });
         } catch (const std::exception&) {
             // The reading thread sums them.
@@ -170,6 +174,8 @@ private:
     std::size_t pieces_;
     // Each piece's sum, written by the thread that took the piece (read after the helper's close).
     std::vector<std::uint32_t> sums_;
+    // The finishers at most, one fewer than the processors the process may use.
+    std::size_t most_finishers_;
     std::atomic<std::size_t> next_{0};
     // Last: closed before the pieces' sums go.
     Helper_Threads helpers_;
@@ -279,7 +285,7 @@ Cache_Read_Result Cache_Reader::run() {
     // Summed beside the read (8 to 10 GB/s: the railway's 52 MB cache in about 6 ms); stopped when
     // the read fails.
     std::optional<Checksum_Beside> summing;
-    if (checksum_) summing.emplace(stream_.data(), stream_.size());
+    if (checksum_) summing.emplace(stream_.data(), stream_.size(), usable_processor_count());
     try {
         read_items();
     } catch (const Cache_Error& e) {
@@ -536,7 +542,9 @@ void Cache_Reader::prepare_tables() {
 // faulting the same pages (Entity_Slots_Backing). Backing leaves the slots as they are. Only for
 // a lone reader: the helpers' reads fault the table on many threads at once, and a backing thread
 // beside them made no stage shorter. Not in a fresh process: a thread started there beside the
-// read's first touches made SampleHouse4's opens slower (see take_faces_in_large_pages).
+// read's first touches made SampleHouse4's opens slower (see take_faces_in_large_pages). On one
+// processor too: the backing in pieces costs less than the reader's faults a page at a time (the
+// roof grid's open on one processor 1.11 times as long without it, the median of eight pairs).
 void Cache_Reader::back_entity_slots_beside(Entity_Slots_Backing& backing) noexcept {
     const std::size_t bytes = std::size_t{ids_met_} * sizeof(Ifc_Node*);
     if (bytes >= detail::dptr_mapped_bytes && model_.entities.capacity() >= ids_met_ &&

@@ -212,17 +212,9 @@ void copy_zip_entry(Zip_Write_File& zip, const UnicodeString& source, const Ifc_
     } else if (!archive.is_open() || choose_zipped_model_entry(archive) != Zipped_Model_Entry::chosen) {
         throw Exception(shown_text(save_cannot_read_ifczip, {source}));
     }
-    const uint64_t size = archive.entry_size();
-    zip.begin_entry(file.display_name.to_utf8().c_str());
-    std::vector<char> buffer(std::min<std::size_t>(Zip_File::piece_size, std::max<uint64_t>(size, 1)));
-    uint64_t copied = 0;
-    while (copied < size) {
-        const std::size_t n = archive.read(buffer.data(), buffer.size());
-        if (n == 0) break;
-        zip.write(buffer.data(), n);
-        copied += n;
-    }
-    if (copied != size || archive.read_failed())
+    // Deflated as a model file is, its stored bytes' checksum kept: the project opened from its
+    // cache then knows the entry whole without inflating it.
+    if (!zip.write_entry_deflated_from(archive, file.display_name.to_utf8().c_str()))
         throw Exception(
             shown_text(save_entry_cut_short, {UnicodeString::from_utf8(archive.entry_name()), source}));
 }

@@ -402,14 +402,18 @@ std::uint64_t model_entry_bytes(Zip_File& zip, const Ifc_File_Tree& pending) {
 }
 
 // A model opened from the cache never reads its entry, so a damaged one went unseen until the
-// cache could no longer be used. Each is read through (inflated, not kept) and its checksum
-// compared; one that fails is named as reading it for its model names it. Encrypted entries and
-// unknown compressions are no damage: reading them fails for reasons of their own.
+// cache could no longer be used. Each entry this program deflated is summed as it is stored and
+// compared with the checksum its writer kept beside it (Zip_File::stored_bytes_match_their_sum:
+// some 1.5 ms for the railway sample's 3.9 MB); any other, or one whose sum differs, is read through
+// (inflated, not kept) and its checksum compared: some 2 ms a megabyte of model text, which was
+// half of AC11's open and of the railway's. One that fails is named as reading it for its model
+// names it. Encrypted entries and unknown compressions are no damage: reading them fails for
+// reasons of their own.
 void note_damaged_model_entries(Zip_File& zip, const Ifc_File_Tree& pending, Project_Open_Result& result) {
     for (const Ifc_File_Node* file : records_in_order(pending)) {
         const UnicodeString& entry = file->file.container_entry;
         if (entry.is_empty() || !zip.find_entry(entry) || zip.entry_encrypted() ||
-            !zip.entry_compression_supported() || zip.verify_entry())
+            !zip.entry_compression_supported() || zip.stored_bytes_match_their_sum() || zip.verify_entry())
             continue;
         if (!result.damaged_entries.is_empty()) result.damaged_entries += u"\n";
         result.damaged_entries += entry + u": " + Text_Reason(zip_reason_damaged).shown_text();

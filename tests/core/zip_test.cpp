@@ -861,7 +861,110 @@ BOOST_DATA_TEST_CASE_F(Temp_Folder, a_file_deflated_in_pieces_reads_back_whole, 
     BOOST_TEST(!zip.read_failed());
     BOOST_TEST(zip.extract(file("out.ifc")), zip.error_text());
     BOOST_TEST((file_bytes(path / "out.ifc") == data));
+    // Its stored bytes are known whole by the checksum kept beside them (not with a password:
+    // that entry is written as begin_entry and write_file write it, without the field).
+    BOOST_TEST_REQUIRE(zip.find_entry("model.ifc"));
+    BOOST_TEST(zip.stored_bytes_match_their_sum() == (row.password == nullptr), zip.error_text());
+    BOOST_TEST(zip.verify_entry(), zip.error_text());
     BOOST_TEST(zip.find_entry("after.txt"));
+    BOOST_TEST(!zip.stored_bytes_match_their_sum());
+}
+
+namespace {
+
+// What is spoilt in an archive of one entry deflated by write_file_entry (or written by
+// begin_entry and write_file), and what the entry's stored sum and a read through then say.
+enum class Spoilt { nothing, stored_byte, checksum, field, written_by_the_library, read_from_an_archive };
+struct Stored_Sum_Case {
+    const char* name;
+    Spoilt spoilt;
+    bool sum_matches;
+    bool reads_whole;
+};
+std::ostream& operator<<(std::ostream& out, const Stored_Sum_Case& c) {
+    return out << c.name;
+}
+const Stored_Sum_Case stored_sum_rows[] = {
+    {"untouched", Spoilt::nothing, true, true},
+    {"a stored byte flipped", Spoilt::stored_byte, false, false},
+    {"the checksum of both records spoilt, the bytes left", Spoilt::checksum, false, false},
+    {"the field's sum spoilt, the entry whole", Spoilt::field, false, true},
+    {"an entry the library deflated, without the field", Spoilt::written_by_the_library, false, true},
+    {"an entry deflated from another archive's entry", Spoilt::read_from_an_archive, true, true},
+};
+
+} // namespace
+
+// The sum of the stored bytes answers true only where a read through would find the entry whole:
+// a flipped byte or a spoilt checksum is left to verify_entry, which finds it.
+BOOST_DATA_TEST_CASE_F(Temp_Folder, a_deflated_entry_is_known_whole_by_its_stored_sum_only_when_it_is,
+                       bdata::make(stored_sum_rows), row) {
+    std::vector<unsigned char> data;
+    for (int k = 0; data.size() < 3 * mib; ++k) {
+        const std::string line =
+            "#" + std::to_string(k) + "=IFCCARTESIANPOINT((" + std::to_string(k * 7 % 1000) + ".,0.,1.5));\n";
+        data.insert(data.end(), line.begin(), line.end());
+    }
+    write_bytes(path / "model.ifc", data);
+    {
+        Zip_Write_File zip(file("sums.zip"), true);
+        zip.write_text_entry("before.txt", UnicodeString(u"x"), false);
+        if (row.spoilt == Spoilt::written_by_the_library) {
+            zip.begin_entry("model.ifc");
+            zip.write_file(file("model.ifc"));
+        } else if (row.spoilt == Spoilt::read_from_an_archive) {
+            {
+                Zip_Write_File first(file("first.zip"), true);
+                first.begin_entry("inside.ifc");
+                first.write_file(file("model.ifc"));
+                first.close();
+            }
+            Zip_File first(file("first.zip"));
+            BOOST_TEST_REQUIRE(first.find_entry("inside.ifc"));
+            BOOST_TEST(!first.stored_bytes_match_their_sum());
+            BOOST_TEST(zip.write_entry_deflated_from(first, "model.ifc"));
+        } else {
+            zip.write_file_entry("model.ifc", file("model.ifc"));
+        }
+        zip.close();
+    }
+    std::vector<unsigned char> bytes = file_bytes(path / "sums.zip");
+    const auto le32 = [&](std::size_t at) { return le16(bytes, at) | le16(bytes, at + 2) << 16; };
+    const std::string name = "model.ifc";
+    std::size_t central = 0;
+    for (std::size_t at = 0; at + 46 < bytes.size(); ++at)
+        if (le32(at) == 0x02014b50u && le16(bytes, at + 28) == name.size() &&
+            std::equal(name.begin(), name.end(), bytes.begin() + static_cast<std::ptrdiff_t>(at + 46)))
+            central = at;
+    BOOST_TEST_REQUIRE(central != 0u);
+    const std::size_t local = le32(central + 42);
+    const std::size_t data_start = local + 30 + le16(bytes, local + 26) + le16(bytes, local + 28);
+    const std::size_t extra = central + 46 + name.size();
+    bool has_field = false;
+    for (std::size_t at = extra; at + 4 <= extra + le16(bytes, central + 30); at += 4 + le16(bytes, at + 2))
+        if (le16(bytes, at) == 0x5354) {
+            has_field = true;
+            if (row.spoilt == Spoilt::field) bytes[at + 6] ^= 0x5A;
+        }
+    BOOST_TEST(has_field == (row.spoilt != Spoilt::written_by_the_library));
+    if (row.spoilt == Spoilt::stored_byte) bytes[data_start + le32(central + 20) / 2] ^= 0x5A;
+    if (row.spoilt == Spoilt::checksum) {
+        bytes[central + 16] ^= 0x5A;
+        bytes[local + 14] ^= 0x5A;
+    }
+    write_bytes(path / "sums.zip", bytes);
+
+    Zip_File zip(file("sums.zip"));
+    BOOST_TEST_REQUIRE(zip.find_entry("model.ifc"));
+    BOOST_TEST(zip.stored_bytes_match_their_sum() == row.sum_matches);
+    BOOST_TEST(!zip.is_entry_open());
+    BOOST_TEST(zip.verify_entry() == row.reads_whole, zip.error_text());
+    // Held in memory the same.
+    const std::vector<unsigned char> held = file_bytes(path / "sums.zip");
+    Zip_File in_memory(held.data(), held.size());
+    BOOST_TEST_REQUIRE(in_memory.find_entry("model.ifc"));
+    BOOST_TEST(in_memory.stored_bytes_match_their_sum() == row.sum_matches);
+    BOOST_TEST(in_memory.verify_entry() == row.reads_whole);
 }
 
 // On a full disk a stored entry written at once fails as the others do, with the system's reason

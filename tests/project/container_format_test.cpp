@@ -18,6 +18,7 @@
 #include <clocale>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <ostream>
 #include <vector>
 
@@ -124,6 +125,72 @@ BOOST_AUTO_TEST_CASE(numbers_are_written_with_eighteen_digits_and_a_point_under_
     BOOST_TEST(pending.first_file()->turns.at(0).degrees == 0.1);
     BOOST_TEST(pending.first_file()->position_mm.x == 1234.5);
     if (result.cache_state >= 0) kvfh_close(result.cache_state);
+}
+
+namespace {
+
+// What is spoilt in a saved project's model entry before it opens from its cache.
+enum class Model_Entry_Spoilt { nothing, stored_byte, checksum };
+struct Damaged_Model_Case {
+    const char* name;
+    Model_Entry_Spoilt spoilt;
+};
+std::ostream& operator<<(std::ostream& out, const Damaged_Model_Case& c) {
+    return out << c.name;
+}
+const Damaged_Model_Case damaged_model_rows[] = {
+    {"untouched", Model_Entry_Spoilt::nothing},
+    {"a stored byte flipped", Model_Entry_Spoilt::stored_byte},
+    {"the checksum of both records spoilt, the bytes left", Model_Entry_Spoilt::checksum},
+};
+
+std::uint32_t le_at(const std::string& bytes, std::size_t at, int count) {
+    std::uint32_t value = 0;
+    for (int k = count; k-- > 0;)
+        value = value << 8 | static_cast<unsigned char>(bytes[at + static_cast<std::size_t>(k)]);
+    return value;
+}
+
+} // namespace
+
+// A project opened from its cache names a damaged model entry whether the damage is in its stored
+// bytes or its checksum, and none when the entry is whole; the entry the save deflated is known
+// whole by the checksum of its stored bytes, without inflating it.
+BOOST_DATA_TEST_CASE(a_damaged_model_entry_is_named_when_the_project_opens_from_its_cache,
+                     bdata::make(damaged_model_rows), row) {
+    Saved s("damaged");
+    s.save();
+    {
+        Zip_File zip(u(s.path));
+        BOOST_TEST_REQUIRE(zip.find_entry("small_building.ifc"));
+        BOOST_TEST(zip.stored_bytes_match_their_sum());
+    }
+    std::string bytes = read_bytes(s.path);
+    const std::string name = "small_building.ifc";
+    std::size_t central = std::string::npos;
+    for (std::size_t at = bytes.find("PK\x01\x02"); at != std::string::npos;
+         at = bytes.find("PK\x01\x02", at + 1))
+        if (le_at(bytes, at + 28, 2) == name.size() && bytes.compare(at + 46, name.size(), name) == 0)
+            central = at;
+    BOOST_TEST_REQUIRE(central != std::string::npos);
+    const std::size_t local = le_at(bytes, central + 42, 4);
+    const std::size_t data = local + 30 + le_at(bytes, local + 26, 2) + le_at(bytes, local + 28, 2);
+    if (row.spoilt == Model_Entry_Spoilt::stored_byte)
+        bytes[data + le_at(bytes, central + 20, 4) / 2] ^= 0x5A;
+    if (row.spoilt == Model_Entry_Spoilt::checksum) {
+        bytes[central + 16] ^= 0x5A;
+        bytes[local + 14] ^= 0x5A;
+    }
+    std::ofstream(s.path, std::ios::binary | std::ios::trunc) << bytes;
+    Ifc_File_Tree pending;
+    Project_Open_Result result;
+    const int state = open_model_path(u(s.path), pending, result, Project_Open_Options{});
+    BOOST_TEST(state >= 0);
+    if (row.spoilt == Model_Entry_Spoilt::nothing)
+        BOOST_TEST(result.damaged_entries.to_utf8() == "");
+    else
+        BOOST_TEST(result.damaged_entries.to_utf8() == "small_building.ifc: the entry's data is damaged");
+    if (state >= 0) kvfh_close(state);
 }
 
 BOOST_AUTO_TEST_CASE(two_files_give_the_older_file_list_and_no_cache_entry_with_the_cache_off) {

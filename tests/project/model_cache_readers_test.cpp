@@ -980,6 +980,38 @@ BOOST_DATA_TEST_CASE(doors_windows_openings_and_spaces_read_side_by_side_give_th
     BOOST_TEST((side_elements == alone_elements));
 }
 
+namespace {
+
+// The helpers and block fillers of a read by the cache's size and the processors the process may
+// use (the most helpers left at the default).
+struct Helpers_For_Case {
+    double cache_mb;
+    unsigned processors;
+    unsigned helpers;
+};
+std::ostream& operator<<(std::ostream& out, const Helpers_For_Case& c) {
+    return out << c.cache_mb << " MB on " << c.processors << " processors";
+}
+const Helpers_For_Case helpers_for_rows[] = {
+    {7.7, 1, 0},  {7.7, 2, 0},  {7.7, 3, 2},  {7.7, 4, 3}, {7.7, 15, 4}, {3.8, 2, 0},
+    {3.8, 15, 0}, {5.9, 15, 0}, {6.1, 15, 4}, {9.5, 2, 0}, {9.7, 2, 1},  {15, 1, 0},
+    {15, 2, 1},   {15, 4, 3},   {15, 15, 5},  {52, 2, 1},  {52, 4, 3},   {52, 15, 10},
+    {52, 64, 10}, {6.5, 4, 3},  {6.3, 4, 0},  {7.3, 3, 2}, {7.1, 3, 0},  {0.1, 15, 0},
+};
+
+} // namespace
+
+// On two processors a cache whose share for one helper would not pay for it is read on the
+// reading thread alone, as on one: an open is never slower on two processors than on one for
+// that helper; on more, a helper for every 3 MB and at least four, one fewer than the processors.
+BOOST_DATA_TEST_CASE(a_read_takes_its_helpers_by_the_processors_and_the_caches_size,
+                     bdata::make(helpers_for_rows), row) {
+    BOOST_TEST_REQUIRE(most_cache_read_helpers() == 10u);
+    const auto bytes = static_cast<std::size_t>(row.cache_mb * 1024 * 1024);
+    BOOST_TEST(cache_read_helpers_for(bytes, row.processors) == row.helpers);
+    BOOST_TEST(cache_block_fillers_for(row.processors) == (row.processors > 2 ? 2u : 0u));
+}
+
 // A cache of a few megabytes is made and read in runs on the reading thread alone, its property
 // records left waiting as with helpers, and no mesh handed to a helper that is not there: the
 // model is the one the reading of one record after the other gives, properties and all.

@@ -210,6 +210,38 @@ Zip_Aes_Field find_zip_aes_field(const unsigned char* extra, std::size_t size) {
     return field;
 }
 
+std::vector<unsigned char> zip_stored_sum_field(std::uint32_t stored_crc, std::uint32_t crc,
+                                                std::uint64_t size) {
+    std::vector<unsigned char> field(4 + zip_stored_sum_data_bytes);
+    zip_put_le(field.data(), zip_stored_sum_id, 2);
+    zip_put_le(field.data() + 2, zip_stored_sum_data_bytes, 2);
+    field[4] = static_cast<unsigned char>(zip_stored_sum_version);
+    zip_put_le(field.data() + 5, stored_crc, 4);
+    zip_put_le(field.data() + 9, crc, 4);
+    zip_put_le(field.data() + 13, size, 8);
+    return field;
+}
+
+Zip_Stored_Sum find_zip_stored_sum(const unsigned char* extra, std::size_t size) {
+    Zip_Stored_Sum sum;
+    for (std::size_t at = 0; extra && at + 4 <= size;) {
+        const auto id = zip_get_le(extra + at, 2);
+        const auto bytes = static_cast<std::size_t>(zip_get_le(extra + at + 2, 2));
+        if (bytes > size - at - 4) break;
+        const unsigned char* data = extra + at + 4;
+        if (id == zip_stored_sum_id && bytes == zip_stored_sum_data_bytes &&
+            data[0] == zip_stored_sum_version) {
+            sum.found = true;
+            sum.stored_crc = static_cast<std::uint32_t>(zip_get_le(data + 1, 4));
+            sum.crc = static_cast<std::uint32_t>(zip_get_le(data + 5, 4));
+            sum.size = zip_get_le(data + 9, 8);
+            return sum;
+        }
+        at += 4 + bytes;
+    }
+    return sum;
+}
+
 std::uint64_t zip_central_local_offset(const unsigned char* header, const unsigned char* extra,
                                        std::size_t extra_size) {
     const std::uint64_t offset = zip_get_le(header + 42, 4);

@@ -93,6 +93,27 @@ std::uint64_t zip_central_local_offset(const unsigned char* header, const unsign
 bool zip_central_sizes(std::uint64_t& compressed, std::uint64_t& uncompressed, const unsigned char* extra,
                        std::size_t extra_size);
 
+// This program's field of a deflated entry's central record (written by
+// Zip_Write_File::write_file_entry): the CRC-32 of the entry's stored bytes as they were written,
+// with the CRC and size of the data they inflate to. A reader that finds the stored bytes summing
+// to it, and the record's own checksum and size equal to those beside it, knows the entry reads
+// back whole without inflating it (Zip_File::stored_bytes_match_their_sum); other readers skip
+// the field, as every unknown one.
+constexpr std::uint16_t zip_stored_sum_id = 0x5354;
+constexpr std::size_t zip_stored_sum_data_bytes = 17;
+constexpr unsigned zip_stored_sum_version = 1;
+struct Zip_Stored_Sum {
+    bool found = false;
+    std::uint32_t stored_crc = 0;
+    std::uint32_t crc = 0;
+    std::uint64_t size = 0;
+};
+// The field with its id and length, to be put among a central record's extra fields.
+std::vector<unsigned char> zip_stored_sum_field(std::uint32_t stored_crc, std::uint32_t crc,
+                                                std::uint64_t size);
+// The field of an extra field's bytes (found false when there is none of this version and length).
+Zip_Stored_Sum find_zip_stored_sum(const unsigned char* extra, std::size_t size);
+
 // Little-endian numbers of 1 to 8 bytes.
 std::uint64_t zip_get_le(const unsigned char* at, int bytes);
 void zip_put_le(unsigned char* at, std::uint64_t value, int bytes);
