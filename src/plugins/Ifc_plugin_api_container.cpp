@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -313,13 +314,51 @@ std::string copy_refusal(const std::filesystem::path& file, std::uint64_t& size)
     return {};
 }
 
+// An entry's name as the readers look it up: without the case of ASCII letters.
+std::string entry_key(std::string_view name) {
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
+// Whether the archive at path holds an entry that name reads (find_entry); false when it cannot
+// be opened.
+bool archive_holds(const UnicodeString& path, const std::string& name) {
+    Zip_File zip(path);
+    return zip.is_open() && zip.find_entry(name.c_str());
+}
+
+// Every entry of the archive at from but those the name reads, copied into zip (inflated and
+// deflated anew); why that cannot be done, empty when every other entry went in.
+std::string copy_other_entries(const UnicodeString& from, const std::string& name, Zip_Write_File& zip) {
+    Zip_File old(from);
+    if (!old.is_open()) return "the archive cannot be read";
+    const std::string replaced = entry_key(name);
+    std::uint32_t seen = 0;
+    for (bool more = old.first_entry(); more; more = old.next_entry()) {
+        ++seen;
+        const std::string kept(old.entry_name_bytes());
+        if (entry_key(kept) == replaced) continue;
+        if (old.entry_encrypted() || !old.entry_compression_supported() ||
+            !zip.copy_current_entry(old, kept.c_str()))
+            return "the archive's entry " + kept + " cannot be copied into the archive written anew";
+    }
+    // An entry whose records cannot be read ends the walk early: the rest would be lost.
+    if (seen != old.entry_count()) return "the archive cannot be read whole";
+    return {};
+}
+
 // Adds one entry of at most entry_bytes bytes to the archive whole or not at all: into a copy of
 // the archive beside it (a new one when there is none), renamed over it once complete, so that a
-// refusal or a failure while the entry is written leaves the archive as it was. The archive's
-// turn is taken first, among this process's threads and then among processes, and the room of
-// its folder judged inside it, for the archive as the turn before left it. write writes the
-// entry begun; it answers a reason to refuse, empty when the entry is whole. Answers the
-// reason, "" when added; throws what the writer throws (the copy is removed).
+// refusal or a failure while the entry is written leaves the archive as it was. An entry of the
+// same name (without the case of ASCII letters) is replaced: the archive is then written anew
+// with its other entries, as a second entry of that name would never be read (the readers find
+// the first one). The archive's turn is taken first, among this process's threads and then
+// among processes, and the room of its folder judged inside it, for the archive as the turn
+// before left it. write writes the entry begun; it answers a reason to refuse, empty when the
+// entry is whole. Answers the reason, "" when added; throws what the writer throws (the copy is
+// removed).
 std::string add_archive_entry(const char16_t* archive, const std::string& entry, std::uint64_t entry_bytes,
                               const std::function<std::string(Zip_Write_File&)>& write) {
     const UnicodeString target(archive);
@@ -337,12 +376,15 @@ std::string add_archive_entry(const char16_t* archive, const std::string& entry,
             if (!path.is_empty()) remove_file(path);
         }
     } removed{temp};
-    if (existing) {
+    const bool replacing = existing && archive_holds(target, entry);
+    if (existing && !replacing) {
         std::filesystem::copy_file(disk_path(archive), disk_path(temp.c_str()),
                                    std::filesystem::copy_options::overwrite_existing, failed);
         if (failed) return "the archive cannot be copied";
     }
-    Zip_Write_File zip(temp, !existing);
+    Zip_Write_File zip(temp, !existing || replacing);
+    if (replacing)
+        if (std::string refusal = copy_other_entries(target, entry, zip); !refusal.empty()) return refusal;
     zip.begin_entry(entry.c_str());
     std::string refusal = write(zip);
     if (!refusal.empty()) return refusal;
@@ -526,6 +568,17 @@ std::uint8_t write_file_to_tsf_v2(PluginHolder* h, const char16_t* path) {
         path);
 }
 
+namespace plugin {
+
+std::string zip_entry_name_refusal(const char16_t* name) {
+    if (name == nullptr || name[0] == 0) return "the entry's name is empty";
+    if (zip_entry_file_name(name).empty())
+        return "the entry's name ends in a folder separator, \".\" or \"..\": it names no file";
+    return {};
+}
+
+} // namespace plugin
+
 // The zip exports take no handle and run on the calling thread; every call opens
 // the archive and closes it again.
 
@@ -650,11 +703,13 @@ std::uint8_t ts_zip_write_buffer(const char16_t* archive, const char16_t* entry,
         if (archive == nullptr || entry == nullptr || (buffer == nullptr && size != 0) ||
             !texts_end("ts_zip_write_buffer", {archive, entry}))
             return 0;
-        if (!zip_buffer_fits("ts_zip_write_buffer", buffer, size, false) || !archive_place(archive)) return 0;
-        std::string refusal =
-            size > largest_copied_file_bytes
-                ? "the " + std::to_string(size) + " bytes are more than a zip entry holds (4 GiB)"
-                : std::string();
+        if (!zip_buffer_fits("ts_zip_write_buffer", buffer, size, false)) return 0;
+        // An entry that names no file (an empty name, a folder's) was written and answered 1,
+        // though ts_zip_get could not take it out.
+        std::string refusal = zip_entry_name_refusal(entry);
+        if (refusal.empty() && !archive_place(archive)) refusal = "the archive is not a regular file";
+        if (refusal.empty() && size > largest_copied_file_bytes)
+            refusal = "the " + std::to_string(size) + " bytes are more than a zip entry holds (4 GiB)";
         if (refusal.empty())
             refusal =
                 add_archive_entry(archive, UnicodeString(entry).to_utf8(), size, [&](Zip_Write_File& zip) {
@@ -663,12 +718,16 @@ std::uint8_t ts_zip_write_buffer(const char16_t* archive, const char16_t* entry,
                 });
         if (!refusal.empty()) {
             log_zip_refusal("ts_zip_write_buffer", refusal,
-                            "write what fits the archive's folder; nothing was written");
+                            "name the entry as a file (its folders separated by \"/\") and write what fits "
+                            "the archive's folder, into a zip archive; nothing was written");
             return 0;
         }
         return 1;
     } catch (...) {
-        // The one failure answer there is: the plug-in learns that nothing was written.
+        // The one failure answer there is: the plug-in learns that nothing was written (an
+        // archive that is no zip archive, a disk that filled up while it was written).
+        log_zip_refusal("ts_zip_write_buffer", "the archive cannot be written",
+                        "write into a zip archive, or a new one; nothing was written");
         return 0;
     }
 }

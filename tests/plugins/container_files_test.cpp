@@ -551,6 +551,56 @@ BOOST_AUTO_TEST_CASE(entries_added_to_one_archive_from_two_threads_at_once_all_l
     }
 }
 
+// An entry written under a name the archive holds already replaces it: the archive held both,
+// and every read found the first, so that a plug-in storing its file again read back what it
+// stored before (ts_zip_write_buffer answered 1 all the same). The names are told apart as the
+// readers tell them, without the case of ASCII letters; the other entries stay.
+BOOST_AUTO_TEST_CASE(an_entry_written_again_replaces_the_one_of_its_name) {
+    project_test::Scratch_Folder scratch("zip_written_again");
+    const std::u16string archive = u16(scratch.file("a.zip"));
+    BOOST_TEST_REQUIRE(ts_zip_write_buffer(archive.c_str(), u"notes.txt", "first", 5) == 1);
+    BOOST_TEST_REQUIRE(ts_zip_write_buffer(archive.c_str(), u"kept.txt", "kept", 4) == 1);
+    BOOST_TEST(ts_zip_write_buffer(archive.c_str(), u"NOTES.txt", "second!", 7) == 1);
+    char back[16] = {};
+    BOOST_TEST(ts_zip_get_file_length(archive.c_str(), u"notes.txt") == 7u);
+    BOOST_TEST(ts_zip_read_buffer(archive.c_str(), u"notes.txt", back, sizeof back) == 7u);
+    BOOST_TEST(std::string(back, 7) == "second!");
+    // The same through ts_zip_add, which names the entry after the file.
+    const std::string file = scratch.write("notes.txt", "third");
+    ts_zip_add(archive.c_str(), u16(file).c_str());
+    const std::map<std::string, std::string> found = entries_of(scratch.file("a.zip"));
+    BOOST_TEST(found.size() == 2u);
+    BOOST_TEST(found.count("notes.txt") == 1u);
+    BOOST_TEST(found.count("kept.txt") == 1u);
+    if (found.count("notes.txt") == 1u) BOOST_TEST(found.at("notes.txt") == "third");
+    if (found.count("kept.txt") == 1u) BOOST_TEST(found.at("kept.txt") == "kept");
+}
+
+// The names ts_zip_write_buffer takes: those of a file ts_zip_get can write. An empty name, a
+// folder's ("notes/") and one ending in ".." were written and answered 1, though ts_zip_get
+// could take none of them out.
+struct Entry_Name_Row {
+    const char16_t* name;
+    bool written;
+};
+std::ostream& operator<<(std::ostream& os, const Entry_Name_Row& row) {
+    return os << '"' << UnicodeString(row.name).to_utf8() << '"';
+}
+const Entry_Name_Row entry_name_rows[] = {
+    {u"a.txt", true},     {u"notes/a.txt", true}, {u"notes\\a.txt", true}, {u"a..b.txt", true},
+    {u"../a.txt", true},  {u"", false},           {u"notes/", false},      {u"notes\\", false},
+    {u"notes/..", false}, {u".", false},          {u"c:", false},
+};
+
+BOOST_DATA_TEST_CASE(an_entry_is_written_only_under_a_name_that_names_a_file, bdata::make(entry_name_rows),
+                     row) {
+    project_test::Scratch_Folder scratch("zip_entry_names");
+    const std::string archive = scratch.file("a.zip");
+    BOOST_TEST(ts_zip_write_buffer(u16(archive).c_str(), row.name, "x", 1) == (row.written ? 1 : 0));
+    BOOST_TEST(std::filesystem::exists(archive) == row.written);
+    BOOST_TEST(plugin::zip_entry_name_refusal(row.name).empty() == row.written);
+}
+
 // The turns of two programs: each copies the archive, adds its entry and renames the copy over
 // it, so that two programs adding at once lost the entries of the one renamed first, as two
 // threads did before they took turns. Two programs adding 40 entries each, begun together: all
