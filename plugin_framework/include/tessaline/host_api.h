@@ -298,7 +298,8 @@ typedef void (*tessaline_set_offset)(tessaline_handle handle, uint64_t id, const
 
 /* Property and quantity sets of an object, by index; the values below one set
    (complex properties' members included): value_type 0 text, 1 real, 2 integer,
-   3 boolean (the last three in value.number). */
+   3 boolean (the last three in value.number). They take one object's id: the
+   pseudo-ids have no sets (0), so ask for each id get_selected lists. */
 typedef struct {
     int32_t set_index;
     const tessaline_char* name;
