@@ -12,6 +12,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <string>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -153,6 +154,42 @@ bool sync_file(const UnicodeString& path) {
     const bool ok = ::fsync(fd) == 0;
     ::close(fd);
     return ok;
+}
+
+Replace_Turn::Replace_Turn(const UnicodeString& target) : lock_path_(target.to_utf8() + ".lock") {
+    for (;;) {
+        // Read-only is enough for flock, so that another user's lock file in a shared folder is
+        // still taken; no link is followed (one at the name would make a file elsewhere).
+        const int fd =
+            ::open(lock_path_.c_str(), O_RDONLY | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK, 0644);
+        if (fd < 0) return;
+        struct stat opened {};
+        if (::fstat(fd, &opened) != 0 || !S_ISREG(opened.st_mode)) {
+            ::close(fd);
+            return;
+        }
+        int locked;
+        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        }
+        struct stat named {};
+        if (locked == 0 && ::fstat(fd, &opened) == 0 && ::lstat(lock_path_.c_str(), &named) == 0 &&
+            named.st_dev == opened.st_dev && named.st_ino == opened.st_ino) {
+            fd_ = fd;
+            return;
+        }
+        ::close(fd);
+        // A file system that takes no locks: no turn.
+        if (locked != 0) return;
+    }
+}
+
+Replace_Turn::~Replace_Turn() {
+    if (fd_ < 0) return;
+    // Removed while still held: a process waiting on it finds its name gone once it has the lock,
+    // and takes the next file. Where it cannot be removed (another user's file in a sticky
+    // folder) it stays, and every turn takes that one.
+    ::unlink(lock_path_.c_str());
+    ::close(fd_);
 }
 
 bool rename_over(const UnicodeString& from, const UnicodeString& to) {

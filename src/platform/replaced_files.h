@@ -8,6 +8,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <functional>
+#include <string>
 #include <string_view>
 
 // A new empty file in the folder of target, named after it with a random suffix and ".tmp",
@@ -33,6 +34,26 @@ bool sync_file(const UnicodeString& path);
 // Renames from over to (atomically on one file system) and flushes the folder entry; false
 // when the rename fails (both files are then as they were).
 bool rename_over(const UnicodeString& from, const UnicodeString& to);
+// A turn at replacing target that the program's other processes and threads wait for: an
+// advisory lock (flock) on the file "<target>.lock" beside it, made when there is none, taken
+// and held while the object lives; the destructor removes the file while it still holds it. A
+// lock whose file the holder before removed is let go and the file at the name now taken, so
+// that two holders never each have a lock of their own. Waits as long as the holder before
+// holds its turn. held() is false where no turn can be had: no lock file can be made there (a
+// folder the program may not write, a link or anything but a regular file at the lock's name), or
+// the file system takes no locks; the caller then replaces the file as it would without one.
+class Replace_Turn {
+public:
+    explicit Replace_Turn(const UnicodeString& target);
+    ~Replace_Turn();
+    Replace_Turn(const Replace_Turn&) = delete;
+    Replace_Turn& operator=(const Replace_Turn&) = delete;
+    bool held() const { return fd_ >= 0; }
+
+private:
+    std::string lock_path_;
+    int fd_ = -1;
+};
 // The file at target replaced by bytes: written into make_temp_file_beside's file and renamed over
 // target when whole (a link at target is replaced, never written through; a failure leaves the old
 // file). Not flushed to the disk first, for the small files of the program's own that use it.

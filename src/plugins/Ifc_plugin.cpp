@@ -266,7 +266,7 @@ void PluginContainer::unload_all() {
     // The view stops telling us first: its notices would reach plug-ins being taken down.
     if (view_link_ != nullptr && options_.attach_view) options_.attach_view(nullptr);
     view_link_.reset();
-    unloading_ = true;
+    unloading_.store(true, std::memory_order_release);
     timers_.clear();
     click_hooks_->clear();
     // One plug-in at a time, in load order: the one unloading still finds the others

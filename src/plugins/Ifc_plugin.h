@@ -530,8 +530,9 @@ public:
 
     const std::vector<PluginInfo>& infos() const { return plugin_infos; }
     const std::vector<Plugin*>& loaded() const { return plugins; }
-    // From the start of unload_all on: the program is ending.
-    bool unloading() const { return unloading_; }
+    // From the start of unload_all on: the program is ending. Any thread (the
+    // handle-less exports ask it on the plug-ins' own threads).
+    bool unloading() const { return unloading_.load(std::memory_order_acquire); }
     Tfrm_ifc_view* main_window() const { return main_window_; }
     const Host_Options& options() const { return options_; }
 
@@ -586,8 +587,9 @@ private:
     std::unique_ptr<View_Plugins> view_link_;
     std::vector<std::unique_ptr<Plugin_Timer>> timers_;
     // From unload_all on: no timer or click hook is made any more (a plug-in's
-    // on_plugin_unload asking for one would leave it pointing into a closed module).
-    bool unloading_ = false;
+    // on_plugin_unload asking for one would leave it pointing into a closed module),
+    // and the calls refused_while_unloading names answer their error.
+    std::atomic<bool> unloading_{false};
     std::shared_ptr<Project_Plugin_Entries> plugin_entries_;
     // Per hooked host item, the plug-in callbacks in registration order.
     struct Click_Hook {

@@ -27,6 +27,7 @@
 #include <memory>
 #include <mutex>
 #include <string>
+#include <string_view>
 #include <tuple>
 #include <utility>
 #include <vector>
@@ -216,13 +217,13 @@ std::string no_room_for_archive(const std::filesystem::path& archive, std::uint6
     return no_room_beside("the archive", folder_of(archive), deflated_bound(entry_bytes) + kept);
 }
 
-// One archive's entries are added one call at a time in this process: each call copies the
-// archive, adds its entry and renames the copy over it, so two at once lost the entry of the
-// one renamed first. An archive is known by its folder's device and inode and its name: the
-// same whether or not the archive is there yet, and through whichever path names its folder (a
-// link at the archive's own name is replaced by the rename, not written through). The zip calls
-// take no handle, so the locks are the process's; guard_ is never held while an archive's lock
-// is taken or held.
+// One archive's entries are added one call at a time in this process, and one process at a
+// time (Replace_Turn, in add_archive_entry): each call copies the archive, adds its entry and
+// renames the copy over it, so two at once lost the entry of the one renamed first. An archive is known by
+// its folder's device and inode and its name: the same whether or not the archive is there yet, and through
+// whichever path names its folder (a link at the archive's own name is replaced by the rename, not written
+// through). The zip calls take no handle, so the locks are the process's; guard_ is never held while an
+// archive's lock is taken or held.
 class Archive_Locks {
 public:
     using Key = std::tuple<dev_t, ino_t, std::string>;
@@ -302,27 +303,69 @@ std::string copy_bounded_file(Zip_Write_File& zip, const std::filesystem::path& 
     }
 }
 
-// The file's size when a copy of it is to begin; why it cannot be copied into an archive
-// written beside archive (empty archive: a container being saved), else empty.
-std::string copy_refusal(const std::filesystem::path& file, const std::filesystem::path* archive,
-                         std::uint64_t& size) {
+// The file's size when a copy of it is to begin; why it cannot be copied (more than an entry
+// holds, no size to read), else empty.
+std::string copy_refusal(const std::filesystem::path& file, std::uint64_t& size) {
     std::error_code failed;
     size = std::filesystem::file_size(file, failed);
     if (failed) return "the file's size cannot be read";
     if (size > largest_copied_file_bytes)
         return "the file's " + std::to_string(size) + " bytes are more than a zip entry holds (4 GiB)";
-    return archive != nullptr ? no_room_for_archive(*archive, size) : std::string();
+    return {};
 }
 
-// Adds one entry to the archive whole or not at all: into a copy of the archive beside it (a new
-// one when there is none), renamed over it once complete, so that a refusal or a failure while
-// the entry is written leaves the archive as it was. write writes the entry begun; it answers a
-// reason to refuse, empty when the entry is whole. Answers the reason, "" when added; throws
-// what the writer throws (the copy is removed).
-std::string add_archive_entry(const char16_t* archive, const std::string& entry,
+// An entry's name as the readers look it up: without the case of ASCII letters.
+std::string entry_key(std::string_view name) {
+    std::string key(name);
+    for (char& c : key)
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    return key;
+}
+
+// Whether the archive at path holds an entry that name reads (find_entry); false when it cannot
+// be opened.
+bool archive_holds(const UnicodeString& path, const std::string& name) {
+    Zip_File zip(path);
+    return zip.is_open() && zip.find_entry(name.c_str());
+}
+
+// Every entry of the archive at from but those the name reads, copied into zip (inflated and
+// deflated anew); why that cannot be done, empty when every other entry went in.
+std::string copy_other_entries(const UnicodeString& from, const std::string& name, Zip_Write_File& zip) {
+    Zip_File old(from);
+    if (!old.is_open()) return "the archive cannot be read";
+    const std::string replaced = entry_key(name);
+    std::uint32_t seen = 0;
+    for (bool more = old.first_entry(); more; more = old.next_entry()) {
+        ++seen;
+        const std::string kept(old.entry_name_bytes());
+        if (entry_key(kept) == replaced) continue;
+        if (old.entry_encrypted() || !old.entry_compression_supported() ||
+            !zip.copy_current_entry(old, kept.c_str()))
+            return "the archive's entry " + kept + " cannot be copied into the archive written anew";
+    }
+    // An entry whose records cannot be read ends the walk early: the rest would be lost.
+    if (seen != old.entry_count()) return "the archive cannot be read whole";
+    return {};
+}
+
+// Adds one entry of at most entry_bytes bytes to the archive whole or not at all: into a copy of
+// the archive beside it (a new one when there is none), renamed over it once complete, so that a
+// refusal or a failure while the entry is written leaves the archive as it was. An entry of the
+// same name (without the case of ASCII letters) is replaced: the archive is then written anew
+// with its other entries, as a second entry of that name would never be read (the readers find
+// the first one). The archive's turn is taken first, among this process's threads and then
+// among processes, and the room of its folder judged inside it, for the archive as the turn
+// before left it. write writes the entry begun; it answers a reason to refuse, empty when the
+// entry is whole. Answers the reason, "" when added; throws what the writer throws (the copy is
+// removed).
+std::string add_archive_entry(const char16_t* archive, const std::string& entry, std::uint64_t entry_bytes,
                               const std::function<std::string(Zip_Write_File&)>& write) {
     const UnicodeString target(archive);
     const Archive_Lock one_at_a_time(disk_path(archive));
+    const Replace_Turn one_process_at_a_time(target);
+    if (std::string no_room = no_room_for_archive(disk_path(archive), entry_bytes); !no_room.empty())
+        return no_room;
     std::error_code failed;
     const bool existing = std::filesystem::exists(disk_path(archive), failed);
     const UnicodeString temp = make_temp_file_beside(target);
@@ -333,12 +376,15 @@ std::string add_archive_entry(const char16_t* archive, const std::string& entry,
             if (!path.is_empty()) remove_file(path);
         }
     } removed{temp};
-    if (existing) {
+    const bool replacing = existing && archive_holds(target, entry);
+    if (existing && !replacing) {
         std::filesystem::copy_file(disk_path(archive), disk_path(temp.c_str()),
                                    std::filesystem::copy_options::overwrite_existing, failed);
         if (failed) return "the archive cannot be copied";
     }
-    Zip_Write_File zip(temp, !existing);
+    Zip_Write_File zip(temp, !existing || replacing);
+    if (replacing)
+        if (std::string refusal = copy_other_entries(target, entry, zip); !refusal.empty()) return refusal;
     zip.begin_entry(entry.c_str());
     std::string refusal = write(zip);
     if (!refusal.empty()) return refusal;
@@ -512,7 +558,7 @@ std::uint8_t write_file_to_tsf_v2(PluginHolder* h, const char16_t* path) {
             // file's size as the copy begins (a file that has no end would fill the disk).
             const std::filesystem::path source = disk_path(file);
             std::uint64_t size = 0;
-            std::string refusal = copy_refusal(source, nullptr, size);
+            std::string refusal = copy_refusal(source, size);
             if (refusal.empty()) refusal = copy_bounded_file(*zip, source, size);
             if (refusal.empty()) return 1;
             log_refused_call(p, "write_file_to_tsf_v2", refusal.c_str(),
@@ -522,12 +568,24 @@ std::uint8_t write_file_to_tsf_v2(PluginHolder* h, const char16_t* path) {
         path);
 }
 
+namespace plugin {
+
+std::string zip_entry_name_refusal(const char16_t* name) {
+    if (name == nullptr || name[0] == 0) return "the entry's name is empty";
+    if (zip_entry_file_name(name).empty())
+        return "the entry's name ends in a folder separator, \".\" or \"..\": it names no file";
+    return {};
+}
+
+} // namespace plugin
+
 // The zip exports take no handle and run on the calling thread; every call opens
 // the archive and closes it again.
 
 void ts_zip_add(const char16_t* archive, const char16_t* file) {
     const Plugin_Call_Scope call;
     try {
+        if (refused_while_unloading(api_host(), "ts_zip_add")) return;
         if (archive == nullptr || file == nullptr || !texts_end("ts_zip_add", {archive, file})) return;
         const bool place = archive_place(archive);
         if (!place || !copied_file(file)) {
@@ -540,14 +598,14 @@ void ts_zip_add(const char16_t* archive, const char16_t* file) {
         const std::u16string name = zip_entry_file_name(file);
         if (name.empty()) return;
         // Bounded by what the host can tell before a byte is written: the file's size, and the
-        // room free beside the archive (a huge or endless file filled the disk).
-        const std::filesystem::path source = disk_path(file), target = disk_path(archive);
+        // room free beside the archive in its turn (a huge or endless file filled the disk).
+        const std::filesystem::path source = disk_path(file);
         std::uint64_t size = 0;
-        std::string refusal = copy_refusal(source, &target, size);
+        std::string refusal = copy_refusal(source, size);
         if (refusal.empty())
-            refusal = add_archive_entry(archive, UnicodeString(name).to_utf8(), [&](Zip_Write_File& zip) {
-                return copy_bounded_file(zip, source, size);
-            });
+            refusal =
+                add_archive_entry(archive, UnicodeString(name).to_utf8(), size,
+                                  [&](Zip_Write_File& zip) { return copy_bounded_file(zip, source, size); });
         if (!refusal.empty())
             log_zip_refusal("ts_zip_add", refusal,
                             "add a file of its final size that fits the archive's folder; nothing was added");
@@ -560,6 +618,7 @@ void ts_zip_add(const char16_t* archive, const char16_t* file) {
 std::uint8_t ts_zip_get(const char16_t* archive, const char16_t* entry, const char16_t* folder) {
     const Plugin_Call_Scope call;
     try {
+        if (refused_while_unloading(api_host(), "ts_zip_get")) return 0;
         if (archive == nullptr || entry == nullptr || folder == nullptr ||
             !texts_end("ts_zip_get", {archive, entry, folder}))
             return 0;
@@ -598,6 +657,7 @@ std::uint8_t ts_zip_get(const char16_t* archive, const char16_t* entry, const ch
 std::uint64_t ts_zip_get_file_length(const char16_t* archive, const char16_t* entry) {
     const Plugin_Call_Scope call;
     try {
+        if (refused_while_unloading(api_host(), "ts_zip_get_file_length")) return 0;
         if (archive == nullptr || entry == nullptr || !texts_end("ts_zip_get_file_length", {archive, entry}))
             return 0;
         Zip_File zip{UnicodeString(archive)};
@@ -611,6 +671,7 @@ std::uint64_t ts_zip_read_buffer(const char16_t* archive, const char16_t* entry,
                                  std::uint64_t size) {
     const Plugin_Call_Scope call;
     try {
+        if (refused_while_unloading(api_host(), "ts_zip_read_buffer")) return 0;
         if (archive == nullptr || entry == nullptr || buffer == nullptr || size == 0 ||
             !texts_end("ts_zip_read_buffer", {archive, entry}))
             return 0;
@@ -638,27 +699,35 @@ std::uint8_t ts_zip_write_buffer(const char16_t* archive, const char16_t* entry,
                                  std::uint64_t size) {
     const Plugin_Call_Scope call;
     try {
+        if (refused_while_unloading(api_host(), "ts_zip_write_buffer")) return 0;
         if (archive == nullptr || entry == nullptr || (buffer == nullptr && size != 0) ||
             !texts_end("ts_zip_write_buffer", {archive, entry}))
             return 0;
-        if (!zip_buffer_fits("ts_zip_write_buffer", buffer, size, false) || !archive_place(archive)) return 0;
-        std::string refusal =
-            size > largest_copied_file_bytes
-                ? "the " + std::to_string(size) + " bytes are more than a zip entry holds (4 GiB)"
-                : no_room_for_archive(disk_path(archive), size);
+        if (!zip_buffer_fits("ts_zip_write_buffer", buffer, size, false)) return 0;
+        // An entry that names no file (an empty name, a folder's) was written and answered 1,
+        // though ts_zip_get could not take it out.
+        std::string refusal = zip_entry_name_refusal(entry);
+        if (refusal.empty() && !archive_place(archive)) refusal = "the archive is not a regular file";
+        if (refusal.empty() && size > largest_copied_file_bytes)
+            refusal = "the " + std::to_string(size) + " bytes are more than a zip entry holds (4 GiB)";
         if (refusal.empty())
-            refusal = add_archive_entry(archive, UnicodeString(entry).to_utf8(), [&](Zip_Write_File& zip) {
-                if (size != 0) zip.write(buffer, static_cast<std::size_t>(size));
-                return std::string();
-            });
+            refusal =
+                add_archive_entry(archive, UnicodeString(entry).to_utf8(), size, [&](Zip_Write_File& zip) {
+                    if (size != 0) zip.write(buffer, static_cast<std::size_t>(size));
+                    return std::string();
+                });
         if (!refusal.empty()) {
             log_zip_refusal("ts_zip_write_buffer", refusal,
-                            "write what fits the archive's folder; nothing was written");
+                            "name the entry as a file (its folders separated by \"/\") and write what fits "
+                            "the archive's folder, into a zip archive; nothing was written");
             return 0;
         }
         return 1;
     } catch (...) {
-        // The one failure answer there is: the plug-in learns that nothing was written.
+        // The one failure answer there is: the plug-in learns that nothing was written (an
+        // archive that is no zip archive, a disk that filled up while it was written).
+        log_zip_refusal("ts_zip_write_buffer", "the archive cannot be written",
+                        "write into a zip archive, or a new one; nothing was written");
         return 0;
     }
 }

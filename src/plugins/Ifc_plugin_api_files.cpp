@@ -98,16 +98,12 @@ const char16_t* get_loaded_ifc_filename(PluginHolder* h, std::int32_t index) {
 namespace {
 
 // A model opened inside the plug-in's own on_draw would be loaded and drawn inside the frame
-// being drawn, and one opened while the plug-ins unload would be read for a program that is
-// ending: both are refused and told.
+// being drawn: it is refused and told (one asked for while the plug-ins unload never gets here:
+// refused_while_unloading).
 bool may_open_model(const Plugin& p, const char* function) {
     if (p.drawing) {
         log_refused_call(p, function, "inside on_draw",
                          "open the model outside on_draw, from a click, a timer or on_model_load");
-        return false;
-    }
-    if (p.container->unloading()) {
-        log_refused_call(p, function, "while the plug-ins unload", "open models before the program ends");
         return false;
     }
     return true;

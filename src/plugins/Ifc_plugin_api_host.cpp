@@ -80,7 +80,9 @@ void* debug_test(PluginHolder* h, std::int32_t selector) {
     (void)h;
     try {
         PluginContainer* host = api_host();
-        if (selector != 1 || host == nullptr || !host->options().ribbon_control) return nullptr;
+        if (selector != 1 || host == nullptr || refused_while_unloading(host, "debug_test") ||
+            !host->options().ribbon_control)
+            return nullptr;
         return host->options().ribbon_control();
     } catch (...) {
         return nullptr;

@@ -38,7 +38,9 @@ extern "C" {
 void* http_create_request(const char16_t* url, const char16_t* method, http_body_provider provider,
                           std::uint64_t body_length, void* user) {
     try {
-        if (!texts_end("http_create_request", {url, method})) return nullptr;
+        if (refused_while_unloading(api_host(), "http_create_request") ||
+            !texts_end("http_create_request", {url, method}))
+            return nullptr;
         return restlib::http_create_request(url, method, provider, body_length, user);
     } catch (...) {
         return nullptr;
@@ -46,7 +48,11 @@ void* http_create_request(const char16_t* url, const char16_t* method, http_body
 }
 
 void http_start_request(void* handle) {
-    restlib::http_start_request(handle);
+    try {
+        if (refused_while_unloading(api_host(), "http_start_request")) return;
+        restlib::http_start_request(handle);
+    } catch (...) {
+    }
 }
 
 std::int32_t http_get_status_code(void* handle) {
@@ -71,7 +77,8 @@ void http_get_error(void* handle, char* buffer, std::int32_t length) {
 
 void http_set_header(void* handle, const char16_t* line) {
     try {
-        if (!texts_end("http_set_header", {line})) return;
+        if (refused_while_unloading(api_host(), "http_set_header") || !texts_end("http_set_header", {line}))
+            return;
         restlib::http_set_header(handle, line);
     } catch (...) {
     }

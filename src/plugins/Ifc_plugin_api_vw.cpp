@@ -383,7 +383,10 @@ void* set_new_timer(std::uint32_t interval_ms, Timer_Fn callback, std::int32_t u
             plugin::report_off_gui_thread("set_new_timer");
             return nullptr;
         }
-        if (!timer_interval_fits(*host, "set_new_timer", interval_ms)) return nullptr;
+        // A timer made now would tick into a module that is about to close.
+        if (plugin::refused_while_unloading(host, "set_new_timer") ||
+            !timer_interval_fits(*host, "set_new_timer", interval_ms))
+            return nullptr;
         // A timer without a callback would tick for nothing until the program ends.
         if (callback == nullptr) {
             plugin::log_refused_call(*host, "set_new_timer", "no callback", "pass the function the timer calls");

@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <array>
+#include <atomic>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -296,6 +297,52 @@ bool called_by_another_plugin(const PluginContainer& host, const Plugin& p, bool
 
 } // namespace
 
+namespace {
+
+// The exports a plug-in may still call while it unloads, sorted. reset_timer answers by itself
+// then: stopping is silent, starting is told. (A message to another plug-in is not among them:
+// the plug-ins' events are held back from the start of the unload, so none would hear it.)
+constexpr std::array<std::string_view, 17> unload_answered_calls{
+    "delete_solid",      "get_language",           "get_plugin_status",    "get_plugin_status2",
+    "get_solid_area",    "get_solid_center_point", "get_solid_volume",     "get_text",
+    "get_text_global",   "http_end_request",       "http_get_error",       "http_get_error_size",
+    "http_get_response", "http_get_response_size", "http_get_status_code", "http_ok",
+    "reset_timer",
+};
+static_assert(std::is_sorted(unload_answered_calls.begin(), unload_answered_calls.end()));
+
+constexpr const char* unload_advice =
+    "the program is ending: only the plug-in's own texts, timers, HTTP requests and solids are read "
+    "or freed now; do the rest before (on_main_form_close, on_model_clear)";
+
+} // namespace
+
+bool answered_while_unloading(const char* function) {
+    return function != nullptr && std::binary_search(unload_answered_calls.begin(),
+                                                     unload_answered_calls.end(), std::string_view(function));
+}
+
+std::span<const std::string_view> calls_answered_while_unloading() {
+    return unload_answered_calls;
+}
+
+bool refused_while_unloading(const PluginContainer* host, const char* function) {
+    if (host == nullptr || !host->unloading() || answered_while_unloading(function)) return false;
+    const char* name = function != nullptr ? function : "a viewer function";
+    if (is_plugin_main_thread()) {
+        log_refused_call(*host, name, "while the plug-ins unload", unload_advice);
+        return true;
+    }
+    constexpr int thread_refusals_shown = 20;
+    static std::atomic<int> thread_refusals{0};
+    if (thread_refusals.fetch_add(1) < thread_refusals_shown)
+        std::fprintf(stderr,
+                     "Tessaline: a plug-in's call refused on a thread of its own: %s (while the plug-ins "
+                     "unload): %s\n",
+                     name, unload_advice);
+    return true;
+}
+
 Plugin* known_plugin(PluginContainer* host, PluginHolder* handle) {
     if (host == nullptr) return nullptr;
     Plugin* p = host->get_plugin(handle);
@@ -304,6 +351,8 @@ Plugin* known_plugin(PluginContainer* host, PluginHolder* handle) {
     const bool gui_thread = is_plugin_main_thread();
     if (p == nullptr && gui_thread) report_foreign_handle(*host, handle);
     if (p != nullptr && called_by_another_plugin(*host, *p, gui_thread)) return nullptr;
+    // The export's name is the running call's mark (Plugin_Call_Scope).
+    if (p != nullptr && refused_while_unloading(host, last_plugin_call.function)) return nullptr;
     return p;
 }
 

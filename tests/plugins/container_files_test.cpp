@@ -8,6 +8,8 @@
 #include "../project/project_test_support.h"
 #include "core/zip_file.h"
 #include "core/zip_write_file.h"
+#include "platform/processes.h"
+#include "platform/replaced_files.h"
 #include "plugins/plugin_api.h"
 #include "plugins/plugin_container_files.h"
 
@@ -18,24 +20,73 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <condition_variable>
 #include <cstring>
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <ostream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/statvfs.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 namespace bdata = boost::unit_test::data;
 using plugin::PluginContainer;
+
+// The room a folder has, as a test makes it up: while the folder is set, statvfs answers for it
+// that so many bytes are free (and asks the system for every other path).
+namespace {
+std::mutex made_up_room_lock;
+std::string made_up_room_folder;
+std::uint64_t made_up_room_bytes = 0;
+
+class Made_Up_Room {
+public:
+    Made_Up_Room(const std::string& folder, std::uint64_t bytes) {
+        const std::lock_guard<std::mutex> hold(made_up_room_lock);
+        made_up_room_folder = std::filesystem::path(folder).lexically_normal().string();
+        made_up_room_bytes = bytes;
+    }
+    ~Made_Up_Room() {
+        const std::lock_guard<std::mutex> hold(made_up_room_lock);
+        made_up_room_folder.clear();
+    }
+    Made_Up_Room(const Made_Up_Room&) = delete;
+    Made_Up_Room& operator=(const Made_Up_Room&) = delete;
+};
+} // namespace
+
+extern "C" int statvfs(const char* path, struct statvfs* room) {
+    {
+        const std::lock_guard<std::mutex> hold(made_up_room_lock);
+        if (!made_up_room_folder.empty() && path != nullptr &&
+            std::filesystem::path(path).lexically_normal().string() == made_up_room_folder) {
+            *room = {};
+            room->f_bsize = room->f_frsize = 1;
+            room->f_blocks = room->f_bfree = room->f_bavail = static_cast<fsblkcnt_t>(made_up_room_bytes);
+            return 0;
+        }
+    }
+    using Statvfs = int (*)(const char*, struct statvfs*);
+    static const auto system_statvfs = reinterpret_cast<Statvfs>(dlsym(RTLD_NEXT, "statvfs"));
+    if (system_statvfs == nullptr) {
+        errno = ENOSYS;
+        return -1;
+    }
+    return system_statvfs(path, room);
+}
 
 namespace {
 
@@ -498,6 +549,146 @@ BOOST_AUTO_TEST_CASE(entries_added_to_one_archive_from_two_threads_at_once_all_l
         BOOST_TEST(found.count("a" + std::to_string(i) + ".txt") == 1u, i);
         BOOST_TEST(found.count("b" + std::to_string(i) + ".txt") == 1u, i);
     }
+}
+
+// An entry written under a name the archive holds already replaces it: the archive held both,
+// and every read found the first, so that a plug-in storing its file again read back what it
+// stored before (ts_zip_write_buffer answered 1 all the same). The names are told apart as the
+// readers tell them, without the case of ASCII letters; the other entries stay.
+BOOST_AUTO_TEST_CASE(an_entry_written_again_replaces_the_one_of_its_name) {
+    project_test::Scratch_Folder scratch("zip_written_again");
+    const std::u16string archive = u16(scratch.file("a.zip"));
+    BOOST_TEST_REQUIRE(ts_zip_write_buffer(archive.c_str(), u"notes.txt", "first", 5) == 1);
+    BOOST_TEST_REQUIRE(ts_zip_write_buffer(archive.c_str(), u"kept.txt", "kept", 4) == 1);
+    BOOST_TEST(ts_zip_write_buffer(archive.c_str(), u"NOTES.txt", "second!", 7) == 1);
+    char back[16] = {};
+    BOOST_TEST(ts_zip_get_file_length(archive.c_str(), u"notes.txt") == 7u);
+    BOOST_TEST(ts_zip_read_buffer(archive.c_str(), u"notes.txt", back, sizeof back) == 7u);
+    BOOST_TEST(std::string(back, 7) == "second!");
+    // The same through ts_zip_add, which names the entry after the file.
+    const std::string file = scratch.write("notes.txt", "third");
+    ts_zip_add(archive.c_str(), u16(file).c_str());
+    const std::map<std::string, std::string> found = entries_of(scratch.file("a.zip"));
+    BOOST_TEST(found.size() == 2u);
+    BOOST_TEST(found.count("notes.txt") == 1u);
+    BOOST_TEST(found.count("kept.txt") == 1u);
+    if (found.count("notes.txt") == 1u) BOOST_TEST(found.at("notes.txt") == "third");
+    if (found.count("kept.txt") == 1u) BOOST_TEST(found.at("kept.txt") == "kept");
+}
+
+// The names ts_zip_write_buffer takes: those of a file ts_zip_get can write. An empty name, a
+// folder's ("notes/") and one ending in ".." were written and answered 1, though ts_zip_get
+// could take none of them out.
+struct Entry_Name_Row {
+    const char16_t* name;
+    bool written;
+};
+std::ostream& operator<<(std::ostream& os, const Entry_Name_Row& row) {
+    return os << '"' << UnicodeString(row.name).to_utf8() << '"';
+}
+const Entry_Name_Row entry_name_rows[] = {
+    {u"a.txt", true},     {u"notes/a.txt", true}, {u"notes\\a.txt", true}, {u"a..b.txt", true},
+    {u"../a.txt", true},  {u"", false},           {u"notes/", false},      {u"notes\\", false},
+    {u"notes/..", false}, {u".", false},          {u"c:", false},
+};
+
+BOOST_DATA_TEST_CASE(an_entry_is_written_only_under_a_name_that_names_a_file, bdata::make(entry_name_rows),
+                     row) {
+    project_test::Scratch_Folder scratch("zip_entry_names");
+    const std::string archive = scratch.file("a.zip");
+    BOOST_TEST(ts_zip_write_buffer(u16(archive).c_str(), row.name, "x", 1) == (row.written ? 1 : 0));
+    BOOST_TEST(std::filesystem::exists(archive) == row.written);
+    BOOST_TEST(plugin::zip_entry_name_refusal(row.name).empty() == row.written);
+}
+
+// The turns of two programs: each copies the archive, adds its entry and renames the copy over
+// it, so that two programs adding at once lost the entries of the one renamed first, as two
+// threads did before they took turns. Two programs adding 40 entries each, begun together: all
+// 80 land.
+BOOST_AUTO_TEST_CASE(entries_added_to_one_archive_from_two_programs_at_once_all_land) {
+    project_test::Scratch_Folder scratch("zip_two_programs");
+    const std::string archive = scratch.file("shared.zip");
+    constexpr int each = 40;
+    int codes[2] = {-1, -1};
+    {
+        std::jthread first([&] {
+            run_process({UnicodeString::from_utf8(ZIP_ADDING_CHILD), UnicodeString::from_utf8(archive),
+                         UnicodeString::from_utf8(scratch.path().string()), u"a", UnicodeString(u"40"), u"b"},
+                        &codes[0], true);
+        });
+        std::jthread second([&] {
+            run_process({UnicodeString::from_utf8(ZIP_ADDING_CHILD), UnicodeString::from_utf8(archive),
+                         UnicodeString::from_utf8(scratch.path().string()), u"b", UnicodeString(u"40"), u"a"},
+                        &codes[1], true);
+        });
+    }
+    BOOST_TEST(codes[0] == 0);
+    BOOST_TEST(codes[1] == 0);
+    const std::map<std::string, std::string> found = entries_of(archive);
+    BOOST_TEST(found.size() == 2u * each);
+    for (int i = 0; i < each; ++i) {
+        BOOST_TEST(found.count("a" + std::to_string(i)) == 1u, i);
+        BOOST_TEST(found.count("b" + std::to_string(i)) == 1u, i);
+    }
+    // The turns' lock file goes with the last turn.
+    BOOST_TEST(!std::filesystem::exists(archive + ".lock"));
+}
+
+// The room of an archive's folder is judged in the archive's turn, for the archive as the turn
+// before left it: an addition that waited while another program's turn made the archive larger
+// was judged for the smaller archive it found on coming in, and written past the room there is.
+BOOST_AUTO_TEST_CASE(the_room_for_an_addition_is_judged_in_the_archives_turn) {
+    project_test::Scratch_Folder scratch("zip_room_in_turn");
+    const std::string archive = scratch.file("a.zip");
+    BOOST_TEST_REQUIRE(ts_zip_write_buffer(u16(archive).c_str(), u"first.txt", "1", 1) == 1);
+    const std::uint64_t small = std::filesystem::file_size(archive);
+    // A larger archive another program's turn leaves, of bytes that do not deflate.
+    const std::string larger_path = scratch.file("larger.zip");
+    std::string noise(256 * 1024, '\0');
+    std::uint32_t state = 12345;
+    for (char& c : noise) {
+        state = state * 1103515245u + 12345u;
+        c = static_cast<char>(state >> 24);
+    }
+    BOOST_TEST_REQUIRE(ts_zip_write_buffer(u16(larger_path).c_str(), u"first.txt", "1", 1) == 1);
+    BOOST_TEST_REQUIRE(
+        ts_zip_write_buffer(u16(larger_path).c_str(), u"noise.bin", noise.data(), noise.size()) == 1);
+    const std::uint64_t larger = std::filesystem::file_size(larger_path);
+    BOOST_TEST_REQUIRE(larger > small + 200 * 1024);
+    // Room for the new entry beside the small archive, not beside the larger one.
+    constexpr std::uint64_t entry_bytes = 1000;
+    const Made_Up_Room room(scratch.path().string(), small + entry_bytes + 64 * 1024 + 100 * 1024);
+    std::uint8_t answer = 2;
+    std::atomic<pid_t> waiting{0};
+    {
+        // The other program's turn, taken as it takes it.
+        std::optional<Replace_Turn> other(std::in_place, UnicodeString::from_utf8(archive));
+        BOOST_TEST_REQUIRE(other->held());
+        std::jthread adding([&] {
+            waiting = static_cast<pid_t>(::syscall(SYS_gettid));
+            const std::string bytes(entry_bytes, 'x');
+            answer = ts_zip_write_buffer(u16(archive).c_str(), u"late.txt", bytes.data(), bytes.size());
+        });
+        // Until the addition waits for the turn (in flock), the other program holds it; it then
+        // leaves the larger archive and its turn.
+        const auto waits_in_flock = [&] {
+            const pid_t tid = waiting.load();
+            if (tid == 0) return false;
+            std::ifstream call("/proc/self/task/" + std::to_string(tid) + "/syscall");
+            long number = -1;
+            return call >> number && number == SYS_flock;
+        };
+        bool waited = false;
+        for (int i = 0; i < 20000 && !(waited = waits_in_flock()); ++i)
+            std::this_thread::sleep_for(std::chrono::milliseconds(1));
+        BOOST_TEST(waited);
+        std::filesystem::rename(larger_path, archive);
+        other.reset();
+    }
+    BOOST_TEST(answer == 0);
+    const std::map<std::string, std::string> found = entries_of(archive);
+    BOOST_TEST(found.count("late.txt") == 0u);
+    BOOST_TEST(found.count("noise.bin") == 1u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

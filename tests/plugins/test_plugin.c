@@ -13,8 +13,9 @@
    UNLOAD_CALLS          its load makes a timer, which its unload stops and then starts again;
                          its unload sends a message to the plug-in test_unload_target names,
                          makes a timer and hooks a callback onto the ribbon item "btn_open",
-                         all of which would reach code that goes with the plug-ins, and
-                         load_ifc's a model for a program that is ending;
+                         all of which would reach code that goes with the plug-ins,
+                         load_ifc's a model for a program that is ending, and asks one call
+                         of each kind (see unload_kinds);
    CALLING_THREAD        a thread of its own asks get_unit_factor over and over from
                          the load to the unload, which lets the thread see its calls
                          answered after the viewer stopped serving and then joins it;
@@ -284,6 +285,53 @@ static uint8_t heard(const tessaline_char* sender, const tessaline_char* text) {
 static void* host_function(const char* name) {
     return dlsym(RTLD_DEFAULT, name);
 }
+/* What calls of each kind answered in the unload, for the archive and the name the test
+   gives: reads of the plug-in's own (a plug-in's status, the language) are answered; the
+   model's unit factor and all-objects id, an archive written and a timer are refused. */
+char test_unload_archive[512];
+char test_unload_self[64];
+double test_unload_unit_factor = -1;
+uint64_t test_unload_all_objects = 1;
+int test_unload_zip = -1;
+int test_unload_status_written = -1;
+int test_unload_language = -1;
+static void to_text(const char* from, tessaline_char* to, size_t room) {
+    size_t i = 0;
+    for (; from[i] != 0 && i + 1 < room; ++i)
+        to[i] = (unsigned char)from[i];
+    to[i] = 0;
+}
+static void unload_kinds(void) {
+    static const tessaline_char entry[] = {'e', '.', 't', 'x', 't', 0};
+    tessaline_char archive[512], self[64];
+    unsigned char status[21];
+    void* found = host_function("get_unit_factor");
+    tessaline_get_unit_factor unit_factor = 0;
+    tessaline_get_all_objects_id all_objects = 0;
+    tessaline_ts_zip_write_buffer zip_write = 0;
+    tessaline_get_plugin_status2 status2 = 0;
+    tessaline_get_language language = 0;
+    memcpy(&unit_factor, &found, sizeof found);
+    found = host_function("get_all_objects_id");
+    memcpy(&all_objects, &found, sizeof found);
+    found = host_function("ts_zip_write_buffer");
+    memcpy(&zip_write, &found, sizeof found);
+    found = host_function("get_plugin_status2");
+    memcpy(&status2, &found, sizeof found);
+    found = host_function("get_language");
+    memcpy(&language, &found, sizeof found);
+    to_text(test_unload_archive, archive, sizeof archive / sizeof archive[0]);
+    to_text(test_unload_self, self, sizeof self / sizeof self[0]);
+    if (unit_factor != 0) test_unload_unit_factor = unit_factor(test_handle);
+    if (all_objects != 0) test_unload_all_objects = all_objects(test_handle);
+    if (zip_write != 0 && archive[0] != 0) test_unload_zip = zip_write(archive, entry, "x", 1);
+    memset(status, 0xEE, sizeof status);
+    if (status2 != 0 && self[0] != 0) {
+        status2(test_handle, self, status);
+        test_unload_status_written = status[0] != 0xEE;
+    }
+    if (language != 0) test_unload_language = language(test_handle) != 0;
+}
 static void unload_calls(void) {
     static const tessaline_char item[] = {'b', 't', 'n', '_', 'o', 'p', 'e', 'n', 0};
     static const tessaline_char text[] = {'b', 'y', 'e', 0};
@@ -319,6 +367,7 @@ static void unload_calls(void) {
         memcpy(&load, &found, sizeof found);
         if (load != 0) test_unload_load = load(test_handle, model);
     }
+    unload_kinds();
 }
 #endif
 

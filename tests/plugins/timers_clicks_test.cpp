@@ -4,6 +4,7 @@
 #include "plugins_test_support.h"
 
 #include "platform/forms/plain_timer.h"
+#include "plugins/detail/counted_input.h"
 #include "plugins/plugin_api.h"
 #include "services/Error_report.h"
 
@@ -13,8 +14,12 @@
 
 #include <cstring>
 
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <map>
+#include <ostream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -236,6 +241,79 @@ BOOST_AUTO_TEST_CASE(what_a_plugin_makes_or_calls_while_it_unloads_reaches_no_pl
     }
     free_library(a);
     free_library(b);
+}
+
+// Once the plug-ins unload, a plug-in's calls are answered only where they read or free its
+// own things: its on_plugin_unload asked the model's unit factor and all-objects id, wrote an
+// archive and sent a message (each served before, the archive written), made a timer, hooked a
+// ribbon item and opened a model (each refused untold or told otherwise), and read a plug-in's
+// status and the language, which are answered.
+struct Unload_Call_Row {
+    const char* function;
+    bool refused;
+};
+std::ostream& operator<<(std::ostream& os, const Unload_Call_Row& row) {
+    return os << row.function;
+}
+const Unload_Call_Row unload_call_rows[] = {
+    {"get_unit_factor", true},     {"get_all_objects_id", true},       {"ts_zip_write_buffer", true},
+    {"set_new_timer", true},       {"register_on_button_click", true}, {"load_ifc", true},
+    {"send_plugin_massage", true}, {"get_plugin_status2", false},      {"get_language", false},
+};
+
+BOOST_AUTO_TEST_CASE(calls_made_while_unloading_answer_only_for_the_plugins_own_things) {
+    Fake_Items items;
+    Program_Folder folder;
+    Scoped_Settings settings;
+    install(folder, "unload_calls_plugin", "a.so");
+    install(folder, "unload_calls_plugin", "b.so");
+    PluginContainer c(nullptr, items.options(folder));
+    c.load_plugins();
+    BOOST_TEST_REQUIRE(c.holders.size() == 2u);
+    void* a = load_library(folder.text() + u"/plugins/a.so");
+    BOOST_TEST_REQUIRE(a != nullptr);
+    const std::string archive = folder.text().to_utf8() + "/unload.zip";
+    std::strcpy(static_cast<char*>(library_symbol(a, "test_unload_archive")), archive.c_str());
+    std::strcpy(static_cast<char*>(library_symbol(a, "test_unload_self")), "b.so");
+    // a's message goes to b, still loaded: refused all the same (b hears no event any more).
+    std::strcpy(static_cast<char*>(library_symbol(a, "test_unload_target")), "b.so");
+    UnicodeString earlier;
+    append_user_actions(earlier);
+    c.unload_all();
+    BOOST_TEST(*static_cast<double*>(library_symbol(a, "test_unload_unit_factor")) == 0.0);
+    BOOST_TEST(*static_cast<std::uint64_t*>(library_symbol(a, "test_unload_all_objects")) == 0u);
+    BOOST_TEST(*static_cast<int*>(library_symbol(a, "test_unload_zip")) == 0);
+    BOOST_TEST(!std::filesystem::exists(archive));
+    BOOST_TEST(*static_cast<int*>(library_symbol(a, "test_unload_status_written")) == 1);
+    BOOST_TEST(*static_cast<int*>(library_symbol(a, "test_unload_language")) == 1);
+    BOOST_TEST(*static_cast<int*>(library_symbol(a, "test_unload_message")) == 0);
+    UnicodeString actions;
+    append_user_actions(actions);
+    const std::string log = actions.to_utf8();
+    for (const Unload_Call_Row& row : unload_call_rows) {
+        const std::string line = std::string("a.so: ") + row.function + " (while the plug-ins unload)";
+        BOOST_TEST((log.find(line) != std::string::npos) == row.refused, row.function << "\n" << log);
+    }
+    free_library(a);
+}
+
+// Every name the viewer still answers while the plug-ins unload is an export of the program
+// (a misspelt name would refuse the call it means), and the calls that make things are not among them.
+BOOST_AUTO_TEST_CASE(the_calls_answered_while_unloading_are_exports_that_make_nothing) {
+    std::ifstream list(TESSALINE_SOURCE_DIR "/tools/data/plugin_exports.txt");
+    std::set<std::string> exports;
+    for (std::string line; std::getline(list, line);)
+        if (!line.empty() && line[0] != '#') exports.insert(line.substr(0, line.find('\t')));
+    BOOST_TEST_REQUIRE(exports.size() > 300u);
+    BOOST_TEST(plugin::calls_answered_while_unloading().size() >= 10u);
+    for (const std::string_view name : plugin::calls_answered_while_unloading()) {
+        BOOST_TEST(exports.count(std::string(name)) == 1u, name);
+        BOOST_TEST(plugin::answered_while_unloading(std::string(name).c_str()), name);
+    }
+    for (const char* function : {"get_unit_factor", "select_object", "ts_zip_get", "http_create_request",
+                                 "create_tab", "set_new_timer", "need_save_tsf", "create_intersection_solid"})
+        BOOST_TEST(!plugin::answered_while_unloading(function), function);
+    BOOST_TEST(!plugin::answered_while_unloading(nullptr));
 }
 
 BOOST_AUTO_TEST_CASE(a_plugin_whose_start_fails_leaves_no_timer_or_hook_into_its_module) {

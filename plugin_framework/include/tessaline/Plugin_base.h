@@ -58,6 +58,9 @@ public:
     virtual std::int32_t on_drop(const char* text, std::int32_t x, std::int32_t y, std::int32_t c);
     // Keeps the handle and the window and loads the texts: an override calls it first.
     virtual void on_plugin_load(Host_Handle handle, bool flag, void* main_window);
+    // The program is ending: join the plug-in's threads here. Only the calls that read or free
+    // the plug-in's own things are answered now (plugin_entry.h); save before, in
+    // on_main_form_close or on_model_clear.
     virtual void on_plugin_unload() {}
     virtual void on_gui_colors_change() {}
     virtual void on_measure_change() {}

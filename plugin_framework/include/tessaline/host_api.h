@@ -24,7 +24,10 @@
      position, ...) are in metres whatever length unit the file uses, one of
      millimetres included; get_unit_factor answers 1.0.
    - Callbacks are called on the GUI thread, never while the plug-in is inside a call
-     of its own to the viewer, and must not throw. */
+     of its own to the viewer, and must not throw.
+   - Once the plug-ins unload (on_plugin_unload, plugin_entry.h) only the calls that
+     read or free the plug-in's own things are answered; every other call answers
+     0 (false, null) and is logged "<function> (while the plug-ins unload)". */
 #ifndef TESSALINE_HOST_API_H
 #define TESSALINE_HOST_API_H
 
@@ -111,7 +114,9 @@ typedef void (*tessaline_need_save_tsf)(tessaline_handle handle, uint8_t flag);
 /* GUI thread, no handle: a timer calling callback(user) every interval_ms (0: not
    until reset gives it one); reset stops it, or with enable restarts it (interval 0
    keeps the old one). An interval above 2147483647 ms is refused and logged (no timer,
-   or the timer left as it was). The viewer frees its timers when it unloads the plug-ins. */
+   or the timer left as it was). The viewer frees its timers when it unloads the plug-ins:
+   from then on set_new_timer is refused and logged (null), and reset_timer stopping a
+   timer does nothing, silently. */
 typedef void* (*tessaline_set_new_timer)(uint32_t interval_ms, tessaline_timer_fn callback, int32_t user);
 typedef void (*tessaline_reset_timer)(void* timer, uint8_t enable, uint32_t interval_ms);
 
@@ -293,7 +298,8 @@ typedef void (*tessaline_set_offset)(tessaline_handle handle, uint64_t id, const
 
 /* Property and quantity sets of an object, by index; the values below one set
    (complex properties' members included): value_type 0 text, 1 real, 2 integer,
-   3 boolean (the last three in value.number). */
+   3 boolean (the last three in value.number). They take one object's id: the
+   pseudo-ids have no sets (0), so ask for each id get_selected lists. */
 typedef struct {
     int32_t set_index;
     const tessaline_char* name;
@@ -586,9 +592,17 @@ typedef uint8_t (*tessaline_tsf_file)(tessaline_handle handle, const tessaline_c
    grows, or one of /proc, is refused) and must fit the archive's folder's free room.
    ts_zip_get refuses an entry whose claimed size its stored bytes cannot give, or
    that does not fit the folder's free room, and writes beside its target, renamed
-   there once whole. Additions to one archive from several threads take turns. A
-   refusal writes nothing and is logged (on a thread of the plug-in's own, on
-   standard error alone). */
+   there once whole. ts_zip_write_buffer's entry names a file, as ts_zip_get writes
+   it: an empty name, and one ending in "/", "\", ":", "." or ".." (a folder's), is
+   refused. An entry added under a name the archive holds already (without
+   the case of ASCII letters, as the readers look names up) replaces it: the archive
+   is written anew with its other entries, and one whose other entries cannot be
+   copied (an encrypted one, one of another method) is refused. Additions to one
+   archive from several threads or programs take
+   turns (an advisory flock on "<archive>.lock" beside it, made and removed by each
+   turn), and the folder's free room is judged in the turn. A refusal writes nothing
+   and is logged (on a thread of the plug-in's own, on standard error alone). Once
+   the plug-ins unload (see on_plugin_unload) every zip call is refused so. */
 typedef void (*tessaline_ts_zip_add)(const tessaline_char* archive, const tessaline_char* file);
 typedef uint8_t (*tessaline_ts_zip_get)(const tessaline_char* archive, const tessaline_char* entry,
                                         const tessaline_char* folder);

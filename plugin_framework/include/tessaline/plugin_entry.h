@@ -70,11 +70,17 @@ TESSALINE_PLUGIN_EXPORT void on_plugin_load(tessaline_handle handle, bool reserv
    the user ticks it there or the file changes. The C++ framework answers it for
    its plug-ins: a constructor or an on_plugin_load that throws. */
 TESSALINE_PLUGIN_EXPORT const tessaline_char* get_start_failure(void);
-/* When the viewer ends or the plug-in is switched off: join the plug-in's own
-   threads here. Calls from them that are still waiting answer 0 from now on. The
-   plug-ins unload one by one in load order; a call made here reaches only those
-   not unloaded yet, and set_new_timer (null) and register_on_button_click (0) make
-   nothing any more. */
+/* When the viewer ends: join the plug-in's own threads and free what it holds
+   here. Calls from them that are still waiting answer 0 from now on. The plug-ins
+   unload one by one in load order. From the start of the unloading on, the viewer
+   answers only the calls that read or free the plug-in's own things: get_language,
+   get_text, get_text_global, get_plugin_status, get_plugin_status2, reset_timer
+   stopping a timer, delete_solid and the get_solid_... reads, the http_... reads and
+   http_end_request. Every other call (a window, a control, a timer, a request, an
+   archive, the model, the view, a message to another plug-in) answers its error
+   value (a call without a result does nothing) and is logged as "<function> (while
+   the plug-ins unload)". Save what the plug-in keeps before: on_main_form_close,
+   on_model_clear. */
 TESSALINE_PLUGIN_EXPORT void on_plugin_unload(void);
 /* The skin's colours changed. */
 TESSALINE_PLUGIN_EXPORT void on_gui_colors_change(void);

@@ -10,7 +10,9 @@
 #include <cstdint>
 #include <initializer_list>
 #include <limits>
+#include <span>
 #include <string>
+#include <string_view>
 
 namespace plugin {
 
@@ -116,7 +118,23 @@ void report_foreign_handle(PluginContainer& host, const void* handle, const char
 // in that one's module) is refused too, and on the GUI thread logged under the
 // caller's name; a call returning into the program (the viewer's own, or a plug-in's
 // call in tail position) is let through.
+// Once the plug-ins unload (PluginContainer::unloading) it is null also for every call but those
+// answered_while_unloading names: refused_while_unloading tells it.
 Plugin* known_plugin(PluginContainer* host, PluginHolder* handle);
+
+// Whether the export function (its name) is still answered once the plug-ins unload: a call that
+// only reads or frees what the plug-in owns (its texts, its own timers, its HTTP requests, its
+// solids), and a message to a plug-in still loaded. Any call that would make a window, a timer,
+// a thread or an archive, read or write a file, or reach the model or the main window (both
+// going, the window's destructor unloads the plug-ins) is not. Any thread.
+bool answered_while_unloading(const char* function);
+// The names answered_while_unloading answers true for, sorted.
+std::span<const std::string_view> calls_answered_while_unloading();
+// True when host unloads its plug-ins and function is not answered then: the call is logged as
+// "<function> (while the plug-ins unload): ..." naming the plug-in whose code made it (on the GUI
+// thread in the action log and on standard error, as every refused call; on another thread on
+// standard error, the first twenty), and the export answers its error value. Any thread.
+bool refused_while_unloading(const PluginContainer* host, const char* function);
 
 // While the GUI thread runs a call carried from another thread: the address in
 // the plug-in's code that the other thread's call returns to (null otherwise), and

@@ -1,0 +1,61 @@
+// The turns of the processes and threads that replace one file: a turn waits for the one
+// before it, its lock file beside the file goes with the last turn, and no lock is taken
+// through a link at the lock's name.
+#include "platform/folders.h"
+#include "platform/replaced_files.h"
+
+#include <boost/test/unit_test.hpp>
+
+#include <atomic>
+#include <chrono>
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <thread>
+
+namespace fs = std::filesystem;
+
+namespace {
+
+struct Turn_Folder {
+    std::string root = make_temp_folder(UnicodeString(u"tessaline-turns-")).to_utf8();
+    ~Turn_Folder() {
+        std::error_code ignored;
+        fs::remove_all(root, ignored);
+    }
+};
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(replace_turns)
+
+BOOST_AUTO_TEST_CASE(a_turn_waits_for_the_one_before_and_its_lock_file_goes_with_it) {
+    const Turn_Folder folder;
+    const UnicodeString target = UnicodeString::from_utf8(folder.root + "/a.zip");
+    std::atomic<bool> first_ended{false}, second_saw_the_end{false};
+    std::optional<Replace_Turn> first(std::in_place, target);
+    BOOST_TEST_REQUIRE(first->held());
+    BOOST_TEST(fs::exists(folder.root + "/a.zip.lock"));
+    std::jthread second([&] {
+        const Replace_Turn turn(target);
+        second_saw_the_end = turn.held() && first_ended.load();
+    });
+    // The second turn comes only once the first has ended, however long that takes.
+    std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    first_ended = true;
+    first.reset();
+    second.join();
+    BOOST_TEST(second_saw_the_end.load());
+    BOOST_TEST(!fs::exists(folder.root + "/a.zip.lock"));
+}
+
+BOOST_AUTO_TEST_CASE(no_turn_is_taken_through_a_link_at_the_locks_name) {
+    const Turn_Folder folder;
+    fs::create_symlink(folder.root + "/elsewhere", folder.root + "/a.zip.lock");
+    const Replace_Turn turn(UnicodeString::from_utf8(folder.root + "/a.zip"));
+    BOOST_TEST(!turn.held());
+    BOOST_TEST(!fs::exists(folder.root + "/elsewhere"));
+    BOOST_TEST(fs::is_symlink(folder.root + "/a.zip.lock"));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
