@@ -289,6 +289,18 @@ std::uint64_t faces_met_along_a_row(int count) {
     return cut_in_a_series(wall, cutters, true).faces_met;
 }
 
+// Where a row is placed, and the share of the faces met by its rays at the origin its rays may meet.
+struct Far_Row {
+    double out;
+    double faces_met_share; // at most, of the row's at the origin
+};
+
+std::ostream& operator<<(std::ostream& out, const Far_Row& row) {
+    return out << row.out << " out";
+}
+
+const Far_Row far_rows[] = {{1e4, 1.05}, {98304, 1.05}, {1e5, 1.05}, {1e6, 1.5}};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(difference_series)
@@ -324,6 +336,28 @@ BOOST_AUTO_TEST_CASE(rays_along_a_row_of_slits_meet_faces_in_proportion_to_the_s
     const std::uint64_t two_hundred = faces_met_along_a_row(200);
     BOOST_TEST(hundred > 0u);
     BOOST_TEST(double(two_hundred) < 2.6 * double(hundred));
+}
+
+// A row's cuts where a building at map coordinates stands, against the same row at the origin:
+// the rays' slack was a millionth of their coordinates (0.1 m at 1E5 m), and the rays of the row
+// 1E5 m out met six times the faces. The triangles stay those of the row at the origin but for
+// the first cut's test of faces that only touch the slit (four fewer out there, here or not),
+// with the same area, closed.
+BOOST_DATA_TEST_CASE(a_row_far_out_meets_the_faces_of_the_row_at_the_origin, boost::unit_test::data::make(far_rows),
+                     row) {
+    const auto cut_at = [](double out, Solid& wall) {
+        std::deque<Solid> cutters;
+        row_of_slits(wall, cutters, {out, out - 0.5, 0}, 0, 80, 0.05, 0.1);
+        return cut_in_a_series(wall, cutters, true).faces_met;
+    };
+    Solid here, there;
+    const std::uint64_t met_here = cut_at(0, here), met_there = cut_at(row.out, there);
+    BOOST_TEST(met_here > 0u);
+    BOOST_TEST(double(met_there) <= row.faces_met_share * double(met_here));
+    BOOST_TEST(std::abs(int(there.face_count) - int(here.face_count)) <= 4);
+    BOOST_TEST(there.area() == here.area(), boost::test_tools::tolerance(1e-9));
+    BOOST_TEST(is_closed(here));
+    BOOST_TEST(is_closed(there));
 }
 
 // Cuts the series meets seldom (holes on top of each other, turned ones, ones far outside the
