@@ -444,8 +444,10 @@ int main(int argc, char** argv) {
         std::vector<int> counts;
         double at = 0;
         for (int i = 2; i < argc; ++i) {
-            if (std::string(argv[i]) == "--at" && i + 1 < argc) at = std::atof(argv[++i]);
-            else counts.push_back(std::max(1, std::atoi(argv[i])));
+            if (std::string(argv[i]) == "--at" && i + 1 < argc)
+                at = std::atof(argv[++i]);
+            else
+                counts.push_back(std::max(1, std::atoi(argv[i])));
         }
         if (counts.empty()) counts = {100, 400, 800, 2000};
         time_slotted_walls(counts, at);

@@ -200,9 +200,10 @@ struct Kept_Line_Row {
     const char* name;
     void (*make)(Solid& wall, std::deque<Solid>& cutters);
     bool answered; // whether its rays are long enough for a line to be kept
-    // Whether the cut leaves a mesh is_closed takes for closed. The turned row is left with a few
-    // edges open by the cuts one by one too, without cells. (A cell border 0.0006 from a slit's
-    // side left the row of 80 with two, which the border on the side mends.)
+    // Whether the cut leaves a mesh is_closed takes for closed. The turned row is left with two
+    // edges open after the split into cells (the cuts one by one without cells close it). (A
+    // cell border 0.0006 from a slit's side left the row of 80 with two, which the border on the
+    // side mends.)
     bool closed;
 };
 
@@ -343,8 +344,8 @@ BOOST_AUTO_TEST_CASE(rays_along_a_row_of_slits_meet_faces_in_proportion_to_the_s
 // 1E5 m out met six times the faces. The triangles stay those of the row at the origin but for
 // the first cut's test of faces that only touch the slit (four fewer out there, here or not),
 // with the same area, closed.
-BOOST_DATA_TEST_CASE(a_row_far_out_meets_the_faces_of_the_row_at_the_origin, boost::unit_test::data::make(far_rows),
-                     row) {
+BOOST_DATA_TEST_CASE(a_row_far_out_meets_the_faces_of_the_row_at_the_origin,
+                     boost::unit_test::data::make(far_rows), row) {
     const auto cut_at = [](double out, Solid& wall) {
         std::deque<Solid> cutters;
         row_of_slits(wall, cutters, {out, out - 0.5, 0}, 0, 80, 0.05, 0.1);
