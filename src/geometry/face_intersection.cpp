@@ -36,7 +36,10 @@ struct Crossings {
 constexpr double corner_reach = 1e-4;
 
 // With split, a crossing within corner_reach of an end of its edge that lies on the plane is
-// left out: the split runs through that corner.
+// left out: the split runs through that corner. So is one on an edge whose two ends lie on the
+// plane: where the edge crosses it is the rounding's choice (a wall in feet, not turned, had the
+// edges of the first slit's head split by the next slit's head at such points, three open edges
+// at each slit and a strip of the slit's sides missing), and the edge lies on it.
 Crossings crossings_of(const Face& f, const Plane& plane, bool split = false) {
     Crossings c;
     const Side s0 = side_of(plane, f.p0), s1 = side_of(plane, f.p1), s2 = side_of(plane, f.p2);
@@ -45,8 +48,10 @@ Crossings crossings_of(const Face& f, const Plane& plane, bool split = false) {
         return c;
     }
     const auto near_on = [&](const Vector3d& a, Side sa, const Vector3d& b, Side sb, const Vector3d& at) {
-        return split && ((sa == Side::on && distance(a, at) < corner_reach) ||
-                         (sb == Side::on && distance(b, at) < corner_reach));
+        if (!split) return false;
+        if (sa == Side::on && sb == Side::on) return true;
+        return (sa == Side::on && distance(a, at) < corner_reach) ||
+               (sb == Side::on && distance(b, at) < corner_reach);
     };
     double t;
     c.has01 = segment_plane_intersection(f.p0, f.p1, plane, c.i01, t) && !near_on(f.p0, s0, f.p1, s1, c.i01);

@@ -200,10 +200,10 @@ struct Kept_Line_Row {
     const char* name;
     void (*make)(Solid& wall, std::deque<Solid>& cutters);
     bool answered; // whether its rays are long enough for a line to be kept
-    // Whether the cut leaves a mesh is_closed takes for closed. The turned row is left with two
-    // edges open after the split into cells (the cuts one by one without cells close it). (A
-    // cell border 0.0006 from a slit's side left the row of 80 with two, which the border on the
-    // side mends.)
+    // Whether the cut leaves a mesh is_closed takes for closed. (A cell border 0.0006 from a
+    // slit's side left the row of 80 with two open edges, which the border on the side mends; the
+    // turned row was left with six, and with two by splits of the faces' edges that lie in a
+    // cutter's plane.)
     bool closed;
 };
 
@@ -221,7 +221,7 @@ const Kept_Line_Row kept_line_rows[] = {
      [](Solid& wall, std::deque<Solid>& cutters) {
          row_of_slits(wall, cutters, {0, -0.5, 0}, 0.3, 70, 0.05, 0.1);
      },
-     true, false},
+     true, true},
     {"slits side by side, each sharing its faces with the next",
      [](Solid& wall, std::deque<Solid>& cutters) {
          row_of_slits(wall, cutters, {0, -0.5, 0}, 0, 70, 0.5, 0.05, 0.05);

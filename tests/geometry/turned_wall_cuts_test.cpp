@@ -84,7 +84,7 @@ void cut_as_the_stage_does(Solid& wall, std::deque<Solid>& cutters) {
 std::vector<Turned_Wall> turned_walls() {
     std::vector<Turned_Wall> rows;
     const double degree = std::acos(-1.0) / 180;
-    for (double angle : {17 * degree, 30 * degree, 0.29, 0.7, 1.09})
+    for (double angle : {0.0, 17 * degree, 30 * degree, 0.29, 0.7, 1.09})
         for (double per_metre : {1.0, 1000.0, 1 / 0.3048})
             for (double out : {0.0, 1e5}) {
                 rows.push_back({angle, per_metre, out, 1, 0.01, 0.1});
@@ -103,8 +103,10 @@ BOOST_AUTO_TEST_SUITE(turned_wall_cuts)
 // other corners by about 1e-7 of its size, and a wall's edge meeting it at a grazing angle near a
 // corner of the cut crossed it micrometres from that corner: a second corner beside the one the
 // cut's other faces made, over the weld of 1e-6, and edges left open between the two (one slit
-// 0.01 wide through the wall turned 0.29, 0.7 or 1.09, in any unit, here or far out). The wall
-// keeps its area: the box's less the openings' ends, with their sides.
+// 0.01 wide through the wall turned 0.29, 0.7 or 1.09, in any unit, here or far out). A wall not
+// turned in feet had the edges of a slit's head split by the next slit's head where the rounding
+// put a crossing: open edges and a strip of each slit's sides missing. The wall keeps its area:
+// the box's less the openings' ends, with their sides.
 BOOST_DATA_TEST_CASE(a_turned_wall_cut_by_openings_is_closed, boost::unit_test::data::make(turned_walls()),
                      w) {
     Solid wall;
