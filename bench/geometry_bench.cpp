@@ -399,11 +399,14 @@ void time_perforated_wall(int openings, int columns, bool one_by_one) {
 // the cut stage cuts an element (the first cut by the solid, the rest as a series), for each
 // count; bench/make_hostile_shapes.py openings writes a wall of that shape as an IFC file (its
 // extrusions are triangulated otherwise, so the triangles differ). A slit's faces across the wall
-// are tested with rays along it, through every slit cut before.
-void time_slotted_walls(const std::vector<int>& counts) {
+// are tested with rays along it, through every slit cut before. With `at`, the wall and its slits
+// lie that far out along x and y (a building at map coordinates, cut where it stands): the
+// triangles are the same count, and the time should be about that of the wall at the origin.
+void time_slotted_walls(const std::vector<int>& counts, double at) {
+    const Vector3d out(at, at, 0);
     for (const int openings : counts) {
         Solid wall;
-        add_box(wall, {-50, -0.5, 0}, {50, 0.5, 3});
+        add_box(wall, out + Vector3d(-50, -0.5, 0), out + Vector3d(50, 0.5, 3));
         wall.orient_outward();
         const auto start = std::chrono::steady_clock::now();
         {
@@ -411,7 +414,8 @@ void time_slotted_walls(const std::vector<int>& counts) {
             std::vector<Solid*> cutters;
             for (int i = 0; i < openings; ++i) {
                 const double x = -50 + 100.0 * i / openings;
-                add_box(slits[static_cast<std::size_t>(i)], {x - 0.005, -1, 0.5}, {x + 0.005, 1, 2.5});
+                add_box(slits[static_cast<std::size_t>(i)], out + Vector3d(x - 0.005, -1, 0.5),
+                        out + Vector3d(x + 0.005, 1, 2.5));
                 cutters.push_back(&slits[static_cast<std::size_t>(i)]);
             }
             OpenGL::Difference_Series series(wall, 0, std::size_t(openings));
@@ -436,12 +440,17 @@ void time_slotted_walls(const std::vector<int>& counts) {
 
 int main(int argc, char** argv) {
     if (argc > 1 && std::string(argv[1]) == "--slotted-wall") {
-        // --slotted-wall [N ...]
+        // --slotted-wall [N ...] [--at X]
         std::vector<int> counts;
-        for (int i = 2; i < argc; ++i)
-            counts.push_back(std::max(1, std::atoi(argv[i])));
+        double at = 0;
+        for (int i = 2; i < argc; ++i) {
+            if (std::string(argv[i]) == "--at" && i + 1 < argc)
+                at = std::atof(argv[++i]);
+            else
+                counts.push_back(std::max(1, std::atoi(argv[i])));
+        }
         if (counts.empty()) counts = {100, 400, 800, 2000};
-        time_slotted_walls(counts);
+        time_slotted_walls(counts, at);
         return 0;
     }
     if (argc > 2 && std::string(argv[1]) == "--perforated-wall") {

@@ -4,7 +4,11 @@ body is an extruded rectangle, and N IfcOpeningElements, each an extruded square
 through the wall's thickness, in rows and columns over the wall's face, each voiding the
 wall through an IfcRelVoidsElement. A screen or a perforated facade panel looks like it.
 
-Usage: make_perforated_wall.py OUT.ifc [--openings N] [--columns C]
+Usage: make_perforated_wall.py OUT.ifc [--openings N] [--columns C] [--far METRES]
+
+With --far D the wall stands 2D metres out along x and a post 200 mm square stands at the origin:
+the model's centre (which the load moves to the origin) lies halfway, so the wall is cut D metres
+from it, as a building far from a site's other parts is.
 """
 
 import argparse
@@ -24,7 +28,7 @@ pitch = 400.0
 border = 300.0
 
 
-def write(out, openings, columns):
+def write(out, openings, columns, far=0.0):
     rows = max(1, math.ceil(openings / columns))
     length = 2 * border + (columns - 1) * pitch + size
     height = 2 * border + (rows - 1) * pitch + size
@@ -57,7 +61,17 @@ def write(out, openings, columns):
     solid = w.add("IFCEXTRUDEDAREASOLID(#%d,#%d,#%d,%s)" % (profile, world, z_axis, real(height)))
     shape = w.add("IFCSHAPEREPRESENTATION(#%d,'Body','SweptSolid',(#%d))" % (body, solid))
     wall_shape = w.add("IFCPRODUCTDEFINITIONSHAPE($,$,(#%d))" % shape)
-    wall_place = w.add("IFCLOCALPLACEMENT(#%d,#%d)" % (storey_place, world))
+    wall_at = world
+    if far:
+        wall_at = w.add("IFCAXIS2PLACEMENT3D(#%d,$,$)" % w.add("IFCCARTESIANPOINT((%s,0.,0.))" % real(2000 * far)))
+        post_profile = w.add("IFCRECTANGLEPROFILEDEF(.AREA.,$,$,200.,200.)")
+        post_solid = w.add("IFCEXTRUDEDAREASOLID(#%d,#%d,#%d,3000.)" % (post_profile, world, z_axis))
+        post_shape = w.add("IFCPRODUCTDEFINITIONSHAPE($,$,(#%d))" % w.add(
+            "IFCSHAPEREPRESENTATION(#%d,'Body','SweptSolid',(#%d))" % (body, post_solid)))
+        post = w.add("IFCCOLUMN(%s,$,'Post',$,$,#%d,#%d,$,.COLUMN.)" % (
+            w.gid(), w.add("IFCLOCALPLACEMENT(#%d,#%d)" % (storey_place, world)), post_shape))
+        w.add("IFCRELCONTAINEDINSPATIALSTRUCTURE(%s,$,$,$,(#%d),#%d)" % (w.gid(), post, storey))
+    wall_place = w.add("IFCLOCALPLACEMENT(#%d,#%d)" % (storey_place, wall_at))
     wall = w.add("IFCWALLSTANDARDCASE(%s,$,'Screen wall',$,$,#%d,#%d,$,.SOLIDWALL.)" % (
         w.gid(), wall_place, wall_shape))
     w.add("IFCRELCONTAINEDINSPATIALSTRUCTURE(%s,$,$,$,(#%d),#%d)" % (w.gid(), wall, storey))
@@ -97,8 +111,9 @@ def main():
     parser.add_argument("out")
     parser.add_argument("--openings", type=int, default=1000)
     parser.add_argument("--columns", type=int, default=50)
+    parser.add_argument("--far", type=float, default=0.0)
     args = parser.parse_args()
-    write(args.out, args.openings, max(1, args.columns))
+    write(args.out, args.openings, max(1, args.columns), args.far)
 
 
 if __name__ == "__main__":

@@ -25,17 +25,38 @@ struct Crossings {
     Vector3d i01, i12, i20;
 };
 
-Crossings crossings_of(const Face& f, const Plane& plane) {
+// A split takes a crossing this near a corner the plane passes within 1e-6 of for that corner.
+// The plane of a turned cutter's face (its float normal through one corner) misses the face's
+// other corners by about 1e-7 of its size, and a wall's edge meeting it at a grazing angle near
+// such a corner crossed it micrometres along the edge (up to some 30 for a slit 0.01 wide
+// through a wall turned 17 degrees to 1.09 rad about the vertical): a second corner beside the
+// one the cut's other faces make there, over the 1e-6 a mesh's corners are welded by, and the
+// edges between the two were left open. A hundred times the weld takes edges down to a
+// hundredth of a radian to the plane; further along, the crossing is the edge's own.
+constexpr double corner_reach = 1e-4;
+
+// With split, a crossing within corner_reach of an end of its edge that lies on the plane is
+// left out: the split runs through that corner. So is one on an edge whose two ends lie on the
+// plane: where the edge crosses it is the rounding's choice (a wall in feet, not turned, had the
+// edges of the first slit's head split by the next slit's head at such points, three open edges
+// at each slit and a strip of the slit's sides missing), and the edge lies on it.
+Crossings crossings_of(const Face& f, const Plane& plane, bool split = false) {
     Crossings c;
     const Side s0 = side_of(plane, f.p0), s1 = side_of(plane, f.p1), s2 = side_of(plane, f.p2);
     if (s0 == s1 && s1 == s2) {
         c.all_one_side = true;
         return c;
     }
+    const auto near_on = [&](const Vector3d& a, Side sa, const Vector3d& b, Side sb, const Vector3d& at) {
+        if (!split) return false;
+        if (sa == Side::on && sb == Side::on) return true;
+        return (sa == Side::on && distance(a, at) < corner_reach) ||
+               (sb == Side::on && distance(b, at) < corner_reach);
+    };
     double t;
-    c.has01 = segment_plane_intersection(f.p0, f.p1, plane, c.i01, t);
-    c.has12 = segment_plane_intersection(f.p1, f.p2, plane, c.i12, t);
-    c.has20 = segment_plane_intersection(f.p2, f.p0, plane, c.i20, t);
+    c.has01 = segment_plane_intersection(f.p0, f.p1, plane, c.i01, t) && !near_on(f.p0, s0, f.p1, s1, c.i01);
+    c.has12 = segment_plane_intersection(f.p1, f.p2, plane, c.i12, t) && !near_on(f.p1, s1, f.p2, s2, c.i12);
+    c.has20 = segment_plane_intersection(f.p2, f.p0, plane, c.i20, t) && !near_on(f.p2, s2, f.p0, s0, c.i20);
     return c;
 }
 
@@ -132,7 +153,7 @@ bool Face::intersect_plane(const Plane& plane, Vector3d& a, Vector3d& b) const {
 }
 
 Face* Face::split_by_plane(const Plane& plane, Face*& second, Face*& third) const {
-    const Crossings c = crossings_of(*this, plane);
+    const Crossings c = crossings_of(*this, plane, true);
     if (c.all_one_side) return nullptr;
     Face* first = nullptr;
     Face* two = nullptr;

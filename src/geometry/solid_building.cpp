@@ -281,8 +281,12 @@ bool Solid::contains_point(const Vector3d& p, const Vector3f& direction) const {
 namespace detail {
 
 // Where Face::contains_point can answer true for a point the ray finds on the face's plane (the
-// plane of its stored normal): the face's box widened by a thousandth of its extents and a
-// millionth of its largest coordinate. Each side test is a product of two cross products whose
+// plane of its stored normal): the face's box widened by a thousandth of its extents and
+// coordinate_rounding of its largest coordinate. The point is found on that plane to within a
+// few tens of units of the last place of the face's and the ray's start's coordinates (the
+// rounding of the two dot products, the quotient and the step along the ray, which moves the
+// point off the plane by the quotient's error times the ray's slope to it, whatever that slope);
+// the rest of the margin is the face's own. Each side test is a product of two cross products whose
 // rounding, for a face whose every height is at least a ten-millionth of its longest edge, moves
 // the edge's border by less than a hundred-millionth of the face's size and coordinates (the
 // second cross product's direction is rounded by about the coordinates' last place over the
@@ -307,7 +311,7 @@ void face_reach(const Face& f, Vector3d& low, Vector3d& high) {
     const double largest = std::max(std::max(std::max(std::fabs(low.x), std::fabs(high.x)),
                                              std::max(std::fabs(low.y), std::fabs(high.y))),
                                     std::max(std::fabs(low.z), std::fabs(high.z)));
-    const double margin = 1e-3 * size + 1e-6 * largest;
+    const double margin = 1e-3 * size + coordinate_rounding * largest;
     const Vector3d normal(f.normal.x, f.normal.y, f.normal.z);
     const double along = normal.dot(twice_area);
     if (!std::isfinite(longest) || !std::isfinite(area_squared) || !std::isfinite(margin) ||
@@ -321,12 +325,12 @@ void face_reach(const Face& f, Vector3d& low, Vector3d& high) {
     high = Vector3d(high.x + margin, high.y + margin, high.z + margin);
 }
 
-// The ray's point strays from the exact ray by about the rounding of the coordinates it starts
-// from too: a millionth of them is added to every face's margin (all of them when they are not
-// finite).
+// The ray's point strays from the face's plane by the rounding of the coordinates it starts from
+// too: coordinate_rounding of them is added to every face's margin (all of them when they are
+// not finite).
 double start_slack(const Vector3d& p) {
     const double largest = std::max({std::fabs(p.x), std::fabs(p.y), std::fabs(p.z)});
-    return std::isfinite(largest) ? 1e-6 * largest : std::numeric_limits<double>::infinity();
+    return std::isfinite(largest) ? coordinate_rounding * largest : std::numeric_limits<double>::infinity();
 }
 
 namespace {

@@ -200,9 +200,10 @@ struct Kept_Line_Row {
     const char* name;
     void (*make)(Solid& wall, std::deque<Solid>& cutters);
     bool answered; // whether its rays are long enough for a line to be kept
-    // Whether the cut leaves a mesh is_closed takes for closed. The turned row is left with a few
-    // edges open by the cuts one by one too, without cells. (A cell border 0.0006 from a slit's
-    // side left the row of 80 with two, which the border on the side mends.)
+    // Whether the cut leaves a mesh is_closed takes for closed. (A cell border 0.0006 from a
+    // slit's side left the row of 80 with two open edges, which the border on the side mends; the
+    // turned row was left with six, and with two by splits of the faces' edges that lie in a
+    // cutter's plane.)
     bool closed;
 };
 
@@ -220,7 +221,7 @@ const Kept_Line_Row kept_line_rows[] = {
      [](Solid& wall, std::deque<Solid>& cutters) {
          row_of_slits(wall, cutters, {0, -0.5, 0}, 0.3, 70, 0.05, 0.1);
      },
-     true, false},
+     true, true},
     {"slits side by side, each sharing its faces with the next",
      [](Solid& wall, std::deque<Solid>& cutters) {
          row_of_slits(wall, cutters, {0, -0.5, 0}, 0, 70, 0.5, 0.05, 0.05);
@@ -289,6 +290,18 @@ std::uint64_t faces_met_along_a_row(int count) {
     return cut_in_a_series(wall, cutters, true).faces_met;
 }
 
+// Where a row is placed, and the share of the faces met by its rays at the origin its rays may meet.
+struct Far_Row {
+    double out;
+    double faces_met_share; // at most, of the row's at the origin
+};
+
+std::ostream& operator<<(std::ostream& out, const Far_Row& row) {
+    return out << row.out << " out";
+}
+
+const Far_Row far_rows[] = {{1e4, 1.05}, {98304, 1.05}, {1e5, 1.05}, {1e6, 1.5}};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(difference_series)
@@ -324,6 +337,28 @@ BOOST_AUTO_TEST_CASE(rays_along_a_row_of_slits_meet_faces_in_proportion_to_the_s
     const std::uint64_t two_hundred = faces_met_along_a_row(200);
     BOOST_TEST(hundred > 0u);
     BOOST_TEST(double(two_hundred) < 2.6 * double(hundred));
+}
+
+// A row's cuts where a building at map coordinates stands, against the same row at the origin:
+// the rays' slack was a millionth of their coordinates (0.1 m at 1E5 m), and the rays of the row
+// 1E5 m out met six times the faces. The triangles stay those of the row at the origin but for
+// the first cut's test of faces that only touch the slit (four fewer out there, here or not),
+// with the same area, closed.
+BOOST_DATA_TEST_CASE(a_row_far_out_meets_the_faces_of_the_row_at_the_origin,
+                     boost::unit_test::data::make(far_rows), row) {
+    const auto cut_at = [](double out, Solid& wall) {
+        std::deque<Solid> cutters;
+        row_of_slits(wall, cutters, {out, out - 0.5, 0}, 0, 80, 0.05, 0.1);
+        return cut_in_a_series(wall, cutters, true).faces_met;
+    };
+    Solid here, there;
+    const std::uint64_t met_here = cut_at(0, here), met_there = cut_at(row.out, there);
+    BOOST_TEST(met_here > 0u);
+    BOOST_TEST(double(met_there) <= row.faces_met_share * double(met_here));
+    BOOST_TEST(std::abs(int(there.face_count) - int(here.face_count)) <= 4);
+    BOOST_TEST(there.area() == here.area(), boost::test_tools::tolerance(1e-9));
+    BOOST_TEST(is_closed(here));
+    BOOST_TEST(is_closed(there));
 }
 
 // Cuts the series meets seldom (holes on top of each other, turned ones, ones far outside the

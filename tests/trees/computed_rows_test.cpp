@@ -125,7 +125,7 @@ const Pinned_Rows pinned_rows[] = {
     {"buildingSMART-IFC4.x-IF/01-ACCA-RFI-Track-Cancello-San-Felice-a-Cancello.ifc", false, 126533,
      0x6fcf8c804e8007a6ull},
     {"buildingsmart-community-Sample-Test-Files/IFC-houten kozijnen.ifc", true, 3851, 0x27c06c2804858bcdull},
-    {"opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc", true, 23226, 0x07ebb522c49ae525ull},
+    {"opensourceBIM-TestFiles/AC11-Institute-Var-2-IFC.ifc", true, 23226, 0x10a4847e2a54eb50ull},
 };
 
 } // namespace

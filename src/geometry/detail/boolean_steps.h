@@ -22,6 +22,12 @@ inline constexpr std::uint32_t large_difference_faces = 65;
 // While B holds fewer pieces than this, a difference samples doubtful pieces of O at more points.
 inline constexpr std::uint32_t extra_sample_limit = 128;
 
+// The part of a coordinate the rounding of a ray's computed point, and of the face's plane it
+// is computed on, can move the point by: 2^-40, some four thousand units of the last place (the
+// arithmetic's own is a few tens of them). A millionth (0.1 m at 1E5 m) put every face near a
+// ray in its way, and made the cuts of a product far from the origin slow.
+inline constexpr double coordinate_rounding = 0x1p-40;
+
 // The face's box widened to where its side tests can pass (solid_building.cpp), infinite for a
 // face too thin for that bound.
 void face_reach(const Face& f, Vector3d& low, Vector3d& high);

@@ -110,8 +110,10 @@ bool Ray_Lines::room() const {
     return lines_.size() < max_lines;
 }
 
+// The walk covers the slack of every ray start out to twice the faces' and p's coordinates; a ray
+// from further out is not answered from the line (line_of).
 double Ray_Lines::walk_reach(const Vector3d& p, double scale) const {
-    return width_ + 2e-6 * (scale + largest_abs(p));
+    return width_ + 2 * coordinate_rounding * (scale + largest_abs(p));
 }
 
 // The direction in cells of four tolerances, and the line's point where it crosses the plane of

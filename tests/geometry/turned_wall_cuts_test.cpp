@@ -1,0 +1,125 @@
+// Walls turned about the vertical, cut by openings through them, as the cut stage cuts them: in
+// metres, whatever the file's unit (the corners are made in the file's unit and scaled, as the
+// load scales them), at the origin or far out.
+#include "geometry/difference_series.h"
+#include "geometry/solid.h"
+#include "solid_fixtures.h"
+
+#include <boost/test/data/monomorphic.hpp>
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <cmath>
+#include <deque>
+#include <optional>
+#include <ostream>
+#include <vector>
+
+using OpenGL::Solid;
+using OpenGL::Vector3d;
+using namespace solid_fixtures;
+
+namespace {
+
+struct Turned_Wall {
+    double angle;     // about the vertical, radians
+    double per_metre; // file units per metre: 1, 1000, 1 / 0.3048
+    double out;       // metres from the origin along x and y
+    int openings;     // in a row along the wall
+    double width;     // of each opening along the wall, metres; 2 high, through the wall
+    double pitch;     // metres from one opening to the next
+};
+
+std::ostream& operator<<(std::ostream& out, const Turned_Wall& w) {
+    return out << w.openings << " of " << w.width << " at " << w.angle << " rad, " << w.per_metre
+               << " a metre, " << w.out << " out";
+}
+
+// A box of the given size in metres turned by angle about the vertical through lo, its corners
+// worked out in file units and scaled to metres.
+void add_turned_box(Solid& s, const Vector3d& lo, const Vector3d& size, double angle, double per_metre) {
+    const double c = std::cos(angle), n = std::sin(angle), k = per_metre, metre = 1 / per_metre;
+    const auto at = [&](double x, double y, double z) {
+        const double fx = k * lo.x + c * k * x - n * k * y, fy = k * lo.y + n * k * x + c * k * y;
+        return Vector3d(fx * metre, fy * metre, (k * lo.z + k * z) * metre);
+    };
+    const double x1 = size.x, y1 = size.y, z1 = size.z;
+    s.add_quad(at(0, 0, 0), at(0, y1, 0), at(x1, y1, 0), at(x1, 0, 0));
+    s.add_quad(at(0, 0, z1), at(x1, 0, z1), at(x1, y1, z1), at(0, y1, z1));
+    s.add_quad(at(0, 0, 0), at(x1, 0, 0), at(x1, 0, z1), at(0, 0, z1));
+    s.add_quad(at(0, y1, 0), at(0, y1, z1), at(x1, y1, z1), at(x1, y1, 0));
+    s.add_quad(at(0, 0, 0), at(0, 0, z1), at(0, y1, z1), at(0, y1, 0));
+    s.add_quad(at(x1, 0, 0), at(x1, y1, 0), at(x1, y1, z1), at(x1, 0, z1));
+}
+
+// The wall 1 thick and 3 high from lo, half a metre beyond its last opening; the openings from
+// 0.5 along it and 0.5 up, each from half a metre in front of it to half a metre behind.
+void make(const Turned_Wall& w, Solid& wall, std::deque<Solid>& cutters) {
+    const double c = std::cos(w.angle), n = std::sin(w.angle);
+    const Vector3d lo(w.out, w.out, 0);
+    const auto along = [&](double x, double y, double z) {
+        return Vector3d(lo.x + c * x - n * y, lo.y + n * x + c * y, lo.z + z);
+    };
+    add_turned_box(wall, lo, {1 + w.openings * w.pitch, 1, 3}, w.angle, w.per_metre);
+    for (int i = 0; i < w.openings; ++i)
+        add_turned_box(cutters.emplace_back(), along(0.5 + w.pitch * i, -0.5, 0.5), {w.width, 2, 2}, w.angle,
+                       w.per_metre);
+}
+
+// The cut stage's loop: the first cut by the solid, the rest as a series from eight on.
+void cut_as_the_stage_does(Solid& wall, std::deque<Solid>& cutters) {
+    wall.orient_outward();
+    std::optional<OpenGL::Difference_Series> series;
+    for (std::size_t i = 0; i < cutters.size(); ++i) {
+        if (series) {
+            series->subtract(cutters[i]);
+            continue;
+        }
+        wall.subtract(cutters[i], 0, true, i > 0);
+        if (cutters.size() - i - 1 >= 8) series.emplace(wall, 0, cutters.size() - i - 1);
+    }
+    if (series) series->finish();
+}
+
+std::vector<Turned_Wall> turned_walls() {
+    std::vector<Turned_Wall> rows;
+    const double degree = std::acos(-1.0) / 180;
+    for (double angle : {0.0, 17 * degree, 30 * degree, 0.29, 0.7, 1.09})
+        for (double per_metre : {1.0, 1000.0, 1 / 0.3048})
+            for (double out : {0.0, 1e5}) {
+                rows.push_back({angle, per_metre, out, 1, 0.01, 0.1});
+                rows.push_back({angle, per_metre, out, 1, 0.9, 1.2});
+                rows.push_back({angle, per_metre, out, 3, 0.01, 0.1});
+                rows.push_back({angle, per_metre, out, 12, 0.01, 0.1});
+            }
+    return rows;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(turned_wall_cuts)
+
+// The plane of a turned cutter's face (its float normal through one corner) misses the face's
+// other corners by about 1e-7 of its size, and a wall's edge meeting it at a grazing angle near a
+// corner of the cut crossed it micrometres from that corner: a second corner beside the one the
+// cut's other faces made, over the weld of 1e-6, and edges left open between the two (one slit
+// 0.01 wide through the wall turned 0.29, 0.7 or 1.09, in any unit, here or far out). A wall not
+// turned in feet had the edges of a slit's head split by the next slit's head where the rounding
+// put a crossing: open edges and a strip of each slit's sides missing. The wall keeps its area:
+// the box's less the openings' ends, with their sides.
+BOOST_DATA_TEST_CASE(a_turned_wall_cut_by_openings_is_closed, boost::unit_test::data::make(turned_walls()),
+                     w) {
+    Solid wall;
+    std::deque<Solid> cutters;
+    make(w, wall, cutters);
+    cut_as_the_stage_does(wall, cutters);
+    int open_edges = 0;
+    BOOST_TEST(is_closed(wall, &open_edges));
+    BOOST_TEST(open_edges == 0);
+    const double length = 1 + w.openings * w.pitch;
+    const double expected =
+        2 * (length * 1 + length * 3 + 1 * 3) + w.openings * (-2 * w.width * 2 + 2 * (w.width + 2) * 1);
+    BOOST_TEST(wall.area() == expected, boost::test_tools::tolerance(1e-7));
+}
+
+BOOST_AUTO_TEST_SUITE_END()
