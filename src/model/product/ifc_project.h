@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class Grp_Tree_Node;
@@ -116,6 +117,10 @@ public:
     // Record id -> group node made for it while relationships are applied (not owned: the nodes
     // hang in the trees or are freed by attach_group_nodes).
     std::map<uint32_t, Grp_Tree_Node*> group_nodes;
+    // The (group, member) pairs of record ids assigned so far: a member listed again, in one
+    // assignment or another, is not shown again (a crafted file lists one 100,000 times). Emptied
+    // by attach_group_nodes.
+    std::unordered_set<uint64_t> group_members;
 
 private:
     void apply_named_unit(Ifc_Unit* unit);
