@@ -18,6 +18,7 @@
 class Grp_Tree_Node;
 class Ifc_Classification;
 class Ifc_Conversion_Based_Unit;
+class Ifc_SI_Unit;
 struct Ifc_File;
 class Ifc_Unit;
 class Ifc_Unit_Assignment;
@@ -63,11 +64,14 @@ public:
     OpenGL::Vector3d model_centre{0, 0, 0};
     // A conversion-based length unit of the file whose factor cannot be used (zero, negative, not
     // finite, or given in no length unit): its #n as written (0: none), its name and the factor's
-    // value as written. Its lengths are read in metres, and the load says so.
+    // value as written. Or an SI length unit named otherwise than the metre (si set; name is its
+    // name's literal, "$" when unset, "?" when unknown). Its lengths are read in metres, and the
+    // load says so.
     struct Unusable_Unit {
         uint32_t number = 0;
         std::string name;
         double factor = 0;
+        bool si = false;
     };
     Unusable_Unit unusable_length_unit;
     Relation_Index relation_index;
@@ -125,6 +129,7 @@ public:
 private:
     void apply_named_unit(Ifc_Unit* unit);
     void note_unusable_length_unit(const Ifc_Conversion_Based_Unit& unit);
+    void note_unusable_length_unit(const Ifc_SI_Unit& unit);
     // Where the assignment holds no area (volume) unit: the square (cube) of the length unit, its
     // scale, code and text.
     void derive_unassigned_units();
