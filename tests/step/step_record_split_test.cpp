@@ -115,6 +115,10 @@ const Split_Row split_rows[] = {
       {other, "#3=IFCZ();"},
       {other, "#4=IFCW();"},
       {entity, "5=IFCV();"}}},
+    {"long runs of blanks, controls and bytes from 0x80 on inside a record",
+     "#1=IFCX(" + repeated(" \t\r\n", 40) + "1," + std::string(35, '\x01') + "'a'" + repeated("\n ", 30) + ",\xC3\xA9" +
+         std::string(48, ' ') + "2" + repeated("\xA0 ", 16) + ");",
+     {{entity, "1=IFCX(1," + kept("a") + ",2);"}}},
     {"many strings in one long record",
      "#8=IFCNAMES((" + repeated("'name one', 'it''s',\n", 50) + "$));",
      {{entity, "8=IFCNAMES((" + repeated(kept("name one") + "," + kept("it''s") + ",", 50) + "$));"}}},
