@@ -125,6 +125,32 @@ std::size_t string_stop(const uint8_t* p, const uint8_t* end) {
     return static_cast<std::size_t>(p - start);
 }
 
+// Index from p of the first byte before end that is not a blank before a record (is_leading_blank);
+// end - p when there is none. Sixteen bytes at a time: a file may hold gigabytes of blanks between two
+// records or before its data section, which took 2 s per 500 MB a byte at a time.
+std::size_t leading_blank_run(const uint8_t* p, const uint8_t* end) {
+    const uint8_t* start = p;
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i no_break_space = _mm_set1_epi8(static_cast<char>(0xA0));
+    const __m128i middle_dot = _mm_set1_epi8(static_cast<char>(0xB7));
+    while (end - p >= 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p));
+        // Unsigned v <= ' ' where the smaller of the two is v itself.
+        const __m128i blank =
+            _mm_or_si128(_mm_cmpeq_epi8(_mm_min_epu8(v, space), v),
+                         _mm_or_si128(_mm_cmpeq_epi8(v, no_break_space), _mm_cmpeq_epi8(v, middle_dot)));
+        const auto other = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu;
+        if (other != 0)
+            return static_cast<std::size_t>(p - start) + static_cast<std::size_t>(__builtin_ctz(other));
+        p += 16;
+    }
+#endif
+    while (p < end && is_leading_blank(*p))
+        ++p;
+    return static_cast<std::size_t>(p - start);
+}
+
 // Why a file cannot be read, for the caller's one message about it.
 bool fail_open(detail::Reader_Text reason) {
     set_step_error_text_if_empty(detail::reader_text(reason));
@@ -562,6 +588,12 @@ void Ifc_Buffered_File::copy_plain_run(std::string& out, std::size_t start) {
             const auto special = static_cast<unsigned>(_mm_movemask_epi8(
                 _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, quote), _mm_cmpeq_epi8(v, slash)),
                              _mm_cmpeq_epi8(v, semicolon))));
+            // Sixteen blanks are passed without a store (a run of them inside a record took a
+            // store for each byte: 0.55 s for 500 MB).
+            if (dropped == 0xFFFFu) {
+                p += 16;
+                continue;
+            }
             _mm_storeu_si128(reinterpret_cast<__m128i*>(o), v);
             if ((dropped | special) == 0) {
                 o += 16;
@@ -620,6 +652,12 @@ void Ifc_Buffered_File::skip_comment_run() {
         star != nullptr ? static_cast<std::size_t>(static_cast<const uint8_t*>(star) - buffer_) : in_buffer_;
 }
 
+// Before a record the blanks in the buffer are passed at once.
+void Ifc_Buffered_File::skip_leading_blanks() {
+    if (!pushed_.empty() || !buffer_ || position_ >= in_buffer_) return;
+    position_ += leading_blank_run(buffer_ + position_, buffer_ + in_buffer_);
+}
+
 std::string_view Ifc_Buffered_File::take_string_run() {
     if (!pushed_.empty() || !buffer_) return {};
     return take_run(plain_run_length<special_string_word>(buffer_ + position_, buffer_ + in_buffer_,
@@ -648,6 +686,8 @@ int Ifc_Buffered_File::append_record(std::string& out) {
             skip_comment_run();
         else if (!leading)
             copy_plain_run(out, start);
+        else
+            skip_leading_blanks();
         if (out.size() - start > record_limit_) return step_record_too_long;
         uint8_t c = get_char();
         if (c == 0 && at_end()) break;

@@ -138,6 +138,7 @@ private:
     void append_plain_string(std::string& out, std::size_t length);
     void copy_plain_run(std::string& out, std::size_t start);
     void skip_comment_run();
+    void skip_leading_blanks();
     std::string_view take_run(std::size_t length);
     bool report_progress();
 

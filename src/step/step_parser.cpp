@@ -111,6 +111,8 @@ bool takes_record_number(Reader_Text reason) {
     case Reader_Text::bad_number:
     case Reader_Text::out_of_memory_in_record:
     case Reader_Text::instance_number_too_large:
+    case Reader_Text::list_too_deep:
+    case Reader_Text::reference_too_large:
         return true;
     default:
         return false;
@@ -266,7 +268,9 @@ bool Step_Parser::append_reference(Step_Param_Scratch& params) {
     Step_Tokenizer& t = tokenizer;
     if (t.next_token() != step_token::integer) return false;
     int64_t n = t.integer_value();
-    if (n < 0 || n > std::numeric_limits<uint32_t>::max()) return false;
+    if (n < 0) return false;
+    // The tokenizer gives a longer run of digits as the largest int64, never a wrapped number.
+    if (n > std::numeric_limits<uint32_t>::max()) return fail(Reader_Text::reference_too_large);
     const auto id = static_cast<int32_t>(id_of(static_cast<uint32_t>(n)));
     params.push().set_int(param_reference, id);
     return true;
@@ -419,7 +423,7 @@ void Step_Parser::set_parsed_list(Step_Param& p, uint8_t tag, const Step_Param_L
 bool Step_Parser::parse_param_list(Step_Param_List& out, int depth) {
     out = {nullptr, 0};
     list_numbers_ = List_Numbers::none;
-    if (depth > step_max_list_depth) return false;
+    if (depth > step_max_list_depth) return fail(Reader_Text::list_too_deep);
     Step_Param_Scratch& params = scratch_[static_cast<std::size_t>(depth)];
     params.clear();
     if (!parse_param(params, depth)) return false;

@@ -23,6 +23,7 @@
 #include <array>
 #include <cstddef>
 #include <iterator>
+#include <unordered_set>
 
 namespace {
 
@@ -49,13 +50,18 @@ bool may_hold_member(const Grp_Tree_Node* group, const Smp_Node* member) {
 
 void apply_rel_assigns_to_group(Ifc_Project& project, const Step_Entity& record,
                                 const Relation_Trace& trace) {
-    Grp_Tree_Node* group = project.group_node_for_record(record.get_referenced_record(6));
+    const Step_Entity* group_record = record.get_referenced_record(6);
+    Grp_Tree_Node* group = project.group_node_for_record(group_record);
     if (group == nullptr) return;
     trace.relation("IfcRelAssignsToGroup", group->entity);
+    const uint64_t group_key = uint64_t{group_record->id} << 32;
     const uint32_t count = record.list_count(4);
     for (uint32_t j = 0; j < count; ++j) {
-        Grp_Tree_Node* member = project.group_node_for_record(record.get_list_referenced_record(4, j));
+        const Step_Entity* member_record = record.get_list_referenced_record(4, j);
+        Grp_Tree_Node* member = project.group_node_for_record(member_record);
         if (member == nullptr) continue;
+        // One node per member of a group, however often the file lists it there.
+        if (!project.group_members.insert(group_key | member_record->id).second) continue;
         // A group among its own members (directly or through others) would make the tree a loop:
         // it is shown there as a childless copy, as a member placed before is.
         if (member->parent() != nullptr || !may_hold_member(group, member))
@@ -96,10 +102,14 @@ void apply_presentation_layer_assignment(Ifc_Project& project, const Step_Entity
     std::unique_ptr<Grp_Tree_Node> layer = Grp_Tree_Node::for_record(&record);
     if (layer->entity == nullptr) return;
     const uint32_t count = record.list_count(2);
+    // An item listed again is not held again (a crafted layer lists one 100,000 times).
+    std::unordered_set<uint32_t> held;
     for (uint32_t j = 0; j < count; ++j) {
         const Step_Entity* item = record.get_list_referenced_record(2, j);
         if (item != nullptr && item->type_code == IfcStyledItem) item = item->get_referenced_record(0);
         if (item == nullptr) continue;
+        const uint32_t item_id = item->id; // a copy: parsed records are packed
+        if (!held.insert(item_id).second) continue;
         std::unique_ptr<Grp_Tree_Node> node = Grp_Tree_Node::for_record(item);
         if (node->entity != nullptr) layer->add_child(node.release());
     }

@@ -14,6 +14,7 @@
 #include <cmath>
 #include <map>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace {
 
@@ -297,10 +298,14 @@ Lay_Tree_Node* layer_node(Lay_Tree& lay, std::unordered_map<std::u16string, Lay_
     return slot;
 }
 
-void add_layer_members(Lay_Tree_Node& node, const Grp_Tree_Node& layer, bool new_objects) {
+// shown: the products the view's node of the layer's name holds so far. Layers of one name are one
+// node of the view, which shows each product once (100,000 layers named alike, each with the wall,
+// showed the wall 100,000 times).
+void add_layer_members(Lay_Tree_Node& node, const Grp_Tree_Node& layer, bool new_objects,
+                       std::unordered_set<const Ifc_Product*>& shown) {
     for (Grp_Tree_Node* c = layer.first_group_child(); c != nullptr; c = c->next_group_sibling()) {
         auto* product = dynamic_cast<Ifc_Product*>(c->entity);
-        if (product == nullptr) continue;
+        if (product == nullptr || !shown.insert(product).second) continue;
         if (!new_objects) {
             node.add_child(lay_for_product(product));
             continue;
@@ -327,6 +332,7 @@ void clear_group_roots(Lay_Tree& lay) {
 void build_group_views(Ifc_Tree& model, Lay_Tree& lay) {
     clear_group_roots(lay);
     std::unordered_map<std::u16string, Lay_Tree_Node*> layers;
+    std::unordered_map<const Lay_Tree_Node*, std::unordered_set<const Ifc_Product*>> shown;
     for (Smp_Node* top = model.first(); top != nullptr; top = top->next_sibling()) {
         auto* node = static_cast<Ifc_Tree_Node*>(top);
         if (node->type_code != IfcProject && node->type_code != KV_Nowe_Obiekty) continue;
@@ -340,9 +346,10 @@ void build_group_views(Ifc_Tree& model, Lay_Tree& lay) {
         if (project->layers_root == nullptr) continue;
         for (Grp_Tree_Node* layer = project->layers_root->first_group_child(); layer != nullptr;
              layer = layer->next_group_sibling())
-            if (layer->entity != nullptr)
-                add_layer_members(*layer_node(lay, layers, layer->entity), *layer,
-                                  node->type_code == KV_Nowe_Obiekty);
+            if (layer->entity != nullptr) {
+                Lay_Tree_Node* view = layer_node(lay, layers, layer->entity);
+                add_layer_members(*view, *layer, node->type_code == KV_Nowe_Obiekty, shown[view]);
+            }
     }
 }
 

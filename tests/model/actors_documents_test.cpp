@@ -181,4 +181,35 @@ BOOST_AUTO_TEST_CASE(appliers_attach_documents_and_approvals_to_object_definitio
     BOOST_TEST(proxy->related_objects->count() == 2u);
 }
 
+// An object listed many times by one association is associated once.
+BOOST_AUTO_TEST_CASE(an_object_listed_many_times_is_associated_once) {
+    std::string listed = "#1";
+    for (int i = 1; i < 100000; ++i)
+        listed += ",#1";
+    Model_Fixture model;
+    BOOST_REQUIRE_EQUAL(
+        model.load("#1=IFCBUILDINGELEMENTPROXY('0aaaaaaaaaaaaaaaaaaaaa',$,'Box',$,$,$,$,$,$);\n"
+                   "#2=IFCBUILDINGELEMENTPROXY('0aaaaaaaaaaaaaaaaaaaab',$,'Box 2',$,$,$,$,$,$);\n"
+                   "#3=IFCDOCUMENTINFORMATION('D1','Plan',$,$,$,$,$,$,$,$,$,$,$,$,$,$,$);\n"
+                   "#5=IFCRELASSOCIATESDOCUMENT('0aaaaaaaaaaaaaaaaaaaac',$,$,$,(" + listed + ",#2,#2),#3);\n"
+                   "#7=IFCAPPROVAL('A1','Ok',$,$,$,$,$,$,$);\n"
+                   "#9=IFCRELASSOCIATESAPPROVAL('0aaaaaaaaaaaaaaaaaaaad',$,$,$,(" + listed + "),#7);\n"),
+        0);
+    for (Step_Entity* r : model.records.items()) {
+        if (r == nullptr) continue;
+        if (r->type_code == IfcRelAssociatesDocument) apply_rel_associates_document(*r);
+        if (r->type_code == IfcRelAssociatesApproval) apply_rel_associates_approval(*r);
+    }
+    auto* document = model.get<Ifc_Document_Information>(3);
+    auto* approval = model.get<Ifc_Approval>(7);
+    auto* proxy = model.get<Ifc_Object_Definition>(1);
+    BOOST_REQUIRE(document && approval && proxy);
+    BOOST_TEST_REQUIRE(document->associated_objects.count() == 2u);
+    BOOST_TEST(document->associated_objects[0] == proxy);
+    BOOST_TEST(document->associated_objects[1] == model.by_number(2));
+    BOOST_TEST(approval->associated_objects.count() == 1u);
+    BOOST_REQUIRE(proxy->related_objects != nullptr);
+    BOOST_TEST(proxy->related_objects->count() == 2u);
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -2,12 +2,14 @@
 
 #include "model/core/ifc_units.h"
 
+#include "platform/unicode_string.h"
 #include "step/generated/ifc_enum_literals.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
 #include <ostream>
+#include <string>
 
 namespace bdata = boost::unit_test::data;
 
@@ -212,6 +214,64 @@ BOOST_AUTO_TEST_CASE(derived_unit_composes_its_symbol) {
     BOOST_TEST(model.get<Ifc_Derived_Unit>(9)->symbol == "1/s");
     BOOST_TEST(model.get<Ifc_Derived_Unit>(11)->symbol == "m");
     BOOST_TEST(model.get<Ifc_Derived_Unit>(11)->Elements.count() == 1u);
+}
+
+namespace {
+
+std::string repeated(const std::string& part, int count) {
+    std::string text;
+    for (int i = 0; i < count; ++i)
+        text += part;
+    return text;
+}
+
+// Units whose symbol would run to megabytes: each symbol was copied with every row of a comparison
+// or a plug-in's list in its unit (a 2 MB file gave 30 GB). Each is cut at the bound, at a
+// character's end, and says so.
+struct Long_Symbol_Row {
+    const char* name;
+    std::string records; // #9 the unit
+    std::string starts;  // what the symbol starts with
+};
+std::ostream& operator<<(std::ostream& os, const Long_Symbol_Row& row) {
+    return os << row.name;
+}
+
+const Long_Symbol_Row long_symbol_rows[] = {
+    {"a derived unit of 100,000 elements",
+     "#1=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n#2=IFCDERIVEDUNITELEMENT(#1,1000000000);\n"
+     "#9=IFCDERIVEDUNIT((#2" +
+         repeated(",#2", 99999) + "),.USERDEFINED.,$);\n",
+     "mm1000000000\u00b7mm1000000000\u00b7"},
+    {"a conversion-based unit named by 100,000 letters",
+     "#1=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n#2=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(0.3048),#1);\n"
+     "#3=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n#9=IFCCONVERSIONBASEDUNIT(#3,.LENGTHUNIT.,'" +
+         std::string(100000, 'F') + "',#2);\n",
+     "FFFFFFFF"},
+    {"a context-dependent unit named by two-byte characters",
+     "#3=IFCDIMENSIONALEXPONENTS(0,0,0,0,0,0,0);\n#9=IFCCONTEXTDEPENDENTUNIT(#3,.USERDEFINED.,'x" +
+         repeated("\\X2\\00B5\\X0\\", 5000) + "');\n",
+     "x\u00b5\u00b5"},
+    {"a monetary unit of 100,000 letters", "#9=IFCMONETARYUNIT('" + std::string(100000, 'E') + "');\n",
+     "EEEE"},
+};
+
+} // namespace
+
+BOOST_DATA_TEST_CASE(a_units_symbol_is_cut_at_its_bound, bdata::make(long_symbol_rows), row) {
+    Model_Fixture model;
+    BOOST_TEST_REQUIRE(model.load(row.records) == 0);
+    const auto* unit = dynamic_cast<const Ifc_Unit*>(model.by_number(9));
+    BOOST_TEST_REQUIRE(unit != nullptr);
+    const std::string& symbol = unit->symbol;
+    BOOST_TEST(symbol.size() <= most_unit_symbol_bytes);
+    BOOST_TEST(symbol.size() + 4 > most_unit_symbol_bytes);
+    BOOST_TEST(symbol.starts_with(row.starts));
+    BOOST_TEST(symbol.ends_with("\u2026"));
+    // Whole characters only: the byte before the ellipsis ends one.
+    const std::string kept = symbol.substr(0, symbol.size() - 3);
+    BOOST_TEST((UnicodeString::from_utf8(kept).to_utf8() == kept));
+    BOOST_TEST((static_cast<unsigned char>(kept.back()) < 0x80 || kept.ends_with("\u00b5")));
 }
 
 BOOST_AUTO_TEST_CASE(unit_assignment_keeps_only_units) {

@@ -299,7 +299,10 @@ const Bad_Row bad_rows[] = {
     {"#1=IFCWALL(1,2", "Cannot read the parameter list: "},
     {"#1=IFCWALL(#);", "Cannot read the parameter list: "},
     {"#1=IFCWALL(#-4);", "Cannot read the parameter list: "},
-    {"#1=IFCWALL(#99999999999);", "Cannot read the parameter list: "},
+    // Beyond the instance numbers, and beyond 2^64 (which the digits must not wrap round to #70):
+    // said so, where it read as any syntax error.
+    {"#1=IFCWALL(#99999999999);", "A reference of record "},
+    {"#1=IFCWALL((#18446744073709551686));", "A reference of record "},
     {"#1=IFCWALL(..);", "Cannot read the parameter list: "},
 };
 
@@ -323,6 +326,9 @@ BOOST_AUTO_TEST_CASE(message_text_shows_the_strings_of_the_record_decoded) {
 BOOST_AUTO_TEST_CASE(deep_nesting_fails_instead_of_recursing) {
     std::string deep = "#1=IFCWALL(" + std::string(100000, '(') + std::string(100000, ')') + ");";
     BOOST_TEST(parse(deep) == nullptr);
+    // Said so, where it read as any syntax error.
+    const std::string message = step_error_text().to_utf8();
+    BOOST_TEST(message.starts_with("Lists of record "), message.substr(0, 80));
     std::string fine = "#1=IFCWALL(" + std::string(50, '(') + "1" + std::string(50, ')') + ");";
     const Step_Entity* r = parse(fine);
     BOOST_TEST_REQUIRE(r);

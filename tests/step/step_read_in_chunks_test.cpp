@@ -154,6 +154,10 @@ const Chunk_Row chunk_rows[] = {
     {"escaped strings and blanks, tabs and CR LF", step_file(repeated("#1 = IFCWALL ( 'it''s' ,\t'\\X2\\00E9\\X0\\' ) ;\r\n", 1) +
                                                               walls(2, 30)),
      true},
+    {"long runs of blanks between records and before a record's =",
+     step_file(walls(1, 20) + repeated(" \t\r\n", 3000) + walls(21, 10) + "#40" + std::string(5000, ' ') +
+               "\r\n=IFCWALL($);" + std::string(2000, '\n') + walls(50, 10)),
+     true},
     {"records after ENDSEC are not read",
      "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION((''),'2;1');\nFILE_NAME('','',(''),(''),'','','');\n"
      "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n" +

@@ -103,6 +103,22 @@ const Split_Row split_rows[] = {
     {"a long list with a blank after every comma",
      "#7=IFCPOINTS((" + repeated("12, 345, 6.7E-3, ", 60) + "0));",
      {{entity, "7=IFCPOINTS((" + repeated("12,345,6.7E-3,", 60) + "0));"}}},
+    // Blanks before a record are passed sixteen at a time: each kind of byte that ends them, and
+    // the two from 0x80 on that do not, at every place of the sixteen.
+    {"long runs of blanks before records, and the bytes that end them",
+     repeated(" \t\r\n", 10) + std::string(21, '\0') + "#1=IFCX(1);" + repeated("\xA0\xB7 \x1F", 12) +
+         "\x7F#2=IFCY();" + repeated("\n ", 20) + "\x80#3=IFCZ();" + repeated(" \xA0", 21) +
+         "\xA1#4=IFCW();" + std::string(33, ' ') + "/* c */" + std::string(50, '\t') + "#5=IFCV();" +
+         std::string(47, ' '),
+     {{entity, "1=IFCX(1);"},
+      {other, "\x7F#2=IFCY();"},
+      {other, "#3=IFCZ();"},
+      {other, "#4=IFCW();"},
+      {entity, "5=IFCV();"}}},
+    {"long runs of blanks, controls and bytes from 0x80 on inside a record",
+     "#1=IFCX(" + repeated(" \t\r\n", 40) + "1," + std::string(35, '\x01') + "'a'" + repeated("\n ", 30) + ",\xC3\xA9" +
+         std::string(48, ' ') + "2" + repeated("\xA0 ", 16) + ");",
+     {{entity, "1=IFCX(1," + kept("a") + ",2);"}}},
     {"many strings in one long record",
      "#8=IFCNAMES((" + repeated("'name one', 'it''s',\n", 50) + "$));",
      {{entity, "8=IFCNAMES((" + repeated(kept("name one") + "," + kept("it''s") + ",", 50) + "$));"}}},

@@ -159,6 +159,85 @@ BOOST_AUTO_TEST_CASE(groups_that_hold_each_other_end_as_a_finite_tree) {
     BOOST_TEST(children_of(project->groups_root.get()).size() == 1u);
 }
 
+namespace {
+
+std::string listed(const std::string& item, int times) {
+    std::string list = item;
+    for (int i = 1; i < times; ++i)
+        list += "," + item;
+    return list;
+}
+
+// Relationships that list one member (or the group itself) many times: the tree holds one node per
+// distinct member, where it held a childless copy per listing (100,000 nodes from 500 KB).
+struct Repeated_Member_Row {
+    const char* name;
+    std::string records;
+    bool layer;          // the member count of layer #200, else of group #200 (a top node of its root)
+    std::size_t members; // its children
+};
+std::ostream& operator<<(std::ostream& os, const Repeated_Member_Row& r) {
+    return os << r.name;
+}
+
+const std::string many_group = "#200=IFCGROUP('2Xj8ZrZ0nB8fKq2b8d0200',#5,'Many',$,$);\n";
+
+const Repeated_Member_Row repeated_member_rows[] = {
+    {"a group lists one wall 100,000 times",
+     many_group + "#201=IFCRELASSIGNSTOGROUP('2Xj8ZrZ0nB8fKq2b8d0201',#5,$,$,(" + listed("#70", 100000) +
+         "),$,#200);\n",
+     false, 1},
+    {"a group lists itself 100,000 times",
+     many_group + "#201=IFCRELASSIGNSTOGROUP('2Xj8ZrZ0nB8fKq2b8d0201',#5,$,$,(" + listed("#200", 100000) +
+         "),$,#200);\n",
+     false, 1},
+    {"a group lists the wall and the slab in turn 50,000 times",
+     many_group + "#201=IFCRELASSIGNSTOGROUP('2Xj8ZrZ0nB8fKq2b8d0201',#5,$,$,(" + listed("#70,#89", 50000) +
+         "),$,#200);\n",
+     false, 2},
+    {"a zone's 2,000 assignments each give it the wall",
+     "#200=IFCZONE('2Xj8ZrZ0nB8fKq2b8d0200',#5,'Many',$,$,$);\n" +
+         [] {
+             std::string records;
+             for (int i = 0; i < 2000; ++i)
+                 records += "#" + std::to_string(1000 + i) + "=IFCRELASSIGNSTOGROUP('r" +
+                            std::to_string(1000000 + i) + "',#5,$,$,(#70),$,#200);\n";
+             return records;
+         }(),
+     false, 1},
+    {"a system lists missing records and the wall",
+     "#200=IFCSYSTEM('2Xj8ZrZ0nB8fKq2b8d0200',#5,'Many',$,$);\n"
+     "#201=IFCRELASSIGNSTOGROUP('2Xj8ZrZ0nB8fKq2b8d0201',#5,$,$,(" +
+         listed("#99999", 1000) + ",#70,#70),$,#200);\n",
+     false, 1},
+    {"a layer lists itself 100,000 times",
+     "#200=IFCPRESENTATIONLAYERASSIGNMENT('Many',$,(" + listed("#200", 100000) + "),$);\n", true, 1},
+    {"a layer lists a point 100,000 times and the wall's item",
+     "#200=IFCPRESENTATIONLAYERASSIGNMENT('Many',$,(" + listed("#20", 100000) + ",#64),$);\n", true, 2},
+    {"a layer lists missing records",
+     "#200=IFCPRESENTATIONLAYERASSIGNMENT('Many',$,(" + listed("#99999", 1000) + "),$);\n", true, 0},
+};
+
+} // namespace
+
+BOOST_DATA_TEST_CASE(a_member_listed_many_times_is_one_node, bdata::make(repeated_member_rows), row) {
+    Loaded_Model model;
+    Ifc_Project* project = &require_project(model, building_with(row.records));
+    Grp_Tree_Node* holder = nullptr;
+    for (const Grp_Tree_Node* root : {project->groups_root.get(), project->zones_root.get(),
+                                      project->systems_root.get(), project->layers_root.get()})
+        for (Grp_Tree_Node* top : children_of(root))
+            if (name_of(top->entity) == "Many") holder = top;
+    BOOST_TEST_REQUIRE(holder != nullptr);
+    BOOST_TEST((holder->entity->type_code == IfcPresentationLayerAssignment) == row.layer);
+    const auto members = children_of(holder);
+    BOOST_TEST(members.size() == row.members);
+    for (const Grp_Tree_Node* member : members)
+        BOOST_TEST(member->first_child() == nullptr);
+    if (row.members == 2 && !row.layer) BOOST_TEST(members[0]->entity != members[1]->entity);
+    BOOST_TEST(project->group_members.empty());
+}
+
 // Group i (#100000+i, "Gi") is assigned to group i+1, the links written from the top of the chain
 // down, so that each new member comes below all the levels made before it: the walk up from each
 // took the square of the chain's length (60,000 groups about 20 s). Members that would hang more

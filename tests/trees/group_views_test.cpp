@@ -150,6 +150,26 @@ BOOST_AUTO_TEST_CASE(members_of_systems_groups_zones_and_layers_name_their_paren
     BOOST_TEST(find_node(model.tree, IfcBuildingStorey)->find_property_set(u" Membership") == nullptr);
 }
 
+// Layers of one name are one node of the layers view: 2,000 of them, each holding the wall's item
+// (and one the slab's too), showed the wall 2,000 times there.
+BOOST_AUTO_TEST_CASE(layers_of_one_name_show_each_product_once) {
+    std::string layers;
+    for (int i = 0; i < 2000; ++i)
+        layers += "#" + std::to_string(1000 + i) + "=IFCPRESENTATIONLAYERASSIGNMENT('A-WALL',$,(#64),$);\n";
+    layers += "#3000=IFCPRESENTATIONLAYERASSIGNMENT('A-WALL',$,(#83,#64),$);\n";
+    Text_Model model;
+    BOOST_TEST_REQUIRE(model.load(building_with(layers)) == model_load_ok);
+    Lay_Tree lay;
+    build_group_trees(&model.tree, &lay, false, false);
+    BOOST_TEST_REQUIRE(lay.layers_root->child_count() == 1);
+    const auto* layer = static_cast<const Lay_Tree_Node*>(lay.layers_root->first_child());
+    BOOST_TEST(layer->get_name().to_utf8() == "A-WALL");
+    std::vector<std::string> members;
+    for (const Smp_Node* c = layer->first_child(); c != nullptr; c = c->next_sibling())
+        members.push_back(static_cast<const Lay_Tree_Node*>(c)->get_name().to_utf8());
+    BOOST_TEST(members == (std::vector<std::string>{"Wall A", "Floor slab"}), boost::test_tools::per_element());
+}
+
 BOOST_AUTO_TEST_CASE(with_properties_off_no_membership_set_is_made) {
     Text_Model model;
     BOOST_TEST_REQUIRE(model.load(building_with(membership_fixture)) == model_load_ok);

@@ -219,29 +219,38 @@ BOOST_DATA_TEST_CASE(a_wall_lies_where_its_file_places_it_in_metres,
 
 // A conversion-based length unit whose factor gives no length in metres (zero, negative, or given in
 // a unit of mass) was read as the metre without a word. It still is, and one warning names the unit's
-// record, its name and its factor; a foot gives none.
+// record, its name and its factor; a foot gives none. An SI length unit named otherwise than the
+// metre (a millifoot, a millisecond, no name) took its prefix's scale while every length was
+// labelled in metres; it is now read as the metre too, and named.
 BOOST_AUTO_TEST_CASE(a_length_unit_of_no_usable_factor_is_read_as_the_metre_and_named) {
+    const auto foot_in = [](const std::string& factor, const std::string& component) {
+        return component +
+               "#61=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n#62=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(" +
+               factor + "),#60);\n#6=IFCCONVERSIONBASEDUNIT(#61,.LENGTHUNIT.,'FOOT',#62);\n";
+    };
     const struct {
-        const char* factor;    // the measure of #62
-        const char* component; // the unit of #62
-        const char* named;     // "": no warning
+        std::string records; // the length unit #6 and what it needs
+        double scale;        // the length scale read
+        const char* named;   // "": no warning
     } rows[] = {
-        {"0.", "#60=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n", "#6 'FOOT' is converted by a factor of 0,"},
-        {"-0.3048", "#60=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n",
+        {foot_in("0.", "#60=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"), 1.0,
+         "#6 'FOOT' is converted by a factor of 0,"},
+        {foot_in("-0.3048", "#60=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"), 1.0,
          "#6 'FOOT' is converted by a factor of -0.3048,"},
-        {"0.3048", "#60=IFCSIUNIT(*,.MASSUNIT.,.KILO.,.GRAM.);\n",
+        {foot_in("0.3048", "#60=IFCSIUNIT(*,.MASSUNIT.,.KILO.,.GRAM.);\n"), 1.0,
          "#6 'FOOT' is converted by a factor of 0.3048,"},
-        {"0.3048", "#60=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n", ""},
+        {foot_in("0.3048", "#60=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"), foot_m, ""},
+        {"#6=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.FOOT.);\n", 1.0, "#6 is an SI unit named ?, not METRE;"},
+        {"#6=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.SECOND.);\n", 1.0,
+         "#6 is an SI unit named SECOND, not METRE;"},
+        {"#6=IFCSIUNIT(*,.LENGTHUNIT.,.KILO.,.GRAM.);\n", 1.0, "#6 is an SI unit named GRAM, not METRE;"},
+        {"#6=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,$);\n", 1.0, "#6 is an SI unit named $, not METRE;"},
+        {"#6=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n", 0.001, ""},
     };
     Scratch_Folder folder("unusable_length_unit");
     for (const auto& row : rows) {
-        BOOST_TEST_CONTEXT(row.factor << " in " << row.component) {
-            const std::string assignment =
-                std::string(row.component) +
-                "#61=IFCDIMENSIONALEXPONENTS(1,0,0,0,0,0,0);\n"
-                "#62=IFCMEASUREWITHUNIT(IFCLENGTHMEASURE(" +
-                row.factor + "),#60);\n#6=IFCCONVERSIONBASEDUNIT(#61,.LENGTHUNIT.,'FOOT',#62);\n";
-            const Unit_Row unit{"foot", foot_m, assignment.c_str(), "", 1.0};
+        BOOST_TEST_CONTEXT(row.records) {
+            const Unit_Row unit{"foot", foot_m, row.records.c_str(), "", 1.0};
             const std::string path = folder.write("unit.ifc", building_text(unit, place_rows[0]));
             Loaded_File loaded(path, Model_Load_Options{});
             BOOST_TEST_REQUIRE(loaded.result == model_load_ok);
@@ -251,12 +260,11 @@ BOOST_AUTO_TEST_CASE(a_length_unit_of_no_usable_factor_is_read_as_the_metre_and_
             std::vector<std::string> boxes;
             for (const Ui_Call& call : loaded.ui.calls())
                 if (call.kind == "error_box") boxes.push_back(call.text.to_utf8());
+            BOOST_TEST(project->length_scale == row.scale);
             if (std::string(row.named).empty()) {
-                BOOST_TEST(project->length_scale == foot_m);
                 BOOST_TEST(boxes.empty());
                 continue;
             }
-            BOOST_TEST(project->length_scale == 1.0);
             BOOST_TEST_REQUIRE(boxes.size() == 1u);
             BOOST_TEST(boxes[0].find(std::string("The length unit ") + row.named) != std::string::npos,
                        boxes[0]);

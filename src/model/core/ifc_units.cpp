@@ -220,6 +220,16 @@ UnicodeString shown_unit_text(const char* unit) {
     return word + UnicodeString::from_utf8(shown->power);
 }
 
+Unit_Symbol bounded_unit_symbol(std::string_view text) {
+    if (text.size() <= most_unit_symbol_bytes) return Unit_Symbol(text);
+    constexpr std::string_view ellipsis = "\u2026";
+    std::size_t cut = most_unit_symbol_bytes - ellipsis.size();
+    // Not inside a character's bytes: continuation bytes are 10xxxxxx.
+    while (cut > 0 && (static_cast<unsigned char>(text[cut]) & 0xC0) == 0x80)
+        --cut;
+    return Unit_Symbol(text.substr(0, cut)) + Unit_Symbol(ellipsis);
+}
+
 // ---------------------------------------------------------------- unit classes
 
 double Ifc_Unit::get_scale() const {
@@ -253,7 +263,7 @@ void Ifc_Named_Unit::read_cache(KvBuff& record, KvBuff& scratch) {
     const uint16_t count = scratch.read_ushort();
     std::vector<char> bytes(count);
     scratch.read_bytes(bytes.data(), count);
-    symbol = text_of(bytes.data(), count);
+    symbol = bounded_unit_symbol(text_of(bytes.data(), count));
 }
 
 Ifc_SI_Unit::Ifc_SI_Unit(const Step_Entity& record) : Ifc_Named_Unit(record) {
@@ -286,18 +296,18 @@ const char* Ifc_SI_Unit::get_prefix_symbol() const {
 }
 
 Ifc_Context_Dependent_Unit::Ifc_Context_Dependent_Unit(const Step_Entity& record) : Ifc_Named_Unit(record) {
-    symbol = record.get_ansi_string(2);
+    symbol = bounded_unit_symbol(record.get_ansi_string(2));
 }
 
 // Caches of sub-version 3 and lower kept the symbol in a block of its own.
 void Ifc_Context_Dependent_Unit::read_cache(KvBuff& record, KvBuff& scratch) {
     Ifc_Named_Unit::read_cache(record, scratch);
     if (cache_sub_version > 3) return;
-    if (record.read_buffer(scratch)) symbol = read_terminated(scratch);
+    if (record.read_buffer(scratch)) symbol = bounded_unit_symbol(read_terminated(scratch));
 }
 
 Ifc_Conversion_Based_Unit::Ifc_Conversion_Based_Unit(const Step_Entity& record) : Ifc_Named_Unit(record) {
-    symbol = record.get_ansi_string(2);
+    symbol = bounded_unit_symbol(record.get_ansi_string(2));
     unit_code = conversion_unit_code(symbol);
     ConversionFactor = referenced_as<Ifc_Measure_With_Unit>(record, 3);
 }
@@ -343,6 +353,8 @@ Unit_Symbol derived_symbol(const Dptr_vct<Ifc_Derived_Unit_Element*>& elements) 
     bool first_non_negative = true;
     bool first_negative = true;
     for (const Ifc_Derived_Unit_Element* e : ordered) {
+        // Past the bound the rest would be cut off anyway.
+        if (text.size() > most_unit_symbol_bytes) break;
         long long exponent = e->Exponent;
         if (exponent < 0) {
             if (text.empty()) text = "1";
@@ -364,7 +376,7 @@ Unit_Symbol derived_symbol(const Dptr_vct<Ifc_Derived_Unit_Element*>& elements) 
 Ifc_Derived_Unit::Ifc_Derived_Unit(const Step_Entity& record) : Ifc_Unit(record) {
     read_reference_list<Ifc_Derived_Unit_Element>(record, 0, Elements);
     UnitType = record.get_enum(1);
-    symbol = derived_symbol(Elements);
+    symbol = bounded_unit_symbol(derived_symbol(Elements));
 }
 
 void Ifc_Derived_Unit::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
@@ -385,11 +397,11 @@ void Ifc_Derived_Unit::read_cache(KvBuff& record, KvBuff& scratch) {
     Ifc_Unit::read_cache(record, scratch);
     if (!record.read_buffer(scratch)) return;
     UnitType = scratch.read_short();
-    symbol = read_terminated(scratch);
+    symbol = bounded_unit_symbol(read_terminated(scratch));
 }
 
 Ifc_Monetary_Unit::Ifc_Monetary_Unit(const Step_Entity& record) : Ifc_Unit(record) {
-    symbol = record.get_ansi_string(0);
+    symbol = bounded_unit_symbol(record.get_ansi_string(0));
 }
 
 void Ifc_Monetary_Unit::write_cache(KvBuff& record, KvBuff& scratch, int file) {
@@ -401,7 +413,7 @@ void Ifc_Monetary_Unit::write_cache(KvBuff& record, KvBuff& scratch, int file) {
 
 void Ifc_Monetary_Unit::read_cache(KvBuff& record, KvBuff& scratch) {
     Ifc_Unit::read_cache(record, scratch);
-    if (record.read_buffer(scratch)) symbol = read_terminated(scratch);
+    if (record.read_buffer(scratch)) symbol = bounded_unit_symbol(read_terminated(scratch));
 }
 
 int16_t Ifc_Monetary_Unit::get_unit_enum() const {

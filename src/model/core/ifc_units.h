@@ -13,6 +13,12 @@
 // are two bytes each).
 using Unit_Symbol = std::string;
 
+// A unit's symbol is shown beside every value in its unit, and copied with each row of a
+// comparison or a plug-in's list: longer than this (a name of a megabyte, a derived unit of 100,000
+// elements) it is cut, at a character's end, and ends in "\u2026".
+constexpr std::size_t most_unit_symbol_bytes = 256;
+Unit_Symbol bounded_unit_symbol(std::string_view text);
+
 class Ifc_Unit : public Ifc_Node {
 public:
     Ifc_Unit() = default;

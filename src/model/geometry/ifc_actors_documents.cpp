@@ -15,6 +15,7 @@
 #include "step/step_reader_state.h"
 
 #include <string>
+#include <unordered_set>
 
 namespace {
 
@@ -45,9 +46,12 @@ std::unique_ptr<Ifc_Actor_Select> select_of_cached(uint32_t id) {
 // entity to the object's related objects.
 void associate_objects(const Step_Entity& record, Ifc_Node* relating, Dptr_vct<Ifc_Node*>& objects) {
     const uint32_t n = record.list_count(4);
+    // An object listed again is not associated again: a crafted file that listed one wall a million
+    // times gave the document a million nodes in its tree (and the wall a million rows).
+    std::unordered_set<const Ifc_Node*> seen;
     for (uint32_t j = 0; j < n; ++j) {
         auto* object = entity_of_step_id_as<Ifc_Object_Definition>(record.get_list_reference_id(4, j));
-        if (object == nullptr) continue;
+        if (object == nullptr || !seen.insert(object).second) continue;
         objects.add(object);
         object->add_related(relating);
     }

@@ -9,6 +9,7 @@
 #include "core/kv_buff.h"
 #include "step/generated/ifc_enum_literals.h"
 #include "step/generated/ifc_value_types.h"
+#include "step/ifc_type_registry.h"
 #include "step/step_entity.h"
 #include "step/step_record_table.h"
 #include "step/step_value_tables.h"
@@ -122,6 +123,19 @@ void Ifc_Project::note_unusable_length_unit(const Ifc_Conversion_Based_Unit& uni
         unit.ConversionFactor != nullptr ? unit.ConversionFactor->ValueComponent : 0;
 }
 
+void Ifc_Project::note_unusable_length_unit(const Ifc_SI_Unit& unit) {
+    const Step_Entity* record = step_record_table != nullptr && unit.id > 0
+                                    ? step_record_table->at(static_cast<uint32_t>(unit.id))
+                                    : nullptr;
+    unusable_length_unit.number =
+        record != nullptr ? uint32_t{record->number} : static_cast<uint32_t>(unit.id);
+    // The literal's name; "$" when unset, "?" for a literal the reader does not know (.FOOT.).
+    const bool unset = record != nullptr && !record->get_optional_enum(3).has_value();
+    unusable_length_unit.name = unit.Name >= 0 ? std::string(ifc_enum_name(unit.Name)) : unset ? "$" : "?";
+    unusable_length_unit.factor = 0;
+    unusable_length_unit.si = true;
+}
+
 void Ifc_Project::apply_named_unit(Ifc_Unit* unit) {
     auto* named = dynamic_cast<Ifc_Named_Unit*>(unit);
     if (named == nullptr) return;
@@ -164,7 +178,11 @@ void Ifc_Project::apply_named_unit(Ifc_Unit* unit) {
     // a file without the unit has; a negative factor would mirror every length, and one that
     // overflows (1E300 exametres) would put every point at infinity, no box and nothing to see.
     // The unit that applies is the last one given: a length unit that applies forgets one before.
-    if (si != nullptr) {
+    if (si != nullptr && named->UnitType == IFC_LENGTHUNIT && si->Name != IFC_METRE) {
+        // A "millifoot" (an SI length unit named FOOT, SECOND or nothing) took the prefix's scale
+        // while every length was labelled in metres: a wall of 5 m showed as 5 000 m.
+        note_unusable_length_unit(*si);
+    } else if (si != nullptr) {
         *slot.scale = std::pow(si_prefix_factor(si->Prefix), slot.power);
         *slot.code = si_unit_code(si->Prefix, slot.si_name);
         if (named->UnitType == IFC_LENGTHUNIT) unusable_length_unit = {};

@@ -12,11 +12,13 @@
 #include <memory>
 #include <string>
 #include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 class Grp_Tree_Node;
 class Ifc_Classification;
 class Ifc_Conversion_Based_Unit;
+class Ifc_SI_Unit;
 struct Ifc_File;
 class Ifc_Unit;
 class Ifc_Unit_Assignment;
@@ -62,11 +64,14 @@ public:
     OpenGL::Vector3d model_centre{0, 0, 0};
     // A conversion-based length unit of the file whose factor cannot be used (zero, negative, not
     // finite, or given in no length unit): its #n as written (0: none), its name and the factor's
-    // value as written. Its lengths are read in metres, and the load says so.
+    // value as written. Or an SI length unit named otherwise than the metre (si set; name is its
+    // name's literal, "$" when unset, "?" when unknown). Its lengths are read in metres, and the
+    // load says so.
     struct Unusable_Unit {
         uint32_t number = 0;
         std::string name;
         double factor = 0;
+        bool si = false;
     };
     Unusable_Unit unusable_length_unit;
     Relation_Index relation_index;
@@ -116,10 +121,15 @@ public:
     // Record id -> group node made for it while relationships are applied (not owned: the nodes
     // hang in the trees or are freed by attach_group_nodes).
     std::map<uint32_t, Grp_Tree_Node*> group_nodes;
+    // The (group, member) pairs of record ids assigned so far: a member listed again, in one
+    // assignment or another, is not shown again (a crafted file lists one 100,000 times). Emptied
+    // by attach_group_nodes.
+    std::unordered_set<uint64_t> group_members;
 
 private:
     void apply_named_unit(Ifc_Unit* unit);
     void note_unusable_length_unit(const Ifc_Conversion_Based_Unit& unit);
+    void note_unusable_length_unit(const Ifc_SI_Unit& unit);
     // Where the assignment holds no area (volume) unit: the square (cube) of the length unit, its
     // scale, code and text.
     void derive_unassigned_units();

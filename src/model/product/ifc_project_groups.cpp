@@ -72,6 +72,7 @@ void Ifc_Project::attach_group_nodes() {
         if (root != nullptr) root->add_child(node);
     }
     free_unattached_group_nodes(group_nodes);
+    group_members = std::unordered_set<uint64_t>{};
 }
 
 namespace {

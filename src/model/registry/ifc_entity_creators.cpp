@@ -105,6 +105,6 @@ Ifc_Node* new_registered_entity(int type_code) {
 Ifc_Node* new_named_unit(const char* name) {
     auto* unit = static_cast<Ifc_Context_Dependent_Unit*>(new_registered_entity(IfcContextDependentUnit));
     unit->UnitType = IFC_USERDEFINED;
-    unit->symbol = name == nullptr ? "" : name;
+    unit->symbol = bounded_unit_symbol(name == nullptr ? "" : name);
     return unit;
 }

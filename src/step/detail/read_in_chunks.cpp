@@ -34,6 +34,10 @@
 
 #include <unistd.h>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 namespace detail {
 
 namespace {
@@ -67,6 +71,28 @@ bool is_space(char c) {
     return c == ' ' || c == '\t' || c == '\r' || c == '\n';
 }
 
+// The length of the run of blanks (is_space) at the start of bytes[0, n): sixteen at a time, as a
+// candidate's blanks may run on for gigabytes.
+std::size_t space_run(const char* bytes, std::size_t n) {
+    std::size_t i = 0;
+#if defined(__SSE2__)
+    const __m128i space = _mm_set1_epi8(' ');
+    const __m128i tab = _mm_set1_epi8('\t');
+    const __m128i cr = _mm_set1_epi8('\r');
+    const __m128i lf = _mm_set1_epi8('\n');
+    for (; n - i >= 16; i += 16) {
+        const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(bytes + i));
+        const __m128i blank = _mm_or_si128(_mm_or_si128(_mm_cmpeq_epi8(v, space), _mm_cmpeq_epi8(v, tab)),
+                                           _mm_or_si128(_mm_cmpeq_epi8(v, cr), _mm_cmpeq_epi8(v, lf)));
+        const auto other = ~static_cast<unsigned>(_mm_movemask_epi8(blank)) & 0xFFFFu;
+        if (other != 0) return i + static_cast<std::size_t>(__builtin_ctz(other));
+    }
+#endif
+    while (i < n && is_space(bytes[i]))
+        ++i;
+    return i;
+}
+
 // A guess that reached its limit (the next chunk's cut) outside a candidate, before any record start:
 // its answer is the next chunk's guess.
 constexpr std::size_t guess_passed_limit = ~std::size_t{0} - 1;
@@ -97,6 +123,10 @@ public:
                 semicolon_ = at + semicolon;
                 i = semicolon + 1;
                 continue;
+            }
+            if (state_ == State::blanks_before_hash || state_ == State::blanks_before_equals) {
+                i += space_run(bytes + i, n - i);
+                if (i == n) break;
             }
             const char c = bytes[i];
             if (step(c)) {

@@ -59,6 +59,8 @@ constexpr Text_Row text_rows[] = {
     {"txt_step_instance_number_too_large", "The instance number of record %d is beyond 4,294,967,295:\n%s\n"},
     {"txt_step_undefined_references",
      "The file refers to %d records it never defines (%s); those references are left unset."},
+    {"txt_step_list_too_deep", "Lists of record %d are nested more than 100 deep:\n%s\n"},
+    {"txt_step_reference_too_large", "A reference of record %d is beyond #4,294,967,295:\n%s\n"},
 };
 static_assert(std::size(text_rows) == static_cast<std::size_t>(Reader_Text::count));
 

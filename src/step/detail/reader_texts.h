@@ -47,6 +47,8 @@ enum class Reader_Text {
     warning_caption,
     instance_number_too_large,
     undefined_references,
+    list_too_deep,
+    reference_too_large,
     count
 };
 
