@@ -1002,9 +1002,9 @@ void show_left_out_copies(const Left_Out_Copies& copies, std::size_t bound) {
     show_warning(message_parts_left_out, copies.count, UnicodeString::from_utf8(lines));
 }
 
-// A conversion-based length unit whose factor cannot be used, or an SI length unit that is not the
-// metre: the file's lengths are read in metres, which the user is told, naming the unit's record.
-// None in silent mode.
+// A conversion-based length unit whose factor cannot be used (the file's lengths are read in
+// metres), or an SI length unit named otherwise than the metre (read as the metre with its
+// prefix): the user is told, naming the unit's record. None in silent mode.
 void show_unusable_length_unit(const Smp_Tree& tree) {
     const auto* first = static_cast<const Ifc_Tree_Node*>(tree.first());
     const auto* project = first != nullptr ? dynamic_cast<const Ifc_Project*>(first->entity) : nullptr;
@@ -1016,8 +1016,8 @@ void show_unusable_length_unit(const Smp_Tree& tree) {
         const UnicodeString text = format_message(
             loader_text(
                 "txt_length_unit_not_metre",
-                "The length unit #%d is an SI unit named %s, not METRE; the file's lengths are read in "
-                "metres."),
+                "The length unit #%d is an SI unit named %s, not METRE; it is read as the metre with its "
+                "prefix."),
             {unit.number, UnicodeString::from_utf8(unit.name)});
         ui_services().show_error_box(text, loader_text("warning.warning", "Warning"));
         return;

@@ -208,8 +208,8 @@ const Reason_Row reason_rows[] = {
      "Jednostka długości #%d '%s' jest przeliczana współczynnikiem %s, który nie daje długości w metrach; "
      "długości pliku odczytano w metrach."},
     {"txt_length_unit_not_metre",
-     "The length unit #%d is an SI unit named %s, not METRE; the file's lengths are read in metres.",
-     "Jednostka długości #%d jest jednostką SI o nazwie %s, nie METRE; długości pliku odczytano w metrach."},
+     "The length unit #%d is an SI unit named %s, not METRE; it is read as the metre with its prefix.",
+     "Jednostka długości #%d jest jednostką SI o nazwie %s, nie METRE; odczytano ją jako metr z jej przedrostkiem."},
     {"txt_classif_file_refused", "The classification file \"%s\" cannot be read: %s",
      "Nie można odczytać pliku klasyfikacji \"%s\": %s"},
     {"txt_xml_fault_at", "%s at character %d", "%s przy znaku %d"},

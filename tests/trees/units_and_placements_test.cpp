@@ -220,8 +220,8 @@ BOOST_DATA_TEST_CASE(a_wall_lies_where_its_file_places_it_in_metres,
 // A conversion-based length unit whose factor gives no length in metres (zero, negative, or given in
 // a unit of mass) was read as the metre without a word. It still is, and one warning names the unit's
 // record, its name and its factor; a foot gives none. An SI length unit named otherwise than the
-// metre (a millifoot, a millisecond, no name) took its prefix's scale while every length was
-// labelled in metres; it is now read as the metre too, and named.
+// metre (a millifoot, a millisecond) is read as the metre with its prefix, as one whose name is
+// left unset, and named (the unset name is the metre's: no warning).
 BOOST_AUTO_TEST_CASE(a_length_unit_of_no_usable_factor_is_read_as_the_metre_and_named) {
     const auto foot_in = [](const std::string& factor, const std::string& component) {
         return component +
@@ -240,11 +240,11 @@ BOOST_AUTO_TEST_CASE(a_length_unit_of_no_usable_factor_is_read_as_the_metre_and_
         {foot_in("0.3048", "#60=IFCSIUNIT(*,.MASSUNIT.,.KILO.,.GRAM.);\n"), 1.0,
          "#6 'FOOT' is converted by a factor of 0.3048,"},
         {foot_in("0.3048", "#60=IFCSIUNIT(*,.LENGTHUNIT.,$,.METRE.);\n"), foot_m, ""},
-        {"#6=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.FOOT.);\n", 1.0, "#6 is an SI unit named ?, not METRE;"},
-        {"#6=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.SECOND.);\n", 1.0,
+        {"#6=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.FOOT.);\n", 0.001, "#6 is an SI unit named ?, not METRE;"},
+        {"#6=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.SECOND.);\n", 0.001,
          "#6 is an SI unit named SECOND, not METRE;"},
-        {"#6=IFCSIUNIT(*,.LENGTHUNIT.,.KILO.,.GRAM.);\n", 1.0, "#6 is an SI unit named GRAM, not METRE;"},
-        {"#6=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,$);\n", 1.0, "#6 is an SI unit named $, not METRE;"},
+        {"#6=IFCSIUNIT(*,.LENGTHUNIT.,.KILO.,.GRAM.);\n", 1000.0, "#6 is an SI unit named GRAM, not METRE;"},
+        {"#6=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,$);\n", 0.001, ""},
         {"#6=IFCSIUNIT(*,.LENGTHUNIT.,.MILLI.,.METRE.);\n", 0.001, ""},
     };
     Scratch_Folder folder("unusable_length_unit");
@@ -268,7 +268,10 @@ BOOST_AUTO_TEST_CASE(a_length_unit_of_no_usable_factor_is_read_as_the_metre_and_
             BOOST_TEST_REQUIRE(boxes.size() == 1u);
             BOOST_TEST(boxes[0].find(std::string("The length unit ") + row.named) != std::string::npos,
                        boxes[0]);
-            BOOST_TEST(boxes[0].find("the file's lengths are read in metres") != std::string::npos, boxes[0]);
+            const bool si = row.records.rfind("#6=IFCSIUNIT", 0) == 0;
+            BOOST_TEST(boxes[0].find(si ? "it is read as the metre with its prefix"
+                                        : "the file's lengths are read in metres") != std::string::npos,
+                       boxes[0]);
         }
     }
 }

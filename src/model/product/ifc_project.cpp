@@ -127,11 +127,12 @@ void Ifc_Project::note_unusable_length_unit(const Ifc_SI_Unit& unit) {
     const Step_Entity* record = step_record_table != nullptr && unit.id > 0
                                     ? step_record_table->at(static_cast<uint32_t>(unit.id))
                                     : nullptr;
+    // A name left unset is the metre's: nothing to say.
+    if (record != nullptr && !record->get_optional_enum(3).has_value()) return;
     unusable_length_unit.number =
         record != nullptr ? uint32_t{record->number} : static_cast<uint32_t>(unit.id);
-    // The literal's name; "$" when unset, "?" for a literal the reader does not know (.FOOT.).
-    const bool unset = record != nullptr && !record->get_optional_enum(3).has_value();
-    unusable_length_unit.name = unit.Name >= 0 ? std::string(ifc_enum_name(unit.Name)) : unset ? "$" : "?";
+    // The literal's name; "?" for a literal the reader does not know (.FOOT.).
+    unusable_length_unit.name = unit.Name >= 0 ? std::string(ifc_enum_name(unit.Name)) : "?";
     unusable_length_unit.factor = 0;
     unusable_length_unit.si = true;
 }
@@ -178,14 +179,15 @@ void Ifc_Project::apply_named_unit(Ifc_Unit* unit) {
     // a file without the unit has; a negative factor would mirror every length, and one that
     // overflows (1E300 exametres) would put every point at infinity, no box and nothing to see.
     // The unit that applies is the last one given: a length unit that applies forgets one before.
-    if (si != nullptr && named->UnitType == IFC_LENGTHUNIT && si->Name != IFC_METRE) {
-        // A "millifoot" (an SI length unit named FOOT, SECOND or nothing) took the prefix's scale
-        // while every length was labelled in metres: a wall of 5 m showed as 5 000 m.
-        note_unusable_length_unit(*si);
-    } else if (si != nullptr) {
+    if (si != nullptr) {
         *slot.scale = std::pow(si_prefix_factor(si->Prefix), slot.power);
         *slot.code = si_unit_code(si->Prefix, slot.si_name);
-        if (named->UnitType == IFC_LENGTHUNIT) unusable_length_unit = {};
+        if (named->UnitType == IFC_LENGTHUNIT) {
+            unusable_length_unit = {};
+            // An SI length unit named otherwise than the metre (FOOT, SECOND, GRAM) is read as the
+            // metre with its prefix, as one whose name is left unset is; the load names it.
+            if (si->Name != IFC_METRE) note_unusable_length_unit(*si);
+        }
     } else if (conv != nullptr && named->UnitType != IFC_PRESSUREUNIT) {
         const double f = conversion_factor(*conv, slot.si_name);
         if (f > 0 && std::isfinite(f)) {

@@ -64,9 +64,9 @@ public:
     OpenGL::Vector3d model_centre{0, 0, 0};
     // A conversion-based length unit of the file whose factor cannot be used (zero, negative, not
     // finite, or given in no length unit): its #n as written (0: none), its name and the factor's
-    // value as written. Or an SI length unit named otherwise than the metre (si set; name is its
-    // name's literal, "$" when unset, "?" when unknown). Its lengths are read in metres, and the
-    // load says so.
+    // value as written; its lengths are read in metres. Or an SI length unit named otherwise than
+    // the metre (si set; name is its name's literal, "?" when unknown), read as the metre with its
+    // prefix. The load says so.
     struct Unusable_Unit {
         uint32_t number = 0;
         std::string name;
