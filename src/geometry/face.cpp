@@ -105,10 +105,11 @@ void forget_face_textures() {
     std::deque<Face_Texture>().swap(face_textures);
 }
 
-bool triangle_unit_normal(const Vector3d& p, const Vector3d& q, const Vector3d& r, Vector3f& normal) {
+bool triangle_unit_normal(const Vector3d& p, const Vector3d& q, const Vector3d& r, Vector3f& normal,
+                          const Degenerate_Bound& bound) {
     Vector3f n = Vector3f::cross_of(r - q, p - q);
     const float len = n.length();
-    if (len * 0.5 <= degenerate_area) return false;
+    if (len * 0.5 <= bound.area || bound.too_low(len * 0.5, p, q, r)) return false;
     const float inv = 1.0f / len;
     n *= inv;
     normal = n;

@@ -67,6 +67,7 @@ struct Face {
 void forget_face_textures();
 
 // The unit normal of the triangle p, q, r as (r - q) × (p - q); false when it is degenerate.
-bool triangle_unit_normal(const Vector3d& p, const Vector3d& q, const Vector3d& r, Vector3f& normal);
+bool triangle_unit_normal(const Vector3d& p, const Vector3d& q, const Vector3d& r, Vector3f& normal,
+                          const Degenerate_Bound& bound = Degenerate_Bound{});
 
 } // namespace OpenGL

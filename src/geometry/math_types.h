@@ -156,6 +156,37 @@ inline double distance(const Vector3d& a, const Vector3d& b) {
     return (a - b).length();
 }
 
+// When a triangle is degenerate: half its cross product at most `area`, or its height over its
+// longest side at most `height` (none when 0). The default is the fixed area alone.
+struct Degenerate_Bound {
+    double area = degenerate_area;
+    double height = 0;
+
+    // Whether a triangle of this half cross product is too low; false for a NaN.
+    bool too_low(double half_cross, const Vector3d& p, const Vector3d& q, const Vector3d& r) const {
+        if (height == 0) return false;
+        const double longest = std::fmax(std::fmax(distance(p, q), distance(q, r)), distance(r, p));
+        return half_cross <= 0.5 * height * longest;
+    }
+};
+
+// The bound of the triangles among points that span `extent` (the longest side of their box) and
+// reach `largest` in a coordinate, such as a profile's caps and walls: a trillionth of the extent
+// squared (across the extent, a triangle two trillionths of it high), and a height of 64
+// roundings of the largest coordinate (or of the extent, when it is larger), so that the slivers
+// along points a few digits apart, which a placement rounds into one line (a face without a
+// normal), stay out; never an area a float normal's length keeps no digits for. A fixed area took
+// the caps' triangles of a 0.1 mm fillet in a file in metres for degenerate and kept those of the
+// same fillet in millimetres; this one goes with the file's unit. Points not finite keep the fixed
+// area.
+inline constexpr double relative_degenerate_area = 1e-12;
+inline Degenerate_Bound degenerate_bound_at(double extent, double largest) {
+    if (!std::isfinite(extent) || !std::isfinite(largest)) return Degenerate_Bound{};
+    constexpr double float_floor = 1.1e-19; // its square is about a float's smallest normal number
+    return Degenerate_Bound{std::fmax(relative_degenerate_area * extent * extent, float_floor),
+                            64 * DBL_EPSILON * std::fmax(largest, extent)};
+}
+
 // GL keeps corners and matrices in single precision, whose steps are 1/8 mm at 1 km from the
 // origin but 1/4 m at 2,500 km (a site placed by its map coordinates, a second model far from
 // the first). Whatever lies farther out than this (in model units, metres) from the origin of

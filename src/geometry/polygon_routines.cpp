@@ -13,6 +13,8 @@ namespace {
 
 constexpr int default_revolve_segments = 72;
 constexpr int max_arc_steps = 360;
+// A share of a step below which the last step's point lies on the arc's end.
+constexpr double end_step_margin = 1e-6;
 
 int configured_revolve_segments() {
     return main_config ? main_config->geometry_default_element.revolve_segments : default_revolve_segments;
@@ -137,7 +139,12 @@ bool sample_arc(const Vector3d& centre, double radius, double a0, double a1, dou
     // A zero or broken step would give hundreds of copies of the start point (or no count at all).
     int k = 0;
     if (step != 0 && std::isfinite(step) && std::isfinite(sweep)) {
-        k = static_cast<int>(std::min<double>(std::fabs(sweep) / std::fabs(step), max_arc_steps));
+        const double steps = std::fabs(sweep) / std::fabs(step);
+        k = static_cast<int>(std::min<double>(steps, max_arc_steps));
+        // A step that lands on the end, up to the rounding of the angles (a quarter circle in 18
+        // steps of 5 degrees), is the end itself: appended twice, a hair apart, it made a sliver
+        // in the cap of every extrusion of the arc.
+        if (k > 0 && steps - k < end_step_margin) --k;
     }
     double angle = a0;
     for (int i = 0; i < k; ++i) {
@@ -157,7 +164,14 @@ bool arc_through_points_2d(const Vector3d& p0, const Vector3d& p1, const Vector3
     bool clockwise;
     if (!circle_through_points_2d(p0, p1, p2, centre, radius, a0, a1, a2, clockwise)) return false;
     const double step = arc_step(revolve_segments);
-    return sample_arc(centre, radius, a0, a2, clockwise ? -step : step, out);
+    const std::size_t first = out.size();
+    if (!sample_arc(centre, radius, a0, a2, clockwise ? -step : step, out)) return false;
+    // The ends are the given points, not their angles' points on the circle a few digits off: a
+    // line that goes on from the end then starts where the arc stops, not a hair beside it (a
+    // stretch of no length and a direction of rounding, which turned a swept disk's rings).
+    out[first] = p0;
+    out.back() = p2;
+    return true;
 }
 
 bool arc_through_points_2d(const Vector3d& p0, const Vector3d& p1, const Vector3d& p2,
@@ -182,8 +196,13 @@ bool arc_through_points(const Vector3d& p0, const Vector3d& p1, const Vector3d& 
     const bool found = arc_through_points_2d(m.transformed_point(p0), m.transformed_point(p1),
                                              m.transformed_point(p2), flat, revolve_segments);
     if (!m.invert(m)) return false;
+    const std::size_t first = out.size();
     for (const Vector3d& p : flat)
         out.push_back(m.transformed_point(p));
+    if (out.size() > first) {
+        out[first] = p0;
+        out.back() = p2;
+    }
     return found;
 }
 

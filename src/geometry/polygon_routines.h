@@ -24,13 +24,15 @@ double angle_about_axis(const Vector3d& u, const Vector3d& v, const Vector3d& ax
 // unless they are collinear).
 bool circle_through_points_2d(const Vector3d& p0, const Vector3d& p1, const Vector3d& p2, Vector3d& centre,
                               double& radius, double& a0, double& a1, double& a2, bool& clockwise);
-// Appends the arc from angle a0 to a1 in steps of `step` (negative: clockwise), both ends included;
-// at most 360 intermediate points.
+// Appends the arc from angle a0 to a1 in steps of `step` (negative: clockwise), both ends included
+// once (a step that lands on the end, to a millionth of a step, is the end); at most 360
+// intermediate points.
 bool sample_arc(const Vector3d& centre, double radius, double a0, double a1, double step,
                 std::vector<Vector3d>& out);
-// The arc from p0 through p1 to p2 with revolve_segments steps per full turn; false, appending
-// nothing, when there is no circle. The overloads without a count read the revolve segments of the
-// default element from main_config (72 when there are no settings).
+// The arc from p0 through p1 to p2 with revolve_segments steps per full turn, its first and last
+// points p0 and p2 themselves; false, appending nothing, when there is no circle. The overloads
+// without a count read the revolve segments of the default element from main_config (72 when
+// there are no settings).
 bool arc_through_points_2d(const Vector3d& p0, const Vector3d& p1, const Vector3d& p2,
                            std::vector<Vector3d>& out, int revolve_segments);
 bool arc_through_points_2d(const Vector3d& p0, const Vector3d& p1, const Vector3d& p2,

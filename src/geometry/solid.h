@@ -124,7 +124,9 @@ public:
 
     // Mesh building and repair.
     void add_triangle(const Vector3d& p, const Vector3d& q, const Vector3d& r);
-    void add_quad(const Vector3d& p, const Vector3d& q, const Vector3d& r, const Vector3d& s);
+    // A quad whose first half is degenerate (by bound) adds nothing.
+    void add_quad(const Vector3d& p, const Vector3d& q, const Vector3d& r, const Vector3d& s,
+                  const Degenerate_Bound& bound = Degenerate_Bound{});
     // The volume factor, orientation and edge method a solid takes on with other's faces appended.
     void take_copy_flags(const Solid& other);
     void append_copy(const Solid& other);

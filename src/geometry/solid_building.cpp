@@ -53,10 +53,11 @@ void Solid::add_triangle(const Vector3d& p, const Vector3d& q, const Vector3d& r
 
 // Both halves take the normal of (p, q, r): a quad is taken to be planar, and a degenerate first
 // half drops the whole quad.
-void Solid::add_quad(const Vector3d& p, const Vector3d& q, const Vector3d& r, const Vector3d& s) {
+void Solid::add_quad(const Vector3d& p, const Vector3d& q, const Vector3d& r, const Vector3d& s,
+                     const Degenerate_Bound& bound) {
     mark_faces_changed(*this);
     Vector3f n;
-    if (!triangle_unit_normal(p, q, r, n)) return;
+    if (!triangle_unit_normal(p, q, r, n, bound)) return;
     add_face(make_face(p, q, r, n));
     add_face(make_face(r, s, p, n));
 }

@@ -31,6 +31,7 @@ struct Tess_State {
     Solid* target = nullptr;
     GLenum primitive = GL_TRIANGLES;
     GLenum winding = GLU_TESS_WINDING_ODD;
+    Degenerate_Bound bound;
     Vector3d window[3];
     int window_size = 0;
     bool odd_strip_triangle = false;
@@ -224,7 +225,7 @@ void GLAPIENTRY on_vertex(void* data) {
     Vector3f n = Vector3f::cross_of(c - b, a - b);
     const float len = n.length();
     Face* face = nullptr;
-    if (len * 0.5 > degenerate_area) {
+    if (len * 0.5 > s.bound.area && !s.bound.too_low(len * 0.5, a, b, c)) {
         n *= 1.0f / len;
         face = new_face();
         face->p0 = a;
@@ -363,10 +364,11 @@ void tess_delete() {
     s.tessellator = nullptr;
 }
 
-void tess_begin_polygon(Solid& solid, Tess_Winding winding) {
+void tess_begin_polygon(Solid& solid, Tess_Winding winding, const Degenerate_Bound& bound) {
     tess_create();
     Tess_State& s = state();
     s.target = &solid;
+    s.bound = bound;
     s.winding = winding == Tess_Winding::nonzero ? GLU_TESS_WINDING_NONZERO : GLU_TESS_WINDING_ODD;
     solid.oriented = 0;
     solid.volume_factor = 1.0;

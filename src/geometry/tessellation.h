@@ -33,8 +33,11 @@ void tess_delete();
 enum class Tess_Winding { odd, nonzero };
 
 // New faces are added to the solid's existing ones; marks its bounds not computed and resets
-// oriented and volume_factor. The solid must stay alive until tess_end_polygon returns.
-void tess_begin_polygon(Solid& solid, Tess_Winding winding = Tess_Winding::odd);
+// oriented and volume_factor. The solid must stay alive until tess_end_polygon returns. The
+// triangles the bound calls degenerate are dropped (a profile's cap passes one of its own size,
+// degenerate_bound_at).
+void tess_begin_polygon(Solid& solid, Tess_Winding winding = Tess_Winding::odd,
+                        const Degenerate_Bound& bound = Degenerate_Bound{});
 // Takes a copy of the point.
 void tess_add_vertex(const Vector3d& point);
 // Passes a caller-owned point, which must stay alive and unmoved until tess_end_polygon returns;

@@ -83,21 +83,83 @@ BOOST_AUTO_TEST_CASE(circle_through_three_points_at_any_scale) {
 BOOST_AUTO_TEST_CASE(arc_sampling_includes_both_ends) {
     std::vector<Vector3d> out;
     BOOST_TEST(OpenGL::sample_arc(Vector3d(0, 0, 2), 1, 0, pi / 2, pi / 8, out));
-    BOOST_TEST_REQUIRE(out.size() == 6u);
+    BOOST_TEST_REQUIRE(out.size() == 5u);
     BOOST_TEST(close(out.front(), Vector3d(1, 0, 2)));
+    BOOST_TEST(close(out[3], Vector3d(std::cos(3 * pi / 8), std::sin(3 * pi / 8), 2)));
     BOOST_TEST(close(out[4], Vector3d(0, 1, 2)));
-    BOOST_TEST(close(out[5], Vector3d(0, 1, 2)));
 
     out.clear();
     OpenGL::sample_arc(Vector3d(0, 0, 0), 1, 0, pi / 2, 0, out); // a zero step adds no copies
     BOOST_TEST(out.size() == 2u);
 }
 
+// An arc in whole steps ends on its end point once; one a little longer than whole steps keeps its
+// short last stretch. Every stretch is a step long, the last at most one, none of no length.
+struct Arc_Row {
+    double sweep_degrees, step_degrees, radius;
+    bool clockwise;
+    std::size_t points;
+};
+std::ostream& operator<<(std::ostream& os, const Arc_Row& r) {
+    return os << r.sweep_degrees << " degrees in steps of " << r.step_degrees << " at radius " << r.radius
+              << (r.clockwise ? " clockwise" : "");
+}
+const Arc_Row arc_rows[] = {
+    {90, 5, 1e-4, false, 19}, {90, 5, 1e-4, true, 19},        {90, 5, 1e3, false, 19},
+    {180, 5, 0.1, false, 37}, {270, 360.0 / 72, 2, true, 55}, {60, 360.0 / 72, 1, false, 13},
+    {91, 5, 1, false, 20},    {45, 360.0 / 7, 1, false, 2},   {359, 1, 0.5, false, 360},
+};
+
+BOOST_DATA_TEST_CASE(arc_sampling_gives_each_point_once, bdata::make(arc_rows), row) {
+    const double a0 = 0.3, sweep = row.sweep_degrees * pi / 180, step = row.step_degrees * pi / 180;
+    const double a1 = row.clockwise ? a0 - sweep : a0 + sweep;
+    const Vector3d centre(1000, -2000, 5);
+    std::vector<Vector3d> out;
+    BOOST_TEST(OpenGL::sample_arc(centre, row.radius, a0, a1, row.clockwise ? -step : step, out));
+    BOOST_TEST_REQUIRE(out.size() == row.points);
+    BOOST_TEST(close(out.back(), centre + Vector3d(row.radius * std::cos(a1), row.radius * std::sin(a1), 0),
+                     1e-9 * (1000 + row.radius)));
+    // The chord of a step, and what rounding leaves of a distance 2,000 from the origin.
+    const double chord = 2 * row.radius * std::sin(step / 2), rounding = 1e-11;
+    for (std::size_t i = 0; i + 1 < out.size(); ++i) {
+        const double d = OpenGL::distance(out[i], out[i + 1]);
+        BOOST_TEST(d <= chord * (1 + 1e-9) + rounding, "stretch " << i << ": " << d);
+        BOOST_TEST(d > 1e-3 * chord, "stretch " << i << ": " << d);
+    }
+}
+
+// An arc through three points begins and ends on the first and the last, to the bit: a line that
+// goes on from an end must start where the arc stops (a reinforcing bar's arcs ended a few digits
+// beside their next lines, and the disk swept along it turned its rings on those hairs).
+struct Arc_Ends_Row {
+    Vector3d p0, p1, p2;
+};
+std::ostream& operator<<(std::ostream& os, const Arc_Ends_Row& r) {
+    return os << "(" << r.p0.x << "," << r.p0.y << "," << r.p0.z << ") to (" << r.p2.x << "," << r.p2.y << ","
+              << r.p2.z << ")";
+}
+const Arc_Ends_Row arc_ends_rows[] = {
+    {{-69.0, 0.0, -79.0}, {-54.9411254969544, 0.0, -45.0588745030457}, {-21.0000000000001, 0.0, -31.0}},
+    {{69.0, 0.00000000000000089, -321.0},
+     {54.993978595716, 1.21791490472038, -354.941125496954},
+     {21.1804517666064, 4.1582215855126, -369.0}},
+    {{0, 4000, 0}, {-400.000000000001, 2000, 0}, {0, 0, 0}},
+    {{300000.1, 400000.0, 7}, {300000.0, 400000.1, 7}, {299999.9, 400000.0, 7}},
+};
+
+BOOST_DATA_TEST_CASE(arcs_end_on_their_points, bdata::make(arc_ends_rows), row) {
+    std::vector<Vector3d> out{Vector3d(1, 2, 3)};
+    BOOST_TEST_REQUIRE(OpenGL::arc_through_points(row.p0, row.p1, row.p2, out, 72));
+    BOOST_TEST_REQUIRE(out.size() > 3u);
+    BOOST_TEST((out[1] == row.p0));
+    BOOST_TEST((out.back() == row.p2));
+}
+
 BOOST_AUTO_TEST_CASE(arcs_run_through_the_middle_point_in_2d_and_3d) {
     std::vector<Vector3d> flat;
     BOOST_TEST(
         OpenGL::arc_through_points_2d(Vector3d(1, 0, 0), Vector3d(0, -1, 0), Vector3d(-1, 0, 0), flat, 72));
-    BOOST_TEST(flat.size() == 38u);
+    BOOST_TEST(flat.size() == 37u);
     for (const Vector3d& p : flat)
         BOOST_TEST(p.y <= 1e-9); // clockwise through the lower half
 
@@ -253,15 +315,19 @@ const std::vector<Vector3d> shifted_square{Vector3d(1, 1, 0), Vector3d(2, 1, 0),
 const Chain_Row chain_rows[] = {
     {"corners off by single-precision rounding", with_rounding(square_pairs), 1, 9, 1.0},
     {"two squares touching in a corner", outline_pairs({unit_square, shifted_square}), 2, 5, 2.0},
-    {"a square with a spur from a corner", extended(square_pairs, {Vector3d(1, 1, 0), Vector3d(3, 3, 0)}), 1, 5, 1.0},
-    {"a side repeated and one of no length",
-     extended(square_pairs, {Vector3d(1, 0, 0), Vector3d(0, 0, 0), Vector3d(0, 1, 0), Vector3d(0, 1 + 1e-7, 0)}), 1,
+    {"a square with a spur from a corner", extended(square_pairs, {Vector3d(1, 1, 0), Vector3d(3, 3, 0)}), 1,
      5, 1.0},
+    {"a side repeated and one of no length",
+     extended(square_pairs,
+              {Vector3d(1, 0, 0), Vector3d(0, 0, 0), Vector3d(0, 1, 0), Vector3d(0, 1 + 1e-7, 0)}),
+     1, 5, 1.0},
     {"an open outline", outline_pairs({unit_square}, true), 0, 0, 0.0},
     {"a gap wider than the tolerance",
      {Vector3d(0, 0, 0), Vector3d(1, 0, 0), Vector3d(1, 0, 0), Vector3d(1, 1, 0), Vector3d(1, 1, 0),
       Vector3d(0, 1, 0), Vector3d(0, 1, 0), Vector3d(0, 1e-3, 0)},
-     0, 0, 0.0},
+     0,
+     0,
+     0.0},
 };
 
 } // namespace
@@ -281,8 +347,8 @@ BOOST_DATA_TEST_CASE(section_segments_chain_into_closed_simple_loops, bdata::mak
 
 BOOST_AUTO_TEST_CASE(loops_are_turned_the_way_their_directed_segments_run) {
     // A square with a square hole, the outline counter-clockwise and the hole clockwise.
-    const std::vector<Vector3d> hole{Vector3d(0.25, 0.25, 0), Vector3d(0.25, 0.75, 0), Vector3d(0.75, 0.75, 0),
-                                     Vector3d(0.75, 0.25, 0)};
+    const std::vector<Vector3d> hole{Vector3d(0.25, 0.25, 0), Vector3d(0.25, 0.75, 0),
+                                     Vector3d(0.75, 0.75, 0), Vector3d(0.75, 0.25, 0)};
     const std::vector<Vector3d> directed = outline_pairs({unit_square, hole});
     std::vector<OpenGL::Point_Loop> loops;
     OpenGL::chain_segments_into_loops(directed, loops);

@@ -14,6 +14,7 @@
 
 #include <algorithm>
 #include <atomic>
+#include <cfloat>
 #include <cmath>
 #include <cstring>
 #include <memory>
@@ -52,9 +53,39 @@ std::vector<Outline> collect_holes(Ifc_Profile_Def& profile) {
     return holes;
 }
 
+// The degenerate bound of the triangles among the points of lower and those of upper moved by v,
+// such as the walls of a sweep from one outline to another: by their own size, not a fixed area,
+// so that a profile gives the same triangles in a file in metres as in millimetres or feet.
+OpenGL::Degenerate_Bound degenerate_bound_of(const Outline& lower, const Outline& upper, const Vector3d& v) {
+    if (lower.empty() && upper.empty()) return OpenGL::Degenerate_Bound{};
+    double low[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, high[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
+    const auto take = [&](const Vector3d& p) {
+        const double c[3] = {p.x, p.y, p.z};
+        for (int k = 0; k < 3; ++k) {
+            low[k] = std::min(low[k], c[k]);
+            high[k] = std::max(high[k], c[k]);
+        }
+    };
+    for (const Vector3d& p : lower)
+        take(p);
+    for (const Vector3d& p : upper)
+        take(p + v);
+    double extent = 0, largest = 0;
+    for (int k = 0; k < 3; ++k) {
+        extent = std::max(extent, high[k] - low[k]);
+        largest = std::max({largest, std::fabs(low[k]), std::fabs(high[k])});
+    }
+    return OpenGL::degenerate_bound_at(extent, largest);
+}
+
+// The same for one outline and the holes inside it, such as a cap.
+OpenGL::Degenerate_Bound degenerate_bound_of(const Outline& outer) {
+    return degenerate_bound_of(outer, outer, Vector3d(0, 0, 0));
+}
+
 void add_cap(OpenGL::Solid& mesh, const Outline& outer, const std::vector<Outline>& holes, bool outer_forward,
              bool holes_forward) {
-    OpenGL::tess_begin_polygon(mesh);
+    OpenGL::tess_begin_polygon(mesh, OpenGL::Tess_Winding::odd, degenerate_bound_of(outer));
     add_outline_to_tessellator(mesh, outer, outer_forward);
     for (const Outline& hole : holes) {
         OpenGL::tess_next_contour();
@@ -74,17 +105,18 @@ void add_edge(OpenGL::Solid& mesh, const Vector3d& a, const Vector3d& b) {
 }
 
 // Walls between an outline and its copy moved by v. Outer walls and hole walls
-// face opposite ways, which the caller picks with outward.
+// face opposite ways, which the caller picks with outward; bound is the sweep's
+// (degenerate_bound_of its outer outlines and v).
 void add_walls(OpenGL::Solid& mesh, const Outline& lower, const Outline& upper, const Vector3d& v,
-               bool outward) {
+               bool outward, const OpenGL::Degenerate_Bound& bound) {
     const uint32_t n = lower.count() < upper.count() ? lower.count() : upper.count();
     for (uint32_t j = 0; j + 1 < n; ++j) {
         const Vector3d a = lower[j], b = lower[j + 1];
         const Vector3d c = upper[j + 1] + v, d = upper[j] + v;
         if (outward)
-            mesh.add_quad(a, b, c, d);
+            mesh.add_quad(a, b, c, d, bound);
         else
-            mesh.add_quad(a, d, c, b);
+            mesh.add_quad(a, d, c, b, bound);
         add_edge(mesh, a, d);
     }
 }
@@ -479,9 +511,10 @@ void Ifc_Extruded_Area_Solid::build_mesh() {
         add_cap(work, outer, holes, up, v.z < 0);
         translate_mesh(work, v);
         add_cap(work, outer, holes, v.z < 0, up);
-        add_walls(work, outer, outer, v, up);
+        const OpenGL::Degenerate_Bound walls = degenerate_bound_of(outer, outer, v);
+        add_walls(work, outer, outer, v, up, walls);
         for (const Outline& hole : holes)
-            add_walls(work, hole, hole, v, !(v.z >= 0));
+            add_walls(work, hole, hole, v, !(v.z >= 0), walls);
         merge_working_mesh(mesh(), work);
         if (twin != nullptr) {
             finish_swept_mesh(mesh(), placement);
@@ -550,12 +583,13 @@ void Ifc_Extruded_Area_Solid_Tapered::build_mesh() {
         add_cap(work, start_outer, start_holes, v.z < 0, up);
         // Walls join point j of the start outline to point j of the end outline,
         // so outlines of different lengths leave the mesh open instead of twisted.
+        const OpenGL::Degenerate_Bound walls = degenerate_bound_of(start_outer, end_outer, v);
         if (start_outer.count() == end_outer.count() && start_outer.count() > 1)
-            add_walls(work, start_outer, end_outer, v, up);
+            add_walls(work, start_outer, end_outer, v, up, walls);
         if (start_holes.size() == end_holes.size())
             for (std::size_t k = 0; k < start_holes.size(); ++k)
                 if (start_holes[k].count() == end_holes[k].count())
-                    add_walls(work, start_holes[k], end_holes[k], v, !(v.z >= 0));
+                    add_walls(work, start_holes[k], end_holes[k], v, !(v.z >= 0), walls);
         merge_working_mesh(mesh(), work);
     }
     finish_swept_mesh(mesh(), Position);
@@ -614,9 +648,10 @@ Outline transformed(const Outline& list, const OpenGL::Matrix& m) {
     return out;
 }
 
-// Rings of one outline list and the walls between them; true when the sweep took
-// a point below the profile plane.
-bool revolve_list(OpenGL::Solid& work, const Outline& list, const Revolution& rev, double a, int count) {
+// Rings of one outline list and the walls between them (degenerate by bound); true when
+// the sweep took a point below the profile plane.
+bool revolve_list(OpenGL::Solid& work, const Outline& list, const Revolution& rev, double a, int count,
+                  const OpenGL::Degenerate_Bound& bound) {
     const double s = a / count;
     bool goes_below = false;
     Outline previous;
@@ -630,7 +665,7 @@ bool revolve_list(OpenGL::Solid& work, const Outline& list, const Revolution& re
                 add_edge(work, ring[j], ring[j + 1]);
         if (!previous.empty())
             for (uint32_t j = 0; j + 1 < ring.count(); ++j) {
-                work.add_quad(previous[j], previous[j + 1], ring[j + 1], ring[j]);
+                work.add_quad(previous[j], previous[j + 1], ring[j + 1], ring[j], bound);
                 add_edge(work, previous[j], ring[j]);
             }
         previous = std::move(ring);
@@ -669,8 +704,9 @@ void Ifc_Revolved_Area_Solid::build_sub_profile(Ifc_Profile_Def& part, OpenGL::S
         }
     }
     bool flip = false;
+    const OpenGL::Degenerate_Bound bound = degenerate_bound_of(lists[0]);
     for (const Outline& list : lists)
-        if (revolve_list(work, list, rev, a, count)) flip = true;
+        if (revolve_list(work, list, rev, a, count, bound)) flip = true;
     Outline outer = std::move(lists[0]);
     lists.erase(lists.begin());
     add_cap(work, outer, lists, false, true);
