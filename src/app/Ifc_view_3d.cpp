@@ -422,7 +422,8 @@ void Tfrm_ifc_view::build_tree_panel() {
     title->setContentsMargins(2, 2, 2, 2);
     title->setSpacing(1);
     btn_menu = make_title_button(pnl_name, "btn_menu", "open-menu");
-    btn_only_active = make_title_button(pnl_name, "btn_only_active", "edit-select");
+    // The picture of the ribbon's command that does the same (not that of the active selection).
+    btn_only_active = make_title_button(pnl_name, "btn_only_active", "view-conceal");
     btn_only_active->setCheckable(true);
     btn_expand = make_title_button(pnl_name, "btn_expand", "go-bottom");
     btn_close = make_title_button(pnl_name, "btn_close", "window-close");

@@ -771,6 +771,9 @@ public:
     void btn_classif_standard_on_click();
     void btn_classif_user_def_on_click();
     void rebuild_derived_trees();
+    // The storeys list again by the model's storey merge mode (the ribbon's merge buttons, a
+    // project that saved another mode), the structure panel refilled when it shows the list.
+    void rebuild_storey_tree();
     QSpinBox* spin_expand = nullptr;
     QMenu* popup_expand = nullptr;
     QMenu* popup_menu = nullptr;

@@ -191,6 +191,22 @@ void Tfrm_ifc_view::rebuild_derived_trees() {
     }
 }
 
+void Tfrm_ifc_view::rebuild_storey_tree() {
+    if (!model_ || !layer_trees_) return;
+    Ifc_Tree_Node* shown = release_layer_holders();
+    Group_Tree_Hooks hooks;
+    IfcRenderer* view = &renderer();
+    // The renderer's storeys point into the list: they are collected from the new one.
+    hooks.collect_storeys = [view](Lay_Tree& layers) { view->collect_storeys(&layers); };
+    rebuild_storeys_tree(*model_, *layer_trees_, hooks);
+    clear_current_entity_table();
+    fill_structure_grid();
+    if (shown != nullptr && location_bar) {
+        Lay_Tree_Node* again = main_config->tree == CTT_STOREY ? find_layer_node_of_kind(shown) : nullptr;
+        location_bar->set_node(again != nullptr ? static_cast<Smp_Node*>(again) : shown);
+    }
+}
+
 void Tfrm_ifc_view::bind_panel_commands() {
     popup_expand = new QMenu(this);
     popup_expand->setObjectName(QStringLiteral("popup_expand"));

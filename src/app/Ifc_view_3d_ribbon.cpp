@@ -312,6 +312,14 @@ void Tfrm_ifc_view::localize() {
         // A tooltip says what the command does; one that only repeated the caption says nothing.
         if (const QString hint = hint_of(item_ptr->objectName()); !hint.isEmpty()) item_ptr->setToolTip(hint);
     }
+    // The structure panel's caption buttons show pictures alone: their hints say what they do.
+    const std::pair<KV_custom_button*, const char*> caption_button_hints[] = {
+        {btn_menu, "btn_menu.hint"},
+        {btn_only_active, "btn_only_active2.hint"},
+        {btn_expand, "btn_expand.hint"},
+        {btn_close, "btn_close"}};
+    for (const auto& [button, key] : caption_button_hints)
+        if (button != nullptr && program_texts.contains(key)) button->setToolTip(text_of(key));
     for (const Text_Row& row : item_texts) {
         Bar_Item& target = item(row.item);
         if (row.hint)

@@ -471,10 +471,14 @@ void Tfrm_ifc_view::apply_cache_view_settings(const Cache_View_Settings& v) {
         main_config->view_mode = 0;
     }
     show_colour_switches({v.force_styled, v.force_material, v.force_layer, v.prevent_mapped});
+    // The storeys list was made by the mode the model opened with: one saved otherwise (the
+    // revisions merged into their files, say) makes it again.
+    bool merge_changed = false;
     if (model_) {
         for (int i = 0; i < 3; ++i)
             model_->storey_offsets[i] = v.storey_spread[i];
-        model_->storey_merge = v.storey_merge;
+        merge_changed = v.storey_merge <= storey_merge_dont_merge && model_->storey_merge != v.storey_merge;
+        if (v.storey_merge <= storey_merge_dont_merge) model_->storey_merge = v.storey_merge;
         model_->colour_conflicts = {v.material_colours, v.layer_colours, v.styled_colours};
         show_color_sources();
     }
@@ -484,7 +488,10 @@ void Tfrm_ifc_view::apply_cache_view_settings(const Cache_View_Settings& v) {
     const bool known_tree = v.tree <= CTT_APPROVALS;
     const bool tree_changed = known_tree && main_config->tree != static_cast<CFG_TREE_type>(v.tree);
     if (known_tree) main_config->tree = static_cast<CFG_TREE_type>(v.tree);
-    if (classification_changed) rebuild_derived_trees();
+    if (classification_changed)
+        rebuild_derived_trees();
+    else if (merge_changed)
+        rebuild_storey_tree();
     // The classification rows the user had open, in the branch as it now stands.
     const bool open_rows =
         !v.open_classification_rows.empty() && layer_trees_ && layer_trees_->classifications_root != nullptr;

@@ -292,7 +292,12 @@ void Tfrm_ifc_view::btn_show_tree_click(Bar_Item* sender) {
         } else {
             main_config->tree = CTT_NONE;
         }
-        renderer().collect_storeys(layer_trees());
+        // The list of storeys is made by the merge mode chosen: it is made again, and the
+        // renderer's storeys with it.
+        if (model() && main_config->tree == CTT_STOREY)
+            rebuild_storey_tree();
+        else
+            renderer().collect_storeys(layer_trees());
     }
     arrange_tree_panel();
 }

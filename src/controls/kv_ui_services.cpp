@@ -100,7 +100,12 @@ int Kv_Ui_Services::show_warning_with_cancel(int number, const UnicodeString& st
 
 UnicodeString Kv_Ui_Services::choose_save_path(const UnicodeString& default_name,
                                                const UnicodeString& extension) {
-    const QString filter = QStringLiteral("*.%1").arg(to_qstring(extension));
+    // Both cases of the extension: a file saved as "site.tsf" stays listed beside "SITE.TSF" (the
+    // names of this file system tell the cases apart).
+    const QString ext = to_qstring(extension);
+    QString filter = QStringLiteral("*.%1").arg(ext);
+    if (ext.toUpper() != ext.toLower())
+        filter = QStringLiteral("*.%1 *.%2").arg(ext.toUpper(), ext.toLower());
     return to_unicode(QFileDialog::getSaveFileName(nullptr, QString(), to_qstring(default_name), filter));
 }
 

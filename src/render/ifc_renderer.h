@@ -589,7 +589,8 @@ private:
     std::vector<Ifc_Product*> drawable_;
     std::multiset<Storey> storeys_;
     OpenGL::Vector3d picked_point_{0, 0, 0};
-    // The picked point lies on the model attached: a point of the model before proposes no plane.
+    // The last pick found the picked point on the model attached: a point of the model before, or
+    // one left from before the pointer went off the model, proposes no plane.
     bool picked_point_on_model_ = false;
     // The identification image of the frame on screen is complete.
     bool identification_done_ = false;

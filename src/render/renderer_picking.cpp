@@ -323,6 +323,9 @@ uint32_t IfcRenderer::read_pick_index(int x, int y) {
 void IfcRenderer::unproject_pixel(int x, int y, bool hover) {
     float depth = 1;
     glReadPixels(x, y, 1, 1, GL_DEPTH_COMPONENT, GL_FLOAT, &depth);
+    // Off the model the point stays where it was, but nothing lies under the pointer to propose a
+    // plane on.
+    picked_point_on_model_ = false;
     if (!(depth < 1)) return;
     double projection[16];
     camera.projection_matrix(render_->aspect(), projection);

@@ -366,6 +366,12 @@ void expand_by_default(Smp_Node* from) {
     }
 }
 
+void rebuild_storeys_tree(Ifc_Tree& model, Lay_Tree& lay, const Group_Tree_Hooks& hooks) {
+    Smp_Tree_Update update(lay);
+    model.make_current();
+    build_storeys_tree(model, lay, hooks);
+}
+
 void build_group_trees(Ifc_Tree* model, Lay_Tree* lay, bool /*unused*/, bool with_membership,
                        const Group_Tree_Hooks& hooks) {
     if (lay == nullptr) return;

@@ -125,6 +125,9 @@ void expand_by_default(Smp_Node* from);
 // and layers roots.
 void build_group_trees(Ifc_Tree* model, Lay_Tree* lay, bool unused, bool with_membership,
                        const Group_Tree_Hooks& hooks = {});
+// Rebuilds the storeys view alone, by the model's storey merge mode (after the mode changed); the
+// other views keep their rows. GUI thread.
+void rebuild_storeys_tree(Ifc_Tree& model, Lay_Tree& lay, const Group_Tree_Hooks& hooks = {});
 
 // A row of a Lay tree named by its way down from the children of a root: at each level the
 // row's name (its row key, else `Lay_Tree_Node::get_name`) and how many of its earlier siblings

@@ -42,9 +42,11 @@
 #include <QtCore/QTemporaryDir>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
+#include <QtGui/QWheelEvent>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
+#include <QtWidgets/QLabel>
 #include <QtWidgets/QLineEdit>
 #include <QtWidgets/QSpinBox>
 
@@ -792,6 +794,87 @@ BOOST_AUTO_TEST_CASE(a_double_click_on_a_structure_row_brings_its_object_into_vi
     QTest::mouseDClick(o.grid().viewport(), Qt::LeftButton, {}, cell.center());
     BOOST_TEST(wall->is_selected());
     BOOST_TEST(camera_moved(o.w().renderer().camera, before));
+}
+
+namespace {
+
+// The storeys of the storeys list in the order it shows them.
+std::vector<std::string> listed_storeys(Tfrm_ifc_view& w) {
+    std::vector<std::string> out;
+    const Lay_Tree_Node* root = w.layer_trees()->storeys_root;
+    for (const Smp_Node* n = root->next(); n != nullptr && n->depth() > root->depth(); n = n->next())
+        if (static_cast<const Lay_Tree_Node*>(n)->kind == IfcBuildingStorey)
+            out.push_back(static_cast<const Lay_Tree_Node*>(n)->get_name().to_utf8());
+    return out;
+}
+
+} // namespace
+
+// Found in use: the storey list's order buttons (by elevation up, down) left the list as it was,
+// and so did every other merge button: the list was never made again by the chosen mode.
+BOOST_AUTO_TEST_CASE(the_storey_order_buttons_list_the_storeys_in_the_order_they_name) {
+    Window o;
+    BOOST_TEST_REQUIRE(o.w().open_file(wide(house)));
+    const std::vector<std::string> down = {"Roof", "Ground Floor"}, up = {"Ground Floor", "Roof"};
+    for (const auto& [item, order] :
+         {std::pair{"btn_merge_storey_elevation_down", down}, std::pair{"btn_merge_storey_elevation_up", up},
+          std::pair{"btn_merge_storey_elevation_down", down}}) {
+        BOOST_TEST_CONTEXT(item) {
+            Bar_Item& button = o.w().item(item);
+            BOOST_TEST_REQUIRE(button.isEnabled());
+            button.trigger();
+            QApplication::processEvents();
+            BOOST_TEST(main_config->tree == CTT_STOREY);
+            BOOST_TEST(listed_storeys(o.w()) == order, boost::test_tools::per_element());
+            // The panel lists them so: the storeys' rows in that order.
+            std::vector<std::string> rows;
+            for (int row = o.grid().FixedRows(); row < o.grid().RowCount(); ++row)
+                if (const auto* lay = dynamic_cast<const Lay_Tree_Node*>(o.grid().getNode(row));
+                    lay != nullptr && lay->kind == IfcBuildingStorey)
+                    rows.push_back(lay->get_name().to_utf8());
+            BOOST_TEST(rows == order, boost::test_tools::per_element());
+        }
+    }
+}
+
+// Found in use: an object drawn only by the meshes its mapped items place (every piece of
+// furniture of a design program's export) read "0 mm" in the status bar when selected, had no box
+// drawn round it, and a double click on its row left the camera where it was.
+BOOST_AUTO_TEST_CASE(an_object_drawn_by_its_mapped_items_alone_is_measured_and_brought_into_view) {
+    Window o;
+    BOOST_TEST_REQUIRE(
+        o.w().open_file(wide(sample("buildingSMART-IFC4.3.x-sample-models/mapped-shape-with-multiple-items.ifc"))));
+    o.draw_whole_frame();
+    IfcRenderer& r = o.w().renderer();
+    Ifc_Tree_Node* mapped = nullptr;
+    for (Smp_Node* n = o.w().model()->first(); n != nullptr; n = n->next())
+        if (Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+            p != nullptr && p->solid_records.empty() && !p->item_records.empty())
+            mapped = static_cast<Ifc_Tree_Node*>(n);
+    BOOST_TEST_REQUIRE(mapped != nullptr);
+    OpenGL::Vector3d lo, hi;
+    mapped->get_product()->get_bounding_box(lo, hi);
+    BOOST_TEST_REQUIRE(lo.x < hi.x);
+    // Far in at a corner, as a wheel takes it there.
+    QWidget* view = o.w().view;
+    for (int i = 0; i < 4; ++i) {
+        QTest::mouseMove(view, QPoint(20, 20));
+        QWheelEvent wheel(QPointF(20, 20), view->mapToGlobal(QPointF(20, 20)), QPoint(), QPoint(0, 120),
+                          Qt::NoButton, {}, Qt::NoScrollPhase, false);
+        QApplication::sendEvent(view, &wheel);
+        QTest::qWait(600);
+    }
+    const QRect cell = o.row_cell_of(mapped);
+    QTest::mouseClick(o.grid().viewport(), Qt::LeftButton, {}, cell.center());
+    BOOST_TEST_REQUIRE(mapped->is_selected());
+    o.draw_whole_frame();
+    const QString extent = o.w().static_range->text();
+    BOOST_TEST(extent.toStdString() ==
+               IfcRenderer::selection_range_text(OpenGL::distance(lo, hi)).to_utf8());
+    BOOST_TEST(extent.toStdString() != "0 mm");
+    const CentralCam before = r.camera;
+    QTest::mouseDClick(o.grid().viewport(), Qt::LeftButton, {}, cell.center());
+    BOOST_TEST(camera_moved(r.camera, before));
 }
 
 BOOST_AUTO_TEST_CASE(a_double_click_in_the_view_goes_to_the_object_but_not_on_the_changes_tab) {

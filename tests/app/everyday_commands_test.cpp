@@ -624,6 +624,28 @@ BOOST_DATA_TEST_CASE(a_ribbon_item_with_a_hint_shows_it_under_the_pointer, bdata
     BOOST_TEST(tip.toStdString() == row.hint);
 }
 
+// Found by a new user: the four buttons in the caption of the structure panel show pictures
+// alone and said nothing under the pointer.
+BOOST_AUTO_TEST_CASE(the_buttons_of_the_structure_panel_caption_say_what_they_do_under_the_pointer) {
+    English_Texts texts;
+    Shown_Window s;
+    const std::pair<KV_custom_button*, const char*> rows[] = {
+        {s.w().btn_menu, "Expand or fold the tree by levels"},
+        {s.w().btn_only_active, "Hide the objects whose box is cleared in the tree"},
+        {s.w().btn_expand, "Choose what the panel lists"},
+        {s.w().btn_close, "Close"}};
+    for (const auto& [button, hint] : rows) {
+        BOOST_TEST_CONTEXT(hint) {
+            BOOST_TEST_REQUIRE(button != nullptr);
+            BOOST_TEST_REQUIRE(button->isVisible());
+            // The tip of the button before is gone first: a tip still up would be read again.
+            QToolTip::hideText();
+            BOOST_TEST_REQUIRE(QTest::qWaitFor([] { return !QToolTip::isVisible(); }, 60000));
+            BOOST_TEST(tip_under_pointer(*button, button->rect().center()).toStdString() == hint);
+        }
+    }
+}
+
 // Where the window is too narrow for the selection's commands, their group folds into one button
 // whose caption counts the selection as the unfolded group's does.
 BOOST_AUTO_TEST_CASE(the_folded_selection_group_counts_what_ctrl_a_selects_and_a_click_beside_clears) {

@@ -2,6 +2,7 @@
 // when the window closes with unsaved work, reopening from the recent files, and a model file
 // changed on disk, which the watch offers to read again.
 #include "app_test_support.h"
+#include "file_dialog_support.h"
 
 #include "../full_disk.h"
 #include "../own_home.h"
@@ -339,6 +340,51 @@ BOOST_AUTO_TEST_CASE(save_as_writes_a_container_that_reopens_from_the_recent_fil
     for (int i = 0; i < 200 && !w.window->renderer().frame.is_complete(); ++i)
         w.window->renderer().control()->grabFramebuffer();
     save_screenshot(*w.window, "project_reopened");
+}
+
+namespace {
+
+// The names of the top rows of the storeys list, and of the storeys below its first building.
+std::vector<std::string> storey_list(Tfrm_ifc_view& window) {
+    std::vector<std::string> out;
+    const Lay_Tree* lay = window.layer_trees();
+    if (lay == nullptr || lay->storeys_root == nullptr) return out;
+    for (const Lay_Tree_Node* top = lay->storeys_root->first_lay_child(); top != nullptr;
+         top = top->next_lay_sibling())
+        out.push_back("top " + top->get_name().to_utf8());
+    for (const Smp_Node* n = lay->storeys_root->next(); n != nullptr && n->depth() > lay->storeys_root->depth();
+         n = n->next())
+        if (static_cast<const Lay_Tree_Node*>(n)->kind == IfcBuildingStorey)
+            out.push_back(static_cast<const Lay_Tree_Node*>(n)->get_name().to_utf8());
+    return out;
+}
+
+} // namespace
+
+// Found in use: a model with a revision saved as a project came back with the revision's
+// project listed apart beside the model's in the storeys list, as if never merged: the saved
+// merge mode came back after the list was made.
+BOOST_AUTO_TEST_CASE(a_project_with_a_revision_reopens_with_the_storeys_list_it_was_saved_with) {
+    Project_Window w;
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(rev_1)));
+    answer_file_dialog(rev_2);
+    w.click("btn_open_revision");
+    BOOST_TEST_REQUIRE(w.window->has_revisions());
+    BOOST_TEST_REQUIRE(main_config->tree == CTT_STOREY);
+    const std::vector<std::string> merged = storey_list(*w.window);
+    BOOST_TEST_REQUIRE(std::count(merged.begin(), merged.end(), merged.front()) == 1);
+    const std::string saved = w.folder.file("revised.TSF");
+    w.ui.save_path = saved;
+    w.click("btn_save_project_as");
+    BOOST_TEST_REQUIRE(std::filesystem::exists(saved));
+    BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+    BOOST_TEST_REQUIRE(w.window->open_recent_file(wide(saved)));
+    BOOST_TEST_REQUIRE(w.window->has_revisions());
+    BOOST_TEST(main_config->tree == CTT_STOREY);
+    BOOST_TEST(w.window->model()->storey_merge == storey_merge_revisions);
+    BOOST_TEST(storey_list(*w.window) == merged, boost::test_tools::per_element());
+    // The panel shows the list as it stands.
+    BOOST_TEST(w.window->grid->getRoot() != nullptr);
 }
 
 // Each model of a project writes its relations dump when it loads, the file added after the first

@@ -1171,4 +1171,43 @@ BOOST_DATA_TEST_CASE(a_click_in_a_cut_mode_makes_the_plane_or_picks_it_for_add_p
     BOOST_TEST(picked.anchored == at_once.anchored);
 }
 
+// Found in use: with "Plane at the click" off, a plane picked on the wall in the face mode, the
+// pointer that went off the model left a second, flat square where it had last rested on the wall,
+// and a click off the model kept it there: the pointer off the model proposes nothing.
+BOOST_AUTO_TEST_CASE(off_the_model_the_face_mode_draws_only_the_plane_picked) {
+    Cut_Window c;
+    c.choose("btn_add_plane", c.w().item("btn_auto_plane").text());
+    BOOST_TEST_REQUIRE(c.vo().auto_plane_creation == 0);
+    const auto shot = [&](const char* name, const QImage& image) {
+        image.save(QStringLiteral(TESSALINE_SCREENSHOT_DIR "/off_the_model_") + QString::fromLatin1(name) +
+                   QStringLiteral(".png"));
+    };
+    c.cut_at("btn_cut_plane", c.on_wall(0.15, 0.5));
+    BOOST_TEST_REQUIRE(c.r().has_pending_cut);
+    BOOST_TEST_REQUIRE(c.mode() == 4);
+    // The pointer still where it clicked: the square proposed there is the square picked.
+    const QImage picked = c.frame();
+    shot("picked", picked);
+    const double picked_share = plane_blue_share(picked);
+    BOOST_TEST_REQUIRE(picked_share > 0.05);
+    QTest::mouseMove(c.w().view, c.pixel_of(c.on_wall(0.85, 0.5)));
+    QApplication::processEvents();
+    shot("hovering", c.frame());
+    const QPoint off_model(5, 5);
+    QTest::mouseMove(c.w().view, off_model);
+    QApplication::processEvents();
+    const QImage off = c.frame();
+    shot("off", off);
+    BOOST_TEST(plane_blue_share(off) < picked_share + 0.02, plane_blue_share(off) << " " << picked_share);
+    c.click_view(off_model);
+    const QImage clicked_off = c.frame();
+    shot("clicked_off", clicked_off);
+    BOOST_TEST(plane_blue_share(clicked_off) < picked_share + 0.02);
+    // The plane picked on the wall is still drawn, and Add plane makes it.
+    BOOST_TEST(plane_blue_share(clicked_off) > picked_share / 2);
+    BOOST_TEST(c.r().has_pending_cut);
+    c.click("btn_add_plane");
+    BOOST_TEST(c.vo().cutting_planes.size() == 1u);
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -9,6 +9,9 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <QtCore/QDir>
+#include <QtCore/QFile>
+#include <QtCore/QTemporaryDir>
 #include <QtCore/QThread>
 #include <QtCore/QTimer>
 #include <QtGui/QGuiApplication>
@@ -16,6 +19,7 @@
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QCheckBox>
+#include <QtWidgets/QFileDialog>
 #include <QtWidgets/QLabel>
 #include <QtWidgets/QPushButton>
 
@@ -320,6 +324,44 @@ BOOST_AUTO_TEST_CASE(a_long_check_box_text_is_shown_whole) {
     BOOST_TEST(dialog.check_box()->text().size() == request.check_text.length());
     BOOST_TEST(dialog.check_box()->width() >= dialog.check_box()->sizeHint().width());
     BOOST_TEST(dialog.check_box()->geometry().right() < dialog.buttons()[0]->x());
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+BOOST_AUTO_TEST_SUITE(save_dialog)
+
+// Found in use: the project save dialog listed "*.TSF" files only, so a project the user had
+// saved as "site.tsf" was not shown in its own folder.
+BOOST_AUTO_TEST_CASE(the_save_dialog_lists_the_files_of_its_extension_in_either_case) {
+    QTemporaryDir folder;
+    BOOST_TEST_REQUIRE(folder.isValid());
+    for (const char* name : {"site.tsf", "HALL.TSF", "notes.txt"}) {
+        QFile file(folder.filePath(QString::fromLatin1(name)));
+        BOOST_TEST_REQUIRE(file.open(QIODevice::WriteOnly));
+    }
+    QStringList filters, listed;
+    QTimer poll;
+    poll.setInterval(20);
+    QObject::connect(&poll, &QTimer::timeout, [&] {
+        auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+        if (dialog == nullptr) return;
+        poll.stop();
+        filters = dialog->nameFilters();
+        // The files of the folder its filter lets through, the cases told apart as the dialog's
+        // listing tells them on this system.
+        listed = QDir(folder.path())
+                     .entryList(filters.value(0).split(QLatin1Char(' ')), QDir::Files | QDir::CaseSensitive);
+        dialog->reject();
+    });
+    poll.start();
+    const UnicodeString chosen = kv_ui_services().choose_save_path(
+        to_unicode(folder.filePath(QStringLiteral("new.TSF"))), UnicodeString(u"TSF"));
+    poll.stop();
+    BOOST_TEST(chosen.is_empty());
+    BOOST_TEST_REQUIRE(filters.size() == 1);
+    BOOST_TEST(filters.front().toStdString() == "*.TSF *.tsf");
+    listed.sort();
+    BOOST_TEST(listed.join(QLatin1Char(',')).toStdString() == "HALL.TSF,site.tsf");
 }
 
 BOOST_AUTO_TEST_SUITE_END()

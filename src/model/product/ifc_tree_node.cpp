@@ -351,8 +351,10 @@ void Ifc_Tree_Node::reset_bounding_boxes() {
 void Ifc_Tree_Node::merge_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max, bool only_visible,
                                  bool any) const {
     if (Ifc_Product* p = get_product()) {
-        const bool counts =
-            any || (is_active() && (!only_visible || is_visible()) && !p->solid_records.empty());
+        // Something to draw: own solids, or the meshes its mapped items place (a product of an
+        // export that places one mesh many times has only those).
+        const bool drawn = !p->solid_records.empty() || !p->item_records.empty();
+        const bool counts = any || (is_active() && (!only_visible || is_visible()) && drawn);
         OpenGL::Vector3d lo, hi;
         p->get_bounding_box(lo, hi);
         if (counts && lo.x <= hi.x) {

@@ -170,8 +170,8 @@ public:
     uint8_t property_set_kind() const;
     bool update_has_geometry();
     void reset_bounding_boxes();
-    // Widens the box by the active (and, when asked, visible) products that have render records;
-    // opening subtrees are left out.
+    // Widens the box by the active (and, when asked, visible) products that have render records
+    // of their own solids or of the meshes their mapped items place; opening subtrees are left out.
     void extend_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max, bool only_visible) const;
     // The box of the products below, whatever their flags; opening subtrees are left out.
     void get_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max) const;
