@@ -368,4 +368,31 @@ BOOST_AUTO_TEST_CASE(a_railway_transition_ends_where_its_fresnel_series_puts_it)
     }
 }
 
+// The lateral offset is horizontal and of its full length on a grade: across a ramp of 6% the
+// tangent's plan part is cos(atan 0.06) long, and a normal made of it put a point 3 m aside 5 mm short.
+BOOST_AUTO_TEST_CASE(a_lateral_offset_on_a_grade_keeps_its_length) {
+    Degree_Model model;
+    const double t = std::atan(0.06);
+    BOOST_REQUIRE_EQUAL(
+        model.load(
+            "#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCDIRECTION((1.,0.));\n#3=IFCAXIS2PLACEMENT2D(#1,#2);\n"
+            "#4=IFCVECTOR(#2,1.);\n#5=IFCLINE(#1,#4);\n"
+            "#6=IFCCURVESEGMENT(.CONTINUOUS.,#3,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(100.),#5);\n"
+            "#7=IFCCOMPOSITECURVE((#6),.F.);\n#8=IFCCARTESIANPOINT((0.,10.));\n"
+            "#9=IFCDIRECTION((" +
+                real17(std::cos(t)) + "," + real17(std::sin(t)) +
+                "));\n#10=IFCAXIS2PLACEMENT2D(#8,#9);\n"
+                "#11=IFCCURVESEGMENT(.CONTINUOUS.,#10,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(" +
+                real17(100 / std::cos(t)) +
+                "),#5);\n#12=IFCGRADIENTCURVE((#11),.F.,#7,$);\n"
+                "#20=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(50.),3.,1.,$,#12);\n"
+                "#21=IFCAXIS2PLACEMENTLINEAR(#20,$,$);\n#22=IFCLINEARPLACEMENT($,#21,$);\n",
+            "IFC4X3"),
+        0);
+    auto* placement = model.get<Ifc_Linear_Placement_4x3>(22);
+    BOOST_REQUIRE(placement != nullptr);
+    const OpenGL::Vector3d p = placed_origin(*placement);
+    BOOST_TEST(near(p, 50, 3, 10 + 0.06 * 50 + 1, 1e-6), p.x << ", " << p.y << ", " << p.z);
+}
+
 BOOST_AUTO_TEST_SUITE_END()

@@ -265,8 +265,9 @@ std::string railway_text(const Length_Unit& unit, const Layout& l) {
                              step_real(p.lateral) + "," + step_real(p.vertical) + ",$," + ref(curve) + ")");
         const int linear = r.add("IFCAXIS2PLACEMENTLINEAR(" + ref(by) + ",$,$)");
         const int placement = r.add("IFCLINEARPLACEMENT(#11," + ref(linear) + ",$)");
-        char guid[23];
-        std::snprintf(guid, sizeof guid, "0Rail000000000000000%02zu", i);
+        // 22 characters: 20 of the prefix and the index in two digits.
+        const std::string guid = "0Rail000000000000000" + std::string(1, static_cast<char>('0' + i / 10)) +
+                                 static_cast<char>('0' + i % 10);
         const int product =
             r.add(std::string("IFCBUILDINGELEMENTPROXY('") + guid + "',$,'" + std::to_string(i) + "',$,$," +
                   ref(placement) + "," + ref(shape) + ",$,.ELEMENT.)");
