@@ -225,12 +225,27 @@ int alignment_curves(Records& r, const Layout& l) {
 
 struct Placed {
     double along, lateral, vertical;
+    bool reference_curve = false; // along the segmented reference curve of the cant over the gradient
 };
 
 const Placed placed[] = {
-    {0, 0, 0},     {300, 0, 0},  {600, 1.5, 0}, {660, 0, 0.5},    {720, -1.5, 0},
-    {800, 0, 0},   {900, 2, 1},  {1100, 0, 0},  {1219.99, 0, 0},  {1280, 0, 0},
-    {1340, -2, 0}, {1500, 0, 0}, {1800, 0, 0},  {2040, 1.5, 0.5},
+    {0, 0, 0},
+    {300, 0, 0},
+    {600, 1.5, 0},
+    {660, 0, 0.5},
+    {720, -1.5, 0},
+    {800, 0, 0},
+    {900, 2, 1},
+    {1100, 0, 0},
+    {1219.99, 0, 0},
+    {1280, 0, 0},
+    {1340, -2, 0},
+    {1500, 0, 0},
+    {1800, 0, 0},
+    {2040, 1.5, 0.5},
+    // Along the cant's curve: where the gradient curve it lies over puts them.
+    {1100, 0, 0, true},
+    {1300, 1.5, 0, true},
 };
 
 struct Place_Row {
@@ -252,6 +267,13 @@ std::ostream& operator<<(std::ostream& out, const Place_Row& row) {
 std::string railway_text(const Length_Unit& unit, const Layout& l) {
     Records r;
     const int curve = alignment_curves(r, l);
+    // The cant: no superelevation over the whole length, a line in the distance-cant plane.
+    const int cant_origin = r.add("IFCCARTESIANPOINT((0.,0.,0.))");
+    const int cant_place = r.add("IFCAXIS2PLACEMENT3D(" + ref(cant_origin) + ",$,$)");
+    const int cant =
+        r.add("IFCCURVESEGMENT(.CONTINUOUS.," + ref(cant_place) + ",IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(" +
+              step_real(l.length()) + ")," + ref(parent_line(r)) + ")");
+    const int reference = r.add("IFCSEGMENTEDREFERENCECURVE((" + ref(cant) + "),.F.," + ref(curve) + ",$)");
     const int cube_corner = r.add("IFCCARTESIANPOINT((0.,0.,-0.1))");
     const int cube_position = r.add("IFCAXIS2PLACEMENT3D(" + ref(cube_corner) + ",$,$)");
     const int rectangle = r.add("IFCRECTANGLEPROFILEDEF(.AREA.,$,$,0.2,0.2)");
@@ -262,7 +284,8 @@ std::string railway_text(const Length_Unit& unit, const Layout& l) {
     for (std::size_t i = 0; i < std::size(placed); ++i) {
         const Placed& p = placed[i];
         const int by = r.add("IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(" + step_real(p.along) + ")," +
-                             step_real(p.lateral) + "," + step_real(p.vertical) + ",$," + ref(curve) + ")");
+                             step_real(p.lateral) + "," + step_real(p.vertical) + ",$," +
+                             ref(p.reference_curve ? reference : curve) + ")");
         const int linear = r.add("IFCAXIS2PLACEMENTLINEAR(" + ref(by) + ",$,$)");
         const int placement = r.add("IFCLINEARPLACEMENT(#11," + ref(linear) + ",$)");
         // 22 characters: 20 of the prefix and the index in two digits.

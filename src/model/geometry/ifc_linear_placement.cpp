@@ -162,6 +162,13 @@ Ifc_Point_By_Distance_Expression::Ifc_Point_By_Distance_Expression(const Step_En
     offset_vertical = optional_number_of(record, 2);
     offset_longitudinal = optional_number_of(record, 3);
     basis_curve = referenced_as<Ifc_Curve>(record, 4);
+    // A segmented reference curve (the cant's, which has no class of its own) lies over its base
+    // curve, the gradient curve: the point is there, the cant's tilt of the axes left out. Its
+    // products were placed at the file's origin, thousands of kilometres from the track.
+    if (basis_curve == nullptr)
+        if (const Step_Entity* reference = record.get_referenced_record(4);
+            reference != nullptr && reference->type_code == IfcSegmentedReferenceCurve)
+            basis_curve = referenced_as<Ifc_Curve>(*reference, 2);
 }
 
 void Ifc_Point_By_Distance_Expression::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
