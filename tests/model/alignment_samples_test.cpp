@@ -3,16 +3,19 @@
 #include "alignment_nesting.h"
 #include "model_test_support.h"
 
+#include "model/core/ifc_model_globals.h"
 #include "model/geometry/ifc_alignment_layouts.h"
 #include "model/geometry/ifc_alignment_segments.h"
 #include "model/geometry/ifc_alignments.h"
+#include "model/geometry/ifc_composite_curves.h"
+#include "model/geometry/ifc_gradient_curve.h"
 #include "model/geometry/ifc_linear_placement.h"
-#include "model/core/ifc_model_globals.h"
 
 #include "step/generated/ifc_entity_types.h"
 
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
 #include <cmath>
 #include <fstream>
 #include <iterator>
@@ -177,6 +180,56 @@ BOOST_AUTO_TEST_CASE(cant_layout_of_the_signal_sample_round_trips_through_the_ca
     std::unique_ptr<Ifc_Node> empty(new_empty_entity(cant->type_code));
     BOOST_TEST_REQUIRE(dynamic_cast<Ifc_Alignment_Cant*>(empty.get()) != nullptr);
     BOOST_TEST(cache_round_trips(*cant, *empty));
+}
+
+// The exporters write every curve segment's start where the segment before ends: each segment's
+// end, in plan and in height, must land on the next one's start. The widest gaps, before the
+// clothoid's integral took its end correction and the gradient's heights their tangents and
+// circles: 1.5 mm in plan and 30 mm in height on the railway, 0.37 mm and 0.12 mm on the signal
+// (3E-8 and 3E-11, 3E-6 and 1E-12 since).
+BOOST_AUTO_TEST_CASE(curve_segments_of_the_ifc4x3_samples_end_where_the_next_ones_start) {
+    const struct {
+        const char* path;
+        double plan, height; // the widest gaps allowed
+    } samples[] = {
+        {"buildingSMART-IFC4.x-IF/01-ACCA-RFI-Track-Cancello-San-Felice-a-Cancello.ifc", 1e-5, 1e-5},
+        {"buildingSMART-IFC4.3.x-sample-models/linear-placement-of-signal.ifc", 1e-5, 1e-5},
+    };
+    for (const auto& sample : samples) {
+        Radian_Sample model;
+        BOOST_REQUIRE_EQUAL(model.load_sample(sample.path), 0);
+        double widest_plan = 0, widest_height = 0;
+        int joints = 0;
+        for (Ifc_Gradient_Curve* gradient : model.all<Ifc_Gradient_Curve>()) {
+            auto* plan = dynamic_cast<Ifc_Composite_Curve*>(gradient->BaseCurve);
+            BOOST_REQUIRE(plan != nullptr);
+            for (uint32_t i = 0; i + 1 < plan->Segments.count(); ++i) {
+                auto* a = plan->Segments[i]->as_curve_segment();
+                auto* b = plan->Segments[i + 1]->as_curve_segment();
+                OpenGL::Vector3d end;
+                if (a == nullptr || b == nullptr ||
+                    !a->point_at_local_distance(std::fabs(a->SegmentLength.value), end))
+                    continue;
+                widest_plan = std::max(widest_plan, gap(end, b->location()));
+                ++joints;
+            }
+            for (uint32_t i = 0; i + 1 < gradient->Segments.count(); ++i) {
+                auto* a = gradient->Segments[i]->as_curve_segment();
+                auto* b = gradient->Segments[i + 1]->as_curve_segment();
+                if (a == nullptr || b == nullptr) continue;
+                const OpenGL::Vector3d next = b->location();
+                widest_height = std::max(widest_height, std::fabs(a->vertical_height(next.x) - next.y));
+                ++joints;
+            }
+        }
+        BOOST_TEST_MESSAGE(sample.path << ": " << joints << " joints, widest gaps " << widest_plan
+                                       << " in plan, " << widest_height << " in height");
+        BOOST_TEST_CONTEXT(sample.path) {
+            BOOST_TEST(joints > 10);
+            BOOST_TEST(widest_plan <= sample.plan, "widest gap in plan " << widest_plan);
+            BOOST_TEST(widest_height <= sample.height, "widest gap in height " << widest_height);
+        }
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

@@ -548,7 +548,9 @@ BOOST_AUTO_TEST_CASE(geometric_set_bounds_join_its_elements) {
 }
 
 // Vertical segments from (0, 10) heading level: a circle of radius 100 bends up for
-// a positive length and down for a negative one; a polynomial gives its own value only.
+// a positive length and down for a negative one, its height at a distance along the horizontal
+// the circle's there (it was taken for the arc length, 100 (1 - cos 0.5), 1.16 short at 50);
+// a polynomial gives its own value only.
 BOOST_AUTO_TEST_CASE(vertical_circle_bends_by_the_sign_of_its_length_and_polynomial_adds_no_start_height) {
     Model_Fixture model;
     BOOST_REQUIRE(
@@ -560,7 +562,7 @@ BOOST_AUTO_TEST_CASE(vertical_circle_bends_by_the_sign_of_its_length_and_polynom
                    "#36=IFCCURVESEGMENT(.CONTINUOUS.,#31,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(200.),#33);\n"
                    "#37=IFCGRADIENTCURVE((#34),.F.,#20,$);\n#38=IFCGRADIENTCURVE((#35),.F.,#20,$);\n"
                    "#39=IFCGRADIENTCURVE((#36),.F.,#20,$);\n") == 0);
-    const double sag = 100 * (1 - std::cos(0.5));
+    const double sag = 100 - std::sqrt(100.0 * 100.0 - 50.0 * 50.0);
     const std::pair<uint32_t, double> cases[] = {{37, 10 + sag}, {38, 10 - sag}, {39, 5}};
     for (const auto& [id, height] : cases) {
         auto* gradient = model.get<Ifc_Gradient_Curve>(id);

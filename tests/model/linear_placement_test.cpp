@@ -9,6 +9,8 @@
 #include <boost/test/unit_test.hpp>
 
 #include <cmath>
+#include <cstdio>
+#include <numbers>
 #include <ostream>
 #include <string>
 
@@ -79,6 +81,61 @@ const Spiral_Row spiral_rows[] = {
     // Walked backwards from its far end.
     {200, 40, -40, 40, false, 39.99573344169142, -0.5333089527766467},
 };
+
+// A vertical segment of an IFC4X3 gradient curve in the distance-height plane, and its height at
+// distances along the horizontal: a grade's line, a crest (walked clockwise) or a sag (anticlockwise)
+// of a circle, each from a start grade. The reference: z = z0 + g u on the line, and on the circle
+// z = zc -+ sqrt(R^2 - (x - xc)^2) about the centre a radius across the start tangent.
+struct Vertical_Row {
+    const char* kind;
+    double radius; // 0: a line
+    bool crest;
+    double grade;
+    double length; // along the horizontal
+};
+
+std::ostream& operator<<(std::ostream& out, const Vertical_Row& row) {
+    return out << row.kind << " of " << row.radius << " from " << row.grade;
+}
+
+const Vertical_Row vertical_rows[] = {
+    {"grade", 0, false, 0.03, 1000},  {"grade", 0, false, -0.04, 800},    {"crest", 2000, true, 0.04, 200},
+    {"sag", 2000, false, -0.04, 200}, {"crest", 10000, true, 0.025, 400}, {"sag", 5000, false, 0.0, 300},
+};
+
+// All the digits of a real, with its point.
+std::string real17(double v) {
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", v);
+    std::string out = text;
+    return out.find_first_of(".eE") == std::string::npos ? out + "." : out;
+}
+
+// Heights are asked in file units; the start is at 120 along, 35 up.
+double reference_height(const Vertical_Row& row, double u) {
+    const double t = std::atan(row.grade);
+    if (row.radius == 0) return 35 + row.grade * u;
+    const double side = row.crest ? -1 : 1;
+    const double xc = 120 - side * row.radius * std::sin(t), zc = 35 + side * row.radius * std::cos(t);
+    const double w = 120 + u - xc;
+    return zc - side * std::sqrt(row.radius * row.radius - w * w);
+}
+
+// The Fresnel integrals of the clothoid of constant a from its origin, by their power series:
+// x = sum (-1)^n t^(4n+1) / ((4n+1) (2n)! (2a^2)^(2n)), y the odd terms likewise.
+void fresnel_reference(double a, double t, double& x, double& y) {
+    const double k = 1 / (2 * a * a);
+    x = 0, y = 0;
+    double power = t, factorial = 1;
+    for (int m = 0; m < 40; ++m) {
+        if (m > 0) {
+            power *= k * t * t;
+            factorial *= m;
+        }
+        const double term = ((m / 2) % 2 == 0 ? 1 : -1) * power / ((2 * m + 1) * factorial);
+        (m % 2 == 0 ? x : y) += term;
+    }
+}
 
 } // namespace
 
@@ -247,6 +304,95 @@ BOOST_AUTO_TEST_CASE(inclination_and_span_placements_keep_their_attributes_throu
     Ifc_Linear_Span_Placement cached_span;
     BOOST_TEST(cache_round_trips(*span, cached_span));
     BOOST_TEST(cached_span.span == 12.5);
+}
+
+// The height of a grade rose by the sine of its angle, not its tangent (13 mm low 1 km along a
+// grade of 3%), and a circle took the distance along the horizontal for its arc length (6 mm off
+// 200 m along a crest of 2,000 m from 4%).
+BOOST_DATA_TEST_CASE(vertical_segments_rise_by_their_grade_and_circle,
+                     boost::unit_test::data::make(vertical_rows), row) {
+    Degree_Model model;
+    const double t = std::atan(row.grade);
+    const std::string direction =
+        "#3=IFCDIRECTION((" + real17(std::cos(t)) + "," + real17(std::sin(t)) + "));\n";
+    std::string parent = "#5=IFCCARTESIANPOINT((0.,0.));\n#6=IFCDIRECTION((1.,0.));\n"
+                         "#7=IFCVECTOR(#6,1.);\n#8=IFCLINE(#5,#7);\n";
+    double start = 0, length = row.length / std::cos(t);
+    if (row.radius != 0) {
+        parent = "#5=IFCCARTESIANPOINT((0.,0.));\n#6=IFCDIRECTION((1.,0.));\n#7=IFCAXIS2PLACEMENT2D(#5,#6);\n"
+                 "#8=IFCCIRCLE(#7," +
+                 real17(row.radius) + ");\n";
+        // Where the circle's own tangent is the start's, walked clockwise over a crest.
+        const double end_angle = std::asin(std::sin(t) + (row.crest ? -1 : 1) * row.length / row.radius);
+        start = row.radius * (row.crest ? std::numbers::pi / 2 + t : t - std::numbers::pi / 2);
+        length = row.radius * std::fabs(end_angle - t) * (row.crest ? -1 : 1);
+    }
+    BOOST_REQUIRE_EQUAL(model.load("#1=IFCCARTESIANPOINT((120.,35.));\n" + direction +
+                                       "#4=IFCAXIS2PLACEMENT2D(#1,#3);\n" + parent +
+                                       "#9=IFCCURVESEGMENT(.CONTINUOUS.,#4,IFCLENGTHMEASURE(" +
+                                       real17(start) + "),IFCLENGTHMEASURE(" + real17(length) + "),#8);\n",
+                                   "IFC4X3"),
+                        0);
+    auto* segment = model.get<Ifc_Curve_Segment>(9);
+    BOOST_REQUIRE(segment != nullptr);
+    for (const double f : {0.0, 0.25, 0.5, 1.0}) {
+        const double u = f * row.length;
+        BOOST_TEST(std::fabs(segment->vertical_height(120 + u) - reference_height(row, u)) < 2e-4,
+                   "at " << u << ": " << segment->vertical_height(120 + u) << " against "
+                         << reference_height(row, u));
+    }
+}
+
+// A railway's transition, of constant sqrt(800 * 120) over 120 m, ends where its Fresnel series puts it
+// to a tenth of a millimetre; the plain trapezoidal rule in steps of a hundredth of the constant
+// left it a millimetre off.
+BOOST_AUTO_TEST_CASE(a_railway_transition_ends_where_its_fresnel_series_puts_it) {
+    Degree_Model model;
+    const double a = std::sqrt(800.0 * 120.0);
+    BOOST_REQUIRE_EQUAL(model.load("#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCDIRECTION((1.,0.));\n"
+                                   "#3=IFCAXIS2PLACEMENT2D(#1,#2);\n#4=IFCCLOTHOID(#3," +
+                                       real17(a) +
+                                       ");\n#8=IFCCURVESEGMENT(.CONTINUOUS.,#3,IFCLENGTHMEASURE(0.),"
+                                       "IFCLENGTHMEASURE(120.),#4);\n",
+                                   "IFC4X3"),
+                        0);
+    auto* segment = model.get<Ifc_Curve_Segment>(8);
+    BOOST_REQUIRE(segment != nullptr);
+    for (const double s : {30.0, 60.0, 120.0}) {
+        double x, y;
+        fresnel_reference(a, s, x, y);
+        OpenGL::Vector3d p;
+        BOOST_REQUIRE(segment->point_at_local_distance(s, p));
+        BOOST_TEST(near(p, x, y, 0, 1e-4),
+                   "at " << s << ": " << p.x << ", " << p.y << " against " << x << ", " << y);
+    }
+}
+
+// The lateral offset is horizontal and of its full length on a grade: across a ramp of 6% the
+// tangent's plan part is cos(atan 0.06) long, and a normal made of it put a point 3 m aside 5 mm short.
+BOOST_AUTO_TEST_CASE(a_lateral_offset_on_a_grade_keeps_its_length) {
+    Degree_Model model;
+    const double t = std::atan(0.06);
+    BOOST_REQUIRE_EQUAL(
+        model.load(
+            "#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCDIRECTION((1.,0.));\n#3=IFCAXIS2PLACEMENT2D(#1,#2);\n"
+            "#4=IFCVECTOR(#2,1.);\n#5=IFCLINE(#1,#4);\n"
+            "#6=IFCCURVESEGMENT(.CONTINUOUS.,#3,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(100.),#5);\n"
+            "#7=IFCCOMPOSITECURVE((#6),.F.);\n#8=IFCCARTESIANPOINT((0.,10.));\n"
+            "#9=IFCDIRECTION((" +
+                real17(std::cos(t)) + "," + real17(std::sin(t)) +
+                "));\n#10=IFCAXIS2PLACEMENT2D(#8,#9);\n"
+                "#11=IFCCURVESEGMENT(.CONTINUOUS.,#10,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(" +
+                real17(100 / std::cos(t)) +
+                "),#5);\n#12=IFCGRADIENTCURVE((#11),.F.,#7,$);\n"
+                "#20=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(50.),3.,1.,$,#12);\n"
+                "#21=IFCAXIS2PLACEMENTLINEAR(#20,$,$);\n#22=IFCLINEARPLACEMENT($,#21,$);\n",
+            "IFC4X3"),
+        0);
+    auto* placement = model.get<Ifc_Linear_Placement_4x3>(22);
+    BOOST_REQUIRE(placement != nullptr);
+    const OpenGL::Vector3d p = placed_origin(*placement);
+    BOOST_TEST(near(p, 50, 3, 10 + 0.06 * 50 + 1, 1e-6), p.x << ", " << p.y << ", " << p.z);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

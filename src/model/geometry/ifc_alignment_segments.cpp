@@ -26,17 +26,9 @@ std::mutex& segment_build_lock(const void* segment) {
     return striped_lock<Segment_Build_Locks, 4>(segment);
 }
 
-double fresnel_term(double a, double t, bool sine) {
-    const double angle = std::numbers::pi * a * t * t / (2 * std::fabs(a));
-    return sine ? std::sin(angle) : std::cos(angle);
-}
-
+// The clothoids of IFC4X3 curve segments' integral, with its end correction.
 double trapezoid(double a, double upper, uint32_t n, bool sine) {
-    const double h = upper / n;
-    double sum = 0.5 * (fresnel_term(a, 0, sine) + fresnel_term(a, upper, sine));
-    for (uint32_t i = 1; i < n; ++i)
-        sum += fresnel_term(a, i * h, sine);
-    return h * sum;
+    return integrate_fresnel(a, 0, upper, n, sine);
 }
 
 thread_local uint64_t intervals_taken = 0;

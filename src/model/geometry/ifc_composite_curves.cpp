@@ -240,16 +240,24 @@ double Ifc_Curve_Segment::vertical_height(double distance, const Shape& shape) c
     const OpenGL::Vector3d l = location();
     const OpenGL::Vector3d d = ref_direction(shape);
     const double u = distance - l.x;
-    if (shape.parent == Parent_Kind::line) return l.y + u * d.y;
+    // The line's direction is (cos, sin) of its grade's angle: the height rises by the tangent of it
+    // (by the sine, a grade of 3% came 13 mm low 1 km on).
+    if (shape.parent == Parent_Kind::line) return d.x != 0 ? l.y + u * d.y / d.x : l.y;
     if (shape.parent == Parent_Kind::circle) {
         const auto* circle = static_cast<const Ifc_Circle*>(ParentCurve);
         const double r = circle->Radius;
+        // The centre lies a radius to the left of the start for a circle walked anticlockwise (a
+        // sag), to the right for one walked clockwise (a crest); the height at a distance is the
+        // circle's there. The distance along the horizontal is no arc length: taken as one, a
+        // crest of 2,000 m from a grade of 4% was 6 mm high 200 m on.
         const double sign = SegmentLength.value > 0 ? 1 : -1;
-        const double kx = l.x - sign * r * d.y;
-        const double ky = l.y + sign * r * d.x;
-        const double a0 = angle_of(l.x - kx, l.y - ky);
-        const double a = r == 0 ? a0 : a0 + sign * u / r;
-        return l.y + r * (std::sin(a) - std::sin(a0));
+        const double n = std::hypot(d.x, d.y);
+        if (r == 0 || n == 0) return l.y;
+        const double kx = l.x - sign * r * d.y / n;
+        const double ky = l.y + sign * r * d.x / n;
+        const double w = distance - kx;
+        const double rise = std::sqrt(std::max(0.0, r * r - w * w));
+        return sign > 0 ? ky - rise : ky + rise;
     }
     if (shape.parent == Parent_Kind::polynomial)
         return Ifc_Polynomial_Curve::polynomial(

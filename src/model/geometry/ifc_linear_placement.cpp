@@ -162,6 +162,13 @@ Ifc_Point_By_Distance_Expression::Ifc_Point_By_Distance_Expression(const Step_En
     offset_vertical = optional_number_of(record, 2);
     offset_longitudinal = optional_number_of(record, 3);
     basis_curve = referenced_as<Ifc_Curve>(record, 4);
+    // A segmented reference curve (the cant's, which has no class of its own) lies over its base
+    // curve, the gradient curve: the point is there, the cant's tilt of the axes left out. Its
+    // products were placed at the file's origin, thousands of kilometres from the track.
+    if (basis_curve == nullptr)
+        if (const Step_Entity* reference = record.get_referenced_record(4);
+            reference != nullptr && reference->type_code == IfcSegmentedReferenceCurve)
+            basis_curve = referenced_as<Ifc_Curve>(*reference, 2);
 }
 
 void Ifc_Point_By_Distance_Expression::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
@@ -207,7 +214,11 @@ void Ifc_Point_By_Distance_Expression::apply_as_origin(OpenGL::Matrix& matrix,
     OpenGL::Vector3d p(0, 0, 0);
     const bool has_p = basis_curve->point_at_distance(s, p);
     const OpenGL::Vector3d t = tangent_at(*basis_curve, s, p, has_p);
-    const OpenGL::Vector3d n(-t.y, t.x, 0);
+    // Across the way in plan, of unit length also where the tangent climbs (on a grade of 6% the
+    // tangent's plan part alone put a point 3 m aside 5 mm short).
+    OpenGL::Vector3d n(-t.y, t.x, 0);
+    const double plan = std::hypot(t.x, t.y);
+    if (plan > 0) n = scaled(n, 1 / plan);
     const OpenGL::Vector3d o = p + scaled(t, value_or_zero(offset_longitudinal)) +
                                scaled(n, value_or_zero(offset_lateral)) +
                                OpenGL::Vector3d(0, 0, value_or_zero(offset_vertical)) + coordinate_offset;

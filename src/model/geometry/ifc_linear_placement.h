@@ -71,7 +71,8 @@ public:
     // The frame at the point on the basis curve; nothing without a basis curve.
     void apply_as_origin(OpenGL::Matrix& matrix, const OpenGL::Vector3d* x_direction,
                          const OpenGL::Vector3d& z_axis) const override;
-    // The distance along the basis curve, a parameter value turned into a length.
+    // The distance along the basis curve, a parameter value turned into a length. A basis curve
+    // that is a segmented reference curve is read as the base curve it names.
     double distance_on_curve() const;
 
     Ifc_Measure_Value distance_along;

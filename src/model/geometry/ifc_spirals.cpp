@@ -67,8 +67,8 @@ OpenGL::Vector3d raw_clothoid(double a, double s, double step) {
     steps_taken.fetch_add(n, std::memory_order_relaxed);
     const double root_pi_a = std::sqrt(pi) * a;
     const double u = s / root_pi_a;
-    return OpenGL::Vector3d(root_pi_a * integrate_trapezoid(fresnel_cos_term, a, 0, u, n),
-                            root_pi_a * integrate_trapezoid(fresnel_sin_term, a, 0, u, n), 0);
+    return OpenGL::Vector3d(root_pi_a * integrate_fresnel(a, 0, u, n, false),
+                            root_pi_a * integrate_fresnel(a, 0, u, n, true), 0);
 }
 
 void fill_coefficients(const Step_Entity& record, uint32_t i, Dptr_vct<double>& out) {
@@ -95,6 +95,23 @@ double integrate_trapezoid(double (*f)(double, double), double argument, double 
     for (uint32_t i = 1; i < n; ++i)
         sum += f(argument, a + i * h);
     return h * sum;
+}
+
+double integrate_fresnel(double a, double u0, double u1, uint32_t n, bool sine) {
+    if (a == 0) return sine ? 0 : u1 - u0;
+    if (n == 0) n = 1;
+    const double h = (u1 - u0) / n;
+    const double c = a > 0 ? pi / 2 : -pi / 2;
+    // d/du cos(c u^2) = -2 c u sin(c u^2), d/du sin(c u^2) = 2 c u cos(c u^2).
+    const auto slope = [&](double u) {
+        return sine ? 2 * c * u * std::cos(c * u * u) : -2 * c * u * std::sin(c * u * u);
+    };
+    const double sum = integrate_trapezoid(sine ? fresnel_sin_term : fresnel_cos_term, a, u0, u1, n);
+    // The correction holds while a step turns the integrand's angle c u^2 little; the steps capped
+    // for a hostile clothoid turn it by many turns, and there the plain rule's answer stays.
+    const double widest = std::max(std::fabs(u0), std::fabs(u1));
+    if (!(std::fabs(h) * widest * pi <= 0.1)) return sum;
+    return sum - h * h / 12 * (slope(u1) - slope(u0));
 }
 
 double fresnel_cos_term(double a, double t) {
@@ -127,8 +144,8 @@ OpenGL::Vector3d clothoid_stretch_point(double a, double t0, double s) {
     const double root_pi_a = std::sqrt(pi) * a;
     const double u0 = t0 / root_pi_a;
     const double u1 = (t0 + s) / root_pi_a;
-    return OpenGL::Vector3d(root_pi_a * integrate_trapezoid(fresnel_cos_term, a, u0, u1, n),
-                            root_pi_a * integrate_trapezoid(fresnel_sin_term, a, u0, u1, n), 0);
+    return OpenGL::Vector3d(root_pi_a * integrate_fresnel(a, u0, u1, n, false),
+                            root_pi_a * integrate_fresnel(a, u0, u1, n, true), 0);
 }
 
 std::uint64_t clothoid_steps_budget_for(std::uint32_t records) {

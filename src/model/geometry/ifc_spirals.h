@@ -16,6 +16,12 @@ class Ifc_Placement;
 // The trapezoidal rule with n equal intervals over [a, b]; n = 0 counts as 1.
 double integrate_trapezoid(double (*integrand)(double, double), double argument, double a, double b,
                            uint32_t n);
+// The integral of the normalised Fresnel integrand (the sine's when sine) over [u0, u1] by the
+// trapezoidal rule in n intervals with its end correction, h^2 / 12 times the difference of the
+// integrand's slopes at the ends: the error falls from h^2 to h^4. Along a railway clothoid of
+// constant 310 and length 120, in intervals of a hundredth of the constant, the plain rule put the
+// spiral's end a millimetre off, which the chord of a tangent there turned into 8 mm at 1.5 m aside.
+double integrate_fresnel(double a, double u0, double u1, uint32_t n, bool sine);
 // The normalised Fresnel integrands with the sign of A carried into the angle; 0 for A = 0.
 double fresnel_cos_term(double a, double t);
 double fresnel_sin_term(double a, double t);

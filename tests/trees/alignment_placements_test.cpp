@@ -1,0 +1,383 @@
+// A railway alignment of 2 km as a railway engineer lays it out: a straight, an entry clothoid, a
+// circular curve, an exit clothoid and a straight in plan, over a gradient of a constant grade, a
+// crest of a vertical circle and a falling grade. Products placed along it by IfcLinearPlacement
+// must sit where the geometry's own formulas put them (the clothoid by its Fresnel series, the
+// circle about its centre, the crest about its centre), in metres and in feet, at the origin and
+// half a million and five million units out in a projected system, to a millimetre.
+#include "length_unit_files.h"
+#include "trees_test_support.h"
+
+#include "model/product/ifc_product.h"
+#include "model/product/ifc_tree_node.h"
+#include "platform/unicode_string.h"
+#include "trees/ifc_tree.h"
+#include "trees/model_file_loading.h"
+
+#include <boost/test/data/test_case.hpp>
+#include <boost/test/unit_test.hpp>
+
+#include <cmath>
+#include <map>
+#include <numbers>
+#include <ostream>
+#include <string>
+#include <vector>
+
+using namespace trees_test;
+namespace bdata = boost::unit_test::data;
+
+namespace {
+
+constexpr double pi = std::numbers::pi;
+
+// The layout, in file units: the start point and heading, then the lengths.
+struct Layout {
+    double east, north, heading;
+    double straight = 600, spiral = 120, radius = 800, arc = 500, exit_straight = 700;
+    // Vertical: the start height, a grade over a length, a crest of a radius to a second grade.
+    double height = 100, grade = 0.025, grade_length = 700, crest_radius = 10000, second_grade = -0.015;
+    double length() const { return straight + 2 * spiral + arc + exit_straight; }
+};
+
+struct Plan_Point {
+    double x, y, heading;
+};
+
+// The clothoid of constant a > 0 from its point of no curvature along +x, turning left: the Fresnel
+// integrals x = int cos(u^2 / 2a^2), y = int sin(u^2 / 2a^2) from 0 to t by their power series
+// (both odd in t, so also for t < 0).
+void fresnel_series(double a, double t, double& x, double& y) {
+    const double k = 1 / (2 * a * a);
+    x = 0, y = 0;
+    // Term n of cos(k u^2) is (-1)^n (k u^2)^(2n) / (2n)!, of sin (-1)^n (k u^2)^(2n+1) / (2n+1)!.
+    double power = t; // t^(m+1) k^(m/2), m the power of k u^2 so far
+    double factorial = 1;
+    for (int m = 0; m < 40; ++m) {
+        if (m > 0) {
+            power *= k * t * t;
+            factorial *= m;
+        }
+        const double sign = (m / 2) % 2 == 0 ? 1 : -1;
+        const double term = sign * power / ((2 * m + 1) * factorial);
+        (m % 2 == 0 ? x : y) += term;
+        if (std::fabs(term) < 1e-16 * (std::fabs(x) + std::fabs(y) + 1)) break;
+    }
+}
+
+// The clothoid whose heading is t |t| / 2a^2, turning left on both sides of t = 0: x is odd in t
+// and y even.
+void fresnel(double a, double t, double& x, double& y) {
+    fresnel_series(a, std::fabs(t), x, y);
+    if (t < 0) x = -x;
+}
+
+Plan_Point advance_straight(const Plan_Point& p, double s) {
+    return {p.x + s * std::cos(p.heading), p.y + s * std::sin(p.heading), p.heading};
+}
+
+// Left about the centre a radius to the left of the start.
+Plan_Point advance_circle(const Plan_Point& p, double radius, double s) {
+    const double cx = p.x - radius * std::sin(p.heading), cy = p.y + radius * std::cos(p.heading);
+    const double h = p.heading + s / radius;
+    return {cx + radius * std::sin(h), cy - radius * std::cos(h), h};
+}
+
+// A stretch of the left-turning clothoid of constant a from arc length t0 (negative on the exit
+// spiral, whose curvature falls to 0), turned so that its heading at t0 is the start's.
+Plan_Point advance_clothoid(const Plan_Point& p, double a, double t0, double s) {
+    double x0, y0, x1, y1;
+    fresnel(a, t0, x0, y0);
+    fresnel(a, t0 + s, x1, y1);
+    const double h0 = t0 * std::fabs(t0) / (2 * a * a);
+    const double h1 = (t0 + s) * std::fabs(t0 + s) / (2 * a * a);
+    const double turn = p.heading - h0;
+    const double dx = x1 - x0, dy = y1 - y0;
+    return {p.x + std::cos(turn) * dx - std::sin(turn) * dy, p.y + std::sin(turn) * dx + std::cos(turn) * dy,
+            p.heading + h1 - h0};
+}
+
+// The plan point at a distance along the layout.
+Plan_Point plan_at(const Layout& l, double d) {
+    const double a = std::sqrt(l.radius * l.spiral);
+    Plan_Point p{l.east, l.north, l.heading};
+    const double s1 = std::min(d, l.straight);
+    p = advance_straight(p, s1);
+    d -= s1;
+    if (d <= 0) return p;
+    const double s2 = std::min(d, l.spiral);
+    p = advance_clothoid(p, a, 0, s2);
+    d -= s2;
+    if (d <= 0) return p;
+    const double s3 = std::min(d, l.arc);
+    p = advance_circle(p, l.radius, s3);
+    d -= s3;
+    if (d <= 0) return p;
+    const double s4 = std::min(d, l.spiral);
+    // The exit spiral, written as the stretch from -L to 0 of the clothoid of constant -a, turns left
+    // by t |t| / 2a^2 from -L.
+    p = advance_clothoid(p, a, -l.spiral, s4);
+    d -= s4;
+    if (d <= 0) return p;
+    return advance_straight(p, d);
+}
+
+// The height at a distance along: the grade, the crest circle z = zc + sqrt(R^2 - (x - xc)^2), the
+// second grade.
+struct Crest {
+    double x1, z1, xc, zc, x2, z2;
+};
+Crest crest_of(const Layout& l) {
+    const double t1 = std::atan(l.grade), t2 = std::atan(l.second_grade);
+    Crest c{};
+    c.x1 = l.grade_length;
+    c.z1 = l.height + l.grade * l.grade_length;
+    c.xc = c.x1 + l.crest_radius * std::sin(t1);
+    c.zc = c.z1 - l.crest_radius * std::cos(t1);
+    c.x2 = c.xc - l.crest_radius * std::sin(t2);
+    c.z2 = c.zc + l.crest_radius * std::cos(t2);
+    return c;
+}
+
+double height_at(const Layout& l, double d) {
+    const Crest c = crest_of(l);
+    if (d <= c.x1) return l.height + l.grade * d;
+    if (d <= c.x2) return c.zc + std::sqrt(l.crest_radius * l.crest_radius - (d - c.xc) * (d - c.xc));
+    return c.z2 + l.second_grade * (d - c.x2);
+}
+
+// Records written from #1000 on.
+struct Records {
+    std::string text;
+    int next = 1000;
+    int add(const std::string& record) {
+        text += "#" + std::to_string(next) + "=" + record + ";\n";
+        return next++;
+    }
+};
+
+std::string ref(int n) {
+    return "#" + std::to_string(n);
+}
+
+int placement_2d(Records& r, double x, double y, double heading) {
+    const int p = r.add("IFCCARTESIANPOINT((" + step_real(x) + "," + step_real(y) + "))");
+    const int d =
+        r.add("IFCDIRECTION((" + step_real(std::cos(heading)) + "," + step_real(std::sin(heading)) + "))");
+    return r.add("IFCAXIS2PLACEMENT2D(" + ref(p) + "," + ref(d) + ")");
+}
+
+int segment(Records& r, int placement, double start, double length, int parent) {
+    return r.add("IFCCURVESEGMENT(.CONTSAMEGRADIENTSAMECURVATURE.," + ref(placement) + ",IFCLENGTHMEASURE(" +
+                 step_real(start) + "),IFCLENGTHMEASURE(" + step_real(length) + ")," + ref(parent) + ")");
+}
+
+int parent_line(Records& r) {
+    const int o = r.add("IFCCARTESIANPOINT((0.,0.))");
+    const int d = r.add("IFCDIRECTION((1.,0.))");
+    const int v = r.add("IFCVECTOR(" + ref(d) + ",1.)");
+    return r.add("IFCLINE(" + ref(o) + "," + ref(v) + ")");
+}
+
+int origin_2d(Records& r) {
+    return placement_2d(r, 0, 0, 0);
+}
+
+// The gradient curve of the layout over its horizontal composite curve; returns its record.
+int alignment_curves(Records& r, const Layout& l) {
+    const double a = std::sqrt(l.radius * l.spiral);
+    std::vector<int> plan;
+    const double starts[] = {0, l.straight, l.straight + l.spiral, l.straight + l.spiral + l.arc,
+                             l.straight + 2 * l.spiral + l.arc};
+    const auto at = [&](int i) { return plan_at(l, starts[i]); };
+    Plan_Point p = at(0);
+    plan.push_back(segment(r, placement_2d(r, p.x, p.y, p.heading), 0, l.straight, parent_line(r)));
+    p = at(1);
+    plan.push_back(segment(r, placement_2d(r, p.x, p.y, p.heading), 0, l.spiral,
+                           r.add("IFCCLOTHOID(" + ref(origin_2d(r)) + "," + step_real(a) + ")")));
+    p = at(2);
+    plan.push_back(segment(r, placement_2d(r, p.x, p.y, p.heading), 0, l.arc,
+                           r.add("IFCCIRCLE(" + ref(origin_2d(r)) + "," + step_real(l.radius) + ")")));
+    p = at(3);
+    plan.push_back(segment(r, placement_2d(r, p.x, p.y, p.heading), -l.spiral, l.spiral,
+                           r.add("IFCCLOTHOID(" + ref(origin_2d(r)) + "," + step_real(-a) + ")")));
+    p = at(4);
+    plan.push_back(segment(r, placement_2d(r, p.x, p.y, p.heading), 0, l.exit_straight, parent_line(r)));
+    std::string list;
+    for (int s : plan)
+        list += (list.empty() ? "" : ",") + ref(s);
+    const int horizontal = r.add("IFCCOMPOSITECURVE((" + list + "),.F.)");
+
+    const Crest c = crest_of(l);
+    const double t1 = std::atan(l.grade), t2 = std::atan(l.second_grade);
+    std::vector<int> profile;
+    profile.push_back(
+        segment(r, placement_2d(r, 0, l.height, t1), 0, l.grade_length / std::cos(t1), parent_line(r)));
+    profile.push_back(segment(
+        r, placement_2d(r, c.x1, c.z1, t1), l.crest_radius * (pi / 2 + t1), -l.crest_radius * (t1 - t2),
+        r.add("IFCCIRCLE(" + ref(origin_2d(r)) + "," + step_real(l.crest_radius) + ")")));
+    profile.push_back(
+        segment(r, placement_2d(r, c.x2, c.z2, t2), 0, (l.length() - c.x2) / std::cos(t2), parent_line(r)));
+    list.clear();
+    for (int s : profile)
+        list += (list.empty() ? "" : ",") + ref(s);
+    return r.add("IFCGRADIENTCURVE((" + list + "),.F.," + ref(horizontal) + ",$)");
+}
+
+struct Placed {
+    double along, lateral, vertical;
+    bool reference_curve = false; // along the segmented reference curve of the cant over the gradient
+};
+
+const Placed placed[] = {
+    {0, 0, 0},
+    {300, 0, 0},
+    {600, 1.5, 0},
+    {660, 0, 0.5},
+    {720, -1.5, 0},
+    {800, 0, 0},
+    {900, 2, 1},
+    {1100, 0, 0},
+    {1219.99, 0, 0},
+    {1280, 0, 0},
+    {1340, -2, 0},
+    {1500, 0, 0},
+    {1800, 0, 0},
+    {2040, 1.5, 0.5},
+    // Along the cant's curve: where the gradient curve it lies over puts them.
+    {1100, 0, 0, true},
+    {1300, 1.5, 0, true},
+};
+
+struct Place_Row {
+    const char* name;
+    double east, north, heading_deg;
+};
+
+const Place_Row place_rows[] = {
+    {"at the origin", 0, 0, 30},
+    {"in a projected system", 5e5, 5e6, 200},
+};
+
+std::ostream& operator<<(std::ostream& out, const Place_Row& row) {
+    return out << row.name;
+}
+
+// A project in the unit with a site, an alignment's curves and a cube of 0.2 units centred on the
+// origin of each placement, named by its index in `placed`.
+std::string railway_text(const Length_Unit& unit, const Layout& l) {
+    Records r;
+    const int curve = alignment_curves(r, l);
+    // The cant: no superelevation over the whole length, a line in the distance-cant plane.
+    const int cant_origin = r.add("IFCCARTESIANPOINT((0.,0.,0.))");
+    const int cant_place = r.add("IFCAXIS2PLACEMENT3D(" + ref(cant_origin) + ",$,$)");
+    const int cant =
+        r.add("IFCCURVESEGMENT(.CONTINUOUS.," + ref(cant_place) + ",IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(" +
+              step_real(l.length()) + ")," + ref(parent_line(r)) + ")");
+    const int reference = r.add("IFCSEGMENTEDREFERENCECURVE((" + ref(cant) + "),.F.," + ref(curve) + ",$)");
+    const int cube_corner = r.add("IFCCARTESIANPOINT((0.,0.,-0.1))");
+    const int cube_position = r.add("IFCAXIS2PLACEMENT3D(" + ref(cube_corner) + ",$,$)");
+    const int rectangle = r.add("IFCRECTANGLEPROFILEDEF(.AREA.,$,$,0.2,0.2)");
+    const int cube = r.add("IFCEXTRUDEDAREASOLID(" + ref(rectangle) + "," + ref(cube_position) + ",#4,0.2)");
+    const int body = r.add("IFCSHAPEREPRESENTATION(#5,'Body','SweptSolid',(" + ref(cube) + "))");
+    const int shape = r.add("IFCPRODUCTDEFINITIONSHAPE($,$,(" + ref(body) + "))");
+    std::string contained;
+    for (std::size_t i = 0; i < std::size(placed); ++i) {
+        const Placed& p = placed[i];
+        const int by = r.add("IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(" + step_real(p.along) + ")," +
+                             step_real(p.lateral) + "," + step_real(p.vertical) + ",$," +
+                             ref(p.reference_curve ? reference : curve) + ")");
+        const int linear = r.add("IFCAXIS2PLACEMENTLINEAR(" + ref(by) + ",$,$)");
+        const int placement = r.add("IFCLINEARPLACEMENT(#11," + ref(linear) + ",$)");
+        // 22 characters: 20 of the prefix and the index in two digits.
+        const std::string guid = "0Rail000000000000000" + std::string(1, static_cast<char>('0' + i / 10)) +
+                                 static_cast<char>('0' + i % 10);
+        const int product =
+            r.add(std::string("IFCBUILDINGELEMENTPROXY('") + guid + "',$,'" + std::to_string(i) + "',$,$," +
+                  ref(placement) + "," + ref(shape) + ",$,.ELEMENT.)");
+        contained += (contained.empty() ? "" : ",") + ref(product);
+    }
+    r.add("IFCRELCONTAINEDINSPATIALSTRUCTURE('0Rail00000000000Contain',$,$,$,(" + contained + "),#12)");
+    return "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ViewDefinition [Alignment-basedView]'),'2;1');\n"
+           "FILE_NAME('rail.ifc','2027-01-02T00:00:00',('t'),('t'),'','t','');\n"
+           "FILE_SCHEMA(('IFC4X3_ADD2'));\nENDSEC;\nDATA;\n"
+           "#1=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#3,$);\n"
+           "#2=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n"
+           "#4=IFCDIRECTION((0.,0.,1.));\n"
+           "#5=IFCGEOMETRICREPRESENTATIONSUBCONTEXT('Body','Model',*,*,*,*,#1,$,.MODEL_VIEW.,$);\n" +
+           unit.assignment +
+           "#7=IFCUNITASSIGNMENT((#6));\n"
+           "#8=IFCPROJECTEDCRS('EPSG:25832',$,$,$,$,$,$);\n"
+           "#9=IFCMAPCONVERSION(#1,#8,0.,0.,0.,1.,0.,1.);\n"
+           "#10=IFCPROJECT('0Rail000000000000Project',$,'Railway',$,$,$,$,(#1),#7);\n"
+           "#11=IFCLOCALPLACEMENT($,#3);\n"
+           "#12=IFCSITE('0Rail0000000000000000Site',$,'Site',$,$,#11,$,$,.ELEMENT.,$,$,$,$,$);\n"
+           "#13=IFCRELAGGREGATES('0Rail0000000000000000Agg',$,$,$,#10,(#12));\n" +
+           r.text + "ENDSEC;\nEND-ISO-10303-21;\n";
+}
+
+// The centre of each named product's box, in metres in the file's world.
+std::map<int, OpenGL::Vector3d> box_centres(const Loaded_File& loaded) {
+    std::map<int, OpenGL::Vector3d> out;
+    for (Smp_Node* n = loaded.tree.first(); n != nullptr; n = n->next()) {
+        Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+        if (p == nullptr || p->tree_node != n || p->get_name() == nullptr) continue;
+        OpenGL::Vector3d lo, hi;
+        if (!p->get_mesh_bounds(lo, hi)) continue;
+        const OpenGL::Vector3d c = OpenGL::Vector3d::scaled(lo + hi, 0.5) + global_model_offset;
+        out[std::stoi(UnicodeString(p->get_name()).to_utf8())] = c;
+    }
+    return out;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(alignment_placements)
+
+// The reference itself: the clothoid's Fresnel values against the textbook ones, and the layout
+// joining its pieces without a kink.
+BOOST_AUTO_TEST_CASE(the_reference_layout_follows_the_textbook_values) {
+    // C(1) = 0.7798934003768228, S(1) = 0.4382591473903548 for int cos(pi u^2 / 2): a = 1 / sqrt(pi).
+    double x, y;
+    const double a = 1 / std::sqrt(pi);
+    // At t = sqrt(pi) a the argument u^2 / 2a^2 is pi / 2 (u / (sqrt(pi) a))^2.
+    fresnel(a, std::sqrt(pi) * a, x, y);
+    BOOST_TEST(std::fabs(x / (std::sqrt(pi) * a) - 0.7798934003768228) < 1e-13);
+    BOOST_TEST(std::fabs(y / (std::sqrt(pi) * a) - 0.4382591473903548) < 1e-13);
+    const Layout l{0, 0, 0};
+    // The circle's heading gain is arc / R; each spiral's is L / 2R.
+    const Plan_Point end = plan_at(l, l.length());
+    BOOST_TEST(std::fabs(end.heading - (l.arc / l.radius + l.spiral / l.radius)) < 1e-12);
+    // The exit spiral ends on the straight: its heading there is that of the straight after it.
+    const Plan_Point before = plan_at(l, l.length() - l.exit_straight - 1e-6);
+    const Plan_Point after = plan_at(l, l.length() - l.exit_straight + 1e-6);
+    BOOST_TEST(std::hypot(after.x - before.x, after.y - before.y) < 3e-6);
+    BOOST_TEST(std::fabs(height_at(l, crest_of(l).x2 - 1e-6) - height_at(l, crest_of(l).x2 + 1e-6)) < 1e-6);
+}
+
+BOOST_DATA_TEST_CASE(products_sit_where_the_layout_puts_them_in_metres_and_in_feet,
+                     bdata::make(metre_millimetre_foot(60)) * bdata::make(place_rows), unit, place) {
+    if (unit.metres == 0.001) return; // a railway in millimetres is the metre's case again
+    const Layout l{place.east, place.north, place.heading_deg * pi / 180};
+    Scratch_Folder folder("alignment_placements");
+    const std::string path = folder.write(std::string(unit.name) + ".ifc", railway_text(unit, l));
+    Loaded_File loaded(path, Model_Load_Options{});
+    BOOST_TEST_REQUIRE(loaded.result == model_load_ok);
+    const std::map<int, OpenGL::Vector3d> centres = box_centres(loaded);
+    BOOST_TEST_REQUIRE(centres.size() == std::size(placed));
+    for (std::size_t i = 0; i < std::size(placed); ++i) {
+        const Placed& p = placed[i];
+        const Plan_Point q = plan_at(l, p.along);
+        // Left of the way across the plan; the vertical offset up. The cube's centre is its origin.
+        const double x = q.x - p.lateral * std::sin(q.heading);
+        const double y = q.y + p.lateral * std::cos(q.heading);
+        const double z = height_at(l, p.along) + p.vertical;
+        const OpenGL::Vector3d c = centres.at(static_cast<int>(i));
+        BOOST_TEST_CONTEXT("at " << p.along << " across " << p.lateral << " up " << p.vertical) {
+            BOOST_TEST(std::fabs(c.x - x * unit.metres) <= 1e-3, c.x << " against " << x * unit.metres);
+            BOOST_TEST(std::fabs(c.y - y * unit.metres) <= 1e-3, c.y << " against " << y * unit.metres);
+            BOOST_TEST(std::fabs(c.z - z * unit.metres) <= 1e-3, c.z << " against " << z * unit.metres);
+        }
+    }
+}
+
+BOOST_AUTO_TEST_SUITE_END()
