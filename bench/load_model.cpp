@@ -76,6 +76,8 @@
 // within a list (a point list's coordinates, a face set's indices), however held, the numbers
 // held bare (Step_Param::list_numbers), the MB of the parameters and of the bare numbers, and the
 // MB of the parameter arena's chunks.
+// With --origin 1 a line model_offset=X,Y,Z gives the shift the load took out of the file's
+// coordinates (metres): a product's box plus it is the box in the file's world.
 // With --stage-memory 1 a line stage_memory follows for each stage of the load as it ends on the
 // loading thread (the read, the entities, the spatial tree, the records freed, the geometry build's
 // items, item edges, copies, cuts and product edges, the property rows and the location rows): the
@@ -307,6 +309,7 @@ bool add_to_model = false;
 bool print_census = false;
 // Whether the heights before and after the records are freed are given apart (--hills 1).
 bool print_hills = false;
+bool print_origin = false;
 // Whether each stage's end is measured (--stage-memory 1), and its heaps trimmed there (2).
 int stage_memory = 0;
 // Whether the open model is measured with its meshes packed (--packed-open 1).
@@ -594,6 +597,12 @@ Load_Result load_into(Ifc_Tree& tree, const char* path, int entity_threads, bool
         out.product_lines.push_back("tree_nodes=" + std::to_string(nodes) +
                                     " property_nodes=" + std::to_string(property_nodes));
     }
+    if (print_origin) {
+        char line[160];
+        std::snprintf(line, sizeof line, "model_offset=%.17g,%.17g,%.17g", global_model_offset.x,
+                      global_model_offset.y, global_model_offset.z);
+        out.product_lines.push_back(line);
+    }
     if (print_census) out.product_lines.push_back(mesh_census(tree));
     if (print_properties != 0) add_property_lines(tree, out.product_lines);
     for (Smp_Node* n = tree.first(); n != nullptr; n = n->next())
@@ -785,6 +794,8 @@ int main(int argc, char** argv) {
             print_census = value == 1;
         else if (flag == "--hills" && (value == 0 || value == 1))
             print_hills = value == 1;
+        else if (flag == "--origin" && (value == 0 || value == 1))
+            print_origin = value == 1;
         else if (flag == "--stage-memory" && value >= 0 && value <= 2)
             stage_memory = value;
         else if (flag == "--packed-open" && (value == 0 || value == 1))

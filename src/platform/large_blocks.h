@@ -43,6 +43,15 @@ void free_large_block(void* block, std::size_t bytes) noexcept;
 // took 0.06 ms and 512 small pages' faults about 1 ms. True where the system does not tell (a timed
 // first touch must then decide). Any thread; a read of a short system file, some 10 microseconds.
 bool large_pages_at_hand(std::size_t blocks) noexcept;
+// The free large pages the system lists now (/proc/buddyinfo), the largest std::size_t where it
+// does not tell. Any thread; a read of a short system file.
+std::size_t free_large_pages_now() noexcept;
+// Whether allocate_large_block asks for large pages for a fresh block of block_bytes, with
+// mapped_together bytes of blocks mapped (the block's own among them) and free_large_pages free
+// (free_large_pages_now): once the blocks are large together, and only while the system has the
+// block's pages free and a few dozen more (as large_pages_at_hand), or does not tell. Pure.
+bool large_block_hint_wanted(std::size_t mapped_together, std::size_t block_bytes,
+                             std::size_t free_large_pages) noexcept;
 // The free large pages that a text in the form of /proc/buddyinfo lists: per zone line, the count of
 // free runs of each order from 0 on, a run of order `large_order + k` counting as 2^k large pages.
 // Lines of another form count nothing; the sum stops at the largest std::size_t. For tests.

@@ -43,7 +43,6 @@
 #include <string>
 #include <system_error>
 #include <typeinfo>
-#include <unordered_set>
 #include <vector>
 
 #include <fcntl.h>
@@ -167,12 +166,51 @@ struct Given_Set {
     uint32_t definition;
     bool operator==(const Given_Set&) const = default;
 };
-struct Given_Set_Hash {
-    std::size_t operator()(const Given_Set& given) const {
-        return std::hash<const void*>()(given.holder) ^ (std::size_t{given.definition} * 0x9E3779B97F4A7C15u);
+// The pairs in one table of open addressing: a large export gives each of its products a few sets
+// of their own (a file of 430 MB in feet 740,000 pairs), and a node-based set took a heap node and
+// two or three cache misses for each, a third of the spatial tree's time.
+class Given_Sets {
+public:
+    // False when the pair was there already.
+    bool insert(const Given_Set& given) {
+        if ((used_ + 1) * 2 > slots_.size()) grow();
+        const std::size_t mask = slots_.size() - 1;
+        for (std::size_t at = slot_of(given) & mask;; at = (at + 1) & mask) {
+            Given_Set& slot = slots_[at];
+            if (slot.holder == nullptr) {
+                slot = given;
+                ++used_;
+                return true;
+            }
+            if (slot == given) return false;
+        }
     }
+    void clear() {
+        std::vector<Given_Set>().swap(slots_);
+        used_ = 0;
+    }
+
+private:
+    static std::size_t slot_of(const Given_Set& given) {
+        std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(given.holder)) ^
+                          (std::uint64_t{given.definition} * 0x9E3779B97F4A7C15u);
+        h ^= h >> 33;
+        h *= 0xFF51AFD7ED558CCDu;
+        h ^= h >> 33;
+        return static_cast<std::size_t>(h);
+    }
+    void grow() {
+        std::vector<Given_Set> old;
+        old.swap(slots_);
+        slots_.assign(old.empty() ? 1024 : old.size() * 2, Given_Set{nullptr, 0});
+        used_ = 0;
+        for (const Given_Set& given : old)
+            if (given.holder != nullptr) insert(given);
+    }
+    std::vector<Given_Set> slots_;
+    std::size_t used_ = 0;
 };
-thread_local std::unordered_set<Given_Set, Given_Set_Hash> given_sets;
+thread_local Given_Sets given_sets;
 
 void apply_rel_defines_by_properties(const Step_Entity& record) {
     if (main_config != nullptr && main_config->dont_read_properties) return;
@@ -184,7 +222,7 @@ void apply_rel_defines_by_properties(const Step_Entity& record) {
         Ifc_Tree_Node* node = tree_node_by_id(record.get_list_reference_id(4, j));
         if (node == nullptr) continue;
         Ifc_Tree_Node* holder = get_or_create_property_node(node->entity);
-        if (holder == nullptr || !given_sets.insert({holder, definition->id}).second) continue;
+        if (holder == nullptr || !given_sets.insert({holder, definition->id})) continue;
         if (Ifc_Tree_Node* set = property_definition_tree_node(*definition, holder))
             holder->append_child(set);
     }
@@ -1060,7 +1098,7 @@ int build_spatial_tree(Ifc_Tree& tree, const Spatial_Tree_Options& options) {
     const Property_Walk_Bound property_walks(property_walk_nodes_bound_for(step_record_table->count()));
     struct Given_Sets_Forgotten {
         Given_Sets_Forgotten() { given_sets.clear(); }
-        ~Given_Sets_Forgotten() { std::unordered_set<Given_Set, Given_Set_Hash>().swap(given_sets); }
+        ~Given_Sets_Forgotten() { given_sets.clear(); }
     } given_sets_forgotten;
     try {
         const int result = run_passes(tree, options);

@@ -80,6 +80,28 @@ const Listed_Row listed_rows[] = {
     {"empty", "", 9, 0},
 };
 
+struct Hint_Row {
+    const char* what;
+    std::size_t mapped_together, block_bytes, free_pages;
+    bool hinted;
+};
+std::ostream& operator<<(std::ostream& out, const Hint_Row& row) {
+    return out << row.what;
+}
+
+// The blocks are large together from 256 MiB on; a block wants its own pages free and 32 more.
+const Hint_Row hint_rows[] = {
+    {"small blocks together, many pages free", 100 * mib, 2 * mib, 10000, false},
+    {"large together, many pages free", 300 * mib, 2 * mib, 10000, true},
+    {"large together, a few pages free (a memory full of file pages)", 300 * mib, 2 * mib, 20, false},
+    {"large together, none free", 1024 * mib, 12 * mib, 0, false},
+    {"a block of 64 MiB with 63 free: its 32 and 31 more", 300 * mib, 64 * mib, 63, false},
+    {"a block of 64 MiB with 64 free", 300 * mib, 64 * mib, 64, true},
+    {"a part of a page counts as a page", 300 * mib, 2 * mib + 1, 33, false},
+    {"the system does not tell", 300 * mib, 2 * mib, most, true},
+    {"a block beyond any memory", most, most, 1000000, false},
+};
+
 } // namespace large_blocks_test
 
 using namespace large_blocks_test;
@@ -114,6 +136,12 @@ BOOST_AUTO_TEST_CASE(blocks_beyond_any_count_are_never_at_hand) {
     const bool listed = std::ifstream("/proc/buddyinfo").good();
     BOOST_TEST(large_pages_at_hand(most) == !listed);
     BOOST_TEST(large_pages_at_hand(most - 1) == !listed);
+}
+
+// A large load's blocks are asked for in large pages only where the system has them free: without,
+// each first touch waits while the system compacts or reclaims memory.
+BOOST_DATA_TEST_CASE(a_block_asks_for_large_pages_only_when_they_are_free, bdata::make(hint_rows), row) {
+    BOOST_TEST(large_block_hint_wanted(row.mapped_together, row.block_bytes, row.free_pages) == row.hinted);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
