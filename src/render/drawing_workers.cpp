@@ -14,8 +14,6 @@
 #include "render/render_context.h"
 #include "render/screen_extent.h"
 
-#include "platform/processes.h"
-
 #include <QtGui/QOpenGLContext>
 
 #include <GL/gl.h>
@@ -76,7 +74,7 @@ int IfcRenderer::automatic_frame_workers(int samples) {
         const auto* name = reinterpret_cast<const char*>(glGetString(GL_RENDERER));
         return name != nullptr && software_renderer(name);
     }();
-    return software ? OpenGL::workers_for_processors(usable_processor_count(), samples) : 0;
+    return software ? OpenGL::workers_for_this_process(samples) : 0;
 }
 
 bool IfcRenderer::workers_take_samples() {

@@ -6,6 +6,8 @@
 #include "render/gl_shaders.h"
 #include "render/render_context.h"
 
+#include "platform/processes.h"
+
 #include <QtCore/QThread>
 #include <QtGui/QOffscreenSurface>
 #include <QtGui/QOpenGLContext>
@@ -272,11 +274,20 @@ int workers_for_processors(unsigned usable_processors, int samples) {
     // each worker's own thread is busy setting up its run for the whole run, with two or three of
     // the renderer's threads behind it, so a frame lasts as long as one run's set-up: hence to the
     // nearest, and three already from eight processors (with two, most of the eight wait for
-    // those two threads). None on fewer than four.
-    if (usable_processors < 4) return 0;
+    // those two threads). Two on two and three processors too, without samples: the view's thread
+    // alone sets up every primitive while the renderer's threads wait for it (the furniture
+    // export's frame on two processors takes 0.7 of its time with two workers); with samples
+    // there the compositions of the runs' samples and the workers' memory (twice the process's)
+    // cost more than the set-up shared saves. None on one: the runs would only take turns on it.
+    if (usable_processors < 2) return 0;
+    if (usable_processors < 4) return samples != 0 ? 0 : 2;
     if (samples != 0) return 2;
     const unsigned fifth = (usable_processors + 2) / 5;
     return static_cast<int>(std::clamp(usable_processors >= 8 ? std::max(fifth, 3u) : fifth, 2u, 4u));
+}
+
+int workers_for_this_process(int samples) {
+    return workers_for_processors(usable_processor_count(), samples);
 }
 
 namespace {

@@ -124,6 +124,9 @@ void reach_of_draws(Run_Frame& f, const std::vector<Run_Draw>& faces, const std:
 // The workers a frame on a renderer that sets its primitives up on the processors takes, with
 // that many processors usable and that many samples a pixel (IfcRenderer::automatic_frame_workers).
 int workers_for_processors(unsigned usable_processors, int samples);
+// The same for the processors this process may use (usable_processor_count(): its affinity mask and
+// its control group's CPU quota, not the machine's count).
+int workers_for_this_process(int samples);
 
 class Frame_Workers {
 public:

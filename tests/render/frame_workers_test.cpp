@@ -8,6 +8,7 @@
 
 #include "../../bench/furniture_model.h"
 #include "pixel_compare.h"
+#include "platform/processes.h"
 #include "render/frame_workers.h"
 #include "render/view_plugins.h"
 
@@ -19,9 +20,11 @@
 #include <cstdint>
 #include <filesystem>
 #include <ostream>
+#include <sched.h>
 #include <sstream>
 #include <string>
 #include <unistd.h>
+#include <vector>
 
 namespace bdata = boost::unit_test::data;
 
@@ -420,7 +423,7 @@ std::ostream& operator<<(std::ostream& out, const Worker_Count_Row& r) {
 }
 
 const Worker_Count_Row worker_count_rows[] = {
-    {1, 0, 0},  {3, 0, 0},  {3, 4, 0},  {4, 0, 2},  {4, 4, 2},  {7, 0, 2},
+    {1, 0, 0},  {1, 4, 0},  {2, 0, 2},  {2, 8, 0},  {3, 0, 2},  {3, 4, 0},  {4, 0, 2},  {4, 4, 2},  {7, 0, 2},
     {8, 0, 3},  {8, 8, 2},  {10, 0, 3}, {11, 0, 3}, {11, 4, 2}, {12, 0, 3},
     {13, 0, 3}, {17, 0, 3}, {17, 4, 2}, {18, 0, 4}, {64, 0, 4}, {64, 4, 2},
 };
@@ -430,9 +433,38 @@ const Worker_Count_Row worker_count_rows[] = {
 BOOST_AUTO_TEST_SUITE(frame_workers)
 
 // Without samples a frame lasts as long as one worker's set-up of its run: eight processors
-// take three workers, not two; with samples two, whatever the processors.
+// take three workers, not two; with samples two from four processors on; two and three processors
+// take two without samples (the view's thread alone would set up every primitive) and none with
+// them, one none.
 BOOST_DATA_TEST_CASE(workers_by_processors_and_samples, bdata::make(worker_count_rows), r) {
     BOOST_TEST(OpenGL::workers_for_processors(r.processors, r.samples) == r.workers);
+}
+
+// The count follows the processors the process may run on (its affinity mask, as `taskset -c 3,4`
+// leaves it), not the machine's: pinned to one processor no workers, to two of them two without
+// samples and none with them.
+BOOST_AUTO_TEST_CASE(workers_follow_the_processors_the_process_may_use) {
+    cpu_set_t all;
+    CPU_ZERO(&all);
+    BOOST_TEST_REQUIRE(sched_getaffinity(0, sizeof all, &all) == 0);
+    std::vector<int> processors;
+    for (int c = 0; c < CPU_SETSIZE && processors.size() < 2; ++c)
+        if (CPU_ISSET(c, &all)) processors.push_back(c);
+    for (std::size_t pinned = 1; pinned <= processors.size(); ++pinned) {
+        cpu_set_t some;
+        CPU_ZERO(&some);
+        for (std::size_t k = 0; k < pinned; ++k)
+            CPU_SET(processors[k], &some);
+        BOOST_TEST_REQUIRE(sched_setaffinity(0, sizeof some, &some) == 0);
+        const unsigned usable = usable_processor_count();
+        const int without_samples = OpenGL::workers_for_this_process(0);
+        const int with_samples = OpenGL::workers_for_this_process(8);
+        BOOST_TEST_REQUIRE(sched_setaffinity(0, sizeof all, &all) == 0);
+        // A CPU quota of one processor leaves one of two usable.
+        BOOST_TEST(usable <= pinned);
+        BOOST_TEST(without_samples == (usable >= 2 ? 2 : 0), pinned << " pinned");
+        BOOST_TEST(with_samples == 0, pinned << " pinned");
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()
