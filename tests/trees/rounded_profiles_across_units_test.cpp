@@ -1,10 +1,10 @@
 // A column of a 0.2 m square profile with corners rounded to 0.1 mm, written as an indexed poly
 // curve of arcs and lines, as a rounded rectangle or as a composite curve of trimmed circles and
-// polylines, and a wire of that radius, in metres, millimetres and feet, its site at the origin
-// or at map coordinates hundreds of kilometres out and turned, or its profile placed a kilometre
-// out in its own plane: each is the same mesh in metres, every corner of the outline in both caps
-// and along the walls, its triangles counted by the outline's points and its volume that of the
-// sampled outline.
+// polylines, the rounded rectangle laid down as a sectioned solid, and a wire of that radius, in
+// metres, millimetres and feet, its site at the origin or at map coordinates hundreds of
+// kilometres out and turned, or its profile placed a kilometre out in its own plane: each is the
+// same mesh in metres, every corner of the outline in both caps and along the walls, its
+// triangles counted by the outline's points and its volume that of the sampled outline.
 #include "../model/solid_mesh_checks.h"
 #include "length_unit_files.h"
 #include "trees_test_support.h"
@@ -104,15 +104,17 @@ std::string profile_records(Outline outline, const Place_Row& place, const auto&
         };
         for (int k = 0; k < 4; ++k) {
             const auto id = [&](int j) { return "#" + std::to_string(100 + 10 * k + j); };
-            t += id(0) + "=IFCCARTESIANPOINT(" + placed(centres[k][0], centres[k][1]) + ");\n" + id(1) +
-                 "=IFCDIRECTION((" + step_real(c) + "," + step_real(s) + "));\n" + id(2) +
-                 "=IFCAXIS2PLACEMENT2D(" + id(0) + "," + id(1) + ");\n" + id(3) + "=IFCCIRCLE(" + id(2) +
-                 "," + len(radius_m) + ");\n" + id(4) + "=IFCCARTESIANPOINT(" + end_of(k, 0) + ");\n" +
-                 id(5) + "=IFCCARTESIANPOINT(" + end_of(k, 1) + ");\n" + id(6) + "=IFCTRIMMEDCURVE(" + id(3) +
-                 ",(" + id(4) + "),(" + id(5) + "),.T.,.CARTESIAN.);\n" + id(7) +
-                 "=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.," + id(6) + ");\n" + id(8) + "=IFCPOLYLINE((" +
-                 id(5) + ",#" + std::to_string(100 + 10 * ((k + 1) % 4) + 4) + "));\n" + id(9) +
-                 "=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.," + id(8) + ");\n";
+            const std::string next_start = "#" + std::to_string(100 + 10 * ((k + 1) % 4) + 4);
+            t += id(0) + "=IFCCARTESIANPOINT(" + placed(centres[k][0], centres[k][1]) + ");\n";
+            t += id(1) + "=IFCDIRECTION((" + step_real(c) + "," + step_real(s) + "));\n";
+            t += id(2) + "=IFCAXIS2PLACEMENT2D(" + id(0) + "," + id(1) + ");\n";
+            t += id(3) + "=IFCCIRCLE(" + id(2) + "," + len(radius_m) + ");\n";
+            t += id(4) + "=IFCCARTESIANPOINT(" + end_of(k, 0) + ");\n";
+            t += id(5) + "=IFCCARTESIANPOINT(" + end_of(k, 1) + ");\n";
+            t += id(6) + "=IFCTRIMMEDCURVE(" + id(3) + ",(" + id(4) + "),(" + id(5) + "),.T.,.CARTESIAN.);\n";
+            t += id(7) + "=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.," + id(6) + ");\n";
+            t += id(8) + "=IFCPOLYLINE((" + id(5) + "," + next_start + "));\n";
+            t += id(9) + "=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.," + id(8) + ");\n";
             segments += std::string(segments.empty() ? "" : ",") + id(7) + "," + id(9);
         }
         return t + "#41=IFCCOMPOSITECURVE((" + segments +
@@ -137,12 +139,16 @@ std::string profile_records(Outline outline, const Place_Row& place, const auto&
 
 // The column's file, its body the solid #50 that body(len) writes with the records it needs
 // (#40 to #49, #100 on), len writing a length in metres in the file's unit.
-template <typename Body> std::string column_text(const Length_Unit& unit, const Place_Row& place, Body body) {
+template <typename Body>
+std::string column_text(const Length_Unit& unit, const Place_Row& place, Body body,
+                        const std::string& schema = "IFC4") {
     const auto len = [&](double metres) { return step_real(metres / unit.metres); };
     const double turn = place.turn_deg * pi / 180;
     std::string t = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ViewDefinition [CoordinationView]'),'2;1');\n"
                     "FILE_NAME('column.ifc','2027-01-02T00:00:00',('t'),('t'),'','t','');\n"
-                    "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n"
+                    "FILE_SCHEMA(('" +
+                    schema +
+                    "'));\nENDSEC;\nDATA;\n"
                     "#1=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#3,$);\n"
                     "#2=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n"
                     "#4=IFCDIRECTION((0.,0.,1.));\n"
@@ -187,6 +193,20 @@ std::string wire_text(const Length_Unit& unit, const Place_Row& place) {
                "#50=IFCSWEPTDISKSOLID(#41," +
                len(radius_m) + ",$,$,$);\n";
     });
+}
+
+// The column laid down: a solid of the rounded rectangle at both ends of a level line.
+std::string sectioned_text(const Length_Unit& unit, const Place_Row& place) {
+    const auto body = [&](const auto& len) {
+        const std::string end = len(depth_m);
+        std::string t = profile_records(Outline::rounded_rectangle, place, len);
+        t += "#44=IFCCARTESIANPOINT((" + end + ",0.,0.));\n#45=IFCPOLYLINE((#2,#44));\n";
+        t += "#46=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(0.),$,$,$,#45);\n";
+        t += "#47=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(" + end + "),$,$,$,#45);\n";
+        t += "#48=IFCAXIS2PLACEMENTLINEAR(#46,$,$);\n#49=IFCAXIS2PLACEMENTLINEAR(#47,$,$);\n";
+        return t + "#50=IFCSECTIONEDSOLIDHORIZONTAL(#45,(#43,#43),(#48,#49));\n";
+    };
+    return column_text(unit, place, body, "IFC4X3_ADD2");
 }
 
 // The column as loaded: its triangles' corners in metres in its profile's frame (the site's and
@@ -290,6 +310,23 @@ BOOST_DATA_TEST_CASE(a_thin_wire_gives_its_mesh_in_metres_at_the_origin_in_every
     BOOST_TEST(mesh.closed);
     // A wire of 3e-8 m3: the roundings of map coordinates move its volume by parts in ten million.
     BOOST_TEST(volume_of(mesh.corners) == volume_of(reference.corners), boost::test_tools::tolerance(1e-5));
+    constexpr double tolerance = 1e-8;
+    BOOST_TEST(farthest_corner(mesh.corners, reference.corners) <= tolerance);
+    BOOST_TEST(farthest_corner(reference.corners, mesh.corners) <= tolerance);
+}
+
+// Its caps kept a fixed area in file units too: 72 triangles in metres where 76 are due.
+BOOST_DATA_TEST_CASE(a_sectioned_column_gives_its_mesh_in_metres_at_the_origin_in_every_unit,
+                     bdata::make(length_units) * bdata::make(site_rows), unit, place) {
+    const solid_checks::Default_Globals defaults;
+    const Place_Row origin{0, 0, 0, 0, 0, 0};
+    const Column_Mesh reference = load_column(sectioned_text(length_units[0], origin), origin);
+    const Column_Mesh mesh = load_column(sectioned_text(unit, place), place);
+    const std::size_t points = static_cast<std::size_t>(outline_points(Outline::rounded_rectangle));
+    BOOST_TEST(mesh.corners.size() == 3 * (2 * (points - 2) + 2 * points));
+    BOOST_TEST(mesh.corners.size() == reference.corners.size());
+    BOOST_TEST(mesh.closed);
+    BOOST_TEST(volume_of(mesh.corners) == volume_of(reference.corners), boost::test_tools::tolerance(1e-9));
     constexpr double tolerance = 1e-8;
     BOOST_TEST(farthest_corner(mesh.corners, reference.corners) <= tolerance);
     BOOST_TEST(farthest_corner(reference.corners, mesh.corners) <= tolerance);
