@@ -123,7 +123,9 @@ public:
     void section_segments(const Plane& plane, std::vector<Vector3d>& out) const;
 
     // Mesh building and repair.
-    void add_triangle(const Vector3d& p, const Vector3d& q, const Vector3d& r);
+    // A triangle degenerate by bound adds nothing.
+    void add_triangle(const Vector3d& p, const Vector3d& q, const Vector3d& r,
+                      const Degenerate_Bound& bound = Degenerate_Bound{});
     // A quad whose first half is degenerate (by bound) adds nothing.
     void add_quad(const Vector3d& p, const Vector3d& q, const Vector3d& r, const Vector3d& s,
                   const Degenerate_Bound& bound = Degenerate_Bound{});

@@ -44,10 +44,11 @@ void widen(BoundingBox& box, const Vector3d& p) {
 
 } // namespace
 
-void Solid::add_triangle(const Vector3d& p, const Vector3d& q, const Vector3d& r) {
+void Solid::add_triangle(const Vector3d& p, const Vector3d& q, const Vector3d& r,
+                         const Degenerate_Bound& bound) {
     mark_faces_changed(*this);
     Vector3f n;
-    if (!triangle_unit_normal(p, q, r, n)) return;
+    if (!triangle_unit_normal(p, q, r, n, bound)) return;
     add_face(make_face(p, q, r, n));
 }
 

@@ -13,6 +13,7 @@
 #include "model/core/ifc_booleans.h"
 #include "model/core/ifc_csg.h"
 #include "model/core/ifc_entity_cast.h"
+#include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_representation_item.h"
 #include "model/core/ifc_swept_solids.h"
@@ -71,12 +72,14 @@ struct Globals_Guard {
     double length_scale = current_length_scale;
     OpenGL::Vector3d offset = global_model_offset;
     double test_offset = OpenGL::test_offset;
+    double item_metres = item_length_metres;
     bool keep = false;
     Globals_Guard() = default;
     Globals_Guard(const Globals_Guard&) = delete;
     Globals_Guard& operator=(const Globals_Guard&) = delete;
     ~Globals_Guard() {
         OpenGL::test_offset = test_offset;
+        item_length_metres = item_metres;
         if (keep) return;
         current_length_scale = length_scale;
         global_model_offset = offset;
@@ -411,6 +414,7 @@ int build_geometry(Ifc_Tree& tree, bool is_model, const Geometry_Build_Options& 
     // in those units too.
     current_length_scale = 1.0;
     OpenGL::test_offset = OpenGL::default_test_offset / scale;
+    item_length_metres = scale;
     Box box;
     OpenGL::Mesh_Corners corners;
     Alignment_Lines lines = plan_alignment_lines(products);

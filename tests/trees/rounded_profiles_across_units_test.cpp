@@ -1,9 +1,10 @@
 // A column of a 0.2 m square profile with corners rounded to 0.1 mm, written as an indexed poly
-// curve of arcs and lines or as a rounded rectangle, in metres, millimetres and feet, its site at
-// the origin or at map coordinates hundreds of kilometres out and turned, or its profile placed
-// a kilometre out in its own plane: each is the same mesh in metres, every corner of the outline
-// in both caps and along the walls, its triangles counted by the outline's points and its volume
-// that of the sampled outline.
+// curve of arcs and lines, as a rounded rectangle or as a composite curve of trimmed circles and
+// polylines, the rounded rectangle laid down as a sectioned solid, and a wire of that radius, in
+// metres, millimetres and feet, its site at the origin or at map coordinates hundreds of
+// kilometres out and turned, or its profile placed a kilometre out in its own plane: each is the
+// same mesh in metres, every corner of the outline in both caps and along the walls, its
+// triangles counted by the outline's points and its volume that of the sampled outline.
 #include "../model/solid_mesh_checks.h"
 #include "length_unit_files.h"
 #include "trees_test_support.h"
@@ -57,19 +58,22 @@ std::ostream& operator<<(std::ostream& out, const Place_Row& row) {
                << ", profile at " << row.profile_x_m << " turned " << row.profile_turn_deg;
 }
 
-enum class Outline { arcs, rounded_rectangle };
+enum class Outline { arcs, rounded_rectangle, composite_curve };
 
-const Outline outlines[] = {Outline::arcs, Outline::rounded_rectangle};
+const Outline outlines[] = {Outline::arcs, Outline::rounded_rectangle, Outline::composite_curve};
 
 std::ostream& operator<<(std::ostream& out, Outline outline) {
-    return out << (outline == Outline::arcs ? "indexed poly curve of arcs" : "rounded rectangle");
+    return out << (outline == Outline::arcs                ? "indexed poly curve of arcs"
+                   : outline == Outline::rounded_rectangle ? "rounded rectangle"
+                                                           : "composite curve of lines and trimmed circles");
 }
 
 // The outline's points: four quarter circles of 72 steps a turn (19 points each) for the arcs,
-// four fillets of the default three points between their ends for the rounded rectangle. An
+// four fillets of the default three points between their ends for the rounded rectangle, four
+// trimmed circles of the default 32 steps a turn (9 points each) for the composite curve. An
 // extrusion of n points has n - 2 triangles in each cap and two on each side.
 int outline_points(Outline outline) {
-    return outline == Outline::arcs ? 4 * 19 : 4 * 5;
+    return outline == Outline::arcs ? 4 * 19 : outline == Outline::rounded_rectangle ? 4 * 5 : 4 * 9;
 }
 
 // The profile's records, #40 to #49, its place in its plane and its outline.
@@ -82,19 +86,47 @@ std::string profile_records(Outline outline, const Place_Row& place, const auto&
                "));\n#42=IFCAXIS2PLACEMENT2D(#40,#41);\n"
                "#43=IFCROUNDEDRECTANGLEPROFILEDEF(.AREA.,$,#42," +
                len(side_m) + "," + len(side_m) + "," + len(radius_m) + ");\n";
-    // Each corner's arc from one side to the next through its middle, then a line to the next arc.
-    std::string points, segments;
     const double centres[4][3] = {{h - radius_m, -h + radius_m, -90},
                                   {h - radius_m, h - radius_m, 0},
                                   {-h + radius_m, h - radius_m, 90},
                                   {-h + radius_m, -h + radius_m, 180}};
+    // The profile's frame applied to a point of the outline, as a list of coordinates.
+    const auto placed = [&](double x, double y) {
+        return "(" + len(place.profile_x_m + c * x - s * y) + "," + len(s * x + c * y) + ")";
+    };
+    if (outline == Outline::composite_curve) {
+        // Each corner's quarter circle trimmed by its two ends (a circle, its centre and
+        // placement, its trim points and the trimmed curve, #100 on), then a polyline to the next one.
+        std::string t, segments;
+        const auto end_of = [&](int k, int j) {
+            const double a = (centres[k][2] + 90 * j) * pi / 180;
+            return placed(centres[k][0] + radius_m * std::cos(a), centres[k][1] + radius_m * std::sin(a));
+        };
+        for (int k = 0; k < 4; ++k) {
+            const auto id = [&](int j) { return "#" + std::to_string(100 + 10 * k + j); };
+            const std::string next_start = "#" + std::to_string(100 + 10 * ((k + 1) % 4) + 4);
+            t += id(0) + "=IFCCARTESIANPOINT(" + placed(centres[k][0], centres[k][1]) + ");\n";
+            t += id(1) + "=IFCDIRECTION((" + step_real(c) + "," + step_real(s) + "));\n";
+            t += id(2) + "=IFCAXIS2PLACEMENT2D(" + id(0) + "," + id(1) + ");\n";
+            t += id(3) + "=IFCCIRCLE(" + id(2) + "," + len(radius_m) + ");\n";
+            t += id(4) + "=IFCCARTESIANPOINT(" + end_of(k, 0) + ");\n";
+            t += id(5) + "=IFCCARTESIANPOINT(" + end_of(k, 1) + ");\n";
+            t += id(6) + "=IFCTRIMMEDCURVE(" + id(3) + ",(" + id(4) + "),(" + id(5) + "),.T.,.CARTESIAN.);\n";
+            t += id(7) + "=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.," + id(6) + ");\n";
+            t += id(8) + "=IFCPOLYLINE((" + id(5) + "," + next_start + "));\n";
+            t += id(9) + "=IFCCOMPOSITECURVESEGMENT(.CONTINUOUS.,.T.," + id(8) + ");\n";
+            segments += std::string(segments.empty() ? "" : ",") + id(7) + "," + id(9);
+        }
+        return t + "#41=IFCCOMPOSITECURVE((" + segments +
+               "),.F.);\n#43=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#41);\n";
+    }
+    // Each corner's arc from one side to the next through its middle, then a line to the next arc.
+    std::string points, segments;
     for (int k = 0; k < 4; ++k) {
         for (int j = 0; j < 3; ++j) {
             const double a = (centres[k][2] + 45 * j) * pi / 180;
-            const double x = centres[k][0] + radius_m * std::cos(a),
-                         y = centres[k][1] + radius_m * std::sin(a);
-            points += std::string(points.empty() ? "" : ",") + "(" + len(place.profile_x_m + c * x - s * y) +
-                      "," + len(s * x + c * y) + ")";
+            points += std::string(points.empty() ? "" : ",") +
+                      placed(centres[k][0] + radius_m * std::cos(a), centres[k][1] + radius_m * std::sin(a));
         }
         const int b = 3 * k + 1;
         segments += std::string(segments.empty() ? "" : ",") + "IFCARCINDEX((" + std::to_string(b) + "," +
@@ -105,12 +137,18 @@ std::string profile_records(Outline outline, const Place_Row& place, const auto&
            "),.F.);\n#43=IFCARBITRARYCLOSEDPROFILEDEF(.AREA.,$,#41);\n";
 }
 
-std::string column_text(const Length_Unit& unit, const Place_Row& place, Outline outline) {
+// The column's file, its body the solid #50 that body(len) writes with the records it needs
+// (#40 to #49, #100 on), len writing a length in metres in the file's unit.
+template <typename Body>
+std::string column_text(const Length_Unit& unit, const Place_Row& place, Body body,
+                        const std::string& schema = "IFC4") {
     const auto len = [&](double metres) { return step_real(metres / unit.metres); };
     const double turn = place.turn_deg * pi / 180;
     std::string t = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ViewDefinition [CoordinationView]'),'2;1');\n"
                     "FILE_NAME('column.ifc','2027-01-02T00:00:00',('t'),('t'),'','t','');\n"
-                    "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n"
+                    "FILE_SCHEMA(('" +
+                    schema +
+                    "'));\nENDSEC;\nDATA;\n"
                     "#1=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#3,$);\n"
                     "#2=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n"
                     "#4=IFCDIRECTION((0.,0.,1.));\n"
@@ -131,14 +169,44 @@ std::string column_text(const Length_Unit& unit, const Place_Row& place, Outline
          "#17=IFCRELAGGREGATES('0Rs000000000000000Agg1',$,$,$,#10,(#12));\n"
          "#18=IFCRELAGGREGATES('0Rs000000000000000Agg2',$,$,$,#12,(#14));\n"
          "#19=IFCRELAGGREGATES('0Rs000000000000000Agg3',$,$,$,#14,(#16));\n";
-    t += profile_records(outline, place, len);
-    t += "#50=IFCEXTRUDEDAREASOLID(#43,$,#4," + len(depth_m) +
-         ");\n#51=IFCSHAPEREPRESENTATION(#5,'Body','SweptSolid',(#50));\n"
+    t += body(len);
+    t += "#51=IFCSHAPEREPRESENTATION(#5,'Body','SweptSolid',(#50));\n"
          "#52=IFCPRODUCTDEFINITIONSHAPE($,$,(#51));\n#53=IFCLOCALPLACEMENT(#15,#3);\n"
          "#54=IFCCOLUMN('0Rs0000000000000Column1',$,'Column',$,$,#53,#52,$,$);\n"
          "#28=IFCRELCONTAINEDINSPATIALSTRUCTURE('0Rs0000000000000Contain',$,$,$,(#54),#16);\n"
          "ENDSEC;\nEND-ISO-10303-21;\n";
     return t;
+}
+
+std::string column_text(const Length_Unit& unit, const Place_Row& place, Outline outline) {
+    return column_text(unit, place, [&](const auto& len) {
+        return profile_records(outline, place, len) + "#50=IFCEXTRUDEDAREASOLID(#43,$,#4," + len(depth_m) +
+               ");\n";
+    });
+}
+
+// A wire: a disk of the fillets' radius swept up the column's axis.
+std::string wire_text(const Length_Unit& unit, const Place_Row& place) {
+    return column_text(unit, place, [&](const auto& len) {
+        return "#40=IFCCARTESIANPOINT((0.,0.," + len(depth_m) +
+               "));\n#41=IFCPOLYLINE((#2,#40));\n"
+               "#50=IFCSWEPTDISKSOLID(#41," +
+               len(radius_m) + ",$,$,$);\n";
+    });
+}
+
+// The column laid down: a solid of the rounded rectangle at both ends of a level line.
+std::string sectioned_text(const Length_Unit& unit, const Place_Row& place) {
+    const auto body = [&](const auto& len) {
+        const std::string end = len(depth_m);
+        std::string t = profile_records(Outline::rounded_rectangle, place, len);
+        t += "#44=IFCCARTESIANPOINT((" + end + ",0.,0.));\n#45=IFCPOLYLINE((#2,#44));\n";
+        t += "#46=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(0.),$,$,$,#45);\n";
+        t += "#47=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(" + end + "),$,$,$,#45);\n";
+        t += "#48=IFCAXIS2PLACEMENTLINEAR(#46,$,$);\n#49=IFCAXIS2PLACEMENTLINEAR(#47,$,$);\n";
+        return t + "#50=IFCSECTIONEDSOLIDHORIZONTAL(#45,(#43,#43),(#48,#49));\n";
+    };
+    return column_text(unit, place, body, "IFC4X3_ADD2");
 }
 
 // The column as loaded: its triangles' corners in metres in its profile's frame (the site's and
@@ -200,7 +268,9 @@ double farthest_corner(const std::vector<OpenGL::Vector3d>& a, const std::vector
 BOOST_AUTO_TEST_SUITE(rounded_profiles_across_units)
 
 // The fillets' cap triangles are a few square micrometres: against a fixed area in file units
-// those in metres (and some in feet) were dropped, 266 triangles where 300 are due.
+// those in metres (and some in feet) were dropped, 266 triangles where 300 are due. A composite
+// curve merged its points closer than a thousandth of a file unit: its fillets were a corner each
+// in metres and in feet (12 triangles), and whole in millimetres (140).
 BOOST_DATA_TEST_CASE(every_unit_and_place_gives_the_columns_mesh_in_metres_at_the_origin,
                      bdata::make(length_units) * bdata::make(place_rows) * bdata::make(outlines), unit, place,
                      outline) {
@@ -220,6 +290,43 @@ BOOST_DATA_TEST_CASE(every_unit_and_place_gives_the_columns_mesh_in_metres_at_th
     BOOST_TEST(volume == volume_of(reference.corners), boost::test_tools::tolerance(1e-9));
     // A hundredth of a micrometre: far below a fillet's step (9 micrometres), far above what a
     // double keeps of a thousand kilometres.
+    constexpr double tolerance = 1e-8;
+    BOOST_TEST(farthest_corner(mesh.corners, reference.corners) <= tolerance);
+    BOOST_TEST(farthest_corner(reference.corners, mesh.corners) <= tolerance);
+}
+
+const Place_Row site_rows[] = {place_rows[0], place_rows[1], place_rows[2]};
+
+// The wire's rings are 36 steps round; its caps' triangles (a centre and two neighbours of a ring
+// a tenth of a millimetre round) are under a square micrometre.
+BOOST_DATA_TEST_CASE(a_thin_wire_gives_its_mesh_in_metres_at_the_origin_in_every_unit,
+                     bdata::make(length_units) * bdata::make(site_rows), unit, place) {
+    const solid_checks::Default_Globals defaults;
+    const Place_Row origin{0, 0, 0, 0, 0, 0};
+    const Column_Mesh reference = load_column(wire_text(length_units[0], origin), origin);
+    const Column_Mesh mesh = load_column(wire_text(unit, place), place);
+    BOOST_TEST(mesh.corners.size() == 3u * 36 * 4);
+    BOOST_TEST(mesh.corners.size() == reference.corners.size());
+    BOOST_TEST(mesh.closed);
+    // A wire of 3e-8 m3: the roundings of map coordinates move its volume by parts in ten million.
+    BOOST_TEST(volume_of(mesh.corners) == volume_of(reference.corners), boost::test_tools::tolerance(1e-5));
+    constexpr double tolerance = 1e-8;
+    BOOST_TEST(farthest_corner(mesh.corners, reference.corners) <= tolerance);
+    BOOST_TEST(farthest_corner(reference.corners, mesh.corners) <= tolerance);
+}
+
+// Its caps kept a fixed area in file units too: 72 triangles in metres where 76 are due.
+BOOST_DATA_TEST_CASE(a_sectioned_column_gives_its_mesh_in_metres_at_the_origin_in_every_unit,
+                     bdata::make(length_units) * bdata::make(site_rows), unit, place) {
+    const solid_checks::Default_Globals defaults;
+    const Place_Row origin{0, 0, 0, 0, 0, 0};
+    const Column_Mesh reference = load_column(sectioned_text(length_units[0], origin), origin);
+    const Column_Mesh mesh = load_column(sectioned_text(unit, place), place);
+    const std::size_t points = static_cast<std::size_t>(outline_points(Outline::rounded_rectangle));
+    BOOST_TEST(mesh.corners.size() == 3 * (2 * (points - 2) + 2 * points));
+    BOOST_TEST(mesh.corners.size() == reference.corners.size());
+    BOOST_TEST(mesh.closed);
+    BOOST_TEST(volume_of(mesh.corners) == volume_of(reference.corners), boost::test_tools::tolerance(1e-9));
     constexpr double tolerance = 1e-8;
     BOOST_TEST(farthest_corner(mesh.corners, reference.corners) <= tolerance);
     BOOST_TEST(farthest_corner(reference.corners, mesh.corners) <= tolerance);

@@ -9,6 +9,7 @@ int32_t trim_segment_count = 32;
 int32_t revolve_step_degrees = 5;
 int32_t fillet_point_count = 3;
 double plane_angle_factor = degrees_to_radians;
+double item_length_metres = 1.0;
 uint8_t opaque_alpha = 255;
 uint8_t transparent_alpha = 26;
 Inverse_Reference_Map* inverse_reference_map = nullptr;

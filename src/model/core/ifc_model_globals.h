@@ -22,6 +22,10 @@ extern int32_t fillet_point_count;   // points strictly inside a quarter fillet
 
 // Radians per file angle unit; the project sets it from its plane-angle unit.
 extern double plane_angle_factor;
+// Metres per file length unit of the model whose items are being built: the geometry build sets
+// it from the project's length unit around the item builds (which run in file units) and puts
+// back the one before (1 outside a build).
+extern double item_length_metres;
 constexpr double degrees_to_radians = 0.017453292519943295;
 
 extern uint8_t opaque_alpha;

@@ -83,24 +83,30 @@ void add_tube(OpenGL::Solid& mesh, const Ring& a, const Ring& b, bool inner) {
 }
 
 // A fan round the centre, or an annulus between the rings; the end cap faces the
-// other way from the start cap.
-void add_cap(OpenGL::Solid& mesh, const Vector3d& centre, const Ring& outer, const Ring* inner, bool start) {
+// other way from the start cap. Its triangles are weighed by the disk's own size (`radius`): a
+// fixed area in file units took the caps of a disk a tenth of a millimetre round for degenerate
+// in metres and kept them in millimetres and feet.
+void add_cap(OpenGL::Solid& mesh, const Vector3d& centre, double radius, const Ring& outer, const Ring* inner,
+             bool start) {
     const std::size_t m = outer.size();
+    const double largest =
+        std::fmax(std::fmax(std::fabs(centre.x), std::fabs(centre.y)), std::fabs(centre.z));
+    const OpenGL::Degenerate_Bound bound = OpenGL::degenerate_bound_at(2 * radius, largest + radius);
     for (std::size_t i = 0; i < m; ++i) {
         const std::size_t j = (i + 1) % m;
         if (inner != nullptr) {
             const Ring& in = *inner;
             if (start) {
-                mesh.add_triangle(in[i], outer[i], outer[j]);
-                mesh.add_triangle(in[i], outer[j], in[j]);
+                mesh.add_triangle(in[i], outer[i], outer[j], bound);
+                mesh.add_triangle(in[i], outer[j], in[j], bound);
             } else {
-                mesh.add_triangle(in[i], outer[j], outer[i]);
-                mesh.add_triangle(in[i], in[j], outer[j]);
+                mesh.add_triangle(in[i], outer[j], outer[i], bound);
+                mesh.add_triangle(in[i], in[j], outer[j], bound);
             }
         } else if (start) {
-            mesh.add_triangle(centre, outer[i], outer[j]);
+            mesh.add_triangle(centre, outer[i], outer[j], bound);
         } else {
-            mesh.add_triangle(centre, outer[j], outer[i]);
+            mesh.add_triangle(centre, outer[j], outer[i], bound);
         }
     }
 }
@@ -184,7 +190,7 @@ void Ifc_Swept_Disk_Solid::build_mesh() {
     // A ring of m points at every point of the directrix, and one inside it when hollow.
     check_swept_faces(swept_kind_swept_disk, static_cast<std::size_t>(m) * (hollow ? 2 : 1), p.size());
     Ring in = hollow ? circle(p[0], InnerRadius, u, w, m) : Ring();
-    if (!closed) add_cap(mesh(), p[0], a, hollow ? &in : nullptr, true);
+    if (!closed) add_cap(mesh(), p[0], Radius, a, hollow ? &in : nullptr, true);
     add_ring_edges(mesh(), a);
     if (hollow) add_ring_edges(mesh(), in);
     const bool flip = unit(cross(a[0] - p[0], a[1] - a[0])).dot(d[0]) > 0;
@@ -205,7 +211,7 @@ void Ifc_Swept_Disk_Solid::build_mesh() {
             in = std::move(j);
         }
     }
-    if (!closed) add_cap(mesh(), p.back(), a, hollow ? &in : nullptr, false);
+    if (!closed) add_cap(mesh(), p.back(), Radius, a, hollow ? &in : nullptr, false);
     if (circle_point_count == 7) mesh().volume_factor = 3.141592653589793 / (std::sqrt(3.0) * 3 / 2);
     if (flip) mesh().flip_faces();
     mesh().edges_simplified = 1;

@@ -53,9 +53,8 @@ std::vector<Outline> collect_holes(Ifc_Profile_Def& profile) {
     return holes;
 }
 
-// The degenerate bound of the triangles among the points of lower and those of upper moved by v,
-// such as the walls of a sweep from one outline to another: by their own size, not a fixed area,
-// so that a profile gives the same triangles in a file in metres as in millimetres or feet.
+} // namespace
+
 OpenGL::Degenerate_Bound degenerate_bound_of(const Outline& lower, const Outline& upper, const Vector3d& v) {
     if (lower.empty() && upper.empty()) return OpenGL::Degenerate_Bound{};
     double low[3] = {DBL_MAX, DBL_MAX, DBL_MAX}, high[3] = {-DBL_MAX, -DBL_MAX, -DBL_MAX};
@@ -78,10 +77,11 @@ OpenGL::Degenerate_Bound degenerate_bound_of(const Outline& lower, const Outline
     return OpenGL::degenerate_bound_at(extent, largest);
 }
 
-// The same for one outline and the holes inside it, such as a cap.
 OpenGL::Degenerate_Bound degenerate_bound_of(const Outline& outer) {
     return degenerate_bound_of(outer, outer, Vector3d(0, 0, 0));
 }
+
+namespace {
 
 void add_cap(OpenGL::Solid& mesh, const Outline& outer, const std::vector<Outline>& holes, bool outer_forward,
              bool holes_forward) {

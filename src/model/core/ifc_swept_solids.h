@@ -130,6 +130,13 @@ using Outline = Dptr_vct<OpenGL::Vector3d>;
 // The outer outline of a profile (or a hole of it), closed and counter-clockwise.
 void collect_closed_outline(Ifc_Profile_Def& profile, Outline& list);
 void collect_closed_hole(Ifc_Profile_Def& profile, int hole, Outline& list);
+// The degenerate bound of the triangles among the points of lower and those of upper moved by v,
+// such as the walls of a sweep from one outline to another: by their own size, not a fixed area,
+// so that a profile gives the same triangles in a file in metres as in millimetres or feet.
+OpenGL::Degenerate_Bound degenerate_bound_of(const Outline& lower, const Outline& upper,
+                                             const OpenGL::Vector3d& v);
+// The same for one outline and the holes inside it, such as a cap.
+OpenGL::Degenerate_Bound degenerate_bound_of(const Outline& outer);
 // Moves the faces, edges and point set of a sub-profile's working mesh into the item's.
 void merge_working_mesh(OpenGL::Solid& item_mesh, OpenGL::Solid& working);
 // The faces the sides of one swept solid have at most: a face for every point of its section (the

@@ -45,6 +45,23 @@ constexpr uint8_t non_negative_length_measure_type = 76;
 // A walk by step lengths ends after this many samples whatever the steps say.
 constexpr int max_distance_samples = 1000000;
 
+// The gap, in metres, across which one segment's end and the next one's start are one point.
+constexpr double joint_gap = 1e-3;
+
+// Whether a and b are less than `gap` apart.
+bool near_within(const OpenGL::Vector3d& a, const OpenGL::Vector3d& b, double gap) {
+    const OpenGL::Vector3d d = a - b;
+    return d.dot(d) < gap * gap;
+}
+
+// Whether a and b differ by no more than 64 roundings of their largest coordinate in any coordinate.
+bool equal_to_rounding(const OpenGL::Vector3d& a, const OpenGL::Vector3d& b) {
+    const double largest = std::fmax(std::fmax(std::fmax(std::fabs(a.x), std::fabs(a.y)), std::fabs(a.z)),
+                                     std::fmax(std::fmax(std::fabs(b.x), std::fabs(b.y)), std::fabs(b.z)));
+    const double bound = 64 * DBL_EPSILON * std::fmax(largest, 1e-300);
+    return std::fabs(a.x - b.x) <= bound && std::fabs(a.y - b.y) <= bound && std::fabs(a.z - b.z) <= bound;
+}
+
 int16_t discontinuous_code() {
     static const int16_t code = static_cast<int16_t>(find_ifc_enum("DISCONTINUOUS"));
     return code;
@@ -358,6 +375,8 @@ void Ifc_Composite_Curve::make_points() {
     if (points_built_ || beyond_points_ || !own_points.empty()) return;
     ranges.clear();
     std::vector<OpenGL::Vector3d> joined;
+    // Where each segment's points begin in joined.
+    std::vector<std::size_t> firsts;
     std::size_t bound = curve_points_bound();
     double total = 0, length = 0;
     for (uint32_t i = 0; i < Segments.count(); ++i) {
@@ -388,6 +407,7 @@ void Ifc_Composite_Curve::make_points() {
                  {bound}});
         }
         const bool reverse = classic != nullptr && !classic->SameSense;
+        firsts.push_back(joined.size());
         if (pieces > 0) {
             // The stretch the segment cuts from its parent, placed: the parent's own points
             // are its whole curve (a circle's full round, in the parent's frame).
@@ -421,17 +441,25 @@ void Ifc_Composite_Curve::make_points() {
         total += std::fabs(r) + std::fabs(s);
         if (i + 1 == Segments.count()) closed = !is_discontinuous(segment);
     }
-    for (const OpenGL::Vector3d& p : joined) {
-        if (!own_points.empty()) {
-            const OpenGL::Vector3d d = p - own_points[own_points.count() - 1];
-            if (d.dot(d) < 1e-6) continue;
-        }
+    // A segment's first point joins the last point kept within a millimetre (a railway's segments
+    // meet up to 0.4 mm apart), as the curve's end joins its start; the points of one segment are
+    // one point only when they are equal to the rounding of their coordinates. Any two points
+    // within a millimetre of the file's unit were one: a profile's fillets of a tenth of a
+    // millimetre were a corner each in metres and in feet, and whole in millimetres.
+    const double joint = joint_gap / (item_length_metres > 0 ? item_length_metres : 1.0);
+    std::size_t next_first = 0;
+    for (std::size_t k = 0; k < joined.size(); ++k) {
+        const OpenGL::Vector3d& p = joined[k];
+        bool first = false;
+        for (; next_first < firsts.size() && firsts[next_first] == k; ++next_first)
+            first = true;
+        if (!own_points.empty() && (first ? near_within(p, own_points[own_points.count() - 1], joint)
+                                          : equal_to_rounding(p, own_points[own_points.count() - 1])))
+            continue;
         own_points.add(p);
     }
-    if (own_points.count() > 1) {
-        const OpenGL::Vector3d d = own_points[own_points.count() - 1] - own_points[0];
-        if (d.dot(d) < 1e-6) own_points[own_points.count() - 1] = own_points[0];
-    }
+    if (own_points.count() > 1 && near_within(own_points[own_points.count() - 1], own_points[0], joint))
+        own_points[own_points.count() - 1] = own_points[0];
     points_built_ = true;
 }
 

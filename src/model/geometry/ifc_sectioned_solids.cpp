@@ -57,14 +57,16 @@ void outline_of(Ifc_Profile_Def* profile, Dptr_vct<OpenGL::Vector3d>& list) {
 }
 
 // The start cap is fed backwards so that it faces against the direction of travel,
-// the end cap forwards so that it faces along it: both face out of the solid.
+// the end cap forwards so that it faces along it: both face out of the solid. Its triangles are
+// weighed by the outline's own size: a fixed area in file units took the cap triangles of a
+// profile's fillets of 0.1 mm for degenerate in metres and kept them in millimetres and feet.
 void add_cap(OpenGL::Solid& mesh, const Dptr_vct<OpenGL::Vector3d>& outline, const OpenGL::Matrix& m,
              bool forward) {
     if (outline.count() < 3) return;
     Dptr_vct<OpenGL::Vector3d> placed;
     for (const OpenGL::Vector3d& p : outline)
         placed.add(m.transformed_point(p));
-    OpenGL::tess_begin_polygon(mesh);
+    OpenGL::tess_begin_polygon(mesh, OpenGL::Tess_Winding::odd, degenerate_bound_of(placed));
     add_outline_to_tessellator(mesh, placed, forward);
     OpenGL::tess_end_polygon();
 }
