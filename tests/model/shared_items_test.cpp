@@ -243,4 +243,33 @@ BOOST_AUTO_TEST_CASE(items_of_one_representation_map_build_once_for_all_its_plac
         BOOST_TEST(m.m[0] == 2.0);
 }
 
+// A file may list a solid in a curve set as well as an item of its own: the set draws only its
+// curves and builds only them, so that the solid is built once, by the builder that builds it as
+// an item (the set built it too, on its own thread, into the same mesh).
+BOOST_AUTO_TEST_CASE(solids_listed_in_curve_sets_are_built_only_as_items) {
+    constexpr int rounds = 20;
+    const std::string records = four_extrusions(shared_profiles[1].records) +
+                                "#30=IFCGEOMETRICCURVESET((#21,#9));\n#31=IFCGEOMETRICCURVESET((#22,#9));\n";
+    Model_Fixture single;
+    BOOST_REQUIRE(single.load(records) == 0);
+    auto* set = single.get<Ifc_Geometric_Representation_Item>(30);
+    BOOST_REQUIRE(set != nullptr);
+    set->build_geometry();
+    BOOST_TEST(set->has_line_geometry());
+    BOOST_TEST(!single.get<Ifc_Extruded_Area_Solid>(21)->holds_mesh());
+    for (int round = 0; round < rounds; ++round) {
+        Model_Fixture model;
+        BOOST_REQUIRE(model.load(records) == 0);
+        const std::vector<Ifc_Geometric_Representation_Item*> items = {
+            model.get<Ifc_Geometric_Representation_Item>(21),
+            model.get<Ifc_Geometric_Representation_Item>(22),
+            model.get<Ifc_Geometric_Representation_Item>(30),
+            model.get<Ifc_Geometric_Representation_Item>(31)};
+        on_builder_threads_at_once([&](int i) { items[static_cast<std::size_t>(i)]->build_geometry(); });
+        // A triangle prism: two caps and three walls of two triangles each.
+        BOOST_TEST(items[0]->mesh().face_count == 8u, "round " << round);
+        BOOST_TEST(items[1]->mesh().face_count == 8u, "round " << round);
+    }
+}
+
 BOOST_AUTO_TEST_SUITE_END()
