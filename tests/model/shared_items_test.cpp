@@ -4,6 +4,7 @@
 // check that nothing races.
 #include "model_test_support.h"
 
+#include "model/core/ifc_curves.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_swept_solids.h"
 #include "model/geometry/ifc_alignments.h"
@@ -269,6 +270,41 @@ BOOST_AUTO_TEST_CASE(solids_listed_in_curve_sets_are_built_only_as_items) {
         // A triangle prism: two caps and three walls of two triangles each.
         BOOST_TEST(items[0]->mesh().face_count == 8u, "round " << round);
         BOOST_TEST(items[1]->mesh().face_count == 8u, "round " << round);
+    }
+}
+
+// Sweeps along a gradient curve read its base curve's parameters and closure while sweeps along
+// the base curve itself make them on other threads: the gradient curve's build makes the base
+// curve's points first, through the base curve's own once.
+BOOST_AUTO_TEST_CASE(sweeps_along_a_gradient_curve_and_its_base_curve_build_at_the_same_time) {
+    constexpr int rounds = 20;
+    const std::string records =
+        frame + "#30=IFCCARTESIANPOINT((0.,0.));\n#31=IFCDIRECTION((1.,0.));\n#32=IFCVECTOR(#31,1.);\n"
+                "#33=IFCLINE(#30,#32);\n#34=IFCAXIS2PLACEMENT2D(#30,#31);\n"
+                "#35=IFCCURVESEGMENT(.CONTINUOUS.,#34,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(100.),#33);\n"
+                "#36=IFCCOMPOSITECURVE((#35),.F.);\n#37=IFCGRADIENTCURVE((#35),.F.,#36,$);\n"
+                "#8=IFCRECTANGLEPROFILEDEF(.AREA.,$,#5,0.5,0.5);\n"
+                "#21=IFCFIXEDREFERENCESWEPTAREASOLID(#8,$,#37,$,$,#2);\n"
+                "#22=IFCFIXEDREFERENCESWEPTAREASOLID(#8,$,#37,$,$,#2);\n"
+                "#23=IFCFIXEDREFERENCESWEPTAREASOLID(#8,$,#36,$,$,#2);\n"
+                "#24=IFCFIXEDREFERENCESWEPTAREASOLID(#8,$,#36,$,$,#2);\n";
+    Model_Fixture single;
+    BOOST_REQUIRE(single.load(records) == 0);
+    single.get<Ifc_Curve>(37)->build_mesh();
+    BOOST_TEST(single.get<Ifc_Curve>(36)->point_count() > 1);
+    std::vector<std::size_t> alone;
+    for (auto* item : entities<Ifc_Geometric_Representation_Item>(single, 21, 24)) {
+        item->build_geometry();
+        alone.push_back(item->mesh().face_count);
+        BOOST_TEST_REQUIRE(alone.back() > 0u);
+    }
+    for (int round = 0; round < rounds; ++round) {
+        Model_Fixture model;
+        BOOST_REQUIRE(model.load(records) == 0);
+        const auto items = entities<Ifc_Geometric_Representation_Item>(model, 21, 24);
+        on_builder_threads_at_once([&](int i) { items[static_cast<std::size_t>(i)]->build_geometry(); });
+        for (std::size_t k = 0; k < items.size(); ++k)
+            BOOST_TEST(items[k]->mesh().face_count == alone[k], "round " << round << ", item " << k);
     }
 }
 
