@@ -202,12 +202,20 @@ function(_tessaline_test_parts subsystem target parts)
     endforeach()
 endfunction()
 
-# tessaline_fuzzer(<name> SOURCE <file> CORPUS <dir or file>... LIBS ...)
+# tessaline_fuzzer(<name> SOURCE <file> CORPUS <dir or file>... LIBS ... [DICT <file>] [MAX_LEN <bytes>])
 # A fuzz target defines LLVMFuzzerTestOneInput. With g++ it is linked to a small
 # driver that feeds every file of the seed corpus once and runs as a normal test;
-# with clang and TESSALINE_FUZZ it becomes a real libFuzzer binary as well.
+# with clang and TESSALINE_FUZZ it becomes a real libFuzzer binary as well, with a
+# target run_libfuzzer_<name> (built only when named) that fuzzes a copy of the seeds
+# (build/fuzz/fuzz_corpus/<name>, grown there run after run) with the dictionary and
+# longest input given here, on TESSALINE_FUZZ_JOBS forked workers for
+# TESSALINE_FUZZ_SECONDS (a hang: 10 s, the model load's watchdog as well; memory: 2 GiB);
+# what it finds goes into build/fuzz/fuzz_findings/<name>/.
+# A dictionary is checked by a test of the fuzz build: libFuzzer reads it whole.
+set(TESSALINE_FUZZ_SECONDS 300 CACHE STRING "How long run_libfuzzer_<name> fuzzes")
+set(TESSALINE_FUZZ_JOBS 3 CACHE STRING "How many forked workers run_libfuzzer_<name> starts")
 function(tessaline_fuzzer name)
-    cmake_parse_arguments(ARG "" "SOURCE;LABEL" "LIBS;CORPUS" ${ARGN})
+    cmake_parse_arguments(ARG "" "SOURCE;LABEL;DICT;MAX_LEN" "LIBS;CORPUS" ${ARGN})
     add_executable(fuzz_${name} ${ARG_SOURCE} "${TESSALINE_ROOT}/tests/fuzz_driver.cpp")
     tessaline_target_options(fuzz_${name})
     target_link_libraries(fuzz_${name} PRIVATE ${ARG_LIBS})
@@ -219,6 +227,36 @@ function(tessaline_fuzzer name)
         target_compile_options(libfuzzer_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
         target_link_options(libfuzzer_${name} PRIVATE -fsanitize=fuzzer,address,undefined)
         target_link_libraries(libfuzzer_${name} PRIVATE ${ARG_LIBS})
+        set(corpus "${CMAKE_BINARY_DIR}/fuzz_corpus/${name}")
+        set(findings "${CMAKE_BINARY_DIR}/fuzz_findings/${name}")
+        set(copies)
+        foreach(seed IN LISTS ARG_CORPUS)
+            if(IS_DIRECTORY "${seed}")
+                list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy_directory "${seed}" "${corpus}")
+            else()
+                list(APPEND copies COMMAND ${CMAKE_COMMAND} -E copy "${seed}" "${corpus}")
+            endif()
+        endforeach()
+        set(options -timeout=10 -rss_limit_mb=2048 -max_total_time=${TESSALINE_FUZZ_SECONDS}
+            -fork=${TESSALINE_FUZZ_JOBS} -ignore_crashes=1 -ignore_timeouts=1 -ignore_ooms=1
+            -print_final_stats=1 "-artifact_prefix=${findings}/")
+        if(ARG_DICT)
+            list(APPEND options "-dict=${ARG_DICT}")
+            add_test(NAME libfuzzer_${name}_dictionary COMMAND libfuzzer_${name} "-dict=${ARG_DICT}" -runs=0)
+            # libFuzzer names a line it cannot read and goes on without the dictionary.
+            set_tests_properties(libfuzzer_${name}_dictionary PROPERTIES LABELS "fuzz;${ARG_LABEL}"
+                PASS_REGULAR_EXPRESSION "Dictionary: [0-9]+ entries" FAIL_REGULAR_EXPRESSION "ParseDictionaryFile")
+        endif()
+        if(ARG_MAX_LEN)
+            list(APPEND options -max_len=${ARG_MAX_LEN})
+        endif()
+        add_custom_target(run_libfuzzer_${name}
+            COMMAND ${CMAKE_COMMAND} -E make_directory "${corpus}" "${findings}"
+            ${copies}
+            COMMAND ${CMAKE_COMMAND} -E env TESSALINE_FUZZ_INPUT_SECONDS=10
+                    $<TARGET_FILE:libfuzzer_${name}> ${options} "${corpus}"
+            USES_TERMINAL VERBATIM)
+        add_dependencies(run_libfuzzer_${name} libfuzzer_${name})
     endif()
 endfunction()
 

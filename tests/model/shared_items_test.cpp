@@ -4,6 +4,7 @@
 // check that nothing races.
 #include "model_test_support.h"
 
+#include "model/core/ifc_curves.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_swept_solids.h"
 #include "model/geometry/ifc_alignments.h"
@@ -241,6 +242,70 @@ BOOST_AUTO_TEST_CASE(items_of_one_representation_map_build_once_for_all_its_plac
     BOOST_TEST(solid->mesh().face_count == 12u);
     for (const OpenGL::Matrix& m : placed)
         BOOST_TEST(m.m[0] == 2.0);
+}
+
+// A file may list a solid in a curve set as well as an item of its own: the set draws only its
+// curves and builds only them, so that the solid is built once, by the builder that builds it as
+// an item (the set built it too, on its own thread, into the same mesh).
+BOOST_AUTO_TEST_CASE(solids_listed_in_curve_sets_are_built_only_as_items) {
+    constexpr int rounds = 20;
+    const std::string records = four_extrusions(shared_profiles[1].records) +
+                                "#30=IFCGEOMETRICCURVESET((#21,#9));\n#31=IFCGEOMETRICCURVESET((#22,#9));\n";
+    Model_Fixture single;
+    BOOST_REQUIRE(single.load(records) == 0);
+    auto* set = single.get<Ifc_Geometric_Representation_Item>(30);
+    BOOST_REQUIRE(set != nullptr);
+    set->build_geometry();
+    BOOST_TEST(set->has_line_geometry());
+    BOOST_TEST(!single.get<Ifc_Extruded_Area_Solid>(21)->holds_mesh());
+    for (int round = 0; round < rounds; ++round) {
+        Model_Fixture model;
+        BOOST_REQUIRE(model.load(records) == 0);
+        const std::vector<Ifc_Geometric_Representation_Item*> items = {
+            model.get<Ifc_Geometric_Representation_Item>(21),
+            model.get<Ifc_Geometric_Representation_Item>(22),
+            model.get<Ifc_Geometric_Representation_Item>(30),
+            model.get<Ifc_Geometric_Representation_Item>(31)};
+        on_builder_threads_at_once([&](int i) { items[static_cast<std::size_t>(i)]->build_geometry(); });
+        // A triangle prism: two caps and three walls of two triangles each.
+        BOOST_TEST(items[0]->mesh().face_count == 8u, "round " << round);
+        BOOST_TEST(items[1]->mesh().face_count == 8u, "round " << round);
+    }
+}
+
+// Sweeps along a gradient curve read its base curve's parameters and closure while sweeps along
+// the base curve itself make them on other threads: the gradient curve's build makes the base
+// curve's points first, through the base curve's own once.
+BOOST_AUTO_TEST_CASE(sweeps_along_a_gradient_curve_and_its_base_curve_build_at_the_same_time) {
+    constexpr int rounds = 20;
+    const std::string records =
+        frame + "#30=IFCCARTESIANPOINT((0.,0.));\n#31=IFCDIRECTION((1.,0.));\n#32=IFCVECTOR(#31,1.);\n"
+                "#33=IFCLINE(#30,#32);\n#34=IFCAXIS2PLACEMENT2D(#30,#31);\n"
+                "#35=IFCCURVESEGMENT(.CONTINUOUS.,#34,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(100.),#33);\n"
+                "#36=IFCCOMPOSITECURVE((#35),.F.);\n#37=IFCGRADIENTCURVE((#35),.F.,#36,$);\n"
+                "#8=IFCRECTANGLEPROFILEDEF(.AREA.,$,#5,0.5,0.5);\n"
+                "#21=IFCFIXEDREFERENCESWEPTAREASOLID(#8,$,#37,$,$,#2);\n"
+                "#22=IFCFIXEDREFERENCESWEPTAREASOLID(#8,$,#37,$,$,#2);\n"
+                "#23=IFCFIXEDREFERENCESWEPTAREASOLID(#8,$,#36,$,$,#2);\n"
+                "#24=IFCFIXEDREFERENCESWEPTAREASOLID(#8,$,#36,$,$,#2);\n";
+    Model_Fixture single;
+    BOOST_REQUIRE(single.load(records) == 0);
+    single.get<Ifc_Curve>(37)->build_mesh();
+    BOOST_TEST(single.get<Ifc_Curve>(36)->point_count() > 1);
+    std::vector<std::size_t> alone;
+    for (auto* item : entities<Ifc_Geometric_Representation_Item>(single, 21, 24)) {
+        item->build_geometry();
+        alone.push_back(item->mesh().face_count);
+        BOOST_TEST_REQUIRE(alone.back() > 0u);
+    }
+    for (int round = 0; round < rounds; ++round) {
+        Model_Fixture model;
+        BOOST_REQUIRE(model.load(records) == 0);
+        const auto items = entities<Ifc_Geometric_Representation_Item>(model, 21, 24);
+        on_builder_threads_at_once([&](int i) { items[static_cast<std::size_t>(i)]->build_geometry(); });
+        for (std::size_t k = 0; k < items.size(); ++k)
+            BOOST_TEST(items[k]->mesh().face_count == alone[k], "round " << round << ", item " << k);
+    }
 }
 
 BOOST_AUTO_TEST_SUITE_END()

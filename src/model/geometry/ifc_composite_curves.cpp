@@ -873,9 +873,21 @@ void Ifc_Geometric_Set::read_cache(KvBuff& record, KvBuff& scratch) {
     leave_out_nested_sets(Elements);
 }
 
+// Only the curves are built: they are all a set draws, and each makes its points once however
+// many builder threads ask. A solid or a surface a file lists in a set (a solid is no element of
+// a set's kinds) may be an item of its own as well, built under its own lock on another thread,
+// and was built here at the same time into the one mesh.
+namespace {
+
+Ifc_Curve* set_curve(Ifc_Geometric_Representation_Item* item) {
+    return dynamic_cast<Ifc_Curve*>(item);
+}
+
+} // namespace
+
 void Ifc_Geometric_Set::build_mesh() {
     for (Ifc_Geometric_Representation_Item* item : Elements)
-        item->build_mesh();
+        if (Ifc_Curve* curve = set_curve(item)) curve->build_mesh();
 }
 
 bool Ifc_Geometric_Set::has_line_geometry() const {
@@ -896,8 +908,10 @@ bool Ifc_Geometric_Set::extend_line_bounds(const OpenGL::Matrix& matrix, OpenGL:
     max = OpenGL::Vector3d(-DBL_MAX, -DBL_MAX, -DBL_MAX);
     for (Ifc_Geometric_Representation_Item* item : Elements) {
         OpenGL::Vector3d a, b;
-        item->build_mesh();
-        if (!item->extend_line_bounds(matrix, a, b)) continue;
+        Ifc_Curve* curve = set_curve(item);
+        if (curve == nullptr) continue;
+        curve->build_mesh();
+        if (!curve->extend_line_bounds(matrix, a, b)) continue;
         min = OpenGL::Vector3d(std::min(min.x, a.x), std::min(min.y, a.y), std::min(min.z, a.z));
         max = OpenGL::Vector3d(std::max(max.x, b.x), std::max(max.y, b.y), std::max(max.z, b.z));
     }

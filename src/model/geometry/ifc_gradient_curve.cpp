@@ -28,6 +28,11 @@ Ifc_Gradient_Curve::Ifc_Gradient_Curve(const Step_Entity& record) : Ifc_Composit
 }
 
 void Ifc_Gradient_Curve::build_mesh() {
+    // The base curve's ranges and closure answer this curve's parameters and is_closed on the
+    // thread that builds a sweep along it, while another thread may be making them for a sweep
+    // along the base curve itself: they are read only once made, through the base curve's own
+    // build (a composite curve makes its points once, whichever thread asks first).
+    if (BaseCurve != nullptr) BaseCurve->build_mesh();
     std::lock_guard<std::mutex> guard(build_lock_);
     if (!space_points().empty() || !stations().empty()) return;
     // The vertical segments' ranges serve the interpolated heights.
