@@ -187,8 +187,15 @@ Replace_Turn::~Replace_Turn() {
     if (fd_ < 0) return;
     // Removed while still held: a process waiting on it finds its name gone once it has the lock,
     // and takes the next file. Where it cannot be removed (another user's file in a sticky
-    // folder) it stays, and every turn takes that one.
-    ::unlink(lock_path_.c_str());
+    // folder) it stays, and every turn takes that one. A file with bytes in it is none of the
+    // turns' (they make it empty and never write it): a file of the user's that happens to have
+    // the lock's name is taken as the lock, and kept. Nor is a file put at the name meanwhile
+    // (an archive of that name renamed there, say) removed in the lock's place.
+    struct stat held {};
+    struct stat named {};
+    if (::fstat(fd_, &held) == 0 && held.st_size == 0 && ::lstat(lock_path_.c_str(), &named) == 0 &&
+        named.st_dev == held.st_dev && named.st_ino == held.st_ino)
+        ::unlink(lock_path_.c_str());
     ::close(fd_);
 }
 

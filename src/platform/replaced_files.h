@@ -36,7 +36,8 @@ bool sync_file(const UnicodeString& path);
 bool rename_over(const UnicodeString& from, const UnicodeString& to);
 // A turn at replacing target that the program's other processes and threads wait for: an
 // advisory lock (flock) on the file "<target>.lock" beside it, made when there is none, taken
-// and held while the object lives; the destructor removes the file while it still holds it. A
+// and held while the object lives; the destructor removes the file while it still holds it (an
+// empty one still at the name: a file with bytes in it is someone's own, and stays). A
 // lock whose file the holder before removed is let go and the file at the name now taken, so
 // that two holders never each have a lock of their own. Waits as long as the holder before
 // holds its turn. held() is false where no turn can be had: no lock file can be made there (a

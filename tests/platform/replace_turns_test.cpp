@@ -9,6 +9,8 @@
 #include <atomic>
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <iterator>
 #include <optional>
 #include <string>
 #include <thread>
@@ -56,6 +58,35 @@ BOOST_AUTO_TEST_CASE(no_turn_is_taken_through_a_link_at_the_locks_name) {
     BOOST_TEST(!turn.held());
     BOOST_TEST(!fs::exists(folder.root + "/elsewhere"));
     BOOST_TEST(fs::is_symlink(folder.root + "/a.zip.lock"));
+}
+
+BOOST_AUTO_TEST_CASE(a_file_with_bytes_at_the_locks_name_is_taken_and_kept) {
+    const Turn_Folder folder;
+    const std::string kept = folder.root + "/a.zip.lock";
+    std::ofstream(kept, std::ios::binary) << "the user's notes";
+    {
+        const Replace_Turn turn(UnicodeString::from_utf8(folder.root + "/a.zip"));
+        BOOST_TEST(turn.held());
+    }
+    BOOST_TEST_REQUIRE(fs::exists(kept));
+    std::ifstream in(kept, std::ios::binary);
+    const std::string text((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    BOOST_TEST(text == "the user's notes");
+}
+
+// A file renamed to the lock's name while the turn is held (an archive named so, written by
+// the program's own replace) is not removed when the turn ends.
+BOOST_AUTO_TEST_CASE(a_file_put_at_the_locks_name_during_the_turn_stays) {
+    const Turn_Folder folder;
+    const std::string lock = folder.root + "/a.zip.lock";
+    {
+        const Replace_Turn turn(UnicodeString::from_utf8(folder.root + "/a.zip"));
+        BOOST_TEST_REQUIRE(turn.held());
+        std::ofstream(folder.root + "/new", std::ios::binary) << "PK";
+        fs::rename(folder.root + "/new", lock);
+    }
+    BOOST_TEST_REQUIRE(fs::exists(lock));
+    BOOST_TEST(fs::file_size(lock) == 2u);
 }
 
 BOOST_AUTO_TEST_SUITE_END()
