@@ -4,6 +4,7 @@
 
 #include <cctype>
 #include <cerrno>
+#include <chrono>
 #include <climits>
 #include <csignal>
 #include <cstdio>
@@ -14,6 +15,7 @@
 #include <string>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <thread>
 #include <unistd.h>
 
 namespace {
@@ -156,7 +158,9 @@ bool sync_file(const UnicodeString& path) {
     return ok;
 }
 
-Replace_Turn::Replace_Turn(const UnicodeString& target) : lock_path_(target.to_utf8() + ".lock") {
+Replace_Turn::Replace_Turn(const UnicodeString& target, std::chrono::milliseconds wait)
+    : lock_path_(target.to_utf8() + ".lock") {
+    const auto given_up = std::chrono::steady_clock::now() + wait;
     for (;;) {
         // Read-only is enough for flock, so that another user's lock file in a shared folder is
         // still taken; no link is followed (one at the name would make a file elsewhere).
@@ -168,8 +172,17 @@ Replace_Turn::Replace_Turn(const UnicodeString& target) : lock_path_(target.to_u
             ::close(fd);
             return;
         }
+        // Asked again every few milliseconds up to the wait's end: a lock another holds is
+        // EWOULDBLOCK, anything else but an interruption a file system that takes no locks.
         int locked;
-        while ((locked = ::flock(fd, LOCK_EX)) != 0 && errno == EINTR) {
+        while ((locked = ::flock(fd, LOCK_EX | LOCK_NB)) != 0 && (errno == EINTR || errno == EWOULDBLOCK)) {
+            if (errno == EINTR) continue;
+            if (std::chrono::steady_clock::now() >= given_up) {
+                ::close(fd);
+                timed_out_ = true;
+                return;
+            }
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
         }
         struct stat named {};
         if (locked == 0 && ::fstat(fd, &opened) == 0 && ::lstat(lock_path_.c_str(), &named) == 0 &&

@@ -5,6 +5,7 @@
 
 #include "platform/unicode_string.h"
 
+#include <chrono>
 #include <cstddef>
 #include <cstdint>
 #include <functional>
@@ -39,21 +40,26 @@ bool rename_over(const UnicodeString& from, const UnicodeString& to);
 // and held while the object lives; the destructor removes the file while it still holds it (an
 // empty one still at the name: a file with bytes in it is someone's own, and stays). A
 // lock whose file the holder before removed is let go and the file at the name now taken, so
-// that two holders never each have a lock of their own. Waits as long as the holder before
-// holds its turn. held() is false where no turn can be had: no lock file can be made there (a
-// folder the program may not write, a link or anything but a regular file at the lock's name), or
-// the file system takes no locks; the caller then replaces the file as it would without one.
+// that two holders never each have a lock of their own. Waits for the holder before at most
+// `wait` (anyone who may open the lock file can hold it, another user of a shared folder too):
+// timed_out() then tells the caller to give up rather than replace the file beside a holder.
+// held() is false where no turn can be had: no lock file can be made there (a folder the program
+// may not write, a link or anything but a regular file at the lock's name), or the file system
+// takes no locks; the caller then replaces the file as it would without one.
 class Replace_Turn {
 public:
-    explicit Replace_Turn(const UnicodeString& target);
+    explicit Replace_Turn(const UnicodeString& target,
+                          std::chrono::milliseconds wait = std::chrono::seconds(30));
     ~Replace_Turn();
     Replace_Turn(const Replace_Turn&) = delete;
     Replace_Turn& operator=(const Replace_Turn&) = delete;
     bool held() const { return fd_ >= 0; }
+    bool timed_out() const { return timed_out_; }
 
 private:
     std::string lock_path_;
     int fd_ = -1;
+    bool timed_out_ = false;
 };
 // The file at target replaced by bytes: written into make_temp_file_beside's file and renamed over
 // target when whole (a link at target is replaced, never written through; a failure leaves the old

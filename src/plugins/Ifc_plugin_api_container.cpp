@@ -103,7 +103,8 @@ std::uint64_t read_entry(Plugin& p, const char* function, void* buffer, std::uin
     if (size > static_cast<std::uint64_t>(std::numeric_limits<std::int64_t>::max()) ||
         !readable_memory(buffer, size)) {
         log_refused_count(p, function, static_cast<std::int64_t>(std::min<std::uint64_t>(size, INT64_MAX)),
-                          "bytes past the memory of the program", "pass the number of bytes the buffer holds");
+                          "bytes past the memory of the program",
+                          "pass the number of bytes the buffer holds");
         return 0;
     }
     // The most a read can write: the entry's size.
@@ -364,6 +365,8 @@ std::string add_archive_entry(const char16_t* archive, const std::string& entry,
     const UnicodeString target(archive);
     const Archive_Lock one_at_a_time(disk_path(archive));
     const Replace_Turn one_process_at_a_time(target);
+    if (one_process_at_a_time.timed_out())
+        return "another program has held the archive's turn (its \".lock\" file) for 30 s";
     if (std::string no_room = no_room_for_archive(disk_path(archive), entry_bytes); !no_room.empty())
         return no_room;
     std::error_code failed;

@@ -51,6 +51,20 @@ BOOST_AUTO_TEST_CASE(a_turn_waits_for_the_one_before_and_its_lock_file_goes_with
     BOOST_TEST(!fs::exists(folder.root + "/a.zip.lock"));
 }
 
+// Anyone who may open the lock file can hold it: a turn waits for it a bounded time, then says so
+// and takes nothing; the holder's turn and its file stay as they were.
+BOOST_AUTO_TEST_CASE(a_turn_held_past_the_wait_is_given_up_and_said) {
+    const Turn_Folder folder;
+    const UnicodeString target = UnicodeString::from_utf8(folder.root + "/a.zip");
+    const Replace_Turn holder(target);
+    BOOST_TEST_REQUIRE(holder.held());
+    const Replace_Turn late(target, std::chrono::milliseconds(40));
+    BOOST_TEST(!late.held());
+    BOOST_TEST(late.timed_out());
+    BOOST_TEST(!holder.timed_out());
+    BOOST_TEST(fs::exists(folder.root + "/a.zip.lock"));
+}
+
 BOOST_AUTO_TEST_CASE(no_turn_is_taken_through_a_link_at_the_locks_name) {
     const Turn_Folder folder;
     fs::create_symlink(folder.root + "/elsewhere", folder.root + "/a.zip.lock");

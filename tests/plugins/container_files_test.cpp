@@ -669,14 +669,15 @@ BOOST_AUTO_TEST_CASE(the_room_for_an_addition_is_judged_in_the_archives_turn) {
             const std::string bytes(entry_bytes, 'x');
             answer = ts_zip_write_buffer(u16(archive).c_str(), u"late.txt", bytes.data(), bytes.size());
         });
-        // Until the addition waits for the turn (in flock), the other program holds it; it then
-        // leaves the larger archive and its turn.
+        // Until the addition waits for the turn (asking flock again between short sleeps), the
+        // other program holds it; it then leaves the larger archive and its turn.
         const auto waits_in_flock = [&] {
             const pid_t tid = waiting.load();
             if (tid == 0) return false;
             std::ifstream call("/proc/self/task/" + std::to_string(tid) + "/syscall");
             long number = -1;
-            return call >> number && number == SYS_flock;
+            return call >> number &&
+                   (number == SYS_flock || number == SYS_clock_nanosleep || number == SYS_nanosleep);
         };
         bool waited = false;
         for (int i = 0; i < 20000 && !(waited = waits_in_flock()); ++i)

@@ -600,7 +600,8 @@ typedef uint8_t (*tessaline_tsf_file)(tessaline_handle handle, const tessaline_c
    copied (an encrypted one, one of another method) is refused. Additions to one
    archive from several threads or programs take
    turns (an advisory flock on "<archive>.lock" beside it, made and removed by each
-   turn), and the folder's free room is judged in the turn. A refusal writes nothing
+   turn; a turn waited for 30 s is given up, the call refused), and the folder's
+   free room is judged in the turn. A refusal writes nothing
    and is logged (on a thread of the plug-in's own, on standard error alone). Once
    the plug-ins unload (see on_plugin_unload) every zip call is refused so. */
 typedef void (*tessaline_ts_zip_add)(const tessaline_char* archive, const tessaline_char* file);
