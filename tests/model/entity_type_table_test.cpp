@@ -124,14 +124,14 @@ BOOST_FIXTURE_TEST_SUITE(entity_type_table, Table_Fixture)
 
 BOOST_AUTO_TEST_CASE(table_counts_match_the_type_table) {
     BOOST_TEST(ifc_type_count == 1118);
-    // 356 codes never make an entity; three abstract property codes share the
+    // 351 codes never make an entity; three abstract property codes share the
     // property creator and give none either.
-    BOOST_TEST(count_codes([](int c) { return record_creator_table[c] == nullptr; }) == 356);
-    BOOST_TEST(count_codes([](int c) { return entity_class_names[c].from_record == nullptr; }) == 359);
+    BOOST_TEST(count_codes([](int c) { return record_creator_table[c] == nullptr; }) == 351);
+    BOOST_TEST(count_codes([](int c) { return entity_class_names[c].from_record == nullptr; }) == 354);
     BOOST_TEST(count_codes([](int c) { return empty_creator_table[c] == nullptr; }) == 590);
     BOOST_TEST(count_codes([](int c) {
                    return record_creator_table[c] != nullptr && empty_creator_table[c] == nullptr;
-               }) == 247);
+               }) == 252);
     BOOST_TEST(count_codes([](int c) {
                    const char* name = entity_class_names[c].from_record;
                    return name != nullptr && std::strcmp(name, "Ifc_Element_Type") == 0;
@@ -156,7 +156,7 @@ BOOST_AUTO_TEST_CASE(every_record_creator_makes_its_class_with_the_record_id_and
         BOOST_TEST(entity->id == 7);
         ++made;
     }
-    BOOST_TEST(made == 759);
+    BOOST_TEST(made == 764);
 }
 
 BOOST_AUTO_TEST_CASE(every_empty_creator_makes_a_neutral_object_of_its_class) {

@@ -95,6 +95,7 @@ int stretch_pieces(const Ifc_Curve_Segment& segment, double& length) {
     if (!std::isfinite(length) || segment.ParentCurve == nullptr) return 0;
     if (entity_cast<Ifc_Line>(segment.ParentCurve) != nullptr) return 1;
     if (entity_cast<Ifc_Clothoid>(segment.ParentCurve) != nullptr) return 10;
+    if (entity_cast<Ifc_Curvature_Spiral>(segment.ParentCurve) != nullptr) return 10;
     const auto* circle = entity_cast<Ifc_Circle>(segment.ParentCurve);
     if (circle == nullptr) return 0;
     const double round = 2 * pi * std::fabs(circle->Radius);
@@ -102,6 +103,56 @@ int stretch_pieces(const Ifc_Curve_Segment& segment, double& length) {
     if (length > round) length = round;
     const double per_round = std::max(circle_point_count - 1, 16);
     return std::max(16, static_cast<int>(std::ceil(round > 0 ? length / round * per_round : 0)));
+}
+
+// The point of a polynomial curve at parameter u, Position left out, and its derivative there.
+OpenGL::Vector3d polynomial_point(const Ifc_Polynomial_Curve& curve, double u) {
+    return OpenGL::Vector3d(Ifc_Polynomial_Curve::polynomial(curve.CoefficientsX, u),
+                            Ifc_Polynomial_Curve::polynomial(curve.CoefficientsY, u),
+                            Ifc_Polynomial_Curve::polynomial(curve.CoefficientsZ, u));
+}
+double derivative(const Dptr_vct<double>& coefficients, double u) {
+    double sum = 0, power = 1;
+    for (uint32_t i = 1; i < coefficients.count(); ++i) {
+        sum += i * coefficients[i] * power;
+        power *= u;
+    }
+    return sum;
+}
+double polynomial_speed(const Ifc_Polynomial_Curve& curve, double u) {
+    const double dx = derivative(curve.CoefficientsX, u), dy = derivative(curve.CoefficientsY, u);
+    return std::hypot(dx, dy);
+}
+
+// The length of a polynomial curve in the plane from u0 to u1 (negative backwards), by Simpson's
+// rule in 64 intervals.
+double polynomial_length(const Ifc_Polynomial_Curve& curve, double u0, double u1) {
+    constexpr int n = 64;
+    const double h = (u1 - u0) / n;
+    double sum = 0;
+    for (int i = 0; i <= n; ++i)
+        sum += (i == 0 || i == n ? 1 : i % 2 != 0 ? 4 : 2) * polynomial_speed(curve, u0 + i * h);
+    return sum * h / 3;
+}
+
+// The parameter a length (negative backwards) along the plane's curve from u0 reaches, by Newton's
+// steps on the length; false when they find none (a curve that stands still, a length no number).
+bool polynomial_parameter_at_length(const Ifc_Polynomial_Curve& curve, double u0, double length, double& u) {
+    u = u0;
+    if (length == 0) return true;
+    if (!std::isfinite(length) || !std::isfinite(u0)) return false;
+    const double start_speed = polynomial_speed(curve, u0);
+    if (!(start_speed > 0)) return false;
+    u = u0 + length / start_speed;
+    for (int i = 0; i < 32; ++i) {
+        const double speed = polynomial_speed(curve, u);
+        if (!(speed > 0) || !std::isfinite(u)) return false;
+        const double step = (polynomial_length(curve, u0, u) - length) / speed;
+        u -= step;
+        if (std::fabs(step) <= 1e-12 * (1 + std::fabs(u))) break;
+    }
+    return std::isfinite(u) &&
+           std::fabs(polynomial_length(curve, u0, u) - length) <= 1e-9 * (1 + std::fabs(length));
 }
 
 bool is_discontinuous(const Ifc_Segment* segment) {
@@ -188,6 +239,8 @@ Ifc_Curve_Segment::Shape Ifc_Curve_Segment::shape() const {
         shape.parent = Parent_Kind::clothoid;
     else if (entity_cast<Ifc_Polynomial_Curve>(ParentCurve) != nullptr)
         shape.parent = Parent_Kind::polynomial;
+    else if (entity_cast<Ifc_Curvature_Spiral>(ParentCurve) != nullptr)
+        shape.parent = Parent_Kind::spiral;
     return shape;
 }
 
@@ -232,6 +285,43 @@ bool Ifc_Curve_Segment::point_at_local_distance(double s, OpenGL::Vector3d& out,
         const double a0 = angle_of(l.x - mx, l.y - my);
         const double a = r == 0 ? a0 : (left ? a0 + s / r : a0 - s / r);
         out = OpenGL::Vector3d(mx + r * std::cos(a), my + r * std::sin(a), 0);
+        return true;
+    }
+    if (shape.parent == Parent_Kind::polynomial) {
+        // A horizontal cubic: the arc length s from SegmentStart (itself a length from the
+        // parameter 0 unless given as a parameter), its start moved onto the location and its
+        // tangent there turned onto the placement's direction.
+        const auto& curve = *static_cast<const Ifc_Polynomial_Curve*>(ParentCurve);
+        const double sense = SegmentLength.value < 0 ? -1.0 : 1.0;
+        double u0 = SegmentStart.value, u1 = 0;
+        if (SegmentStart.value_type != parameter_value_type &&
+            !polynomial_parameter_at_length(curve, 0, SegmentStart.value, u0))
+            return false;
+        if (!polynomial_parameter_at_length(curve, u0, sense * s, u1)) return false;
+        const OpenGL::Vector3d q = polynomial_point(curve, u1) - polynomial_point(curve, u0);
+        const double heading =
+            angle_of(derivative(curve.CoefficientsX, u0), derivative(curve.CoefficientsY, u0)) +
+            (sense < 0 ? pi : 0.0);
+        const double turn = angle_of(d.x, d.y) - heading;
+        const double c = std::cos(turn), sn = std::sin(turn);
+        out = OpenGL::Vector3d(l.x + c * q.x - sn * q.y, l.y + sn * q.x + c * q.y, l.z);
+        return std::isfinite(out.x) && std::isfinite(out.y);
+    }
+    if (shape.parent == Parent_Kind::spiral) {
+        // As the clothoid's stretch below, by the spiral's own law: its heading at SegmentStart
+        // is turned onto the placement's direction. The cosine and sine spirals' terms hang on
+        // the segment's length.
+        const Spiral_Law& law = static_cast<const Ifc_Curvature_Spiral*>(ParentCurve)->law;
+        const double t0 = SegmentStart.value;
+        const double length = std::fabs(SegmentLength.value);
+        const double sense = SegmentLength.value < 0 ? -1.0 : 1.0;
+        OpenGL::Vector3d q(0, 0, 0);
+        if (!spiral_stretch_point(law, t0, sense * s, length, q)) return false;
+        const double heading = law.heading(t0, length) + (sense < 0 ? pi : 0.0);
+        if (!std::isfinite(heading)) return false;
+        const double turn = angle_of(d.x, d.y) - heading;
+        const double c = std::cos(turn), sn = std::sin(turn);
+        out = OpenGL::Vector3d(l.x + c * q.x - sn * q.y, l.y + sn * q.x + c * q.y, l.z);
         return true;
     }
     if (shape.parent != Parent_Kind::clothoid) return false;

@@ -67,7 +67,7 @@ public:
     // The parent curve's class and the placement's, as the point and height formulas ask for
     // them. Their classes never change, so a curve that evaluates a segment thousands of times
     // finds them once (shape()) and hands them in.
-    enum class Parent_Kind : uint8_t { other, line, circle, clothoid, polynomial };
+    enum class Parent_Kind : uint8_t { other, line, circle, clothoid, polynomial, spiral };
     struct Shape {
         Parent_Kind parent = Parent_Kind::other;
         const Ifc_Axis2_Placement2D* placement_2d = nullptr;
@@ -87,8 +87,8 @@ public:
     // distance along the horizontal.
     double vertical_height(double distance) { return vertical_height(distance, shape()); }
     double vertical_height(double distance, const Shape& shape) const;
-    // The point at a distance s from the segment's start, for line, circle and
-    // clothoid parents; false for other parents.
+    // The point at a distance s from the segment's start, for line, circle, clothoid, the other
+    // spirals' and polynomial (horizontal cubic) parents; false for other parents.
     bool point_at_local_distance(double s, OpenGL::Vector3d& out) {
         return point_at_local_distance(s, out, shape());
     }

@@ -5,6 +5,7 @@
 #include "model/registry/ifc_entity_registry.h"
 
 #include "geometry/tessellation.h"
+#include "step/generated/ifc_entity_types.h"
 #include "step/step_entity.h"
 
 #include <algorithm>
@@ -266,6 +267,139 @@ Curve_Samples Ifc_Clothoid::sample_range(double a, double b) {
         }
     }
     return samples;
+}
+
+// ---------------------------------------------------------------- spirals by their curvature
+
+namespace {
+
+// A term that adds nothing reads as 0.
+double spiral_term(const Step_Entity& record, uint32_t i) {
+    const double a = record.get_real(i);
+    return std::isfinite(a) ? a : 0;
+}
+
+double signed_one(double a) {
+    return a < 0 ? -1 : 1;
+}
+
+// The heading turns by at most this much in one interval of the integration.
+constexpr double max_interval_turn = 0.02;
+constexpr uint32_t least_spiral_steps = 16;
+// The heading is sampled this many times along a stretch to find how far it turns.
+constexpr uint32_t turn_samples = 32;
+
+} // namespace
+
+double Spiral_Law::curvature(double s, double length) const {
+    double k = terms[0] != 0 ? 1 / terms[0] : 0;
+    if (kind == Kind::polynomial) {
+        for (int n = 1; n < 8; ++n)
+            if (terms[n] != 0)
+                k += signed_one(terms[n]) * std::pow(s / std::fabs(terms[n]), n) / std::fabs(terms[n]);
+        return k;
+    }
+    if (kind == Kind::sine && terms[1] != 0) k += signed_one(terms[1]) * s / (terms[1] * terms[1]);
+    if (periodic == 0) return k;
+    if (kind == Kind::cosine) return k + (length > 0 ? std::cos(pi * s / length) : 1) / periodic;
+    return length > 0 ? k + std::sin(2 * pi * s / length) / periodic : k;
+}
+
+double Spiral_Law::heading(double s, double length) const {
+    double h = terms[0] != 0 ? s / terms[0] : 0;
+    if (kind == Kind::polynomial) {
+        for (int n = 1; n < 8; ++n)
+            if (terms[n] != 0) h += signed_one(terms[n]) * std::pow(s / std::fabs(terms[n]), n + 1) / (n + 1);
+        return h;
+    }
+    if (kind == Kind::sine && terms[1] != 0)
+        h += signed_one(terms[1]) * 0.5 * (s / terms[1]) * (s / terms[1]);
+    if (periodic == 0) return h;
+    if (kind == Kind::cosine)
+        return h + (length > 0 ? length / (pi * periodic) * std::sin(pi * s / length) : s / periodic);
+    return length > 0 ? h - length / (2 * pi * periodic) * (std::cos(2 * pi * s / length) - 1) : h;
+}
+
+uint32_t spiral_stretch_steps(const Spiral_Law& law, double t0, double s, double length) {
+    if (!std::isfinite(t0) || !std::isfinite(s) || s == 0) return least_spiral_steps;
+    double turn = 0;
+    double before = law.heading(t0, length);
+    for (uint32_t i = 1; i <= turn_samples; ++i) {
+        const double h = law.heading(t0 + s * i / turn_samples, length);
+        turn += std::fabs(h - before);
+        before = h;
+    }
+    if (!std::isfinite(turn)) return max_spiral_point_steps;
+    const double wanted = std::ceil(turn / max_interval_turn);
+    const auto n =
+        static_cast<uint32_t>(std::clamp<double>(wanted, least_spiral_steps, max_spiral_point_steps));
+    return n + (n & 1u);
+}
+
+bool spiral_stretch_point(const Spiral_Law& law, double t0, double s, double length, OpenGL::Vector3d& out) {
+    out = OpenGL::Vector3d(0, 0, 0);
+    if (!std::isfinite(t0) || !std::isfinite(s)) return false;
+    if (s == 0) return true;
+    const uint32_t n = std::min(spiral_stretch_steps(law, t0, s, length), max_spiral_point_steps);
+    steps_taken.fetch_add(n, std::memory_order_relaxed);
+    const double h = s / n;
+    double x = 0, y = 0;
+    for (uint32_t i = 0; i <= n; ++i) {
+        const double theta = law.heading(t0 + i * h, length);
+        const double weight = i == 0 || i == n ? 1 : (i & 1u) != 0 ? 4 : 2;
+        x += weight * std::cos(theta);
+        y += weight * std::sin(theta);
+    }
+    out = OpenGL::Vector3d(x * h / 3, y * h / 3, 0);
+    return std::isfinite(out.x) && std::isfinite(out.y);
+}
+
+Ifc_Curvature_Spiral::Ifc_Curvature_Spiral(const Step_Entity& record) : Ifc_Spiral(record) {
+    // The polynomial spirals list their terms from the highest degree down to the constant.
+    const auto polynomial = [&](int degree) {
+        for (int n = degree; n >= 0; --n)
+            law.terms[n] = spiral_term(record, static_cast<uint32_t>(1 + degree - n));
+    };
+    switch (record.type_code) {
+    case IfcCosineSpiral:
+        law.kind = Spiral_Law::Kind::cosine;
+        law.periodic = spiral_term(record, 1);
+        law.terms[0] = spiral_term(record, 2);
+        break;
+    case IfcSineSpiral:
+        law.kind = Spiral_Law::Kind::sine;
+        law.periodic = spiral_term(record, 1);
+        law.terms[1] = spiral_term(record, 2);
+        law.terms[0] = spiral_term(record, 3);
+        break;
+    case IfcSecondOrderPolynomialSpiral:
+        polynomial(2);
+        break;
+    case IfcThirdOrderPolynomialSpiral:
+        polynomial(3);
+        break;
+    case IfcSeventhOrderPolynomialSpiral:
+        polynomial(7);
+        break;
+    default:
+        break;
+    }
+}
+
+OpenGL::Vector3d Ifc_Curvature_Spiral::point_at_parameter(double t) {
+    OpenGL::Vector3d p(0, 0, 0);
+    if (!spiral_stretch_point(law, 0, t, 0, p)) p = OpenGL::Vector3d(0, 0, 0);
+    if (Position != nullptr) p = position_matrix().transformed_point(p);
+    return p;
+}
+
+OpenGL::Vector3d Ifc_Curvature_Spiral::tangent_at_parameter(double t) {
+    const double theta = law.heading(t, 0);
+    OpenGL::Vector3d d(std::cos(theta), std::sin(theta), 0);
+    if (!std::isfinite(d.x) || !std::isfinite(d.y)) d = OpenGL::Vector3d(1, 0, 0);
+    if (Position == nullptr) return d;
+    const OpenGL::Matrix m = position_matrix();
+    return m.transformed_point(d) - m.transformed_point(OpenGL::Vector3d(0, 0, 0));
 }
 
 // ---------------------------------------------------------------- polynomial curve

@@ -1,6 +1,6 @@
 // The IFC4X3 parent curves of alignment segments: the clothoid (with the one
-// clothoid routine every clothoid in the program goes through) and the
-// polynomial curve.
+// clothoid routine every clothoid in the program goes through), the spirals
+// given by their curvature along the arc length, and the polynomial curve.
 #pragma once
 
 #include "core/dptr_vct.h"
@@ -120,6 +120,53 @@ public:
 
 private:
     std::mutex build_lock_;
+};
+
+// The curvature of a spiral as a function of the arc length s from its origin and of the length L
+// of the segment using it (the cosine and sine spirals' terms hang on it), with its heading, the
+// integral of the curvature from the origin, in closed form. Every term is a length:
+//   polynomial: kappa = sum over n of sign(A_n) (s / |A_n|)^n / |A_n|   (degree 1 is the clothoid)
+//   cosine:     kappa = 1 / A_0 + cos(pi s / L) / A_c
+//   sine:       kappa = 1 / A_0 + sign(A_1) s / A_1^2 + sin(2 pi s / L) / A_s
+// A term the file leaves out, or gives as zero or no number, adds nothing. Without a length
+// (L = 0) the cosine's term is taken at s = 0 all along and the sine's is left out.
+struct Spiral_Law {
+    enum class Kind : uint8_t { polynomial, cosine, sine };
+    Kind kind = Kind::polynomial;
+    // A_0 (the constant term) to A_7 (the term of s^7).
+    double terms[8] = {};
+    // The cosine or sine term.
+    double periodic = 0;
+
+    double curvature(double s, double length) const;
+    double heading(double s, double length) const;
+};
+
+// The steps of integration one point along a spiral takes at most: a hostile length of 1E12
+// or a term of a micrometre turning the heading millions of times is cut off there.
+constexpr uint32_t max_spiral_point_steps = 4096;
+// The point at arc length t0 + s less the point at t0, on the spiral of the law unturned (heading
+// 0 at its origin), for a segment of length L: Simpson's rule on (cos, sin) of the heading, in an
+// even count of intervals, each at most a sixteenth of the stretch and turning the heading by at
+// most 0.02 radian, up to max_spiral_point_steps. False when the point is no number.
+bool spiral_stretch_point(const Spiral_Law& law, double t0, double s, double length, OpenGL::Vector3d& out);
+// The intervals spiral_stretch_point takes for that stretch.
+uint32_t spiral_stretch_steps(const Spiral_Law& law, double t0, double s, double length);
+
+// IfcCosineSpiral, IfcSineSpiral and the second, third and seventh order polynomial spirals:
+// the law read from the record's terms. As a curve of its own (no segment, so no length) its
+// parameter is the arc length from its origin.
+class Ifc_Curvature_Spiral : public Ifc_Spiral {
+public:
+    explicit Ifc_Curvature_Spiral(const Step_Entity& record);
+
+    OpenGL::Vector3d point_at_parameter(double t) override;
+    OpenGL::Vector3d tangent_at_parameter(double t) override;
+    bool is_closed() override { return false; }
+    double parameter_at_length(double length) override { return length; }
+    double length_at_parameter(double t) override { return t; }
+
+    Spiral_Law law;
 };
 
 class Ifc_Polynomial_Curve : public Ifc_Curve {

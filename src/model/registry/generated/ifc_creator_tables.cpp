@@ -1084,7 +1084,7 @@ const Ifc_Record_Creator record_creator_table[ifc_type_count] = {
     from_record<Ifc_Point_By_Distance_Expression>, // 1062 IfcPointByDistanceExpression
     from_record<Ifc_Segment>, // 1063 IfcSegment
     nullptr, // 1064 IfcSegmentedReferenceCurve
-    nullptr, // 1065 IfcCosineSpiral
+    from_record<Ifc_Curvature_Spiral>, // 1065 IfcCosineSpiral
     from_record<Ifc_Directrix_Derived_Reference_Swept_Area_Solid>, // 1066 IfcDirectrixDerivedReferenceSweptAreaSolid
     from_record<Ifc_Facility_Part_Common>, // 1067 IfcFacilityPartCommon
     nullptr, // 1068 IfcIndexedPolygonalTextureMap
@@ -1094,13 +1094,13 @@ const Ifc_Record_Creator record_creator_table[ifc_type_count] = {
     from_record<Ifc_Railway_Part>, // 1072 IfcRailwayPart
     nullptr, // 1073 IfcRelAdheresToElement
     from_record<Ifc_Road_Part>, // 1074 IfcRoadPart
-    nullptr, // 1075 IfcSecondOrderPolynomialSpiral
-    nullptr, // 1076 IfcSeventhOrderPolynomialSpiral
-    nullptr, // 1077 IfcSineSpiral
+    from_record<Ifc_Curvature_Spiral>, // 1075 IfcSecondOrderPolynomialSpiral
+    from_record<Ifc_Curvature_Spiral>, // 1076 IfcSeventhOrderPolynomialSpiral
+    from_record<Ifc_Curvature_Spiral>, // 1077 IfcSineSpiral
     from_record<Ifc_Spiral>, // 1078 IfcSpiral
     nullptr, // 1079 IfcTextureCoordinateIndices
     nullptr, // 1080 IfcTextureCoordinateIndicesWithVoids
-    nullptr, // 1081 IfcThirdOrderPolynomialSpiral
+    from_record<Ifc_Curvature_Spiral>, // 1081 IfcThirdOrderPolynomialSpiral
     from_record<Ifc_Element>, // 1082 IfcTransportationDevice
     from_record<Ifc_Element_Type>, // 1083 IfcTransportationDeviceType
     from_record<Ifc_Vehicle>, // 1084 IfcVehicle
@@ -3327,7 +3327,7 @@ const Entity_Class_Names entity_class_names[ifc_type_count] = {
     {"Ifc_Point_By_Distance_Expression", nullptr}, // 1062
     {"Ifc_Segment", nullptr}, // 1063
     {nullptr, nullptr}, // 1064
-    {nullptr, nullptr}, // 1065
+    {"Ifc_Curvature_Spiral", nullptr}, // 1065
     {"Ifc_Directrix_Derived_Reference_Swept_Area_Solid", nullptr}, // 1066
     {"Ifc_Facility_Part_Common", "Ifc_Facility_Part_Common"}, // 1067
     {nullptr, nullptr}, // 1068
@@ -3337,13 +3337,13 @@ const Entity_Class_Names entity_class_names[ifc_type_count] = {
     {"Ifc_Railway_Part", "Ifc_Railway_Part"}, // 1072
     {nullptr, nullptr}, // 1073
     {"Ifc_Road_Part", "Ifc_Road_Part"}, // 1074
-    {nullptr, nullptr}, // 1075
-    {nullptr, nullptr}, // 1076
-    {nullptr, nullptr}, // 1077
+    {"Ifc_Curvature_Spiral", nullptr}, // 1075
+    {"Ifc_Curvature_Spiral", nullptr}, // 1076
+    {"Ifc_Curvature_Spiral", nullptr}, // 1077
     {"Ifc_Spiral", nullptr}, // 1078
     {nullptr, nullptr}, // 1079
     {nullptr, nullptr}, // 1080
-    {nullptr, nullptr}, // 1081
+    {"Ifc_Curvature_Spiral", nullptr}, // 1081
     {"Ifc_Element", "Ifc_Element"}, // 1082
     {"Ifc_Element_Type", "Ifc_Element_Type"}, // 1083
     {"Ifc_Vehicle", "Ifc_Vehicle"}, // 1084
