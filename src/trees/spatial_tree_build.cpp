@@ -166,31 +166,30 @@ struct Given_Set {
     uint32_t definition;
     bool operator==(const Given_Set&) const = default;
 };
-// The pairs in one table of open addressing: a large export gives each of its products a few sets
-// of their own (a file of 430 MB in feet 740,000 pairs), and a node-based set took a heap node and
-// two or three cache misses for each, a third of the spatial tree's time.
+// The pairs in tables of open addressing, one for each run of 4,096 definition ids: a large
+// export gives each of its products a few sets of their own (a file of 430 MB in feet 740,000
+// pairs), and a node-based set took a heap node and two or three cache misses for each. One table
+// for all the pairs outgrew the caches (32 MiB for that file), each pair a miss at a random slot,
+// an eighth of the spatial tree's time; a set is given by relationships that follow it closely in
+// the file, so the walk in the records' order works in one small table at a time. Within one a
+// pair's slot is still taken from both the holder and the set: a set given to 100,000 objects
+// fills one table evenly.
 class Given_Sets {
 public:
     // False when the pair was there already.
     bool insert(const Given_Set& given) {
-        if ((used_ + 1) * 2 > slots_.size()) grow();
-        const std::size_t mask = slots_.size() - 1;
-        for (std::size_t at = slot_of(given) & mask;; at = (at + 1) & mask) {
-            Given_Set& slot = slots_[at];
-            if (slot.holder == nullptr) {
-                slot = given;
-                ++used_;
-                return true;
-            }
-            if (slot == given) return false;
-        }
+        const std::size_t page = given.definition >> page_id_bits;
+        if (page >= pages_.size()) pages_.resize(page + 1);
+        return pages_[page].insert(given);
     }
     void clear() {
-        std::vector<Given_Set>().swap(slots_);
-        used_ = 0;
+        std::vector<Page>().swap(pages_);
     }
 
 private:
+    static constexpr unsigned page_id_bits = 12;
+    static constexpr std::size_t first_page_slots = 16;
+
     static std::size_t slot_of(const Given_Set& given) {
         std::uint64_t h = static_cast<std::uint64_t>(reinterpret_cast<std::uintptr_t>(given.holder)) ^
                           (std::uint64_t{given.definition} * 0x9E3779B97F4A7C15u);
@@ -199,16 +198,33 @@ private:
         h ^= h >> 33;
         return static_cast<std::size_t>(h);
     }
-    void grow() {
-        std::vector<Given_Set> old;
-        old.swap(slots_);
-        slots_.assign(old.empty() ? 1024 : old.size() * 2, Given_Set{nullptr, 0});
-        used_ = 0;
-        for (const Given_Set& given : old)
-            if (given.holder != nullptr) insert(given);
-    }
-    std::vector<Given_Set> slots_;
-    std::size_t used_ = 0;
+    struct Page {
+        std::vector<Given_Set> slots;
+        std::size_t used = 0;
+
+        bool insert(const Given_Set& given) {
+            if ((used + 1) * 2 > slots.size()) grow();
+            const std::size_t mask = slots.size() - 1;
+            for (std::size_t at = slot_of(given) & mask;; at = (at + 1) & mask) {
+                Given_Set& slot = slots[at];
+                if (slot.holder == nullptr) {
+                    slot = given;
+                    ++used;
+                    return true;
+                }
+                if (slot == given) return false;
+            }
+        }
+        void grow() {
+            std::vector<Given_Set> old;
+            old.swap(slots);
+            slots.assign(old.empty() ? first_page_slots : old.size() * 2, Given_Set{nullptr, 0});
+            used = 0;
+            for (const Given_Set& given : old)
+                if (given.holder != nullptr) insert(given);
+        }
+    };
+    std::vector<Page> pages_;
 };
 thread_local Given_Sets given_sets;
 

@@ -29,7 +29,9 @@ constexpr int tree_build_cancelled = 3;
 class Spatial_Records_Ahead {
 public:
     static constexpr std::uint32_t least_records = 16384;
-    static constexpr std::uint32_t most_records = std::uint32_t{1} << 22;
+    // At most 64 MiB of codes, given back as the walk goes: a large export's 6.5 million records
+    // walked without them were each read, none of the relationships' parameters asked for ahead.
+    static constexpr std::uint32_t most_records = std::uint32_t{1} << 25;
 
     // With node_slots (the model's node table, node_slot_count slots, which must neither move nor
     // be freed until take or the destruction), the table's pages that the ids of property sets,
