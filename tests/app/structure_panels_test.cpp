@@ -1210,6 +1210,34 @@ BOOST_AUTO_TEST_CASE(ctrl_clicks_in_the_view_add_products_to_the_selection_and_m
     BOOST_TEST(o.w().renderer().selected_nodes.size() == walls.size() - 1);
 }
 
+
+// Found in use: in the railway with two signals along its alignment, a click on the Site row
+// selected both signals, but only the one the first picture had drawn counted in the selection's
+// box: Go to framed Signal 01 alone and Signal 02, far down the track, stayed out of the picture.
+BOOST_AUTO_TEST_CASE(a_site_row_frames_every_signal_it_selects_drawn_yet_or_not) {
+    Open_Window o("buildingSMART-IFC4.3.x-sample-models/linear-placement-of-signal.ifc", true, true);
+    QWidget* view = o.wait_for_view();
+    BOOST_TEST_REQUIRE(view->isVisible());
+    QTest::qWait(300);
+    o.w().renderer().repaint_now();
+    o.press("btn_expand_all");
+    Ifc_Tree_Node* site = o.node_of("0RX$Ll4DT2Mu_tepecO2Cl");
+    const std::vector<Ifc_Tree_Node*> railway_signals{o.node_of("0t_GtwGFT0nPszZsjyA9w4"),
+                                              o.node_of("1gnEPB6qvEY89wQ0JBMc5c")};
+    BOOST_TEST_REQUIRE((site != nullptr && railway_signals[0] != nullptr && railway_signals[1] != nullptr));
+    o.click_row_of(site);
+    View_Selection& selection = o.w().renderer().selection;
+    selection.update_selection_extent();
+    for (Ifc_Tree_Node* signal : railway_signals) {
+        BOOST_TEST(signal->is_selected());
+        OpenGL::Vector3d lo, hi;
+        signal->get_product()->get_bounding_box(lo, hi);
+        BOOST_TEST_REQUIRE(lo.x < hi.x);
+        BOOST_TEST((selection.extent_min.x <= lo.x && selection.extent_min.y <= lo.y &&
+                    selection.extent_max.x >= hi.x && selection.extent_max.y >= hi.y));
+    }
+}
+
 BOOST_AUTO_TEST_SUITE_END()
 
 namespace {
