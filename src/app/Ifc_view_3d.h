@@ -445,6 +445,7 @@ public:
     void grid_on_after_mouse_up(int x, int y);
     void grid_lay_on_after_mouse_up(int x, int y);
     void clear_tree_checks();
+    void uncheck_unselected_rows();
     static void clear_selection();
     void deselect_all();
     static void on_selection_changed(bool apply_view_options);

@@ -101,6 +101,7 @@ void Tfrm_ifc_view::view_selection_changed(bool add) {
     Ifc_Tree_Node* node = renderer().selection.last_selected();
     if (node == nullptr && !renderer().selected_nodes.empty()) node = *renderer().selected_nodes.begin();
     if (!add) clear_tree_checks();
+    uncheck_unselected_rows();
     if (node != nullptr && node->is_selected()) {
         select_node(node, add);
     } else if (renderer().selected_nodes.empty()) {
@@ -276,6 +277,19 @@ Smp_Node* Tfrm_ifc_view::node_under_mouse(int x, int y) const {
 
 void Tfrm_ifc_view::clear_tree_checks() {
     if (!selection_busy_ && grid != nullptr && grid->IsChecked()) grid->ClearChecks();
+}
+
+// A row checked for an object the selection no longer holds (a Ctrl+click in the view took it
+// out) loses its check: the checks are what the next click on the grid selects again.
+void Tfrm_ifc_view::uncheck_unselected_rows() {
+    if (grid == nullptr || !grid->IsChecked()) return;
+    for (int row = grid->FixedRows(); row < grid->RowCount(); ++row) {
+        if (!grid->getChecks(row)) continue;
+        Smp_Node* item = grid->getNode(row);
+        const Ifc_Tree_Node* object = dynamic_cast<Ifc_Tree_Node*>(item);
+        if (const auto* lay = dynamic_cast<Lay_Tree_Node*>(item)) object = lay->tree_node;
+        if (object != nullptr && object->has_product() && !object->is_selected()) grid->setChecks(row, false);
+    }
 }
 
 void Tfrm_ifc_view::clear_selection() {

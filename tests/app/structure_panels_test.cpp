@@ -1154,6 +1154,23 @@ bool row_painted_selected(Open_Window& o, const Smp_Node* node) {
            picture.pixelColor(plain.right() - 3, plain.center().y());
 }
 
+// Whether the row of node shows the check symbol in its first column (ink in that cell).
+bool row_painted_checked(Open_Window& o, const Smp_Node* node) {
+    KV_tree_grid& g = o.grid();
+    const int row = g.getRowFromNodesMap(node);
+    BOOST_TEST_REQUIRE(row >= g.FixedRows());
+    g.setTopRow(std::max(g.FixedRows(), row - 3));
+    QApplication::processEvents();
+    const QImage picture = g.viewport()->grab().toImage();
+    const QRect cell = g.CellRect(0, row).adjusted(2, 2, -2, -2);
+    BOOST_TEST_REQUIRE(!cell.isEmpty());
+    const QColor ground = picture.pixelColor(cell.topLeft());
+    for (int y = cell.top(); y <= cell.bottom(); ++y)
+        for (int x = cell.left(); x <= cell.right(); ++x)
+            if (picture.pixelColor(x, y) != ground) return true;
+    return false;
+}
+
 // Pixels of the view that show distinct products, found as a person looks for them.
 std::vector<std::pair<QPoint, Ifc_Tree_Node*>> product_pixels(Open_Window& o, QWidget* view,
                                                               std::size_t wanted) {
@@ -1208,6 +1225,75 @@ BOOST_AUTO_TEST_CASE(ctrl_clicks_in_the_view_add_products_to_the_selection_and_m
     BOOST_TEST(o.w().renderer().selected_nodes.count(walls[1].second) == 0);
     BOOST_TEST(!row_painted_selected(o, walls[1].second));
     BOOST_TEST(o.w().renderer().selected_nodes.size() == walls.size() - 1);
+}
+
+
+// Found in use: in the railway with two signals along its alignment, a click on the Site row
+// selected both signals, but only the one the first picture had drawn counted in the selection's
+// box: Go to framed Signal 01 alone and Signal 02, far down the track, stayed out of the picture.
+BOOST_AUTO_TEST_CASE(a_site_row_frames_every_signal_it_selects_drawn_yet_or_not) {
+    Open_Window o("buildingSMART-IFC4.3.x-sample-models/linear-placement-of-signal.ifc", true, true);
+    QWidget* view = o.wait_for_view();
+    BOOST_TEST_REQUIRE(view->isVisible());
+    QTest::qWait(300);
+    o.w().renderer().repaint_now();
+    o.press("btn_expand_all");
+    Ifc_Tree_Node* site = o.node_of("0RX$Ll4DT2Mu_tepecO2Cl");
+    const std::vector<Ifc_Tree_Node*> railway_signals{o.node_of("0t_GtwGFT0nPszZsjyA9w4"),
+                                              o.node_of("1gnEPB6qvEY89wQ0JBMc5c")};
+    BOOST_TEST_REQUIRE((site != nullptr && railway_signals[0] != nullptr && railway_signals[1] != nullptr));
+    o.click_row_of(site);
+    View_Selection& selection = o.w().renderer().selection;
+    selection.update_selection_extent();
+    for (Ifc_Tree_Node* signal : railway_signals) {
+        BOOST_TEST(signal->is_selected());
+        OpenGL::Vector3d lo, hi;
+        signal->get_product()->get_bounding_box(lo, hi);
+        BOOST_TEST_REQUIRE(lo.x < hi.x);
+        BOOST_TEST((selection.extent_min.x <= lo.x && selection.extent_min.y <= lo.y &&
+                    selection.extent_max.x >= hi.x && selection.extent_max.y >= hi.y));
+    }
+}
+
+// Found in use: two signals checked in the tree with Ctrl, then the second Ctrl+clicked in the
+// view to take it out: it left the selection but its row kept its check mark, and the next
+// click on the checked rows selected it again.
+BOOST_AUTO_TEST_CASE(a_signal_taken_out_in_the_view_loses_its_rows_check) {
+    Open_Window o("buildingSMART-IFC4.3.x-sample-models/linear-placement-of-signal.ifc", true, true);
+    QWidget* view = o.wait_for_view();
+    BOOST_TEST_REQUIRE(view->isVisible());
+    o.press("btn_expand_all");
+    Ifc_Tree_Node* first = o.node_of("0t_GtwGFT0nPszZsjyA9w4");
+    Ifc_Tree_Node* second = o.node_of("1gnEPB6qvEY89wQ0JBMc5c");
+    BOOST_TEST_REQUIRE((first != nullptr && second != nullptr));
+    const int gap = QGuiApplication::styleHints()->mouseDoubleClickInterval() + 50;
+    o.click_row_of(first);
+    QTest::qWait(gap);
+    o.click_row_of(second, Qt::ControlModifier);
+    BOOST_TEST_REQUIRE((first->is_selected() && second->is_selected()));
+    BOOST_TEST_REQUIRE(o.grid().getChecks(o.grid().getRowFromNodesMap(second)));
+    // The second signal filling the view, found under the pointer as a person finds it.
+    o.w().renderer().selection.zoom_to_node(second);
+    o.w().renderer().repaint_now();
+    QPoint at;
+    for (const auto& [pixel, node] : product_pixels(o, view, 4))
+        if (node == second) at = pixel;
+    BOOST_TEST_REQUIRE(!at.isNull());
+    QTest::qWait(gap);
+    QTest::mouseMove(view, at);
+    QTest::keyPress(view, Qt::Key_Control, Qt::ControlModifier);
+    QTest::mouseClick(view, Qt::LeftButton, Qt::ControlModifier, at);
+    QTest::keyRelease(view, Qt::Key_Control);
+    QApplication::processEvents();
+    BOOST_TEST(!second->is_selected());
+    BOOST_TEST(first->is_selected());
+    BOOST_TEST(!o.grid().getChecks(o.grid().getRowFromNodesMap(second)));
+    BOOST_TEST(!row_painted_checked(o, second));
+    // No row is left checked for an object out of the selection.
+    for (int row = o.grid().FixedRows(); row < o.grid().RowCount(); ++row)
+        if (const auto* n = dynamic_cast<const Ifc_Tree_Node*>(o.grid().getNode(row));
+            n != nullptr && n->has_product())
+            BOOST_TEST((!o.grid().getChecks(row) || n->is_selected()), row);
 }
 
 BOOST_AUTO_TEST_SUITE_END()

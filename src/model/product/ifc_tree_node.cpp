@@ -352,8 +352,11 @@ void Ifc_Tree_Node::merge_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max, b
                                  bool any) const {
     if (Ifc_Product* p = get_product()) {
         // Something to draw: own solids, or the meshes its mapped items place (a product of an
-        // export that places one mesh many times has only those).
-        const bool drawn = !p->solid_records.empty() || !p->item_records.empty();
+        // export that places one mesh many times has only those). A product the view has not
+        // drawn yet (out of the picture, or below a pixel) has no records until its first
+        // frame: its geometry tells.
+        const bool drawn = !p->solid_records.empty() || !p->item_records.empty() ||
+                           (p->needs_rebuild && p->has_geometry());
         const bool counts = any || (is_active() && (!only_visible || is_visible()) && drawn);
         OpenGL::Vector3d lo, hi;
         p->get_bounding_box(lo, hi);

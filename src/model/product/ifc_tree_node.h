@@ -171,7 +171,8 @@ public:
     bool update_has_geometry();
     void reset_bounding_boxes();
     // Widens the box by the active (and, when asked, visible) products that have render records
-    // of their own solids or of the meshes their mapped items place; opening subtrees are left out.
+    // of their own solids or of the meshes their mapped items place, or geometry the view has not
+    // drawn yet; opening subtrees are left out.
     void extend_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max, bool only_visible) const;
     // The box of the products below, whatever their flags; opening subtrees are left out.
     void get_bounds(OpenGL::Vector3d& min, OpenGL::Vector3d& max) const;
