@@ -1,9 +1,9 @@
 #include "model_test_support.h"
 
+#include "model/core/ifc_model_globals.h"
 #include "model/geometry/ifc_alignments.h"
 #include "model/geometry/ifc_composite_curves.h"
 #include "model/geometry/ifc_linear_placement.h"
-#include "model/core/ifc_model_globals.h"
 
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
@@ -283,6 +283,47 @@ BOOST_AUTO_TEST_CASE(placement_matrix_and_expressions_round_trip_through_the_cac
     BOOST_TEST(cached_distance.distance_along == 30);
     BOOST_TEST(cached_distance.offset_longitudinal.value == 4);
     BOOST_TEST(cached_distance.along_horizontal.value == 1);
+}
+
+// A point by distance on a segmented reference curve reads its cant: a constant stretch whose axis
+// leans by asin 0.1 (the right rail up), then a transition to the level end point. The stretches
+// keep through the cache.
+BOOST_AUTO_TEST_CASE(cant_stretches_of_a_segmented_reference_curve_keep_through_the_cache) {
+    Model_Fixture model;
+    BOOST_REQUIRE_EQUAL(
+        model.load(
+            "#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCDIRECTION((1.,0.));\n#3=IFCAXIS2PLACEMENT2D(#1,#2);\n"
+            "#4=IFCVECTOR(#2,1.);\n#5=IFCLINE(#1,#4);\n"
+            "#6=IFCCURVESEGMENT(.CONTINUOUS.,#3,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(100.),#5);\n"
+            "#7=IFCCOMPOSITECURVE((#6),.F.);\n#8=IFCGRADIENTCURVE((#6),.F.,#7,$);\n"
+            "#9=IFCCARTESIANPOINT((0.,0.,0.));\n#10=IFCDIRECTION((0.,0.1,0.99498743710662));\n"
+            "#11=IFCDIRECTION((1.,0.,0.));\n#12=IFCAXIS2PLACEMENT3D(#9,#10,#11);\n"
+            "#13=IFCCURVESEGMENT(.CONTINUOUS.,#12,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(40.),#5);\n"
+            "#14=IFCCARTESIANPOINT((40.,0.,0.));\n#15=IFCAXIS2PLACEMENT3D(#14,#10,#11);\n"
+            "#16=IFCCLOTHOID(#3,60.);\n"
+            "#17=IFCCURVESEGMENT(.CONTINUOUS.,#15,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(60.),#16);\n"
+            "#18=IFCCARTESIANPOINT((100.,0.,0.));\n#19=IFCAXIS2PLACEMENT3D(#18,$,#11);\n"
+            "#20=IFCSEGMENTEDREFERENCECURVE((#13,#17),.F.,#8,#19);\n"
+            "#21=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(10.),$,$,$,#20);\n",
+            "IFC4X3"),
+        0);
+    auto* along = model.get<Ifc_Point_By_Distance_Expression>(21);
+    BOOST_REQUIRE(along != nullptr);
+    BOOST_TEST(along->basis_curve == model.by_number(8));
+    const double lean = -std::asin(0.1);
+    BOOST_REQUIRE(along->cant.size() == 2u);
+    BOOST_TEST(std::fabs(along->cant_turn_at(10) - lean) < 1e-12);
+    BOOST_TEST(std::fabs(along->cant_turn_at(70) - lean / 2) < 1e-12);
+    // An end point without an axis stands level; past the end the last turn holds.
+    BOOST_TEST(std::fabs(along->cant_turn_at(100)) < 1e-12);
+    BOOST_TEST(std::fabs(along->cant_turn_at(1e9)) < 1e-12);
+    BOOST_TEST(std::fabs(along->cant_turn_at(-5) - lean) < 1e-12);
+    Ifc_Point_By_Distance_Expression cached;
+    BOOST_TEST(cache_round_trips(*along, cached));
+    BOOST_REQUIRE(cached.cant.size() == 2u);
+    BOOST_TEST(cached.cant[1].start == 40);
+    BOOST_TEST(cached.cant[1].length == 60);
+    BOOST_TEST(std::fabs(cached.cant_turn_at(70) - lean / 2) < 1e-12);
 }
 
 BOOST_AUTO_TEST_CASE(inclination_and_span_placements_keep_their_attributes_through_the_cache) {

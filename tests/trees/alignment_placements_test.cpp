@@ -7,6 +7,7 @@
 #include "length_unit_files.h"
 #include "trees_test_support.h"
 
+#include "model/core/ifc_placements.h"
 #include "model/product/ifc_product.h"
 #include "model/product/ifc_tree_node.h"
 #include "platform/unicode_string.h"
@@ -16,6 +17,8 @@
 #include <boost/test/data/test_case.hpp>
 #include <boost/test/unit_test.hpp>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <numbers>
@@ -262,18 +265,67 @@ std::ostream& operator<<(std::ostream& out, const Place_Row& row) {
     return out << row.name;
 }
 
+// A stretch of the cant: where it starts and its length along the way, the superelevation of the
+// right rail over the left one at its start over the rail head distance (a line in the
+// distance-cant plane for a constant cant, a clothoid for a linear transition); its placement's
+// axis is (0, sin a, cos a) for tan a = superelevation / rail head distance.
+struct Cant_Piece {
+    double start, length, superelevation;
+    bool transition = false;
+    double axis_y = 0, axis_z = 0; // when set, the axis as written, whatever the superelevation
+};
+
+constexpr double rail_head_distance = 1.5;
+
+// The turn of the frame about the way ahead at a distance along the cant's stretches, a
+// transition's turn growing evenly from its start's to the next stretch's: the right rail set
+// above the left turns the frame by minus atan(superelevation / rail head distance).
+double cant_turn_at(const std::vector<Cant_Piece>& cant, double d) {
+    for (std::size_t i = 0; i < cant.size(); ++i) {
+        const Cant_Piece& c = cant[i];
+        if (d > c.start + c.length && i + 1 < cant.size()) continue;
+        const double from = -std::atan(c.superelevation / rail_head_distance);
+        if (!c.transition) return from;
+        const double to =
+            i + 1 < cant.size() ? -std::atan(cant[i + 1].superelevation / rail_head_distance) : from;
+        return from + (to - from) * (d - c.start) / c.length;
+    }
+    return 0;
+}
+
 // A project in the unit with a site, an alignment's curves and a cube of 0.2 units centred on the
-// origin of each placement, named by its index in `placed`.
-std::string railway_text(const Length_Unit& unit, const Layout& l) {
+// origin of each placement, named by its index in the rows; the cant by its stretches (none: no
+// superelevation over the whole length, a line in the distance-cant plane).
+std::string railway_text(const Length_Unit& unit, const Layout& l, const Placed* rows, std::size_t row_count,
+                         const std::vector<Cant_Piece>& pieces = {}) {
     Records r;
     const int curve = alignment_curves(r, l);
-    // The cant: no superelevation over the whole length, a line in the distance-cant plane.
-    const int cant_origin = r.add("IFCCARTESIANPOINT((0.,0.,0.))");
-    const int cant_place = r.add("IFCAXIS2PLACEMENT3D(" + ref(cant_origin) + ",$,$)");
-    const int cant =
-        r.add("IFCCURVESEGMENT(.CONTINUOUS.," + ref(cant_place) + ",IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(" +
-              step_real(l.length()) + ")," + ref(parent_line(r)) + ")");
-    const int reference = r.add("IFCSEGMENTEDREFERENCECURVE((" + ref(cant) + "),.F.," + ref(curve) + ",$)");
+    std::string cant_list;
+    if (pieces.empty()) {
+        const int cant_origin = r.add("IFCCARTESIANPOINT((0.,0.,0.))");
+        const int cant_place = r.add("IFCAXIS2PLACEMENT3D(" + ref(cant_origin) + ",$,$)");
+        cant_list = ref(r.add("IFCCURVESEGMENT(.CONTINUOUS.," + ref(cant_place) +
+                              ",IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(" + step_real(l.length()) + ")," +
+                              ref(parent_line(r)) + ")"));
+    }
+    for (const Cant_Piece& c : pieces) {
+        const int origin = r.add("IFCCARTESIANPOINT((" + step_real(c.start) + ",0.,0.))");
+        const double a = std::atan(c.superelevation / rail_head_distance);
+        const bool written = c.axis_y != 0 || c.axis_z != 0;
+        const int axis = r.add("IFCDIRECTION((0.," + step_real(written ? c.axis_y : std::sin(a)) + "," +
+                               step_real(written ? c.axis_z : std::cos(a)) + "))");
+        const int x = r.add("IFCDIRECTION((1.,0.,0.))");
+        const int place = r.add("IFCAXIS2PLACEMENT3D(" + ref(origin) + "," + ref(axis) + "," + ref(x) + ")");
+        const int parent = c.transition
+                               ? r.add("IFCCLOTHOID(" + ref(origin_2d(r)) + "," + step_real(c.length) + ")")
+                               : parent_line(r);
+        cant_list +=
+            (cant_list.empty() ? "" : ",") + ref(r.add("IFCCURVESEGMENT(.CONTINUOUS.," + ref(place) +
+                                                       ",IFCLENGTHMEASURE(0.),"
+                                                       "IFCLENGTHMEASURE(" +
+                                                       step_real(c.length) + ")," + ref(parent) + ")"));
+    }
+    const int reference = r.add("IFCSEGMENTEDREFERENCECURVE((" + cant_list + "),.F.," + ref(curve) + ",$)");
     const int cube_corner = r.add("IFCCARTESIANPOINT((0.,0.,-0.1))");
     const int cube_position = r.add("IFCAXIS2PLACEMENT3D(" + ref(cube_corner) + ",$,$)");
     const int rectangle = r.add("IFCRECTANGLEPROFILEDEF(.AREA.,$,$,0.2,0.2)");
@@ -281,8 +333,8 @@ std::string railway_text(const Length_Unit& unit, const Layout& l) {
     const int body = r.add("IFCSHAPEREPRESENTATION(#5,'Body','SweptSolid',(" + ref(cube) + "))");
     const int shape = r.add("IFCPRODUCTDEFINITIONSHAPE($,$,(" + ref(body) + "))");
     std::string contained;
-    for (std::size_t i = 0; i < std::size(placed); ++i) {
-        const Placed& p = placed[i];
+    for (std::size_t i = 0; i < row_count; ++i) {
+        const Placed& p = rows[i];
         const int by = r.add("IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(" + step_real(p.along) + ")," +
                              step_real(p.lateral) + "," + step_real(p.vertical) + ",$," +
                              ref(p.reference_curve ? reference : curve) + ")");
@@ -329,6 +381,68 @@ std::map<int, OpenGL::Vector3d> box_centres(const Loaded_File& loaded) {
     return out;
 }
 
+// The axes of each named product's placement (its matrix's first three columns), each of unit length.
+std::map<int, std::array<OpenGL::Vector3d, 3>> placement_axes(const Loaded_File& loaded) {
+    std::map<int, std::array<OpenGL::Vector3d, 3>> out;
+    for (Smp_Node* n = loaded.tree.first(); n != nullptr; n = n->next()) {
+        Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+        if (p == nullptr || p->tree_node != n || p->get_name() == nullptr || p->ObjectPlacement == nullptr)
+            continue;
+        const std::string name = UnicodeString(p->get_name()).to_utf8();
+        if (name.empty() || name[0] < '0' || name[0] > '9') continue; // the site
+        OpenGL::Matrix m;
+        p->ObjectPlacement->get_matrix(m);
+        std::array<OpenGL::Vector3d, 3> axes;
+        for (int c = 0; c < 3; ++c) {
+            axes[static_cast<std::size_t>(c)] = OpenGL::Vector3d(m.m[4 * c], m.m[4 * c + 1], m.m[4 * c + 2]);
+            axes[static_cast<std::size_t>(c)].normalize();
+        }
+        out[std::stoi(name)] = axes;
+    }
+    return out;
+}
+
+double dot(const OpenGL::Vector3d& a, const OpenGL::Vector3d& b) {
+    return a.x * b.x + a.y * b.y + a.z * b.z;
+}
+
+// v turned about the unit axis t by the angle a, right-handed (Rodrigues' formula).
+OpenGL::Vector3d turned_about(const OpenGL::Vector3d& v, const OpenGL::Vector3d& t, double a) {
+    const OpenGL::Vector3d k(t.y * v.z - t.z * v.y, t.z * v.x - t.x * v.z, t.x * v.y - t.y * v.x);
+    const double c = std::cos(a), s = std::sin(a), along = dot(t, v) * (1 - c);
+    return OpenGL::Vector3d(v.x * c + k.x * s + t.x * along, v.y * c + k.y * s + t.y * along,
+                            v.z * c + k.z * s + t.z * along);
+}
+
+// The cant of the layout: none on the first straight, a linear transition over the entry spiral to
+// 150 mm (in metres; the file's units otherwise) over the circle, back to none over the exit spiral.
+const std::vector<Cant_Piece> track_cant = {
+    {0, 600, 0}, {600, 120, 0, true}, {720, 500, 0.15}, {1220, 120, 0.15, true}, {1340, 700, 0},
+};
+
+// Sleepers and rails along the cant's curve: on the straight, halfway up the entry transition, on
+// the circle (the centre, both rails and a point above the left one) and halfway down the exit.
+const Placed canted[] = {
+    {300, 0.75, 0, true},  {660, -0.75, 0.1, true}, {900, 0, 0, true},  {900, 0.75, 0, true},
+    {900, -0.75, 0, true}, {1100, 0.75, 0.2, true}, {1280, 0, 0, true}, {1280, -0.75, 0, true},
+};
+
+// Cant stretches a file should not have: no length, a superelevation of a kilometre, an axis lying
+// flat across the way and one pointing down.
+const std::vector<Cant_Piece> hostile_cant = {
+    {0, 0, 0.15},
+    {0, 500, 1000, true},
+    {500, 0, 0.1, true},
+    {500, 500, 0, false, -1, 0},
+    {1000, 500, 0, true, 0, -1},
+    {1500, 600, 1e12},
+};
+
+const Placed hostile_rows[] = {
+    {0, 0, 0, true},      {250, 0.75, 0, true},   {500, -0.75, 0.1, true}, {750, 0.75, 0, true},
+    {1250, 0, 0.5, true}, {1800, -0.75, 0, true}, {2040, 0.75, 0, true},
+};
+
 } // namespace
 
 BOOST_AUTO_TEST_SUITE(alignment_placements)
@@ -359,7 +473,8 @@ BOOST_DATA_TEST_CASE(products_sit_where_the_layout_puts_them_in_metres_and_in_fe
     if (unit.metres == 0.001) return; // a railway in millimetres is the metre's case again
     const Layout l{place.east, place.north, place.heading_deg * pi / 180};
     Scratch_Folder folder("alignment_placements");
-    const std::string path = folder.write(std::string(unit.name) + ".ifc", railway_text(unit, l));
+    const std::string path =
+        folder.write(std::string(unit.name) + ".ifc", railway_text(unit, l, placed, std::size(placed)));
     Loaded_File loaded(path, Model_Load_Options{});
     BOOST_TEST_REQUIRE(loaded.result == model_load_ok);
     const std::map<int, OpenGL::Vector3d> centres = box_centres(loaded);
@@ -376,6 +491,95 @@ BOOST_DATA_TEST_CASE(products_sit_where_the_layout_puts_them_in_metres_and_in_fe
             BOOST_TEST(std::fabs(c.x - x * unit.metres) <= 1e-3, c.x << " against " << x * unit.metres);
             BOOST_TEST(std::fabs(c.y - y * unit.metres) <= 1e-3, c.y << " against " << y * unit.metres);
             BOOST_TEST(std::fabs(c.z - z * unit.metres) <= 1e-3, c.z << " against " << z * unit.metres);
+        }
+    }
+}
+
+// Along the segmented reference curve the frame is the gradient curve's turned about the tangent by
+// the cant's angle: the sleeper's axis across the way leans by atan(superelevation / rail head
+// distance), the rails' placements lie on it, lower inside the curve, and a point above a rail is
+// above it in the canted frame.
+BOOST_DATA_TEST_CASE(products_along_the_cant_are_turned_by_its_angle_in_metres_and_in_feet,
+                     bdata::make(metre_millimetre_foot(60)) * bdata::make(place_rows), unit, place) {
+    if (unit.metres == 0.001) return;
+    const Layout l{place.east, place.north, place.heading_deg * pi / 180};
+    Scratch_Folder folder("alignment_cant");
+    const std::string path = folder.write(std::string(unit.name) + ".ifc",
+                                          railway_text(unit, l, canted, std::size(canted), track_cant));
+    Loaded_File loaded(path, Model_Load_Options{});
+    BOOST_TEST_REQUIRE(loaded.result == model_load_ok);
+    const std::map<int, OpenGL::Vector3d> centres = box_centres(loaded);
+    const std::map<int, std::array<OpenGL::Vector3d, 3>> axes = placement_axes(loaded);
+    BOOST_TEST_REQUIRE(centres.size() == std::size(canted));
+    BOOST_TEST_REQUIRE(axes.size() == std::size(canted));
+    // The reference's own turns: none, half of the circle's, the circle's, half of it.
+    const double full = std::atan(0.15 / rail_head_distance);
+    BOOST_TEST(cant_turn_at(track_cant, 300) == 0);
+    BOOST_TEST(std::fabs(cant_turn_at(track_cant, 660) + full / 2) < 1e-12);
+    BOOST_TEST(std::fabs(cant_turn_at(track_cant, 900) + full) < 1e-12);
+    BOOST_TEST(std::fabs(cant_turn_at(track_cant, 1280) + full / 2) < 1e-12);
+    for (std::size_t i = 0; i < std::size(canted); ++i) {
+        const Placed& p = canted[i];
+        const Plan_Point q = plan_at(l, p.along);
+        const double grade = (height_at(l, p.along + 1e-3) - height_at(l, p.along - 1e-3)) / 2e-3;
+        OpenGL::Vector3d t(std::cos(q.heading), std::sin(q.heading), grade);
+        t.normalize();
+        const double turn = cant_turn_at(track_cant, p.along);
+        const OpenGL::Vector3d across =
+            turned_about(OpenGL::Vector3d(-std::sin(q.heading), std::cos(q.heading), 0), t, turn);
+        const OpenGL::Vector3d up = turned_about(OpenGL::Vector3d(0, 0, 1), t, turn);
+        const double x = q.x + p.lateral * across.x + p.vertical * up.x;
+        const double y = q.y + p.lateral * across.y + p.vertical * up.y;
+        const double z = height_at(l, p.along) + p.lateral * across.z + p.vertical * up.z;
+        const OpenGL::Vector3d c = centres.at(static_cast<int>(i));
+        const std::array<OpenGL::Vector3d, 3>& a = axes.at(static_cast<int>(i));
+        BOOST_TEST_CONTEXT("at " << p.along << " across " << p.lateral << " up " << p.vertical) {
+            BOOST_TEST(std::fabs(c.x - x * unit.metres) <= 1e-3, c.x << " against " << x * unit.metres);
+            BOOST_TEST(std::fabs(c.y - y * unit.metres) <= 1e-3, c.y << " against " << y * unit.metres);
+            BOOST_TEST(std::fabs(c.z - z * unit.metres) <= 1e-3, c.z << " against " << z * unit.metres);
+            // The axis across leans from the level by the cant's angle, its left end down.
+            const OpenGL::Vector3d level(-std::sin(q.heading), std::cos(q.heading), 0);
+            const double lean = std::acos(std::clamp(dot(a[1], level), -1.0, 1.0));
+            BOOST_TEST(std::fabs(lean - std::fabs(turn)) < 1e-6, lean << " against " << turn);
+            BOOST_TEST(std::fabs(a[1].z - std::sin(turn) * std::hypot(t.x, t.y)) < 1e-6);
+            BOOST_TEST(std::fabs(dot(a[2], up) - 1) < 1e-9);
+        }
+    }
+    // The rails at 900 lie along the sleeper's axis across, the left one (inside the curve) lower by
+    // the rail head distance times the sine of the cant's angle, less the grade's share.
+    const OpenGL::Vector3d rails = centres.at(3) - centres.at(4);
+    const double grade_900 = (height_at(l, 900.001) - height_at(l, 899.999)) / 2e-3;
+    const double drop = rail_head_distance * std::sin(full) / std::hypot(1.0, grade_900);
+    BOOST_TEST(std::fabs(rails.z + drop * unit.metres) < 1e-3, rails.z << " against " << -drop * unit.metres);
+    OpenGL::Vector3d along_rails = rails;
+    along_rails.normalize();
+    BOOST_TEST(dot(along_rails, axes.at(2)[1]) > 1 - 1e-9);
+}
+
+// Stretches of no length, a superelevation of a kilometre, axes across the way or pointing down:
+// every product is placed, finite, turned at most a quarter about the way.
+BOOST_DATA_TEST_CASE(hostile_cant_stretches_place_every_product_finite,
+                     bdata::make(metre_millimetre_foot(60)), unit) {
+    const Layout l{5e5, 5e6, 1};
+    Scratch_Folder folder("alignment_cant_hostile");
+    const std::string path =
+        folder.write(std::string(unit.name) + ".ifc",
+                     railway_text(unit, l, hostile_rows, std::size(hostile_rows), hostile_cant));
+    Loaded_File loaded(path, Model_Load_Options{});
+    BOOST_TEST_REQUIRE(loaded.result == model_load_ok);
+    const std::map<int, OpenGL::Vector3d> centres = box_centres(loaded);
+    const std::map<int, std::array<OpenGL::Vector3d, 3>> axes = placement_axes(loaded);
+    BOOST_TEST_REQUIRE(centres.size() == std::size(hostile_rows));
+    for (const auto& [i, c] : centres) {
+        BOOST_TEST_CONTEXT("row " << i) {
+            BOOST_TEST((std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z)));
+            const Plan_Point q = plan_at(l, hostile_rows[static_cast<std::size_t>(i)].along);
+            // Within the offsets of the way's point.
+            BOOST_TEST(std::hypot(c.x - q.x * unit.metres, c.y - q.y * unit.metres) <=
+                       1.0 * unit.metres + 1e-3);
+            for (const OpenGL::Vector3d& a : axes.at(i))
+                BOOST_TEST((std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z)));
+            BOOST_TEST(axes.at(i)[2].z >= -1e-9);
         }
     }
 }

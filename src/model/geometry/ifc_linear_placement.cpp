@@ -1,6 +1,7 @@
 #include "model/geometry/ifc_linear_placement.h"
 
 #include "model/geometry/ifc_alignment_segments.h"
+#include "model/geometry/ifc_composite_curves.h"
 #include "model/geometry/ifc_alignments.h"
 #include "model/core/ifc_curves.h"
 #include "model/registry/ifc_entity_registry.h"
@@ -9,6 +10,10 @@
 #include "step/generated/ifc_entity_types.h"
 #include "step/generated/ifc_enum_literals.h"
 #include "step/step_entity.h"
+
+#include <algorithm>
+#include <cmath>
+#include <numbers>
 
 namespace {
 
@@ -35,6 +40,47 @@ OpenGL::Vector3d tangent_at(Ifc_Curve& curve, double s, const OpenGL::Vector3d& 
     if (!has_at && is_zero(t)) return OpenGL::Vector3d(1, 0, 0);
     t.normalize();
     return is_zero(t) ? OpenGL::Vector3d(1, 0, 0) : t;
+}
+
+// v turned about the unit axis t by the angle whose cosine and sine are c and s (Rodrigues).
+OpenGL::Vector3d turned(const OpenGL::Vector3d& v, const OpenGL::Vector3d& t, double c, double s) {
+    const OpenGL::Vector3d k = cross(t, v);
+    const double along = t.x * v.x + t.y * v.y + t.z * v.z;
+    return scaled(v, c) + scaled(k, s) + scaled(t, along * (1 - c));
+}
+
+// The turn about the way ahead that takes the up axis (0, 0, 1) onto a cant segment's placement
+// axis (0, -sin a, cos a), its X along the way; no turn without an axis. A turn past a quarter
+// (the track on its side) is held there.
+double cant_turn_of(const Ifc_Placement* placement) {
+    const auto* axes = dynamic_cast<const Ifc_Axis2_Placement3D*>(placement);
+    if (axes == nullptr || axes->Axis == nullptr) return 0;
+    const OpenGL::Vector3d a = axes->Axis->ratios;
+    if (!std::isfinite(a.y) || !std::isfinite(a.z) || (a.y == 0 && a.z == 0)) return 0;
+    return std::clamp(std::atan2(-a.y, a.z), -std::numbers::pi / 2, std::numbers::pi / 2);
+}
+
+// The cant's stretches of a segmented reference curve (Segments, SelfIntersect, BaseCurve,
+// EndPoint): each curve segment's turn at its start, and at its end the next one's, the end
+// point's after the last (else its own start's).
+std::vector<Ifc_Point_By_Distance_Expression::Cant_Stretch> cant_of(const Step_Entity& curve) {
+    Dptr_vct<Ifc_Curve_Segment*> segments;
+    read_reference_list<Ifc_Curve_Segment>(curve, 0, segments);
+    std::vector<Ifc_Point_By_Distance_Expression::Cant_Stretch> out;
+    for (Ifc_Curve_Segment* segment : segments) {
+        if (segment == nullptr) continue;
+        Ifc_Point_By_Distance_Expression::Cant_Stretch stretch;
+        stretch.start = segment->location().x;
+        stretch.length = std::fabs(segment->SegmentLength.value);
+        if (!std::isfinite(stretch.start) || !std::isfinite(stretch.length)) continue;
+        stretch.start_turn = cant_turn_of(segment->Placement);
+        stretch.end_turn = stretch.start_turn;
+        if (!out.empty()) out.back().end_turn = stretch.start_turn;
+        out.push_back(stretch);
+    }
+    if (const Ifc_Placement* end = referenced_as<Ifc_Placement>(curve, 3); end != nullptr && !out.empty())
+        out.back().end_turn = cant_turn_of(end);
+    return out;
 }
 
 void write_optional_byte(KvBuff& block, const Optional_Byte& b) {
@@ -163,12 +209,28 @@ Ifc_Point_By_Distance_Expression::Ifc_Point_By_Distance_Expression(const Step_En
     offset_longitudinal = optional_number_of(record, 3);
     basis_curve = referenced_as<Ifc_Curve>(record, 4);
     // A segmented reference curve (the cant's, which has no class of its own) lies over its base
-    // curve, the gradient curve: the point is there, the cant's tilt of the axes left out. Its
-    // products were placed at the file's origin, thousands of kilometres from the track.
+    // curve, the gradient curve: the point is there (its products were once placed at the file's
+    // origin, thousands of kilometres from the track), and its curve segments give the cant, the
+    // turn of the frame about the tangent.
     if (basis_curve == nullptr)
         if (const Step_Entity* reference = record.get_referenced_record(4);
-            reference != nullptr && reference->type_code == IfcSegmentedReferenceCurve)
+            reference != nullptr && reference->type_code == IfcSegmentedReferenceCurve) {
             basis_curve = referenced_as<Ifc_Curve>(*reference, 2);
+            if (basis_curve != nullptr) cant = cant_of(*reference);
+        }
+}
+
+// The first stretch that ends within a millimetre before the distance or after it, else the
+// last; before the first stretch its start's turn. Along a stretch the turn goes evenly from its
+// start's to its end's, as the cant of a linear transition does.
+double Ifc_Point_By_Distance_Expression::cant_turn_at(double s) const {
+    if (cant.empty() || !std::isfinite(s)) return 0;
+    const auto at = std::find_if(cant.begin(), cant.end(),
+                                 [s](const Cant_Stretch& c) { return c.start + c.length >= s - 0.001; });
+    const Cant_Stretch& c = at == cant.end() ? cant.back() : *at;
+    const double u =
+        c.length > 0 ? std::clamp((s - c.start) / c.length, 0.0, 1.0) : (s < c.start ? 0.0 : 1.0);
+    return c.start_turn + (c.end_turn - c.start_turn) * u;
 }
 
 void Ifc_Point_By_Distance_Expression::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
@@ -186,6 +248,13 @@ void Ifc_Point_By_Distance_Expression::write_cache(KvBuff& record, KvBuff& scrat
     write_optional_number_record(block, offset_vertical);
     write_optional_number_record(block, offset_longitudinal);
     block.write_uint(cache_id_of(basis_curve));
+    block.write_uint(static_cast<uint32_t>(cant.size()));
+    for (const Cant_Stretch& c : cant) {
+        block.write_double(c.start);
+        block.write_double(c.length);
+        block.write_double(c.start_turn);
+        block.write_double(c.end_turn);
+    }
     record.write_buffer(block);
 }
 
@@ -198,6 +267,17 @@ void Ifc_Point_By_Distance_Expression::read_cache(KvBuff& record, KvBuff& scratc
     read_optional_number_record(scratch, offset_vertical);
     read_optional_number_record(scratch, offset_longitudinal);
     basis_curve = cached_entity_as<Ifc_Curve>(scratch.read_uint_or(0));
+    // The count is held to the stretches the block still holds.
+    const uint32_t count = scratch.read_uint_or(0);
+    cant.clear();
+    if (count > scratch.remaining() / (4 * sizeof(double))) return;
+    cant.resize(count);
+    for (Cant_Stretch& c : cant) {
+        c.start = scratch.read_double();
+        c.length = scratch.read_double();
+        c.start_turn = scratch.read_double();
+        c.end_turn = scratch.read_double();
+    }
 }
 
 double Ifc_Point_By_Distance_Expression::distance_on_curve() const {
@@ -219,12 +299,22 @@ void Ifc_Point_By_Distance_Expression::apply_as_origin(OpenGL::Matrix& matrix,
     OpenGL::Vector3d n(-t.y, t.x, 0);
     const double plan = std::hypot(t.x, t.y);
     if (plan > 0) n = scaled(n, 1 / plan);
+    OpenGL::Vector3d up(0, 0, 1);
+    const OpenGL::Vector3d x = x_direction != nullptr ? *x_direction : t;
+    OpenGL::Vector3d axes[3] = {x, OpenGL::Vector3d(-x.y, x.x, 0), z_axis};
+    // The cant turns the frame about the tangent: the offsets across and up, and the axes.
+    if (const double turn = cant_turn_at(s); turn != 0) {
+        const double c = std::cos(turn), sn = std::sin(turn);
+        n = turned(n, t, c, sn);
+        up = turned(up, t, c, sn);
+        for (OpenGL::Vector3d& axis : axes)
+            axis = turned(axis, t, c, sn);
+    }
     const OpenGL::Vector3d o = p + scaled(t, value_or_zero(offset_longitudinal)) +
                                scaled(n, value_or_zero(offset_lateral)) +
-                               OpenGL::Vector3d(0, 0, value_or_zero(offset_vertical)) + coordinate_offset;
+                               scaled(up, value_or_zero(offset_vertical)) + coordinate_offset;
     matrix.translate(o.x, o.y, o.z);
-    const OpenGL::Vector3d x = x_direction != nullptr ? *x_direction : t;
-    matrix.multiply_axes(x, OpenGL::Vector3d(-x.y, x.x, 0), z_axis);
+    matrix.multiply_axes(axes[0], axes[1], axes[2]);
 }
 
 Ifc_Axis2_Placement_Linear::Ifc_Axis2_Placement_Linear(const Step_Entity& record) : Ifc_Placement(record) {

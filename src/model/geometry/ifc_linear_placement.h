@@ -8,6 +8,7 @@
 #include "model/core/ifc_placements.h"
 
 #include <cstdint>
+#include <vector>
 
 class Ifc_Curve;
 
@@ -80,6 +81,19 @@ public:
     Optional_Number offset_vertical;
     Optional_Number offset_longitudinal;
     Ifc_Curve* basis_curve = nullptr;
+
+    // The cant of a segmented reference curve named as the basis curve, one stretch a curve
+    // segment: where it starts along the curve, its length, and the turn of the frame about the
+    // tangent at its start and at its end (radians, right-handed about the way ahead: a right
+    // rail set above the left one turns by a negative angle). The turn goes from one to the
+    // other as the segment's parent curve goes, a line or a clothoid evenly. Empty for any
+    // other curve, whose frame is not turned.
+    struct Cant_Stretch {
+        double start = 0, length = 0, start_turn = 0, end_turn = 0;
+    };
+    std::vector<Cant_Stretch> cant;
+    // The turn about the tangent at a distance; 0 without a cant.
+    double cant_turn_at(double distance) const;
 };
 
 class Ifc_Axis2_Placement_Linear : public Ifc_Placement {
