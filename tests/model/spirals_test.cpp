@@ -199,10 +199,21 @@ BOOST_DATA_TEST_CASE(hostile_stretches_are_answered_within_their_bound, bdata::m
     }
 }
 
-// A horizontal cubic x = u, y = u^3 / (6 R L) of R = 300 and L = 100: the point 80 along it from
-// 20 along it, against the arc length walked here in steps of a hundred-thousandth of the unit.
-BOOST_DATA_TEST_CASE(a_horizontal_cubic_segment_is_walked_by_its_arc_length, bdata::make({1.0, feet}), k) {
-    const double c3 = 1 / (6 * 300 * 100 * k * k);
+// A horizontal cubic x = u, y = u^3 / (6 R L) (R and L in metres, the file in k units a metre):
+// the point 80 m along it from 20 m along it, against the arc length walked here in steps of a
+// hundred-thousandth of the unit. In millimetres a wide curve's cubic term is below 1E-12 (R =
+// 3,000 m and L = 200 m: 2.8E-13) and still bends the track 0.28 m by 100 m.
+struct Cubic_Row {
+    double k, radius, length;
+};
+std::ostream& operator<<(std::ostream& os, const Cubic_Row& row) {
+    return os << "R " << row.radius << " L " << row.length << " in " << row.k << " a metre";
+}
+const Cubic_Row cubic_rows[] = {{1, 300, 100}, {feet, 300, 100}, {1000, 3000, 200}};
+
+BOOST_DATA_TEST_CASE(a_horizontal_cubic_segment_is_walked_by_its_arc_length, bdata::make(cubic_rows), row) {
+    const double k = row.k;
+    const double c3 = 1 / (6 * row.radius * row.length * k * k);
     Model_Fixture model;
     BOOST_REQUIRE(model.load("#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCDIRECTION((1.,0.));\n"
                              "#3=IFCAXIS2PLACEMENT2D(#1,#2);\n#4=IFCCARTESIANPOINT((3.,4.));\n"

@@ -420,7 +420,9 @@ void Ifc_Polynomial_Curve::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& 
 double Ifc_Polynomial_Curve::polynomial(const Dptr_vct<double>& coefficients, double t) {
     double sum = 0;
     for (uint32_t i = 0; i < coefficients.count(); ++i)
-        if (std::fabs(coefficients[i]) > 1e-12) sum += coefficients[i] * std::pow(t, static_cast<double>(i));
+        // Only a term of none (or no number) is left out: a small one is no small length far out
+        // (a horizontal cubic of 3,000 m by 200 m in millimetres has a cubic term of 2.8E-13).
+        if (std::fabs(coefficients[i]) > 0) sum += coefficients[i] * std::pow(t, static_cast<double>(i));
     return sum;
 }
 
