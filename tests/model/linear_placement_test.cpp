@@ -10,6 +10,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 #include <ostream>
 #include <string>
@@ -324,6 +325,17 @@ BOOST_AUTO_TEST_CASE(cant_stretches_of_a_segmented_reference_curve_keep_through_
     BOOST_TEST(cached.cant[1].start == 40);
     BOOST_TEST(cached.cant[1].length == 60);
     BOOST_TEST(std::fabs(cached.cant_turn_at(70) - lean / 2) < 1e-12);
+    // A cache whose turns, starts or lengths are no numbers (the last double, the last stretch's
+    // end turn, is the block's end) gives no cant, never a frame of no numbers.
+    for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
+        std::vector<uint8_t> bytes = cache_bytes(*along);
+        BOOST_REQUIRE(bytes.size() >= sizeof bad);
+        std::memcpy(bytes.data() + bytes.size() - sizeof bad, &bad, sizeof bad);
+        Ifc_Point_By_Distance_Expression broken;
+        read_cache_bytes(broken, bytes);
+        BOOST_TEST(broken.cant.empty(), bad);
+        BOOST_TEST(std::isfinite(broken.cant_turn_at(70)), bad);
+    }
 }
 
 BOOST_AUTO_TEST_CASE(inclination_and_span_placements_keep_their_attributes_through_the_cache) {

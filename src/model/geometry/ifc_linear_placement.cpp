@@ -277,6 +277,13 @@ void Ifc_Point_By_Distance_Expression::read_cache(KvBuff& record, KvBuff& scratc
         c.length = scratch.read_double();
         c.start_turn = scratch.read_double();
         c.end_turn = scratch.read_double();
+        // As the file's stretches are kept: a value that is no number gives no cant (a turn of
+        // one turned the frame into no numbers).
+        if (!std::isfinite(c.start) || !std::isfinite(c.length) || !std::isfinite(c.start_turn) ||
+            !std::isfinite(c.end_turn)) {
+            cant.clear();
+            return;
+        }
     }
 }
 
