@@ -138,14 +138,20 @@ void Tfrm_ifc_view::select_node_in_tree(Ifc_Tree_Node* node, bool add_to_checked
         current_node_ = node;
     }
     grid->setCurrentColId(grid->get_col_id(1));
+    // Adding to the checks toggles the row's check: a row whose check already says what the
+    // selection holds (the object left selected after a Ctrl+click took another out) only
+    // becomes the current row.
+    const auto add_check = [&](const Smp_Node* row) {
+        return add_to_checked && row->is_marked() != node->is_selected();
+    };
     if (kind == CTT_STRUCTURE) {
-        grid->select_node(node, false, add_to_checked);
+        grid->select_node(node, false, add_check(node));
         return;
     }
     if (kind == CTT_NONE) return;
     Lay_Tree_Node* found = find_layer_node_of_kind(node);
     if (found == nullptr) return;
-    grid->select_node(found, false, add_to_checked);
+    grid->select_node(found, false, add_check(found));
     if (move_location_bar && kind == CTT_STOREY) {
         if (location_bar) location_bar->set_node(found);
         current_node_ = found->tree_node;

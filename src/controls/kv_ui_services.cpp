@@ -4,6 +4,7 @@
 #include "controls/Messagedialog.h"
 #include "controls/Mswaitba.h"
 #include "core/Kv_localization.h"
+#include "core/Localization.h"
 #include "core/ui/Tdlg_wait_bar.h"
 #include "platform/forms/qt_strings.h"
 
@@ -14,6 +15,7 @@
 #include <QtWidgets/QApplication>
 #include <QtWidgets/QFileDialog>
 
+#include <string>
 #include <vector>
 
 namespace {
@@ -106,7 +108,19 @@ UnicodeString Kv_Ui_Services::choose_save_path(const UnicodeString& default_name
     QString filter = QStringLiteral("*.%1").arg(ext);
     if (ext.toUpper() != ext.toLower())
         filter = QStringLiteral("*.%1 *.%2").arg(ext.toUpper(), ext.toLower());
-    return to_unicode(QFileDialog::getSaveFileName(nullptr, QString(), to_qstring(default_name), filter));
+    // A type the language files name ("txt_save_filter_tsf") is offered under its name, as the
+    // open dialog offers its types.
+    const std::string key = "txt_save_filter_" + ext.toLower().toStdString();
+    if (program_texts.contains(key.c_str())) filter = to_qstring(program_texts.get(key));
+    QFileDialog dialog(QApplication::activeWindow());
+    dialog.setObjectName(QStringLiteral("dlg_save"));
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setAcceptMode(QFileDialog::AcceptSave);
+    dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setNameFilter(filter);
+    dialog.selectFile(to_qstring(default_name));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty()) return {};
+    return to_unicode(dialog.selectedFiles().front());
 }
 
 Kv_Ui_Services& kv_ui_services() {

@@ -33,6 +33,7 @@
 #include "platform/forms/ribbon/ribbon_widgets.h"
 #include "platform/replaced_files.h"
 #include "program_support.h"
+#include "ribbon_click_support.h"
 #include "project/Ifc_classif_tree.h"
 #include "project/Storage_bim.h"
 #include "project/cache_read_workers.h"
@@ -53,6 +54,7 @@
 #include <QtCore/QTimer>
 #include <QtTest/QTest>
 #include <QtWidgets/QApplication>
+#include <QtWidgets/QComboBox>
 #include <QtWidgets/QDialog>
 #include <QtWidgets/QPushButton>
 
@@ -133,9 +135,12 @@ struct Answering_Ui : Recording_Ui_Services {
         error_boxes.push_back(text.to_utf8());
     }
     std::vector<std::string> error_boxes;
+    // With real_save_dialog the path is asked in the program's own save dialog, answered by the test.
+    bool real_save_dialog = false;
     UnicodeString choose_save_path(const UnicodeString& name, const UnicodeString& extension) override {
         Recording_Ui_Services::choose_save_path(name, extension);
         proposed.push_back(name.to_utf8());
+        if (real_save_dialog) return kv_ui_services().choose_save_path(name, extension);
         if (!save_paths.empty()) {
             const std::string next = save_paths.front();
             save_paths.pop_front();
@@ -340,6 +345,46 @@ BOOST_AUTO_TEST_CASE(save_as_writes_a_container_that_reopens_from_the_recent_fil
     for (int i = 0; i < 200 && !w.window->renderer().frame.is_complete(); ++i)
         w.window->renderer().control()->grabFramebuffer();
     save_screenshot(*w.window, "project_reopened");
+}
+
+// Found in use: the project's save dialog listed its type as the bare pattern "*.TSF *.tsf",
+// where the open dialog names each type; now it names the project type as the open dialog does,
+// in each language.
+BOOST_AUTO_TEST_CASE(the_save_dialog_names_the_project_type_as_the_open_dialog_does) {
+    for (const char* language : {"Polski", "English"}) {
+        BOOST_TEST_REQUIRE(load_screenshot_texts(QStringLiteral(TESSALINE_LANG_DIR), QString::fromLatin1(language)));
+        // The open dialog's project type: its third filter.
+        const QStringList open_filters =
+            to_qstring(program_texts.get("txt_open_filter_tbp")).split(QStringLiteral(";;"));
+        BOOST_TEST_REQUIRE(open_filters.size() > 2);
+        const QString project_type = open_filters[2].section(QStringLiteral(" ("), 0, 0);
+        BOOST_TEST_REQUIRE(!project_type.isEmpty());
+        Project_Window w;
+        BOOST_TEST_REQUIRE(w.window->open_file(wide(small_building)));
+        w.ui.real_save_dialog = true;
+        const std::string saved = w.folder.file((std::string("named_") + language + ".TSF").c_str());
+        QStringList shown_filters;
+        QString shown_type;
+        QTimer::singleShot(0, [&] {
+            auto* dialog = qobject_cast<QFileDialog*>(QApplication::activeModalWidget());
+            BOOST_TEST_REQUIRE(dialog != nullptr);
+            shown_filters = dialog->nameFilters();
+            if (auto* types = dialog->findChild<QComboBox*>(QStringLiteral("fileTypeCombo")))
+                shown_type = types->currentText();
+            QDir().mkpath(QStringLiteral("screenshots"));
+            dialog->grab().save(QStringLiteral("screenshots/save_dialog_%1.png").arg(QString::fromLatin1(language)));
+            auto* name = dialog->findChild<QLineEdit*>(QStringLiteral("fileNameEdit"));
+            BOOST_TEST_REQUIRE(name != nullptr);
+            name->setText(QString::fromStdString(saved));
+            QTest::keyClick(name, Qt::Key_Return);
+        });
+        click_ribbon_item(*w.window, "btn_save_project_as");
+        BOOST_TEST(shown_filters.size() == 1, language);
+        BOOST_TEST(shown_type.startsWith(project_type + QStringLiteral(" (")), language << ": " << shown_type.toStdString());
+        BOOST_TEST(shown_type.contains(QStringLiteral("*.TSF *.tsf")), language);
+        // The named type still saves where the user typed.
+        BOOST_TEST(std::filesystem::exists(saved), language);
+    }
 }
 
 namespace {

@@ -1289,6 +1289,10 @@ BOOST_AUTO_TEST_CASE(a_signal_taken_out_in_the_view_loses_its_rows_check) {
     BOOST_TEST(first->is_selected());
     BOOST_TEST(!o.grid().getChecks(o.grid().getRowFromNodesMap(second)));
     BOOST_TEST(!row_painted_checked(o, second));
+    // Found in use as well: the first signal, still selected, lost its check with the second's
+    // (the view's click toggled the check of the object it left leading).
+    BOOST_TEST(o.grid().getChecks(o.grid().getRowFromNodesMap(first)));
+    BOOST_TEST(row_painted_checked(o, first));
     // No row is left checked for an object out of the selection.
     for (int row = o.grid().FixedRows(); row < o.grid().RowCount(); ++row)
         if (const auto* n = dynamic_cast<const Ifc_Tree_Node*>(o.grid().getNode(row));
