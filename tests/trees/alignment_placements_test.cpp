@@ -293,11 +293,17 @@ double cant_turn_at(const std::vector<Cant_Piece>& cant, double d) {
     return 0;
 }
 
+// A rail's section swept along a short stretch: a rectangle of rail_width across by rail_height up,
+// centred on the offsets, from rail_reach before the row's distance to rail_reach after it.
+constexpr double rail_width = 0.2, rail_height = 0.1, rail_reach = 0.05;
+
 // A project in the unit with a site, an alignment's curves and a cube of 0.2 units centred on the
 // origin of each placement, named by its index in the rows; the cant by its stretches (none: no
-// superelevation over the whole length, a line in the distance-cant plane).
+// superelevation over the whole length, a line in the distance-cant plane). Swept, each product is
+// instead a rail's section swept along its row's curve (a horizontal sectioned solid) at the site's
+// origin.
 std::string railway_text(const Length_Unit& unit, const Layout& l, const Placed* rows, std::size_t row_count,
-                         const std::vector<Cant_Piece>& pieces = {}) {
+                         const std::vector<Cant_Piece>& pieces = {}, bool swept = false) {
     Records r;
     const int curve = alignment_curves(r, l);
     std::string cant_list;
@@ -333,11 +339,36 @@ std::string railway_text(const Length_Unit& unit, const Layout& l, const Placed*
     const int body = r.add("IFCSHAPEREPRESENTATION(#5,'Body','SweptSolid',(" + ref(cube) + "))");
     const int shape = r.add("IFCPRODUCTDEFINITIONSHAPE($,$,(" + ref(body) + "))");
     std::string contained;
+    const int rail = r.add("IFCRECTANGLEPROFILEDEF(.AREA.,$,$," + step_real(rail_width) + "," +
+                           step_real(rail_height) + ")");
     for (std::size_t i = 0; i < row_count; ++i) {
         const Placed& p = rows[i];
-        const int by = r.add("IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(" + step_real(p.along) + ")," +
-                             step_real(p.lateral) + "," + step_real(p.vertical) + ",$," +
-                             ref(p.reference_curve ? reference : curve) + ")");
+        const int along_curve = p.reference_curve ? reference : curve;
+        if (swept) {
+            std::string positions;
+            for (const double d : {p.along - rail_reach, p.along + rail_reach}) {
+                const int at = r.add("IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(" + step_real(d) + ")," +
+                                     step_real(p.lateral) + "," + step_real(p.vertical) + ",$," +
+                                     ref(along_curve) + ")");
+                positions += (positions.empty() ? "" : ",") +
+                             ref(r.add("IFCAXIS2PLACEMENTLINEAR(" + ref(at) + ",$,$)"));
+            }
+            const int solid = r.add("IFCSECTIONEDSOLIDHORIZONTAL(" + ref(along_curve) + ",(" + ref(rail) +
+                                    "," + ref(rail) + "),(" + positions + "))");
+            const int rail_body =
+                r.add("IFCSHAPEREPRESENTATION(#5,'Body','AdvancedSweptSolid',(" + ref(solid) + "))");
+            const int rail_shape = r.add("IFCPRODUCTDEFINITIONSHAPE($,$,(" + ref(rail_body) + "))");
+            const std::string guid = "0Rail000000000000000" +
+                                     std::string(1, static_cast<char>('0' + i / 10)) +
+                                     static_cast<char>('0' + i % 10);
+            const int product = r.add(std::string("IFCBUILDINGELEMENTPROXY('") + guid + "',$,'" +
+                                      std::to_string(i) + "',$,$,#11," + ref(rail_shape) + ",$,.ELEMENT.)");
+            contained += (contained.empty() ? "" : ",") + ref(product);
+            continue;
+        }
+        const int by =
+            r.add("IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(" + step_real(p.along) + ")," +
+                  step_real(p.lateral) + "," + step_real(p.vertical) + ",$," + ref(along_curve) + ")");
         const int linear = r.add("IFCAXIS2PLACEMENTLINEAR(" + ref(by) + ",$,$)");
         const int placement = r.add("IFCLINEARPLACEMENT(#11," + ref(linear) + ",$)");
         // 22 characters: 20 of the prefix and the index in two digits.
@@ -377,6 +408,24 @@ std::map<int, OpenGL::Vector3d> box_centres(const Loaded_File& loaded) {
         if (!p->get_mesh_bounds(lo, hi)) continue;
         const OpenGL::Vector3d c = OpenGL::Vector3d::scaled(lo + hi, 0.5) + global_model_offset;
         out[std::stoi(UnicodeString(p->get_name()).to_utf8())] = c;
+    }
+    return out;
+}
+
+struct Box {
+    OpenGL::Vector3d lo, hi;
+};
+
+// The box of each named product's meshes, in metres in the file's world.
+std::map<int, Box> mesh_boxes(const Loaded_File& loaded) {
+    std::map<int, Box> out;
+    for (Smp_Node* n = loaded.tree.first(); n != nullptr; n = n->next()) {
+        Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+        if (p == nullptr || p->tree_node != n || p->get_name() == nullptr) continue;
+        OpenGL::Vector3d lo, hi;
+        if (!p->get_mesh_bounds(lo, hi)) continue;
+        out[std::stoi(UnicodeString(p->get_name()).to_utf8())] =
+            Box{lo + global_model_offset, hi + global_model_offset};
     }
     return out;
 }
@@ -556,6 +605,70 @@ BOOST_DATA_TEST_CASE(products_along_the_cant_are_turned_by_its_angle_in_metres_a
     BOOST_TEST(dot(along_rails, axes.at(2)[1]) > 1 - 1e-9);
 }
 
+// A rail's section swept along the cant's curve stands in the gradient curve's frame turned about the
+// tangent by the cant's angle at each station: the corners of its sections at both ends, and so its
+// box, are where the turned frame puts them; on the level stretch and along the gradient curve
+// itself, where the level frame does. Before, a sectioned solid along a segmented reference curve
+// was not built at all.
+BOOST_DATA_TEST_CASE(rails_swept_along_the_cant_are_turned_by_its_angle_in_metres_and_in_feet,
+                     bdata::make(metre_millimetre_foot(60)) * bdata::make(place_rows), unit, place) {
+    if (unit.metres == 0.001) return;
+    const Layout l{place.east, place.north, place.heading_deg * pi / 180};
+    // Level, halfway up the entry transition, on the circle (both rails), halfway down the exit,
+    // and along the gradient curve on the circle, which has no cant.
+    const Placed rails[] = {
+        {300, 0.75, 0, true},  {660, -0.75, 0.1, true}, {900, 0.75, 0, true},
+        {900, -0.75, 0, true}, {1280, 0.75, 0.2, true}, {900, 0.75, 0, false},
+    };
+    Scratch_Folder folder("alignment_cant_rails");
+    const std::string path = folder.write(std::string(unit.name) + ".ifc",
+                                          railway_text(unit, l, rails, std::size(rails), track_cant, true));
+    Loaded_File loaded(path, Model_Load_Options{});
+    BOOST_TEST_REQUIRE(loaded.result == model_load_ok);
+    const std::map<int, Box> boxes = mesh_boxes(loaded);
+    BOOST_TEST_REQUIRE(boxes.size() == std::size(rails));
+    for (std::size_t i = 0; i < std::size(rails); ++i) {
+        const Placed& p = rails[i];
+        Box reference{OpenGL::Vector3d(1e300, 1e300, 1e300), OpenGL::Vector3d(-1e300, -1e300, -1e300)};
+        for (const double d : {p.along - rail_reach, p.along + rail_reach}) {
+            const Plan_Point q = plan_at(l, d);
+            const double grade = (height_at(l, d + 1e-3) - height_at(l, d - 1e-3)) / 2e-3;
+            OpenGL::Vector3d t(std::cos(q.heading), std::sin(q.heading), grade);
+            t.normalize();
+            const double turn = p.reference_curve ? cant_turn_at(track_cant, d) : 0;
+            const OpenGL::Vector3d across =
+                turned_about(OpenGL::Vector3d(-std::sin(q.heading), std::cos(q.heading), 0), t, turn);
+            const OpenGL::Vector3d up = turned_about(OpenGL::Vector3d(0, 0, 1), t, turn);
+            for (const double x : {-rail_width / 2, rail_width / 2})
+                for (const double y : {-rail_height / 2, rail_height / 2}) {
+                    const OpenGL::Vector3d corner = OpenGL::Vector3d(q.x, q.y, height_at(l, d)) +
+                                                    OpenGL::Vector3d::scaled(across, p.lateral + x) +
+                                                    OpenGL::Vector3d::scaled(up, p.vertical + y);
+                    const OpenGL::Vector3d c = OpenGL::Vector3d::scaled(corner, unit.metres);
+                    reference.lo =
+                        OpenGL::Vector3d(std::min(reference.lo.x, c.x), std::min(reference.lo.y, c.y),
+                                         std::min(reference.lo.z, c.z));
+                    reference.hi =
+                        OpenGL::Vector3d(std::max(reference.hi.x, c.x), std::max(reference.hi.y, c.y),
+                                         std::max(reference.hi.z, c.z));
+                }
+        }
+        const Box& b = boxes.at(static_cast<int>(i));
+        BOOST_TEST_CONTEXT("at " << p.along << " across " << p.lateral << " up " << p.vertical
+                                 << (p.reference_curve ? " along the cant" : " along the gradient curve")) {
+            BOOST_TEST(std::fabs(b.lo.x - reference.lo.x) <= 1e-3, b.lo.x << " against " << reference.lo.x);
+            BOOST_TEST(std::fabs(b.lo.y - reference.lo.y) <= 1e-3, b.lo.y << " against " << reference.lo.y);
+            BOOST_TEST(std::fabs(b.lo.z - reference.lo.z) <= 1e-3, b.lo.z << " against " << reference.lo.z);
+            BOOST_TEST(std::fabs(b.hi.x - reference.hi.x) <= 1e-3, b.hi.x << " against " << reference.hi.x);
+            BOOST_TEST(std::fabs(b.hi.y - reference.hi.y) <= 1e-3, b.hi.y << " against " << reference.hi.y);
+            BOOST_TEST(std::fabs(b.hi.z - reference.hi.z) <= 1e-3, b.hi.z << " against " << reference.hi.z);
+        }
+    }
+    // On the circle the left rail, inside the curve, lies lower along the cant's curve than along the
+    // gradient curve: by its offset times the sine of the cant's angle, some 75 mm.
+    BOOST_TEST(boxes.at(5).lo.z - boxes.at(2).lo.z > 0.05 * unit.metres);
+}
+
 // Stretches of no length, a superelevation of a kilometre, axes across the way or pointing down:
 // every product is placed, finite, turned at most a quarter about the way.
 BOOST_DATA_TEST_CASE(hostile_cant_stretches_place_every_product_finite,
@@ -580,6 +693,24 @@ BOOST_DATA_TEST_CASE(hostile_cant_stretches_place_every_product_finite,
             for (const OpenGL::Vector3d& a : axes.at(i))
                 BOOST_TEST((std::isfinite(a.x) && std::isfinite(a.y) && std::isfinite(a.z)));
             BOOST_TEST(axes.at(i)[2].z >= -1e-9);
+        }
+    }
+    // The rails' sections swept along the same stretches: every one built, finite, near its way.
+    const std::string swept_path =
+        folder.write(std::string(unit.name) + "_rails.ifc",
+                     railway_text(unit, l, hostile_rows, std::size(hostile_rows), hostile_cant, true));
+    Loaded_File swept(swept_path, Model_Load_Options{});
+    BOOST_TEST_REQUIRE(swept.result == model_load_ok);
+    const std::map<int, Box> boxes = mesh_boxes(swept);
+    BOOST_TEST_REQUIRE(boxes.size() == std::size(hostile_rows));
+    for (const auto& [i, b] : boxes) {
+        BOOST_TEST_CONTEXT("rail " << i) {
+            BOOST_TEST((std::isfinite(b.lo.x) && std::isfinite(b.lo.y) && std::isfinite(b.lo.z)));
+            BOOST_TEST((std::isfinite(b.hi.x) && std::isfinite(b.hi.y) && std::isfinite(b.hi.z)));
+            const Plan_Point q = plan_at(l, hostile_rows[static_cast<std::size_t>(i)].along);
+            const OpenGL::Vector3d c = OpenGL::Vector3d::scaled(b.lo + b.hi, 0.5);
+            BOOST_TEST(std::hypot(c.x - q.x * unit.metres, c.y - q.y * unit.metres) <=
+                       1.0 * unit.metres + 1e-3);
         }
     }
 }

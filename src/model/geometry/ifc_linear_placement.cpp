@@ -1,9 +1,9 @@
 #include "model/geometry/ifc_linear_placement.h"
 
-#include "model/geometry/ifc_alignment_segments.h"
-#include "model/geometry/ifc_composite_curves.h"
-#include "model/geometry/ifc_alignments.h"
 #include "model/core/ifc_curves.h"
+#include "model/geometry/ifc_alignment_segments.h"
+#include "model/geometry/ifc_alignments.h"
+#include "model/geometry/ifc_composite_curves.h"
 #include "model/registry/ifc_entity_registry.h"
 
 #include "core/kv_buff.h"
@@ -42,13 +42,6 @@ OpenGL::Vector3d tangent_at(Ifc_Curve& curve, double s, const OpenGL::Vector3d& 
     return is_zero(t) ? OpenGL::Vector3d(1, 0, 0) : t;
 }
 
-// v turned about the unit axis t by the angle whose cosine and sine are c and s (Rodrigues).
-OpenGL::Vector3d turned(const OpenGL::Vector3d& v, const OpenGL::Vector3d& t, double c, double s) {
-    const OpenGL::Vector3d k = cross(t, v);
-    const double along = t.x * v.x + t.y * v.y + t.z * v.z;
-    return scaled(v, c) + scaled(k, s) + scaled(t, along * (1 - c));
-}
-
 // The turn about the way ahead that takes the up axis (0, 0, 1) onto a cant segment's placement
 // axis (0, -sin a, cos a), its X along the way; no turn without an axis. A turn past a quarter
 // (the track on its side) is held there.
@@ -60,13 +53,12 @@ double cant_turn_of(const Ifc_Placement* placement) {
     return std::clamp(std::atan2(-a.y, a.z), -std::numbers::pi / 2, std::numbers::pi / 2);
 }
 
-// The cant's stretches of a segmented reference curve (Segments, SelfIntersect, BaseCurve,
-// EndPoint): each curve segment's turn at its start, and at its end the next one's, the end
-// point's after the last (else its own start's).
-std::vector<Ifc_Point_By_Distance_Expression::Cant_Stretch> cant_of(const Step_Entity& curve) {
+} // namespace
+
+Cant_Stretches cant_of_reference_curve(const Step_Entity& curve) {
     Dptr_vct<Ifc_Curve_Segment*> segments;
     read_reference_list<Ifc_Curve_Segment>(curve, 0, segments);
-    std::vector<Ifc_Point_By_Distance_Expression::Cant_Stretch> out;
+    Cant_Stretches out;
     for (Ifc_Curve_Segment* segment : segments) {
         if (segment == nullptr) continue;
         Ifc_Point_By_Distance_Expression::Cant_Stretch stretch;
@@ -82,6 +74,16 @@ std::vector<Ifc_Point_By_Distance_Expression::Cant_Stretch> cant_of(const Step_E
         out.back().end_turn = cant_turn_of(end);
     return out;
 }
+
+// v turned about the unit axis t by the angle whose cosine and sine are c and s (Rodrigues).
+OpenGL::Vector3d turned_about_tangent(const OpenGL::Vector3d& v, const OpenGL::Vector3d& t, double c,
+                                      double s) {
+    const OpenGL::Vector3d k = cross(t, v);
+    const double along = t.x * v.x + t.y * v.y + t.z * v.z;
+    return scaled(v, c) + scaled(k, s) + scaled(t, along * (1 - c));
+}
+
+namespace {
 
 void write_optional_byte(KvBuff& block, const Optional_Byte& b) {
     block.write_byte(b.set);
@@ -216,21 +218,26 @@ Ifc_Point_By_Distance_Expression::Ifc_Point_By_Distance_Expression(const Step_En
         if (const Step_Entity* reference = record.get_referenced_record(4);
             reference != nullptr && reference->type_code == IfcSegmentedReferenceCurve) {
             basis_curve = referenced_as<Ifc_Curve>(*reference, 2);
-            if (basis_curve != nullptr) cant = cant_of(*reference);
+            if (basis_curve != nullptr) cant = cant_of_reference_curve(*reference);
         }
 }
 
 // The first stretch that ends within a millimetre before the distance or after it, else the
 // last; before the first stretch its start's turn. Along a stretch the turn goes evenly from its
 // start's to its end's, as the cant of a linear transition does.
-double Ifc_Point_By_Distance_Expression::cant_turn_at(double s) const {
+double cant_turn_along(const Cant_Stretches& cant, double s) {
     if (cant.empty() || !std::isfinite(s)) return 0;
+    using Stretch = Ifc_Point_By_Distance_Expression::Cant_Stretch;
     const auto at = std::find_if(cant.begin(), cant.end(),
-                                 [s](const Cant_Stretch& c) { return c.start + c.length >= s - 0.001; });
-    const Cant_Stretch& c = at == cant.end() ? cant.back() : *at;
+                                 [s](const Stretch& c) { return c.start + c.length >= s - 0.001; });
+    const Stretch& c = at == cant.end() ? cant.back() : *at;
     const double u =
         c.length > 0 ? std::clamp((s - c.start) / c.length, 0.0, 1.0) : (s < c.start ? 0.0 : 1.0);
     return c.start_turn + (c.end_turn - c.start_turn) * u;
+}
+
+double Ifc_Point_By_Distance_Expression::cant_turn_at(double s) const {
+    return cant_turn_along(cant, s);
 }
 
 void Ifc_Point_By_Distance_Expression::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
@@ -312,10 +319,10 @@ void Ifc_Point_By_Distance_Expression::apply_as_origin(OpenGL::Matrix& matrix,
     // The cant turns the frame about the tangent: the offsets across and up, and the axes.
     if (const double turn = cant_turn_at(s); turn != 0) {
         const double c = std::cos(turn), sn = std::sin(turn);
-        n = turned(n, t, c, sn);
-        up = turned(up, t, c, sn);
+        n = turned_about_tangent(n, t, c, sn);
+        up = turned_about_tangent(up, t, c, sn);
         for (OpenGL::Vector3d& axis : axes)
-            axis = turned(axis, t, c, sn);
+            axis = turned_about_tangent(axis, t, c, sn);
     }
     const OpenGL::Vector3d o = p + scaled(t, value_or_zero(offset_longitudinal)) +
                                scaled(n, value_or_zero(offset_lateral)) +

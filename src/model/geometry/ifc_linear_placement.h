@@ -96,6 +96,19 @@ public:
     double cant_turn_at(double distance) const;
 };
 
+using Cant_Stretches = std::vector<Ifc_Point_By_Distance_Expression::Cant_Stretch>;
+
+// The cant's stretches of an IfcSegmentedReferenceCurve record (Segments, SelfIntersect,
+// BaseCurve, EndPoint): each curve segment's turn at its start, and at its end the next one's,
+// the end point's after the last (else its own start's). Placements and the solids swept along
+// such a curve read it alike.
+Cant_Stretches cant_of_reference_curve(const Step_Entity& curve);
+// The turn about the tangent at a distance along the stretches; 0 without any.
+double cant_turn_along(const Cant_Stretches& cant, double distance);
+// v turned about the unit tangent t by the turn's cosine c and sine s (Rodrigues' formula).
+OpenGL::Vector3d turned_about_tangent(const OpenGL::Vector3d& v, const OpenGL::Vector3d& t, double c,
+                                      double s);
+
 class Ifc_Axis2_Placement_Linear : public Ifc_Placement {
 public:
     Ifc_Axis2_Placement_Linear() = default;

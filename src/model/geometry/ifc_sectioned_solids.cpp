@@ -7,6 +7,7 @@
 #include "model/registry/ifc_entity_registry.h"
 
 #include "geometry/tessellation.h"
+#include "step/generated/ifc_entity_types.h"
 #include "step/step_entity.h"
 #include "step/step_reader_state.h"
 
@@ -167,6 +168,14 @@ void sort_sections(std::vector<double>& d, std::vector<Ifc_Profile_Def*>& sectio
 Ifc_Sectioned_Solid_Horizontal::Ifc_Sectioned_Solid_Horizontal(const Step_Entity& record)
     : Ifc_Sectioned_Solid(record) {
     read_reference_list(record, 2, CrossSectionPositions);
+    // A segmented reference curve (the cant's, which has no class of its own) lies over its base
+    // curve, the gradient curve: the sections stand on it, turned about its tangent by the cant.
+    if (Directrix == nullptr)
+        if (const Step_Entity* reference = record.get_referenced_record(0);
+            reference != nullptr && reference->type_code == IfcSegmentedReferenceCurve) {
+            Directrix = entity_of_attribute(*reference, 2);
+            if (entity_cast<Ifc_Curve>(Directrix) != nullptr) cant = cant_of_reference_curve(*reference);
+        }
 }
 
 void Ifc_Sectioned_Solid_Horizontal::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
@@ -180,13 +189,22 @@ void Ifc_Sectioned_Solid_Horizontal::section_frame(OpenGL::Matrix& out, const Op
     Ifc_Curve* directrix = entity_cast<Ifc_Curve>(Directrix);
     const OpenGL::Vector3d t =
         directrix != nullptr ? tangent_at(*directrix, distance) : OpenGL::Vector3d(1, 0, 0);
-    const OpenGL::Vector3d l(-t.y, t.x, 0);
-    const OpenGL::Vector3d o(station.x + offsets.lateral * l.x + offsets.longitudinal * t.x,
-                             station.y + offsets.lateral * l.y + offsets.longitudinal * t.y,
-                             station.z + offsets.vertical);
+    OpenGL::Vector3d l(-t.y, t.x, 0);
+    OpenGL::Vector3d up(0, 0, 1);
+    OpenGL::Vector3d o(station.x + offsets.lateral * l.x + offsets.longitudinal * t.x,
+                       station.y + offsets.lateral * l.y + offsets.longitudinal * t.y,
+                       station.z + offsets.vertical);
+    if (const double turn = cant_turn_along(cant, distance); turn != 0) {
+        const double c = std::cos(turn), s = std::sin(turn);
+        l = turned_about_tangent(l, t, c, s);
+        up = turned_about_tangent(up, t, c, s);
+        o = station + OpenGL::Vector3d::scaled(l, offsets.lateral) +
+            OpenGL::Vector3d::scaled(up, offsets.vertical) +
+            OpenGL::Vector3d(offsets.longitudinal * t.x, offsets.longitudinal * t.y, 0);
+    }
     out = OpenGL::Matrix();
     out.translate(o.x, o.y, o.z);
-    out.multiply_axes(l, OpenGL::Vector3d(0, 0, 1), t);
+    out.multiply_axes(l, up, t);
 }
 
 bool Ifc_Sectioned_Solid_Horizontal::position_offsets(Section_Offsets& out, const Ifc_Node* position) const {

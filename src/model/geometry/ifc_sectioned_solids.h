@@ -6,6 +6,7 @@
 #include "core/dptr_vct.h"
 #include "model/core/ifc_profiles.h"
 #include "model/core/ifc_surfaces.h"
+#include "model/geometry/ifc_linear_placement.h"
 #include "model/geometry/ifc_voxels_geoscience.h"
 
 #include <cstdint>
@@ -34,7 +35,8 @@ public:
     void build_mesh() override;
 
     // The placement of a profile at a station: local x to the left across the
-    // directrix, local y up, local z along the tangent.
+    // directrix, local y up, local z along the tangent; along a segmented reference
+    // curve x and y turned about the tangent by the cant there, the offsets with them.
     void section_frame(OpenGL::Matrix& out, const OpenGL::Vector3d& station, const Section_Offsets& offsets,
                        double distance);
     // False (offsets untouched) for an IFC4X3 position whose location is no point
@@ -42,6 +44,9 @@ public:
     bool position_offsets(Section_Offsets& out, const Ifc_Node* position) const;
 
     Dptr_vct<Ifc_Node*> CrossSectionPositions{1};
+    // The cant of a segmented reference curve named as the directrix (whose base curve, the
+    // gradient curve, is then the Directrix); empty for any other curve.
+    Cant_Stretches cant;
 
 private:
     // The distance of each position along the directrix, in position order.
