@@ -24,19 +24,9 @@ Usage: make_railway.py OUT.ifc [--km 20] [--spacing 0.6] [--rail-piece 100] [--u
 import argparse
 import math
 
-from step_writer import Writer as Step_Writer
+from step_writer import step_real as real, Writer as Step_Writer
 
 FOOT = 0.3048
-
-
-def real(value):
-    text = repr(float(value))
-    if "e" in text or "E" in text:
-        mantissa, exponent = text.lower().split("e")
-        if "." not in mantissa:
-            mantissa += "."
-        return mantissa + "E" + exponent
-    return text if "." in text else text + "."
 
 
 # ---------------------------------------------------------------- the layout by its formulas

@@ -23,20 +23,10 @@ Usage: make_units.py OUT.ifc [--unit foot] [--schema IFC4] [--offset X,Y,Z] [--t
 import argparse
 import math
 
-from step_writer import step_text, Writer as Step_Writer
+from step_writer import step_real as real, step_text, Writer as Step_Writer
 
 UNIT_METRES = {"foot": 0.3048, "inch": 0.0254, "yard": 0.9144, "mile": 1609.344, "mm": 0.001, "m": 1.0}
 FOOT = 0.3048
-
-
-def real(value):
-    text = repr(float(value))
-    if "e" in text or "E" in text:
-        mantissa, exponent = text.lower().split("e")
-        if "." not in mantissa:
-            mantissa += "."
-        return mantissa + "E" + exponent
-    return text if "." in text else text + "."
 
 
 class Writer(Step_Writer):

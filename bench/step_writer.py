@@ -6,6 +6,17 @@ def step_text(text):
     return "'" + text.replace("\\", "\\\\").replace("'", "''") + "'"
 
 
+def step_real(value):
+    # A STEP real of all the digits of value: "2.5", "10.", "1.5E-07".
+    text = repr(float(value))
+    if "e" in text or "E" in text:
+        mantissa, exponent = text.lower().split("e")
+        if "." not in mantissa:
+            mantissa += "."
+        return mantissa + "E" + exponent
+    return text if "." in text else text + "."
+
+
 def guid(n):
     # 22 characters from the IFC base-64 alphabet, unique per n.
     alphabet = "0123456789ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz_$"

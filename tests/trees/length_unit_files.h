@@ -50,8 +50,9 @@ inline std::vector<Length_Unit> metre_millimetre_foot(int first) {
 // placed at (x, y, z) metres and turned by turn_deg about the vertical (#11, #12, #30 to #32), its
 // building and storey (#13 to #16, the storey's placement #15) and the aggregations (#17 to #19).
 inline std::string storey_file_start(const std::string& file_name, const std::string& schema,
-                                     const Length_Unit& unit, double x, double y, double z, double turn_deg) {
-    const auto len = [&](double metres) { return step_real(metres / unit.metres); };
+                                     double unit_metres, const std::string& unit_assignment, double x,
+                                     double y, double z, double turn_deg) {
+    const auto len = [&](double metres) { return step_real(metres / unit_metres); };
     const double turn = turn_deg * std::acos(-1.0) / 180;
     std::string t = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ViewDefinition [CoordinationView]'),'2;1');\n"
                     "FILE_NAME('" +
@@ -61,7 +62,7 @@ inline std::string storey_file_start(const std::string& file_name, const std::st
                     "#2=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n"
                     "#4=IFCDIRECTION((0.,0.,1.));\n"
                     "#5=IFCGEOMETRICREPRESENTATIONSUBCONTEXT('Body','Model',*,*,*,*,#1,$,.MODEL_VIEW.,$);\n";
-    t += unit.assignment;
+    t += unit_assignment;
     t += "#7=IFCUNITASSIGNMENT((#6));\n"
          "#10=IFCPROJECT('0Rs0000000000000Project',$,'Units',$,$,$,$,(#1),#7);\n"
          "#30=IFCCARTESIANPOINT((" +
@@ -78,6 +79,11 @@ inline std::string storey_file_start(const std::string& file_name, const std::st
          "#18=IFCRELAGGREGATES('0Rs000000000000000Agg2',$,$,$,#12,(#14));\n"
          "#19=IFCRELAGGREGATES('0Rs000000000000000Agg3',$,$,$,#14,(#16));\n";
     return t;
+}
+
+inline std::string storey_file_start(const std::string& file_name, const std::string& schema,
+                                     const Length_Unit& unit, double x, double y, double z, double turn_deg) {
+    return storey_file_start(file_name, schema, unit.metres, unit.assignment, x, y, z, turn_deg);
 }
 
 } // namespace trees_test

@@ -80,35 +80,9 @@ std::ostream& operator<<(std::ostream& out, const Place_Row& row) {
 // A storey with one wall of 10 ft by 0.5 ft by 10 ft along its x axis, written in the unit.
 std::string building_text(const Unit_Row& unit, const Place_Row& place, double wall_shift_m = 0) {
     const auto len = [&](double metres) { return step_real(metres / unit.metres); };
-    const double turn = place.turn_deg * std::acos(-1.0) / 180;
-    std::string t = "ISO-10303-21;\nHEADER;\nFILE_DESCRIPTION(('ViewDefinition [CoordinationView]'),'2;1');\n"
-                    "FILE_NAME('u.ifc','2026-12-31T00:00:00',('t'),('t'),'','t','');\n"
-                    "FILE_SCHEMA(('IFC4'));\nENDSEC;\nDATA;\n"
-                    "#1=IFCGEOMETRICREPRESENTATIONCONTEXT($,'Model',3,1.E-05,#3,$);\n"
-                    "#2=IFCCARTESIANPOINT((0.,0.,0.));\n#3=IFCAXIS2PLACEMENT3D(#2,$,$);\n"
-                    "#4=IFCDIRECTION((0.,0.,1.));\n"
-                    "#5=IFCGEOMETRICREPRESENTATIONSUBCONTEXT('Body','Model',*,*,*,*,#1,$,.MODEL_VIEW.,$);\n";
-    t += unit.assignment;
-    t += "#7=IFCUNITASSIGNMENT((#6));\n"
-         "#10=IFCPROJECT('0Rs0000000000000Project',$,'Units',$,$,$,$,(#1),#7);\n"
-         "#30=IFCCARTESIANPOINT((" +
-         len(place.x) + "," + len(place.y) + "," + len(place.z) +
-         "));\n"
-         "#31=IFCDIRECTION((" +
-         step_real(std::cos(turn)) + "," + step_real(std::sin(turn)) +
-         ",0.));\n"
-         "#32=IFCAXIS2PLACEMENT3D(#30,#4,#31);\n"
-         "#11=IFCLOCALPLACEMENT($,#32);\n"
-         "#12=IFCSITE('0Rs00000000000000000Site',$,'Site',$,$,#11,$,$,.ELEMENT.,$,$,$,$,$);\n"
-         "#13=IFCLOCALPLACEMENT(#11,#3);\n"
-         "#14=IFCBUILDING('0Rs0000000000000Building',$,'Building',$,$,#13,$,$,.ELEMENT.,$,$,$);\n"
-         "#15=IFCLOCALPLACEMENT(#13,#3);\n"
-         "#16=IFCBUILDINGSTOREY('0Rs00000000000000Storey',$,'Level 1',$,$,#15,$,$,.ELEMENT.,0.);\n"
-         "#17=IFCRELAGGREGATES('0Rs000000000000000Agg1',$,$,$,#10,(#12));\n"
-         "#18=IFCRELAGGREGATES('0Rs000000000000000Agg2',$,$,$,#12,(#14));\n"
-         "#19=IFCRELAGGREGATES('0Rs000000000000000Agg3',$,$,$,#14,(#16));\n"
-         "#20=IFCCARTESIANPOINT((" +
-         len(5 * foot_m) + "," + len(0.25 * foot_m) +
+    std::string t = trees_test::storey_file_start("u.ifc", "IFC4", unit.metres, unit.assignment, place.x,
+                                                  place.y, place.z, place.turn_deg);
+    t += "#20=IFCCARTESIANPOINT((" + len(5 * foot_m) + "," + len(0.25 * foot_m) +
          "));\n#21=IFCAXIS2PLACEMENT2D(#20,$);\n"
          "#22=IFCRECTANGLEPROFILEDEF(.AREA.,$,#21," +
          len(10 * foot_m) + "," + len(0.5 * foot_m) +
