@@ -325,8 +325,8 @@ BOOST_AUTO_TEST_CASE(cant_stretches_of_a_segmented_reference_curve_keep_through_
     BOOST_TEST(cached.cant[1].start == 40);
     BOOST_TEST(cached.cant[1].length == 60);
     BOOST_TEST(std::fabs(cached.cant_turn_at(70) - lean / 2) < 1e-12);
-    // A cache whose turns, starts or lengths are no numbers (the last double, the last stretch's
-    // end turn, is the block's end) gives no cant, never a frame of no numbers.
+    // A cache whose turns, starts, lengths or offsets are no numbers (the last double, the last
+    // stretch's end offset up, is the block's end) gives no cant, never a frame of no numbers.
     for (const double bad : {std::nan(""), HUGE_VAL, -HUGE_VAL}) {
         std::vector<uint8_t> bytes = cache_bytes(*along);
         BOOST_REQUIRE(bytes.size() >= sizeof bad);
@@ -336,6 +336,68 @@ BOOST_AUTO_TEST_CASE(cant_stretches_of_a_segmented_reference_curve_keep_through_
         BOOST_TEST(broken.cant.empty(), bad);
         BOOST_TEST(std::isfinite(broken.cant_turn_at(70)), bad);
     }
+}
+
+// A transition whose parent curve is a cosine spiral turns by its law, (1 - cos pi u) / 2 of the
+// change at the share u of its length, and the placements' locations lie off the base curve (across
+// 0.02, up 0.05, then up 0.1 at the end point): the offsets go from one to the next by the same law.
+// Laws and offsets keep through the cache; a cache written before them reads every stretch as even
+// and on the base curve.
+BOOST_AUTO_TEST_CASE(cant_laws_and_offsets_of_a_segmented_reference_curve_keep_through_the_cache) {
+    Model_Fixture model;
+    BOOST_REQUIRE_EQUAL(
+        model.load(
+            "#1=IFCCARTESIANPOINT((0.,0.));\n#2=IFCDIRECTION((1.,0.));\n#3=IFCAXIS2PLACEMENT2D(#1,#2);\n"
+            "#4=IFCVECTOR(#2,1.);\n#5=IFCLINE(#1,#4);\n"
+            "#6=IFCCURVESEGMENT(.CONTINUOUS.,#3,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(100.),#5);\n"
+            "#7=IFCCOMPOSITECURVE((#6),.F.);\n#8=IFCGRADIENTCURVE((#6),.F.,#7,$);\n"
+            "#9=IFCCARTESIANPOINT((0.,0.02,0.05));\n#10=IFCDIRECTION((0.,0.,1.));\n"
+            "#11=IFCDIRECTION((1.,0.,0.));\n#12=IFCAXIS2PLACEMENT3D(#9,#10,#11);\n"
+            "#13=IFCCOSINESPIRAL(#3,100.,$);\n"
+            "#14=IFCCURVESEGMENT(.CONTINUOUS.,#12,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(100.),#13);\n"
+            "#15=IFCCARTESIANPOINT((100.,0.,0.1));\n#16=IFCDIRECTION((0.,0.1,0.99498743710662));\n"
+            "#17=IFCAXIS2PLACEMENT3D(#15,#16,#11);\n"
+            "#18=IFCSEGMENTEDREFERENCECURVE((#14),.F.,#8,#17);\n"
+            "#19=IFCPOINTBYDISTANCEEXPRESSION(IFCLENGTHMEASURE(25.),$,$,$,#18);\n",
+            "IFC4X3"),
+        0);
+    auto* along = model.get<Ifc_Point_By_Distance_Expression>(19);
+    BOOST_REQUIRE(along != nullptr);
+    BOOST_REQUIRE(along->cant.size() == 1u);
+    const double lean = -std::asin(0.1);
+    const double quarter = (1 - std::cos(std::acos(-1.0) / 4)) / 2;
+    BOOST_TEST(std::fabs(along->cant_turn_at(25) - lean * quarter) < 1e-12);
+    BOOST_TEST(std::fabs(along->cant_turn_at(50) - lean / 2) < 1e-12);
+    const auto offsets_at = [](const Ifc_Point_By_Distance_Expression& p, double d, double& across,
+                               double& up) { cant_offsets_along(p.cant, d, across, up); };
+    double across = 0, up = 0;
+    offsets_at(*along, 25, across, up);
+    BOOST_TEST(std::fabs(across - 0.02 * (1 - quarter)) < 1e-12);
+    BOOST_TEST(std::fabs(up - (0.05 + 0.05 * quarter)) < 1e-12);
+    Ifc_Point_By_Distance_Expression cached;
+    BOOST_TEST(cache_round_trips(*along, cached));
+    BOOST_REQUIRE(cached.cant.size() == 1u);
+    BOOST_TEST(std::fabs(cached.cant_turn_at(25) - lean * quarter) < 1e-12);
+    offsets_at(cached, 25, across, up);
+    BOOST_TEST(std::fabs(up - (0.05 + 0.05 * quarter)) < 1e-12);
+    // Without the laws and offsets after the stretches (one byte and four doubles a stretch).
+    const std::vector<uint8_t> record = cache_bytes(*along);
+    // The own block is the record's last: its length prefix the last place whose length ends there.
+    std::size_t at = record.size() - 4;
+    for (; at > 0; --at) {
+        uint32_t length = 0;
+        for (std::size_t k = 4; k-- > 0;)
+            length = (length << 8) | record[at + k];
+        if (at + 4 + length == record.size()) break;
+    }
+    const std::vector<uint8_t> bytes = without_block_tail(record, at, 33);
+    BOOST_REQUIRE(!bytes.empty());
+    Ifc_Point_By_Distance_Expression older;
+    read_cache_bytes(older, bytes);
+    BOOST_REQUIRE(older.cant.size() == 1u);
+    BOOST_TEST(std::fabs(older.cant_turn_at(25) - lean / 4) < 1e-12);
+    offsets_at(older, 25, across, up);
+    BOOST_TEST((across == 0 && up == 0));
 }
 
 BOOST_AUTO_TEST_CASE(inclination_and_span_placements_keep_their_attributes_through_the_cache) {

@@ -269,11 +269,36 @@ std::ostream& operator<<(std::ostream& out, const Place_Row& row) {
 // right rail over the left one at its start over the rail head distance (a line in the
 // distance-cant plane for a constant cant, a clothoid for a linear transition); its placement's
 // axis is (0, sin a, cos a) for tan a = superelevation / rail head distance.
+// The law of a transition, by its parent curve: a clothoid changes the cant evenly, the cosine and sine
+// spirals, the third-order polynomial spiral (a Bloss transition) and the seventh-order one (a Viennese
+// bend) by their own laws.
+enum class Law { clothoid, cosine, sine, bloss, viennese };
+
 struct Cant_Piece {
     double start, length, superelevation;
     bool transition = false;
     double axis_y = 0, axis_z = 0; // when set, the axis as written, whatever the superelevation
+    Law law = Law::clothoid;
+    // Where its placement lies off the gradient curve, across to the left and up.
+    double across = 0, up = 0;
 };
+
+// The share of a transition's change at the share u of its length.
+double law_share(Law law, double u) {
+    switch (law) {
+    case Law::cosine:
+        return (1 - std::cos(pi * u)) / 2;
+    case Law::sine:
+        return u - std::sin(2 * pi * u) / (2 * pi);
+    case Law::bloss:
+        return 3 * u * u - 2 * u * u * u;
+    case Law::viennese:
+        return 35 * std::pow(u, 4) - 84 * std::pow(u, 5) + 70 * std::pow(u, 6) - 20 * std::pow(u, 7);
+    case Law::clothoid:
+        break;
+    }
+    return u;
+}
 
 constexpr double rail_head_distance = 1.5;
 
@@ -288,7 +313,7 @@ double cant_turn_at(const std::vector<Cant_Piece>& cant, double d) {
         if (!c.transition) return from;
         const double to =
             i + 1 < cant.size() ? -std::atan(cant[i + 1].superelevation / rail_head_distance) : from;
-        return from + (to - from) * (d - c.start) / c.length;
+        return from + (to - from) * law_share(c.law, (d - c.start) / c.length);
     }
     return 0;
 }
@@ -297,13 +322,36 @@ double cant_turn_at(const std::vector<Cant_Piece>& cant, double d) {
 // centred on the offsets, from rail_reach before the row's distance to rail_reach after it.
 constexpr double rail_width = 0.2, rail_height = 0.1, rail_reach = 0.05;
 
-// A project in the unit with a site, an alignment's curves and a cube of 0.2 units centred on the
-// origin of each placement, named by its index in the rows; the cant by its stretches (none: no
-// superelevation over the whole length, a line in the distance-cant plane). Swept, each product is
-// instead a rail's section swept along its row's curve (a horizontal sectioned solid) at the site's
-// origin.
+// What each product of a railway file is: a cube at its placement, or a rail's section swept along its
+// row's curve at the site's origin by a horizontal sectioned solid, a fixed-reference or
+// derived-reference sweep (the reference up), an inclined-reference sweep (its axis vertical), or a
+// disk of rail_width across swept along the whole curve.
+enum class Body { cube, sectioned, fixed_reference, derived_reference, inclined_reference, disk };
+
+// The parent curve of a cant transition of the law, its terms of the transition's length.
+std::string transition_parent(int position, Law law, double length) {
+    const std::string p = ref(position), t = step_real(length);
+    switch (law) {
+    case Law::cosine:
+        return "IFCCOSINESPIRAL(" + p + "," + t + ",$)";
+    case Law::sine:
+        return "IFCSINESPIRAL(" + p + "," + t + ",$,$)";
+    case Law::bloss:
+        return "IFCTHIRDORDERPOLYNOMIALSPIRAL(" + p + "," + t + ",$,$,$)";
+    case Law::viennese:
+        return "IFCSEVENTHORDERPOLYNOMIALSPIRAL(" + p + "," + t + ",$,$,$,$,$,$,$)";
+    case Law::clothoid:
+        break;
+    }
+    return "IFCCLOTHOID(" + p + "," + t + ")";
+}
+
+// A project in the unit with a site, an alignment's curves and a product of each row, named by its
+// index in the rows; the cant by its stretches (none: no superelevation over the whole length, a
+// line in the distance-cant plane).
 std::string railway_text(const Length_Unit& unit, const Layout& l, const Placed* rows, std::size_t row_count,
-                         const std::vector<Cant_Piece>& pieces = {}, bool swept = false) {
+                         const std::vector<Cant_Piece>& pieces = {}, Body kind = Body::cube) {
+    const bool swept = kind != Body::cube;
     Records r;
     const int curve = alignment_curves(r, l);
     std::string cant_list;
@@ -315,16 +363,16 @@ std::string railway_text(const Length_Unit& unit, const Layout& l, const Placed*
                               ref(parent_line(r)) + ")"));
     }
     for (const Cant_Piece& c : pieces) {
-        const int origin = r.add("IFCCARTESIANPOINT((" + step_real(c.start) + ",0.,0.))");
+        const int origin = r.add("IFCCARTESIANPOINT((" + step_real(c.start) + "," + step_real(c.across) +
+                                 "," + step_real(c.up) + "))");
         const double a = std::atan(c.superelevation / rail_head_distance);
         const bool written = c.axis_y != 0 || c.axis_z != 0;
         const int axis = r.add("IFCDIRECTION((0.," + step_real(written ? c.axis_y : std::sin(a)) + "," +
                                step_real(written ? c.axis_z : std::cos(a)) + "))");
         const int x = r.add("IFCDIRECTION((1.,0.,0.))");
         const int place = r.add("IFCAXIS2PLACEMENT3D(" + ref(origin) + "," + ref(axis) + "," + ref(x) + ")");
-        const int parent = c.transition
-                               ? r.add("IFCCLOTHOID(" + ref(origin_2d(r)) + "," + step_real(c.length) + ")")
-                               : parent_line(r);
+        const int parent =
+            c.transition ? r.add(transition_parent(origin_2d(r), c.law, c.length)) : parent_line(r);
         cant_list +=
             (cant_list.empty() ? "" : ",") + ref(r.add("IFCCURVESEGMENT(.CONTINUOUS.," + ref(place) +
                                                        ",IFCLENGTHMEASURE(0.),"
@@ -344,6 +392,39 @@ std::string railway_text(const Length_Unit& unit, const Layout& l, const Placed*
     for (std::size_t i = 0; i < row_count; ++i) {
         const Placed& p = rows[i];
         const int along_curve = p.reference_curve ? reference : curve;
+        if (swept && kind != Body::sectioned) {
+            const std::string from = "IFCNONNEGATIVELENGTHMEASURE(" + step_real(p.along - rail_reach) + ")";
+            const std::string to = "IFCNONNEGATIVELENGTHMEASURE(" + step_real(p.along + rail_reach) + ")";
+            // The fixed-reference sweeps' profile X is the reference, up, their Y across to the right;
+            // the inclined one's X across to the left, its Y up.
+            const bool up_first = kind == Body::fixed_reference || kind == Body::derived_reference;
+            const int at = up_first ? placement_2d(r, p.vertical, -p.lateral, 0)
+                                    : placement_2d(r, p.lateral, p.vertical, 0);
+            const int section = r.add("IFCRECTANGLEPROFILEDEF(.AREA.,$," + ref(at) + "," +
+                                      step_real(up_first ? rail_height : rail_width) + "," +
+                                      step_real(up_first ? rail_width : rail_height) + ")");
+            const std::string shared = ref(section) + ",$," + ref(along_curve) + "," + from + "," + to;
+            int solid = 0;
+            if (kind == Body::fixed_reference)
+                solid = r.add("IFCFIXEDREFERENCESWEPTAREASOLID(" + shared + ",#4)");
+            else if (kind == Body::derived_reference)
+                solid = r.add("IFCDIRECTRIXDERIVEDREFERENCESWEPTAREASOLID(" + shared + ",#4)");
+            else if (kind == Body::inclined_reference)
+                solid = r.add("IFCINCLINEDREFERENCESWEPTAREASOLID(" + shared + ",.T.,$)");
+            else
+                solid = r.add("IFCSWEPTDISKSOLID(" + ref(along_curve) + "," + step_real(rail_width / 2) +
+                              ",$,$,$)");
+            const int rail_body =
+                r.add("IFCSHAPEREPRESENTATION(#5,'Body','AdvancedSweptSolid',(" + ref(solid) + "))");
+            const int rail_shape = r.add("IFCPRODUCTDEFINITIONSHAPE($,$,(" + ref(rail_body) + "))");
+            const std::string guid = "0Rail000000000000000" +
+                                     std::string(1, static_cast<char>('0' + i / 10)) +
+                                     static_cast<char>('0' + i % 10);
+            const int product = r.add(std::string("IFCBUILDINGELEMENTPROXY('") + guid + "',$,'" +
+                                      std::to_string(i) + "',$,$,#11," + ref(rail_shape) + ",$,.ELEMENT.)");
+            contained += (contained.empty() ? "" : ",") + ref(product);
+            continue;
+        }
         if (swept) {
             std::string positions;
             for (const double d : {p.along - rail_reach, p.along + rail_reach}) {
@@ -621,8 +702,9 @@ BOOST_DATA_TEST_CASE(rails_swept_along_the_cant_are_turned_by_its_angle_in_metre
         {900, -0.75, 0, true}, {1280, 0.75, 0.2, true}, {900, 0.75, 0, false},
     };
     Scratch_Folder folder("alignment_cant_rails");
-    const std::string path = folder.write(std::string(unit.name) + ".ifc",
-                                          railway_text(unit, l, rails, std::size(rails), track_cant, true));
+    const std::string path =
+        folder.write(std::string(unit.name) + ".ifc",
+                     railway_text(unit, l, rails, std::size(rails), track_cant, Body::sectioned));
     Loaded_File loaded(path, Model_Load_Options{});
     BOOST_TEST_REQUIRE(loaded.result == model_load_ok);
     const std::map<int, Box> boxes = mesh_boxes(loaded);
@@ -696,9 +778,9 @@ BOOST_DATA_TEST_CASE(hostile_cant_stretches_place_every_product_finite,
         }
     }
     // The rails' sections swept along the same stretches: every one built, finite, near its way.
-    const std::string swept_path =
-        folder.write(std::string(unit.name) + "_rails.ifc",
-                     railway_text(unit, l, hostile_rows, std::size(hostile_rows), hostile_cant, true));
+    const std::string swept_path = folder.write(
+        std::string(unit.name) + "_rails.ifc",
+        railway_text(unit, l, hostile_rows, std::size(hostile_rows), hostile_cant, Body::sectioned));
     Loaded_File swept(swept_path, Model_Load_Options{});
     BOOST_TEST_REQUIRE(swept.result == model_load_ok);
     const std::map<int, Box> boxes = mesh_boxes(swept);
@@ -711,6 +793,354 @@ BOOST_DATA_TEST_CASE(hostile_cant_stretches_place_every_product_finite,
             const OpenGL::Vector3d c = OpenGL::Vector3d::scaled(b.lo + b.hi, 0.5);
             BOOST_TEST(std::hypot(c.x - q.x * unit.metres, c.y - q.y * unit.metres) <=
                        1.0 * unit.metres + 1e-3);
+        }
+    }
+}
+
+BOOST_AUTO_TEST_SUITE_END()
+
+namespace {
+
+// Where the cant's curve lies off the gradient curve at a distance, across and up: from one piece's
+// placement to the next one's by the piece's law.
+void cant_offsets_at(const std::vector<Cant_Piece>& cant, double d, double& across, double& up) {
+    across = 0, up = 0;
+    for (std::size_t i = 0; i < cant.size(); ++i) {
+        const Cant_Piece& c = cant[i];
+        if (d > c.start + c.length && i + 1 < cant.size()) continue;
+        const Cant_Piece& next = i + 1 < cant.size() ? cant[i + 1] : c;
+        const double f = law_share(c.law, std::clamp((d - c.start) / c.length, 0.0, 1.0));
+        across = c.across + (next.across - c.across) * f;
+        up = c.up + (next.up - c.up) * f;
+        return;
+    }
+}
+
+// The frame a product placed at a distance stands in, in file units: its origin, the axes across to
+// the left and up, along the cant's curve (the gradient curve's point moved by the cant's offsets, its
+// frame turned by the cant's angle) or along the gradient curve itself.
+struct Way_Frame {
+    OpenGL::Vector3d origin, across, up;
+};
+
+Way_Frame way_frame(const Layout& l, const std::vector<Cant_Piece>& cant, double d, bool reference_curve) {
+    const Plan_Point q = plan_at(l, d);
+    const double grade = (height_at(l, d + 1e-3) - height_at(l, d - 1e-3)) / 2e-3;
+    OpenGL::Vector3d t(std::cos(q.heading), std::sin(q.heading), grade);
+    t.normalize();
+    const double turn = reference_curve ? cant_turn_at(cant, d) : 0;
+    const OpenGL::Vector3d level(-std::sin(q.heading), std::cos(q.heading), 0);
+    double off_across = 0, off_up = 0;
+    if (reference_curve) cant_offsets_at(cant, d, off_across, off_up);
+    return {OpenGL::Vector3d(q.x, q.y, height_at(l, d)) + OpenGL::Vector3d::scaled(level, off_across) +
+                OpenGL::Vector3d(0, 0, off_up),
+            turned_about(level, t, turn), turned_about(OpenGL::Vector3d(0, 0, 1), t, turn)};
+}
+
+// The box of a rail's section swept from rail_reach before the row's distance to rail_reach after it,
+// in metres: the corners of its end sections in the frame there.
+Box rail_box(const Layout& l, const Placed& p, const Length_Unit& unit, const std::vector<Cant_Piece>& cant) {
+    Box reference{OpenGL::Vector3d(1e300, 1e300, 1e300), OpenGL::Vector3d(-1e300, -1e300, -1e300)};
+    for (const double d : {p.along - rail_reach, p.along + rail_reach}) {
+        const Way_Frame f = way_frame(l, cant, d, p.reference_curve);
+        for (const double x : {-rail_width / 2, rail_width / 2})
+            for (const double y : {-rail_height / 2, rail_height / 2}) {
+                const OpenGL::Vector3d corner = f.origin + OpenGL::Vector3d::scaled(f.across, p.lateral + x) +
+                                                OpenGL::Vector3d::scaled(f.up, p.vertical + y);
+                const OpenGL::Vector3d c = OpenGL::Vector3d::scaled(corner, unit.metres);
+                reference.lo = OpenGL::Vector3d(std::min(reference.lo.x, c.x), std::min(reference.lo.y, c.y),
+                                                std::min(reference.lo.z, c.z));
+                reference.hi = OpenGL::Vector3d(std::max(reference.hi.x, c.x), std::max(reference.hi.y, c.y),
+                                                std::max(reference.hi.z, c.z));
+            }
+    }
+    return reference;
+}
+
+struct Sweep_Row {
+    const char* name;
+    Body body;
+};
+
+const Sweep_Row directrix_sweeps[] = {
+    {"fixed reference", Body::fixed_reference},
+    {"derived reference", Body::derived_reference},
+    {"inclined reference", Body::inclined_reference},
+};
+
+std::ostream& operator<<(std::ostream& out, const Sweep_Row& row) {
+    return out << row.name;
+}
+
+} // namespace
+
+BOOST_AUTO_TEST_SUITE(alignment_directrix_sweeps)
+
+// A rail's section swept by a directrix sweep along the cant's curve stands in the gradient curve's
+// frame turned about the tangent by the cant's angle, as the sectioned solid's does: level, halfway up
+// the entry transition, both rails on the circle, halfway down the exit, and along the gradient curve
+// itself on the crest. Before, a directrix sweep along a segmented reference curve had no directrix
+// and no faces, the inclined-reference sweep had none along any curve, and along the gradient curve
+// the sweeps took their heights on the chords between the vertical segments' starts, some 0.9 m
+// under the crest at 900.
+BOOST_DATA_TEST_CASE(rails_swept_by_directrix_sweeps_along_the_cant_are_turned_by_its_angle,
+                     bdata::make(directrix_sweeps) * bdata::make(metre_millimetre_foot(60)) *
+                         bdata::make(place_rows),
+                     sweep, unit, place) {
+    if (unit.metres == 0.001) return;
+    const Layout l{place.east, place.north, place.heading_deg * pi / 180};
+    const Placed rails[] = {
+        {300, 0.75, 0, true},  {660, -0.75, 0.1, true}, {900, 0.75, 0, true},
+        {900, -0.75, 0, true}, {1280, 0.75, 0.2, true}, {900, 0.75, 0, false},
+    };
+    Scratch_Folder folder("alignment_directrix_sweeps");
+    const std::string path =
+        folder.write(std::string(unit.name) + ".ifc",
+                     railway_text(unit, l, rails, std::size(rails), track_cant, sweep.body));
+    Loaded_File loaded(path, Model_Load_Options{});
+    BOOST_TEST_REQUIRE(loaded.result == model_load_ok);
+    const std::map<int, Box> boxes = mesh_boxes(loaded);
+    BOOST_TEST_REQUIRE(boxes.size() == std::size(rails));
+    for (std::size_t i = 0; i < std::size(rails); ++i) {
+        const Placed& p = rails[i];
+        const Box reference = rail_box(l, p, unit, track_cant);
+        const Box& b = boxes.at(static_cast<int>(i));
+        BOOST_TEST_CONTEXT("at " << p.along << " across " << p.lateral << " up " << p.vertical
+                                 << (p.reference_curve ? " along the cant" : " along the gradient curve")) {
+            BOOST_TEST(std::fabs(b.lo.x - reference.lo.x) <= 1e-3, b.lo.x << " against " << reference.lo.x);
+            BOOST_TEST(std::fabs(b.lo.y - reference.lo.y) <= 1e-3, b.lo.y << " against " << reference.lo.y);
+            BOOST_TEST(std::fabs(b.lo.z - reference.lo.z) <= 1e-3, b.lo.z << " against " << reference.lo.z);
+            BOOST_TEST(std::fabs(b.hi.x - reference.hi.x) <= 1e-3, b.hi.x << " against " << reference.hi.x);
+            BOOST_TEST(std::fabs(b.hi.y - reference.hi.y) <= 1e-3, b.hi.y << " against " << reference.hi.y);
+            BOOST_TEST(std::fabs(b.hi.z - reference.hi.z) <= 1e-3, b.hi.z << " against " << reference.hi.z);
+        }
+    }
+}
+
+// A disk swept along the cant's curve is the disk along its gradient curve, over the whole way: its
+// box is the way's, a disk's radius wider, to the chords of the walk. Before, along the segmented
+// reference curve there was no disk, and along the gradient curve the disk followed its vertical
+// segments in the plane of distance and height.
+BOOST_DATA_TEST_CASE(disks_swept_along_the_cant_follow_the_way, bdata::make(metre_millimetre_foot(60)),
+                     unit) {
+    if (unit.metres == 0.001) return;
+    const Layout l{5e5, 5e6, 1};
+    const Placed rows[] = {{0, 0, 0, true}, {0, 0, 0, false}};
+    Scratch_Folder folder("alignment_disks");
+    const std::string path =
+        folder.write(std::string(unit.name) + ".ifc",
+                     railway_text(unit, l, rows, std::size(rows), track_cant, Body::disk));
+    Loaded_File loaded(path, Model_Load_Options{});
+    BOOST_TEST_REQUIRE(loaded.result == model_load_ok);
+    const std::map<int, Box> boxes = mesh_boxes(loaded);
+    BOOST_TEST_REQUIRE(boxes.size() == std::size(rows));
+    Box way{OpenGL::Vector3d(1e300, 1e300, 1e300), OpenGL::Vector3d(-1e300, -1e300, -1e300)};
+    for (double d = 0; d <= l.length(); d += 1) {
+        const Plan_Point q = plan_at(l, d);
+        const OpenGL::Vector3d c(q.x, q.y, height_at(l, d));
+        way.lo = OpenGL::Vector3d(std::min(way.lo.x, c.x), std::min(way.lo.y, c.y), std::min(way.lo.z, c.z));
+        way.hi = OpenGL::Vector3d(std::max(way.hi.x, c.x), std::max(way.hi.y, c.y), std::max(way.hi.z, c.z));
+    }
+    const double r = rail_width / 2, chord = 0.2;
+    for (const auto& [i, b] : boxes) {
+        BOOST_TEST_CONTEXT((i == 0 ? "along the cant" : "along the gradient curve")) {
+            const double lo[3] = {b.lo.x, b.lo.y, b.lo.z}, hi[3] = {b.hi.x, b.hi.y, b.hi.z};
+            const double way_lo[3] = {way.lo.x, way.lo.y, way.lo.z},
+                         way_hi[3] = {way.hi.x, way.hi.y, way.hi.z};
+            for (int k = 0; k < 3; ++k) {
+                BOOST_TEST(std::fabs(lo[k] - (way_lo[k] - r) * unit.metres) <= chord * unit.metres,
+                           "axis " << k << ": " << lo[k] << " against " << (way_lo[k] - r) * unit.metres);
+                BOOST_TEST(std::fabs(hi[k] - (way_hi[k] + r) * unit.metres) <= chord * unit.metres,
+                           "axis " << k << ": " << hi[k] << " against " << (way_hi[k] + r) * unit.metres);
+            }
+        }
+    }
+}
+
+struct Law_Row {
+    const char* name;
+    Law law;
+};
+
+const Law_Row laws[] = {
+    {"clothoid", Law::clothoid},
+    {"cosine spiral", Law::cosine},
+    {"sine spiral", Law::sine},
+    {"third-order polynomial spiral", Law::bloss},
+    {"seventh-order polynomial spiral", Law::viennese},
+};
+
+std::ostream& operator<<(std::ostream& out, const Law_Row& row) {
+    return out << row.name;
+}
+
+// Along a transition whose parent curve is a cosine or sine spiral or a third-order polynomial spiral,
+// the cant follows that law, not the clothoid's even change: a quarter and three quarters up the entry
+// transition and down the exit, on both rails, the placement is where the law's turn puts it (the
+// cosine's turn a quarter of the way up is 0.15 of the full, not 0.25: the left rail 8 mm higher).
+// Before, every transition changed the cant evenly.
+BOOST_DATA_TEST_CASE(the_cant_along_a_transition_follows_its_parent_curve,
+                     bdata::make(laws) * bdata::make(metre_millimetre_foot(60)), law, unit) {
+    if (unit.metres == 0.001) return;
+    const Layout l{5e5, 5e6, 1};
+    std::vector<Cant_Piece> cant = track_cant;
+    for (Cant_Piece& c : cant)
+        c.law = law.law;
+    const Placed rows[] = {
+        {630, 0.75, 0, true},   {630, -0.75, 0, true}, {690, 0.75, 0.1, true},
+        {1250, -0.75, 0, true}, {1310, 0.75, 0, true}, {1310, -0.75, 0.1, true},
+    };
+    Scratch_Folder folder("alignment_cant_laws");
+    const std::string path =
+        folder.write(std::string(unit.name) + ".ifc", railway_text(unit, l, rows, std::size(rows), cant));
+    Loaded_File loaded(path, Model_Load_Options{});
+    BOOST_TEST_REQUIRE(loaded.result == model_load_ok);
+    const std::map<int, OpenGL::Vector3d> centres = box_centres(loaded);
+    BOOST_TEST_REQUIRE(centres.size() == std::size(rows));
+    for (std::size_t i = 0; i < std::size(rows); ++i) {
+        const Placed& p = rows[i];
+        const Plan_Point q = plan_at(l, p.along);
+        const double grade = (height_at(l, p.along + 1e-3) - height_at(l, p.along - 1e-3)) / 2e-3;
+        OpenGL::Vector3d t(std::cos(q.heading), std::sin(q.heading), grade);
+        t.normalize();
+        const double turn = cant_turn_at(cant, p.along);
+        const OpenGL::Vector3d across =
+            turned_about(OpenGL::Vector3d(-std::sin(q.heading), std::cos(q.heading), 0), t, turn);
+        const OpenGL::Vector3d up = turned_about(OpenGL::Vector3d(0, 0, 1), t, turn);
+        const double x = q.x + p.lateral * across.x + p.vertical * up.x;
+        const double y = q.y + p.lateral * across.y + p.vertical * up.y;
+        const double z = height_at(l, p.along) + p.lateral * across.z + p.vertical * up.z;
+        const OpenGL::Vector3d c = centres.at(static_cast<int>(i));
+        BOOST_TEST_CONTEXT("at " << p.along << " across " << p.lateral << " up " << p.vertical) {
+            BOOST_TEST(std::fabs(c.x - x * unit.metres) <= 1e-3, c.x << " against " << x * unit.metres);
+            BOOST_TEST(std::fabs(c.y - y * unit.metres) <= 1e-3, c.y << " against " << y * unit.metres);
+            BOOST_TEST(std::fabs(c.z - z * unit.metres) <= 1e-3, c.z << " against " << z * unit.metres);
+        }
+    }
+}
+
+// A fixed-reference sweep along a composite curve of a line and a quarter circle of 0.1 m has the
+// same mesh in metres, millimetres and feet: as many triangles, the same box in metres. Before, the
+// curve's samples closer than 0.01 file units were one: the arc's samples, 3 mm apart, were kept in
+// millimetres and thinned in metres and feet.
+BOOST_AUTO_TEST_CASE(a_sweep_along_a_composite_curve_is_the_same_in_every_unit) {
+    std::vector<std::size_t> triangles;
+    std::vector<Box> boxes;
+    for (const Length_Unit& unit : metre_millimetre_foot(60)) {
+        const auto len = [&](double metres) { return step_real(metres / unit.metres); };
+        std::string t =
+            storey_file_start("curve.ifc", "IFC4X3_ADD2", unit.metres, unit.assignment, 0, 0, 0, 0);
+        t += "#100=IFCCARTESIANPOINT((0.,0.));\n#101=IFCDIRECTION((1.,0.));\n"
+             "#102=IFCAXIS2PLACEMENT2D(#100,#101);\n#103=IFCVECTOR(#101,1.);\n#104=IFCLINE(#100,#103);\n"
+             "#105=IFCCURVESEGMENT(.CONTINUOUS.,#102,IFCLENGTHMEASURE(0.),IFCLENGTHMEASURE(" +
+             len(1) +
+             "),"
+             "#104);\n"
+             "#106=IFCCARTESIANPOINT((" +
+             len(1) +
+             ",0.));\n#107=IFCAXIS2PLACEMENT2D(#106,#101);\n"
+             "#108=IFCCIRCLE(#102," +
+             len(0.1) +
+             ");\n"
+             "#109=IFCCURVESEGMENT(.CONTINUOUS.,#107,IFCLENGTHMEASURE(" +
+             len(-0.1 * pi / 2) + "),IFCLENGTHMEASURE(" + len(0.1 * pi / 2) +
+             "),#108);\n"
+             "#110=IFCCOMPOSITECURVE((#105,#109),.F.);\n"
+             "#111=IFCRECTANGLEPROFILEDEF(.AREA.,$,$," +
+             len(0.02) + "," + len(0.02) +
+             ");\n"
+             "#112=IFCFIXEDREFERENCESWEPTAREASOLID(#111,$,#110,$,$,#4);\n"
+             "#113=IFCSHAPEREPRESENTATION(#5,'Body','AdvancedSweptSolid',(#112));\n"
+             "#114=IFCPRODUCTDEFINITIONSHAPE($,$,(#113));\n"
+             "#115=IFCBUILDINGELEMENTPROXY('0Rail000000000000000Bend',$,'0',$,$,#15,#114,$,.ELEMENT.);\n"
+             "#116=IFCRELCONTAINEDINSPATIALSTRUCTURE('0Rail0000000000000Storey',$,$,$,(#115),#16);\n"
+             "ENDSEC;\nEND-ISO-10303-21;\n";
+        Scratch_Folder folder("composite_curve_units");
+        const std::string path = folder.write(std::string(unit.name) + ".ifc", t);
+        Loaded_File loaded(path, Model_Load_Options{});
+        BOOST_TEST_REQUIRE(loaded.result == model_load_ok);
+        const std::map<int, Box> b = mesh_boxes(loaded);
+        BOOST_TEST_REQUIRE(b.size() == 1u);
+        boxes.push_back(b.at(0));
+        std::size_t count = 0;
+        for (Smp_Node* n = loaded.tree.first(); n != nullptr; n = n->next()) {
+            Ifc_Product* p = static_cast<Ifc_Tree_Node*>(n)->get_product();
+            if (p != nullptr && p->tree_node == n)
+                for (auto& solid : p->solids)
+                    count += solid->face_count;
+        }
+        triangles.push_back(count);
+    }
+    BOOST_TEST(triangles[0] > 0u);
+    for (std::size_t k = 1; k < triangles.size(); ++k) {
+        BOOST_TEST(triangles[k] == triangles[0], "unit " << k);
+        BOOST_TEST(std::fabs(boxes[k].lo.x - boxes[0].lo.x) < 1e-6);
+        BOOST_TEST(std::fabs(boxes[k].lo.y - boxes[0].lo.y) < 1e-6);
+        BOOST_TEST(std::fabs(boxes[k].hi.x - boxes[0].hi.x) < 1e-6);
+        BOOST_TEST(std::fabs(boxes[k].hi.y - boxes[0].hi.y) < 1e-6);
+    }
+}
+
+// A cant that turns the track about its lower rail raises the cant's curve off the gradient curve by
+// half the superelevation, and its placements say so (their locations' heights): products and rails
+// along it stand that much higher, in the frame turned by the cant's angle; where a placement lies
+// off the way across, the curve does too. Before, the placements' locations were read for their
+// distances only, and everything along the cant stood on the gradient curve.
+BOOST_DATA_TEST_CASE(the_cant_curve_lies_off_the_gradient_curve_where_its_placements_do,
+                     bdata::make(metre_millimetre_foot(60)) * bdata::make(place_rows), unit, place) {
+    if (unit.metres == 0.001) return;
+    const Layout l{place.east, place.north, place.heading_deg * pi / 180};
+    std::vector<Cant_Piece> cant = track_cant;
+    for (Cant_Piece& c : cant)
+        c.up = c.superelevation / 2;
+    cant[3].across = 0.05; // a hundred metres of the circle's end off the way
+    const Placed rows[] = {
+        {300, 0.75, 0, true},  {660, -0.75, 0.1, true}, {900, 0.75, 0, true},
+        {900, -0.75, 0, true}, {1250, 0, 0, true},      {900, 0.75, 0, false},
+    };
+    Scratch_Folder folder("alignment_cant_offsets");
+    for (const Body body : {Body::cube, Body::sectioned, Body::fixed_reference, Body::inclined_reference}) {
+        const std::string path =
+            folder.write(std::string(unit.name) + std::to_string(static_cast<int>(body)) + ".ifc",
+                         railway_text(unit, l, rows, std::size(rows), cant, body));
+        Loaded_File loaded(path, Model_Load_Options{});
+        BOOST_TEST_REQUIRE(loaded.result == model_load_ok);
+        const std::map<int, Box> boxes = mesh_boxes(loaded);
+        BOOST_TEST_REQUIRE(boxes.size() == std::size(rows));
+        for (std::size_t i = 0; i < std::size(rows); ++i) {
+            const Placed& p = rows[i];
+            const Box& b = boxes.at(static_cast<int>(i));
+            Box reference = rail_box(l, p, unit, cant);
+            if (body == Body::cube) {
+                // The cube of 0.2 units stands on its placement's axes; its centre is the origin.
+                const Way_Frame f = way_frame(l, cant, p.along, p.reference_curve);
+                const OpenGL::Vector3d c =
+                    OpenGL::Vector3d::scaled(f.origin + OpenGL::Vector3d::scaled(f.across, p.lateral) +
+                                                 OpenGL::Vector3d::scaled(f.up, p.vertical),
+                                             unit.metres);
+                const OpenGL::Vector3d centre = OpenGL::Vector3d::scaled(b.lo + b.hi, 0.5);
+                BOOST_TEST_CONTEXT("cube at " << p.along << " across " << p.lateral << " up " << p.vertical) {
+                    BOOST_TEST(std::fabs(centre.x - c.x) <= 1e-3, centre.x << " against " << c.x);
+                    BOOST_TEST(std::fabs(centre.y - c.y) <= 1e-3, centre.y << " against " << c.y);
+                    BOOST_TEST(std::fabs(centre.z - c.z) <= 1e-3, centre.z << " against " << c.z);
+                }
+                continue;
+            }
+            BOOST_TEST_CONTEXT("body " << static_cast<int>(body) << " at " << p.along << " across "
+                                       << p.lateral << " up " << p.vertical) {
+                BOOST_TEST(std::fabs(b.lo.x - reference.lo.x) <= 1e-3,
+                           b.lo.x << " against " << reference.lo.x);
+                BOOST_TEST(std::fabs(b.lo.y - reference.lo.y) <= 1e-3,
+                           b.lo.y << " against " << reference.lo.y);
+                BOOST_TEST(std::fabs(b.lo.z - reference.lo.z) <= 1e-3,
+                           b.lo.z << " against " << reference.lo.z);
+                BOOST_TEST(std::fabs(b.hi.x - reference.hi.x) <= 1e-3,
+                           b.hi.x << " against " << reference.hi.x);
+                BOOST_TEST(std::fabs(b.hi.y - reference.hi.y) <= 1e-3,
+                           b.hi.y << " against " << reference.hi.y);
+                BOOST_TEST(std::fabs(b.hi.z - reference.hi.z) <= 1e-3,
+                           b.hi.z << " against " << reference.hi.z);
+            }
         }
     }
 }

@@ -5,6 +5,7 @@
 #include "model/core/ifc_placements.h"
 #include "model/core/ifc_profiles.h"
 #include "model/core/ifc_surfaces.h"
+#include "model/geometry/ifc_gradient_curve.h"
 #include "model/geometry/ifc_linear_placement.h"
 #include "model/registry/ifc_entity_registry.h"
 
@@ -152,6 +153,67 @@ OpenGL::Solid& working_mesh(OpenGL::Solid& item_mesh, int parts, std::unique_ptr
     return *temp;
 }
 
+// One place on a directrix: its parameter, point, unit tangent and distance along.
+struct Directrix_Place {
+    double parameter = 0;
+    Vector3d point{0, 0, 0};
+    Vector3d tangent{1, 0, 0};
+    double distance = 0;
+};
+
+// The places of a directrix from parameter start to end. A gradient curve is walked by distance at
+// its own stations (those of its base curve and of its vertical segments), its points and tangents
+// at the heights of its vertical segments: its samples by parameter lie on the straight lines
+// between its segments' starts, a metre under a crest. Any other curve by its samples, the
+// distance asked only where a cant needs it. Along a cant's stretches the points are moved by their
+// offsets off the base curve.
+std::vector<Directrix_Place> directrix_places(Ifc_Curve& directrix, double start, double end,
+                                              const Cant_Stretches& cant) {
+    std::vector<Directrix_Place> out;
+    const bool distances = !cant.empty();
+    if (auto* gradient = entity_cast<Ifc_Gradient_Curve>(&directrix); gradient != nullptr) {
+        const double d0 = gradient->length_at_parameter(start);
+        const double d1 = gradient->length_at_parameter(end);
+        if (!std::isfinite(d0) || !std::isfinite(d1) || !(d1 > d0)) return out;
+        double d = d0;
+        for (int k = 0; k < max_rings; ++k) {
+            Directrix_Place place;
+            place.distance = d;
+            place.parameter = gradient->parameter_at_length(d);
+            gradient->point_at_distance(d, place.point);
+            Vector3d t(1, 0, 0);
+            if (gradient->tangent_at_distance(d, t)) place.tangent = unit(t);
+            if (distances) place.point = cant_point(cant, d, place.point, place.tangent);
+            out.push_back(place);
+            if (d >= d1) break;
+            double step = gradient->station_step(d);
+            if (!(step >= 0.0001) || !std::isfinite(step)) step = d1 - d;
+            d = step < d1 - d ? d + step : d1;
+        }
+        return out;
+    }
+    for (const Curve_Sample& sample : directrix.sample_range(start, end)) {
+        Directrix_Place place;
+        place.parameter = sample.parameter;
+        place.point = sample.point;
+        place.tangent = unit(directrix.tangent_at_parameter(sample.parameter));
+        if (distances) {
+            place.distance = directrix.length_at_parameter(sample.parameter);
+            place.point = cant_point(cant, place.distance, place.point, place.tangent);
+        }
+        out.push_back(place);
+    }
+    return out;
+}
+
+// A length on the directrix turned into its parameter; a parameter value as it is (times the
+// closed curve's angle factor).
+double parameter_of_measure(Ifc_Curve& directrix, const Sweep_Parameter& m, bool lengths_allowed) {
+    if (lengths_allowed && (m.kind == non_negative_length_kind || m.kind == length_kind))
+        return directrix.parameter_at_length(m.value);
+    return m.value * (directrix.is_closed() ? plane_angle_factor : 1.0);
+}
+
 } // namespace
 
 OpenGL::Matrix frame_matrix(const Vector3d& x, const Vector3d& y, const Vector3d& z) {
@@ -166,7 +228,7 @@ OpenGL::Matrix frame_matrix(const Vector3d& x, const Vector3d& y, const Vector3d
 
 Ifc_Directrix_Curve_Swept_Area_Solid::Ifc_Directrix_Curve_Swept_Area_Solid(const Step_Entity& record)
     : Ifc_Swept_Area_Solid(record) {
-    Directrix = referenced_as<Ifc_Curve>(record, 2);
+    Directrix = curve_and_cant_of(record, 2, cant);
     StartParam = parameter_of(record, 3);
     EndParam = parameter_of(record, 4);
 }
@@ -241,17 +303,24 @@ void Ifc_Fixed_Reference_Swept_Area_Solid::build_mesh() {
     Directrix->build_mesh();
     double start = 0, end = 0, step = 0;
     parameter_range(true, start, end, step);
-    const Curve_Samples samples = Directrix->sample_range(start, end);
+    const std::vector<Directrix_Place> samples = directrix_places(*Directrix, start, end, cant);
     if (samples.size() < 2) return;
     const Vector3d reference = unit(FixedReference->ratios);
     // Most sweeps answer at their first sample.
-    const bool across = std::any_of(samples.begin(), samples.end(), [&](const Curve_Sample& sample) {
-        return cross(unit(Directrix->tangent_at_parameter(sample.parameter)), reference).length() >
-               reference_along_sine;
+    const bool across = std::any_of(samples.begin(), samples.end(), [&](const Directrix_Place& place) {
+        return cross(place.tangent, reference).length() > reference_along_sine;
     });
     if (!across) throw OpenGL::Tess_Limit_Error({limit_reference_along_directrix, {}});
     const bool descends =
-        unit(Directrix->point_at_parameter(start + step) - Directrix->point_at_parameter(start)).z < 0;
+        entity_cast<Ifc_Gradient_Curve>(Directrix) != nullptr
+            ? unit(samples[1].point - samples[0].point).z < 0
+            : unit(Directrix->point_at_parameter(start + step) - Directrix->point_at_parameter(start)).z < 0;
+    // The frame for a tangent, turned by the cant at a place's distance.
+    const auto frame_at = [&](const Vector3d& tangent, const Directrix_Place& place) {
+        OpenGL::Matrix frame = section_axis(tangent);
+        if (!cant.empty()) turn_frame_by_cant(frame, tangent, cant, place.distance);
+        return frame;
+    };
     SweptArea->build_outline();
     const int parts = SweptArea->sub_profile_count();
     for (int i = 0; i < parts; ++i) {
@@ -261,17 +330,16 @@ void Ifc_Fixed_Reference_Swept_Area_Solid::build_mesh() {
         check_swept_faces(swept_kind_sweep, section_points(section), samples.size());
         std::unique_ptr<OpenGL::Solid> temp;
         OpenGL::Solid& work = working_mesh(mesh(), parts, temp);
-        Ring_Place prev{section_axis(unit(Directrix->tangent_at_parameter(samples[0].parameter))),
-                        samples[0].point};
+        Ring_Place prev{frame_at(samples[0].tangent, samples[0]), samples[0].point};
         add_placed_cap(work, section, prev, descends, descends);
         for (std::size_t k = 0; k + 2 < samples.size(); ++k) {
-            const Ring_Place next{section_axis(unit(Directrix->tangent_at_parameter(samples[k].parameter))),
+            const Ring_Place next{frame_at(samples[k].tangent, samples[k + 1]),
                                   prev.origin + (samples[k + 1].point - samples[k].point)};
             add_ring_walls(work, section, prev, next);
             prev = next;
         }
         const Vector3d d = samples.back().point - samples[samples.size() - 2].point;
-        const Ring_Place last{section_axis(unit(d)), prev.origin + d};
+        const Ring_Place last{frame_at(unit(d), samples.back()), prev.origin + d};
         add_ring_walls(work, section, prev, last);
         add_placed_cap(work, section, last, true, false);
         merge_working_mesh(mesh(), work);
@@ -383,6 +451,63 @@ Ifc_Inclined_Reference_Swept_Area_Solid::Ifc_Inclined_Reference_Swept_Area_Solid
     fixed_axis_vertical_set = fixed.set;
     fixed_axis_vertical = fixed.value;
     Inclinating = entity_of_attribute(record, 6);
+    directrix_curve = curve_and_cant_of(record, 2, cant);
+    StartParam = parameter_of(record, 3);
+    EndParam = parameter_of(record, 4);
+}
+
+void Ifc_Inclined_Reference_Swept_Area_Solid::build_mesh() {
+    Ifc_Curve* directrix = directrix_curve;
+    if (directrix == nullptr) directrix = entity_cast<Ifc_Curve>(Directrix);
+    if (mesh().face_count > 0 || SweptArea == nullptr || directrix == nullptr) return;
+    directrix->build_mesh();
+    // The ends: a parameter or a length as the final schema writes them, or the pre-release
+    // distance expressions' distances along; the whole directrix without them.
+    const double curve_start = directrix->start_parameter();
+    const double curve_end = directrix->end_parameter();
+    const auto end_of = [&](const Sweep_Parameter& m, Ifc_Node* distance, double otherwise) {
+        if (m.set) return parameter_of_measure(*directrix, m, true);
+        if (const auto* expression = entity_cast<Ifc_Distance_Expression>(distance); expression != nullptr)
+            return directrix->parameter_at_length(expression->distance_along);
+        return otherwise;
+    };
+    const double start = std::max(end_of(StartParam, StartDistance, curve_start), curve_start);
+    const double end = std::min(end_of(EndParam, EndDistance, curve_end), curve_end);
+    if (!std::isfinite(start) || !std::isfinite(end) || !(end > start)) return;
+    const std::vector<Directrix_Place> places = directrix_places(*directrix, start, end, cant);
+    if (places.size() < 2) return;
+    const bool vertical = fixed_axis_vertical_set == 0 || fixed_axis_vertical != 0;
+    const auto ring_at = [&](const Directrix_Place& place) {
+        const Vector3d& t = place.tangent;
+        Vector3d across(-t.y, t.x, 0);
+        if (across.length() < 1e-12) across = Vector3d(0, 1, 0);
+        across.normalize();
+        const Vector3d up = vertical ? Vector3d(0, 0, 1) : unit(cross(t, across));
+        OpenGL::Matrix frame = frame_matrix(across, up, t);
+        if (!cant.empty()) turn_frame_by_cant(frame, t, cant, place.distance);
+        return Ring_Place{frame, place.point};
+    };
+    const bool descends = places[1].point.z < places[0].point.z;
+    SweptArea->build_outline();
+    const int parts = SweptArea->sub_profile_count();
+    for (int i = 0; i < parts; ++i) {
+        Ifc_Profile_Def* part = SweptArea->sub_profile(i);
+        Section section;
+        if (part == nullptr || !collect_section(*part, section)) continue;
+        check_swept_faces(swept_kind_sweep, section_points(section), places.size());
+        std::unique_ptr<OpenGL::Solid> temp;
+        OpenGL::Solid& work = working_mesh(mesh(), parts, temp);
+        Ring_Place prev = ring_at(places[0]);
+        add_placed_cap(work, section, prev, descends, descends);
+        for (std::size_t k = 1; k < places.size(); ++k) {
+            const Ring_Place next = ring_at(places[k]);
+            add_ring_walls(work, section, prev, next);
+            prev = next;
+        }
+        add_placed_cap(work, section, prev, true, false);
+        merge_working_mesh(mesh(), work);
+    }
+    finish_swept_mesh(mesh(), Position);
 }
 
 void Ifc_Inclined_Reference_Swept_Area_Solid::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {

@@ -4,6 +4,7 @@
 #pragma once
 
 #include "model/core/ifc_swept_solids.h"
+#include "model/geometry/ifc_linear_placement.h"
 
 #include <cstdint>
 
@@ -36,6 +37,10 @@ public:
     Ifc_Curve* Directrix = nullptr;
     Sweep_Parameter StartParam;
     Sweep_Parameter EndParam;
+    // The cant of a segmented reference curve named as the directrix (whose base curve, the
+    // gradient curve, is then the Directrix): the sections turn about the tangent by its angle.
+    // Empty for any other curve.
+    Cant_Stretches cant;
 
 protected:
     // Start, end and step on the directrix; a length value is turned into a
@@ -101,11 +106,22 @@ public:
     // its id and FixedAxisVertical (set flag, value).
     void write_cache(KvBuff& record, KvBuff& scratch, int file) override;
     void read_cache(KvBuff& record, KvBuff& scratch) override;
+    // One ring per sample of the directrix: the profile's X across the way to the left, level, and
+    // its Y up (FixedAxisVertical true or unset) or square to the directrix in the vertical plane
+    // through it (false), both turned about the tangent by the cant of a segmented reference
+    // curve named as the directrix. The inclination record is kept but not read.
+    void build_mesh() override;
 
     // Set only when argument 5 holds a boolean.
     uint8_t fixed_axis_vertical_set = 0;
     uint8_t fixed_axis_vertical = 0;
     Ifc_Node* Inclinating = nullptr;
+    // The directrix as a curve (a segmented reference curve's base curve, its cant in cant), and
+    // the ends as the final schema writes them: a parameter or a length each.
+    Ifc_Curve* directrix_curve = nullptr;
+    Cant_Stretches cant;
+    Sweep_Parameter StartParam;
+    Sweep_Parameter EndParam;
 };
 
 // The frame matrix with the given columns and no translation.

@@ -4,6 +4,8 @@
 #include "model/core/ifc_geometry_quantities.h"
 #include "model/core/ifc_model_globals.h"
 #include "model/core/ifc_polyline.h"
+#include "model/geometry/ifc_gradient_curve.h"
+#include "model/geometry/ifc_linear_placement.h"
 #include "model/registry/ifc_entity_registry.h"
 
 #include "step/step_entity.h"
@@ -135,7 +137,10 @@ std::vector<Vector3d> point_directions(const std::vector<Vector3d>& p, bool clos
 } // namespace
 
 Ifc_Swept_Disk_Solid::Ifc_Swept_Disk_Solid(const Step_Entity& record) : Ifc_Solid_Model(record) {
-    Directrix = referenced_as<Ifc_Curve>(record, 0);
+    // A segmented reference curve (the cant's) is swept as its base curve, the gradient curve: a
+    // disk turned about its axis is the same disk.
+    Cant_Stretches cant;
+    Directrix = curve_and_cant_of(record, 0, cant);
     Radius = record.get_real(1);
     InnerRadius_set = record.is_set(2);
     InnerRadius = record.get_real(2);
@@ -162,7 +167,11 @@ void Ifc_Swept_Disk_Solid::build_mesh() {
     // disks is built by one builder thread while the others wait, and a count read before that
     // build ends is a count of points still being made (the vector grows under the reader).
     build_curve_points(*Directrix);
-    const int n = Directrix->point_count();
+    // A gradient curve's own points are those of its vertical segments in the plane of distance
+    // and height; its points in space are those of its walk along the base curve.
+    auto* gradient = entity_cast<Ifc_Gradient_Curve>(Directrix);
+    const Dptr_vct<Vector3d>* walked = gradient != nullptr ? &gradient->space_points() : nullptr;
+    const int n = walked != nullptr ? static_cast<int>(walked->count()) : Directrix->point_count();
     if (n < 2) return;
     const int m = circle_point_count - 1;
     if (m < 3) return;
@@ -175,7 +184,7 @@ void Ifc_Swept_Disk_Solid::build_mesh() {
     std::vector<Vector3d> p;
     p.reserve(static_cast<std::size_t>(n));
     for (int k = 0; k < n; ++k) {
-        const Vector3d point = Directrix->point(k);
+        const Vector3d point = walked != nullptr ? (*walked)[static_cast<uint32_t>(k)] : Directrix->point(k);
         if (p.empty() || point != p.back()) p.push_back(point);
     }
     if (p.size() < 2) return;

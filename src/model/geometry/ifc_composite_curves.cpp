@@ -739,6 +739,11 @@ double Ifc_Composite_Curve::length_at_parameter(double t) {
 
 Curve_Samples Ifc_Composite_Curve::sample_range(double a, double b) {
     return answer_once(&Composite_Questions::ranges, Range_Question{this, bits_of(a), bits_of(b)}, [&] {
+        // A sample within a centimetre of the one before is left out (a segment's first sample is
+        // the last one's of the segment before). Taken in the file's unit that was a hundredth of a
+        // millimetre in a millimetre file and 3 mm in feet: one curve had other samples, and its
+        // sweep other rings, in each unit.
+        const double close_samples = 0.01 / (item_length_metres > 0 ? item_length_metres : 1.0);
         Curve_Samples out;
         double c = a;
         for (const Segment_Range& r : ranges) {
@@ -750,7 +755,7 @@ Curve_Samples Ifc_Composite_Curve::sample_range(double a, double b) {
             const double u1 = forward ? e - r.start : s->parent_start_parameter() - (e - r.start);
             for (const Curve_Sample& sample : s->ParentCurve->sample_range(u0, u1)) {
                 const OpenGL::Vector3d p = s->segment_frame(sample.point);
-                if (!out.empty() && OpenGL::distance(out.back().point, p) < 0.01) continue;
+                if (!out.empty() && OpenGL::distance(out.back().point, p) < close_samples) continue;
                 out.push_back(Curve_Sample{std::fabs(sample.parameter) + r.start, p});
             }
             c = e;

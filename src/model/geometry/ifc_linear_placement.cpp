@@ -14,6 +14,7 @@
 #include <algorithm>
 #include <cmath>
 #include <numbers>
+#include <vector>
 
 namespace {
 
@@ -53,26 +54,107 @@ double cant_turn_of(const Ifc_Placement* placement) {
     return std::clamp(std::atan2(-a.y, a.z), -std::numbers::pi / 2, std::numbers::pi / 2);
 }
 
+// The law of a cant stretch's parent curve: a cosine or sine spiral or a third-order polynomial
+// spiral (a Bloss transition) by its own; a line, a clothoid (a linear transition) and any other
+// curve evenly. The second-order spiral of a Helmert transition is one of its two halves, which
+// its parent curve alone does not tell apart, and stays even as well.
+Cant_Shape cant_shape_of(const Ifc_Curve* parent) {
+    if (parent == nullptr) return Cant_Shape::linear;
+    switch (parent->type_code) {
+    case IfcCosineSpiral:
+        return Cant_Shape::cosine;
+    case IfcSineSpiral:
+        return Cant_Shape::sine;
+    case IfcThirdOrderPolynomialSpiral:
+        return Cant_Shape::bloss;
+    case IfcSeventhOrderPolynomialSpiral:
+        return Cant_Shape::viennese;
+    default:
+        return Cant_Shape::linear;
+    }
+}
+
 } // namespace
+
+double cant_share(Cant_Shape shape, double u) {
+    switch (shape) {
+    case Cant_Shape::cosine:
+        return (1 - std::cos(std::numbers::pi * u)) / 2;
+    case Cant_Shape::sine:
+        return u - std::sin(2 * std::numbers::pi * u) / (2 * std::numbers::pi);
+    case Cant_Shape::bloss:
+        return u * u * (3 - 2 * u);
+    case Cant_Shape::viennese:
+        return u * u * u * u * (35 + u * (-84 + u * (70 - 20 * u)));
+    case Cant_Shape::linear:
+        break;
+    }
+    return u;
+}
 
 Cant_Stretches cant_of_reference_curve(const Step_Entity& curve) {
     Dptr_vct<Ifc_Curve_Segment*> segments;
     read_reference_list<Ifc_Curve_Segment>(curve, 0, segments);
     Cant_Stretches out;
+    // The placements' offsets off the base curve, (across, up) each.
+    std::vector<OpenGL::Vector3d> offsets;
+    double reach = 0;
     for (Ifc_Curve_Segment* segment : segments) {
         if (segment == nullptr) continue;
         Ifc_Point_By_Distance_Expression::Cant_Stretch stretch;
-        stretch.start = segment->location().x;
+        const OpenGL::Vector3d at = segment->location();
+        stretch.start = at.x;
         stretch.length = std::fabs(segment->SegmentLength.value);
         if (!std::isfinite(stretch.start) || !std::isfinite(stretch.length)) continue;
         stretch.start_turn = cant_turn_of(segment->Placement);
         stretch.end_turn = stretch.start_turn;
+        stretch.shape = cant_shape_of(segment->ParentCurve);
         if (!out.empty()) out.back().end_turn = stretch.start_turn;
         out.push_back(stretch);
+        offsets.push_back(OpenGL::Vector3d(at.y, at.z, 0));
+        reach = std::max({reach, std::fabs(stretch.start), std::fabs(stretch.start + stretch.length)});
     }
-    if (const Ifc_Placement* end = referenced_as<Ifc_Placement>(curve, 3); end != nullptr && !out.empty())
-        out.back().end_turn = cant_turn_of(end);
+    const Ifc_Placement* end = referenced_as<Ifc_Placement>(curve, 3);
+    if (end != nullptr && !out.empty()) out.back().end_turn = cant_turn_of(end);
+    // An offset no number, or farther off the base curve than the curve reaches along it, is none:
+    // no cant lifts a track by more than its length.
+    const auto held = [reach](double v) { return std::isfinite(v) && std::fabs(v) <= reach ? v : 0.0; };
+    for (std::size_t k = 0; k < out.size(); ++k) {
+        out[k].start_across = held(offsets[k].x);
+        out[k].start_up = held(offsets[k].y);
+        OpenGL::Vector3d next = offsets[k];
+        if (k + 1 < out.size())
+            next = offsets[k + 1];
+        else if (end != nullptr && end->Location != nullptr) {
+            const OpenGL::Vector3d e = end->Location->coordinates();
+            next = OpenGL::Vector3d(e.y, e.z, 0);
+        }
+        out[k].end_across = held(next.x);
+        out[k].end_up = held(next.y);
+    }
     return out;
+}
+
+Ifc_Curve* curve_and_cant_of(const Step_Entity& record, uint32_t i, Cant_Stretches& cant) {
+    cant.clear();
+    if (Ifc_Curve* curve = referenced_as<Ifc_Curve>(record, i); curve != nullptr) return curve;
+    const Step_Entity* reference = record.get_referenced_record(i);
+    if (reference == nullptr || reference->type_code != IfcSegmentedReferenceCurve) return nullptr;
+    Ifc_Curve* base = referenced_as<Ifc_Curve>(*reference, 2);
+    if (base != nullptr) cant = cant_of_reference_curve(*reference);
+    return base;
+}
+
+void turn_frame_by_cant(OpenGL::Matrix& frame, const OpenGL::Vector3d& t, const Cant_Stretches& cant,
+                        double distance) {
+    const double turn = cant_turn_along(cant, distance);
+    if (turn == 0) return;
+    const double c = std::cos(turn), s = std::sin(turn);
+    for (int column = 0; column < 2; ++column) {
+        double* m = frame.m + 4 * column;
+        const OpenGL::Vector3d v = turned_about_tangent(OpenGL::Vector3d(m[0], m[1], m[2]), t, c, s);
+        m[0] = v.x, m[1] = v.y, m[2] = v.z;
+    }
 }
 
 // v turned about the unit axis t by the angle whose cosine and sine are c and s (Rodrigues).
@@ -209,31 +291,60 @@ Ifc_Point_By_Distance_Expression::Ifc_Point_By_Distance_Expression(const Step_En
     offset_lateral = optional_number_of(record, 1);
     offset_vertical = optional_number_of(record, 2);
     offset_longitudinal = optional_number_of(record, 3);
-    basis_curve = referenced_as<Ifc_Curve>(record, 4);
     // A segmented reference curve (the cant's, which has no class of its own) lies over its base
     // curve, the gradient curve: the point is there (its products were once placed at the file's
     // origin, thousands of kilometres from the track), and its curve segments give the cant, the
     // turn of the frame about the tangent.
-    if (basis_curve == nullptr)
-        if (const Step_Entity* reference = record.get_referenced_record(4);
-            reference != nullptr && reference->type_code == IfcSegmentedReferenceCurve) {
-            basis_curve = referenced_as<Ifc_Curve>(*reference, 2);
-            if (basis_curve != nullptr) cant = cant_of_reference_curve(*reference);
-        }
+    basis_curve = curve_and_cant_of(record, 4, cant);
 }
 
 // The first stretch that ends within a millimetre before the distance or after it, else the
-// last; before the first stretch its start's turn. Along a stretch the turn goes evenly from its
-// start's to its end's, as the cant of a linear transition does.
-double cant_turn_along(const Cant_Stretches& cant, double s) {
-    if (cant.empty() || !std::isfinite(s)) return 0;
-    using Stretch = Ifc_Point_By_Distance_Expression::Cant_Stretch;
+// last; before the first stretch its start's turn. Along a stretch the turn goes from its start's
+// to its end's by the stretch's law: evenly, as the cant of a linear transition does, unless its
+// parent curve is a transition of another law.
+namespace {
+
+using Stretch = Ifc_Point_By_Distance_Expression::Cant_Stretch;
+
+// The stretch that holds a distance and the share of its length there.
+const Stretch& stretch_at(const Cant_Stretches& cant, double s, double& u) {
     const auto at = std::find_if(cant.begin(), cant.end(),
                                  [s](const Stretch& c) { return c.start + c.length >= s - 0.001; });
     const Stretch& c = at == cant.end() ? cant.back() : *at;
-    const double u =
-        c.length > 0 ? std::clamp((s - c.start) / c.length, 0.0, 1.0) : (s < c.start ? 0.0 : 1.0);
-    return c.start_turn + (c.end_turn - c.start_turn) * u;
+    u = c.length > 0 ? std::clamp((s - c.start) / c.length, 0.0, 1.0) : (s < c.start ? 0.0 : 1.0);
+    return c;
+}
+
+} // namespace
+
+double cant_turn_along(const Cant_Stretches& cant, double s) {
+    if (cant.empty() || !std::isfinite(s)) return 0;
+    double u = 0;
+    const Stretch& c = stretch_at(cant, s, u);
+    if (c.shape == Cant_Shape::linear) return c.start_turn + (c.end_turn - c.start_turn) * u;
+    return c.start_turn + (c.end_turn - c.start_turn) * cant_share(c.shape, u);
+}
+
+void cant_offsets_along(const Cant_Stretches& cant, double s, double& across, double& up) {
+    across = 0, up = 0;
+    if (cant.empty() || !std::isfinite(s)) return;
+    double u = 0;
+    const Stretch& c = stretch_at(cant, s, u);
+    if (c.start_across == 0 && c.end_across == 0 && c.start_up == 0 && c.end_up == 0) return;
+    const double f = cant_share(c.shape, u);
+    across = c.start_across + (c.end_across - c.start_across) * f;
+    up = c.start_up + (c.end_up - c.start_up) * f;
+}
+
+OpenGL::Vector3d cant_point(const Cant_Stretches& cant, double s, const OpenGL::Vector3d& p,
+                            const OpenGL::Vector3d& t) {
+    double across = 0, up = 0;
+    cant_offsets_along(cant, s, across, up);
+    if (across == 0 && up == 0) return p;
+    OpenGL::Vector3d n(-t.y, t.x, 0);
+    const double plan = std::hypot(t.x, t.y);
+    n = plan > 0 ? scaled(n, 1 / plan) : OpenGL::Vector3d(0, 1, 0);
+    return p + scaled(n, across) + OpenGL::Vector3d(0, 0, up);
 }
 
 double Ifc_Point_By_Distance_Expression::cant_turn_at(double s) const {
@@ -261,6 +372,15 @@ void Ifc_Point_By_Distance_Expression::write_cache(KvBuff& record, KvBuff& scrat
         block.write_double(c.length);
         block.write_double(c.start_turn);
         block.write_double(c.end_turn);
+    }
+    // The laws after the stretches, one byte each: a block without them reads every one as even.
+    for (const Cant_Stretch& c : cant)
+        block.write_byte(static_cast<uint8_t>(c.shape));
+    for (const Cant_Stretch& c : cant) {
+        block.write_double(c.start_across);
+        block.write_double(c.start_up);
+        block.write_double(c.end_across);
+        block.write_double(c.end_up);
     }
     record.write_buffer(block);
 }
@@ -292,6 +412,25 @@ void Ifc_Point_By_Distance_Expression::read_cache(KvBuff& record, KvBuff& scratc
             return;
         }
     }
+    if (scratch.remaining() < cant.size()) return;
+    for (Cant_Stretch& c : cant) {
+        const uint8_t shape = scratch.read_byte();
+        c.shape = shape <= static_cast<uint8_t>(Cant_Shape::viennese) ? static_cast<Cant_Shape>(shape)
+                                                                      : Cant_Shape::linear;
+    }
+    if (scratch.remaining() / (4 * sizeof(double)) < cant.size()) return;
+    for (Cant_Stretch& c : cant) {
+        c.start_across = scratch.read_double();
+        c.start_up = scratch.read_double();
+        c.end_across = scratch.read_double();
+        c.end_up = scratch.read_double();
+        // As the turns: an offset that is no number gives no cant.
+        if (!std::isfinite(c.start_across) || !std::isfinite(c.start_up) || !std::isfinite(c.end_across) ||
+            !std::isfinite(c.end_up)) {
+            cant.clear();
+            return;
+        }
+    }
 }
 
 double Ifc_Point_By_Distance_Expression::distance_on_curve() const {
@@ -308,6 +447,7 @@ void Ifc_Point_By_Distance_Expression::apply_as_origin(OpenGL::Matrix& matrix,
     OpenGL::Vector3d p(0, 0, 0);
     const bool has_p = basis_curve->point_at_distance(s, p);
     const OpenGL::Vector3d t = tangent_at(*basis_curve, s, p, has_p);
+    if (!cant.empty()) p = cant_point(cant, s, p, t);
     // Across the way in plan, of unit length also where the tangent climbs (on a grade of 6% the
     // tangent's plan part alone put a point 3 m aside 5 mm short).
     OpenGL::Vector3d n(-t.y, t.x, 0);

@@ -31,6 +31,13 @@ struct Optional_Byte {
 };
 Optional_Byte optional_boolean_of(const Step_Entity& record, uint32_t i);
 
+// The law of a cant transition: the share u in [0, 1] of its length gives the share f(u) of the
+// change in cant. A line or a clothoid changes the cant evenly; the cosine and sine spirals and the
+// third-order polynomial (the Bloss transition) and the seventh-order one (the Viennese bend) by
+// their curvature laws.
+enum class Cant_Shape : uint8_t { linear, cosine, sine, bloss, viennese };
+double cant_share(Cant_Shape shape, double u);
+
 class Ifc_Distance_Expression : public Ifc_Point {
 public:
     Ifc_Distance_Expression() = default;
@@ -90,6 +97,14 @@ public:
     // other curve, whose frame is not turned.
     struct Cant_Stretch {
         double start = 0, length = 0, start_turn = 0, end_turn = 0;
+        // How the turn goes from the start's to the end's along the stretch, as its parent curve
+        // goes: evenly for a line or a clothoid (a linear transition), else the curve's own law.
+        Cant_Shape shape = Cant_Shape::linear;
+        // Where the stretch's placement lies off the base curve at its start and at its end (the
+        // next one's), across the way to the left and up, in the base curve's frame: the reference
+        // curve raised where the cant turns the track about its lower rail. They go from the
+        // start's to the end's by the same law.
+        double start_across = 0, start_up = 0, end_across = 0, end_up = 0;
     };
     std::vector<Cant_Stretch> cant;
     // The turn about the tangent at a distance; 0 without a cant.
@@ -105,6 +120,21 @@ using Cant_Stretches = std::vector<Ifc_Point_By_Distance_Expression::Cant_Stretc
 Cant_Stretches cant_of_reference_curve(const Step_Entity& curve);
 // The turn about the tangent at a distance along the stretches; 0 without any.
 double cant_turn_along(const Cant_Stretches& cant, double distance);
+// Where the reference curve lies off its base curve at a distance: across to the left and up; 0
+// and 0 without any stretch.
+void cant_offsets_along(const Cant_Stretches& cant, double distance, double& across, double& up);
+// The point of the reference curve at a distance: p, on the base curve with the unit tangent t,
+// moved by the stretches' offsets there (across level to the left, and up).
+OpenGL::Vector3d cant_point(const Cant_Stretches& cant, double distance, const OpenGL::Vector3d& p,
+                            const OpenGL::Vector3d& t);
+// The curve argument i of a record names. A segmented reference curve (the cant's, which has no
+// class of its own) is read as its base curve, the gradient curve, and its cant's stretches go into
+// cant; any other curve is itself, with no cant. Null when the argument names no curve.
+Ifc_Curve* curve_and_cant_of(const Step_Entity& record, uint32_t i, Cant_Stretches& cant);
+// The frame's axes turned about the unit tangent t by the cant's turn at a distance: columns X and Y
+// of a frame whose Z is the tangent. The frame unchanged, to the bit, where there is no turn.
+void turn_frame_by_cant(OpenGL::Matrix& frame, const OpenGL::Vector3d& t, const Cant_Stretches& cant,
+                        double distance);
 // v turned about the unit tangent t by the turn's cosine c and sine s (Rodrigues' formula).
 OpenGL::Vector3d turned_about_tangent(const OpenGL::Vector3d& v, const OpenGL::Vector3d& t, double c,
                                       double s);

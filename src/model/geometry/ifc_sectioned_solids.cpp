@@ -184,13 +184,16 @@ void Ifc_Sectioned_Solid_Horizontal::renumber(Ifc_Entity_Table& target, Ifc_Enti
     Ifc_Sectioned_Solid::renumber(target, source);
 }
 
-void Ifc_Sectioned_Solid_Horizontal::section_frame(OpenGL::Matrix& out, const OpenGL::Vector3d& station,
+void Ifc_Sectioned_Solid_Horizontal::section_frame(OpenGL::Matrix& out, const OpenGL::Vector3d& on_directrix,
                                                    const Section_Offsets& offsets, double distance) {
     Ifc_Curve* directrix = entity_cast<Ifc_Curve>(Directrix);
     const OpenGL::Vector3d t =
         directrix != nullptr ? tangent_at(*directrix, distance) : OpenGL::Vector3d(1, 0, 0);
     OpenGL::Vector3d l(-t.y, t.x, 0);
     OpenGL::Vector3d up(0, 0, 1);
+    // The reference curve's point: the station moved by the cant's offsets off the base curve.
+    const OpenGL::Vector3d station =
+        cant.empty() ? on_directrix : cant_point(cant, distance, on_directrix, t);
     OpenGL::Vector3d o(station.x + offsets.lateral * l.x + offsets.longitudinal * t.x,
                        station.y + offsets.lateral * l.y + offsets.longitudinal * t.y,
                        station.z + offsets.vertical);

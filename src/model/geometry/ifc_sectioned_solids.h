@@ -36,7 +36,8 @@ public:
 
     // The placement of a profile at a station: local x to the left across the
     // directrix, local y up, local z along the tangent; along a segmented reference
-    // curve x and y turned about the tangent by the cant there, the offsets with them.
+    // curve the station moved off the directrix by the cant's offsets there, and x and y
+    // turned about the tangent by the cant, the offsets with them.
     void section_frame(OpenGL::Matrix& out, const OpenGL::Vector3d& station, const Section_Offsets& offsets,
                        double distance);
     // False (offsets untouched) for an IFC4X3 position whose location is no point
