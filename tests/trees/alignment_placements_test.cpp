@@ -1145,4 +1145,39 @@ BOOST_DATA_TEST_CASE(the_cant_curve_lies_off_the_gradient_curve_where_its_placem
     }
 }
 
+// The hostile stretches again, their placements a million kilometres and 1e300 units off the way:
+// offsets farther off than the curve reaches are none, and every product, rail and sweep along them
+// is built, finite, near its way.
+BOOST_DATA_TEST_CASE(hostile_cant_offsets_leave_everything_finite_near_the_way,
+                     bdata::make(metre_millimetre_foot(60)), unit) {
+    const Layout l{5e5, 5e6, 1};
+    std::vector<Cant_Piece> cant = hostile_cant;
+    for (std::size_t k = 0; k < cant.size(); ++k) {
+        cant[k].across = k % 2 == 0 ? 1e12 : -1e300;
+        cant[k].up = k % 2 == 0 ? -1e300 : 1e12;
+    }
+    Scratch_Folder folder("alignment_cant_hostile_offsets");
+    for (const Body body : {Body::cube, Body::sectioned, Body::fixed_reference, Body::inclined_reference}) {
+        const std::string path =
+            folder.write(std::string(unit.name) + std::to_string(static_cast<int>(body)) + ".ifc",
+                         railway_text(unit, l, hostile_rows, std::size(hostile_rows), cant, body));
+        Loaded_File loaded(path, Model_Load_Options{});
+        BOOST_TEST_REQUIRE(loaded.result == model_load_ok);
+        const std::map<int, Box> boxes = mesh_boxes(loaded);
+        BOOST_TEST(boxes.size() == std::size(hostile_rows), "body " << static_cast<int>(body));
+        for (const auto& [i, b] : boxes) {
+            BOOST_TEST_CONTEXT("body " << static_cast<int>(body) << " row " << i) {
+                BOOST_TEST((std::isfinite(b.lo.x) && std::isfinite(b.lo.y) && std::isfinite(b.lo.z)));
+                BOOST_TEST((std::isfinite(b.hi.x) && std::isfinite(b.hi.y) && std::isfinite(b.hi.z)));
+                const Placed& p = hostile_rows[static_cast<std::size_t>(i)];
+                const Plan_Point q = plan_at(l, p.along);
+                const OpenGL::Vector3d c = OpenGL::Vector3d::scaled(b.lo + b.hi, 0.5);
+                BOOST_TEST(std::hypot(c.x - q.x * unit.metres, c.y - q.y * unit.metres) <=
+                           1.0 * unit.metres + 1e-3);
+                BOOST_TEST(std::fabs(c.z - height_at(l, p.along) * unit.metres) <= 1.0 * unit.metres + 1e-3);
+            }
+        }
+    }
+}
+
 BOOST_AUTO_TEST_SUITE_END()
