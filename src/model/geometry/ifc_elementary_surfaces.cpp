@@ -138,6 +138,31 @@ double Ifc_Spherical_Surface::v_step() {
     return (v_end() - v_start()) / default_revolve_segments();
 }
 
+// The latitude from atan2 rather than asin: asin of z / r loses half the digits near
+// the poles, where the boundary of a cap runs.
+Surface_Parameters Ifc_Spherical_Surface::parameters_of_point(const OpenGL::Vector3d& p) {
+    const OpenGL::Vector3d q = local_point(*this, p);
+    const double across = std::hypot(q.x, q.y);
+    const double size = std::max({std::fabs(radius_or_one(Radius)), across, std::fabs(q.z)});
+    if (across <= 1e-9 * size) return Surface_Parameters{0, q.z < 0 ? -pi / 2 : pi / 2};
+    double u = std::atan2(q.y, q.x);
+    if (u < 0) u += two_pi;
+    return Surface_Parameters{u, std::atan2(q.z, across)};
+}
+
+void Ifc_Spherical_Surface::unwrap_parameter(Surface_Parameters& uv,
+                                             const std::vector<OpenGL::Vector3d>& found) {
+    if (at_pole(uv.v) && !found.empty()) {
+        uv.u = found.back().x;
+        return;
+    }
+    unwrap_angle(uv, found);
+}
+
+bool Ifc_Spherical_Surface::at_pole(double v) {
+    return std::fabs(v) == pi / 2;
+}
+
 // ---------------------------------------------------------------- torus
 
 Ifc_Toroidal_Surface::Ifc_Toroidal_Surface(const Step_Entity& record) : Ifc_Elementary_Surface(record) {
