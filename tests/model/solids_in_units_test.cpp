@@ -113,6 +113,16 @@ const std::string placements = "#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCDIRECTI
     "#69=IFCADVANCEDFACE((#58),#67,.T.);\n#63=IFCCLOSEDSHELL((#61,#62,#68,#69));\n"                          \
     "#64=IFCADVANCEDBREP(#63);\n"
 
+// Half the ball (x >= 0) cut through its poles: one face bounded by a meridian circle,
+// once round from the vertex #10, and a flat disc.
+#define HALF_BALL(vertex)                                                                                    \
+    "#10=IFCCARTESIANPOINT(" vertex ");\n#20=IFCVERTEXPOINT(#10);\n#14=IFCCIRCLE(#7,@0.5);\n"               \
+    "#30=IFCEDGECURVE(#20,#20,#14,.T.);\n#40=IFCORIENTEDEDGE(*,*,#30,.T.);\n"                              \
+    "#41=IFCORIENTEDEDGE(*,*,#30,.F.);\n#50=IFCEDGELOOP((#40));\n#51=IFCEDGELOOP((#41));\n"              \
+    "#52=IFCFACEOUTERBOUND(#50,.T.);\n#53=IFCFACEOUTERBOUND(#51,.T.);\n"                                 \
+    "#60=IFCSPHERICALSURFACE(#4,@0.5);\n#61=IFCADVANCEDFACE((#52),#60,.T.);\n#65=IFCPLANE(#7);\n"        \
+    "#62=IFCADVANCEDFACE((#53),#65,.T.);\n#63=IFCCLOSEDSHELL((#61,#62));\n#64=IFCADVANCEDBREP(#63);\n"
+
 // A cylinder of radius 0.5 and height 2: the side between two full circles and two discs.
 #define CLOSED_CYLINDER                                                                                      \
     "#10=IFCCARTESIANPOINT((@0.5,0.,0.));\n#11=IFCCARTESIANPOINT((@0.5,0.,@2.));\n"                          \
@@ -229,6 +239,9 @@ const Solid_Row solid_rows[] = {
      HEMISPHERES("#61=IFCADVANCEDFACE((#53),#60,.F.);\n", "#62=IFCADVANCEDFACE((#52),#60,.F.);\n"), 64, ball,
      0.02},
     {"ball of one face round a seam", SEAMED_BALL, 64, ball, 0.02},
+    {"half a ball cut through its poles", HALF_BALL("(0.,@0.5,0.)"), 64, ball / 2, 0.02},
+    {"half a ball cut through its poles, the seam's vertex off the equator",
+     HALF_BALL("(0.,@0.496273075820661,@0.06093467170257374)"), 64, ball / 2, 0.02},
     {"closed cylinder", CLOSED_CYLINDER, 65, pi * 0.25 * 2, 0.01},
     {"composite profile", PROFILE_FRAME TWO_RECTANGLES EXTRUDED("#122"), 190, 2, 1e-9},
     {"profile derived from a composite profile",
