@@ -116,12 +116,28 @@ const std::string placements = "#1=IFCCARTESIANPOINT((0.,0.,0.));\n#2=IFCDIRECTI
 // Half the ball (x >= 0) cut through its poles: one face bounded by a meridian circle,
 // once round from the vertex #10, and a flat disc.
 #define HALF_BALL(vertex)                                                                                    \
-    "#10=IFCCARTESIANPOINT(" vertex ");\n#20=IFCVERTEXPOINT(#10);\n#14=IFCCIRCLE(#7,@0.5);\n"               \
-    "#30=IFCEDGECURVE(#20,#20,#14,.T.);\n#40=IFCORIENTEDEDGE(*,*,#30,.T.);\n"                              \
-    "#41=IFCORIENTEDEDGE(*,*,#30,.F.);\n#50=IFCEDGELOOP((#40));\n#51=IFCEDGELOOP((#41));\n"              \
-    "#52=IFCFACEOUTERBOUND(#50,.T.);\n#53=IFCFACEOUTERBOUND(#51,.T.);\n"                                 \
-    "#60=IFCSPHERICALSURFACE(#4,@0.5);\n#61=IFCADVANCEDFACE((#52),#60,.T.);\n#65=IFCPLANE(#7);\n"        \
+    "#10=IFCCARTESIANPOINT(" vertex ");\n#20=IFCVERTEXPOINT(#10);\n#14=IFCCIRCLE(#7,@0.5);\n"                \
+    "#30=IFCEDGECURVE(#20,#20,#14,.T.);\n#40=IFCORIENTEDEDGE(*,*,#30,.T.);\n"                                \
+    "#41=IFCORIENTEDEDGE(*,*,#30,.F.);\n#50=IFCEDGELOOP((#40));\n#51=IFCEDGELOOP((#41));\n"                  \
+    "#52=IFCFACEOUTERBOUND(#50,.T.);\n#53=IFCFACEOUTERBOUND(#51,.T.);\n"                                     \
+    "#60=IFCSPHERICALSURFACE(#4,@0.5);\n#61=IFCADVANCEDFACE((#52),#60,.T.);\n#65=IFCPLANE(#7);\n"            \
     "#62=IFCADVANCEDFACE((#53),#65,.T.);\n#63=IFCCLOSEDSHELL((#61,#62));\n#64=IFCADVANCEDBREP(#63);\n"
+
+// A quarter of a ring (a pipe's elbow): the torus of radii 1 and 0.25 about z from
+// the xz-plane to the yz-plane, bounded by its two end circles, and two discs.
+#define ELBOW                                                                                                \
+    "#10=IFCCARTESIANPOINT((@1.25,0.,0.));\n#11=IFCCARTESIANPOINT((0.,@1.25,0.));\n"                         \
+    "#12=IFCCARTESIANPOINT((@1.,0.,0.));\n#13=IFCAXIS2PLACEMENT3D(#12,#6,#3);\n"                             \
+    "#15=IFCCARTESIANPOINT((0.,@1.,0.));\n#16=IFCAXIS2PLACEMENT3D(#15,#358,#5);\n"                           \
+    "#358=IFCDIRECTION((-1.,0.,0.));\n#17=IFCCIRCLE(#13,@0.25);\n#18=IFCCIRCLE(#16,@0.25);\n"                \
+    "#20=IFCVERTEXPOINT(#10);\n#21=IFCVERTEXPOINT(#11);\n#30=IFCEDGECURVE(#20,#20,#17,.T.);\n"               \
+    "#31=IFCEDGECURVE(#21,#21,#18,.T.);\n#40=IFCORIENTEDEDGE(*,*,#30,.T.);\n"                                \
+    "#41=IFCORIENTEDEDGE(*,*,#31,.T.);\n#50=IFCEDGELOOP((#40));\n#51=IFCEDGELOOP((#41));\n"                  \
+    "#52=IFCFACEBOUND(#50,.T.);\n#53=IFCFACEBOUND(#51,.T.);\n#60=IFCTOROIDALSURFACE(#4,@1.,@0.25);\n"        \
+    "#61=IFCADVANCEDFACE((#52,#53),#60,.T.);\n#70=IFCPLANE(#13);\n#71=IFCPLANE(#16);\n"                      \
+    "#72=IFCFACEOUTERBOUND(#50,.F.);\n#73=IFCFACEOUTERBOUND(#51,.F.);\n"                                     \
+    "#74=IFCADVANCEDFACE((#72),#70,.T.);\n#75=IFCADVANCEDFACE((#73),#71,.T.);\n"                             \
+    "#64=IFCCLOSEDSHELL((#61,#74,#75));\n#65=IFCADVANCEDBREP(#64);\n"
 
 // A cylinder of radius 0.5 and height 2: the side between two full circles and two discs.
 #define CLOSED_CYLINDER                                                                                      \
@@ -242,6 +258,7 @@ const Solid_Row solid_rows[] = {
     {"half a ball cut through its poles", HALF_BALL("(0.,@0.5,0.)"), 64, ball / 2, 0.02},
     {"half a ball cut through its poles, the seam's vertex off the equator",
      HALF_BALL("(0.,@0.496273075820661,@0.06093467170257374)"), 64, ball / 2, 0.02},
+    {"quarter of a ring on a torus", ELBOW, 65, pi * 0.0625 * pi / 2, 0.02},
     {"closed cylinder", CLOSED_CYLINDER, 65, pi * 0.25 * 2, 0.01},
     {"composite profile", PROFILE_FRAME TWO_RECTANGLES EXTRUDED("#122"), 190, 2, 1e-9},
     {"profile derived from a composite profile",

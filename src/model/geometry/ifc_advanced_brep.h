@@ -122,6 +122,7 @@ private:
     void close_sphere_cap(Face_Loop& loop);
     int loop_winding(const Face_Loop& loop);
     bool join_band(Face_Loop& a, Face_Loop& b, Face_Loop& band);
+    bool join_tube_band(Face_Loop& a, Face_Loop& b, Face_Loop& band);
     bool assemble_curved_loops(std::vector<Face_Loop>& loops, Face_Loop& outer,
                                std::vector<Face_Loop>& holes);
     void tessellate_planar(OpenGL::Solid& solid, const std::vector<Face_Loop>& loops);

@@ -346,6 +346,35 @@ bool Ifc_Advanced_Face::join_band(Face_Loop& a, Face_Loop& b, Face_Loop& band) {
     return true;
 }
 
+// On a torus, two loops each once round the tube (the end circles of a pipe's elbow)
+// make a band round the tube's angle v as two loops round u make one round u: the
+// band is joined with u and v exchanged, which the torus unwraps alike.
+bool Ifc_Advanced_Face::join_tube_band(Face_Loop& a, Face_Loop& b, Face_Loop& band) {
+    const auto turns_round_v = [this](const Face_Loop& loop) {
+        if (loop.parameters.size() < 2) return 0;
+        Surface_Parameters uv{loop.parameters.front().x, loop.parameters.front().y};
+        surface_->unwrap_parameter(uv, loop.parameters);
+        return static_cast<int>(std::lround((uv.v - loop.parameters.front().y) / two_pi));
+    };
+    if (std::abs(turns_round_v(a)) != 1 || turns_round_v(a) + turns_round_v(b) != 0) return false;
+    const auto exchange = [](Face_Loop& loop) {
+        for (OpenGL::Vector3d& q : loop.parameters)
+            std::swap(q.x, q.y);
+    };
+    exchange(a);
+    exchange(b);
+    const bool joined = join_band(a, b, band);
+    exchange(a);
+    exchange(b);
+    if (!joined) return false;
+    exchange(band);
+    for (const OpenGL::Vector3d& q : band.parameters) {
+        param_min.v = std::min(param_min.v, q.y);
+        param_max.v = std::max(param_max.v, q.y);
+    }
+    return band.parameters.size() >= 3;
+}
+
 // The loops of a curved face as one outer loop and its holes. A loop round the
 // periodic direction bounds nothing alone; two of them make a band. Otherwise
 // the loop of the largest area is the outer one.
@@ -357,6 +386,9 @@ bool Ifc_Advanced_Face::assemble_curved_loops(std::vector<Face_Loop>& loops, Fac
         (loop_winding(loop) != 0 ? round : closed).push_back(std::move(loop));
     }
     const bool sphere = dynamic_cast<Ifc_Spherical_Surface*>(surface_) != nullptr;
+    if (round.empty() && closed.size() == 2 && dynamic_cast<Ifc_Toroidal_Surface*>(surface_) != nullptr &&
+        join_tube_band(closed[0], closed[1], outer))
+        return true;
     if (round.size() == 2) {
         if (!join_band(round[0], round[1], outer)) return false;
     } else if (round.size() == 1 && sphere && std::abs(loop_winding(round[0])) == 1) {

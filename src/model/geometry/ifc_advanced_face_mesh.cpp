@@ -151,13 +151,12 @@ bool Ifc_Advanced_Face::set_density() {
         if (lv > 0.1) lv = 0.07;
         flatness = 0.9;
     } else if (dynamic_cast<Ifc_Toroidal_Surface*>(surface_) != nullptr) {
-        lu = 0.3;
-        lv = 0.3;
         flatness = 0.9;
     }
-    if (dynamic_cast<Ifc_Spherical_Surface*>(surface_) != nullptr) {
-        // Lengths in the file's unit have no floor on a sphere: a ball of a metre, of a
-        // thousand millimetres and of 3.28 feet are meshed alike.
+    if (dynamic_cast<Ifc_Spherical_Surface*>(surface_) != nullptr ||
+        dynamic_cast<Ifc_Toroidal_Surface*>(surface_) != nullptr) {
+        // Lengths in the file's unit have no floor on a sphere or a torus: a ball of a
+        // metre, of a thousand millimetres and of 3.28 feet are meshed alike.
         if (!(lu > 0 && lv > 0) || big_u < 1e-6 || big_v < 1e-6) return false;
         min_edge = std::min(lu, lv) / 20;
     } else {
