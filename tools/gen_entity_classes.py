@@ -44,11 +44,11 @@ SCHEMA_EMPTY_CODES = {186}
 
 # Counts the table must give; a miscopied line shows up here.
 EXPECTED = {
-    "classes": 624,
-    "no_entity_codes": 351,
-    "null_record_creators": 354,
+    "classes": 625,
+    "no_entity_codes": 350,
+    "null_record_creators": 353,
     "null_empty_creators": 590,
-    "record_without_empty": 252,  # the three abstract property codes have a creator that gives null
+    "record_without_empty": 253,  # the three abstract property codes have a creator that gives null
     "element_type_codes": 141,
 }
 

@@ -2,9 +2,9 @@
 
 #include "core/ifc_config.h"
 #include "geometry/tessellation.h"
+#include "model/core/ifc_model_globals.h"
 #include "model/geometry/ifc_advanced_brep.h"
 #include "model/geometry/ifc_elementary_surfaces.h"
-#include "model/core/ifc_model_globals.h"
 
 #include <boost/test/data/monomorphic.hpp>
 #include <boost/test/data/test_case.hpp>
@@ -218,26 +218,19 @@ BOOST_AUTO_TEST_CASE(void_shells_add_their_faces_to_the_one_mesh) {
     BOOST_TEST(near(hollow->mesh().area(), 2));
 }
 
-// A face on a sphere is not meshed; one without a surface is meshed as a plain face
-// from its polygon.
-BOOST_AUTO_TEST_CASE(face_on_a_sphere_adds_nothing_and_one_without_a_surface_is_plain) {
-    std::string on_sphere = frame + square_face;
-    on_sphere.replace(on_sphere.find("#62=IFCPLANE(#4);"), 17, "#62=IFCSPHERICALSURFACE(#4,1.);");
+// A face without a surface is meshed as a plain face from its polygon.
+BOOST_AUTO_TEST_CASE(face_without_a_surface_is_plain) {
     const std::string without_surface =
         frame + square_face +
         "#70=IFCPOLYLOOP((#10,#11,#12,#13));\n#71=IFCFACEOUTERBOUND(#70,.T.);\n"
         "#72=IFCADVANCEDFACE((#71),$,.T.);\n#73=IFCCLOSEDSHELL((#72));\n"
         "#74=IFCADVANCEDBREP(#73);\n";
-    const std::tuple<std::string, uint32_t, uint32_t> cases[] = {{on_sphere, 65u, 0u},
-                                                                 {without_surface, 74u, 2u}};
-    for (const auto& [text, id, triangles] : cases) {
-        Model_Fixture model;
-        BOOST_REQUIRE(model.load(text) == 0);
-        auto* brep = model.get<Ifc_Advanced_Brep>(id);
-        BOOST_REQUIRE(brep != nullptr);
-        brep->build_mesh();
-        BOOST_TEST(brep->mesh().face_count == triangles, "B-rep #" << id);
-    }
+    Model_Fixture model;
+    BOOST_REQUIRE(model.load(without_surface) == 0);
+    auto* brep = model.get<Ifc_Advanced_Brep>(74);
+    BOOST_REQUIRE(brep != nullptr);
+    brep->build_mesh();
+    BOOST_TEST(brep->mesh().face_count == 2u);
 }
 
 // An advanced face is to be bounded by edge loops, but files give poly loops too: such a face

@@ -1,8 +1,8 @@
 // The creator tables by type code: the counts of the type table, the class every
 // creator makes, and the creators that pick a class by schema or by setting.
+#include "model/core/ifc_node.h"
 #include "model/registry/generated/ifc_entity_classes.h"
 #include "model/registry/ifc_creator_tables.h"
-#include "model/core/ifc_node.h"
 
 #include "core/ifc_config.h"
 #include "core/strings_pool.h"
@@ -124,14 +124,14 @@ BOOST_FIXTURE_TEST_SUITE(entity_type_table, Table_Fixture)
 
 BOOST_AUTO_TEST_CASE(table_counts_match_the_type_table) {
     BOOST_TEST(ifc_type_count == 1118);
-    // 351 codes never make an entity; three abstract property codes share the
+    // 350 codes never make an entity; three abstract property codes share the
     // property creator and give none either.
-    BOOST_TEST(count_codes([](int c) { return record_creator_table[c] == nullptr; }) == 351);
-    BOOST_TEST(count_codes([](int c) { return entity_class_names[c].from_record == nullptr; }) == 354);
+    BOOST_TEST(count_codes([](int c) { return record_creator_table[c] == nullptr; }) == 350);
+    BOOST_TEST(count_codes([](int c) { return entity_class_names[c].from_record == nullptr; }) == 353);
     BOOST_TEST(count_codes([](int c) { return empty_creator_table[c] == nullptr; }) == 590);
     BOOST_TEST(count_codes([](int c) {
                    return record_creator_table[c] != nullptr && empty_creator_table[c] == nullptr;
-               }) == 252);
+               }) == 253);
     BOOST_TEST(count_codes([](int c) {
                    const char* name = entity_class_names[c].from_record;
                    return name != nullptr && std::strcmp(name, "Ifc_Element_Type") == 0;
@@ -147,16 +147,18 @@ BOOST_AUTO_TEST_CASE(every_record_creator_makes_its_class_with_the_record_id_and
         BOOST_TEST_REQUIRE(entity != nullptr, "code " << code);
         BOOST_TEST(class_name(*entity) == expected, "code " << code);
         // A triangulated irregular network is named and cached as a triangulated face set;
-        // a revolved solid and a polygonal swept disk record themselves as plain geometric items.
+        // a revolved solid (tapered or not) and a polygonal swept disk record themselves as plain
+        // geometric items.
         const int own_code = code == IfcTriangulatedIrregularNetwork ? IfcTriangulatedFaceSet
                              : code == IfcRevolvedAreaSolid          ? IfcGeometricRepresentationItem
+                             : code == IfcRevolvedAreaSolidTapered   ? IfcGeometricRepresentationItem
                              : code == IfcSweptDiskSolidPolygonal    ? IfcGeometricRepresentationItem
                                                                      : code;
         BOOST_TEST(entity->type_code == own_code, "code " << code);
         BOOST_TEST(entity->id == 7);
         ++made;
     }
-    BOOST_TEST(made == 764);
+    BOOST_TEST(made == 765);
 }
 
 BOOST_AUTO_TEST_CASE(every_empty_creator_makes_a_neutral_object_of_its_class) {

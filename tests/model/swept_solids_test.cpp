@@ -314,7 +314,9 @@ BOOST_AUTO_TEST_CASE(revolution_beyond_a_full_turn_is_the_full_turn) {
         BOOST_TEST_REQUIRE(full.load(profile + "#7=IFCREVOLVEDAREASOLID(#3,$,#6," + turn_angle + ");\n") ==
                            0);
         const auto& turn = built<Ifc_Revolved_Area_Solid>(full, 7).mesh();
-        BOOST_TEST_REQUIRE(triangle_count(turn) == 2 * 72 * 4 + 4);
+        // The walls alone: a full turn closes on itself, without its two caps back to back.
+        BOOST_TEST_REQUIRE(triangle_count(turn) == 2 * 72 * 4);
+        BOOST_TEST(edges_matched(turn));
         Model_Fixture model;
         BOOST_TEST_REQUIRE(model.load(profile + "#7=IFCREVOLVEDAREASOLID(#3,$,#6," + angle + ");\n") == 0);
         const auto& mesh = built<Ifc_Revolved_Area_Solid>(model, 7).mesh();
@@ -379,8 +381,9 @@ BOOST_AUTO_TEST_CASE(swept_solids_share_the_faces_of_the_build_s_budget) {
             BOOST_TEST_REQUIRE(disk != nullptr);
             if (budget && n >= 14) {
                 BOOST_CHECK_EXCEPTION(disk->build_mesh(), OpenGL::Tess_Limit_Error, [](const auto& e) {
-                    return std::string(e.what()).find("faces the swept solids of a file of 20 records may have "
-                                                      "together") != std::string::npos;
+                    return std::string(e.what()).find(
+                               "faces the swept solids of a file of 20 records may have "
+                               "together") != std::string::npos;
                 });
                 continue;
             }

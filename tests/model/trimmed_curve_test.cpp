@@ -207,10 +207,12 @@ BOOST_AUTO_TEST_CASE(line_trimmed_by_parameters) {
     auto* piece = model.get<Ifc_Trimmed_Curve>(5);
     BOOST_TEST(same_point(piece->P1, 2, 0, 0));
     BOOST_TEST(same_point(piece->P2, 6, 0, 0));
+    // The drawn points are the trim points: a line's parameter counts lengths of its
+    // vector, not angles (and the drawn segment is not the parameters taken as lengths).
     piece->build_mesh();
     BOOST_REQUIRE(piece->point_count() == 2);
-    BOOST_TEST(same_point(piece->point(0), 1, 0, 0));
-    BOOST_TEST(same_point(piece->point(1), 3, 0, 0));
+    BOOST_TEST(same_point(piece->point(0), 2, 0, 0));
+    BOOST_TEST(same_point(piece->point(1), 6, 0, 0));
     BOOST_TEST(near(piece->get_length(), 2));
 }
 

@@ -299,13 +299,42 @@ OpenGL::Matrix Ifc_Mirrored_Profile_Def::default_operator_matrix() const {
 void Ifc_Derived_Profile_Def::make_outline() {
     if (ParentProfile == nullptr) return;
     ParentProfile->build_outline();
-    if (operator_matrix != nullptr) return;
-    if (Operator == nullptr) {
-        operator_matrix = std::make_unique<OpenGL::Matrix>(default_operator_matrix());
-        return;
+    if (operator_matrix == nullptr) {
+        operator_matrix = std::make_unique<OpenGL::Matrix>();
+        if (Operator == nullptr)
+            *operator_matrix = default_operator_matrix();
+        else
+            Operator->apply(*operator_matrix);
     }
-    operator_matrix = std::make_unique<OpenGL::Matrix>();
-    Operator->apply(*operator_matrix);
+    if (parts_ == nullptr) make_parts();
+}
+
+// A composite parent has no outline of its own, only its parts': each part of the
+// parent becomes a derived profile of that part with this profile's matrix.
+void Ifc_Derived_Profile_Def::make_parts() {
+    const int count = ParentProfile->sub_profile_count();
+    if (count == 1 && ParentProfile->sub_profile(0) == ParentProfile) return;
+    auto parts = std::make_unique<std::vector<std::unique_ptr<Ifc_Derived_Profile_Def>>>();
+    for (int i = 0; i < count; ++i) {
+        auto part = std::make_unique<Ifc_Derived_Profile_Def>();
+        part->ParentProfile = ParentProfile->sub_profile(i);
+        part->ProfileType = ProfileType;
+        part->operator_matrix = std::make_unique<OpenGL::Matrix>(*operator_matrix);
+        if (part->ParentProfile != nullptr) part->build_outline();
+        parts->push_back(std::move(part));
+    }
+    parts_ = std::move(parts);
+}
+
+int Ifc_Derived_Profile_Def::sub_profile_count() {
+    return parts_ != nullptr ? static_cast<int>(parts_->size()) : 1;
+}
+
+Ifc_Profile_Def* Ifc_Derived_Profile_Def::sub_profile(int index) {
+    if (parts_ == nullptr) return index == 0 ? this : nullptr;
+    if (index < 0 || static_cast<std::size_t>(index) >= parts_->size()) return nullptr;
+    Ifc_Derived_Profile_Def* part = (*parts_)[static_cast<std::size_t>(index)].get();
+    return part->ParentProfile != nullptr ? part : nullptr;
 }
 
 void Ifc_Derived_Profile_Def::get_parameters(Ifc_Parameter_Map& map) {

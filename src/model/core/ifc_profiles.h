@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <memory>
 #include <mutex>
+#include <vector>
 
 namespace OpenGL {
 class Solid;
@@ -127,6 +128,11 @@ public:
     void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
     void make_outline() override;
     void get_parameters(Ifc_Parameter_Map& map) override;
+    // A parent of several parts (a composite profile) gives as many parts, each moved by
+    // the operator; made by build_outline, which the caller runs first (one part, this
+    // profile itself, before it).
+    int sub_profile_count() override;
+    Ifc_Profile_Def* sub_profile(int index) override;
     int outer_point_count() override;
     OpenGL::Vector3d outer_point(int index) override;
     int inner_boundary_count() override;
@@ -138,6 +144,11 @@ public:
     Pooled_Text Label = nullptr;
     // Made by build_outline; points asked before it pass through unchanged.
     std::unique_ptr<OpenGL::Matrix> operator_matrix;
+
+private:
+    void make_parts();
+    // The parent's parts through the operator, owned here; null for a parent of one part.
+    std::unique_ptr<std::vector<std::unique_ptr<Ifc_Derived_Profile_Def>>> parts_;
 
 protected:
     OpenGL::Vector3d through_operator(OpenGL::Vector3d p) const;

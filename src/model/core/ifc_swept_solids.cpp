@@ -649,15 +649,33 @@ Outline transformed(const Outline& list, const OpenGL::Matrix& m) {
 }
 
 // Rings of one outline list and the walls between them (degenerate by bound); true when
-// the sweep took a point below the profile plane.
-bool revolve_list(OpenGL::Solid& work, const Outline& list, const Revolution& rev, double a, int count,
-                  const OpenGL::Degenerate_Bound& bound) {
+// the sweep took a point below the profile plane. Ring k lies between the list and the
+// end list (the list itself, untapered) by k / count. A full turn ends on its first ring
+// itself, not on the first ring turned by 360 degrees, which lies off it by the last bits.
+bool revolve_list(OpenGL::Solid& work, const Outline& list, const Outline& end_list, const Revolution& rev,
+                  double a, int count, const OpenGL::Degenerate_Bound& bound) {
     const double s = a / count;
+    const bool full_turn = std::fabs(a) == 360.0 && &end_list == &list;
     bool goes_below = false;
-    Outline previous;
+    Outline first, previous;
     double t = 0;
     for (int k = 0; k <= count; ++k) {
-        Outline ring = transformed(list, rev.at(t));
+        Outline ring;
+        if (full_turn && k == count) {
+            for (const Vector3d& p : first)
+                ring.add(p);
+        } else if (&end_list == &list || k == 0) {
+            ring = transformed(list, rev.at(t));
+        } else {
+            const double f = static_cast<double>(k) / count;
+            Outline between;
+            for (uint32_t j = 0; j < list.count(); ++j)
+                between.add(list[j] + Vector3d::scaled(end_list[j] - list[j], f));
+            ring = transformed(between, rev.at(t));
+        }
+        if (k == 0 && full_turn)
+            for (const Vector3d& p : ring)
+                first.add(p);
         for (const Vector3d& p : ring)
             if (p.z < 0) goes_below = true;
         if (t != 0 && t < a)
@@ -674,14 +692,31 @@ bool revolve_list(OpenGL::Solid& work, const Outline& list, const Revolution& re
     return goes_below;
 }
 
-} // namespace
-
-void Ifc_Revolved_Area_Solid::build_sub_profile(Ifc_Profile_Def& part, OpenGL::Solid& work) {
+// The outer outline and the holes of a part, closed and counter-clockwise; empty when the
+// outer one encloses nothing.
+std::vector<Outline> revolved_lists(Ifc_Profile_Def& part) {
     std::vector<Outline> lists(1);
     collect_closed_outline(part, lists[0]);
-    if (!encloses_area(lists[0])) return;
+    if (!encloses_area(lists[0])) return {};
     for (Outline& hole : collect_holes(part))
         lists.push_back(std::move(hole));
+    return lists;
+}
+
+} // namespace
+
+void Ifc_Revolved_Area_Solid::build_sub_profile(Ifc_Profile_Def& part, Ifc_Profile_Def* end_part,
+                                                OpenGL::Solid& work) {
+    std::vector<Outline> lists = revolved_lists(part);
+    if (lists.empty()) return;
+    std::vector<Outline> end_lists;
+    // An end profile that is the start profile tapers nothing.
+    if (end_part != nullptr && end_part != &part) {
+        end_lists = revolved_lists(*end_part);
+        if (end_lists.size() != lists.size()) return;
+        for (std::size_t k = 0; k < lists.size(); ++k)
+            if (end_lists[k].count() != lists[k].count()) return;
+    }
     double a = Angle * plane_angle_factor * 180 / OpenGL::pi;
     if (!std::isfinite(a)) return;
     // More than a full turn covers the full turn again: an angle of 1E300 (or 360 in a unit of
@@ -705,30 +740,67 @@ void Ifc_Revolved_Area_Solid::build_sub_profile(Ifc_Profile_Def& part, OpenGL::S
     }
     bool flip = false;
     const OpenGL::Degenerate_Bound bound = degenerate_bound_of(lists[0]);
-    for (const Outline& list : lists)
-        if (revolve_list(work, list, rev, a, count, bound)) flip = true;
+    for (std::size_t k = 0; k < lists.size(); ++k)
+        if (revolve_list(work, lists[k], end_lists.empty() ? lists[k] : end_lists[k], rev, a, count, bound))
+            flip = true;
+    if (std::fabs(a) == 360.0 && end_lists.empty()) {
+        // A full turn closes on itself: its two caps would lie on one another, facing
+        // apart, and the mesh would not be closed.
+        if (flip) work.flip_faces();
+        return;
+    }
+    const OpenGL::Matrix end = rev.at(a);
+    const std::vector<Outline>& last = end_lists.empty() ? lists : end_lists;
+    std::vector<Outline> end_holes;
+    for (std::size_t k = 1; k < last.size(); ++k)
+        end_holes.push_back(transformed(last[k], end));
+    Outline end_outer = transformed(last[0], end);
     Outline outer = std::move(lists[0]);
     lists.erase(lists.begin());
     add_cap(work, outer, lists, false, true);
-    const OpenGL::Matrix end = rev.at(a);
-    std::vector<Outline> end_holes;
-    for (const Outline& hole : lists)
-        end_holes.push_back(transformed(hole, end));
-    add_cap(work, transformed(outer, end), end_holes, true, false);
+    add_cap(work, end_outer, end_holes, true, false);
     if (flip) work.flip_faces();
+}
+
+// With an end profile, its parts pair with the start profile's in order.
+void Ifc_Revolved_Area_Solid::build_parts(Ifc_Profile_Def* end_profile) {
+    SweptArea->build_outline();
+    if (end_profile != nullptr) {
+        end_profile->build_outline();
+        if (end_profile->sub_profile_count() != SweptArea->sub_profile_count()) return;
+    }
+    const int parts = SweptArea->sub_profile_count();
+    for (int i = 0; i < parts; ++i) {
+        Ifc_Profile_Def* part = SweptArea->sub_profile(i);
+        Ifc_Profile_Def* end_part = end_profile != nullptr ? end_profile->sub_profile(i) : nullptr;
+        if (part == nullptr || (end_profile != nullptr && end_part == nullptr)) continue;
+        std::unique_ptr<OpenGL::Solid> temp;
+        OpenGL::Solid& work = working_mesh(mesh(), parts, temp);
+        build_sub_profile(*part, end_part, work);
+        merge_working_mesh(mesh(), work);
+    }
+    finish_swept_mesh(mesh(), Position);
 }
 
 void Ifc_Revolved_Area_Solid::build_mesh() {
     if (mesh().face_count > 0 || SweptArea == nullptr) return;
-    SweptArea->build_outline();
-    const int parts = SweptArea->sub_profile_count();
-    for (int i = 0; i < parts; ++i) {
-        Ifc_Profile_Def* part = SweptArea->sub_profile(i);
-        if (part == nullptr) continue;
-        std::unique_ptr<OpenGL::Solid> temp;
-        OpenGL::Solid& work = working_mesh(mesh(), parts, temp);
-        build_sub_profile(*part, work);
-        merge_working_mesh(mesh(), work);
-    }
-    finish_swept_mesh(mesh(), Position);
+    build_parts(nullptr);
+}
+
+// ---------------------------------------------------------------- tapered revolution
+
+Ifc_Revolved_Area_Solid_Tapered::Ifc_Revolved_Area_Solid_Tapered(const Step_Entity& record)
+    : Ifc_Revolved_Area_Solid(record) {
+    EndSweptArea = referenced_as<Ifc_Profile_Def>(record, 4);
+}
+
+void Ifc_Revolved_Area_Solid_Tapered::renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) {
+    if (visited) return;
+    renumber_entity(EndSweptArea, target, source);
+    Ifc_Revolved_Area_Solid::renumber(target, source);
+}
+
+void Ifc_Revolved_Area_Solid_Tapered::build_mesh() {
+    if (mesh().face_count > 0 || SweptArea == nullptr || EndSweptArea == nullptr) return;
+    build_parts(EndSweptArea);
 }

@@ -121,8 +121,25 @@ public:
     Ifc_Axis1_Placement* Axis = nullptr;
     double Angle = 0;
 
-private:
-    void build_sub_profile(Ifc_Profile_Def& profile, OpenGL::Solid& target);
+protected:
+    // The part swept from its own outline into end_part's (point j of one to point j of the
+    // other) when end_part is not null, else kept as it is.
+    void build_sub_profile(Ifc_Profile_Def& profile, Ifc_Profile_Def* end_part, OpenGL::Solid& target);
+    void build_parts(Ifc_Profile_Def* end_profile);
+};
+
+// A revolution whose profile turns into another, EndSweptArea, on its way round: the rings
+// between the two caps take the points between the two outlines' (their points in the same
+// order and number; outlines that differ in either build nothing).
+class Ifc_Revolved_Area_Solid_Tapered : public Ifc_Revolved_Area_Solid {
+public:
+    Ifc_Revolved_Area_Solid_Tapered() = default;
+    explicit Ifc_Revolved_Area_Solid_Tapered(const Step_Entity& record);
+
+    void renumber(Ifc_Entity_Table& target, Ifc_Entity_Table& source) override;
+    void build_mesh() override;
+
+    Ifc_Profile_Def* EndSweptArea = nullptr;
 };
 
 using Outline = Dptr_vct<OpenGL::Vector3d>;

@@ -373,12 +373,19 @@ void Ifc_Trimmed_Curve::build_line_points(Ifc_Line& line) {
     if (!line.has_direction() || line.Pnt == nullptr) return;
     const OpenGL::Vector3d d = normalized(line.direction());
     if (MasterRepresentation == IFC_PARAMETER) {
-        double a = get_trim_parameter(0);
-        double b = get_trim_parameter(1);
+        // A line's parameter is no angle: it counts lengths of the line's vector, as the
+        // trim points P1 and P2 take it. Read as an angle in degrees, a segment of a
+        // composite outline trimmed from 0 to 1 drew 0.0175 file units from its start,
+        // in millimetres as in metres, and left a stray point on the outline.
+        const auto trim_point = [&](int k) {
+            for (const Ifc_Trimming_Select* item : {first_item(k), second_item(k)})
+                if (item != nullptr && item->is_parameter()) return line.point_at_ifc_parameter(item->value);
+            return k == 0 ? P1 : P2;
+        };
+        OpenGL::Vector3d a = trim_point(0), b = trim_point(1);
         if (!SenseAgreement) std::swap(a, b);
-        const OpenGL::Vector3d origin = line.Pnt->coordinates();
-        trimmed_points.add(origin + OpenGL::Vector3d::scaled(d, a));
-        trimmed_points.add(origin + OpenGL::Vector3d::scaled(d, b));
+        trimmed_points.add(a);
+        trimmed_points.add(b);
     } else if (MasterRepresentation == IFC_CARTESIAN) {
         OpenGL::Vector3d q1 = get_trim_point(0);
         OpenGL::Vector3d q2 = get_trim_point(1);

@@ -29,7 +29,7 @@ constexpr Reason_Text limit_advanced_poly_loop{
 bool tessellated_surface(const Ifc_Surface* s) {
     return dynamic_cast<const Ifc_Plane*>(s) || dynamic_cast<const Ifc_Surface_Of_Revolution*>(s) ||
            dynamic_cast<const Ifc_BSpline_Surface*>(s) || dynamic_cast<const Ifc_Cylindrical_Surface*>(s) ||
-           dynamic_cast<const Ifc_Toroidal_Surface*>(s) ||
+           dynamic_cast<const Ifc_Toroidal_Surface*>(s) || dynamic_cast<const Ifc_Spherical_Surface*>(s) ||
            dynamic_cast<const Ifc_Surface_Of_Linear_Extrusion*>(s);
 }
 
@@ -289,9 +289,11 @@ void Ifc_Advanced_Face::add_to_tessellator(OpenGL::Solid& solid, Edge_Samples& e
         tessellate_planar(solid, loops);
         return;
     }
+    const bool sphere = dynamic_cast<Ifc_Spherical_Surface*>(surface_) != nullptr;
     for (Face_Loop& loop : loops) {
         mend_off_surface_parameters(loop);
         snap_to_range_border(loop);
+        if (sphere) open_sphere_poles(loop);
     }
     Face_Loop outer;
     std::vector<Face_Loop> holes;

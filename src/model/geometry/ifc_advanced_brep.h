@@ -1,13 +1,13 @@
 // Advanced boundary representations: edge loops of oriented edge curves bound
-// faces that lie on planes, cylinders, tori, surfaces of revolution or B-spline
-// surfaces. A planar face goes through the polygon tessellator; a curved one is
+// faces that lie on planes, cylinders, spheres, tori, surfaces of revolution or
+// B-spline surfaces. A planar face goes through the polygon tessellator; a curved one is
 // triangulated in its surface's parameter plane and refined where it bends.
 #pragma once
 
 #include "core/dptr_vct.h"
-#include "model/registry/generated/ifc_vertex.h"
 #include "model/core/ifc_breps.h"
 #include "model/core/ifc_surfaces.h"
+#include "model/registry/generated/ifc_vertex.h"
 
 #include <cfloat>
 #include <mutex>
@@ -118,8 +118,11 @@ private:
     void add_loop_point(Face_Loop& loop, const OpenGL::Vector3d& p);
     void mend_off_surface_parameters(Face_Loop& loop);
     void snap_to_range_border(Face_Loop& loop);
+    void open_sphere_poles(Face_Loop& loop);
+    void close_sphere_cap(Face_Loop& loop);
     int loop_winding(const Face_Loop& loop);
     bool join_band(Face_Loop& a, Face_Loop& b, Face_Loop& band);
+    bool join_tube_band(Face_Loop& a, Face_Loop& b, Face_Loop& band);
     bool assemble_curved_loops(std::vector<Face_Loop>& loops, Face_Loop& outer,
                                std::vector<Face_Loop>& holes);
     void tessellate_planar(OpenGL::Solid& solid, const std::vector<Face_Loop>& loops);

@@ -4,10 +4,10 @@
 // same points, which is what lets the B-rep's mesh close.
 #include "model/geometry/ifc_advanced_brep.h"
 
-#include "model/geometry/ifc_bspline.h"
 #include "model/core/ifc_curves.h"
-#include "model/geometry/ifc_elementary_surfaces.h"
 #include "model/core/ifc_trimmed_curve.h"
+#include "model/geometry/ifc_bspline.h"
+#include "model/geometry/ifc_elementary_surfaces.h"
 
 #include "step/generated/ifc_entity_types.h"
 
@@ -225,6 +225,78 @@ void Ifc_Advanced_Face::snap_to_range_border(Face_Loop& loop) {
     }
 }
 
+// On a sphere a pole is one point but a whole side of the parameter plane: a loop
+// that runs up a meridian to the pole and leaves down another runs along v = +-pi / 2
+// between their u in the plane. The pole point so becomes two parameter points (its
+// 3-D point twice), and the loop after it moves by whole turns to go on from the
+// second one. Which way round the pole the loop turns follows from the face's
+// sense: seen along the face's normal the face lies to the left of its boundary,
+// so going counter-clockwise in (u, v) the loop passes a north pole towards smaller
+// u and a south pole towards larger u. Arriving and leaving on one meridian (a seam
+// run up and down) goes once round.
+void Ifc_Advanced_Face::open_sphere_poles(Face_Loop& loop) {
+    const std::size_t n = loop.parameters.size();
+    std::size_t start = 0;
+    while (start < n && Ifc_Spherical_Surface::at_pole(loop.parameters[start].y))
+        ++start;
+    if (start == n) return;
+    const double sense = SameSense ? 1 : -1;
+    Face_Loop opened;
+    double shift = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+        const std::size_t i = (start + k) % n;
+        OpenGL::Vector3d q = loop.parameters[i];
+        if (!Ifc_Spherical_Surface::at_pole(q.y)) {
+            q.x += shift;
+            opened.parameters.push_back(q);
+            opened.points.push_back(loop.points[i]);
+            continue;
+        }
+        std::size_t j = (i + 1) % n;
+        while (Ifc_Spherical_Surface::at_pole(loop.parameters[j].y))
+            j = (j + 1) % n;
+        const double before = opened.parameters.back().x;
+        // The next point's u as the first pass left it, brought within a turn.
+        const double after = loop.parameters[j].x + (j == start ? 0 : shift);
+        const bool north = q.y > 0;
+        double turn = std::fmod(sense * (north ? before - after : after - before), two_pi);
+        if (turn < 0) turn += two_pi;
+        if (turn < 1e-9) turn = two_pi;
+        const double leave = before + (north ? -sense : sense) * turn;
+        opened.parameters.emplace_back(before, q.y, 0);
+        opened.points.push_back(loop.points[i]);
+        opened.parameters.emplace_back(leave, q.y, 0);
+        opened.points.push_back(loop.points[i]);
+        if (j != start) shift += leave - after;
+    }
+    loop = std::move(opened);
+    for (const OpenGL::Vector3d& q : loop.parameters) {
+        param_min.u = std::min(param_min.u, q.x);
+        param_max.u = std::max(param_max.u, q.x);
+    }
+}
+
+// A loop once round a sphere (a parallel, where two hemispheres meet) bounds the
+// cap on its left seen along the face's normal: the loop goes on up the seam to
+// that pole, along it and back down, as a cylinder's band closes over its seam.
+void Ifc_Advanced_Face::close_sphere_cap(Face_Loop& loop) {
+    const int winding = loop_winding(loop);
+    const OpenGL::Vector3d start = loop.parameters.front();
+    const double end_u = start.x + winding * two_pi;
+    const double pole = (winding > 0) == (SameSense != 0) ? pi / 2 : -pi / 2;
+    const OpenGL::Vector3d top = surface_point(0, pole);
+    loop.parameters.emplace_back(end_u, start.y, 0);
+    loop.points.push_back(loop.points.front());
+    loop.parameters.emplace_back(end_u, pole, 0);
+    loop.points.push_back(top);
+    loop.parameters.emplace_back(start.x, pole, 0);
+    loop.points.push_back(top);
+    param_min.u = std::min(param_min.u, std::min(start.x, end_u));
+    param_max.u = std::max(param_max.u, std::max(start.x, end_u));
+    param_min.v = std::min(param_min.v, pole);
+    param_max.v = std::max(param_max.v, pole);
+}
+
 // How many times the loop goes round the surface's periodic u: the first point
 // brought next to the last one differs from itself by that many turns.
 int Ifc_Advanced_Face::loop_winding(const Face_Loop& loop) {
@@ -274,6 +346,35 @@ bool Ifc_Advanced_Face::join_band(Face_Loop& a, Face_Loop& b, Face_Loop& band) {
     return true;
 }
 
+// On a torus, two loops each once round the tube (the end circles of a pipe's elbow)
+// make a band round the tube's angle v as two loops round u make one round u: the
+// band is joined with u and v exchanged, which the torus unwraps alike.
+bool Ifc_Advanced_Face::join_tube_band(Face_Loop& a, Face_Loop& b, Face_Loop& band) {
+    const auto turns_round_v = [this](const Face_Loop& loop) {
+        if (loop.parameters.size() < 2) return 0;
+        Surface_Parameters uv{loop.parameters.front().x, loop.parameters.front().y};
+        surface_->unwrap_parameter(uv, loop.parameters);
+        return static_cast<int>(std::lround((uv.v - loop.parameters.front().y) / two_pi));
+    };
+    if (std::abs(turns_round_v(a)) != 1 || turns_round_v(a) + turns_round_v(b) != 0) return false;
+    const auto exchange = [](Face_Loop& loop) {
+        for (OpenGL::Vector3d& q : loop.parameters)
+            std::swap(q.x, q.y);
+    };
+    exchange(a);
+    exchange(b);
+    const bool joined = join_band(a, b, band);
+    exchange(a);
+    exchange(b);
+    if (!joined) return false;
+    exchange(band);
+    for (const OpenGL::Vector3d& q : band.parameters) {
+        param_min.v = std::min(param_min.v, q.y);
+        param_max.v = std::max(param_max.v, q.y);
+    }
+    return band.parameters.size() >= 3;
+}
+
 // The loops of a curved face as one outer loop and its holes. A loop round the
 // periodic direction bounds nothing alone; two of them make a band. Otherwise
 // the loop of the largest area is the outer one.
@@ -284,8 +385,15 @@ bool Ifc_Advanced_Face::assemble_curved_loops(std::vector<Face_Loop>& loops, Fac
         if (loop.parameters.size() < 2) continue;
         (loop_winding(loop) != 0 ? round : closed).push_back(std::move(loop));
     }
+    const bool sphere = dynamic_cast<Ifc_Spherical_Surface*>(surface_) != nullptr;
+    if (round.empty() && closed.size() == 2 && dynamic_cast<Ifc_Toroidal_Surface*>(surface_) != nullptr &&
+        join_tube_band(closed[0], closed[1], outer))
+        return true;
     if (round.size() == 2) {
         if (!join_band(round[0], round[1], outer)) return false;
+    } else if (round.size() == 1 && sphere && std::abs(loop_winding(round[0])) == 1) {
+        outer = std::move(round[0]);
+        close_sphere_cap(outer);
     } else if (round.empty() && !closed.empty()) {
         std::size_t largest = 0;
         for (std::size_t i = 1; i < closed.size(); ++i)

@@ -110,6 +110,7 @@ struct Ifc_Advanced_Face::Face_Mesh {
     // point for the whole build, so a chord keeps its verdict from pass to pass.
     std::unordered_map<std::uint64_t, bool> bending;
     double scale_u = 1, scale_v = 1;
+    bool sphere = false;
 
     int add(const OpenGL::Vector3d& parameter, const OpenGL::Vector3d& point) {
         parameters.push_back(parameter);
@@ -150,12 +151,18 @@ bool Ifc_Advanced_Face::set_density() {
         if (lv > 0.1) lv = 0.07;
         flatness = 0.9;
     } else if (dynamic_cast<Ifc_Toroidal_Surface*>(surface_) != nullptr) {
-        lu = 0.3;
-        lv = 0.3;
         flatness = 0.9;
     }
-    if (std::fabs(lu) < 0.0001 || std::fabs(lv) < 0.0001 || big_u < 1e-6 || big_v < 1e-6) return false;
-    min_edge = std::max(0.0001, std::min(lu, lv) / 20);
+    if (dynamic_cast<Ifc_Spherical_Surface*>(surface_) != nullptr ||
+        dynamic_cast<Ifc_Toroidal_Surface*>(surface_) != nullptr) {
+        // Lengths in the file's unit have no floor on a sphere or a torus: a ball of a
+        // metre, of a thousand millimetres and of 3.28 feet are meshed alike.
+        if (!(lu > 0 && lv > 0) || big_u < 1e-6 || big_v < 1e-6) return false;
+        min_edge = std::min(lu, lv) / 20;
+    } else {
+        if (std::fabs(lu) < 0.0001 || std::fabs(lv) < 0.0001 || big_u < 1e-6 || big_v < 1e-6) return false;
+        min_edge = std::max(0.0001, std::min(lu, lv) / 20);
+    }
     const double su = (big_u / lu) / (big_v / lv);
     param_scale = OpenGL::Vector3d(su, 1, 1);
     if (big_v < 1 && su > 1) param_scale = OpenGL::Vector3d(1, 1 / su, 1);
@@ -296,12 +303,16 @@ bool Ifc_Advanced_Face::bends(Face_Mesh& m, const int* corners, int count) {
     return verdict;
 }
 
+// A triangle two of whose corners are both ends of a sphere's pole in the parameter
+// plane is a sliver whose centroid gives another such triangle: it is split along
+// its other sides only.
 bool Ifc_Advanced_Face::chord_bends(const Face_Mesh& m, const int* corners, int count) {
     OpenGL::Vector3d parameter(0, 0, 0), middle(0, 0, 0);
     double size = 0, spread = 0;
     for (int k = 0; k < count; ++k) {
         const auto i = static_cast<std::size_t>(corners[k]),
                    j = static_cast<std::size_t>(corners[(k + 1) % count]);
+        if (count == 3 && m.sphere && m.points[i] == m.points[j]) return false;
         parameter += m.parameters[i];
         middle += m.points[i];
         size = std::max(size, OpenGL::distance(m.points[i], m.points[j]));
@@ -337,7 +348,9 @@ int Ifc_Advanced_Face::split_bending(Face_Mesh& m) {
                 continue;
             const double length = OpenGL::distance(m.points[static_cast<std::size_t>(pair[0])],
                                                    m.points[static_cast<std::size_t>(pair[1])]);
-            if (length > longest) {
+            // On a sphere, sides of one length but for the last bits (the file's unit
+            // rounds them apart) go to the first of them.
+            if (length > longest * (m.sphere ? 1 + 1e-9 : 1.0)) {
                 longest = length;
                 best = k;
             }
@@ -420,6 +433,11 @@ bool Ifc_Advanced_Face::tessellate_curved(OpenGL::Solid& solid, const Face_Loop&
     iso_lengths(lu, lv);
     const double big_u = std::fabs(param_max.u - param_min.u), big_v = std::fabs(param_max.v - param_min.v);
     double su = lu / big_u, sv = lv / big_v;
+    // On a sphere u and v are angles of one length at the equator. Taken as they
+    // are, the work plane is free of the file's length unit, and the parallels near
+    // a pole, short as they are, do not squeeze the whole face along u.
+    m.sphere = dynamic_cast<Ifc_Spherical_Surface*>(surface_) != nullptr;
+    if (m.sphere) su = sv = 1;
     if (!(su > 0 && sv > 0 && std::isfinite(su) && std::isfinite(sv))) {
         su = 1 / param_scale.x;
         sv = 1 / param_scale.y;

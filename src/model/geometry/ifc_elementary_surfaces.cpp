@@ -138,6 +138,31 @@ double Ifc_Spherical_Surface::v_step() {
     return (v_end() - v_start()) / default_revolve_segments();
 }
 
+// The latitude from atan2 rather than asin: asin of z / r loses half the digits near
+// the poles, where the boundary of a cap runs.
+Surface_Parameters Ifc_Spherical_Surface::parameters_of_point(const OpenGL::Vector3d& p) {
+    const OpenGL::Vector3d q = local_point(*this, p);
+    const double across = std::hypot(q.x, q.y);
+    const double size = std::max({std::fabs(radius_or_one(Radius)), across, std::fabs(q.z)});
+    if (across <= 1e-9 * size) return Surface_Parameters{0, q.z < 0 ? -pi / 2 : pi / 2};
+    double u = std::atan2(q.y, q.x);
+    if (u < 0) u += two_pi;
+    return Surface_Parameters{u, std::atan2(q.z, across)};
+}
+
+void Ifc_Spherical_Surface::unwrap_parameter(Surface_Parameters& uv,
+                                             const std::vector<OpenGL::Vector3d>& found) {
+    if (at_pole(uv.v) && !found.empty()) {
+        uv.u = found.back().x;
+        return;
+    }
+    unwrap_angle(uv, found);
+}
+
+bool Ifc_Spherical_Surface::at_pole(double v) {
+    return std::fabs(v) == pi / 2;
+}
+
 // ---------------------------------------------------------------- torus
 
 Ifc_Toroidal_Surface::Ifc_Toroidal_Surface(const Step_Entity& record) : Ifc_Elementary_Surface(record) {
@@ -172,25 +197,29 @@ double Ifc_Toroidal_Surface::v_step() {
     return angle_step();
 }
 
-// Without a Position the identity frame serves, as for point_at.
+// Without a Position the identity frame serves, as for point_at. v is the angle round
+// the tube from its outer equator, in [0, 2 pi): the whole tube, its inner half too.
 Surface_Parameters Ifc_Toroidal_Surface::parameters_of_point(const OpenGL::Vector3d& p) {
     const OpenGL::Vector3d q = local_point(*this, p);
     const double big = radius_or_one(MajorRadius);
-    const double r = radius_or_one(MinorRadius);
-    double v = r == 0 ? 0 : std::asin(std::clamp(q.z / r, -1.0, 1.0));
-    if (v < 0) v += two_pi;
-    const double rho = big + r * std::cos(v);
-    const double sx = rho == 0 ? 0 : std::clamp(q.x / rho, -1.0, 1.0);
-    const double sy = rho == 0 ? 0 : std::clamp(q.y / rho, -1.0, 1.0);
+    const double across = std::hypot(q.x, q.y);
     double u = 0;
-    if (std::fabs(sx) >= 1e-8 || std::fabs(sy) >= 1e-8) {
-        u = std::atan2(sy, sx);
+    if (across > 1e-12 * std::max(std::fabs(big), std::fabs(q.z))) {
+        u = std::atan2(q.y, q.x);
         if (u < 0) u += two_pi;
     }
+    double v = std::atan2(q.z, across - big);
+    if (v < 0) v += two_pi;
     return Surface_Parameters{u, v};
 }
 
+// Both angles go round: each is brought next to the previous point's.
 void Ifc_Toroidal_Surface::unwrap_parameter(Surface_Parameters& uv,
                                             const std::vector<OpenGL::Vector3d>& found) {
     unwrap_angle(uv, found);
+    uv.v = std::fmod(uv.v + 2 * two_pi, two_pi);
+    if (found.empty()) return;
+    const double last = found.back().y;
+    if (uv.v - last > pi) uv.v -= two_pi;
+    if (last - uv.v > pi) uv.v += two_pi;
 }

@@ -38,6 +38,13 @@ public:
     double v_end() override;
     double u_step() override;
     double v_step() override;
+    // u the longitude in [0, 2 pi), v the latitude in [-pi / 2, pi / 2]; a pole
+    // (on the axis, within a billionth of the radius) has v = +-pi / 2 exactly and
+    // u = 0, which unwrap_parameter replaces with the u of the point before it.
+    Surface_Parameters parameters_of_point(const OpenGL::Vector3d& p) override;
+    void unwrap_parameter(Surface_Parameters& uv, const std::vector<OpenGL::Vector3d>& found) override;
+    // Whether parameters lie at a pole: the whole line v = +-pi / 2 is one point.
+    static bool at_pole(double v);
 
     std::optional<double> Radius;
 };

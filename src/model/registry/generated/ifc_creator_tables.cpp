@@ -888,7 +888,7 @@ const Ifc_Record_Creator record_creator_table[ifc_type_count] = {
     nullptr, // 866 IfcResourceConstraintRelationship
     nullptr, // 867 IfcResourceLevelRelationship
     nullptr, // 868 IfcResourceTime
-    nullptr, // 869 IfcRevolvedAreaSolidTapered
+    from_record<Ifc_Revolved_Area_Solid_Tapered>, // 869 IfcRevolvedAreaSolidTapered
     from_record<Ifc_Element_Type>, // 870 IfcRoofType
     from_record<Ifc_Sanitary_Terminal>, // 871 IfcSanitaryTerminal
     nullptr, // 872 IfcSchedulingTime
@@ -3131,7 +3131,7 @@ const Entity_Class_Names entity_class_names[ifc_type_count] = {
     {nullptr, nullptr}, // 866
     {nullptr, nullptr}, // 867
     {nullptr, nullptr}, // 868
-    {nullptr, nullptr}, // 869
+    {"Ifc_Revolved_Area_Solid_Tapered", nullptr}, // 869
     {"Ifc_Element_Type", "Ifc_Element_Type"}, // 870
     {"Ifc_Sanitary_Terminal", "Ifc_Sanitary_Terminal"}, // 871
     {nullptr, nullptr}, // 872
